@@ -1,0 +1,36 @@
+#include "app/app_main.h"
+
+#include "app/app_startup.h"
+#include "app/tarvelo_pos_app.h"
+#include "core/errors/app_exception.h"
+#include "core/errors/app_logger.h"
+#include "core/utils/wait_for.h"
+
+#include <QMainWindow>
+#include <qcorotask.h>
+
+#include <cstdio>
+
+using namespace tpos;
+
+extern "C" int tarveloModuleMain(QMainWindow* window, int argc, char** argv) {
+    Q_UNUSED(argc);
+    Q_UNUSED(argv); // the module reads no arguments
+    std::shared_ptr<OfflineStore> store;
+    try {
+        store = tpos::waitFor(AppStartup::prepareStore(AppStartup::defaultStoreOpener(), AppStartup::defaultSteps()));
+    } catch (const std::exception& error) {
+        const QString text = errorDisplayText(error);
+        AppLogger::event(QStringLiteral("startup.failed"), {{"error", text}});
+        std::fprintf(stderr, "tarvelo_pos: %s\n", text.toUtf8().constData());
+        return 1;
+    }
+    // The root container lives as long as the process; nothing frees its services before exit.
+    static ProviderContainer* container = new ProviderContainer();
+    AppStartup::installOverrides(*container, store);
+
+    window->setWindowTitle(TarveloPosApp::title());
+    window->setCentralWidget(new TarveloPosApp(*container, window));
+    AppLogger::event(QStringLiteral("startup.ready"));
+    return 0;
+}

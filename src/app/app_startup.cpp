@@ -1,0 +1,42 @@
+#include "app/app_startup.h"
+
+#include "core/errors/app_exception.h"
+#include "core/offline/memory_offline_store.h"
+
+namespace tpos {
+
+StartupError::StartupError(QString step, const QString& cause)
+    : std::runtime_error(toStdString(QStringLiteral("start-up step ") + step + QStringLiteral(" failed: ") + cause)),
+      _step(std::move(step)) {}
+
+AppStartup::StoreOpener AppStartup::defaultStoreOpener() {
+    return []() -> QCoro::Task<std::shared_ptr<OfflineStore>> {
+        co_return std::make_shared<MemoryOfflineStore>();
+    };
+}
+
+std::vector<StartupStep> AppStartup::defaultSteps() { return {}; }
+
+QCoro::Task<std::shared_ptr<OfflineStore>> AppStartup::prepareStore(StoreOpener opener,
+                                                                    std::vector<StartupStep> steps) {
+    std::shared_ptr<OfflineStore> store;
+    try {
+        store = co_await opener();
+    } catch (const std::exception& error) {
+        throw StartupError(QStringLiteral("open_database"), errorDisplayText(error));
+    }
+    for (const StartupStep& step : steps) {
+        try {
+            co_await step.run(*store);
+        } catch (const std::exception& error) {
+            throw StartupError(step.name, errorDisplayText(error));
+        }
+    }
+    co_return store;
+}
+
+void AppStartup::installOverrides(ProviderContainer& container, std::shared_ptr<OfflineStore> store) {
+    container.overrideWith(offlineStoreProvider, std::move(store));
+}
+
+} // namespace tpos

@@ -1,0 +1,49 @@
+#include "core/errors/app_exception.h"
+
+namespace tpos {
+
+QString appExceptionTypeName(AppExceptionType type) {
+    switch (type) {
+    case AppExceptionType::offline: return QStringLiteral("offline");
+    case AppExceptionType::timeout: return QStringLiteral("timeout");
+    case AppExceptionType::unauthorized: return QStringLiteral("unauthorized");
+    case AppExceptionType::forbidden: return QStringLiteral("forbidden");
+    case AppExceptionType::validation: return QStringLiteral("validation");
+    case AppExceptionType::conflict: return QStringLiteral("conflict");
+    case AppExceptionType::server: return QStringLiteral("server");
+    case AppExceptionType::invalidResponse: return QStringLiteral("invalidResponse");
+    case AppExceptionType::unknown: return QStringLiteral("unknown");
+    }
+    return QStringLiteral("unknown");
+}
+
+AppException::AppException(QString message, AppExceptionType type, std::optional<int> statusCode,
+                           std::optional<QString> code, std::optional<Json> details)
+    : _message(std::move(message)), _type(type), _statusCode(statusCode), _code(std::move(code)),
+      _details(std::move(details)), _what(toStdString(_message)) {}
+
+QString errorDisplayText(const std::exception& error) {
+    QString text;
+    if (const auto* app = dynamic_cast<const AppException*>(&error)) {
+        text = app->message();
+    } else {
+        text = QString::fromUtf8(error.what());
+    }
+    static const char* prefixes[] = {"Exception: ", "StateError: ", "FormatException: ", "AppException: "};
+    for (const char* prefix : prefixes) {
+        if (text.startsWith(QLatin1String(prefix))) return text.mid(static_cast<qsizetype>(strlen(prefix)));
+    }
+    return text;
+}
+
+QString errorDisplayText(std::exception_ptr error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return errorDisplayText(e);
+    } catch (...) {
+    }
+    return QStringLiteral("unknown error");
+}
+
+} // namespace tpos

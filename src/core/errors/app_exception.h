@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/utils/json.h"
+
+#include <QString>
+#include <exception>
+#include <optional>
+#include <string>
+
+namespace tpos {
+
+// The class of a failure. The order is significant: the login page picks its text by it.
+enum class AppExceptionType {
+    offline,
+    timeout,
+    unauthorized,
+    forbidden,
+    validation,
+    conflict,
+    server,
+    invalidResponse,
+    unknown,
+};
+
+QString appExceptionTypeName(AppExceptionType type);
+
+// The one error type of the module's own code. Its text form is its message alone.
+class AppException : public std::exception {
+public:
+    explicit AppException(QString message, AppExceptionType type = AppExceptionType::unknown,
+                          std::optional<int> statusCode = std::nullopt,
+                          std::optional<QString> code = std::nullopt,
+                          std::optional<Json> details = std::nullopt);
+
+    const QString& message() const { return _message; }
+    AppExceptionType type() const { return _type; }
+    const std::optional<int>& statusCode() const { return _statusCode; }
+    const std::optional<QString>& code() const { return _code; }
+    const std::optional<Json>& details() const { return _details; }
+
+    QString toString() const { return _message; }
+    const char* what() const noexcept override { return _what.c_str(); }
+
+private:
+    QString _message;
+    AppExceptionType _type;
+    std::optional<int> _statusCode;
+    std::optional<QString> _code;
+    std::optional<Json> _details;
+    std::string _what;
+};
+
+// The text a screen shows for any error: the message with a leading "Exception: ",
+// "StateError: ", "FormatException: " or "AppException: " removed.
+QString errorDisplayText(const std::exception& error);
+QString errorDisplayText(std::exception_ptr error);
+
+} // namespace tpos

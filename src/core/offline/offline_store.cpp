@@ -1,0 +1,47 @@
+#include "core/offline/offline_store.h"
+
+#include "core/offline/memory_offline_store.h"
+
+namespace tpos {
+
+const Provider<OfflineStore> offlineStoreProvider{
+    "offlineStore", [](ProviderContainer&) -> std::shared_ptr<OfflineStore> {
+        return std::make_shared<MemoryOfflineStore>();
+    }};
+
+QCoro::Task<std::vector<Json>> OfflineStore::getAll(QString collection) {
+    auto entries = co_await getAllEntries(std::move(collection));
+    std::vector<Json> values;
+    values.reserve(entries.size());
+    for (auto& entry : entries) values.push_back(std::move(entry.value));
+    co_return values;
+}
+
+namespace {
+[[noreturn]] void wrongType(const QString& key, const char* expected) {
+    throw std::runtime_error("metadata " + toStdString(key) + " is not " + expected);
+}
+} // namespace
+
+QCoro::Task<std::optional<QString>> metadataText(OfflineStore& store, QString key) {
+    const Json value = co_await store.getMetadata(key);
+    if (value.is_null()) co_return std::nullopt;
+    if (!value.is_string()) wrongType(key, "a text");
+    co_return value.get<QString>();
+}
+
+QCoro::Task<std::optional<std::int64_t>> metadataInteger(OfflineStore& store, QString key) {
+    const Json value = co_await store.getMetadata(key);
+    if (value.is_null()) co_return std::nullopt;
+    if (!value.is_number_integer()) wrongType(key, "an integer");
+    co_return value.get<std::int64_t>();
+}
+
+QCoro::Task<std::optional<bool>> metadataBool(OfflineStore& store, QString key) {
+    const Json value = co_await store.getMetadata(key);
+    if (value.is_null()) co_return std::nullopt;
+    if (!value.is_boolean()) wrongType(key, "a boolean");
+    co_return value.get<bool>();
+}
+
+} // namespace tpos

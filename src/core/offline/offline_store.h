@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/utils/json.h"
+#include "core/utils/provider_container.h"
+
+#include <qcorotask.h>
+
+#include <QString>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace tpos {
+
+// A stored record that cannot be read (invalid JSON text, or a value that is not an object).
+class OfflineStoreFormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct OfflineStoreEntry {
+    QString key;
+    Json value;
+};
+
+// JSON records addressed by collection and key, plus a metadata map of plain values: the
+// program's only persistent store of records. Records are copied in and out.
+class OfflineStore {
+public:
+    virtual ~OfflineStore() = default;
+
+    virtual QCoro::Task<std::optional<Json>> get(QString collection, QString key) = 0;
+    virtual QCoro::Task<> put(QString collection, QString key, Json record) = 0;
+    virtual QCoro::Task<> remove(QString collection, QString key) = 0;
+    virtual QCoro::Task<std::vector<Json>> getAll(QString collection);
+    virtual QCoro::Task<std::vector<OfflineStoreEntry>> getAllEntries(QString collection) = 0;
+
+    // A metadata value is any plain JSON value; null is a stored value, and reads give null when
+    // nothing is stored.
+    virtual QCoro::Task<Json> getMetadata(QString key) = 0;
+    virtual QCoro::Task<> setMetadata(QString key, Json value) = 0;
+
+    virtual QCoro::Task<> clearAll() = 0;
+
+    // Makes every completed write durable; financial writes call it before reporting success.
+    virtual QCoro::Task<> flush() { co_return; }
+};
+
+// Typed metadata reads: none when nothing (or null) is stored, a type error when the stored value
+// has another type.
+QCoro::Task<std::optional<QString>> metadataText(OfflineStore& store, QString key);
+QCoro::Task<std::optional<std::int64_t>> metadataInteger(OfflineStore& store, QString key);
+QCoro::Task<std::optional<bool>> metadataBool(OfflineStore& store, QString key);
+
+extern const Provider<OfflineStore> offlineStoreProvider;
+
+} // namespace tpos

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <nlohmann/json.hpp>
+
+namespace tpos {
+
+// Every record, request body and stored value is JSON that keeps its key order and tells integers
+// from reals.
+using Json = nlohmann::ordered_json;
+
+inline QString toQString(const std::string& utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+inline std::string toStdString(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    return std::string(utf8.constData(), static_cast<size_t>(utf8.size()));
+}
+
+// Compact text of a JSON value: no white space, keys in their own order, non-ASCII as it is.
+inline QString jsonText(const Json& value) { return toQString(value.dump()); }
+
+} // namespace tpos
+
+namespace nlohmann {
+template <>
+struct adl_serializer<QString> {
+    static void to_json(ordered_json& j, const QString& s) { j = tpos::toStdString(s); }
+    static void from_json(const ordered_json& j, QString& s) { s = tpos::toQString(j.get<std::string>()); }
+};
+} // namespace nlohmann

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/utils/json.h"
+#include "core/utils/utc_time.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+
+namespace tpos {
+
+// The words a record family accepts as true and false (compared trimmed and lower-cased).
+struct BoolWords {
+    QStringList trueWords;
+    QStringList falseWords;
+
+    // "true", "1", "yes", "on" and their negatives.
+    static const BoolWords& standard();
+};
+
+// Lenient reading of server and stored records, shared by every record family:
+// - keys are tried in the order given (snake_case first, then camelCase and aliases);
+// - a key whose value is missing is skipped: absent, null, or a text that is blank, "null" or
+//   "undefined" after trimming;
+// - texts are trimmed; numbers and booleans are accepted as text and text as numbers and booleans.
+namespace JsonRead {
+
+using Keys = std::initializer_list<const char*>;
+
+bool isMissing(const Json& value);
+
+// The first present, non-missing value under one of the keys, or nullptr.
+const Json* find(const Json& object, Keys keys);
+
+// A value's text form: texts trimmed, integers in decimal, reals in their shortest form, booleans
+// as "true"/"false"; none for missing values, objects and lists.
+std::optional<QString> asText(const Json& value);
+std::optional<std::int64_t> asInteger(const Json& value); // whole reals and integer texts
+std::optional<double> asReal(const Json& value);
+std::optional<bool> asBool(const Json& value, const BoolWords& words = BoolWords::standard());
+std::optional<UtcTime> asTime(const Json& value);
+
+std::optional<QString> text(const Json& object, Keys keys);
+std::optional<std::int64_t> integer(const Json& object, Keys keys);
+std::optional<double> real(const Json& object, Keys keys);
+std::optional<bool> boolean(const Json& object, Keys keys, const BoolWords& words = BoolWords::standard());
+std::optional<UtcTime> time(const Json& object, Keys keys);
+
+// Convenience forms with a default for a missing or unreadable value.
+QString textOr(const Json& object, Keys keys, const QString& fallback = {});
+std::int64_t integerOr(const Json& object, Keys keys, std::int64_t fallback);
+bool booleanOr(const Json& object, Keys keys, bool fallback, const BoolWords& words = BoolWords::standard());
+
+// The object under the first key that holds an object, or an empty object.
+Json objectOr(const Json& object, Keys keys);
+// The list under the first key that holds a list, or an empty list.
+Json listOr(const Json& object, Keys keys);
+
+} // namespace JsonRead
+} // namespace tpos
