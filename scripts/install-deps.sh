@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the terminal, its tests and its benchmarks need (only what is missing).
+set -euo pipefail
+packages=(
+    build-essential cmake ninja-build pkg-config clang
+    qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-httpserver-dev qt6-pdf-dev
+    qcoro-qt6-dev nlohmann-json3-dev libssl-dev zlib1g-dev libcrypt-dev libcups2-dev
+    libgtest-dev libgmock-dev googletest libbenchmark-dev libsqlite3-dev libgl-dev
+    xvfb fonts-noto-core
+)
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "installing: ${missing[*]}"
+    sudo_cmd=""
+    [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+    $sudo_cmd apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

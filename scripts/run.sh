@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the test back-office on 127.0.0.1 and then the terminal.
+# Without a display, the window opens on a virtual one (Xvfb :99).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" -DTPOS_BUILD_TESTS=OFF -DTPOS_BUILD_BENCH=OFF
+build=${TPOS_BUILD_DIR:-$root/build}
+export TARVELO_POS_HOME=${TARVELO_POS_HOME:-$HOME/.tarvelo_pos_local}
+export TARVELO_POS_API_BASE_URL=${TARVELO_POS_API_BASE_URL:-http://127.0.0.1:8787}
+mkdir -p "$TARVELO_POS_HOME"
+
+"$build/test_backoffice" 8787 &
+backoffice=$!
+pids=("$backoffice")
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    Xvfb :99 -screen 0 1366x768x24 >/dev/null 2>&1 &
+    pids+=("$!")
+    export DISPLAY=:99
+    sleep 1
+fi
+trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
+"$build/tarvelo_pos" "$@"
