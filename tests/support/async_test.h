@@ -8,3 +8,11 @@ T await(QCoro::Task<T>&& task) {
     return tpos::waitFor(std::move(task));
 }
 inline void await(QCoro::Task<>&& task) { tpos::waitFor(std::move(task)); }
+
+#include <QTest>
+#include <functional>
+
+// Runs the event loop until `done` holds or the time runs out; returns whether it holds.
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+    return QTest::qWaitFor(done, timeoutMs);
+}
