@@ -6,3 +6,20 @@ function(tpos_target_defaults target)
         target_link_options(${target} PRIVATE -fsanitize=address,undefined)
     endif()
 endfunction()
+
+# A header added since the last build must reach moc, but with Ninja the moc step only reruns when a
+# header it already knows changes. The globs rerun configure when files come or go; when the list of
+# headers differs from the last configure, drop the moc timestamp so the step runs again.
+function(tpos_refresh_autogen target headers)
+    string(SHA256 digest "${headers}")
+    set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen.headers")
+    if(EXISTS "${stamp}")
+        file(READ "${stamp}" previous)
+    else()
+        set(previous "")
+    endif()
+    if(NOT previous STREQUAL digest)
+        file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp")
+        file(WRITE "${stamp}" "${digest}")
+    endif()
+endfunction()
