@@ -3,6 +3,8 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
+#include <optional>
+
 namespace tpos {
 
 // Every record, request body and stored value is JSON that keeps its key order and tells integers
@@ -24,6 +26,18 @@ inline QString jsonText(const Json& value) { return toQString(value.dump()); }
 } // namespace tpos
 
 namespace nlohmann {
+// An optional value is written as itself or as null.
+template <typename T>
+struct adl_serializer<std::optional<T>> {
+    static void to_json(ordered_json& j, const std::optional<T>& value) {
+        if (value) {
+            j = *value;
+        } else {
+            j = nullptr;
+        }
+    }
+};
+
 template <>
 struct adl_serializer<QString> {
     static void to_json(ordered_json& j, const QString& s) { j = tpos::toStdString(s); }

@@ -1,5 +1,7 @@
 #include "core/utils/json_read.h"
 
+#include <QLocale>
+
 #include <cmath>
 #include <limits>
 
@@ -43,7 +45,7 @@ std::optional<QString> asText(const Json& value) {
         if (std::isfinite(real) && real == std::floor(real) && std::fabs(real) < 1e15) {
             return QString::number(static_cast<std::int64_t>(real));
         }
-        return QString::number(real, 'g', 17);
+        return QString::number(real, 'g', QLocale::FloatingPointShortest);
     }
     return std::nullopt;
 }
@@ -88,6 +90,7 @@ std::optional<double> asReal(const Json& value) {
 std::optional<bool> asBool(const Json& value, const BoolWords& words) {
     if (isMissing(value)) return std::nullopt;
     if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number()) return value.get<double>() != 0.0;
     const auto text = asText(value);
     if (!text) return std::nullopt;
     const QString word = text->toLower();
@@ -144,6 +147,72 @@ std::optional<UtcTime> time(const Json& object, Keys keys) {
         }
     }
     return std::nullopt;
+}
+
+const Json* firstNonNull(const Json& object, Keys keys) {
+    if (!object.is_object()) return nullptr;
+    for (const char* key : keys) {
+        const auto it = object.find(key);
+        if (it != object.end() && !it->is_null()) return &*it;
+    }
+    return nullptr;
+}
+
+std::optional<QString> asRawText(const Json& value) {
+    if (value.is_null()) return std::nullopt;
+    if (value.is_string()) return toQString(value.get_ref<const std::string&>());
+    if (value.is_number_float()) {
+        const double real = value.get<double>();
+        if (!std::isfinite(real)) return toQString(value.dump());
+        return QString::number(real, 'g', QLocale::FloatingPointShortest);
+    }
+    if (value.is_primitive()) return asText(value);
+    return jsonText(value);
+}
+
+namespace {
+std::optional<std::int64_t> roundReal(double real, Rounding rounding) {
+    if (!std::isfinite(real)) return std::nullopt;
+    const double whole = rounding == Rounding::floor ? std::floor(real) : std::trunc(real);
+    // 2^63 is exactly representable; anything at or beyond it does not fit.
+    if (whole >= 9223372036854775808.0 || whole < -9223372036854775808.0) return std::nullopt;
+    return static_cast<std::int64_t>(whole);
+}
+} // namespace
+
+std::optional<std::int64_t> asRoundedInteger(const Json& value, Rounding rounding, bool decimalText) {
+    if (value.is_number_unsigned()) {
+        const auto u = value.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+        return static_cast<std::int64_t>(u);
+    }
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    if (value.is_number_float()) return roundReal(value.get<double>(), rounding);
+    if (!value.is_string()) return std::nullopt;
+    const QString text = toQString(value.get_ref<const std::string&>()).trimmed();
+    bool ok = false;
+    const qlonglong whole = text.toLongLong(&ok);
+    if (ok) return whole;
+    if (!decimalText) return std::nullopt;
+    const double real = text.toDouble(&ok);
+    return ok ? roundReal(real, rounding) : std::nullopt;
+}
+
+const Json& strictList(const Json& object, const char* key) {
+    static const Json empty = Json::array();
+    if (!object.is_object()) return empty;
+    const auto it = object.find(key);
+    if (it == object.end()) return empty;
+    return strictList(*it, QString::fromUtf8(key));
+}
+
+const Json& strictList(const Json& value, const QString& what) {
+    static const Json empty = Json::array();
+    if (value.is_null()) return empty;
+    if (!value.is_array()) {
+        throw JsonTypeError("\"" + toStdString(what) + "\" holds " + value.type_name() + ", not a list");
+    }
+    return value;
 }
 
 QString textOr(const Json& object, Keys keys, const QString& fallback) {

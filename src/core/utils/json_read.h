@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <stdexcept>
 
 namespace tpos {
 
@@ -18,6 +19,13 @@ struct BoolWords {
 
     // "true", "1", "yes", "on" and their negatives.
     static const BoolWords& standard();
+};
+
+// A record whose list-valued key holds something that is not a list: the record cannot be read.
+// Deliberately not an AppException, so callers never mistake it for a network failure.
+class JsonTypeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // Lenient reading of server and stored records, shared by every record family:
@@ -39,6 +47,7 @@ const Json* find(const Json& object, Keys keys);
 std::optional<QString> asText(const Json& value);
 std::optional<std::int64_t> asInteger(const Json& value); // whole reals and integer texts
 std::optional<double> asReal(const Json& value);
+// A boolean as it is, a number true unless zero, otherwise the family's words.
 std::optional<bool> asBool(const Json& value, const BoolWords& words = BoolWords::standard());
 std::optional<UtcTime> asTime(const Json& value);
 
@@ -47,6 +56,25 @@ std::optional<std::int64_t> integer(const Json& object, Keys keys);
 std::optional<double> real(const Json& object, Keys keys);
 std::optional<bool> boolean(const Json& object, Keys keys, const BoolWords& words = BoolWords::standard());
 std::optional<UtcTime> time(const Json& object, Keys keys);
+
+// Key lists where only null passes on: the value of the first key that is present and not null,
+// or nullptr. A blank text stops the search (the caller then reads it as missing).
+const Json* firstNonNull(const Json& object, Keys keys);
+
+// The untrimmed text form of any value except null (identifiers): texts as they are, numbers in
+// decimal, booleans as "true"/"false", objects and lists as compact JSON.
+std::optional<QString> asRawText(const Json& value);
+
+// Whole numbers from sloppy input: an integer as it is, a real rounded (truncated toward zero or
+// floored), a text parsed as a decimal integer or, with `decimalText`, as a decimal number rounded
+// the same way. None for anything else and for values outside the 64-bit range.
+enum class Rounding { truncate, floor };
+std::optional<std::int64_t> asRoundedInteger(const Json& value, Rounding rounding, bool decimalText);
+
+// A list-valued key: the list, or an empty list when the key is absent or null. Any other value
+// makes the whole record unreadable (JsonTypeError).
+const Json& strictList(const Json& object, const char* key);
+const Json& strictList(const Json& value, const QString& what); // a value that must be a list
 
 // Convenience forms with a default for a missing or unreadable value.
 QString textOr(const Json& object, Keys keys, const QString& fallback = {});

@@ -1,0 +1,190 @@
+#include "features/cart/models/cart_item.h"
+
+#include "core/utils/json_read.h"
+#include "features/register/models/register_json.h"
+
+#include <algorithm>
+
+namespace tpos {
+
+namespace {
+
+// Integers of a line: reals and decimal texts truncated toward zero ("250.9" reads 250).
+std::optional<std::int64_t> lineInteger(const Json* value) {
+    if (!value) return std::nullopt;
+    return JsonRead::asRoundedInteger(*value, JsonRead::Rounding::truncate, true);
+}
+
+const Json* at(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
+std::optional<QString> rawText(const Json& object, const char* key) {
+    const Json* value = at(object, key);
+    return value ? JsonRead::asRawText(*value) : std::nullopt;
+}
+
+std::optional<QString> cleaned(const Json* value) {
+    if (!value) return std::nullopt;
+    const QString text = JsonRead::asRawText(*value).value_or(QString()).trimmed();
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+std::optional<QString> firstNotBlank(std::initializer_list<const std::optional<QString>*> names) {
+    for (const auto* name : names) {
+        if (*name && !(*name)->trimmed().isEmpty()) return (*name)->trimmed();
+    }
+    return std::nullopt;
+}
+
+struct ModifierEntry {
+    QString groupType;
+    std::optional<QString> groupId;
+    std::optional<QString> id;
+    std::int64_t priceFils;
+    QString sortText;
+};
+
+ModifierEntry normalise(const Json& modifier) {
+    ModifierEntry entry;
+    const Json* groupType = at(modifier, "group_type");
+    entry.groupType = groupType ? JsonRead::asRawText(*groupType)->trimmed().toLower() : QStringLiteral("modifier");
+    if (const Json* groupId = at(modifier, "group_id")) entry.groupId = JsonRead::asRawText(*groupId);
+    if (const Json* id = at(modifier, "id")) entry.id = JsonRead::asRawText(*id);
+    entry.priceFils = lineInteger(at(modifier, "price_fils")).value_or(0);
+    entry.sortText = entry.groupType + QLatin1Char(':') + entry.groupId.value_or(QStringLiteral("null")) +
+                     QLatin1Char(':') + entry.id.value_or(QStringLiteral("null"));
+    return entry;
+}
+
+} // namespace
+
+CartItem CartItem::fromProduct(const PosProduct& product, const CartItemInput& input) {
+    CartItem line;
+    const std::optional<PosProductVariant> variant = input.variant ? input.variant : product.selectedVariant();
+    const bool arabic = input.locale && input.locale->language() == QLocale::Arabic;
+    const std::optional<QString> plainName = product.name();
+    const auto name = arabic ? firstNotBlank({&product.nameAr(), &product.nameEn(), &plainName})
+                             : firstNotBlank({&product.nameEn(), &product.nameAr(), &plainName});
+    line.productId = product.id();
+    line.name = name.value_or(product.name());
+    line.nameAr = product.nameAr().value_or(product.name());
+    line.nameEn = product.nameEn().value_or(product.name());
+    line.unitPriceFils = variant ? variant->priceFils : product.priceFils();
+    line.quantity = input.quantity;
+    line.categoryId = product.categoryId();
+    line.sku = product.sku();
+    line.barcode = product.barcode();
+    if (variant) {
+        const std::optional<QString> variantPlain = variant->name;
+        line.productVariantId = variant->id;
+        line.variantName = arabic ? firstNotBlank({&variant->nameAr, &variant->nameEn, &variantPlain})
+                                  : firstNotBlank({&variant->nameEn, &variant->nameAr, &variantPlain});
+        line.variantNameAr = variant->nameAr.value_or(variant->name);
+        line.variantNameEn = variant->nameEn.value_or(variant->name);
+        line.variantSku = variant->sku;
+        line.variantBarcode = variant->barcode;
+    }
+    line.stockQuantity = variant ? variant->stockQuantity : product.stockQuantity();
+    line.trackInventory = product.trackInventory();
+    line.note = input.note;
+    line.modifiers = input.modifiers;
+    return line;
+}
+
+CartItem CartItem::fromJson(const Json& object) {
+    CartItem line;
+    line.productId = rawText(object, "product_id").value_or(QString());
+    line.name = rawText(object, "name").value_or(QString());
+    line.nameAr = cleaned(JsonRead::firstNonNull(object, {"name_ar", "nameAr"})).value_or(line.name);
+    line.nameEn = cleaned(JsonRead::firstNonNull(object, {"name_en", "nameEn"})).value_or(line.name);
+    line.unitPriceFils = lineInteger(at(object, "unit_price_fils")).value_or(0);
+    line.quantity = lineInteger(at(object, "quantity")).value_or(1);
+    line.categoryId = rawText(object, "category_id");
+    line.sku = rawText(object, "sku");
+    line.barcode = rawText(object, "barcode");
+    line.productVariantId = cleaned(JsonRead::firstNonNull(object, {"product_variant_id", "variant_id"}));
+    line.variantName = cleaned(at(object, "variant_name"));
+    line.variantNameAr = cleaned(at(object, "variant_name_ar"));
+    line.variantNameEn = cleaned(at(object, "variant_name_en"));
+    line.variantSku = cleaned(at(object, "variant_sku"));
+    line.variantBarcode = cleaned(at(object, "variant_barcode"));
+    line.stockQuantity = lineInteger(at(object, "stock_quantity"));
+    if (const Json* track = at(object, "track_inventory")) {
+        line.trackInventory = JsonRead::asBool(*track, RegisterJson::boolWords()).value_or(false);
+    }
+    line.note = rawText(object, "note");
+    for (const Json& modifier : JsonRead::strictList(object, "modifiers")) {
+        if (modifier.is_object()) line.modifiers.push_back(modifier);
+    }
+    return line;
+}
+
+Json CartItem::toJson() const {
+    Json json = Json::object();
+    json["product_id"] = productId;
+    json["name"] = name;
+    json["name_ar"] = nameAr;
+    json["name_en"] = nameEn;
+    json["unit_price_fils"] = unitPriceFils;
+    json["modifier_unit_fils"] = modifierUnitFils();
+    json["effective_unit_price_fils"] = effectiveUnitPriceFils();
+    json["quantity"] = quantity;
+    json["category_id"] = categoryId;
+    json["sku"] = sku;
+    json["barcode"] = barcode;
+    json["product_variant_id"] = productVariantId;
+    json["variant_name"] = variantName;
+    json["variant_name_ar"] = variantNameAr;
+    json["variant_name_en"] = variantNameEn;
+    json["variant_sku"] = variantSku;
+    json["variant_barcode"] = variantBarcode;
+    json["stock_quantity"] = stockQuantity;
+    json["track_inventory"] = trackInventory;
+    json["note"] = note;
+    json["modifiers"] = modifiers;
+    return json;
+}
+
+CartItem CartItem::copyWith(const Change& change) const {
+    CartItem copy = *this;
+    if (change.quantity) copy.quantity = *change.quantity;
+    if (change.note) copy.note = change.note;
+    return copy;
+}
+
+Fils CartItem::modifierUnitFils() const {
+    Fils sum = 0;
+    for (const Json& modifier : modifiers) sum += lineInteger(at(modifier, "price_fils")).value_or(0);
+    return sum;
+}
+
+QString CartItem::lineKey() const {
+    std::vector<ModifierEntry> entries;
+    entries.reserve(modifiers.size());
+    for (const Json& modifier : modifiers) entries.push_back(normalise(modifier));
+    // QString compares UTF-16 code units, so id 10 sorts before id 9 within a group.
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const ModifierEntry& a, const ModifierEntry& b) { return a.sortText < b.sortText; });
+    Json encoded = Json::array();
+    for (const ModifierEntry& entry : entries) {
+        Json item = Json::object();
+        item["group_type"] = entry.groupType;
+        item["group_id"] = entry.groupId;
+        item["id"] = entry.id;
+        item["price_fils"] = entry.priceFils;
+        encoded.push_back(std::move(item));
+    }
+    return productId + QLatin1Char('|') + productVariantId.value_or(QString()) + QLatin1Char('|') +
+           jsonText(encoded) + QLatin1Char('|') + note.value_or(QString()).trimmed();
+}
+
+QString CartItem::stockKey() const {
+    if (productVariantId && !productVariantId->trimmed().isEmpty()) {
+        return productId + QLatin1Char(':') + *productVariantId;
+    }
+    return productId;
+}
+
+} // namespace tpos

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/money/fils_money.h"
+#include "core/utils/json.h"
+#include "features/register/models/pos_product.h"
+
+#include <QLocale>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace tpos {
+
+// What the cashier chose when adding a catalogue row to the cart.
+struct CartItemInput {
+    std::optional<QLocale> locale; // the UI language; none reads as English
+    std::vector<Json> modifiers;
+    std::optional<QString> note;
+    std::int64_t quantity = 1;
+    std::optional<PosProductVariant> variant; // else the row's selected variant
+};
+
+// One line of the sale being built (also of a held order, an invoice and a kitchen ticket): a
+// catalogue row, how many units, the unit price taken when the line was made, the chosen modifiers
+// and a note. A value: every change makes a new line.
+struct CartItem {
+    QString productId;
+    QString name; // in the language current when the line was made
+    QString nameAr;
+    QString nameEn;
+    Fils unitPriceFils = 0; // one unit without modifiers
+    std::int64_t quantity = 1;
+    std::optional<QString> categoryId;
+    std::optional<QString> sku;
+    std::optional<QString> barcode;
+    std::optional<QString> productVariantId;
+    std::optional<QString> variantName;
+    std::optional<QString> variantNameAr;
+    std::optional<QString> variantNameEn;
+    std::optional<QString> variantSku;
+    std::optional<QString> variantBarcode;
+    std::optional<std::int64_t> stockQuantity;
+    bool trackInventory = false;
+    std::optional<QString> note;
+    // The modifier options as the modifier dialog made them; every key is carried unchanged.
+    std::vector<Json> modifiers;
+
+    static CartItem fromProduct(const PosProduct& product, const CartItemInput& input = {});
+
+    // Missing and malformed scalars take their defaults; a "modifiers" value that is not a list
+    // throws JsonTypeError.
+    static CartItem fromJson(const Json& object);
+    Json toJson() const;
+
+    // A note given as none keeps the old note.
+    struct Change {
+        std::optional<std::int64_t> quantity;
+        std::optional<QString> note;
+    };
+    CartItem copyWith(const Change& change) const;
+
+    Fils modifierUnitFils() const;
+    Fils effectiveUnitPriceFils() const { return unitPriceFils + modifierUnitFils(); }
+
+    // Lines with equal keys are one line: product, variant, the modifier selection in any order,
+    // and the note without surrounding blanks.
+    QString lineKey() const;
+    // The key of the row's balance in the local stock ledger: "product:variant" or the product id.
+    QString stockKey() const;
+
+    friend bool operator==(const CartItem&, const CartItem&) = default;
+};
+
+} // namespace tpos

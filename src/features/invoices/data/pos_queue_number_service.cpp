@@ -1,0 +1,142 @@
+#include "features/invoices/data/pos_queue_number_service.h"
+
+#include "core/errors/app_exception.h"
+#include "core/utils/json_read.h"
+
+#include <QDateTime>
+#include <algorithm>
+
+namespace tpos {
+
+namespace {
+
+const QString kLastDatePrefix = QStringLiteral("pos_queue_last_business_date:");
+const QString kSequencePrefix = QStringLiteral("pos_queue_sequence:");
+
+[[noreturn]] void fail(const char* code, const char* message) {
+    throw AppException(QString::fromUtf8(message), AppExceptionType::validation, std::nullopt,
+                       QString::fromLatin1(code));
+}
+
+std::optional<std::int64_t> settingInteger(const Json* value) {
+    if (!value) return std::nullopt;
+    return JsonRead::asRoundedInteger(*value, JsonRead::Rounding::truncate, false);
+}
+
+struct QueueSettings {
+    std::optional<std::int64_t> ticketSlot;
+    std::optional<QString> businessDate;
+    std::int64_t sequenceSeed = 0;
+    std::optional<int> offsetMinutes;
+};
+
+// The settings count only when they were issued to this very device.
+QueueSettings readSettings(const std::optional<Json>& context, std::int64_t deviceId) {
+    QueueSettings settings;
+    if (!context || !context->is_object()) return settings;
+    const auto offline = context->find("offline_settings");
+    if (offline == context->end() || !offline->is_object()) return settings;
+    const Json& raw = *offline;
+    if (settingInteger(JsonRead::firstNonNull(raw, {"queue_device_id"})) != deviceId) return settings;
+    settings.ticketSlot = settingInteger(JsonRead::firstNonNull(raw, {"queue_ticket_slot"}));
+    const auto offset = settingInteger(JsonRead::firstNonNull(
+        raw, {"queue_timezone_offset_minutes", "business_timezone_offset_minutes", "timezone_offset_minutes"}));
+    if (offset) {
+        settings.offsetMinutes = static_cast<int>(
+            std::clamp<std::int64_t>(*offset, -PosQueueNumberService::maxOffsetMinutes,
+                                     PosQueueNumberService::maxOffsetMinutes));
+    }
+    if (const Json* date = JsonRead::firstNonNull(raw, {"queue_business_date"})) {
+        settings.businessDate = JsonRead::asRawText(*date);
+    }
+    settings.sequenceSeed = std::clamp<std::int64_t>(
+        settingInteger(JsonRead::firstNonNull(raw, {"queue_sequence_seed"})).value_or(0), 0,
+        PosQueueNumberService::maxSequence);
+    return settings;
+}
+
+// The business day's calendar date: UTC shifted by the business offset, else the device's local
+// wall-clock date.
+QDate businessDate(UtcTime now, const std::optional<int>& offsetMinutes, const QTimeZone& localZone) {
+    if (offsetMinutes) return now.addSeconds(std::int64_t{*offsetMinutes} * 60).toQDateTime().date();
+    return now.toQDateTime().toTimeZone(localZone).date();
+}
+
+QString padded(std::int64_t value, int width) {
+    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+}
+
+QCoro::Task<PosQueueNumberAllocation> allocateInTurn(std::shared_ptr<OfflineStore> store,
+                                                     std::shared_ptr<const Clock> clock, QTimeZone localZone,
+                                                     std::int64_t deviceId) {
+    const QString device = QString::number(deviceId);
+    const QueueSettings settings = readSettings(co_await store->get(QStringLiteral("bootstrap"), QStringLiteral("active")),
+                                                deviceId);
+    if (!settings.ticketSlot || *settings.ticketSlot < 1 || *settings.ticketSlot > 9) {
+        fail("pos_ticket_slot_required",
+             "يجب مزامنة جهاز نقطة البيع مرة واحدة لاعتماد خانة رقم الدور قبل البيع دون اتصال.");
+    }
+
+    const QDate date = businessDate(clock->now(), settings.offsetMinutes, localZone);
+    const QString today = date.toString(QStringLiteral("yyyy-MM-dd"));
+    const std::int64_t base = settings.businessDate == today ? settings.sequenceSeed : 0;
+
+    const Json lastDate = co_await store->getMetadata(kLastDatePrefix + device);
+    if (lastDate.is_string() && !lastDate.get<std::string>().empty() && today < lastDate.get<QString>()) {
+        fail("pos_device_clock_moved_backwards",
+             "تاريخ الجهاز أقدم من آخر يوم بيع مسجل. صحح تاريخ ووقت الجهاز قبل متابعة البيع.");
+    }
+
+    const QString sequenceKey = kSequencePrefix + device + QLatin1Char(':') + today;
+    const Json storedValue = co_await store->getMetadata(sequenceKey);
+    const std::int64_t stored =
+        JsonRead::asRoundedInteger(storedValue, JsonRead::Rounding::truncate, false).value_or(0);
+    const std::int64_t sequence = std::max(base, stored) + 1;
+    if (sequence > PosQueueNumberService::maxSequence) {
+        fail("pos_queue_daily_limit_reached", "تم بلوغ الحد اليومي لأرقام الدور على هذا الجهاز.");
+    }
+
+    co_await store->setMetadata(sequenceKey, Json(sequence));
+    co_await store->setMetadata(kLastDatePrefix + device, Json(today));
+    // The number may be printed (a held order's ticket) before any sale is committed: make it
+    // durable now, so a crash cannot hand it out again.
+    co_await store->flush();
+
+    PosQueueNumberAllocation allocation;
+    allocation.queueNumber = padded(date.year() % 100, 2) + padded(date.dayOfYear(), 3) + QStringLiteral("-T") +
+                             padded(*settings.ticketSlot, 3) + QLatin1Char('-') + padded(sequence, 5);
+    allocation.businessDate = today;
+    allocation.sequence = static_cast<int>(sequence);
+    co_return allocation;
+}
+
+} // namespace
+
+PosQueueNumberService::PosQueueNumberService(std::shared_ptr<OfflineStore> store, std::shared_ptr<const Clock> clock,
+                                             QTimeZone localZone)
+    : _store(std::move(store)), _clock(std::move(clock)), _localZone(std::move(localZone)) {}
+
+SerialChain& PosQueueNumberService::chain() {
+    static SerialChain chain;
+    return chain;
+}
+
+QCoro::Task<PosQueueNumberAllocation> PosQueueNumberService::allocate(QString deviceId) {
+    bool ok = false;
+    const std::int64_t id = deviceId.trimmed().toLongLong(&ok);
+    // Refused at once, without waiting for earlier allocations.
+    if (!ok || id < 1) {
+        fail("pos_device_identity_required",
+             "يجب اتصال جهاز نقطة البيع بالإنترنت مرة واحدة لاعتماد هوية الجهاز قبل البيع دون اتصال.");
+    }
+    co_return co_await chain().run([store = _store, clock = _clock, zone = _localZone, id]() {
+        return allocateInTurn(store, clock, zone, id);
+    });
+}
+
+const Provider<PosQueueNumberService> posQueueNumberServiceProvider{
+    "posQueueNumberService", [](ProviderContainer& container) {
+        return std::make_shared<PosQueueNumberService>(container.read(offlineStoreProvider));
+    }};
+
+} // namespace tpos

@@ -1,0 +1,27 @@
+#include "features/register/models/pos_register.h"
+
+#include "features/register/models/register_json.h"
+
+namespace tpos {
+
+PosRegister PosRegister::fromJson(const Json& object) {
+    PosRegister reg;
+    reg.id = RegisterJson::rawTextOrEmpty(RegisterJson::pick(object, {"id"}));
+    // Each language side is cleaned on its own, so a "null" plain name falls through to Arabic.
+    reg.name = RegisterJson::cleanText(object, {"name"});
+    if (!reg.name) reg.name = RegisterJson::cleanText(object, {"name_ar", "nameAr"});
+    if (!reg.name) reg.name = RegisterJson::cleanText(object, {"name_en", "nameEn"});
+    reg.code = RegisterJson::cleanText(object, {"code", "register_code", "registerCode"});
+    return reg;
+}
+
+Json PosRegister::toJson() const {
+    Json json = Json::object();
+    json["id"] = id;
+    json["name"] = name;
+    json["code"] = code;
+    json["register_code"] = code;
+    return json;
+}
+
+} // namespace tpos
