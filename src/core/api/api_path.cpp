@@ -37,7 +37,10 @@ QString ApiPath::segment(const QString& value) {
         throw AppException(QStringLiteral("Empty path parameter"), AppExceptionType::validation);
     }
     const bool onlyDots = std::all_of(value.begin(), value.end(), [](QChar c) { return c == QLatin1Char('.'); });
-    if (onlyDots) return QStringLiteral("%2E").repeated(value.size());
+    if (onlyDots) {
+        throw AppException(QStringLiteral("Invalid path parameter: \"") + value + QStringLiteral("\""),
+                           AppExceptionType::validation);
+    }
     return encodeComponent(value);
 }
 

@@ -11,10 +11,11 @@ namespace tpos {
 class ApiPath {
 public:
     // One path segment as a URI component: ASCII letters, digits and - _ . ! ~ * ' ( ) stay, every
-    // other character becomes its UTF-8 bytes as %XX (upper-case hex). A segment made only of dots
-    // is written as %2E... so that "." or ".." can never act as a dot segment and reach another
-    // endpoint. An empty segment is refused (AppException, validation): it would silently turn
-    // "/shifts//close" into another path.
+    // other character becomes its UTF-8 bytes as %XX (upper-case hex). Refused with an
+    // AppException (validation) before anything is sent: an empty value (it would turn
+    // "/shifts//close" into another path) and a value made only of dots. Writing the dots as %2E is
+    // not enough: URL normalisation (Qt's included) decodes %2E back to "." and then drops "." and
+    // ".." segments, so the request would reach another endpoint.
     static QString segment(const QString& value);
 
     // "a=1&b=2" with names and values encoded like segments (dots kept).
