@@ -1,20 +1,323 @@
 #include "test_backoffice.h"
 
-#include <QHttpServer>
-#include <QHttpServerResponse>
-#include <QJsonObject>
+#include "backoffice_json.h"
+#include "backoffice_pin_hash.h"
 
-TestBackoffice::TestBackoffice(QObject* parent) : QObject(parent), _server(std::make_unique<QHttpServer>()) {
-    _server->route(QStringLiteral("/api/health"), []() -> QHttpServerResponse {
-        return QHttpServerResponse(QJsonObject{{QStringLiteral("success"), true}});
-    });
-}
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+using namespace BackofficeJsonUtil;
+
+TestBackoffice::TestBackoffice(QObject* parent)
+    : QObject(parent),
+      _server(std::make_unique<BackofficeHttpServer>([this](const BackofficeRequest& request) { return handle(request); })) {}
 
 TestBackoffice::~TestBackoffice() = default;
 
-quint16 TestBackoffice::listen(quint16 port) {
-    _port = static_cast<quint16>(_server->listen(QHostAddress::LocalHost, port));
-    return _port;
+quint16 TestBackoffice::listen(quint16 port) { return _server->listen(port); }
+
+QString TestBackoffice::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(_server->port()); }
+
+QString TestBackoffice::issueToken(const QString& userId) {
+    const long long id = newId();
+    const QString secret = QString::number(QRandomGenerator::global()->generate64(), 16);
+    const QString token = QString::number(id) + QLatin1Char('|') + secret;
+    _state.tokens[token] = userId;
+    return token;
 }
 
-QString TestBackoffice::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(_port); }
+BackofficeJson TestBackoffice::addStaff(long long id, const QString& name, const QString& role, const QString& pin,
+                                        const QString& phone) {
+    BackofficeJson record = BackofficeJson::object();
+    record["id"] = id;
+    record["name"] = utf8(name);
+    record["phone"] = phone.isEmpty() ? BackofficeJson(nullptr) : BackofficeJson(utf8(phone));
+    record["email"] = nullptr;
+    record["role_code"] = utf8(role);
+    record["status"] = "active";
+    record["can_login"] = true;
+    record["permissions_json"] = BackofficeJson::array();
+    record["pin_hash"] = pin.isEmpty() ? BackofficeJson(nullptr) : BackofficeJson(BackofficePinHash::hash(pin.toUtf8()).toStdString());
+    _state.staff.push_back(record);
+    _state.nextId = std::max(_state.nextId, id);
+    return record;
+}
+
+void TestBackoffice::script(const QByteArray& method, const QString& rawPath, BackofficeReply reply, int times) {
+    _scripts.append(Script{method, rawPath, std::move(reply), times});
+}
+
+QList<BackofficeRequest> TestBackoffice::requestsTo(const QString& rawPath) const {
+    QList<BackofficeRequest> out;
+    for (const auto& request : _requests) {
+        if (QString::fromUtf8(request.rawPath) == rawPath) out.append(request);
+    }
+    return out;
+}
+
+BackofficeReply TestBackoffice::jsonReply(int status, const BackofficeJson& body) {
+    BackofficeReply reply;
+    reply.status = status;
+    reply.body = QByteArray::fromStdString(body.dump());
+    return reply;
+}
+
+BackofficeReply TestBackoffice::ok(const BackofficeJson& data, const QString& message, int status) {
+    BackofficeJson body = BackofficeJson::object();
+    body["success"] = true;
+    body["data"] = data;
+    body["message"] = message.isEmpty() ? BackofficeJson(nullptr) : BackofficeJson(utf8(message));
+    body["meta"] = BackofficeJson::object();
+    body["error"] = nullptr;
+    return jsonReply(status, body);
+}
+
+BackofficeReply TestBackoffice::fail(int status, const QString& code, const QString& message,
+                                     const BackofficeJson& details) {
+    BackofficeJson error = BackofficeJson::object();
+    error["code"] = utf8(code);
+    error["message"] = utf8(message);
+    error["details"] = details;
+    BackofficeJson body = BackofficeJson::object();
+    body["success"] = false;
+    body["data"] = nullptr;
+    body["message"] = utf8(message);
+    body["meta"] = BackofficeJson::object();
+    body["error"] = error;
+    return jsonReply(status, body);
+}
+
+BackofficeReply TestBackoffice::handle(const BackofficeRequest& request) {
+    _requests.append(request);
+    const QString path = QString::fromUtf8(request.rawPath);
+    for (qsizetype i = 0; i < _scripts.size(); ++i) {
+        Script& script = _scripts[i];
+        const bool methodMatches = script.method == "*" || script.method.compare(request.method, Qt::CaseInsensitive) == 0;
+        if (!methodMatches || (script.rawPath != QLatin1String("*") && script.rawPath != path)) continue;
+        BackofficeReply reply = script.reply;
+        if (script.remaining > 0 && --script.remaining == 0) _scripts.removeAt(i);
+        if (reply.status == 0) {
+            BackofficeReply routed = route(request);
+            routed.delayMs = reply.delayMs;
+            routed.drop = reply.drop;
+            return routed;
+        }
+        return reply;
+    }
+    return route(request);
+}
+
+BackofficeReply TestBackoffice::route(const BackofficeRequest& request) {
+    const QStringList path = request.segments();
+    if (path.size() < 2 || path[0] != QLatin1String("api")) return fail(404, "not_found", "Route not found");
+    if (path[1] == QLatin1String("health")) return ok(BackofficeJson::object());
+    if (path == QStringList{"api", "auth", "login"}) return routeAuth(request, path);
+
+    // Everything else needs a token the server issued.
+    const QByteArray authorization = request.header("Authorization");
+    const QString token = QString::fromUtf8(authorization).remove(QRegularExpression(QStringLiteral("^Bearer\\s+")));
+    if (!authorization.startsWith("Bearer ") || !_state.tokens.count(token.trimmed())) {
+        return fail(401, "unauthenticated", "Unauthenticated.");
+    }
+    if (path[1] == QLatin1String("auth")) return routeAuth(request, path);
+    if (path.size() < 3 || path[1] != QLatin1String("pos")) return fail(404, "not_found", "Route not found");
+    const QString area = path[2];
+    if (area == QLatin1String("bootstrap") || area == QLatin1String("context") || area == QLatin1String("devices") ||
+        area == QLatin1String("payment-methods") || (area == QLatin1String("registers") && path.size() <= 4)) {
+        return routeContext(request, path);
+    }
+    if (area == QLatin1String("registers") || area == QLatin1String("shifts")) return routeShifts(request, path);
+    if (area == QLatin1String("products") || area == QLatin1String("coupons")) return routeCatalogue(request, path);
+    if (area == QLatin1String("sync")) return routeSync(request, path);
+    if (area == QLatin1String("staff")) return routeStaff(request, path);
+    if (area == QLatin1String("online-orders")) return routeOnlineOrders(request, path);
+    return fail(404, "not_found", "Route not found");
+}
+
+BackofficeReply TestBackoffice::routeAuth(const BackofficeRequest& request, const QStringList& path) {
+    const BackofficeJson body = parseObject(request.body);
+    if (body.is_null()) return fail(400, "invalid_json", "The request body must be a JSON object.");
+    if (path[2] == QLatin1String("refresh-device-token") && request.method == "POST") {
+        BackofficeJson data = BackofficeJson::object();
+        data["registered"] = true;
+        return ok(data);
+    }
+    if (path[2] != QLatin1String("login") || request.method != "POST") return fail(404, "not_found", "Route not found");
+    if (field(body, "phone_e164") != field(_state.account, "phone_e164") ||
+        field(body, "password").isEmpty() || field(body, "password") != field(_state.account, "password")) {
+        return fail(422, "invalid_credentials", QStringLiteral("رقم الهاتف أو كلمة المرور غير صحيحة."));
+    }
+    const BackofficeJson& user = _state.account["user"];
+    BackofficeJson data = BackofficeJson::object();
+    data["token"] = utf8(issueToken(field(user, "id")));
+    data["user"] = user;
+    data["store"] = _state.store;
+    data["merchant"] = _state.merchant;
+    return ok(data, QStringLiteral("Logged in"));
+}
+
+BackofficeJson TestBackoffice::currentDevice(const BackofficeRequest& request) const {
+    const QString wanted = QString::fromUtf8(request.header("X-Device-Id"));
+    const QString code = QString::fromUtf8(request.header("X-Device-Code"));
+    for (const auto& device : _state.devices) {
+        if ((!wanted.isEmpty() && field(device, "id") == wanted) ||
+            (!code.isEmpty() && field(device, "device_code") == code)) {
+            return device;
+        }
+    }
+    return nullptr;
+}
+
+BackofficeJson TestBackoffice::currentRegister(const BackofficeRequest& request) const {
+    QString wanted = QString::fromUtf8(request.header("X-Register-Id"));
+    if (wanted.isEmpty()) wanted = field(currentDevice(request), "register_id");
+    for (const auto& pos : _state.registers) {
+        if (!wanted.isEmpty() && field(pos, "id") == wanted) return pos;
+    }
+    return nullptr;
+}
+
+BackofficeJson TestBackoffice::bootstrapData(const BackofficeRequest& request) const {
+    BackofficeJson data = BackofficeJson::object();
+    data["user"] = _state.account.value("user", BackofficeJson::object());
+    data["permissions"] = BackofficeJson::array({"pos.access", "pos.sell"});
+    data["merchant"] = _state.merchant;
+    data["store"] = _state.store;
+    data["device"] = currentDevice(request);
+    data["register"] = currentRegister(request);
+    data["pos_mode"] = "hybrid";
+    data["store_type"] = "hybrid";
+    data["categories"] = _state.categories;
+    data["products"] = _state.products;
+    data["payment_methods"] = _state.paymentMethods;
+    data["taxes"] = _state.taxes;
+    data["printers"] = _state.printers;
+    data["offline_settings"] = _state.offlineSettings;
+    data["sync_cursor"] = utf8(QString::number(_state.changes.size()));
+    data["theme_tokens"] = BackofficeJson::object();
+    BackofficeJson employees = BackofficeJson::array();
+    for (const auto& record : _state.staff) employees.push_back(publicStaff(record, true));
+    data["employees"] = employees;
+    return data;
+}
+
+BackofficeReply TestBackoffice::routeContext(const BackofficeRequest& request, const QStringList& path) {
+    const QString area = path[2];
+    const bool get = request.method == "GET";
+    if (area == QLatin1String("bootstrap") && get) return ok(bootstrapData(request));
+    if (area == QLatin1String("context") && get) {
+        const BackofficeJson device = currentDevice(request);
+        const BackofficeJson pos = currentRegister(request);
+        if (device.is_null() || pos.is_null()) {
+            return fail(422, "pos_context_incomplete", QStringLiteral("الجهاز غير مرتبط بنقطة بيع."));
+        }
+        BackofficeJson data = BackofficeJson::object();
+        data["store"] = _state.store;
+        data["device"] = device;
+        data["register"] = pos;
+        return ok(data);
+    }
+    if (area == QLatin1String("registers") && path.size() == 3 && get) return ok(_state.registers);
+
+    const BackofficeJson body = parseObject(request.body);
+    if (request.method != "POST") return fail(404, "not_found", "Route not found");
+    if (body.is_null()) return fail(400, "invalid_json", "The request body must be a JSON object.");
+    if (area == QLatin1String("registers") && path.value(3) == QLatin1String("provision")) {
+        BackofficeJson pos = BackofficeJson::object();
+        const long long id = newId();
+        pos["id"] = id;
+        pos["name_ar"] = body.value("name_ar", BackofficeJson(nullptr));
+        pos["name_en"] = body.value("name_en", BackofficeJson(nullptr));
+        pos["code"] = body["register_code"].is_string() ? body["register_code"] : BackofficeJson("REG-" + std::to_string(id));
+        pos["pos_mode"] = body.value("pos_mode", BackofficeJson("hybrid"));
+        pos["status"] = "active";
+        _state.registers.push_back(pos);
+        return ok(pos, QString(), 201);
+    }
+    if (area == QLatin1String("devices") && path.value(3) == QLatin1String("provision")) {
+        const QString code = field(body, "device_code");
+        if (code.trimmed().isEmpty()) {
+            BackofficeJson details = BackofficeJson::object();
+            details["device_code"] = BackofficeJson::array({"The device code is required."});
+            return fail(422, "validation_failed", "The given data was invalid.", details);
+        }
+        BackofficeJson* device = nullptr;
+        for (auto& existing : _state.devices) {
+            if (field(existing, "device_code") == code) device = &existing;
+        }
+        if (!device) {
+            BackofficeJson created = BackofficeJson::object();
+            created["id"] = newId();
+            created["device_code"] = utf8(code);
+            _state.devices.push_back(created);
+            device = &_state.devices.back();
+        }
+        (*device)["name"] = body.value("device_name", BackofficeJson(nullptr));
+        (*device)["serial_number"] = utf8(code);
+        (*device)["register_id"] = body.value("register_id", BackofficeJson(nullptr));
+        (*device)["register_code"] = body.value("register_code", BackofficeJson(nullptr));
+        (*device)["platform"] = body.value("platform", BackofficeJson(nullptr));
+        return ok(*device);
+    }
+    if (area == QLatin1String("payment-methods") && path.size() == 3) {
+        BackofficeJson method = BackofficeJson::object();
+        method["id"] = newId();
+        method["code"] = "custom_" + std::to_string(method["id"].get<long long>());
+        method["name_ar"] = body.value("name_ar", BackofficeJson(nullptr));
+        method["name_en"] = body.value("name_en", BackofficeJson(nullptr));
+        method["is_active"] = true;
+        _state.paymentMethods.push_back(method);
+        return ok(method, QString(), 201);
+    }
+    return fail(404, "not_found", "Route not found");
+}
+
+BackofficeReply TestBackoffice::routeShifts(const BackofficeRequest& request, const QStringList& path) {
+    if (request.method != "POST" || path.size() != 5) return fail(404, "not_found", "Route not found");
+    const BackofficeJson body = parseObject(request.body);
+    if (body.is_null()) return fail(400, "invalid_json", "The request body must be a JSON object.");
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    if (path[2] == QLatin1String("registers") && path[4] == QLatin1String("open-shift")) {
+        const BackofficeJson* pos = findById(_state.registers, path[3]);
+        if (!pos) return fail(404, "register_not_found", QStringLiteral("نقطة البيع غير موجودة."));
+        for (const auto& shift : _state.shifts) {
+            if (field(shift, "register_id") == path[3] && field(shift, "status") == QLatin1String("open")) {
+                return fail(409, "shift_already_open", QStringLiteral("يوجد وردية مفتوحة على نقطة البيع."));
+            }
+        }
+        if (!body.contains("opening_cash_fils") || !body["opening_cash_fils"].is_number_integer()) {
+            BackofficeJson details = BackofficeJson::object();
+            details["opening_cash_fils"] = BackofficeJson::array({"The opening cash must be whole fils."});
+            return fail(422, "validation_failed", "The given data was invalid.", details);
+        }
+        BackofficeJson shift = BackofficeJson::object();
+        shift["id"] = newId();
+        shift["register_id"] = (*pos)["id"];
+        shift["employee_id"] = body.value("employee_id", BackofficeJson(nullptr));
+        shift["opening_cash_fils"] = body["opening_cash_fils"];
+        shift["local_id"] = body.value("local_id", BackofficeJson(nullptr));
+        shift["status"] = "open";
+        shift["opened_at"] = utf8(now);
+        _state.shifts.push_back(shift);
+        BackofficeJson data = BackofficeJson::object();
+        data["shift"] = shift;
+        return ok(data, QString(), 201);
+    }
+    if (path[2] == QLatin1String("shifts") && path[4] == QLatin1String("close")) {
+        BackofficeJson* shift = findById(_state.shifts, path[3]);
+        if (!shift) return fail(404, "shift_not_found", QStringLiteral("الوردية غير موجودة."));
+        if (field(*shift, "status") != QLatin1String("open")) {
+            return fail(422, "shift_not_open", QStringLiteral("الوردية مغلقة بالفعل."));
+        }
+        (*shift)["status"] = "closed";
+        (*shift)["closing_cash_fils"] = body.value("closing_cash_fils", BackofficeJson(nullptr));
+        (*shift)["closed_by"] = body.value("employee_id", BackofficeJson(nullptr));
+        (*shift)["notes"] = body.value("notes", BackofficeJson(nullptr));
+        (*shift)["closed_at"] = utf8(now);
+        BackofficeJson data = BackofficeJson::object();
+        data["shift"] = *shift;
+        return ok(data);
+    }
+    return fail(404, "not_found", "Route not found");
+}

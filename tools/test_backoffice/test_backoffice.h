@@ -1,13 +1,43 @@
 #pragma once
 
+#include "backoffice_http_server.h"
+
 #include <QHostAddress>
 #include <QObject>
+#include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 
-class QHttpServer;
+using BackofficeJson = nlohmann::ordered_json;
 
-// A back-office fake on 127.0.0.1 that speaks the server's envelope. Tests start one per test on
-// a free port; the local run starts the program on a fixed one.
+// Everything the fake server knows; tests read and change it directly.
+struct TestBackofficeState {
+    BackofficeJson account = BackofficeJson::object(); // "phone_e164", "password", "user"
+    BackofficeJson merchant = BackofficeJson::object();
+    BackofficeJson store = BackofficeJson::object();
+    BackofficeJson devices = BackofficeJson::array();
+    BackofficeJson registers = BackofficeJson::array();
+    BackofficeJson categories = BackofficeJson::array();
+    BackofficeJson products = BackofficeJson::array();
+    BackofficeJson paymentMethods = BackofficeJson::array();
+    BackofficeJson taxes = BackofficeJson::array();
+    BackofficeJson printers = BackofficeJson::array();
+    BackofficeJson offlineSettings = BackofficeJson::object();
+    BackofficeJson staff = BackofficeJson::array(); // records with "pin_hash" (bcrypt)
+    BackofficeJson shifts = BackofficeJson::array();
+    BackofficeJson coupons = BackofficeJson::array();
+    BackofficeJson onlineOrders = BackofficeJson::array();
+    BackofficeJson changes = BackofficeJson::array(); // served by the pull, cursor = position
+    BackofficeJson pushed = BackofficeJson::object(); // idempotency key -> {"item", "result"}
+    std::map<QString, QString> tokens;                // bearer token -> user id
+    std::map<QString, int> pinFailures;               // staff id -> wrong PINs in a row
+    bool staffListCarriesPinHashes = false;
+    long long nextId = 1000;
+};
+
+// A back-office fake on 127.0.0.1 that speaks the server's envelope
+// {success, data, message, meta, error{code, message, details}}. Tests start one per test on a free
+// port; the local run starts the program on a fixed one with the demo store.
 class TestBackoffice : public QObject {
     Q_OBJECT
 public:
@@ -18,7 +48,67 @@ public:
     quint16 listen(quint16 port = 0);
     QString baseUrl() const;
 
+    TestBackofficeState& state() { return _state; }
+
+    // A small store: Arabic and English names, categories, products with variants and barcodes,
+    // a manager and a cashier with PINs, two registers, payment methods and a coupon.
+    void seedDemoStore();
+    static constexpr const char* demoPhone = "+96550001234";
+    static constexpr const char* demoPassword = "Tarvelo-Demo-2026";
+
+    // A bearer token the server accepts (as a sign-in would give).
+    QString issueToken(const QString& userId = QStringLiteral("1"));
+    void revokeTokens() { _state.tokens.clear(); }
+
+    // Adds a staff member whose PIN is stored as a bcrypt hash; returns the record.
+    BackofficeJson addStaff(long long id, const QString& name, const QString& role, const QString& pin,
+                            const QString& phone = QString());
+
+    // Scripted answers, consumed in order before the routes: `times` answers (negative: every
+    // request) for the method ("*" any) and the raw, still encoded path ("*" any). A reply whose
+    // status is 0 lets the route answer, with the reply's delay or drop applied.
+    void script(const QByteArray& method, const QString& rawPath, BackofficeReply reply, int times = 1);
+    void clearScripts() { _scripts.clear(); }
+
+    // Every request received, in order, scripted ones included.
+    const QList<BackofficeRequest>& requests() const { return _requests; }
+    QList<BackofficeRequest> requestsTo(const QString& rawPath) const;
+    BackofficeRequest lastRequest() const { return _requests.isEmpty() ? BackofficeRequest{} : _requests.last(); }
+    void clearRequests() { _requests.clear(); }
+
+    // Envelope helpers, public so that tests can script realistic answers.
+    static BackofficeReply ok(const BackofficeJson& data, const QString& message = QString(), int status = 200);
+    static BackofficeReply fail(int status, const QString& code, const QString& message,
+                                const BackofficeJson& details = nullptr);
+    static BackofficeReply jsonReply(int status, const BackofficeJson& body);
+
 private:
-    std::unique_ptr<QHttpServer> _server;
-    quint16 _port = 0;
+    struct Script {
+        QByteArray method;
+        QString rawPath;
+        BackofficeReply reply;
+        int remaining;
+    };
+
+    BackofficeReply handle(const BackofficeRequest& request);
+    BackofficeReply route(const BackofficeRequest& request);
+    BackofficeReply routeAuth(const BackofficeRequest& request, const QStringList& path);
+    BackofficeReply routeContext(const BackofficeRequest& request, const QStringList& path);
+    BackofficeReply routeShifts(const BackofficeRequest& request, const QStringList& path);
+    BackofficeReply routeCatalogue(const BackofficeRequest& request, const QStringList& path);
+    BackofficeReply routeSync(const BackofficeRequest& request, const QStringList& path);
+    BackofficeReply routeStaff(const BackofficeRequest& request, const QStringList& path);
+    BackofficeReply routeOnlineOrders(const BackofficeRequest& request, const QStringList& path);
+
+    BackofficeJson currentDevice(const BackofficeRequest& request) const;
+    BackofficeJson currentRegister(const BackofficeRequest& request) const;
+    BackofficeJson bootstrapData(const BackofficeRequest& request) const;
+    BackofficeJson publicStaff(const BackofficeJson& record, bool withPinHash) const;
+    bool accountPasswordMatches(const BackofficeJson& body) const;
+    long long newId() { return ++_state.nextId; }
+
+    TestBackofficeState _state;
+    std::unique_ptr<BackofficeHttpServer> _server;
+    QList<Script> _scripts;
+    QList<BackofficeRequest> _requests;
 };

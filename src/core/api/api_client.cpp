@@ -1,0 +1,358 @@
+#include "core/api/api_client.h"
+
+#include "core/api/api_path.h"
+#include "core/api/api_response_reader.h"
+#include "core/errors/app_logger.h"
+#include "core/utils/uuid.h"
+
+#include <QDateTime>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrl>
+#include <qcoronetworkreply.h>
+
+#ifndef TPOS_API_BASE_URL
+#define TPOS_API_BASE_URL "https://api.tarvelo.com"
+#endif
+
+namespace tpos {
+
+const Provider<ApiClient> apiClientProvider{"apiClient",
+                                            [](ProviderContainer&) { return std::make_shared<ApiClient>(); }};
+
+namespace {
+
+const QByteArray authorizationName = QByteArrayLiteral("Authorization");
+const QString loginPath = QStringLiteral("/api/auth/login");
+
+ApiClient::UnauthorizedHandler& unauthorizedHandlerSlot() {
+    static ApiClient::UnauthorizedHandler handler;
+    return handler;
+}
+
+std::int64_t nowMicros() { return QDateTime::currentMSecsSinceEpoch() * 1000; }
+
+bool isTraced(const QString& path) {
+    static const QStringList exact = {
+        QStringLiteral("/api/auth/login"), QStringLiteral("/api/auth/refresh-device-token"),
+        QStringLiteral("/api/pos/bootstrap"), QStringLiteral("/api/pos/context"),
+        QStringLiteral("/api/pos/staff"), QStringLiteral("/api/pos/staff/verify-pin"),
+    };
+    return exact.contains(path) || path.startsWith(QLatin1String("/api/pos/sync/"));
+}
+
+std::optional<QString> findHeader(const std::map<QByteArray, QString>& headers, const QByteArray& name) {
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) {
+            const QString trimmed = value.trimmed();
+            if (trimmed.isEmpty()) return std::nullopt;
+            return trimmed;
+        }
+    }
+    return std::nullopt;
+}
+
+void eraseHeader(std::map<QByteArray, QString>& headers, const QByteArray& name) {
+    std::erase_if(headers, [&](const auto& entry) { return entry.first.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+QString durationText(std::int64_t startedAtMicros) {
+    if (startedAtMicros <= 0) return QStringLiteral("unknown");
+    return QString::number(static_cast<double>(nowMicros() - startedAtMicros) / 1000.0, 'f', 1);
+}
+
+// A header value's text form: texts as they are, numbers in decimal, null as none.
+std::optional<QString> headerText(const Json& value) {
+    if (value.is_null()) return std::nullopt;
+    if (value.is_string()) return toQString(value.get<std::string>());
+    return jsonText(value);
+}
+
+ApiTransportFailure failureKind(QNetworkReply::NetworkError error, bool timedOut) {
+    switch (error) {
+    case QNetworkReply::NoError: return ApiTransportFailure::none;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError: return ApiTransportFailure::connection;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError: return ApiTransportFailure::timeout;
+    case QNetworkReply::OperationCanceledError:
+        return timedOut ? ApiTransportFailure::timeout : ApiTransportFailure::cancelled;
+    case QNetworkReply::SslHandshakeFailedError: return ApiTransportFailure::certificate;
+    default: return ApiTransportFailure::other;
+    }
+}
+
+Json decodeBody(const QByteArray& raw, const QString& contentType) {
+    if (contentType.contains(QLatin1String("json"), Qt::CaseInsensitive)) {
+        Json parsed = Json::parse(raw.constData(), raw.constData() + raw.size(), nullptr, false);
+        if (!parsed.is_discarded()) return parsed;
+    }
+    return Json(std::string(raw.constData(), static_cast<size_t>(raw.size())));
+}
+
+bool isLoopbackHost(const QString& host) {
+    if (host == QLatin1String("localhost")) return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+} // namespace
+
+ApiClient::ApiClient() : ApiClient(Options{}) {}
+
+ApiClient::ApiClient(Options options) : _options(std::move(options)), _http(std::make_unique<QNetworkAccessManager>()) {
+    while (_options.baseUrl.endsWith(QLatin1Char('/'))) _options.baseUrl.chop(1);
+    _defaultHeaders[QByteArrayLiteral("Accept")] = QStringLiteral("application/json");
+    _defaultHeaders[QByteArrayLiteral("Accept-Language")] = QStringLiteral("ar");
+}
+
+ApiClient::~ApiClient() = default;
+
+QString ApiClient::defaultBaseUrl() {
+    const QString built = QStringLiteral(TPOS_API_BASE_URL);
+    const QString configured = qEnvironmentVariable("TARVELO_POS_API_BASE_URL").trimmed();
+    if (configured.isEmpty()) return built;
+    const QUrl url(configured, QUrl::StrictMode);
+    const bool secure = url.scheme() == QLatin1String("https") && !url.host().isEmpty();
+    const bool localPlain = url.scheme() == QLatin1String("http") && isLoopbackHost(url.host());
+    if (!url.isValid() || !(secure || localPlain)) {
+        // Plain HTTP would carry the account token in clear: only loopback test servers may use it.
+        AppLogger::event(QStringLiteral("api.base_url.rejected"), {{"reason", QStringLiteral("not_https_or_loopback")}});
+        return built;
+    }
+    return configured;
+}
+
+void ApiClient::setUnauthorizedHandler(UnauthorizedHandler handler) { unauthorizedHandlerSlot() = std::move(handler); }
+
+void ApiClient::setAuthToken(const QString& token) {
+    eraseHeader(_defaultHeaders, authorizationName);
+    _defaultHeaders[authorizationName] = QStringLiteral("Bearer ") + token;
+}
+
+void ApiClient::clearAuthToken() { eraseHeader(_defaultHeaders, authorizationName); }
+
+std::optional<QString> ApiClient::authorizationHeader() const { return findHeader(_defaultHeaders, authorizationName); }
+
+std::optional<QString> ApiClient::authToken() const {
+    const auto header = authorizationHeader();
+    if (!header) return std::nullopt;
+    static const QRegularExpression bearer(QStringLiteral("^Bearer\\s+"));
+    QString token = *header;
+    token.remove(bearer);
+    token = token.trimmed();
+    if (token.isEmpty()) return std::nullopt;
+    return token;
+}
+
+void ApiClient::setLanguageCode(const QString& code) { _defaultHeaders[QByteArrayLiteral("Accept-Language")] = code; }
+
+void ApiClient::setHeader(const QByteArray& name, const Json& value) {
+    const QString text = headerText(value).value_or(QString()).trimmed();
+    eraseHeader(_defaultHeaders, name);
+    if (!text.isEmpty() && text != QLatin1String("null")) _defaultHeaders[name] = text;
+}
+
+void ApiClient::setStoreId(const Json& value) { setHeader(QByteArrayLiteral("X-Store-Id"), value); }
+void ApiClient::setRegisterId(const Json& value) { setHeader(QByteArrayLiteral("X-Register-Id"), value); }
+void ApiClient::setRegisterCode(const Json& value) { setHeader(QByteArrayLiteral("X-Register-Code"), value); }
+void ApiClient::setDeviceId(const Json& value) { setHeader(QByteArrayLiteral("X-Device-Id"), value); }
+void ApiClient::setDeviceCode(const Json& value) { setHeader(QByteArrayLiteral("X-Device-Code"), value); }
+
+void ApiClient::setPosContext(const Json& storeId, const Json& registerId, const Json& registerCode,
+                              const Json& deviceId, const Json& deviceCode) {
+    setStoreId(storeId);
+    setRegisterId(registerId);
+    setRegisterCode(registerCode);
+    setDeviceId(deviceId);
+    setDeviceCode(deviceCode);
+}
+
+void ApiClient::clearPosContext() {
+    for (const char* name : {"X-Store-Id", "X-Register-Id", "X-Register-Code", "X-Device-Id", "X-Device-Code"}) {
+        eraseHeader(_defaultHeaders, QByteArray(name));
+    }
+}
+
+std::optional<QString> ApiClient::defaultHeader(const QByteArray& name) const { return findHeader(_defaultHeaders, name); }
+
+QString ApiClient::tokenId(const std::optional<QString>& authorization) {
+    if (!authorization) return QStringLiteral("null");
+    static const QRegularExpression bearer(QStringLiteral("^Bearer\\s*"));
+    QString rest = *authorization;
+    rest.remove(bearer);
+    const qsizetype bar = rest.indexOf(QLatin1Char('|'));
+    if (bar <= 0) return QStringLiteral("null");
+    bool ok = false;
+    const qlonglong id = rest.left(bar).toLongLong(&ok);
+    return ok ? QString::number(id) : QStringLiteral("null");
+}
+
+QString ApiClient::errorMessageFrom(const ApiHttpResponse& response) { return ApiResponseReader::errorMessageFrom(response); }
+
+void ApiClient::logTrace(const char* event, const ApiHttpResponse& response, const QString& requestId,
+                         const std::optional<QString>& requestAuthorization, std::int64_t startedAtMicros) const {
+    const QString name = QStringLiteral("api.auth_trace.") + QLatin1String(event);
+    const QString method = QString::fromLatin1(response.method);
+    const QString status = response.hasResponse() ? QString::number(response.status) : QStringLiteral("null");
+    if (qstrcmp(event, "response") == 0) {
+        AppLogger::event(name, {{"request_id", requestId}, {"method", method}, {"path", response.path},
+                                {"status", status}, {"duration_ms", durationText(startedAtMicros)}});
+        return;
+    }
+    const bool matches = requestAuthorization && requestAuthorization == authorizationHeader();
+    AppLogger::event(name, {{"request_id", requestId},
+                            {"method", method},
+                            {"path", response.path},
+                            {"status", status},
+                            {"request_has_auth", requestAuthorization ? QStringLiteral("true") : QStringLiteral("false")},
+                            {"token_id", tokenId(requestAuthorization)},
+                            {"matches_current", matches ? QStringLiteral("true") : QStringLiteral("false")},
+                            {"duration_ms", durationText(startedAtMicros)}});
+}
+
+QCoro::Task<ApiHttpResponse> ApiClient::send(QByteArray method, QString path, std::optional<Json> body, Query query) {
+    method = method.toUpper();
+    std::map<QByteArray, QString> headers = _defaultHeaders;
+    const QString requestId = uuidV4();
+    headers[QByteArrayLiteral("X-Request-Id")] = requestId;
+    headers[QByteArrayLiteral("X-Tarvelo-Client")] = QStringLiteral("pos-desktop");
+    const std::int64_t startedAt = nowMicros();
+
+    if (path == loginPath) {
+        // The sign-in request never carries a token; the default header stays for later requests.
+        eraseHeader(headers, authorizationName);
+    } else if (_tokenReader) {
+        const std::optional<QString> token = co_await _tokenReader();
+        if (token && !token->trimmed().isEmpty()) {
+            const QString value = QStringLiteral("Bearer ") + token->trimmed();
+            eraseHeader(_defaultHeaders, authorizationName);
+            _defaultHeaders[authorizationName] = value;
+            eraseHeader(headers, authorizationName);
+            headers[authorizationName] = value;
+        }
+    }
+    if (_contextSource) {
+        const PosContextHeaders context = _contextSource();
+        const std::pair<const char*, const std::optional<QString>*> fields[] = {
+            {"X-Store-Id", &context.storeId},   {"X-Register-Id", &context.registerId},
+            {"X-Register-Code", &context.registerCode}, {"X-Device-Id", &context.deviceId},
+            {"X-Device-Code", &context.deviceCode},
+        };
+        for (const auto& [name, value] : fields) {
+            eraseHeader(headers, QByteArray(name));
+            const QString text = value->value_or(QString()).trimmed();
+            if (!text.isEmpty() && text != QLatin1String("null")) headers[QByteArray(name)] = text;
+        }
+    }
+    const std::optional<QString> requestAuthorization = findHeader(headers, authorizationName);
+    const bool traced = isTraced(path);
+    if (traced) {
+        AppLogger::event(QStringLiteral("api.auth_trace.request"),
+                         {{"request_id", requestId},
+                          {"method", QString::fromLatin1(method)},
+                          {"path", path},
+                          {"has_auth", requestAuthorization ? QStringLiteral("true") : QStringLiteral("false")},
+                          {"token_id", tokenId(requestAuthorization)}});
+    }
+
+    QString target = _options.baseUrl + path;
+    if (!query.empty()) target += QLatin1Char('?') + ApiPath::query(query);
+    QNetworkRequest request(QUrl::fromEncoded(target.toUtf8(), QUrl::StrictMode));
+    for (const auto& [name, value] : headers) request.setRawHeader(name, value.toUtf8());
+    // A redirect to another origin must not carry the account token along.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    QByteArray payload;
+    if (body) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
+        payload = QByteArray::fromStdString(body->dump());
+    }
+
+    QNetworkReply* reply = _http->sendCustomRequest(request, method, payload);
+    // Connect and receive time-out: the request fails when nothing moves for this long.
+    auto* idle = new QTimer(reply);
+    idle->setSingleShot(true);
+    QObject::connect(idle, &QTimer::timeout, reply, [reply] {
+        reply->setProperty("tpos_timed_out", true);
+        reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, idle, qOverload<>(&QTimer::start));
+    QObject::connect(reply, &QNetworkReply::uploadProgress, idle, qOverload<>(&QTimer::start));
+    idle->start(_options.timeout);
+    co_await reply;
+    idle->stop();
+
+    ApiHttpResponse response;
+    response.method = method;
+    response.path = path;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) response.status = status.toInt();
+    if (reply->isOpen()) response.rawBody = reply->readAll();
+    response.body = decodeBody(response.rawBody, reply->header(QNetworkRequest::ContentTypeHeader).toString());
+    const bool timedOut = reply->property("tpos_timed_out").toBool();
+    const QNetworkReply::NetworkError error = reply->error();
+    reply->deleteLater();
+    if (!(response.hasResponse() && error >= QNetworkReply::ContentAccessDenied &&
+          error <= QNetworkReply::UnknownServerError)) {
+        // Status errors are described below; transport errors keep their own kind.
+        response.transportFailure = failureKind(error, timedOut);
+    }
+    switch (response.transportFailure) {
+    case ApiTransportFailure::none:
+        if (!response.succeeded()) response.failureDescription = QStringLiteral("Server answered with status %1").arg(response.status);
+        break;
+    case ApiTransportFailure::connection:
+        response.failureDescription = QStringLiteral("Connection error: ") + reply->errorString();
+        break;
+    case ApiTransportFailure::timeout:
+        response.failureDescription =
+            QStringLiteral("Connection timeout: no answer within %1 ms").arg(_options.timeout.count());
+        break;
+    default: response.failureDescription = reply->errorString(); break;
+    }
+
+    if (response.succeeded()) {
+        if (traced) logTrace("response", response, requestId, requestAuthorization, startedAt);
+        co_return response;
+    }
+    if (traced) logTrace("error", response, requestId, requestAuthorization, startedAt);
+    // Only a 401 for the token in use now signs out: a late answer to an older token must not end
+    // a newer session.
+    if (response.status == 401 && requestAuthorization && requestAuthorization == authorizationHeader() &&
+        unauthorizedHandlerSlot()) {
+        unauthorizedHandlerSlot()(*requestAuthorization);
+    }
+    co_return response;
+}
+
+QCoro::Task<ApiEnvelope> ApiClient::envelope(QByteArray method, QString path, std::optional<Json> body, Query query) {
+    const ApiHttpResponse response = co_await send(std::move(method), std::move(path), std::move(body), std::move(query));
+    if (!response.succeeded()) throw ApiResponseReader::exceptionFrom(response);
+    co_return ApiResponseReader::readEnvelope(response.body);
+}
+
+QCoro::Task<ApiEnvelope> ApiClient::getEnvelope(QString path, Query query) {
+    return envelope(QByteArrayLiteral("GET"), std::move(path), std::nullopt, std::move(query));
+}
+
+QCoro::Task<ApiEnvelope> ApiClient::postEnvelope(QString path, Json body) {
+    return envelope(QByteArrayLiteral("POST"), std::move(path), std::move(body), {});
+}
+
+QCoro::Task<ApiEnvelope> ApiClient::putEnvelope(QString path, Json body) {
+    return envelope(QByteArrayLiteral("PUT"), std::move(path), std::move(body), {});
+}
+
+QCoro::Task<ApiEnvelope> ApiClient::deleteEnvelope(QString path) {
+    return envelope(QByteArrayLiteral("DELETE"), std::move(path), std::nullopt, {});
+}
+
+} // namespace tpos

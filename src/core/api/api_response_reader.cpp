@@ -1,0 +1,151 @@
+#include "core/api/api_response_reader.h"
+
+namespace tpos {
+
+namespace {
+
+QString generalFailureText() { return QStringLiteral("API request failed"); }
+
+// The text form of a JSON value for messages and codes: texts as they are, other scalars as JSON.
+std::optional<QString> scalarText(const Json& value) {
+    if (value.is_null()) return std::nullopt;
+    if (value.is_string()) return toQString(value.get<std::string>());
+    return jsonText(value);
+}
+
+std::optional<QString> errorCode(const Json& body) {
+    if (!body.is_object() || !body.contains("error") || !body["error"].is_object()) return std::nullopt;
+    const Json& error = body["error"];
+    if (!error.contains("code")) return std::nullopt;
+    return scalarText(error["code"]);
+}
+
+std::optional<Json> errorDetails(const Json& body) {
+    if (!body.is_object() || !body.contains("error") || !body["error"].is_object()) return std::nullopt;
+    const Json& error = body["error"];
+    if (!error.contains("details")) return std::nullopt;
+    return error["details"];
+}
+
+QString trimmedText(const Json& object, const char* key) {
+    if (!object.is_object() || !object.contains(key)) return {};
+    return scalarText(object[key]).value_or(QString()).trimmed();
+}
+
+QString rawText(const Json& body) {
+    if (body.is_string()) return toQString(body.get<std::string>());
+    if (body.is_null()) return {};
+    return jsonText(body);
+}
+
+AppExceptionType typeOf(const ApiHttpResponse& response) {
+    switch (response.transportFailure) {
+    case ApiTransportFailure::connection: return AppExceptionType::offline;
+    case ApiTransportFailure::timeout: return AppExceptionType::timeout;
+    case ApiTransportFailure::other: return response.hasResponse() ? AppExceptionType::unknown : AppExceptionType::offline;
+    case ApiTransportFailure::cancelled:
+    case ApiTransportFailure::certificate: return AppExceptionType::unknown;
+    case ApiTransportFailure::none: break;
+    }
+    const int status = response.status;
+    if (status == 401) return AppExceptionType::unauthorized;
+    if (status == 403) return AppExceptionType::forbidden;
+    if (status == 400 || status == 409 || status == 422) return AppExceptionType::validation;
+    if (status >= 500) return AppExceptionType::server;
+    return AppExceptionType::unknown;
+}
+
+} // namespace
+
+QString ApiResponseReader::notFoundText(const QByteArray& method, const QString& path) {
+    return QStringLiteral("مسار API غير موجود على السيرفر: ") + QString::fromLatin1(method.toUpper()) +
+           QLatin1Char(' ') + path + QStringLiteral(". تأكد أن نسخة backend المنشورة تحتوي مسارات نقطة البيع.");
+}
+
+QString ApiResponseReader::edgeProxyBlockText() {
+    return QStringLiteral("تعذر الوصول إلى السيرفر بسبب حماية Cloudflare. افتح التطبيق من جهاز أو شبكة مسموحة "
+                          "أو حدّث إعدادات الحماية للدومين.");
+}
+
+ApiEnvelope ApiResponseReader::readEnvelope(const Json& body) {
+    if (!body.is_object()) {
+        throw AppException(QStringLiteral("Invalid API response"), AppExceptionType::invalidResponse);
+    }
+    if (body.contains("success") && body["success"].is_boolean() && !body["success"].get<bool>()) {
+        std::optional<QString> message;
+        if (body.contains("message")) message = scalarText(body["message"]);
+        throw AppException(message.value_or(QStringLiteral("API request failed")), AppExceptionType::validation,
+                           std::nullopt, errorCode(body), errorDetails(body));
+    }
+    const Json& data = body.contains("data") ? body["data"] : body;
+    ApiEnvelope envelope;
+    if (data.is_object()) {
+        envelope.data = data;
+    } else if (data.is_array()) {
+        envelope.data = Json::object();
+        envelope.data["items"] = data;
+    }
+    // A message that is not a text (a number, an object) is kept in its JSON text form.
+    if (body.contains("message")) envelope.message = scalarText(body["message"]);
+    return envelope;
+}
+
+std::optional<QString> ApiResponseReader::messageFromErrorBody(const Json& body) {
+    if (auto details = errorDetails(body); details && details->is_object()) {
+        for (const auto& [key, value] : details->items()) {
+            std::optional<QString> text;
+            if (value.is_array()) {
+                if (!value.empty()) text = scalarText(value.front());
+            } else {
+                text = scalarText(value);
+            }
+            if (text && !text->trimmed().isEmpty()) return toQString(key) + QStringLiteral(": ") + text->trimmed();
+        }
+    }
+    if (const QString message = trimmedText(body, "message"); !message.isEmpty()) return message;
+
+    const QString title = trimmedText(body, "title");
+    const QString detail = trimmedText(body, "detail");
+    const QString code = trimmedText(body, "error_code");
+    if (code == QLatin1String("1010") || title.contains(QLatin1String("Error 1010")) ||
+        detail.contains(QLatin1String("browser"))) {
+        return edgeProxyBlockText();
+    }
+    if (!title.isEmpty()) return detail.isEmpty() ? title : title + QStringLiteral(": ") + detail;
+
+    const QString raw = rawText(body);
+    if (raw.contains(QLatin1String("Error 1010")) || raw.contains(QLatin1String("browser_signature"))) {
+        return edgeProxyBlockText();
+    }
+    if (raw.toLower().contains(QLatin1String("cloudflare")) && raw.contains(QLatin1String("403"))) {
+        return QStringLiteral("السيرفر رفض الطلب عبر Cloudflare. تحقق من إعدادات الحماية أو الدومين المستخدم في التطبيق.");
+    }
+    return std::nullopt;
+}
+
+AppException ApiResponseReader::exceptionFrom(const ApiHttpResponse& response) {
+    QString message;
+    if (response.status == 404) {
+        message = notFoundText(response.method, response.path);
+    } else if (response.hasResponse()) {
+        message = messageFromErrorBody(response.body).value_or(QString());
+    }
+    if (message.isEmpty()) message = response.failureDescription;
+    if (message.isEmpty()) message = generalFailureText();
+
+    std::optional<int> status;
+    if (response.hasResponse()) status = response.status;
+    return AppException(message, typeOf(response), status, errorCode(response.body), errorDetails(response.body));
+}
+
+QString ApiResponseReader::errorMessageFrom(const ApiHttpResponse& response) {
+    if (response.status == 404) return notFoundText(response.method, response.path);
+    if (response.body.is_object() && response.body.contains("message") && response.body["message"].is_string()) {
+        const QString message = toQString(response.body["message"].get<std::string>());
+        if (!message.trimmed().isEmpty()) return message;
+    }
+    if (!response.failureDescription.trimmed().isEmpty()) return response.failureDescription;
+    return generalFailureText();
+}
+
+} // namespace tpos

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/api/api_client.h"
+#include "test_backoffice.h"
+
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <ostream>
+
+// Readable QString values in assertion messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+// One test back-office per test on a free loopback port, and a client pointed at it with a short
+// time-out so that time-out cases do not wait 15 seconds.
+class BackofficeFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        backoffice = std::make_unique<TestBackoffice>();
+        ASSERT_NE(backoffice->listen(0), 0);
+        client = makeClient(backoffice->baseUrl());
+    }
+
+    static std::unique_ptr<tpos::ApiClient> makeClient(const QString& baseUrl,
+                                                       std::chrono::milliseconds timeout = std::chrono::milliseconds(400)) {
+        tpos::ApiClient::Options options;
+        options.baseUrl = baseUrl;
+        options.timeout = timeout;
+        return std::make_unique<tpos::ApiClient>(options);
+    }
+
+    // A loopback address where nothing listens: a port that was free a moment ago.
+    static QString closedPortUrl() {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const quint16 port = probe.serverPort();
+        probe.close();
+        return QStringLiteral("http://127.0.0.1:%1").arg(port);
+    }
+
+    // Signs the client in with a token the back-office accepts.
+    QString signIn() {
+        const QString token = backoffice->issueToken();
+        client->setAuthToken(token);
+        return token;
+    }
+
+    std::unique_ptr<TestBackoffice> backoffice;
+    std::unique_ptr<tpos::ApiClient> client;
+};

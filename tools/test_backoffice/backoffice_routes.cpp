@@ -1,0 +1,212 @@
+// The catalogue, synchronisation, staff and online-order routes of the fake back-office.
+#include "test_backoffice.h"
+
+#include "backoffice_json.h"
+#include "backoffice_pin_hash.h"
+
+#include <QRegularExpression>
+
+using namespace BackofficeJsonUtil;
+
+namespace {
+constexpr int pinFailuresBeforeLock = 5;
+
+bool isFourDigits(const QString& pin) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{4}$"));
+    return digits.match(pin).hasMatch();
+}
+
+BackofficeReply invalidBody() {
+    return TestBackoffice::fail(400, QStringLiteral("invalid_json"), QStringLiteral("The request body must be a JSON object."));
+}
+} // namespace
+
+BackofficeReply TestBackoffice::routeCatalogue(const BackofficeRequest& request, const QStringList& path) {
+    if (path[2] == QLatin1String("products") && path.value(3) == QLatin1String("barcode") && path.size() == 5 &&
+        request.method == "GET") {
+        const QString code = path[4];
+        for (const auto& product : _state.products) {
+            if (field(product, "barcode") == code) return ok(product);
+            for (const auto& variant : product.value("variants", BackofficeJson::array())) {
+                if (field(variant, "barcode") == code) {
+                    BackofficeJson data = product;
+                    data["matched_variant_id"] = variant["id"];
+                    return ok(data);
+                }
+            }
+        }
+        return fail(404, "product_not_found", QStringLiteral("لا يوجد منتج بهذا الباركود."));
+    }
+    if (path[2] == QLatin1String("coupons") && path.value(3) == QLatin1String("redeem") && request.method == "POST") {
+        const BackofficeJson body = parseObject(request.body);
+        if (body.is_null()) return invalidBody();
+        const QString code = field(body, "code").trimmed();
+        for (auto& coupon : _state.coupons) {
+            if (field(coupon, "code").compare(code, Qt::CaseInsensitive) != 0) continue;
+            if (!coupon.value("is_active", true)) break;
+            coupon["redemptions"] = coupon.value("redemptions", 0) + 1;
+            BackofficeJson data = BackofficeJson::object();
+            data["coupon"] = coupon;
+            return ok(data);
+        }
+        return fail(422, "coupon_invalid", QStringLiteral("الكوبون غير صالح."));
+    }
+    return fail(404, "not_found", "Route not found");
+}
+
+BackofficeReply TestBackoffice::routeSync(const BackofficeRequest& request, const QStringList& path) {
+    const QString action = path.value(3);
+    if (action == QLatin1String("pull") && request.method == "GET") {
+        const long long from = request.hasQuery(QStringLiteral("cursor")) ? request.queryValue(QStringLiteral("cursor")).trimmed().toLongLong() : 0;
+        BackofficeJson changes = BackofficeJson::array();
+        for (long long i = std::max(0LL, from); i < static_cast<long long>(_state.changes.size()); ++i) {
+            changes.push_back(_state.changes[static_cast<size_t>(i)]);
+        }
+        BackofficeJson data = BackofficeJson::object();
+        data["changes"] = changes;
+        data["cursor"] = std::to_string(_state.changes.size());
+        return ok(data);
+    }
+    if (action == QLatin1String("conflicts") && request.method == "GET") return ok(BackofficeJson::array());
+    if (action != QLatin1String("push") || request.method != "POST") return fail(404, "not_found", "Route not found");
+
+    const BackofficeJson body = parseObject(request.body);
+    if (body.is_null()) return invalidBody();
+    if (!body.contains("items") || !body["items"].is_array()) {
+        BackofficeJson details = BackofficeJson::object();
+        details["items"] = BackofficeJson::array({"The items field must be a list."});
+        return fail(422, "validation_failed", "The given data was invalid.", details);
+    }
+    BackofficeJson results = BackofficeJson::array();
+    for (const auto& item : body["items"]) {
+        if (!item.is_object()) continue;
+        QString key = field(item, "idempotency_key");
+        if (key.isEmpty()) key = field(item, "uuid");
+        BackofficeJson result;
+        if (_state.pushed.contains(utf8(key))) {
+            // The same change sent again (a lost reply, a retry) is not applied twice.
+            result = _state.pushed[utf8(key)]["result"];
+            result["duplicate"] = true;
+        } else {
+            result = BackofficeJson::object();
+            result["status"] = "processed";
+            result["entity_id"] = newId();
+            if (field(item, "entity_type") == QLatin1String("pos_invoice") && field(item, "operation") == QLatin1String("create")) {
+                const long long number = result["entity_id"].get<long long>();
+                result["invoice_number"] = "INV-" + std::to_string(number);
+                result["queue_number"] = number % 1000;
+            }
+            BackofficeJson record = BackofficeJson::object();
+            record["item"] = item;
+            record["result"] = result;
+            _state.pushed[utf8(key)] = record;
+        }
+        result["uuid"] = item.value("uuid", BackofficeJson(nullptr));
+        results.push_back(result);
+    }
+    BackofficeJson data = BackofficeJson::object();
+    data["results"] = results;
+    return ok(data);
+}
+
+BackofficeJson TestBackoffice::publicStaff(const BackofficeJson& record, bool withPinHash) const {
+    BackofficeJson out = record;
+    if (!withPinHash) out.erase("pin_hash");
+    return out;
+}
+
+bool TestBackoffice::accountPasswordMatches(const BackofficeJson& body) const {
+    const QString given = field(body, "account_password").trimmed();
+    return !given.isEmpty() && given == field(_state.account, "password");
+}
+
+BackofficeReply TestBackoffice::routeStaff(const BackofficeRequest& request, const QStringList& path) {
+    const QByteArray method = request.method;
+    if (path.size() == 3 && method == "GET") {
+        BackofficeJson list = BackofficeJson::array();
+        for (const auto& record : _state.staff) list.push_back(publicStaff(record, _state.staffListCarriesPinHashes));
+        return ok(list);
+    }
+    const BackofficeJson body = method == "DELETE" ? BackofficeJson::object() : parseObject(request.body);
+    if (body.is_null()) return invalidBody();
+
+    if (path.size() == 4 && path[3] == QLatin1String("verify-pin") && method == "POST") {
+        const QString id = field(body, "staff_id");
+        const BackofficeJson* record = findById(_state.staff, id);
+        if (!record) return fail(404, "staff_not_found", QStringLiteral("الموظف غير موجود."));
+        int& failures = _state.pinFailures[id];
+        if (failures >= pinFailuresBeforeLock) {
+            return fail(429, "too_many_attempts", QStringLiteral("محاولات كثيرة. حاول لاحقاً."));
+        }
+        if (!BackofficePinHash::verify(field(body, "pin").toUtf8(), field(*record, "pin_hash").toUtf8())) {
+            ++failures;
+            return fail(422, "invalid_pin", QStringLiteral("رمز PIN غير صحيح."));
+        }
+        failures = 0;
+        BackofficeJson data = BackofficeJson::object();
+        data["staff"] = publicStaff(*record, false);
+        return ok(data);
+    }
+    if (path.size() == 3 && method == "POST") {
+        if (!accountPasswordMatches(body)) return fail(403, "account_password_invalid", QStringLiteral("كلمة سر الحساب غير صحيحة."));
+        if (!isFourDigits(field(body, "pin"))) {
+            BackofficeJson details = BackofficeJson::object();
+            details["pin"] = BackofficeJson::array({"The PIN must be 4 digits."});
+            return fail(422, "validation_failed", "The given data was invalid.", details);
+        }
+        addStaff(newId(), field(body, "name"), field(body, "role_code"), field(body, "pin"),
+                                         field(body, "phone"));
+        BackofficeJson& stored = _state.staff.back();
+        for (const char* key : {"email", "status", "can_login", "permissions_json"}) {
+            if (body.contains(key)) stored[key] = body[key];
+        }
+        BackofficeJson data = BackofficeJson::object();
+        data["staff"] = publicStaff(stored, false);
+        return ok(data, QString(), 201);
+    }
+    BackofficeJson* record = path.size() >= 4 ? findById(_state.staff, path[3]) : nullptr;
+    if (!record) return fail(404, "staff_not_found", QStringLiteral("الموظف غير موجود."));
+    if (path.size() == 4 && method == "PUT") {
+        if (!accountPasswordMatches(body)) return fail(403, "account_password_invalid", QStringLiteral("كلمة سر الحساب غير صحيحة."));
+        for (const char* key : {"name", "phone", "email", "role_code", "status", "can_login", "permissions_json"}) {
+            if (body.contains(key)) (*record)[key] = body[key];
+        }
+        BackofficeJson data = BackofficeJson::object();
+        data["staff"] = publicStaff(*record, false);
+        return ok(data);
+    }
+    if (path.size() == 5 && path[4] == QLatin1String("reset-pin") && method == "POST") {
+        if (!accountPasswordMatches(body)) return fail(403, "account_password_invalid", QStringLiteral("كلمة سر الحساب غير صحيحة."));
+        if (!isFourDigits(field(body, "pin"))) return fail(422, "validation_failed", "The PIN must be 4 digits.");
+        (*record)["pin_hash"] = BackofficePinHash::hash(field(body, "pin").toUtf8()).toStdString();
+        _state.pinFailures.erase(path[3]);
+        return ok(BackofficeJson::object());
+    }
+    if (path.size() == 4 && method == "DELETE") {
+        const QString id = path[3];
+        BackofficeJson kept = BackofficeJson::array();
+        for (const auto& other : _state.staff) {
+            if (field(other, "id") != id) kept.push_back(other);
+        }
+        _state.staff = kept;
+        return ok(BackofficeJson::object());
+    }
+    return fail(404, "not_found", "Route not found");
+}
+
+BackofficeReply TestBackoffice::routeOnlineOrders(const BackofficeRequest& request, const QStringList& path) {
+    if (path.size() == 3 && request.method == "GET") return ok(_state.onlineOrders);
+    if (path.size() == 4 && path[3] == QLatin1String("realtime") && request.method == "GET") {
+        BackofficeJson data = BackofficeJson::object();
+        data["enabled"] = false;
+        return ok(data);
+    }
+    if (path.size() == 5 && request.method == "POST" &&
+        (path[4] == QLatin1String("accept") || path[4] == QLatin1String("reject"))) {
+        BackofficeJson* order = findById(_state.onlineOrders, path[3]);
+        if (!order) return fail(404, "order_not_found", QStringLiteral("الطلب غير موجود."));
+        (*order)["status"] = path[4] == QLatin1String("accept") ? "accepted" : "rejected";
+        return ok(*order);
+    }
+    return fail(404, "not_found", "Route not found");
+}
