@@ -1,0 +1,81 @@
+#include "shared/services/printing/tcp_printer_transport.h"
+
+#include "core/errors/app_exception.h"
+
+#include <QDeadlineTimer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <qcorosignal.h>
+#include <qcorotimer.h>
+
+namespace tpos {
+namespace {
+
+AppException socketFailure(const QTcpSocket& socket) {
+    return AppException(socket.errorString(), AppExceptionType::offline);
+}
+
+// Waits until `done` holds, the socket fails or the deadline passes. Any socket event wakes the wait
+// at once (the timer is restarted at zero), so a refused or reset connection is reported without
+// sitting out the time-out.
+QCoro::Task<void> waitUntil(QTcpSocket& socket, QTimer& wake, QDeadlineTimer deadline,
+                            std::function<bool()> done, QString timeoutMessage) {
+    while (!done()) {
+        if (socket.error() != QAbstractSocket::UnknownSocketError) throw socketFailure(socket);
+        if (socket.state() == QAbstractSocket::UnconnectedState) throw socketFailure(socket);
+        const qint64 remaining = deadline.remainingTime();
+        if (remaining <= 0) throw AppException(timeoutMessage, AppExceptionType::timeout);
+        wake.start(int(std::min<qint64>(remaining, std::numeric_limits<int>::max())));
+        co_await qCoro(&wake, &QTimer::timeout);
+    }
+}
+
+} // namespace
+
+QCoro::Task<void> TcpPrinterTransport::send(QString host, std::optional<int> port, QByteArray bytes) const {
+    host = host.trimmed();
+    if (host.isEmpty()) throw AppException(QStringLiteral("TCP printer host is missing."), AppExceptionType::validation);
+    const int portNumber = port.value_or(defaultPort);
+    if (portNumber < 1 || portNumber > 65535) {
+        throw AppException(QStringLiteral("TCP printer port is invalid."), AppExceptionType::validation);
+    }
+
+    QTcpSocket socket;
+    QTimer wake; // declared after the socket: its connections go first
+    wake.setSingleShot(true);
+    const auto nudge = [&wake] { wake.start(0); };
+    QObject::connect(&socket, &QTcpSocket::connected, &wake, nudge);
+    QObject::connect(&socket, &QTcpSocket::bytesWritten, &wake, nudge);
+    QObject::connect(&socket, &QTcpSocket::errorOccurred, &wake, nudge);
+    QObject::connect(&socket, &QTcpSocket::disconnected, &wake, nudge);
+
+    try {
+        socket.connectToHost(host, quint16(portNumber), QIODevice::WriteOnly);
+        co_await waitUntil(
+            socket, wake, QDeadlineTimer(_timeouts.connect),
+            [&socket] { return socket.state() == QAbstractSocket::ConnectedState; },
+            QStringLiteral("Connecting to the printer timed out."));
+
+        if (socket.write(bytes) != bytes.size()) throw socketFailure(socket);
+        co_await waitUntil(
+            socket, wake, QDeadlineTimer(_timeouts.flush), [&socket] { return socket.bytesToWrite() == 0; },
+            QStringLiteral("Sending to the printer timed out."));
+        // A peer that hung up while the last bytes were handed over is a failure, not a print.
+        if (socket.error() != QAbstractSocket::UnknownSocketError) throw socketFailure(socket);
+    } catch (...) {
+        socket.abort();
+        throw;
+    }
+    socket.disconnectFromHost();
+    if (socket.state() != QAbstractSocket::UnconnectedState) socket.abort();
+}
+
+QCoro::Task<void> TcpPrinterTransport::sendCopies(QString host, std::optional<int> port, EscPosDocument document,
+                                                  int copies) const {
+    const int count = std::max(1, copies);
+    for (int copy = 0; copy < count; ++copy) {
+        co_await send(host, port, document.bytesForCopy(copy));
+    }
+}
+
+} // namespace tpos
