@@ -1,11 +1,13 @@
 #include "app/app_main.h"
 
 #include "app/app_startup.h"
+#include "app/theme/ios_app_theme.h"
 #include "app/tarvelo_pos_app.h"
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
 #include "core/utils/wait_for.h"
 
+#include <QApplication>
 #include <QMainWindow>
 #include <qcorotask.h>
 
@@ -29,6 +31,7 @@ extern "C" int tarveloModuleMain(QMainWindow* window, int argc, char** argv) {
     static ProviderContainer* container = new ProviderContainer();
     AppStartup::installOverrides(*container, store);
 
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) IosAppTheme::apply(*application);
     window->setWindowTitle(TarveloPosApp::title());
     window->setCentralWidget(new TarveloPosApp(*container, window));
     AppLogger::event(QStringLiteral("startup.ready"));

@@ -1,23 +1,48 @@
 #include "app/tarvelo_pos_app.h"
 
-#include <QLabel>
+#include "app/app_router.h"
+#include "app/router/router_view.h"
+#include "core/update/app_update_service.h"
+#include "core/update/patch_update_service.h"
+#include "features/update/presentation/app_update_gate.h"
+
+#include <QLocale>
 #include <QVBoxLayout>
 
 namespace tpos {
 
 QString TarveloPosApp::title() { return QStringLiteral("تارفيلو POS"); }
 
-TarveloPosApp::TarveloPosApp(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), _container(container) {
+TarveloPosApp::TarveloPosApp(ProviderContainer& container, QWidget* parent, const QString& languageCode)
+    : QWidget(parent), _container(container), _languageCode(languageCode) {
     setObjectName(QStringLiteral("TarveloPosApp"));
-    setLayoutDirection(Qt::RightToLeft);
+    applyLanguage();
     auto* layout = new QVBoxLayout(this);
-    _placeholder = new QLabel(title(), this);
-    _placeholder->setAlignment(Qt::AlignCenter);
-    QFont font = _placeholder->font();
-    font.setPointSize(28);
-    _placeholder->setFont(font);
-    layout->addWidget(_placeholder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _router = new RouterView(AppRouter::router());
+    _gate = new AppUpdateGate(container.read(appUpdateServiceProvider), container.read(patchUpdateServiceProvider),
+                              _router, this);
+    layout->addWidget(_gate);
+    _router->go(QStringLiteral("/"));
+}
+
+void TarveloPosApp::setLanguageCode(const QString& languageCode) {
+    if (languageCode == _languageCode) return;
+    _languageCode = languageCode;
+    applyLanguage();
+    // Pages read the language when they are built.
+    if (_router && !_router->location().isEmpty()) _router->go(_router->location());
+}
+
+void TarveloPosApp::applyLanguage() {
+    const bool arabic = _languageCode == QLatin1String("ar");
+    const QLocale locale(arabic ? QLocale::Arabic : QLocale::English, arabic ? QLocale::Kuwait : QLocale::UnitedStates);
+    const Qt::LayoutDirection direction = arabic ? Qt::RightToLeft : Qt::LeftToRight;
+    // The window too: toasts live on it, and dialogs take their direction from it.
+    for (QWidget* widget : {static_cast<QWidget*>(this), window()}) {
+        widget->setLocale(locale);
+        widget->setLayoutDirection(direction);
+    }
 }
 
 } // namespace tpos

@@ -1,0 +1,10 @@
+# Copies the typeface files found in ASSET_DIR (checked in) and FETCHED_DIR (scripts/fetch-fonts.sh)
+# into TARGET_DIR, the data folder's fonts. Missing folders are fine: the module then falls back.
+foreach(dir IN ITEMS "${ASSET_DIR}" "${FETCHED_DIR}")
+    if(IS_DIRECTORY "${dir}")
+        file(GLOB fonts "${dir}/*.ttf" "${dir}/*.txt")
+        if(fonts)
+            file(COPY ${fonts} DESTINATION "${TARGET_DIR}")
+        endif()
+    endif()
+endforeach()
