@@ -27,6 +27,7 @@ extern "C" int tarveloModuleMain(QMainWindow* window, int argc, char** argv) {
     }
     // The root container lives as long as the process; nothing frees its services before exit.
     static ProviderContainer* container = new ProviderContainer();
+    AppStartup::installFileStorage(*container);
     AppStartup::installOverrides(*container, store);
 
     window->setWindowTitle(TarveloPosApp::title());
