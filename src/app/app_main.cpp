@@ -29,6 +29,7 @@ extern "C" int tarveloModuleMain(QMainWindow* window, int argc, char** argv) {
     }
     // The root container lives as long as the process; nothing frees its services before exit.
     static ProviderContainer* container = new ProviderContainer();
+    AppStartup::installFileStorage(*container);
     AppStartup::installOverrides(*container, store);
 
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) IosAppTheme::apply(*application);

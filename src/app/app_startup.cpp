@@ -1,7 +1,11 @@
 #include "app/app_startup.h"
 
 #include "core/errors/app_exception.h"
-#include "core/offline/memory_offline_store.h"
+#include "core/offline/box_offline_store.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/app_storage.h"
+#include "core/storage/file_preferences_store.h"
+#include "core/storage/file_secure_store.h"
 
 namespace tpos {
 
@@ -11,7 +15,9 @@ StartupError::StartupError(QString step, const QString& cause)
 
 AppStartup::StoreOpener AppStartup::defaultStoreOpener() {
     return []() -> QCoro::Task<std::shared_ptr<OfflineStore>> {
-        co_return std::make_shared<MemoryOfflineStore>();
+        FileSecureStore secure(AppPaths::appSupportDir());
+        auto database = co_await OfflineDatabase::open(secure, AppPaths::documentsDir());
+        co_return std::make_shared<BoxOfflineStore>(std::move(database));
     };
 }
 
@@ -33,6 +39,13 @@ QCoro::Task<std::shared_ptr<OfflineStore>> AppStartup::prepareStore(StoreOpener 
         }
     }
     co_return store;
+}
+
+void AppStartup::installFileStorage(ProviderContainer& container) {
+    container.overrideWith(secureStoreProvider,
+                           std::shared_ptr<SecureStore>(std::make_shared<FileSecureStore>(AppPaths::appSupportDir())));
+    container.overrideWith(preferencesStoreProvider, std::shared_ptr<PreferencesStore>(
+                                                         std::make_shared<FilePreferencesStore>(AppPaths::appSupportDir())));
 }
 
 void AppStartup::installOverrides(ProviderContainer& container, std::shared_ptr<OfflineStore> store) {

@@ -24,7 +24,8 @@ struct StartupStep {
 // Every step is awaited before the next; nothing catches a failing step: start-up stops there.
 class AppStartup {
 public:
-    // Opens the store the process will use.
+    // Opens the store the process will use: the encrypted boxes in the Documents folder, their key
+    // in the secure store in the application-support folder.
     using StoreOpener = std::function<QCoro::Task<std::shared_ptr<OfflineStore>>()>;
 
     static StoreOpener defaultStoreOpener();
@@ -34,6 +35,10 @@ public:
     // Runs the opener and the steps; the error of a failing step carries the step's name.
     static QCoro::Task<std::shared_ptr<OfflineStore>> prepareStore(StoreOpener opener,
                                                                    std::vector<StartupStep> steps);
+
+    // The secure store and preferences on their files in the application-support folder (the
+    // providers' defaults keep them in memory, for tests).
+    static void installFileStorage(ProviderContainer& container);
 
     // The root-scope overrides, in their order: the offline store, then the printer service over it.
     static void installOverrides(ProviderContainer& container, std::shared_ptr<OfflineStore> store);

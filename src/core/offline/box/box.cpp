@@ -1,0 +1,415 @@
+#include "core/offline/box/box.h"
+
+#include "core/errors/app_logger.h"
+#include "core/offline/box/box_cipher.h"
+#include "core/offline/box/box_frame.h"
+#include "core/offline/box/box_value_codec.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tpos {
+
+namespace {
+
+constexpr std::size_t CompactionChunk = 64000;
+
+QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
+
+std::string errnoText(int error) { return std::strerror(error); }
+
+// 0 or the errno of the failing call.
+int writeAll(int fd, const char* data, std::size_t size, std::uint64_t offset) {
+    while (size > 0) {
+        const ssize_t written = ::pwrite(fd, data, size, static_cast<off_t>(offset));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+        offset += static_cast<std::uint64_t>(written);
+    }
+    return 0;
+}
+
+// Bytes read; fewer than asked at the end of the file.
+ssize_t readAll(int fd, char* data, std::size_t size, std::uint64_t offset) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, data + done, size - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+// Makes a rename or a new file in `directory` durable.
+void syncDirectory(const QString& directory) {
+    const int fd = ::open(nativePath(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0)
+        AppLogger::event(QStringLiteral("box.folder_sync_failed"),
+                         {{"folder", directory}, {"error", QString::fromStdString(errnoText(errno))}});
+    if (fd >= 0) ::close(fd);
+}
+
+QString cleanDirectory(QString directory) {
+    while (directory.size() > 1 && (directory.endsWith(QLatin1Char('\\')) || directory.endsWith(QLatin1Char('/'))))
+        directory.chop(1);
+    return directory;
+}
+
+QString boxPath(const QString& directory, const QString& name, const char* extension) {
+    return QDir(cleanDirectory(directory)).filePath(name.toLower() + QLatin1String(extension));
+}
+
+} // namespace
+
+Box::Box(QString directory, QString name, std::shared_ptr<BoxCipher> cipher)
+    : _directory(cleanDirectory(std::move(directory))), _name(name.toLower()), _cipher(std::move(cipher)) {}
+
+Box::~Box() { close(); }
+
+QString Box::pathOf(const char* extension) const { return boxPath(_directory, _name, extension); }
+
+QString Box::dataFilePath() const { return pathOf(".box"); }
+
+std::unique_ptr<Box> Box::open(const QString& directory, const QString& name, std::shared_ptr<BoxCipher> cipher) {
+    std::unique_ptr<Box> box(new Box(directory, name, std::move(cipher)));
+    if (!QDir().mkpath(box->_directory))
+        throw BoxIoError("cannot create the box folder " + box->_directory.toStdString());
+    box->openFiles();
+    box->load();
+    return box;
+}
+
+bool Box::exists(const QString& directory, const QString& name) {
+    return QFileInfo::exists(boxPath(directory, name, ".box")) || QFileInfo::exists(boxPath(directory, name, ".boxc")) ||
+           QFileInfo::exists(boxPath(directory, name, ".lock"));
+}
+
+bool Box::holdsData(const QString& directory, const QString& name) {
+    return QFileInfo(boxPath(directory, name, ".box")).size() > 0 ||
+           QFileInfo(boxPath(directory, name, ".boxc")).size() > 0;
+}
+
+void Box::deleteFromDisk(const QString& directory, const QString& name) {
+    for (const char* extension : {".box", ".boxc", ".lock"}) {
+        const QString path = boxPath(directory, name, extension);
+        if (QFileInfo::exists(path) && !QFile::remove(path))
+            throw BoxIoError("cannot delete " + path.toStdString());
+    }
+    syncDirectory(cleanDirectory(directory));
+}
+
+void Box::openFiles() {
+    // The lock comes first: a second process must fail before it changes any file of the box.
+    const QByteArray lockPath = nativePath(pathOf(".lock"));
+    for (int attempt = 0; _lockFd < 0; ++attempt) {
+        const int fd = ::open(lockPath.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) throw BoxIoError("cannot open the lock file of box " + _name.toStdString() + ": " + errnoText(errno));
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            throw BoxIoError("box " + _name.toStdString() + " is in use by another process: " + errnoText(error));
+        }
+        // The holder deletes the lock file when it closes; a lock taken on that deleted file
+        // would not keep anyone out, so take it again on the file that is there now.
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && ::stat(lockPath.constData(), &named) == 0 && held.st_ino == named.st_ino &&
+            held.st_dev == named.st_dev) {
+            _lockFd = fd;
+        } else {
+            ::close(fd);
+            if (attempt >= 10) throw BoxIoError("cannot take the lock of box " + _name.toStdString());
+        }
+    }
+
+    const QString dataPath = pathOf(".box");
+    const QString compactionPath = pathOf(".boxc");
+    if (QFileInfo::exists(dataPath)) {
+        // An interrupted compaction: the data file is still whole.
+        if (QFileInfo::exists(compactionPath)) QFile::remove(compactionPath);
+    } else if (QFileInfo::exists(compactionPath)) {
+        AppLogger::log(QStringLiteral("Restoring compacted file."));
+        if (::rename(nativePath(compactionPath).constData(), nativePath(dataPath).constData()) != 0)
+            throw BoxIoError("cannot restore the compacted file of box " + _name.toStdString() + ": " +
+                             errnoText(errno));
+        syncDirectory(_directory);
+    }
+    _fd = ::open(nativePath(dataPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (_fd < 0) throw BoxIoError("cannot open box " + _name.toStdString() + ": " + errnoText(errno));
+}
+
+void Box::load() {
+    struct stat info {};
+    if (::fstat(_fd, &info) != 0) throw BoxIoError("cannot read box " + _name.toStdString() + ": " + errnoText(errno));
+    std::string content(static_cast<std::size_t>(info.st_size), '\0');
+    const ssize_t got = readAll(_fd, content.data(), content.size(), 0);
+    if (got < 0) throw BoxIoError("cannot read box " + _name.toStdString() + ": " + errnoText(errno));
+    content.resize(static_cast<std::size_t>(got));
+
+    const BoxScan scan = scanBoxFrames(content.data(), content.size(), _cipher.get(), [this](ScannedFrame&& frame) {
+        if (frame.deletion) {
+            if (_index.erase(frame.key) > 0) ++_stale;
+            return;
+        }
+        auto [it, inserted] = _index.try_emplace(std::move(frame.key));
+        if (!inserted) ++_stale;
+        it->second = Entry{std::move(frame.plain), frame.offset, frame.length};
+    });
+    switch (scan.stop) {
+    case BoxScan::Stop::End: _end = content.size(); break;
+    case BoxScan::Stop::ForeignFirstFrame:
+        throw BoxFormatError("box " + _name.toStdString() +
+                             " does not open under this key (its first frame does not verify); the file was left as it is");
+    case BoxScan::Stop::Malformed: throw BoxFormatError("box " + _name.toStdString() + ": " + scan.error);
+    case BoxScan::Stop::DamagedTail:
+        AppLogger::log(QStringLiteral("Recovering corrupted box."));
+        setAsideDamagedTail(content, scan.goodEnd);
+        if (::ftruncate(_fd, static_cast<off_t>(scan.goodEnd)) != 0 || ::fdatasync(_fd) != 0)
+            throw BoxIoError("cannot cut the damaged end of box " + _name.toStdString() + ": " + errnoText(errno));
+        _end = scan.goodEnd;
+        break;
+    }
+}
+
+// The bytes after the first bad frame may hold good frames behind a damaged one; they are kept
+// beside the box, durably, before the data file is cut.
+void Box::setAsideDamagedTail(const std::string& content, std::uint64_t from) {
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmss'Z'"));
+    QString path = pathOf(".box") + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = pathOf(".box") + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
+    const int fd = ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    int error = fd < 0 ? errno : writeAll(fd, content.data() + from, content.size() - from, 0);
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (fd >= 0) ::close(fd);
+    if (error != 0)
+        throw BoxIoError("cannot set aside the damaged end of box " + _name.toStdString() + ": " + errnoText(error));
+    syncDirectory(_directory);
+    AppLogger::event(QStringLiteral("box.damaged_tail_set_aside"),
+                     {{"box", _name},
+                      {"offset", QString::number(from)},
+                      {"bytes", QString::number(content.size() - from)},
+                      {"file", QFileInfo(path).fileName()}});
+}
+
+void Box::ensureOpen() const {
+    if (_fd < 0) throw BoxIoError("box " + _name.toStdString() + " is closed");
+}
+
+std::optional<Json> Box::get(const BoxKey& key) const {
+    const auto it = _index.find(key);
+    if (it == _index.end()) return std::nullopt;
+    return BoxValueCodec::decode(it->second.plain.data(), it->second.plain.size());
+}
+
+std::optional<std::string> Box::getText(const BoxKey& key) const {
+    const auto it = _index.find(key);
+    if (it == _index.end()) return std::nullopt;
+    std::string text;
+    if (!BoxValueCodec::readText(it->second.plain.data(), it->second.plain.size(), text)) return std::nullopt;
+    return text;
+}
+
+std::vector<BoxKey> Box::keys() const {
+    std::vector<BoxKey> keys;
+    keys.reserve(_index.size());
+    for (const auto& [key, entry] : _index) keys.push_back(key);
+    return keys;
+}
+
+std::vector<std::pair<std::string, const std::string*>> Box::textEntriesWithPrefix(const std::string& prefix) const {
+    // Keys sharing a prefix are adjacent in key order.
+    std::vector<std::pair<std::string, const std::string*>> entries;
+    for (auto it = _index.lower_bound(BoxKey::ofText(prefix)); it != _index.end(); ++it) {
+        if (!it->first.isText || it->first.text.compare(0, prefix.size(), prefix) != 0) break;
+        entries.emplace_back(it->first.text, &it->second.plain);
+    }
+    return entries;
+}
+
+void Box::put(const BoxKey& key, const Json& value) { putAll({{key, value}}); }
+
+void Box::putAll(const std::vector<std::pair<BoxKey, Json>>& entries) {
+    ensureOpen();
+    const std::uint32_t crcStart = _cipher ? _cipher->keyChecksum() : 0;
+    std::vector<Pending> pending;
+    pending.reserve(entries.size());
+    for (const auto& [key, value] : entries) {
+        std::string plain = BoxValueCodec::encode(value);
+        std::string frame =
+            BoxFrame::build(key, _cipher ? _cipher->encrypt(plain.data(), plain.size()) : plain, crcStart);
+        pending.push_back(Pending{key, std::move(plain), std::move(frame)});
+    }
+    write(std::move(pending));
+}
+
+void Box::remove(const BoxKey& key) { removeAll({key}); }
+
+void Box::removeAll(const std::vector<BoxKey>& keys) {
+    ensureOpen();
+    const std::uint32_t crcStart = _cipher ? _cipher->keyChecksum() : 0;
+    std::vector<Pending> pending;
+    for (const BoxKey& key : keys)
+        if (_index.contains(key)) pending.push_back(Pending{key, std::nullopt, BoxFrame::build(key, {}, crcStart)});
+    if (!pending.empty()) write(std::move(pending));
+}
+
+void Box::write(std::vector<Pending> pending) {
+    std::string bytes;
+    std::size_t total = 0;
+    for (const Pending& p : pending) total += p.frame.size();
+    bytes.reserve(total);
+    for (const Pending& p : pending) bytes.append(p.frame);
+
+    // Applied to the index first so that reads see the write at once; undone when the file refuses it.
+    std::vector<std::pair<BoxKey, std::optional<Entry>>> previous;
+    previous.reserve(pending.size());
+    std::uint64_t offset = _end;
+    for (Pending& p : pending) {
+        const auto length = static_cast<std::uint32_t>(p.frame.size());
+        auto it = _index.find(p.key);
+        std::optional<Entry> old;
+        if (it != _index.end()) {
+            old = std::move(it->second);
+            if (p.plain) it->second = Entry{std::move(*p.plain), offset, length};
+            else _index.erase(it);
+        } else if (p.plain) {
+            _index.emplace(p.key, Entry{std::move(*p.plain), offset, length});
+        }
+        previous.emplace_back(std::move(p.key), std::move(old));
+        offset += length;
+    }
+    const int error = writeAll(_fd, bytes.data(), bytes.size(), _end);
+    if (error != 0) {
+        if (::ftruncate(_fd, static_cast<off_t>(_end)) != 0) {
+            // The append position stays at the last good frame; a later open cuts any partial frame.
+        }
+        for (auto it = previous.rbegin(); it != previous.rend(); ++it) {
+            if (it->second) _index.insert_or_assign(it->first, std::move(*it->second));
+            else _index.erase(it->first);
+        }
+        throw BoxIoError("cannot write box " + _name.toStdString() + ": " + errnoText(error));
+    }
+    _end += bytes.size();
+    for (const auto& [key, old] : previous)
+        if (old) ++_stale;
+    if (shouldCompact(_stale, _index.size())) {
+        try {
+            compact();
+        } catch (const std::exception& failure) {
+            // The write itself is on disk; the box stays as it was and compacts after a later write.
+            AppLogger::event(QStringLiteral("box.compaction_failed"),
+                             {{"box", _name}, {"error", QString::fromUtf8(failure.what())}});
+        }
+    }
+}
+
+bool Box::shouldCompact(std::size_t stale, std::size_t live) {
+    return stale > 60 && static_cast<double>(stale) / static_cast<double>(live) > 0.15;
+}
+
+void Box::clear() {
+    ensureOpen();
+    if (::ftruncate(_fd, 0) != 0) throw BoxIoError("cannot clear box " + _name.toStdString() + ": " + errnoText(errno));
+    _index.clear();
+    _end = 0;
+    _stale = 0;
+}
+
+void Box::flush() {
+    ensureOpen();
+    if (::fdatasync(_fd) != 0) throw BoxIoError("cannot flush box " + _name.toStdString() + ": " + errnoText(errno));
+}
+
+void Box::compact() {
+    ensureOpen();
+    std::vector<Entry*> live;
+    live.reserve(_index.size());
+    for (auto& [key, entry] : _index) live.push_back(&entry);
+    std::sort(live.begin(), live.end(), [](const Entry* a, const Entry* b) { return a->offset < b->offset; });
+
+    const QString compactionPath = pathOf(".boxc");
+    const QByteArray nativeCompaction = nativePath(compactionPath);
+    const int out = ::open(nativeCompaction.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0) throw BoxIoError("Could not compact box: " + errnoText(errno));
+    auto abandon = [&](const std::string& message) {
+        ::close(out);
+        ::unlink(nativeCompaction.constData());
+        throw BoxIoError(message);
+    };
+
+    // Live frames are copied byte for byte, nothing re-encrypted, oldest first.
+    std::vector<std::uint64_t> newOffsets;
+    newOffsets.reserve(live.size());
+    std::string chunk;
+    chunk.reserve(2 * CompactionChunk);
+    std::uint64_t written = 0;
+    std::uint64_t produced = 0;
+    for (const Entry* entry : live) {
+        const std::size_t at = chunk.size();
+        chunk.resize(at + entry->length);
+        if (readAll(_fd, chunk.data() + at, entry->length, entry->offset) != static_cast<ssize_t>(entry->length))
+            abandon("Could not compact box: Unexpected EOF.");
+        newOffsets.push_back(produced);
+        produced += entry->length;
+        std::size_t sent = 0;
+        while (chunk.size() - sent >= CompactionChunk) {
+            if (const int error = writeAll(out, chunk.data() + sent, CompactionChunk, written))
+                abandon("Could not compact box: " + errnoText(error));
+            sent += CompactionChunk;
+            written += CompactionChunk;
+        }
+        chunk.erase(0, sent);
+    }
+    if (const int error = writeAll(out, chunk.data(), chunk.size(), written))
+        abandon("Could not compact box: " + errnoText(error));
+    // The compaction file must be on the disk before it replaces the data file, or a power cut
+    // after the rename could leave an empty store.
+    if (::fsync(out) != 0) abandon("Could not compact box: " + errnoText(errno));
+    ::close(out);
+
+    const QByteArray nativeData = nativePath(pathOf(".box"));
+    if (::rename(nativeCompaction.constData(), nativeData.constData()) != 0) {
+        const int error = errno;
+        ::unlink(nativeCompaction.constData());
+        throw BoxIoError("Could not compact box: " + errnoText(error));
+    }
+    syncDirectory(_directory);
+    ::close(_fd);
+    _fd = ::open(nativeData.constData(), O_RDWR | O_CLOEXEC);
+    if (_fd < 0) throw BoxIoError("cannot reopen box " + _name.toStdString() + " after compaction: " + errnoText(errno));
+    for (std::size_t i = 0; i < live.size(); ++i) live[i]->offset = newOffsets[i];
+    _end = produced;
+    _stale = 0;
+}
+
+void Box::close() {
+    if (_fd >= 0) {
+        ::close(_fd);
+        _fd = -1;
+    }
+    if (_lockFd >= 0) {
+        ::unlink(nativePath(pathOf(".lock")).constData());
+        ::close(_lockFd);
+        _lockFd = -1;
+    }
+}
+
+} // namespace tpos

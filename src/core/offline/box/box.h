@@ -1,0 +1,104 @@
+#pragma once
+
+#include "core/offline/box/box_key.h"
+#include "core/utils/json.h"
+
+#include <QString>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace tpos {
+
+class BoxCipher;
+
+// A failure of the box files (open, lock, write, flush, compaction).
+class BoxIoError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One named box: an append-only log of frames in "<name>.box" with an in-memory index, a
+// "<name>.lock" file held while open, and "<name>.boxc" while a compaction runs. The whole box is
+// read at open; reads never touch the file again. Used from one thread; every write reaches the
+// file, in call order, before the call returns.
+class Box {
+public:
+    // Opens (creating when missing) the box `name` (lower-cased) in `directory`, encrypted when a
+    // cipher is given. Fails when another process holds the box, when the first frame does not
+    // verify under the cipher (the file is left as it is) or when a verified frame cannot be read.
+    // A damaged tail is copied aside next to the box and cut off; the box opens with the frames
+    // before it.
+    static std::unique_ptr<Box> open(const QString& directory, const QString& name,
+                                     std::shared_ptr<BoxCipher> cipher = nullptr);
+    // Its data, compaction or lock file is present.
+    static bool exists(const QString& directory, const QString& name);
+    // True when a data or compaction file holds at least one byte.
+    static bool holdsData(const QString& directory, const QString& name);
+    // Removes the data, compaction and lock files that are present. The box must not be open.
+    static void deleteFromDisk(const QString& directory, const QString& name);
+
+    ~Box();
+    Box(const Box&) = delete;
+    Box& operator=(const Box&) = delete;
+
+    const QString& name() const { return _name; }
+    QString dataFilePath() const;
+
+    bool contains(const BoxKey& key) const { return _index.contains(key); }
+    std::optional<Json> get(const BoxKey& key) const;
+    // The text of a text value, without going through JSON; none when absent or not a text.
+    std::optional<std::string> getText(const BoxKey& key) const;
+    std::vector<BoxKey> keys() const;
+    // Text keys starting with `prefix`, in key order, with their encoded values.
+    std::vector<std::pair<std::string, const std::string*>> textEntriesWithPrefix(const std::string& prefix) const;
+    std::size_t size() const { return _index.size(); }
+
+    void put(const BoxKey& key, const Json& value);
+    void putAll(const std::vector<std::pair<BoxKey, Json>>& entries);
+    void remove(const BoxKey& key);
+    void removeAll(const std::vector<BoxKey>& keys);
+    void clear();
+    // Forces the data file's content to the disk.
+    void flush();
+    void compact();
+    void close();
+
+    std::size_t staleFrames() const { return _stale; }
+    std::uint64_t fileEnd() const { return _end; }
+    // The store compacts after a write when more than 60 frames are stale and stale / live > 0.15.
+    static bool shouldCompact(std::size_t stale, std::size_t live);
+
+private:
+    struct Entry {
+        std::string plain; // the encoded value
+        std::uint64_t offset = 0;
+        std::uint32_t length = 0;
+    };
+    struct Pending {
+        BoxKey key;
+        std::optional<std::string> plain; // none: a deletion
+        std::string frame;
+    };
+
+    Box(QString directory, QString name, std::shared_ptr<BoxCipher> cipher);
+    void openFiles();
+    void load();
+    void setAsideDamagedTail(const std::string& content, std::uint64_t from);
+    void write(std::vector<Pending> pending);
+    void ensureOpen() const;
+    QString pathOf(const char* extension) const;
+
+    QString _directory;
+    QString _name;
+    std::shared_ptr<BoxCipher> _cipher;
+    int _fd = -1;
+    int _lockFd = -1;
+    std::uint64_t _end = 0;
+    std::size_t _stale = 0;
+    std::map<BoxKey, Entry, BoxKeyLess> _index;
+};
+
+} // namespace tpos

@@ -1,0 +1,89 @@
+#include "core/offline/box_offline_store.h"
+
+#include "core/offline/box/box_value_codec.h"
+
+namespace tpos {
+
+namespace {
+
+BoxKey recordKey(const QString& collection, const QString& key) {
+    return BoxKey::ofText(toStdString(collection) + "::" + toStdString(key));
+}
+
+Json parseRecord(const std::string& text, const std::string& where) {
+    try {
+        return Json::parse(text);
+    } catch (const Json::parse_error& error) {
+        throw OfflineStoreFormatError("stored record " + where + " is not valid JSON: " + error.what());
+    }
+}
+
+} // namespace
+
+Box& BoxOfflineStore::boxFor(const QString& collection) {
+    return collection == QLatin1String("sync_queue") ? _database->queue() : _database->entities();
+}
+
+QCoro::Task<std::optional<Json>> BoxOfflineStore::get(QString collection, QString key) {
+    const BoxKey boxKey = recordKey(collection, key);
+    const auto text = boxFor(collection).getText(boxKey);
+    if (!text) co_return std::nullopt;
+    Json record = parseRecord(*text, boxKey.text);
+    if (!record.is_object()) throw OfflineStoreFormatError("stored record " + boxKey.text + " is not a JSON object");
+    co_return record;
+}
+
+QCoro::Task<> BoxOfflineStore::put(QString collection, QString key, Json record) {
+    if (!record.is_object()) throw OfflineStoreFormatError("a record must be a JSON object");
+    std::string text;
+    try {
+        text = record.dump();
+    } catch (const Json::type_error& error) {
+        throw OfflineStoreFormatError(std::string("a record cannot be encoded: ") + error.what());
+    }
+    boxFor(collection).put(recordKey(collection, key), Json(std::move(text)));
+    co_return;
+}
+
+QCoro::Task<> BoxOfflineStore::remove(QString collection, QString key) {
+    boxFor(collection).remove(recordKey(collection, key));
+    co_return;
+}
+
+QCoro::Task<std::vector<OfflineStoreEntry>> BoxOfflineStore::getAllEntries(QString collection) {
+    const std::string prefix = toStdString(collection) + "::";
+    std::vector<OfflineStoreEntry> entries;
+    std::string text;
+    for (const auto& [boxKey, plain] : boxFor(collection).textEntriesWithPrefix(prefix)) {
+        if (!BoxValueCodec::readText(plain->data(), plain->size(), text)) continue;
+        Json record = parseRecord(text, boxKey);
+        if (!record.is_object()) continue;
+        entries.push_back({toQString(boxKey.substr(prefix.size())), std::move(record)});
+    }
+    co_return entries;
+}
+
+QCoro::Task<Json> BoxOfflineStore::getMetadata(QString key) {
+    co_return _database->metadata().get(BoxKey::ofText(toStdString(key))).value_or(Json());
+}
+
+QCoro::Task<> BoxOfflineStore::setMetadata(QString key, Json value) {
+    _database->metadata().put(BoxKey::ofText(toStdString(key)), value);
+    co_return;
+}
+
+QCoro::Task<> BoxOfflineStore::clearAll() {
+    _database->entities().clear();
+    _database->queue().clear();
+    _database->metadata().clear();
+    co_await flush();
+}
+
+QCoro::Task<> BoxOfflineStore::flush() {
+    _database->entities().flush();
+    _database->queue().flush();
+    _database->metadata().flush();
+    co_return;
+}
+
+} // namespace tpos

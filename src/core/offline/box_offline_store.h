@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/offline/offline_database.h"
+#include "core/offline/offline_store.h"
+
+namespace tpos {
+
+// The offline store over the three boxes of the offline database: "sync_queue" in the queue box,
+// every other collection in the entities box under "<collection>::<key>" as compact JSON text,
+// metadata values as they are in the metadata box. Lists in box key order (UTF-16 ascending).
+class BoxOfflineStore final : public OfflineStore {
+public:
+    explicit BoxOfflineStore(std::shared_ptr<OfflineDatabase> database) : _database(std::move(database)) {}
+
+    QCoro::Task<std::optional<Json>> get(QString collection, QString key) override;
+    QCoro::Task<> put(QString collection, QString key, Json record) override;
+    QCoro::Task<> remove(QString collection, QString key) override;
+    QCoro::Task<std::vector<OfflineStoreEntry>> getAllEntries(QString collection) override;
+    QCoro::Task<Json> getMetadata(QString key) override;
+    QCoro::Task<> setMetadata(QString key, Json value) override;
+    QCoro::Task<> clearAll() override;
+    // Forces the entities, queue and metadata boxes to the disk, in that order.
+    QCoro::Task<> flush() override;
+
+    OfflineDatabase& database() { return *_database; }
+
+private:
+    Box& boxFor(const QString& collection);
+
+    std::shared_ptr<OfflineDatabase> _database;
+};
+
+} // namespace tpos

@@ -1,0 +1,54 @@
+#include "app/app_startup.h"
+#include "core/offline/box_offline_store.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/file_secure_store.h"
+#include "support/async_test.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tpos;
+
+// Start-up on the real encrypted boxes, in a temporary home.
+class AppStartupOnBoxes : public ::testing::Test {
+protected:
+    void SetUp() override { AppPaths::setRoot(home.path()); }
+    void TearDown() override { AppPaths::setRoot(QString()); }
+    std::shared_ptr<OfflineStore> start() {
+        return await(AppStartup::prepareStore(AppStartup::defaultStoreOpener(), AppStartup::defaultSteps()));
+    }
+    QTemporaryDir home;
+};
+
+TEST_F(AppStartupOnBoxes, EmptyDiskThenRestart) {
+    QString key;
+    {
+        auto store = start();
+        ASSERT_NE(std::dynamic_pointer_cast<BoxOfflineStore>(store), nullptr) << "the box-backed store, not memory";
+        key = await(FileSecureStore(AppPaths::appSupportDir()).read("pos_box_encryption_key")).value_or("");
+        EXPECT_EQ(key.size(), 44) << "key created in the secure store file";
+        EXPECT_TRUE(QFile::exists(QDir(AppPaths::documentsDir()).filePath("pos_offline_entities.box")));
+        await(store->put("invoices", "inv-1", Json{{"total_fils", 1250}}));
+        await(store->setMetadata("pos_device_id", "d-7"));
+        ProviderContainer container;
+        AppStartup::installOverrides(container, store);
+        EXPECT_EQ(container.read(offlineStoreProvider), store);
+    }
+    auto store = start();
+    EXPECT_EQ(await(store->get("invoices", "inv-1"))->at("total_fils"), 1250);
+    EXPECT_EQ(await(metadataText(*store, "pos_device_id")), QStringLiteral("d-7"));
+    EXPECT_EQ(await(FileSecureStore(AppPaths::appSupportDir()).read("pos_box_encryption_key")), key);
+}
+
+TEST_F(AppStartupOnBoxes, AnUnreadableSecureStoreStopsStartUpAndKeepsEverything) {
+    start();
+    QFile file(QDir(AppPaths::appSupportDir()).filePath("secure_store.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("garbage");
+    file.close();
+    EXPECT_THROW(start(), StartupError);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "garbage");
+    EXPECT_TRUE(QFile::exists(QDir(AppPaths::documentsDir()).filePath("pos_offline_entities.box")));
+}

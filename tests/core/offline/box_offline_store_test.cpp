@@ -1,0 +1,89 @@
+#include "core/offline/box_offline_store.h"
+#include "core/storage/secure_store.h"
+#include "support/async_test.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tpos;
+
+class BoxOfflineStoreTest : public ::testing::Test {
+protected:
+    std::shared_ptr<BoxOfflineStore> openStore() {
+        return std::make_shared<BoxOfflineStore>(await(OfflineDatabase::open(secure, dir.path())));
+    }
+    QTemporaryDir dir;
+    MemorySecureStore secure;
+};
+
+TEST_F(BoxOfflineStoreTest, GetPutRemoveInKeyOrder) {
+    auto store = openStore();
+    EXPECT_FALSE(await(store->get("invoices", "x")).has_value());
+    EXPECT_TRUE(await(store->getAll("nothing")).empty());
+
+    for (const char* key : {"9", "10", "2"}) await(store->put("invoices", key, Json{{"k", key}}));
+    await(store->put("invoices", "9", Json{{"k", "nine"}}));
+    await(store->put("invoices_other", "1", Json::object())); // shares the "invoices" letters, not the prefix
+    std::vector<QString> keys;
+    for (const auto& entry : await(store->getAllEntries("invoices"))) keys.push_back(entry.key);
+    EXPECT_EQ(keys, (std::vector<QString>{"10", "2", "9"})) << "ascending key text, not insertion order";
+    EXPECT_EQ(await(store->get("invoices", "9"))->at("k"), "nine");
+
+    await(store->put("c", "a::b", Json{{"v", 1}}));
+    EXPECT_EQ(await(store->getAllEntries("c")).at(0).key, QStringLiteral("a::b")) << "keys holding :: come back whole";
+
+    await(store->remove("invoices", "2"));
+    await(store->remove("invoices", "never"));
+    EXPECT_EQ(await(store->getAll("invoices")).size(), 2u);
+}
+
+TEST_F(BoxOfflineStoreTest, OnlySyncQueueGoesToTheQueueBox) {
+    auto store = openStore();
+    await(store->put("sync_queue", "e1", Json{{"id", "e1"}}));
+    await(store->put("Sync_Queue", "e2", Json{{"id", "e2"}}));
+    auto& database = store->database();
+    EXPECT_TRUE(database.queue().contains(BoxKey::ofText("sync_queue::e1")));
+    EXPECT_TRUE(database.entities().contains(BoxKey::ofText("Sync_Queue::e2")));
+    EXPECT_EQ(database.entities().getText(BoxKey::ofText("Sync_Queue::e2")), R"({"id":"e2"})") << "compact JSON text";
+}
+
+TEST_F(BoxOfflineStoreTest, StoredRecordsThatAreNotObjectsOrNotJson) {
+    auto store = openStore();
+    auto& entities = store->database().entities();
+    entities.put(BoxKey::ofText("c::list"), "[1,2]");
+    entities.put(BoxKey::ofText("c::number"), 5);
+    await(store->put("c", "ok", Json{{"a", 1}}));
+    EXPECT_THROW(await(store->get("c", "list")), OfflineStoreFormatError) << "valid JSON, not an object";
+    EXPECT_FALSE(await(store->get("c", "number")).has_value()) << "not a text";
+    EXPECT_EQ(await(store->getAll("c")).size(), 1u) << "listing skips what is not a record";
+    entities.put(BoxKey::ofText("c::broken"), "{not json");
+    EXPECT_THROW(await(store->getAll("c")), OfflineStoreFormatError);
+    EXPECT_THROW(await(store->put("c", "bad", Json{{"t", std::string("\xFF")}})), OfflineStoreFormatError)
+        << "no JSON form: nothing written";
+    EXPECT_FALSE(entities.contains(BoxKey::ofText("c::bad")));
+}
+
+TEST_F(BoxOfflineStoreTest, MetadataClearAllAndRestart) {
+    {
+        auto store = openStore();
+        await(store->setMetadata("local_schema_version", 4));
+        await(store->setMetadata("sync_cursor", nullptr));
+        await(store->setMetadata("state", Json{{"status", "running"}, {"attempt", 2}}));
+        await(store->put("invoices", "a", Json{{"total_fils", 1250}, {"name", "قهوة"}}));
+        await(store->flush());
+        EXPECT_EQ(await(metadataInteger(*store, "local_schema_version")), 4);
+    }
+    {
+        auto store = openStore();
+        EXPECT_EQ(await(store->getMetadata("local_schema_version")), Json(4)) << "integer 4 reads back as 4";
+        EXPECT_TRUE(await(store->getMetadata("sync_cursor")).is_null());
+        EXPECT_EQ(await(store->getMetadata("state")).at("attempt"), 2);
+        EXPECT_EQ(await(store->get("invoices", "a"))->at("name"), "قهوة");
+        await(store->clearAll());
+        EXPECT_TRUE(await(store->getMetadata("local_schema_version")).is_null());
+        EXPECT_TRUE(await(store->getAll("invoices")).empty());
+    }
+    auto store = openStore();
+    EXPECT_TRUE(await(store->getAll("invoices")).empty()) << "clearAll reached the files";
+    EXPECT_TRUE(await(secure.read("pos_box_encryption_key")).has_value()) << "the key is not touched";
+}
