@@ -1,0 +1,112 @@
+#include "core/localization/translation_table.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QSet>
+
+using namespace tpos;
+
+namespace {
+const QHash<QString, QString>& arabicTable() {
+    return *TranslationTable::language("ar");
+}
+const QHash<QString, QString>& englishTable() {
+    return *TranslationTable::language("en");
+}
+} // namespace
+
+TEST(TranslationTable, HoldsTheSameKeysInBothLanguages) {
+    const QStringList keys = TranslationTable::keys();
+    ASSERT_EQ(keys.size(), 237);
+    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 237) << "a key appears twice";
+    EXPECT_EQ(keys.first(), "welcome");
+    EXPECT_EQ(keys.at(2), "add");
+    EXPECT_EQ(keys.at(133), "test_print");
+    EXPECT_EQ(keys.last(), "waiter");
+
+    EXPECT_EQ(TranslationTable::languageCodes(), (QStringList{"ar", "en"}));
+    ASSERT_NE(TranslationTable::language("ar"), nullptr);
+    ASSERT_NE(TranslationTable::language("en"), nullptr);
+    EXPECT_EQ(TranslationTable::language("fr"), nullptr);
+    EXPECT_EQ(TranslationTable::language("AR"), nullptr) << "language codes are compared exactly";
+    EXPECT_EQ(arabicTable().size(), 237);
+    EXPECT_EQ(englishTable().size(), 237);
+    for (const QString& key : keys) {
+        EXPECT_FALSE(arabicTable().value(key).trimmed().isEmpty())
+            << "Arabic text missing for " << key.toStdString();
+        EXPECT_FALSE(englishTable().value(key).trimmed().isEmpty())
+            << "English text missing for " << key.toStdString();
+    }
+}
+
+TEST(TranslationTable, KeepsTheGivenTextsExactly) {
+    struct Row {
+        const char* key;
+        const char* english;
+        const char* arabic;
+    };
+    const Row rows[] = {
+        {"cash", "Cash", "نقدي"},
+        {"knet", "KNET", "كي نت"},
+        {"currencySuffix", "KWD", "د.ك"},
+        {"phoneLabel", "Phone Number", "رقم الهاتف"},
+        {"register", "Register", "نقطة التحصيل"},
+        {"posTitle", "Tarvelo POS", "نقطة بيع تارفيلو"},
+        {"error", "Error", "حدث خطأ"},
+        {"both", "Both", "الكل"},
+        {"test_print", "Test print", "تجربة طباعة"},
+        {"syncingShort", "Syncing...", "جاري..."},
+        {"paperSize", "Paper Size", "مقاس الورق (Paper Size)"}, // Arabic text carrying a Latin gloss
+        {"customPaymentMethodHint", "Example: payment link, transfer, or external terminal",
+         "مثال: رابط دفع، تحويل، أو terminal خارجي"},
+        {"pinLocked", "PIN has been temporarily locked after repeated attempts. Try again later.",
+         "تم قفل PIN مؤقتًا بعد محاولات متكررة. حاول لاحقًا."},
+        {"cannotVerifyOffline", "Cannot verify this employee offline. Run a full sync first.",
+         "لا يمكن التحقق من هذا الموظف دون اتصال. نفّذ مزامنة كاملة أولاً."}, // shadda kept
+        {"patchReadyBackground",
+         "The update was downloaded in the background and will apply the next time the app opens.",
+         "تم تنزيل التحديث في الخلفية وسيُطبّق عند فتح التطبيق في المرة القادمة."},
+        {"updateVersionSummary", "Current version: {current}\nLatest version: {latest}",
+         "الإصدار الحالي: {current}\nالإصدار الجديد: {latest}"},
+        {"otherEmployeeShiftOpenMessage",
+         "This shift is open by {name}. Any new invoice will be recorded under the same shift. Do you want "
+         "to "
+         "continue?",
+         "هذه الوردية مفتوحة بواسطة {name}. أي فاتورة جديدة ستُسجل ضمن نفس الوردية. هل تريد المتابعة؟"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(englishTable().value(row.key), QString::fromUtf8(row.english)) << row.key;
+        EXPECT_EQ(arabicTable().value(row.key), QString::fromUtf8(row.arabic)) << row.key;
+    }
+}
+
+TEST(TranslationTable, PlaceholdersAndLineBreaksSitOnlyWhereCallersReplaceThem) {
+    // Callers replace "{name}", "{current}" and "{latest}" in these keys only; a stray token elsewhere
+    // would reach the screen as is.
+    const QHash<QString, QStringList> expected{
+        {"otherEmployeeShiftOpenMessage", {"{name}"}},
+        {"updateVersionSummary", {"{current}", "{latest}"}},
+    };
+    const QRegularExpression token(QStringLiteral("\\{[a-z]+\\}"));
+    for (const QString& key : TranslationTable::keys()) {
+        for (const auto* table : {&arabicTable(), &englishTable()}) {
+            QStringList found;
+            for (const auto& match : token.globalMatch(table->value(key)))
+                found.append(match.captured());
+            EXPECT_EQ(found, expected.value(key)) << key.toStdString();
+            EXPECT_EQ(table->value(key).contains('\n'), key == "updateVersionSummary") << key.toStdString();
+        }
+    }
+}
+
+TEST(TranslationTable, ArabicColumnHoldsArabic) {
+    // Catches swapped columns: every Arabic text has Arabic letters, except codes that read the same.
+    const QSet<QString> sameInBothLanguages{"paperSizeA4", "usb"};
+    const QRegularExpression arabicLetter(QStringLiteral("[\\x{0600}-\\x{06FF}]"));
+    for (const QString& key : TranslationTable::keys()) {
+        const bool hasArabic = arabicTable().value(key).contains(arabicLetter);
+        EXPECT_EQ(hasArabic, !sameInBothLanguages.contains(key)) << key.toStdString();
+        EXPECT_FALSE(englishTable().value(key).contains(arabicLetter)) << key.toStdString();
+    }
+}
