@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/offline/memory_offline_store.h"
+#include "shared/services/printing/managed_printer_service.h"
 
 namespace tpos {
 
@@ -36,7 +37,9 @@ QCoro::Task<std::shared_ptr<OfflineStore>> AppStartup::prepareStore(StoreOpener 
 }
 
 void AppStartup::installOverrides(ProviderContainer& container, std::shared_ptr<OfflineStore> store) {
-    container.overrideWith(offlineStoreProvider, std::move(store));
+    container.overrideWith(offlineStoreProvider, store);
+    // Printers removed on this device stay hidden wherever the printer service is read.
+    container.overrideWith<PrinterService>(printerServiceProvider, std::make_shared<ManagedPrinterService>(store));
 }
 
 } // namespace tpos
