@@ -6,6 +6,7 @@
 #include "core/storage/app_storage.h"
 #include "core/storage/file_preferences_store.h"
 #include "core/storage/file_secure_store.h"
+#include "shared/services/printing/managed_printer_service.h"
 
 namespace tpos {
 
@@ -49,7 +50,9 @@ void AppStartup::installFileStorage(ProviderContainer& container) {
 }
 
 void AppStartup::installOverrides(ProviderContainer& container, std::shared_ptr<OfflineStore> store) {
-    container.overrideWith(offlineStoreProvider, std::move(store));
+    container.overrideWith(offlineStoreProvider, store);
+    // Printers removed on this device stay hidden wherever the printer service is read.
+    container.overrideWith<PrinterService>(printerServiceProvider, std::make_shared<ManagedPrinterService>(store));
 }
 
 } // namespace tpos

@@ -76,6 +76,15 @@ std::optional<std::int64_t> asInteger(const Json& value) {
     return std::nullopt;
 }
 
+std::optional<std::int64_t> asTruncatedInteger(const Json& value) {
+    if (value.is_number_float()) {
+        const double real = std::trunc(value.get<double>());
+        if (!std::isfinite(real) || std::fabs(real) > 9.0e15) return std::nullopt;
+        return static_cast<std::int64_t>(real);
+    }
+    return asInteger(value);
+}
+
 std::optional<double> asReal(const Json& value) {
     if (isMissing(value)) return std::nullopt;
     if (value.is_number()) return value.get<double>();

@@ -46,6 +46,8 @@ const Json* find(const Json& object, Keys keys);
 // as "true"/"false"; none for missing values, objects and lists.
 std::optional<QString> asText(const Json& value);
 std::optional<std::int64_t> asInteger(const Json& value); // whole reals and integer texts
+// As asInteger, but a real number is truncated toward zero (2.7 gives 2, -2.7 gives -2).
+std::optional<std::int64_t> asTruncatedInteger(const Json& value);
 std::optional<double> asReal(const Json& value);
 // A boolean as it is, a number true unless zero, otherwise the family's words.
 std::optional<bool> asBool(const Json& value, const BoolWords& words = BoolWords::standard());

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tpos {
+
+// A printer connection address split into its parts, without fixing anything up. Addresses are
+// typed by people and reported by the host, so parsing refuses what it cannot read exactly:
+// control characters anywhere, blanks or stray characters before the path, a malformed scheme.
+struct PrinterConnectionUri {
+    QString scheme; // lower case; empty when the text has none
+    bool hasAuthority = false;
+    QString authority; // as written, between "//" and the path
+    QString path;
+    std::optional<QString> query; // without the "?"
+
+    static std::optional<PrinterConnectionUri> parse(const QString& text);
+
+    // The query's name/value pairs in their order, decoded: "+" is a blank, "%" and two hexadecimal
+    // digits one byte (UTF-8), any other "%" stays as it is. Empty pieces are skipped.
+    std::vector<std::pair<QString, QString>> queryParameters() const;
+};
+
+// The host and port of an authority ("user@host:port", "[v6]:port"). None when the authority is
+// malformed: a character a host name cannot hold, or a port that is not all digits.
+struct PrinterHostPort {
+    QString host;                   // lower case, brackets of an IPv6 literal kept
+    std::optional<QString> portDigits; // none when no port is written (an empty port counts as none)
+
+    static std::optional<PrinterHostPort> fromAuthority(const QString& authority);
+    // The port's value; none when it is absent or too long to be any port.
+    std::optional<qint64> portValue() const;
+};
+
+// Decodes one query component as the host program does: "+" is a blank, "%" with two hexadecimal
+// digits one byte, any other "%" kept; the bytes are read as UTF-8.
+QString decodeQueryComponent(const QString& text);
+
+// The canonical text that tells whether two addresses reach the same printer (hidden printers,
+// discovery de-duplication). Never fails: an address it cannot read is compared as lower-case text.
+QString printerConnectionIdentity(const QString& connectionUri, const QString& connectionType);
+
+// The stored address for a connection text typed for a connection type ("network", "usb",
+// "bluetooth"). Fails with an AppException (validation) whose message is the Arabic text to show.
+QString normalizeConnectionUri(const QString& connectionType, const QString& connectionText);
+
+// Printers installed in Windows are addressed as "usb://windows?name=" + the percent-encoded UTF-8
+// name; the host finds the name after the first "name=" up to the next "&".
+QString installedPrinterUri(const QString& printerName);
+// The installed printer's name, or the host's error text when the address names none.
+struct InstalledPrinterName {
+    std::optional<QString> name;
+    QString error;
+};
+InstalledPrinterName installedPrinterName(const QString& connectionUri);
+
+} // namespace tpos
