@@ -5,6 +5,7 @@
 #include "app/tarvelo_pos_app.h"
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
+#include "core/localization/locale_notifier.h"
 #include "core/utils/wait_for.h"
 
 #include <QApplication>
@@ -34,7 +35,11 @@ extern "C" int tarveloModuleMain(QMainWindow* window, int argc, char** argv) {
 
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) IosAppTheme::apply(*application);
     window->setWindowTitle(TarveloPosApp::title());
-    window->setCentralWidget(new TarveloPosApp(*container, window));
+    auto language = container->read(localeStateProvider);
+    auto* root = new TarveloPosApp(*container, window, language->languageCode());
+    QObject::connect(language.get(), &StateNotifierBase::changed, root,
+                     [root, language = language.get()] { root->setLanguageCode(language->languageCode()); });
+    window->setCentralWidget(root);
     AppLogger::event(QStringLiteral("startup.ready"));
     return 0;
 }

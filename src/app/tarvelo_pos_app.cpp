@@ -6,6 +6,8 @@
 #include "core/update/patch_update_service.h"
 #include "features/update/presentation/app_update_gate.h"
 
+#include "core/localization/ui_language.h"
+
 #include <QLocale>
 #include <QVBoxLayout>
 
@@ -35,14 +37,8 @@ void TarveloPosApp::setLanguageCode(const QString& languageCode) {
 }
 
 void TarveloPosApp::applyLanguage() {
-    const bool arabic = _languageCode == QLatin1String("ar");
-    const QLocale locale(arabic ? QLocale::Arabic : QLocale::English, arabic ? QLocale::Kuwait : QLocale::UnitedStates);
-    const Qt::LayoutDirection direction = arabic ? Qt::RightToLeft : Qt::LeftToRight;
     // The window too: toasts live on it, and dialogs take their direction from it.
-    for (QWidget* widget : {static_cast<QWidget*>(this), window()}) {
-        widget->setLocale(locale);
-        widget->setLayoutDirection(direction);
-    }
+    for (QWidget* widget : {static_cast<QWidget*>(this), window()}) UiLanguage::apply(widget, _languageCode);
 }
 
 } // namespace tpos

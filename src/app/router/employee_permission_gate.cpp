@@ -1,7 +1,7 @@
 #include "app/router/employee_permission_gate.h"
 
 #include "app/theme/app_colors.h"
-#include "shared/widgets/localized_copy.h"
+#include "core/localization/localized_copy.h"
 
 #include <QFrame>
 #include <QLabel>

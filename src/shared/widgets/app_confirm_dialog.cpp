@@ -2,7 +2,7 @@
 
 #include "app/theme/app_colors.h"
 #include "shared/widgets/app_dialog.h"
-#include "shared/widgets/localized_copy.h"
+#include "core/localization/localized_copy.h"
 
 #include <QPushButton>
 #include <QStyle>

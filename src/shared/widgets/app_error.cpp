@@ -1,7 +1,7 @@
 #include "shared/widgets/app_error.h"
 
 #include "app/theme/app_colors.h"
-#include "shared/widgets/localized_copy.h"
+#include "core/localization/localized_copy.h"
 
 #include <QLabel>
 #include <QPushButton>

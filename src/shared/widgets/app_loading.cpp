@@ -1,6 +1,6 @@
 #include "shared/widgets/app_loading.h"
 
-#include "shared/widgets/localized_copy.h"
+#include "core/localization/localized_copy.h"
 
 #include <QLabel>
 #include <QProgressBar>

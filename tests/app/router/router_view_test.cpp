@@ -1,3 +1,4 @@
+#include "core/localization/ui_language.h"
 #include "app/router/access_gate.h"
 #include "app/router/employee_permission_gate.h"
 #include "app/router/page_guard.h"
@@ -188,13 +189,13 @@ TEST(RouterViewUi, PermissionGateFollowsTheActiveEmployee) {
 
 TEST(RouterViewUi, PermissionDeniedPageSpeaksTheScreensLanguage) {
     struct Case {
-        QLocale::Language language;
+        const char* language;
         const char* title;
     };
-    for (const Case& c : {Case{QLocale::Arabic, "لا تملك صلاحية الوصول لهذه الصفحة"},
-                          Case{QLocale::English, "You do not have permission to access this page"}}) {
+    for (const Case& c : {Case{"ar", "لا تملك صلاحية الوصول لهذه الصفحة"},
+                          Case{"en", "You do not have permission to access this page"}}) {
         QWidget screen;
-        screen.setLocale(QLocale(c.language));
+        UiLanguage::apply(&screen, QString::fromLatin1(c.language));
         EmployeePermissionGate gate([] { return AsyncValue<bool>::data(false); },
                                     [](QWidget* parent) { return new QWidget(parent); }, &screen);
         auto* title = gate.findChild<QLabel*>("PermissionDeniedTitle");

@@ -1,12 +1,13 @@
 #include "features/update/presentation/app_update_gate.h"
 
 #include "app/router/page_guard.h"
+#include "core/localization/ui_language.h"
 #include "core/update/app_update_service.h"
 #include "core/update/patch_update_service.h"
 #include "core/utils/detached_task.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/app_toast.h"
-#include "shared/widgets/localized_copy.h"
+#include "core/localization/localized_copy.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -70,7 +71,7 @@ QString AppUpdateGate::text(const QString& key) const {
 }
 
 QString AppUpdateGate::languageCode() const {
-    return isArabicContext(this) ? QStringLiteral("ar") : QStringLiteral("en");
+    return UiLanguage::of(this);
 }
 
 std::optional<std::chrono::milliseconds> AppUpdateGate::nextCheckDelay() const {
