@@ -1,5 +1,6 @@
 // The catalogue, synchronisation, staff and online-order routes of the fake back-office.
 #include "test_backoffice.h"
+#include "test_realtime_server.h"
 
 #include "backoffice_json.h"
 #include "backoffice_pin_hash.h"
@@ -195,11 +196,31 @@ BackofficeReply TestBackoffice::routeStaff(const BackofficeRequest& request, con
 }
 
 BackofficeReply TestBackoffice::routeOnlineOrders(const BackofficeRequest& request, const QStringList& path) {
-    if (path.size() == 3 && request.method == "GET") return ok(_state.onlineOrders);
+    if (path.size() == 3 && request.method == "GET") {
+        BackofficeJson open = BackofficeJson::array();
+        for (const auto& order : _state.onlineOrders) {
+            const std::string status = order.value("status", std::string());
+            if (status != "accepted" && status != "rejected") open.push_back(order);
+        }
+        return ok(open);
+    }
     if (path.size() == 4 && path[3] == QLatin1String("realtime") && request.method == "GET") {
-        BackofficeJson data = BackofficeJson::object();
-        data["enabled"] = false;
-        return ok(data);
+        return ok(_state.realtimeAssignment);
+    }
+    if (path.size() == 5 && path[3] == QLatin1String("realtime") && path[4] == QLatin1String("auth") &&
+        request.method == "POST") {
+        // Signed like the realtime service expects; answered without the envelope.
+        const BackofficeJson body = BackofficeJson::parse(request.body.toStdString(), nullptr, false);
+        if (!body.is_object() || !body.contains("socket_id") || !body.contains("channel_name")) {
+            return fail(422, "validation_failed", "socket_id and channel_name are required");
+        }
+        BackofficeJson reply = BackofficeJson::object();
+        reply["auth"] = TestRealtimeServer::signature(
+                            _state.realtimeKey, _state.realtimeSecret,
+                            QString::fromStdString(body["socket_id"].get<std::string>()),
+                            QString::fromStdString(body["channel_name"].get<std::string>()))
+                            .toStdString();
+        return jsonReply(200, reply);
     }
     if (path.size() == 5 && request.method == "POST" &&
         (path[4] == QLatin1String("accept") || path[4] == QLatin1String("reject"))) {

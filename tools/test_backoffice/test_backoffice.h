@@ -26,7 +26,11 @@ struct TestBackofficeState {
     BackofficeJson staff = BackofficeJson::array(); // records with "pin_hash" (bcrypt)
     BackofficeJson shifts = BackofficeJson::array();
     BackofficeJson coupons = BackofficeJson::array();
-    BackofficeJson onlineOrders = BackofficeJson::array();
+    BackofficeJson onlineOrders = BackofficeJson::array(); // open while "status" is not accepted/rejected
+    // The register's realtime assignment, and the key and secret that sign channel subscriptions.
+    BackofficeJson realtimeAssignment = BackofficeJson{{"enabled", false}};
+    QString realtimeKey = QStringLiteral("demo-key");
+    QString realtimeSecret = QStringLiteral("demo-secret");
     BackofficeJson changes = BackofficeJson::array(); // served by the pull, cursor = position
     BackofficeJson pushed = BackofficeJson::object(); // idempotency key -> {"item", "result"}
     std::map<QString, QString> tokens;                // bearer token -> user id

@@ -1,5 +1,6 @@
 #include "core/offline/offline_image_cache.h"
 
+#include "core/api/api_client.h"
 #include "core/errors/app_logger.h"
 #include "core/utils/json_read.h"
 
@@ -22,10 +23,7 @@ const QString kCollection = QStringLiteral("image_cache");
 // The box store's keys are at most 255 bytes, collection prefix included.
 constexpr int kMaxBoxKeyBytes = 255;
 
-QUrl defaultBaseUrl() {
-    const QString configured = qEnvironmentVariable("TARVELO_POS_API_BASE_URL");
-    return QUrl(configured.isEmpty() ? QStringLiteral("https://api.tarvelo.com") : configured);
-}
+QUrl defaultBaseUrl() { return QUrl(ApiClient::defaultBaseUrl()); }
 } // namespace
 
 const Provider<OfflineImageCache> offlineImageCacheProvider{"offlineImageCache", [](ProviderContainer& c) {

@@ -1,0 +1,105 @@
+#include "features/online_orders/models/online_order.h"
+
+namespace tpos {
+
+namespace {
+// Texts as sent (no trimming); numbers and booleans in their JSON form; none when missing or null.
+std::optional<QString> rawText(const Json& object, const char* key) {
+    if (!object.is_object()) return std::nullopt;
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return std::nullopt;
+    if (it->is_string()) return toQString(it->get_ref<const std::string&>());
+    if (it->is_primitive()) return toQString(it->dump());
+    return std::nullopt;
+}
+
+// The value's text read as a decimal integer: "250" and 250 read 250, while 250.0 does not.
+std::int64_t decimalOrZero(const std::optional<QString>& text) {
+    if (!text) return 0;
+    bool ok = false;
+    const qlonglong value = text->toLongLong(&ok, 10);
+    return ok ? value : 0;
+}
+
+const Json& customerOf(const Json& json) {
+    static const Json none = Json::object();
+    const auto it = json.find("customer");
+    return it != json.end() && it->is_object() ? *it : none;
+}
+
+QStringList namesOf(const Json& json, const char* key) {
+    QStringList names;
+    const auto it = json.find(key);
+    if (it == json.end() || !it->is_array()) return names;
+    for (const Json& element : *it) {
+        if (!element.is_object()) continue;
+        QString name = rawText(element, "name_ar").value_or(QString());
+        if (name.isEmpty()) name = rawText(element, "name_en").value_or(QString());
+        if (!name.isEmpty()) names << name;
+    }
+    return names;
+}
+} // namespace
+
+OnlineOrderItem OnlineOrderItem::fromJson(const Json& json) {
+    OnlineOrderItem item;
+    item.nameAr = rawText(json, "name_ar").value_or(QString());
+    item.nameEn = rawText(json, "name_en").value_or(QString());
+    item.quantity = rawText(json, "quantity").value_or(QStringLiteral("1"));
+    item.totalFils = decimalOrZero(rawText(json, "total_amount_fils"));
+    item.notes = rawText(json, "notes");
+    item.modifiers = namesOf(json, "modifiers");
+    item.options = namesOf(json, "options");
+    return item;
+}
+
+OnlineOrder OnlineOrder::fromJson(const Json& json) {
+    OnlineOrder order;
+    const auto id = rawText(json, "id");
+    order.id = decimalOrZero(id);
+    order.orderNumber = rawText(json, "order_number").value_or(QStringLiteral("#") + id.value_or(QString()));
+    order.serviceType = rawText(json, "fulfillment_method")
+                            .value_or(rawText(json, "service_type").value_or(QStringLiteral("pickup")));
+    const Json& customer = customerOf(json);
+    auto either = [&](const char* flat, const char* nested) {
+        auto value = rawText(json, flat);
+        return value ? value : rawText(customer, nested);
+    };
+    order.customerName = either("customer_name", "name");
+    order.customerPhone = either("customer_phone", "phone");
+    order.customerEmail = either("customer_email", "email");
+    order.customerCivilId = rawText(json, "customer_civil_id");
+    order.deliveryAddress = rawText(json, "delivery_address_text");
+    order.tableLabel = rawText(json, "table_label");
+    order.notes = rawText(json, "notes");
+    order.deliveryNotes = rawText(json, "delivery_notes");
+    order.totalFils = decimalOrZero(rawText(json, "total_amount_fils"));
+    order.currency = rawText(json, "currency_code").value_or(QStringLiteral("KWD"));
+    if (const auto it = json.find("items"); it != json.end() && it->is_array()) {
+        for (const Json& element : *it) {
+            if (element.is_object()) order.items.push_back(OnlineOrderItem::fromJson(element));
+        }
+    }
+    return order;
+}
+
+QString OnlineOrder::typeLabel(bool arabic) const {
+    const QString type = serviceType.toLower();
+    if (type == QLatin1String("delivery")) return arabic ? QStringLiteral("توصيل") : QStringLiteral("Delivery");
+    if (type == QLatin1String("dine_in") || type == QLatin1String("table")) {
+        return arabic ? QStringLiteral("طلب طاولة") : QStringLiteral("Table order");
+    }
+    return arabic ? QStringLiteral("استلام") : QStringLiteral("Pickup");
+}
+
+OnlineOrdersState OnlineOrdersState::copyWith(Changes changes) const {
+    OnlineOrdersState next = *this;
+    if (changes.connected) next.connected = *changes.connected;
+    if (changes.orders) next.orders = std::move(*changes.orders);
+    if (changes.clearSelected) next.selected.reset();
+    else if (changes.selected) next.selected = std::move(changes.selected);
+    if (changes.processing) next.processing = *changes.processing;
+    return next;
+}
+
+} // namespace tpos
