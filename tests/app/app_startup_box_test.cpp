@@ -25,7 +25,8 @@ TEST_F(AppStartupOnBoxes, EmptyDiskThenRestart) {
     QString key;
     {
         auto store = start();
-        ASSERT_NE(std::dynamic_pointer_cast<BoxOfflineStore>(store), nullptr) << "the box-backed store, not memory";
+        ASSERT_NE(std::dynamic_pointer_cast<BoxOfflineStore>(store), nullptr)
+            << "the box-backed store, not memory";
         key = await(FileSecureStore(AppPaths::appSupportDir()).read("pos_box_encryption_key")).value_or("");
         EXPECT_EQ(key.size(), 44) << "key created in the secure store file";
         EXPECT_TRUE(QFile::exists(QDir(AppPaths::documentsDir()).filePath("pos_offline_entities.box")));

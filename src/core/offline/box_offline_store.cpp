@@ -29,7 +29,8 @@ QCoro::Task<std::optional<Json>> BoxOfflineStore::get(QString collection, QStrin
     const auto text = boxFor(collection).getText(boxKey);
     if (!text) co_return std::nullopt;
     Json record = parseRecord(*text, boxKey.text);
-    if (!record.is_object()) throw OfflineStoreFormatError("stored record " + boxKey.text + " is not a JSON object");
+    if (!record.is_object())
+        throw OfflineStoreFormatError("stored record " + boxKey.text + " is not a JSON object");
     co_return record;
 }
 

@@ -53,7 +53,8 @@ public:
     std::optional<std::string> getText(const BoxKey& key) const;
     std::vector<BoxKey> keys() const;
     // Text keys starting with `prefix`, in key order, with their encoded values.
-    std::vector<std::pair<std::string, const std::string*>> textEntriesWithPrefix(const std::string& prefix) const;
+    std::vector<std::pair<std::string, const std::string*>>
+    textEntriesWithPrefix(const std::string& prefix) const;
     std::size_t size() const { return _index.size(); }
 
     void put(const BoxKey& key, const Json& value);

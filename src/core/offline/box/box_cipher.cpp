@@ -21,7 +21,8 @@ struct BoxCipher::Contexts {
 
 BoxCipher::BoxCipher(const std::string& key) : _contexts(std::make_unique<Contexts>()) {
     if (key.size() != KeySize) throw std::invalid_argument("a box key must be exactly 32 bytes");
-    if (!_contexts->encrypt || !_contexts->decrypt) throw std::runtime_error("cannot create a cipher context");
+    if (!_contexts->encrypt || !_contexts->decrypt)
+        throw std::runtime_error("cannot create a cipher context");
     const auto* keyBytes = reinterpret_cast<const unsigned char*>(key.data());
     if (EVP_EncryptInit_ex(_contexts->encrypt, EVP_aes_256_cbc(), nullptr, keyBytes, nullptr) != 1 ||
         EVP_DecryptInit_ex(_contexts->decrypt, EVP_aes_256_cbc(), nullptr, keyBytes, nullptr) != 1)
@@ -61,7 +62,8 @@ bool BoxCipher::decrypt(const char* data, std::size_t size, std::string& plain) 
     if (EVP_DecryptInit_ex(_contexts->decrypt, nullptr, nullptr, nullptr,
                            reinterpret_cast<const unsigned char*>(data)) != 1 ||
         EVP_DecryptUpdate(_contexts->decrypt, target, &written,
-                          reinterpret_cast<const unsigned char*>(data + IvSize), static_cast<int>(cipherSize)) != 1 ||
+                          reinterpret_cast<const unsigned char*>(data + IvSize),
+                          static_cast<int>(cipherSize)) != 1 ||
         EVP_DecryptFinal_ex(_contexts->decrypt, target + written, &last) != 1)
         return false;
     plain.resize(static_cast<std::size_t>(written + last));

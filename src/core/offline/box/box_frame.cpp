@@ -19,7 +19,8 @@ void putU32(std::string& out, std::uint32_t v) {
 
 std::uint32_t readU32(const char* p) {
     const auto* b = reinterpret_cast<const unsigned char*>(p);
-    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
+           std::uint32_t(b[3]) << 24;
 }
 
 // zlib's crc32 takes a 32-bit length; large frames go in pieces.
@@ -107,7 +108,8 @@ BoxScan scanBoxFrames(const char* data, std::size_t size, BoxCipher* cipher,
             scanned.deletion = true;
         } else {
             if (cipher) {
-                if (!cipher->decrypt(frame + pos, valueSize, scanned.plain)) return malformed("value does not decrypt");
+                if (!cipher->decrypt(frame + pos, valueSize, scanned.plain))
+                    return malformed("value does not decrypt");
             } else {
                 scanned.plain.assign(frame + pos, valueSize);
             }

@@ -36,10 +36,10 @@ struct ScannedFrame {
 // What reading a whole box file found.
 struct BoxScan {
     enum class Stop {
-        End,            // every byte belongs to a good frame
-        DamagedTail,    // a bad frame at `goodEnd`: a torn or corrupted tail
+        End,               // every byte belongs to a good frame
+        DamagedTail,       // a bad frame at `goodEnd`: a torn or corrupted tail
         ForeignFirstFrame, // the first frame is whole but does not verify: another key, or not a box
-        Malformed,      // a frame verifies but its content cannot be read
+        Malformed,         // a frame verifies but its content cannot be read
     };
     Stop stop = Stop::End;
     std::uint64_t goodEnd = 0;

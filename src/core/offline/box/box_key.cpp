@@ -16,13 +16,18 @@ std::uint32_t nextSortValue(const unsigned char* s, std::size_t size, std::size_
     std::size_t extra = 0;
     std::uint32_t cp = 0;
     std::uint32_t minimum = 0;
-    if ((lead & 0xE0) == 0xC0) extra = 1, cp = lead & 0x1F, minimum = 0x80;
-    else if ((lead & 0xF0) == 0xE0) extra = 2, cp = lead & 0x0F, minimum = 0x800;
-    else if ((lead & 0xF8) == 0xF0) extra = 3, cp = lead & 0x07, minimum = 0x10000;
+    if ((lead & 0xE0) == 0xC0)
+        extra = 1, cp = lead & 0x1F, minimum = 0x80;
+    else if ((lead & 0xF0) == 0xE0)
+        extra = 2, cp = lead & 0x0F, minimum = 0x800;
+    else if ((lead & 0xF8) == 0xF0)
+        extra = 3, cp = lead & 0x07, minimum = 0x10000;
     bool valid = extra > 0;
     for (std::size_t k = 1; valid && k <= extra; ++k) {
-        if (i + k >= size || (s[i + k] & 0xC0) != 0x80) valid = false;
-        else cp = (cp << 6) | (s[i + k] & 0x3F);
+        if (i + k >= size || (s[i + k] & 0xC0) != 0x80)
+            valid = false;
+        else
+            cp = (cp << 6) | (s[i + k] & 0x3F);
     }
     if (valid && (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) valid = false;
     if (!valid) {
@@ -44,7 +49,8 @@ int compareUtf16Order(const std::string& a, const std::string& b) {
     const std::size_t m = b.size();
     std::size_t i = 0;
     // ASCII prefix: one byte is one unit, so plain byte order applies.
-    while (i < n && i < m && x[i] == y[i] && x[i] < 0x80) ++i;
+    while (i < n && i < m && x[i] == y[i] && x[i] < 0x80)
+        ++i;
     std::size_t j = i;
     while (i < n && j < m) {
         const std::uint32_t u = nextSortValue(x, n, i);

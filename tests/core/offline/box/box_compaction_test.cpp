@@ -14,8 +14,10 @@ TEST_F(BoxCompaction, FourFramesThenCompactionKeepsOnlyTheLastFrameOfK) {
     box->remove(BoxKey::ofText("J"));
     box->remove(BoxKey::ofText("never-written")); // writes nothing
     const QByteArray all = fileBytes(path("log.box"));
-    EXPECT_EQ(box->staleFrames(), 2u) << "K's first frame and J's frame; the deletion frame itself is not counted";
-    EXPECT_EQ(all.size() - static_cast<qsizetype>(beforeDelete), 4 + 1 + 1 + 1 + 4) << "a deletion has no value";
+    EXPECT_EQ(box->staleFrames(), 2u)
+        << "K's first frame and J's frame; the deletion frame itself is not counted";
+    EXPECT_EQ(all.size() - static_cast<qsizetype>(beforeDelete), 4 + 1 + 1 + 1 + 4)
+        << "a deletion has no value";
 
     // K's last frame is the second frame of the file.
     const qsizetype firstLength = static_cast<unsigned char>(all[0]);
@@ -39,18 +41,21 @@ TEST(BoxCompactionThreshold, MoreThan60StaleAndOver15Percent) {
         bool compacts;
         const char* why;
     };
-    for (const Case& c : {Case{61, 400, true, "61 / 400 = 0.1525"}, Case{61, 407, false, "61 / 407 is about 0.1499"},
-                          Case{60, 1, false, "60 stale never compacts"}, Case{61, 0, true, "nothing live left"},
-                          Case{100, 1000, false, "10 percent"}})
+    for (const Case& c :
+         {Case{61, 400, true, "61 / 400 = 0.1525"}, Case{61, 407, false, "61 / 407 is about 0.1499"},
+          Case{60, 1, false, "60 stale never compacts"}, Case{61, 0, true, "nothing live left"},
+          Case{100, 1000, false, "10 percent"}})
         EXPECT_EQ(Box::shouldCompact(c.stale, c.live), c.compacts) << c.why;
 }
 
 TEST_F(BoxCompaction, AWriteCompactsWhenTheThresholdIsPassed) {
     auto box = open("auto");
     std::vector<std::pair<BoxKey, Json>> live;
-    for (std::uint32_t i = 0; i < 400; ++i) live.emplace_back(BoxKey::ofNumber(i), "v");
+    for (std::uint32_t i = 0; i < 400; ++i)
+        live.emplace_back(BoxKey::ofNumber(i), "v");
     box->putAll(live);
-    for (std::uint32_t i = 0; i < 60; ++i) box->put(BoxKey::ofNumber(i), "w");
+    for (std::uint32_t i = 0; i < 60; ++i)
+        box->put(BoxKey::ofNumber(i), "w");
     EXPECT_EQ(box->staleFrames(), 60u);
     box->put(BoxKey::ofNumber(60), "w"); // 61 stale over 400 live
     EXPECT_EQ(box->staleFrames(), 0u) << "compacted";

@@ -38,7 +38,8 @@ TEST_F(BoxLock, ASecondProcessCannotOpenAnOpenBox) {
     box->put(BoxKey::ofText("k"), "v");
     const QByteArray before = fileBytes(path("shared.box"));
     const QString output = openFromChild(dir());
-    EXPECT_TRUE(output.contains("child-open: refused: box shared is in use by another process")) << output.toStdString();
+    EXPECT_TRUE(output.contains("child-open: refused: box shared is in use by another process"))
+        << output.toStdString();
     EXPECT_EQ(fileBytes(path("shared.box")), before) << "the refused process touched nothing";
 
     box->close();
