@@ -1,6 +1,7 @@
 #include "app/app_startup.h"
 #include "core/offline/box_offline_store.h"
 #include "core/storage/app_paths.h"
+#include "core/storage/app_storage.h"
 #include "core/storage/file_secure_store.h"
 #include "support/async_test.h"
 
@@ -52,4 +53,20 @@ TEST_F(AppStartupOnBoxes, AnUnreadableSecureStoreStopsStartUpAndKeepsEverything)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "garbage");
     EXPECT_TRUE(QFile::exists(QDir(AppPaths::documentsDir()).filePath("pos_offline_entities.box")));
+}
+
+TEST_F(AppStartupOnBoxes, PreferencesAndSecureEntriesLiveInFilesAcrossRestarts) {
+    {
+        ProviderContainer container;
+        AppStartup::installFileStorage(container);
+        auto storage = container.read(appStorageProvider);
+        await(storage->setString("app_locale", "en"));
+        await(storage->setSecureString("auth_token", "t-1"));
+    }
+    ProviderContainer container;
+    AppStartup::installFileStorage(container);
+    auto storage = container.read(appStorageProvider);
+    EXPECT_EQ(await(storage->getString("app_locale")), QStringLiteral("en"))
+        << "the language choice survives";
+    EXPECT_EQ(await(storage->getSecureString("auth_token")), QStringLiteral("t-1"));
 }

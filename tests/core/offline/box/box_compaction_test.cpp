@@ -1,5 +1,8 @@
 #include "box_test_support.h"
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace tpos;
 using namespace tpos::testing;
 
@@ -87,4 +90,31 @@ TEST_F(BoxCompaction, ClearEmptiesTheFileAndFlushSucceeds) {
     box->close();
     EXPECT_FALSE(QFile::exists(path("clear.lock"))) << "closing deletes the lock file";
     EXPECT_THROW(box->put(BoxKey::ofText("a"), "1"), BoxIoError) << "a closed box takes no writes";
+}
+
+// A disk that refuses the write halfway (the file-size limit stands in for a full disk): the
+// write fails, the index and the file end are as before, and the box goes on working.
+TEST_F(BoxCompaction, AFailedWriteLeavesIndexAndFileAsBefore) {
+    auto box = open("full");
+    box->put(BoxKey::ofText("a"), "kept");
+    const std::uint64_t end = box->fileEnd();
+
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = static_cast<rlim_t>(end + 100);
+    setrlimit(RLIMIT_FSIZE, &limited);
+    EXPECT_THROW(box->putAll({{BoxKey::ofText("a"), std::string(500, 'x')}, {BoxKey::ofText("b"), "new"}}),
+                 BoxIoError);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(box->get(BoxKey::ofText("a")), Json("kept"));
+    EXPECT_FALSE(box->contains(BoxKey::ofText("b")));
+    EXPECT_EQ(box->fileEnd(), end);
+    EXPECT_EQ(fileBytes(path("full.box")).size(), static_cast<qsizetype>(end)) << "no partial frame is left";
+    box->put(BoxKey::ofText("b"), "after");
+    box->close();
+    EXPECT_EQ(open("full")->size(), 2u);
 }
