@@ -100,6 +100,9 @@ static void BM_BoxOpen(benchmark::State& state) {
     for (auto _ : state) {
         auto box = Box::open(workDir().path(), name, std::make_shared<BoxCipher>(benchKey()));
         if (box->size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("records missing");
+        state.PauseTiming(); // closing and freeing the box is not part of opening it
+        box.reset();
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -56,7 +56,7 @@ QCoro::Task<std::vector<OfflineStoreEntry>> BoxOfflineStore::getAllEntries(QStri
     std::vector<OfflineStoreEntry> entries;
     std::string text;
     for (const auto& [boxKey, plain] : boxFor(collection).textEntriesWithPrefix(prefix)) {
-        if (!BoxValueCodec::readText(plain->data(), plain->size(), text)) continue;
+        if (!BoxValueCodec::readText(plain.data(), plain.size(), text)) continue;
         Json record = parseRecord(text, boxKey);
         if (!record.is_object()) continue;
         entries.push_back({toQString(boxKey.substr(prefix.size())), std::move(record)});

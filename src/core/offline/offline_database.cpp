@@ -136,7 +136,7 @@ void OfflineDatabase::rekeyLegacyStockBalances(const Clock& clock) {
 
     std::map<std::string, std::int64_t> pendingByProduct;
     for (const auto& [boxKey, plain] : _entities->textEntriesWithPrefix(StockLedgerPrefix)) {
-        const auto movement = recordOf(BoxValueCodec::decode(plain->data(), plain->size()));
+        const auto movement = recordOf(BoxValueCodec::decode(plain.data(), plain.size()));
         if (!movement) continue;
         const auto synced = movement->find("synced");
         const auto applied = movement->find("applied");

@@ -175,20 +175,23 @@ void Box::load() {
     struct stat info {};
     if (::fstat(_fd, &info) != 0)
         throw BoxIoError("cannot read box " + _name.toStdString() + ": " + errnoText(errno));
-    std::string content(static_cast<std::size_t>(info.st_size), '\0');
-    const ssize_t got = readAll(_fd, content.data(), content.size(), 0);
+    // Read into memory that is not cleared first: the file can be large.
+    const auto fileSize = static_cast<std::size_t>(info.st_size);
+    auto buffer = std::make_unique_for_overwrite<char[]>(fileSize + 1);
+    const ssize_t got = readAll(_fd, buffer.get(), fileSize, 0);
     if (got < 0) throw BoxIoError("cannot read box " + _name.toStdString() + ": " + errnoText(errno));
-    content.resize(static_cast<std::size_t>(got));
+    const std::string_view content(buffer.get(), static_cast<std::size_t>(got));
+    // Values are decrypted in place and stay in this image: no copy per record.
 
     const BoxScan scan =
-        scanBoxFrames(content.data(), content.size(), _cipher.get(), [this](ScannedFrame&& frame) {
+        scanBoxFrames(buffer.get(), content.size(), _cipher.get(), [this](ScannedFrame&& frame) {
             if (frame.deletion) {
                 if (_index.erase(frame.key) > 0) ++_stale;
                 return;
             }
             auto [it, inserted] = _index.try_emplace(std::move(frame.key));
             if (!inserted) ++_stale;
-            it->second = Entry{std::move(frame.plain), frame.offset, frame.length};
+            it->second = Entry{frame.plain, nullptr, frame.offset, frame.length};
         });
     switch (scan.stop) {
     case BoxScan::Stop::End: _end = content.size(); break;
@@ -206,11 +209,12 @@ void Box::load() {
         _end = scan.goodEnd;
         break;
     }
+    _image = std::move(buffer);
 }
 
 // The bytes after the first bad frame may hold good frames behind a damaged one; they are kept
 // beside the box, durably, before the data file is cut.
-void Box::setAsideDamagedTail(const std::string& content, std::uint64_t from) {
+void Box::setAsideDamagedTail(std::string_view content, std::uint64_t from) {
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmss'Z'"));
     QString path = pathOf(".box") + QStringLiteral(".damaged-") + stamp;
     for (int n = 2; QFileInfo::exists(path); ++n)
@@ -256,13 +260,22 @@ std::vector<BoxKey> Box::keys() const {
     return keys;
 }
 
-std::vector<std::pair<std::string, const std::string*>>
+Box::Entry Box::ownedEntry(std::string plain, std::uint64_t offset, std::uint32_t length) {
+    Entry entry;
+    entry.owned = std::make_unique<std::string>(std::move(plain));
+    entry.plain = *entry.owned;
+    entry.offset = offset;
+    entry.length = length;
+    return entry;
+}
+
+std::vector<std::pair<std::string, std::string_view>>
 Box::textEntriesWithPrefix(const std::string& prefix) const {
     // Keys sharing a prefix are adjacent in key order.
-    std::vector<std::pair<std::string, const std::string*>> entries;
+    std::vector<std::pair<std::string, std::string_view>> entries;
     for (auto it = _index.lower_bound(BoxKey::ofText(prefix)); it != _index.end(); ++it) {
         if (!it->first.isText || it->first.text.compare(0, prefix.size(), prefix) != 0) break;
-        entries.emplace_back(it->first.text, &it->second.plain);
+        entries.emplace_back(it->first.text, it->second.plain);
     }
     return entries;
 }
@@ -319,11 +332,11 @@ void Box::write(std::vector<Pending> pending) {
         if (it != _index.end()) {
             old = std::move(it->second);
             if (p.plain)
-                it->second = Entry{std::move(*p.plain), offset, length};
+                it->second = ownedEntry(std::move(*p.plain), offset, length);
             else
                 _index.erase(it);
         } else if (p.plain) {
-            _index.emplace(p.key, Entry{std::move(*p.plain), offset, length});
+            _index.emplace(p.key, ownedEntry(std::move(*p.plain), offset, length));
         }
         previous.emplace_back(std::move(p.key), std::move(old));
         offset += length;
@@ -364,6 +377,7 @@ void Box::clear() {
     if (::ftruncate(_fd, 0) != 0)
         throw BoxIoError("cannot clear box " + _name.toStdString() + ": " + errnoText(errno));
     _index.clear();
+    _image.reset();
     _end = 0;
     _stale = 0;
 }

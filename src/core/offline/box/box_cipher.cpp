@@ -70,6 +70,21 @@ bool BoxCipher::decrypt(const char* data, std::size_t size, std::string& plain) 
     return true;
 }
 
+std::optional<std::size_t> BoxCipher::decryptInPlace(char* data, std::size_t size) {
+    if (size < IvSize + 16 || (size - IvSize) % 16 != 0 || size > static_cast<std::size_t>(INT32_MAX))
+        return std::nullopt;
+    auto* text = reinterpret_cast<unsigned char*>(data + IvSize);
+    int written = 0;
+    int last = 0;
+    // OpenSSL allows the output to be the input itself.
+    if (EVP_DecryptInit_ex(_contexts->decrypt, nullptr, nullptr, nullptr,
+                           reinterpret_cast<const unsigned char*>(data)) != 1 ||
+        EVP_DecryptUpdate(_contexts->decrypt, text, &written, text, static_cast<int>(size - IvSize)) != 1 ||
+        EVP_DecryptFinal_ex(_contexts->decrypt, text + written, &last) != 1)
+        return std::nullopt;
+    return static_cast<std::size_t>(written + last);
+}
+
 std::string BoxCipher::randomBytes(std::size_t size) {
     std::string bytes(size, '\0');
     if (size > 0 && RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(size)) != 1)

@@ -59,14 +59,14 @@ std::string BoxFrame::build(const BoxKey& key, const std::string& value, std::ui
     return frame;
 }
 
-BoxScan scanBoxFrames(const char* data, std::size_t size, BoxCipher* cipher,
+BoxScan scanBoxFrames(char* data, std::size_t size, BoxCipher* cipher,
                       const std::function<void(ScannedFrame&&)>& onFrame) {
     const std::uint32_t crcStart = cipher ? cipher->keyChecksum() : 0;
     BoxScan scan;
     std::size_t offset = 0;
     while (offset < size) {
         const std::size_t remaining = size - offset;
-        const char* frame = data + offset;
+        char* frame = data + offset;
         const std::uint32_t length = remaining >= 4 ? readU32(frame) : 0;
         const bool whole = remaining >= 4 && length >= BoxFrame::MinimumLength && length <= remaining;
         if (!whole || crcOf(crcStart, frame, length - 4) != readU32(frame + length - 4)) {
@@ -108,10 +108,11 @@ BoxScan scanBoxFrames(const char* data, std::size_t size, BoxCipher* cipher,
             scanned.deletion = true;
         } else {
             if (cipher) {
-                if (!cipher->decrypt(frame + pos, valueSize, scanned.plain))
-                    return malformed("value does not decrypt");
+                const auto plainSize = cipher->decryptInPlace(frame + pos, valueSize);
+                if (!plainSize) return malformed("value does not decrypt");
+                scanned.plain = std::string_view(frame + pos + BoxCipher::IvSize, *plainSize);
             } else {
-                scanned.plain.assign(frame + pos, valueSize);
+                scanned.plain = std::string_view(frame + pos, valueSize);
             }
             try {
                 BoxValueCodec::validate(scanned.plain.data(), scanned.plain.size());
