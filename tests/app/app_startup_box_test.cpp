@@ -14,12 +14,16 @@ using namespace tpos;
 // Start-up on the real encrypted boxes, in a temporary home.
 class AppStartupOnBoxes : public ::testing::Test {
 protected:
-    void SetUp() override { AppPaths::setRoot(home.path()); }
-    void TearDown() override { AppPaths::setRoot(QString()); }
+    void SetUp() override {
+        previousRoot = AppPaths::root();
+        AppPaths::setRoot(home.path());
+    }
+    void TearDown() override { AppPaths::setRoot(previousRoot); }
     std::shared_ptr<OfflineStore> start() {
         return await(AppStartup::prepareStore(AppStartup::defaultStoreOpener(), AppStartup::defaultSteps()));
     }
     QTemporaryDir home;
+    QString previousRoot;
 };
 
 TEST_F(AppStartupOnBoxes, EmptyDiskThenRestart) {
