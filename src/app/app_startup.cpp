@@ -11,7 +11,8 @@
 namespace tpos {
 
 StartupError::StartupError(QString step, const QString& cause)
-    : std::runtime_error(toStdString(QStringLiteral("start-up step ") + step + QStringLiteral(" failed: ") + cause)),
+    : std::runtime_error(
+          toStdString(QStringLiteral("start-up step ") + step + QStringLiteral(" failed: ") + cause)),
       _step(std::move(step)) {}
 
 AppStartup::StoreOpener AppStartup::defaultStoreOpener() {
@@ -22,7 +23,9 @@ AppStartup::StoreOpener AppStartup::defaultStoreOpener() {
     };
 }
 
-std::vector<StartupStep> AppStartup::defaultSteps() { return {}; }
+std::vector<StartupStep> AppStartup::defaultSteps() {
+    return {};
+}
 
 QCoro::Task<std::shared_ptr<OfflineStore>> AppStartup::prepareStore(StoreOpener opener,
                                                                     std::vector<StartupStep> steps) {
@@ -43,10 +46,12 @@ QCoro::Task<std::shared_ptr<OfflineStore>> AppStartup::prepareStore(StoreOpener 
 }
 
 void AppStartup::installFileStorage(ProviderContainer& container) {
-    container.overrideWith(secureStoreProvider,
-                           std::shared_ptr<SecureStore>(std::make_shared<FileSecureStore>(AppPaths::appSupportDir())));
-    container.overrideWith(preferencesStoreProvider, std::shared_ptr<PreferencesStore>(
-                                                         std::make_shared<FilePreferencesStore>(AppPaths::appSupportDir())));
+    container.overrideWith(
+        secureStoreProvider,
+        std::shared_ptr<SecureStore>(std::make_shared<FileSecureStore>(AppPaths::appSupportDir())));
+    container.overrideWith(
+        preferencesStoreProvider,
+        std::shared_ptr<PreferencesStore>(std::make_shared<FilePreferencesStore>(AppPaths::appSupportDir())));
 }
 
 void AppStartup::installOverrides(ProviderContainer& container, std::shared_ptr<OfflineStore> store) {

@@ -1,6 +1,7 @@
 #include "app/app_startup.h"
 #include "core/offline/box_offline_store.h"
 #include "core/storage/app_paths.h"
+#include "core/storage/app_storage.h"
 #include "core/storage/file_secure_store.h"
 #include "support/async_test.h"
 
@@ -13,19 +14,24 @@ using namespace tpos;
 // Start-up on the real encrypted boxes, in a temporary home.
 class AppStartupOnBoxes : public ::testing::Test {
 protected:
-    void SetUp() override { AppPaths::setRoot(home.path()); }
-    void TearDown() override { AppPaths::setRoot(QString()); }
+    void SetUp() override {
+        previousRoot = AppPaths::root();
+        AppPaths::setRoot(home.path());
+    }
+    void TearDown() override { AppPaths::setRoot(previousRoot); }
     std::shared_ptr<OfflineStore> start() {
         return await(AppStartup::prepareStore(AppStartup::defaultStoreOpener(), AppStartup::defaultSteps()));
     }
     QTemporaryDir home;
+    QString previousRoot;
 };
 
 TEST_F(AppStartupOnBoxes, EmptyDiskThenRestart) {
     QString key;
     {
         auto store = start();
-        ASSERT_NE(std::dynamic_pointer_cast<BoxOfflineStore>(store), nullptr) << "the box-backed store, not memory";
+        ASSERT_NE(std::dynamic_pointer_cast<BoxOfflineStore>(store), nullptr)
+            << "the box-backed store, not memory";
         key = await(FileSecureStore(AppPaths::appSupportDir()).read("pos_box_encryption_key")).value_or("");
         EXPECT_EQ(key.size(), 44) << "key created in the secure store file";
         EXPECT_TRUE(QFile::exists(QDir(AppPaths::documentsDir()).filePath("pos_offline_entities.box")));
@@ -51,4 +57,20 @@ TEST_F(AppStartupOnBoxes, AnUnreadableSecureStoreStopsStartUpAndKeepsEverything)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "garbage");
     EXPECT_TRUE(QFile::exists(QDir(AppPaths::documentsDir()).filePath("pos_offline_entities.box")));
+}
+
+TEST_F(AppStartupOnBoxes, PreferencesAndSecureEntriesLiveInFilesAcrossRestarts) {
+    {
+        ProviderContainer container;
+        AppStartup::installFileStorage(container);
+        auto storage = container.read(appStorageProvider);
+        await(storage->setString("app_locale", "en"));
+        await(storage->setSecureString("auth_token", "t-1"));
+    }
+    ProviderContainer container;
+    AppStartup::installFileStorage(container);
+    auto storage = container.read(appStorageProvider);
+    EXPECT_EQ(await(storage->getString("app_locale")), QStringLiteral("en"))
+        << "the language choice survives";
+    EXPECT_EQ(await(storage->getSecureString("auth_token")), QStringLiteral("t-1"));
 }

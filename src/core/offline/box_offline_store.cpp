@@ -29,7 +29,8 @@ QCoro::Task<std::optional<Json>> BoxOfflineStore::get(QString collection, QStrin
     const auto text = boxFor(collection).getText(boxKey);
     if (!text) co_return std::nullopt;
     Json record = parseRecord(*text, boxKey.text);
-    if (!record.is_object()) throw OfflineStoreFormatError("stored record " + boxKey.text + " is not a JSON object");
+    if (!record.is_object())
+        throw OfflineStoreFormatError("stored record " + boxKey.text + " is not a JSON object");
     co_return record;
 }
 
@@ -55,7 +56,7 @@ QCoro::Task<std::vector<OfflineStoreEntry>> BoxOfflineStore::getAllEntries(QStri
     std::vector<OfflineStoreEntry> entries;
     std::string text;
     for (const auto& [boxKey, plain] : boxFor(collection).textEntriesWithPrefix(prefix)) {
-        if (!BoxValueCodec::readText(plain->data(), plain->size(), text)) continue;
+        if (!BoxValueCodec::readText(plain.data(), plain.size(), text)) continue;
         Json record = parseRecord(text, boxKey);
         if (!record.is_object()) continue;
         entries.push_back({toQString(boxKey.substr(prefix.size())), std::move(record)});

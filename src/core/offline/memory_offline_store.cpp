@@ -31,11 +31,14 @@ QCoro::Task<std::vector<OfflineStoreEntry>> MemoryOfflineStore::getAllEntries(QS
     const auto collectionIt = _collections.constFind(collection);
     if (collectionIt == _collections.constEnd()) co_return entries;
     entries.reserve(collectionIt->order.size());
-    for (const QString& key : collectionIt->order) entries.push_back({key, collectionIt->values.value(key)});
+    for (const QString& key : collectionIt->order)
+        entries.push_back({key, collectionIt->values.value(key)});
     co_return entries;
 }
 
-QCoro::Task<Json> MemoryOfflineStore::getMetadata(QString key) { co_return _metadata.value(key, Json()); }
+QCoro::Task<Json> MemoryOfflineStore::getMetadata(QString key) {
+    co_return _metadata.value(key, Json());
+}
 
 QCoro::Task<> MemoryOfflineStore::setMetadata(QString key, Json value) {
     _metadata.insert(key, std::move(value));

@@ -20,8 +20,10 @@ std::string decodeKey(const QString& text) {
     const auto decoded = QByteArray::fromBase64Encoding(
         text.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || text.contains(QLatin1Char('+')) || text.contains(QLatin1Char('/')))
-        throw AppException(QStringLiteral("The stored POS offline database encryption key is not valid base64url."));
-    if (decoded.decoded.size() != 32) throw AppException(QStringLiteral("Invalid POS offline database encryption key."));
+        throw AppException(
+            QStringLiteral("The stored POS offline database encryption key is not valid base64url."));
+    if (decoded.decoded.size() != 32)
+        throw AppException(QStringLiteral("Invalid POS offline database encryption key."));
     return decoded.decoded.toStdString();
 }
 
@@ -36,12 +38,14 @@ std::string trimmedText(const Json& record, const char* field) {
 std::int64_t wholeNumber(const Json& value) {
     if (value.is_number_integer()) return value.get<std::int64_t>();
     double number = 0;
-    if (value.is_number()) number = value.get<double>();
+    if (value.is_number())
+        number = value.get<double>();
     else if (value.is_string()) {
         bool ok = false;
         number = value.get<QString>().trimmed().toDouble(&ok);
         if (!ok) return 0;
-    } else return 0;
+    } else
+        return 0;
     if (!std::isfinite(number)) return 0;
     return static_cast<std::int64_t>(std::floor(number));
 }
@@ -73,10 +77,11 @@ QCoro::Task<std::string> OfflineDatabase::loadOrCreateKey(SecureStore& secure, Q
         for (const char* base : {EntitiesBoxName, QueueBoxName, MetadataBoxName})
             for (const char* suffix : {"", "_v2"})
                 if (Box::holdsData(directory, QString::fromLatin1(base) + QLatin1String(suffix)))
-                    throw AppException(QStringLiteral("Box files exist in %1 but no box key is stored in the secure "
-                                                      "store; a new key could not read them. Restore the secure "
-                                                      "store, or move the box files away to start empty.")
-                                           .arg(directory));
+                    throw AppException(
+                        QStringLiteral("Box files exist in %1 but no box key is stored in the secure "
+                                       "store; a new key could not read them. Restore the secure "
+                                       "store, or move the box files away to start empty.")
+                            .arg(directory));
         key = BoxCipher::randomBytes(BoxCipher::KeySize);
         text = QString::fromLatin1(QByteArray::fromStdString(key).toBase64(QByteArray::Base64UrlEncoding));
     }
@@ -108,7 +113,8 @@ void OfflineDatabase::carryOverRetiredBoxes() {
             carryOver(box->name() + QLatin1String(suffix), *box, encrypted ? _cipher : nullptr);
     }
     _metadata->put(BoxKey::ofText(MigrationCompleteMarker), true);
-    for (Box* box : current) box->flush();
+    for (Box* box : current)
+        box->flush();
 }
 
 void OfflineDatabase::carryOver(const QString& retiredName, Box& current, std::shared_ptr<BoxCipher> cipher) {
@@ -130,7 +136,7 @@ void OfflineDatabase::rekeyLegacyStockBalances(const Clock& clock) {
 
     std::map<std::string, std::int64_t> pendingByProduct;
     for (const auto& [boxKey, plain] : _entities->textEntriesWithPrefix(StockLedgerPrefix)) {
-        const auto movement = recordOf(BoxValueCodec::decode(plain->data(), plain->size()));
+        const auto movement = recordOf(BoxValueCodec::decode(plain.data(), plain.size()));
         if (!movement) continue;
         const auto synced = movement->find("synced");
         const auto applied = movement->find("applied");
@@ -145,7 +151,8 @@ void OfflineDatabase::rekeyLegacyStockBalances(const Clock& clock) {
 
     std::vector<std::string> legacyKeys;
     for (const auto& [boxKey, plain] : _entities->textEntriesWithPrefix(StockBalancePrefix))
-        if (boxKey.size() >= 2 && boxKey.compare(boxKey.size() - 2, 2, ":0") == 0) legacyKeys.push_back(boxKey);
+        if (boxKey.size() >= 2 && boxKey.compare(boxKey.size() - 2, 2, ":0") == 0)
+            legacyKeys.push_back(boxKey);
 
     const std::size_t prefixSize = std::char_traits<char>::length(StockBalancePrefix);
     for (const std::string& legacyKey : legacyKeys) {
@@ -162,7 +169,8 @@ void OfflineDatabase::rekeyLegacyStockBalances(const Clock& clock) {
                                         : wholeNumber(legacy->value("quantity", Json())) - pending;
 
         Json record = recordOf(_entities->get(BoxKey::ofText(newKey))).value_or(Json::object());
-        for (auto it = legacy->begin(); it != legacy->end(); ++it) record[it.key()] = it.value();
+        for (auto it = legacy->begin(); it != legacy->end(); ++it)
+            record[it.key()] = it.value();
         record["stock_key"] = base;
         record["product_id"] = product;
         record["product_variant_id"] = nullptr;

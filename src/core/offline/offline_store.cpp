@@ -4,16 +4,17 @@
 
 namespace tpos {
 
-const Provider<OfflineStore> offlineStoreProvider{
-    "offlineStore", [](ProviderContainer&) -> std::shared_ptr<OfflineStore> {
-        return std::make_shared<MemoryOfflineStore>();
-    }};
+const Provider<OfflineStore> offlineStoreProvider{"offlineStore",
+                                                  [](ProviderContainer&) -> std::shared_ptr<OfflineStore> {
+                                                      return std::make_shared<MemoryOfflineStore>();
+                                                  }};
 
 QCoro::Task<std::vector<Json>> OfflineStore::getAll(QString collection) {
     auto entries = co_await getAllEntries(std::move(collection));
     std::vector<Json> values;
     values.reserve(entries.size());
-    for (auto& entry : entries) values.push_back(std::move(entry.value));
+    for (auto& entry : entries)
+        values.push_back(std::move(entry.value));
     co_return values;
 }
 

@@ -16,11 +16,13 @@ namespace tpos {
 
 namespace {
 [[noreturn]] void fail(const QString& what, const QString& path, int error) {
-    throw AppException(QStringLiteral("Cannot %1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error))));
+    throw AppException(
+        QStringLiteral("Cannot %1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error))));
 }
 } // namespace
 
-void AtomicFile::write(const QString& path, const QByteArray& content, unsigned fileMode, unsigned folderMode) {
+void AtomicFile::write(const QString& path, const QByteArray& content, unsigned fileMode,
+                       unsigned folderMode) {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QFileInfo::exists(folder)) {
         if (!QDir().mkpath(folder)) fail(QStringLiteral("create the folder"), folder, errno);

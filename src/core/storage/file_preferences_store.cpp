@@ -25,8 +25,8 @@ void FilePreferencesStore::ensureLoaded() {
         _values = std::move(parsed);
         return;
     }
-    const QString aside =
-        _path + QStringLiteral(".invalid-") + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmss'Z'"));
+    const QString aside = _path + QStringLiteral(".invalid-") +
+                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmss'Z'"));
     QFile::rename(_path, aside);
     AppLogger::event(QStringLiteral("preferences.invalid_file_set_aside"), {{"file", aside}});
 }

@@ -30,7 +30,9 @@ Json FileSecureStore::load() const {
     return parsed;
 }
 
-void FileSecureStore::save(const Json& entries) const { AtomicFile::write(_path, QByteArray::fromStdString(entries.dump())); }
+void FileSecureStore::save(const Json& entries) const {
+    AtomicFile::write(_path, QByteArray::fromStdString(entries.dump()));
+}
 
 QCoro::Task<std::optional<QString>> FileSecureStore::read(QString key) {
     return chain.run([this, key]() -> QCoro::Task<std::optional<QString>> {

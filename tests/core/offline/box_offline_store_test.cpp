@@ -21,16 +21,19 @@ TEST_F(BoxOfflineStoreTest, GetPutRemoveInKeyOrder) {
     EXPECT_FALSE(await(store->get("invoices", "x")).has_value());
     EXPECT_TRUE(await(store->getAll("nothing")).empty());
 
-    for (const char* key : {"9", "10", "2"}) await(store->put("invoices", key, Json{{"k", key}}));
+    for (const char* key : {"9", "10", "2"})
+        await(store->put("invoices", key, Json{{"k", key}}));
     await(store->put("invoices", "9", Json{{"k", "nine"}}));
     await(store->put("invoices_other", "1", Json::object())); // shares the "invoices" letters, not the prefix
     std::vector<QString> keys;
-    for (const auto& entry : await(store->getAllEntries("invoices"))) keys.push_back(entry.key);
+    for (const auto& entry : await(store->getAllEntries("invoices")))
+        keys.push_back(entry.key);
     EXPECT_EQ(keys, (std::vector<QString>{"10", "2", "9"})) << "ascending key text, not insertion order";
     EXPECT_EQ(await(store->get("invoices", "9"))->at("k"), "nine");
 
     await(store->put("c", "a::b", Json{{"v", 1}}));
-    EXPECT_EQ(await(store->getAllEntries("c")).at(0).key, QStringLiteral("a::b")) << "keys holding :: come back whole";
+    EXPECT_EQ(await(store->getAllEntries("c")).at(0).key, QStringLiteral("a::b"))
+        << "keys holding :: come back whole";
 
     await(store->remove("invoices", "2"));
     await(store->remove("invoices", "never"));
@@ -44,7 +47,8 @@ TEST_F(BoxOfflineStoreTest, OnlySyncQueueGoesToTheQueueBox) {
     auto& database = store->database();
     EXPECT_TRUE(database.queue().contains(BoxKey::ofText("sync_queue::e1")));
     EXPECT_TRUE(database.entities().contains(BoxKey::ofText("Sync_Queue::e2")));
-    EXPECT_EQ(database.entities().getText(BoxKey::ofText("Sync_Queue::e2")), R"({"id":"e2"})") << "compact JSON text";
+    EXPECT_EQ(database.entities().getText(BoxKey::ofText("Sync_Queue::e2")), R"({"id":"e2"})")
+        << "compact JSON text";
 }
 
 TEST_F(BoxOfflineStoreTest, StoredRecordsThatAreNotObjectsOrNotJson) {

@@ -1,6 +1,6 @@
+#include "core/errors/app_exception.h"
 #include "core/offline/box/box_cipher.h"
 #include "core/offline/offline_database.h"
-#include "core/errors/app_exception.h"
 #include "support/async_test.h"
 
 #include <QDir>
@@ -22,7 +22,8 @@ QString keyText(char fill) {
 class OfflineDatabaseTest : public ::testing::Test {
 protected:
     std::shared_ptr<OfflineDatabase> open() {
-        return await(OfflineDatabase::open(secure, dir.path(), std::make_shared<ManualClock>(UtcTime::fromMillis(0))));
+        return await(
+            OfflineDatabase::open(secure, dir.path(), std::make_shared<ManualClock>(UtcTime::fromMillis(0))));
     }
     std::string stored(OfflineDatabase& db, const std::string& key) {
         return db.entities().getText(BoxKey::ofText(key)).value_or("");
@@ -112,8 +113,8 @@ TEST_F(OfflineDatabaseTest, LegacyStockBalancesAreReKeyed) {
     const std::vector<Case> cases = {
         {"no server_quantity: server = quantity - pending", Json{{"quantity", 10}}, Json{13, 10}},
         {"server_quantity given", Json{{"quantity", 10}, {"server_quantity", 8}}, Json{8, 5}},
-        {"texts and reals are whole numbers rounded down", Json{{"quantity", "10.9"}, {"server_quantity", 8.7}},
-         Json{8, 5}},
+        {"texts and reals are whole numbers rounded down",
+         Json{{"quantity", "10.9"}, {"server_quantity", 8.7}}, Json{8, 5}},
     };
     for (const Case& c : cases) {
         QTemporaryDir home;

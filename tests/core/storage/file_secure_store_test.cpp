@@ -21,11 +21,13 @@ TEST_F(FileSecureStoreTest, NoFileReadsNoneAndTheFirstWriteCreatesAPrivateFile) 
     EXPECT_FALSE(await(store.read("auth_token")).has_value());
     EXPECT_FALSE(QFile::exists(store.filePath())) << "reads write nothing";
     await(store.write("auth_token", "t-1"));
-    EXPECT_EQ(QFileInfo(store.filePath()).permissions() & 0x0FFF & ~(QFile::ReadOwner | QFile::WriteOwner |
-                                                                   QFile::ReadUser | QFile::WriteUser),
-              0) << "readable by the user alone";
+    EXPECT_EQ(QFileInfo(store.filePath()).permissions() & 0x0FFF &
+                  ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+              0)
+        << "readable by the user alone";
     EXPECT_EQ(QFileInfo(folder()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
-    EXPECT_EQ(await(FileSecureStore(folder()).read("auth_token")), QStringLiteral("t-1")) << "another instance sees it";
+    EXPECT_EQ(await(FileSecureStore(folder()).read("auth_token")), QStringLiteral("t-1"))
+        << "another instance sees it";
     EXPECT_FALSE(QFile::exists(store.filePath() + ".tmp"));
 }
 

@@ -23,9 +23,13 @@ namespace {
 
 constexpr std::size_t CompactionChunk = 64000;
 
-QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
+QByteArray nativePath(const QString& path) {
+    return QFile::encodeName(path);
+}
 
-std::string errnoText(int error) { return std::strerror(error); }
+std::string errnoText(int error) {
+    return std::strerror(error);
+}
 
 // 0 or the errno of the failing call.
 int writeAll(int fd, const char* data, std::size_t size, std::uint64_t offset) {
@@ -67,7 +71,8 @@ void syncDirectory(const QString& directory) {
 }
 
 QString cleanDirectory(QString directory) {
-    while (directory.size() > 1 && (directory.endsWith(QLatin1Char('\\')) || directory.endsWith(QLatin1Char('/'))))
+    while (directory.size() > 1 &&
+           (directory.endsWith(QLatin1Char('\\')) || directory.endsWith(QLatin1Char('/'))))
         directory.chop(1);
     return directory;
 }
@@ -81,13 +86,20 @@ QString boxPath(const QString& directory, const QString& name, const char* exten
 Box::Box(QString directory, QString name, std::shared_ptr<BoxCipher> cipher)
     : _directory(cleanDirectory(std::move(directory))), _name(name.toLower()), _cipher(std::move(cipher)) {}
 
-Box::~Box() { close(); }
+Box::~Box() {
+    close();
+}
 
-QString Box::pathOf(const char* extension) const { return boxPath(_directory, _name, extension); }
+QString Box::pathOf(const char* extension) const {
+    return boxPath(_directory, _name, extension);
+}
 
-QString Box::dataFilePath() const { return pathOf(".box"); }
+QString Box::dataFilePath() const {
+    return pathOf(".box");
+}
 
-std::unique_ptr<Box> Box::open(const QString& directory, const QString& name, std::shared_ptr<BoxCipher> cipher) {
+std::unique_ptr<Box> Box::open(const QString& directory, const QString& name,
+                               std::shared_ptr<BoxCipher> cipher) {
     std::unique_ptr<Box> box(new Box(directory, name, std::move(cipher)));
     if (!QDir().mkpath(box->_directory))
         throw BoxIoError("cannot create the box folder " + box->_directory.toStdString());
@@ -97,7 +109,8 @@ std::unique_ptr<Box> Box::open(const QString& directory, const QString& name, st
 }
 
 bool Box::exists(const QString& directory, const QString& name) {
-    return QFileInfo::exists(boxPath(directory, name, ".box")) || QFileInfo::exists(boxPath(directory, name, ".boxc")) ||
+    return QFileInfo::exists(boxPath(directory, name, ".box")) ||
+           QFileInfo::exists(boxPath(directory, name, ".boxc")) ||
            QFileInfo::exists(boxPath(directory, name, ".lock"));
 }
 
@@ -120,18 +133,21 @@ void Box::openFiles() {
     const QByteArray lockPath = nativePath(pathOf(".lock"));
     for (int attempt = 0; _lockFd < 0; ++attempt) {
         const int fd = ::open(lockPath.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0) throw BoxIoError("cannot open the lock file of box " + _name.toStdString() + ": " + errnoText(errno));
+        if (fd < 0)
+            throw BoxIoError("cannot open the lock file of box " + _name.toStdString() + ": " +
+                             errnoText(errno));
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             ::close(fd);
-            throw BoxIoError("box " + _name.toStdString() + " is in use by another process: " + errnoText(error));
+            throw BoxIoError("box " + _name.toStdString() +
+                             " is in use by another process: " + errnoText(error));
         }
         // The holder deletes the lock file when it closes; a lock taken on that deleted file
         // would not keep anyone out, so take it again on the file that is there now.
         struct stat held {};
         struct stat named {};
-        if (::fstat(fd, &held) == 0 && ::stat(lockPath.constData(), &named) == 0 && held.st_ino == named.st_ino &&
-            held.st_dev == named.st_dev) {
+        if (::fstat(fd, &held) == 0 && ::stat(lockPath.constData(), &named) == 0 &&
+            held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
             _lockFd = fd;
         } else {
             ::close(fd);
@@ -157,40 +173,48 @@ void Box::openFiles() {
 
 void Box::load() {
     struct stat info {};
-    if (::fstat(_fd, &info) != 0) throw BoxIoError("cannot read box " + _name.toStdString() + ": " + errnoText(errno));
-    std::string content(static_cast<std::size_t>(info.st_size), '\0');
-    const ssize_t got = readAll(_fd, content.data(), content.size(), 0);
+    if (::fstat(_fd, &info) != 0)
+        throw BoxIoError("cannot read box " + _name.toStdString() + ": " + errnoText(errno));
+    // Read into memory that is not cleared first: the file can be large.
+    const auto fileSize = static_cast<std::size_t>(info.st_size);
+    auto buffer = std::make_unique_for_overwrite<char[]>(fileSize + 1);
+    const ssize_t got = readAll(_fd, buffer.get(), fileSize, 0);
     if (got < 0) throw BoxIoError("cannot read box " + _name.toStdString() + ": " + errnoText(errno));
-    content.resize(static_cast<std::size_t>(got));
+    const std::string_view content(buffer.get(), static_cast<std::size_t>(got));
+    // Values are decrypted in place and stay in this image: no copy per record.
 
-    const BoxScan scan = scanBoxFrames(content.data(), content.size(), _cipher.get(), [this](ScannedFrame&& frame) {
-        if (frame.deletion) {
-            if (_index.erase(frame.key) > 0) ++_stale;
-            return;
-        }
-        auto [it, inserted] = _index.try_emplace(std::move(frame.key));
-        if (!inserted) ++_stale;
-        it->second = Entry{std::move(frame.plain), frame.offset, frame.length};
-    });
+    const BoxScan scan =
+        scanBoxFrames(buffer.get(), content.size(), _cipher.get(), [this](ScannedFrame&& frame) {
+            if (frame.deletion) {
+                if (_index.erase(frame.key) > 0) ++_stale;
+                return;
+            }
+            auto [it, inserted] = _index.try_emplace(std::move(frame.key));
+            if (!inserted) ++_stale;
+            it->second = Entry{frame.plain, nullptr, frame.offset, frame.length};
+        });
     switch (scan.stop) {
     case BoxScan::Stop::End: _end = content.size(); break;
     case BoxScan::Stop::ForeignFirstFrame:
-        throw BoxFormatError("box " + _name.toStdString() +
-                             " does not open under this key (its first frame does not verify); the file was left as it is");
+        throw BoxFormatError(
+            "box " + _name.toStdString() +
+            " does not open under this key (its first frame does not verify); the file was left as it is");
     case BoxScan::Stop::Malformed: throw BoxFormatError("box " + _name.toStdString() + ": " + scan.error);
     case BoxScan::Stop::DamagedTail:
         AppLogger::log(QStringLiteral("Recovering corrupted box."));
         setAsideDamagedTail(content, scan.goodEnd);
         if (::ftruncate(_fd, static_cast<off_t>(scan.goodEnd)) != 0 || ::fdatasync(_fd) != 0)
-            throw BoxIoError("cannot cut the damaged end of box " + _name.toStdString() + ": " + errnoText(errno));
+            throw BoxIoError("cannot cut the damaged end of box " + _name.toStdString() + ": " +
+                             errnoText(errno));
         _end = scan.goodEnd;
         break;
     }
+    _image = std::move(buffer);
 }
 
 // The bytes after the first bad frame may hold good frames behind a damaged one; they are kept
 // beside the box, durably, before the data file is cut.
-void Box::setAsideDamagedTail(const std::string& content, std::uint64_t from) {
+void Box::setAsideDamagedTail(std::string_view content, std::uint64_t from) {
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmss'Z'"));
     QString path = pathOf(".box") + QStringLiteral(".damaged-") + stamp;
     for (int n = 2; QFileInfo::exists(path); ++n)
@@ -200,7 +224,8 @@ void Box::setAsideDamagedTail(const std::string& content, std::uint64_t from) {
     if (error == 0 && ::fsync(fd) != 0) error = errno;
     if (fd >= 0) ::close(fd);
     if (error != 0)
-        throw BoxIoError("cannot set aside the damaged end of box " + _name.toStdString() + ": " + errnoText(error));
+        throw BoxIoError("cannot set aside the damaged end of box " + _name.toStdString() + ": " +
+                         errnoText(error));
     syncDirectory(_directory);
     AppLogger::event(QStringLiteral("box.damaged_tail_set_aside"),
                      {{"box", _name},
@@ -230,21 +255,34 @@ std::optional<std::string> Box::getText(const BoxKey& key) const {
 std::vector<BoxKey> Box::keys() const {
     std::vector<BoxKey> keys;
     keys.reserve(_index.size());
-    for (const auto& [key, entry] : _index) keys.push_back(key);
+    for (const auto& [key, entry] : _index)
+        keys.push_back(key);
     return keys;
 }
 
-std::vector<std::pair<std::string, const std::string*>> Box::textEntriesWithPrefix(const std::string& prefix) const {
+Box::Entry Box::ownedEntry(std::string plain, std::uint64_t offset, std::uint32_t length) {
+    Entry entry;
+    entry.owned = std::make_unique<std::string>(std::move(plain));
+    entry.plain = *entry.owned;
+    entry.offset = offset;
+    entry.length = length;
+    return entry;
+}
+
+std::vector<std::pair<std::string, std::string_view>>
+Box::textEntriesWithPrefix(const std::string& prefix) const {
     // Keys sharing a prefix are adjacent in key order.
-    std::vector<std::pair<std::string, const std::string*>> entries;
+    std::vector<std::pair<std::string, std::string_view>> entries;
     for (auto it = _index.lower_bound(BoxKey::ofText(prefix)); it != _index.end(); ++it) {
         if (!it->first.isText || it->first.text.compare(0, prefix.size(), prefix) != 0) break;
-        entries.emplace_back(it->first.text, &it->second.plain);
+        entries.emplace_back(it->first.text, it->second.plain);
     }
     return entries;
 }
 
-void Box::put(const BoxKey& key, const Json& value) { putAll({{key, value}}); }
+void Box::put(const BoxKey& key, const Json& value) {
+    putAll({{key, value}});
+}
 
 void Box::putAll(const std::vector<std::pair<BoxKey, Json>>& entries) {
     ensureOpen();
@@ -260,23 +298,28 @@ void Box::putAll(const std::vector<std::pair<BoxKey, Json>>& entries) {
     write(std::move(pending));
 }
 
-void Box::remove(const BoxKey& key) { removeAll({key}); }
+void Box::remove(const BoxKey& key) {
+    removeAll({key});
+}
 
 void Box::removeAll(const std::vector<BoxKey>& keys) {
     ensureOpen();
     const std::uint32_t crcStart = _cipher ? _cipher->keyChecksum() : 0;
     std::vector<Pending> pending;
     for (const BoxKey& key : keys)
-        if (_index.contains(key)) pending.push_back(Pending{key, std::nullopt, BoxFrame::build(key, {}, crcStart)});
+        if (_index.contains(key))
+            pending.push_back(Pending{key, std::nullopt, BoxFrame::build(key, {}, crcStart)});
     if (!pending.empty()) write(std::move(pending));
 }
 
 void Box::write(std::vector<Pending> pending) {
     std::string bytes;
     std::size_t total = 0;
-    for (const Pending& p : pending) total += p.frame.size();
+    for (const Pending& p : pending)
+        total += p.frame.size();
     bytes.reserve(total);
-    for (const Pending& p : pending) bytes.append(p.frame);
+    for (const Pending& p : pending)
+        bytes.append(p.frame);
 
     // Applied to the index first so that reads see the write at once; undone when the file refuses it.
     std::vector<std::pair<BoxKey, std::optional<Entry>>> previous;
@@ -288,10 +331,12 @@ void Box::write(std::vector<Pending> pending) {
         std::optional<Entry> old;
         if (it != _index.end()) {
             old = std::move(it->second);
-            if (p.plain) it->second = Entry{std::move(*p.plain), offset, length};
-            else _index.erase(it);
+            if (p.plain)
+                it->second = ownedEntry(std::move(*p.plain), offset, length);
+            else
+                _index.erase(it);
         } else if (p.plain) {
-            _index.emplace(p.key, Entry{std::move(*p.plain), offset, length});
+            _index.emplace(p.key, ownedEntry(std::move(*p.plain), offset, length));
         }
         previous.emplace_back(std::move(p.key), std::move(old));
         offset += length;
@@ -302,8 +347,10 @@ void Box::write(std::vector<Pending> pending) {
             // The append position stays at the last good frame; a later open cuts any partial frame.
         }
         for (auto it = previous.rbegin(); it != previous.rend(); ++it) {
-            if (it->second) _index.insert_or_assign(it->first, std::move(*it->second));
-            else _index.erase(it->first);
+            if (it->second)
+                _index.insert_or_assign(it->first, std::move(*it->second));
+            else
+                _index.erase(it->first);
         }
         throw BoxIoError("cannot write box " + _name.toStdString() + ": " + errnoText(error));
     }
@@ -327,22 +374,26 @@ bool Box::shouldCompact(std::size_t stale, std::size_t live) {
 
 void Box::clear() {
     ensureOpen();
-    if (::ftruncate(_fd, 0) != 0) throw BoxIoError("cannot clear box " + _name.toStdString() + ": " + errnoText(errno));
+    if (::ftruncate(_fd, 0) != 0)
+        throw BoxIoError("cannot clear box " + _name.toStdString() + ": " + errnoText(errno));
     _index.clear();
+    _image.reset();
     _end = 0;
     _stale = 0;
 }
 
 void Box::flush() {
     ensureOpen();
-    if (::fdatasync(_fd) != 0) throw BoxIoError("cannot flush box " + _name.toStdString() + ": " + errnoText(errno));
+    if (::fdatasync(_fd) != 0)
+        throw BoxIoError("cannot flush box " + _name.toStdString() + ": " + errnoText(errno));
 }
 
 void Box::compact() {
     ensureOpen();
     std::vector<Entry*> live;
     live.reserve(_index.size());
-    for (auto& [key, entry] : _index) live.push_back(&entry);
+    for (auto& [key, entry] : _index)
+        live.push_back(&entry);
     std::sort(live.begin(), live.end(), [](const Entry* a, const Entry* b) { return a->offset < b->offset; });
 
     const QString compactionPath = pathOf(".boxc");
@@ -365,7 +416,8 @@ void Box::compact() {
     for (const Entry* entry : live) {
         const std::size_t at = chunk.size();
         chunk.resize(at + entry->length);
-        if (readAll(_fd, chunk.data() + at, entry->length, entry->offset) != static_cast<ssize_t>(entry->length))
+        if (readAll(_fd, chunk.data() + at, entry->length, entry->offset) !=
+            static_cast<ssize_t>(entry->length))
             abandon("Could not compact box: Unexpected EOF.");
         newOffsets.push_back(produced);
         produced += entry->length;
@@ -394,8 +446,11 @@ void Box::compact() {
     syncDirectory(_directory);
     ::close(_fd);
     _fd = ::open(nativeData.constData(), O_RDWR | O_CLOEXEC);
-    if (_fd < 0) throw BoxIoError("cannot reopen box " + _name.toStdString() + " after compaction: " + errnoText(errno));
-    for (std::size_t i = 0; i < live.size(); ++i) live[i]->offset = newOffsets[i];
+    if (_fd < 0)
+        throw BoxIoError("cannot reopen box " + _name.toStdString() +
+                         " after compaction: " + errnoText(errno));
+    for (std::size_t i = 0; i < live.size(); ++i)
+        live[i]->offset = newOffsets[i];
     _end = produced;
     _stale = 0;
 }

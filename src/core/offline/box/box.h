@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace tpos {
@@ -53,7 +54,8 @@ public:
     std::optional<std::string> getText(const BoxKey& key) const;
     std::vector<BoxKey> keys() const;
     // Text keys starting with `prefix`, in key order, with their encoded values.
-    std::vector<std::pair<std::string, const std::string*>> textEntriesWithPrefix(const std::string& prefix) const;
+    std::vector<std::pair<std::string, std::string_view>>
+    textEntriesWithPrefix(const std::string& prefix) const;
     std::size_t size() const { return _index.size(); }
 
     void put(const BoxKey& key, const Json& value);
@@ -72,11 +74,15 @@ public:
     static bool shouldCompact(std::size_t stale, std::size_t live);
 
 private:
+    // The encoded value lives in the file image read at open (decrypted there in place) or, once
+    // written later, in a string of its own.
     struct Entry {
-        std::string plain; // the encoded value
+        std::string_view plain;
+        std::unique_ptr<std::string> owned;
         std::uint64_t offset = 0;
         std::uint32_t length = 0;
     };
+    static Entry ownedEntry(std::string plain, std::uint64_t offset, std::uint32_t length);
     struct Pending {
         BoxKey key;
         std::optional<std::string> plain; // none: a deletion
@@ -86,7 +92,7 @@ private:
     Box(QString directory, QString name, std::shared_ptr<BoxCipher> cipher);
     void openFiles();
     void load();
-    void setAsideDamagedTail(const std::string& content, std::uint64_t from);
+    void setAsideDamagedTail(std::string_view content, std::uint64_t from);
     void write(std::vector<Pending> pending);
     void ensureOpen() const;
     QString pathOf(const char* extension) const;
@@ -98,6 +104,7 @@ private:
     int _lockFd = -1;
     std::uint64_t _end = 0;
     std::size_t _stale = 0;
+    std::unique_ptr<char[]> _image; // the file as read at open, holding the values of its frames
     std::map<BoxKey, Entry, BoxKeyLess> _index;
 };
 

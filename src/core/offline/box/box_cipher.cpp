@@ -21,7 +21,8 @@ struct BoxCipher::Contexts {
 
 BoxCipher::BoxCipher(const std::string& key) : _contexts(std::make_unique<Contexts>()) {
     if (key.size() != KeySize) throw std::invalid_argument("a box key must be exactly 32 bytes");
-    if (!_contexts->encrypt || !_contexts->decrypt) throw std::runtime_error("cannot create a cipher context");
+    if (!_contexts->encrypt || !_contexts->decrypt)
+        throw std::runtime_error("cannot create a cipher context");
     const auto* keyBytes = reinterpret_cast<const unsigned char*>(key.data());
     if (EVP_EncryptInit_ex(_contexts->encrypt, EVP_aes_256_cbc(), nullptr, keyBytes, nullptr) != 1 ||
         EVP_DecryptInit_ex(_contexts->decrypt, EVP_aes_256_cbc(), nullptr, keyBytes, nullptr) != 1)
@@ -61,11 +62,27 @@ bool BoxCipher::decrypt(const char* data, std::size_t size, std::string& plain) 
     if (EVP_DecryptInit_ex(_contexts->decrypt, nullptr, nullptr, nullptr,
                            reinterpret_cast<const unsigned char*>(data)) != 1 ||
         EVP_DecryptUpdate(_contexts->decrypt, target, &written,
-                          reinterpret_cast<const unsigned char*>(data + IvSize), static_cast<int>(cipherSize)) != 1 ||
+                          reinterpret_cast<const unsigned char*>(data + IvSize),
+                          static_cast<int>(cipherSize)) != 1 ||
         EVP_DecryptFinal_ex(_contexts->decrypt, target + written, &last) != 1)
         return false;
     plain.resize(static_cast<std::size_t>(written + last));
     return true;
+}
+
+std::optional<std::size_t> BoxCipher::decryptInPlace(char* data, std::size_t size) {
+    if (size < IvSize + 16 || (size - IvSize) % 16 != 0 || size > static_cast<std::size_t>(INT32_MAX))
+        return std::nullopt;
+    auto* text = reinterpret_cast<unsigned char*>(data + IvSize);
+    int written = 0;
+    int last = 0;
+    // OpenSSL allows the output to be the input itself.
+    if (EVP_DecryptInit_ex(_contexts->decrypt, nullptr, nullptr, nullptr,
+                           reinterpret_cast<const unsigned char*>(data)) != 1 ||
+        EVP_DecryptUpdate(_contexts->decrypt, text, &written, text, static_cast<int>(size - IvSize)) != 1 ||
+        EVP_DecryptFinal_ex(_contexts->decrypt, text + written, &last) != 1)
+        return std::nullopt;
+    return static_cast<std::size_t>(written + last);
 }
 
 std::string BoxCipher::randomBytes(std::size_t size) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tpos {
@@ -27,6 +28,8 @@ public:
     std::string encrypt(const char* plain, std::size_t size);
     // False when the text is not a whole number of blocks after the vector or the padding is wrong.
     bool decrypt(const char* data, std::size_t size, std::string& plain);
+    // Decrypts in place: the plain value then starts IvSize bytes into `data`; its size is returned.
+    std::optional<std::size_t> decryptInPlace(char* data, std::size_t size);
 
     // `size` bytes from the secure random source; throws when it fails.
     static std::string randomBytes(std::size_t size);

@@ -19,7 +19,8 @@ void putU32(std::string& out, std::uint32_t v) {
 
 std::uint32_t readU32(const char* p) {
     const auto* b = reinterpret_cast<const unsigned char*>(p);
-    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
+           std::uint32_t(b[3]) << 24;
 }
 
 // zlib's crc32 takes a 32-bit length; large frames go in pieces.
@@ -58,14 +59,14 @@ std::string BoxFrame::build(const BoxKey& key, const std::string& value, std::ui
     return frame;
 }
 
-BoxScan scanBoxFrames(const char* data, std::size_t size, BoxCipher* cipher,
+BoxScan scanBoxFrames(char* data, std::size_t size, BoxCipher* cipher,
                       const std::function<void(ScannedFrame&&)>& onFrame) {
     const std::uint32_t crcStart = cipher ? cipher->keyChecksum() : 0;
     BoxScan scan;
     std::size_t offset = 0;
     while (offset < size) {
         const std::size_t remaining = size - offset;
-        const char* frame = data + offset;
+        char* frame = data + offset;
         const std::uint32_t length = remaining >= 4 ? readU32(frame) : 0;
         const bool whole = remaining >= 4 && length >= BoxFrame::MinimumLength && length <= remaining;
         if (!whole || crcOf(crcStart, frame, length - 4) != readU32(frame + length - 4)) {
@@ -107,9 +108,11 @@ BoxScan scanBoxFrames(const char* data, std::size_t size, BoxCipher* cipher,
             scanned.deletion = true;
         } else {
             if (cipher) {
-                if (!cipher->decrypt(frame + pos, valueSize, scanned.plain)) return malformed("value does not decrypt");
+                const auto plainSize = cipher->decryptInPlace(frame + pos, valueSize);
+                if (!plainSize) return malformed("value does not decrypt");
+                scanned.plain = std::string_view(frame + pos + BoxCipher::IvSize, *plainSize);
             } else {
-                scanned.plain.assign(frame + pos, valueSize);
+                scanned.plain = std::string_view(frame + pos, valueSize);
             }
             try {
                 BoxValueCodec::validate(scanned.plain.data(), scanned.plain.size());

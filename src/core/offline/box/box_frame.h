@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace tpos {
 
@@ -24,22 +25,22 @@ public:
 };
 
 // A frame that verified and was decoded. `plain` is the encoded value (decrypted in an encrypted
-// box); a deletion has no value.
+// box), a view into the scanned buffer; a deletion has no value.
 struct ScannedFrame {
     std::uint64_t offset = 0;
     std::uint32_t length = 0;
     BoxKey key;
     bool deletion = false;
-    std::string plain;
+    std::string_view plain;
 };
 
 // What reading a whole box file found.
 struct BoxScan {
     enum class Stop {
-        End,            // every byte belongs to a good frame
-        DamagedTail,    // a bad frame at `goodEnd`: a torn or corrupted tail
+        End,               // every byte belongs to a good frame
+        DamagedTail,       // a bad frame at `goodEnd`: a torn or corrupted tail
         ForeignFirstFrame, // the first frame is whole but does not verify: another key, or not a box
-        Malformed,      // a frame verifies but its content cannot be read
+        Malformed,         // a frame verifies but its content cannot be read
     };
     Stop stop = Stop::End;
     std::uint64_t goodEnd = 0;
@@ -47,8 +48,10 @@ struct BoxScan {
 };
 
 // Walks the frames of a box file from byte 0. Calls `onFrame` for every good frame in file order and
-// stops at the first bad one. Never reads outside [data, data + size).
-BoxScan scanBoxFrames(const char* data, std::size_t size, BoxCipher* cipher,
+// stops at the first bad one. Values of an encrypted box are decrypted in place, so the buffer
+// afterwards holds the plain values the frames point at; bytes from the first bad frame on are
+// left as they were. Never reads or writes outside [data, data + size).
+BoxScan scanBoxFrames(char* data, std::size_t size, BoxCipher* cipher,
                       const std::function<void(ScannedFrame&&)>& onFrame);
 
 } // namespace tpos

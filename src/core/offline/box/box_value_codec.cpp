@@ -12,8 +12,21 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 enum Type : unsigned char {
-    Null = 0, Integer = 1, Real = 2, Boolean = 3, Text = 4, Bytes = 5, IntegerList = 6, RealList = 7,
-    BooleanList = 8, TextList = 9, List = 10, Map = 11, References = 12, LocalTime = 16, BigInteger = 17,
+    Null = 0,
+    Integer = 1,
+    Real = 2,
+    Boolean = 3,
+    Text = 4,
+    Bytes = 5,
+    IntegerList = 6,
+    RealList = 7,
+    BooleanList = 8,
+    TextList = 9,
+    List = 10,
+    Map = 11,
+    References = 12,
+    LocalTime = 16,
+    BigInteger = 17,
     Time = 18,
 };
 
@@ -27,7 +40,8 @@ void putU32(std::string& out, std::uint32_t v) {
 
 void putDouble(std::string& out, double d) {
     const auto bits = std::bit_cast<std::uint64_t>(d);
-    for (int i = 0; i < 8; ++i) out.push_back(char((bits >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 8; ++i)
+        out.push_back(char((bits >> (8 * i)) & 0xFF));
 }
 
 std::uint32_t count32(std::size_t n) {
@@ -65,7 +79,8 @@ void encodeInto(std::string& out, const Json& value, int depth) {
     case Json::value_t::array:
         out.push_back(char(List));
         putU32(out, count32(value.size()));
-        for (const Json& element : value) encodeInto(out, element, depth + 1);
+        for (const Json& element : value)
+            encodeInto(out, element, depth + 1);
         break;
     case Json::value_t::object:
         out.push_back(char(Map));
@@ -107,11 +122,12 @@ public:
         case RealList: list(out, 8, [&] { return Json(real()); }); break;
         case BooleanList: list(out, 1, [&] { return Json(byte() != 0); }); break;
         case TextList: list(out, 4, [&] { return Json(text()); }); break;
-        case List: list(out, 1, [&] {
-            Json element;
-            value(out ? &element : nullptr, depth + 1);
-            return element;
-        });
+        case List:
+            list(out, 1, [&] {
+                Json element;
+                value(out ? &element : nullptr, depth + 1);
+                return element;
+            });
             break;
         case Map: map(out, depth); break;
         case References: references(out); break;
@@ -136,7 +152,9 @@ public:
     }
 
 private:
-    [[noreturn]] static void fail(const std::string& what) { throw BoxFormatError("malformed box value: " + what); }
+    [[noreturn]] static void fail(const std::string& what) {
+        throw BoxFormatError("malformed box value: " + what);
+    }
 
     static void set(Json* out, Json value) {
         if (out) *out = std::move(value);
@@ -161,22 +179,23 @@ private:
     std::uint32_t u32() {
         need(4);
         std::uint32_t v = 0;
-        for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(_data[_pos + i]);
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | static_cast<unsigned char>(_data[_pos + i]);
         _pos += 4;
         return v;
     }
     double real() {
         need(8);
         std::uint64_t bits = 0;
-        for (int i = 7; i >= 0; --i) bits = (bits << 8) | static_cast<unsigned char>(_data[_pos + i]);
+        for (int i = 7; i >= 0; --i)
+            bits = (bits << 8) | static_cast<unsigned char>(_data[_pos + i]);
         _pos += 8;
         return std::bit_cast<double>(bits);
     }
 
     // `minimum` is the least size of one element, so a huge count cannot reserve memory that the
     // data could never fill.
-    template <typename Element>
-    void list(Json* out, std::size_t minimum, Element element) {
+    template <typename Element> void list(Json* out, std::size_t minimum, Element element) {
         const std::uint32_t n = u32();
         need(static_cast<std::size_t>(n) * minimum);
         Json items = Json::array();
@@ -196,7 +215,10 @@ private:
             Json item;
             value(out ? &key : nullptr, depth + 1);
             value(out ? &item : nullptr, depth + 1);
-            if (out) items[key.is_string() ? key.get<std::string>() : key.dump()] = std::move(item);
+            if (out)
+                items[key.is_string() ? key.get<std::string>()
+                                      : key.dump(-1, ' ', false, Json::error_handler_t::replace)] =
+                    std::move(item);
         }
         set(out, std::move(items));
     }
@@ -211,13 +233,15 @@ private:
         Json keys = Json::array();
         for (std::uint32_t i = 0; i < n; ++i) {
             const unsigned char kind = byte();
-            if (kind == 0) keys.push_back(u32());
+            if (kind == 0)
+                keys.push_back(u32());
             else if (kind == 1) {
                 const unsigned char size = byte();
                 need(size);
                 keys.push_back(std::string(_data + _pos, size));
                 _pos += size;
-            } else fail("unknown key kind in a reference");
+            } else
+                fail("unknown key kind in a reference");
         }
         result["keys"] = std::move(keys);
         set(out, std::move(result));

@@ -1,5 +1,8 @@
 #include "box_test_support.h"
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace tpos;
 using namespace tpos::testing;
 
@@ -14,8 +17,10 @@ TEST_F(BoxCompaction, FourFramesThenCompactionKeepsOnlyTheLastFrameOfK) {
     box->remove(BoxKey::ofText("J"));
     box->remove(BoxKey::ofText("never-written")); // writes nothing
     const QByteArray all = fileBytes(path("log.box"));
-    EXPECT_EQ(box->staleFrames(), 2u) << "K's first frame and J's frame; the deletion frame itself is not counted";
-    EXPECT_EQ(all.size() - static_cast<qsizetype>(beforeDelete), 4 + 1 + 1 + 1 + 4) << "a deletion has no value";
+    EXPECT_EQ(box->staleFrames(), 2u)
+        << "K's first frame and J's frame; the deletion frame itself is not counted";
+    EXPECT_EQ(all.size() - static_cast<qsizetype>(beforeDelete), 4 + 1 + 1 + 1 + 4)
+        << "a deletion has no value";
 
     // K's last frame is the second frame of the file.
     const qsizetype firstLength = static_cast<unsigned char>(all[0]);
@@ -39,18 +44,21 @@ TEST(BoxCompactionThreshold, MoreThan60StaleAndOver15Percent) {
         bool compacts;
         const char* why;
     };
-    for (const Case& c : {Case{61, 400, true, "61 / 400 = 0.1525"}, Case{61, 407, false, "61 / 407 is about 0.1499"},
-                          Case{60, 1, false, "60 stale never compacts"}, Case{61, 0, true, "nothing live left"},
-                          Case{100, 1000, false, "10 percent"}})
+    for (const Case& c :
+         {Case{61, 400, true, "61 / 400 = 0.1525"}, Case{61, 407, false, "61 / 407 is about 0.1499"},
+          Case{60, 1, false, "60 stale never compacts"}, Case{61, 0, true, "nothing live left"},
+          Case{100, 1000, false, "10 percent"}})
         EXPECT_EQ(Box::shouldCompact(c.stale, c.live), c.compacts) << c.why;
 }
 
 TEST_F(BoxCompaction, AWriteCompactsWhenTheThresholdIsPassed) {
     auto box = open("auto");
     std::vector<std::pair<BoxKey, Json>> live;
-    for (std::uint32_t i = 0; i < 400; ++i) live.emplace_back(BoxKey::ofNumber(i), "v");
+    for (std::uint32_t i = 0; i < 400; ++i)
+        live.emplace_back(BoxKey::ofNumber(i), "v");
     box->putAll(live);
-    for (std::uint32_t i = 0; i < 60; ++i) box->put(BoxKey::ofNumber(i), "w");
+    for (std::uint32_t i = 0; i < 60; ++i)
+        box->put(BoxKey::ofNumber(i), "w");
     EXPECT_EQ(box->staleFrames(), 60u);
     box->put(BoxKey::ofNumber(60), "w"); // 61 stale over 400 live
     EXPECT_EQ(box->staleFrames(), 0u) << "compacted";
@@ -82,4 +90,31 @@ TEST_F(BoxCompaction, ClearEmptiesTheFileAndFlushSucceeds) {
     box->close();
     EXPECT_FALSE(QFile::exists(path("clear.lock"))) << "closing deletes the lock file";
     EXPECT_THROW(box->put(BoxKey::ofText("a"), "1"), BoxIoError) << "a closed box takes no writes";
+}
+
+// A disk that refuses the write halfway (the file-size limit stands in for a full disk): the
+// write fails, the index and the file end are as before, and the box goes on working.
+TEST_F(BoxCompaction, AFailedWriteLeavesIndexAndFileAsBefore) {
+    auto box = open("full");
+    box->put(BoxKey::ofText("a"), "kept");
+    const std::uint64_t end = box->fileEnd();
+
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = static_cast<rlim_t>(end + 100);
+    setrlimit(RLIMIT_FSIZE, &limited);
+    EXPECT_THROW(box->putAll({{BoxKey::ofText("a"), std::string(500, 'x')}, {BoxKey::ofText("b"), "new"}}),
+                 BoxIoError);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(box->get(BoxKey::ofText("a")), Json("kept"));
+    EXPECT_FALSE(box->contains(BoxKey::ofText("b")));
+    EXPECT_EQ(box->fileEnd(), end);
+    EXPECT_EQ(fileBytes(path("full.box")).size(), static_cast<qsizetype>(end)) << "no partial frame is left";
+    box->put(BoxKey::ofText("b"), "after");
+    box->close();
+    EXPECT_EQ(open("full")->size(), 2u);
 }

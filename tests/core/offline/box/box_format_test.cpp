@@ -1,6 +1,6 @@
+#include "box_test_support.h"
 #include "core/offline/box/box_frame.h"
 #include "core/offline/box/box_value_codec.h"
-#include "box_test_support.h"
 
 #include <openssl/sha.h>
 #include <zlib.h>
@@ -11,7 +11,8 @@ using namespace tpos::testing;
 namespace {
 std::uint32_t u32At(const QByteArray& bytes, qsizetype at) {
     std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
     return v;
 }
 } // namespace
@@ -49,7 +50,8 @@ TEST_F(BoxFormat, EncryptedValueIsVectorPlusPaddedBlocksAndChecksumStartsFromThe
     EXPECT_EQ(bytes[4], 0) << "integer key";
     EXPECT_EQ(u32At(bytes, 5), 7u);
     EXPECT_EQ(bytes.indexOf("hello"), -1) << "values never reach the file in clear";
-    const auto crc = crc32(cipher->keyChecksum(), reinterpret_cast<const Bytef*>(bytes.constData()), bytes.size() - 4);
+    const auto crc =
+        crc32(cipher->keyChecksum(), reinterpret_cast<const Bytef*>(bytes.constData()), bytes.size() - 4);
     EXPECT_EQ(u32At(bytes, bytes.size() - 4), crc);
     unsigned char digest[32];
     const std::string key = fixedKey();
@@ -63,7 +65,8 @@ TEST_F(BoxFormat, ValuesReadBackAsTheyWereWrittenAcrossAReopen) {
         {"status": "running", "n": {"deep": [true]}}])");
     {
         auto box = open("values", std::make_shared<BoxCipher>(fixedKey()));
-        for (std::uint32_t i = 0; i < values.size(); ++i) box->put(BoxKey::ofNumber(i), values[i]);
+        for (std::uint32_t i = 0; i < values.size(); ++i)
+            box->put(BoxKey::ofNumber(i), values[i]);
     }
     auto box = open("values", std::make_shared<BoxCipher>(fixedKey()));
     for (std::uint32_t i = 0; i < values.size(); ++i) {
@@ -92,9 +95,11 @@ TEST(BoxValueCodec, MalformedValuesAreFormatErrors) {
         {std::string(), "empty value"},
     };
     std::string nested;
-    for (int i = 0; i < 300; ++i) nested += std::string("\x0A\x01\x00\x00\x00", 5);
+    for (int i = 0; i < 300; ++i)
+        nested += std::string("\x0A\x01\x00\x00\x00", 5);
     nested += '\0';
-    EXPECT_THROW(BoxValueCodec::decode(nested.data(), nested.size()), BoxFormatError) << "nested past the limit";
+    EXPECT_THROW(BoxValueCodec::decode(nested.data(), nested.size()), BoxFormatError)
+        << "nested past the limit";
     for (const auto& [bytes, why] : cases)
         EXPECT_THROW(BoxValueCodec::decode(bytes.data(), bytes.size()), BoxFormatError) << why;
 }

@@ -1,6 +1,6 @@
+#include "box_test_support.h"
 #include "core/errors/app_logger.h"
 #include "core/offline/box/box_value_codec.h"
-#include "box_test_support.h"
 
 #include <QDir>
 #include <cstring>
@@ -36,7 +36,8 @@ protected:
 TEST_F(BoxRecovery, ATornLastFrameCostsOnlyThatFrameAndIsKeptAside) {
     const auto ends = writeThree();
     QByteArray bytes = fileBytes(path("sales.box"));
-    const QByteArray torn = bytes.mid(static_cast<qsizetype>(ends[1]), bytes.size() - 2 - static_cast<qsizetype>(ends[1]));
+    const QByteArray torn =
+        bytes.mid(static_cast<qsizetype>(ends[1]), bytes.size() - 2 - static_cast<qsizetype>(ends[1]));
     bytes.chop(2); // the last frame lacks its final 2 bytes
     writeBytes(path("sales.box"), bytes);
 
@@ -44,7 +45,8 @@ TEST_F(BoxRecovery, ATornLastFrameCostsOnlyThatFrameAndIsKeptAside) {
     EXPECT_EQ(box->size(), 2u);
     EXPECT_FALSE(box->contains(BoxKey::ofText("invoices::c")));
     EXPECT_EQ(box->fileEnd(), ends[1]);
-    EXPECT_EQ(fileBytes(path("sales.box")).size(), static_cast<qsizetype>(ends[1])) << "file ends at the last whole frame";
+    EXPECT_EQ(fileBytes(path("sales.box")).size(), static_cast<qsizetype>(ends[1]))
+        << "file ends at the last whole frame";
     EXPECT_TRUE(logged.join('\n').contains("Recovering corrupted box."));
     const QStringList aside = asideFiles();
     ASSERT_EQ(aside.size(), 1);
@@ -58,7 +60,8 @@ TEST_F(BoxRecovery, ATornLastFrameCostsOnlyThatFrameAndIsKeptAside) {
 TEST_F(BoxRecovery, DamageInTheMiddleHidesLaterFramesButKeepsThemAside) {
     const auto ends = writeThree(std::make_shared<BoxCipher>(fixedKey()));
     QByteArray bytes = fileBytes(path("sales.box"));
-    bytes[static_cast<qsizetype>(ends[0]) + 20] = static_cast<char>(bytes[static_cast<qsizetype>(ends[0]) + 20] ^ 0x5A);
+    bytes[static_cast<qsizetype>(ends[0]) + 20] =
+        static_cast<char>(bytes[static_cast<qsizetype>(ends[0]) + 20] ^ 0x5A);
     const QByteArray cut = bytes.mid(static_cast<qsizetype>(ends[0]));
     writeBytes(path("sales.box"), bytes);
 
@@ -97,7 +100,8 @@ TEST_F(BoxRecovery, AVerifiedFrameWithAnUnknownValueTypeFailsTheOpen) {
     // Frame of an unencrypted box with text key "k" and a value of unknown type 13.
     std::string frame("\x0C\x00\x00\x00\x01\x01k\x0D", 8);
     const auto crc = static_cast<std::uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(frame.data()), 8));
-    for (int i = 0; i < 4; ++i) frame.push_back(static_cast<char>((crc >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 4; ++i)
+        frame.push_back(static_cast<char>((crc >> (8 * i)) & 0xFF));
     writeBytes(path("odd.box"), QByteArray::fromStdString(frame));
     EXPECT_THROW(open("odd"), BoxFormatError);
     EXPECT_EQ(fileBytes(path("odd.box")).size(), 12) << "left as it is";

@@ -9,7 +9,9 @@
 
 namespace tpos::testing {
 
-inline std::string fixedKey(char fill = 'k') { return std::string(BoxCipher::KeySize, fill); }
+inline std::string fixedKey(char fill = 'k') {
+    return std::string(BoxCipher::KeySize, fill);
+}
 
 inline QByteArray fileBytes(const QString& path) {
     QFile file(path);
