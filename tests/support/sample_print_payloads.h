@@ -21,7 +21,8 @@ inline Json receiptSettings(const char* language) {
     return settings;
 }
 
-inline Json receiptItem(const char* nameAr, const char* nameEn, int quantity, const char* unit, const char* total) {
+inline Json receiptItem(const char* nameAr, const char* nameEn, int quantity, const char* unit,
+                        const char* total) {
     Json item = Json::object();
     item["name"] = nameEn;
     item["name_ar"] = nameAr;

@@ -65,13 +65,13 @@ private:
         box(top, height, 2);
         const double scale = _page.scale;
         const double contentWidth = _page.contentWidth;
-        const auto title = ReceiptTextLayout::wrapped(line.orderTitle, ReceiptAlign::center, true,
-                                                      ReceiptDirection::rightToLeft, 1.1,
-                                                      contentWidth / 2, 16 * scale);
+        const auto title =
+            ReceiptTextLayout::wrapped(line.orderTitle, ReceiptAlign::center, true,
+                                       ReceiptDirection::rightToLeft, 1.1, contentWidth / 2, 16 * scale);
         title.paint(_painter, QPointF(_page.margin + 16, top + (height - title.height()) / 2));
 
-        const auto label = ReceiptTextLayout::singleLine(QStringLiteral("رقم الطلب"), ReceiptDirection::rightToLeft,
-                                                         contentWidth / 4, 14 * scale);
+        const auto label = ReceiptTextLayout::singleLine(
+            QStringLiteral("رقم الطلب"), ReceiptDirection::rightToLeft, contentWidth / 4, 14 * scale);
         const auto number = ReceiptTextLayout::singleLine(line.orderNumber, ReceiptDirection::leftToRight,
                                                           contentWidth / 2 - label.width() - 8, 16 * scale);
         double labelX = 0;
@@ -98,8 +98,8 @@ private:
         const auto cell = [&](const QString& text, ReceiptDirection direction, double left) {
             const auto layout = ReceiptTextLayout::wrapped(text, ReceiptAlign::center, true, direction, 1.1,
                                                            column - 8, 13 * _page.scale);
-            layout.paint(_painter, QPointF(left + (column - layout.width()) / 2,
-                                           top + (height - layout.height()) / 2));
+            layout.paint(_painter,
+                         QPointF(left + (column - layout.width()) / 2, top + (height - layout.height()) / 2));
         };
         cell(line.sellerText, ReceiptDirection::rightToLeft, _page.margin + 2 * column);
         cell(line.dateText, ReceiptDirection::leftToRight, _page.margin + column);
@@ -181,8 +181,8 @@ ReceiptPageGeometry ReceiptPageGeometry::forWidth(int width, double fontScale) {
     return page;
 }
 
-MeasuredReceiptLine ReceiptPagePainter::measureLine(const ReceiptLine& line, double contentWidth, double scale,
-                                                    double textGap) {
+MeasuredReceiptLine ReceiptPagePainter::measureLine(const ReceiptLine& line, double contentWidth,
+                                                    double scale, double textGap) {
     MeasuredReceiptLine measured;
     measured.line = line;
     if (line.orderBox) {
@@ -193,7 +193,8 @@ MeasuredReceiptLine ReceiptPagePainter::measureLine(const ReceiptLine& line, dou
         measured.height = line.dashed ? 8 : 12;
     } else if (!line.cells.isEmpty()) {
         double flexSum = 0;
-        for (const ReceiptCell& cell : line.cells) flexSum += cell.flex;
+        for (const ReceiptCell& cell : line.cells)
+            flexSum += cell.flex;
         double tallest = 0;
         for (const ReceiptCell& cell : line.cells) {
             const double width = flexSum > 0 ? contentWidth * cell.flex / flexSum : 0;
@@ -214,7 +215,8 @@ MeasuredReceiptLine ReceiptPagePainter::measureLine(const ReceiptLine& line, dou
     return measured;
 }
 
-int ReceiptPagePainter::pageHeight(const ReceiptLines& lines, bool hasLogo, const ReceiptPageOptions& options) {
+int ReceiptPagePainter::pageHeight(const ReceiptLines& lines, bool hasLogo,
+                                   const ReceiptPageOptions& options) {
     const auto page = ReceiptPageGeometry::forWidth(options.width, options.fontScale);
     double height = page.margin + logoBand(hasLogo, page.narrow) + 10 + page.margin;
     for (const ReceiptLine& line : lines) {
@@ -223,7 +225,8 @@ int ReceiptPagePainter::pageHeight(const ReceiptLines& lines, bool hasLogo, cons
     return static_cast<int>(std::ceil(height));
 }
 
-QImage ReceiptPagePainter::paint(const ReceiptLines& lines, const QImage& logo, const ReceiptPageOptions& options) {
+QImage ReceiptPagePainter::paint(const ReceiptLines& lines, const QImage& logo,
+                                 const ReceiptPageOptions& options) {
     const auto page = ReceiptPageGeometry::forWidth(options.width, options.fontScale);
     const bool hasLogo = !logo.isNull();
     const double band = logoBand(hasLogo, page.narrow);

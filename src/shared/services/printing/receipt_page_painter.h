@@ -12,11 +12,11 @@ namespace tpos {
 // A line after layout.
 struct MeasuredReceiptLine {
     ReceiptLine line;
-    std::optional<ReceiptTextLayout> text;  // plain text lines
-    QList<ReceiptTextLayout> cellTexts;     // table rows, in cell order
-    QList<double> cellWidths;               // table rows, in cell order
-    double height = 0;                      // drawn height
-    double totalHeight = 0;                 // topGap + height + bottomGap
+    std::optional<ReceiptTextLayout> text; // plain text lines
+    QList<ReceiptTextLayout> cellTexts;    // table rows, in cell order
+    QList<double> cellWidths;              // table rows, in cell order
+    double height = 0;                     // drawn height
+    double totalHeight = 0;                // topGap + height + bottomGap
 };
 
 // Page geometry of a document `width` dots wide; narrow heads (58 mm) get tighter margins and type.

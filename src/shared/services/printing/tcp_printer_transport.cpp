@@ -34,7 +34,8 @@ QCoro::Task<void> waitUntil(QTcpSocket& socket, QTimer& wake, QDeadlineTimer dea
 
 QCoro::Task<void> TcpPrinterTransport::send(QString host, std::optional<int> port, QByteArray bytes) const {
     host = host.trimmed();
-    if (host.isEmpty()) throw AppException(QStringLiteral("TCP printer host is missing."), AppExceptionType::validation);
+    if (host.isEmpty())
+        throw AppException(QStringLiteral("TCP printer host is missing."), AppExceptionType::validation);
     const int portNumber = port.value_or(defaultPort);
     if (portNumber < 1 || portNumber > 65535) {
         throw AppException(QStringLiteral("TCP printer port is invalid."), AppExceptionType::validation);
@@ -70,8 +71,8 @@ QCoro::Task<void> TcpPrinterTransport::send(QString host, std::optional<int> por
     if (socket.state() != QAbstractSocket::UnconnectedState) socket.abort();
 }
 
-QCoro::Task<void> TcpPrinterTransport::sendCopies(QString host, std::optional<int> port, EscPosDocument document,
-                                                  int copies) const {
+QCoro::Task<void> TcpPrinterTransport::sendCopies(QString host, std::optional<int> port,
+                                                  EscPosDocument document, int copies) const {
     const int count = std::max(1, copies);
     for (int copy = 0; copy < count; ++copy) {
         co_await send(host, port, document.bytesForCopy(copy));

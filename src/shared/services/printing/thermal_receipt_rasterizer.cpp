@@ -45,7 +45,8 @@ QImage logoFor(const QString& jobType, const std::optional<QByteArray>& logoByte
 // The picture moves to the worker (shared, not copied) and is released when the packing ends.
 // Started outside the coroutine body: GCC 12 destroys lambda temporaries inside co_await twice.
 QFuture<QByteArray> packOnWorker(RasterInput input, int maxRows) {
-    return QtConcurrent::run([input = std::move(input), maxRows] { return EscPosRaster::encode(input, maxRows); });
+    return QtConcurrent::run(
+        [input = std::move(input), maxRows] { return EscPosRaster::encode(input, maxRows); });
 }
 
 } // namespace
@@ -87,7 +88,8 @@ QImage ThermalReceiptRasterizer::decodeImage(const QByteArray& bytes) {
     return image;
 }
 
-bool ThermalReceiptRasterizer::opensDrawer(const QString& jobType, const Json& payload, const Json& settings) {
+bool ThermalReceiptRasterizer::opensDrawer(const QString& jobType, const Json& payload,
+                                           const Json& settings) {
     if (jobType != receiptType) return false;
     if (member(map(member(payload, "receipt")), "provisional") == Json(true)) return false;
     if (flag(member(payload, "reprint"), false)) return false;
@@ -119,7 +121,8 @@ QImage ThermalReceiptRasterizer::renderDocument(const QString& jobType, const Js
     ReceiptFonts::ensureLoaded();
     const Json settings = map(member(payload, "receipt_settings"));
     const ReceiptLines lines = documentLines(jobType, payload, settings);
-    return ReceiptPagePainter::paint(lines, logoFor(jobType, logoBytes), pageOptions(jobType, payload, settings));
+    return ReceiptPagePainter::paint(lines, logoFor(jobType, logoBytes),
+                                     pageOptions(jobType, payload, settings));
 }
 
 QCoro::Task<EscPosDocument> ThermalReceiptRasterizer::buildEscPos(QString jobType, Json payload,
