@@ -65,9 +65,9 @@ private:
         box(top, height, 2);
         const double scale = _page.scale;
         const double contentWidth = _page.contentWidth;
-        const auto title =
-            ReceiptTextLayout::wrapped(line.orderTitle, ReceiptAlign::center, true,
-                                       ReceiptDirection::rightToLeft, 1.1, contentWidth / 2, 16 * scale);
+        const auto title = ReceiptTextLayout::wrapped(line.orderTitle, ReceiptAlign::center, true,
+                                                      ReceiptPagePainter::boxTextDirection(_options), 1.1,
+                                                      contentWidth / 2, 16 * scale);
         title.paint(_painter, QPointF(_page.margin + 16, top + (height - title.height()) / 2));
 
         const auto label = ReceiptTextLayout::singleLine(
@@ -76,7 +76,7 @@ private:
                                                           contentWidth / 2 - label.width() - 8, 16 * scale);
         double labelX = 0;
         double numberX = 0;
-        if (_options.arabicOrderBox) {
+        if (_options.arabicBoxes) {
             labelX = _page.width - _page.margin - 16 - label.width();
             numberX = labelX - number.width() - 8;
         } else {
@@ -101,9 +101,9 @@ private:
             layout.paint(_painter,
                          QPointF(left + (column - layout.width()) / 2, top + (height - layout.height()) / 2));
         };
-        cell(line.sellerText, ReceiptDirection::rightToLeft, _page.margin + 2 * column);
+        cell(line.sellerText, ReceiptPagePainter::boxTextDirection(_options), _page.margin + 2 * column);
         cell(line.dateText, ReceiptDirection::leftToRight, _page.margin + column);
-        cell(line.timeText, ReceiptDirection::rightToLeft, _page.margin);
+        cell(line.timeText, ReceiptPagePainter::boxTextDirection(_options), _page.margin);
     }
 
     void separator(const ReceiptLine& line, double top) {
@@ -213,6 +213,12 @@ MeasuredReceiptLine ReceiptPagePainter::measureLine(const ReceiptLine& line, dou
     }
     measured.totalHeight = line.topGap + measured.height + line.bottomGap;
     return measured;
+}
+
+// Fixed right to left, an English title "Cash Customer (Pickup)" printed as "(Cash Customer (Pickup" and
+// the time "9:05 PM" as "PM 9:05"; English documents therefore lay these texts out left to right.
+ReceiptDirection ReceiptPagePainter::boxTextDirection(const ReceiptPageOptions& options) {
+    return options.arabicBoxes ? ReceiptDirection::rightToLeft : ReceiptDirection::leftToRight;
 }
 
 int ReceiptPagePainter::pageHeight(const ReceiptLines& lines, bool hasLogo,

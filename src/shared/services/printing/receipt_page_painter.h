@@ -34,8 +34,9 @@ struct ReceiptPageGeometry {
 struct ReceiptPageOptions {
     int width = 576;
     double fontScale = 1.5;
-    // The order box puts its label right of the number ("ar" and "both" settings) or left of it.
-    bool arabicOrderBox = true;
+    // Order and seller boxes of Arabic and bilingual documents ("ar" and "both" settings) put the
+    // order label right of the number and read right to left; English ones read left to right.
+    bool arabicBoxes = true;
     bool logoAfterFirstLine = false;
 };
 
@@ -48,6 +49,8 @@ public:
     static MeasuredReceiptLine measureLine(const ReceiptLine& line, double contentWidth, double scale,
                                            double textGap);
     // The drawn height of a whole document, without drawing it.
+    // Direction of the order title, seller and time texts.
+    static ReceiptDirection boxTextDirection(const ReceiptPageOptions& options);
     static int pageHeight(const ReceiptLines& lines, bool hasLogo, const ReceiptPageOptions& options);
 };
 

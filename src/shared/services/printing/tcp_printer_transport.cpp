@@ -1,6 +1,7 @@
 #include "shared/services/printing/tcp_printer_transport.h"
 
 #include "core/errors/app_exception.h"
+#include "shared/services/printing/socket_wake.h"
 
 #include <QDeadlineTimer>
 #include <QTcpSocket>
@@ -15,18 +16,16 @@ AppException socketFailure(const QTcpSocket& socket) {
     return AppException(socket.errorString(), AppExceptionType::offline);
 }
 
-// Waits until `done` holds, the socket fails or the deadline passes. Any socket event wakes the wait
-// at once (the timer is restarted at zero), so a refused or reset connection is reported without
-// sitting out the time-out.
-QCoro::Task<void> waitUntil(QTcpSocket& socket, QTimer& wake, QDeadlineTimer deadline,
+// Waits until `done` holds, the socket fails or the deadline passes.
+QCoro::Task<void> waitUntil(QTcpSocket& socket, SocketWake& wake, QDeadlineTimer deadline,
                             std::function<bool()> done, QString timeoutMessage) {
     while (!done()) {
         if (socket.error() != QAbstractSocket::UnknownSocketError) throw socketFailure(socket);
         if (socket.state() == QAbstractSocket::UnconnectedState) throw socketFailure(socket);
         const qint64 remaining = deadline.remainingTime();
         if (remaining <= 0) throw AppException(timeoutMessage, AppExceptionType::timeout);
-        wake.start(int(std::min<qint64>(remaining, std::numeric_limits<int>::max())));
-        co_await qCoro(&wake, &QTimer::timeout);
+        wake.armFor(remaining);
+        co_await qCoro(&wake, &SocketWake::woken);
     }
 }
 
@@ -42,13 +41,7 @@ QCoro::Task<void> TcpPrinterTransport::send(QString host, std::optional<int> por
     }
 
     QTcpSocket socket;
-    QTimer wake; // declared after the socket: its connections go first
-    wake.setSingleShot(true);
-    const auto nudge = [&wake] { wake.start(0); };
-    QObject::connect(&socket, &QTcpSocket::connected, &wake, nudge);
-    QObject::connect(&socket, &QTcpSocket::bytesWritten, &wake, nudge);
-    QObject::connect(&socket, &QTcpSocket::errorOccurred, &wake, nudge);
-    QObject::connect(&socket, &QTcpSocket::disconnected, &wake, nudge);
+    SocketWake wake(socket); // declared after the socket: it goes first
 
     try {
         socket.connectToHost(host, quint16(portNumber), QIODevice::WriteOnly);

@@ -25,18 +25,6 @@ bool logoAfterFirstLine(const QString& jobType, const Json& payload, const Json&
     return cleaned(member(map(member(payload, "receipt")), "store_name")).has_value();
 }
 
-ReceiptPageOptions pageOptions(const QString& jobType, const Json& payload, const Json& settings) {
-    ReceiptPageOptions options;
-    options.width = ThermalReceiptRasterizer::rasterWidthForSettings(settings);
-    options.fontScale = ThermalReceiptRasterizer::fontScale(settings);
-    // The order box follows the raw setting: only "ar" and "both" put the label right of the number.
-    const Json& language = member(settings, "language");
-    const QString languageText = language.is_null() ? QStringLiteral("ar") : text(language);
-    options.arabicOrderBox = languageText == QLatin1String("ar") || languageText == QLatin1String("both");
-    options.logoAfterFirstLine = logoAfterFirstLine(jobType, payload, settings);
-    return options;
-}
-
 QImage logoFor(const QString& jobType, const std::optional<QByteArray>& logoBytes) {
     if (jobType != receiptType || !logoBytes) return {};
     return ThermalReceiptRasterizer::decodeImage(*logoBytes);
@@ -94,6 +82,19 @@ bool ThermalReceiptRasterizer::opensDrawer(const QString& jobType, const Json& p
     if (member(map(member(payload, "receipt")), "provisional") == Json(true)) return false;
     if (flag(member(payload, "reprint"), false)) return false;
     return flag(member(settings, "open_cash_drawer"), false);
+}
+
+ReceiptPageOptions ThermalReceiptRasterizer::pageOptions(const QString& jobType, const Json& payload,
+                                                         const Json& settings) {
+    ReceiptPageOptions options;
+    options.width = ThermalReceiptRasterizer::rasterWidthForSettings(settings);
+    options.fontScale = ThermalReceiptRasterizer::fontScale(settings);
+    // The order box follows the raw setting: only "ar" and "both" put the label right of the number.
+    const Json& language = member(settings, "language");
+    const QString languageText = language.is_null() ? QStringLiteral("ar") : text(language);
+    options.arabicBoxes = languageText == QLatin1String("ar") || languageText == QLatin1String("both");
+    options.logoAfterFirstLine = logoAfterFirstLine(jobType, payload, settings);
+    return options;
 }
 
 ReceiptLines ThermalReceiptRasterizer::testPageLines(const Json& payload) {

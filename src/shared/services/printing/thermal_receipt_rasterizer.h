@@ -4,6 +4,7 @@
 #include "shared/services/printing/esc_pos_raster.h"
 #include "shared/services/printing/receipt_layout.h"
 #include "shared/services/printing/receipt_line.h"
+#include "shared/services/printing/receipt_page_painter.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -57,6 +58,9 @@ public:
     // The lines of a document by job type.
     ReceiptLines documentLines(const QString& jobType, const Json& payload, const Json& settings) const;
     static ReceiptLines testPageLines(const Json& payload);
+
+    // Width, type scale, box arrangement and logo placement of a job's page.
+    static ReceiptPageOptions pageOptions(const QString& jobType, const Json& payload, const Json& settings);
 
     static int rasterWidthForSettings(const Json& settings);
     static double fontScale(const Json& settings);

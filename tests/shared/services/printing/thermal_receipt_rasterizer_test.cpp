@@ -118,6 +118,29 @@ TEST(ThermalReceiptRasterizerTest, NarrowHeadsGetTighterGeometry) {
     EXPECT_DOUBLE_EQ(wide.scale, 1.5);
 }
 
+TEST(ThermalReceiptRasterizerTest, BoxesFollowTheRawLanguageSetting) {
+    const struct {
+        const char* settings;
+        bool arabic;
+        const char* why;
+    } cases[] = {
+        {R"({})", true, "missing reads as Arabic"},
+        {R"({"language":"ar"})", true, "Arabic"},
+        {R"({"language":"both"})", true, "bilingual: label right of the number"},
+        {R"({"language":"en"})", false, "English"},
+        {R"({"language":"fr"})", false, "not normalised: any other text is the English arrangement"},
+    };
+    for (const auto& c : cases) {
+        const auto options =
+            ThermalReceiptRasterizer::pageOptions("receipt", Json::object(), parse(c.settings));
+        EXPECT_EQ(options.arabicBoxes, c.arabic) << c.why;
+        // English boxes read left to right, or "9:05 PM" would print as "PM 9:05".
+        EXPECT_EQ(ReceiptPagePainter::boxTextDirection(options),
+                  c.arabic ? ReceiptDirection::rightToLeft : ReceiptDirection::leftToRight)
+            << c.why;
+    }
+}
+
 TEST(ThermalReceiptRasterizerTest, StreamFramingPerJobAndSettings) {
     const struct {
         const char* why;
