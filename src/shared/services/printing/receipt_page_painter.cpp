@@ -221,16 +221,6 @@ ReceiptDirection ReceiptPagePainter::boxTextDirection(const ReceiptPageOptions& 
     return options.arabicBoxes ? ReceiptDirection::rightToLeft : ReceiptDirection::leftToRight;
 }
 
-int ReceiptPagePainter::pageHeight(const ReceiptLines& lines, bool hasLogo,
-                                   const ReceiptPageOptions& options) {
-    const auto page = ReceiptPageGeometry::forWidth(options.width, options.fontScale);
-    double height = page.margin + logoBand(hasLogo, page.narrow) + 10 + page.margin;
-    for (const ReceiptLine& line : lines) {
-        height += measureLine(line, page.contentWidth, page.scale, page.textGap).totalHeight;
-    }
-    return static_cast<int>(std::ceil(height));
-}
-
 QImage ReceiptPagePainter::paint(const ReceiptLines& lines, const QImage& logo,
                                  const ReceiptPageOptions& options) {
     const auto page = ReceiptPageGeometry::forWidth(options.width, options.fontScale);

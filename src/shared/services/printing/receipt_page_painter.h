@@ -48,10 +48,8 @@ public:
 
     static MeasuredReceiptLine measureLine(const ReceiptLine& line, double contentWidth, double scale,
                                            double textGap);
-    // The drawn height of a whole document, without drawing it.
     // Direction of the order title, seller and time texts.
     static ReceiptDirection boxTextDirection(const ReceiptPageOptions& options);
-    static int pageHeight(const ReceiptLines& lines, bool hasLogo, const ReceiptPageOptions& options);
 };
 
 } // namespace tpos

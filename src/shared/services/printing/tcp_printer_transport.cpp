@@ -4,6 +4,7 @@
 #include "shared/services/printing/socket_wake.h"
 
 #include <QDeadlineTimer>
+#include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QTimer>
 #include <qcorosignal.h>
@@ -42,6 +43,8 @@ QCoro::Task<void> TcpPrinterTransport::send(QString host, std::optional<int> por
 
     QTcpSocket socket;
     SocketWake wake(socket); // declared after the socket: it goes first
+    // Raw printer traffic stays on the shop's network whatever proxy the system names.
+    socket.setProxy(QNetworkProxy::NoProxy);
 
     try {
         socket.connectToHost(host, quint16(portNumber), QIODevice::WriteOnly);
