@@ -70,7 +70,8 @@ DecodedEscPos DecodedEscPos::decode(const QByteArray& stream) {
     if (bands.isEmpty()) return refused("no raster image after the centre command");
     if (!in.take("0a0a0a")) return refused("three line feeds missing after the raster image");
     result.cut = in.take("1d564200");
-    result.drawerPulse = in.take("1b7000" "3232");
+    result.drawerPulse = in.take("1b7000"
+                                 "3232");
     if (!in.atEnd()) return refused(QString("unexpected bytes at offset %1").arg(in.pos()));
 
     result.images = int(bands.size());
@@ -82,20 +83,24 @@ DecodedEscPos DecodedEscPos::decode(const QByteArray& stream) {
     for (const QByteArray& band : bands) {
         const int rows = int(band.size() / bytesPerRow);
         for (int r = 0; r < rows; ++r, ++y) {
-            memcpy(result.bitmap.scanLine(y), band.constData() + qsizetype(r) * bytesPerRow, size_t(bytesPerRow));
+            memcpy(result.bitmap.scanLine(y), band.constData() + qsizetype(r) * bytesPerRow,
+                   size_t(bytesPerRow));
         }
     }
     result.ok = true;
     return result;
 }
 
-bool DecodedEscPos::dot(int x, int y) const { return bitmap.pixelIndex(x, y) == 1; }
+bool DecodedEscPos::dot(int x, int y) const {
+    return bitmap.pixelIndex(x, y) == 1;
+}
 
 int DecodedEscPos::blackDots() const {
     int count = 0;
     for (int y = 0; y < bitmap.height(); ++y) {
         const uchar* line = bitmap.constScanLine(y);
-        for (int i = 0; i < bitmap.bytesPerLine() && i * 8 < widthDots; ++i) count += __builtin_popcount(line[i]);
+        for (int i = 0; i < bitmap.bytesPerLine() && i * 8 < widthDots; ++i)
+            count += __builtin_popcount(line[i]);
     }
     return count;
 }

@@ -13,14 +13,14 @@ namespace tpos::test {
 // and nothing else; the images are stacked into one bitmap.
 struct DecodedEscPos {
     bool ok = false;
-    QString error;         // why the stream was refused
-    int widthDots = 0;     // bytes per row × 8
-    int height = 0;        // rows of all images together
+    QString error;     // why the stream was refused
+    int widthDots = 0; // bytes per row × 8
+    int height = 0;    // rows of all images together
     int images = 0;
     QList<int> imageHeights;
     bool cut = false;
     bool drawerPulse = false;
-    QImage bitmap;         // black dots black, the rest white (Format_Mono)
+    QImage bitmap; // black dots black, the rest white (Format_Mono)
 
     static DecodedEscPos decode(const QByteArray& stream);
 

@@ -15,7 +15,8 @@ FakeThermalPrinter::FakeThermalPrinter() {
 }
 
 FakeThermalPrinter::~FakeThermalPrinter() {
-    for (QTcpSocket* socket : std::as_const(_stalled)) socket->abort();
+    for (QTcpSocket* socket : std::as_const(_stalled))
+        socket->abort();
 }
 
 void FakeThermalPrinter::onNewConnection() {
@@ -35,7 +36,8 @@ void FakeThermalPrinter::onNewConnection() {
             continue;
         }
         auto received = std::make_shared<QByteArray>();
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, received] { received->append(socket->readAll()); });
+        QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                         [socket, received] { received->append(socket->readAll()); });
         QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket, received] {
             received->append(socket->readAll());
             _jobs.append(*received);

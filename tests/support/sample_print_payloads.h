@@ -21,7 +21,8 @@ inline Json receiptSettings(const char* language) {
     return settings;
 }
 
-inline Json receiptItem(const char* nameAr, const char* nameEn, int quantity, const char* unit, const char* total) {
+inline Json receiptItem(const char* nameAr, const char* nameEn, int quantity, const char* unit,
+                        const char* total) {
     Json item = Json::object();
     item["name"] = nameEn;
     item["name_ar"] = nameAr;
@@ -75,10 +76,13 @@ inline Json receiptPayload(const char* language, int extraItems = 0) {
     totals["change"] = "1.300";
     receipt["totals"] = totals;
     receipt["payment_method"] = "cash";
-    receipt["payment_method_label"] = "نقدي / Cash";
+    // The producer labels the method in the document language.
+    const std::string lang = language;
+    const char* cashLabel = lang == "en" ? "Cash" : lang == "both" ? "نقدي / Cash" : "نقدي";
+    receipt["payment_method_label"] = cashLabel;
     Json payment = Json::object();
     payment["method"] = "cash";
-    payment["label"] = "نقدي / Cash";
+    payment["label"] = cashLabel;
     payment["amount"] = "3.700";
     receipt["payments"] = Json::array({payment});
 

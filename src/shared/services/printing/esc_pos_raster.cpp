@@ -4,7 +4,8 @@
 
 namespace tpos {
 
-QByteArray EscPosRaster::encode(const uchar* rgba, qsizetype bytesPerLine, int width, int height, int maxRows) {
+QByteArray EscPosRaster::encode(const uchar* rgba, qsizetype bytesPerLine, int width, int height,
+                                int maxRows) {
     if (width <= 0 || height <= 0) return {};
     maxRows = std::clamp(maxRows, 1, maxRowsPerImage);
     const int rowBytes = bytesPerRow(width);
@@ -25,11 +26,23 @@ QByteArray EscPosRaster::encode(const uchar* rgba, qsizetype bytesPerLine, int w
         *target++ = uchar((rows >> 8) & 0xFF);
         for (int r = first; r < first + rows; ++r) {
             const uchar* pixel = rgba + qsizetype(r) * bytesPerLine;
-            std::fill(target, target + rowBytes, uchar(0));
-            for (int x = 0; x < width; ++x, pixel += 4) {
+            // Eight dots per byte, most significant bit first; the spare low bits of the last byte stay 0.
+            const auto dot = [](const uchar* p) {
                 // (luma / 1000) < 190 exactly when luma < 190000.
-                const int luma = 299 * pixel[0] + 587 * pixel[1] + 114 * pixel[2];
-                if (pixel[3] > 32 && luma < 190000) target[x >> 3] |= uchar(0x80u >> (x & 7));
+                return unsigned((p[3] > 32) & (299 * p[0] + 587 * p[1] + 114 * p[2] < 190000));
+            };
+            const int fullBytes = width / 8;
+            for (int column = 0; column < fullBytes; ++column, pixel += 32) {
+                unsigned bits = 0;
+                for (int b = 0; b < 8; ++b)
+                    bits = (bits << 1) | dot(pixel + 4 * b);
+                target[column] = uchar(bits);
+            }
+            if (const int spare = width % 8) {
+                unsigned bits = 0;
+                for (int b = 0; b < spare; ++b)
+                    bits = (bits << 1) | dot(pixel + 4 * b);
+                target[fullBytes] = uchar(bits << (8 - spare));
             }
             target += rowBytes;
         }

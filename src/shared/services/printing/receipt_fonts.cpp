@@ -71,9 +71,13 @@ void ReceiptFonts::ensureLoaded() {
     }
 }
 
-QStringList ReceiptFonts::families() { return loadedFonts().families; }
+QStringList ReceiptFonts::families() {
+    return loadedFonts().families;
+}
 
-bool ReceiptFonts::usesThemeTypeface() { return loadedFonts().theme; }
+bool ReceiptFonts::usesThemeTypeface() {
+    return loadedFonts().theme;
+}
 
 QStringList ReceiptFonts::themeFontFolders() {
     const QString programDir = QCoreApplication::applicationDirPath();

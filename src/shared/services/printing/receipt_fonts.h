@@ -22,7 +22,8 @@ public:
     // True when the bundled theme typeface was found and loaded.
     static bool usesThemeTypeface();
 
-    // Where the bundled theme typeface is looked for: "<program folder>/data/fonts" and "<program folder>/fonts".
+    // Where the bundled theme typeface is looked for: "<program folder>/data/fonts" and "<program
+    // folder>/fonts".
     static QStringList themeFontFolders();
 };
 

@@ -34,8 +34,8 @@ void addItems(ReceiptLines& lines, const Json& doc, const Json& settings, const 
         if (modifiers.is_array()) {
             for (const Json& modifier : modifiers) {
                 if (!modifier.is_object()) continue;
-                const auto name = localizedValue(lang, member(modifier, "name_ar"), member(modifier, "name_en"),
-                                                 member(modifier, "name"));
+                const auto name = localizedValue(lang, member(modifier, "name_ar"),
+                                                 member(modifier, "name_en"), member(modifier, "name"));
                 if (name) names.append(QStringLiteral("  + ") + *name);
             }
         }
@@ -54,14 +54,16 @@ void addCustomerDetails(ReceiptLines& lines, const Json& doc, const QString& lan
     lines.append(heading(tr2(lang, "بيانات العميل", "Customer details"), 17, 0, 3));
     FieldOptions leftToRight;
     leftToRight.valueDirection = ReceiptDirection::leftToRight;
-    addPairField(lines, lang, QStringLiteral("العميل"), QStringLiteral("Customer"), member(doc, "customer_name"));
+    addPairField(lines, lang, QStringLiteral("العميل"), QStringLiteral("Customer"),
+                 member(doc, "customer_name"));
     addPairField(lines, lang, QStringLiteral("هاتف العميل"), QStringLiteral("Customer phone"),
                  member(doc, "customer_phone"), leftToRight);
     addPairField(lines, lang, QStringLiteral("البريد الإلكتروني"), QStringLiteral("Email"),
                  member(doc, "customer_email"), leftToRight);
     addPairField(lines, lang, QStringLiteral("الرقم المدني"), QStringLiteral("Civil ID"),
                  member(doc, "customer_civil_id"), leftToRight);
-    addPairField(lines, lang, QStringLiteral("العنوان"), QStringLiteral("Address"), member(doc, "customer_address"));
+    addPairField(lines, lang, QStringLiteral("العنوان"), QStringLiteral("Address"),
+                 member(doc, "customer_address"));
     lines.append(rule(4, 4));
 }
 
@@ -93,17 +95,17 @@ void addPayments(ReceiptLines& lines, const Json& doc, const Json& totals, const
                  const QString& lang) {
     PairOptions bold;
     bold.bold = true;
-    lines.append(pairLine(lang, tr2(lang, "المقبوض", "Paid"), money(member(totals, "paid"), doc, settings), 16, 16,
-                          bold));
+    lines.append(pairLine(lang, tr2(lang, "المقبوض", "Paid"), money(member(totals, "paid"), doc, settings),
+                          16, 16, bold));
     if (nonZero(member(totals, "change"))) {
-        lines.append(pairLine(lang, tr2(lang, "الباقي", "Change"), money(member(totals, "change"), doc, settings),
-                              16, 16, bold));
+        lines.append(pairLine(lang, tr2(lang, "الباقي", "Change"),
+                              money(member(totals, "change"), doc, settings), 16, 16, bold));
     }
     if (!flag(member(settings, "show_payment_details"), true)) return;
     lines.append(rule(4, 3));
     const Json& payments = member(doc, "payments");
-    const bool anyEntry =
-        payments.is_array() && std::any_of(payments.begin(), payments.end(), [](const Json& p) { return p.is_object(); });
+    const bool anyEntry = payments.is_array() && std::any_of(payments.begin(), payments.end(),
+                                                             [](const Json& p) { return p.is_object(); });
     if (!anyEntry) {
         FieldOptions field;
         field.bold = true;
@@ -158,7 +160,8 @@ QString ReceiptLayout::orderTitle(const Json& doc, const QString& lang) {
     }
     const QString table = text(member(doc, "table_number")).trimmed();
     if (!table.isEmpty()) {
-        service = service.isEmpty() ? QStringLiteral("طاولة ") + table : service + QStringLiteral(" - طاولة ") + table;
+        service = service.isEmpty() ? QStringLiteral("طاولة ") + table
+                                    : service + QStringLiteral(" - طاولة ") + table;
     }
     if (text(member(doc, "source")).toLower() == QLatin1String("website")) {
         const QString website = tr2(lang, "الموقع الإلكتروني", "Website");
@@ -184,14 +187,17 @@ ReceiptLines ReceiptLayout::receiptLines(const Json& payload, const Json& settin
     if (flag(member(settings, "show_store_name"), true)) {
         if (const auto store = cleaned(member(doc, "store_name"))) lines.append(heading(*store, 27, 0, 1));
     }
-    addLocalized(lines, cleaned(member(settings, "header_ar")), cleaned(member(settings, "header_en")), lang, 16);
-    if (provisional) lines.append(heading(tr2(lang, "فاتورة معلقة — غير مدفوعة", "OPEN ORDER — UNPAID"), 19, 3, 3));
+    addLocalized(lines, cleaned(member(settings, "header_ar")), cleaned(member(settings, "header_en")), lang,
+                 16);
+    if (provisional)
+        lines.append(heading(tr2(lang, "فاتورة معلقة — غير مدفوعة", "OPEN ORDER — UNPAID"), 19, 3, 3));
     if (flag(member(settings, "show_address"), true)) {
         addLocalized(lines, firstCleaned(member(doc, "address_ar"), member(doc, "address")),
                      firstCleaned(member(doc, "address_en"), member(doc, "address")), lang, 15);
     }
     if (flag(member(settings, "show_phone"), true)) {
-        addCenteredField(lines, lang, QStringLiteral("الهاتف"), QStringLiteral("Phone"), member(doc, "phone"));
+        addCenteredField(lines, lang, QStringLiteral("الهاتف"), QStringLiteral("Phone"),
+                         member(doc, "phone"));
     }
     if (flag(member(settings, "show_tax_number"), true)) {
         addCenteredField(lines, lang, QStringLiteral("الرقم الضريبي"), QStringLiteral("Tax No."),
@@ -219,12 +225,14 @@ ReceiptLines ReceiptLayout::receiptLines(const Json& payload, const Json& settin
 
     const bool delivery = text(member(doc, "service_type")).trimmed().toLower() == QLatin1String("delivery");
     const bool website = text(member(doc, "source")).toLower() == QLatin1String("website");
-    if (flag(member(settings, "show_customer"), false) || delivery || website) addCustomerDetails(lines, doc, lang);
+    if (flag(member(settings, "show_customer"), false) || delivery || website)
+        addCustomerDetails(lines, doc, lang);
 
     lines.append(itemHeader(lang));
     addItems(lines, doc, settings, lang);
     const Json totals = map(member(doc, "totals"));
-    lines.append(itemSummary(lang, quantitySum(member(doc, "items")), money(member(totals, "total"), doc, settings)));
+    lines.append(
+        itemSummary(lang, quantitySum(member(doc, "items")), money(member(totals, "total"), doc, settings)));
     lines.append(rule(4, 4));
 
     addTotals(lines, doc, totals, settings, lang);
@@ -232,8 +240,8 @@ ReceiptLines ReceiptLayout::receiptLines(const Json& payload, const Json& settin
         const Json& code = member(doc, "currency_code");
         bool ok = false;
         const double total = text(member(totals, "total")).trimmed().toDouble(&ok);
-        lines.append(heading(amountInWords(code.is_null() ? QStringLiteral("KWD") : text(code), ok ? total : 0.0),
-                             15, 2, 6));
+        lines.append(heading(
+            amountInWords(code.is_null() ? QStringLiteral("KWD") : text(code), ok ? total : 0.0), 15, 2, 6));
     }
     if (!provisional) addPayments(lines, doc, totals, settings, lang);
 
@@ -244,9 +252,10 @@ ReceiptLines ReceiptLayout::receiptLines(const Json& payload, const Json& settin
         addLocalized(lines, policyAr, policyEn, lang, 15);
     }
     lines.append(rule(4, 4));
-    addLocalized(lines, cleaned(member(settings, "thank_you_ar")), cleaned(member(settings, "thank_you_en")), lang, 18,
-                 true);
-    addLocalized(lines, cleaned(member(settings, "footer_ar")), cleaned(member(settings, "footer_en")), lang, 14);
+    addLocalized(lines, cleaned(member(settings, "thank_you_ar")), cleaned(member(settings, "thank_you_en")),
+                 lang, 18, true);
+    addLocalized(lines, cleaned(member(settings, "footer_ar")), cleaned(member(settings, "footer_en")), lang,
+                 14);
     return lines;
 }
 

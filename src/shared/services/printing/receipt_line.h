@@ -16,7 +16,7 @@ struct ReceiptCell {
     QString text;
     double flex = 1.0; // the cell's share of the row width
     bool bold = false;
-    double size = 0;   // font size before scaling
+    double size = 0; // font size before scaling
     ReceiptAlign align = ReceiptAlign::start;
     std::optional<ReceiptDirection> direction; // none: taken from the text
 };

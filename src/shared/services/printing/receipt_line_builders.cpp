@@ -81,7 +81,9 @@ std::optional<QString> localizedValue(const QString& lang, const Json& arValue, 
     return ar ? ar : english ? english : fallback;
 }
 
-QString isolate(const QString& text) { return QChar(0x2068) + text + QChar(0x2069); }
+QString isolate(const QString& text) {
+    return QChar(0x2068) + text + QChar(0x2069);
+}
 
 bool nonZero(const Json& value) {
     bool ok = false;
@@ -93,7 +95,8 @@ QString money(const Json& value, const Json& document, const Json& settings) {
     const QString amount = value.is_null() ? QStringLiteral("0.000") : text(value);
     const Json& code = member(document, "currency_code");
     const QString currency = code.is_null() ? QStringLiteral("KWD") : text(code);
-    if (text(member(settings, "currency_display")) == QLatin1String("symbol") && currency == QLatin1String("KWD")) {
+    if (text(member(settings, "currency_display")) == QLatin1String("symbol") &&
+        currency == QLatin1String("KWD")) {
         return amount + QStringLiteral(" د.ك");
     }
     return amount + QLatin1Char(' ') + currency;
@@ -125,11 +128,12 @@ ReceiptLine pairLine(const QString& lang, const QString& labelText, const QStrin
     const bool english = lang == en;
     const ReceiptCell labelCell =
         cell(labelText, options.labelFlex, options.bold, labelSize, ReceiptAlign::start, english ? ltr : rtl);
-    const ReceiptCell valueCell =
-        cell(value, options.valueFlex, options.bold, valueSize, english ? ReceiptAlign::end : ReceiptAlign::start,
-             options.valueDirection.value_or(receiptTextDirection(value)));
+    const ReceiptCell valueCell = cell(value, options.valueFlex, options.bold, valueSize,
+                                       english ? ReceiptAlign::end : ReceiptAlign::start,
+                                       options.valueDirection.value_or(receiptTextDirection(value)));
     ReceiptLine line;
-    line.cells = english ? QList<ReceiptCell>{labelCell, valueCell} : QList<ReceiptCell>{valueCell, labelCell};
+    line.cells =
+        english ? QList<ReceiptCell>{labelCell, valueCell} : QList<ReceiptCell>{valueCell, labelCell};
     line.bordered = options.bordered;
     line.strongBorder = options.strongBorder;
     line.verticalPadding = options.verticalPadding;
@@ -149,8 +153,8 @@ ReceiptLine moneyLine(const QString& lang, const QString& ar, const QString& eng
     pair.topGap = options.topGap;
     pair.bottomGap = options.bottomGap;
     pair.valueDirection = ltr;
-    return pairLine(lang, label(lang, ar, english), money(value, document, settings), options.size, options.size,
-                    pair);
+    return pairLine(lang, label(lang, ar, english), money(value, document, settings), options.size,
+                    options.size, pair);
 }
 
 void addPairField(ReceiptLines& lines, const QString& lang, const QString& ar, const QString& english,
@@ -172,8 +176,8 @@ void addCenteredField(ReceiptLines& lines, const QString& lang, const QString& a
     lines.append(line);
 }
 
-void addLocalized(ReceiptLines& lines, const std::optional<QString>& ar, const std::optional<QString>& english,
-                  const QString& lang, double size, bool bold) {
+void addLocalized(ReceiptLines& lines, const std::optional<QString>& ar,
+                  const std::optional<QString>& english, const QString& lang, double size, bool bold) {
     const auto add = [&](const QString& text, ReceiptDirection direction) {
         ReceiptLine line = heading(text, size, 0, 0);
         line.bold = bold;
@@ -222,7 +226,10 @@ QString formatTimeOnly(const Json& value, const QString& lang) {
     const bool morning = hour < 12;
     const QString suffix = lang == en ? (morning ? QStringLiteral("AM") : QStringLiteral("PM"))
                                       : (morning ? QStringLiteral("ص") : QStringLiteral("م"));
-    return QStringLiteral("%1:%2 %3").arg(dial).arg(local->time().minute(), 2, 10, QLatin1Char('0')).arg(suffix);
+    return QStringLiteral("%1:%2 %3")
+        .arg(dial)
+        .arg(local->time().minute(), 2, 10, QLatin1Char('0'))
+        .arg(suffix);
 }
 
 ReceiptLine itemHeader(const QString& lang) {
@@ -250,20 +257,20 @@ ReceiptLine itemLine(const QString& lang, int number, const QString& names, cons
     return itemRow(lang, {cell(QString::number(number), numberFlex, true, 15, ReceiptAlign::center, ltr),
                           cell(names, namesFlex, true, 15, arabic ? ReceiptAlign::right : ReceiptAlign::start,
                                receiptTextDirection(names)),
-                          cell(quantity, quantityFlex, true, 15, arabic ? ReceiptAlign::right : ReceiptAlign::center,
-                               ltr),
+                          cell(quantity, quantityFlex, true, 15,
+                               arabic ? ReceiptAlign::right : ReceiptAlign::center, ltr),
                           cell(unitPrice, priceFlex, true, 15, amountAlign, ltr),
                           cell(total, totalFlex, true, 15, amountAlign, ltr)});
 }
 
 ReceiptLine itemSummary(const QString& lang, const QString& count, const QString& total) {
     const bool arabic = lang != en && lang != both;
-    ReceiptLine line =
-        itemRow(lang, {cell(QString(), numberFlex, false, 16, ReceiptAlign::center),
-                       cell(QString(), namesFlex, false, 16, ReceiptAlign::start),
-                       cell(count, quantityFlex, true, 15, arabic ? ReceiptAlign::right : ReceiptAlign::center, ltr),
-                       cell(QString(), priceFlex, false, 16, ReceiptAlign::end),
-                       cell(total, totalFlex, true, 15, lang == en ? ReceiptAlign::end : ReceiptAlign::right, ltr)});
+    ReceiptLine line = itemRow(
+        lang, {cell(QString(), numberFlex, false, 16, ReceiptAlign::center),
+               cell(QString(), namesFlex, false, 16, ReceiptAlign::start),
+               cell(count, quantityFlex, true, 15, arabic ? ReceiptAlign::right : ReceiptAlign::center, ltr),
+               cell(QString(), priceFlex, false, 16, ReceiptAlign::end),
+               cell(total, totalFlex, true, 15, lang == en ? ReceiptAlign::end : ReceiptAlign::right, ltr)});
     line.bottomGap = 4;
     return line;
 }

@@ -17,7 +17,8 @@ namespace ReceiptLineBuilders {
 // en for "en"; ar + " / " + en for "both"; ar otherwise.
 QString label(const QString& lang, const QString& ar, const QString& en);
 // A value in the document language from cleaned candidates; none when nothing is present.
-std::optional<QString> localizedValue(const QString& lang, const Json& ar, const Json& en, const Json& fallback);
+std::optional<QString> localizedValue(const QString& lang, const Json& ar, const Json& en,
+                                      const Json& fallback);
 // Wraps a text in a first-strong isolate so that a number keeps its order inside an Arabic line.
 QString isolate(const QString& text);
 // True when the value reads as a decimal number of magnitude above 0.0001.

@@ -66,17 +66,17 @@ private:
         const double scale = _page.scale;
         const double contentWidth = _page.contentWidth;
         const auto title = ReceiptTextLayout::wrapped(line.orderTitle, ReceiptAlign::center, true,
-                                                      ReceiptDirection::rightToLeft, 1.1,
+                                                      ReceiptPagePainter::boxTextDirection(_options), 1.1,
                                                       contentWidth / 2, 16 * scale);
         title.paint(_painter, QPointF(_page.margin + 16, top + (height - title.height()) / 2));
 
-        const auto label = ReceiptTextLayout::singleLine(QStringLiteral("رقم الطلب"), ReceiptDirection::rightToLeft,
-                                                         contentWidth / 4, 14 * scale);
+        const auto label = ReceiptTextLayout::singleLine(
+            QStringLiteral("رقم الطلب"), ReceiptDirection::rightToLeft, contentWidth / 4, 14 * scale);
         const auto number = ReceiptTextLayout::singleLine(line.orderNumber, ReceiptDirection::leftToRight,
                                                           contentWidth / 2 - label.width() - 8, 16 * scale);
         double labelX = 0;
         double numberX = 0;
-        if (_options.arabicOrderBox) {
+        if (_options.arabicBoxes) {
             labelX = _page.width - _page.margin - 16 - label.width();
             numberX = labelX - number.width() - 8;
         } else {
@@ -98,12 +98,12 @@ private:
         const auto cell = [&](const QString& text, ReceiptDirection direction, double left) {
             const auto layout = ReceiptTextLayout::wrapped(text, ReceiptAlign::center, true, direction, 1.1,
                                                            column - 8, 13 * _page.scale);
-            layout.paint(_painter, QPointF(left + (column - layout.width()) / 2,
-                                           top + (height - layout.height()) / 2));
+            layout.paint(_painter,
+                         QPointF(left + (column - layout.width()) / 2, top + (height - layout.height()) / 2));
         };
-        cell(line.sellerText, ReceiptDirection::rightToLeft, _page.margin + 2 * column);
+        cell(line.sellerText, ReceiptPagePainter::boxTextDirection(_options), _page.margin + 2 * column);
         cell(line.dateText, ReceiptDirection::leftToRight, _page.margin + column);
-        cell(line.timeText, ReceiptDirection::rightToLeft, _page.margin);
+        cell(line.timeText, ReceiptPagePainter::boxTextDirection(_options), _page.margin);
     }
 
     void separator(const ReceiptLine& line, double top) {
@@ -181,8 +181,8 @@ ReceiptPageGeometry ReceiptPageGeometry::forWidth(int width, double fontScale) {
     return page;
 }
 
-MeasuredReceiptLine ReceiptPagePainter::measureLine(const ReceiptLine& line, double contentWidth, double scale,
-                                                    double textGap) {
+MeasuredReceiptLine ReceiptPagePainter::measureLine(const ReceiptLine& line, double contentWidth,
+                                                    double scale, double textGap) {
     MeasuredReceiptLine measured;
     measured.line = line;
     if (line.orderBox) {
@@ -193,7 +193,8 @@ MeasuredReceiptLine ReceiptPagePainter::measureLine(const ReceiptLine& line, dou
         measured.height = line.dashed ? 8 : 12;
     } else if (!line.cells.isEmpty()) {
         double flexSum = 0;
-        for (const ReceiptCell& cell : line.cells) flexSum += cell.flex;
+        for (const ReceiptCell& cell : line.cells)
+            flexSum += cell.flex;
         double tallest = 0;
         for (const ReceiptCell& cell : line.cells) {
             const double width = flexSum > 0 ? contentWidth * cell.flex / flexSum : 0;
@@ -214,16 +215,14 @@ MeasuredReceiptLine ReceiptPagePainter::measureLine(const ReceiptLine& line, dou
     return measured;
 }
 
-int ReceiptPagePainter::pageHeight(const ReceiptLines& lines, bool hasLogo, const ReceiptPageOptions& options) {
-    const auto page = ReceiptPageGeometry::forWidth(options.width, options.fontScale);
-    double height = page.margin + logoBand(hasLogo, page.narrow) + 10 + page.margin;
-    for (const ReceiptLine& line : lines) {
-        height += measureLine(line, page.contentWidth, page.scale, page.textGap).totalHeight;
-    }
-    return static_cast<int>(std::ceil(height));
+// Fixed right to left, an English title "Cash Customer (Pickup)" printed as "(Cash Customer (Pickup" and
+// the time "9:05 PM" as "PM 9:05"; English documents therefore lay these texts out left to right.
+ReceiptDirection ReceiptPagePainter::boxTextDirection(const ReceiptPageOptions& options) {
+    return options.arabicBoxes ? ReceiptDirection::rightToLeft : ReceiptDirection::leftToRight;
 }
 
-QImage ReceiptPagePainter::paint(const ReceiptLines& lines, const QImage& logo, const ReceiptPageOptions& options) {
+QImage ReceiptPagePainter::paint(const ReceiptLines& lines, const QImage& logo,
+                                 const ReceiptPageOptions& options) {
     const auto page = ReceiptPageGeometry::forWidth(options.width, options.fontScale);
     const bool hasLogo = !logo.isNull();
     const double band = logoBand(hasLogo, page.narrow);

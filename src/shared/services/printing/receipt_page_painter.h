@@ -12,11 +12,11 @@ namespace tpos {
 // A line after layout.
 struct MeasuredReceiptLine {
     ReceiptLine line;
-    std::optional<ReceiptTextLayout> text;  // plain text lines
-    QList<ReceiptTextLayout> cellTexts;     // table rows, in cell order
-    QList<double> cellWidths;               // table rows, in cell order
-    double height = 0;                      // drawn height
-    double totalHeight = 0;                 // topGap + height + bottomGap
+    std::optional<ReceiptTextLayout> text; // plain text lines
+    QList<ReceiptTextLayout> cellTexts;    // table rows, in cell order
+    QList<double> cellWidths;              // table rows, in cell order
+    double height = 0;                     // drawn height
+    double totalHeight = 0;                // topGap + height + bottomGap
 };
 
 // Page geometry of a document `width` dots wide; narrow heads (58 mm) get tighter margins and type.
@@ -34,8 +34,9 @@ struct ReceiptPageGeometry {
 struct ReceiptPageOptions {
     int width = 576;
     double fontScale = 1.5;
-    // The order box puts its label right of the number ("ar" and "both" settings) or left of it.
-    bool arabicOrderBox = true;
+    // Order and seller boxes of Arabic and bilingual documents ("ar" and "both" settings) put the
+    // order label right of the number and read right to left; English ones read left to right.
+    bool arabicBoxes = true;
     bool logoAfterFirstLine = false;
 };
 
@@ -47,8 +48,8 @@ public:
 
     static MeasuredReceiptLine measureLine(const ReceiptLine& line, double contentWidth, double scale,
                                            double textGap);
-    // The drawn height of a whole document, without drawing it.
-    static int pageHeight(const ReceiptLines& lines, bool hasLogo, const ReceiptPageOptions& options);
+    // Direction of the order title, seller and time texts.
+    static ReceiptDirection boxTextDirection(const ReceiptPageOptions& options);
 };
 
 } // namespace tpos

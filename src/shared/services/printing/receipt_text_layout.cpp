@@ -46,8 +46,8 @@ bool holdsArabic(const QString& text) {
 }
 
 ReceiptTextLayout ReceiptTextLayout::wrapped(const QString& text, ReceiptAlign align, bool bold,
-                                             ReceiptDirection direction, double lineHeight,
-                                             double maxWidth, double fontSize) {
+                                             ReceiptDirection direction, double lineHeight, double maxWidth,
+                                             double fontSize) {
     return build(text, align, bold, direction, lineHeight, std::max(1.0, maxWidth), fontSize);
 }
 
@@ -73,8 +73,8 @@ ReceiptTextLayout ReceiptTextLayout::build(const QString& text, ReceiptAlign ali
     result._direction = direction;
     result._lineHeight = lineHeight;
     result._fontSize = fontSize;
-    result._layout = std::make_shared<QTextLayout>(layoutText(text), ReceiptFonts::font(fontSize, bold),
-                                                   layoutDevice());
+    result._layout =
+        std::make_shared<QTextLayout>(layoutText(text), ReceiptFonts::font(fontSize, bold), layoutDevice());
     QTextOption option;
     option.setTextDirection(direction == ReceiptDirection::rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     // Lines are placed by paint(); inside its own width each line starts at the left.
@@ -98,7 +98,9 @@ ReceiptTextLayout ReceiptTextLayout::build(const QString& text, ReceiptAlign ali
     return result;
 }
 
-int ReceiptTextLayout::lineCount() const { return _layout ? _layout->lineCount() : 0; }
+int ReceiptTextLayout::lineCount() const {
+    return _layout ? _layout->lineCount() : 0;
+}
 
 void ReceiptTextLayout::paint(QPainter& painter, QPointF topLeft) const {
     if (!_layout) return;

@@ -22,7 +22,9 @@ bool flag(const Json& value, bool fallback) {
     return fallback;
 }
 
-Json map(const Json& value) { return value.is_object() ? value : Json::object(); }
+Json map(const Json& value) {
+    return value.is_object() ? value : Json::object();
+}
 
 QString language(const Json& value) {
     if (value.is_string()) {

@@ -1,8 +1,10 @@
 #include "shared/services/printing/tcp_printer_transport.h"
 
 #include "core/errors/app_exception.h"
+#include "shared/services/printing/socket_wake.h"
 
 #include <QDeadlineTimer>
+#include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QTimer>
 #include <qcorosignal.h>
@@ -15,18 +17,16 @@ AppException socketFailure(const QTcpSocket& socket) {
     return AppException(socket.errorString(), AppExceptionType::offline);
 }
 
-// Waits until `done` holds, the socket fails or the deadline passes. Any socket event wakes the wait
-// at once (the timer is restarted at zero), so a refused or reset connection is reported without
-// sitting out the time-out.
-QCoro::Task<void> waitUntil(QTcpSocket& socket, QTimer& wake, QDeadlineTimer deadline,
+// Waits until `done` holds, the socket fails or the deadline passes.
+QCoro::Task<void> waitUntil(QTcpSocket& socket, SocketWake& wake, QDeadlineTimer deadline,
                             std::function<bool()> done, QString timeoutMessage) {
     while (!done()) {
         if (socket.error() != QAbstractSocket::UnknownSocketError) throw socketFailure(socket);
         if (socket.state() == QAbstractSocket::UnconnectedState) throw socketFailure(socket);
         const qint64 remaining = deadline.remainingTime();
         if (remaining <= 0) throw AppException(timeoutMessage, AppExceptionType::timeout);
-        wake.start(int(std::min<qint64>(remaining, std::numeric_limits<int>::max())));
-        co_await qCoro(&wake, &QTimer::timeout);
+        wake.armFor(remaining);
+        co_await qCoro(&wake, &SocketWake::woken);
     }
 }
 
@@ -34,20 +34,17 @@ QCoro::Task<void> waitUntil(QTcpSocket& socket, QTimer& wake, QDeadlineTimer dea
 
 QCoro::Task<void> TcpPrinterTransport::send(QString host, std::optional<int> port, QByteArray bytes) const {
     host = host.trimmed();
-    if (host.isEmpty()) throw AppException(QStringLiteral("TCP printer host is missing."), AppExceptionType::validation);
+    if (host.isEmpty())
+        throw AppException(QStringLiteral("TCP printer host is missing."), AppExceptionType::validation);
     const int portNumber = port.value_or(defaultPort);
     if (portNumber < 1 || portNumber > 65535) {
         throw AppException(QStringLiteral("TCP printer port is invalid."), AppExceptionType::validation);
     }
 
     QTcpSocket socket;
-    QTimer wake; // declared after the socket: its connections go first
-    wake.setSingleShot(true);
-    const auto nudge = [&wake] { wake.start(0); };
-    QObject::connect(&socket, &QTcpSocket::connected, &wake, nudge);
-    QObject::connect(&socket, &QTcpSocket::bytesWritten, &wake, nudge);
-    QObject::connect(&socket, &QTcpSocket::errorOccurred, &wake, nudge);
-    QObject::connect(&socket, &QTcpSocket::disconnected, &wake, nudge);
+    SocketWake wake(socket); // declared after the socket: it goes first
+    // Raw printer traffic stays on the shop's network whatever proxy the system names.
+    socket.setProxy(QNetworkProxy::NoProxy);
 
     try {
         socket.connectToHost(host, quint16(portNumber), QIODevice::WriteOnly);
@@ -70,8 +67,8 @@ QCoro::Task<void> TcpPrinterTransport::send(QString host, std::optional<int> por
     if (socket.state() != QAbstractSocket::UnconnectedState) socket.abort();
 }
 
-QCoro::Task<void> TcpPrinterTransport::sendCopies(QString host, std::optional<int> port, EscPosDocument document,
-                                                  int copies) const {
+QCoro::Task<void> TcpPrinterTransport::sendCopies(QString host, std::optional<int> port,
+                                                  EscPosDocument document, int copies) const {
     const int count = std::max(1, copies);
     for (int copy = 0; copy < count; ++copy) {
         co_await send(host, port, document.bytesForCopy(copy));

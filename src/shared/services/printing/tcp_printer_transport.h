@@ -30,7 +30,8 @@ public:
 
     // `copies` sends one after another, one connection each (at least one); the first failing copy
     // fails the whole (earlier copies have printed). Only the first copy carries the drawer pulse.
-    QCoro::Task<void> sendCopies(QString host, std::optional<int> port, EscPosDocument document, int copies) const;
+    QCoro::Task<void> sendCopies(QString host, std::optional<int> port, EscPosDocument document,
+                                 int copies) const;
 
 private:
     Timeouts _timeouts;

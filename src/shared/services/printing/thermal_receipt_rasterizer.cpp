@@ -25,18 +25,6 @@ bool logoAfterFirstLine(const QString& jobType, const Json& payload, const Json&
     return cleaned(member(map(member(payload, "receipt")), "store_name")).has_value();
 }
 
-ReceiptPageOptions pageOptions(const QString& jobType, const Json& payload, const Json& settings) {
-    ReceiptPageOptions options;
-    options.width = ThermalReceiptRasterizer::rasterWidthForSettings(settings);
-    options.fontScale = ThermalReceiptRasterizer::fontScale(settings);
-    // The order box follows the raw setting: only "ar" and "both" put the label right of the number.
-    const Json& language = member(settings, "language");
-    const QString languageText = language.is_null() ? QStringLiteral("ar") : text(language);
-    options.arabicOrderBox = languageText == QLatin1String("ar") || languageText == QLatin1String("both");
-    options.logoAfterFirstLine = logoAfterFirstLine(jobType, payload, settings);
-    return options;
-}
-
 QImage logoFor(const QString& jobType, const std::optional<QByteArray>& logoBytes) {
     if (jobType != receiptType || !logoBytes) return {};
     return ThermalReceiptRasterizer::decodeImage(*logoBytes);
@@ -45,7 +33,8 @@ QImage logoFor(const QString& jobType, const std::optional<QByteArray>& logoByte
 // The picture moves to the worker (shared, not copied) and is released when the packing ends.
 // Started outside the coroutine body: GCC 12 destroys lambda temporaries inside co_await twice.
 QFuture<QByteArray> packOnWorker(RasterInput input, int maxRows) {
-    return QtConcurrent::run([input = std::move(input), maxRows] { return EscPosRaster::encode(input, maxRows); });
+    return QtConcurrent::run(
+        [input = std::move(input), maxRows] { return EscPosRaster::encode(input, maxRows); });
 }
 
 } // namespace
@@ -87,11 +76,25 @@ QImage ThermalReceiptRasterizer::decodeImage(const QByteArray& bytes) {
     return image;
 }
 
-bool ThermalReceiptRasterizer::opensDrawer(const QString& jobType, const Json& payload, const Json& settings) {
+bool ThermalReceiptRasterizer::opensDrawer(const QString& jobType, const Json& payload,
+                                           const Json& settings) {
     if (jobType != receiptType) return false;
     if (member(map(member(payload, "receipt")), "provisional") == Json(true)) return false;
     if (flag(member(payload, "reprint"), false)) return false;
     return flag(member(settings, "open_cash_drawer"), false);
+}
+
+ReceiptPageOptions ThermalReceiptRasterizer::pageOptions(const QString& jobType, const Json& payload,
+                                                         const Json& settings) {
+    ReceiptPageOptions options;
+    options.width = ThermalReceiptRasterizer::rasterWidthForSettings(settings);
+    options.fontScale = ThermalReceiptRasterizer::fontScale(settings);
+    // The order box follows the raw setting: only "ar" and "both" put the label right of the number.
+    const Json& language = member(settings, "language");
+    const QString languageText = language.is_null() ? QStringLiteral("ar") : text(language);
+    options.arabicBoxes = languageText == QLatin1String("ar") || languageText == QLatin1String("both");
+    options.logoAfterFirstLine = logoAfterFirstLine(jobType, payload, settings);
+    return options;
 }
 
 ReceiptLines ThermalReceiptRasterizer::testPageLines(const Json& payload) {
@@ -119,7 +122,8 @@ QImage ThermalReceiptRasterizer::renderDocument(const QString& jobType, const Js
     ReceiptFonts::ensureLoaded();
     const Json settings = map(member(payload, "receipt_settings"));
     const ReceiptLines lines = documentLines(jobType, payload, settings);
-    return ReceiptPagePainter::paint(lines, logoFor(jobType, logoBytes), pageOptions(jobType, payload, settings));
+    return ReceiptPagePainter::paint(lines, logoFor(jobType, logoBytes),
+                                     pageOptions(jobType, payload, settings));
 }
 
 QCoro::Task<EscPosDocument> ThermalReceiptRasterizer::buildEscPos(QString jobType, Json payload,

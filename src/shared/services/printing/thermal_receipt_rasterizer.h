@@ -4,6 +4,7 @@
 #include "shared/services/printing/esc_pos_raster.h"
 #include "shared/services/printing/receipt_layout.h"
 #include "shared/services/printing/receipt_line.h"
+#include "shared/services/printing/receipt_page_painter.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -15,11 +16,11 @@ namespace tpos {
 
 // The bytes of one printed document and how its copies differ.
 struct EscPosDocument {
-    QByteArray bytes;          // the whole stream of the first copy
-    bool drawerPulse = false;  // `bytes` ends with the cash-drawer pulse
-    int width = 0;             // raster width in dots
-    int height = 0;            // raster height in dots
-    int rasterImages = 0;      // GS v 0 images the picture was cut into
+    QByteArray bytes;         // the whole stream of the first copy
+    bool drawerPulse = false; // `bytes` ends with the cash-drawer pulse
+    int width = 0;            // raster width in dots
+    int height = 0;           // raster height in dots
+    int rasterImages = 0;     // GS v 0 images the picture was cut into
 
     // Copy 0 is `bytes`; later copies are the same stream without the drawer pulse, so that a
     // second copy of a paid sale does not open the drawer again.
@@ -29,7 +30,8 @@ struct EscPosDocument {
 // Turns one print job into the byte stream an ESC/POS thermal printer prints: the document is laid
 // out as lines, drawn off screen as one black-on-white picture as wide as the printer head, packed to
 // one bit per dot on a background worker and framed as
-//   1B 40 | 1B 61 01 | 1D 76 30 00 xL xH yL yH bitmap [| further images] | 0A 0A 0A | [1D 56 42 00] | [1B 70 00 32 32]
+//   1B 40 | 1B 61 01 | 1D 76 30 00 xL xH yL yH bitmap [| further images] | 0A 0A 0A | [1D 56 42 00] | [1B 70
+//   00 32 32]
 // Stateless: construct one wherever it is needed.
 class ThermalReceiptRasterizer {
 public:
@@ -57,6 +59,9 @@ public:
     ReceiptLines documentLines(const QString& jobType, const Json& payload, const Json& settings) const;
     static ReceiptLines testPageLines(const Json& payload);
 
+    // Width, type scale, box arrangement and logo placement of a job's page.
+    static ReceiptPageOptions pageOptions(const QString& jobType, const Json& payload, const Json& settings);
+
     static int rasterWidthForSettings(const Json& settings);
     static double fontScale(const Json& settings);
     static QImage decodeImage(const QByteArray& bytes);
@@ -77,7 +82,8 @@ inline const QByteArray initialise = QByteArray::fromHex("1b40");
 inline const QByteArray centre = QByteArray::fromHex("1b6101");
 inline const QByteArray feeds = QByteArray::fromHex("0a0a0a");
 inline const QByteArray cut = QByteArray::fromHex("1d564200");
-inline const QByteArray drawerPulse = QByteArray::fromHex("1b7000" "3232");
+inline const QByteArray drawerPulse = QByteArray::fromHex("1b7000"
+                                                          "3232");
 } // namespace EscPosCommand
 
 } // namespace tpos

@@ -106,8 +106,8 @@ TEST(EscPosRasterTest, RowStrideOfThePictureIsHonoured) {
         }
     }
     const QByteArray raster = EscPosRaster::encode(data.data(), 16, 3, 2);
-    EXPECT_EQ(quint8(raster[8]), 0xA0);  // x 0 and 2
-    EXPECT_EQ(quint8(raster[9]), 0x40);  // x 1
+    EXPECT_EQ(quint8(raster[8]), 0xA0); // x 0 and 2
+    EXPECT_EQ(quint8(raster[9]), 0x40); // x 1
 }
 
 TEST(EscPosRasterTest, PictureTallerThanOneCommandIsSplitNeverWrapped) {
@@ -115,14 +115,16 @@ TEST(EscPosRasterTest, PictureTallerThanOneCommandIsSplitNeverWrapped) {
     // leave the rest of the bitmap to be read as printer commands.
     const int height = 70000;
     auto data = pixels(8, height, 255, 255, 255, 255);
-    for (int y : {0, 65534, 65535, height - 1}) data[size_t(y) * 32] = data[size_t(y) * 32 + 1] = data[size_t(y) * 32 + 2] = 0;
+    for (int y : {0, 65534, 65535, height - 1})
+        data[size_t(y) * 32] = data[size_t(y) * 32 + 1] = data[size_t(y) * 32 + 2] = 0;
     const QByteArray raster = EscPosRaster::encode(data.data(), 8 * 4, 8, height);
 
     const auto decoded = decodeRaster(raster);
     ASSERT_TRUE(decoded.ok) << decoded.error.toStdString();
     EXPECT_EQ(decoded.imageHeights, (QList<int>{65535, 4465}));
     EXPECT_EQ(decoded.height, height);
-    for (int y : {0, 65534, 65535, height - 1}) EXPECT_TRUE(decoded.dot(0, y)) << y;
+    for (int y : {0, 65534, 65535, height - 1})
+        EXPECT_TRUE(decoded.dot(0, y)) << y;
     EXPECT_EQ(decoded.blackDots(), 4);
 }
 

@@ -15,19 +15,26 @@ namespace B = tpos::ReceiptLineBuilders;
 
 namespace {
 
-Json parse(const char* text) { return Json::parse(text); }
+Json parse(const char* text) {
+    return Json::parse(text);
+}
 
 QStringList texts(const ReceiptLines& lines) {
     QStringList out;
     for (const ReceiptLine& line : lines) {
-        if (line.orderBox) out.append("[order] " + line.orderNumber + " | " + line.orderTitle);
-        else if (line.metaBox) out.append("[meta] " + line.sellerText + " | " + line.dateText + " | " + line.timeText);
-        else if (line.separator) out.append(line.dashed ? "[dashes]" : "[rule]");
+        if (line.orderBox)
+            out.append("[order] " + line.orderNumber + " | " + line.orderTitle);
+        else if (line.metaBox)
+            out.append("[meta] " + line.sellerText + " | " + line.dateText + " | " + line.timeText);
+        else if (line.separator)
+            out.append(line.dashed ? "[dashes]" : "[rule]");
         else if (!line.cells.isEmpty()) {
             QStringList cells;
-            for (const ReceiptCell& cell : line.cells) cells.append(cell.text);
+            for (const ReceiptCell& cell : line.cells)
+                cells.append(cell.text);
             out.append(cells.join(" | "));
-        } else out.append(line.text);
+        } else
+            out.append(line.text);
     }
     return out;
 }
@@ -62,7 +69,8 @@ TEST(ReceiptLineBuildersTest, LabelsAndLocalizedValuesFollowTheDocumentLanguage)
         {"both", "", " ", " x ", QString("x"), "fallback trimmed"},
         {"both", nullptr, nullptr, "undefined", std::nullopt, "nothing left"},
     };
-    for (const auto& c : cases) EXPECT_EQ(B::localizedValue(c.lang, c.ar, c.en, c.fallback), c.expected) << c.why;
+    for (const auto& c : cases)
+        EXPECT_EQ(B::localizedValue(c.lang, c.ar, c.en, c.fallback), c.expected) << c.why;
 }
 
 TEST(ReceiptLineBuildersTest, MoneyTextUsesTheSymbolOnlyForDinars) {
@@ -131,16 +139,19 @@ TEST(ReceiptLayoutTest, OrderBoxTitleNamesCustomerServiceAndTable) {
         const char* title;
         const char* why;
     } cases[] = {
-        {"ar", R"({"service_type":"dineIn","table_number":7})", "زبون نقدي (طلب طاولة - طاولة 7)", "dine-in at table 7"},
-        {"en", R"({"service_type":" Drive thru "})", "Cash Customer (Drive thru)", "unknown service as stored, trimmed"},
+        {"ar", R"({"service_type":"dineIn","table_number":7})", "زبون نقدي (طلب طاولة - طاولة 7)",
+         "dine-in at table 7"},
+        {"en", R"({"service_type":" Drive thru "})", "Cash Customer (Drive thru)",
+         "unknown service as stored, trimmed"},
         {"en", R"({"table_number":"7"})", "Cash Customer (طاولة 7)", "table alone, in every language"},
-        {"en", R"({"source":"website","service_type":"delivery","customer_name":"Ali"})", "Ali (Website - Delivery)",
-         "website delivery"},
-        {"both", R"({"service_type":"pickup","payment_method_label":"نقدي / Cash"})", "نقدي / Cash (استلام / Pickup)",
-         "payment label stands in for the customer"},
+        {"en", R"({"source":"website","service_type":"delivery","customer_name":"Ali"})",
+         "Ali (Website - Delivery)", "website delivery"},
+        {"both", R"({"service_type":"pickup","payment_method_label":"نقدي / Cash"})",
+         "نقدي / Cash (استلام / Pickup)", "payment label stands in for the customer"},
         {"en", R"({"payment_method":"knet"})", "knet", "payment method when there is no label"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ReceiptLayout::orderTitle(parse(c.receipt), c.lang), c.title) << c.why;
+    for (const auto& c : cases)
+        EXPECT_EQ(ReceiptLayout::orderTitle(parse(c.receipt), c.lang), c.title) << c.why;
 }
 
 TEST(ReceiptLayoutTest, QuantitySumPrintsWholeOrTwoDecimals) {
@@ -151,7 +162,8 @@ TEST(ReceiptLayoutTest, QuantitySumPrintsWholeOrTwoDecimals) {
 
 TEST(ReceiptLayoutTest, PaidReceiptInOrder) {
     Json payload = test::receiptPayload("en");
-    const QStringList lines = texts(ReceiptLayout::receiptLines(payload, payload["receipt_settings"], fakeWords));
+    const QStringList lines =
+        texts(ReceiptLayout::receiptLines(payload, payload["receipt_settings"], fakeWords));
     const QStringList expected = {
         "مقهى تارفيلو",
         "Welcome",
@@ -159,7 +171,7 @@ TEST(ReceiptLayoutTest, PaidReceiptInOrder) {
         QStringLiteral("Phone: ") + QChar(0x2068) + "+965 2222 3333" + QChar(0x2069),
         QStringLiteral("Tax No.: ") + QChar(0x2068) + "TX-100200" + QChar(0x2069),
         "[rule]",
-        "[order] A-042 | نقدي / Cash (Pickup)",
+        "[order] A-042 | Cash (Pickup)",
         "[meta] Seller: سارة | 2025/03/01 | 9:05 PM",
         "No. | Item | Qty | Price | Total",
         "1 | Latte\n  + Oat milk\n  (Note: extra hot) | 2 | 1.250 KWD | 2.500 KWD",
@@ -173,7 +185,7 @@ TEST(ReceiptLayoutTest, PaidReceiptInOrder) {
         "Paid | 5.000 KWD",
         "Change | 1.300 KWD",
         "[rule]",
-        "نقدي / Cash | 3.700 KWD",
+        "Cash | 3.700 KWD",
         "[rule]",
         "Thank you for your visit",
         "www.tarvelo.example",
@@ -187,7 +199,8 @@ TEST(ReceiptLayoutTest, OpenOrderBillShowsTheBannerAndNoPayments) {
     payload["receipt"]["payments"] = Json::array();
     const QStringList lines = texts(ReceiptLayout::receiptLines(payload, payload["receipt_settings"]));
     EXPECT_TRUE(lines.contains("فاتورة معلقة — غير مدفوعة"));
-    for (const QString& line : lines) EXPECT_FALSE(line.contains("المقبوض")) << line.toStdString();
+    for (const QString& line : lines)
+        EXPECT_FALSE(line.contains("المقبوض")) << line.toStdString();
 }
 
 TEST(ReceiptLayoutTest, PaymentRowFallsBackToTheMethodLabelWithoutTenderLines) {
@@ -200,7 +213,8 @@ TEST(ReceiptLayoutTest, PaymentRowFallsBackToTheMethodLabelWithoutTenderLines) {
 
 TEST(ReceiptLayoutTest, ZeroTotalsPrintNoRowsButNetPayableAlways) {
     Json payload = test::receiptPayload("en");
-    for (const char* key : {"subtotal", "total", "paid", "change"}) payload["receipt"]["totals"][key] = "0.000";
+    for (const char* key : {"subtotal", "total", "paid", "change"})
+        payload["receipt"]["totals"][key] = "0.000";
     const QStringList lines = texts(ReceiptLayout::receiptLines(payload, payload["receipt_settings"]));
     EXPECT_TRUE(lines.contains("Net Payable | 0.000 KWD"));
     for (const QString& line : lines) {
@@ -229,7 +243,8 @@ TEST(ReceiptLayoutTest, ReceiptsPrintInEveryLanguage) {
     ThermalReceiptRasterizer::Options options;
     options.amountInWords = fakeWords;
     for (const char* lang : {"ar", "en", "both"}) {
-        const EscPosDocument document = await(ThermalReceiptRasterizer(options).buildEscPos("receipt", test::receiptPayload(lang)));
+        const EscPosDocument document =
+            await(ThermalReceiptRasterizer(options).buildEscPos("receipt", test::receiptPayload(lang)));
         const auto decoded = test::DecodedEscPos::decode(document.bytes);
         ASSERT_TRUE(decoded.ok) << decoded.error.toStdString();
         EXPECT_EQ(decoded.widthDots, 576);

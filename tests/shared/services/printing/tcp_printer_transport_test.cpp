@@ -46,7 +46,8 @@ EscPosDocument receiptWithDrawer() {
 
 TEST(TcpPrinterTransportTest, PrinterReceivesExactlyTheStream) {
     FakeThermalPrinter printer;
-    const EscPosDocument document = await(ThermalReceiptRasterizer().buildEscPos("test_print", test::testPagePayload()));
+    const EscPosDocument document =
+        await(ThermalReceiptRasterizer().buildEscPos("test_print", test::testPagePayload()));
     await(quickTransport().send(localhost, printer.port(), document.bytes));
     ASSERT_TRUE(printer.waitForJobs(1));
     EXPECT_EQ(printer.jobs().constFirst(), document.bytes);
@@ -74,7 +75,8 @@ TEST(TcpPrinterTransportTest, CopiesAreSeparateConnectionsAndOnlyTheFirstOpensTh
 
 TEST(TcpPrinterTransportTest, CopiesWithoutDrawerAreIdenticalSends) {
     FakeThermalPrinter printer;
-    const EscPosDocument document = await(ThermalReceiptRasterizer().buildEscPos("test_print", test::testPagePayload()));
+    const EscPosDocument document =
+        await(ThermalReceiptRasterizer().buildEscPos("test_print", test::testPagePayload()));
     await(quickTransport().sendCopies(localhost, printer.port(), document, 2));
     ASSERT_TRUE(printer.waitForJobs(2));
     EXPECT_EQ(printer.jobs()[0], document.bytes);
@@ -118,7 +120,8 @@ TEST(TcpPrinterTransportTest, MissingPortMeans9100) {
     await(quickTransport().send(localhost, std::nullopt, "hello"));
     QElapsedTimer timer;
     timer.start();
-    while (received.size() < 5 && timer.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (received.size() < 5 && timer.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(received, QByteArray("hello"));
 }
 

@@ -18,7 +18,9 @@ using tpos::test::DecodedEscPos;
 
 namespace {
 
-Json parse(const char* text) { return Json::parse(text); }
+Json parse(const char* text) {
+    return Json::parse(text);
+}
 
 EscPosDocument build(const QString& type, const Json& payload, std::optional<QByteArray> logo = std::nullopt,
                      ThermalReceiptRasterizer::Options options = {}) {
@@ -50,7 +52,8 @@ QByteArray pngBytes(const QImage& image) {
 int firstSolidRow(const DecodedEscPos& page, int x0, int x1) {
     for (int y = 0; y < page.height; ++y) {
         bool solid = !page.dot(x0 - 8, y);
-        for (int x = x0; solid && x <= x1; ++x) solid = page.dot(x, y);
+        for (int x = x0; solid && x <= x1; ++x)
+            solid = page.dot(x, y);
         if (solid) return y;
     }
     return -1;
@@ -115,6 +118,29 @@ TEST(ThermalReceiptRasterizerTest, NarrowHeadsGetTighterGeometry) {
     EXPECT_DOUBLE_EQ(wide.scale, 1.5);
 }
 
+TEST(ThermalReceiptRasterizerTest, BoxesFollowTheRawLanguageSetting) {
+    const struct {
+        const char* settings;
+        bool arabic;
+        const char* why;
+    } cases[] = {
+        {R"({})", true, "missing reads as Arabic"},
+        {R"({"language":"ar"})", true, "Arabic"},
+        {R"({"language":"both"})", true, "bilingual: label right of the number"},
+        {R"({"language":"en"})", false, "English"},
+        {R"({"language":"fr"})", false, "not normalised: any other text is the English arrangement"},
+    };
+    for (const auto& c : cases) {
+        const auto options =
+            ThermalReceiptRasterizer::pageOptions("receipt", Json::object(), parse(c.settings));
+        EXPECT_EQ(options.arabicBoxes, c.arabic) << c.why;
+        // English boxes read left to right, or "9:05 PM" would print as "PM 9:05".
+        EXPECT_EQ(ReceiptPagePainter::boxTextDirection(options),
+                  c.arabic ? ReceiptDirection::rightToLeft : ReceiptDirection::leftToRight)
+            << c.why;
+    }
+}
+
 TEST(ThermalReceiptRasterizerTest, StreamFramingPerJobAndSettings) {
     const struct {
         const char* why;
@@ -125,13 +151,14 @@ TEST(ThermalReceiptRasterizerTest, StreamFramingPerJobAndSettings) {
         bool drawer;
     } cases[] = {
         {"test page, defaults", "test_print", test::testPagePayload(), 576, true, false},
-        {"test page never opens the drawer", "test_print", test::testPagePayload(parse(R"({"open_cash_drawer":true})")),
-         576, true, false},
-        {"58 mm test page", "test_print", test::testPagePayload(parse(R"({"paper_size":"58mm"})")), 384, true, false},
-        {"cut \"0\" leaves the cut out", "test_print", test::testPagePayload(parse(R"({"cut_paper":"0"})")), 576, false,
+        {"test page never opens the drawer", "test_print",
+         test::testPagePayload(parse(R"({"open_cash_drawer":true})")), 576, true, false},
+        {"58 mm test page", "test_print", test::testPagePayload(parse(R"({"paper_size":"58mm"})")), 384, true,
          false},
-        {"cut \"off\" leaves the cut out", "test_print", test::testPagePayload(parse(R"({"cut_paper":"off"})")), 576,
-         false, false},
+        {"cut \"0\" leaves the cut out", "test_print", test::testPagePayload(parse(R"({"cut_paper":"0"})")),
+         576, false, false},
+        {"cut \"off\" leaves the cut out", "test_print",
+         test::testPagePayload(parse(R"({"cut_paper":"off"})")), 576, false, false},
         {"odd width is sent in whole bytes", "test_print",
          test::testPagePayload(parse(R"({"paper_width_mm":"79,5"})")), 640, true, false},
     };
@@ -213,7 +240,8 @@ TEST(ThermalReceiptRasterizerTest, TallDocumentIsSplitIntoBandsThatStackToTheSam
     ASSERT_EQ(whole.images, 1);
     EXPECT_EQ(stacked.images, (whole.height + 255) / 256);
     EXPECT_EQ(split.rasterImages, stacked.images);
-    for (qsizetype i = 0; i + 1 < stacked.imageHeights.size(); ++i) EXPECT_EQ(stacked.imageHeights[i], 256);
+    for (qsizetype i = 0; i + 1 < stacked.imageHeights.size(); ++i)
+        EXPECT_EQ(stacked.imageHeights[i], 256);
     EXPECT_EQ(stacked.bitmap, whole.bitmap);
 }
 
@@ -260,6 +288,7 @@ TEST(ThermalReceiptRasterizerTest, TypefacesComeFromFilesWithArabicCoverage) {
     const QStringList families = ReceiptFonts::families();
     ASSERT_FALSE(families.isEmpty());
     if (!ReceiptFonts::usesThemeTypeface()) {
-        EXPECT_TRUE(families.contains(QStringLiteral("Noto Sans Arabic"))) << families.join(", ").toStdString();
+        EXPECT_TRUE(families.contains(QStringLiteral("Noto Sans Arabic")))
+            << families.join(", ").toStdString();
     }
 }
