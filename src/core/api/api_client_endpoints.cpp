@@ -3,6 +3,7 @@
 #include "core/api/api_client.h"
 
 #include "core/api/api_path.h"
+#include "core/money/pos_money_contract.h"
 
 namespace tpos {
 
@@ -146,8 +147,11 @@ QCoro::Task<ApiEnvelope> ApiClient::pullPosSync(std::optional<QString> cursor) {
 }
 
 QCoro::Task<ApiEnvelope> ApiClient::pushPosSync(Json body) {
-    // TODO(money contract): canonicalise and check the body before it is sent.
-    return postEnvelope(QStringLiteral("/api/pos/sync/push"), std::move(body));
+    // Amounts travel as fils; a decimal alias beside its twin would let the server read either.
+    // A failed check throws here and nothing is sent.
+    Json canonical = PosMoneyContract::canonicalize(body);
+    PosMoneyContract::assertCanonical(canonical);
+    return postEnvelope(QStringLiteral("/api/pos/sync/push"), std::move(canonical));
 }
 
 } // namespace tpos

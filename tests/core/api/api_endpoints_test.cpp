@@ -154,6 +154,19 @@ TEST_F(ApiEndpointsTest, PushedEntriesAreAppliedOncePerIdempotencyKey) {
     EXPECT_EQ(backoffice->state().pushed.size(), 1u);
 }
 
+TEST_F(ApiEndpointsTest, PushSendsTheFilsFormOfAmounts) {
+    signIn();
+    const Json body = Json::parse(R"({"items":[{"uuid":"q-1","idempotency_key":"k-1","payload":
+        {"total":"1.500","total_fils":1500,"lines":[{"unit_price":"0.500","unit_price_fils":500,"amount":"0.500"}]}}]})");
+    await(client->pushPosSync(body));
+    const Json sent = bodyOf(backoffice->lastRequest())["items"][0]["payload"];
+    EXPECT_FALSE(sent.contains("total")) << "the decimal twin of total_fils is dropped";
+    EXPECT_EQ(sent["total_fils"], 1500);
+    EXPECT_FALSE(sent["lines"][0].contains("unit_price"));
+    EXPECT_EQ(sent["lines"][0]["amount"], "0.500") << "a decimal without its fils twin is kept";
+    EXPECT_EQ(body["items"][0]["payload"]["total"], "1.500") << "the caller's body is not changed";
+}
+
 TEST_F(ApiEndpointsTest, DemoStoreServesCatalogueStaffAndCoupons) {
     backoffice->seedDemoStore();
     signIn();
