@@ -47,6 +47,13 @@ protected:
         return token;
     }
 
+    // The demo store, and the client signed in to it, handed over to repositories that share it.
+    std::shared_ptr<tpos::ApiClient> signedInDemoClient() {
+        backoffice->seedDemoStore();
+        signIn();
+        return std::shared_ptr<tpos::ApiClient>(std::move(client));
+    }
+
     std::unique_ptr<TestBackoffice> backoffice;
     std::unique_ptr<tpos::ApiClient> client;
 };

@@ -34,9 +34,7 @@ class EmployeeDirectoryTest : public BackofficeFixture {
 protected:
     void SetUp() override {
         BackofficeFixture::SetUp();
-        backoffice->seedDemoStore();
-        signIn();
-        api = std::shared_ptr<ApiClient>(std::move(client));
+        api = signedInDemoClient();
         remote = std::make_shared<EmployeeRemoteRepository>(api, attempts, cache);
         controller = std::make_unique<EmployeeController>(remote, cache);
     }

@@ -68,9 +68,7 @@ class EmployeePinVerificationTest : public BackofficeFixture {
 protected:
     void SetUp() override {
         BackofficeFixture::SetUp();
-        backoffice->seedDemoStore();
-        signIn();
-        api = std::shared_ptr<ApiClient>(std::move(client));
+        api = signedInDemoClient();
         offlineApi = makeClient(closedPortUrl());
         online = terminal.staffOver(api);
         offline = terminal.staffOver(offlineApi);
