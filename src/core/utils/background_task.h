@@ -13,8 +13,7 @@
 namespace tpos {
 
 // Awaits a QFuture on the UI thread (the work's exception is rethrown here).
-template <typename T>
-QCoro::Task<T> awaitFuture(QFuture<T> future) {
+template <typename T> QCoro::Task<T> awaitFuture(QFuture<T> future) {
     auto watcher = std::make_unique<QFutureWatcher<T>>();
     watcher->setFuture(future);
     if (!future.isFinished()) co_await qCoro(watcher.get(), &QFutureWatcherBase::finished);
@@ -29,8 +28,7 @@ QCoro::Task<T> awaitFuture(QFuture<T> future) {
 // Not a coroutine itself: whatever the work needs travels inside `work`. (With GCC 12, a static
 // member coroutine taking QStrings by value, awaited inside another coroutine, had its parameter
 // copies freed twice; keeping the data in the work item avoids such frames.)
-template <typename Work>
-auto runInBackground(Work work) -> QCoro::Task<std::invoke_result_t<Work>> {
+template <typename Work> auto runInBackground(Work work) -> QCoro::Task<std::invoke_result_t<Work>> {
     return awaitFuture(QtConcurrent::run(std::move(work)));
 }
 

@@ -14,7 +14,8 @@ using namespace tpos;
 namespace {
 QStringList idsOf(const std::vector<Employee>& employees) {
     QStringList ids;
-    for (const Employee& employee : employees) ids << employee.id;
+    for (const Employee& employee : employees)
+        ids << employee.id;
     return ids;
 }
 
@@ -49,13 +50,20 @@ protected:
 };
 
 TEST_F(EmployeeDirectoryTest, StaffListsComeInSeveralShapes) {
-    struct Case { const char* body; QStringList ids; const char* why; };
+    struct Case {
+        const char* body;
+        QStringList ids;
+        const char* why;
+    };
     const Case cases[] = {
         {R"({"success":true,"data":{"items":[]}})", {}, "an empty list under items: no employees"},
-        {R"({"success":true,"data":{"staff":[{"id":1,"name":"A"},{"id":2,"name":" "},7]}})", {QStringLiteral("1")},
+        {R"({"success":true,"data":{"staff":[{"id":1,"name":"A"},{"id":2,"name":" "},7]}})",
+         {QStringLiteral("1")},
          "the list under staff; nameless and non-object entries dropped"},
         {R"({"data":{"data":{"employees":[{"id":3,"name":"C"}]}}})", {QStringLiteral("3")}, "nested lists"},
-        {R"({"data":[{"id":4,"name":"D"},{"name":"no id"}]})", {QStringLiteral("4")}, "a list as data; no id dropped"},
+        {R"({"data":[{"id":4,"name":"D"},{"name":"no id"}]})",
+         {QStringLiteral("4")},
+         "a list as data; no id dropped"},
     };
     for (const auto& c : cases) {
         BackofficeReply reply;
@@ -67,7 +75,8 @@ TEST_F(EmployeeDirectoryTest, StaffListsComeInSeveralShapes) {
         BackofficeReply refused;
         refused.body = body;
         backoffice->script("GET", QStringLiteral("/api/pos/staff"), refused);
-        EXPECT_THROW(await(remote->all()), AppException) << body << ": refused, or a reply that is not an envelope";
+        EXPECT_THROW(await(remote->all()), AppException)
+            << body << ": refused, or a reply that is not an envelope";
     }
 }
 
@@ -75,7 +84,12 @@ TEST_F(EmployeeDirectoryTest, NewEmployeesAreCheckedBeforeAnythingIsSent) {
     Employee fresh;
     fresh.name = QStringLiteral("نورة");
     fresh.phone = QStringLiteral("+96550007777");
-    struct Case { QString pin; QString accountPassword; std::optional<QString> phone; const char* message; };
+    struct Case {
+        QString pin;
+        QString accountPassword;
+        std::optional<QString> phone;
+        const char* message;
+    };
     const Case cases[] = {
         {QStringLiteral("1234"), QStringLiteral(" "), fresh.phone, "كلمة سر الحساب مطلوبة لإضافة موظف جديد."},
         {QStringLiteral("12a4"), password, fresh.phone, "رمز PIN للموظف الجديد يجب أن يتكون من 4 أرقام."},
@@ -88,7 +102,8 @@ TEST_F(EmployeeDirectoryTest, NewEmployeesAreCheckedBeforeAnythingIsSent) {
         Employee employee = fresh;
         employee.pinHash = c.pin;
         employee.phone = c.phone;
-        EXPECT_EQ(failureText(remote->save(employee, c.accountPassword)), QString::fromUtf8(c.message)) << c.pin.toStdString();
+        EXPECT_EQ(failureText(remote->save(employee, c.accountPassword)), QString::fromUtf8(c.message))
+            << c.pin.toStdString();
     }
     EXPECT_TRUE(backoffice->requests().isEmpty());
 
@@ -97,7 +112,8 @@ TEST_F(EmployeeDirectoryTest, NewEmployeesAreCheckedBeforeAnythingIsSent) {
     const Employee saved = await(remote->save(employee, password));
     EXPECT_FALSE(saved.id.isEmpty());
     ASSERT_TRUE(saved.hasHashedPin());
-    EXPECT_TRUE(PinHash::verify(QStringLiteral("2468"), *saved.pinHash)) << "the terminal hashes the new PIN itself";
+    EXPECT_TRUE(PinHash::verify(QStringLiteral("2468"), *saved.pinHash))
+        << "the terminal hashes the new PIN itself";
     const Json sent = Json::parse(backoffice->lastRequest().body.toStdString());
     EXPECT_EQ(sent["pin"], "2468");
     EXPECT_EQ(sent["role_code"], "cashier");
@@ -107,7 +123,8 @@ TEST_F(EmployeeDirectoryTest, AnInvalidNewPinOfAnExistingEmployeeStillSavesTheOt
     Employee cashier = Employee::fromJson(backoffice->state().staff[1]);
     cashier.name = QStringLiteral("أحمد الجديد");
     cashier.pinHash = QStringLiteral("12");
-    EXPECT_EQ(failureText(remote->save(cashier, password)), QStringLiteral("رمز PIN يجب أن يتكون من 4 أرقام."));
+    EXPECT_EQ(failureText(remote->save(cashier, password)),
+              QStringLiteral("رمز PIN يجب أن يتكون من 4 أرقام."));
     EXPECT_EQ(backoffice->state().staff[1]["name"], "أحمد الجديد");
 
     cashier.pinHash = QStringLiteral("9876");
@@ -118,7 +135,8 @@ TEST_F(EmployeeDirectoryTest, AnInvalidNewPinOfAnExistingEmployeeStillSavesTheOt
 
 TEST_F(EmployeeDirectoryTest, LiveConnectionCheck) {
     EXPECT_NO_THROW(await(remote->requireLiveServerConnection()));
-    auto unreachable = std::make_shared<EmployeeRemoteRepository>(makeClient(closedPortUrl()), attempts, cache);
+    auto unreachable =
+        std::make_shared<EmployeeRemoteRepository>(makeClient(closedPortUrl()), attempts, cache);
     try {
         await(unreachable->requireLiveServerConnection());
         ADD_FAILURE() << "no server";
@@ -142,7 +160,8 @@ TEST_F(EmployeeDirectoryTest, CacheListsOnlyEmployeesThatCanSignInOffline) {
     Employee activeWithHash = Employee::fromJson(Json::parse(R"({"id":1,"name":"A","pin_hash":"$2a$10$x"})"));
     Employee activeWithout = Employee::fromJson(Json::parse(R"({"id":2,"name":"B"})"));
     Employee inactiveWithout = Employee::fromJson(Json::parse(R"({"id":3,"name":"C","status":"inactive"})"));
-    for (const Employee& employee : {activeWithHash, activeWithout, inactiveWithout}) await(cache->save(employee));
+    for (const Employee& employee : {activeWithHash, activeWithout, inactiveWithout})
+        await(cache->save(employee));
     EXPECT_EQ(idsOf(await(cache->all())), (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
     EXPECT_TRUE(await(cache->find(QStringLiteral("2"))).has_value()) << "find returns either";
 }
@@ -165,7 +184,8 @@ TEST_F(EmployeeDirectoryTest, ServerListWithoutHashesKeepsTheCachedOnes) {
     backoffice->script("GET", QStringLiteral("/api/pos/staff"), BackofficeReply{0, {}, {}, 0, true}, -1);
     await(controller->refreshFromServer());
     EXPECT_FALSE(controller->state().hasError());
-    EXPECT_EQ(idsOf(*controller->state().value()), QStringList{QStringLiteral("52")}) << "only those with a PIN hash";
+    EXPECT_EQ(idsOf(*controller->state().value()), QStringList{QStringLiteral("52")})
+        << "only those with a PIN hash";
 }
 
 TEST_F(EmployeeDirectoryTest, FailedSaveAndDeleteKeepTheList) {

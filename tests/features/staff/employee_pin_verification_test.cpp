@@ -26,9 +26,11 @@ QString argon2idHash(const char* pin) {
 // The repositories of one terminal over one offline store, talking to `client`.
 struct Terminal {
     std::shared_ptr<OfflineStore> store = std::make_shared<MemoryOfflineStore>();
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(UtcTime::fromMillis(1'700'000'000'000));
+    std::shared_ptr<ManualClock> clock =
+        std::make_shared<ManualClock>(UtcTime::fromMillis(1'700'000'000'000));
     std::shared_ptr<EmployeeLocalRepository> cache = std::make_shared<EmployeeLocalRepository>(store);
-    std::shared_ptr<EmployeePinAttemptRepository> attempts = std::make_shared<EmployeePinAttemptRepository>(store, clock);
+    std::shared_ptr<EmployeePinAttemptRepository> attempts =
+        std::make_shared<EmployeePinAttemptRepository>(store, clock);
 
     std::unique_ptr<EmployeeRemoteRepository> staffOver(std::shared_ptr<ApiClient> client) const {
         return std::make_unique<EmployeeRemoteRepository>(std::move(client), attempts, cache);
@@ -49,7 +51,12 @@ QString verifyFailure(EmployeeRemoteRepository& staff, const Employee& employee,
 TEST(PinHash, ChecksByThePrefixOfTheStoredHash) {
     const QString bcrypt = PinHash::bcrypt(QStringLiteral("1234"));
     EXPECT_TRUE(bcrypt.startsWith(QLatin1String("$2a$10$")));
-    struct Case { QString hash; const char* pin; bool accepted; const char* why; };
+    struct Case {
+        QString hash;
+        const char* pin;
+        bool accepted;
+        const char* why;
+    };
     const Case cases[] = {
         {bcrypt, "1234", true, "bcrypt, right PIN"},
         {bcrypt, "1235", false, "bcrypt, wrong PIN"},
@@ -60,8 +67,10 @@ TEST(PinHash, ChecksByThePrefixOfTheStoredHash) {
         {QStringLiteral("1234"), "1234", false, "a plain PIN is not a hash"},
         {QString(), "", false, "nothing stored"},
     };
-    for (const auto& c : cases) EXPECT_EQ(PinHash::verify(QString::fromLatin1(c.pin), c.hash), c.accepted) << c.why;
-    EXPECT_TRUE(await(PinHash::verifyAsync(QStringLiteral("1234"), bcrypt))) << "the async form gives the same answer";
+    for (const auto& c : cases)
+        EXPECT_EQ(PinHash::verify(QString::fromLatin1(c.pin), c.hash), c.accepted) << c.why;
+    EXPECT_TRUE(await(PinHash::verifyAsync(QStringLiteral("1234"), bcrypt)))
+        << "the async form gives the same answer";
 }
 
 class EmployeePinVerificationTest : public BackofficeFixture {
@@ -110,7 +119,12 @@ TEST_F(EmployeePinVerificationTest, OnlineCheckCachesTheHashOfThePinJustVerified
 }
 
 TEST_F(EmployeePinVerificationTest, OfflineFallbackChecksTheCachedHash) {
-    struct Case { std::optional<QString> hash; const char* pin; const char* outcome; const char* why; };
+    struct Case {
+        std::optional<QString> hash;
+        const char* pin;
+        const char* outcome;
+        const char* why;
+    };
     const Case cases[] = {
         {PinHash::bcrypt(QStringLiteral("1234")), "1234", nullptr, "bcrypt, right PIN"},
         {PinHash::bcrypt(QStringLiteral("1234")), "9999", "wrong", "bcrypt, wrong PIN"},
@@ -126,8 +140,9 @@ TEST_F(EmployeePinVerificationTest, OfflineFallbackChecksTheCachedHash) {
         if (!c.outcome) {
             EXPECT_EQ(outcome, QStringLiteral("<accepted>")) << c.why;
         } else {
-            EXPECT_EQ(outcome, QLatin1String(c.outcome) == QLatin1String("wrong") ? EmployeeRemoteRepository::wrongPinText()
-                                                                                   : offlineOnly)
+            EXPECT_EQ(outcome, QLatin1String(c.outcome) == QLatin1String("wrong")
+                                   ? EmployeeRemoteRepository::wrongPinText()
+                                   : offlineOnly)
                 << c.why;
         }
     }
@@ -135,9 +150,11 @@ TEST_F(EmployeePinVerificationTest, OfflineFallbackChecksTheCachedHash) {
 
 TEST_F(EmployeePinVerificationTest, ServerWithoutTheRouteIsTreatedAsOffline) {
     const Employee tapped = cashierWithHash(PinHash::bcrypt(QStringLiteral("1111")));
-    backoffice->script("POST", QStringLiteral("/api/pos/staff/verify-pin"),
-                       TestBackoffice::fail(404, QStringLiteral("not_found"), QStringLiteral("Route not found")), -1);
-    EXPECT_EQ(await(online->verifyPin(tapped, QStringLiteral("1111"))).id, cashierId) << "checked against the cache";
+    backoffice->script(
+        "POST", QStringLiteral("/api/pos/staff/verify-pin"),
+        TestBackoffice::fail(404, QStringLiteral("not_found"), QStringLiteral("Route not found")), -1);
+    EXPECT_EQ(await(online->verifyPin(tapped, QStringLiteral("1111"))).id, cashierId)
+        << "checked against the cache";
     EXPECT_EQ(verifyFailure(*online, tapped, "1234"), EmployeeRemoteRepository::wrongPinText())
         << "the server's own PIN does not count when it cannot be asked";
 }
@@ -145,10 +162,13 @@ TEST_F(EmployeePinVerificationTest, ServerWithoutTheRouteIsTreatedAsOffline) {
 TEST_F(EmployeePinVerificationTest, RepeatedWrongPinsLockEntryForADoublingPause) {
     const Employee tapped = cashierWithHash(PinHash::bcrypt(QStringLiteral("1234")));
     for (int i = 1; i < EmployeePinAttemptRepository::failuresBeforeLock; ++i) {
-        EXPECT_EQ(verifyFailure(*offline, tapped, "0000"), EmployeeRemoteRepository::wrongPinText()) << "try " << i;
+        EXPECT_EQ(verifyFailure(*offline, tapped, "0000"), EmployeeRemoteRepository::wrongPinText())
+            << "try " << i;
     }
-    EXPECT_EQ(verifyFailure(*offline, tapped, "0000"), EmployeeRemoteRepository::lockText(std::chrono::seconds(30)));
-    EXPECT_EQ(verifyFailure(*offline, tapped, "1234"), EmployeeRemoteRepository::lockText(std::chrono::seconds(30)))
+    EXPECT_EQ(verifyFailure(*offline, tapped, "0000"),
+              EmployeeRemoteRepository::lockText(std::chrono::seconds(30)));
+    EXPECT_EQ(verifyFailure(*offline, tapped, "1234"),
+              EmployeeRemoteRepository::lockText(std::chrono::seconds(30)))
         << "even the right PIN waits";
 
     // A restart does not reset the count: a new repository over the same store is still locked.
@@ -159,26 +179,33 @@ TEST_F(EmployeePinVerificationTest, RepeatedWrongPinsLockEntryForADoublingPause)
     restarted.cache = terminal.cache;
     auto afterRestart = restarted.staffOver(offlineApi);
     terminal.clock->advanceSeconds(20);
-    EXPECT_EQ(verifyFailure(*afterRestart, tapped, "1234"), EmployeeRemoteRepository::lockText(std::chrono::seconds(10)));
+    EXPECT_EQ(verifyFailure(*afterRestart, tapped, "1234"),
+              EmployeeRemoteRepository::lockText(std::chrono::seconds(10)));
 
     terminal.clock->advanceSeconds(10);
-    EXPECT_EQ(verifyFailure(*afterRestart, tapped, "0000"), EmployeeRemoteRepository::lockText(std::chrono::seconds(60)))
+    EXPECT_EQ(verifyFailure(*afterRestart, tapped, "0000"),
+              EmployeeRemoteRepository::lockText(std::chrono::seconds(60)))
         << "the next failure doubles the pause";
     terminal.clock->advanceSeconds(60);
     EXPECT_EQ(await(afterRestart->verifyPin(tapped, QStringLiteral("1234"))).id, cashierId);
-    EXPECT_TRUE(await(terminal.store->getMetadata(QString::fromLatin1(EmployeePinAttemptRepository::metadataKey))).is_null())
+    EXPECT_TRUE(
+        await(terminal.store->getMetadata(QString::fromLatin1(EmployeePinAttemptRepository::metadataKey)))
+            .is_null())
         << "a verified PIN clears the count";
 }
 
 TEST_F(EmployeePinVerificationTest, ServerRefusalsCountAndA429ShowsTheLock) {
     const Employee tapped = cashierWithHash(PinHash::bcrypt(QStringLiteral("1234")));
-    EXPECT_EQ(verifyFailure(*online, tapped, "0000"), EmployeeRemoteRepository::wrongPinText()) << "422 from the server";
-    backoffice->script("POST", QStringLiteral("/api/pos/staff/verify-pin"),
-                       TestBackoffice::fail(429, QStringLiteral("too_many_attempts"), QStringLiteral("slow down")));
+    EXPECT_EQ(verifyFailure(*online, tapped, "0000"), EmployeeRemoteRepository::wrongPinText())
+        << "422 from the server";
+    backoffice->script(
+        "POST", QStringLiteral("/api/pos/staff/verify-pin"),
+        TestBackoffice::fail(429, QStringLiteral("too_many_attempts"), QStringLiteral("slow down")));
     EXPECT_EQ(verifyFailure(*online, tapped, "1234"), EmployeeRemoteRepository::lockText(std::nullopt));
     backoffice->script("POST", QStringLiteral("/api/pos/staff/verify-pin"),
                        TestBackoffice::fail(500, QStringLiteral("boom"), QStringLiteral("خطأ في الخادم")));
-    EXPECT_EQ(verifyFailure(*online, tapped, "1234"), QStringLiteral("خطأ في الخادم")) << "other failures show the server's words";
+    EXPECT_EQ(verifyFailure(*online, tapped, "1234"), QStringLiteral("خطأ في الخادم"))
+        << "other failures show the server's words";
 
     Employee unknown = tapped;
     unknown.id = QStringLiteral("local-abc");

@@ -15,7 +15,8 @@ std::vector<EmployeePermission> granted(const Employee& employee) {
 
 const std::vector<EmployeePermission> allPermissions = [] {
     std::vector<EmployeePermission> all;
-    for (std::size_t i = 0; i < employeePermissionCount; ++i) all.push_back(static_cast<EmployeePermission>(i));
+    for (std::size_t i = 0; i < employeePermissionCount; ++i)
+        all.push_back(static_cast<EmployeePermission>(i));
     return all;
 }();
 } // namespace
@@ -30,22 +31,46 @@ TEST(Employee, ReadsTheShapesTheServerSends) {
         const char* why;
     };
     const Case cases[] = {
-        {R"({"id":7,"name":"Sara","role":"store_manager"})", "manager", true, allPermissions, "manager holds all eleven"},
-        {R"({"id":1,"name":"A","role":{"code":"pos_cashier","permissions_json":["pos.refund"]}})", "cashier", true,
-         {P::sell, P::refund}, "role map code and its codes"},
-        {R"({"id":1,"name":"A","role_code":"owner","can_sell":"no"})", "manager", true,
-         {P::openShift, P::closeShift, P::voidOrders, P::giveDiscounts, P::refund, P::editPrices, P::accessReports,
-          P::manageInventory, P::manageEmployees, P::accessSettings}, "an explicit flag denies what the role grants"},
-        {R"({"id":1,"name":"A","role_code":"cashier","can_sell":"maybe"})", "cashier", true, {P::sell},
+        {R"({"id":7,"name":"Sara","role":"store_manager"})", "manager", true, allPermissions,
+         "manager holds all eleven"},
+        {R"({"id":1,"name":"A","role":{"code":"pos_cashier","permissions_json":["pos.refund"]}})",
+         "cashier",
+         true,
+         {P::sell, P::refund},
+         "role map code and its codes"},
+        {R"({"id":1,"name":"A","role_code":"owner","can_sell":"no"})",
+         "manager",
+         true,
+         {P::openShift, P::closeShift, P::voidOrders, P::giveDiscounts, P::refund, P::editPrices,
+          P::accessReports, P::manageInventory, P::manageEmployees, P::accessSettings},
+         "an explicit flag denies what the role grants"},
+        {R"({"id":1,"name":"A","role_code":"cashier","can_sell":"maybe"})",
+         "cashier",
+         true,
+         {P::sell},
          "an unknown word falls back to the role"},
-        {R"({"id":1,"name":"A","type":"waiter","permissions_json":{"pos.void":true,"pos.refund":"0"}})", "waiter", true,
-         {P::voidOrders}, "a code map grants only true values"},
-        {R"({"id":1,"name":"A","role":"admin"})", "admin", true, {}, "admin is not a manager and cannot sell"},
+        {R"({"id":1,"name":"A","type":"waiter","permissions_json":{"pos.void":true,"pos.refund":"0"}})",
+         "waiter",
+         true,
+         {P::voidOrders},
+         "a code map grants only true values"},
+        {R"({"id":1,"name":"A","role":"admin"})",
+         "admin",
+         true,
+         {},
+         "admin is not a manager and cannot sell"},
         {R"({"id":1,"name":"A","status":"suspended"})", "cashier", false, {P::sell}, "suspended status"},
-        {R"({"id":1,"name":"A","status":"suspended","is_active":true})", "cashier", true, {P::sell}, "is_active wins"},
+        {R"({"id":1,"name":"A","status":"suspended","is_active":true})",
+         "cashier",
+         true,
+         {P::sell},
+         "is_active wins"},
         {R"({"id":1,"name":"A","can_login":"blocked"})", "cashier", false, {P::sell}, "login blocked"},
-        {R"({"id":1,"name":"A","role_code":"kitchen_staff","permissions":["reports.view"],"can_refund":2})", "kitchen", true,
-         {P::refund, P::accessReports}, "numbers and the permissions list"},
+        {R"({"id":1,"name":"A","role_code":"kitchen_staff","permissions":["reports.view"],"can_refund":2})",
+         "kitchen",
+         true,
+         {P::refund, P::accessReports},
+         "numbers and the permissions list"},
     };
     for (const auto& c : cases) {
         const Employee employee = Employee::fromJson(Json::parse(c.json));
@@ -65,7 +90,8 @@ TEST(Employee, IdentityContactAndPinHash) {
     EXPECT_FALSE(nested.pinHash) << "a plain PIN is never kept";
     EXPECT_TRUE(nested.toJson()["pin"].is_null());
 
-    const Employee hashed = Employee::fromJson(Json::parse(R"({"name":"B","pin":" $2a$10$abcdefghijklmnopqrstuv"})"));
+    const Employee hashed =
+        Employee::fromJson(Json::parse(R"({"name":"B","pin":" $2a$10$abcdefghijklmnopqrstuv"})"));
     EXPECT_EQ(hashed.id, QString());
     EXPECT_EQ(hashed.pinHash, QStringLiteral("$2a$10$abcdefghijklmnopqrstuv")) << "trimmed";
     EXPECT_TRUE(Employee::fromJson(Json::parse(R"({"pin_code_hash":"$argon2id$v=19$x"})")).hasHashedPin());
@@ -73,8 +99,10 @@ TEST(Employee, IdentityContactAndPinHash) {
 
 TEST(Employee, CachedFormReadsBackTheSame) {
     const Json records[] = {
-        Json::parse(R"({"id":7,"name":"Sara","role":"store_manager","pin_hash":"$2a$10$abc","staff_code":"S7"})"),
-        Json::parse(R"({"id":8,"name":"Ali","role":{"key":"cashier"},"permissions_json":["pos.void"],"status":"inactive"})"),
+        Json::parse(
+            R"({"id":7,"name":"Sara","role":"store_manager","pin_hash":"$2a$10$abc","staff_code":"S7"})"),
+        Json::parse(
+            R"({"id":8,"name":"Ali","role":{"key":"cashier"},"permissions_json":["pos.void"],"status":"inactive"})"),
     };
     for (const Json& record : records) {
         const Employee employee = Employee::fromJson(record);
@@ -82,6 +110,7 @@ TEST(Employee, CachedFormReadsBackTheSame) {
         EXPECT_EQ(Employee::fromJson(cached), employee) << cached.dump();
     }
     const Json cached = Employee::fromJson(records[1]).toJson();
-    EXPECT_EQ(cached["permissions_json"], Json::parse(R"(["pos.void"])")) << "inactive: no access and no selling codes";
+    EXPECT_EQ(cached["permissions_json"], Json::parse(R"(["pos.void"])"))
+        << "inactive: no access and no selling codes";
     EXPECT_EQ(cached["status"], "inactive");
 }

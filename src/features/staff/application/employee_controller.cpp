@@ -9,8 +9,9 @@ namespace tpos {
 
 const Provider<EmployeeController> employeeControllerProvider{
     "employeeController", [](ProviderContainer& container) {
-        auto controller = std::make_shared<EmployeeController>(container.read(employeeRemoteRepositoryProvider),
-                                                               container.read(employeeLocalRepositoryProvider));
+        auto controller =
+            std::make_shared<EmployeeController>(container.read(employeeRemoteRepositoryProvider),
+                                                 container.read(employeeLocalRepositoryProvider));
         std::weak_ptr<EmployeeController> weak = controller;
         runDetached(QStringLiteral("employee.controller.build"), [weak]() -> QCoro::Task<> {
             if (auto self = weak.lock()) co_await self->build();
@@ -19,7 +20,8 @@ const Provider<EmployeeController> employeeControllerProvider{
     }};
 
 EmployeeController::EmployeeController(std::shared_ptr<EmployeeRemoteRepository> remote,
-                                       std::shared_ptr<EmployeeLocalRepository> local, ContextReloader reloadContext)
+                                       std::shared_ptr<EmployeeLocalRepository> local,
+                                       ContextReloader reloadContext)
     : StateNotifier(EmployeeListState::loading()), _remote(std::move(remote)), _local(std::move(local)),
       _reloadContext(std::move(reloadContext)) {}
 
@@ -39,15 +41,18 @@ QCoro::Task<std::vector<Employee>> EmployeeController::loadServerFirst() {
         for (Employee& employee : server) {
             if (employee.hasHashedPin()) continue;
             for (const Employee& cached : local) {
-                if (cached.id == employee.id && cached.hasHashedPin()) employee = employee.copyWith(cached.pinHash);
+                if (cached.id == employee.id && cached.hasHashedPin())
+                    employee = employee.copyWith(cached.pinHash);
             }
         }
         QSet<QString> serverIds;
-        for (const Employee& employee : server) serverIds.insert(employee.id);
+        for (const Employee& employee : server)
+            serverIds.insert(employee.id);
         for (const Employee& cached : local) {
             if (!serverIds.contains(cached.id)) co_await _local->remove(cached.id);
         }
-        for (const Employee& employee : server) co_await _local->save(employee);
+        for (const Employee& employee : server)
+            co_await _local->save(employee);
         co_return sorted(std::move(server));
     } catch (...) {
         if (local.empty()) throw;
@@ -55,7 +60,9 @@ QCoro::Task<std::vector<Employee>> EmployeeController::loadServerFirst() {
     co_return sorted(local);
 }
 
-QCoro::Task<> EmployeeController::build() { co_await refreshFromServer(); }
+QCoro::Task<> EmployeeController::build() {
+    co_await refreshFromServer();
+}
 
 QCoro::Task<> EmployeeController::refreshFromServer() {
     setState(EmployeeListState::loading(state().value()));

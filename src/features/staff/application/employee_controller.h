@@ -21,8 +21,8 @@ public:
     // Reloads the register context (which also brings the staff records of the register).
     using ContextReloader = std::function<QCoro::Task<>()>;
 
-    EmployeeController(std::shared_ptr<EmployeeRemoteRepository> remote, std::shared_ptr<EmployeeLocalRepository> local,
-                       ContextReloader reloadContext = {});
+    EmployeeController(std::shared_ptr<EmployeeRemoteRepository> remote,
+                       std::shared_ptr<EmployeeLocalRepository> local, ContextReloader reloadContext = {});
 
     QCoro::Task<> build();
     QCoro::Task<> refreshFromServer();

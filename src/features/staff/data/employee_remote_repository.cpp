@@ -11,9 +11,9 @@ namespace tpos {
 
 const Provider<EmployeeRemoteRepository> employeeRemoteRepositoryProvider{
     "employeeRemoteRepository", [](ProviderContainer& container) {
-        return std::make_shared<EmployeeRemoteRepository>(container.read(apiClientProvider),
-                                                          container.read(employeePinAttemptRepositoryProvider),
-                                                          container.read(employeeLocalRepositoryProvider));
+        return std::make_shared<EmployeeRemoteRepository>(
+            container.read(apiClientProvider), container.read(employeePinAttemptRepositoryProvider),
+            container.read(employeeLocalRepositoryProvider));
     }};
 
 namespace {
@@ -41,7 +41,8 @@ Json payload(const ApiHttpResponse& response) {
     const Json& body = response.body;
     if (!body.is_object()) throw AppException(QStringLiteral("استجابة الموظفين من الخادم غير صالحة."));
     if (body.contains("success") && body["success"].is_boolean() && !body["success"].get<bool>()) {
-        throw AppException(JsonRead::text(body, {"message"}).value_or(QStringLiteral("فشلت عملية الموظفين.")));
+        throw AppException(
+            JsonRead::text(body, {"message"}).value_or(QStringLiteral("فشلت عملية الموظفين.")));
     }
     return body.contains("data") ? body["data"] : body;
 }
@@ -88,7 +89,8 @@ Json staffPayload(const Employee& employee) {
     body["status"] = employee.active ? "active" : "inactive";
     body["can_login"] = employee.active;
     Json codes = Json::array();
-    for (const QString& code : employee.permissionCodes()) codes.push_back(code);
+    for (const QString& code : employee.permissionCodes())
+        codes.push_back(code);
     body["permissions_json"] = codes;
     return body;
 }
@@ -104,11 +106,14 @@ EmployeeRemoteRepository::EmployeeRemoteRepository(std::shared_ptr<ApiClient> ap
                                                    std::shared_ptr<EmployeeLocalRepository> cache)
     : _api(std::move(api)), _attempts(std::move(attempts)), _cache(std::move(cache)) {}
 
-QString EmployeeRemoteRepository::wrongPinText() { return QStringLiteral("رمز PIN غير صحيح."); }
+QString EmployeeRemoteRepository::wrongPinText() {
+    return QStringLiteral("رمز PIN غير صحيح.");
+}
 
 QString EmployeeRemoteRepository::lockText(std::optional<std::chrono::seconds> remaining) {
     if (remaining) {
-        return QStringLiteral("تم إيقاف إدخال رمز PIN مؤقتاً بسبب محاولات خاطئة متكررة. حاول مرة أخرى بعد %1 ثانية.")
+        return QStringLiteral(
+                   "تم إيقاف إدخال رمز PIN مؤقتاً بسبب محاولات خاطئة متكررة. حاول مرة أخرى بعد %1 ثانية.")
             .arg(remaining->count());
     }
     return QStringLiteral("تم إيقاف إدخال رمز PIN مؤقتاً بسبب محاولات خاطئة متكررة. حاول مرة أخرى بعد قليل.");
@@ -120,7 +125,8 @@ QCoro::Task<std::vector<Employee>> EmployeeRemoteRepository::all() {
     std::vector<Employee> employees;
     for (const Json& record : extractList(payload(response))) {
         Employee employee = Employee::fromJson(record);
-        if (!employee.id.isEmpty() && !employee.name.trimmed().isEmpty()) employees.push_back(std::move(employee));
+        if (!employee.id.isEmpty() && !employee.name.trimmed().isEmpty())
+            employees.push_back(std::move(employee));
     }
     co_return employees;
 }
@@ -137,8 +143,10 @@ QCoro::Task<Employee> EmployeeRemoteRepository::save(Employee employee, QString 
 
 QCoro::Task<Employee> EmployeeRemoteRepository::saveNew(Employee employee, QString accountPassword) {
     const QString pin = employee.pinHash.value_or(QString()).trimmed();
-    if (accountPassword.trimmed().isEmpty()) throw AppException(QStringLiteral("كلمة سر الحساب مطلوبة لإضافة موظف جديد."));
-    if (!isFourDigits(pin)) throw AppException(QStringLiteral("رمز PIN للموظف الجديد يجب أن يتكون من 4 أرقام."));
+    if (accountPassword.trimmed().isEmpty())
+        throw AppException(QStringLiteral("كلمة سر الحساب مطلوبة لإضافة موظف جديد."));
+    if (!isFourDigits(pin))
+        throw AppException(QStringLiteral("رمز PIN للموظف الجديد يجب أن يتكون من 4 أرقام."));
     if (employee.phone.value_or(QString()).trimmed().isEmpty()) {
         throw AppException(QStringLiteral("رقم هاتف الموظف مطلوب عند إنشاء حساب جديد."));
     }
@@ -152,7 +160,8 @@ QCoro::Task<Employee> EmployeeRemoteRepository::saveNew(Employee employee, QStri
     co_return saved.copyWith(hash);
 }
 
-QCoro::Task<Employee> EmployeeRemoteRepository::saveExisting(Employee employee, std::int64_t id, QString accountPassword) {
+QCoro::Task<Employee> EmployeeRemoteRepository::saveExisting(Employee employee, std::int64_t id,
+                                                             QString accountPassword) {
     const QString memberPath = staffPath + QLatin1Char('/') + ApiPath::segment(QString::number(id));
     Json body = staffPayload(employee);
     body["account_password"] = accountPassword.trimmed();
@@ -163,7 +172,8 @@ QCoro::Task<Employee> EmployeeRemoteRepository::saveExisting(Employee employee, 
     const QString pinField = employee.pinHash.value_or(QString()).trimmed();
     if (!pinField.isEmpty() && !Employee::isHashedPin(pinField)) {
         // The other changes are already saved; only the new PIN is refused below.
-        if (accountPassword.trimmed().isEmpty()) throw AppException(QStringLiteral("كلمة سر حساب رقم الهاتف مطلوبة لإعادة تعيين PIN."));
+        if (accountPassword.trimmed().isEmpty())
+            throw AppException(QStringLiteral("كلمة سر حساب رقم الهاتف مطلوبة لإعادة تعيين PIN."));
         if (!isFourDigits(pinField)) throw AppException(QStringLiteral("رمز PIN يجب أن يتكون من 4 أرقام."));
         Json reset = Json::object();
         reset["pin"] = pinField;
@@ -184,8 +194,9 @@ QCoro::Task<Employee> EmployeeRemoteRepository::saveExisting(Employee employee, 
 QCoro::Task<> EmployeeRemoteRepository::remove(QString id) {
     const auto numeric = numericId(id);
     if (!numeric) throw AppException(QStringLiteral("تعذر تحديد سجل الموظف على الخادم."));
-    const ApiHttpResponse response = co_await _api->send(
-        QByteArrayLiteral("DELETE"), staffPath + QLatin1Char('/') + ApiPath::segment(QString::number(*numeric)));
+    const ApiHttpResponse response =
+        co_await _api->send(QByteArrayLiteral("DELETE"),
+                            staffPath + QLatin1Char('/') + ApiPath::segment(QString::number(*numeric)));
     throwIfFailed(response);
     payload(response);
     co_await _attempts->clear();
@@ -195,7 +206,8 @@ QCoro::Task<> EmployeeRemoteRepository::requireLiveServerConnection() {
     const ApiHttpResponse response = co_await _api->send(QByteArrayLiteral("GET"), staffPath);
     if (response.succeeded()) co_return;
     if (isNetworkError(response)) {
-        throw AppException(QStringLiteral("إضافة الموظف تعمل فقط عند الاتصال المباشر بالسيرفر."), AppExceptionType::offline);
+        throw AppException(QStringLiteral("إضافة الموظف تعمل فقط عند الاتصال المباشر بالسيرفر."),
+                           AppExceptionType::offline);
     }
     throw AppException(ApiClient::errorMessageFrom(response), AppExceptionType::validation, response.status);
 }
@@ -253,9 +265,11 @@ QCoro::Task<Employee> EmployeeRemoteRepository::verifyOffline(Employee employee,
         co_return basis;
     }
     AppLogger::log(QStringLiteral("employee.pin_verify.offline_failed staff_id=") + employee.id +
-                   QStringLiteral(" cached_hash=") + (hasHash ? QStringLiteral("true") : QStringLiteral("false")));
+                   QStringLiteral(" cached_hash=") +
+                   (hasHash ? QStringLiteral("true") : QStringLiteral("false")));
     const QString message =
-        hasHash ? wrongPinText() : QStringLiteral("لا يمكن التحقق من هذا الموظف دون اتصال. نفّذ مزامنة كاملة أولاً.");
+        hasHash ? wrongPinText()
+                : QStringLiteral("لا يمكن التحقق من هذا الموظف دون اتصال. نفّذ مزامنة كاملة أولاً.");
     co_await failedAttempt(message);
     co_return basis; // not reached: failedAttempt always throws
 }

@@ -24,7 +24,8 @@ public:
 // token and traces apply); this repository reads replies and maps failures itself.
 class EmployeeRemoteRepository {
 public:
-    EmployeeRemoteRepository(std::shared_ptr<ApiClient> api, std::shared_ptr<EmployeePinAttemptRepository> attempts,
+    EmployeeRemoteRepository(std::shared_ptr<ApiClient> api,
+                             std::shared_ptr<EmployeePinAttemptRepository> attempts,
                              std::shared_ptr<EmployeeLocalRepository> cache);
 
     QCoro::Task<std::vector<Employee>> all();

@@ -40,7 +40,8 @@ bool verifyArgon2(const QByteArray& pin, const QByteArray& hash) {
     } else {
         return false;
     }
-    return argon2_verify(hash.constData(), pin.constData(), static_cast<size_t>(pin.size()), type) == ARGON2_OK;
+    return argon2_verify(hash.constData(), pin.constData(), static_cast<size_t>(pin.size()), type) ==
+           ARGON2_OK;
 }
 
 } // namespace

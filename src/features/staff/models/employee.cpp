@@ -18,20 +18,40 @@ struct PermissionRule {
 const std::array<PermissionRule, employeePermissionCount>& rules() {
     static const std::array<PermissionRule, employeePermissionCount> table = {{
         {EmployeePermission::sell, "can_sell", {QStringLiteral("pos.sell")}, "pos.sell"},
-        {EmployeePermission::openShift, "can_open_shift", {QStringLiteral("pos.open_shift")}, "pos.open_shift"},
-        {EmployeePermission::closeShift, "can_close_shift", {QStringLiteral("pos.close_shift")}, "pos.close_shift"},
+        {EmployeePermission::openShift,
+         "can_open_shift",
+         {QStringLiteral("pos.open_shift")},
+         "pos.open_shift"},
+        {EmployeePermission::closeShift,
+         "can_close_shift",
+         {QStringLiteral("pos.close_shift")},
+         "pos.close_shift"},
         {EmployeePermission::voidOrders, "can_void_orders", {QStringLiteral("pos.void")}, "pos.void"},
-        {EmployeePermission::giveDiscounts, "can_give_discounts",
-         {QStringLiteral("pos.discount"), QStringLiteral("coupons.verify")}, "coupons.verify"},
+        {EmployeePermission::giveDiscounts,
+         "can_give_discounts",
+         {QStringLiteral("pos.discount"), QStringLiteral("coupons.verify")},
+         "coupons.verify"},
         {EmployeePermission::refund, "can_refund", {QStringLiteral("pos.refund")}, "pos.refund"},
-        {EmployeePermission::editPrices, "can_edit_prices", {QStringLiteral("products.manage")}, "products.manage"},
-        {EmployeePermission::accessReports, "can_access_reports", {QStringLiteral("reports.view")}, "reports.view"},
-        {EmployeePermission::manageInventory, "can_manage_inventory",
-         {QStringLiteral("products.manage"), QStringLiteral("inventory.manage")}, "inventory.manage"},
-        {EmployeePermission::manageEmployees, "can_manage_employees",
-         {QStringLiteral("staff.manage"), QStringLiteral("roles.manage")}, "staff.manage"},
-        {EmployeePermission::accessSettings, "can_access_settings",
-         {QStringLiteral("settings.manage"), QStringLiteral("pos.sync.manage"), QStringLiteral("sync_logs.manage")},
+        {EmployeePermission::editPrices,
+         "can_edit_prices",
+         {QStringLiteral("products.manage")},
+         "products.manage"},
+        {EmployeePermission::accessReports,
+         "can_access_reports",
+         {QStringLiteral("reports.view")},
+         "reports.view"},
+        {EmployeePermission::manageInventory,
+         "can_manage_inventory",
+         {QStringLiteral("products.manage"), QStringLiteral("inventory.manage")},
+         "inventory.manage"},
+        {EmployeePermission::manageEmployees,
+         "can_manage_employees",
+         {QStringLiteral("staff.manage"), QStringLiteral("roles.manage")},
+         "staff.manage"},
+        {EmployeePermission::accessSettings,
+         "can_access_settings",
+         {QStringLiteral("settings.manage"), QStringLiteral("pos.sync.manage"),
+          QStringLiteral("sync_logs.manage")},
          "settings.manage"},
     }};
     return table;
@@ -39,9 +59,10 @@ const std::array<PermissionRule, employeePermissionCount>& rules() {
 
 // Staff records say "blocked" and "suspended" where other families say "inactive".
 const BoolWords& staffWords() {
-    static const BoolWords words{{QStringLiteral("true"), QStringLiteral("1"), QStringLiteral("yes"), QStringLiteral("active")},
-                                 {QStringLiteral("false"), QStringLiteral("0"), QStringLiteral("no"), QStringLiteral("inactive"),
-                                  QStringLiteral("blocked"), QStringLiteral("suspended")}};
+    static const BoolWords words{
+        {QStringLiteral("true"), QStringLiteral("1"), QStringLiteral("yes"), QStringLiteral("active")},
+        {QStringLiteral("false"), QStringLiteral("0"), QStringLiteral("no"), QStringLiteral("inactive"),
+         QStringLiteral("blocked"), QStringLiteral("suspended")}};
     return words;
 }
 
@@ -68,7 +89,9 @@ void addCodes(const Json& value, QSet<QString>& codes) {
     }
 }
 
-Json optionalText(const std::optional<QString>& value) { return value ? Json(*value) : Json(nullptr); }
+Json optionalText(const std::optional<QString>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
 
 } // namespace
 
@@ -79,9 +102,12 @@ QString Employee::normalizeRole(const QString& rawRole) {
                                          QStringLiteral("owner")};
     if (managers.contains(role)) return QStringLiteral("manager");
     if (role == QLatin1String("admin")) return QStringLiteral("admin");
-    if (role == QLatin1String("kitchen") || role == QLatin1String("kitchen_staff")) return QStringLiteral("kitchen");
-    if (role == QLatin1String("waiter") || role == QLatin1String("order_staff")) return QStringLiteral("waiter");
-    if (role == QLatin1String("delivery") || role == QLatin1String("delivery_staff")) return QStringLiteral("delivery");
+    if (role == QLatin1String("kitchen") || role == QLatin1String("kitchen_staff"))
+        return QStringLiteral("kitchen");
+    if (role == QLatin1String("waiter") || role == QLatin1String("order_staff"))
+        return QStringLiteral("waiter");
+    if (role == QLatin1String("delivery") || role == QLatin1String("delivery_staff"))
+        return QStringLiteral("delivery");
     return QStringLiteral("cashier");
 }
 
@@ -97,7 +123,8 @@ const char* Employee::permissionKey(EmployeePermission permission) {
 Employee Employee::fromJson(const Json& record) {
     static const Json emptyObject = Json::object();
     const Json& source = record.is_object() ? record : emptyObject;
-    const Json& roleMap = source.contains("role") && source["role"].is_object() ? source["role"] : emptyObject;
+    const Json& roleMap =
+        source.contains("role") && source["role"].is_object() ? source["role"] : emptyObject;
     const Json& user = source.contains("user") && source["user"].is_object() ? source["user"] : emptyObject;
 
     Employee employee;
@@ -114,7 +141,8 @@ Employee Employee::fromJson(const Json& record) {
 
     std::optional<QString> rawRole = JsonRead::text(source, {"role_code"});
     if (!rawRole) rawRole = JsonRead::text(roleMap, {"code", "key"});
-    if (!rawRole && source.contains("role") && source["role"].is_string()) rawRole = JsonRead::asText(source["role"]);
+    if (!rawRole && source.contains("role") && source["role"].is_string())
+        rawRole = JsonRead::asText(source["role"]);
     if (!rawRole) rawRole = JsonRead::text(source, {"type"});
     employee.role = normalizeRole(rawRole.value_or(QStringLiteral("cashier")));
 
@@ -122,7 +150,8 @@ Employee Employee::fromJson(const Json& record) {
         employee.active = *active;
     } else {
         const QString status = JsonRead::textOr(source, {"status"}).toLower();
-        employee.active = (status.isEmpty() || status == QLatin1String("active")) && staffBool(source, "can_login") != false;
+        employee.active = (status.isEmpty() || status == QLatin1String("active")) &&
+                          staffBool(source, "can_login") != false;
     }
 
     QSet<QString> codes;
@@ -146,7 +175,9 @@ Employee Employee::fromJson(const Json& record) {
     return employee;
 }
 
-bool Employee::hasHashedPin() const { return pinHash && isHashedPin(*pinHash); }
+bool Employee::hasHashedPin() const {
+    return pinHash && isHashedPin(*pinHash);
+}
 
 QStringList Employee::permissionCodes() const {
     QStringList codes;
@@ -172,9 +203,11 @@ Json Employee::toJson() const {
     json["can_login"] = active;
     json["is_active"] = active;
     Json codes = Json::array();
-    for (const QString& code : permissionCodes()) codes.push_back(code);
+    for (const QString& code : permissionCodes())
+        codes.push_back(code);
     json["permissions_json"] = codes;
-    for (const PermissionRule& rule : rules()) json[rule.key] = can(rule.permission);
+    for (const PermissionRule& rule : rules())
+        json[rule.key] = can(rule.permission);
     return json;
 }
 

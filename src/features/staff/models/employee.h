@@ -44,7 +44,9 @@ struct Employee {
     static Employee fromJson(const Json& record);
     Json toJson() const;
 
-    bool can(EmployeePermission permission) const { return permissions[static_cast<std::size_t>(permission)]; }
+    bool can(EmployeePermission permission) const {
+        return permissions[static_cast<std::size_t>(permission)];
+    }
     bool hasHashedPin() const;
     // The codes the employee holds, as sent to the server.
     QStringList permissionCodes() const;
