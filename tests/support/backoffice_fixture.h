@@ -11,7 +11,9 @@
 #include <ostream>
 
 // Readable QString values in assertion messages.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 // One test back-office per test on a free loopback port, and a client pointed at it with a short
 // time-out so that time-out cases do not wait 15 seconds.
@@ -23,8 +25,8 @@ protected:
         client = makeClient(backoffice->baseUrl());
     }
 
-    static std::unique_ptr<tpos::ApiClient> makeClient(const QString& baseUrl,
-                                                       std::chrono::milliseconds timeout = std::chrono::milliseconds(400)) {
+    static std::unique_ptr<tpos::ApiClient>
+    makeClient(const QString& baseUrl, std::chrono::milliseconds timeout = std::chrono::milliseconds(400)) {
         tpos::ApiClient::Options options;
         options.baseUrl = baseUrl;
         options.timeout = timeout;
@@ -45,6 +47,13 @@ protected:
         const QString token = backoffice->issueToken();
         client->setAuthToken(token);
         return token;
+    }
+
+    // The demo store, and the client signed in to it, handed over to repositories that share it.
+    std::shared_ptr<tpos::ApiClient> signedInDemoClient() {
+        backoffice->seedDemoStore();
+        signIn();
+        return std::shared_ptr<tpos::ApiClient>(std::move(client));
     }
 
     std::unique_ptr<TestBackoffice> backoffice;

@@ -74,8 +74,8 @@ void TestBackoffice::seedDemoStore() {
     second["status"] = "active";
     _state.registers = Json::array({first, second});
 
-    _state.categories = Json::array({named(21, "مشروبات", "Drinks"), named(22, "مخبوزات", "Bakery"),
-                                     named(23, "وجبات", "Meals")});
+    _state.categories = Json::array(
+        {named(21, "مشروبات", "Drinks"), named(22, "مخبوزات", "Bakery"), named(23, "وجبات", "Meals")});
 
     Json coffee = product(31, "قهوة", "Coffee", 0, 21, "6281000000010", 0);
     coffee["variants"] = Json::array({variant(311, "صغير", "Small", 750, "6281000000317"),
@@ -92,9 +92,9 @@ void TestBackoffice::seedDemoStore() {
     shawarma["track_inventory"] = false;
     _state.products = Json::array({coffee, tea, water, croissant, zaatar, shawarma});
 
-    _state.paymentMethods = Json::array({paymentMethod(41, "cash", "نقدي", "Cash"),
-                                         paymentMethod(42, "knet", "كي نت", "KNET"),
-                                         paymentMethod(43, "card", "بطاقة", "Card")});
+    _state.paymentMethods =
+        Json::array({paymentMethod(41, "cash", "نقدي", "Cash"), paymentMethod(42, "knet", "كي نت", "KNET"),
+                     paymentMethod(43, "card", "بطاقة", "Card")});
     _state.offlineSettings = Json::object();
     _state.offlineSettings["require_shift"] = true;
     _state.offlineSettings["allow_offline_sales"] = true;
@@ -106,6 +106,8 @@ void TestBackoffice::seedDemoStore() {
     coupon["is_active"] = true;
     _state.coupons = Json::array({coupon});
 
-    addStaff(51, QStringLiteral("مدير المتجر"), QStringLiteral("manager"), QStringLiteral("4321"), QStringLiteral("+96550009999"));
-    addStaff(52, QStringLiteral("أحمد الكاشير"), QStringLiteral("cashier"), QStringLiteral("1234"), QStringLiteral("+96550008888"));
+    addStaff(51, QStringLiteral("مدير المتجر"), QStringLiteral("manager"), QStringLiteral("4321"),
+             QStringLiteral("+96550009999"));
+    addStaff(52, QStringLiteral("أحمد الكاشير"), QStringLiteral("cashier"), QStringLiteral("1234"),
+             QStringLiteral("+96550008888"));
 }

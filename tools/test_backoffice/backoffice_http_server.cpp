@@ -37,8 +37,9 @@ QByteArray BackofficeRequest::header(const QByteArray& name) const {
 }
 
 bool BackofficeRequest::hasHeader(const QByteArray& name) const {
-    return std::any_of(headers.begin(), headers.end(),
-                       [&](const auto& entry) { return entry.first.compare(name, Qt::CaseInsensitive) == 0; });
+    return std::any_of(headers.begin(), headers.end(), [&](const auto& entry) {
+        return entry.first.compare(name, Qt::CaseInsensitive) == 0;
+    });
 }
 
 QString BackofficeRequest::queryValue(const QString& name) const {
@@ -70,7 +71,9 @@ quint16 BackofficeHttpServer::listen(quint16 port) {
     return _server->serverPort();
 }
 
-quint16 BackofficeHttpServer::port() const { return _server->serverPort(); }
+quint16 BackofficeHttpServer::port() const {
+    return _server->serverPort();
+}
 
 void BackofficeHttpServer::onConnection() {
     while (QTcpSocket* socket = _server->nextPendingConnection()) {
@@ -127,7 +130,8 @@ void BackofficeHttpServer::answer(QTcpSocket* socket, const BackofficeReply& rep
         socket->abort();
         return;
     }
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+    QByteArray head =
+        "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     if (!reply.contentType.isEmpty()) head += "Content-Type: " + reply.contentType + "\r\n";
     head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";

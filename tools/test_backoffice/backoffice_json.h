@@ -17,7 +17,9 @@ inline QString field(const nlohmann::ordered_json& object, const char* key) {
     return text(object[key]);
 }
 
-inline std::string utf8(const QString& value) { return value.toStdString(); }
+inline std::string utf8(const QString& value) {
+    return value.toStdString();
+}
 
 // The element of a list whose "id" reads as this text, or nullptr.
 inline nlohmann::ordered_json* findById(nlohmann::ordered_json& list, const QString& id) {
@@ -28,7 +30,8 @@ inline nlohmann::ordered_json* findById(nlohmann::ordered_json& list, const QStr
 }
 
 inline nlohmann::ordered_json parseObject(const QByteArray& body) {
-    auto parsed = nlohmann::ordered_json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    auto parsed =
+        nlohmann::ordered_json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) return nullptr;
     return parsed;
 }

@@ -5,12 +5,14 @@
 #include "backoffice_json.h"
 #include "backoffice_pin_hash.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 
 using namespace BackofficeJsonUtil;
 
 namespace {
 constexpr int pinFailuresBeforeLock = 5;
+constexpr qint64 pinLockMillis = 60 * 1000;
 
 bool isFourDigits(const QString& pin) {
     static const QRegularExpression digits(QStringLiteral("^[0-9]{4}$"));
@@ -18,13 +20,14 @@ bool isFourDigits(const QString& pin) {
 }
 
 BackofficeReply invalidBody() {
-    return TestBackoffice::fail(400, QStringLiteral("invalid_json"), QStringLiteral("The request body must be a JSON object."));
+    return TestBackoffice::fail(400, QStringLiteral("invalid_json"),
+                                QStringLiteral("The request body must be a JSON object."));
 }
 } // namespace
 
 BackofficeReply TestBackoffice::routeCatalogue(const BackofficeRequest& request, const QStringList& path) {
-    if (path[2] == QLatin1String("products") && path.value(3) == QLatin1String("barcode") && path.size() == 5 &&
-        request.method == "GET") {
+    if (path[2] == QLatin1String("products") && path.value(3) == QLatin1String("barcode") &&
+        path.size() == 5 && request.method == "GET") {
         const QString code = path[4];
         for (const auto& product : _state.products) {
             if (field(product, "barcode") == code) return ok(product);
@@ -38,7 +41,8 @@ BackofficeReply TestBackoffice::routeCatalogue(const BackofficeRequest& request,
         }
         return fail(404, "product_not_found", QStringLiteral("لا يوجد منتج بهذا الباركود."));
     }
-    if (path[2] == QLatin1String("coupons") && path.value(3) == QLatin1String("redeem") && request.method == "POST") {
+    if (path[2] == QLatin1String("coupons") && path.value(3) == QLatin1String("redeem") &&
+        request.method == "POST") {
         const BackofficeJson body = parseObject(request.body);
         if (body.is_null()) return invalidBody();
         const QString code = field(body, "code").trimmed();
@@ -58,7 +62,9 @@ BackofficeReply TestBackoffice::routeCatalogue(const BackofficeRequest& request,
 BackofficeReply TestBackoffice::routeSync(const BackofficeRequest& request, const QStringList& path) {
     const QString action = path.value(3);
     if (action == QLatin1String("pull") && request.method == "GET") {
-        const long long from = request.hasQuery(QStringLiteral("cursor")) ? request.queryValue(QStringLiteral("cursor")).trimmed().toLongLong() : 0;
+        const long long from = request.hasQuery(QStringLiteral("cursor"))
+                                   ? request.queryValue(QStringLiteral("cursor")).trimmed().toLongLong()
+                                   : 0;
         BackofficeJson changes = BackofficeJson::array();
         for (long long i = std::max(0LL, from); i < static_cast<long long>(_state.changes.size()); ++i) {
             changes.push_back(_state.changes[static_cast<size_t>(i)]);
@@ -69,7 +75,8 @@ BackofficeReply TestBackoffice::routeSync(const BackofficeRequest& request, cons
         return ok(data);
     }
     if (action == QLatin1String("conflicts") && request.method == "GET") return ok(BackofficeJson::array());
-    if (action != QLatin1String("push") || request.method != "POST") return fail(404, "not_found", "Route not found");
+    if (action != QLatin1String("push") || request.method != "POST")
+        return fail(404, "not_found", "Route not found");
 
     const BackofficeJson body = parseObject(request.body);
     if (body.is_null()) return invalidBody();
@@ -92,7 +99,8 @@ BackofficeReply TestBackoffice::routeSync(const BackofficeRequest& request, cons
             result = BackofficeJson::object();
             result["status"] = "processed";
             result["entity_id"] = newId();
-            if (field(item, "entity_type") == QLatin1String("pos_invoice") && field(item, "operation") == QLatin1String("create")) {
+            if (field(item, "entity_type") == QLatin1String("pos_invoice") &&
+                field(item, "operation") == QLatin1String("create")) {
                 const long long number = result["entity_id"].get<long long>();
                 result["invoice_number"] = "INV-" + std::to_string(number);
                 result["queue_number"] = number % 1000;
@@ -125,7 +133,8 @@ BackofficeReply TestBackoffice::routeStaff(const BackofficeRequest& request, con
     const QByteArray method = request.method;
     if (path.size() == 3 && method == "GET") {
         BackofficeJson list = BackofficeJson::array();
-        for (const auto& record : _state.staff) list.push_back(publicStaff(record, _state.staffListCarriesPinHashes));
+        for (const auto& record : _state.staff)
+            list.push_back(publicStaff(record, _state.staffListCarriesPinHashes));
         return ok(list);
     }
     const BackofficeJson body = method == "DELETE" ? BackofficeJson::object() : parseObject(request.body);
@@ -135,12 +144,16 @@ BackofficeReply TestBackoffice::routeStaff(const BackofficeRequest& request, con
         const QString id = field(body, "staff_id");
         const BackofficeJson* record = findById(_state.staff, id);
         if (!record) return fail(404, "staff_not_found", QStringLiteral("الموظف غير موجود."));
-        int& failures = _state.pinFailures[id];
-        if (failures >= pinFailuresBeforeLock) {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (_state.pinLockedUntil[id] > now) {
             return fail(429, "too_many_attempts", QStringLiteral("محاولات كثيرة. حاول لاحقاً."));
         }
+        int& failures = _state.pinFailures[id];
         if (!BackofficePinHash::verify(field(body, "pin").toUtf8(), field(*record, "pin_hash").toUtf8())) {
-            ++failures;
+            if (++failures >= pinFailuresBeforeLock) {
+                failures = 0;
+                _state.pinLockedUntil[id] = now + pinLockMillis;
+            }
             return fail(422, "invalid_pin", QStringLiteral("رمز PIN غير صحيح."));
         }
         failures = 0;
@@ -149,14 +162,15 @@ BackofficeReply TestBackoffice::routeStaff(const BackofficeRequest& request, con
         return ok(data);
     }
     if (path.size() == 3 && method == "POST") {
-        if (!accountPasswordMatches(body)) return fail(403, "account_password_invalid", QStringLiteral("كلمة سر الحساب غير صحيحة."));
+        if (!accountPasswordMatches(body))
+            return fail(403, "account_password_invalid", QStringLiteral("كلمة سر الحساب غير صحيحة."));
         if (!isFourDigits(field(body, "pin"))) {
             BackofficeJson details = BackofficeJson::object();
             details["pin"] = BackofficeJson::array({"The PIN must be 4 digits."});
             return fail(422, "validation_failed", "The given data was invalid.", details);
         }
         addStaff(newId(), field(body, "name"), field(body, "role_code"), field(body, "pin"),
-                                         field(body, "phone"));
+                 field(body, "phone"));
         BackofficeJson& stored = _state.staff.back();
         for (const char* key : {"email", "status", "can_login", "permissions_json"}) {
             if (body.contains(key)) stored[key] = body[key];
@@ -168,8 +182,10 @@ BackofficeReply TestBackoffice::routeStaff(const BackofficeRequest& request, con
     BackofficeJson* record = path.size() >= 4 ? findById(_state.staff, path[3]) : nullptr;
     if (!record) return fail(404, "staff_not_found", QStringLiteral("الموظف غير موجود."));
     if (path.size() == 4 && method == "PUT") {
-        if (!accountPasswordMatches(body)) return fail(403, "account_password_invalid", QStringLiteral("كلمة سر الحساب غير صحيحة."));
-        for (const char* key : {"name", "phone", "email", "role_code", "status", "can_login", "permissions_json"}) {
+        if (!accountPasswordMatches(body))
+            return fail(403, "account_password_invalid", QStringLiteral("كلمة سر الحساب غير صحيحة."));
+        for (const char* key :
+             {"name", "phone", "email", "role_code", "status", "can_login", "permissions_json"}) {
             if (body.contains(key)) (*record)[key] = body[key];
         }
         BackofficeJson data = BackofficeJson::object();
@@ -177,10 +193,13 @@ BackofficeReply TestBackoffice::routeStaff(const BackofficeRequest& request, con
         return ok(data);
     }
     if (path.size() == 5 && path[4] == QLatin1String("reset-pin") && method == "POST") {
-        if (!accountPasswordMatches(body)) return fail(403, "account_password_invalid", QStringLiteral("كلمة سر الحساب غير صحيحة."));
-        if (!isFourDigits(field(body, "pin"))) return fail(422, "validation_failed", "The PIN must be 4 digits.");
+        if (!accountPasswordMatches(body))
+            return fail(403, "account_password_invalid", QStringLiteral("كلمة سر الحساب غير صحيحة."));
+        if (!isFourDigits(field(body, "pin")))
+            return fail(422, "validation_failed", "The PIN must be 4 digits.");
         (*record)["pin_hash"] = BackofficePinHash::hash(field(body, "pin").toUtf8()).toStdString();
         _state.pinFailures.erase(path[3]);
+        _state.pinLockedUntil.erase(path[3]);
         return ok(BackofficeJson::object());
     }
     if (path.size() == 4 && method == "DELETE") {

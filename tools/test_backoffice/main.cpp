@@ -14,8 +14,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "test_backoffice: cannot listen on 127.0.0.1:%u\n", port);
         return 1;
     }
-    std::printf("test_backoffice listening on %s (demo account %s / %s, cashier PIN 1234, manager PIN 4321)\n",
-                backoffice.baseUrl().toUtf8().constData(), TestBackoffice::demoPhone, TestBackoffice::demoPassword);
+    std::printf(
+        "test_backoffice listening on %s (demo account %s / %s, cashier PIN 1234, manager PIN 4321)\n",
+        backoffice.baseUrl().toUtf8().constData(), TestBackoffice::demoPhone, TestBackoffice::demoPassword);
     std::fflush(stdout);
     return QCoreApplication::exec();
 }

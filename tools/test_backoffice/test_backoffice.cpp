@@ -10,14 +10,18 @@
 using namespace BackofficeJsonUtil;
 
 TestBackoffice::TestBackoffice(QObject* parent)
-    : QObject(parent),
-      _server(std::make_unique<BackofficeHttpServer>([this](const BackofficeRequest& request) { return handle(request); })) {}
+    : QObject(parent), _server(std::make_unique<BackofficeHttpServer>(
+                           [this](const BackofficeRequest& request) { return handle(request); })) {}
 
 TestBackoffice::~TestBackoffice() = default;
 
-quint16 TestBackoffice::listen(quint16 port) { return _server->listen(port); }
+quint16 TestBackoffice::listen(quint16 port) {
+    return _server->listen(port);
+}
 
-QString TestBackoffice::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(_server->port()); }
+QString TestBackoffice::baseUrl() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(_server->port());
+}
 
 QString TestBackoffice::issueToken(const QString& userId) {
     const long long id = newId();
@@ -27,8 +31,8 @@ QString TestBackoffice::issueToken(const QString& userId) {
     return token;
 }
 
-BackofficeJson TestBackoffice::addStaff(long long id, const QString& name, const QString& role, const QString& pin,
-                                        const QString& phone) {
+BackofficeJson TestBackoffice::addStaff(long long id, const QString& name, const QString& role,
+                                        const QString& pin, const QString& phone) {
     BackofficeJson record = BackofficeJson::object();
     record["id"] = id;
     record["name"] = utf8(name);
@@ -38,13 +42,15 @@ BackofficeJson TestBackoffice::addStaff(long long id, const QString& name, const
     record["status"] = "active";
     record["can_login"] = true;
     record["permissions_json"] = BackofficeJson::array();
-    record["pin_hash"] = pin.isEmpty() ? BackofficeJson(nullptr) : BackofficeJson(BackofficePinHash::hash(pin.toUtf8()).toStdString());
+    record["pin_hash"] = pin.isEmpty() ? BackofficeJson(nullptr)
+                                       : BackofficeJson(BackofficePinHash::hash(pin.toUtf8()).toStdString());
     _state.staff.push_back(record);
     _state.nextId = std::max(_state.nextId, id);
     return record;
 }
 
-void TestBackoffice::script(const QByteArray& method, const QString& rawPath, BackofficeReply reply, int times) {
+void TestBackoffice::script(const QByteArray& method, const QString& rawPath, BackofficeReply reply,
+                            int times) {
     _scripts.append(Script{method, rawPath, std::move(reply), times});
 }
 
@@ -93,7 +99,8 @@ BackofficeReply TestBackoffice::handle(const BackofficeRequest& request) {
     const QString path = QString::fromUtf8(request.rawPath);
     for (qsizetype i = 0; i < _scripts.size(); ++i) {
         Script& script = _scripts[i];
-        const bool methodMatches = script.method == "*" || script.method.compare(request.method, Qt::CaseInsensitive) == 0;
+        const bool methodMatches =
+            script.method == "*" || script.method.compare(request.method, Qt::CaseInsensitive) == 0;
         if (!methodMatches || (script.rawPath != QLatin1String("*") && script.rawPath != path)) continue;
         BackofficeReply reply = script.reply;
         if (script.remaining > 0 && --script.remaining == 0) _scripts.removeAt(i);
@@ -116,19 +123,23 @@ BackofficeReply TestBackoffice::route(const BackofficeRequest& request) {
 
     // Everything else needs a token the server issued.
     const QByteArray authorization = request.header("Authorization");
-    const QString token = QString::fromUtf8(authorization).remove(QRegularExpression(QStringLiteral("^Bearer\\s+")));
+    const QString token =
+        QString::fromUtf8(authorization).remove(QRegularExpression(QStringLiteral("^Bearer\\s+")));
     if (!authorization.startsWith("Bearer ") || !_state.tokens.count(token.trimmed())) {
         return fail(401, "unauthenticated", "Unauthenticated.");
     }
     if (path[1] == QLatin1String("auth")) return routeAuth(request, path);
     if (path.size() < 3 || path[1] != QLatin1String("pos")) return fail(404, "not_found", "Route not found");
     const QString area = path[2];
-    if (area == QLatin1String("bootstrap") || area == QLatin1String("context") || area == QLatin1String("devices") ||
-        area == QLatin1String("payment-methods") || (area == QLatin1String("registers") && path.size() <= 4)) {
+    if (area == QLatin1String("bootstrap") || area == QLatin1String("context") ||
+        area == QLatin1String("devices") || area == QLatin1String("payment-methods") ||
+        (area == QLatin1String("registers") && path.size() <= 4)) {
         return routeContext(request, path);
     }
-    if (area == QLatin1String("registers") || area == QLatin1String("shifts")) return routeShifts(request, path);
-    if (area == QLatin1String("products") || area == QLatin1String("coupons")) return routeCatalogue(request, path);
+    if (area == QLatin1String("registers") || area == QLatin1String("shifts"))
+        return routeShifts(request, path);
+    if (area == QLatin1String("products") || area == QLatin1String("coupons"))
+        return routeCatalogue(request, path);
     if (area == QLatin1String("sync")) return routeSync(request, path);
     if (area == QLatin1String("staff")) return routeStaff(request, path);
     if (area == QLatin1String("online-orders")) return routeOnlineOrders(request, path);
@@ -143,7 +154,8 @@ BackofficeReply TestBackoffice::routeAuth(const BackofficeRequest& request, cons
         data["registered"] = true;
         return ok(data);
     }
-    if (path[2] != QLatin1String("login") || request.method != "POST") return fail(404, "not_found", "Route not found");
+    if (path[2] != QLatin1String("login") || request.method != "POST")
+        return fail(404, "not_found", "Route not found");
     if (field(body, "phone_e164") != field(_state.account, "phone_e164") ||
         field(body, "password").isEmpty() || field(body, "password") != field(_state.account, "password")) {
         return fail(422, "invalid_credentials", QStringLiteral("رقم الهاتف أو كلمة المرور غير صحيحة."));
@@ -197,7 +209,8 @@ BackofficeJson TestBackoffice::bootstrapData(const BackofficeRequest& request) c
     data["sync_cursor"] = utf8(QString::number(_state.changes.size()));
     data["theme_tokens"] = BackofficeJson::object();
     BackofficeJson employees = BackofficeJson::array();
-    for (const auto& record : _state.staff) employees.push_back(publicStaff(record, true));
+    for (const auto& record : _state.staff)
+        employees.push_back(publicStaff(record, true));
     data["employees"] = employees;
     return data;
 }
@@ -229,7 +242,8 @@ BackofficeReply TestBackoffice::routeContext(const BackofficeRequest& request, c
         pos["id"] = id;
         pos["name_ar"] = body.value("name_ar", BackofficeJson(nullptr));
         pos["name_en"] = body.value("name_en", BackofficeJson(nullptr));
-        pos["code"] = body["register_code"].is_string() ? body["register_code"] : BackofficeJson("REG-" + std::to_string(id));
+        pos["code"] = body["register_code"].is_string() ? body["register_code"]
+                                                        : BackofficeJson("REG-" + std::to_string(id));
         pos["pos_mode"] = body.value("pos_mode", BackofficeJson("hybrid"));
         pos["status"] = "active";
         _state.registers.push_back(pos);

@@ -35,6 +35,7 @@ struct TestBackofficeState {
     BackofficeJson pushed = BackofficeJson::object(); // idempotency key -> {"item", "result"}
     std::map<QString, QString> tokens;                // bearer token -> user id
     std::map<QString, int> pinFailures;               // staff id -> wrong PINs in a row
+    std::map<QString, qint64> pinLockedUntil;         // staff id -> end of the lock (ms since the epoch)
     bool staffListCarriesPinHashes = false;
     long long nextId = 1000;
 };
@@ -77,11 +78,14 @@ public:
     // Every request received, in order, scripted ones included.
     const QList<BackofficeRequest>& requests() const { return _requests; }
     QList<BackofficeRequest> requestsTo(const QString& rawPath) const;
-    BackofficeRequest lastRequest() const { return _requests.isEmpty() ? BackofficeRequest{} : _requests.last(); }
+    BackofficeRequest lastRequest() const {
+        return _requests.isEmpty() ? BackofficeRequest{} : _requests.last();
+    }
     void clearRequests() { _requests.clear(); }
 
     // Envelope helpers, public so that tests can script realistic answers.
-    static BackofficeReply ok(const BackofficeJson& data, const QString& message = QString(), int status = 200);
+    static BackofficeReply ok(const BackofficeJson& data, const QString& message = QString(),
+                              int status = 200);
     static BackofficeReply fail(int status, const QString& code, const QString& message,
                                 const BackofficeJson& details = nullptr);
     static BackofficeReply jsonReply(int status, const BackofficeJson& body);

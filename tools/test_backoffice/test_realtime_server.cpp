@@ -15,11 +15,14 @@ QString compact(const QJsonObject& object) {
 TestRealtimeServer::TestRealtimeServer(QString appKey, QString appSecret, QObject* parent)
     : QObject(parent), _key(std::move(appKey)), _secret(std::move(appSecret)) {}
 
-TestRealtimeServer::~TestRealtimeServer() { closeAll(); }
+TestRealtimeServer::~TestRealtimeServer() {
+    closeAll();
+}
 
 quint16 TestRealtimeServer::listen(quint16 port) {
     if (!_server) {
-        _server = new QWebSocketServer(QStringLiteral("test-realtime"), QWebSocketServer::NonSecureMode, this);
+        _server =
+            new QWebSocketServer(QStringLiteral("test-realtime"), QWebSocketServer::NonSecureMode, this);
         connect(_server, &QWebSocketServer::newConnection, this, &TestRealtimeServer::onNewConnection);
     }
     if (!_server->listen(QHostAddress::LocalHost, port ? port : _port)) return 0;
@@ -53,9 +56,11 @@ void TestRealtimeServer::onNewConnection() {
             client->close(static_cast<QWebSocketProtocol::CloseCode>(_closeOnAccept));
             continue;
         }
-        const QJsonObject data{{QStringLiteral("socket_id"), socketId}, {QStringLiteral("activity_timeout"), 120}};
-        client->sendTextMessage(compact(QJsonObject{{QStringLiteral("event"), QStringLiteral("pusher:connection_established")},
-                                                    {QStringLiteral("data"), compact(data)}}));
+        const QJsonObject data{{QStringLiteral("socket_id"), socketId},
+                               {QStringLiteral("activity_timeout"), 120}};
+        client->sendTextMessage(
+            compact(QJsonObject{{QStringLiteral("event"), QStringLiteral("pusher:connection_established")},
+                                {QStringLiteral("data"), compact(data)}}));
     }
 }
 
@@ -73,15 +78,17 @@ void TestRealtimeServer::onMessage(QWebSocket* client, const QString& text) {
     const QString expected = signature(_key, _secret, client->property("socket_id").toString(), channel);
     if (data.value(QStringLiteral("auth")).toString() != expected) {
         ++_rejected;
-        const QJsonObject error{{QStringLiteral("code"), 4009}, {QStringLiteral("message"), QStringLiteral("invalid signature")}};
+        const QJsonObject error{{QStringLiteral("code"), 4009},
+                                {QStringLiteral("message"), QStringLiteral("invalid signature")}};
         client->sendTextMessage(compact(QJsonObject{{QStringLiteral("event"), QStringLiteral("pusher:error")},
                                                     {QStringLiteral("data"), error}}));
         return;
     }
     _subscribed.append(channel);
-    client->sendTextMessage(compact(QJsonObject{{QStringLiteral("event"), QStringLiteral("pusher_internal:subscription_succeeded")},
-                                                {QStringLiteral("channel"), channel},
-                                                {QStringLiteral("data"), QStringLiteral("{}")}}));
+    client->sendTextMessage(compact(
+        QJsonObject{{QStringLiteral("event"), QStringLiteral("pusher_internal:subscription_succeeded")},
+                    {QStringLiteral("channel"), channel},
+                    {QStringLiteral("data"), QStringLiteral("{}")}}));
     Q_EMIT subscribed(channel);
 }
 
@@ -92,7 +99,8 @@ void TestRealtimeServer::sendPing() {
 }
 
 void TestRealtimeServer::sendOrder(const QJsonObject& order, bool dataAsText, bool leadingDot) {
-    const QString event = leadingDot ? QStringLiteral(".online-order.created") : QStringLiteral("online-order.created");
+    const QString event =
+        leadingDot ? QStringLiteral(".online-order.created") : QStringLiteral("online-order.created");
     QJsonObject message{{QStringLiteral("event"), event}};
     message.insert(QStringLiteral("data"), dataAsText ? QJsonValue(compact(order)) : QJsonValue(order));
     sendRaw(compact(message));

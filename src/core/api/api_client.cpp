@@ -34,13 +34,15 @@ ApiClient::UnauthorizedHandler& unauthorizedHandlerSlot() {
     return handler;
 }
 
-std::int64_t nowMicros() { return QDateTime::currentMSecsSinceEpoch() * 1000; }
+std::int64_t nowMicros() {
+    return QDateTime::currentMSecsSinceEpoch() * 1000;
+}
 
 bool isTraced(const QString& path) {
     static const QStringList exact = {
-        QStringLiteral("/api/auth/login"), QStringLiteral("/api/auth/refresh-device-token"),
+        QStringLiteral("/api/auth/login"),    QStringLiteral("/api/auth/refresh-device-token"),
         QStringLiteral("/api/pos/bootstrap"), QStringLiteral("/api/pos/context"),
-        QStringLiteral("/api/pos/staff"), QStringLiteral("/api/pos/staff/verify-pin"),
+        QStringLiteral("/api/pos/staff"),     QStringLiteral("/api/pos/staff/verify-pin"),
     };
     return exact.contains(path) || path.startsWith(QLatin1String("/api/pos/sync/"));
 }
@@ -57,7 +59,8 @@ std::optional<QString> findHeader(const std::map<QByteArray, QString>& headers, 
 }
 
 void eraseHeader(std::map<QByteArray, QString>& headers, const QByteArray& name) {
-    std::erase_if(headers, [&](const auto& entry) { return entry.first.compare(name, Qt::CaseInsensitive) == 0; });
+    std::erase_if(headers,
+                  [&](const auto& entry) { return entry.first.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
 QString durationText(std::int64_t startedAtMicros) {
@@ -108,8 +111,10 @@ bool isLoopbackHost(const QString& host) {
 
 ApiClient::ApiClient() : ApiClient(Options{}) {}
 
-ApiClient::ApiClient(Options options) : _options(std::move(options)), _http(std::make_unique<QNetworkAccessManager>()) {
-    while (_options.baseUrl.endsWith(QLatin1Char('/'))) _options.baseUrl.chop(1);
+ApiClient::ApiClient(Options options)
+    : _options(std::move(options)), _http(std::make_unique<QNetworkAccessManager>()) {
+    while (_options.baseUrl.endsWith(QLatin1Char('/')))
+        _options.baseUrl.chop(1);
     _defaultHeaders[QByteArrayLiteral("Accept")] = QStringLiteral("application/json");
     _defaultHeaders[QByteArrayLiteral("Accept-Language")] = QStringLiteral("ar");
 }
@@ -125,22 +130,29 @@ QString ApiClient::defaultBaseUrl() {
     const bool localPlain = url.scheme() == QLatin1String("http") && isLoopbackHost(url.host());
     if (!url.isValid() || !(secure || localPlain)) {
         // Plain HTTP would carry the account token in clear: only loopback test servers may use it.
-        AppLogger::event(QStringLiteral("api.base_url.rejected"), {{"reason", QStringLiteral("not_https_or_loopback")}});
+        AppLogger::event(QStringLiteral("api.base_url.rejected"),
+                         {{"reason", QStringLiteral("not_https_or_loopback")}});
         return built;
     }
     return configured;
 }
 
-void ApiClient::setUnauthorizedHandler(UnauthorizedHandler handler) { unauthorizedHandlerSlot() = std::move(handler); }
+void ApiClient::setUnauthorizedHandler(UnauthorizedHandler handler) {
+    unauthorizedHandlerSlot() = std::move(handler);
+}
 
 void ApiClient::setAuthToken(const QString& token) {
     eraseHeader(_defaultHeaders, authorizationName);
     _defaultHeaders[authorizationName] = QStringLiteral("Bearer ") + token;
 }
 
-void ApiClient::clearAuthToken() { eraseHeader(_defaultHeaders, authorizationName); }
+void ApiClient::clearAuthToken() {
+    eraseHeader(_defaultHeaders, authorizationName);
+}
 
-std::optional<QString> ApiClient::authorizationHeader() const { return findHeader(_defaultHeaders, authorizationName); }
+std::optional<QString> ApiClient::authorizationHeader() const {
+    return findHeader(_defaultHeaders, authorizationName);
+}
 
 std::optional<QString> ApiClient::authToken() const {
     const auto header = authorizationHeader();
@@ -153,7 +165,9 @@ std::optional<QString> ApiClient::authToken() const {
     return token;
 }
 
-void ApiClient::setLanguageCode(const QString& code) { _defaultHeaders[QByteArrayLiteral("Accept-Language")] = code; }
+void ApiClient::setLanguageCode(const QString& code) {
+    _defaultHeaders[QByteArrayLiteral("Accept-Language")] = code;
+}
 
 void ApiClient::setHeader(const QByteArray& name, const Json& value) {
     const QString text = headerText(value).value_or(QString()).trimmed();
@@ -161,11 +175,21 @@ void ApiClient::setHeader(const QByteArray& name, const Json& value) {
     if (!text.isEmpty() && text != QLatin1String("null")) _defaultHeaders[name] = text;
 }
 
-void ApiClient::setStoreId(const Json& value) { setHeader(QByteArrayLiteral("X-Store-Id"), value); }
-void ApiClient::setRegisterId(const Json& value) { setHeader(QByteArrayLiteral("X-Register-Id"), value); }
-void ApiClient::setRegisterCode(const Json& value) { setHeader(QByteArrayLiteral("X-Register-Code"), value); }
-void ApiClient::setDeviceId(const Json& value) { setHeader(QByteArrayLiteral("X-Device-Id"), value); }
-void ApiClient::setDeviceCode(const Json& value) { setHeader(QByteArrayLiteral("X-Device-Code"), value); }
+void ApiClient::setStoreId(const Json& value) {
+    setHeader(QByteArrayLiteral("X-Store-Id"), value);
+}
+void ApiClient::setRegisterId(const Json& value) {
+    setHeader(QByteArrayLiteral("X-Register-Id"), value);
+}
+void ApiClient::setRegisterCode(const Json& value) {
+    setHeader(QByteArrayLiteral("X-Register-Code"), value);
+}
+void ApiClient::setDeviceId(const Json& value) {
+    setHeader(QByteArrayLiteral("X-Device-Id"), value);
+}
+void ApiClient::setDeviceCode(const Json& value) {
+    setHeader(QByteArrayLiteral("X-Device-Code"), value);
+}
 
 void ApiClient::setPosContext(const Json& storeId, const Json& registerId, const Json& registerCode,
                               const Json& deviceId, const Json& deviceCode) {
@@ -177,12 +201,15 @@ void ApiClient::setPosContext(const Json& storeId, const Json& registerId, const
 }
 
 void ApiClient::clearPosContext() {
-    for (const char* name : {"X-Store-Id", "X-Register-Id", "X-Register-Code", "X-Device-Id", "X-Device-Code"}) {
+    for (const char* name :
+         {"X-Store-Id", "X-Register-Id", "X-Register-Code", "X-Device-Id", "X-Device-Code"}) {
         eraseHeader(_defaultHeaders, QByteArray(name));
     }
 }
 
-std::optional<QString> ApiClient::defaultHeader(const QByteArray& name) const { return findHeader(_defaultHeaders, name); }
+std::optional<QString> ApiClient::defaultHeader(const QByteArray& name) const {
+    return findHeader(_defaultHeaders, name);
+}
 
 QString ApiClient::tokenId(const std::optional<QString>& authorization) {
     if (!authorization) return QStringLiteral("null");
@@ -196,30 +223,38 @@ QString ApiClient::tokenId(const std::optional<QString>& authorization) {
     return ok ? QString::number(id) : QStringLiteral("null");
 }
 
-QString ApiClient::errorMessageFrom(const ApiHttpResponse& response) { return ApiResponseReader::errorMessageFrom(response); }
+QString ApiClient::errorMessageFrom(const ApiHttpResponse& response) {
+    return ApiResponseReader::errorMessageFrom(response);
+}
 
 void ApiClient::logTrace(const char* event, const ApiHttpResponse& response, const QString& requestId,
-                         const std::optional<QString>& requestAuthorization, std::int64_t startedAtMicros) const {
+                         const std::optional<QString>& requestAuthorization,
+                         std::int64_t startedAtMicros) const {
     const QString name = QStringLiteral("api.auth_trace.") + QLatin1String(event);
     const QString method = QString::fromLatin1(response.method);
     const QString status = response.hasResponse() ? QString::number(response.status) : QStringLiteral("null");
     if (qstrcmp(event, "response") == 0) {
-        AppLogger::event(name, {{"request_id", requestId}, {"method", method}, {"path", response.path},
-                                {"status", status}, {"duration_ms", durationText(startedAtMicros)}});
+        AppLogger::event(name, {{"request_id", requestId},
+                                {"method", method},
+                                {"path", response.path},
+                                {"status", status},
+                                {"duration_ms", durationText(startedAtMicros)}});
         return;
     }
     const bool matches = requestAuthorization && requestAuthorization == authorizationHeader();
-    AppLogger::event(name, {{"request_id", requestId},
-                            {"method", method},
-                            {"path", response.path},
-                            {"status", status},
-                            {"request_has_auth", requestAuthorization ? QStringLiteral("true") : QStringLiteral("false")},
-                            {"token_id", tokenId(requestAuthorization)},
-                            {"matches_current", matches ? QStringLiteral("true") : QStringLiteral("false")},
-                            {"duration_ms", durationText(startedAtMicros)}});
+    AppLogger::event(
+        name, {{"request_id", requestId},
+               {"method", method},
+               {"path", response.path},
+               {"status", status},
+               {"request_has_auth", requestAuthorization ? QStringLiteral("true") : QStringLiteral("false")},
+               {"token_id", tokenId(requestAuthorization)},
+               {"matches_current", matches ? QStringLiteral("true") : QStringLiteral("false")},
+               {"duration_ms", durationText(startedAtMicros)}});
 }
 
-QCoro::Task<ApiHttpResponse> ApiClient::send(QByteArray method, QString path, std::optional<Json> body, Query query) {
+QCoro::Task<ApiHttpResponse> ApiClient::send(QByteArray method, QString path, std::optional<Json> body,
+                                             Query query) {
     method = method.toUpper();
     std::map<QByteArray, QString> headers = _defaultHeaders;
     const QString requestId = uuidV4();
@@ -243,7 +278,7 @@ QCoro::Task<ApiHttpResponse> ApiClient::send(QByteArray method, QString path, st
     if (_contextSource) {
         const PosContextHeaders context = _contextSource();
         const std::pair<const char*, const std::optional<QString>*> fields[] = {
-            {"X-Store-Id", &context.storeId},   {"X-Register-Id", &context.registerId},
+            {"X-Store-Id", &context.storeId},           {"X-Register-Id", &context.registerId},
             {"X-Register-Code", &context.registerCode}, {"X-Device-Id", &context.deviceId},
             {"X-Device-Code", &context.deviceCode},
         };
@@ -256,23 +291,26 @@ QCoro::Task<ApiHttpResponse> ApiClient::send(QByteArray method, QString path, st
     const std::optional<QString> requestAuthorization = findHeader(headers, authorizationName);
     const bool traced = isTraced(path);
     if (traced) {
-        AppLogger::event(QStringLiteral("api.auth_trace.request"),
-                         {{"request_id", requestId},
-                          {"method", QString::fromLatin1(method)},
-                          {"path", path},
-                          {"has_auth", requestAuthorization ? QStringLiteral("true") : QStringLiteral("false")},
-                          {"token_id", tokenId(requestAuthorization)}});
+        AppLogger::event(
+            QStringLiteral("api.auth_trace.request"),
+            {{"request_id", requestId},
+             {"method", QString::fromLatin1(method)},
+             {"path", path},
+             {"has_auth", requestAuthorization ? QStringLiteral("true") : QStringLiteral("false")},
+             {"token_id", tokenId(requestAuthorization)}});
     }
 
     QString target = _options.baseUrl + path;
     if (!query.empty()) target += QLatin1Char('?') + ApiPath::query(query);
     QNetworkRequest request(QUrl::fromEncoded(target.toUtf8(), QUrl::StrictMode));
-    for (const auto& [name, value] : headers) request.setRawHeader(name, value.toUtf8());
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(name, value.toUtf8());
     // A redirect to another origin must not carry the account token along.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     QByteArray payload;
     if (body) {
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QByteArrayLiteral("application/json; charset=utf-8"));
         payload = QByteArray::fromStdString(body->dump());
     }
 
@@ -296,7 +334,8 @@ QCoro::Task<ApiHttpResponse> ApiClient::send(QByteArray method, QString path, st
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) response.status = status.toInt();
     if (reply->isOpen()) response.rawBody = reply->readAll();
-    response.body = decodeBody(response.rawBody, reply->header(QNetworkRequest::ContentTypeHeader).toString());
+    response.body =
+        decodeBody(response.rawBody, reply->header(QNetworkRequest::ContentTypeHeader).toString());
     const bool timedOut = reply->property("tpos_timed_out").toBool();
     const QNetworkReply::NetworkError error = reply->error();
     reply->deleteLater();
@@ -307,7 +346,9 @@ QCoro::Task<ApiHttpResponse> ApiClient::send(QByteArray method, QString path, st
     }
     switch (response.transportFailure) {
     case ApiTransportFailure::none:
-        if (!response.succeeded()) response.failureDescription = QStringLiteral("Server answered with status %1").arg(response.status);
+        if (!response.succeeded())
+            response.failureDescription =
+                QStringLiteral("Server answered with status %1").arg(response.status);
         break;
     case ApiTransportFailure::connection:
         response.failureDescription = QStringLiteral("Connection error: ") + reply->errorString();
@@ -333,8 +374,10 @@ QCoro::Task<ApiHttpResponse> ApiClient::send(QByteArray method, QString path, st
     co_return response;
 }
 
-QCoro::Task<ApiEnvelope> ApiClient::envelope(QByteArray method, QString path, std::optional<Json> body, Query query) {
-    const ApiHttpResponse response = co_await send(std::move(method), std::move(path), std::move(body), std::move(query));
+QCoro::Task<ApiEnvelope> ApiClient::envelope(QByteArray method, QString path, std::optional<Json> body,
+                                             Query query) {
+    const ApiHttpResponse response =
+        co_await send(std::move(method), std::move(path), std::move(body), std::move(query));
     if (!response.succeeded()) throw ApiResponseReader::exceptionFrom(response);
     co_return ApiResponseReader::readEnvelope(response.body);
 }

@@ -77,15 +77,15 @@ public:
     void setRegisterCode(const Json& value);
     void setDeviceId(const Json& value);
     void setDeviceCode(const Json& value);
-    void setPosContext(const Json& storeId, const Json& registerId, const Json& registerCode, const Json& deviceId,
-                       const Json& deviceCode);
+    void setPosContext(const Json& storeId, const Json& registerId, const Json& registerCode,
+                       const Json& deviceId, const Json& deviceCode);
     void clearPosContext();
     std::optional<QString> defaultHeader(const QByteArray& name) const;
 
     // A request with the client's headers, token and traces; failures are returned, not thrown.
     // The path must already be encoded (build it with ApiPath).
-    QCoro::Task<ApiHttpResponse> send(QByteArray method, QString path, std::optional<Json> body = std::nullopt,
-                                      Query query = {});
+    QCoro::Task<ApiHttpResponse> send(QByteArray method, QString path,
+                                      std::optional<Json> body = std::nullopt, Query query = {});
 
     // Envelope requests: the reply unwrapped, every failure raised as an AppException.
     QCoro::Task<ApiEnvelope> getEnvelope(QString path, Query query = {});
@@ -110,8 +110,8 @@ public:
                                                 Json registerId);
     QCoro::Task<ApiEnvelope> openShift(Json employeeId, QString localShiftId, std::int64_t openingCashFils,
                                        QString registerId);
-    QCoro::Task<ApiEnvelope> closeShift(std::int64_t closingCashFils, Json employeeId, std::optional<QString> notes,
-                                        QString shiftId);
+    QCoro::Task<ApiEnvelope> closeShift(std::int64_t closingCashFils, Json employeeId,
+                                        std::optional<QString> notes, QString shiftId);
     QCoro::Task<ApiEnvelope> createPosPaymentMethod(QString nameAr, QString nameEn);
     QCoro::Task<ApiEnvelope> fetchProductByBarcode(QString code);
     QCoro::Task<ApiEnvelope> redeemCoupon(Json body);

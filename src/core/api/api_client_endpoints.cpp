@@ -3,6 +3,7 @@
 #include "core/api/api_client.h"
 
 #include "core/api/api_path.h"
+#include "core/money/pos_money_contract.h"
 
 namespace tpos {
 
@@ -32,7 +33,8 @@ Json provisionRegisterBody() {
     return body;
 }
 
-Json provisionDeviceBody(const QString& deviceCode, const std::optional<QString>& registerCode, const Json& registerId) {
+Json provisionDeviceBody(const QString& deviceCode, const std::optional<QString>& registerCode,
+                         const Json& registerId) {
     Json body = Json::object();
     body["device_code"] = deviceCode;
     body["device_name"] = "Tarvelo POS Device";
@@ -57,7 +59,8 @@ Json openShiftBody(const Json& employeeId, const QString& localShiftId, std::int
     return body;
 }
 
-Json closeShiftBody(std::int64_t closingCashFils, const Json& employeeId, const std::optional<QString>& notes) {
+Json closeShiftBody(std::int64_t closingCashFils, const Json& employeeId,
+                    const std::optional<QString>& notes) {
     Json body = Json::object();
     body["closing_cash_fils"] = closingCashFils;
     body["employee_id"] = employeeId;
@@ -76,7 +79,8 @@ Json paymentMethodBody(const QString& nameAr, const QString& nameEn) {
 } // namespace
 
 QString ApiClient::openShiftPath(const QString& registerId) {
-    return QStringLiteral("/api/pos/registers/") + ApiPath::segment(registerId) + QStringLiteral("/open-shift");
+    return QStringLiteral("/api/pos/registers/") + ApiPath::segment(registerId) +
+           QStringLiteral("/open-shift");
 }
 
 QString ApiClient::closeShiftPath(const QString& shiftId) {
@@ -103,24 +107,30 @@ QCoro::Task<ApiEnvelope> ApiClient::refreshDeviceToken(Json body) {
     return postEnvelope(QStringLiteral("/api/auth/refresh-device-token"), std::move(body));
 }
 
-QCoro::Task<ApiEnvelope> ApiClient::fetchPosBootstrap() { return getEnvelope(QStringLiteral("/api/pos/bootstrap")); }
+QCoro::Task<ApiEnvelope> ApiClient::fetchPosBootstrap() {
+    return getEnvelope(QStringLiteral("/api/pos/bootstrap"));
+}
 
-QCoro::Task<ApiEnvelope> ApiClient::validatePosContext() { return getEnvelope(QStringLiteral("/api/pos/context")); }
+QCoro::Task<ApiEnvelope> ApiClient::validatePosContext() {
+    return getEnvelope(QStringLiteral("/api/pos/context"));
+}
 
-QCoro::Task<ApiEnvelope> ApiClient::fetchPosRegisters() { return getEnvelope(QStringLiteral("/api/pos/registers")); }
+QCoro::Task<ApiEnvelope> ApiClient::fetchPosRegisters() {
+    return getEnvelope(QStringLiteral("/api/pos/registers"));
+}
 
 QCoro::Task<ApiEnvelope> ApiClient::provisionPosRegister() {
     return postEnvelope(QStringLiteral("/api/pos/registers/provision"), provisionRegisterBody());
 }
 
-QCoro::Task<ApiEnvelope> ApiClient::provisionPosDevice(QString deviceCode, std::optional<QString> registerCode,
-                                                       Json registerId) {
+QCoro::Task<ApiEnvelope> ApiClient::provisionPosDevice(QString deviceCode,
+                                                       std::optional<QString> registerCode, Json registerId) {
     return postEnvelope(QStringLiteral("/api/pos/devices/provision"),
                         provisionDeviceBody(deviceCode, registerCode, registerId));
 }
 
-QCoro::Task<ApiEnvelope> ApiClient::openShift(Json employeeId, QString localShiftId, std::int64_t openingCashFils,
-                                              QString registerId) {
+QCoro::Task<ApiEnvelope> ApiClient::openShift(Json employeeId, QString localShiftId,
+                                              std::int64_t openingCashFils, QString registerId) {
     return postEnvelope(openShiftPath(registerId), openShiftBody(employeeId, localShiftId, openingCashFils));
 }
 
@@ -133,7 +143,9 @@ QCoro::Task<ApiEnvelope> ApiClient::createPosPaymentMethod(QString nameAr, QStri
     return postEnvelope(QStringLiteral("/api/pos/payment-methods"), paymentMethodBody(nameAr, nameEn));
 }
 
-QCoro::Task<ApiEnvelope> ApiClient::fetchProductByBarcode(QString code) { return getEnvelope(productBarcodePath(code)); }
+QCoro::Task<ApiEnvelope> ApiClient::fetchProductByBarcode(QString code) {
+    return getEnvelope(productBarcodePath(code));
+}
 
 QCoro::Task<ApiEnvelope> ApiClient::redeemCoupon(Json body) {
     return postEnvelope(QStringLiteral("/api/pos/coupons/redeem"), std::move(body));
@@ -146,8 +158,11 @@ QCoro::Task<ApiEnvelope> ApiClient::pullPosSync(std::optional<QString> cursor) {
 }
 
 QCoro::Task<ApiEnvelope> ApiClient::pushPosSync(Json body) {
-    // TODO(money contract): canonicalise and check the body before it is sent.
-    return postEnvelope(QStringLiteral("/api/pos/sync/push"), std::move(body));
+    // Amounts travel as fils; a decimal alias beside its twin would let the server read either.
+    // A failed check throws here and nothing is sent.
+    Json canonical = PosMoneyContract::canonicalize(body);
+    PosMoneyContract::assertCanonical(canonical);
+    return postEnvelope(QStringLiteral("/api/pos/sync/push"), std::move(canonical));
 }
 
 } // namespace tpos

@@ -8,7 +8,15 @@ namespace {
 bool isUnreserved(char c) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
     switch (c) {
-    case '-': case '_': case '.': case '!': case '~': case '*': case '\'': case '(': case ')': return true;
+    case '-':
+    case '_':
+    case '.':
+    case '!':
+    case '~':
+    case '*':
+    case '\'':
+    case '(':
+    case ')': return true;
     default: return false;
     }
 }
@@ -36,7 +44,8 @@ QString ApiPath::segment(const QString& value) {
     if (value.isEmpty()) {
         throw AppException(QStringLiteral("Empty path parameter"), AppExceptionType::validation);
     }
-    const bool onlyDots = std::all_of(value.begin(), value.end(), [](QChar c) { return c == QLatin1Char('.'); });
+    const bool onlyDots =
+        std::all_of(value.begin(), value.end(), [](QChar c) { return c == QLatin1Char('.'); });
     if (onlyDots) {
         throw AppException(QStringLiteral("Invalid path parameter: \"") + value + QStringLiteral("\""),
                            AppExceptionType::validation);
@@ -46,7 +55,8 @@ QString ApiPath::segment(const QString& value) {
 
 QString ApiPath::query(const std::vector<std::pair<QString, QString>>& parameters) {
     QStringList parts;
-    for (const auto& [name, value] : parameters) parts << encodeComponent(name) + QLatin1Char('=') + encodeComponent(value);
+    for (const auto& [name, value] : parameters)
+        parts << encodeComponent(name) + QLatin1Char('=') + encodeComponent(value);
     return parts.join(QLatin1Char('&'));
 }
 

@@ -4,7 +4,9 @@ namespace tpos {
 
 namespace {
 
-QString generalFailureText() { return QStringLiteral("API request failed"); }
+QString generalFailureText() {
+    return QStringLiteral("API request failed");
+}
 
 // The text form of a JSON value for messages and codes: texts as they are, other scalars as JSON.
 std::optional<QString> scalarText(const Json& value) {
@@ -42,7 +44,8 @@ AppExceptionType typeOf(const ApiHttpResponse& response) {
     switch (response.transportFailure) {
     case ApiTransportFailure::connection: return AppExceptionType::offline;
     case ApiTransportFailure::timeout: return AppExceptionType::timeout;
-    case ApiTransportFailure::other: return response.hasResponse() ? AppExceptionType::unknown : AppExceptionType::offline;
+    case ApiTransportFailure::other:
+        return response.hasResponse() ? AppExceptionType::unknown : AppExceptionType::offline;
     case ApiTransportFailure::cancelled:
     case ApiTransportFailure::certificate: return AppExceptionType::unknown;
     case ApiTransportFailure::none: break;
@@ -59,12 +62,14 @@ AppExceptionType typeOf(const ApiHttpResponse& response) {
 
 QString ApiResponseReader::notFoundText(const QByteArray& method, const QString& path) {
     return QStringLiteral("مسار API غير موجود على السيرفر: ") + QString::fromLatin1(method.toUpper()) +
-           QLatin1Char(' ') + path + QStringLiteral(". تأكد أن نسخة backend المنشورة تحتوي مسارات نقطة البيع.");
+           QLatin1Char(' ') + path +
+           QStringLiteral(". تأكد أن نسخة backend المنشورة تحتوي مسارات نقطة البيع.");
 }
 
 QString ApiResponseReader::edgeProxyBlockText() {
-    return QStringLiteral("تعذر الوصول إلى السيرفر بسبب حماية Cloudflare. افتح التطبيق من جهاز أو شبكة مسموحة "
-                          "أو حدّث إعدادات الحماية للدومين.");
+    return QStringLiteral(
+        "تعذر الوصول إلى السيرفر بسبب حماية Cloudflare. افتح التطبيق من جهاز أو شبكة مسموحة "
+        "أو حدّث إعدادات الحماية للدومين.");
 }
 
 ApiEnvelope ApiResponseReader::readEnvelope(const Json& body) {
@@ -74,8 +79,8 @@ ApiEnvelope ApiResponseReader::readEnvelope(const Json& body) {
     if (body.contains("success") && body["success"].is_boolean() && !body["success"].get<bool>()) {
         std::optional<QString> message;
         if (body.contains("message")) message = scalarText(body["message"]);
-        throw AppException(message.value_or(QStringLiteral("API request failed")), AppExceptionType::validation,
-                           std::nullopt, errorCode(body), errorDetails(body));
+        throw AppException(message.value_or(QStringLiteral("API request failed")),
+                           AppExceptionType::validation, std::nullopt, errorCode(body), errorDetails(body));
     }
     const Json& data = body.contains("data") ? body["data"] : body;
     ApiEnvelope envelope;
@@ -99,7 +104,8 @@ std::optional<QString> ApiResponseReader::messageFromErrorBody(const Json& body)
             } else {
                 text = scalarText(value);
             }
-            if (text && !text->trimmed().isEmpty()) return toQString(key) + QStringLiteral(": ") + text->trimmed();
+            if (text && !text->trimmed().isEmpty())
+                return toQString(key) + QStringLiteral(": ") + text->trimmed();
         }
     }
     if (const QString message = trimmedText(body, "message"); !message.isEmpty()) return message;
@@ -118,7 +124,8 @@ std::optional<QString> ApiResponseReader::messageFromErrorBody(const Json& body)
         return edgeProxyBlockText();
     }
     if (raw.toLower().contains(QLatin1String("cloudflare")) && raw.contains(QLatin1String("403"))) {
-        return QStringLiteral("السيرفر رفض الطلب عبر Cloudflare. تحقق من إعدادات الحماية أو الدومين المستخدم في التطبيق.");
+        return QStringLiteral(
+            "السيرفر رفض الطلب عبر Cloudflare. تحقق من إعدادات الحماية أو الدومين المستخدم في التطبيق.");
     }
     return std::nullopt;
 }
@@ -135,12 +142,14 @@ AppException ApiResponseReader::exceptionFrom(const ApiHttpResponse& response) {
 
     std::optional<int> status;
     if (response.hasResponse()) status = response.status;
-    return AppException(message, typeOf(response), status, errorCode(response.body), errorDetails(response.body));
+    return AppException(message, typeOf(response), status, errorCode(response.body),
+                        errorDetails(response.body));
 }
 
 QString ApiResponseReader::errorMessageFrom(const ApiHttpResponse& response) {
     if (response.status == 404) return notFoundText(response.method, response.path);
-    if (response.body.is_object() && response.body.contains("message") && response.body["message"].is_string()) {
+    if (response.body.is_object() && response.body.contains("message") &&
+        response.body["message"].is_string()) {
         const QString message = toQString(response.body["message"].get<std::string>());
         if (!message.trimmed().isEmpty()) return message;
     }

@@ -21,7 +21,8 @@ std::optional<AppException> failureOf(QCoro::Task<ApiEnvelope>&& task) {
     return std::nullopt;
 }
 
-BackofficeReply rawReply(int status, const QByteArray& body, const QByteArray& contentType = "application/json") {
+BackofficeReply rawReply(int status, const QByteArray& body,
+                         const QByteArray& contentType = "application/json") {
     BackofficeReply reply;
     reply.status = status;
     reply.body = body;
@@ -29,7 +30,9 @@ BackofficeReply rawReply(int status, const QByteArray& body, const QByteArray& c
     return reply;
 }
 
-QString header(const BackofficeRequest& request, const char* name) { return QString::fromUtf8(request.header(name)); }
+QString header(const BackofficeRequest& request, const char* name) {
+    return QString::fromUtf8(request.header(name));
+}
 
 } // namespace
 
@@ -53,19 +56,23 @@ TEST_F(ApiClientTest, EveryRequestCarriesClientLanguageRequestIdTokenAndRegister
     EXPECT_EQ(header(first, "X-Register-Code"), QStringLiteral("REG-1"));
     EXPECT_EQ(header(first, "X-Device-Id"), QStringLiteral("77"));
     EXPECT_EQ(header(first, "X-Device-Code"), QStringLiteral("DEV-77")) << "values are trimmed";
-    static const QRegularExpression uuid(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
-    EXPECT_TRUE(uuid.match(header(first, "X-Request-Id")).hasMatch()) << header(first, "X-Request-Id").toStdString();
+    static const QRegularExpression uuid(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    EXPECT_TRUE(uuid.match(header(first, "X-Request-Id")).hasMatch())
+        << header(first, "X-Request-Id").toStdString();
     EXPECT_NE(header(first, "X-Request-Id"), header(backoffice->requests()[1], "X-Request-Id"))
         << "each request gets its own id";
 }
 
 TEST_F(ApiClientTest, ContextHeaderSettersRemoveBlankAndNullValues) {
-    struct Case { Json value; std::optional<QString> header; const char* why; };
+    struct Case {
+        Json value;
+        std::optional<QString> header;
+        const char* why;
+    };
     const Case cases[] = {
-        {Json(12), QStringLiteral("12"), "an integer"},
-        {Json("12"), QStringLiteral("12"), "a text"},
-        {Json("   "), std::nullopt, "blank removes"},
-        {Json("null"), std::nullopt, "the text null removes"},
+        {Json(12), QStringLiteral("12"), "an integer"}, {Json("12"), QStringLiteral("12"), "a text"},
+        {Json("   "), std::nullopt, "blank removes"},   {Json("null"), std::nullopt, "the text null removes"},
         {Json(nullptr), std::nullopt, "none removes"},
     };
     for (const auto& c : cases) {
@@ -76,7 +83,8 @@ TEST_F(ApiClientTest, ContextHeaderSettersRemoveBlankAndNullValues) {
     client->setPosContext(Json(1), Json(2), Json("R"), Json(3), Json("D"));
     client->clearPosContext();
     await(client->getEnvelope(QStringLiteral("/api/health")));
-    for (const char* name : {"X-Store-Id", "X-Register-Id", "X-Register-Code", "X-Device-Id", "X-Device-Code"}) {
+    for (const char* name :
+         {"X-Store-Id", "X-Register-Id", "X-Register-Code", "X-Device-Id", "X-Device-Code"}) {
         EXPECT_FALSE(backoffice->lastRequest().hasHeader(name)) << name;
     }
 }
@@ -97,7 +105,8 @@ TEST_F(ApiClientTest, ContextHeaderSourceGivesTheRegisterHeadersOfEachRequest) {
 TEST_F(ApiClientTest, TokenReaderSuppliesTheTokenAndBecomesTheCurrentOne) {
     const QString stored = backoffice->issueToken();
     std::optional<QString> readerValue = QStringLiteral("  ") + stored + QStringLiteral("  ");
-    client->setTokenReader([&readerValue]() -> QCoro::Task<std::optional<QString>> { co_return readerValue; });
+    client->setTokenReader(
+        [&readerValue]() -> QCoro::Task<std::optional<QString>> { co_return readerValue; });
     await(client->fetchPosRegisters());
     EXPECT_EQ(header(backoffice->lastRequest(), "Authorization"), QStringLiteral("Bearer ") + stored);
     EXPECT_EQ(client->authToken(), stored) << "the read token is now the default";
@@ -111,15 +120,19 @@ TEST_F(ApiClientTest, TokenReaderSuppliesTheTokenAndBecomesTheCurrentOne) {
 TEST_F(ApiClientTest, LoginNeverCarriesATokenAndSendsThePasswordUnderThreeNames) {
     backoffice->seedDemoStore();
     client->setAuthToken(QStringLiteral("9|old"));
-    const ApiEnvelope reply = await(client->login(QStringLiteral("device-1"), QString::fromLatin1(TestBackoffice::demoPassword),
-                                                  QString::fromLatin1(TestBackoffice::demoPhone)));
+    const ApiEnvelope reply =
+        await(client->login(QStringLiteral("device-1"), QString::fromLatin1(TestBackoffice::demoPassword),
+                            QString::fromLatin1(TestBackoffice::demoPhone)));
     const BackofficeRequest request = backoffice->lastRequest();
     EXPECT_FALSE(request.hasHeader("Authorization"));
-    EXPECT_EQ(client->authorizationHeader(), QStringLiteral("Bearer 9|old")) << "the default stays for later requests";
+    EXPECT_EQ(client->authorizationHeader(), QStringLiteral("Bearer 9|old"))
+        << "the default stays for later requests";
     const Json body = Json::parse(request.body.toStdString());
-    const std::vector<std::string> keys = {"phone_e164", "password", "pin", "employee_pin", "app_type", "device_id"};
+    const std::vector<std::string> keys = {"phone_e164",   "password", "pin",
+                                           "employee_pin", "app_type", "device_id"};
     std::vector<std::string> sent;
-    for (const auto& item : body.items()) sent.push_back(item.key());
+    for (const auto& item : body.items())
+        sent.push_back(item.key());
     EXPECT_EQ(sent, keys);
     EXPECT_EQ(body["pin"], body["password"]);
     EXPECT_EQ(body["employee_pin"], body["password"]);
@@ -128,7 +141,11 @@ TEST_F(ApiClientTest, LoginNeverCarriesATokenAndSendsThePasswordUnderThreeNames)
 }
 
 TEST_F(ApiClientTest, EnvelopeDataIsAlwaysAnObject) {
-    struct Case { const char* body; const char* data; const char* why; };
+    struct Case {
+        const char* body;
+        const char* data;
+        const char* why;
+    };
     const Case cases[] = {
         {R"({"success":true,"data":[1,2]})", R"({"items":[1,2]})", "a list becomes items"},
         {R"({"success":true,"data":null})", "{}", "null becomes an empty object"},
@@ -141,12 +158,19 @@ TEST_F(ApiClientTest, EnvelopeDataIsAlwaysAnObject) {
         const ApiEnvelope envelope = await(client->fetchPosRegisters());
         EXPECT_EQ(envelope.data, Json::parse(c.data)) << c.why;
     }
-    backoffice->script("GET", QStringLiteral("/api/pos/registers"), rawReply(200, R"({"data":{},"message":"done"})"));
+    backoffice->script("GET", QStringLiteral("/api/pos/registers"),
+                       rawReply(200, R"({"data":{},"message":"done"})"));
     EXPECT_EQ(await(client->fetchPosRegisters()).message, QStringLiteral("done"));
 }
 
 TEST_F(ApiClientTest, FailuresMapToAppExceptionTypes) {
-    struct Case { int status; QByteArray body; AppExceptionType type; const char* message; const char* why; };
+    struct Case {
+        int status;
+        QByteArray body;
+        AppExceptionType type;
+        const char* message;
+        const char* why;
+    };
     const QByteArray plain = R"({"success":false,"message":"refused"})";
     const Case cases[] = {
         {401, plain, AppExceptionType::unauthorized, "refused", "401"},
@@ -156,15 +180,19 @@ TEST_F(ApiClientTest, FailuresMapToAppExceptionTypes) {
         {422, R"({"success":false,"message":"x","error":{"code":"E1","details":{"phone":["bad"]}}})",
          AppExceptionType::validation, "phone: bad", "the first detail wins over the message"},
         {500, plain, AppExceptionType::server, "refused", "500"},
-        {503, "", AppExceptionType::server, "Server answered with status 503", "empty body: the transport's words"},
+        {503, "", AppExceptionType::server, "Server answered with status 503",
+         "empty body: the transport's words"},
         {418, plain, AppExceptionType::unknown, "refused", "any other status"},
         {502, "<html>Cloudflare 403 Forbidden</html>", AppExceptionType::server,
-         "السيرفر رفض الطلب عبر Cloudflare. تحقق من إعدادات الحماية أو الدومين المستخدم في التطبيق.", "edge proxy page"},
-        {403, R"({"title":"Access denied","detail":"Error 1010: browser signature banned"})", AppExceptionType::forbidden,
-         "تعذر الوصول إلى السيرفر بسبب حماية Cloudflare. افتح التطبيق من جهاز أو شبكة مسموحة أو حدّث إعدادات الحماية للدومين.",
+         "السيرفر رفض الطلب عبر Cloudflare. تحقق من إعدادات الحماية أو الدومين المستخدم في التطبيق.",
+         "edge proxy page"},
+        {403, R"({"title":"Access denied","detail":"Error 1010: browser signature banned"})",
+         AppExceptionType::forbidden,
+         "تعذر الوصول إلى السيرفر بسبب حماية Cloudflare. افتح التطبيق من جهاز أو شبكة مسموحة أو حدّث إعدادات "
+         "الحماية للدومين.",
          "edge proxy block"},
-        {400, R"({"title":"Bad input","detail":"name missing"})", AppExceptionType::validation, "Bad input: name missing",
-         "problem details"},
+        {400, R"({"title":"Bad input","detail":"name missing"})", AppExceptionType::validation,
+         "Bad input: name missing", "problem details"},
     };
     for (const auto& c : cases) {
         const QByteArray type = c.body.startsWith('<') ? "text/html" : "application/json";
@@ -178,8 +206,10 @@ TEST_F(ApiClientTest, FailuresMapToAppExceptionTypes) {
 }
 
 TEST_F(ApiClientTest, SuccessFalseAtStatus200IsAValidationFailureWithCodeAndDetails) {
-    backoffice->script("GET", QStringLiteral("/api/pos/context"),
-                       rawReply(200, R"({"success":false,"message":"x","error":{"code":"E1","details":{"phone":["bad"]}}})"));
+    backoffice->script(
+        "GET", QStringLiteral("/api/pos/context"),
+        rawReply(200,
+                 R"({"success":false,"message":"x","error":{"code":"E1","details":{"phone":["bad"]}}})"));
     const auto error = failureOf(client->validatePosContext());
     ASSERT_TRUE(error);
     EXPECT_EQ(error->type(), AppExceptionType::validation);
@@ -190,7 +220,11 @@ TEST_F(ApiClientTest, SuccessFalseAtStatus200IsAValidationFailureWithCodeAndDeta
 }
 
 TEST_F(ApiClientTest, BodiesThatAreNotObjectsAreInvalidResponses) {
-    struct Case { QByteArray body; QByteArray type; const char* why; };
+    struct Case {
+        QByteArray body;
+        QByteArray type;
+        const char* why;
+    };
     const Case cases[] = {
         {"[1,2]", "application/json", "a JSON list"},
         {"{\"success\": tru", "application/json", "truncated JSON"},
@@ -210,8 +244,9 @@ TEST_F(ApiClientTest, NotFoundNamesTheMethodAndPath) {
     signIn();
     const auto error = failureOf(client->getEnvelope(QStringLiteral("/api/pos/nowhere")));
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->message(), QStringLiteral("مسار API غير موجود على السيرفر: GET /api/pos/nowhere. تأكد أن نسخة backend "
-                                               "المنشورة تحتوي مسارات نقطة البيع."));
+    EXPECT_EQ(error->message(),
+              QStringLiteral("مسار API غير موجود على السيرفر: GET /api/pos/nowhere. تأكد أن نسخة backend "
+                             "المنشورة تحتوي مسارات نقطة البيع."));
     EXPECT_EQ(error->type(), AppExceptionType::unknown);
     EXPECT_EQ(error->statusCode(), 404);
 }
@@ -223,7 +258,8 @@ TEST_F(ApiClientTest, TransportFailuresWithoutAnAnswer) {
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->type(), AppExceptionType::offline);
     EXPECT_FALSE(refused->statusCode());
-    EXPECT_TRUE(refused->message().contains(QLatin1String("connection"), Qt::CaseInsensitive)) << refused->message().toStdString();
+    EXPECT_TRUE(refused->message().contains(QLatin1String("connection"), Qt::CaseInsensitive))
+        << refused->message().toStdString();
 
     // The server accepts but answers later than the time-out.
     BackofficeReply slow;
@@ -233,7 +269,8 @@ TEST_F(ApiClientTest, TransportFailuresWithoutAnAnswer) {
     const auto late = failureOf(client->validatePosContext());
     ASSERT_TRUE(late);
     EXPECT_EQ(late->type(), AppExceptionType::timeout);
-    EXPECT_TRUE(late->message().contains(QLatin1String("timeout"), Qt::CaseInsensitive)) << late->message().toStdString();
+    EXPECT_TRUE(late->message().contains(QLatin1String("timeout"), Qt::CaseInsensitive))
+        << late->message().toStdString();
 
     // The server closes the connection without a word (every time: Qt's transport itself sends a
     // request again when the connection closes before any byte of an answer).
@@ -250,7 +287,8 @@ TEST_F(ApiClientTest, TransportFailuresWithoutAnAnswer) {
     // A request that changes something is never sent twice, not even by the transport.
     backoffice->clearRequests();
     backoffice->script("POST", QStringLiteral("/api/pos/registers/11/open-shift"), dropped, -1);
-    const auto cutOpen = failureOf(client->openShift(Json(52), QStringLiteral("local-1"), 5000, QStringLiteral("11")));
+    const auto cutOpen =
+        failureOf(client->openShift(Json(52), QStringLiteral("local-1"), 5000, QStringLiteral("11")));
     ASSERT_TRUE(cutOpen);
     EXPECT_EQ(cutOpen->type(), AppExceptionType::offline);
     EXPECT_EQ(backoffice->requests().size(), 1);
@@ -259,12 +297,14 @@ TEST_F(ApiClientTest, TransportFailuresWithoutAnAnswer) {
 TEST_F(ApiClientTest, UnauthorisedHandlerRunsOnlyForTheCurrentToken) {
     QStringList calls;
     ApiClient::setUnauthorizedHandler([&calls](const QString& value) { calls << value; });
-    const BackofficeReply unauthorised = TestBackoffice::fail(401, QStringLiteral("unauthenticated"), QStringLiteral("no"));
+    const BackofficeReply unauthorised =
+        TestBackoffice::fail(401, QStringLiteral("unauthenticated"), QStringLiteral("no"));
 
     client->setAuthToken(QStringLiteral("15|current"));
     backoffice->script("*", QStringLiteral("*"), unauthorised, -1);
     EXPECT_TRUE(failureOf(client->validatePosContext()));
-    EXPECT_EQ(calls, QStringList{QStringLiteral("Bearer 15|current")}) << "called once with the request's value";
+    EXPECT_EQ(calls, QStringList{QStringLiteral("Bearer 15|current")})
+        << "called once with the request's value";
 
     // A late 401 for an older token after a new sign-in: the newer session stays.
     BackofficeReply slow = unauthorised;
@@ -292,25 +332,35 @@ TEST_F(ApiClientTest, AuthTracesCarryOnlyTheTokenId) {
 
     const QString all = lines.join(QLatin1Char('\n'));
     EXPECT_FALSE(all.contains(QLatin1String("very-secret-part"))) << all.toStdString();
-    ASSERT_EQ(lines.size(), 2) << "request and error of the traced path; the health check is not traced\n" << all.toStdString();
+    ASSERT_EQ(lines.size(), 2) << "request and error of the traced path; the health check is not traced\n"
+                               << all.toStdString();
     EXPECT_TRUE(lines[0].contains(QLatin1String("api.auth_trace.request")));
     EXPECT_TRUE(lines[0].contains(QLatin1String("path=/api/pos/bootstrap has_auth=true token_id=15")));
     EXPECT_TRUE(lines[1].contains(QLatin1String("api.auth_trace.error")));
-    EXPECT_TRUE(lines[1].contains(QLatin1String("status=401 request_has_auth=true token_id=15 matches_current=true")));
+    EXPECT_TRUE(lines[1].contains(
+        QLatin1String("status=401 request_has_auth=true token_id=15 matches_current=true")));
 }
 
 TEST(ApiClientTokenId, IsTheNumberBeforeTheBarOrNull) {
-    struct Case { std::optional<QString> value; const char* id; };
+    struct Case {
+        std::optional<QString> value;
+        const char* id;
+    };
     const Case cases[] = {
         {QStringLiteral("Bearer 15|abc"), "15"}, {QStringLiteral("Bearer abc"), "null"},
         {QStringLiteral("Bearer |abc"), "null"}, {QStringLiteral("Bearer x1|abc"), "null"},
         {QStringLiteral("7|abc"), "7"},          {std::nullopt, "null"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ApiClient::tokenId(c.value), QString::fromLatin1(c.id)) << c.value.value_or("none").toStdString();
+    for (const auto& c : cases)
+        EXPECT_EQ(ApiClient::tokenId(c.value), QString::fromLatin1(c.id))
+            << c.value.value_or("none").toStdString();
 }
 
 TEST(ApiClientBaseUrl, EnvironmentOverrideMustBeHttpsOrLoopback) {
-    struct Case { const char* configured; const char* used; };
+    struct Case {
+        const char* configured;
+        const char* used;
+    };
     const Case cases[] = {
         {"http://127.0.0.1:8787", "http://127.0.0.1:8787"},
         {"https://staging.example.com", "https://staging.example.com"},
@@ -326,5 +376,8 @@ TEST(ApiClientBaseUrl, EnvironmentOverrideMustBeHttpsOrLoopback) {
         const QString expected = c.used ? QString::fromLatin1(c.used) : built;
         EXPECT_EQ(ApiClient::defaultBaseUrl(), expected) << c.configured;
     }
-    if (saved.isEmpty()) qunsetenv("TARVELO_POS_API_BASE_URL"); else qputenv("TARVELO_POS_API_BASE_URL", saved);
+    if (saved.isEmpty())
+        qunsetenv("TARVELO_POS_API_BASE_URL");
+    else
+        qputenv("TARVELO_POS_API_BASE_URL", saved);
 }

@@ -11,15 +11,22 @@ using namespace tpos;
 namespace {
 std::vector<std::string> keysOf(const Json& object) {
     std::vector<std::string> keys;
-    for (const auto& item : object.items()) keys.push_back(item.key());
+    for (const auto& item : object.items())
+        keys.push_back(item.key());
     return keys;
 }
 
-Json bodyOf(const BackofficeRequest& request) { return Json::parse(request.body.toStdString()); }
+Json bodyOf(const BackofficeRequest& request) {
+    return Json::parse(request.body.toStdString());
+}
 } // namespace
 
 TEST(ApiPathSegment, EncodesOutsideInputAsOneSegment) {
-    struct Case { const char* value; const char* encoded; const char* why; };
+    struct Case {
+        const char* value;
+        const char* encoded;
+        const char* why;
+    };
     const Case cases[] = {
         {"12", "12", "plain ids stay"},
         {"A-z_0.9!~*'()", "A-z_0.9!~*'()", "unreserved characters stay"},
@@ -49,14 +56,18 @@ using ApiEndpointsTest = BackofficeFixture;
 
 TEST_F(ApiEndpointsTest, PathParametersReachTheServerAsOneEncodedSegment) {
     signIn();
-    struct Case { std::function<QCoro::Task<ApiEnvelope>()> call; const char* rawPath; const char* why; };
+    struct Case {
+        std::function<QCoro::Task<ApiEnvelope>()> call;
+        const char* rawPath;
+        const char* why;
+    };
     const Case cases[] = {
         {[&] { return client->openShift(Json(1), QStringLiteral("l"), 0, QStringLiteral("12/a")); },
          "/api/pos/registers/12%2Fa/open-shift", "slash in a register id"},
-        {[&] { return client->fetchProductByBarcode(QStringLiteral("62 81")); }, "/api/pos/products/barcode/62%2081",
-         "space in a barcode"},
-        {[&] { return client->fetchProductByBarcode(QStringLiteral("a..b")); }, "/api/pos/products/barcode/a..b",
-         "dots inside a value"},
+        {[&] { return client->fetchProductByBarcode(QStringLiteral("62 81")); },
+         "/api/pos/products/barcode/62%2081", "space in a barcode"},
+        {[&] { return client->fetchProductByBarcode(QStringLiteral("a..b")); },
+         "/api/pos/products/barcode/a..b", "dots inside a value"},
         {[&] { return client->closeShift(0, Json(1), std::nullopt, QStringLiteral("../../auth/login")); },
          "/api/pos/shifts/..%2F..%2Fauth%2Flogin/close", "climbing shift id"},
     };
@@ -68,7 +79,8 @@ TEST_F(ApiEndpointsTest, PathParametersReachTheServerAsOneEncodedSegment) {
         }
         EXPECT_EQ(backoffice->lastRequest().rawPath, QByteArray(c.rawPath)) << c.why;
     }
-    const QStringList segments = backoffice->requestsTo(QStringLiteral("/api/pos/registers/12%2Fa/open-shift")).value(0).segments();
+    const QStringList segments =
+        backoffice->requestsTo(QStringLiteral("/api/pos/registers/12%2Fa/open-shift")).value(0).segments();
     EXPECT_EQ(segments.value(3), QStringLiteral("12/a")) << "the server reads the id as one value";
 
     // A dot run never leaves the terminal: it would climb to another endpoint.
@@ -79,12 +91,18 @@ TEST_F(ApiEndpointsTest, PathParametersReachTheServerAsOneEncodedSegment) {
 
 TEST_F(ApiEndpointsTest, PullSendsTheCursorOnlyWhenItIsNotBlank) {
     signIn();
-    struct Case { std::optional<QString> cursor; const char* query; };
-    const Case cases[] = {{std::nullopt, ""}, {QStringLiteral(" "), ""}, {QStringLiteral(" c1 "), "cursor=%20c1%20"},
+    struct Case {
+        std::optional<QString> cursor;
+        const char* query;
+    };
+    const Case cases[] = {{std::nullopt, ""},
+                          {QStringLiteral(" "), ""},
+                          {QStringLiteral(" c1 "), "cursor=%20c1%20"},
                           {QStringLiteral("a&b=c"), "cursor=a%26b%3Dc"}};
     for (const auto& c : cases) {
         await(client->pullPosSync(c.cursor));
-        EXPECT_EQ(backoffice->lastRequest().query, QByteArray(c.query)) << c.cursor.value_or("none").toStdString();
+        EXPECT_EQ(backoffice->lastRequest().query, QByteArray(c.query))
+            << c.cursor.value_or("none").toStdString();
     }
     EXPECT_EQ(backoffice->lastRequest().queryValue(QStringLiteral("cursor")), QStringLiteral("a&b=c"));
 }
@@ -93,16 +111,17 @@ TEST_F(ApiEndpointsTest, ProvisioningBodiesAndReplies) {
     signIn();
     const ApiEnvelope pos = await(client->provisionPosRegister());
     const Json registerBody = bodyOf(backoffice->lastRequest());
-    EXPECT_EQ(keysOf(registerBody), (std::vector<std::string>{"name_ar", "name_en", "register_code", "pos_mode",
-                                                              "allow_offline", "require_shift", "settings_json"}));
+    EXPECT_EQ(keysOf(registerBody),
+              (std::vector<std::string>{"name_ar", "name_en", "register_code", "pos_mode", "allow_offline",
+                                        "require_shift", "settings_json"}));
     EXPECT_TRUE(registerBody["register_code"].is_null());
     EXPECT_FALSE(pos.data["id"].is_null());
 
     await(client->provisionPosDevice(QStringLiteral("DEV-9"), std::nullopt, Json(nullptr)));
     const Json deviceBody = bodyOf(backoffice->lastRequest());
-    EXPECT_EQ(keysOf(deviceBody), (std::vector<std::string>{"device_code", "device_name", "device_type", "platform",
-                                                            "app_version", "pos_mode", "register_id", "register_code",
-                                                            "settings_json"}));
+    EXPECT_EQ(keysOf(deviceBody), (std::vector<std::string>{
+                                      "device_code", "device_name", "device_type", "platform", "app_version",
+                                      "pos_mode", "register_id", "register_code", "settings_json"}));
     EXPECT_TRUE(deviceBody["register_id"].is_null()) << "no numeric register id is sent as null";
     EXPECT_EQ(backoffice->state().devices.size(), 1u);
 }
@@ -110,10 +129,11 @@ TEST_F(ApiEndpointsTest, ProvisioningBodiesAndReplies) {
 TEST_F(ApiEndpointsTest, ShiftOpensAndClosesOnTheServer) {
     backoffice->seedDemoStore();
     signIn();
-    const ApiEnvelope opened = await(client->openShift(Json(52), QStringLiteral("local-7"), 25000, QStringLiteral("11")));
+    const ApiEnvelope opened =
+        await(client->openShift(Json(52), QStringLiteral("local-7"), 25000, QStringLiteral("11")));
     const Json openBody = bodyOf(backoffice->lastRequest());
-    EXPECT_EQ(keysOf(openBody), (std::vector<std::string>{"opening_cash_fils", "employee_id", "cashier_id", "notes",
-                                                          "local_id", "local_offline_uuid"}));
+    EXPECT_EQ(keysOf(openBody), (std::vector<std::string>{"opening_cash_fils", "employee_id", "cashier_id",
+                                                          "notes", "local_id", "local_offline_uuid"}));
     EXPECT_EQ(openBody["opening_cash_fils"], 25000);
     const QString shiftId = QString::number(opened.data["shift"]["id"].get<long long>());
 
@@ -152,6 +172,19 @@ TEST_F(ApiEndpointsTest, PushedEntriesAreAppliedOncePerIdempotencyKey) {
     EXPECT_EQ(second.data["results"][0]["entity_id"], first.data["results"][0]["entity_id"]);
     EXPECT_EQ(second.data["results"][0]["uuid"], "q-1-again") << "results are matched by the sent uuid";
     EXPECT_EQ(backoffice->state().pushed.size(), 1u);
+}
+
+TEST_F(ApiEndpointsTest, PushSendsTheFilsFormOfAmounts) {
+    signIn();
+    const Json body = Json::parse(R"({"items":[{"uuid":"q-1","idempotency_key":"k-1","payload":
+        {"total":"1.500","total_fils":1500,"lines":[{"unit_price":"0.500","unit_price_fils":500,"amount":"0.500"}]}}]})");
+    await(client->pushPosSync(body));
+    const Json sent = bodyOf(backoffice->lastRequest())["items"][0]["payload"];
+    EXPECT_FALSE(sent.contains("total")) << "the decimal twin of total_fils is dropped";
+    EXPECT_EQ(sent["total_fils"], 1500);
+    EXPECT_FALSE(sent["lines"][0].contains("unit_price"));
+    EXPECT_EQ(sent["lines"][0]["amount"], "0.500") << "a decimal without its fils twin is kept";
+    EXPECT_EQ(body["items"][0]["payload"]["total"], "1.500") << "the caller's body is not changed";
 }
 
 TEST_F(ApiEndpointsTest, DemoStoreServesCatalogueStaffAndCoupons) {

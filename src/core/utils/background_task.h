@@ -1,0 +1,35 @@
+#pragma once
+
+#include <qcorosignal.h>
+#include <qcorotask.h>
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+namespace tpos {
+
+// Awaits a QFuture on the UI thread (the work's exception is rethrown here).
+template <typename T> QCoro::Task<T> awaitFuture(QFuture<T> future) {
+    auto watcher = std::make_unique<QFutureWatcher<T>>();
+    watcher->setFuture(future);
+    if (!future.isFinished()) co_await qCoro(watcher.get(), &QFutureWatcherBase::finished);
+    if constexpr (std::is_void_v<T>) {
+        future.waitForFinished(); // rethrows the work's exception
+    } else {
+        co_return future.result();
+    }
+}
+
+// Runs blocking work (hashing, image encoding) on the global thread pool and awaits its result.
+// Not a coroutine itself: whatever the work needs travels inside `work`. (With GCC 12, a static
+// member coroutine taking QStrings by value, awaited inside another coroutine, had its parameter
+// copies freed twice; keeping the data in the work item avoids such frames.)
+template <typename Work> auto runInBackground(Work work) -> QCoro::Task<std::invoke_result_t<Work>> {
+    return awaitFuture(QtConcurrent::run(std::move(work)));
+}
+
+} // namespace tpos

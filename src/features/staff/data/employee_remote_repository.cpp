@@ -1,0 +1,277 @@
+#include "features/staff/data/employee_remote_repository.h"
+
+#include "core/api/api_path.h"
+#include "core/errors/app_logger.h"
+#include "core/utils/json_read.h"
+#include "features/staff/data/pin_hash.h"
+
+#include <QRegularExpression>
+
+namespace tpos {
+
+const Provider<EmployeeRemoteRepository> employeeRemoteRepositoryProvider{
+    "employeeRemoteRepository", [](ProviderContainer& container) {
+        return std::make_shared<EmployeeRemoteRepository>(
+            container.read(apiClientProvider), container.read(employeePinAttemptRepositoryProvider),
+            container.read(employeeLocalRepositoryProvider));
+    }};
+
+namespace {
+
+const QString staffPath = QStringLiteral("/api/pos/staff");
+const QString verifyPinPath = QStringLiteral("/api/pos/staff/verify-pin");
+
+std::optional<std::int64_t> numericId(const QString& id) {
+    bool ok = false;
+    const qlonglong value = id.trimmed().toLongLong(&ok);
+    return ok ? std::optional<std::int64_t>(value) : std::nullopt;
+}
+
+bool isFourDigits(const QString& pin) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{4}$"));
+    return digits.match(pin).hasMatch();
+}
+
+// No usable answer: nothing arrived, or the server does not offer PIN verification at all.
+bool isNetworkError(const ApiHttpResponse& response) {
+    return !response.hasResponse() || (response.status == 404 && response.path == verifyPinPath);
+}
+
+Json payload(const ApiHttpResponse& response) {
+    const Json& body = response.body;
+    if (!body.is_object()) throw AppException(QStringLiteral("استجابة الموظفين من الخادم غير صالحة."));
+    if (body.contains("success") && body["success"].is_boolean() && !body["success"].get<bool>()) {
+        throw AppException(
+            JsonRead::text(body, {"message"}).value_or(QStringLiteral("فشلت عملية الموظفين.")));
+    }
+    return body.contains("data") ? body["data"] : body;
+}
+
+std::vector<Json> extractList(const Json& value) {
+    std::vector<Json> records;
+    if (value.is_array()) {
+        for (const Json& element : value) {
+            if (element.is_object()) records.push_back(element);
+        }
+        return records;
+    }
+    if (!value.is_object()) return records;
+    for (const char* key : {"data", "items", "staff", "employees"}) {
+        if (!value.contains(key)) continue;
+        const Json& inner = value[key];
+        if (inner.is_array()) return extractList(inner); // an empty list here means no employees
+        std::vector<Json> nested = extractList(inner);
+        if (!nested.empty()) return nested;
+    }
+    return records;
+}
+
+Json extractMap(const Json& value) {
+    if (!value.is_object()) throw AppException(QStringLiteral("لم يُرجع الخادم بيانات الموظف المحفوظة."));
+    for (const char* key : {"staff", "employee", "data"}) {
+        if (value.contains(key) && value[key].is_object()) return value[key];
+    }
+    return value;
+}
+
+Json trimmedOrNull(const std::optional<QString>& value) {
+    const QString trimmed = value.value_or(QString()).trimmed();
+    return trimmed.isEmpty() ? Json(nullptr) : Json(trimmed);
+}
+
+Json staffPayload(const Employee& employee) {
+    Json body = Json::object();
+    body["name"] = employee.name.trimmed();
+    body["phone"] = trimmedOrNull(employee.phone);
+    body["email"] = trimmedOrNull(employee.email);
+    const QString role = employee.role.trimmed();
+    body["role_code"] = role.isEmpty() ? QStringLiteral("cashier") : role;
+    body["status"] = employee.active ? "active" : "inactive";
+    body["can_login"] = employee.active;
+    Json codes = Json::array();
+    for (const QString& code : employee.permissionCodes())
+        codes.push_back(code);
+    body["permissions_json"] = codes;
+    return body;
+}
+
+void throwIfFailed(const ApiHttpResponse& response) {
+    if (!response.succeeded()) throw AppException(ApiClient::errorMessageFrom(response));
+}
+
+} // namespace
+
+EmployeeRemoteRepository::EmployeeRemoteRepository(std::shared_ptr<ApiClient> api,
+                                                   std::shared_ptr<EmployeePinAttemptRepository> attempts,
+                                                   std::shared_ptr<EmployeeLocalRepository> cache)
+    : _api(std::move(api)), _attempts(std::move(attempts)), _cache(std::move(cache)) {}
+
+QString EmployeeRemoteRepository::wrongPinText() {
+    return QStringLiteral("رمز PIN غير صحيح.");
+}
+
+QString EmployeeRemoteRepository::lockText(std::optional<std::chrono::seconds> remaining) {
+    if (remaining) {
+        return QStringLiteral(
+                   "تم إيقاف إدخال رمز PIN مؤقتاً بسبب محاولات خاطئة متكررة. حاول مرة أخرى بعد %1 ثانية.")
+            .arg(remaining->count());
+    }
+    return QStringLiteral("تم إيقاف إدخال رمز PIN مؤقتاً بسبب محاولات خاطئة متكررة. حاول مرة أخرى بعد قليل.");
+}
+
+QCoro::Task<std::vector<Employee>> EmployeeRemoteRepository::all() {
+    const ApiHttpResponse response = co_await _api->send(QByteArrayLiteral("GET"), staffPath);
+    throwIfFailed(response);
+    std::vector<Employee> employees;
+    for (const Json& record : extractList(payload(response))) {
+        Employee employee = Employee::fromJson(record);
+        if (!employee.id.isEmpty() && !employee.name.trimmed().isEmpty())
+            employees.push_back(std::move(employee));
+    }
+    co_return employees;
+}
+
+QCoro::Task<Employee> EmployeeRemoteRepository::save(Employee employee, QString accountPassword) {
+    const auto id = numericId(employee.id);
+    if (id) {
+        Employee saved = co_await saveExisting(std::move(employee), *id, accountPassword);
+        co_return saved;
+    }
+    Employee created = co_await saveNew(std::move(employee), accountPassword);
+    co_return created;
+}
+
+QCoro::Task<Employee> EmployeeRemoteRepository::saveNew(Employee employee, QString accountPassword) {
+    const QString pin = employee.pinHash.value_or(QString()).trimmed();
+    if (accountPassword.trimmed().isEmpty())
+        throw AppException(QStringLiteral("كلمة سر الحساب مطلوبة لإضافة موظف جديد."));
+    if (!isFourDigits(pin))
+        throw AppException(QStringLiteral("رمز PIN للموظف الجديد يجب أن يتكون من 4 أرقام."));
+    if (employee.phone.value_or(QString()).trimmed().isEmpty()) {
+        throw AppException(QStringLiteral("رقم هاتف الموظف مطلوب عند إنشاء حساب جديد."));
+    }
+    Json body = staffPayload(employee);
+    body["pin"] = pin;
+    body["account_password"] = accountPassword;
+    const ApiHttpResponse response = co_await _api->send(QByteArrayLiteral("POST"), staffPath, body);
+    throwIfFailed(response);
+    const Employee saved = Employee::fromJson(extractMap(payload(response)));
+    const QString hash = co_await PinHash::bcryptAsync(pin);
+    co_return saved.copyWith(hash);
+}
+
+QCoro::Task<Employee> EmployeeRemoteRepository::saveExisting(Employee employee, std::int64_t id,
+                                                             QString accountPassword) {
+    const QString memberPath = staffPath + QLatin1Char('/') + ApiPath::segment(QString::number(id));
+    Json body = staffPayload(employee);
+    body["account_password"] = accountPassword.trimmed();
+    const ApiHttpResponse response = co_await _api->send(QByteArrayLiteral("PUT"), memberPath, body);
+    throwIfFailed(response);
+    Employee saved = Employee::fromJson(extractMap(payload(response)));
+
+    const QString pinField = employee.pinHash.value_or(QString()).trimmed();
+    if (!pinField.isEmpty() && !Employee::isHashedPin(pinField)) {
+        // The other changes are already saved; only the new PIN is refused below.
+        if (accountPassword.trimmed().isEmpty())
+            throw AppException(QStringLiteral("كلمة سر حساب رقم الهاتف مطلوبة لإعادة تعيين PIN."));
+        if (!isFourDigits(pinField)) throw AppException(QStringLiteral("رمز PIN يجب أن يتكون من 4 أرقام."));
+        Json reset = Json::object();
+        reset["pin"] = pinField;
+        reset["account_password"] = accountPassword.trimmed();
+        const ApiHttpResponse resetResponse =
+            co_await _api->send(QByteArrayLiteral("POST"), memberPath + QStringLiteral("/reset-pin"), reset);
+        throwIfFailed(resetResponse);
+        payload(resetResponse);
+        const QString hash = co_await PinHash::bcryptAsync(pinField);
+        saved = saved.copyWith(hash);
+        co_await _attempts->clear();
+    } else if (!saved.hasHashedPin() && employee.hasHashedPin()) {
+        saved = saved.copyWith(employee.pinHash);
+    }
+    co_return saved;
+}
+
+QCoro::Task<> EmployeeRemoteRepository::remove(QString id) {
+    const auto numeric = numericId(id);
+    if (!numeric) throw AppException(QStringLiteral("تعذر تحديد سجل الموظف على الخادم."));
+    const ApiHttpResponse response =
+        co_await _api->send(QByteArrayLiteral("DELETE"),
+                            staffPath + QLatin1Char('/') + ApiPath::segment(QString::number(*numeric)));
+    throwIfFailed(response);
+    payload(response);
+    co_await _attempts->clear();
+}
+
+QCoro::Task<> EmployeeRemoteRepository::requireLiveServerConnection() {
+    const ApiHttpResponse response = co_await _api->send(QByteArrayLiteral("GET"), staffPath);
+    if (response.succeeded()) co_return;
+    if (isNetworkError(response)) {
+        throw AppException(QStringLiteral("إضافة الموظف تعمل فقط عند الاتصال المباشر بالسيرفر."),
+                           AppExceptionType::offline);
+    }
+    throw AppException(ApiClient::errorMessageFrom(response), AppExceptionType::validation, response.status);
+}
+
+QCoro::Task<> EmployeeRemoteRepository::failedAttempt(QString message) {
+    // The pause that this failure starts is shown at once rather than at the next try.
+    const auto pause = co_await _attempts->recordFailure();
+    throw EmployeePinVerificationException(pause ? lockText(pause) : message);
+}
+
+QCoro::Task<Employee> EmployeeRemoteRepository::verifyPin(Employee employee, QString pin) {
+    const auto locked = co_await _attempts->lockRemaining();
+    if (locked) throw EmployeePinVerificationException(lockText(locked));
+    const auto id = numericId(employee.id);
+    if (!id) throw EmployeePinVerificationException(QStringLiteral("تعذر تحديد الموظف على الخادم."));
+
+    Json body = Json::object();
+    body["staff_id"] = *id;
+    body["pin"] = pin;
+    const ApiHttpResponse response = co_await _api->send(QByteArrayLiteral("POST"), verifyPinPath, body);
+    if (response.succeeded()) {
+        const Employee verified = Employee::fromJson(extractMap(payload(response)));
+        co_await _attempts->clear();
+        // The hash of the PIN just accepted replaces the cached one, so a PIN changed elsewhere
+        // stops working offline after the first online sign-in with the new one.
+        const QString hash = co_await PinHash::bcryptAsync(pin);
+        const std::optional<Employee> cached = co_await _cache->find(employee.id);
+        co_await _cache->save((cached ? *cached : employee).copyWith(hash));
+        co_return verified.copyWith(hash);
+    }
+    if (isNetworkError(response)) {
+        Employee checked = co_await verifyOffline(std::move(employee), std::move(pin));
+        co_return checked;
+    }
+    if (response.status == 429) {
+        const auto pause = co_await _attempts->recordFailure();
+        throw EmployeePinVerificationException(lockText(pause));
+    }
+    if (response.status == 422) {
+        co_await failedAttempt(wrongPinText());
+    }
+    throw EmployeePinVerificationException(ApiClient::errorMessageFrom(response));
+}
+
+QCoro::Task<Employee> EmployeeRemoteRepository::verifyOffline(Employee employee, QString pin) {
+    // The cache may hold a newer hash than the record on screen.
+    const std::optional<Employee> cached = co_await _cache->find(employee.id);
+    const Employee basis = cached ? *cached : employee;
+    const bool hasHash = basis.hasHashedPin();
+    // (co_await stays out of && and ?: : GCC 12 mis-handles temporaries there.)
+    bool accepted = false;
+    if (hasHash) accepted = co_await PinHash::verifyAsync(pin, *basis.pinHash);
+    if (accepted) {
+        co_await _attempts->clear();
+        co_return basis;
+    }
+    AppLogger::log(QStringLiteral("employee.pin_verify.offline_failed staff_id=") + employee.id +
+                   QStringLiteral(" cached_hash=") +
+                   (hasHash ? QStringLiteral("true") : QStringLiteral("false")));
+    const QString message =
+        hasHash ? wrongPinText()
+                : QStringLiteral("لا يمكن التحقق من هذا الموظف دون اتصال. نفّذ مزامنة كاملة أولاً.");
+    co_await failedAttempt(message);
+    co_return basis; // not reached: failedAttempt always throws
+}
+
+} // namespace tpos

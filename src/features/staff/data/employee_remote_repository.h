@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/api/api_client.h"
+#include "core/errors/app_exception.h"
+#include "core/utils/provider_container.h"
+#include "features/staff/data/employee_local_repository.h"
+#include "features/staff/data/employee_pin_attempt_repository.h"
+#include "features/staff/models/employee.h"
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace tpos {
+
+// A failed PIN check; its message is what the PIN sheet shows.
+class EmployeePinVerificationException : public AppException {
+public:
+    explicit EmployeePinVerificationException(QString message) : AppException(std::move(message)) {}
+};
+
+// The store's staff on the back-office server, and PIN verification online with an offline
+// fallback on the cached hash. Requests go through the client's HTTP layer directly (headers,
+// token and traces apply); this repository reads replies and maps failures itself.
+class EmployeeRemoteRepository {
+public:
+    EmployeeRemoteRepository(std::shared_ptr<ApiClient> api,
+                             std::shared_ptr<EmployeePinAttemptRepository> attempts,
+                             std::shared_ptr<EmployeeLocalRepository> cache);
+
+    QCoro::Task<std::vector<Employee>> all();
+    // The employee's PIN field holds its stored hash or a newly typed PIN; the account password
+    // of the management account confirms every change.
+    QCoro::Task<Employee> save(Employee employee, QString accountPassword);
+    QCoro::Task<> remove(QString id);
+    QCoro::Task<> requireLiveServerConnection();
+    QCoro::Task<Employee> verifyPin(Employee employee, QString pin);
+
+    static QString wrongPinText();
+    static QString lockText(std::optional<std::chrono::seconds> remaining);
+
+private:
+    QCoro::Task<Employee> saveNew(Employee employee, QString accountPassword);
+    QCoro::Task<Employee> saveExisting(Employee employee, std::int64_t id, QString accountPassword);
+    QCoro::Task<Employee> verifyOffline(Employee employee, QString pin);
+    QCoro::Task<> failedAttempt(QString message);
+
+    std::shared_ptr<ApiClient> _api;
+    std::shared_ptr<EmployeePinAttemptRepository> _attempts;
+    std::shared_ptr<EmployeeLocalRepository> _cache;
+};
+
+extern const Provider<EmployeeRemoteRepository> employeeRemoteRepositoryProvider;
+
+} // namespace tpos

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/utils/json.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+
+namespace tpos {
+
+// The eleven things a staff member may be allowed to do at the register.
+enum class EmployeePermission {
+    sell,
+    openShift,
+    closeShift,
+    voidOrders,
+    giveDiscounts,
+    refund,
+    editPrices,
+    accessReports,
+    manageInventory,
+    manageEmployees,
+    accessSettings,
+};
+inline constexpr std::size_t employeePermissionCount = 11;
+
+// A staff member of the store as the terminal knows it. Server and register-context records come
+// in several shapes; fromJson settles every flag so the rest of the program reads booleans only.
+// toJson is the one cached form, and reading it back gives the same employee.
+struct Employee {
+    QString id;
+    QString name;
+    std::optional<QString> email;
+    std::optional<QString> phone;
+    std::optional<QString> staffCode;
+    // A bcrypt ("$2…") or Argon2 ("$argon…") hash; anything else is never kept here when read from
+    // JSON. The staff editor puts a newly typed PIN here before saving (see EmployeeRemoteRepository).
+    std::optional<QString> pinHash;
+    QString role = QStringLiteral("cashier"); // manager, admin, kitchen, waiter, delivery or cashier
+    bool active = true;
+    std::array<bool, employeePermissionCount> permissions{};
+
+    static Employee fromJson(const Json& record);
+    Json toJson() const;
+
+    bool can(EmployeePermission permission) const {
+        return permissions[static_cast<std::size_t>(permission)];
+    }
+    bool hasHashedPin() const;
+    // The codes the employee holds, as sent to the server.
+    QStringList permissionCodes() const;
+    Employee copyWith(std::optional<QString> newPinHash) const;
+
+    static QString normalizeRole(const QString& rawRole);
+    static bool isHashedPin(const QString& value);
+    // The flag key of a permission ("can_sell", ...).
+    static const char* permissionKey(EmployeePermission permission);
+
+    bool operator==(const Employee&) const = default;
+};
+
+} // namespace tpos

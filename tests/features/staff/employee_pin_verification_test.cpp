@@ -1,0 +1,215 @@
+#include "core/offline/memory_offline_store.h"
+#include "features/staff/data/employee_local_repository.h"
+#include "features/staff/data/employee_pin_attempt_repository.h"
+#include "features/staff/data/employee_remote_repository.h"
+#include "features/staff/data/pin_hash.h"
+#include "support/async_test.h"
+#include "support/backoffice_fixture.h"
+
+#include <argon2.h>
+#include <gtest/gtest.h>
+
+using namespace tpos;
+
+namespace {
+
+const QString cashierId = QStringLiteral("52");
+const QString offlineOnly = QStringLiteral("لا يمكن التحقق من هذا الموظف دون اتصال. نفّذ مزامنة كاملة أولاً.");
+
+QString argon2idHash(const char* pin) {
+    const char salt[] = "tarvelo-salt-16b";
+    char encoded[128];
+    argon2id_hash_encoded(2, 1 << 10, 1, pin, std::strlen(pin), salt, 16, 32, encoded, sizeof encoded);
+    return QString::fromLatin1(encoded);
+}
+
+// The repositories of one terminal over one offline store, talking to `client`.
+struct Terminal {
+    std::shared_ptr<OfflineStore> store = std::make_shared<MemoryOfflineStore>();
+    std::shared_ptr<ManualClock> clock =
+        std::make_shared<ManualClock>(UtcTime::fromMillis(1'700'000'000'000));
+    std::shared_ptr<EmployeeLocalRepository> cache = std::make_shared<EmployeeLocalRepository>(store);
+    std::shared_ptr<EmployeePinAttemptRepository> attempts =
+        std::make_shared<EmployeePinAttemptRepository>(store, clock);
+
+    std::unique_ptr<EmployeeRemoteRepository> staffOver(std::shared_ptr<ApiClient> client) const {
+        return std::make_unique<EmployeeRemoteRepository>(std::move(client), attempts, cache);
+    }
+};
+
+QString verifyFailure(EmployeeRemoteRepository& staff, const Employee& employee, const char* pin) {
+    try {
+        await(staff.verifyPin(employee, QString::fromLatin1(pin)));
+    } catch (const EmployeePinVerificationException& error) {
+        return error.message();
+    }
+    return QStringLiteral("<accepted>");
+}
+
+} // namespace
+
+TEST(PinHash, ChecksByThePrefixOfTheStoredHash) {
+    const QString bcrypt = PinHash::bcrypt(QStringLiteral("1234"));
+    EXPECT_TRUE(bcrypt.startsWith(QLatin1String("$2a$10$")));
+    struct Case {
+        QString hash;
+        const char* pin;
+        bool accepted;
+        const char* why;
+    };
+    const Case cases[] = {
+        {bcrypt, "1234", true, "bcrypt, right PIN"},
+        {bcrypt, "1235", false, "bcrypt, wrong PIN"},
+        {QStringLiteral("  ") + bcrypt, "1234", true, "surrounding blanks of the stored hash"},
+        {argon2idHash("1234"), "1234", true, "Argon2id, right PIN"},
+        {argon2idHash("1234"), "4321", false, "Argon2id, wrong PIN"},
+        {QStringLiteral("$argon2id$v=19$garbage"), "1234", false, "a broken Argon2 hash"},
+        {QStringLiteral("1234"), "1234", false, "a plain PIN is not a hash"},
+        {QString(), "", false, "nothing stored"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PinHash::verify(QString::fromLatin1(c.pin), c.hash), c.accepted) << c.why;
+    EXPECT_TRUE(await(PinHash::verifyAsync(QStringLiteral("1234"), bcrypt)))
+        << "the async form gives the same answer";
+}
+
+class EmployeePinVerificationTest : public BackofficeFixture {
+protected:
+    void SetUp() override {
+        BackofficeFixture::SetUp();
+        api = signedInDemoClient();
+        offlineApi = makeClient(closedPortUrl());
+        online = terminal.staffOver(api);
+        offline = terminal.staffOver(offlineApi);
+    }
+
+    Employee cashierWithHash(const QString& hash) {
+        Employee employee = Employee::fromJson(backoffice->state().staff[1]);
+        employee.pinHash = hash;
+        await(terminal.cache->save(employee));
+        return employee;
+    }
+
+    Terminal terminal;
+    std::shared_ptr<ApiClient> api;
+    std::shared_ptr<ApiClient> offlineApi;
+    std::unique_ptr<EmployeeRemoteRepository> online;
+    std::unique_ptr<EmployeeRemoteRepository> offline;
+};
+
+TEST_F(EmployeePinVerificationTest, OnlineCheckCachesTheHashOfThePinJustVerified) {
+    const Employee tapped = cashierWithHash(PinHash::bcrypt(QStringLiteral("1234")));
+    // The PIN was changed on another terminal.
+    Json reset = Json::object();
+    reset["pin"] = "5678";
+    reset["account_password"] = TestBackoffice::demoPassword;
+    await(api->postEnvelope(QStringLiteral("/api/pos/staff/52/reset-pin"), reset));
+
+    EXPECT_EQ(verifyFailure(*online, tapped, "1234"), EmployeeRemoteRepository::wrongPinText());
+    const Employee verified = await(online->verifyPin(tapped, QStringLiteral("5678")));
+    EXPECT_EQ(verified.id, cashierId);
+    ASSERT_TRUE(verified.pinHash);
+    EXPECT_TRUE(PinHash::verify(QStringLiteral("5678"), *verified.pinHash));
+    const Json sent = Json::parse(backoffice->lastRequest().body.toStdString());
+    EXPECT_EQ(sent["staff_id"], 52) << "the id goes as an integer";
+
+    // Offline afterwards, even with the stale record still on screen: the old PIN no longer works.
+    EXPECT_EQ(verifyFailure(*offline, tapped, "1234"), EmployeeRemoteRepository::wrongPinText());
+    EXPECT_EQ(await(offline->verifyPin(tapped, QStringLiteral("5678"))).id, cashierId);
+}
+
+TEST_F(EmployeePinVerificationTest, OfflineFallbackChecksTheCachedHash) {
+    struct Case {
+        std::optional<QString> hash;
+        const char* pin;
+        const char* outcome;
+        const char* why;
+    };
+    const Case cases[] = {
+        {PinHash::bcrypt(QStringLiteral("1234")), "1234", nullptr, "bcrypt, right PIN"},
+        {PinHash::bcrypt(QStringLiteral("1234")), "9999", "wrong", "bcrypt, wrong PIN"},
+        {argon2idHash("1234"), "1234", nullptr, "an Argon2 hash can be checked"},
+        {std::nullopt, "1234", "unsynced", "no cached hash"},
+    };
+    for (const auto& c : cases) {
+        await(terminal.attempts->clear());
+        Employee employee = Employee::fromJson(backoffice->state().staff[1]);
+        employee.pinHash = c.hash;
+        await(terminal.cache->save(employee));
+        const QString outcome = verifyFailure(*offline, employee, c.pin);
+        if (!c.outcome) {
+            EXPECT_EQ(outcome, QStringLiteral("<accepted>")) << c.why;
+        } else {
+            EXPECT_EQ(outcome, QLatin1String(c.outcome) == QLatin1String("wrong")
+                                   ? EmployeeRemoteRepository::wrongPinText()
+                                   : offlineOnly)
+                << c.why;
+        }
+    }
+}
+
+TEST_F(EmployeePinVerificationTest, ServerWithoutTheRouteIsTreatedAsOffline) {
+    const Employee tapped = cashierWithHash(PinHash::bcrypt(QStringLiteral("1111")));
+    backoffice->script(
+        "POST", QStringLiteral("/api/pos/staff/verify-pin"),
+        TestBackoffice::fail(404, QStringLiteral("not_found"), QStringLiteral("Route not found")), -1);
+    EXPECT_EQ(await(online->verifyPin(tapped, QStringLiteral("1111"))).id, cashierId)
+        << "checked against the cache";
+    EXPECT_EQ(verifyFailure(*online, tapped, "1234"), EmployeeRemoteRepository::wrongPinText())
+        << "the server's own PIN does not count when it cannot be asked";
+}
+
+TEST_F(EmployeePinVerificationTest, RepeatedWrongPinsLockEntryForADoublingPause) {
+    const Employee tapped = cashierWithHash(PinHash::bcrypt(QStringLiteral("1234")));
+    for (int i = 1; i < EmployeePinAttemptRepository::failuresBeforeLock; ++i) {
+        EXPECT_EQ(verifyFailure(*offline, tapped, "0000"), EmployeeRemoteRepository::wrongPinText())
+            << "try " << i;
+    }
+    EXPECT_EQ(verifyFailure(*offline, tapped, "0000"),
+              EmployeeRemoteRepository::lockText(std::chrono::seconds(30)));
+    EXPECT_EQ(verifyFailure(*offline, tapped, "1234"),
+              EmployeeRemoteRepository::lockText(std::chrono::seconds(30)))
+        << "even the right PIN waits";
+
+    // A restart does not reset the count: a new repository over the same store is still locked.
+    Terminal restarted;
+    restarted.store = terminal.store;
+    restarted.clock = terminal.clock;
+    restarted.attempts = std::make_shared<EmployeePinAttemptRepository>(restarted.store, restarted.clock);
+    restarted.cache = terminal.cache;
+    auto afterRestart = restarted.staffOver(offlineApi);
+    terminal.clock->advanceSeconds(20);
+    EXPECT_EQ(verifyFailure(*afterRestart, tapped, "1234"),
+              EmployeeRemoteRepository::lockText(std::chrono::seconds(10)));
+
+    terminal.clock->advanceSeconds(10);
+    EXPECT_EQ(verifyFailure(*afterRestart, tapped, "0000"),
+              EmployeeRemoteRepository::lockText(std::chrono::seconds(60)))
+        << "the next failure doubles the pause";
+    terminal.clock->advanceSeconds(60);
+    EXPECT_EQ(await(afterRestart->verifyPin(tapped, QStringLiteral("1234"))).id, cashierId);
+    EXPECT_TRUE(
+        await(terminal.store->getMetadata(QString::fromLatin1(EmployeePinAttemptRepository::metadataKey)))
+            .is_null())
+        << "a verified PIN clears the count";
+}
+
+TEST_F(EmployeePinVerificationTest, ServerRefusalsCountAndA429ShowsTheLock) {
+    const Employee tapped = cashierWithHash(PinHash::bcrypt(QStringLiteral("1234")));
+    EXPECT_EQ(verifyFailure(*online, tapped, "0000"), EmployeeRemoteRepository::wrongPinText())
+        << "422 from the server";
+    backoffice->script(
+        "POST", QStringLiteral("/api/pos/staff/verify-pin"),
+        TestBackoffice::fail(429, QStringLiteral("too_many_attempts"), QStringLiteral("slow down")));
+    EXPECT_EQ(verifyFailure(*online, tapped, "1234"), EmployeeRemoteRepository::lockText(std::nullopt));
+    backoffice->script("POST", QStringLiteral("/api/pos/staff/verify-pin"),
+                       TestBackoffice::fail(500, QStringLiteral("boom"), QStringLiteral("خطأ في الخادم")));
+    EXPECT_EQ(verifyFailure(*online, tapped, "1234"), QStringLiteral("خطأ في الخادم"))
+        << "other failures show the server's words";
+
+    Employee unknown = tapped;
+    unknown.id = QStringLiteral("local-abc");
+    const qsizetype sent = backoffice->requests().size();
+    EXPECT_EQ(verifyFailure(*online, unknown, "1234"), QStringLiteral("تعذر تحديد الموظف على الخادم."));
+    EXPECT_EQ(backoffice->requests().size(), sent);
+}
