@@ -209,13 +209,16 @@ QCoro::Task<LocalPrintJob> PrinterService::storeJob(LocalPrintJob job, Write wri
     }
     std::shared_ptr<OfflineStore> store = _store;
     const UtcTime readAt = now();
-    co_return co_await jobWriteChain().run([store, job, readAt]() -> QCoro::Task<LocalPrintJob> {
+    // The task is made outside the co_await: GCC 12 destroys a capturing closure made inside a
+    // co_await expression twice.
+    QCoro::Task<LocalPrintJob> written = jobWriteChain().run([store, job, readAt]() -> QCoro::Task<LocalPrintJob> {
         if (const auto existing = co_await store->get(LocalPrintJob::collection, job.id)) {
             co_return LocalPrintJob::fromJson(*existing, readAt);
         }
         co_await store->put(LocalPrintJob::collection, job.id, job.toJson());
         co_return job;
     });
+    co_return co_await std::move(written);
 }
 
 QCoro::Task<PrinterService::CustomerPrint> PrinterService::customerPrint(Json printers) {
