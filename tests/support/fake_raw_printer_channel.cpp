@@ -15,7 +15,8 @@ namespace {
 // The map's text under `key`, or the host's "<key> is required." for a missing, mistyped or empty one.
 QString requiredText(const QVariantMap& arguments, const QString& key) {
     const QVariant value = arguments.value(key);
-    if (value.typeId() != QMetaType::QString || value.toString().isEmpty()) fail(key + QStringLiteral(" is required."));
+    if (value.typeId() != QMetaType::QString || value.toString().isEmpty())
+        fail(key + QStringLiteral(" is required."));
     return value.toString();
 }
 } // namespace
@@ -50,7 +51,8 @@ QCoro::Task<QVariant> FakeRawPrinterChannel::invokeMethod(QString method, QVaria
         }
         bytes = value.toByteArray();
     }
-    const InstalledPrinterName name = installedPrinterName(requiredText(map, QStringLiteral("connectionUri")));
+    const InstalledPrinterName name =
+        installedPrinterName(requiredText(map, QStringLiteral("connectionUri")));
     if (!name.name) fail(name.error);
     const bool known = std::any_of(installed.begin(), installed.end(),
                                    [&](const InstalledPrinter& p) { return p.name == *name.name; });

@@ -22,10 +22,10 @@ public:
     };
 
     std::vector<InstalledPrinter> installed;
-    QStringList unopenable;          // printers that fail to open
-    bool listingFails = false;       // discoverPrinters fails as when Windows cannot list
-    std::vector<SentDocument> sent;  // documents printed, in order
-    QStringList calls;               // method names, in order
+    QStringList unopenable;         // printers that fail to open
+    bool listingFails = false;      // discoverPrinters fails as when Windows cannot list
+    std::vector<SentDocument> sent; // documents printed, in order
+    QStringList calls;              // method names, in order
 
     QCoro::Task<QVariant> invokeMethod(QString method, QVariant arguments) override;
 };

@@ -8,7 +8,9 @@
 namespace tpos {
 
 namespace {
-Json objectOrEmpty(const Json& value) { return value.is_object() ? value : Json::object(); }
+Json objectOrEmpty(const Json& value) {
+    return value.is_object() ? value : Json::object();
+}
 Json member(const Json& object, const char* key) {
     if (!object.is_object()) return Json();
     const auto it = object.find(key);
@@ -55,10 +57,12 @@ Json ReceiptSettings::defaults() {
 }
 
 QCoro::Task<ReceiptContext> ReceiptSettings::load(OfflineStore& offlineStore) {
-    const std::optional<Json> bootstrap = co_await offlineStore.get(QStringLiteral("bootstrap"), QStringLiteral("active"));
+    const std::optional<Json> bootstrap =
+        co_await offlineStore.get(QStringLiteral("bootstrap"), QStringLiteral("active"));
     ReceiptContext context;
     context.store = objectOrEmpty(member(bootstrap.value_or(Json::object()), "store"));
-    const Json receipt = objectOrEmpty(member(objectOrEmpty(member(context.store, "settings_json")), "receipt"));
+    const Json receipt =
+        objectOrEmpty(member(objectOrEmpty(member(context.store, "settings_json")), "receipt"));
     const Json meta = objectOrEmpty(member(context.store, "meta_json"));
     const Json logo = firstText({member(receipt, "logo_url"), member(context.store, "logo_url"),
                                  member(context.store, "logo"), member(meta, "logo_url")});
@@ -70,7 +74,8 @@ QCoro::Task<ReceiptContext> ReceiptSettings::load(OfflineStore& offlineStore) {
 Json ReceiptSettings::overlay(Json base, const Json& over) {
     if (!base.is_object()) base = Json::object();
     if (over.is_object()) {
-        for (const auto& [key, value] : over.items()) base[key] = value;
+        for (const auto& [key, value] : over.items())
+            base[key] = value;
     }
     return base;
 }

@@ -6,7 +6,9 @@ using namespace tpos;
 
 namespace {
 const UtcTime kNow = UtcTime::fromMillis(1'770'000'000'000);
-LocalPrintJob read(const char* json) { return LocalPrintJob::fromJson(Json::parse(json), kNow); }
+LocalPrintJob read(const char* json) {
+    return LocalPrintJob::fromJson(Json::parse(json), kNow);
+}
 } // namespace
 
 TEST(LocalPrintJobStatus, StoredWordsOldAndNew) {
@@ -15,15 +17,17 @@ TEST(LocalPrintJobStatus, StoredWordsOldAndNew) {
         LocalPrintJobStatus status;
     };
     const Case cases[] = {
-        {"queued", LocalPrintJobStatus::pending},     {"Submitted", LocalPrintJobStatus::pending},
+        {"queued", LocalPrintJobStatus::pending},      {"Submitted", LocalPrintJobStatus::pending},
         {"processing", LocalPrintJobStatus::printing}, {"printed", LocalPrintJobStatus::completed},
-        {"SUCCESS", LocalPrintJobStatus::completed},  {" Canceled ", LocalPrintJobStatus::cancelled},
-        {"error", LocalPrintJobStatus::failed},       {"done", LocalPrintJobStatus::pending},
+        {"SUCCESS", LocalPrintJobStatus::completed},   {" Canceled ", LocalPrintJobStatus::cancelled},
+        {"error", LocalPrintJobStatus::failed},        {"done", LocalPrintJobStatus::pending},
         {Json(), LocalPrintJobStatus::pending},
     };
-    for (const Case& c : cases) EXPECT_EQ(localPrintJobStatusFromJson(c.stored), c.status) << c.stored.dump();
-    for (auto status : {LocalPrintJobStatus::pending, LocalPrintJobStatus::printing, LocalPrintJobStatus::failed,
-                        LocalPrintJobStatus::completed, LocalPrintJobStatus::cancelled}) {
+    for (const Case& c : cases)
+        EXPECT_EQ(localPrintJobStatusFromJson(c.stored), c.status) << c.stored.dump();
+    for (auto status :
+         {LocalPrintJobStatus::pending, LocalPrintJobStatus::printing, LocalPrintJobStatus::failed,
+          LocalPrintJobStatus::completed, LocalPrintJobStatus::cancelled}) {
         EXPECT_EQ(localPrintJobStatusFromJson(Json(localPrintJobStatusName(status))), status);
     }
 }
@@ -42,11 +46,12 @@ TEST(LocalPrintJob, StoredFormHasEveryKeyInOrderAndReadsBack) {
     job.uncertainResult = true;
     const Json stored = job.toJson();
     std::vector<std::string> keys;
-    for (const auto& item : stored.items()) keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "type", "document_type", "invoice_reference", "printer_id",
-                                              "payload", "created_at", "status", "copy_count", "attempt_count",
-                                              "last_error", "last_attempt_at", "completed_at", "claim_token",
-                                              "claimed_at", "uncertain_result"}));
+    for (const auto& item : stored.items())
+        keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{
+                        "id", "type", "document_type", "invoice_reference", "printer_id", "payload",
+                        "created_at", "status", "copy_count", "attempt_count", "last_error",
+                        "last_attempt_at", "completed_at", "claim_token", "claimed_at", "uncertain_result"}));
     EXPECT_TRUE(stored["printer_id"].is_null());
     EXPECT_EQ(stored["created_at"], "2026-02-02T02:40:00.123456Z") << "microseconds survive";
     EXPECT_EQ(stored["status"], "failed");
@@ -73,6 +78,7 @@ TEST(LocalPrintJob, ReadsOlderAndDamagedRecordsLeniently) {
     EXPECT_EQ(empty.copyCount, 1);
     EXPECT_EQ(empty.attemptCount, 0);
     EXPECT_EQ(read(R"({"copy_count":0,"attempt_count":-3})").copyCount, 1);
-    EXPECT_EQ(read(R"({"copy_count":"x","copies":4})").copyCount, 4) << "an unreadable count counts as missing";
+    EXPECT_EQ(read(R"({"copy_count":"x","copies":4})").copyCount, 4)
+        << "an unreadable count counts as missing";
     EXPECT_EQ(read(R"({"attempt_count":5000000})").attemptCount, 1'000'000);
 }

@@ -20,11 +20,13 @@ protected:
         std::make_shared<ManualClock>(UtcTime::fromMillis(1'770'000'000'000)));
 
     const Json front = printfx::printer("r1", "Front", Json::object(), "tcp://192.168.1.50");
-    const Json usb = printfx::printer("r2", "Bar", Json::object(), "usb://windows?name=Bar&deviceId=7", "usb");
+    const Json usb =
+        printfx::printer("r2", "Bar", Json::object(), "usb://windows?name=Bar&deviceId=7", "usb");
 
     QStringList available(const Json& printers) {
         QStringList ids;
-        for (const PosPrinter& p : await(service->availablePrinters(printers))) ids << p.id();
+        for (const PosPrinter& p : await(service->availablePrinters(printers)))
+            ids << p.id();
         return ids;
     }
     PrinterSetup setupAt(const char* uri) {
@@ -50,21 +52,26 @@ TEST_F(ManagedPrinterServiceTest, ARemovedRegisterPrinterStaysHiddenUntilSavedAg
     EXPECT_EQ(hidden["name"], "Front");
     EXPECT_EQ(hidden["hidden_at"], "2026-02-02T02:40:00.000Z");
 
-    EXPECT_TRUE(await(service->isPrinterHidden(QStringLiteral("TCP://192.168.1.50:9100"), QStringLiteral("usb"))))
+    EXPECT_TRUE(
+        await(service->isPrinterHidden(QStringLiteral("TCP://192.168.1.50:9100"), QStringLiteral("usb"))))
         << "discovery finds it at the same address";
-    EXPECT_FALSE(await(service->isPrinterHidden(QStringLiteral("tcp://192.168.1.51"), QStringLiteral("network"))));
+    EXPECT_FALSE(
+        await(service->isPrinterHidden(QStringLiteral("tcp://192.168.1.51"), QStringLiteral("network"))));
 
     await(service->saveLocalPrinter(setupAt("tcp://192.168.1.50:9100")));
-    EXPECT_TRUE(await(store->getAll("hidden_local_printers")).empty()) << "saving the same address shows it again";
+    EXPECT_TRUE(await(store->getAll("hidden_local_printers")).empty())
+        << "saving the same address shows it again";
     EXPECT_EQ(available(printers), (QStringList{"r1", "r2", "uuid-1"}));
 }
 
 TEST_F(ManagedPrinterServiceTest, HiddenByIdentityWhateverTheIdOrDeviceId) {
     await(service->removePrinterFromDevice(PosPrinter::fromJson(usb)));
-    Json sameBar = printfx::printer("r9", "Bar again", Json::object(), "usb://WINDOWS?name=bar&deviceId=8", "usb");
+    Json sameBar =
+        printfx::printer("r9", "Bar again", Json::object(), "usb://WINDOWS?name=bar&deviceId=8", "usb");
     EXPECT_EQ(available(Json::array({front, sameBar})), QStringList{"r1"})
         << "another id at the same printer stays hidden";
-    EXPECT_TRUE(await(service->isPrinterHidden(QStringLiteral("usb://windows?name=Bar"), QStringLiteral("usb"))));
+    EXPECT_TRUE(
+        await(service->isPrinterHidden(QStringLiteral("usb://windows?name=Bar"), QStringLiteral("usb"))));
 
     const PosPrinter updated = await(service->updatePrinterSettings(PosPrinter::fromJson(sameBar), [&] {
         PrinterSetup s = setupAt("usb://windows?name=Bar");
@@ -79,7 +86,8 @@ TEST_F(ManagedPrinterServiceTest, DeletingHidesLocalAndRegisterPrinters) {
     const PosPrinter local = await(service->saveLocalPrinter(setupAt("tcp://10.0.0.8")));
     await(service->deleteLocalPrinter(local.id()));
     EXPECT_FALSE(await(store->get("local_printers", local.id())).has_value());
-    EXPECT_EQ((*await(store->get("hidden_local_printers", local.id())))["identity"], "network|tcp://10.0.0.8:9100");
+    EXPECT_EQ((*await(store->get("hidden_local_printers", local.id())))["identity"],
+              "network|tcp://10.0.0.8:9100");
 
     await(service->deleteLocalPrinter(QStringLiteral("r1")));
     const Json byId = *await(store->get("hidden_local_printers", "r1"));
@@ -92,8 +100,10 @@ TEST(PrinterServiceProviders, StartUpInstallsOneManagedServiceForEveryReader) {
     ProviderContainer plain;
     plain.overrideWith<OfflineStore>(offlineStoreProvider, std::make_shared<MemoryOfflineStore>());
     auto basic = plain.read(printerServiceProvider);
-    EXPECT_EQ(std::dynamic_pointer_cast<ManagedPrinterService>(basic), nullptr) << "by default a plain service";
-    EXPECT_NE(plain.read(managedPrinterServiceProvider), nullptr) << "the managed provider then makes its own";
+    EXPECT_EQ(std::dynamic_pointer_cast<ManagedPrinterService>(basic), nullptr)
+        << "by default a plain service";
+    EXPECT_NE(plain.read(managedPrinterServiceProvider), nullptr)
+        << "the managed provider then makes its own";
 
     ProviderContainer root;
     AppStartup::installOverrides(root, std::make_shared<MemoryOfflineStore>());

@@ -11,7 +11,8 @@ PosPrinter withSettings(const char* settingsJson) {
 }
 std::set<QString> ids(std::initializer_list<const char*> texts) {
     std::set<QString> set;
-    for (const char* text : texts) set.insert(QString::fromUtf8(text));
+    for (const char* text : texts)
+        set.insert(QString::fromUtf8(text));
     return set;
 }
 } // namespace
@@ -21,12 +22,16 @@ TEST(PosPrinter, ReadsRegisterRecordsAndWritesTheStoredForm) {
         "settings":{"usage":"customer"},"status":"active","extra":1})");
     const PosPrinter printer = PosPrinter::fromJson(record);
     EXPECT_EQ(printer.id(), QStringLiteral("7")) << "a numeric id reads as its text";
-    EXPECT_EQ(printer.printerType(), QStringLiteral("network")) << "\"type\" is read when \"printer_type\" is missing";
-    EXPECT_EQ(printer.settings()["usage"], "customer") << "\"settings\" is read when \"settings_json\" is no map";
+    EXPECT_EQ(printer.printerType(), QStringLiteral("network"))
+        << "\"type\" is read when \"printer_type\" is missing";
+    EXPECT_EQ(printer.settings()["usage"], "customer")
+        << "\"settings\" is read when \"settings_json\" is no map";
     const Json stored = printer.toJson();
     std::vector<std::string> keys;
-    for (const auto& item : stored.items()) keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "printer_type", "connection_uri", "settings_json", "is_active"}));
+    for (const auto& item : stored.items())
+        keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "printer_type", "connection_uri", "settings_json",
+                                              "is_active"}));
     EXPECT_EQ(PosPrinter::fromJson(stored), printer) << "the stored form reads back the same";
 
     const PosPrinter bare = PosPrinter::fromJson(Json::object());
@@ -49,7 +54,8 @@ TEST(PosPrinter, ActiveUnlessSwitchedOffPlainly) {
         {R"({"status":"inactive"})", false, "status inactive"},
         {R"({"is_active":"false"})", true, "only the boolean false switches it off"},
     };
-    for (const Case& c : cases) EXPECT_EQ(PosPrinter::fromJson(Json::parse(c.json)).isActive(), c.active) << c.why;
+    for (const Case& c : cases)
+        EXPECT_EQ(PosPrinter::fromJson(Json::parse(c.json)).isActive(), c.active) << c.why;
 }
 
 TEST(PosPrinter, UsageDecidesDefaultsUnlessABooleanFlagDoes) {
@@ -61,8 +67,10 @@ TEST(PosPrinter, UsageDecidesDefaultsUnlessABooleanFlagDoes) {
     };
     const Case cases[] = {
         {R"({"usage":"Both"})", true, true, "usage in any letter case"},
-        {R"({"usage":"both","is_default_customer":false})", false, true, "a boolean flag overrides the usage"},
-        {R"({"usage":"customer","is_default_kitchen":"true"})", true, false, "a flag written as text does not decide"},
+        {R"({"usage":"both","is_default_customer":false})", false, true,
+         "a boolean flag overrides the usage"},
+        {R"({"usage":"customer","is_default_kitchen":"true"})", true, false,
+         "a flag written as text does not decide"},
         {R"({"default_usage":"kitchen"})", false, true, "the older key when usage is missing"},
         {R"({})", false, false, "no usage"},
     };
@@ -89,9 +97,11 @@ TEST(PosPrinter, KitchenCategoriesInEveryWrittenForm) {
         {R"({"category_ids":null,"categoryIds":["3"]})", ids({"3"}), "a null key is skipped"},
         {R"({"category_ids":9})", ids({"9"}), "a lone number is one id"},
     };
-    for (const Case& c : cases) EXPECT_EQ(withSettings(c.settings).categoryIds(), c.categories) << c.why;
+    for (const Case& c : cases)
+        EXPECT_EQ(withSettings(c.settings).categoryIds(), c.categories) << c.why;
 
-    EXPECT_TRUE(withSettings(R"({"category_ids":"1"})").isKitchenPrinter()) << "categories make a kitchen printer";
+    EXPECT_TRUE(withSettings(R"({"category_ids":"1"})").isKitchenPrinter())
+        << "categories make a kitchen printer";
     EXPECT_TRUE(withSettings(R"({"station_ids":["grill"]})").isKitchenPrinter()) << "so do stations";
     EXPECT_FALSE(withSettings(R"({"usage":"customer","category_ids":" "})").isKitchenPrinter());
 }
@@ -102,5 +112,6 @@ TEST(PosPrinter, ConnectionIdentityFallsBackToTheId) {
     EXPECT_EQ(noAddress.connectionIdentity(), QStringLiteral("id:p9"));
     const PosPrinter untyped(QStringLiteral("p9"), QStringLiteral("P"), std::nullopt, QStringLiteral("COM3"),
                              Json::object(), true);
-    EXPECT_EQ(untyped.connectionIdentity(), QStringLiteral("network|com3")) << "no type and no scheme: network";
+    EXPECT_EQ(untyped.connectionIdentity(), QStringLiteral("network|com3"))
+        << "no type and no scheme: network";
 }

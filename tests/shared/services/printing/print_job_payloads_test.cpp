@@ -14,10 +14,13 @@ ReceiptContext contextWith(const char* language, Json store = Json::object()) {
     context.store = std::move(store);
     return context;
 }
-PrintableInvoice sale(Json record = printfx::invoice()) { return PrintableInvoice(std::move(record), QStringLiteral("1-00007")); }
+PrintableInvoice sale(Json record = printfx::invoice()) {
+    return PrintableInvoice(std::move(record), QStringLiteral("1-00007"));
+}
 std::vector<std::string> keysOf(const Json& map) {
     std::vector<std::string> keys;
-    for (const auto& item : map.items()) keys.push_back(item.key());
+    for (const auto& item : map.items())
+        keys.push_back(item.key());
     return keys;
 }
 } // namespace
@@ -60,7 +63,8 @@ TEST(PrintJobPayloads, StoreTextsAreTheFirstUsableOnes) {
     named["store_name"] = "Branch 2";
     EXPECT_EQ(PrintJobPayloads::receipt(sale(named), contextWith("ar", store))["store_name"], "Branch 2")
         << "the invoice's own store name wins";
-    const Json bare = PrintJobPayloads::receipt(PrintableInvoice(Json::object(), std::nullopt), contextWith("ar"));
+    const Json bare =
+        PrintJobPayloads::receipt(PrintableInvoice(Json::object(), std::nullopt), contextWith("ar"));
     EXPECT_TRUE(bare["store_name"].is_null());
     EXPECT_TRUE(bare["invoice_number"].is_null());
 }
@@ -105,16 +109,17 @@ TEST(PrintJobPayloads, OpenOrderCopyIsProvisional) {
 TEST(PrintJobPayloads, KitchenTicketReference) {
     const Json lines = Json::array({printfx::line("p1", "Latte", "7", -1, 500)});
     const Json ticket = PrintJobPayloads::kitchenTicket(sale(), lines, true);
-    EXPECT_EQ(keysOf(ticket), (std::vector<std::string>{"reference", "created_at", "service_type", "table_number",
-                                                         "addition", "items"}));
+    EXPECT_EQ(keysOf(ticket), (std::vector<std::string>{"reference", "created_at", "service_type",
+                                                        "table_number", "addition", "items"}));
     EXPECT_EQ(ticket["reference"], "1-00007");
     EXPECT_EQ(ticket["items"][0]["quantity"], -1) << "a removal keeps its negative quantity";
     Json numbered = printfx::invoice("inv-7");
     numbered["invoice_number"] = "INV-100";
-    EXPECT_EQ(PrintJobPayloads::kitchenTicket(PrintableInvoice(numbered, std::nullopt), lines, false)["reference"],
-              "INV-100");
-    EXPECT_EQ(PrintJobPayloads::kitchenTicket(PrintableInvoice(printfx::invoice("inv-7"), std::nullopt), lines,
-                                              false)["reference"],
+    EXPECT_EQ(
+        PrintJobPayloads::kitchenTicket(PrintableInvoice(numbered, std::nullopt), lines, false)["reference"],
+        "INV-100");
+    EXPECT_EQ(PrintJobPayloads::kitchenTicket(PrintableInvoice(printfx::invoice("inv-7"), std::nullopt),
+                                              lines, false)["reference"],
               "inv-7");
 }
 

@@ -14,15 +14,19 @@ TEST(PrinterConnectionIdentity, SamePrinterSameIdentity) {
         const char* why;
     };
     const Case cases[] = {
-        {"tcp://192.168.1.50", "usb", "network|tcp://192.168.1.50:9100", "no port is 9100; the type plays no part"},
-        {" TCP://192.168.1.50:9100 ", "network", "network|tcp://192.168.1.50:9100", "scheme and blanks do not matter"},
-        {"tcp://Printer.LAN:09100", "network", "network|tcp://printer.lan:9100", "host case and leading zeros"},
+        {"tcp://192.168.1.50", "usb", "network|tcp://192.168.1.50:9100",
+         "no port is 9100; the type plays no part"},
+        {" TCP://192.168.1.50:9100 ", "network", "network|tcp://192.168.1.50:9100",
+         "scheme and blanks do not matter"},
+        {"tcp://Printer.LAN:09100", "network", "network|tcp://printer.lan:9100",
+         "host case and leading zeros"},
         {"tcp://[FE80::1]:9200", "network", "network|tcp://[fe80::1]:9200", "IPv6 literal"},
         {"usb://windows?name=EPSON%20TM&deviceId=USB001", "usb", "usb|usb://windows?name=epson tm",
          "the device id is left out"},
         {"usb://Windows?Name=+Epson+TM+", "usb", "usb|usb://windows?name=epson tm",
          "names and values by letter case, values trimmed, + is a blank"},
-        {"usb://windows?b=2&A=1", "usb", "usb|usb://windows?a=1&b=2", "parameters sorted by lower-cased name"},
+        {"usb://windows?b=2&A=1", "usb", "usb|usb://windows?a=1&b=2",
+         "parameters sorted by lower-cased name"},
         {"usb://windows?name=%D8%B7%D8%A7%D8%A8%D8%B9%D8%A9", "usb", "usb|usb://windows?name=طابعة",
          "percent escapes are UTF-8 bytes"},
         {"usb://windows?name=50%25%zz", "usb", "usb|usb://windows?name=50%%zz", "a stray percent sign stays"},
@@ -51,17 +55,20 @@ TEST(NormalizeConnectionUri, StoredForms) {
     };
     const Case cases[] = {
         {"network", "192.168.1.50", "tcp://192.168.1.50:9100", "bare address gets scheme and default port"},
-        {" Network ", " socket://10.0.0.9:9101/path?x=1 ", "tcp://10.0.0.9:9101", "socket scheme, path and query dropped"},
+        {" Network ", " socket://10.0.0.9:9101/path?x=1 ", "tcp://10.0.0.9:9101",
+         "socket scheme, path and query dropped"},
         {"network", "NETWORK://Kitchen-Printer", "tcp://kitchen-printer:9100", "network scheme, host name"},
         {"network", "10.0.0.9:", "tcp://10.0.0.9:9100", "an empty port is no port"},
         {"network", "10.0.0.9:65535", "tcp://10.0.0.9:65535", "highest port"},
         {"usb", "windows?name=EPSON", "usb://windows?name=EPSON", "usb scheme added"},
-        {"usb", "USB://windows?name=EPSON", "USB://windows?name=EPSON", "an existing usb scheme is kept as typed"},
+        {"usb", "USB://windows?name=EPSON", "USB://windows?name=EPSON",
+         "an existing usb scheme is kept as typed"},
         {"bluetooth", "bt://aa:bb:cc:dd:ee:0f", "bluetooth://AA:BB:CC:DD:EE:0F", "bt scheme, upper case"},
         {"bluetooth", " 00:11:22:33:44:55 ", "bluetooth://00:11:22:33:44:55", "bare MAC address"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(normalizeConnectionUri(QString::fromUtf8(c.type), QString::fromUtf8(c.text)), QString::fromUtf8(c.stored))
+        EXPECT_EQ(normalizeConnectionUri(QString::fromUtf8(c.type), QString::fromUtf8(c.text)),
+                  QString::fromUtf8(c.stored))
             << c.why;
     }
 }
@@ -81,7 +88,8 @@ TEST(NormalizeConnectionUri, RefusesWithTheMessageToShow) {
         {"network", "   ", "بيانات الاتصال مطلوبة", "nothing typed"},
         {"network", "10.0.0.9:0", port, "port 0"},
         {"network", "10.0.0.9:65536", port, "port above 65535"},
-        {"network", "10.0.0.9:99999999999999999999999", port, "a port too long to read is out of range, not a crash"},
+        {"network", "10.0.0.9:99999999999999999999999", port,
+         "a port too long to read is out of range, not a crash"},
         {"network", "10.0.0.9:91a0", ip, "a port that is no number does not parse"},
         {"network", "10.0.0.9:-1", ip, "a sign is no digit"},
         {"network", "tcp://:9100", ip, "no host"},
@@ -106,7 +114,8 @@ TEST(InstalledPrinterUri, NameSurvivesTheRoundTripThroughTheAddress) {
     for (const char* name : {"EPSON TM-T20", "طابعة المطبخ", "A&B + 100% ~x", "name=inner"}) {
         const QString uri = installedPrinterUri(QString::fromUtf8(name));
         EXPECT_TRUE(uri.startsWith(QStringLiteral("usb://windows?name="))) << name;
-        EXPECT_FALSE(uri.mid(19).contains(QLatin1Char('&'))) << "an ampersand must not end the name: " << name;
+        EXPECT_FALSE(uri.mid(19).contains(QLatin1Char('&')))
+            << "an ampersand must not end the name: " << name;
         EXPECT_EQ(installedPrinterName(uri).name, QString::fromUtf8(name));
     }
     EXPECT_EQ(installedPrinterUri(QStringLiteral("A b~")), QStringLiteral("usb://windows?name=A%20b~"));

@@ -44,13 +44,16 @@ public:
 class PrintJobProducersTest : public ::testing::Test {
 protected:
     std::shared_ptr<SlowReadStore> store = std::make_shared<SlowReadStore>();
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(UtcTime::fromMillis(1'770'000'000'000));
+    std::shared_ptr<ManualClock> clock =
+        std::make_shared<ManualClock>(UtcTime::fromMillis(1'770'000'000'000));
     int nextId = 0;
     std::shared_ptr<PrinterService> service = std::make_shared<PrinterService>(
         store, [this] { return QStringLiteral("uuid-%1").arg(++nextId); }, clock);
 
-    const Json front = printfx::printer("front", "Front", Json::parse(R"({"usage":"customer","copies":"3"})"));
-    const Json grill = printfx::printer("grill", "Grill", Json::parse(R"({"category_ids":"7","font_scale":2})"));
+    const Json front =
+        printfx::printer("front", "Front", Json::parse(R"({"usage":"customer","copies":"3"})"));
+    const Json grill =
+        printfx::printer("grill", "Grill", Json::parse(R"({"category_ids":"7","font_scale":2})"));
     const Json bar = printfx::printer("bar", "Bar", Json::parse(R"({"category_ids":["7","9"]})"));
     const Json pass = printfx::printer("pass", "Pass", Json::parse(R"({"usage":"kitchen"})"));
 
@@ -60,7 +63,8 @@ protected:
     Json stored(const QString& id) { return await(store->inner.get("print_jobs", id)).value_or(Json()); }
     QStringList jobIds() {
         QStringList ids;
-        for (const LocalPrintJob& job : await(service->jobs())) ids << job.id;
+        for (const LocalPrintJob& job : await(service->jobs()))
+            ids << job.id;
         ids.sort();
         return ids;
     }
@@ -90,7 +94,8 @@ TEST_F(PrintJobProducersTest, AReceiptIsQueuedOnceWhateverBecameOfIt) {
     EXPECT_EQ(first.status, LocalPrintJobStatus::pending);
     EXPECT_EQ(first.createdAt, clock->now());
     EXPECT_EQ(first.payload["receipt"]["paper_size"], "80mm") << "the receipt map keeps the store's paper";
-    EXPECT_EQ(first.payload["receipt_settings"]["paper_size"], "58mm") << "the printer's settings win in the job";
+    EXPECT_EQ(first.payload["receipt_settings"]["paper_size"], "58mm")
+        << "the printer's settings win in the job";
     EXPECT_EQ(first.payload["invoice"], printfx::invoice());
     EXPECT_EQ(first.payload["printer"]["id"], "front");
     EXPECT_EQ(stored(first.id), first.toJson());
@@ -127,13 +132,15 @@ TEST_F(PrintJobProducersTest, WithoutAPrinterTheReceiptWaitsUnassigned) {
     EXPECT_EQ(unassigned.copyCount, 1);
 
     const LocalPrintJob assigned = await(service->enqueueReceipt(Json::array({front}), sale()));
-    EXPECT_EQ(assigned.id, QStringLiteral("receipt:inv-1:front")) << "a printer set up later gets its own job";
+    EXPECT_EQ(assigned.id, QStringLiteral("receipt:inv-1:front"))
+        << "a printer set up later gets its own job";
 }
 
 TEST_F(PrintJobProducersTest, KitchenLinesGoToThePrintersOfTheirCategory) {
     Json record = printfx::invoice();
-    record["items"] = Json::array({printfx::line("a", "Steak", "7", 1, 5000), printfx::line("b", "Water", nullptr, 2, 200),
-                                   printfx::line("c", "Soup", 8, 1, 900)});
+    record["items"] =
+        Json::array({printfx::line("a", "Steak", "7", 1, 5000), printfx::line("b", "Water", nullptr, 2, 200),
+                     printfx::line("c", "Soup", 8, 1, 900)});
     const PrintableInvoice order(record, QStringLiteral("1-00007"));
     const std::vector<PosPrinter> printers{PosPrinter::fromJson(front), PosPrinter::fromJson(grill),
                                            PosPrinter::fromJson(bar), PosPrinter::fromJson(pass)};
@@ -142,7 +149,8 @@ TEST_F(PrintJobProducersTest, KitchenLinesGoToThePrintersOfTheirCategory) {
     ASSERT_EQ(tickets.size(), 3u);
     const auto names = [](const LocalPrintJob& job) {
         QStringList names;
-        for (const Json& line : job.payload["ticket"]["items"]) names << toQString(line["name"]);
+        for (const Json& line : job.payload["ticket"]["items"])
+            names << toQString(line["name"]);
         return names;
     };
     EXPECT_EQ(tickets[0].id, QStringLiteral("kitchen:inv-1:initial:grill"));
@@ -150,8 +158,10 @@ TEST_F(PrintJobProducersTest, KitchenLinesGoToThePrintersOfTheirCategory) {
     EXPECT_EQ(tickets[1].printerId, QStringLiteral("bar"));
     EXPECT_EQ(names(tickets[1]), QStringList{"Steak"}) << "a category two printers claim prints on both";
     EXPECT_EQ(tickets[2].printerId, QStringLiteral("pass"));
-    EXPECT_EQ(names(tickets[2]), (QStringList{"Water", "Soup"})) << "unclaimed lines go to the kitchen default";
-    EXPECT_EQ(tickets[0].payload["receipt_settings"]["font_scale"], 2) << "the kitchen printer's own settings";
+    EXPECT_EQ(names(tickets[2]), (QStringList{"Water", "Soup"}))
+        << "unclaimed lines go to the kitchen default";
+    EXPECT_EQ(tickets[0].payload["receipt_settings"]["font_scale"], 2)
+        << "the kitchen printer's own settings";
     EXPECT_EQ(tickets[0].type, QStringLiteral("kitchen_ticket"));
     EXPECT_EQ(tickets[0].copyCount, 1);
     EXPECT_EQ(tickets[0].payload["ticket"]["addition"], false);
@@ -184,7 +194,8 @@ TEST_F(PrintJobProducersTest, ReceiptSettingsDecideTheKitchenTickets) {
     await(service->enqueueReceipt(Json::array({kitchenOn, pass}), sale("inv-2")));
     const Json ticket = stored(QStringLiteral("kitchen:inv-2:initial:pass"));
     ASSERT_TRUE(ticket.is_object()) << "the customer printer's settings switch tickets back on";
-    EXPECT_EQ(ticket["payload"]["receipt_settings"]["show_sku"], true) << "tickets start from the receipt's settings";
+    EXPECT_EQ(ticket["payload"]["receipt_settings"]["show_sku"], true)
+        << "tickets start from the receipt's settings";
 }
 
 TEST_F(PrintJobProducersTest, OpenOrderCopyReprintShiftReportAndTestPage) {
@@ -195,7 +206,8 @@ TEST_F(PrintJobProducersTest, OpenOrderCopyReprintShiftReportAndTestPage) {
     EXPECT_EQ(open.payload["open_order"], true);
     EXPECT_EQ(open.payload["receipt"]["provisional"], true);
     EXPECT_EQ(await(service->enqueueOpenOrderReceipt(printers, sale())), open);
-    EXPECT_EQ(jobIds(), QStringList{"open-order:inv-1:front"}) << "an open-order copy queues no kitchen ticket";
+    EXPECT_EQ(jobIds(), QStringList{"open-order:inv-1:front"})
+        << "an open-order copy queues no kitchen ticket";
 
     const LocalPrintJob reprint1 = await(service->enqueueReprint(printers, sale()));
     const LocalPrintJob reprint2 = await(service->enqueueReprint(printers, sale()));
@@ -242,7 +254,8 @@ TEST_F(PrintJobProducersTest, JobsNewestFirstSkippingRecordsWithoutId) {
     put("e", R"({"created_at":"2026-01-03T10:00:00Z"})");
     const auto jobs = await(service->jobs());
     QStringList order;
-    for (const LocalPrintJob& job : jobs) order << job.id;
+    for (const LocalPrintJob& job : jobs)
+        order << job.id;
     EXPECT_EQ(order, (QStringList{"c", "b", "a"})) << "a job without a creation time counts as made now";
 }
 
@@ -258,6 +271,7 @@ TEST_F(PrintJobProducersTest, BackgroundRunPrintsAutomaticJobsLaterAndSwallowsIt
     EXPECT_TRUE(runs.empty()) << "the caller returns before the run starts";
     QElapsedTimer waited;
     waited.start();
-    while (runs.empty() && waited.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (runs.empty() && waited.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(runs, std::vector<bool>{true});
 }

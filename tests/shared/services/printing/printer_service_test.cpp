@@ -19,10 +19,13 @@ protected:
         store, [this] { return QStringLiteral("uuid-%1").arg(++nextId); },
         std::make_shared<ManualClock>(UtcTime::fromMillis(1'770'000'000'000)));
 
-    void storeLocal(const Json& printer) { await(store->put("local_printers", toQString(printer["id"]), printer)); }
+    void storeLocal(const Json& printer) {
+        await(store->put("local_printers", toQString(printer["id"]), printer));
+    }
     QStringList idsOf(const std::vector<PosPrinter>& printers) {
         QStringList ids;
-        for (const PosPrinter& p : printers) ids << p.id();
+        for (const PosPrinter& p : printers)
+            ids << p.id();
         return ids;
     }
     PrinterSetup setup(const char* usage) {
@@ -92,8 +95,10 @@ TEST_F(PrinterRegistryTest, DefaultPrinterByUsage) {
 }
 
 TEST_F(PrinterRegistryTest, SavingAPrinterForBothMakesItTheOnlyDefault) {
-    storeLocal(printfx::printer("l1", "Old front", Json::parse(R"({"usage":"customer","is_default_customer":true})")));
-    storeLocal(printfx::printer("l2", "Old kitchen", Json::parse(R"({"usage":"kitchen","is_default_kitchen":true})")));
+    storeLocal(printfx::printer("l1", "Old front",
+                                Json::parse(R"({"usage":"customer","is_default_customer":true})")));
+    storeLocal(printfx::printer("l2", "Old kitchen",
+                                Json::parse(R"({"usage":"kitchen","is_default_kitchen":true})")));
     PrinterSetup s = setup("both");
     s.categoryIds = {QStringLiteral("7")};
     s.paperWidthMm = 30;
@@ -154,7 +159,8 @@ TEST_F(PrinterRegistryTest, SavingRefusesWhatCannotPrintAndStoresNothing) {
 }
 
 TEST_F(PrinterRegistryTest, MakingARegisterPrinterDefaultStoresItOnThisDevice) {
-    storeLocal(printfx::printer("l1", "Local", Json::parse(R"({"is_default_customer":true,"source":"local"})")));
+    storeLocal(
+        printfx::printer("l1", "Local", Json::parse(R"({"is_default_customer":true,"source":"local"})")));
     const PosPrinter registerPrinter = PosPrinter::fromJson(printfx::printer("r1", "Front"));
     await(service->setDefaultPrinter(registerPrinter, QStringLiteral("customer")));
     const auto stored = await(store->get("local_printers", "r1"));
@@ -171,7 +177,8 @@ TEST_F(PrinterRegistryTest, UpdatingKeepsOnlyALocalSourceLocal) {
         Json source;
         const char* stored;
     };
-    const Case cases[] = {{"local", "local"}, {"auto_discovery", "local_override"}, {Json(), "local_override"}};
+    const Case cases[] = {
+        {"local", "local"}, {"auto_discovery", "local_override"}, {Json(), "local_override"}};
     for (const Case& c : cases) {
         Json settings = Json::parse(R"({"custom":"kept","usage":"customer"})");
         if (!c.source.is_null()) settings["source"] = c.source;

@@ -53,5 +53,6 @@ TEST(RawPrinterChannel, FailuresCarryTheHostsCodeAndText) {
 TEST(RawPrinterChannel, WithoutTheHostEveryCallFails) {
     ProviderContainer container;
     auto channel = container.read(rawPrinterChannelProvider);
-    EXPECT_NE(failureOf(channel->probePrinter(QStringLiteral("usb://windows?name=Bar"))), QStringLiteral("<no failure>"));
+    EXPECT_NE(failureOf(channel->probePrinter(QStringLiteral("usb://windows?name=Bar"))),
+              QStringLiteral("<no failure>"));
 }

@@ -38,9 +38,9 @@ TEST(ReceiptSettings, CopiesAreAWholeNumberFromOneToFive) {
         int copies;
         const char* why;
     };
-    const Case cases[] = {{"3", 3, "text"}, {0, 1, "below one"}, {9, 5, "above five"},
-                          {2.7, 2, "a real is truncated"}, {"two", 1, "no number"}, {Json(), 1, "null"},
-                          {-4, 1, "negative"}};
+    const Case cases[] = {
+        {"3", 3, "text"},        {0, 1, "below one"}, {9, 5, "above five"}, {2.7, 2, "a real is truncated"},
+        {"two", 1, "no number"}, {Json(), 1, "null"}, {-4, 1, "negative"}};
     for (const Case& c : cases) {
         Json settings = Json::object();
         settings["copies"] = c.value;
@@ -61,13 +61,15 @@ TEST(ReceiptSettings, DefaultsThenTheStoresSettingsThenItsLogo) {
     EXPECT_EQ(context.settings["copies"], 2);
     EXPECT_TRUE(context.settings["auto_print"].is_null()) << "the store's null is written over the default";
     EXPECT_EQ(context.settings["language"], "en");
-    EXPECT_EQ(context.settings["logo_url"], "https://cdn/x.png") << "a NULL text is no logo; the store's logo, trimmed";
+    EXPECT_EQ(context.settings["logo_url"], "https://cdn/x.png")
+        << "a NULL text is no logo; the store's logo, trimmed";
     EXPECT_EQ(context.settings.size(), ReceiptSettings::defaults().size());
     EXPECT_EQ(context.store["name"], "Cafe");
 }
 
 TEST(ReceiptSettings, FirstUsableText) {
-    EXPECT_EQ(ReceiptSettings::firstText({Json("Undefined"), Json("  "), Json(nullptr), Json(" Cafe ")}), "Cafe");
+    EXPECT_EQ(ReceiptSettings::firstText({Json("Undefined"), Json("  "), Json(nullptr), Json(" Cafe ")}),
+              "Cafe");
     EXPECT_EQ(ReceiptSettings::firstText({Json(42)}), "42");
     EXPECT_TRUE(ReceiptSettings::firstText({Json("null")}).is_null());
     EXPECT_EQ(ReceiptSettings::normalizedLanguage(Json("EN ")), QStringLiteral("en"));
