@@ -1,15 +1,14 @@
 #include "shared/services/printing/print_job_payloads.h"
 
 #include "core/utils/json_read.h"
+#include "shared/services/printing/receipt_values.h"
 
 namespace tpos {
 
 namespace {
 
-Json fieldOf(const Json& object, const char* key) {
-    if (!object.is_object()) return Json();
-    const auto it = object.find(key);
-    return it == object.end() ? Json() : *it;
+const Json& fieldOf(const Json& object, const char* key) {
+    return ReceiptValues::member(object, key);
 }
 
 Json printerJson(const std::optional<PosPrinter>& printer) {

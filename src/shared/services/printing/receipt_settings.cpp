@@ -2,19 +2,16 @@
 
 #include "core/offline/offline_store.h"
 #include "core/utils/json_read.h"
+#include "shared/services/printing/receipt_values.h"
 
 #include <algorithm>
 
 namespace tpos {
 
 namespace {
+using ReceiptValues::member;
 Json objectOrEmpty(const Json& value) {
-    return value.is_object() ? value : Json::object();
-}
-Json member(const Json& object, const char* key) {
-    if (!object.is_object()) return Json();
-    const auto it = object.find(key);
-    return it == object.end() ? Json() : *it;
+    return ReceiptValues::map(value);
 }
 } // namespace
 
@@ -81,9 +78,7 @@ Json ReceiptSettings::overlay(Json base, const Json& over) {
 }
 
 bool ReceiptSettings::flag(const Json& settings, const char* key) {
-    const Json value = member(settings, key);
-    if (value.is_number()) return value.get<double>() != 0.0;
-    return JsonRead::asBool(value).value_or(true);
+    return ReceiptValues::flag(member(settings, key), true);
 }
 
 int ReceiptSettings::copies(const Json& settings) {
@@ -99,13 +94,7 @@ QString ReceiptSettings::normalizedLanguage(const Json& value) {
 
 Json ReceiptSettings::firstText(std::initializer_list<Json> candidates) {
     for (const Json& candidate : candidates) {
-        const auto text = JsonRead::asText(candidate);
-        if (!text || text->isEmpty()) continue;
-        if (text->compare(QLatin1String("null"), Qt::CaseInsensitive) == 0 ||
-            text->compare(QLatin1String("undefined"), Qt::CaseInsensitive) == 0) {
-            continue;
-        }
-        return Json(*text);
+        if (const auto text = ReceiptValues::cleaned(candidate)) return Json(*text);
     }
     return Json();
 }
