@@ -111,3 +111,13 @@ TEST(PrinterServiceProviders, StartUpInstallsOneManagedServiceForEveryReader) {
     EXPECT_EQ(std::static_pointer_cast<PrinterService>(root.read(managedPrinterServiceProvider)), service)
         << "the printer pages and the print queue share the service installed at start-up";
 }
+
+TEST_F(ManagedPrinterServiceTest, ReceiptsSkipAPrinterHiddenOnThisDevice) {
+    const Json second = printfx::printer("r3", "Back", Json::object(), "tcp://192.168.1.60");
+    await(service->removePrinterFromDevice(PosPrinter::fromJson(front)));
+    const PrintableInvoice sale(printfx::invoice(), std::nullopt);
+    EXPECT_EQ(await(service->enqueueReceipt(Json::array({front, second}), sale)).printerId,
+              QStringLiteral("r3"));
+    EXPECT_EQ(await(service->enqueueReprint(Json::array({front}), sale)).printerId, std::nullopt)
+        << "with every printer hidden the reprint waits unassigned";
+}
