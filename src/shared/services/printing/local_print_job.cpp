@@ -8,8 +8,12 @@
 namespace tpos {
 
 namespace {
-Json optionalText(const std::optional<QString>& text) { return text ? Json(*text) : Json(); }
-Json optionalTime(const std::optional<UtcTime>& time) { return time ? Json(time->toIsoString()) : Json(); }
+Json optionalText(const std::optional<QString>& text) {
+    return text ? Json(*text) : Json();
+}
+Json optionalTime(const std::optional<UtcTime>& time) {
+    return time ? Json(time->toIsoString()) : Json();
+}
 } // namespace
 
 QString localPrintJobStatusName(LocalPrintJobStatus status) {
@@ -68,7 +72,8 @@ LocalPrintJob LocalPrintJob::fromJson(const Json& json, UtcTime now) {
     // instead of making the whole queue unreadable.
     job.payload = JsonRead::objectOr(json, {"payload"});
     job.createdAt = JsonRead::time(json, {"created_at"}).value_or(now);
-    job.status = localPrintJobStatusFromJson(json.is_object() && json.contains("status") ? json["status"] : Json());
+    job.status =
+        localPrintJobStatusFromJson(json.is_object() && json.contains("status") ? json["status"] : Json());
 
     const auto countOf = [&](const char* key, const char* older) -> std::optional<std::int64_t> {
         if (const Json* value = JsonRead::find(json, {key})) {
@@ -77,8 +82,10 @@ LocalPrintJob LocalPrintJob::fromJson(const Json& json, UtcTime now) {
         if (const Json* value = JsonRead::find(json, {older})) return JsonRead::asTruncatedInteger(*value);
         return std::nullopt;
     };
-    job.copyCount = static_cast<int>(std::clamp<std::int64_t>(countOf("copy_count", "copies").value_or(1), 1, maxCopies));
-    job.attemptCount = std::clamp<std::int64_t>(countOf("attempt_count", "attempts").value_or(0), 0, maxAttempts);
+    job.copyCount =
+        static_cast<int>(std::clamp<std::int64_t>(countOf("copy_count", "copies").value_or(1), 1, maxCopies));
+    job.attemptCount =
+        std::clamp<std::int64_t>(countOf("attempt_count", "attempts").value_or(0), 0, maxAttempts);
 
     job.lastError = JsonRead::text(json, {"last_error", "error"});
     job.lastAttemptAt = JsonRead::time(json, {"last_attempt_at"});
@@ -86,10 +93,13 @@ LocalPrintJob LocalPrintJob::fromJson(const Json& json, UtcTime now) {
     job.claimToken = JsonRead::text(json, {"claim_token"});
     job.claimedAt = JsonRead::time(json, {"claimed_at"});
     const auto uncertain = json.is_object() ? json.find("uncertain_result") : json.end();
-    job.uncertainResult = json.is_object() && uncertain != json.end() && uncertain->is_boolean() && uncertain->get<bool>();
+    job.uncertainResult =
+        json.is_object() && uncertain != json.end() && uncertain->is_boolean() && uncertain->get<bool>();
     return job;
 }
 
-LocalPrintJob LocalPrintJob::fromJson(const Json& json) { return fromJson(json, SystemClock().now()); }
+LocalPrintJob LocalPrintJob::fromJson(const Json& json) {
+    return fromJson(json, SystemClock().now());
+}
 
 } // namespace tpos

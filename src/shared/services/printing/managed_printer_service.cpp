@@ -88,7 +88,8 @@ QCoro::Task<> ManagedPrinterService::unhide(PosPrinter printer) {
 
 const Provider<ManagedPrinterService> managedPrinterServiceProvider{
     "managedPrinterService", [](ProviderContainer& container) {
-        if (auto managed = std::dynamic_pointer_cast<ManagedPrinterService>(container.read(printerServiceProvider))) {
+        if (auto managed =
+                std::dynamic_pointer_cast<ManagedPrinterService>(container.read(printerServiceProvider))) {
             return managed;
         }
         return std::make_shared<ManagedPrinterService>(container.read(offlineStoreProvider));

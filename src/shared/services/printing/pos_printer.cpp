@@ -18,7 +18,8 @@ std::set<QString> idSet(const Json& value) {
         }
     } else if (value.is_string()) {
         static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
-        for (const QString& piece : toQString(value.get<std::string>()).split(separators, Qt::SkipEmptyParts)) {
+        for (const QString& piece :
+             toQString(value.get<std::string>()).split(separators, Qt::SkipEmptyParts)) {
             ids.insert(piece.trimmed());
         }
     } else if (auto text = JsonRead::asText(value); text && !text->isEmpty()) {
@@ -41,8 +42,8 @@ std::set<QString> idSetOfFirst(const Json& settings, JsonRead::Keys keys) {
 PosPrinter::PosPrinter(QString id, QString name, std::optional<QString> printerType,
                        std::optional<QString> connectionUri, Json settings, bool isActive)
     : _id(std::move(id)), _name(std::move(name)), _printerType(std::move(printerType)),
-      _connectionUri(std::move(connectionUri)), _settings(settings.is_object() ? std::move(settings) : Json::object()),
-      _isActive(isActive) {}
+      _connectionUri(std::move(connectionUri)),
+      _settings(settings.is_object() ? std::move(settings) : Json::object()), _isActive(isActive) {}
 
 PosPrinter PosPrinter::fromJson(const Json& json) {
     bool active = true;
@@ -52,7 +53,8 @@ PosPrinter PosPrinter::fromJson(const Json& json) {
         active = false;
     }
     return PosPrinter(JsonRead::textOr(json, {"id"}), JsonRead::textOr(json, {"name"}),
-                      JsonRead::text(json, {"printer_type", "type"}), JsonRead::text(json, {"connection_uri"}),
+                      JsonRead::text(json, {"printer_type", "type"}),
+                      JsonRead::text(json, {"connection_uri"}),
                       JsonRead::objectOr(json, {"settings_json", "settings"}), active);
 }
 
@@ -69,7 +71,8 @@ Json PosPrinter::toJson() const {
 
 Json PosPrinter::toJsonList(const std::vector<PosPrinter>& printers) {
     Json list = Json::array();
-    for (const PosPrinter& printer : printers) list.push_back(printer.toJson());
+    for (const PosPrinter& printer : printers)
+        list.push_back(printer.toJson());
     return list;
 }
 

@@ -14,8 +14,8 @@ namespace tpos {
 class PosPrinter {
 public:
     PosPrinter() = default;
-    PosPrinter(QString id, QString name, std::optional<QString> printerType, std::optional<QString> connectionUri,
-               Json settings, bool isActive);
+    PosPrinter(QString id, QString name, std::optional<QString> printerType,
+               std::optional<QString> connectionUri, Json settings, bool isActive);
 
     static PosPrinter fromJson(const Json& json);
     Json toJson() const;

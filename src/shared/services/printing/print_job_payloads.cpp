@@ -1,18 +1,19 @@
 #include "shared/services/printing/print_job_payloads.h"
 
 #include "core/utils/json_read.h"
+#include "shared/services/printing/receipt_values.h"
 
 namespace tpos {
 
 namespace {
 
-Json fieldOf(const Json& object, const char* key) {
-    if (!object.is_object()) return Json();
-    const auto it = object.find(key);
-    return it == object.end() ? Json() : *it;
+const Json& fieldOf(const Json& object, const char* key) {
+    return ReceiptValues::member(object, key);
 }
 
-Json printerJson(const std::optional<PosPrinter>& printer) { return printer ? printer->toJson() : Json(); }
+Json printerJson(const std::optional<PosPrinter>& printer) {
+    return printer ? printer->toJson() : Json();
+}
 
 Json itemMap(const Json& line) {
     const Fils unitFils = JsonRead::integerOr(line, {"unit_price_fils"}, 0) +
@@ -63,15 +64,15 @@ Json receiptKindJob(const PrintableInvoice& invoice, Json receipt, const Json& s
 
 } // namespace
 
-Json PrintJobPayloads::receiptJob(const PrintableInvoice& invoice, const ReceiptContext& context, const Json& settings,
-                                  const std::optional<PosPrinter>& printer) {
+Json PrintJobPayloads::receiptJob(const PrintableInvoice& invoice, const ReceiptContext& context,
+                                  const Json& settings, const std::optional<PosPrinter>& printer) {
     Json payload = receiptKindJob(invoice, receipt(invoice, context), settings, printer);
     payload["offline_ready"] = true;
     return payload;
 }
 
-Json PrintJobPayloads::reprintJob(const PrintableInvoice& invoice, const ReceiptContext& context, const Json& settings,
-                                  const std::optional<PosPrinter>& printer) {
+Json PrintJobPayloads::reprintJob(const PrintableInvoice& invoice, const ReceiptContext& context,
+                                  const Json& settings, const std::optional<PosPrinter>& printer) {
     Json payload = receiptKindJob(invoice, receipt(invoice, context), settings, printer);
     payload["reprint"] = true;
     payload["offline_ready"] = true;
@@ -95,7 +96,8 @@ Json PrintJobPayloads::kitchenTicketJob(const PosPrinter& printer, const Json& s
     return payload;
 }
 
-Json PrintJobPayloads::shiftReportJob(const Json& shiftReport, const Json& settings, const PosPrinter& printer) {
+Json PrintJobPayloads::shiftReportJob(const Json& shiftReport, const Json& settings,
+                                      const PosPrinter& printer) {
     Json payload = Json::object();
     payload["shift_report"] = shiftReport;
     payload["receipt_settings"] = settings;
@@ -126,22 +128,24 @@ Json PrintJobPayloads::receipt(const PrintableInvoice& invoice, const ReceiptCon
     map["address_ar"] = ReceiptSettings::firstText({fieldOf(store, "address_ar"), fieldOf(store, "address")});
     map["address_en"] = ReceiptSettings::firstText({fieldOf(store, "address_en"), fieldOf(store, "address")});
     map["phone"] = ReceiptSettings::firstText({fieldOf(store, "phone"), fieldOf(store, "phone_e164")});
-    map["tax_number"] = ReceiptSettings::firstText({fieldOf(store, "tax_number"),
-                                                    fieldOf(store, "tax_registration_number"),
-                                                    fieldOf(store, "vat_number")});
-    map["invoice_number"] = !orderNumber.is_null() ? orderNumber
+    map["tax_number"] =
+        ReceiptSettings::firstText({fieldOf(store, "tax_number"), fieldOf(store, "tax_registration_number"),
+                                    fieldOf(store, "vat_number")});
+    map["invoice_number"] = !orderNumber.is_null()    ? orderNumber
                             : invoice.invoiceNumber() ? Json(*invoice.invoiceNumber())
                                                       : Json();
     map["queue_number"] = orderNumber;
     map["created_at"] = invoice.field("created_at");
-    for (const char* key : {"cashier_name", "register_name", "service_type", "table_number", "customer_name",
-                            "customer_phone", "customer_email", "customer_civil_id", "customer_address", "source"}) {
+    for (const char* key :
+         {"cashier_name", "register_name", "service_type", "table_number", "customer_name", "customer_phone",
+          "customer_email", "customer_civil_id", "customer_address", "source"}) {
         map[key] = invoice.field(key);
     }
     map["currency_code"] = "KWD";
 
     Json items = Json::array();
-    for (const Json& line : invoice.lines()) items.push_back(itemMap(line));
+    for (const Json& line : invoice.lines())
+        items.push_back(itemMap(line));
     map["items"] = std::move(items);
 
     Json totals = Json::object();
@@ -196,8 +200,8 @@ Json PrintJobPayloads::kitchenTicket(const PrintableInvoice& invoice, const Json
 
 Json PrintJobPayloads::shiftReport(const Json& report, const Json& store) {
     Json map = Json::object();
-    map["store_name"] =
-        ReceiptSettings::firstText({fieldOf(store, "name_ar"), fieldOf(store, "name_en"), fieldOf(store, "name")});
+    map["store_name"] = ReceiptSettings::firstText(
+        {fieldOf(store, "name_ar"), fieldOf(store, "name_en"), fieldOf(store, "name")});
     map["currency_code"] = "KWD";
     return ReceiptSettings::overlay(std::move(map), report);
 }
@@ -206,7 +210,9 @@ QString PrintJobPayloads::testMessage() {
     return QStringLiteral("Tarvelo POS test print\nطباعة تجريبية لنقطة بيع تارفيلو");
 }
 
-QString PrintJobPayloads::moneyText(Fils fils) { return FilsMoney::formatKwdValue(fils); }
+QString PrintJobPayloads::moneyText(Fils fils) {
+    return FilsMoney::formatKwdValue(fils);
+}
 
 QString PrintJobPayloads::paymentLabel(const QString& method, const QString& language) {
     struct Label {

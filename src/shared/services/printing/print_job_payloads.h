@@ -17,12 +17,12 @@ namespace tpos {
 class PrintJobPayloads {
 public:
     // Whole payloads, one per kind of job, keys in their stored order.
-    static Json receiptJob(const PrintableInvoice& invoice, const ReceiptContext& context, const Json& settings,
-                           const std::optional<PosPrinter>& printer);
-    static Json reprintJob(const PrintableInvoice& invoice, const ReceiptContext& context, const Json& settings,
-                           const std::optional<PosPrinter>& printer);
-    static Json openOrderJob(const PrintableInvoice& invoice, const ReceiptContext& context, const Json& settings,
-                             const std::optional<PosPrinter>& printer);
+    static Json receiptJob(const PrintableInvoice& invoice, const ReceiptContext& context,
+                           const Json& settings, const std::optional<PosPrinter>& printer);
+    static Json reprintJob(const PrintableInvoice& invoice, const ReceiptContext& context,
+                           const Json& settings, const std::optional<PosPrinter>& printer);
+    static Json openOrderJob(const PrintableInvoice& invoice, const ReceiptContext& context,
+                             const Json& settings, const std::optional<PosPrinter>& printer);
     static Json kitchenTicketJob(const PosPrinter& printer, const Json& settings, const Json& ticket);
     static Json shiftReportJob(const Json& shiftReport, const Json& settings, const PosPrinter& printer);
     static Json testJob(const PosPrinter& printer, const Json& settings);

@@ -8,7 +8,9 @@ PrintableInvoice::PrintableInvoice(Json record, std::optional<QString> displayOr
     : _record(record.is_object() ? std::move(record) : Json::object()),
       _displayOrderNumber(std::move(displayOrderNumber)) {}
 
-QString PrintableInvoice::localOfflineUuid() const { return JsonRead::textOr(_record, {"local_offline_uuid"}); }
+QString PrintableInvoice::localOfflineUuid() const {
+    return JsonRead::textOr(_record, {"local_offline_uuid"});
+}
 
 std::optional<QString> PrintableInvoice::invoiceNumber() const {
     return JsonRead::text(_record, {"invoice_number"});
@@ -22,7 +24,9 @@ Json PrintableInvoice::lines() const {
     return lines;
 }
 
-Fils PrintableInvoice::fils(const char* key) const { return JsonRead::integerOr(_record, {key}, 0); }
+Fils PrintableInvoice::fils(const char* key) const {
+    return JsonRead::integerOr(_record, {key}, 0);
+}
 
 Json PrintableInvoice::field(const char* key) const {
     const auto it = _record.find(key);

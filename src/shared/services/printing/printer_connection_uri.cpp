@@ -11,12 +11,17 @@ namespace {
 
 const QString kDefaultTcpPort = QStringLiteral("9100");
 
-bool isControl(QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; }
+bool isControl(QChar c) {
+    return c.unicode() < 0x20 || c.unicode() == 0x7f;
+}
 
 bool isAsciiAlpha(QChar c) {
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
 }
-bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool isAsciiDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 bool isUnreserved(QChar c) {
     return isAsciiAlpha(c) || isAsciiDigit(c) || c == QLatin1Char('-') || c == QLatin1Char('.') ||
@@ -41,7 +46,9 @@ int hexValue(char c) {
     return -1;
 }
 
-AppException formatError(const QString& message) { return AppException(message, AppExceptionType::validation); }
+AppException formatError(const QString& message) {
+    return AppException(message, AppExceptionType::validation);
+}
 
 } // namespace
 
@@ -52,9 +59,9 @@ std::optional<PrinterConnectionUri> PrinterConnectionUri::parse(const QString& t
     // A scheme is a letter, then letters, digits, "+", "-" or ".", then ":".
     if (!text.isEmpty() && isAsciiAlpha(text.front())) {
         qsizetype end = 1;
-        while (end < text.size() && (isAsciiAlpha(text[end]) || isAsciiDigit(text[end]) ||
-                                     text[end] == QLatin1Char('+') || text[end] == QLatin1Char('-') ||
-                                     text[end] == QLatin1Char('.'))) {
+        while (end < text.size() &&
+               (isAsciiAlpha(text[end]) || isAsciiDigit(text[end]) || text[end] == QLatin1Char('+') ||
+                text[end] == QLatin1Char('-') || text[end] == QLatin1Char('.'))) {
             ++end;
         }
         if (end < text.size() && text[end] == QLatin1Char(':')) {
@@ -166,7 +173,9 @@ QString decodeQueryComponent(const QString& text) {
 
 QString printerConnectionIdentity(const QString& connectionUri, const QString& connectionType) {
     const QString trimmed = connectionUri.trimmed();
-    const auto fallback = [&] { return connectionType.trimmed().toLower() + QLatin1Char('|') + trimmed.toLower(); };
+    const auto fallback = [&] {
+        return connectionType.trimmed().toLower() + QLatin1Char('|') + trimmed.toLower();
+    };
     const auto uri = PrinterConnectionUri::parse(trimmed);
     if (!uri || uri->scheme.isEmpty()) return fallback();
 
@@ -187,9 +196,11 @@ QString printerConnectionIdentity(const QString& connectionUri, const QString& c
             if (name.toLower() == QLatin1String("deviceid")) continue;
             kept.emplace_back(name.toLower(), value.trimmed().toLower());
         }
-        std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(kept.begin(), kept.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
         QStringList pairs;
-        for (const auto& [name, value] : kept) pairs << name + QLatin1Char('=') + value;
+        for (const auto& [name, value] : kept)
+            pairs << name + QLatin1Char('=') + value;
         QString identity = QStringLiteral("usb|usb://") + uri->authority.toLower() + uri->path.toLower();
         if (!pairs.isEmpty()) identity += QLatin1Char('?') + pairs.join(QLatin1Char('&'));
         return identity;
@@ -215,8 +226,10 @@ QString normalizeConnectionUri(const QString& connectionType, const QString& con
         const auto uri = PrinterConnectionUri::parse(text);
         const auto hostPort =
             uri && uri->hasAuthority ? PrinterHostPort::fromAuthority(uri->authority) : std::nullopt;
-        if (!hostPort || hostPort->host.isEmpty()) throw formatError(QStringLiteral("أدخل عنوان IP صحيحاً للطابعة"));
-        static const QStringList tcpSchemes{QStringLiteral("tcp"), QStringLiteral("socket"), QStringLiteral("network")};
+        if (!hostPort || hostPort->host.isEmpty())
+            throw formatError(QStringLiteral("أدخل عنوان IP صحيحاً للطابعة"));
+        static const QStringList tcpSchemes{QStringLiteral("tcp"), QStringLiteral("socket"),
+                                            QStringLiteral("network")};
         if (!tcpSchemes.contains(uri->scheme)) {
             throw formatError(QStringLiteral("طابعات الشبكة الحرارية تستخدم اتصال TCP مباشر"));
         }
@@ -244,15 +257,18 @@ QString normalizeConnectionUri(const QString& connectionType, const QString& con
 }
 
 QString installedPrinterUri(const QString& printerName) {
-    return QStringLiteral("usb://windows?name=") + QString::fromLatin1(printerName.toUtf8().toPercentEncoding());
+    return QStringLiteral("usb://windows?name=") +
+           QString::fromLatin1(printerName.toUtf8().toPercentEncoding());
 }
 
 InstalledPrinterName installedPrinterName(const QString& connectionUri) {
     const qsizetype start = connectionUri.indexOf(QLatin1String("name="));
-    if (start < 0) return {std::nullopt, QStringLiteral("Windows printer URI must contain the installed printer name.")};
+    if (start < 0)
+        return {std::nullopt, QStringLiteral("Windows printer URI must contain the installed printer name.")};
     const qsizetype from = start + 5;
     const qsizetype end = connectionUri.indexOf(QLatin1Char('&'), from);
-    const QString name = decodeQueryComponent(end < 0 ? connectionUri.mid(from) : connectionUri.mid(from, end - from));
+    const QString name =
+        decodeQueryComponent(end < 0 ? connectionUri.mid(from) : connectionUri.mid(from, end - from));
     if (name.isEmpty()) return {std::nullopt, QStringLiteral("Installed Windows printer name is empty.")};
     return {name, QString()};
 }

@@ -27,7 +27,7 @@ struct PrinterConnectionUri {
 // The host and port of an authority ("user@host:port", "[v6]:port"). None when the authority is
 // malformed: a character a host name cannot hold, or a port that is not all digits.
 struct PrinterHostPort {
-    QString host;                   // lower case, brackets of an IPv6 literal kept
+    QString host;                      // lower case, brackets of an IPv6 literal kept
     std::optional<QString> portDigits; // none when no port is written (an empty port counts as none)
 
     static std::optional<PrinterHostPort> fromAuthority(const QString& authority);

@@ -46,7 +46,8 @@ void writeSetupSettings(Json& settings, const PrinterSetup& setup) {
 
 Json categoryList(const QStringList& ids) {
     Json list = Json::array();
-    for (const QString& id : ids) list.push_back(id);
+    for (const QString& id : ids)
+        list.push_back(id);
     return list;
 }
 
@@ -126,7 +127,8 @@ QCoro::Task<> PrinterService::setDefaultPrinter(PosPrinter printer, QString usag
         const bool chosen = each.id() == printer.id();
         settings[flag] = chosen;
         if (chosen) {
-            if (!settings.contains("source") || settings["source"].is_null()) settings["source"] = "local_override";
+            if (!settings.contains("source") || settings["source"].is_null())
+                settings["source"] = "local_override";
             settings["offline_ready"] = true;
         }
         co_await writeLocalPrinter(each.withSettings(std::move(settings)));
@@ -136,15 +138,17 @@ QCoro::Task<> PrinterService::setDefaultPrinter(PosPrinter printer, QString usag
 QCoro::Task<PosPrinter> PrinterService::saveLocalPrinter(PrinterSetup setup) {
     const QString name = setup.name.trimmed();
     const QString uri = setup.connectionUri.trimmed();
-    if (name.isEmpty()) throw AppException(QStringLiteral("Printer name is required."), AppExceptionType::validation);
+    if (name.isEmpty())
+        throw AppException(QStringLiteral("Printer name is required."), AppExceptionType::validation);
     if (uri.isEmpty()) {
         throw AppException(QStringLiteral("Printer connection is required."), AppExceptionType::validation);
     }
     const auto parsed = PrinterConnectionUri::parse(uri);
-    static const QStringList schemes{QStringLiteral("tcp"), QStringLiteral("usb"), QStringLiteral("bluetooth"),
-                                     QStringLiteral("bt")};
+    static const QStringList schemes{QStringLiteral("tcp"), QStringLiteral("usb"),
+                                     QStringLiteral("bluetooth"), QStringLiteral("bt")};
     if (!parsed || !schemes.contains(parsed->scheme)) {
-        throw AppException(QStringLiteral("Unsupported printer connection URI."), AppExceptionType::validation);
+        throw AppException(QStringLiteral("Unsupported printer connection URI."),
+                           AppExceptionType::validation);
     }
 
     Json settings = Json::object();
@@ -179,18 +183,23 @@ QCoro::Task<PosPrinter> PrinterService::updatePrinterSettings(PosPrinter printer
     co_return updated;
 }
 
-QCoro::Task<> PrinterService::deleteLocalPrinter(QString id) { co_await _store->remove(kLocalPrinters, id); }
+QCoro::Task<> PrinterService::deleteLocalPrinter(QString id) {
+    co_await _store->remove(kLocalPrinters, id);
+}
 
 QCoro::Task<> PrinterService::writeLocalPrinter(PosPrinter printer) {
     co_await _store->put(kLocalPrinters, printer.id(), printer.toJson());
 }
 
-QCoro::Task<ReceiptContext> PrinterService::receiptContext() { co_return co_await ReceiptSettings::load(*_store); }
+QCoro::Task<ReceiptContext> PrinterService::receiptContext() {
+    co_return co_await ReceiptSettings::load(*_store);
+}
 
 // ---- Producers ----
 
 LocalPrintJob PrinterService::newJob(QString id, QString type, std::optional<QString> reference,
-                                     const std::optional<PosPrinter>& printer, Json payload, int copies) const {
+                                     const std::optional<PosPrinter>& printer, Json payload,
+                                     int copies) const {
     LocalPrintJob job;
     job.id = std::move(id);
     job.type = std::move(type);
@@ -209,13 +218,17 @@ QCoro::Task<LocalPrintJob> PrinterService::storeJob(LocalPrintJob job, Write wri
     }
     std::shared_ptr<OfflineStore> store = _store;
     const UtcTime readAt = now();
-    co_return co_await jobWriteChain().run([store, job, readAt]() -> QCoro::Task<LocalPrintJob> {
-        if (const auto existing = co_await store->get(LocalPrintJob::collection, job.id)) {
-            co_return LocalPrintJob::fromJson(*existing, readAt);
-        }
-        co_await store->put(LocalPrintJob::collection, job.id, job.toJson());
-        co_return job;
-    });
+    // The task is made outside the co_await: GCC 12 destroys a capturing closure made inside a
+    // co_await expression twice.
+    QCoro::Task<LocalPrintJob> written =
+        jobWriteChain().run([store, job, readAt]() -> QCoro::Task<LocalPrintJob> {
+            if (const auto existing = co_await store->get(LocalPrintJob::collection, job.id)) {
+                co_return LocalPrintJob::fromJson(*existing, readAt);
+            }
+            co_await store->put(LocalPrintJob::collection, job.id, job.toJson());
+            co_return job;
+        });
+    co_return co_await std::move(written);
 }
 
 QCoro::Task<PrinterService::CustomerPrint> PrinterService::customerPrint(Json printers) {
@@ -246,9 +259,9 @@ QCoro::Task<LocalPrintJob> PrinterService::enqueueReceipt(Json printers, Printab
     co_return job;
 }
 
-QCoro::Task<std::vector<LocalPrintJob>> PrinterService::enqueueKitchenTickets(PrintableInvoice invoice,
-                                                                            std::vector<PosPrinter> printers,
-                                                                            KitchenDispatch dispatch) {
+QCoro::Task<std::vector<LocalPrintJob>>
+PrinterService::enqueueKitchenTickets(PrintableInvoice invoice, std::vector<PosPrinter> printers,
+                                      KitchenDispatch dispatch) {
     std::vector<PosPrinter> kitchen;
     for (const PosPrinter& printer : printers) {
         if (printer.isKitchenPrinter()) kitchen.push_back(printer);
@@ -290,12 +303,12 @@ QCoro::Task<std::vector<LocalPrintJob>> PrinterService::enqueueKitchenTickets(Pr
     const QString dispatchId = dispatch.dispatchId.value_or(QStringLiteral("initial"));
     for (const auto& [printer, groupLines] : groups) {
         const Json ticketSettings = ReceiptSettings::overlay(settings, printer.settings());
-        const QString id = QStringLiteral("kitchen:") + uuid + QLatin1Char(':') + dispatchId + QLatin1Char(':') +
-                           printer.id();
+        const QString id = QStringLiteral("kitchen:") + uuid + QLatin1Char(':') + dispatchId +
+                           QLatin1Char(':') + printer.id();
         const Json payload = PrintJobPayloads::kitchenTicketJob(
             printer, ticketSettings, PrintJobPayloads::kitchenTicket(invoice, groupLines, dispatch.addition));
-        jobs.push_back(co_await storeJob(newJob(id, QStringLiteral("kitchen_ticket"), uuid, printer, payload, 1),
-                                         Write::ifAbsent));
+        jobs.push_back(co_await storeJob(
+            newJob(id, QStringLiteral("kitchen_ticket"), uuid, printer, payload, 1), Write::ifAbsent));
     }
     co_return jobs;
 }
@@ -329,13 +342,14 @@ QCoro::Task<LocalPrintJob> PrinterService::enqueueReprint(Json printers, Printab
 QCoro::Task<LocalPrintJob> PrinterService::enqueueShiftReport(Json printers, Json report, QString shiftId) {
     CustomerPrint print = co_await customerPrint(std::move(printers));
     if (!print.printer) {
-        throw AppException(QStringLiteral("No customer receipt printer is configured."), AppExceptionType::validation);
+        throw AppException(QStringLiteral("No customer receipt printer is configured."),
+                           AppExceptionType::validation);
     }
     print.settings["open_cash_drawer"] = false;
     const QString id = QStringLiteral("shift-report:") + shiftId + QLatin1Char(':') + print.printer->id() +
                        QLatin1Char(':') + _uuid();
-    const Json payload = PrintJobPayloads::shiftReportJob(PrintJobPayloads::shiftReport(report, print.context.store),
-                                                          print.settings, *print.printer);
+    const Json payload = PrintJobPayloads::shiftReportJob(
+        PrintJobPayloads::shiftReport(report, print.context.store), print.settings, *print.printer);
     co_return co_await storeJob(newJob(id, QStringLiteral("shift_report"), shiftId, print.printer, payload,
                                        ReceiptSettings::copies(print.settings)),
                                 Write::plain);
@@ -357,14 +371,17 @@ QCoro::Task<std::vector<LocalPrintJob>> PrinterService::jobs() {
         LocalPrintJob job = LocalPrintJob::fromJson(record, readAt);
         if (!job.id.isEmpty()) result.push_back(std::move(job));
     }
-    std::stable_sort(result.begin(), result.end(),
-                     [](const LocalPrintJob& a, const LocalPrintJob& b) { return a.createdAt > b.createdAt; });
+    std::stable_sort(result.begin(), result.end(), [](const LocalPrintJob& a, const LocalPrintJob& b) {
+        return a.createdAt > b.createdAt;
+    });
     co_return result;
 }
 
 // ---- Print runs ----
 
-void PrinterService::setPrintRunner(PrintRunner runner) { _printRunner = std::move(runner); }
+void PrinterService::setPrintRunner(PrintRunner runner) {
+    _printRunner = std::move(runner);
+}
 
 QCoro::Task<int> PrinterService::printPendingJobs(bool automaticOnly) {
     if (!_printRunner) {
@@ -380,15 +397,14 @@ void PrinterService::printPendingJobsInBackground() {
     QTimer::singleShot(0, QCoreApplication::instance(), [self] {
         std::shared_ptr<PrinterService> service = self.lock();
         if (!service) return;
-        runDetached(QStringLiteral("print_jobs.background_run"), [service]() -> QCoro::Task<> {
-            co_await service->printPendingJobs(true);
-        });
+        runDetached(QStringLiteral("print_jobs.background_run"),
+                    [service]() -> QCoro::Task<> { co_await service->printPendingJobs(true); });
     });
 }
 
-const Provider<PrinterService> printerServiceProvider{
-    "printerService", [](ProviderContainer& container) {
-        return std::make_shared<PrinterService>(container.read(offlineStoreProvider));
-    }};
+const Provider<PrinterService> printerServiceProvider{"printerService", [](ProviderContainer& container) {
+                                                          return std::make_shared<PrinterService>(
+                                                              container.read(offlineStoreProvider));
+                                                      }};
 
 } // namespace tpos

@@ -29,8 +29,8 @@ QCoro::Task<> RawPrinterChannel::probePrinter(QString connectionUri) {
 
 QCoro::Task<QVariant> UnavailableRawPrinterChannel::invokeMethod(QString method, QVariant) {
     throw RawPrinterChannelError(operationFailed,
-                                 QStringLiteral("The host program's printer channel is not available (") + method +
-                                     QStringLiteral(")."));
+                                 QStringLiteral("The host program's printer channel is not available (") +
+                                     method + QStringLiteral(")."));
     co_return QVariant();
 }
 

@@ -2,17 +2,16 @@
 
 #include "core/offline/offline_store.h"
 #include "core/utils/json_read.h"
+#include "shared/services/printing/receipt_values.h"
 
 #include <algorithm>
 
 namespace tpos {
 
 namespace {
-Json objectOrEmpty(const Json& value) { return value.is_object() ? value : Json::object(); }
-Json member(const Json& object, const char* key) {
-    if (!object.is_object()) return Json();
-    const auto it = object.find(key);
-    return it == object.end() ? Json() : *it;
+using ReceiptValues::member;
+Json objectOrEmpty(const Json& value) {
+    return ReceiptValues::map(value);
 }
 } // namespace
 
@@ -55,10 +54,12 @@ Json ReceiptSettings::defaults() {
 }
 
 QCoro::Task<ReceiptContext> ReceiptSettings::load(OfflineStore& offlineStore) {
-    const std::optional<Json> bootstrap = co_await offlineStore.get(QStringLiteral("bootstrap"), QStringLiteral("active"));
+    const std::optional<Json> bootstrap =
+        co_await offlineStore.get(QStringLiteral("bootstrap"), QStringLiteral("active"));
     ReceiptContext context;
     context.store = objectOrEmpty(member(bootstrap.value_or(Json::object()), "store"));
-    const Json receipt = objectOrEmpty(member(objectOrEmpty(member(context.store, "settings_json")), "receipt"));
+    const Json receipt =
+        objectOrEmpty(member(objectOrEmpty(member(context.store, "settings_json")), "receipt"));
     const Json meta = objectOrEmpty(member(context.store, "meta_json"));
     const Json logo = firstText({member(receipt, "logo_url"), member(context.store, "logo_url"),
                                  member(context.store, "logo"), member(meta, "logo_url")});
@@ -70,15 +71,14 @@ QCoro::Task<ReceiptContext> ReceiptSettings::load(OfflineStore& offlineStore) {
 Json ReceiptSettings::overlay(Json base, const Json& over) {
     if (!base.is_object()) base = Json::object();
     if (over.is_object()) {
-        for (const auto& [key, value] : over.items()) base[key] = value;
+        for (const auto& [key, value] : over.items())
+            base[key] = value;
     }
     return base;
 }
 
 bool ReceiptSettings::flag(const Json& settings, const char* key) {
-    const Json value = member(settings, key);
-    if (value.is_number()) return value.get<double>() != 0.0;
-    return JsonRead::asBool(value).value_or(true);
+    return ReceiptValues::flag(member(settings, key), true);
 }
 
 int ReceiptSettings::copies(const Json& settings) {
@@ -94,13 +94,7 @@ QString ReceiptSettings::normalizedLanguage(const Json& value) {
 
 Json ReceiptSettings::firstText(std::initializer_list<Json> candidates) {
     for (const Json& candidate : candidates) {
-        const auto text = JsonRead::asText(candidate);
-        if (!text || text->isEmpty()) continue;
-        if (text->compare(QLatin1String("null"), Qt::CaseInsensitive) == 0 ||
-            text->compare(QLatin1String("undefined"), Qt::CaseInsensitive) == 0) {
-            continue;
-        }
-        return Json(*text);
+        if (const auto text = ReceiptValues::cleaned(candidate)) return Json(*text);
     }
     return Json();
 }
