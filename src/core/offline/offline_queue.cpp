@@ -1,0 +1,183 @@
+#include "core/offline/offline_queue.h"
+
+#include "core/errors/app_logger.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace tpos {
+
+const Provider<OfflineQueue> offlineQueueProvider{
+    "offlineQueue", [](ProviderContainer& container) -> std::shared_ptr<OfflineQueue> {
+        return std::make_shared<OfflineQueue>(container.read(offlineStoreProvider));
+    }};
+
+// The index of one store, shared by every queue over it, so that an addition through one queue is
+// seen by the idempotency check of every other.
+struct OfflineQueue::Shared {
+    std::weak_ptr<OfflineStore> store;
+    OfflineQueueIndex index;
+    bool loaded = false;
+    SerialChain loadChain; // one build at a time; later callers find it built
+};
+
+namespace {
+
+// One unreadable record must not stop the queue: it is left in the store, logged, and passed over.
+void logSkipped(const QString& key, const char* reason) {
+    AppLogger::event(QStringLiteral("offline_queue.entry_skipped"),
+                     {{"key", key}, {"reason", QString::fromUtf8(reason)}});
+}
+
+std::optional<OfflineQueueEntry> readStored(const OfflineStoreEntry& record) {
+    try {
+        OfflineQueueEntry entry = OfflineQueueEntry::fromJson(record.value);
+        if (entry.id.isEmpty()) return std::nullopt; // no identity: cannot be updated or removed
+        return entry;
+    } catch (const std::exception& error) {
+        logSkipped(record.key, error.what());
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+OfflineQueue::OfflineQueue(std::shared_ptr<OfflineStore> store, UuidGenerator newId,
+                           std::shared_ptr<const Clock> clock)
+    : _store(std::move(store)), _newId(std::move(newId)), _clock(std::move(clock)) {
+    if (!_store || !_newId || !_clock)
+        throw std::invalid_argument("OfflineQueue needs a store, an id source and a clock");
+    _shared = sharedFor(_store);
+}
+
+std::shared_ptr<OfflineQueue::Shared> OfflineQueue::sharedFor(const std::shared_ptr<OfflineStore>& store) {
+    // Every queue holds its store, so a live index always belongs to a live store.
+    static std::vector<std::weak_ptr<Shared>> registry;
+    std::erase_if(registry, [](const std::weak_ptr<Shared>& weak) { return weak.expired(); });
+    for (const auto& weak : registry) {
+        auto shared = weak.lock();
+        if (shared && shared->store.lock() == store) return shared;
+    }
+    auto shared = std::make_shared<Shared>();
+    shared->store = store;
+    registry.push_back(shared);
+    return shared;
+}
+
+SerialChain& OfflineQueue::enqueueChain() {
+    static SerialChain chain;
+    return chain;
+}
+
+QCoro::Task<> OfflineQueue::ensureLoaded(std::shared_ptr<Shared> shared, bool rebuild) {
+    if (shared->loaded && !rebuild) co_return;
+    if (rebuild) shared->loaded = false;
+    // Started outside the co_await (see enqueue).
+    auto build = shared->loadChain.run([shared] { return buildIndex(shared); });
+    co_await std::move(build);
+}
+
+QCoro::Task<> OfflineQueue::buildIndex(std::shared_ptr<Shared> shared) {
+    if (shared->loaded) co_return;
+    const auto store = shared->store.lock();
+    const auto records = co_await store->getAllEntries(collection);
+    OfflineQueueIndex index;
+    for (const auto& record : records) {
+        std::optional<OfflineQueueEntry> entry = readStored(record);
+        if (entry) index.put(*entry);
+    }
+    shared->index = std::move(index);
+    shared->loaded = true;
+}
+
+QCoro::Task<OfflineQueueEntry> OfflineQueue::enqueue(QString entityType, QString entityUuid,
+                                                     QString operation, Json payload,
+                                                     std::optional<QString> idempotencyKey) {
+    if (payload.is_null()) payload = Json::object();
+    if (!payload.is_object()) throw std::invalid_argument("a queue entry's payload must be a JSON object");
+
+    // Identity is fixed before waiting for the chain.
+    const QString id = _newId();
+    QString key = idempotencyKey.value_or(QString()).trimmed();
+    if (key.isEmpty()) {
+        key = entityType + QLatin1Char(':') + operation + QLatin1Char(':') + entityUuid;
+        if (operation == QLatin1String("refund")) key += QLatin1Char(':') + id;
+    }
+
+    OfflineQueueEntry entry;
+    entry.id = id;
+    entry.idempotencyKey = key;
+    entry.operation = std::move(operation);
+    entry.entityType = std::move(entityType);
+    entry.entityUuid = std::move(entityUuid);
+    entry.payload = std::move(payload);
+    // Started outside the co_await: GCC 12 destroys a callable passed to a coroutine inside a
+    // co_await expression twice.
+    auto link =
+        enqueueChain().run([store = _store, shared = _shared, clock = _clock, entry = std::move(entry)] {
+            return addOnce(store, shared, clock, entry);
+        });
+    co_return co_await std::move(link);
+}
+
+QCoro::Task<OfflineQueueEntry> OfflineQueue::addOnce(std::shared_ptr<OfflineStore> store,
+                                                     std::shared_ptr<Shared> shared,
+                                                     std::shared_ptr<const Clock> clock,
+                                                     OfflineQueueEntry entry) {
+    co_await ensureLoaded(shared, false);
+    // Whatever its status: a synced entry keeps its key taken.
+    for (;;) {
+        std::optional<QString> existingId = shared->index.idForKey(entry.idempotencyKey);
+        if (!existingId) break;
+        std::optional<Json> stored = co_await store->get(collection, *existingId);
+        if (stored) co_return OfflineQueueEntry::fromJson(*stored);
+        shared->index.erase(*existingId); // removed from the store behind the queue
+    }
+    entry.createdAt = clock->now();
+    co_await store->put(collection, entry.id, entry.toJson());
+    shared->index.put(entry);
+    co_return entry;
+}
+
+QCoro::Task<std::vector<OfflineQueueEntry>> OfflineQueue::all() {
+    const auto records = co_await _store->getAllEntries(collection);
+    std::vector<OfflineQueueEntry> entries;
+    entries.reserve(records.size());
+    for (const auto& record : records) {
+        if (auto entry = readStored(record)) entries.push_back(std::move(*entry));
+    }
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const OfflineQueueEntry& a, const OfflineQueueEntry& b) { return a.createdAt > b.createdAt; });
+    co_return entries;
+}
+
+QCoro::Task<std::optional<OfflineQueueEntry>> OfflineQueue::find(QString id) {
+    const auto stored = co_await _store->get(collection, id);
+    if (!stored) co_return std::nullopt;
+    co_return OfflineQueueEntry::fromJson(*stored);
+}
+
+QCoro::Task<> OfflineQueue::update(OfflineQueueEntry entry) {
+    if (entry.id.isEmpty()) throw std::invalid_argument("a queue entry without an id cannot be stored");
+    co_await ensureLoaded(_shared, false);
+    co_await _store->put(collection, entry.id, entry.toJson());
+    _shared->index.put(entry);
+}
+
+QCoro::Task<> OfflineQueue::remove(QString id) {
+    co_await ensureLoaded(_shared, false);
+    co_await _store->remove(collection, id);
+    _shared->index.erase(id);
+}
+
+QCoro::Task<const OfflineQueueIndex*> OfflineQueue::index() {
+    co_await ensureLoaded(_shared, false);
+    co_return &_shared->index;
+}
+
+QCoro::Task<> OfflineQueue::reload() {
+    co_await ensureLoaded(_shared, true);
+}
+
+} // namespace tpos
