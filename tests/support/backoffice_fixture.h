@@ -15,8 +15,9 @@ inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
 
-// One test back-office per test on a free loopback port, and a client pointed at it with a short
-// time-out so that time-out cases do not wait 15 seconds.
+// One test back-office per test on a free loopback port, and a client pointed at it. The time-out is
+// shorter than the program's 15 seconds but long enough for a loaded machine (the back-office hashes
+// PINs with bcrypt on the same thread); time-out cases make their own quicker client.
 class BackofficeFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -26,7 +27,7 @@ protected:
     }
 
     static std::unique_ptr<tpos::ApiClient>
-    makeClient(const QString& baseUrl, std::chrono::milliseconds timeout = std::chrono::milliseconds(400)) {
+    makeClient(const QString& baseUrl, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
         tpos::ApiClient::Options options;
         options.baseUrl = baseUrl;
         options.timeout = timeout;

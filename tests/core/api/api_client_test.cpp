@@ -266,7 +266,8 @@ TEST_F(ApiClientTest, TransportFailuresWithoutAnAnswer) {
     slow.status = 0;
     slow.delayMs = 1500;
     backoffice->script("GET", QStringLiteral("/api/pos/context"), slow);
-    const auto late = failureOf(client->validatePosContext());
+    auto quick = makeClient(backoffice->baseUrl(), std::chrono::milliseconds(400));
+    const auto late = failureOf(quick->validatePosContext());
     ASSERT_TRUE(late);
     EXPECT_EQ(late->type(), AppExceptionType::timeout);
     EXPECT_TRUE(late->message().contains(QLatin1String("timeout"), Qt::CaseInsensitive))
