@@ -46,6 +46,7 @@ RouteResolution RouteTable::resolve(const QString& text) const {
                 break;
             }
         }
+        resolution.location = location.toString();
         if (!found) {
             resolution.error = QStringLiteral("no routes for location: ") + location.toString();
             return resolution;

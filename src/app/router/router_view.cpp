@@ -56,12 +56,11 @@ void RouterView::go(const QString& location) {
     const RouteResolution resolution = _table.resolve(location);
     QWidget* page = nullptr;
     bool fade = false;
+    _location = resolution.location;
     if (resolution.found()) {
-        _location = resolution.match.location.toString();
         page = resolution.route->build(resolution.match, _stack);
         fade = resolution.route->kind == RouteKind::page;
     } else {
-        _location = RouteLocation::parse(location).toString();
         page = buildNotFoundPage(resolution.error);
     }
     replaceStack(page, fade);

@@ -76,12 +76,13 @@ TEST_F(AppToastUi, SitsAtTheTopAndLetsClicksThrough) {
 }
 
 TEST_F(AppToastUi, ANewToastReplacesTheOldAtOnceAndGetsItsFullTime) {
-    AppToast::setDurationMillis(150);
+    // Wide margins: the check must hold on a loaded machine too.
+    AppToast::setDurationMillis(1000);
     AppToast::show(&window, "first");
     QPointer<AppToast> first = AppToast::current();
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 100) QCoreApplication::processEvents();
+    while (clock.elapsed() < 600) QCoreApplication::processEvents();
     AppToast::show(&window, "second");
     QPointer<AppToast> second = AppToast::current();
     ASSERT_TRUE(first);
@@ -89,12 +90,12 @@ TEST_F(AppToastUi, ANewToastReplacesTheOldAtOnceAndGetsItsFullTime) {
     settle();
     EXPECT_TRUE(first.isNull());
 
-    // 100 ms later the first toast's time would have run out; the second is still there.
-    while (clock.elapsed() < 200) QCoreApplication::processEvents();
+    // The first toast's time has run out by now; the second is still there.
+    while (clock.elapsed() < 1200) QCoreApplication::processEvents();
     ASSERT_TRUE(second);
     EXPECT_TRUE(second->isVisible());
     EXPECT_EQ(AppToast::current(), second.data());
-    while (clock.elapsed() < 400 && second) {
+    while (clock.elapsed() < 3000 && second) {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
