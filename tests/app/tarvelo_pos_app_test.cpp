@@ -27,10 +27,10 @@ void settle() {
 // The root view as the host creates it, with the update check switched off.
 struct RootFixture {
     RootFixture() {
-        container.overrideWith(appUpdateServiceProvider,
-                               std::make_shared<AppUpdateService>(AppUpdateService::defaultCollaborators("")));
-        container.overrideWith(patchUpdateServiceProvider,
-                               std::make_shared<PatchUpdateService>(std::make_shared<UnavailablePatchUpdater>()));
+        container.overrideWith(appUpdateServiceProvider, std::make_shared<AppUpdateService>(
+                                                             AppUpdateService::defaultCollaborators("")));
+        container.overrideWith(patchUpdateServiceProvider, std::make_shared<PatchUpdateService>(
+                                                               std::make_shared<UnavailablePatchUpdater>()));
         window.resize(1280, 720);
         root = new TarveloPosApp(container, &window);
         window.setCentralWidget(root);
@@ -48,7 +48,8 @@ TEST(TarveloPosAppUi, StartsAtSplashInsideTheUpdateGate) {
     RootFixture app;
     EXPECT_EQ(app.root->router()->location().toStdString(), "/splash") << "via the redirect of /";
     ASSERT_NE(app.root->updateGate(), nullptr);
-    EXPECT_EQ(app.root->updateGate()->child(), app.root->router()) << "one gate around everything the router shows";
+    EXPECT_EQ(app.root->updateGate()->child(), app.root->router())
+        << "one gate around everything the router shows";
     EXPECT_EQ(app.root->updateGate()->nextCheckDelay(), AppUpdateGate::regularDelay)
         << "the first check ran after the first frame (disabled here)";
 }
@@ -60,8 +61,9 @@ TEST(TarveloPosAppUi, TheLanguageSetsTheDirectionOfTheWholeWindow) {
         Qt::LayoutDirection direction;
         QLocale::Language locale;
     };
-    for (const Step& step : {Step{"ar", Qt::RightToLeft, QLocale::Arabic}, Step{"en", Qt::LeftToRight, QLocale::English},
-                             Step{"ar", Qt::RightToLeft, QLocale::Arabic}}) {
+    for (const Step& step :
+         {Step{"ar", Qt::RightToLeft, QLocale::Arabic}, Step{"en", Qt::LeftToRight, QLocale::English},
+          Step{"ar", Qt::RightToLeft, QLocale::Arabic}}) {
         app.root->setLanguageCode(step.language);
         settle();
         QWidget* page = app.root->router()->currentPage();
@@ -94,10 +96,12 @@ TEST(TarveloPosAppUi, Screenshots) {
             EXPECT_TRUE(app.window.grab().save(plain)) << plain.toStdString();
             const QString amount = leftToRightIsland(QStringLiteral("12.500 KWD"));
             AppToast::show(app.root->router()->currentPage(),
-                           QString(language) == "ar" ? QStringLiteral("تم حفظ الفاتورة رقم 1024 بمبلغ ") + amount
-                                                     : QStringLiteral("Invoice 1024 saved: ") + amount);
+                           QString(language) == "ar"
+                               ? QStringLiteral("تم حفظ الفاتورة رقم 1024 بمبلغ ") + amount
+                               : QStringLiteral("Invoice 1024 saved: ") + amount);
             settle();
-            const QString toast = QDir(folder).filePath(QStringLiteral("root_view_%1_toast.png").arg(language));
+            const QString toast =
+                QDir(folder).filePath(QStringLiteral("root_view_%1_toast.png").arg(language));
             EXPECT_TRUE(app.window.grab().save(toast)) << toast.toStdString();
             AppToast::dismissCurrent();
         }

@@ -24,7 +24,8 @@ void fadeIn(QWidget* page) {
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
     // Drop the effect afterwards: it would otherwise render the page through an offscreen buffer.
-    QObject::connect(animation, &QPropertyAnimation::finished, page, [page] { page->setGraphicsEffect(nullptr); });
+    QObject::connect(animation, &QPropertyAnimation::finished, page,
+                     [page] { page->setGraphicsEffect(nullptr); });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 } // namespace
@@ -38,7 +39,8 @@ RouterView::RouterView(const RouteTable& table, QWidget* parent) : QWidget(paren
 }
 
 RouterView* RouterView::of(const QWidget* widget) {
-    for (QWidget* current = widget ? widget->parentWidget() : nullptr; current; current = current->parentWidget()) {
+    for (QWidget* current = widget ? widget->parentWidget() : nullptr; current;
+         current = current->parentWidget()) {
         if (auto* router = qobject_cast<RouterView*>(current)) return router;
     }
     return nullptr;
@@ -94,9 +96,13 @@ void RouterView::pop() {
     _stack->setCurrentIndex(_stack->count() - 1);
 }
 
-bool RouterView::canPop() const { return _stack->count() > 1; }
+bool RouterView::canPop() const {
+    return _stack->count() > 1;
+}
 
-QWidget* RouterView::currentPage() const { return _stack->currentWidget(); }
+QWidget* RouterView::currentPage() const {
+    return _stack->currentWidget();
+}
 
 QWidget* RouterView::buildNotFoundPage(const QString& error) {
     // The router's own page, in English whatever the language.

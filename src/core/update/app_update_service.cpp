@@ -54,7 +54,8 @@ QCoro::Task<> sleepFor(std::chrono::milliseconds delay) {
 AppVersionInfo buildVersionInfo() {
     return {QCoreApplication::applicationName().isEmpty() ? QStringLiteral("tarvelo_pos")
                                                           : QCoreApplication::applicationName(),
-            QStringLiteral("tarvelo_pos"), QStringLiteral(TPOS_APP_VERSION), QStringLiteral(TPOS_APP_BUILD_NUMBER)};
+            QStringLiteral("tarvelo_pos"), QStringLiteral(TPOS_APP_VERSION),
+            QStringLiteral(TPOS_APP_BUILD_NUMBER)};
 }
 
 // Until the preferences store is wired in, the identifier lives for the process.
@@ -68,8 +69,9 @@ AppUpdateService::Collaborators AppUpdateService::defaultCollaborators(const QSt
     Collaborators collaborators;
     const QString base = serverBaseUrl.trimmed();
     if (!base.isEmpty()) {
-        collaborators.endpoint = QUrl(base.endsWith(QLatin1Char('/')) ? base.chopped(1) + QLatin1String(endpointPath)
-                                                                      : base + QLatin1String(endpointPath));
+        collaborators.endpoint =
+            QUrl(base.endsWith(QLatin1Char('/')) ? base.chopped(1) + QLatin1String(endpointPath)
+                                                 : base + QLatin1String(endpointPath));
     }
     collaborators.delay = sleepFor;
     collaborators.connectionKinds = systemConnectionKinds;
@@ -125,10 +127,10 @@ QCoro::Task<QString> AppUpdateService::installationId(QString packageName) {
 
 QCoro::Task<AppUpdateInfo> AppUpdateService::attempt(QString languageCode, AppVersionInfo version,
                                                      AppUpdateInfo base) {
-    const QStringList kinds = _collaborators.connectionKinds ? _collaborators.connectionKinds() : QStringList{};
-    if (!kinds.isEmpty() && std::all_of(kinds.begin(), kinds.end(), [](const QString& kind) {
-            return kind == QLatin1String("none");
-        })) {
+    const QStringList kinds =
+        _collaborators.connectionKinds ? _collaborators.connectionKinds() : QStringList{};
+    if (!kinds.isEmpty() && std::all_of(kinds.begin(), kinds.end(),
+                                        [](const QString& kind) { return kind == QLatin1String("none"); })) {
         throw AttemptFailed{AppUpdateStatus::offline};
     }
     const QString deviceId = co_await installationId(version.packageName);
@@ -176,7 +178,8 @@ QCoro::Task<AppUpdateInfo> AppUpdateService::checkForUpdate(QString languageCode
         } catch (const std::exception&) {
             last = AppUpdateStatus::failed;
         }
-        if (number < _collaborators.attempts) co_await _collaborators.delay(_collaborators.baseDelay * number);
+        if (number < _collaborators.attempts)
+            co_await _collaborators.delay(_collaborators.baseDelay * number);
     }
     base.status = last;
     co_return base;
@@ -187,16 +190,18 @@ bool AppUpdateService::openUpdate(const AppUpdateInfo& info) {
     if (text.isEmpty()) return false;
     const QUrl url(text, QUrl::StrictMode);
     // Only a secure web address: a reply must not make the terminal open a file or run a handler.
-    if (!url.isValid() || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || url.host().isEmpty()) {
+    if (!url.isValid() || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 ||
+        url.host().isEmpty()) {
         AppLogger::event(QStringLiteral("update.open_refused"), {{"scheme", url.scheme()}});
         return false;
     }
     return _collaborators.openUrl(url);
 }
 
-const Provider<AppUpdateService> appUpdateServiceProvider{"appUpdateService", [](ProviderContainer&) {
-    return std::make_shared<AppUpdateService>(
-        AppUpdateService::defaultCollaborators(qEnvironmentVariable("TARVELO_POS_API_BASE_URL")));
-}};
+const Provider<AppUpdateService> appUpdateServiceProvider{
+    "appUpdateService", [](ProviderContainer&) {
+        return std::make_shared<AppUpdateService>(
+            AppUpdateService::defaultCollaborators(qEnvironmentVariable("TARVELO_POS_API_BASE_URL")));
+    }};
 
 } // namespace tpos

@@ -54,7 +54,8 @@ public:
     virtual bool openUpdate(const AppUpdateInfo& info);
 
     // The request body of a check.
-    static Json requestBody(const AppVersionInfo& version, const QString& channel, const QString& installationId);
+    static Json requestBody(const AppVersionInfo& version, const QString& channel,
+                            const QString& installationId);
 
 private:
     QCoro::Task<AppUpdateInfo> attempt(QString languageCode, AppVersionInfo version, AppUpdateInfo base);

@@ -22,12 +22,14 @@ QCoro::Task<std::optional<bool>> showAppConfirmDialog(QWidget* context, QString 
     const QString cancelText = options.cancelLabel.isEmpty()
                                    ? localizedCopy(dialog, QStringLiteral("إلغاء"), QStringLiteral("Cancel"))
                                    : options.cancelLabel;
-    const QString confirmText = options.confirmLabel.isEmpty()
-                                    ? localizedCopy(dialog, QStringLiteral("تأكيد"), QStringLiteral("Confirm"))
-                                    : options.confirmLabel;
+    const QString confirmText =
+        options.confirmLabel.isEmpty()
+            ? localizedCopy(dialog, QStringLiteral("تأكيد"), QStringLiteral("Confirm"))
+            : options.confirmLabel;
     QPushButton* cancel = dialog->addAction(cancelText, QStringLiteral("text"));
     cancel->setObjectName(QStringLiteral("ConfirmDialogCancel"));
-    QPushButton* confirm = dialog->addAction(confirmText, options.destructive ? QStringLiteral("destructive") : QString());
+    QPushButton* confirm =
+        dialog->addAction(confirmText, options.destructive ? QStringLiteral("destructive") : QString());
     confirm->setObjectName(QStringLiteral("ConfirmDialogConfirm"));
     confirm->setIcon(dialog->style()->standardIcon(options.destructive ? QStyle::SP_MessageBoxWarning
                                                                        : QStyle::SP_DialogApplyButton));

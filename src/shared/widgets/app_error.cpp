@@ -28,7 +28,8 @@ AppError::AppError(const QString& message, std::function<void()> retry, QWidget*
     layout->addWidget(text);
     if (retry) {
         layout->addSpacing(16);
-        auto* button = new QPushButton(localizedCopy(this, QStringLiteral("إعادة المحاولة"), QStringLiteral("Retry")), this);
+        auto* button = new QPushButton(
+            localizedCopy(this, QStringLiteral("إعادة المحاولة"), QStringLiteral("Retry")), this);
         button->setObjectName(QStringLiteral("AppErrorRetry"));
         button->setProperty("variant", "outline");
         button->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));

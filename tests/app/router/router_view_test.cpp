@@ -49,7 +49,8 @@ QString shownName(const RouterView& router) {
 } // namespace
 
 TEST(RouterViewUi, GoReplacesTheStackAndPushedPagesPopBack) {
-    const RouteTable table({RouteDefinition::redirect("/", "/home"), RouteDefinition::page("/home", named("home")),
+    const RouteTable table({RouteDefinition::redirect("/", "/home"),
+                            RouteDefinition::page("/home", named("home")),
                             RouteDefinition::pageWithoutTransition("/invoices", named("invoices"))});
     RouterView router(table);
     router.setTransitionsEnabled(false);
@@ -76,7 +77,8 @@ TEST(RouterViewUi, GoReplacesTheStackAndPushedPagesPopBack) {
 }
 
 TEST(RouterViewUi, UnknownLocationShowsPageNotFoundWithAHomeButton) {
-    const RouteTable table({RouteDefinition::redirect("/", "/splash"), RouteDefinition::page("/splash", named("splash"))});
+    const RouteTable table(
+        {RouteDefinition::redirect("/", "/splash"), RouteDefinition::page("/splash", named("splash"))});
     RouterView router(table);
     router.setTransitionsEnabled(false);
     router.go("/unknown");
@@ -127,8 +129,8 @@ TEST(RouterViewUi, GateRedirectsAfterTheFrameWithTheEncodedReturnLocation) {
                                   return new AccessGate(
                                       [&ready, back] {
                                           return ready ? GateDecision::show()
-                                                       : GateDecision::redirect(
-                                                             RouteLocation::withQuery("/register", "returnTo", back));
+                                                       : GateDecision::redirect(RouteLocation::withQuery(
+                                                             "/register", "returnTo", back));
                                       },
                                       [](QWidget* p) { return labelPage("retail", p); }, parent);
                               }),

@@ -27,32 +27,33 @@ TEST(AppUpdateReply, StatusAndMandatoryFromTheReplyShapes) {
     const Case cases[] = {
         {R"({"data":{"update_available":false}})", AppUpdateStatus::upToDate, false, "flag false alone"},
         {R"({})", AppUpdateStatus::upToDate, false, "an empty reply"},
-        {R"({"data":{"latest_version":"2.0.3","download_url":"https://x/p.msix"}})", AppUpdateStatus::available,
-         false, "a newer version"},
+        {R"({"data":{"latest_version":"2.0.3","download_url":"https://x/p.msix"}})",
+         AppUpdateStatus::available, false, "a newer version"},
         {R"({"data":{"latest_version":"2.0.2"}})", AppUpdateStatus::upToDate, false, "the same version"},
-        {R"({"data":{"update_available":true,"release":{"version":"2.0.2"}}})", AppUpdateStatus::available, false,
-         "the flag wins over the comparison"},
+        {R"({"data":{"update_available":true,"release":{"version":"2.0.2"}}})", AppUpdateStatus::available,
+         false, "the flag wins over the comparison"},
         {R"({"data":{"latest_version":"2.0.2","minimum_build_number":18}})", AppUpdateStatus::available, true,
          "running build 17 below minimum build 18, same version"},
-        {R"({"data":{"latest_version":"2.0.2","minimum_build_number":"17"}})", AppUpdateStatus::upToDate, false,
-         "minimum build as text, met"},
-        {R"({"data":{"latest_version":"2.0.2","minimum_supported_version":"2.0.2"}})", AppUpdateStatus::upToDate,
-         false, "minimum version equal to the running one"},
-        {R"({"data":{"latest_version":"2.1","minimum_supported_version":"2.1"}})", AppUpdateStatus::available, true,
-         "minimum version above the running one"},
+        {R"({"data":{"latest_version":"2.0.2","minimum_build_number":"17"}})", AppUpdateStatus::upToDate,
+         false, "minimum build as text, met"},
+        {R"({"data":{"latest_version":"2.0.2","minimum_supported_version":"2.0.2"}})",
+         AppUpdateStatus::upToDate, false, "minimum version equal to the running one"},
+        {R"({"data":{"latest_version":"2.1","minimum_supported_version":"2.1"}})", AppUpdateStatus::available,
+         true, "minimum version above the running one"},
         {R"({"data":{"latest_version":"2.0.2","force_update":"yes"}})", AppUpdateStatus::available, true,
          "force_update as the text yes"},
         {R"({"data":{"latest_version":"2.0.3","force_update":0}})", AppUpdateStatus::available, false,
          "force_update as the number 0"},
-        {R"({"data":{"latest_version":"2.0.2","latest_build_number":"18"}})", AppUpdateStatus::available, false,
-         "a higher build decides when both builds are numbers"},
-        {R"({"data":{"latest_version":"2.0.9","latest_build_number":"16"}})", AppUpdateStatus::upToDate, false,
-         "a lower build wins over a higher version"},
-        {R"({"data":{"stable":{"packages":{"tarvelo_pos":{"latest_version":"2.0.5"}}}}})", AppUpdateStatus::available,
-         false, "the entry under stable, packages and the package name"},
-        {R"({"data":{"stable":{"platforms":{"windows":{"latest":"2.0.4"}}}}})", AppUpdateStatus::available, false,
-         "the entry under platforms and windows"},
-        {R"({"data":{"default":{"version":"3.0.0"}}})", AppUpdateStatus::available, false, "the default entry"},
+        {R"({"data":{"latest_version":"2.0.2","latest_build_number":"18"}})", AppUpdateStatus::available,
+         false, "a higher build decides when both builds are numbers"},
+        {R"({"data":{"latest_version":"2.0.9","latest_build_number":"16"}})", AppUpdateStatus::upToDate,
+         false, "a lower build wins over a higher version"},
+        {R"({"data":{"stable":{"packages":{"tarvelo_pos":{"latest_version":"2.0.5"}}}}})",
+         AppUpdateStatus::available, false, "the entry under stable, packages and the package name"},
+        {R"({"data":{"stable":{"platforms":{"windows":{"latest":"2.0.4"}}}}})", AppUpdateStatus::available,
+         false, "the entry under platforms and windows"},
+        {R"({"data":{"default":{"version":"3.0.0"}}})", AppUpdateStatus::available, false,
+         "the default entry"},
         {R"({"latest_version":"2.0.3"})", AppUpdateStatus::available, false, "a reply without data"},
     };
     for (const Case& c : cases) {
@@ -84,7 +85,8 @@ TEST(AppUpdateReply, ReadsTheReleaseFieldsThroughTheirChains) {
         parse(R"({"data":{"release":{"version":"2.0.3","appinstaller_url":" https://x/a.appinstaller "}}})");
     EXPECT_EQ(fromRelease.downloadUrl, "https://x/a.appinstaller") << "texts are trimmed";
 
-    const AppUpdateInfo upToDate = parse(R"({"data":{"update_available":false,"code_push":{"enabled":true,"track":"beta"}}})");
+    const AppUpdateInfo upToDate =
+        parse(R"({"data":{"update_available":false,"code_push":{"enabled":true,"track":"beta"}}})");
     EXPECT_EQ(upToDate.status, AppUpdateStatus::upToDate);
     EXPECT_TRUE(upToDate.patchEnabled) << "patch fields are read even without a release";
     EXPECT_EQ(upToDate.patchTrack, "beta");
@@ -96,8 +98,9 @@ TEST(AppUpdateReply, ComparesVersionsPartByPart) {
         const char* b;
         int sign;
     };
-    for (const Case& c : {Case{"2.0.10", "2.0.9", 1}, Case{"2.0", "2.0.0", 0}, Case{"2.1", "2.0.2", 1},
-                          Case{"1.9.9", "2.0", -1}, Case{"2.0.2+18", "2.0.2+17", 1}, Case{"2.0.x", "2.0.0", 0}}) {
+    for (const Case& c :
+         {Case{"2.0.10", "2.0.9", 1}, Case{"2.0", "2.0.0", 0}, Case{"2.1", "2.0.2", 1},
+          Case{"1.9.9", "2.0", -1}, Case{"2.0.2+18", "2.0.2+17", 1}, Case{"2.0.x", "2.0.0", 0}}) {
         EXPECT_EQ(AppUpdateReply::compareVersions(QString(c.a), c.b), c.sign) << c.a << " vs " << c.b;
     }
     EXPECT_EQ(AppUpdateReply::compareVersions(std::nullopt, "2.0.2"), 0) << "none compares equal";

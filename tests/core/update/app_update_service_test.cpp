@@ -2,10 +2,10 @@
 #include "core/update/patch_update_service.h"
 #include "support/async_test.h"
 
+#include <QHostAddress>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
-#include <QHostAddress>
 #include <gtest/gtest.h>
 
 using namespace tpos;
@@ -75,8 +75,9 @@ struct Fixture {
 
 TEST(AppUpdateService, SendsTheCheckAndReadsTheReply) {
     UpdateServer server;
-    server.replies = {{QHttpServerResponse::StatusCode::Ok,
-                       R"({"success":true,"data":{"latest_version":"2.0.3","download_url":"https://x/p.msix"}})"}};
+    server.replies = {
+        {QHttpServerResponse::StatusCode::Ok,
+         R"({"success":true,"data":{"latest_version":"2.0.3","download_url":"https://x/p.msix"}})"}};
     Fixture fixture;
     AppUpdateService service(fixture.collaborators(server.baseUrl()));
     const AppUpdateInfo info = await(service.checkForUpdate("ar"));
@@ -109,11 +110,26 @@ TEST(AppUpdateService, RetriesThreeTimesTwoAndFourSecondsApart) {
     };
     using Status = QHttpServerResponse::StatusCode;
     const Case cases[] = {
-        {{{Status::InternalServerError, "{}"}}, AppUpdateStatus::failed, 3, {2000ms, 4000ms}, "server errors"},
-        {{{Status::Ok, "[1,2]"}}, AppUpdateStatus::failed, 3, {2000ms, 4000ms}, "a reply that is not an object"},
-        {{{Status::Ok, "not json"}}, AppUpdateStatus::failed, 3, {2000ms, 4000ms}, "a reply that does not parse"},
+        {{{Status::InternalServerError, "{}"}},
+         AppUpdateStatus::failed,
+         3,
+         {2000ms, 4000ms},
+         "server errors"},
+        {{{Status::Ok, "[1,2]"}},
+         AppUpdateStatus::failed,
+         3,
+         {2000ms, 4000ms},
+         "a reply that is not an object"},
+        {{{Status::Ok, "not json"}},
+         AppUpdateStatus::failed,
+         3,
+         {2000ms, 4000ms},
+         "a reply that does not parse"},
         {{{Status::BadGateway, "{}"}, {Status::Ok, R"({"data":{"update_available":false}})"}},
-         AppUpdateStatus::upToDate, 2, {2000ms}, "the second attempt answers"},
+         AppUpdateStatus::upToDate,
+         2,
+         {2000ms},
+         "the second attempt answers"},
         {{{Status::Ok, ""}}, AppUpdateStatus::upToDate, 1, {}, "an empty body counts as an empty object"},
     };
     for (const Case& c : cases) {
@@ -140,7 +156,8 @@ TEST(AppUpdateService, OfflineSendsNothingAndStillWaitsBetweenAttempts) {
 
     fixture.connection = {"none", "wifi"};
     fixture.waits.clear();
-    EXPECT_NE(await(service.checkForUpdate("ar")).status, AppUpdateStatus::offline) << "one live connection is enough";
+    EXPECT_NE(await(service.checkForUpdate("ar")).status, AppUpdateStatus::offline)
+        << "one live connection is enough";
 }
 
 TEST(AppUpdateService, DisabledUnreadableVersionAndAnEndpointThatIsDown) {
@@ -228,8 +245,10 @@ public:
 } // namespace
 
 TEST(PatchUpdateService, AnswersForEachUpdaterState) {
-    EXPECT_EQ(await(PatchUpdateService(std::make_shared<UnavailablePatchUpdater>()).checkAndDownload(true, "stable")),
-              PatchUpdateResult::unavailable)
+    EXPECT_EQ(
+        await(
+            PatchUpdateService(std::make_shared<UnavailablePatchUpdater>()).checkAndDownload(true, "stable")),
+        PatchUpdateResult::unavailable)
         << "this platform has no patch updater";
 
     struct Case {
@@ -241,11 +260,29 @@ TEST(PatchUpdateService, AnswersForEachUpdaterState) {
         const char* why;
     };
     const Case cases[] = {
-        {false, PatchUpdater::Status::outdated, false, PatchUpdateResult::disabled, {}, "disabled: updater untouched"},
-        {true, PatchUpdater::Status::upToDate, false, PatchUpdateResult::upToDate, {"check:beta"}, "up to date"},
-        {true, PatchUpdater::Status::outdated, false, PatchUpdateResult::readyToRestart,
-         {"check:beta", "update:beta"}, "newer patch installed"},
-        {true, PatchUpdater::Status::restartRequired, false, PatchUpdateResult::readyToRestart, {"check:beta"},
+        {false,
+         PatchUpdater::Status::outdated,
+         false,
+         PatchUpdateResult::disabled,
+         {},
+         "disabled: updater untouched"},
+        {true,
+         PatchUpdater::Status::upToDate,
+         false,
+         PatchUpdateResult::upToDate,
+         {"check:beta"},
+         "up to date"},
+        {true,
+         PatchUpdater::Status::outdated,
+         false,
+         PatchUpdateResult::readyToRestart,
+         {"check:beta", "update:beta"},
+         "newer patch installed"},
+        {true,
+         PatchUpdater::Status::restartRequired,
+         false,
+         PatchUpdateResult::readyToRestart,
+         {"check:beta"},
          "installed, waiting for a restart"},
         {true, PatchUpdater::Status::upToDate, true, PatchUpdateResult::failed, {"check:beta"}, "an error"},
     };
@@ -253,7 +290,8 @@ TEST(PatchUpdateService, AnswersForEachUpdaterState) {
         auto updater = std::make_shared<ScriptedPatchUpdater>();
         updater->status = c.status;
         updater->fail = c.fail;
-        EXPECT_EQ(await(PatchUpdateService(updater).checkAndDownload(c.enabled, " beta ")), c.result) << c.why;
+        EXPECT_EQ(await(PatchUpdateService(updater).checkAndDownload(c.enabled, " beta ")), c.result)
+            << c.why;
         EXPECT_EQ(updater->calls, c.calls) << c.why;
     }
 }

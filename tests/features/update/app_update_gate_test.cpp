@@ -246,7 +246,8 @@ TEST_F(AppUpdateGateUi, SummaryAndReleaseNotes) {
     const Case cases[] = {
         {arabicOnly, "Current version: 2.0.2+17\nLatest version: 2.0.3", "إصلاحات في الطباعة",
          "no build: the version alone; Arabic notes shown in English too"},
-        {bothNotes, "Current version: 2.0.2+17\nLatest version: 2.0.4+20", "Printing fixes", "English notes first"},
+        {bothNotes, "Current version: 2.0.2+17\nLatest version: 2.0.4+20", "Printing fixes",
+         "English notes first"},
         {noVersion, "Current version: 2.0.2+17\nLatest version: -", nullptr, "no latest version"},
     };
     for (const Case& c : cases) {

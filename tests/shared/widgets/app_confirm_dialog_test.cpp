@@ -30,8 +30,10 @@ TEST(AppConfirmDialogUi, AnswersTrueFalseOrNothing) {
         const char* why;
     };
     const Case cases[] = {
-        {[](AppDialog* d) { d->findChild<QPushButton*>("ConfirmDialogConfirm")->click(); }, true, "confirmed"},
-        {[](AppDialog* d) { d->findChild<QPushButton*>("ConfirmDialogCancel")->click(); }, false, "cancelled"},
+        {[](AppDialog* d) { d->findChild<QPushButton*>("ConfirmDialogConfirm")->click(); }, true,
+         "confirmed"},
+        {[](AppDialog* d) { d->findChild<QPushButton*>("ConfirmDialogCancel")->click(); }, false,
+         "cancelled"},
         {[](AppDialog* d) {
              QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
              QApplication::sendEvent(d, &escape);
@@ -53,7 +55,8 @@ TEST(AppConfirmDialogUi, DefaultLabelsFollowTheLanguage) {
         const char* cancel;
         const char* confirm;
     };
-    for (const Case& c : {Case{QLocale::Arabic, "إلغاء", "تأكيد"}, Case{QLocale::English, "Cancel", "Confirm"}}) {
+    for (const Case& c :
+         {Case{QLocale::Arabic, "إلغاء", "تأكيد"}, Case{QLocale::English, "Cancel", "Confirm"}}) {
         QWidget window;
         window.setLocale(QLocale(c.language));
         window.show();

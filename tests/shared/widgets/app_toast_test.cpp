@@ -51,7 +51,9 @@ TEST_F(AppToastUi, ColourFollowsTheWording) {
         AppToast* toast = AppToast::current();
         ASSERT_NE(toast, nullptr) << c.why;
         EXPECT_EQ(toast->showsErrorIcon(), c.error) << c.why;
-        EXPECT_EQ(toast->background(), QColor::fromRgba(c.error ? AppToast::errorColor : AppToast::successColor)) << c.why;
+        EXPECT_EQ(toast->background(),
+                  QColor::fromRgba(c.error ? AppToast::errorColor : AppToast::successColor))
+            << c.why;
     }
 }
 
@@ -82,7 +84,8 @@ TEST_F(AppToastUi, ANewToastReplacesTheOldAtOnceAndGetsItsFullTime) {
     QPointer<AppToast> first = AppToast::current();
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 600) QCoreApplication::processEvents();
+    while (clock.elapsed() < 600)
+        QCoreApplication::processEvents();
     AppToast::show(&window, "second");
     QPointer<AppToast> second = AppToast::current();
     ASSERT_TRUE(first);
@@ -91,7 +94,8 @@ TEST_F(AppToastUi, ANewToastReplacesTheOldAtOnceAndGetsItsFullTime) {
     EXPECT_TRUE(first.isNull());
 
     // The first toast's time has run out by now; the second is still there.
-    while (clock.elapsed() < 1200) QCoreApplication::processEvents();
+    while (clock.elapsed() < 1200)
+        QCoreApplication::processEvents();
     ASSERT_TRUE(second);
     EXPECT_TRUE(second->isVisible());
     EXPECT_EQ(AppToast::current(), second.data());
