@@ -1,6 +1,8 @@
 #include "app/router/router_view.h"
 #include "app/tarvelo_pos_app.h"
 #include "app/theme/ios_app_theme.h"
+#include "core/api/api_client.h"
+#include "core/localization/locale_notifier.h"
 #include "core/update/app_update_service.h"
 #include "core/update/patch_update_service.h"
 #include "features/update/presentation/app_update_gate.h"
@@ -64,7 +66,7 @@ TEST(TarveloPosAppUi, TheLanguageSetsTheDirectionOfTheWholeWindow) {
     for (const Step& step :
          {Step{"ar", Qt::RightToLeft, QLocale::Arabic}, Step{"en", Qt::LeftToRight, QLocale::English},
           Step{"ar", Qt::RightToLeft, QLocale::Arabic}}) {
-        app.root->setLanguageCode(step.language);
+        app.container.read(localeStateProvider)->setLocale(QLocale(QString(step.language)));
         settle();
         QWidget* page = app.root->router()->currentPage();
         ASSERT_NE(page, nullptr);
@@ -72,6 +74,8 @@ TEST(TarveloPosAppUi, TheLanguageSetsTheDirectionOfTheWholeWindow) {
         EXPECT_EQ(page->locale().language(), step.locale) << step.language;
         EXPECT_EQ(app.window.layoutDirection(), step.direction) << "toasts and dialogs live on the window";
         EXPECT_EQ(app.root->router()->location(), "/splash") << "the page is rebuilt where it was";
+        EXPECT_EQ(app.container.read(apiClientProvider)->defaultHeader("Accept-Language"), QString(step.language))
+            << "the next back-office request asks in the same language";
     }
     AppToast::show(app.root->router()->currentPage(), "تم حفظ الفاتورة");
     ASSERT_NE(AppToast::current(), nullptr);
@@ -90,7 +94,7 @@ TEST(TarveloPosAppUi, Screenshots) {
     {
         RootFixture app;
         for (const char* language : {"ar", "en"}) {
-            app.root->setLanguageCode(language);
+            app.container.read(localeStateProvider)->setLocale(QLocale(QString(language)));
             settle();
             const QString plain = QDir(folder).filePath(QStringLiteral("root_view_%1.png").arg(language));
             EXPECT_TRUE(app.window.grab().save(plain)) << plain.toStdString();

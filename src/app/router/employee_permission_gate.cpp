@@ -5,7 +5,6 @@
 
 #include <QFrame>
 #include <QLabel>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace tpos {

@@ -1,6 +1,8 @@
 #include "core/update/app_update_service.h"
 
+#include "core/api/api_client.h"
 #include "core/errors/app_logger.h"
+#include "core/storage/app_storage.h"
 #include "core/update/app_update_reply.h"
 
 #include <qcoronetworkreply.h>
@@ -58,14 +60,10 @@ AppVersionInfo buildVersionInfo() {
             QStringLiteral(TPOS_APP_BUILD_NUMBER)};
 }
 
-// Until the preferences store is wired in, the identifier lives for the process.
-std::shared_ptr<QHash<QString, QString>> memoryPreferences() {
-    static auto values = std::make_shared<QHash<QString, QString>>();
-    return values;
-}
 } // namespace
 
-AppUpdateService::Collaborators AppUpdateService::defaultCollaborators(const QString& serverBaseUrl) {
+AppUpdateService::Collaborators AppUpdateService::defaultCollaborators(const QString& serverBaseUrl,
+                                                                      std::shared_ptr<AppStorage> storage) {
     Collaborators collaborators;
     const QString base = serverBaseUrl.trimmed();
     if (!base.isEmpty()) {
@@ -76,15 +74,12 @@ AppUpdateService::Collaborators AppUpdateService::defaultCollaborators(const QSt
     collaborators.delay = sleepFor;
     collaborators.connectionKinds = systemConnectionKinds;
     collaborators.versionInfo = buildVersionInfo;
-    collaborators.readPreference = [](QString key) -> QCoro::Task<std::optional<QString>> {
-        const auto values = memoryPreferences();
-        if (!values->contains(key)) co_return std::nullopt;
-        co_return values->value(key);
-    };
-    collaborators.writePreference = [](QString key, QString value) -> QCoro::Task<> {
-        memoryPreferences()->insert(key, value);
-        co_return;
-    };
+    if (storage) {
+        collaborators.readPreference = [storage](QString key) { return storage->getString(std::move(key)); };
+        collaborators.writePreference = [storage](QString key, QString value) {
+            return storage->setString(std::move(key), std::move(value));
+        };
+    }
     collaborators.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     return collaborators;
 }
@@ -116,12 +111,15 @@ Json AppUpdateService::requestBody(const AppVersionInfo& version, const QString&
 
 QCoro::Task<QString> AppUpdateService::installationId(QString packageName) {
     const QString key = QString::fromLatin1(installationIdKey);
-    const std::optional<QString> stored = co_await _collaborators.readPreference(key);
+    const bool stores = _collaborators.readPreference && _collaborators.writePreference;
+    std::optional<QString> stored;
+    // Not in a conditional expression: GCC 12 miscompiles co_await inside ?:.
+    if (stores) stored = co_await _collaborators.readPreference(key);
     if (stored && !stored->trimmed().isEmpty()) co_return stored->trimmed();
     const QString created = packageName + QLatin1Char('-') +
                             QString::number(QDateTime::currentMSecsSinceEpoch() * 1000) + QLatin1Char('-') +
                             QString::number(QRandomGenerator::system()->generate(), 16);
-    co_await _collaborators.writePreference(key, created);
+    if (stores) co_await _collaborators.writePreference(key, created);
     co_return created;
 }
 

@@ -1,8 +1,7 @@
 #include "shared/widgets/app_confirm_dialog.h"
 
-#include "app/theme/app_colors.h"
 #include "shared/widgets/app_dialog.h"
-#include "core/localization/localized_copy.h"
+#include "core/localization/app_localizations.h"
 
 #include <QPushButton>
 #include <QStyle>
@@ -20,11 +19,11 @@ QCoro::Task<std::optional<bool>> showAppConfirmDialog(QWidget* context, QString 
     dialog->setObjectName(QStringLiteral("AppConfirmDialog"));
     dialog->addText(message);
     const QString cancelText = options.cancelLabel.isEmpty()
-                                   ? localizedCopy(dialog, QStringLiteral("إلغاء"), QStringLiteral("Cancel"))
+                                   ? AppLocalizations::of(dialog).cancel()
                                    : options.cancelLabel;
     const QString confirmText =
         options.confirmLabel.isEmpty()
-            ? localizedCopy(dialog, QStringLiteral("تأكيد"), QStringLiteral("Confirm"))
+            ? AppLocalizations::of(dialog).confirm()
             : options.confirmLabel;
     QPushButton* cancel = dialog->addAction(cancelText, QStringLiteral("text"));
     cancel->setObjectName(QStringLiteral("ConfirmDialogCancel"));

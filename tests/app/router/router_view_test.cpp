@@ -1,8 +1,8 @@
-#include "core/localization/ui_language.h"
 #include "app/router/access_gate.h"
 #include "app/router/employee_permission_gate.h"
 #include "app/router/page_guard.h"
 #include "app/router/router_view.h"
+#include "core/localization/ui_language.h"
 #include "core/utils/state_notifier.h"
 #include "support/async_test.h"
 
@@ -197,7 +197,7 @@ TEST(RouterViewUi, PermissionDeniedPageSpeaksTheScreensLanguage) {
     for (const Case& c : {Case{"ar", "لا تملك صلاحية الوصول لهذه الصفحة"},
                           Case{"en", "You do not have permission to access this page"}}) {
         QWidget screen;
-        UiLanguage::apply(&screen, QString::fromLatin1(c.language));
+        UiLanguage::apply(&screen, c.language);
         EmployeePermissionGate gate([] { return AsyncValue<bool>::data(false); },
                                     [](QWidget* parent) { return new QWidget(parent); }, &screen);
         auto* title = gate.findChild<QLabel*>("PermissionDeniedTitle");

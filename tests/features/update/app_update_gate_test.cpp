@@ -1,3 +1,4 @@
+#include "core/localization/ui_language.h"
 #include "core/update/app_update_service.h"
 #include "core/update/patch_update_service.h"
 #include "features/update/presentation/app_update_gate.h"
@@ -85,7 +86,7 @@ void settle() {
 class AppUpdateGateUi : public ::testing::Test {
 protected:
     void SetUp() override {
-        window.setLocale(QLocale(QLocale::English));
+        UiLanguage::apply(&window, "en");
         window.resize(800, 600);
         gate = new AppUpdateGate(updates, patches, new QLabel("page"), &window);
         gate->setCloseApplication([this] { ++closeRequests; });

@@ -1,3 +1,4 @@
+#include "core/localization/ui_language.h"
 #include "shared/widgets/app_confirm_dialog.h"
 #include "shared/widgets/app_dialog.h"
 #include "support/async_test.h"
@@ -51,14 +52,13 @@ TEST(AppConfirmDialogUi, AnswersTrueFalseOrNothing) {
 
 TEST(AppConfirmDialogUi, DefaultLabelsFollowTheLanguage) {
     struct Case {
-        QLocale::Language language;
+        const char* language;
         const char* cancel;
         const char* confirm;
     };
-    for (const Case& c :
-         {Case{QLocale::Arabic, "إلغاء", "تأكيد"}, Case{QLocale::English, "Cancel", "Confirm"}}) {
+    for (const Case& c : {Case{"ar", "إلغاء", "تأكيد"}, Case{"en", "Cancel", "Confirm"}}) {
         QWidget window;
-        window.setLocale(QLocale(c.language));
+        UiLanguage::apply(&window, c.language);
         window.show();
         QString cancel, confirm;
         whenShown(window, [&](AppDialog* d) {
