@@ -4,6 +4,7 @@
 #include "core/errors/app_logger.h"
 #include "core/storage/app_storage.h"
 #include "core/update/app_update_reply.h"
+#include "core/utils/remote_url_policy.h"
 
 #include <qcoronetworkreply.h>
 #include <qcorotimer.h>
@@ -187,9 +188,9 @@ bool AppUpdateService::openUpdate(const AppUpdateInfo& info) {
     const QString text = info.downloadUrl.value_or(QString()).trimmed();
     if (text.isEmpty()) return false;
     const QUrl url(text, QUrl::StrictMode);
-    // Only a secure web address: a reply must not make the terminal open a file or run a handler.
-    if (!url.isValid() || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 ||
-        url.host().isEmpty()) {
+    // Only a public https address: a reply must not make the terminal open a file, run another
+    // handler or reach into the shop's network.
+    if (!url.isValid() || !RemoteUrlPolicy{}.allowsUrl(url)) {
         AppLogger::event(QStringLiteral("update.open_refused"), {{"scheme", url.scheme()}});
         return false;
     }

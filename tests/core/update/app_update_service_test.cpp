@@ -214,6 +214,8 @@ TEST(AppUpdateService, OpensOnlySecureWebAddresses) {
         {"   ", false, "blank"},
         {std::nullopt, false, "none"},
         {"https://", false, "no host"},
+        {"https://192.168.1.20/pos.msix", false, "an address inside the shop's network"},
+        {"https://user:pass@downloads.example/pos.msix", false, "user information"},
     };
     for (const Case& c : cases) {
         Fixture fixture;
