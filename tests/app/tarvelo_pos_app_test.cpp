@@ -74,7 +74,8 @@ TEST(TarveloPosAppUi, TheLanguageSetsTheDirectionOfTheWholeWindow) {
         EXPECT_EQ(page->locale().language(), step.locale) << step.language;
         EXPECT_EQ(app.window.layoutDirection(), step.direction) << "toasts and dialogs live on the window";
         EXPECT_EQ(app.root->router()->location(), "/splash") << "the page is rebuilt where it was";
-        EXPECT_EQ(app.container.read(apiClientProvider)->defaultHeader("Accept-Language"), QString(step.language))
+        EXPECT_EQ(app.container.read(apiClientProvider)->defaultHeader("Accept-Language"),
+                  QString(step.language))
             << "the next back-office request asks in the same language";
     }
     AppToast::show(app.root->router()->currentPage(), "تم حفظ الفاتورة");

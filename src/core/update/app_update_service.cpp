@@ -64,7 +64,7 @@ AppVersionInfo buildVersionInfo() {
 } // namespace
 
 AppUpdateService::Collaborators AppUpdateService::defaultCollaborators(const QString& serverBaseUrl,
-                                                                      std::shared_ptr<AppStorage> storage) {
+                                                                       std::shared_ptr<AppStorage> storage) {
     Collaborators collaborators;
     const QString base = serverBaseUrl.trimmed();
     if (!base.isEmpty()) {

@@ -1,7 +1,7 @@
 #include "shared/widgets/app_confirm_dialog.h"
 
-#include "shared/widgets/app_dialog.h"
 #include "core/localization/app_localizations.h"
+#include "shared/widgets/app_dialog.h"
 
 #include <QPushButton>
 #include <QStyle>
@@ -18,13 +18,10 @@ QCoro::Task<std::optional<bool>> showAppConfirmDialog(QWidget* context, QString 
     auto* dialog = new AppDialog(title, context);
     dialog->setObjectName(QStringLiteral("AppConfirmDialog"));
     dialog->addText(message);
-    const QString cancelText = options.cancelLabel.isEmpty()
-                                   ? AppLocalizations::of(dialog).cancel()
-                                   : options.cancelLabel;
+    const QString cancelText =
+        options.cancelLabel.isEmpty() ? AppLocalizations::of(dialog).cancel() : options.cancelLabel;
     const QString confirmText =
-        options.confirmLabel.isEmpty()
-            ? AppLocalizations::of(dialog).confirm()
-            : options.confirmLabel;
+        options.confirmLabel.isEmpty() ? AppLocalizations::of(dialog).confirm() : options.confirmLabel;
     QPushButton* cancel = dialog->addAction(cancelText, QStringLiteral("text"));
     cancel->setObjectName(QStringLiteral("ConfirmDialogCancel"));
     QPushButton* confirm =

@@ -27,8 +27,7 @@ AppError::AppError(const QString& message, std::function<void()> retry, QWidget*
     layout->addWidget(text);
     if (retry) {
         layout->addSpacing(16);
-        auto* button = new QPushButton(
-            AppLocalizations::of(this).retry(), this);
+        auto* button = new QPushButton(AppLocalizations::of(this).retry(), this);
         button->setObjectName(QStringLiteral("AppErrorRetry"));
         button->setProperty("variant", "outline");
         button->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));

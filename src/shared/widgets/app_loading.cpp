@@ -18,10 +18,7 @@ AppLoading::AppLoading(const QString& message, QWidget* parent) : QWidget(parent
     busy->setFixedWidth(160);
     layout->addWidget(busy, 0, Qt::AlignHCenter);
     layout->addSpacing(16);
-    auto* label = new QLabel(
-        message.isEmpty() ? AppLocalizations::of(this).loading()
-                          : message,
-        this);
+    auto* label = new QLabel(message.isEmpty() ? AppLocalizations::of(this).loading() : message, this);
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
     layout->addStretch(1);

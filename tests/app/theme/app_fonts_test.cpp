@@ -19,7 +19,8 @@ TEST(AppFonts, FallsBackToNotoSansArabicAndSaysSo) {
     const QString family = AppFonts::load(empty.path());
     AppLogger::setSink(nullptr);
     EXPECT_EQ(family, AppFonts::fallbackFamily);
-    EXPECT_TRUE(QFontDatabase::families().contains(AppFonts::fallbackFamily)) << "fonts-noto-core provides it";
+    EXPECT_TRUE(QFontDatabase::families().contains(AppFonts::fallbackFamily))
+        << "fonts-noto-core provides it";
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].contains("theme.font_missing family=Cairo")) << lines[0].toStdString();
 }

@@ -1,6 +1,7 @@
 #include "core/update/app_update_service.h"
 #include "core/update/patch_update_service.h"
 #include "support/async_test.h"
+#include "test_backoffice.h"
 
 #include <QHostAddress>
 #include <QHttpServer>
@@ -97,6 +98,16 @@ TEST(AppUpdateService, SendsTheCheckAndReadsTheReply) {
     EXPECT_EQ(body["metadata"]["package_name"], "tarvelo_pos");
     EXPECT_TRUE(body["metadata"]["installer_store"].is_null());
     EXPECT_EQ(server.languages[0], "ar");
+    EXPECT_TRUE(fixture.waits.empty());
+}
+
+TEST(AppUpdateService, TheTestBackofficeReportsTheBuildUpToDate) {
+    TestBackoffice backoffice;
+    ASSERT_NE(backoffice.listen(0), 0);
+    Fixture fixture;
+    AppUpdateService service(fixture.collaborators(backoffice.baseUrl()));
+    const AppUpdateInfo info = await(service.checkForUpdate("ar"));
+    EXPECT_EQ(info.status, AppUpdateStatus::upToDate) << "no token needed for the update check";
     EXPECT_TRUE(fixture.waits.empty());
 }
 
