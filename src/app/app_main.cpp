@@ -5,7 +5,6 @@
 #include "app/theme/ios_app_theme.h"
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
-#include "core/localization/locale_notifier.h"
 #include "core/utils/wait_for.h"
 
 #include <QApplication>
@@ -37,11 +36,8 @@ extern "C" int tarveloModuleMain(QMainWindow* window, int argc, char** argv) {
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         IosAppTheme::apply(*application);
     window->setWindowTitle(TarveloPosApp::title());
-    auto language = container->read(localeStateProvider);
-    auto* root = new TarveloPosApp(*container, window, language->languageCode());
-    QObject::connect(language.get(), &StateNotifierBase::changed, root,
-                     [root, language = language.get()] { root->setLanguageCode(language->languageCode()); });
-    window->setCentralWidget(root);
+    // The root view follows the language state itself.
+    window->setCentralWidget(new TarveloPosApp(*container, window));
     AppLogger::event(QStringLiteral("startup.ready"));
     return 0;
 }
