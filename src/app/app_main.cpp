@@ -1,11 +1,10 @@
 #include "app/app_main.h"
 
 #include "app/app_startup.h"
-#include "app/theme/ios_app_theme.h"
 #include "app/tarvelo_pos_app.h"
+#include "app/theme/ios_app_theme.h"
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
-#include "core/localization/locale_notifier.h"
 #include "core/utils/wait_for.h"
 
 #include <QApplication>
@@ -21,7 +20,8 @@ extern "C" int tarveloModuleMain(QMainWindow* window, int argc, char** argv) {
     Q_UNUSED(argv); // the module reads no arguments
     std::shared_ptr<OfflineStore> store;
     try {
-        store = tpos::waitFor(AppStartup::prepareStore(AppStartup::defaultStoreOpener(), AppStartup::defaultSteps()));
+        store = tpos::waitFor(
+            AppStartup::prepareStore(AppStartup::defaultStoreOpener(), AppStartup::defaultSteps()));
     } catch (const std::exception& error) {
         const QString text = errorDisplayText(error);
         AppLogger::event(QStringLiteral("startup.failed"), {{"error", text}});
@@ -33,13 +33,11 @@ extern "C" int tarveloModuleMain(QMainWindow* window, int argc, char** argv) {
     AppStartup::installFileStorage(*container);
     AppStartup::installOverrides(*container, store);
 
-    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) IosAppTheme::apply(*application);
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        IosAppTheme::apply(*application);
     window->setWindowTitle(TarveloPosApp::title());
-    auto language = container->read(localeStateProvider);
-    auto* root = new TarveloPosApp(*container, window, language->languageCode());
-    QObject::connect(language.get(), &StateNotifierBase::changed, root,
-                     [root, language = language.get()] { root->setLanguageCode(language->languageCode()); });
-    window->setCentralWidget(root);
+    // The root view follows the language state itself.
+    window->setCentralWidget(new TarveloPosApp(*container, window));
     AppLogger::event(QStringLiteral("startup.ready"));
     return 0;
 }

@@ -33,7 +33,8 @@ std::vector<RouteDefinition> AppRouter::routes() {
     // "/settings/printers"         no transition   ERG > EPG(accessSettings) > PrinterSettingsPreviewPage
     // "/settings/payment-devices"  no transition   ERG > EPG(accessSettings) > PaymentDevicesPage
     // "/register"                  page            RegisterScreen
-    rows.push_back(RouteDefinition::redirect(QStringLiteral("/employees"), QStringLiteral("/employee-selection")));
+    rows.push_back(
+        RouteDefinition::redirect(QStringLiteral("/employees"), QStringLiteral("/employee-selection")));
     // "/employees/manage"          no transition   RCG > EmployeeManagementPage(source == "selection")
     // "/inventory-jard"            no transition   ERG > EPG(manageInventory) > DailyInventoryPage
     // "/invoices"                  no transition   RCG > ERG > EPG(manageInvoices) > InvoicesListPage

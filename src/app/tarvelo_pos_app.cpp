@@ -2,28 +2,36 @@
 
 #include "app/app_router.h"
 #include "app/router/router_view.h"
+#include "core/api/api_client.h"
+#include "core/localization/locale_notifier.h"
+#include "core/localization/ui_language.h"
 #include "core/update/app_update_service.h"
 #include "core/update/patch_update_service.h"
 #include "features/update/presentation/app_update_gate.h"
 
-#include "core/localization/ui_language.h"
-
-#include <QLocale>
 #include <QVBoxLayout>
 
 namespace tpos {
 
-QString TarveloPosApp::title() { return QStringLiteral("تارفيلو POS"); }
+QString TarveloPosApp::title() {
+    return QStringLiteral("تارفيلو POS");
+}
 
-TarveloPosApp::TarveloPosApp(ProviderContainer& container, QWidget* parent, const QString& languageCode)
-    : QWidget(parent), _container(container), _languageCode(languageCode) {
+TarveloPosApp::TarveloPosApp(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), _container(container) {
     setObjectName(QStringLiteral("TarveloPosApp"));
+    const std::shared_ptr<LocaleNotifier> locale = container.read(localeStateProvider);
+    _languageCode = locale->languageCode();
     applyLanguage();
+    LocaleNotifier* notifier = locale.get(); // lives as long as the container
+    connect(notifier, &StateNotifierBase::changed, this,
+            [this, notifier] { setLanguageCode(notifier->languageCode()); });
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _router = new RouterView(AppRouter::router());
-    _gate = new AppUpdateGate(container.read(appUpdateServiceProvider), container.read(patchUpdateServiceProvider),
-                              _router, this);
+    _gate = new AppUpdateGate(container.read(appUpdateServiceProvider),
+                              container.read(patchUpdateServiceProvider), _router, this);
     layout->addWidget(_gate);
     _router->go(QStringLiteral("/"));
 }
@@ -37,8 +45,10 @@ void TarveloPosApp::setLanguageCode(const QString& languageCode) {
 }
 
 void TarveloPosApp::applyLanguage() {
-    // The window too: toasts live on it, and dialogs take their direction from it.
-    for (QWidget* widget : {static_cast<QWidget*>(this), window()}) UiLanguage::apply(widget, _languageCode);
+    // The window too: toasts live on it.
+    UiLanguage::apply(this, _languageCode);
+    if (window() != this) UiLanguage::apply(window(), _languageCode);
+    _container.read(apiClientProvider)->setLanguageCode(_languageCode);
 }
 
 } // namespace tpos

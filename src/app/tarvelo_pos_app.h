@@ -10,14 +10,14 @@ class AppUpdateGate;
 class RouterView;
 
 // The root view: everything the window shows lives inside it. It hosts the router's pages inside
-// the one update gate and lays the whole window out right-to-left for Arabic, left-to-right
-// otherwise; toasts and dialogs take the same language and direction.
+// the one update gate and follows the language state: the whole window is laid out right-to-left
+// for Arabic and left-to-right for English, toasts and dialogs included, and the back-office
+// client asks for answers in the same language.
 class TarveloPosApp : public QWidget {
     Q_OBJECT
 public:
-    // Starts at "/" (which leads to "/splash") in `languageCode`.
-    explicit TarveloPosApp(ProviderContainer& container, QWidget* parent = nullptr,
-                           const QString& languageCode = QStringLiteral("ar"));
+    // Starts at "/" (which leads to "/splash") in the current language of `localeStateProvider`.
+    explicit TarveloPosApp(ProviderContainer& container, QWidget* parent = nullptr);
 
     static QString title();
     ProviderContainer& container() { return _container; }
@@ -25,12 +25,9 @@ public:
     AppUpdateGate* updateGate() const { return _gate; }
     const QString& languageCode() const { return _languageCode; }
 
-public Q_SLOTS:
-    // The language state calls this on every change ("ar" or "en"); the page on screen is built
-    // again in the new language.
-    void setLanguageCode(const QString& languageCode);
-
 private:
+    // Applies a language; the page on screen is built again in it.
+    void setLanguageCode(const QString& languageCode);
     void applyLanguage();
 
     ProviderContainer& _container;

@@ -120,6 +120,12 @@ BackofficeReply TestBackoffice::route(const BackofficeRequest& request) {
     if (path.size() < 2 || path[0] != QLatin1String("api")) return fail(404, "not_found", "Route not found");
     if (path[1] == QLatin1String("health")) return ok(BackofficeJson::object());
     if (path == QStringList{"api", "auth", "login"}) return routeAuth(request, path);
+    // The update check carries no token: the running build is the latest.
+    if (path == QStringList{"api", "app", "updates", "check"}) {
+        BackofficeJson data = BackofficeJson::object();
+        data["update_available"] = false;
+        return ok(data);
+    }
 
     // Everything else needs a token the server issued.
     const QByteArray authorization = request.header("Authorization");

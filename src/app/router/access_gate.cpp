@@ -24,18 +24,12 @@ void AccessGate::reevaluate() {
     _decided = true;
     _shown = decision.kind;
     switch (decision.kind) {
-    case GateDecision::Kind::show:
-        setContent(_page(this));
-        break;
-    case GateDecision::Kind::loading:
-        setContent(new AppLoading({}, this));
-        break;
+    case GateDecision::Kind::show: setContent(_page(this)); break;
+    case GateDecision::Kind::loading: setContent(new AppLoading({}, this)); break;
     case GateDecision::Kind::error:
         setContent(new AppError(decision.message, std::move(decision.retry), this));
         break;
-    case GateDecision::Kind::denied:
-        setContent(decision.view(this));
-        break;
+    case GateDecision::Kind::denied: setContent(decision.view(this)); break;
     case GateDecision::Kind::redirect: {
         setContent(decision.view ? decision.view(this) : new AppLoading({}, this));
         // After the frame: the gate is then inside the router, and dropped if it is gone by then.
@@ -43,7 +37,8 @@ void AccessGate::reevaluate() {
             RouterView* router = RouterView::of(this);
             if (!router) return;
             // Already there (a gate on the target page itself): nothing to do.
-            if (RouteLocation::parse(router->location()).path() == RouteLocation::parse(location).path()) return;
+            if (RouteLocation::parse(router->location()).path() == RouteLocation::parse(location).path())
+                return;
             router->go(location);
         });
         break;

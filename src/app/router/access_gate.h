@@ -15,10 +15,10 @@ struct GateDecision {
     enum class Kind { show, loading, error, denied, redirect };
 
     Kind kind = Kind::loading;
-    QString message;              // error text
-    QString location;             // redirect target
-    std::function<void()> retry;  // error retry, optional
-    PageFactory view;             // the refusal page, or what shows while a redirect is pending
+    QString message;             // error text
+    QString location;            // redirect target
+    std::function<void()> retry; // error retry, optional
+    PageFactory view;            // the refusal page, or what shows while a redirect is pending
 
     static GateDecision show() { return {Kind::show, {}, {}, {}, {}}; }
     static GateDecision loading() { return {Kind::loading, {}, {}, {}, {}}; }
@@ -44,8 +44,7 @@ public:
     AccessGate(Decide decide, PageFactory page, QWidget* parent = nullptr);
 
     // Re-decides whenever `source` emits `signal`.
-    template <typename Source, typename Signal>
-    void watch(Source* source, Signal signal) {
+    template <typename Source, typename Signal> void watch(Source* source, Signal signal) {
         connect(source, signal, this, &AccessGate::reevaluate);
     }
 

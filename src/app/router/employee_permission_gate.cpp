@@ -5,7 +5,6 @@
 
 #include <QFrame>
 #include <QLabel>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace tpos {
@@ -38,7 +37,8 @@ QWidget* EmployeePermissionGate::buildDeniedPage(QWidget* parent) {
     auto* lock = new QLabel(card);
     lock->setAlignment(Qt::AlignCenter);
     lock->setText(QStringLiteral("🔒"));
-    lock->setStyleSheet(QStringLiteral("font-size: 44px; color: %1;").arg(QColor::fromRgb(AppColors::error).name()));
+    lock->setStyleSheet(
+        QStringLiteral("font-size: 44px; color: %1;").arg(QColor::fromRgb(AppColors::error).name()));
     layout->addWidget(lock);
     layout->addSpacing(16);
     auto* title = new QLabel(localizedCopy(page, QStringLiteral("لا تملك صلاحية الوصول لهذه الصفحة"),
@@ -50,9 +50,10 @@ QWidget* EmployeePermissionGate::buildDeniedPage(QWidget* parent) {
     title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 900;"));
     layout->addWidget(title);
     layout->addSpacing(8);
-    auto* hint = new QLabel(localizedCopy(page, QStringLiteral("اطلب من المدير منحك الصلاحية المناسبة أو بدّل الموظف."),
-                                          QStringLiteral("Ask a manager for the required permission or switch employees.")),
-                            card);
+    auto* hint = new QLabel(
+        localizedCopy(page, QStringLiteral("اطلب من المدير منحك الصلاحية المناسبة أو بدّل الموظف."),
+                      QStringLiteral("Ask a manager for the required permission or switch employees.")),
+        card);
     hint->setProperty("role", "secondary");
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);

@@ -5,10 +5,14 @@
 namespace tpos {
 
 namespace {
-QString decode(const QString& text) { return QUrl::fromPercentEncoding(text.toUtf8()); }
+QString decode(const QString& text) {
+    return QUrl::fromPercentEncoding(text.toUtf8());
+}
 
 // Query values use form encoding: '+' stands for a space.
-QString decodeQueryPart(QString text) { return decode(text.replace(QLatin1Char('+'), QLatin1Char(' '))); }
+QString decodeQueryPart(QString text) {
+    return decode(text.replace(QLatin1Char('+'), QLatin1Char(' ')));
+}
 } // namespace
 
 RouteLocation RouteLocation::parse(const QString& text) {
@@ -20,7 +24,8 @@ RouteLocation RouteLocation::parse(const QString& text) {
     QString path = question >= 0 ? rest.left(question) : rest;
     location._queryText = question >= 0 ? rest.mid(question + 1) : QString();
     if (!path.startsWith(QLatin1Char('/'))) path.prepend(QLatin1Char('/'));
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
     location._path = path;
     for (const QString& segment : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         location._segments.append(decode(segment));

@@ -14,7 +14,8 @@ RouteDefinition RouteDefinition::pageWithoutTransition(QString pattern, PageBuil
     return {std::move(pattern), RouteKind::pageWithoutTransition, {}, std::move(build)};
 }
 
-std::optional<RouteMatch> RouteTable::matchRoute(const RouteDefinition& route, const RouteLocation& location) const {
+std::optional<RouteMatch> RouteTable::matchRoute(const RouteDefinition& route,
+                                                 const RouteLocation& location) const {
     const QStringList pattern = route.pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     const QStringList rawSegments = location.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (pattern.size() != location.segments().size()) return std::nullopt;
@@ -46,6 +47,7 @@ RouteResolution RouteTable::resolve(const QString& text) const {
                 break;
             }
         }
+        resolution.location = location.toString();
         if (!found) {
             resolution.error = QStringLiteral("no routes for location: ") + location.toString();
             return resolution;
@@ -57,7 +59,8 @@ RouteResolution RouteTable::resolve(const QString& text) const {
         }
         resolution.redirects.append(location.toString());
         if (resolution.redirects.size() > redirectLimit) {
-            resolution.error = QStringLiteral("too many redirects: ") + resolution.redirects.join(QStringLiteral(" => "));
+            resolution.error =
+                QStringLiteral("too many redirects: ") + resolution.redirects.join(QStringLiteral(" => "));
             return resolution;
         }
         location = RouteLocation::parse(found->redirectTo);

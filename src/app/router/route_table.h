@@ -52,6 +52,7 @@ struct RouteResolution {
     const RouteDefinition* route = nullptr;
     RouteMatch match;
     QStringList redirects; // the locations that redirected, in order
+    QString location;      // where resolution ended, after redirects
     QString error;
 
     bool found() const { return route != nullptr; }

@@ -3,7 +3,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -24,7 +23,8 @@ void fadeIn(QWidget* page) {
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
     // Drop the effect afterwards: it would otherwise render the page through an offscreen buffer.
-    QObject::connect(animation, &QPropertyAnimation::finished, page, [page] { page->setGraphicsEffect(nullptr); });
+    QObject::connect(animation, &QPropertyAnimation::finished, page,
+                     [page] { page->setGraphicsEffect(nullptr); });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 } // namespace
@@ -38,7 +38,8 @@ RouterView::RouterView(const RouteTable& table, QWidget* parent) : QWidget(paren
 }
 
 RouterView* RouterView::of(const QWidget* widget) {
-    for (QWidget* current = widget ? widget->parentWidget() : nullptr; current; current = current->parentWidget()) {
+    for (QWidget* current = widget ? widget->parentWidget() : nullptr; current;
+         current = current->parentWidget()) {
         if (auto* router = qobject_cast<RouterView*>(current)) return router;
     }
     return nullptr;
@@ -56,12 +57,11 @@ void RouterView::go(const QString& location) {
     const RouteResolution resolution = _table.resolve(location);
     QWidget* page = nullptr;
     bool fade = false;
+    _location = resolution.location;
     if (resolution.found()) {
-        _location = resolution.match.location.toString();
         page = resolution.route->build(resolution.match, _stack);
         fade = resolution.route->kind == RouteKind::page;
     } else {
-        _location = RouteLocation::parse(location).toString();
         page = buildNotFoundPage(resolution.error);
     }
     replaceStack(page, fade);
@@ -95,9 +95,13 @@ void RouterView::pop() {
     _stack->setCurrentIndex(_stack->count() - 1);
 }
 
-bool RouterView::canPop() const { return _stack->count() > 1; }
+bool RouterView::canPop() const {
+    return _stack->count() > 1;
+}
 
-QWidget* RouterView::currentPage() const { return _stack->currentWidget(); }
+QWidget* RouterView::currentPage() const {
+    return _stack->currentWidget();
+}
 
 QWidget* RouterView::buildNotFoundPage(const QString& error) {
     // The router's own page, in English whatever the language.

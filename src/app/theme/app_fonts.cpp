@@ -19,7 +19,9 @@ namespace {
 // Debian's fonts-noto-core, for when the family is not registered with fontconfig.
 constexpr const char* fallbackFolder = "/usr/share/fonts/truetype/noto";
 
-bool familyKnown(const QString& family) { return QFontDatabase::families().contains(family); }
+bool familyKnown(const QString& family) {
+    return QFontDatabase::families().contains(family);
+}
 
 int addFonts(const QDir& folder, const QString& pattern, const QString& family) {
     int loaded = 0;
@@ -35,7 +37,9 @@ QString AppFonts::defaultDirectory() {
 #if defined(Q_OS_UNIX)
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&AppFonts::defaultDirectory), &info) != 0 && info.dli_fname) {
-        return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absoluteDir().filePath(QStringLiteral("fonts"));
+        return QFileInfo(QString::fromLocal8Bit(info.dli_fname))
+            .absoluteDir()
+            .filePath(QStringLiteral("fonts"));
     }
 #endif
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/fonts"));
@@ -47,10 +51,13 @@ QString AppFonts::load(const QString& directory) {
         return preferred;
     }
     const QString fallback = QString::fromLatin1(fallbackFamily);
-    std::fprintf(stderr, "tarvelo_pos: the Cairo font files are missing from %s; using %s (run scripts/fetch-fonts.sh)\n",
-                 qUtf8Printable(directory), fallbackFamily);
+    std::fprintf(
+        stderr,
+        "tarvelo_pos: the Cairo font files are missing from %s; using %s (run scripts/fetch-fonts.sh)\n",
+        qUtf8Printable(directory), fallbackFamily);
     AppLogger::event(QStringLiteral("theme.font_missing"), {{"family", preferred}, {"fallback", fallback}});
-    if (!familyKnown(fallback)) addFonts(QDir(QString::fromLatin1(fallbackFolder)), QStringLiteral("NotoSansArabic-*.ttf"), fallback);
+    if (!familyKnown(fallback))
+        addFonts(QDir(QString::fromLatin1(fallbackFolder)), QStringLiteral("NotoSansArabic-*.ttf"), fallback);
     return fallback;
 }
 

@@ -10,11 +10,17 @@
 namespace tpos {
 
 namespace {
-QString hex(QRgb rgb) { return QColor::fromRgb(rgb).name(QColor::HexRgb); }
+QString hex(QRgb rgb) {
+    return QColor::fromRgb(rgb).name(QColor::HexRgb);
+}
 
 QString rgba(QRgb rgb, double alpha) {
     const QColor color = QColor::fromRgb(rgb);
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(alpha);
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(alpha);
 }
 } // namespace
 
@@ -75,13 +81,15 @@ QToolTip { background: %13; color: %3; border: none; }
 )")
         .arg(family, hex(AppColors::onSurface), hex(AppColors::surface), hex(AppColors::outline),
              hex(AppColors::primary), QColor::fromRgb(AppColors::primary).darker(110).name(),
-             hex(AppColors::disabledBackground), hex(AppColors::disabledText), rgba(AppColors::primary, 0.055))
+             hex(AppColors::disabledBackground), hex(AppColors::disabledText),
+             rgba(AppColors::primary, 0.055))
         .arg(hex(AppColors::error), rgba(AppColors::surface, 0.96), hex(AppColors::secondaryText),
              hex(AppColors::inverseSurface));
 }
 
 QString IosAppTheme::apply(QApplication& application, const QString& fontsDirectory) {
-    const QString family = AppFonts::load(fontsDirectory.isEmpty() ? AppFonts::defaultDirectory() : fontsDirectory);
+    const QString family =
+        AppFonts::load(fontsDirectory.isEmpty() ? AppFonts::defaultDirectory() : fontsDirectory);
     // Fusion draws the same on every platform and honours the style sheet fully.
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) application.setStyle(fusion);
     application.setPalette(palette());

@@ -28,7 +28,9 @@ const Json* member(const Json* object, const char* key) {
     return it == object->end() ? nullptr : &*it;
 }
 
-const Json* objectOf(const Json* value) { return value && value->is_object() ? value : nullptr; }
+const Json* objectOf(const Json* value) {
+    return value && value->is_object() ? value : nullptr;
+}
 
 std::optional<QString> textOf(const Json* value) {
     if (!value || value->is_null()) return std::nullopt;
@@ -55,7 +57,9 @@ const Json* chain(const std::vector<Link>& links) {
     return nullptr;
 }
 
-std::optional<QString> textChain(const std::vector<Link>& links) { return textOf(chain(links)); }
+std::optional<QString> textChain(const std::vector<Link>& links) {
+    return textOf(chain(links));
+}
 
 bool looksLikeRelease(const Json* object) {
     for (const char* key : {"latest_version", "latest", "version", "download_url", "appinstaller_url"}) {
@@ -104,15 +108,17 @@ int AppUpdateReply::compareVersions(const std::optional<QString>& a, const QStri
     return 0;
 }
 
-bool AppUpdateReply::isNewer(const std::optional<QString>& latestVersion, const std::optional<QString>& latestBuild,
-                             const QString& currentVersion, const QString& currentBuild) {
+bool AppUpdateReply::isNewer(const std::optional<QString>& latestVersion,
+                             const std::optional<QString>& latestBuild, const QString& currentVersion,
+                             const QString& currentBuild) {
     const auto latest = latestBuild ? parseInteger(*latestBuild) : std::nullopt;
     const auto current = parseInteger(currentBuild);
     if (latest && current && *latest != *current) return *latest > *current;
     return compareVersions(latestVersion, currentVersion) > 0;
 }
 
-AppUpdateInfo AppUpdateReply::parse(const Json& reply, const AppUpdateInfo& base, const QString& packageName) {
+AppUpdateInfo AppUpdateReply::parse(const Json& reply, const AppUpdateInfo& base,
+                                    const QString& packageName) {
     AppUpdateInfo info = base;
     const Json* d = objectOf(member(&reply, "data"));
     if (!d) d = &reply;
@@ -131,17 +137,21 @@ AppUpdateInfo AppUpdateReply::parse(const Json& reply, const AppUpdateInfo& base
     }
     if (!r) r = d;
 
-    info.latestVersion = textChain({{d, "latest_version"}, {r, "latest_version"}, {r, "latest"}, {r, "version"}});
-    info.latestBuildNumber = textChain({{d, "latest_build_number"}, {r, "latest_build_number"},
-                                        {r, "build_number"}, {r, "buildNumber"}, {r, "build"}});
+    info.latestVersion =
+        textChain({{d, "latest_version"}, {r, "latest_version"}, {r, "latest"}, {r, "version"}});
+    info.latestBuildNumber = textChain({{d, "latest_build_number"},
+                                        {r, "latest_build_number"},
+                                        {r, "build_number"},
+                                        {r, "buildNumber"},
+                                        {r, "build"}});
     const auto minimumVersion =
         textChain({{d, "minimum_supported_version"}, {r, "min_supported_version"}, {r, "min_supported"}});
     const auto minimumBuild = integerOf(chain({{d, "minimum_build_number"}, {r, "min_build_number"}}));
 
-    const bool updateFlag =
-        member(d, "update_available")
-            ? booleanOf(member(d, "update_available"))
-            : isNewer(info.latestVersion, info.latestBuildNumber, base.currentVersion, base.currentBuildNumber);
+    const bool updateFlag = member(d, "update_available")
+                                ? booleanOf(member(d, "update_available"))
+                                : isNewer(info.latestVersion, info.latestBuildNumber, base.currentVersion,
+                                          base.currentBuildNumber);
 
     if (booleanOf(chain({{d, "force_update"}, {r, "mandatory"}, {r, "force_update"}, {r, "is_mandatory"}}))) {
         info.mandatory = true;
@@ -152,13 +162,20 @@ AppUpdateInfo AppUpdateReply::parse(const Json& reply, const AppUpdateInfo& base
 
     const Json* action = objectOf(member(d, "action"));
     if (!action) action = objectOf(member(r, "action"));
-    info.downloadUrl = textChain({{action, "url"}, {r, "appinstaller_url"}, {r, "store_url"}, {r, "download_url"},
-                                  {r, "downloadUrl"}, {r, "url"}});
+    info.downloadUrl = textChain({{action, "url"},
+                                  {r, "appinstaller_url"},
+                                  {r, "store_url"},
+                                  {r, "download_url"},
+                                  {r, "downloadUrl"},
+                                  {r, "url"}});
     info.status = updateFlag || info.mandatory ? AppUpdateStatus::available : AppUpdateStatus::upToDate;
     info.actionType = textOf(member(action, "type"));
     info.releaseNotesAr = textChain({{r, "release_notes_ar"}, {r, "releaseNotesAr"}});
-    info.releaseNotesEn = textChain({{r, "release_notes_en"}, {r, "releaseNotesEn"}, {d, "release_notes"},
-                                     {r, "release_notes"}, {r, "releaseNotes"}});
+    info.releaseNotesEn = textChain({{r, "release_notes_en"},
+                                     {r, "releaseNotesEn"},
+                                     {d, "release_notes"},
+                                     {r, "release_notes"},
+                                     {r, "releaseNotes"}});
     return info;
 }
 

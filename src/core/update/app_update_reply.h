@@ -21,8 +21,9 @@ public:
     static int compareVersions(const std::optional<QString>& a, const QString& b);
     // Whether the latest version/build is newer than the running one: build numbers decide when both
     // are integers and differ, else the versions.
-    static bool isNewer(const std::optional<QString>& latestVersion, const std::optional<QString>& latestBuild,
-                        const QString& currentVersion, const QString& currentBuild);
+    static bool isNewer(const std::optional<QString>& latestVersion,
+                        const std::optional<QString>& latestBuild, const QString& currentVersion,
+                        const QString& currentBuild);
 };
 
 } // namespace tpos

@@ -1,7 +1,10 @@
 #include "core/update/app_update_service.h"
 
+#include "core/api/api_client.h"
 #include "core/errors/app_logger.h"
+#include "core/storage/app_storage.h"
 #include "core/update/app_update_reply.h"
+#include "core/utils/remote_url_policy.h"
 
 #include <qcoronetworkreply.h>
 #include <qcorotimer.h>
@@ -54,35 +57,30 @@ QCoro::Task<> sleepFor(std::chrono::milliseconds delay) {
 AppVersionInfo buildVersionInfo() {
     return {QCoreApplication::applicationName().isEmpty() ? QStringLiteral("tarvelo_pos")
                                                           : QCoreApplication::applicationName(),
-            QStringLiteral("tarvelo_pos"), QStringLiteral(TPOS_APP_VERSION), QStringLiteral(TPOS_APP_BUILD_NUMBER)};
+            QStringLiteral("tarvelo_pos"), QStringLiteral(TPOS_APP_VERSION),
+            QStringLiteral(TPOS_APP_BUILD_NUMBER)};
 }
 
-// Until the preferences store is wired in, the identifier lives for the process.
-std::shared_ptr<QHash<QString, QString>> memoryPreferences() {
-    static auto values = std::make_shared<QHash<QString, QString>>();
-    return values;
-}
 } // namespace
 
-AppUpdateService::Collaborators AppUpdateService::defaultCollaborators(const QString& serverBaseUrl) {
+AppUpdateService::Collaborators AppUpdateService::defaultCollaborators(const QString& serverBaseUrl,
+                                                                       std::shared_ptr<AppStorage> storage) {
     Collaborators collaborators;
     const QString base = serverBaseUrl.trimmed();
     if (!base.isEmpty()) {
-        collaborators.endpoint = QUrl(base.endsWith(QLatin1Char('/')) ? base.chopped(1) + QLatin1String(endpointPath)
-                                                                      : base + QLatin1String(endpointPath));
+        collaborators.endpoint =
+            QUrl(base.endsWith(QLatin1Char('/')) ? base.chopped(1) + QLatin1String(endpointPath)
+                                                 : base + QLatin1String(endpointPath));
     }
     collaborators.delay = sleepFor;
     collaborators.connectionKinds = systemConnectionKinds;
     collaborators.versionInfo = buildVersionInfo;
-    collaborators.readPreference = [](QString key) -> QCoro::Task<std::optional<QString>> {
-        const auto values = memoryPreferences();
-        if (!values->contains(key)) co_return std::nullopt;
-        co_return values->value(key);
-    };
-    collaborators.writePreference = [](QString key, QString value) -> QCoro::Task<> {
-        memoryPreferences()->insert(key, value);
-        co_return;
-    };
+    if (storage) {
+        collaborators.readPreference = [storage](QString key) { return storage->getString(std::move(key)); };
+        collaborators.writePreference = [storage](QString key, QString value) {
+            return storage->setString(std::move(key), std::move(value));
+        };
+    }
     collaborators.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     return collaborators;
 }
@@ -114,21 +112,24 @@ Json AppUpdateService::requestBody(const AppVersionInfo& version, const QString&
 
 QCoro::Task<QString> AppUpdateService::installationId(QString packageName) {
     const QString key = QString::fromLatin1(installationIdKey);
-    const std::optional<QString> stored = co_await _collaborators.readPreference(key);
+    const bool stores = _collaborators.readPreference && _collaborators.writePreference;
+    std::optional<QString> stored;
+    // Not in a conditional expression: GCC 12 miscompiles co_await inside ?:.
+    if (stores) stored = co_await _collaborators.readPreference(key);
     if (stored && !stored->trimmed().isEmpty()) co_return stored->trimmed();
     const QString created = packageName + QLatin1Char('-') +
                             QString::number(QDateTime::currentMSecsSinceEpoch() * 1000) + QLatin1Char('-') +
                             QString::number(QRandomGenerator::system()->generate(), 16);
-    co_await _collaborators.writePreference(key, created);
+    if (stores) co_await _collaborators.writePreference(key, created);
     co_return created;
 }
 
 QCoro::Task<AppUpdateInfo> AppUpdateService::attempt(QString languageCode, AppVersionInfo version,
                                                      AppUpdateInfo base) {
-    const QStringList kinds = _collaborators.connectionKinds ? _collaborators.connectionKinds() : QStringList{};
-    if (!kinds.isEmpty() && std::all_of(kinds.begin(), kinds.end(), [](const QString& kind) {
-            return kind == QLatin1String("none");
-        })) {
+    const QStringList kinds =
+        _collaborators.connectionKinds ? _collaborators.connectionKinds() : QStringList{};
+    if (!kinds.isEmpty() && std::all_of(kinds.begin(), kinds.end(),
+                                        [](const QString& kind) { return kind == QLatin1String("none"); })) {
         throw AttemptFailed{AppUpdateStatus::offline};
     }
     const QString deviceId = co_await installationId(version.packageName);
@@ -176,7 +177,8 @@ QCoro::Task<AppUpdateInfo> AppUpdateService::checkForUpdate(QString languageCode
         } catch (const std::exception&) {
             last = AppUpdateStatus::failed;
         }
-        if (number < _collaborators.attempts) co_await _collaborators.delay(_collaborators.baseDelay * number);
+        if (number < _collaborators.attempts)
+            co_await _collaborators.delay(_collaborators.baseDelay * number);
     }
     base.status = last;
     co_return base;
@@ -186,17 +188,19 @@ bool AppUpdateService::openUpdate(const AppUpdateInfo& info) {
     const QString text = info.downloadUrl.value_or(QString()).trimmed();
     if (text.isEmpty()) return false;
     const QUrl url(text, QUrl::StrictMode);
-    // Only a secure web address: a reply must not make the terminal open a file or run a handler.
-    if (!url.isValid() || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || url.host().isEmpty()) {
+    // Only a public https address: a reply must not make the terminal open a file, run another
+    // handler or reach into the shop's network.
+    if (!url.isValid() || !RemoteUrlPolicy{}.allowsUrl(url)) {
         AppLogger::event(QStringLiteral("update.open_refused"), {{"scheme", url.scheme()}});
         return false;
     }
     return _collaborators.openUrl(url);
 }
 
-const Provider<AppUpdateService> appUpdateServiceProvider{"appUpdateService", [](ProviderContainer&) {
-    return std::make_shared<AppUpdateService>(
-        AppUpdateService::defaultCollaborators(qEnvironmentVariable("TARVELO_POS_API_BASE_URL")));
-}};
+const Provider<AppUpdateService> appUpdateServiceProvider{
+    "appUpdateService", [](ProviderContainer&) {
+        return std::make_shared<AppUpdateService>(
+            AppUpdateService::defaultCollaborators(qEnvironmentVariable("TARVELO_POS_API_BASE_URL")));
+    }};
 
 } // namespace tpos

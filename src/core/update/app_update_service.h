@@ -16,6 +16,8 @@
 
 namespace tpos {
 
+class AppStorage;
+
 // Asks the vendor's server whether a newer build exists, with an HTTP client of its own (not the
 // back-office client: no shared headers or token). Every collaborator is replaceable for tests.
 class AppUpdateService {
@@ -35,15 +37,17 @@ public:
         std::function<QStringList()> connectionKinds;
         // Throws when the version information cannot be read.
         std::function<AppVersionInfo()> versionInfo;
-        // The preferences store's text entries.
+        // The preferences store's text entries; without them the identifier is not kept.
         std::function<QCoro::Task<std::optional<QString>>(QString key)> readPreference;
         std::function<QCoro::Task<>(QString key, QString value)> writePreference;
         // Hands an address to the system's browser; answers whether that worked.
         std::function<bool(const QUrl&)> openUrl;
     };
 
-    // The production collaborators for the server at `serverBaseUrl` (empty: disabled).
-    static Collaborators defaultCollaborators(const QString& serverBaseUrl);
+    // The production collaborators for the server at `serverBaseUrl` (empty: disabled), keeping the
+    // installation identifier in `storage`'s preferences.
+    static Collaborators defaultCollaborators(const QString& serverBaseUrl,
+                                              std::shared_ptr<AppStorage> storage = nullptr);
 
     explicit AppUpdateService(Collaborators collaborators);
     virtual ~AppUpdateService() = default;
@@ -54,7 +58,8 @@ public:
     virtual bool openUpdate(const AppUpdateInfo& info);
 
     // The request body of a check.
-    static Json requestBody(const AppVersionInfo& version, const QString& channel, const QString& installationId);
+    static Json requestBody(const AppVersionInfo& version, const QString& channel,
+                            const QString& installationId);
 
 private:
     QCoro::Task<AppUpdateInfo> attempt(QString languageCode, AppVersionInfo version, AppUpdateInfo base);

@@ -6,9 +6,12 @@ QCoro::Task<PatchUpdater::Status> UnavailablePatchUpdater::checkForUpdate(QStrin
     co_return Status::unavailable;
 }
 
-QCoro::Task<> UnavailablePatchUpdater::update(QString) { co_return; }
+QCoro::Task<> UnavailablePatchUpdater::update(QString) {
+    co_return;
+}
 
-PatchUpdateService::PatchUpdateService(std::shared_ptr<PatchUpdater> updater) : _updater(std::move(updater)) {}
+PatchUpdateService::PatchUpdateService(std::shared_ptr<PatchUpdater> updater)
+    : _updater(std::move(updater)) {}
 
 QCoro::Task<PatchUpdateResult> PatchUpdateService::checkAndDownload(bool enabled, QString track) {
     if (!enabled) co_return PatchUpdateResult::disabled;
@@ -17,7 +20,9 @@ QCoro::Task<PatchUpdateResult> PatchUpdateService::checkAndDownload(bool enabled
     try {
         switch (co_await _updater->checkForUpdate(chosen)) {
         case PatchUpdater::Status::upToDate: co_return PatchUpdateResult::upToDate;
-        case PatchUpdater::Status::outdated: co_await _updater->update(chosen); co_return PatchUpdateResult::readyToRestart;
+        case PatchUpdater::Status::outdated:
+            co_await _updater->update(chosen);
+            co_return PatchUpdateResult::readyToRestart;
         case PatchUpdater::Status::restartRequired: co_return PatchUpdateResult::readyToRestart;
         case PatchUpdater::Status::unavailable: co_return PatchUpdateResult::unavailable;
         }
@@ -27,8 +32,9 @@ QCoro::Task<PatchUpdateResult> PatchUpdateService::checkAndDownload(bool enabled
     co_return PatchUpdateResult::failed;
 }
 
-const Provider<PatchUpdateService> patchUpdateServiceProvider{"patchUpdateService", [](ProviderContainer&) {
-    return std::make_shared<PatchUpdateService>(std::make_shared<UnavailablePatchUpdater>());
-}};
+const Provider<PatchUpdateService> patchUpdateServiceProvider{
+    "patchUpdateService", [](ProviderContainer&) {
+        return std::make_shared<PatchUpdateService>(std::make_shared<UnavailablePatchUpdater>());
+    }};
 
 } // namespace tpos

@@ -1,8 +1,7 @@
 #include "shared/widgets/app_confirm_dialog.h"
 
-#include "app/theme/app_colors.h"
+#include "core/localization/app_localizations.h"
 #include "shared/widgets/app_dialog.h"
-#include "core/localization/localized_copy.h"
 
 #include <QPushButton>
 #include <QStyle>
@@ -19,15 +18,14 @@ QCoro::Task<std::optional<bool>> showAppConfirmDialog(QWidget* context, QString 
     auto* dialog = new AppDialog(title, context);
     dialog->setObjectName(QStringLiteral("AppConfirmDialog"));
     dialog->addText(message);
-    const QString cancelText = options.cancelLabel.isEmpty()
-                                   ? localizedCopy(dialog, QStringLiteral("إلغاء"), QStringLiteral("Cancel"))
-                                   : options.cancelLabel;
-    const QString confirmText = options.confirmLabel.isEmpty()
-                                    ? localizedCopy(dialog, QStringLiteral("تأكيد"), QStringLiteral("Confirm"))
-                                    : options.confirmLabel;
+    const QString cancelText =
+        options.cancelLabel.isEmpty() ? AppLocalizations::of(dialog).cancel() : options.cancelLabel;
+    const QString confirmText =
+        options.confirmLabel.isEmpty() ? AppLocalizations::of(dialog).confirm() : options.confirmLabel;
     QPushButton* cancel = dialog->addAction(cancelText, QStringLiteral("text"));
     cancel->setObjectName(QStringLiteral("ConfirmDialogCancel"));
-    QPushButton* confirm = dialog->addAction(confirmText, options.destructive ? QStringLiteral("destructive") : QString());
+    QPushButton* confirm =
+        dialog->addAction(confirmText, options.destructive ? QStringLiteral("destructive") : QString());
     confirm->setObjectName(QStringLiteral("ConfirmDialogConfirm"));
     confirm->setIcon(dialog->style()->standardIcon(options.destructive ? QStyle::SP_MessageBoxWarning
                                                                        : QStyle::SP_DialogApplyButton));

@@ -13,7 +13,8 @@
 
 namespace tpos {
 
-AppDialog::AppDialog(const QString& title, QWidget* context) : QDialog(context ? context->window() : nullptr) {
+// The dialog belongs to the screen part that opened it and goes away with it.
+AppDialog::AppDialog(const QString& title, QWidget* context) : QDialog(context) {
     setObjectName(QStringLiteral("AppDialog"));
     // Inherit the screen's locale, direction, font and palette like any child.
     setAttribute(Qt::WA_WindowPropagation);

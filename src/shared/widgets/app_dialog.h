@@ -12,7 +12,8 @@ class QVBoxLayout;
 namespace tpos {
 
 // The one dialog frame of the screens: a title, content at most 520 wide and the actions at the end.
-// It is modal to the window that holds its parent and takes that window's language and direction.
+// It is modal to the window that holds `context`, takes its language and direction, and is deleted
+// with it (an awaited dialog then counts as dismissed).
 // A dialog that is not dismissible ignores Escape and the window's close button: only its own
 // actions close it.
 class AppDialog : public QDialog {

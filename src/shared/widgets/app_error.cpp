@@ -1,7 +1,6 @@
 #include "shared/widgets/app_error.h"
 
-#include "app/theme/app_colors.h"
-#include "core/localization/localized_copy.h"
+#include "core/localization/app_localizations.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -28,7 +27,7 @@ AppError::AppError(const QString& message, std::function<void()> retry, QWidget*
     layout->addWidget(text);
     if (retry) {
         layout->addSpacing(16);
-        auto* button = new QPushButton(localizedCopy(this, QStringLiteral("إعادة المحاولة"), QStringLiteral("Retry")), this);
+        auto* button = new QPushButton(AppLocalizations::of(this).retry(), this);
         button->setObjectName(QStringLiteral("AppErrorRetry"));
         button->setProperty("variant", "outline");
         button->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));

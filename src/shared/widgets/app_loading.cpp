@@ -1,6 +1,6 @@
 #include "shared/widgets/app_loading.h"
 
-#include "core/localization/localized_copy.h"
+#include "core/localization/app_localizations.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -18,9 +18,7 @@ AppLoading::AppLoading(const QString& message, QWidget* parent) : QWidget(parent
     busy->setFixedWidth(160);
     layout->addWidget(busy, 0, Qt::AlignHCenter);
     layout->addSpacing(16);
-    auto* label = new QLabel(message.isEmpty() ? localizedCopy(this, QStringLiteral("جار التحميل"), QStringLiteral("Loading"))
-                                               : message,
-                             this);
+    auto* label = new QLabel(message.isEmpty() ? AppLocalizations::of(this).loading() : message, this);
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
     layout->addStretch(1);

@@ -19,9 +19,10 @@ int durationMillis = AppToast::defaultDurationMillis;
 
 bool AppToast::looksLikeError(const QString& message) {
     static const QStringList words{
-        QStringLiteral("خطأ"),      QStringLiteral("فشل"),    QStringLiteral("تعذر"),      QStringLiteral("غير صالح"),
-        QStringLiteral("لا يمكن"),  QStringLiteral("error"),  QStringLiteral("failed"),    QStringLiteral("could not"),
-        QStringLiteral("unable"),   QStringLiteral("invalid"),
+        QStringLiteral("خطأ"),      QStringLiteral("فشل"),       QStringLiteral("تعذر"),
+        QStringLiteral("غير صالح"), QStringLiteral("لا يمكن"),   QStringLiteral("error"),
+        QStringLiteral("failed"),   QStringLiteral("could not"), QStringLiteral("unable"),
+        QStringLiteral("invalid"),
     };
     const QString lower = message.toLower();
     for (const QString& word : words) {
@@ -47,18 +48,23 @@ void AppToast::dismissCurrent() {
     currentToast = nullptr;
 }
 
-AppToast* AppToast::current() { return currentToast; }
+AppToast* AppToast::current() {
+    return currentToast;
+}
 
-void AppToast::setDurationMillis(int millis) { durationMillis = millis; }
+void AppToast::setDurationMillis(int millis) {
+    durationMillis = millis;
+}
 
 AppToast::AppToast(QWidget* window, const QString& message, QColor background, bool error)
     : QFrame(window), _background(background), _error(error) {
     setObjectName(QStringLiteral("AppToast"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#AppToast { background: %1; border-radius: 14px; }"
-                                 "QLabel { color: white; font-size: 14px; font-weight: 800; background: transparent; }")
-                      .arg(background.name(QColor::HexArgb)));
+    setStyleSheet(
+        QStringLiteral("#AppToast { background: %1; border-radius: 14px; }"
+                       "QLabel { color: white; font-size: 14px; font-weight: 800; background: transparent; }")
+            .arg(background.name(QColor::HexArgb)));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(10);
@@ -86,7 +92,9 @@ AppToast::AppToast(QWidget* window, const QString& message, QColor background, b
     QFrame::show();
 }
 
-QString AppToast::message() const { return _text->text(); }
+QString AppToast::message() const {
+    return _text->text();
+}
 
 bool AppToast::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) place();

@@ -21,7 +21,8 @@ public:
     // Shows `message` on the window that holds `context`. Red when the text reads as an error, green
     // otherwise, unless `background` is given (orange for "saved here, waiting for synchronisation").
     // The icon always follows the wording.
-    static void show(QWidget* context, const QString& message, std::optional<QColor> background = std::nullopt);
+    static void show(QWidget* context, const QString& message,
+                     std::optional<QColor> background = std::nullopt);
     // True when the lower-cased message contains one of the error words (Arabic or English).
     static bool looksLikeError(const QString& message);
     // Removes the toast on screen, if any.

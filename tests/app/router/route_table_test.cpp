@@ -8,19 +8,17 @@
 using namespace tpos;
 
 namespace {
-QWidget* noPage(const RouteMatch&, QWidget*) { return nullptr; }
+QWidget* noPage(const RouteMatch&, QWidget*) {
+    return nullptr;
+}
 
 // A table shaped like the application's: fixed redirects around pages, one with a parameter.
 RouteTable sampleTable() {
     return RouteTable({
-        RouteDefinition::redirect("/", "/splash"),
-        RouteDefinition::page("/splash", noPage),
-        RouteDefinition::pageWithoutTransition("/pos", noPage),
-        RouteDefinition::page("/pos/retail", noPage),
-        RouteDefinition::page("/cart", noPage),
-        RouteDefinition::redirect("/payment", "/cart"),
-        RouteDefinition::page("/shift/details/:id", noPage),
-        RouteDefinition::page("/register", noPage),
+        RouteDefinition::redirect("/", "/splash"), RouteDefinition::page("/splash", noPage),
+        RouteDefinition::pageWithoutTransition("/pos", noPage), RouteDefinition::page("/pos/retail", noPage),
+        RouteDefinition::page("/cart", noPage), RouteDefinition::redirect("/payment", "/cart"),
+        RouteDefinition::page("/shift/details/:id", noPage), RouteDefinition::page("/register", noPage),
         RouteDefinition::redirect("/employees", "/employee-selection"),
         RouteDefinition::page("/employee-selection", noPage),
         RouteDefinition::page("/employees/manage", noPage),
@@ -33,7 +31,8 @@ RouteTable redirectChain(int length) {
     std::vector<RouteDefinition> rows;
     for (int i = 0; i < length; ++i) {
         rows.push_back(RouteDefinition::redirect(QStringLiteral("/r%1").arg(i),
-                                                 i + 1 < length ? QStringLiteral("/r%1").arg(i + 1) : QStringLiteral("/end")));
+                                                 i + 1 < length ? QStringLiteral("/r%1").arg(i + 1)
+                                                                : QStringLiteral("/end")));
     }
     rows.push_back(RouteDefinition::page("/end", noPage));
     return RouteTable(std::move(rows));
@@ -43,8 +42,8 @@ RouteTable redirectChain(int length) {
 TEST(RouteTable, ResolvesLocationsInTableOrder) {
     struct Case {
         const char* location;
-        const char* pattern;  // the route that must win
-        const char* shownAt;  // the location on screen after redirects
+        const char* pattern; // the route that must win
+        const char* shownAt; // the location on screen after redirects
         const char* why;
     };
     const Case cases[] = {
@@ -58,7 +57,8 @@ TEST(RouteTable, ResolvesLocationsInTableOrder) {
         {"/pos/", "/pos", "/pos", "a trailing slash is dropped"},
         {"/shift/details/abc", "/shift/details/:id", "/shift/details/abc", "path parameter"},
         {"/cart", "/cart", "/cart", "an earlier literal row beats the later catch-all"},
-        {"/anything-else", "/:anything", "/anything-else", "the catch-all still matches what nothing else does"},
+        {"/anything-else", "/:anything", "/anything-else",
+         "the catch-all still matches what nothing else does"},
         {"payment", "/cart", "/cart", "a location without its leading slash"},
     };
     const RouteTable table = sampleTable();
@@ -80,9 +80,10 @@ TEST(RouteTable, DecodesParametersAndKeepsTheEncodedReturnPath) {
     };
     const Case cases[] = {
         {"/shift/details/abc?from=list", "abc", "/shift/details/abc", "the return path has no query"},
-        {"/shift/details/a%2Fb", "a/b", "/shift/details/a%2Fb", "an encoded slash stays inside the one segment"},
-        {"/shift/details/%D9%88%D8%B1%D8%AF%D9%8A%D8%A9", "وردية", "/shift/details/%D9%88%D8%B1%D8%AF%D9%8A%D8%A9",
-         "non-ASCII ids are decoded"},
+        {"/shift/details/a%2Fb", "a/b", "/shift/details/a%2Fb",
+         "an encoded slash stays inside the one segment"},
+        {"/shift/details/%D9%88%D8%B1%D8%AF%D9%8A%D8%A9", "وردية",
+         "/shift/details/%D9%88%D8%B1%D8%AF%D9%8A%D8%A9", "non-ASCII ids are decoded"},
     };
     for (const Case& c : cases) {
         const RouteResolution resolution = table.resolve(QString::fromUtf8(c.location));
@@ -90,7 +91,8 @@ TEST(RouteTable, DecodesParametersAndKeepsTheEncodedReturnPath) {
         EXPECT_EQ(resolution.match.pathParameter("id"), QString::fromUtf8(c.id)) << c.why;
         EXPECT_EQ(resolution.match.matchedPath, QString::fromUtf8(c.matchedPath)) << c.why;
     }
-    EXPECT_EQ(table.resolve("/register").match.pathParameter("id"), QString()) << "a missing parameter is empty";
+    EXPECT_EQ(table.resolve("/register").match.pathParameter("id"), QString())
+        << "a missing parameter is empty";
 }
 
 TEST(RouteTable, ReturnToRoundTripsThroughTheQuery) {
@@ -130,7 +132,8 @@ TEST(RouteTable, ApplicationTableHoldsItsFixedRedirects) {
         const char* from;
         const char* to;
     };
-    for (const Case& c : {Case{"/", "/splash"}, Case{"/payment", "/cart"}, Case{"/employees", "/employee-selection"}}) {
+    for (const Case& c :
+         {Case{"/", "/splash"}, Case{"/payment", "/cart"}, Case{"/employees", "/employee-selection"}}) {
         const auto it = std::find_if(table.routes().begin(), table.routes().end(),
                                      [&](const RouteDefinition& row) { return row.pattern == c.from; });
         ASSERT_NE(it, table.routes().end()) << c.from;

@@ -1,8 +1,8 @@
-#include "core/localization/ui_language.h"
 #include "app/router/access_gate.h"
 #include "app/router/employee_permission_gate.h"
 #include "app/router/page_guard.h"
 #include "app/router/router_view.h"
+#include "core/localization/ui_language.h"
 #include "core/utils/state_notifier.h"
 #include "support/async_test.h"
 
@@ -49,7 +49,8 @@ QString shownName(const RouterView& router) {
 } // namespace
 
 TEST(RouterViewUi, GoReplacesTheStackAndPushedPagesPopBack) {
-    const RouteTable table({RouteDefinition::redirect("/", "/home"), RouteDefinition::page("/home", named("home")),
+    const RouteTable table({RouteDefinition::redirect("/", "/home"),
+                            RouteDefinition::page("/home", named("home")),
                             RouteDefinition::pageWithoutTransition("/invoices", named("invoices"))});
     RouterView router(table);
     router.setTransitionsEnabled(false);
@@ -76,7 +77,8 @@ TEST(RouterViewUi, GoReplacesTheStackAndPushedPagesPopBack) {
 }
 
 TEST(RouterViewUi, UnknownLocationShowsPageNotFoundWithAHomeButton) {
-    const RouteTable table({RouteDefinition::redirect("/", "/splash"), RouteDefinition::page("/splash", named("splash"))});
+    const RouteTable table(
+        {RouteDefinition::redirect("/", "/splash"), RouteDefinition::page("/splash", named("splash"))});
     RouterView router(table);
     router.setTransitionsEnabled(false);
     router.go("/unknown");
@@ -127,8 +129,8 @@ TEST(RouterViewUi, GateRedirectsAfterTheFrameWithTheEncodedReturnLocation) {
                                   return new AccessGate(
                                       [&ready, back] {
                                           return ready ? GateDecision::show()
-                                                       : GateDecision::redirect(
-                                                             RouteLocation::withQuery("/register", "returnTo", back));
+                                                       : GateDecision::redirect(RouteLocation::withQuery(
+                                                             "/register", "returnTo", back));
                                       },
                                       [](QWidget* p) { return labelPage("retail", p); }, parent);
                               }),
@@ -195,7 +197,7 @@ TEST(RouterViewUi, PermissionDeniedPageSpeaksTheScreensLanguage) {
     for (const Case& c : {Case{"ar", "لا تملك صلاحية الوصول لهذه الصفحة"},
                           Case{"en", "You do not have permission to access this page"}}) {
         QWidget screen;
-        UiLanguage::apply(&screen, QString::fromLatin1(c.language));
+        UiLanguage::apply(&screen, c.language);
         EmployeePermissionGate gate([] { return AsyncValue<bool>::data(false); },
                                     [](QWidget* parent) { return new QWidget(parent); }, &screen);
         auto* title = gate.findChild<QLabel*>("PermissionDeniedTitle");

@@ -1,13 +1,13 @@
 #include "features/update/presentation/app_update_gate.h"
 
 #include "app/router/page_guard.h"
+#include "core/localization/app_localizations.h"
 #include "core/localization/ui_language.h"
 #include "core/update/app_update_service.h"
 #include "core/update/patch_update_service.h"
 #include "core/utils/detached_task.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/app_toast.h"
-#include "core/localization/localized_copy.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -19,35 +19,13 @@
 namespace tpos {
 
 namespace {
-struct GateText {
-    const char* key;
-    const char* english;
-    const char* arabic;
-};
-
-// Until the translation table carries them.
-constexpr GateText gateTexts[] = {
-    {"updateAvailable", "Update available", "يتوفر تحديث جديد"},
-    {"updateVersionSummary", "Current version: {current}\nLatest version: {latest}",
-     "الإصدار الحالي: {current}\nالإصدار الجديد: {latest}"},
-    {"mandatoryUpdateHint", "This update is required before continuing to use the POS.",
-     "هذا التحديث مطلوب قبل متابعة استخدام نقطة البيع."},
-    {"later", "Later", "لاحقاً"},
-    {"updateNow", "Update now", "تحديث الآن"},
-    {"updateOpenFailed", "Unable to open the update link.", "تعذر فتح رابط التحديث."},
-    {"patchReadyBackground", "The update was downloaded in the background and will apply the next time the app opens.",
-     "تم تنزيل التحديث في الخلفية وسيُطبّق عند فتح التطبيق في المرة القادمة."},
-    {"requiredPatchReadyTitle", "Required update ready", "تحديث إجباري جاهز"},
-    {"requiredPatchReadyMessage", "A required update was downloaded. Close and reopen the POS app to continue.",
-     "تم تنزيل تحديث إجباري. يجب إغلاق تطبيق نقطة البيع وفتحه مرة أخرى للمتابعة."},
-    {"closeAndReopen", "Close and reopen the app", "إغلاق التطبيق وإعادة فتحه"},
-};
-
-bool blank(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
+bool blank(const std::optional<QString>& text) {
+    return !text || text->trimmed().isEmpty();
+}
 } // namespace
 
-AppUpdateGate::AppUpdateGate(std::shared_ptr<AppUpdateService> updates, std::shared_ptr<PatchUpdateService> patches,
-                             QWidget* child, QWidget* parent)
+AppUpdateGate::AppUpdateGate(std::shared_ptr<AppUpdateService> updates,
+                             std::shared_ptr<PatchUpdateService> patches, QWidget* child, QWidget* parent)
     : QWidget(parent), _updates(std::move(updates)), _patches(std::move(patches)), _child(child) {
     setObjectName(QStringLiteral("AppUpdateGate"));
     auto* layout = new QVBoxLayout(this);
@@ -61,13 +39,7 @@ AppUpdateGate::AppUpdateGate(std::shared_ptr<AppUpdateService> updates, std::sha
 }
 
 QString AppUpdateGate::text(const QString& key) const {
-    if (_translate) return _translate(key);
-    for (const GateText& entry : gateTexts) {
-        if (key == QLatin1String(entry.key)) {
-            return localizedCopy(this, QString::fromUtf8(entry.arabic), QString::fromUtf8(entry.english));
-        }
-    }
-    return key;
+    return AppLocalizations::of(this).t(key);
 }
 
 QString AppUpdateGate::languageCode() const {
@@ -125,7 +97,8 @@ QCoro::Task<> AppUpdateGate::checkForUpdate() {
     }
     try {
         if (info.status != AppUpdateStatus::available) {
-            const PatchUpdateResult patch = co_await _patches->checkAndDownload(info.patchEnabled, info.patchTrack);
+            const PatchUpdateResult patch =
+                co_await _patches->checkAndDownload(info.patchEnabled, info.patchTrack);
             if (!guard) co_return;
             if (patch == PatchUpdateResult::readyToRestart) {
                 if (info.patchMandatory) {
@@ -175,7 +148,7 @@ AppDialog* AppUpdateGate::buildUpdateDialog(const AppUpdateInfo& info) {
     QString summary = text(QStringLiteral("updateVersionSummary"));
     summary.replace(QLatin1String("{current}"), versionLabel(info.currentVersion, info.currentBuildNumber));
     summary.replace(QLatin1String("{latest}"), versionLabel(info.latestVersion.value_or(QString()),
-                                                             info.latestBuildNumber.value_or(QString())));
+                                                            info.latestBuildNumber.value_or(QString())));
     dialog->addText(summary)->setObjectName(QStringLiteral("UpdateSummary"));
     if (info.mandatory) {
         dialog->contentLayout()->addSpacing(10);
@@ -199,7 +172,7 @@ AppDialog* AppUpdateGate::buildUpdateDialog(const AppUpdateInfo& info) {
     QPushButton* now = dialog->addAction(text(QStringLiteral("updateNow")));
     now->setObjectName(QStringLiteral("UpdateNow"));
     now->setIcon(style()->standardIcon(info.actionType == QStringLiteral("store") ? QStyle::SP_DriveNetIcon
-                                                                                : QStyle::SP_ArrowDown));
+                                                                                  : QStyle::SP_ArrowDown));
     std::shared_ptr<AppUpdateService> updates = _updates;
     connect(now, &QPushButton::clicked, dialog, [this, dialog, updates, info] {
         const bool opened = updates->openUpdate(info);

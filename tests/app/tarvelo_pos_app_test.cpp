@@ -1,0 +1,117 @@
+#include "app/router/router_view.h"
+#include "app/tarvelo_pos_app.h"
+#include "app/theme/ios_app_theme.h"
+#include "core/api/api_client.h"
+#include "core/localization/locale_notifier.h"
+#include "core/update/app_update_service.h"
+#include "core/update/patch_update_service.h"
+#include "features/update/presentation/app_update_gate.h"
+#include "shared/widgets/app_toast.h"
+#include "shared/widgets/bidi_text.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace tpos;
+
+namespace {
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The root view as the host creates it, with the update check switched off.
+struct RootFixture {
+    RootFixture() {
+        container.overrideWith(appUpdateServiceProvider, std::make_shared<AppUpdateService>(
+                                                             AppUpdateService::defaultCollaborators("")));
+        container.overrideWith(patchUpdateServiceProvider, std::make_shared<PatchUpdateService>(
+                                                               std::make_shared<UnavailablePatchUpdater>()));
+        window.resize(1280, 720);
+        root = new TarveloPosApp(container, &window);
+        window.setCentralWidget(root);
+        root->router()->setTransitionsEnabled(false);
+        window.show();
+        settle();
+    }
+    ProviderContainer container;
+    QMainWindow window;
+    TarveloPosApp* root = nullptr;
+};
+} // namespace
+
+TEST(TarveloPosAppUi, StartsAtSplashInsideTheUpdateGate) {
+    RootFixture app;
+    EXPECT_EQ(app.root->router()->location().toStdString(), "/splash") << "via the redirect of /";
+    ASSERT_NE(app.root->updateGate(), nullptr);
+    EXPECT_EQ(app.root->updateGate()->child(), app.root->router())
+        << "one gate around everything the router shows";
+    EXPECT_EQ(app.root->updateGate()->nextCheckDelay(), AppUpdateGate::regularDelay)
+        << "the first check ran after the first frame (disabled here)";
+}
+
+TEST(TarveloPosAppUi, TheLanguageSetsTheDirectionOfTheWholeWindow) {
+    RootFixture app;
+    struct Step {
+        const char* language;
+        Qt::LayoutDirection direction;
+        QLocale::Language locale;
+    };
+    for (const Step& step :
+         {Step{"ar", Qt::RightToLeft, QLocale::Arabic}, Step{"en", Qt::LeftToRight, QLocale::English},
+          Step{"ar", Qt::RightToLeft, QLocale::Arabic}}) {
+        app.container.read(localeStateProvider)->setLocale(QLocale(QString(step.language)));
+        settle();
+        QWidget* page = app.root->router()->currentPage();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->layoutDirection(), step.direction) << step.language;
+        EXPECT_EQ(page->locale().language(), step.locale) << step.language;
+        EXPECT_EQ(app.window.layoutDirection(), step.direction) << "toasts and dialogs live on the window";
+        EXPECT_EQ(app.root->router()->location(), "/splash") << "the page is rebuilt where it was";
+        EXPECT_EQ(app.container.read(apiClientProvider)->defaultHeader("Accept-Language"),
+                  QString(step.language))
+            << "the next back-office request asks in the same language";
+    }
+    AppToast::show(app.root->router()->currentPage(), "تم حفظ الفاتورة");
+    ASSERT_NE(AppToast::current(), nullptr);
+    EXPECT_EQ(AppToast::current()->layoutDirection(), Qt::RightToLeft);
+    AppToast::dismissCurrent();
+}
+
+// Writes the root view in each language to TPOS_SCREENSHOT_DIR (docs/ when run by hand).
+TEST(TarveloPosAppUi, Screenshots) {
+    const QString folder = qEnvironmentVariable("TPOS_SCREENSHOT_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "set TPOS_SCREENSHOT_DIR to write the screenshots";
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    const QFont font = QApplication::font();
+    const QPalette palette = QApplication::palette();
+    IosAppTheme::apply(*application);
+    {
+        RootFixture app;
+        for (const char* language : {"ar", "en"}) {
+            app.container.read(localeStateProvider)->setLocale(QLocale(QString(language)));
+            settle();
+            const QString plain = QDir(folder).filePath(QStringLiteral("root_view_%1.png").arg(language));
+            EXPECT_TRUE(app.window.grab().save(plain)) << plain.toStdString();
+            const QString amount = leftToRightIsland(QStringLiteral("12.500 KWD"));
+            AppToast::show(app.root->router()->currentPage(),
+                           QString(language) == "ar"
+                               ? QStringLiteral("تم حفظ الفاتورة رقم 1024 بمبلغ ") + amount
+                               : QStringLiteral("Invoice 1024 saved: ") + amount);
+            settle();
+            const QString toast =
+                QDir(folder).filePath(QStringLiteral("root_view_%1_toast.png").arg(language));
+            EXPECT_TRUE(app.window.grab().save(toast)) << toast.toStdString();
+            AppToast::dismissCurrent();
+        }
+    }
+    application->setStyleSheet({});
+    QApplication::setFont(font);
+    QApplication::setPalette(palette);
+}
