@@ -70,8 +70,9 @@ QCoro::Task<PosQueueNumberAllocation> allocateInTurn(std::shared_ptr<OfflineStor
                                                      std::shared_ptr<const Clock> clock, QTimeZone localZone,
                                                      std::int64_t deviceId) {
     const QString device = QString::number(deviceId);
-    const QueueSettings settings = readSettings(co_await store->get(QStringLiteral("bootstrap"), QStringLiteral("active")),
-                                                deviceId);
+    // Awaited into a variable of its own: GCC 12 mishandles temporaries of a co_await inside call arguments.
+    const std::optional<Json> context = co_await store->get(QStringLiteral("bootstrap"), QStringLiteral("active"));
+    const QueueSettings settings = readSettings(context, deviceId);
     if (!settings.ticketSlot || *settings.ticketSlot < 1 || *settings.ticketSlot > 9) {
         fail("pos_ticket_slot_required",
              "يجب مزامنة جهاز نقطة البيع مرة واحدة لاعتماد خانة رقم الدور قبل البيع دون اتصال.");
