@@ -130,9 +130,13 @@ QCoro::Task<PosQueueNumberAllocation> PosQueueNumberService::allocate(QString de
         fail("pos_device_identity_required",
              "يجب اتصال جهاز نقطة البيع بالإنترنت مرة واحدة لاعتماد هوية الجهاز قبل البيع دون اتصال.");
     }
-    co_return co_await chain().run([store = _store, clock = _clock, zone = _localZone, id]() {
+    // Named, not a temporary inside the co_await: GCC 12 destroys a capturing lambda temporary of a
+    // co_await expression twice.
+    auto operation = [store = _store, clock = _clock, zone = _localZone, id]() {
         return allocateInTurn(store, clock, zone, id);
-    });
+    };
+    auto turn = chain().run(std::move(operation));
+    co_return co_await std::move(turn);
 }
 
 const Provider<PosQueueNumberService> posQueueNumberServiceProvider{

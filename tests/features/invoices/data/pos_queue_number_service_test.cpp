@@ -155,6 +155,7 @@ TEST_F(QueueNumberTest, BusinessDateFollowsTheOffset) {
         {R"({})", utc(2026, 4, 2, 21, 0), "2026-04-03", "no offset: the device's zone"},
     };
     for (const Case& c : cases) {
+        store = std::make_shared<TestStore>(); // each case on a fresh device: dates go back and forth
         Json settings = Json::parse(c.settings);
         settings["queue_device_id"] = 12;
         settings["queue_ticket_slot"] = 1;
