@@ -4,6 +4,7 @@
 #include "features/register/models/register_json.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tpos {
 
@@ -45,7 +46,7 @@ std::optional<std::int64_t> stockOverride(const Json& object, const QHash<QStrin
     return *it;
 }
 
-void appendSearchText(QString& text, const std::optional<QString>& part) {
+void appendSearchPart(QString& text, const std::optional<QString>& part) {
     if (!part || part->trimmed().isEmpty()) return;
     if (!text.isEmpty()) text += QLatin1Char(' ');
     text += *part;
@@ -93,22 +94,56 @@ PosProduct PosProduct::read(const Json& object, const CatalogueStock* stock) {
     return p;
 }
 
-void PosProduct::index() {
+void PosProduct::appendSearchText(std::string& out) const {
     QString text;
     text.reserve(128);
-    appendSearchText(text, _name);
-    appendSearchText(text, _nameAr);
-    appendSearchText(text, _nameEn);
-    appendSearchText(text, _sku);
-    appendSearchText(text, _barcode);
+    appendSearchPart(text, _name);
+    appendSearchPart(text, _nameAr);
+    appendSearchPart(text, _nameEn);
+    appendSearchPart(text, _sku);
+    appendSearchPart(text, _barcode);
     for (const PosProductVariant& variant : _variants) {
-        appendSearchText(text, variant.name);
-        appendSearchText(text, variant.nameAr);
-        appendSearchText(text, variant.nameEn);
-        appendSearchText(text, variant.sku);
-        appendSearchText(text, variant.barcode);
+        appendSearchPart(text, variant.name);
+        appendSearchPart(text, variant.nameAr);
+        appendSearchPart(text, variant.nameEn);
+        appendSearchPart(text, variant.sku);
+        appendSearchPart(text, variant.barcode);
     }
-    _searchableText = text.toLower();
+    out += text.toLower().toUtf8().toStdString();
+}
+
+void PosProduct::index() {
+    auto text = std::make_shared<std::string>();
+    appendSearchText(*text);
+    _searchOffset = 0;
+    _searchLength = text->size();
+    _searchText = std::move(text);
+}
+
+std::string_view PosProduct::searchUtf8() const {
+    return _searchText ? std::string_view(*_searchText).substr(_searchOffset, _searchLength) : std::string_view();
+}
+
+QString PosProduct::searchableText() const {
+    const std::string_view text = searchUtf8();
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+CatalogueQuery::CatalogueQuery(const QString& text) : _text(text.trimmed().toLower()), _utf8(toStdString(_text)) {}
+
+std::ptrdiff_t CatalogueQuery::indexIn(std::string_view haystack, std::size_t from) const {
+    if (from > haystack.size()) return -1;
+    const void* found = memmem(haystack.data() + from, haystack.size() - from, _utf8.data(), _utf8.size());
+    return found ? static_cast<const char*>(found) - haystack.data() : -1;
+}
+
+bool operator==(const PosProduct& a, const PosProduct& b) {
+    return a._id == b._id && a._name == b._name && a._nameAr == b._nameAr && a._nameEn == b._nameEn &&
+           a._priceFils == b._priceFils && a._categoryId == b._categoryId && a._sku == b._sku &&
+           a._barcode == b._barcode && a._imageUrl == b._imageUrl && a._stockQuantity == b._stockQuantity &&
+           a._trackInventory == b._trackInventory && a._available == b._available &&
+           a._hasModifiers == b._hasModifiers && a._variants == b._variants &&
+           a._selectedVariantId == b._selectedVariantId && a.searchUtf8() == b.searchUtf8();
 }
 
 Json PosProduct::toJson() const {
@@ -154,6 +189,12 @@ std::optional<PosProductVariant> PosProduct::selectedVariant() const {
 }
 
 PosProduct PosProduct::forVariant(const PosProductVariant& variant) const {
+    PosProduct row = rowFor(variant);
+    row.index();
+    return row;
+}
+
+PosProduct PosProduct::rowFor(const PosProductVariant& variant) const {
     PosProduct row = *this;
     row._name = joinedName(_name, variant.name.trimmed());
     row._nameAr = joinedName(_nameAr.value_or(_name), variant.nameAr.value_or(variant.name).trimmed());
@@ -164,7 +205,6 @@ PosProduct PosProduct::forVariant(const PosProductVariant& variant) const {
     row._stockQuantity = variant.stockQuantity;
     row._available = _available && variant.isActive;
     row._selectedVariantId = variant.id;
-    row.index();
     return row;
 }
 
@@ -179,7 +219,7 @@ std::optional<PosProductVariant> PosProduct::variantForCode(const QString& code)
 }
 
 bool PosProduct::matchesQuery(const CatalogueQuery& query) const {
-    return query.isEmpty() || _searchableText.contains(query.text());
+    return query.isEmpty() || query.indexIn(searchUtf8()) >= 0;
 }
 
 QString PosProduct::displayName(const QLocale& locale) const {

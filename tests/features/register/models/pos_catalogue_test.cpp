@@ -163,3 +163,36 @@ TEST(PosProduct, CopyWithAndDisplayName) {
     EXPECT_EQ(tea.displayName(QLocale(QLocale::Arabic)), QStringLiteral("شاي"));
     EXPECT_EQ(tea.displayName(QLocale(QLocale::English)), QStringLiteral("شاي")) << "no English name: Arabic next";
 }
+
+TEST(PosCatalogue, SearchAnswersAsEveryRowWouldAlone) {
+    const QList<PosProduct> rows = assemble(R"([{"id":1,"name":"Tea","name_ar":"شاي","sku":"T-1"},
+        {"id":2,"name":"Green Tea","barcode":"628100"},
+        {"id":3,"name":"Shirt","variants":[{"id":"s","name":"S","sku":"SH-S"},{"id":"l","name":"L"}]},
+        {"id":4,"name":"Cake"}])");
+    ASSERT_EQ(rows.size(), 5);
+    QList<PosProduct> part; // a part of the catalogue, in order
+    for (qsizetype i = 0; i < rows.size(); i += 2) part.push_back(rows[i]);
+    const QList<PosProduct> everyOther = part;
+    const QList<PosProduct> reversed(rows.rbegin(), rows.rend());
+    const QList<PosProduct> standalone{product(R"({"id":9,"name":"Tea cup"})"), rows[0]};
+
+    auto oneByOne = [](const QList<PosProduct>& list, const CatalogueQuery& query) {
+        QList<PosProduct> hits;
+        for (const PosProduct& row : list) {
+            if (row.matchesQuery(query)) hits.push_back(row);
+        }
+        return hits;
+    };
+    // Queries that match once, several times in one row, in rows left out, nowhere, and text that
+    // only exists across the end of one row and the start of the next.
+    const char* queries[] = {"tea", " TEA ", "شاي", "sh-s", "s", "628", "t-1 green", "cake", "", "zzz", "\n"};
+    for (const QList<PosProduct>* list : {&rows, &everyOther, &reversed, &standalone}) {
+        for (const char* text : queries) {
+            const CatalogueQuery query(QString::fromUtf8(text));
+            EXPECT_EQ(PosCatalogue::search(*list, query), oneByOne(*list, query)) << text;
+        }
+    }
+    EXPECT_EQ(PosCatalogue::search(rows, CatalogueQuery(QStringLiteral("tea"))).size(), 2);
+    EXPECT_TRUE(PosCatalogue::search(rows, CatalogueQuery(QStringLiteral("t-1 green"))).isEmpty())
+        << "a match never runs from one row into the next";
+}
