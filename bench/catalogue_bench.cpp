@@ -40,7 +40,8 @@ Json catalogueReply(int products) {
             variant["barcode"] = std::to_string(7281000000000LL + i * 2 + (size[0] == 'L'));
             variant["is_active"] = 1;
             variants.push_back(std::move(variant));
-            balances.push_back(Json::object({{"product_id", i + 1}, {"product_variant_id", vid}, {"quantity", "12"}}));
+            balances.push_back(
+                Json::object({{"product_id", i + 1}, {"product_variant_id", vid}, {"quantity", "12"}}));
         }
         product["variants"] = std::move(variants);
         list.push_back(std::move(product));
@@ -87,7 +88,8 @@ static void BM_CatalogueSearchRowByRow(benchmark::State& state) {
     for (auto _ : state) {
         const CatalogueQuery query(typed);
         hits = 0;
-        for (const PosProduct& row : record.products) hits += row.matchesQuery(query) ? 1 : 0;
+        for (const PosProduct& row : record.products)
+            hits += row.matchesQuery(query) ? 1 : 0;
         benchmark::DoNotOptimize(hits);
     }
     state.counters["hits"] = static_cast<double>(hits);

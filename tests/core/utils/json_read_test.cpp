@@ -29,8 +29,14 @@ TEST(JsonRead, NumbersAndBooleansAsText) {
 }
 
 TEST(JsonRead, BooleanWordsAreAParameter) {
-    struct Case { Json value; std::optional<bool> standard; std::optional<bool> custom; const char* why; };
-    const BoolWords registerWords{{"true", "1", "yes", "active", "available"}, {"false", "0", "no", "inactive", "unavailable"}};
+    struct Case {
+        Json value;
+        std::optional<bool> standard;
+        std::optional<bool> custom;
+        const char* why;
+    };
+    const BoolWords registerWords{{"true", "1", "yes", "active", "available"},
+                                  {"false", "0", "no", "inactive", "unavailable"}};
     const Case cases[] = {
         {true, true, true, "a boolean is itself"},
         {"YES", true, true, "words compare without letter case"},
@@ -69,7 +75,8 @@ TEST(JsonRead, TruncatedIntegers) {
 
 TEST(JsonRead, KeyListsWhereOnlyNullPassesOn) {
     const Json record = Json::parse(R"({"a":null,"b":" ","c":"x"})");
-    EXPECT_EQ(JsonRead::firstNonNull(record, {"a", "b", "c"}), &record.at("b")) << "a blank text stops the search";
+    EXPECT_EQ(JsonRead::firstNonNull(record, {"a", "b", "c"}), &record.at("b"))
+        << "a blank text stops the search";
     EXPECT_EQ(JsonRead::firstNonNull(record, {"absent", "a"}), nullptr);
 }
 
@@ -80,7 +87,13 @@ TEST(JsonRead, RawTextAndRoundedIntegers) {
     EXPECT_FALSE(JsonRead::asRawText(Json()).has_value());
 
     using JsonRead::Rounding;
-    struct Case { Json value; Rounding rounding; bool decimalText; std::optional<std::int64_t> expected; const char* why; };
+    struct Case {
+        Json value;
+        Rounding rounding;
+        bool decimalText;
+        std::optional<std::int64_t> expected;
+        const char* why;
+    };
     const Case cases[] = {
         {-2.5, Rounding::truncate, false, -2, "reals truncate toward zero"},
         {-2.5, Rounding::floor, false, -3, "or floor"},
@@ -90,7 +103,8 @@ TEST(JsonRead, RawTextAndRoundedIntegers) {
         {1e300, Rounding::truncate, false, std::nullopt, "out of range"},
         {true, Rounding::truncate, true, std::nullopt, "booleans are not numbers"},
     };
-    for (const auto& c : cases) EXPECT_EQ(JsonRead::asRoundedInteger(c.value, c.rounding, c.decimalText), c.expected) << c.why;
+    for (const auto& c : cases)
+        EXPECT_EQ(JsonRead::asRoundedInteger(c.value, c.rounding, c.decimalText), c.expected) << c.why;
 }
 
 TEST(JsonRead, AnyNonZeroNumberIsTrue) {

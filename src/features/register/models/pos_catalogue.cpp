@@ -52,7 +52,8 @@ QList<PosProduct> PosCatalogue::assemble(const Json& products, const Json& stock
     }
     buffer->shrink_to_fit();
     const std::shared_ptr<const std::string> shared = std::move(buffer);
-    for (PosProduct& row : rows) row._searchText = shared;
+    for (PosProduct& row : rows)
+        row._searchText = shared;
     return rows;
 }
 
@@ -81,7 +82,8 @@ QList<PosProduct> PosCatalogue::search(const QList<PosProduct>& rows, const Cata
         if (found < 0) break;
         const auto at = static_cast<std::size_t>(found);
         // Rows ending before the match cannot hold it.
-        while (row < rows.size() && rows[row]._searchOffset + rows[row]._searchLength < at + needle) ++row;
+        while (row < rows.size() && rows[row]._searchOffset + rows[row]._searchLength < at + needle)
+            ++row;
         if (row == rows.size()) break;
         const PosProduct& candidate = rows[row];
         if (at >= candidate._searchOffset) {

@@ -20,8 +20,8 @@ bool hasProductChoices(const Json& object) {
 
 std::optional<QString> productImageUrl(const Json& object) {
     using namespace RegisterJson;
-    if (auto direct = cleanText(object, {"image_url", "imageUrl", "photo_url", "photo", "image", "thumbnail_url",
-                                         "thumbnailUrl"})) {
+    if (auto direct = cleanText(object, {"image_url", "imageUrl", "photo_url", "photo", "image",
+                                         "thumbnail_url", "thumbnailUrl"})) {
         return direct;
     }
     for (const Json& image : list(object, "images")) {
@@ -70,15 +70,19 @@ PosProduct PosProduct::read(const Json& object, const CatalogueStock* stock) {
     p._id = interpolatedText(pick(object, {"id"}));
     p._nameAr = cleanText(object, {"name_ar", "nameAr"});
     p._nameEn = cleanText(object, {"name_en", "nameEn"});
-    p._name = cleanText(object, {"name", "title"}).value_or(p._nameAr.value_or(p._nameEn.value_or(QString())));
-    p._priceFils = filsAmount(object, {"price_fils", "sale_price_fils", "priceFils"}, {"sale_price", "price", "base_price"})
+    p._name =
+        cleanText(object, {"name", "title"}).value_or(p._nameAr.value_or(p._nameEn.value_or(QString())));
+    p._priceFils = filsAmount(object, {"price_fils", "sale_price_fils", "priceFils"},
+                              {"sale_price", "price", "base_price"})
                        .value_or(0);
-    if (const Json* category = pick(object, {"category_id", "categoryId"})) p._categoryId = rawText(*category);
+    if (const Json* category = pick(object, {"category_id", "categoryId"}))
+        p._categoryId = rawText(*category);
     p._sku = cleanText(object, {"sku"});
     p._barcode = cleanText(object, {"barcode"});
     p._imageUrl = productImageUrl(object);
     const auto productStock = stockOverride(object, stock ? &stock->byProduct : nullptr);
-    p._stockQuantity = productStock ? productStock : quantity(object, {"stock_quantity", "stockQty", "stock_qty"});
+    p._stockQuantity =
+        productStock ? productStock : quantity(object, {"stock_quantity", "stockQty", "stock_qty"});
     p._trackInventory = lenientBool(object, {"track_inventory", "trackInventory"}, false);
     p._available = lenientBool(object, {"available", "is_available", "isActive", "is_active"}, true);
     p._hasModifiers = lenientBool(pick(object, {"has_modifiers", "hasModifiers"}), hasProductChoices(object));
@@ -86,8 +90,8 @@ PosProduct PosProduct::read(const Json& object, const CatalogueStock* stock) {
     p._variants.reserve(static_cast<qsizetype>(variants.size()));
     for (const Json& element : variants) {
         if (!element.is_object()) continue;
-        auto variant = PosProductVariant::fromJson(element, p._priceFils,
-                                                   stockOverride(element, stock ? &stock->byVariant : nullptr));
+        auto variant = PosProductVariant::fromJson(
+            element, p._priceFils, stockOverride(element, stock ? &stock->byVariant : nullptr));
         if (!variant.id.isEmpty()) p._variants.push_back(std::move(variant));
     }
     p._selectedVariantId = cleanText(object, {"selected_variant_id", "selectedVariantId"});
@@ -121,7 +125,8 @@ void PosProduct::index() {
 }
 
 std::string_view PosProduct::searchUtf8() const {
-    return _searchText ? std::string_view(*_searchText).substr(_searchOffset, _searchLength) : std::string_view();
+    return _searchText ? std::string_view(*_searchText).substr(_searchOffset, _searchLength)
+                       : std::string_view();
 }
 
 QString PosProduct::searchableText() const {
@@ -129,7 +134,8 @@ QString PosProduct::searchableText() const {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-CatalogueQuery::CatalogueQuery(const QString& text) : _text(text.trimmed().toLower()), _utf8(toStdString(_text)) {}
+CatalogueQuery::CatalogueQuery(const QString& text)
+    : _text(text.trimmed().toLower()), _utf8(toStdString(_text)) {}
 
 std::ptrdiff_t CatalogueQuery::indexIn(std::string_view haystack, std::size_t from) const {
     if (from > haystack.size()) return -1;
@@ -162,7 +168,8 @@ Json PosProduct::toJson() const {
     json["available"] = _available;
     json["has_modifiers"] = _hasModifiers;
     Json variants = Json::array();
-    for (const PosProductVariant& variant : _variants) variants.push_back(variant.toJson());
+    for (const PosProductVariant& variant : _variants)
+        variants.push_back(variant.toJson());
     json["variants"] = std::move(variants);
     json["selected_variant_id"] = _selectedVariantId;
     return json;

@@ -111,7 +111,8 @@ TEST_F(QueueNumberTest, NumbersPerDeviceAndBusinessDay) {
 
     storeSettings(R"({"queue_device_id":"12","queue_ticket_slot":"3","queue_timezone_offset_minutes":0})");
     await(store->setMetadata(QStringLiteral("pos_queue_sequence:12:2024-12-31"), 56));
-    await(store->setMetadata(QStringLiteral("pos_queue_last_business_date:12"), QStringLiteral("2024-12-31")));
+    await(
+        store->setMetadata(QStringLiteral("pos_queue_last_business_date:12"), QStringLiteral("2024-12-31")));
     clock->set(utc(2024, 12, 31));
     EXPECT_EQ(allocate().queueNumber, QStringLiteral("24366-T003-00057")) << "day 366 of a leap year";
 }
@@ -119,10 +120,14 @@ TEST_F(QueueNumberTest, NumbersPerDeviceAndBusinessDay) {
 TEST_F(QueueNumberTest, DeviceAndSlotAreRequired) {
     storeSettings(R"({"queue_device_id":12,"queue_ticket_slot":1})");
     for (const char* device : {"0", "-3", "abc", "", "12.5"}) {
-        EXPECT_EQ(failureCode(QString::fromLatin1(device)), QStringLiteral("pos_device_identity_required")) << device;
+        EXPECT_EQ(failureCode(QString::fromLatin1(device)), QStringLiteral("pos_device_identity_required"))
+            << device;
     }
 
-    struct Case { const char* settings; const char* why; };
+    struct Case {
+        const char* settings;
+        const char* why;
+    };
     const Case cases[] = {
         {R"({"queue_device_id":12,"queue_ticket_slot":0})", "slot 0"},
         {R"({"queue_device_id":12,"queue_ticket_slot":10})", "slot 10"},
@@ -142,16 +147,25 @@ TEST_F(QueueNumberTest, DeviceAndSlotAreRequired) {
 }
 
 TEST_F(QueueNumberTest, BusinessDateFollowsTheOffset) {
-    struct Case { const char* settings; UtcTime now; const char* date; const char* why; };
+    struct Case {
+        const char* settings;
+        UtcTime now;
+        const char* date;
+        const char* why;
+    };
     const Case cases[] = {
-        {R"({"queue_timezone_offset_minutes":180})", utc(2026, 3, 31, 22, 30), "2026-04-01", "22:30 UTC is 1 April at +3"},
-        {R"({"queue_timezone_offset_minutes":900})", utc(2026, 3, 31, 9, 30), "2026-03-31", "900 is taken as 840"},
-        {R"({"queue_timezone_offset_minutes":-900})", utc(2026, 3, 31, 14, 30), "2026-03-31", "-900 is taken as -840"},
-        {R"({"queue_timezone_offset_minutes":null,"timezone_offset_minutes":180})", utc(2026, 3, 31, 22, 30), "2026-04-01",
-         "null passes on to the next key"},
-        {R"({"business_timezone_offset_minutes":"-60"})", utc(2026, 4, 1, 0, 30), "2026-03-31", "text, negative"},
-        {R"({"queue_timezone_offset_minutes":"soon","timezone_offset_minutes":0})", utc(2026, 4, 1, 22, 30), "2026-04-02",
-         "an unreadable offset means none: the device's own zone (+3) decides"},
+        {R"({"queue_timezone_offset_minutes":180})", utc(2026, 3, 31, 22, 30), "2026-04-01",
+         "22:30 UTC is 1 April at +3"},
+        {R"({"queue_timezone_offset_minutes":900})", utc(2026, 3, 31, 9, 30), "2026-03-31",
+         "900 is taken as 840"},
+        {R"({"queue_timezone_offset_minutes":-900})", utc(2026, 3, 31, 14, 30), "2026-03-31",
+         "-900 is taken as -840"},
+        {R"({"queue_timezone_offset_minutes":null,"timezone_offset_minutes":180})", utc(2026, 3, 31, 22, 30),
+         "2026-04-01", "null passes on to the next key"},
+        {R"({"business_timezone_offset_minutes":"-60"})", utc(2026, 4, 1, 0, 30), "2026-03-31",
+         "text, negative"},
+        {R"({"queue_timezone_offset_minutes":"soon","timezone_offset_minutes":0})", utc(2026, 4, 1, 22, 30),
+         "2026-04-02", "an unreadable offset means none: the device's own zone (+3) decides"},
         {R"({})", utc(2026, 4, 2, 21, 0), "2026-04-03", "no offset: the device's zone"},
     };
     for (const Case& c : cases) {
@@ -166,7 +180,13 @@ TEST_F(QueueNumberTest, BusinessDateFollowsTheOffset) {
 }
 
 TEST_F(QueueNumberTest, SequenceSeed) {
-    struct Case { const char* seedDate; int seed; int stored; int expected; const char* why; };
+    struct Case {
+        const char* seedDate;
+        int seed;
+        int stored;
+        int expected;
+        const char* why;
+    };
     const Case cases[] = {
         {"2026-01-01", 250, 0, 251, "seed for today"},
         {"2026-01-01", 250, 300, 301, "the stored sequence is further"},
@@ -175,7 +195,8 @@ TEST_F(QueueNumberTest, SequenceSeed) {
     };
     for (const Case& c : cases) {
         store = std::make_shared<TestStore>();
-        Json settings = Json::parse(R"({"queue_device_id":12,"queue_ticket_slot":1,"queue_timezone_offset_minutes":0})");
+        Json settings =
+            Json::parse(R"({"queue_device_id":12,"queue_ticket_slot":1,"queue_timezone_offset_minutes":0})");
         settings["queue_business_date"] = c.seedDate;
         settings["queue_sequence_seed"] = c.seed;
         storeSettings(settings.dump().c_str());
@@ -195,7 +216,8 @@ TEST_F(QueueNumberTest, RefusalsLeaveTheStoredValuesAlone) {
     EXPECT_EQ(metadata("pos_queue_sequence:12:2026-01-01"), 99999);
     EXPECT_TRUE(metadata("pos_queue_last_business_date:12").is_null());
 
-    await(store->setMetadata(QStringLiteral("pos_queue_last_business_date:12"), QStringLiteral("2026-03-02")));
+    await(
+        store->setMetadata(QStringLiteral("pos_queue_last_business_date:12"), QStringLiteral("2026-03-02")));
     clock->set(utc(2026, 3, 1));
     EXPECT_EQ(failureCode(), QStringLiteral("pos_device_clock_moved_backwards"));
     EXPECT_EQ(metadata("pos_queue_last_business_date:12"), "2026-03-02");
@@ -246,5 +268,6 @@ TEST_F(QueueNumberTest, ProvidedOverTheOfflineStore) {
     container.overrideWith<OfflineStore>(offlineStoreProvider, store);
     auto service = container.read(posQueueNumberServiceProvider);
     EXPECT_EQ(service, container.read(posQueueNumberServiceProvider)) << "one instance";
-    EXPECT_TRUE(await(service->allocate(QStringLiteral("12"))).queueNumber.contains(QStringLiteral("-T004-")));
+    EXPECT_TRUE(
+        await(service->allocate(QStringLiteral("12"))).queueNumber.contains(QStringLiteral("-T004-")));
 }

@@ -11,9 +11,10 @@ TEST(RestaurantPosController, StartsAsDineInWithNothingChosen) {
     RestaurantPosController controller;
     EXPECT_EQ(controller.state(), RestaurantPosState{});
     EXPECT_EQ(controller.state().serviceType, ServiceType::dineIn);
-    EXPECT_EQ(jsonText(controller.state().toHeldContext()),
-              QStringLiteral(R"({"service_type":"dineIn","table_number":"","customer_name":"","customer_phone":"",)"
-                             R"("customer_address":"","customer_civil_id":"","delivery_fee_fils":0})"));
+    EXPECT_EQ(
+        jsonText(controller.state().toHeldContext()),
+        QStringLiteral(R"({"service_type":"dineIn","table_number":"","customer_name":"","customer_phone":"",)"
+                       R"("customer_address":"","customer_civil_id":"","delivery_fee_fils":0})"));
 }
 
 TEST(RestaurantPosController, ServiceTypeKeepsOnlyWhatItNeeds) {
@@ -59,7 +60,8 @@ TEST(RestaurantPosController, ClearCustomerAndTableKeepsServiceCategoryAndSearch
     EXPECT_EQ(cleared.searchQuery, QStringLiteral("tea"));
     EXPECT_EQ(cleared.customerPhone, QString());
     EXPECT_EQ(cleared.deliveryFeeFils, 0);
-    EXPECT_FALSE(controller.selectCategory(std::nullopt).categoryId.has_value()) << "none clears the category";
+    EXPECT_FALSE(controller.selectCategory(std::nullopt).categoryId.has_value())
+        << "none clears the category";
 }
 
 TEST(RestaurantPosController, HeldContextRoundTripsAndReadsLeniently) {
@@ -79,12 +81,21 @@ TEST(RestaurantPosController, HeldContextRoundTripsAndReadsLeniently) {
     EXPECT_FALSE(restored.categoryId.has_value()) << "the category is not part of a held context";
     EXPECT_EQ(restored.searchQuery, QStringLiteral("juice")) << "the search text stays";
 
-    struct Case { const char* context; ServiceType type; Fils fee; const char* table; const char* why; };
+    struct Case {
+        const char* context;
+        ServiceType type;
+        Fils fee;
+        const char* table;
+        const char* why;
+    };
     const Case cases[] = {
         {R"({"service_type":"dine_in"})", ServiceType::dineIn, 0, "", "only member names are read"},
-        {R"({"service_type":"Delivery","delivery_fee_fils":"250"})", ServiceType::dineIn, 250, "", "names are case-sensitive"},
-        {R"({"service_type":"takeaway","delivery_fee_fils":250.5})", ServiceType::takeaway, 0, "", "a fractional fee reads 0"},
-        {R"({"table_number":7,"delivery_fee_fils":"abc"})", ServiceType::dineIn, 0, "7", "numbers read as text"},
+        {R"({"service_type":"Delivery","delivery_fee_fils":"250"})", ServiceType::dineIn, 250, "",
+         "names are case-sensitive"},
+        {R"({"service_type":"takeaway","delivery_fee_fils":250.5})", ServiceType::takeaway, 0, "",
+         "a fractional fee reads 0"},
+        {R"({"table_number":7,"delivery_fee_fils":"abc"})", ServiceType::dineIn, 0, "7",
+         "numbers read as text"},
         {R"("not a map")", ServiceType::dineIn, 0, "", "anything else restores the defaults"},
     };
     for (const Case& c : cases) {

@@ -25,7 +25,8 @@ struct TickerFixture : ::testing::Test {
     PosBootstrap loaded = PosBootstrap::fromJson(Json::parse(kRecord));
     std::optional<PosBootstrap> published;
     int publications = 0;
-    ProductAvailabilityTicker ticker{clock, [this] { return std::optional(loaded); }, [this] { return published; },
+    ProductAvailabilityTicker ticker{clock, [this] { return std::optional(loaded); },
+                                     [this] { return published; },
                                      [this](PosBootstrap next) {
                                          published = std::move(next);
                                          ++publications;
@@ -61,7 +62,8 @@ TEST_F(TickerFixture, PublishesOnlyWhenAvailabilityChanges) {
 
 TEST_F(TickerFixture, StartsFromTheLoadedRecordNotFromWhatWasPublished) {
     // Someone else published changed stock; an availability change brings the loaded values back.
-    published = published->copyWith({published->products[0].copyWith({.stockQuantity = 1}), published->products[1]});
+    published =
+        published->copyWith({published->products[0].copyWith({.stockQuantity = 1}), published->products[1]});
     clock->set(utc(12, 0));
     ASSERT_TRUE(ticker.tick());
     EXPECT_FALSE(published->products[0].stockQuantity().has_value());
@@ -90,5 +92,6 @@ TEST(AvailabilityChanged, ComparesIdVariantAndFlagByPosition) {
     EXPECT_TRUE(availabilityChanged(rows, {rows[0]}));
     EXPECT_TRUE(availabilityChanged(rows, {rows[1], rows[0]}));
     EXPECT_TRUE(availabilityChanged(rows, {rows[0].copyWith({.available = false}), rows[1]}));
-    EXPECT_FALSE(availabilityChanged(rows, {rows[0].copyWith({.stockQuantity = 4}), rows[1]})) << "stock is not availability";
+    EXPECT_FALSE(availabilityChanged(rows, {rows[0].copyWith({.stockQuantity = 4}), rows[1]}))
+        << "stock is not availability";
 }

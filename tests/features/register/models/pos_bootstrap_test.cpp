@@ -9,7 +9,9 @@ using namespace tpos;
 
 namespace {
 
-PosBootstrap read(const char* json) { return PosBootstrap::fromJson(Json::parse(json)); }
+PosBootstrap read(const char* json) {
+    return PosBootstrap::fromJson(Json::parse(json));
+}
 
 // A reply as the server sends it, with keys the terminal does not read itself.
 const char* kReply = R"({
@@ -52,7 +54,8 @@ TEST(PosBootstrap, ReadsAServerReply) {
 
     ASSERT_EQ(record.categories.size(), 2) << "elements that are not objects are skipped";
     EXPECT_EQ(record.categories[0].id, QStringLiteral("3"));
-    EXPECT_EQ(record.categories[0].name, QStringLiteral("مشروبات")) << "name taken from the trimmed Arabic name";
+    EXPECT_EQ(record.categories[0].name, QStringLiteral("مشروبات"))
+        << "name taken from the trimmed Arabic name";
     EXPECT_EQ(record.categories[1].id, QStringLiteral("null"));
     EXPECT_EQ(record.categories[1].name, QString());
 
@@ -61,8 +64,10 @@ TEST(PosBootstrap, ReadsAServerReply) {
     EXPECT_EQ(record.products[1].name(), QStringLiteral("Shirt - S"));
     EXPECT_EQ(record.products[2].priceFils(), 1000) << "L has no price of its own";
 
-    EXPECT_EQ(jsonText(record.paymentMethods),
-              QStringLiteral(R"([{"code":"cash","name":"cash"},{"code":"knet","fee":{"percent":1}},{"code":"3","name":"3"}])"));
+    EXPECT_EQ(
+        jsonText(record.paymentMethods),
+        QStringLiteral(
+            R"([{"code":"cash","name":"cash"},{"code":"knet","fee":{"percent":1}},{"code":"3","name":"3"}])"));
     EXPECT_TRUE(record.offlineSettings.requireShift);
     EXPECT_TRUE(record.offlineSettings.allowOfflineSales) << "an unknown word takes the fallback true";
     EXPECT_EQ(record.syncCursor.value, QStringLiteral("c-9"));
@@ -102,7 +107,8 @@ TEST(PosBootstrap, StoredCopyReadsBackToTheSameRecordAndKeepsEveryServerKey) {
 TEST(PosBootstrap, CatalogueKeyAndDefaults) {
     EXPECT_EQ(read(R"({"items":[{"id":1}]})").products.size(), 1) << "items when products is absent";
     EXPECT_EQ(read(R"({"products":null,"items":[{"id":1}]})").products.size(), 1) << "and when it is null";
-    EXPECT_TRUE(read(R"({"products":[],"items":[{"id":1}]})").products.isEmpty()) << "an empty list is a list";
+    EXPECT_TRUE(read(R"({"products":[],"items":[{"id":1}]})").products.isEmpty())
+        << "an empty list is a list";
 
     const PosBootstrap empty = read("{}");
     EXPECT_EQ(empty.storeType, QStringLiteral("hybrid"));
@@ -115,36 +121,45 @@ TEST(PosBootstrap, CatalogueKeyAndDefaults) {
 }
 
 TEST(PosBootstrap, ListKeysHoldingOtherValuesFailTheReading) {
-    for (const char* reply : {R"({"products":{"id":1}})", R"({"items":"x"})", R"({"permissions":"pos.sell"})",
-                              R"({"categories":{}})", R"({"payment_methods":"cash"})", R"({"taxes":1})",
-                              R"({"printers":{}})", R"({"stock_balances":{}})",
-                              R"({"products":[{"id":1,"variants":{}}]})"}) {
+    for (const char* reply :
+         {R"({"products":{"id":1}})", R"({"items":"x"})", R"({"permissions":"pos.sell"})",
+          R"({"categories":{}})", R"({"payment_methods":"cash"})", R"({"taxes":1})", R"({"printers":{}})",
+          R"({"stock_balances":{}})", R"({"products":[{"id":1,"variants":{}}]})"}) {
         EXPECT_THROW(read(reply), JsonTypeError) << reply;
     }
 }
 
 TEST(PosBootstrap, DeviceAndRegisterKeyLists) {
-    const PosDevice blankSerial = PosDevice::fromJson(Json::parse(R"({"serial_number":"","device_code":"d-1"})"));
+    const PosDevice blankSerial =
+        PosDevice::fromJson(Json::parse(R"({"serial_number":"","device_code":"d-1"})"));
     EXPECT_FALSE(blankSerial.code.has_value()) << "an empty serial number stops the key list";
     EXPECT_EQ(blankSerial.id, QString());
-    EXPECT_EQ(PosDevice::fromJson(Json::parse(R"({"serialNumber":null,"device_code":"d-1","label":" T "})")).name,
-              QStringLiteral("T"));
+    EXPECT_EQ(
+        PosDevice::fromJson(Json::parse(R"({"serialNumber":null,"device_code":"d-1","label":" T "})")).name,
+        QStringLiteral("T"));
     EXPECT_EQ(PosRegister::fromJson(Json::parse(R"({"name_en":"Front"})")).name, QStringLiteral("Front"));
 }
 
 TEST(PosBootstrap, SyncCursorForms) {
-    struct Case { const char* cursor; const char* written; const char* why; };
+    struct Case {
+        const char* cursor;
+        const char* written;
+        const char* why;
+    };
     const Case cases[] = {
-        {R"(" c-1 ")", R"({"value":" c-1 ","updated_at":null})", "a text is the value, untrimmed, without a time"},
+        {R"(" c-1 ")", R"({"value":" c-1 ","updated_at":null})",
+         "a text is the value, untrimmed, without a time"},
         {R"("")", "null", "an empty value is not written"},
-        {R"({"value":"c-2","updated_at":"yesterday"})", R"({"value":"c-2","updated_at":null})", "unreadable time"},
+        {R"({"value":"c-2","updated_at":"yesterday"})", R"({"value":"c-2","updated_at":null})",
+         "unreadable time"},
         {R"({"value":null})", "null", "a null value"},
         {"42", "null", "neither text nor object is the empty cursor"},
     };
     for (const Case& c : cases) {
         Json reply = Json::object();
         reply["sync_cursor"] = Json::parse(c.cursor);
-        EXPECT_EQ(jsonText(PosBootstrap::fromJson(reply).toJson().at("sync_cursor")), QString::fromUtf8(c.written))
+        EXPECT_EQ(jsonText(PosBootstrap::fromJson(reply).toJson().at("sync_cursor")),
+                  QString::fromUtf8(c.written))
             << c.why;
     }
 }
@@ -157,11 +172,12 @@ TEST(PosBootstrap, CopyWithReplacesOnlyTheProducts) {
 }
 
 TEST(PosCategory, DisplayNameFollowsTheLocale) {
-    const PosCategory category =
-        PosCategory::fromJson(Json::parse(R"({"id":1,"name":"Drinks","name_ar":"مشروبات","name_en":" Drinks EN "})"));
+    const PosCategory category = PosCategory::fromJson(
+        Json::parse(R"({"id":1,"name":"Drinks","name_ar":"مشروبات","name_en":" Drinks EN "})"));
     EXPECT_EQ(category.displayName(QLocale(QLocale::English)), QStringLiteral("Drinks EN"));
     EXPECT_EQ(category.displayName(QLocale(QLocale::Arabic)), QStringLiteral("مشروبات"));
-    EXPECT_EQ(category.displayName(QLocale(QLocale::French)), QStringLiteral("مشروبات")) << "Arabic first unless English";
+    EXPECT_EQ(category.displayName(QLocale(QLocale::French)), QStringLiteral("مشروبات"))
+        << "Arabic first unless English";
     const PosCategory plain = PosCategory::fromJson(Json::parse(R"({"name":" Plain "})"));
     EXPECT_EQ(plain.displayName(QLocale(QLocale::English)), QStringLiteral("Plain"));
     EXPECT_EQ(PosCategory::fromJson(Json::object()).displayName(QLocale(QLocale::English)), QString());

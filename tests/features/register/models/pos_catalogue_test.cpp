@@ -9,7 +9,9 @@ using namespace tpos;
 
 namespace {
 
-PosProduct product(const char* json) { return PosProduct::fromJson(Json::parse(json)); }
+PosProduct product(const char* json) {
+    return PosProduct::fromJson(Json::parse(json));
+}
 QList<PosProduct> assemble(const char* products, const char* balances = "null") {
     return PosCatalogue::assemble(Json::parse(products), Json::parse(balances));
 }
@@ -30,24 +32,35 @@ TEST(PosProduct, ScalarFieldsReadLeniently) {
     EXPECT_FALSE(tea.stockQuantity().has_value());
     EXPECT_EQ(product("{}").id(), QStringLiteral("null"));
 
-    struct Case { const char* json; Fils price; const char* why; };
+    struct Case {
+        const char* json;
+        Fils price;
+        const char* why;
+    };
     const Case prices[] = {
-        {R"({"price_fils":"abc","sale_price":"0.1235"})", 124, "unreadable fils; the fourth decimal rounds up"},
+        {R"({"price_fils":"abc","sale_price":"0.1235"})", 124,
+         "unreadable fils; the fourth decimal rounds up"},
         {R"({"price_fils":150.0})", 150, "a whole real is fils"},
         {R"({"price_fils":150.5,"price":"0.2"})", 200, "a fractional fils value falls to dinars"},
         {R"({"base_price":"1.5"})", 1500, "last dinar key"},
         {R"({"price":"free"})", 0, "nothing readable"},
     };
-    for (const Case& c : prices) EXPECT_EQ(product(c.json).priceFils(), c.price) << c.why;
+    for (const Case& c : prices)
+        EXPECT_EQ(product(c.json).priceFils(), c.price) << c.why;
 
-    struct Flag { const char* json; bool expected; const char* why; };
+    struct Flag {
+        const char* json;
+        bool expected;
+        const char* why;
+    };
     const Flag availability[] = {
         {R"({"is_active":false})", false, "is_active when available is absent"},
         {R"({"available":"unavailable"})", false, "a false word"},
         {R"({"available":"sometimes"})", true, "an unknown word takes the default"},
         {R"({"available":null,"isActive":0})", false, "null passes on to the next key"},
     };
-    for (const Flag& f : availability) EXPECT_EQ(product(f.json).available(), f.expected) << f.why;
+    for (const Flag& f : availability)
+        EXPECT_EQ(product(f.json).available(), f.expected) << f.why;
 
     const Flag modifiers[] = {
         {R"({"option_groups":[{}]})", true, "a non-empty group list"},
@@ -55,20 +68,30 @@ TEST(PosProduct, ScalarFieldsReadLeniently) {
         {R"({"modifier_groups":{"a":1}})", false, "a group value that is not a list"},
         {R"({"has_modifiers":"no","option_groups":[{}]})", false, "the flag wins over the lists"},
     };
-    for (const Flag& f : modifiers) EXPECT_EQ(product(f.json).hasModifiers(), f.expected) << f.why;
+    for (const Flag& f : modifiers)
+        EXPECT_EQ(product(f.json).hasModifiers(), f.expected) << f.why;
 }
 
 TEST(PosProduct, ImageAddressFromKeysOrImageList) {
-    struct Case { const char* json; std::optional<QString> url; const char* why; };
+    struct Case {
+        const char* json;
+        std::optional<QString> url;
+        const char* why;
+    };
     const Case cases[] = {
         {R"({"photo":" https://a "})", QStringLiteral("https://a"), "any of the direct keys, trimmed"},
-        {R"({"images":[1,{"url":null,"file_url":"https://b"}]})", QStringLiteral("https://b"), "first object of the list"},
-        {R"({"images":[{"media":{"url":null,"public_url":"https://c"}}]})", QStringLiteral("https://c"), "inside media"},
-        {R"({"image_url":"","images":[{"url":"https://d"}]})", QStringLiteral("https://d"), "a blank direct key falls to the list"},
-        {R"({"images":[{"url":" "},{"url":"https://e"}]})", QStringLiteral("https://e"), "a blank entry is skipped"},
+        {R"({"images":[1,{"url":null,"file_url":"https://b"}]})", QStringLiteral("https://b"),
+         "first object of the list"},
+        {R"({"images":[{"media":{"url":null,"public_url":"https://c"}}]})", QStringLiteral("https://c"),
+         "inside media"},
+        {R"({"image_url":"","images":[{"url":"https://d"}]})", QStringLiteral("https://d"),
+         "a blank direct key falls to the list"},
+        {R"({"images":[{"url":" "},{"url":"https://e"}]})", QStringLiteral("https://e"),
+         "a blank entry is skipped"},
         {R"({"images":[]})", std::nullopt, "no address"},
     };
-    for (const Case& c : cases) EXPECT_EQ(product(c.json).imageUrl(), c.url) << c.why;
+    for (const Case& c : cases)
+        EXPECT_EQ(product(c.json).imageUrl(), c.url) << c.why;
     EXPECT_THROW(product(R"({"images":"https://x"})"), JsonTypeError);
 }
 
@@ -111,7 +134,8 @@ TEST(PosCatalogue, VariantRowNamesAndFlags) {
     EXPECT_EQ(rows[0].nameEn(), QStringLiteral("Juice")) << "no English name: the plain name is the base";
     EXPECT_EQ(rows[1].nameAr(), QStringLiteral("عصير - صغير"));
     EXPECT_EQ(rows[1].nameEn(), QStringLiteral("Juice - Small")) << "no English variant name: its plain name";
-    EXPECT_EQ(rows[2].name(), QStringLiteral("Juice - Large")) << "a variant's name falls back to its English name";
+    EXPECT_EQ(rows[2].name(), QStringLiteral("Juice - Large"))
+        << "a variant's name falls back to its English name";
     EXPECT_FALSE(rows[0].available()) << "an unavailable product makes every row unavailable";
 }
 
@@ -123,7 +147,8 @@ TEST(PosCatalogue, VariantIdentifiers) {
 }
 
 TEST(PosCatalogue, StockBalancesMergeIntoProductsAndVariants) {
-    const char* balances = R"([{"product_id":5,"quantity":"3"},{"product_id":5,"product_variant_id":9,"quantity":2.7},
+    const char* balances =
+        R"([{"product_id":5,"quantity":"3"},{"product_id":5,"product_variant_id":9,"quantity":2.7},
         {"product_id":5,"quantity":"lots"},{"product_id":6,"quantity":1},"x"])";
     const QList<PosProduct> rows = assemble(R"([{"id":5,"stockQty":100,"selected_variant_id":"9",
         "variants":[{"id":9},{"id":10,"stock_quantity":null}]},{"id":6,"stock_quantity":8},{"name":"no id"}])",
@@ -131,7 +156,8 @@ TEST(PosCatalogue, StockBalancesMergeIntoProductsAndVariants) {
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0].stockQuantity(), 5) << "3 + floor(2.7); beats stockQty, which is not the exact key";
     EXPECT_EQ(rows[0].variants()[0].stockQuantity, 2);
-    EXPECT_FALSE(rows[0].variants()[1].stockQuantity.has_value()) << "a null stock_quantity key counts as present";
+    EXPECT_FALSE(rows[0].variants()[1].stockQuantity.has_value())
+        << "a null stock_quantity key counts as present";
     EXPECT_EQ(rows[1].stockQuantity(), 8) << "the product's own key wins";
     EXPECT_FALSE(rows[2].stockQuantity().has_value());
 }
@@ -146,11 +172,14 @@ TEST(PosProduct, CodesAndSearch) {
 
     const QList<PosProduct> rows = PosCatalogue::assemble(Json::array({Json::parse(kShirt)}), Json());
     EXPECT_TRUE(rows[0].matchesQuery(QStringLiteral("SHI")));
-    EXPECT_TRUE(rows[0].matchesQuery(QStringLiteral("   ")) ) << "a blank query matches everything";
-    EXPECT_TRUE(rows[0].matchesQuery(QStringLiteral(" sh-l "))) << "variant codes are searchable from every row";
+    EXPECT_TRUE(rows[0].matchesQuery(QStringLiteral("   "))) << "a blank query matches everything";
+    EXPECT_TRUE(rows[0].matchesQuery(QStringLiteral(" sh-l ")))
+        << "variant codes are searchable from every row";
     EXPECT_FALSE(rows[0].matchesQuery(QStringLiteral("trousers")));
-    EXPECT_EQ(product(R"({"name":"Tea","name_ar":"  ","sku":"T-1","variants":[{"id":"a","name":"Big"}]})").searchableText(),
-              QStringLiteral("tea t-1 big")) << "blank texts are left out";
+    EXPECT_EQ(product(R"({"name":"Tea","name_ar":"  ","sku":"T-1","variants":[{"id":"a","name":"Big"}]})")
+                  .searchableText(),
+              QStringLiteral("tea t-1 big"))
+        << "blank texts are left out";
 }
 
 TEST(PosProduct, CopyWithAndDisplayName) {
@@ -161,7 +190,8 @@ TEST(PosProduct, CopyWithAndDisplayName) {
     EXPECT_EQ(tea.copyWith({.stockQuantity = 9}).stockQuantity(), 9);
     EXPECT_EQ(tea.copyWith({}), tea);
     EXPECT_EQ(tea.displayName(QLocale(QLocale::Arabic)), QStringLiteral("شاي"));
-    EXPECT_EQ(tea.displayName(QLocale(QLocale::English)), QStringLiteral("شاي")) << "no English name: Arabic next";
+    EXPECT_EQ(tea.displayName(QLocale(QLocale::English)), QStringLiteral("شاي"))
+        << "no English name: Arabic next";
 }
 
 TEST(PosCatalogue, SearchAnswersAsEveryRowWouldAlone) {
@@ -171,7 +201,8 @@ TEST(PosCatalogue, SearchAnswersAsEveryRowWouldAlone) {
         {"id":4,"name":"Cake"}])");
     ASSERT_EQ(rows.size(), 5);
     QList<PosProduct> part; // a part of the catalogue, in order
-    for (qsizetype i = 0; i < rows.size(); i += 2) part.push_back(rows[i]);
+    for (qsizetype i = 0; i < rows.size(); i += 2)
+        part.push_back(rows[i]);
     const QList<PosProduct> everyOther = part;
     const QList<PosProduct> reversed(rows.rbegin(), rows.rend());
     const QList<PosProduct> standalone{product(R"({"id":9,"name":"Tea cup"})"), rows[0]};

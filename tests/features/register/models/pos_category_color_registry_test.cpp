@@ -23,7 +23,11 @@ protected:
 TEST_F(PosCategoryColorTest, FixedColoursThenNameMarkers) {
     PosCategoryColorRegistry::configure(
         Json::parse(R"({"category_colors":{"1":"  Teal ","2":"gold","3":7,"4":"purple"}})"));
-    struct Case { PosCategory category; const char* key; const char* why; };
+    struct Case {
+        PosCategory category;
+        const char* key;
+        const char* why;
+    };
     const Case cases[] = {
         {category("1", "Drinks"), "teal", "a fixed colour, trimmed and lower-cased"},
         {category("2", "Snacks"), "orange", "a colour outside the eight is ignored"},
@@ -33,16 +37,19 @@ TEST_F(PosCategoryColorTest, FixedColoursThenNameMarkers) {
         {category("9", QStringLiteral("Tea") + QChar(0xFE0F)), "orange", "the emoji selector is no marker"},
         {category("9", QString()), "orange", "no name"},
     };
-    for (const Case& c : cases) EXPECT_EQ(categoryColorKey(c.category), QString::fromLatin1(c.key)) << c.why;
+    for (const Case& c : cases)
+        EXPECT_EQ(categoryColorKey(c.category), QString::fromLatin1(c.key)) << c.why;
 
     PosCategoryColorRegistry::configure(Json::parse(R"({"category_colors":"teal"})"));
-    EXPECT_FALSE(PosCategoryColorRegistry::colorKeyFor(QStringLiteral("1"))) << "a non-object empties the registry";
+    EXPECT_FALSE(PosCategoryColorRegistry::colorKeyFor(QStringLiteral("1")))
+        << "a non-object empties the registry";
 }
 
 TEST(ReadableTextOn, WhiteOnDarkAndSaturatedColours) {
     const QColor nearBlack = QColor::fromRgba(0xFF111827);
     EXPECT_EQ(readableTextOn(QColor(Qt::black)), QColor(Qt::white));
-    EXPECT_EQ(readableTextOn(QColor(0xF9, 0x73, 0x16)), QColor(Qt::white)) << "saturated orange counts as dark";
+    EXPECT_EQ(readableTextOn(QColor(0xF9, 0x73, 0x16)), QColor(Qt::white))
+        << "saturated orange counts as dark";
     EXPECT_EQ(readableTextOn(QColor(0x25, 0x63, 0xEB)), QColor(Qt::white));
     EXPECT_EQ(readableTextOn(QColor(Qt::white)), nearBlack);
     EXPECT_EQ(readableTextOn(QColor(0xFD, 0xE6, 0x8A)), nearBlack) << "pale yellow is light";

@@ -7,17 +7,28 @@
 using namespace tpos;
 
 TEST(PosMode, AliasesFromTheWire) {
-    struct Case { Json value; PosMode mode; };
-    const Case cases[] = {
-        {"Restaurant-Cafe", PosMode::restaurantCafe}, {"cafe", PosMode::restaurantCafe},
-        {"COFFEE_SHOP", PosMode::restaurantCafe},     {" food-service ", PosMode::restaurantCafe},
-        {"restaurantCafe", PosMode::restaurantCafe},  {"Retail", PosMode::retailScanner},
-        {"supermarket", PosMode::retailScanner},      {"pos-retail", PosMode::retailScanner},
-        {"retailScanner", PosMode::retailScanner},    {"hybrid", PosMode::hybrid},
-        {"", PosMode::hybrid},                        {nullptr, PosMode::hybrid},
-        {"kiosk", PosMode::hybrid},                   {5, PosMode::hybrid},
+    struct Case {
+        Json value;
+        PosMode mode;
     };
-    for (const Case& c : cases) EXPECT_EQ(posModeFromJson(c.value), c.mode) << c.value.dump();
+    const Case cases[] = {
+        {"Restaurant-Cafe", PosMode::restaurantCafe},
+        {"cafe", PosMode::restaurantCafe},
+        {"COFFEE_SHOP", PosMode::restaurantCafe},
+        {" food-service ", PosMode::restaurantCafe},
+        {"restaurantCafe", PosMode::restaurantCafe},
+        {"Retail", PosMode::retailScanner},
+        {"supermarket", PosMode::retailScanner},
+        {"pos-retail", PosMode::retailScanner},
+        {"retailScanner", PosMode::retailScanner},
+        {"hybrid", PosMode::hybrid},
+        {"", PosMode::hybrid},
+        {nullptr, PosMode::hybrid},
+        {"kiosk", PosMode::hybrid},
+        {5, PosMode::hybrid},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(posModeFromJson(c.value), c.mode) << c.value.dump();
     for (PosMode mode : {PosMode::restaurantCafe, PosMode::retailScanner, PosMode::hybrid}) {
         EXPECT_EQ(posModeFromJson(Json(posModeValue(mode))), mode) << "the wire value reads back";
     }

@@ -32,7 +32,13 @@ ProductAvailabilityRules rulesWith(const char* schedule, int offsetMinutes = 0) 
 } // namespace
 
 TEST(ProductAvailability, WeeklyWindows) {
-    struct Case { const char* schedule; int offset; UtcTime at; bool available; const char* why; };
+    struct Case {
+        const char* schedule;
+        int offset;
+        UtcTime at;
+        bool available;
+        const char* why;
+    };
     const char* fridayNight = R"({"day_of_week":5,"starts_at":"22:00","ends_at":"02:00"})";
     const Case cases[] = {
         {fridayNight, 0, utc(6, 23, 0), true, "overnight: Friday evening"},
@@ -41,19 +47,25 @@ TEST(ProductAvailability, WeeklyWindows) {
         {fridayNight, 0, utc(6, 21, 59), false, "before the start"},
         {fridayNight, 0, utc(6, 1, 0), false, "Friday's small hours belong to Thursday's night"},
         {R"({"starts_at":"22:00","ends_at":"02:00"})", 0, utc(9, 1, 0), true, "overnight every day"},
-        {R"({"starts_at":"09:00","ends_at":"09:00"})", 0, utc(8, 3, 0), true, "equal start and end: the whole day"},
-        {R"({"day_of_week":1,"starts_at":"09:00","ends_at":"09:00"})", 0, utc(8, 12, 0), false, "but only on its day"},
-        {R"({"starts_at":"24:00","ends_at":"10:00"})", 0, utc(7, 9, 59), true, "hour 24 is no start: before 10:00"},
+        {R"({"starts_at":"09:00","ends_at":"09:00"})", 0, utc(8, 3, 0), true,
+         "equal start and end: the whole day"},
+        {R"({"day_of_week":1,"starts_at":"09:00","ends_at":"09:00"})", 0, utc(8, 12, 0), false,
+         "but only on its day"},
+        {R"({"starts_at":"24:00","ends_at":"10:00"})", 0, utc(7, 9, 59), true,
+         "hour 24 is no start: before 10:00"},
         {R"({"starts_at":"24:00","ends_at":"10:00"})", 0, utc(7, 10, 0), false, "and not after"},
         {R"({"starts_at":"9:5"})", 0, utc(7, 9, 5), true, "9:5 is minute 545"},
         {R"({"starts_at":"9:5"})", 0, utc(7, 9, 4), false, "one minute earlier"},
         {R"({"ends_at":"09:30:00"})", 0, utc(7, 9, 29), true, "seconds are ignored: minute 570"},
         {R"({"ends_at":"09:30:00"})", 0, utc(7, 9, 30), false, "end exclusive"},
-        {R"({"starts_at":"0930","ends_at":"1000"})", 0, utc(7, 3, 0), true, "no colon: no bounds, so all day"},
-        {R"({"starts_at":"10:00","ends_at":"12:00","is_available":"no"})", 0, utc(7, 11, 0), false, "switched off"},
+        {R"({"starts_at":"0930","ends_at":"1000"})", 0, utc(7, 3, 0), true,
+         "no colon: no bounds, so all day"},
+        {R"({"starts_at":"10:00","ends_at":"12:00","is_available":"no"})", 0, utc(7, 11, 0), false,
+         "switched off"},
         {R"({"day_of_week":7,"starts_at":"22:00","ends_at":"02:00"})", 0, utc(9, 1, 0), true,
          "day 7 is no weekday, yet its night runs into Monday"},
-        {R"({"day_of_week":7,"starts_at":"22:00","ends_at":"02:00"})", 0, utc(8, 23, 0), false, "nor is it Sunday"},
+        {R"({"day_of_week":7,"starts_at":"22:00","ends_at":"02:00"})", 0, utc(8, 23, 0), false,
+         "nor is it Sunday"},
         // Store time: Saturday 21:30 UTC is Sunday 00:30 three hours east.
         {R"({"day_of_week":0,"starts_at":"00:00","ends_at":"01:00"})", 180, utc(7, 21, 30), true,
          "the offset moves Saturday evening into Sunday"},
@@ -75,7 +87,8 @@ TEST(ProductAvailability, StoreTimeAndOffset) {
     EXPECT_EQ(at.weekday, 0);
     EXPECT_EQ(at.minute, 30);
     EXPECT_EQ(ProductAvailabilityRules::fromThemeTokens(
-                  Json::parse(R"({"availability_timezone_offset_minutes":1e12})")).storeUtcOffsetMinutes(),
+                  Json::parse(R"({"availability_timezone_offset_minutes":1e12})"))
+                  .storeUtcOffsetMinutes(),
               840)
         << "an absurd offset is clamped to the widest real zone";
     EXPECT_EQ(ProductAvailabilityRules::fromThemeTokens(Json::parse("{}")).storeUtcOffsetMinutes(), 0);
@@ -83,7 +96,12 @@ TEST(ProductAvailability, StoreTimeAndOffset) {
 
 TEST(ProductAvailability, RuleSwitchesDecideAlone) {
     const UtcTime noon = utc(7, 12, 0);
-    struct Case { const char* rule; bool productFlag; bool available; const char* why; };
+    struct Case {
+        const char* rule;
+        bool productFlag;
+        bool available;
+        const char* why;
+    };
     const Case cases[] = {
         {R"({"is_active":true,"manual_available":"no","schedules":[{}]})", true, false, "manual switch off"},
         {R"({"is_active":"inactive"})", true, false, "rule switched off"},
@@ -98,16 +116,20 @@ TEST(ProductAvailability, RuleSwitchesDecideAlone) {
         tokens["product_availability"]["q"] = "not an object";
         const auto rules = ProductAvailabilityRules::fromThemeTokens(tokens);
         EXPECT_EQ(rules.isAvailable(productP(c.productFlag), noon), c.available) << c.why;
-        EXPECT_FALSE(rules.rules().contains(QStringLiteral("q"))) << "entries that are not objects are skipped";
+        EXPECT_FALSE(rules.rules().contains(QStringLiteral("q")))
+            << "entries that are not objects are skipped";
     }
-    EXPECT_FALSE(ProductAvailabilityRules().isAvailable(productP(false), noon)) << "no rule: the product's own flag";
+    EXPECT_FALSE(ProductAvailabilityRules().isAvailable(productP(false), noon))
+        << "no rule: the product's own flag";
     EXPECT_TRUE(ProductAvailabilityRules().isAvailable(productP(true), noon));
 }
 
 TEST(ProductAvailability, RegistryIsConfiguredPerLoad) {
     ManualClock clock(utc(7, 12, 0));
-    PosProductAvailabilityRegistry::configure(Json::parse(R"({"product_availability":{"p":{"is_active":false}}})"));
+    PosProductAvailabilityRegistry::configure(
+        Json::parse(R"({"product_availability":{"p":{"is_active":false}}})"));
     EXPECT_FALSE(PosProductAvailabilityRegistry::isAvailable(productP(), clock));
     PosProductAvailabilityRegistry::configure(Json::object());
-    EXPECT_TRUE(PosProductAvailabilityRegistry::isAvailable(productP(), clock)) << "the next load replaces the rules";
+    EXPECT_TRUE(PosProductAvailabilityRegistry::isAvailable(productP(), clock))
+        << "the next load replaces the rules";
 }

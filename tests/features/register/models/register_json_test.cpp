@@ -12,11 +12,21 @@ namespace {
 
 const QString kMissing = QStringLiteral("<missing>");
 
-QString show(const std::optional<QString>& text) { return text ? QStringLiteral("'%1'").arg(*text) : kMissing; }
-QString show(const std::optional<std::int64_t>& number) { return number ? QString::number(*number) : kMissing; }
-QString show(bool flag) { return flag ? QStringLiteral("true") : QStringLiteral("false"); }
-QString show(const Json& json) { return jsonText(json); }
-const Json* v(const Json& record) { return record.contains("v") ? &record.at("v") : nullptr; }
+QString show(const std::optional<QString>& text) {
+    return text ? QStringLiteral("'%1'").arg(*text) : kMissing;
+}
+QString show(const std::optional<std::int64_t>& number) {
+    return number ? QString::number(*number) : kMissing;
+}
+QString show(bool flag) {
+    return flag ? QStringLiteral("true") : QStringLiteral("false");
+}
+QString show(const Json& json) {
+    return jsonText(json);
+}
+const Json* v(const Json& record) {
+    return record.contains("v") ? &record.at("v") : nullptr;
+}
 
 // One reading: the record (JSON text), how it is read, the expected result and why.
 struct Case {
