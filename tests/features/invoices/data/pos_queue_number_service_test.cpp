@@ -1,11 +1,14 @@
 #include "features/invoices/data/pos_queue_number_service.h"
 
 #include "core/errors/app_exception.h"
+#include "core/offline/box_offline_store.h"
 #include "core/offline/memory_offline_store.h"
+#include "core/storage/secure_store.h"
 #include "support/async_test.h"
 #include "support/qt_print.h"
 
 #include <QDateTime>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <qcorotimer.h>
 
@@ -225,15 +228,28 @@ TEST_F(QueueNumberTest, RefusalsLeaveTheStoredValuesAlone) {
 }
 
 TEST_F(QueueNumberTest, NeverTheSameNumberTwiceAcrossARestart) {
-    storeSettings(R"({"queue_device_id":12,"queue_ticket_slot":1,"queue_timezone_offset_minutes":0})");
-    allocate();
-    allocate();
+    // The real encrypted box files in a temporary folder: the program stops and starts again.
+    QTemporaryDir dir;
+    MemorySecureStore secure;
+    auto open = [&] { return std::make_shared<BoxOfflineStore>(await(OfflineDatabase::open(secure, dir.path()))); };
+    QStringList numbers;
     {
-        // The program restarts: a new service over the same store, with the clock set back an hour.
-        PosQueueNumberService reopened(store, clock, deviceZone);
-        clock->advanceSeconds(-3600);
-        EXPECT_EQ(await(reopened.allocate(QStringLiteral("12"))).sequence, 3);
+        auto boxes = open();
+        Json context = Json::object();
+        context["offline_settings"] =
+            Json::parse(R"({"queue_device_id":12,"queue_ticket_slot":1,"queue_timezone_offset_minutes":0})");
+        await(boxes->put(QStringLiteral("bootstrap"), QStringLiteral("active"), context));
+        PosQueueNumberService before(boxes, clock, deviceZone);
+        numbers << await(before.allocate(QStringLiteral("12"))).queueNumber;
+        numbers << await(before.allocate(QStringLiteral("12"))).queueNumber;
     }
+    {
+        auto boxes = open();
+        PosQueueNumberService after(boxes, clock, deviceZone);
+        clock->advanceSeconds(-3600); // the clock set back within the same business day
+        numbers << await(after.allocate(QStringLiteral("12"))).queueNumber;
+    }
+    EXPECT_EQ(numbers, (QStringList{"26001-T001-00001", "26001-T001-00002", "26001-T001-00003"}));
 }
 
 TEST_F(QueueNumberTest, AllocationsRunOneAfterAnotherAcrossServices) {
