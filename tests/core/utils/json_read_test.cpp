@@ -29,8 +29,14 @@ TEST(JsonRead, NumbersAndBooleansAsText) {
 }
 
 TEST(JsonRead, BooleanWordsAreAParameter) {
-    struct Case { Json value; std::optional<bool> standard; std::optional<bool> custom; const char* why; };
-    const BoolWords registerWords{{"true", "1", "yes", "active", "available"}, {"false", "0", "no", "inactive", "unavailable"}};
+    struct Case {
+        Json value;
+        std::optional<bool> standard;
+        std::optional<bool> custom;
+        const char* why;
+    };
+    const BoolWords registerWords{{"true", "1", "yes", "active", "available"},
+                                  {"false", "0", "no", "inactive", "unavailable"}};
     const Case cases[] = {
         {true, true, true, "a boolean is itself"},
         {"YES", true, true, "words compare without letter case"},
@@ -65,4 +71,53 @@ TEST(JsonRead, TruncatedIntegers) {
         {Json(), std::nullopt, "null"},
     };
     for (const Case& c : cases) EXPECT_EQ(JsonRead::asTruncatedInteger(c.value), c.read) << c.why;
+}
+
+TEST(JsonRead, KeyListsWhereOnlyNullPassesOn) {
+    const Json record = Json::parse(R"({"a":null,"b":" ","c":"x"})");
+    EXPECT_EQ(JsonRead::firstNonNull(record, {"a", "b", "c"}), &record.at("b"))
+        << "a blank text stops the search";
+    EXPECT_EQ(JsonRead::firstNonNull(record, {"absent", "a"}), nullptr);
+}
+
+TEST(JsonRead, RawTextAndRoundedIntegers) {
+    EXPECT_EQ(JsonRead::asRawText(Json(" id ")), QStringLiteral(" id ")) << "identifiers are not trimmed";
+    EXPECT_EQ(JsonRead::asRawText(Json(0.1)), QStringLiteral("0.1")) << "shortest form, not 17 digits";
+    EXPECT_EQ(JsonRead::asText(Json(0.1)), QStringLiteral("0.1"));
+    EXPECT_FALSE(JsonRead::asRawText(Json()).has_value());
+
+    using JsonRead::Rounding;
+    struct Case {
+        Json value;
+        Rounding rounding;
+        bool decimalText;
+        std::optional<std::int64_t> expected;
+        const char* why;
+    };
+    const Case cases[] = {
+        {-2.5, Rounding::truncate, false, -2, "reals truncate toward zero"},
+        {-2.5, Rounding::floor, false, -3, "or floor"},
+        {"250.9", Rounding::truncate, true, 250, "decimal text when allowed"},
+        {"250.9", Rounding::truncate, false, std::nullopt, "integer text only"},
+        {" 42 ", Rounding::truncate, false, 42, "surrounding blanks ignored"},
+        {1e300, Rounding::truncate, false, std::nullopt, "out of range"},
+        {true, Rounding::truncate, true, std::nullopt, "booleans are not numbers"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JsonRead::asRoundedInteger(c.value, c.rounding, c.decimalText), c.expected) << c.why;
+}
+
+TEST(JsonRead, AnyNonZeroNumberIsTrue) {
+    EXPECT_EQ(JsonRead::asBool(Json(2)), true);
+    EXPECT_EQ(JsonRead::asBool(Json(-0.5)), true);
+    EXPECT_EQ(JsonRead::asBool(Json(0.0)), false);
+}
+
+TEST(JsonRead, StrictListsRefuseOtherValues) {
+    const Json record = Json::parse(R"({"l":[1],"n":null,"o":{},"t":"x"})");
+    EXPECT_EQ(JsonRead::strictList(record, "l").size(), 1u);
+    EXPECT_TRUE(JsonRead::strictList(record, "n").empty());
+    EXPECT_TRUE(JsonRead::strictList(record, "absent").empty());
+    EXPECT_THROW(JsonRead::strictList(record, "o"), JsonTypeError);
+    EXPECT_THROW(JsonRead::strictList(record, "t"), JsonTypeError);
 }

@@ -49,7 +49,8 @@ struct ModifierEntry {
 ModifierEntry normalise(const Json& modifier) {
     ModifierEntry entry;
     const Json* groupType = at(modifier, "group_type");
-    entry.groupType = groupType ? JsonRead::asRawText(*groupType)->trimmed().toLower() : QStringLiteral("modifier");
+    entry.groupType =
+        groupType ? JsonRead::asRawText(*groupType)->trimmed().toLower() : QStringLiteral("modifier");
     if (const Json* groupId = at(modifier, "group_id")) entry.groupId = JsonRead::asRawText(*groupId);
     if (const Json* id = at(modifier, "id")) entry.id = JsonRead::asRawText(*id);
     entry.priceFils = lineInteger(at(modifier, "price_fils")).value_or(0);
@@ -62,7 +63,8 @@ ModifierEntry normalise(const Json& modifier) {
 
 CartItem CartItem::fromProduct(const PosProduct& product, const CartItemInput& input) {
     CartItem line;
-    const std::optional<PosProductVariant> variant = input.variant ? input.variant : product.selectedVariant();
+    const std::optional<PosProductVariant> variant =
+        input.variant ? input.variant : product.selectedVariant();
     const bool arabic = input.locale && input.locale->language() == QLocale::Arabic;
     const std::optional<QString> plainName = product.name();
     const auto name = arabic ? firstNotBlank({&product.nameAr(), &product.nameEn(), &plainName})
@@ -156,14 +158,16 @@ CartItem CartItem::copyWith(const Change& change) const {
 
 Fils CartItem::modifierUnitFils() const {
     Fils sum = 0;
-    for (const Json& modifier : modifiers) sum += lineInteger(at(modifier, "price_fils")).value_or(0);
+    for (const Json& modifier : modifiers)
+        sum += lineInteger(at(modifier, "price_fils")).value_or(0);
     return sum;
 }
 
 QString CartItem::lineKey() const {
     std::vector<ModifierEntry> entries;
     entries.reserve(modifiers.size());
-    for (const Json& modifier : modifiers) entries.push_back(normalise(modifier));
+    for (const Json& modifier : modifiers)
+        entries.push_back(normalise(modifier));
     // QString compares UTF-16 code units, so id 10 sorts before id 9 within a group.
     std::stable_sort(entries.begin(), entries.end(),
                      [](const ModifierEntry& a, const ModifierEntry& b) { return a.sortText < b.sortText; });

@@ -39,12 +39,12 @@ QueueSettings readSettings(const std::optional<Json>& context, std::int64_t devi
     const Json& raw = *offline;
     if (settingInteger(JsonRead::firstNonNull(raw, {"queue_device_id"})) != deviceId) return settings;
     settings.ticketSlot = settingInteger(JsonRead::firstNonNull(raw, {"queue_ticket_slot"}));
-    const auto offset = settingInteger(JsonRead::firstNonNull(
-        raw, {"queue_timezone_offset_minutes", "business_timezone_offset_minutes", "timezone_offset_minutes"}));
+    const auto offset = settingInteger(
+        JsonRead::firstNonNull(raw, {"queue_timezone_offset_minutes", "business_timezone_offset_minutes",
+                                     "timezone_offset_minutes"}));
     if (offset) {
-        settings.offsetMinutes = static_cast<int>(
-            std::clamp<std::int64_t>(*offset, -PosQueueNumberService::maxOffsetMinutes,
-                                     PosQueueNumberService::maxOffsetMinutes));
+        settings.offsetMinutes = static_cast<int>(std::clamp<std::int64_t>(
+            *offset, -PosQueueNumberService::maxOffsetMinutes, PosQueueNumberService::maxOffsetMinutes));
     }
     if (const Json* date = JsonRead::firstNonNull(raw, {"queue_business_date"})) {
         settings.businessDate = JsonRead::asRawText(*date);
@@ -70,8 +70,10 @@ QCoro::Task<PosQueueNumberAllocation> allocateInTurn(std::shared_ptr<OfflineStor
                                                      std::shared_ptr<const Clock> clock, QTimeZone localZone,
                                                      std::int64_t deviceId) {
     const QString device = QString::number(deviceId);
-    const QueueSettings settings = readSettings(co_await store->get(QStringLiteral("bootstrap"), QStringLiteral("active")),
-                                                deviceId);
+    // Awaited into a variable of its own: GCC 12 mishandles temporaries of a co_await inside call arguments.
+    const std::optional<Json> context =
+        co_await store->get(QStringLiteral("bootstrap"), QStringLiteral("active"));
+    const QueueSettings settings = readSettings(context, deviceId);
     if (!settings.ticketSlot || *settings.ticketSlot < 1 || *settings.ticketSlot > 9) {
         fail("pos_ticket_slot_required",
              "يجب مزامنة جهاز نقطة البيع مرة واحدة لاعتماد خانة رقم الدور قبل البيع دون اتصال.");
@@ -103,8 +105,9 @@ QCoro::Task<PosQueueNumberAllocation> allocateInTurn(std::shared_ptr<OfflineStor
     co_await store->flush();
 
     PosQueueNumberAllocation allocation;
-    allocation.queueNumber = padded(date.year() % 100, 2) + padded(date.dayOfYear(), 3) + QStringLiteral("-T") +
-                             padded(*settings.ticketSlot, 3) + QLatin1Char('-') + padded(sequence, 5);
+    allocation.queueNumber = padded(date.year() % 100, 2) + padded(date.dayOfYear(), 3) +
+                             QStringLiteral("-T") + padded(*settings.ticketSlot, 3) + QLatin1Char('-') +
+                             padded(sequence, 5);
     allocation.businessDate = today;
     allocation.sequence = static_cast<int>(sequence);
     co_return allocation;
@@ -112,8 +115,8 @@ QCoro::Task<PosQueueNumberAllocation> allocateInTurn(std::shared_ptr<OfflineStor
 
 } // namespace
 
-PosQueueNumberService::PosQueueNumberService(std::shared_ptr<OfflineStore> store, std::shared_ptr<const Clock> clock,
-                                             QTimeZone localZone)
+PosQueueNumberService::PosQueueNumberService(std::shared_ptr<OfflineStore> store,
+                                             std::shared_ptr<const Clock> clock, QTimeZone localZone)
     : _store(std::move(store)), _clock(std::move(clock)), _localZone(std::move(localZone)) {}
 
 SerialChain& PosQueueNumberService::chain() {
@@ -129,9 +132,13 @@ QCoro::Task<PosQueueNumberAllocation> PosQueueNumberService::allocate(QString de
         fail("pos_device_identity_required",
              "يجب اتصال جهاز نقطة البيع بالإنترنت مرة واحدة لاعتماد هوية الجهاز قبل البيع دون اتصال.");
     }
-    co_return co_await chain().run([store = _store, clock = _clock, zone = _localZone, id]() {
+    // Named, not a temporary inside the co_await: GCC 12 destroys a capturing lambda temporary of a
+    // co_await expression twice.
+    auto operation = [store = _store, clock = _clock, zone = _localZone, id]() {
         return allocateInTurn(store, clock, zone, id);
-    });
+    };
+    auto turn = chain().run(std::move(operation));
+    co_return co_await std::move(turn);
 }
 
 const Provider<PosQueueNumberService> posQueueNumberServiceProvider{

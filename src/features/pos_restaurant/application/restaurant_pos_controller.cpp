@@ -72,13 +72,14 @@ RestaurantPosState RestaurantPosController::clearCustomerAndTable() {
 RestaurantPosState RestaurantPosController::restoreHeldContext(const Json& context) {
     bool ok = false;
     const qlonglong fee = heldText(context, "delivery_fee_fils").trimmed().toLongLong(&ok);
-    return apply({.serviceType = serviceTypeFromName(heldText(context, "service_type")).value_or(ServiceType::dineIn),
-                  .tableNumber = heldText(context, "table_number"),
-                  .customerName = heldText(context, "customer_name"),
-                  .customerPhone = heldText(context, "customer_phone"),
-                  .customerAddress = heldText(context, "customer_address"),
-                  .customerCivilId = heldText(context, "customer_civil_id"),
-                  .deliveryFeeFils = ok ? Fils{fee} : Fils{0}});
+    return apply(
+        {.serviceType = serviceTypeFromName(heldText(context, "service_type")).value_or(ServiceType::dineIn),
+         .tableNumber = heldText(context, "table_number"),
+         .customerName = heldText(context, "customer_name"),
+         .customerPhone = heldText(context, "customer_phone"),
+         .customerAddress = heldText(context, "customer_address"),
+         .customerCivilId = heldText(context, "customer_civil_id"),
+         .deliveryFeeFils = ok ? Fils{fee} : Fils{0}});
 }
 
 const Provider<RestaurantPosController> restaurantPosControllerProvider{

@@ -4,7 +4,8 @@
 
 namespace tpos {
 
-PosBootstrap withCurrentAvailability(const PosBootstrap& record, const ProductAvailabilityRules& rules, UtcTime now) {
+PosBootstrap withCurrentAvailability(const PosBootstrap& record, const ProductAvailabilityRules& rules,
+                                     UtcTime now) {
     QList<PosProduct> rows;
     rows.reserve(record.products.size());
     for (const PosProduct& row : record.products) {
@@ -18,7 +19,8 @@ bool availabilityChanged(const QList<PosProduct>& published, const QList<PosProd
     for (qsizetype i = 0; i < next.size(); ++i) {
         const PosProduct& a = published[i];
         const PosProduct& b = next[i];
-        if (a.id() != b.id() || a.selectedVariantId() != b.selectedVariantId() || a.available() != b.available()) {
+        if (a.id() != b.id() || a.selectedVariantId() != b.selectedVariantId() ||
+            a.available() != b.available()) {
             return true;
         }
     }
@@ -38,13 +40,16 @@ void ProductAvailabilityTicker::start() {
     _timer.start();
 }
 
-void ProductAvailabilityTicker::stop() { _timer.stop(); }
+void ProductAvailabilityTicker::stop() {
+    _timer.stop();
+}
 
 bool ProductAvailabilityTicker::tick() {
     const auto loaded = _loaded();
     const auto published = _published();
     if (!loaded || !published) return false;
-    PosBootstrap next = withCurrentAvailability(*loaded, PosProductAvailabilityRegistry::rules(), _clock->now());
+    PosBootstrap next =
+        withCurrentAvailability(*loaded, PosProductAvailabilityRegistry::rules(), _clock->now());
     if (!availabilityChanged(published->products, next.products)) return false;
     _publish(std::move(next));
     return true;

@@ -14,7 +14,8 @@ namespace tpos {
 
 // The availability pass: every row with `available` decided by the rules at `now`. Rows without a
 // rule keep their own flag, so the pass can be applied again.
-PosBootstrap withCurrentAvailability(const PosBootstrap& record, const ProductAvailabilityRules& rules, UtcTime now);
+PosBootstrap withCurrentAvailability(const PosBootstrap& record, const ProductAvailabilityRules& rules,
+                                     UtcTime now);
 
 // True when the rows differ in number or, at some position, in id, selected variant or availability.
 bool availabilityChanged(const QList<PosProduct>& published, const QList<PosProduct>& next);

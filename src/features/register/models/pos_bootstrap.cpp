@@ -23,7 +23,8 @@ PosBootstrap PosBootstrap::fromJson(const Json& input) {
         balances != object.end() ? *balances : nothing);
 
     record.user = RegisterJson::object(object, "user");
-    for (const Json& permission : list(object, "permissions")) record.permissions.push_back(interpolatedText(&permission));
+    for (const Json& permission : list(object, "permissions"))
+        record.permissions.push_back(interpolatedText(&permission));
     record.merchant = RegisterJson::object(object, "merchant");
     record.store = RegisterJson::object(object, "store");
     record.device = PosDevice::fromJson(RegisterJson::object(object, "device"));
@@ -46,7 +47,8 @@ Json PosBootstrap::toJson() const {
     Json json = Json::object();
     json["user"] = user;
     Json permissionList = Json::array();
-    for (const QString& permission : permissions) permissionList.push_back(permission);
+    for (const QString& permission : permissions)
+        permissionList.push_back(permission);
     json["permissions"] = std::move(permissionList);
     json["merchant"] = merchant;
     json["store"] = store;
@@ -55,10 +57,12 @@ Json PosBootstrap::toJson() const {
     json["pos_mode"] = posModeValue(posMode);
     json["store_type"] = storeType;
     Json categoryList = Json::array();
-    for (const PosCategory& category : categories) categoryList.push_back(category.toJson());
+    for (const PosCategory& category : categories)
+        categoryList.push_back(category.toJson());
     json["categories"] = std::move(categoryList);
     Json productList = Json::array();
-    for (const PosProduct& product : products) productList.push_back(product.toJson());
+    for (const PosProduct& product : products)
+        productList.push_back(product.toJson());
     json["products"] = std::move(productList);
     json["payment_methods"] = paymentMethods;
     json["taxes"] = taxes;
@@ -81,7 +85,8 @@ QStringList PosBootstrap::imageUrls() const {
         if (category.imageUrl && !category.imageUrl->trimmed().isEmpty()) urls.push_back(*category.imageUrl);
     }
     for (const PosProduct& product : products) {
-        if (product.imageUrl() && !product.imageUrl()->trimmed().isEmpty()) urls.push_back(*product.imageUrl());
+        if (product.imageUrl() && !product.imageUrl()->trimmed().isEmpty())
+            urls.push_back(*product.imageUrl());
     }
     return urls;
 }

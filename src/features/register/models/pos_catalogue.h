@@ -17,6 +17,11 @@ public:
 
     // `products` is the list value of the reply (null reads as empty, a non-list fails).
     static QList<PosProduct> assemble(const Json& products, const Json& stockBalances);
+
+    // The rows that match a typed query, in list order: the same answer as testing every row
+    // with `matchesQuery`, in one pass over the catalogue's search text when the rows are (a part
+    // of) one assembled catalogue in order.
+    static QList<PosProduct> search(const QList<PosProduct>& rows, const CatalogueQuery& query);
 };
 
 } // namespace tpos

@@ -23,7 +23,8 @@ void PosCategoryColorRegistry::configure(const Json& themeTokens) {
     const auto tokens = themeTokens.is_object() ? themeTokens.find("category_colors") : themeTokens.end();
     if (themeTokens.is_object() && tokens != themeTokens.end() && tokens->is_object()) {
         for (auto it = tokens->begin(); it != tokens->end(); ++it) {
-            const QString name = JsonRead::asRawText(it.value()).value_or(QStringLiteral("null")).trimmed().toLower();
+            const QString name =
+                JsonRead::asRawText(it.value()).value_or(QStringLiteral("null")).trimmed().toLower();
             if (colorKeys().contains(name)) next.insert(toQString(it.key()), name);
         }
     }

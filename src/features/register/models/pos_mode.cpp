@@ -7,7 +7,9 @@
 namespace tpos {
 
 namespace {
-QString normalised(const QString& text) { return text.trimmed().toLower().replace(QLatin1Char('-'), QLatin1Char('_')); }
+QString normalised(const QString& text) {
+    return text.trimmed().toLower().replace(QLatin1Char('-'), QLatin1Char('_'));
+}
 
 bool isOneOf(const QString& text, std::initializer_list<const char*> words) {
     const QString word = normalised(text);
@@ -25,14 +27,17 @@ QString posModeValue(PosMode mode) {
 }
 
 bool isRestaurantMode(const QString& text) {
-    return isOneOf(text, {"restaurant_cafe", "restaurantcafe", "restaurant", "food", "food_service", "pos_restaurant"});
+    return isOneOf(
+        text, {"restaurant_cafe", "restaurantcafe", "restaurant", "food", "food_service", "pos_restaurant"});
 }
 
-bool isCafeMode(const QString& text) { return isOneOf(text, {"cafe", "coffee", "coffee_shop", "pos_cafe"}); }
+bool isCafeMode(const QString& text) {
+    return isOneOf(text, {"cafe", "coffee", "coffee_shop", "pos_cafe"});
+}
 
 bool isRetailMode(const QString& text) {
-    return isOneOf(text, {"retail_scanner", "retailscanner", "retail", "general_store", "supermarket", "scanner",
-                          "pos_retail"});
+    return isOneOf(text, {"retail_scanner", "retailscanner", "retail", "general_store", "supermarket",
+                          "scanner", "pos_retail"});
 }
 
 PosMode posModeFromJson(const Json& value) {
@@ -45,7 +50,9 @@ PosMode posModeFromJson(const Json& value) {
 }
 
 namespace PosModeRules {
-bool tracksInventory(PosMode mode) { return isRetailMode(posModeValue(mode)); }
+bool tracksInventory(PosMode mode) {
+    return isRetailMode(posModeValue(mode));
+}
 } // namespace PosModeRules
 
 } // namespace tpos

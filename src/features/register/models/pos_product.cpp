@@ -4,6 +4,7 @@
 #include "features/register/models/register_json.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tpos {
 
@@ -19,8 +20,8 @@ bool hasProductChoices(const Json& object) {
 
 std::optional<QString> productImageUrl(const Json& object) {
     using namespace RegisterJson;
-    if (auto direct = cleanText(object, {"image_url", "imageUrl", "photo_url", "photo", "image", "thumbnail_url",
-                                         "thumbnailUrl"})) {
+    if (auto direct = cleanText(object, {"image_url", "imageUrl", "photo_url", "photo", "image",
+                                         "thumbnail_url", "thumbnailUrl"})) {
         return direct;
     }
     for (const Json& image : list(object, "images")) {
@@ -45,7 +46,7 @@ std::optional<std::int64_t> stockOverride(const Json& object, const QHash<QStrin
     return *it;
 }
 
-void appendSearchText(QString& text, const std::optional<QString>& part) {
+void appendSearchPart(QString& text, const std::optional<QString>& part) {
     if (!part || part->trimmed().isEmpty()) return;
     if (!text.isEmpty()) text += QLatin1Char(' ');
     text += *part;
@@ -69,15 +70,19 @@ PosProduct PosProduct::read(const Json& object, const CatalogueStock* stock) {
     p._id = interpolatedText(pick(object, {"id"}));
     p._nameAr = cleanText(object, {"name_ar", "nameAr"});
     p._nameEn = cleanText(object, {"name_en", "nameEn"});
-    p._name = cleanText(object, {"name", "title"}).value_or(p._nameAr.value_or(p._nameEn.value_or(QString())));
-    p._priceFils = filsAmount(object, {"price_fils", "sale_price_fils", "priceFils"}, {"sale_price", "price", "base_price"})
+    p._name =
+        cleanText(object, {"name", "title"}).value_or(p._nameAr.value_or(p._nameEn.value_or(QString())));
+    p._priceFils = filsAmount(object, {"price_fils", "sale_price_fils", "priceFils"},
+                              {"sale_price", "price", "base_price"})
                        .value_or(0);
-    if (const Json* category = pick(object, {"category_id", "categoryId"})) p._categoryId = rawText(*category);
+    if (const Json* category = pick(object, {"category_id", "categoryId"}))
+        p._categoryId = rawText(*category);
     p._sku = cleanText(object, {"sku"});
     p._barcode = cleanText(object, {"barcode"});
     p._imageUrl = productImageUrl(object);
     const auto productStock = stockOverride(object, stock ? &stock->byProduct : nullptr);
-    p._stockQuantity = productStock ? productStock : quantity(object, {"stock_quantity", "stockQty", "stock_qty"});
+    p._stockQuantity =
+        productStock ? productStock : quantity(object, {"stock_quantity", "stockQty", "stock_qty"});
     p._trackInventory = lenientBool(object, {"track_inventory", "trackInventory"}, false);
     p._available = lenientBool(object, {"available", "is_available", "isActive", "is_active"}, true);
     p._hasModifiers = lenientBool(pick(object, {"has_modifiers", "hasModifiers"}), hasProductChoices(object));
@@ -85,30 +90,66 @@ PosProduct PosProduct::read(const Json& object, const CatalogueStock* stock) {
     p._variants.reserve(static_cast<qsizetype>(variants.size()));
     for (const Json& element : variants) {
         if (!element.is_object()) continue;
-        auto variant = PosProductVariant::fromJson(element, p._priceFils,
-                                                   stockOverride(element, stock ? &stock->byVariant : nullptr));
+        auto variant = PosProductVariant::fromJson(
+            element, p._priceFils, stockOverride(element, stock ? &stock->byVariant : nullptr));
         if (!variant.id.isEmpty()) p._variants.push_back(std::move(variant));
     }
     p._selectedVariantId = cleanText(object, {"selected_variant_id", "selectedVariantId"});
     return p;
 }
 
-void PosProduct::index() {
+void PosProduct::appendSearchText(std::string& out) const {
     QString text;
     text.reserve(128);
-    appendSearchText(text, _name);
-    appendSearchText(text, _nameAr);
-    appendSearchText(text, _nameEn);
-    appendSearchText(text, _sku);
-    appendSearchText(text, _barcode);
+    appendSearchPart(text, _name);
+    appendSearchPart(text, _nameAr);
+    appendSearchPart(text, _nameEn);
+    appendSearchPart(text, _sku);
+    appendSearchPart(text, _barcode);
     for (const PosProductVariant& variant : _variants) {
-        appendSearchText(text, variant.name);
-        appendSearchText(text, variant.nameAr);
-        appendSearchText(text, variant.nameEn);
-        appendSearchText(text, variant.sku);
-        appendSearchText(text, variant.barcode);
+        appendSearchPart(text, variant.name);
+        appendSearchPart(text, variant.nameAr);
+        appendSearchPart(text, variant.nameEn);
+        appendSearchPart(text, variant.sku);
+        appendSearchPart(text, variant.barcode);
     }
-    _searchableText = text.toLower();
+    out += text.toLower().toUtf8().toStdString();
+}
+
+void PosProduct::index() {
+    auto text = std::make_shared<std::string>();
+    appendSearchText(*text);
+    _searchOffset = 0;
+    _searchLength = text->size();
+    _searchText = std::move(text);
+}
+
+std::string_view PosProduct::searchUtf8() const {
+    return _searchText ? std::string_view(*_searchText).substr(_searchOffset, _searchLength)
+                       : std::string_view();
+}
+
+QString PosProduct::searchableText() const {
+    const std::string_view text = searchUtf8();
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+CatalogueQuery::CatalogueQuery(const QString& text)
+    : _text(text.trimmed().toLower()), _utf8(toStdString(_text)) {}
+
+std::ptrdiff_t CatalogueQuery::indexIn(std::string_view haystack, std::size_t from) const {
+    if (from > haystack.size()) return -1;
+    const void* found = memmem(haystack.data() + from, haystack.size() - from, _utf8.data(), _utf8.size());
+    return found ? static_cast<const char*>(found) - haystack.data() : -1;
+}
+
+bool operator==(const PosProduct& a, const PosProduct& b) {
+    return a._id == b._id && a._name == b._name && a._nameAr == b._nameAr && a._nameEn == b._nameEn &&
+           a._priceFils == b._priceFils && a._categoryId == b._categoryId && a._sku == b._sku &&
+           a._barcode == b._barcode && a._imageUrl == b._imageUrl && a._stockQuantity == b._stockQuantity &&
+           a._trackInventory == b._trackInventory && a._available == b._available &&
+           a._hasModifiers == b._hasModifiers && a._variants == b._variants &&
+           a._selectedVariantId == b._selectedVariantId && a.searchUtf8() == b.searchUtf8();
 }
 
 Json PosProduct::toJson() const {
@@ -127,7 +168,8 @@ Json PosProduct::toJson() const {
     json["available"] = _available;
     json["has_modifiers"] = _hasModifiers;
     Json variants = Json::array();
-    for (const PosProductVariant& variant : _variants) variants.push_back(variant.toJson());
+    for (const PosProductVariant& variant : _variants)
+        variants.push_back(variant.toJson());
     json["variants"] = std::move(variants);
     json["selected_variant_id"] = _selectedVariantId;
     return json;
@@ -154,6 +196,12 @@ std::optional<PosProductVariant> PosProduct::selectedVariant() const {
 }
 
 PosProduct PosProduct::forVariant(const PosProductVariant& variant) const {
+    PosProduct row = rowFor(variant);
+    row.index();
+    return row;
+}
+
+PosProduct PosProduct::rowFor(const PosProductVariant& variant) const {
     PosProduct row = *this;
     row._name = joinedName(_name, variant.name.trimmed());
     row._nameAr = joinedName(_nameAr.value_or(_name), variant.nameAr.value_or(variant.name).trimmed());
@@ -164,7 +212,6 @@ PosProduct PosProduct::forVariant(const PosProductVariant& variant) const {
     row._stockQuantity = variant.stockQuantity;
     row._available = _available && variant.isActive;
     row._selectedVariantId = variant.id;
-    row.index();
     return row;
 }
 
@@ -179,7 +226,7 @@ std::optional<PosProductVariant> PosProduct::variantForCode(const QString& code)
 }
 
 bool PosProduct::matchesQuery(const CatalogueQuery& query) const {
-    return query.isEmpty() || _searchableText.contains(query.text());
+    return query.isEmpty() || query.indexIn(searchUtf8()) >= 0;
 }
 
 QString PosProduct::displayName(const QLocale& locale) const {

@@ -9,7 +9,10 @@
 #include <QLocale>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace tpos {
 
@@ -20,15 +23,21 @@ struct CatalogueStock {
 };
 
 // A query typed into a search field, normalised once (trimmed, lower-cased) so a whole catalogue
-// can be filtered without normalising it again for every row.
+// can be filtered without normalising it again for every row. Matching works on UTF-8: a
+// substring of well-formed UTF-8 is a substring of the text, and the C library's memmem is far
+// faster than any UTF-16 search at hand.
 class CatalogueQuery {
 public:
-    CatalogueQuery(const QString& text) : _text(text.trimmed().toLower()) {} // NOLINT: implicit on purpose
+    CatalogueQuery(const QString& text); // NOLINT: implicit on purpose, a typed text is a query
     const QString& text() const { return _text; }
     bool isEmpty() const { return _text.isEmpty(); }
+    const std::string& utf8() const { return _utf8; }
+    // Byte position of the first match at or after `from`, or -1.
+    std::ptrdiff_t indexIn(std::string_view haystack, std::size_t from = 0) const;
 
 private:
     QString _text;
+    std::string _utf8;
 };
 
 // One sellable row of the catalogue. A product with active variants becomes one row per variant;
@@ -66,7 +75,7 @@ public:
     std::optional<PosProductVariant> variantForCode(const QString& code) const;
 
     // Names and codes of the row and of its variants, lower-cased, for the search fields.
-    const QString& searchableText() const { return _searchableText; }
+    QString searchableText() const;
     bool matchesQuery(const CatalogueQuery& query) const;
     QString displayName(const QLocale& locale) const;
 
@@ -77,12 +86,14 @@ public:
     };
     PosProduct copyWith(const Change& change) const;
 
-    friend bool operator==(const PosProduct&, const PosProduct&) = default;
+    friend bool operator==(const PosProduct& a, const PosProduct& b);
 
 private:
     friend class PosCatalogue;
     static PosProduct read(const Json& object, const CatalogueStock* stock);
-    void index();
+    PosProduct rowFor(const PosProductVariant& variant) const; // forVariant without the search text
+    void appendSearchText(std::string& out) const;
+    void index(); // the row's own search text
 
     QString _id;
     QString _name;
@@ -99,7 +110,12 @@ private:
     bool _hasModifiers = false;
     QList<PosProductVariant> _variants;
     std::optional<QString> _selectedVariantId;
-    QString _searchableText;
+    // The searchable text lives in one buffer per catalogue: a search touches every row, and texts
+    // scattered over the heap cost a cache miss each (several times slower than the search itself).
+    std::string_view searchUtf8() const;
+    std::shared_ptr<const std::string> _searchText; // UTF-8
+    std::size_t _searchOffset = 0;
+    std::size_t _searchLength = 0;
 };
 
 } // namespace tpos

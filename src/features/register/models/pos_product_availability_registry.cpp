@@ -11,7 +11,9 @@ void PosProductAvailabilityRegistry::configure(const Json& themeTokens) {
     current() = ProductAvailabilityRules::fromThemeTokens(themeTokens);
 }
 
-const ProductAvailabilityRules& PosProductAvailabilityRegistry::rules() { return current(); }
+const ProductAvailabilityRules& PosProductAvailabilityRegistry::rules() {
+    return current();
+}
 
 bool PosProductAvailabilityRegistry::isAvailable(const PosProduct& product, const Clock& clock) {
     return current().isAvailable(product, clock.now());

@@ -11,12 +11,14 @@ PosProductVariant PosProductVariant::fromJson(const Json& object, Fils productPr
     variant.id = rawTextOrEmpty(pick(object, {"id", "uuid"}));
     variant.nameAr = cleanText(object, {"name_ar", "nameAr"});
     variant.nameEn = cleanText(object, {"name_en", "nameEn"});
-    variant.name = cleanText(object, {"name", "title"}).value_or(variant.nameAr.value_or(variant.nameEn.value_or(QString())));
-    variant.priceFils =
-        filsAmount(object, {"price_fils", "sale_price_fils"}, {"sale_price", "price"}).value_or(productPriceFils);
+    variant.name = cleanText(object, {"name", "title"})
+                       .value_or(variant.nameAr.value_or(variant.nameEn.value_or(QString())));
+    variant.priceFils = filsAmount(object, {"price_fils", "sale_price_fils"}, {"sale_price", "price"})
+                            .value_or(productPriceFils);
     variant.sku = cleanText(object, {"sku"});
     variant.barcode = cleanText(object, {"barcode"});
-    variant.stockQuantity = stockOverride ? stockOverride : quantity(object, {"stock_quantity", "stockQty", "stock_qty"});
+    variant.stockQuantity =
+        stockOverride ? stockOverride : quantity(object, {"stock_quantity", "stockQty", "stock_qty"});
     variant.isActive = lenientBool(object, {"available", "is_available", "is_active"}, true);
     return variant;
 }

@@ -11,8 +11,10 @@ ProductAvailabilityRules ProductAvailabilityRules::fromThemeTokens(const Json& t
     ProductAvailabilityRules result;
     if (!themeTokens.is_object()) return result;
     // The offset counts even when there are no rules.
-    const auto offset = RegisterJson::wholeNumber(RegisterJson::pick(themeTokens, {"availability_timezone_offset_minutes"}));
-    result._offsetMinutes = static_cast<int>(std::clamp<std::int64_t>(offset.value_or(0), -maxOffsetMinutes, maxOffsetMinutes));
+    const auto offset =
+        RegisterJson::wholeNumber(RegisterJson::pick(themeTokens, {"availability_timezone_offset_minutes"}));
+    result._offsetMinutes =
+        static_cast<int>(std::clamp<std::int64_t>(offset.value_or(0), -maxOffsetMinutes, maxOffsetMinutes));
     const auto entries = themeTokens.find("product_availability");
     if (entries == themeTokens.end() || !entries->is_object()) return result;
     for (auto it = entries->begin(); it != entries->end(); ++it) {
@@ -20,7 +22,8 @@ ProductAvailabilityRules ProductAvailabilityRules::fromThemeTokens(const Json& t
         if (!object.is_object()) continue;
         ProductAvailabilityRule rule;
         rule.isActive = RegisterJson::lenientBool(RegisterJson::pick(object, {"is_active"}), true);
-        rule.manualAvailable = RegisterJson::lenientBool(RegisterJson::pick(object, {"manual_available"}), true);
+        rule.manualAvailable =
+            RegisterJson::lenientBool(RegisterJson::pick(object, {"manual_available"}), true);
         const auto schedules = object.find("schedules");
         if (schedules != object.end() && schedules->is_array()) {
             for (const Json& schedule : *schedules) {

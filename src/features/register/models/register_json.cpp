@@ -14,15 +14,16 @@ bool isNullWord(const QString& trimmed) {
 } // namespace
 
 const BoolWords& boolWords() {
-    static const BoolWords words{
-        {QStringLiteral("true"), QStringLiteral("1"), QStringLiteral("yes"), QStringLiteral("active"),
-         QStringLiteral("available")},
-        {QStringLiteral("false"), QStringLiteral("0"), QStringLiteral("no"), QStringLiteral("inactive"),
-         QStringLiteral("unavailable")}};
+    static const BoolWords words{{QStringLiteral("true"), QStringLiteral("1"), QStringLiteral("yes"),
+                                  QStringLiteral("active"), QStringLiteral("available")},
+                                 {QStringLiteral("false"), QStringLiteral("0"), QStringLiteral("no"),
+                                  QStringLiteral("inactive"), QStringLiteral("unavailable")}};
     return words;
 }
 
-const Json* pick(const Json& object, Keys keys) { return JsonRead::firstNonNull(object, keys); }
+const Json* pick(const Json& object, Keys keys) {
+    return JsonRead::firstNonNull(object, keys);
+}
 
 std::optional<QString> cleanText(const Json& value) {
     auto text = JsonRead::asRawText(value);
@@ -39,9 +40,13 @@ std::optional<QString> cleanText(const Json* value) {
     return value ? cleanText(*value) : std::nullopt;
 }
 
-std::optional<QString> cleanText(const Json& object, Keys keys) { return cleanText(pick(object, keys)); }
+std::optional<QString> cleanText(const Json& object, Keys keys) {
+    return cleanText(pick(object, keys));
+}
 
-std::optional<QString> rawText(const Json& value) { return JsonRead::asRawText(value); }
+std::optional<QString> rawText(const Json& value) {
+    return JsonRead::asRawText(value);
+}
 
 QString rawTextOrEmpty(const Json* value) {
     return value ? JsonRead::asRawText(*value).value_or(QString()) : QString();
@@ -62,9 +67,8 @@ bool lenientBool(const Json& object, Keys keys, bool fallback) {
 }
 
 bool strictBool(const Json* value) {
-    static const BoolWords words{{QStringLiteral("true"), QStringLiteral("1"), QStringLiteral("yes"),
-                                  QStringLiteral("active")},
-                                 {}};
+    static const BoolWords words{
+        {QStringLiteral("true"), QStringLiteral("1"), QStringLiteral("yes"), QStringLiteral("active")}, {}};
     if (!value) return false;
     return JsonRead::asBool(*value, words).value_or(false);
 }
@@ -74,7 +78,9 @@ std::optional<std::int64_t> quantity(const Json* value) {
     return JsonRead::asRoundedInteger(*value, JsonRead::Rounding::floor, true);
 }
 
-std::optional<std::int64_t> quantity(const Json& object, Keys keys) { return quantity(pick(object, keys)); }
+std::optional<std::int64_t> quantity(const Json& object, Keys keys) {
+    return quantity(pick(object, keys));
+}
 
 std::optional<std::int64_t> wholeNumber(const Json* value) {
     if (!value) return std::nullopt;
@@ -93,7 +99,9 @@ std::optional<Fils> filsAmount(const Json& object, Keys filsKeys, Keys dinarKeys
     return FilsMoney::fromFields(fils ? *fils : nullJson(), dinars ? *dinars : nullJson());
 }
 
-Json object(const Json* value) { return value && value->is_object() ? *value : Json::object(); }
+Json object(const Json* value) {
+    return value && value->is_object() ? *value : Json::object();
+}
 
 Json object(const Json& record, const char* key) {
     if (!record.is_object()) return Json::object();
@@ -101,7 +109,9 @@ Json object(const Json& record, const char* key) {
     return it != record.end() ? object(&*it) : Json::object();
 }
 
-const Json& list(const Json& record, const char* key) { return JsonRead::strictList(record, key); }
+const Json& list(const Json& record, const char* key) {
+    return JsonRead::strictList(record, key);
+}
 
 Json objectList(const Json& record, const char* key) {
     Json result = Json::array();

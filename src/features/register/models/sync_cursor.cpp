@@ -9,7 +9,8 @@ SyncCursor SyncCursor::fromJson(const Json& value) {
     if (value.is_string()) {
         cursor.value = toQString(value.get<std::string>());
     } else if (value.is_object()) {
-        if (const Json* raw = RegisterJson::pick(value, {"value"})) cursor.value = RegisterJson::rawText(*raw);
+        if (const Json* raw = RegisterJson::pick(value, {"value"}))
+            cursor.value = RegisterJson::rawText(*raw);
         if (const Json* at = RegisterJson::pick(value, {"updated_at"}); at && at->is_string()) {
             cursor.updatedAt = UtcTime::parse(toQString(at->get<std::string>()));
         }
