@@ -1,13 +1,13 @@
 #include "features/update/presentation/app_update_gate.h"
 
 #include "app/router/page_guard.h"
+#include "core/localization/app_localizations.h"
 #include "core/localization/ui_language.h"
 #include "core/update/app_update_service.h"
 #include "core/update/patch_update_service.h"
 #include "core/utils/detached_task.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/app_toast.h"
-#include "core/localization/localized_copy.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -19,30 +19,6 @@
 namespace tpos {
 
 namespace {
-struct GateText {
-    const char* key;
-    const char* english;
-    const char* arabic;
-};
-
-// Until the translation table carries them.
-constexpr GateText gateTexts[] = {
-    {"updateAvailable", "Update available", "يتوفر تحديث جديد"},
-    {"updateVersionSummary", "Current version: {current}\nLatest version: {latest}",
-     "الإصدار الحالي: {current}\nالإصدار الجديد: {latest}"},
-    {"mandatoryUpdateHint", "This update is required before continuing to use the POS.",
-     "هذا التحديث مطلوب قبل متابعة استخدام نقطة البيع."},
-    {"later", "Later", "لاحقاً"},
-    {"updateNow", "Update now", "تحديث الآن"},
-    {"updateOpenFailed", "Unable to open the update link.", "تعذر فتح رابط التحديث."},
-    {"patchReadyBackground", "The update was downloaded in the background and will apply the next time the app opens.",
-     "تم تنزيل التحديث في الخلفية وسيُطبّق عند فتح التطبيق في المرة القادمة."},
-    {"requiredPatchReadyTitle", "Required update ready", "تحديث إجباري جاهز"},
-    {"requiredPatchReadyMessage", "A required update was downloaded. Close and reopen the POS app to continue.",
-     "تم تنزيل تحديث إجباري. يجب إغلاق تطبيق نقطة البيع وفتحه مرة أخرى للمتابعة."},
-    {"closeAndReopen", "Close and reopen the app", "إغلاق التطبيق وإعادة فتحه"},
-};
-
 bool blank(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
 } // namespace
 
@@ -62,12 +38,7 @@ AppUpdateGate::AppUpdateGate(std::shared_ptr<AppUpdateService> updates, std::sha
 
 QString AppUpdateGate::text(const QString& key) const {
     if (_translate) return _translate(key);
-    for (const GateText& entry : gateTexts) {
-        if (key == QLatin1String(entry.key)) {
-            return localizedCopy(this, QString::fromUtf8(entry.arabic), QString::fromUtf8(entry.english));
-        }
-    }
-    return key;
+    return AppLocalizations::of(this).t(key);
 }
 
 QString AppUpdateGate::languageCode() const {
