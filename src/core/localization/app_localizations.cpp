@@ -17,10 +17,10 @@ bool AppLocalizations::isSupported(const QString& languageCode) {
 
 QString AppLocalizations::t(const QString& key) const {
     const QHash<QString, QString>* table = TranslationTable::language(_languageCode);
-    if (!table) table = TranslationTable::language(QString::fromLatin1(TranslationTable::arabic));
+    if (!table) table = TranslationTable::language(QString::fromLatin1(UiLanguage::arabic));
     if (const auto it = table->constFind(key); it != table->constEnd()) return *it;
     const QHash<QString, QString>* english =
-        TranslationTable::language(QString::fromLatin1(TranslationTable::english));
+        TranslationTable::language(QString::fromLatin1(UiLanguage::english));
     if (const auto it = english->constFind(key); it != english->constEnd()) return *it;
     return key;
 }

@@ -1,5 +1,7 @@
 #include "core/localization/translation_table.h"
 
+#include "core/localization/ui_language.h"
+
 #include <array>
 
 namespace tpos {
@@ -306,12 +308,12 @@ QStringList TranslationTable::keys() {
 }
 
 QStringList TranslationTable::languageCodes() {
-    return {QString::fromLatin1(arabic), QString::fromLatin1(english)};
+    return {QString::fromLatin1(UiLanguage::arabic), QString::fromLatin1(UiLanguage::english)};
 }
 
 const QHash<QString, QString>* TranslationTable::language(const QString& languageCode) {
-    if (languageCode == QLatin1String(arabic)) return &languages().arabic;
-    if (languageCode == QLatin1String(english)) return &languages().english;
+    if (languageCode == QLatin1String(UiLanguage::arabic)) return &languages().arabic;
+    if (languageCode == QLatin1String(UiLanguage::english)) return &languages().english;
     return nullptr;
 }
 

@@ -19,9 +19,6 @@ struct TranslationEntry {
 // compiled into the module; the per-language maps are built once on first use.
 class TranslationTable {
 public:
-    static constexpr const char* arabic = "ar";
-    static constexpr const char* english = "en";
-
     // Every row, in table order.
     static std::span<const TranslationEntry> entries();
     // The keys in table order.

@@ -21,8 +21,7 @@ QString UiLanguage::codeOf(const QLocale& locale) {
 
 QLocale UiLanguage::localeFor(const QString& languageCode) {
     if (languageCode == QLatin1String(arabic)) return QLocale(QLocale::Arabic, QLocale::Kuwait);
-    if (languageCode == QLatin1String(english)) return QLocale(QLocale::English, QLocale::UnitedStates);
-    return QLocale(languageCode);
+    return QLocale(QLocale::English, QLocale::UnitedStates);
 }
 
 Qt::LayoutDirection UiLanguage::layoutDirectionFor(const QString& languageCode) {

@@ -20,7 +20,8 @@ public:
     static bool isSupported(const QString& languageCode);
     // The language code of a locale ("en" for en_US, "ar" for ar_KW).
     static QString codeOf(const QLocale& locale);
-    // The locale handed to widgets for a language (Kuwaiti Arabic for "ar").
+    // The locale handed to widgets: Kuwaiti Arabic for "ar", English for any other code (the
+    // interface speaks no third language).
     static QLocale localeFor(const QString& languageCode);
     // Right to left for Arabic, left to right otherwise.
     static Qt::LayoutDirection layoutDirectionFor(const QString& languageCode);

@@ -14,6 +14,9 @@ TEST(UiLanguage, ArabicLaysOutRightToLeft) {
     EXPECT_EQ(UiLanguage::codeOf(QLocale(QLocale::English, QLocale::UnitedKingdom)), "en");
     EXPECT_EQ(UiLanguage::codeOf(UiLanguage::localeFor("ar")), "ar");
     EXPECT_EQ(UiLanguage::codeOf(UiLanguage::localeFor("en")), "en");
+    EXPECT_EQ(UiLanguage::codeOf(UiLanguage::localeFor("fr")), "en")
+        << "the interface speaks no third language";
+    EXPECT_EQ(UiLanguage::localeFor("ar").territory(), QLocale::Kuwait);
 }
 
 TEST(UiLanguage, ApplyingToTheRootReachesChildrenAndDialogs) {

@@ -19,9 +19,7 @@
 namespace tpos {
 
 namespace {
-bool blank(const std::optional<QString>& text) {
-    return !text || text->trimmed().isEmpty();
-}
+bool blank(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
 } // namespace
 
 AppUpdateGate::AppUpdateGate(std::shared_ptr<AppUpdateService> updates,
@@ -39,6 +37,7 @@ AppUpdateGate::AppUpdateGate(std::shared_ptr<AppUpdateService> updates,
 }
 
 QString AppUpdateGate::text(const QString& key) const {
+    if (_translate) return _translate(key);
     return AppLocalizations::of(this).t(key);
 }
 
