@@ -37,7 +37,6 @@ AppUpdateGate::AppUpdateGate(std::shared_ptr<AppUpdateService> updates,
 }
 
 QString AppUpdateGate::text(const QString& key) const {
-    if (_translate) return _translate(key);
     return AppLocalizations::of(this).t(key);
 }
 

@@ -31,9 +31,6 @@ public:
     AppUpdateGate(std::shared_ptr<AppUpdateService> updates, std::shared_ptr<PatchUpdateService> patches,
                   QWidget* child, QWidget* parent = nullptr);
 
-    // The translation of one of the gate's texts; the module's translation table answers when none is set.
-    using Translate = std::function<QString(const QString& key)>;
-    void setTranslate(Translate translate) { _translate = std::move(translate); }
     // What "Close and reopen the app" does; quits the event loop by default.
     void setCloseApplication(std::function<void()> close) { _closeApplication = std::move(close); }
 
