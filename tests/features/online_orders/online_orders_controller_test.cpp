@@ -71,7 +71,8 @@ protected:
                                     {"key", backoffice->state().realtimeKey.toStdString()}};
     }
 
-    std::unique_ptr<OnlineOrdersController> makeController() {
+    // The periodic check reloads the list from the server; tests that do not exercise it keep it slow.
+    std::unique_ptr<OnlineOrdersController> makeController(std::chrono::milliseconds recheck = std::chrono::seconds(30)) {
         auto client = api;
         return std::make_unique<OnlineOrdersController>(
             api,
@@ -79,7 +80,7 @@ protected:
                 return std::make_unique<RealtimeOrderUpdatesService>(
                     std::make_shared<ApiRealtimeChannelAuthorizer>(client));
             },
-            sound, std::chrono::milliseconds(50));
+            sound, recheck);
     }
 
     std::shared_ptr<ApiClient> api;
@@ -138,7 +139,8 @@ TEST_F(OnlineOrdersTest, AcceptAndRejectTheSelectedOrder) {
     EXPECT_EQ(backoffice->state().onlineOrders[0]["status"], "accepted");
 
     controller->select(2);
-    backoffice->script("POST", "*", TestBackoffice::fail(500, "server_error", "down"));
+    // Scripted for the reject path only: the realtime channel's signing request is a POST too.
+    backoffice->script("POST", ApiClient::rejectOnlineOrderPath(2), TestBackoffice::fail(500, "server_error", "down"));
     EXPECT_THROW(await(controller->rejectSelected()), AppException);
     EXPECT_FALSE(controller->current()->processing);
     ASSERT_TRUE(controller->current()->selected.has_value()) << "a failed decision keeps the order selected";
@@ -163,7 +165,7 @@ TEST_F(OnlineOrdersTest, RefreshDropsASelectionTheServerNoLongerLists) {
 TEST_F(OnlineOrdersTest, AFailedFirstAssignmentKeepsCheckingAndSwitchesOn) {
     backoffice->script("GET", "/api/pos/online-orders/realtime", TestBackoffice::fail(503, "unavailable", "later"));
     assign(true);
-    auto controller = makeController();
+    auto controller = makeController(std::chrono::milliseconds(50));
     await(controller->build());
     EXPECT_FALSE(controller->current()->enabled);
     EXPECT_TRUE(controller->recheckRunning()) << "the register is not cut off until a rebuild";

@@ -1,0 +1,56 @@
+#include "core/errors/app_exception.h"
+#include "features/payments/data/pos_payment_method_repository.h"
+#include "support/async_test.h"
+#include "support/backoffice_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace tpos;
+
+TEST(PosPaymentMethod, ReadsTheContextsMethods) {
+    struct Case { const char* json; const char* code; const char* nameAr; bool cash; bool system; bool active; const char* why; };
+    const Case cases[] = {
+        {R"({"method":"  knet "})", "knet", "knet", false, true, true, "code from method, names fall back to the code"},
+        {R"({"code":"cash","is_cash":false})", "cash", "cash", true, true, true, "the code cash is cash whatever the flag"},
+        {R"({"code":"x","is_active":0})", "x", "x", false, false, true, "only the boolean false deactivates"},
+        {R"({"code":"x","is_active":false,"is_cash":"true","is_system":1})", "x", "x", false, false, false,
+         "texts and numbers are not booleans"},
+        {R"({"code":"Cash","name_ar":"نقد"})", "Cash", "نقد", false, false, true, "codes compare with letter case"},
+        {R"({"name_en":"Gift"})", "", "", false, false, true, "no code: the screens leave it out"},
+        {R"({"code":"gift","label_ar":" بطاقة هدية ","is_system":true})", "gift", " بطاقة هدية ", false, true, true,
+         "names are kept untrimmed"},
+    };
+    for (const auto& c : cases) {
+        const auto method = PosPaymentMethod::fromJson(Json::parse(c.json));
+        EXPECT_EQ(method.code, QString::fromUtf8(c.code)) << c.why;
+        EXPECT_EQ(method.nameAr, QString::fromUtf8(c.nameAr)) << c.why;
+        EXPECT_EQ(method.isCash, c.cash) << c.why;
+        EXPECT_EQ(method.isSystem, c.system) << c.why;
+        EXPECT_EQ(method.isActive, c.active) << c.why;
+    }
+    EXPECT_EQ(PosPaymentMethod::fromJson(Json::parse(R"({"id":7,"code":"cash"})")).id, QStringLiteral("7"));
+    EXPECT_FALSE(PosPaymentMethod::fromJson(Json::parse(R"({"code":"cash"})")).id.has_value());
+}
+
+using PosPaymentMethodRepositoryTest = BackofficeFixture;
+
+TEST_F(PosPaymentMethodRepositoryTest, CreatesOnTheServerThenReloadsTheCatalogue) {
+    signIn();
+    std::shared_ptr<ApiClient> api(makeClient(backoffice->baseUrl()).release());
+    api->setAuthToken(backoffice->issueToken());
+    int reloads = 0;
+    PosPaymentMethodRepository repository(api, [&reloads]() -> QCoro::Task<> {
+        ++reloads;
+        co_return;
+    });
+    const auto method = await(repository.create(QStringLiteral("بطاقة هدية"), QStringLiteral("Gift card")));
+    EXPECT_EQ(method.nameAr, QStringLiteral("بطاقة هدية"));
+    EXPECT_EQ(method.nameEn, QStringLiteral("Gift card"));
+    EXPECT_EQ(reloads, 1);
+    const auto body = Json::parse(backoffice->lastRequest().body.toStdString());
+    EXPECT_EQ(body.at("name_ar"), "بطاقة هدية");
+
+    backoffice->script("POST", "*", TestBackoffice::fail(422, "validation_failed", "الاسم مطلوب"));
+    EXPECT_THROW(await(repository.create(QString(), QString())), AppException);
+    EXPECT_EQ(reloads, 1) << "a refused request reloads nothing";
+}
