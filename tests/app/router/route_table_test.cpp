@@ -99,7 +99,8 @@ TEST(RouteTable, ReturnToRoundTripsThroughTheQuery) {
     // A gate sends "/pos/retail" to set-up as returnTo; the register screen reads it back.
     const QString location = RouteLocation::withQuery("/register", "returnTo", "/pos/retail");
     EXPECT_EQ(location, "/register?returnTo=%2Fpos%2Fretail");
-    const RouteResolution resolution = sampleTable().resolve(location);
+    const auto table = sampleTable(); // the resolution points into the table
+    const RouteResolution resolution = table.resolve(location);
     ASSERT_TRUE(resolution.found());
     EXPECT_EQ(resolution.route->pattern, "/register");
     EXPECT_EQ(resolution.match.queryParameter("returnTo"), "/pos/retail");
