@@ -59,8 +59,10 @@ QStringList texts(const ReceiptLines& lines) {
     return all;
 }
 
+// The last row with a cell of that text.
 const ReceiptLine* rowWith(const ReceiptLines& lines, const QString& text) {
-    for (const ReceiptLine& line : lines) {
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        const ReceiptLine& line = *it;
         for (const ReceiptCell& cell : line.cells) {
             if (cell.text == text) return &line;
         }
@@ -144,7 +146,9 @@ TEST(KitchenTicketLayoutTest, ReferenceSizeTableAndTime) {
         const ReceiptLine* row = rowWith(lines, c.printed);
         ASSERT_NE(row, nullptr) << c.printed.toStdString();
         for (const ReceiptCell& cell : row->cells) {
-            if (cell.text == c.printed) EXPECT_EQ(cell.size, c.size);
+            if (cell.text == c.printed) {
+                EXPECT_EQ(cell.size, c.size);
+            }
         }
     }
     Json noTable = kitchenPayload(false, Json::array());

@@ -45,7 +45,7 @@ public:
 };
 
 class PrintRunTest : public ::testing::Test {
-protected:
+public:
     std::shared_ptr<MemoryOfflineStore> store = std::make_shared<MemoryOfflineStore>();
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(UtcTime::fromMillis(1'700'000'000'000));
     std::shared_ptr<FakeRawPrinterChannel> host = std::make_shared<FakeRawPrinterChannel>();
@@ -129,11 +129,12 @@ TEST_F(PrintRunTest, EveryFailureIsStoredAsUncertainWithItsText) {
          "TCP printer port is invalid.", 0},
         {"unknown scheme", [](PrintRunTest&) { return printerWithUri("ipp://127.0.0.1"); }, {}, 1,
          "Unsupported printer scheme: ipp", 0},
-        {"printer refuses", [](PrintRunTest& t) { return printerWithUri(t.printerUri()); },
-         [](FakeThermalPrinter& p) { p.refuse(); }, 1, {}, 0},
         {"second of three copies hung up: one copy has printed",
          [](PrintRunTest& t) { return printerWithUri(t.printerUri()); },
          [](FakeThermalPrinter& p) { p.failConnection(2); }, 3, {}, 1},
+        // Last: the printer stays closed.
+        {"printer refuses", [](PrintRunTest& t) { return printerWithUri(t.printerUri()); },
+         [](FakeThermalPrinter& p) { p.refuse(); }, 1, {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -146,10 +147,13 @@ TEST_F(PrintRunTest, EveryFailureIsStoredAsUncertainWithItsText) {
         EXPECT_EQ(failed.status, LocalPrintJobStatus::failed);
         EXPECT_TRUE(failed.uncertainResult);
         ASSERT_TRUE(failed.lastError);
-        if (!c.error.isEmpty()) EXPECT_EQ(*failed.lastError, c.error);
+        if (!c.error.isEmpty()) {
+            EXPECT_EQ(*failed.lastError, c.error);
+        }
         EXPECT_FALSE(failed.lastError->isEmpty());
         EXPECT_EQ(failed.attemptCount, 1);
         EXPECT_FALSE(failed.claimToken || failed.claimedAt || failed.completedAt);
+        if (c.printedCopies > 0) printer.waitForJobs(printedBefore + c.printedCopies, 2000);
         EXPECT_EQ(printer.jobs().size() - printedBefore, c.printedCopies);
         printer.failConnection(0);
     }
