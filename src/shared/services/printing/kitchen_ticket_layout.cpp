@@ -13,20 +13,9 @@ using namespace ReceiptValues;
 using namespace ReceiptLineBuilders;
 
 ReceiptLine itemRow(const QString& lang, const QString& names, const QString& quantity) {
-    ReceiptCell nameCell;
-    nameCell.text = names;
-    nameCell.flex = 7.4;
-    nameCell.bold = true;
-    nameCell.size = 22;
-    nameCell.align = ReceiptAlign::start;
-    nameCell.direction = receiptTextDirection(names);
-    ReceiptCell quantityCell;
-    quantityCell.text = quantity + QStringLiteral(" ×");
-    quantityCell.flex = 2.1;
-    quantityCell.bold = true;
-    quantityCell.size = 24;
-    quantityCell.align = ReceiptAlign::center;
-    quantityCell.direction = ReceiptDirection::leftToRight;
+    const ReceiptCell nameCell = cell(names, 7.4, true, 22, ReceiptAlign::start, receiptTextDirection(names));
+    const ReceiptCell quantityCell = cell(quantity + QStringLiteral(" ×"), 2.1, true, 24, ReceiptAlign::center,
+                                          ReceiptDirection::leftToRight);
 
     ReceiptLine line;
     line.cells = lang == QLatin1String("en") ? QList<ReceiptCell>{nameCell, quantityCell}
@@ -41,15 +30,8 @@ ReceiptLine itemRow(const QString& lang, const QString& names, const QString& qu
 }
 
 ReceiptLine detailRow(const QString& text) {
-    ReceiptCell cell;
-    cell.text = text;
-    cell.flex = 1;
-    cell.bold = true;
-    cell.size = 18;
-    cell.align = ReceiptAlign::start;
-    cell.direction = receiptTextDirection(text);
     ReceiptLine line;
-    line.cells = {cell};
+    line.cells = {cell(text, 1, true, 18, ReceiptAlign::start, receiptTextDirection(text))};
     line.verticalPadding = 2;
     line.cellInset = 8;
     return line;

@@ -16,18 +16,6 @@ QString byLanguage(const QString& lang, const QString& ar, const QString& en) {
     return label(lang, ar, en);
 }
 
-ReceiptCell cell(const QString& text, double flex, bool bold, double size, ReceiptAlign align,
-                 std::optional<ReceiptDirection> direction = std::nullopt) {
-    ReceiptCell c;
-    c.text = text;
-    c.flex = flex;
-    c.bold = bold;
-    c.size = size;
-    c.align = align;
-    c.direction = direction;
-    return c;
-}
-
 ReceiptLine tableRow(const QString& lang, QList<ReceiptCell> cells) {
     if (lang != QLatin1String("en")) std::reverse(cells.begin(), cells.end());
     ReceiptLine line;
