@@ -14,8 +14,8 @@ using namespace ReceiptLineBuilders;
 
 ReceiptLine itemRow(const QString& lang, const QString& names, const QString& quantity) {
     const ReceiptCell nameCell = cell(names, 7.4, true, 22, ReceiptAlign::start, receiptTextDirection(names));
-    const ReceiptCell quantityCell = cell(quantity + QStringLiteral(" ×"), 2.1, true, 24, ReceiptAlign::center,
-                                          ReceiptDirection::leftToRight);
+    const ReceiptCell quantityCell = cell(quantity + QStringLiteral(" ×"), 2.1, true, 24,
+                                          ReceiptAlign::center, ReceiptDirection::leftToRight);
 
     ReceiptLine line;
     line.cells = lang == QLatin1String("en") ? QList<ReceiptCell>{nameCell, quantityCell}
@@ -68,8 +68,9 @@ ReceiptLines KitchenTicketLayout::lines(const Json& payload, const Json& setting
     const bool addition = member(ticket, "addition") == Json(true);
     ReceiptLines lines;
 
-    lines.append(heading(addition ? label(lang, QStringLiteral("تعديل الطلب"), QStringLiteral("ORDER CHANGE"))
-                                  : label(lang, QStringLiteral("طلب المطبخ"), QStringLiteral("KITCHEN ORDER")),
+    lines.append(heading(addition
+                             ? label(lang, QStringLiteral("تعديل الطلب"), QStringLiteral("ORDER CHANGE"))
+                             : label(lang, QStringLiteral("طلب المطبخ"), QStringLiteral("KITCHEN ORDER")),
                          26, 0, 2));
 
     PairOptions referenceRow;
@@ -79,15 +80,15 @@ ReceiptLines KitchenTicketLayout::lines(const Json& payload, const Json& setting
     referenceRow.valueFlex = 6.7;
     referenceRow.verticalPadding = 7;
     referenceRow.bottomGap = 4;
-    lines.append(pairLine(lang, label(lang, QStringLiteral("رقم الدور"), QStringLiteral("Queue")), reference, 18,
-                          reference.size() <= 16 ? 28 : 20, referenceRow));
+    lines.append(pairLine(lang, label(lang, QStringLiteral("رقم الدور"), QStringLiteral("Queue")), reference,
+                          18, reference.size() <= 16 ? 28 : 20, referenceRow));
 
     FieldOptions bold;
     bold.bold = true;
-    addPairField(lines, lang, QStringLiteral("نوع الطلب"), QStringLiteral("Service"), member(ticket, "service_type"),
-                 bold);
-    addPairField(lines, lang, QStringLiteral("الطاولة"), QStringLiteral("Table"), member(ticket, "table_number"),
-                 bold);
+    addPairField(lines, lang, QStringLiteral("نوع الطلب"), QStringLiteral("Service"),
+                 member(ticket, "service_type"), bold);
+    addPairField(lines, lang, QStringLiteral("الطاولة"), QStringLiteral("Table"),
+                 member(ticket, "table_number"), bold);
     FieldOptions time;
     time.valueDirection = ReceiptDirection::leftToRight;
     addPairField(lines, lang, QStringLiteral("الوقت"), QStringLiteral("Time"),
@@ -109,9 +110,11 @@ ReceiptLines KitchenTicketLayout::lines(const Json& payload, const Json& setting
         if (const Json& modifiers = member(item, "modifiers"); modifiers.is_array()) {
             for (const Json& modifier : modifiers) {
                 if (!modifier.is_object()) continue;
-                const auto name = localizedValue(lang, member(modifier, "name_ar"), member(modifier, "name_en"),
-                                                 member(modifier, "name"));
-                if (name) lines.append(detailRow((quantity < 0 ? QStringLiteral("- ") : QStringLiteral("+ ")) + *name));
+                const auto name = localizedValue(lang, member(modifier, "name_ar"),
+                                                 member(modifier, "name_en"), member(modifier, "name"));
+                if (name)
+                    lines.append(
+                        detailRow((quantity < 0 ? QStringLiteral("- ") : QStringLiteral("+ ")) + *name));
             }
         }
         if (const auto note = cleaned(member(item, "note"))) {

@@ -63,8 +63,9 @@ void PrintQueueWorker::dispose() {
 }
 
 const Provider<PrintQueueWorker> printQueueWorkerProvider{
-    "printQueueWorker",
-    [](ProviderContainer& container) { return std::make_shared<PrintQueueWorker>(container.read(printRunProvider)); }};
+    "printQueueWorker", [](ProviderContainer& container) {
+        return std::make_shared<PrintQueueWorker>(container.read(printRunProvider));
+    }};
 
 const Provider<AutoPrintQueue> autoPrintQueueProvider{"autoPrintQueue", [](ProviderContainer& container) {
                                                           container.read(printQueueWorkerProvider)->start();

@@ -40,8 +40,9 @@ struct ChannelCallState {
 
 PrintRun::PrintRun(std::shared_ptr<OfflineStore> store, std::shared_ptr<RawPrinterChannel> channel,
                    std::shared_ptr<const Clock> clock, UuidGenerator uuid, Options options)
-    : _store(std::move(store)), _channel(std::move(channel)), _clock(std::move(clock)), _uuid(std::move(uuid)),
-      _options(options), _rasterizer(), _tcp(options.tcp), _logos(_store, _clock, options.logo) {}
+    : _store(std::move(store)), _channel(std::move(channel)), _clock(std::move(clock)),
+      _uuid(std::move(uuid)), _options(options), _rasterizer(), _tcp(options.tcp),
+      _logos(_store, _clock, options.logo) {}
 
 SerialChain& PrintRun::printChain() {
     static SerialChain chain;
@@ -62,7 +63,9 @@ QString PrintRun::safeError(const QString& text) {
 
 QCoro::Task<int> PrintRun::printPendingJobs(bool automaticOnly) {
     std::shared_ptr<PrintRun> self = shared_from_this();
-    std::function<QCoro::Task<int>()> run = [self, automaticOnly] { return self->printPendingLocked(automaticOnly); };
+    std::function<QCoro::Task<int>()> run = [self, automaticOnly] {
+        return self->printPendingLocked(automaticOnly);
+    };
     QCoro::Task<int> queued = printChain().run(std::move(run));
     co_return co_await std::move(queued);
 }
@@ -76,8 +79,9 @@ QCoro::Task<std::vector<LocalPrintJob>> PrintRun::storedJobs() {
         if (!job.id.isEmpty()) jobs.push_back(std::move(job));
     }
     // Oldest first; equal times keep the store's order.
-    std::stable_sort(jobs.begin(), jobs.end(),
-                     [](const LocalPrintJob& a, const LocalPrintJob& b) { return a.createdAt < b.createdAt; });
+    std::stable_sort(jobs.begin(), jobs.end(), [](const LocalPrintJob& a, const LocalPrintJob& b) {
+        return a.createdAt < b.createdAt;
+    });
     co_return jobs;
 }
 
@@ -184,7 +188,8 @@ QCoro::Task<> PrintRun::transmit(PrinterConnectionUri uri, QString uriText, QByt
         co_await sendThroughChannel(uriText, bytes);
         co_return;
     }
-    throw AppException(QStringLiteral("Unsupported printer scheme: ") + uri.scheme, AppExceptionType::validation);
+    throw AppException(QStringLiteral("Unsupported printer scheme: ") + uri.scheme,
+                       AppExceptionType::validation);
 }
 
 QCoro::Task<> PrintRun::sendThroughChannel(QString uriText, QByteArray bytes) {
@@ -258,7 +263,8 @@ QCoro::Task<> PrintRun::retryJob(QString id, bool confirmed) {
     const std::optional<LocalPrintJob> job = co_await storedJob(id);
     if (!job) throw AppException(QStringLiteral("Print job not found."), AppExceptionType::validation);
     if (job->status != LocalPrintJobStatus::failed) co_return;
-    if (job->uncertainResult && !confirmed) throw AppException(confirmationRequired, AppExceptionType::validation);
+    if (job->uncertainResult && !confirmed)
+        throw AppException(confirmationRequired, AppExceptionType::validation);
     const LocalPrintJob pending = resetForRetry(*job);
     co_await write(pending);
 }

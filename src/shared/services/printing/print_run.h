@@ -46,8 +46,8 @@ public:
     using Options = PrintRunOptions;
 
     PrintRun(std::shared_ptr<OfflineStore> store, std::shared_ptr<RawPrinterChannel> channel,
-             std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>(), UuidGenerator uuid = uuidV4,
-             Options options = {});
+             std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>(),
+             UuidGenerator uuid = uuidV4, Options options = {});
 
     // One serialised run: the number of jobs it completed, or the error of this run only.
     QCoro::Task<int> printPendingJobs(bool automaticOnly = false);

@@ -240,7 +240,8 @@ ReceiptLines ReceiptLayout::receiptLines(const Json& payload, const Json& settin
         const Json& code = member(doc, "currency_code");
         bool ok = false;
         const double total = text(member(totals, "total")).trimmed().toDouble(&ok);
-        const QString words = amountInWords(code.is_null() ? QStringLiteral("KWD") : text(code), ok ? total : 0.0);
+        const QString words =
+            amountInWords(code.is_null() ? QStringLiteral("KWD") : text(code), ok ? total : 0.0);
         if (!words.isEmpty()) lines.append(heading(words, 15, 2, 6));
     }
     if (!provisional) addPayments(lines, doc, totals, settings, lang);

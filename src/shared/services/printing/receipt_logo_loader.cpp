@@ -48,8 +48,8 @@ QCoro::Task<std::optional<QByteArray>> downloadLogo(QUrl url, LogoDownloadLimits
     deadline.stop();
     if (!tooLarge) body.append(raw->readAll());
     const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (tooLarge || raw->error() != QNetworkReply::NoError || status < 200 || status > 299 || body.isEmpty() ||
-        body.size() > limits.maxBytes) {
+    if (tooLarge || raw->error() != QNetworkReply::NoError || status < 200 || status > 299 ||
+        body.isEmpty() || body.size() > limits.maxBytes) {
         logDownloadFailure(status, tooLarge);
         co_return std::nullopt;
     }

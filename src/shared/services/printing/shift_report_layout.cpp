@@ -27,13 +27,13 @@ ReceiptLine tableRow(const QString& lang, QList<ReceiptCell> cells) {
 }
 
 ReceiptLine tableHeader(const QString& lang) {
-    ReceiptLine line = tableRow(
-        lang, {cell(byLanguage(lang, QStringLiteral("طريقة البيع"), QStringLiteral("Method")), 4.5, true, 13,
-                    ReceiptAlign::start),
-               cell(byLanguage(lang, QStringLiteral("العدد"), QStringLiteral("Count")), 1.5, true, 13,
-                    ReceiptAlign::center),
-               cell(byLanguage(lang, QStringLiteral("الإجمالي"), QStringLiteral("Total")), 2.5, true, 13,
-                    ReceiptAlign::end, ReceiptDirection::leftToRight)});
+    ReceiptLine line =
+        tableRow(lang, {cell(byLanguage(lang, QStringLiteral("طريقة البيع"), QStringLiteral("Method")), 4.5,
+                             true, 13, ReceiptAlign::start),
+                        cell(byLanguage(lang, QStringLiteral("العدد"), QStringLiteral("Count")), 1.5, true,
+                             13, ReceiptAlign::center),
+                        cell(byLanguage(lang, QStringLiteral("الإجمالي"), QStringLiteral("Total")), 2.5, true,
+                             13, ReceiptAlign::end, ReceiptDirection::leftToRight)});
     line.verticalPadding = 6;
     return line;
 }
@@ -42,11 +42,11 @@ ReceiptLine paymentRow(const QString& lang, const Json& entry, bool total) {
     const QString name = cleaned(member(entry, "label"))
                              .value_or(cleaned(member(entry, "method")).value_or(QStringLiteral("-")));
     const qint64 count = KitchenTicketLayout::integer(member(entry, "invoice_count")).value_or(0);
-    ReceiptLine line = tableRow(
-        lang, {cell(name, 4.5, total, 14, ReceiptAlign::start),
-               cell(QString::number(count), 1.5, total, 14, ReceiptAlign::center, ReceiptDirection::leftToRight),
-               cell(ShiftReportLayout::formatFils(member(entry, "total_fils")), 2.5, total, 14, ReceiptAlign::end,
-                    ReceiptDirection::leftToRight)});
+    ReceiptLine line = tableRow(lang, {cell(name, 4.5, total, 14, ReceiptAlign::start),
+                                       cell(QString::number(count), 1.5, total, 14, ReceiptAlign::center,
+                                            ReceiptDirection::leftToRight),
+                                       cell(ShiftReportLayout::formatFils(member(entry, "total_fils")), 2.5,
+                                            total, 14, ReceiptAlign::end, ReceiptDirection::leftToRight)});
     line.strongBorder = total;
     line.verticalPadding = total ? 7 : 5;
     return line;
@@ -79,8 +79,9 @@ ReceiptLines ShiftReportLayout::lines(const Json& payload, const Json& settings)
     ReceiptLines lines;
 
     if (const auto store = cleaned(member(shift, "store_name"))) lines.append(heading(*store, 25, 0, 0));
-    lines.append(heading(byLanguage(lang, QStringLiteral("فاتورة إغلاق الوردية"), QStringLiteral("SHIFT CLOSING REPORT")),
-                         23, 0, 4));
+    lines.append(heading(
+        byLanguage(lang, QStringLiteral("فاتورة إغلاق الوردية"), QStringLiteral("SHIFT CLOSING REPORT")), 23,
+        0, 4));
 
     FieldOptions numberField;
     numberField.bold = true;
@@ -92,12 +93,12 @@ ReceiptLines ShiftReportLayout::lines(const Json& payload, const Json& settings)
                  member(shift, "shift_number"), numberField);
     addPairField(lines, lang, QStringLiteral("تاريخ اليوم"), QStringLiteral("Report date"),
                  member(shift, "report_date"), timeField);
-    addPairField(lines, lang, QStringLiteral("وقت الفتح"), QStringLiteral("Opened at"), member(shift, "opened_at"),
-                 timeField);
-    addPairField(lines, lang, QStringLiteral("وقت الإغلاق"), QStringLiteral("Closed at"), member(shift, "closed_at"),
-                 timeField);
-    addPairField(lines, lang, QStringLiteral("الصندوق"), QStringLiteral("Register"), member(shift, "register"),
-                 plainField);
+    addPairField(lines, lang, QStringLiteral("وقت الفتح"), QStringLiteral("Opened at"),
+                 member(shift, "opened_at"), timeField);
+    addPairField(lines, lang, QStringLiteral("وقت الإغلاق"), QStringLiteral("Closed at"),
+                 member(shift, "closed_at"), timeField);
+    addPairField(lines, lang, QStringLiteral("الصندوق"), QStringLiteral("Register"),
+                 member(shift, "register"), plainField);
     addPairField(lines, lang, QStringLiteral("الكاشير"), QStringLiteral("Cashier"), member(shift, "cashier"),
                  plainField);
     addPairField(lines, lang, QStringLiteral("موظف فتح الوردية"), QStringLiteral("Opened by"),
@@ -108,12 +109,13 @@ ReceiptLines ShiftReportLayout::lines(const Json& payload, const Json& settings)
 
     MoneyOptions boldMoney;
     boldMoney.bold = true;
-    lines.append(moneyLine(lang, QStringLiteral("الإجمالي قبل الخصم"), QStringLiteral("Gross before discounts"),
-                           member(shift, "gross_total"), shift, settings, boldMoney));
+    lines.append(moneyLine(lang, QStringLiteral("الإجمالي قبل الخصم"),
+                           QStringLiteral("Gross before discounts"), member(shift, "gross_total"), shift,
+                           settings, boldMoney));
     lines.append(moneyLine(lang, QStringLiteral("الخصومات"), QStringLiteral("Discounts"),
                            member(shift, "discount_total"), shift, settings));
-    lines.append(moneyLine(lang, QStringLiteral("المرتجعات"), QStringLiteral("Refunds"), member(shift, "refund_total"),
-                           shift, settings));
+    lines.append(moneyLine(lang, QStringLiteral("المرتجعات"), QStringLiteral("Refunds"),
+                           member(shift, "refund_total"), shift, settings));
     addPairField(lines, lang, QStringLiteral("عدد الطلبات"), QStringLiteral("Order count"),
                  member(shift, "order_count"), numberField);
     addPairField(lines, lang, QStringLiteral("عدد مبيعات الكاش"), QStringLiteral("Cash sale count"),
@@ -125,8 +127,9 @@ ReceiptLines ShiftReportLayout::lines(const Json& payload, const Json& settings)
     net.verticalPadding = 7;
     net.topGap = 3;
     net.bottomGap = 5;
-    ReceiptLine netLine = moneyLine(lang, QStringLiteral("صافي مبيعات الوردية"), QStringLiteral("Shift net sales"),
-                                    member(shift, "net_sales_total"), shift, settings, net);
+    ReceiptLine netLine =
+        moneyLine(lang, QStringLiteral("صافي مبيعات الوردية"), QStringLiteral("Shift net sales"),
+                  member(shift, "net_sales_total"), shift, settings, net);
     netLine.strongBorder = true;
     lines.append(netLine);
 
@@ -162,7 +165,8 @@ ReceiptLines ShiftReportLayout::lines(const Json& payload, const Json& settings)
     addPairField(lines, lang, QStringLiteral("ملاحظات الإغلاق"), QStringLiteral("Closing notes"),
                  member(shift, "closing_notes"), plainField);
     lines.append(rule(5, 3));
-    lines.append(heading(byLanguage(lang, QStringLiteral("تم إغلاق الوردية"), QStringLiteral("SHIFT CLOSED")), 18, 0, 0));
+    lines.append(heading(byLanguage(lang, QStringLiteral("تم إغلاق الوردية"), QStringLiteral("SHIFT CLOSED")),
+                         18, 0, 0));
     return lines;
 }
 

@@ -4,10 +4,10 @@
 #include "core/money/tafkeet.h"
 #include "shared/services/printing/kitchen_ticket_layout.h"
 #include "shared/services/printing/receipt_fonts.h"
-#include "shared/services/printing/shift_report_layout.h"
 #include "shared/services/printing/receipt_layout.h"
 #include "shared/services/printing/receipt_page_painter.h"
 #include "shared/services/printing/receipt_values.h"
+#include "shared/services/printing/shift_report_layout.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -18,7 +18,8 @@ QString samplePath(const QString& name) {
     return QDir(qEnvironmentVariable("TPOS_PRINT_SAMPLES_DIR", scratch.path())).filePath(name);
 }
 
-Json item(const char* ar, const char* en, Json quantity, Json modifiers = Json::array(), Json note = nullptr) {
+Json item(const char* ar, const char* en, Json quantity, Json modifiers = Json::array(),
+          Json note = nullptr) {
     Json i = Json::object();
     i["name_ar"] = ar;
     i["name_en"] = en;
@@ -54,7 +55,8 @@ QStringList texts(const ReceiptLines& lines) {
     QStringList all;
     for (const ReceiptLine& line : lines) {
         if (!line.text.isEmpty()) all << line.text;
-        for (const ReceiptCell& cell : line.cells) all << cell.text;
+        for (const ReceiptCell& cell : line.cells)
+            all << cell.text;
     }
     return all;
 }
@@ -120,8 +122,9 @@ TEST(KitchenTicketLayoutTest, QuantitiesAndModifiersSayWhatChanged) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        Json payload = kitchenPayload(
-            c.addition, Json::array({item("لاتيه", "Latte", c.quantity, Json::array({modifier("حليب شوفان", "Oat milk")}))}));
+        Json payload = kitchenPayload(c.addition,
+                                      Json::array({item("لاتيه", "Latte", c.quantity,
+                                                        Json::array({modifier("حليب شوفان", "Oat milk")}))}));
         payload["receipt_settings"]["kitchen_language"] = "en";
         payload["receipt_settings"]["language"] = "ar";
         const QStringList all = texts(KitchenTicketLayout::lines(payload, payload["receipt_settings"]));
@@ -140,9 +143,10 @@ TEST(KitchenTicketLayoutTest, ReferenceSizeTableAndTime) {
         QString printed;
         double size;
     };
-    for (const Case& c : {Case{"1234567890123456", "1234567890123456", 28}, Case{"12345678901234567", "12345678901234567", 20},
-                          Case{nullptr, "-", 28}}) {
-        const ReceiptLines lines = KitchenTicketLayout::lines(kitchenPayload(false, Json::array(), c.reference), settings);
+    for (const Case& c : {Case{"1234567890123456", "1234567890123456", 28},
+                          Case{"12345678901234567", "12345678901234567", 20}, Case{nullptr, "-", 28}}) {
+        const ReceiptLines lines =
+            KitchenTicketLayout::lines(kitchenPayload(false, Json::array(), c.reference), settings);
         const ReceiptLine* row = rowWith(lines, c.printed);
         ASSERT_NE(row, nullptr) << c.printed.toStdString();
         for (const ReceiptCell& cell : row->cells) {
@@ -190,11 +194,12 @@ TEST(ShiftReportLayoutTest, BilingualTablesRunRightToLeft) {
 // Reference pictures: a kitchen change ticket and a shift report as the printer prints them.
 TEST(PrintLayoutsTest, KitchenChangeTicketAndShiftReportPrint) {
     Json ticket = kitchenPayload(
-        true, Json::array({item("لاتيه", "Latte", 2, Json::array({modifier("حليب شوفان", "Oat milk")}), "بدون سكر"),
-                           item("كوكيز", "Cookie", -1, Json::array({modifier("شوكولاتة", "Chocolate")}))}));
+        true,
+        Json::array({item("لاتيه", "Latte", 2, Json::array({modifier("حليب شوفان", "Oat milk")}), "بدون سكر"),
+                     item("كوكيز", "Cookie", -1, Json::array({modifier("شوكولاتة", "Chocolate")}))}));
     ticket["receipt_settings"]["kitchen_language"] = "both";
-    const auto kitchen =
-        test::DecodedEscPos::decode(await(ThermalReceiptRasterizer().buildEscPos("kitchen_ticket", ticket)).bytes);
+    const auto kitchen = test::DecodedEscPos::decode(
+        await(ThermalReceiptRasterizer().buildEscPos("kitchen_ticket", ticket)).bytes);
     ASSERT_TRUE(kitchen.ok) << kitchen.error.toStdString();
     ASSERT_TRUE(kitchen.writePng(samplePath("kitchen_change_ticket.png")));
 

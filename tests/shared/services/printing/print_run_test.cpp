@@ -4,6 +4,8 @@
 #include "core/offline/memory_offline_store.h"
 #include "shared/services/printing/print_queue_worker.h"
 #include "shared/services/printing/printer_connection_uri.h"
+#include "shared/services/printing/printer_service.h"
+#include "shared/services/printing/raw_printer_channel.h"
 #include "support/async_test.h"
 #include "support/esc_pos_stream_decoder.h"
 #include "support/fake_raw_printer_channel.h"
@@ -47,7 +49,8 @@ public:
 class PrintRunTest : public ::testing::Test {
 public:
     std::shared_ptr<MemoryOfflineStore> store = std::make_shared<MemoryOfflineStore>();
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(UtcTime::fromMillis(1'700'000'000'000));
+    std::shared_ptr<ManualClock> clock =
+        std::make_shared<ManualClock>(UtcTime::fromMillis(1'700'000'000'000));
     std::shared_ptr<FakeRawPrinterChannel> host = std::make_shared<FakeRawPrinterChannel>();
     FakeThermalPrinter printer;
     int nextJob = 0;
@@ -117,24 +120,55 @@ TEST_F(PrintRunTest, EveryFailureIsStoredAsUncertainWithItsText) {
         int printedCopies;
     };
     const Case cases[] = {
-        {"no printer in the payload", [](PrintRunTest&) { return Json(nullptr); }, {}, 1,
-         "Printer is not configured for this job.", 0},
-        {"address without scheme", [](PrintRunTest&) { return printerWithUri("10.0.0.5"); }, {}, 1,
-         "Printer connection URI is invalid.", 0},
-        {"tcp without host", [](PrintRunTest&) { return printerWithUri("tcp://:9100"); }, {}, 1,
-         "TCP printer host is missing.", 0},
-        {"port 0", [](PrintRunTest&) { return printerWithUri("tcp://127.0.0.1:0"); }, {}, 1,
-         "TCP printer port is invalid.", 0},
-        {"port past 65535", [](PrintRunTest&) { return printerWithUri("tcp://127.0.0.1:70000"); }, {}, 1,
-         "TCP printer port is invalid.", 0},
-        {"unknown scheme", [](PrintRunTest&) { return printerWithUri("ipp://127.0.0.1"); }, {}, 1,
-         "Unsupported printer scheme: ipp", 0},
+        {"no printer in the payload",
+         [](PrintRunTest&) { return Json(nullptr); },
+         {},
+         1,
+         "Printer is not configured for this job.",
+         0},
+        {"address without scheme",
+         [](PrintRunTest&) { return printerWithUri("10.0.0.5"); },
+         {},
+         1,
+         "Printer connection URI is invalid.",
+         0},
+        {"tcp without host",
+         [](PrintRunTest&) { return printerWithUri("tcp://:9100"); },
+         {},
+         1,
+         "TCP printer host is missing.",
+         0},
+        {"port 0",
+         [](PrintRunTest&) { return printerWithUri("tcp://127.0.0.1:0"); },
+         {},
+         1,
+         "TCP printer port is invalid.",
+         0},
+        {"port past 65535",
+         [](PrintRunTest&) { return printerWithUri("tcp://127.0.0.1:70000"); },
+         {},
+         1,
+         "TCP printer port is invalid.",
+         0},
+        {"unknown scheme",
+         [](PrintRunTest&) { return printerWithUri("ipp://127.0.0.1"); },
+         {},
+         1,
+         "Unsupported printer scheme: ipp",
+         0},
         {"second of three copies hung up: one copy has printed",
          [](PrintRunTest& t) { return printerWithUri(t.printerUri()); },
-         [](FakeThermalPrinter& p) { p.failConnection(2); }, 3, {}, 1},
+         [](FakeThermalPrinter& p) { p.failConnection(2); },
+         3,
+         {},
+         1},
         // Last: the printer stays closed.
-        {"printer refuses", [](PrintRunTest& t) { return printerWithUri(t.printerUri()); },
-         [](FakeThermalPrinter& p) { p.refuse(); }, 1, {}, 0},
+        {"printer refuses",
+         [](PrintRunTest& t) { return printerWithUri(t.printerUri()); },
+         [](FakeThermalPrinter& p) { p.refuse(); },
+         1,
+         {},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -234,7 +268,8 @@ TEST_F(PrintRunTest, JobsLeftPrintingAreFailedAsUncertainAfter120Seconds) {
 
 TEST_F(PrintRunTest, RetryAndCancelRules) {
     auto run = makeRun();
-    EXPECT_EQ(failureOf(run->retryJob(QStringLiteral("missing"), true)), QStringLiteral("Print job not found."));
+    EXPECT_EQ(failureOf(run->retryJob(QStringLiteral("missing"), true)),
+              QStringLiteral("Print job not found."));
     await(run->cancelJob(QStringLiteral("missing"))); // nothing to cancel is not an error
 
     LocalPrintJob certain = addJob(printerWithUri(printerUri()));
@@ -251,7 +286,8 @@ TEST_F(PrintRunTest, RetryAndCancelRules) {
 
     const LocalPrintJob done = addJob(printerWithUri(printerUri()));
     EXPECT_EQ(await(run->printPendingJobs()), 1);
-    EXPECT_EQ(failureOf(run->cancelJob(done.id)), QStringLiteral("Printing or completed jobs cannot be cancelled."));
+    EXPECT_EQ(failureOf(run->cancelJob(done.id)),
+              QStringLiteral("Printing or completed jobs cannot be cancelled."));
 }
 
 TEST_F(PrintRunTest, WorkerPutsBackCertainFailuresOnlyWhenAsked) {
@@ -287,4 +323,33 @@ TEST(PrintRunErrorTextTest, LeadingExceptionWordIsDroppedAndTextCut) {
     EXPECT_EQ(PrintRun::safeError("SocketException:  Connection refused"), "Connection refused");
     EXPECT_EQ(PrintRun::safeError("Error: SocketException: x"), "Error: SocketException: x");
     EXPECT_EQ(PrintRun::safeError(QString(400, u'x')).size(), 300);
+}
+
+TEST_F(PrintRunTest, TheProgramsPrinterServicePrintsThroughTheProcessPrintRun) {
+    ProviderContainer container;
+    container.overrideWith(offlineStoreProvider, std::static_pointer_cast<OfflineStore>(store));
+    container.overrideWith(rawPrinterChannelProvider, std::static_pointer_cast<RawPrinterChannel>(host));
+    const std::shared_ptr<PrinterService> service = container.read(printerServiceProvider);
+    const PosPrinter target = PosPrinter::fromJson(printerWithUri(printerUri()));
+    await(service->enqueueTest(target));
+    EXPECT_EQ(await(service->printPendingJobs()), 1);
+    ASSERT_TRUE(printer.waitForJobs(1));
+
+    await(service->enqueueTest(target)); // test pages are new jobs every time
+    container.read(autoPrintQueueProvider);
+    EXPECT_TRUE(container.read(printQueueWorkerProvider)->isRunning());
+    EXPECT_TRUE(printer.waitForJobs(2)) << "the worker's first flush prints at once";
+    container.read(printQueueWorkerProvider)->dispose();
+}
+
+TEST(ReceiptAmountInWordsTest, ReceiptsSpellTheirTotalInArabicWords) {
+    const Json payload = test::receiptPayload("en");
+    const ReceiptLines lines =
+        ThermalReceiptRasterizer().documentLines("receipt", payload, payload["receipt_settings"]);
+    const bool spelled = std::any_of(lines.begin(), lines.end(), [](const ReceiptLine& line) {
+        return line.text.startsWith(QStringLiteral("فقط ")) && line.text.endsWith(QStringLiteral(" لا غير"));
+    });
+    EXPECT_TRUE(spelled);
+    EXPECT_EQ(arabicAmountInWords("KWD", -1.5), arabicAmountInWords("KWD", 1.5));
+    EXPECT_TRUE(arabicAmountInWords("KWD", 1e13).isEmpty()) << "too large to name: left out, not a failure";
 }

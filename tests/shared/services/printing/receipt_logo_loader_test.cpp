@@ -32,11 +32,12 @@ TEST(ReceiptLogoDownloadTest, SizeTimeAndStatusLimits) {
     const Case cases[] = {
         {"small image", RawHttpResponder::answer(200, "PNGDATA", "image/png"), 0, true},
         {"over the size limit", RawHttpResponder::answer(200, QByteArray(4096, 'x'), "image/png"), 0, false},
-        {"over the size limit, no length", RawHttpResponder::answer(200, QByteArray(4096, 'x'), "image/png", false), 0,
-         false},
+        {"over the size limit, no length",
+         RawHttpResponder::answer(200, QByteArray(4096, 'x'), "image/png", false), 0, false},
         {"not found", RawHttpResponder::answer(404, "gone", "text/plain"), 0, false},
         {"empty body", RawHttpResponder::answer(200, "", "image/png"), 0, false},
-        {"server slower than the total limit", RawHttpResponder::answer(200, "PNGDATA", "image/png"), 1500, false},
+        {"server slower than the total limit", RawHttpResponder::answer(200, "PNGDATA", "image/png"), 1500,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -54,7 +55,8 @@ TEST(ReceiptLogoDownloadTest, SizeTimeAndStatusLimits) {
 TEST(ReceiptLogoLoaderTest, OnlyHttpsIsFetchedAndBrokenCacheEntriesAreDropped) {
     auto store = std::make_shared<MemoryOfflineStore>();
     ReceiptLogoLoader loader(store, std::make_shared<ManualClock>(), quickLimits());
-    RawHttpResponder server([](const QString&) { return RawHttpResponder::answer(200, "PNGDATA", "image/png"); });
+    RawHttpResponder server(
+        [](const QString&) { return RawHttpResponder::answer(200, "PNGDATA", "image/png"); });
     EXPECT_FALSE(await(loader.logoBytes(server.baseUrl() + "/logo.png")));
     EXPECT_TRUE(server.paths().isEmpty()) << "plain http is never fetched";
 
