@@ -8,6 +8,7 @@
 #include "core/update/app_update_service.h"
 #include "core/update/patch_update_service.h"
 #include "features/update/presentation/app_update_gate.h"
+#include "shared/services/printing/print_queue_worker.h"
 
 #include <QVBoxLayout>
 
@@ -34,6 +35,8 @@ TarveloPosApp::TarveloPosApp(ProviderContainer& container, QWidget* parent)
                               container.read(patchUpdateServiceProvider), _router, this);
     layout->addWidget(_gate);
     _router->go(QStringLiteral("/"));
+    // Automatic printing runs from the first frame for as long as the program runs.
+    container.read(autoPrintQueueProvider);
 }
 
 void TarveloPosApp::setLanguageCode(const QString& languageCode) {

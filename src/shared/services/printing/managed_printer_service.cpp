@@ -92,7 +92,9 @@ const Provider<ManagedPrinterService> managedPrinterServiceProvider{
                 std::dynamic_pointer_cast<ManagedPrinterService>(container.read(printerServiceProvider))) {
             return managed;
         }
-        return std::make_shared<ManagedPrinterService>(container.read(offlineStoreProvider));
+        auto service = std::make_shared<ManagedPrinterService>(container.read(offlineStoreProvider));
+        attachPrintRun(*service, container);
+        return service;
     }};
 
 } // namespace tpos

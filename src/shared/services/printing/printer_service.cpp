@@ -1,5 +1,7 @@
 #include "shared/services/printing/printer_service.h"
 
+#include "shared/services/printing/print_run.h"
+
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
 #include "core/offline/offline_store.h"
@@ -402,9 +404,16 @@ void PrinterService::printPendingJobsInBackground() {
     });
 }
 
+void attachPrintRun(PrinterService& service, ProviderContainer& container) {
+    std::shared_ptr<PrintRun> run = container.read(printRunProvider);
+    service.setPrintRunner([run](bool automaticOnly) { return run->printPendingJobs(automaticOnly); });
+}
+
 const Provider<PrinterService> printerServiceProvider{"printerService", [](ProviderContainer& container) {
-                                                          return std::make_shared<PrinterService>(
+                                                          auto service = std::make_shared<PrinterService>(
                                                               container.read(offlineStoreProvider));
+                                                          attachPrintRun(*service, container);
+                                                          return service;
                                                       }};
 
 } // namespace tpos

@@ -129,6 +129,9 @@ private:
     PrintRunner _printRunner;
 };
 
+// Makes the service's print runs those of the process's print run (printRunProvider).
+void attachPrintRun(PrinterService& service, ProviderContainer& container);
+
 extern const Provider<PrinterService> printerServiceProvider;
 
 } // namespace tpos

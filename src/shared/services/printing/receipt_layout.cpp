@@ -240,8 +240,9 @@ ReceiptLines ReceiptLayout::receiptLines(const Json& payload, const Json& settin
         const Json& code = member(doc, "currency_code");
         bool ok = false;
         const double total = text(member(totals, "total")).trimmed().toDouble(&ok);
-        lines.append(heading(
-            amountInWords(code.is_null() ? QStringLiteral("KWD") : text(code), ok ? total : 0.0), 15, 2, 6));
+        const QString words =
+            amountInWords(code.is_null() ? QStringLiteral("KWD") : text(code), ok ? total : 0.0);
+        if (!words.isEmpty()) lines.append(heading(words, 15, 2, 6));
     }
     if (!provisional) addPayments(lines, doc, totals, settings, lang);
 

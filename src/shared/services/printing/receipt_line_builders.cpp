@@ -21,18 +21,6 @@ constexpr double quantityFlex = 1.2;
 constexpr double priceFlex = 1.8;
 constexpr double totalFlex = 1.8;
 
-ReceiptCell cell(const QString& text, double flex, bool bold, double size, ReceiptAlign align,
-                 std::optional<ReceiptDirection> direction = std::nullopt) {
-    ReceiptCell result;
-    result.text = text;
-    result.flex = flex;
-    result.bold = bold;
-    result.size = size;
-    result.align = align;
-    result.direction = direction;
-    return result;
-}
-
 // The five item-table columns in reading order: number first in English, total first otherwise.
 ReceiptLine itemRow(const QString& lang, QList<ReceiptCell> cells) {
     if (lang != en) std::reverse(cells.begin(), cells.end());
@@ -57,6 +45,18 @@ constexpr auto ltr = ReceiptDirection::leftToRight;
 constexpr auto rtl = ReceiptDirection::rightToLeft;
 
 } // namespace
+
+ReceiptCell cell(const QString& text, double flex, bool bold, double size, ReceiptAlign align,
+                 std::optional<ReceiptDirection> direction) {
+    ReceiptCell result;
+    result.text = text;
+    result.flex = flex;
+    result.bold = bold;
+    result.size = size;
+    result.align = align;
+    result.direction = direction;
+    return result;
+}
 
 QString label(const QString& lang, const QString& ar, const QString& english) {
     if (lang == en) return english;

@@ -26,6 +26,10 @@ bool nonZero(const Json& value);
 // The value's text ("0.000" when null) and the currency: " د.ك" for KWD shown as a symbol, else the code.
 QString money(const Json& value, const Json& document, const Json& settings);
 
+// One table cell.
+ReceiptCell cell(const QString& text, double flex, bool bold, double size, ReceiptAlign align,
+                 std::optional<ReceiptDirection> direction = std::nullopt);
+
 // A plain line: bold, centred, line height 1.22.
 ReceiptLine heading(const QString& text, double size, double topGap, double bottomGap);
 ReceiptLine rule(double topGap, double bottomGap, bool dashed = false);

@@ -1,10 +1,13 @@
 #include "shared/services/printing/thermal_receipt_rasterizer.h"
 
 #include "core/errors/app_exception.h"
+#include "core/money/tafkeet.h"
+#include "shared/services/printing/kitchen_ticket_layout.h"
 #include "shared/services/printing/receipt_fonts.h"
 #include "shared/services/printing/receipt_layout.h"
 #include "shared/services/printing/receipt_page_painter.h"
 #include "shared/services/printing/receipt_values.h"
+#include "shared/services/printing/shift_report_layout.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -38,6 +41,14 @@ QFuture<QByteArray> packOnWorker(RasterInput input, int maxRows) {
 }
 
 } // namespace
+
+QString arabicAmountInWords(const QString& currencyCode, double amount) {
+    try {
+        return Tafkeet::convert(std::abs(amount), currencyCode);
+    } catch (const std::out_of_range&) {
+        return {};
+    }
+}
 
 ThermalReceiptRasterizer::ThermalReceiptRasterizer(Options options) : _options(options) {
     _options.maxRasterRows = std::clamp(_options.maxRasterRows, 1, EscPosRaster::maxRowsPerImage);
@@ -111,9 +122,8 @@ ReceiptLines ThermalReceiptRasterizer::testPageLines(const Json& payload) {
 ReceiptLines ThermalReceiptRasterizer::documentLines(const QString& jobType, const Json& payload,
                                                      const Json& settings) const {
     if (jobType == QLatin1String("test_print")) return testPageLines(payload);
-    if (jobType == QLatin1String("kitchen_ticket") || jobType == QLatin1String("shift_report")) {
-        throw AppException(QStringLiteral("No print layout for %1 documents yet.").arg(jobType));
-    }
+    if (jobType == QLatin1String("kitchen_ticket")) return KitchenTicketLayout::lines(payload, settings);
+    if (jobType == QLatin1String("shift_report")) return ShiftReportLayout::lines(payload, settings);
     return ReceiptLayout::receiptLines(payload, settings, _options.amountInWords);
 }
 

@@ -14,6 +14,10 @@
 
 namespace tpos {
 
+// "فقط ... لا غير" for the receipt total; an amount the words cannot name (below zero, too large)
+// is spelled without its sign or left empty rather than failing the receipt.
+QString arabicAmountInWords(const QString& currencyCode, double amount);
+
 // The bytes of one printed document and how its copies differ.
 struct EscPosDocument {
     QByteArray bytes;         // the whole stream of the first copy
@@ -38,8 +42,8 @@ public:
     struct Options {
         // Rows per raster image; the command's own limit unless a printer needs smaller bands.
         int maxRasterRows = EscPosRaster::maxRowsPerImage;
-        // The amount in words under the receipt total; left out while none is given.
-        AmountInWords amountInWords;
+        // The amount in words under the receipt total (Arabic words by default); left out when empty.
+        AmountInWords amountInWords = arabicAmountInWords;
     };
 
     ThermalReceiptRasterizer() = default;

@@ -274,12 +274,10 @@ TEST(ThermalReceiptRasterizerTest, LogoIsDrawnAfterTheStoreNameOrAtTheTop) {
               decode(build("test_print", test::testPagePayload())).height);
 }
 
-TEST(ThermalReceiptRasterizerTest, LayoutsNotYetAvailableFailWithAClearError) {
-    try {
-        build("kitchen_ticket", test::testPagePayload());
-        FAIL() << "expected an error";
-    } catch (const AppException& error) {
-        EXPECT_EQ(error.message(), QStringLiteral("No print layout for kitchen_ticket documents yet."));
+TEST(ThermalReceiptRasterizerTest, KitchenAndShiftLayoutsPrintEvenWithoutTheirDocument) {
+    // A payload without "ticket" or "shift_report" prints the empty layout rather than failing.
+    for (const char* type : {"kitchen_ticket", "shift_report"}) {
+        EXPECT_GT(build(type, test::testPagePayload()).height, 0) << type;
     }
 }
 

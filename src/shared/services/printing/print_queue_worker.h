@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/utils/provider_container.h"
+
+#include <qcorotask.h>
+
+#include <QTimer>
+#include <chrono>
+#include <memory>
+
+namespace tpos {
+
+class PrintRun;
+
+// Prints automatic jobs while the program runs: once at start, then every 2 seconds; every 15th
+// tick it first puts back the automatic jobs whose failure is certain (never printed), so a printer
+// that was off prints them when it comes back. Uncertain failures wait for the cashier.
+// Must be owned by a shared pointer (ticks hold it weakly).
+class PrintQueueWorker : public std::enable_shared_from_this<PrintQueueWorker> {
+public:
+    static constexpr std::chrono::milliseconds period{2000};
+    static constexpr int retryEveryTicks = 15;
+
+    explicit PrintQueueWorker(std::shared_ptr<PrintRun> run);
+    ~PrintQueueWorker();
+    PrintQueueWorker(const PrintQueueWorker&) = delete;
+    PrintQueueWorker& operator=(const PrintQueueWorker&) = delete;
+
+    // A second start does nothing.
+    void start();
+    // The jobs completed by the run this flush started; 0 when another flush was still preparing.
+    QCoro::Task<int> flush(bool automaticOnly = false, bool retryCertainFailures = false);
+    void dispose();
+
+    bool isRunning() const { return _timer != nullptr; }
+    int tickCount() const { return _ticks; }
+
+private:
+    void flushInBackground(bool retryCertainFailures);
+    void tick();
+
+    std::shared_ptr<PrintRun> _run;
+    std::unique_ptr<QTimer> _timer;
+    bool _busy = false;
+    int _ticks = 0;
+};
+
+extern const Provider<PrintQueueWorker> printQueueWorkerProvider;
+
+// No value: reading it starts the worker. The root view reads it, so automatic printing runs from
+// the first frame on.
+struct AutoPrintQueue {};
+extern const Provider<AutoPrintQueue> autoPrintQueueProvider;
+
+} // namespace tpos
