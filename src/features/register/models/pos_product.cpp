@@ -139,8 +139,14 @@ CatalogueQuery::CatalogueQuery(const QString& text)
 
 std::ptrdiff_t CatalogueQuery::indexIn(std::string_view haystack, std::size_t from) const {
     if (from > haystack.size()) return -1;
+#if defined(__GLIBC__)
+    // glibc's memmem is vectorised: about twice as fast as string_view::find over a catalogue.
     const void* found = memmem(haystack.data() + from, haystack.size() - from, _utf8.data(), _utf8.size());
     return found ? static_cast<const char*>(found) - haystack.data() : -1;
+#else
+    const std::size_t found = haystack.find(_utf8, from);
+    return found == std::string_view::npos ? -1 : static_cast<std::ptrdiff_t>(found);
+#endif
 }
 
 bool operator==(const PosProduct& a, const PosProduct& b) {
