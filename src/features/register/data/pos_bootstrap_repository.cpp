@@ -113,7 +113,8 @@ void validatePosBootstrap(const PosBootstrap& record, const Json& raw, bool stor
     }
     const QStringList& permissions = record.permissions;
     if (!permissions.isEmpty() && !permissions.contains(QStringLiteral("*")) &&
-        !permissions.contains(QStringLiteral("pos.access")) && !permissions.contains(QStringLiteral("pos.sell"))) {
+        !permissions.contains(QStringLiteral("pos.access")) &&
+        !permissions.contains(QStringLiteral("pos.sell"))) {
         refuse("الموظف لا يملك صلاحية استخدام نقطة البيع.", AppExceptionType::forbidden);
     }
     if (!storedCopy) return;
@@ -122,7 +123,8 @@ void validatePosBootstrap(const PosBootstrap& record, const Json& raw, bool stor
     const std::optional<UtcTime> savedAt = cachedAt && cachedAt->is_string()
                                                ? UtcTime::parse(toQString(cachedAt->get<std::string>()))
                                                : std::nullopt;
-    if (!savedAt) refuse("نسخة نقطة البيع المحلية قديمة وتحتاج اتصالًا بالخادم.", AppExceptionType::validation);
+    if (!savedAt)
+        refuse("نسخة نقطة البيع المحلية قديمة وتحتاج اتصالًا بالخادم.", AppExceptionType::validation);
     // A stamp from the future means the clock was moved back; the copy's age cannot be trusted.
     if (*savedAt > now) {
         refuse("وقت نسخة التشغيل المحلية غير صالح. اتصل بالخادم لتحديث الجهاز.", AppExceptionType::forbidden);
@@ -133,9 +135,11 @@ void validatePosBootstrap(const PosBootstrap& record, const Json& raw, bool stor
     }
 }
 
-PosBootstrapRepository::PosBootstrapRepository(std::shared_ptr<ApiClient> api, std::shared_ptr<OfflineStore> store,
+PosBootstrapRepository::PosBootstrapRepository(std::shared_ptr<ApiClient> api,
+                                               std::shared_ptr<OfflineStore> store,
                                                std::shared_ptr<OfflineQueue> queue,
-                                               std::shared_ptr<const Clock> clock, UuidGenerator newId, Hooks hooks)
+                                               std::shared_ptr<const Clock> clock, UuidGenerator newId,
+                                               Hooks hooks)
     : _api(std::move(api)), _store(std::move(store)), _queue(std::move(queue)), _clock(std::move(clock)),
       _newId(std::move(newId)), _hooks(std::move(hooks)) {}
 
@@ -151,10 +155,10 @@ QCoro::Task<PosBootstrap> PosBootstrapRepository::load() {
         serverError = error;
     }
     const std::optional<int> status = serverError->statusCode();
-    AppLogger::log(QStringLiteral("bootstrap.remote_failed type=") + appExceptionTypeName(serverError->type()) +
-                   QStringLiteral(" status=") +
-                   (status ? QString::number(*status) : QStringLiteral("null")) + QStringLiteral(" message=") +
-                   serverError->message());
+    AppLogger::log(QStringLiteral("bootstrap.remote_failed type=") +
+                   appExceptionTypeName(serverError->type()) + QStringLiteral(" status=") +
+                   (status ? QString::number(*status) : QStringLiteral("null")) +
+                   QStringLiteral(" message=") + serverError->message());
     const AppExceptionType type = serverError->type();
     const bool unreachable = type == AppExceptionType::offline || type == AppExceptionType::timeout ||
                              (status && (*status >= 500 || *status == 404));
@@ -230,7 +234,8 @@ QCoro::Task<> PosBootstrapRepository::clearLocalDataWhenStoreChanges(PosBootstra
     const OfflineQueueIndex* index = co_await _queue->index();
     const qsizetype unsent = index->unsynced().size();
     if (unsent > 0) {
-        AppLogger::event(QStringLiteral("bootstrap.store_switch_refused"), {{"unsent", QString::number(unsent)}});
+        AppLogger::event(QStringLiteral("bootstrap.store_switch_refused"),
+                         {{"unsent", QString::number(unsent)}});
         throw AppException(
             QStringLiteral("هذا الجهاز مرتبط الآن بمتجر آخر، وعليه %1 عملية لم تصل إلى الخادم بعد. "
                            "زامن العمليات المعلقة قبل تبديل المتجر.")
@@ -267,8 +272,8 @@ QCoro::Task<> PosBootstrapRepository::applyPersistedContextHeaders() {
 QCoro::Task<> PosBootstrapRepository::persistAndApplyContext(PosBootstrap record) {
     const Json* storeIdValue = member(record.store, "id");
     const Json storeId = storeIdValue ? *storeIdValue : Json(nullptr);
-    _api->setPosContext(storeId, record.posRegister.id, optionalJson(record.posRegister.code), record.device.id,
-                        optionalJson(record.device.code));
+    _api->setPosContext(storeId, record.posRegister.id, optionalJson(record.posRegister.code),
+                        record.device.id, optionalJson(record.device.code));
     // Empty values never overwrite what an earlier context stored.
     const std::pair<QString, QString> values[] = {
         {metaDeviceId, record.device.id.trimmed()},

@@ -20,9 +20,9 @@ const Provider<ShiftStatusController> shiftStatusControllerProvider{
         context.registerContext = [bootstrap] { return bootstrap->current(); };
         context.activeEmployee = [session] { return session->current(); };
         context.languageCode = [locale] { return locale->languageCode(); };
-        return std::make_shared<ShiftStatusController>(container.read(apiClientProvider),
-                                                       container.read(offlineStoreProvider),
-                                                       container.read(offlineQueueProvider), std::move(context));
+        return std::make_shared<ShiftStatusController>(
+            container.read(apiClientProvider), container.read(offlineStoreProvider),
+            container.read(offlineQueueProvider), std::move(context));
     }};
 
 namespace {
@@ -83,8 +83,8 @@ Json openPayload(const ShiftState& shift, const QString& registerId, const QStri
 }
 
 Json closePayload(const ShiftState& closed) {
-    static const QRegularExpression uuid(QStringLiteral(
-        "^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+    static const QRegularExpression uuid(
+        QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
     const QString id = closed.shiftId.value_or(QString());
     const Fils cash = closed.closingCashFils.value_or(0);
     Json payload = Json::object();
@@ -102,7 +102,8 @@ Json closePayload(const ShiftState& closed) {
 
 } // namespace
 
-ShiftStatusController::ShiftStatusController(std::shared_ptr<ApiClient> api, std::shared_ptr<OfflineStore> store,
+ShiftStatusController::ShiftStatusController(std::shared_ptr<ApiClient> api,
+                                             std::shared_ptr<OfflineStore> store,
                                              std::shared_ptr<OfflineQueue> queue, Context context,
                                              std::shared_ptr<const Clock> clock, UuidGenerator newId)
     : _api(std::move(api)), _store(std::move(store)), _queue(std::move(queue)), _context(std::move(context)),
@@ -162,8 +163,10 @@ QCoro::Task<> ShiftStatusController::persistHistory(ShiftState shift) {
 
 QCoro::Task<ShiftOperationResult> ShiftStatusController::openShift(Fils openingCashFils) {
     if (state().isOpen()) throw failure(QStringLiteral("shift_already_open"));
-    const std::optional<PosBootstrap> context = _context.registerContext ? _context.registerContext() : std::nullopt;
-    const std::optional<Employee> employee = _context.activeEmployee ? _context.activeEmployee() : std::nullopt;
+    const std::optional<PosBootstrap> context =
+        _context.registerContext ? _context.registerContext() : std::nullopt;
+    const std::optional<Employee> employee =
+        _context.activeEmployee ? _context.activeEmployee() : std::nullopt;
     const QString registerId = context ? context->posRegister.id.trimmed() : QString();
     const QString employeeId = employee ? employee->id.trimmed() : QString();
     const QString employeeName = employee ? employee->name.trimmed() : QString();
@@ -214,7 +217,8 @@ QCoro::Task<ShiftOperationResult> ShiftStatusController::openShift(Fils openingC
 
 QCoro::Task<ShiftOperationResult> ShiftStatusController::closeShift(Fils closingCashFils, QString notes) {
     if (!state().isOpen()) throw failure(QStringLiteral("shift_not_open"));
-    const std::optional<Employee> employee = _context.activeEmployee ? _context.activeEmployee() : std::nullopt;
+    const std::optional<Employee> employee =
+        _context.activeEmployee ? _context.activeEmployee() : std::nullopt;
     const QString employeeId = employee ? employee->id.trimmed() : QString();
     const QString employeeName = employee ? employee->name.trimmed() : QString();
     if (employeeId.isEmpty()) throw failure(QStringLiteral("shift_closing_employee_required"));

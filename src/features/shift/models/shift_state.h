@@ -42,7 +42,9 @@ struct ShiftOperationResult {
 
 // Selling needs an open shift only where the register asks for one.
 struct ShiftGuard {
-    static bool canSell(bool requireShift, const ShiftState& shift) { return !requireShift || shift.isOpen(); }
+    static bool canSell(bool requireShift, const ShiftState& shift) {
+        return !requireShift || shift.isOpen();
+    }
 };
 
 } // namespace tpos

@@ -19,7 +19,8 @@ using ActiveEmployeeState = AsyncValue<std::optional<Employee>>;
 // terminal continues with the same employee without a new PIN.
 class EmployeeSessionController : public StateNotifier<ActiveEmployeeState> {
 public:
-    EmployeeSessionController(std::shared_ptr<OfflineStore> store, std::shared_ptr<EmployeeLocalRepository> staff);
+    EmployeeSessionController(std::shared_ptr<OfflineStore> store,
+                              std::shared_ptr<EmployeeLocalRepository> staff);
 
     // Reads the stored session; an id whose record left the staff cache means nobody is active.
     QCoro::Task<> build();
