@@ -1,6 +1,7 @@
 #include "core/offline/memory_offline_store.h"
 #include "features/shift/application/shift_messages.h"
 #include "features/shift/application/shift_status_controller.h"
+#include "support/app_failure.h"
 #include "support/async_test.h"
 #include "support/backoffice_fixture.h"
 
@@ -11,15 +12,6 @@ using namespace tpos;
 namespace {
 const QString localId = QStringLiteral("0f8c2a7e-3b1d-4e5f-9a6b-7c8d9e0f1a2b");
 const UtcTime now = UtcTime::parse(QStringLiteral("2026-12-14T08:00:00Z")).value();
-
-std::optional<AppException> failureOf(QCoro::Task<ShiftOperationResult>&& task) {
-    try {
-        await(std::move(task));
-    } catch (const AppException& error) {
-        return error;
-    }
-    return std::nullopt;
-}
 } // namespace
 
 // The demo store's main register (11) with its cashier (52) signed in.

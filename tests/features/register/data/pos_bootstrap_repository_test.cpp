@@ -3,6 +3,7 @@
 #include "core/offline/memory_offline_store.h"
 #include "features/register/data/pos_bootstrap_repository.h"
 #include "features/register/models/pos_context_validation.h"
+#include "support/app_failure.h"
 #include "support/async_test.h"
 #include "support/backoffice_fixture.h"
 
@@ -13,16 +14,6 @@ using namespace tpos;
 namespace {
 const QString deviceCode = QStringLiteral("pos-test-device");
 const UtcTime now = UtcTime::parse(QStringLiteral("2026-12-14T10:00:00Z")).value();
-
-// The failure a task ends with, or none when it succeeds.
-template <typename T> std::optional<AppException> failureOf(QCoro::Task<T>&& task) {
-    try {
-        await(std::move(task));
-    } catch (const AppException& error) {
-        return error;
-    }
-    return std::nullopt;
-}
 } // namespace
 
 // The demo store with this terminal provisioned on its main register (id 11).
