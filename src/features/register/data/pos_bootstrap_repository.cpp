@@ -5,6 +5,7 @@
 #include "core/offline/offline_image_cache.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/json_read.h"
+#include "features/modifiers/data/product_modifier_repository.h"
 #include "features/register/models/register_json.h"
 #include "features/staff/data/employee_local_repository.h"
 
@@ -31,7 +32,6 @@ const QString metaDeviceCode = QStringLiteral("pos_device_code");
 const QString metaRegisterId = QStringLiteral("pos_register_id");
 const QString metaRegisterCode = QStringLiteral("pos_register_code");
 const QString metaEmployeePhone = QStringLiteral("active_employee_phone");
-const QString modifierCollection = QStringLiteral("product_modifiers");
 
 const Json* member(const Json& object, const char* key) {
     if (!object.is_object()) return nullptr;
@@ -332,31 +332,10 @@ QCoro::Task<> PosBootstrapRepository::saveEmployeesFromBootstrap(Json data) {
 }
 
 QCoro::Task<> PosBootstrapRepository::cacheProductModifiers(Json data) {
-    const Json* products = RegisterJson::pick(data, {"products", "items"});
-    if (!products || !products->is_array()) co_return;
-    const QString cachedAt = _clock->now().toIsoString();
-    for (const Json& product : *products) {
-        if (!product.is_object()) continue;
-        const Json* idValue = member(product, "id");
-        const QString id = idValue ? RegisterJson::rawTextOrEmpty(idValue) : QString();
-        if (id.trimmed().isEmpty() || id.trimmed().compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) {
-            continue;
-        }
-        Json groups = Json::array();
-        for (const char* key : {"modifier_groups", "modifierGroups", "option_groups", "optionGroups"}) {
-            const Json* list = member(product, key);
-            if (!list || !list->is_array()) continue;
-            for (const Json& group : *list) {
-                if (group.is_object()) groups.push_back(group);
-            }
-        }
-        Json entry = Json::object();
-        entry["product_id"] = id;
-        entry["groups"] = groups;
-        entry["cached_at"] = cachedAt;
-        auto write = _store->put(modifierCollection, id, entry);
-        co_await std::move(write);
-    }
+    // The modifier cache has one writer, shared with the on-demand fetch of the selling screens.
+    ProductModifierRepository modifiers(_store, _api);
+    auto cache = modifiers.cacheBootstrap(std::move(data));
+    co_await std::move(cache);
 }
 
 void PosBootstrapRepository::startImagePrefetch(const PosBootstrap& record) const {

@@ -52,7 +52,8 @@ TEST_F(PosBootstrapControllerTest, EveryLoadConfiguresColoursAndAvailabilityAndS
     ASSERT_TRUE(controller->current());
     EXPECT_EQ(PosCategoryColorRegistry::colorKeyFor(QStringLiteral("21")), QStringLiteral("teal"));
     bool waterShown = true;
-    for (const PosProduct& row : controller->current()->products) {
+    const PosBootstrap shown = *controller->current();
+    for (const PosProduct& row : shown.products) {
         if (row.id() == QLatin1String("33")) waterShown = row.available();
     }
     EXPECT_FALSE(waterShown) << "the record is published with the availability rules applied";

@@ -62,7 +62,7 @@ protected:
 
 TEST_F(PosBootstrapRepositoryTest, ServerRecordIsStoredWithItsStaffModifiersAndRegisterHeaders) {
     backoffice->state().products[1]["modifier_groups"] =
-        BackofficeJson::parse(R"([{"id":1,"name":"Sugar","is_active":false},"junk"])");
+        BackofficeJson::parse(R"([{"id":1,"name":"Sugar"},{"id":2,"name":"Off","is_active":false},"junk"])");
     const PosBootstrap record = await(repository->load());
     EXPECT_EQ(record.device.id, "71");
     EXPECT_EQ(record.posRegister.id, "11");
@@ -79,7 +79,7 @@ TEST_F(PosBootstrapRepositoryTest, ServerRecordIsStoredWithItsStaffModifiersAndR
     }
     EXPECT_TRUE(stored(QStringLiteral("employees"), QStringLiteral("52")).has_value()) << "staff cached";
     const Json modifiers = stored(QStringLiteral("product_modifiers"), QStringLiteral("32")).value();
-    EXPECT_EQ(modifiers["groups"].size(), 1u) << "inactive groups kept, non-objects dropped";
+    EXPECT_EQ(modifiers["groups"].size(), 1u) << "only active groups are offered; non-objects dropped";
     EXPECT_EQ(stored(QStringLiteral("product_modifiers"), QStringLiteral("31")).value()["groups"],
               Json::array());
     EXPECT_GT(seededProducts, 0) << "stock is seeded from every stored copy";
