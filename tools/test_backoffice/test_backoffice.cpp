@@ -199,12 +199,12 @@ BackofficeJson TestBackoffice::currentRegister(const BackofficeRequest& request)
 BackofficeJson TestBackoffice::bootstrapData(const BackofficeRequest& request) const {
     BackofficeJson data = BackofficeJson::object();
     data["user"] = _state.account.value("user", BackofficeJson::object());
-    data["permissions"] = BackofficeJson::array({"pos.access", "pos.sell"});
+    data["permissions"] = _state.permissions;
     data["merchant"] = _state.merchant;
     data["store"] = _state.store;
     data["device"] = currentDevice(request);
     data["register"] = currentRegister(request);
-    data["pos_mode"] = "hybrid";
+    data["pos_mode"] = _state.posMode;
     data["store_type"] = "hybrid";
     data["categories"] = _state.categories;
     data["products"] = _state.products;
@@ -213,7 +213,7 @@ BackofficeJson TestBackoffice::bootstrapData(const BackofficeRequest& request) c
     data["printers"] = _state.printers;
     data["offline_settings"] = _state.offlineSettings;
     data["sync_cursor"] = utf8(QString::number(_state.changes.size()));
-    data["theme_tokens"] = BackofficeJson::object();
+    data["theme_tokens"] = _state.themeTokens;
     BackofficeJson employees = BackofficeJson::array();
     for (const auto& record : _state.staff)
         employees.push_back(publicStaff(record, true));

@@ -23,6 +23,10 @@ struct TestBackofficeState {
     BackofficeJson taxes = BackofficeJson::array();
     BackofficeJson printers = BackofficeJson::array();
     BackofficeJson offlineSettings = BackofficeJson::object();
+    // What the register context reply carries besides the store's records.
+    BackofficeJson permissions = BackofficeJson::array({"pos.access", "pos.sell"});
+    BackofficeJson posMode = "hybrid";
+    BackofficeJson themeTokens = BackofficeJson::object();
     BackofficeJson staff = BackofficeJson::array(); // records with "pin_hash" (bcrypt)
     BackofficeJson shifts = BackofficeJson::array();
     BackofficeJson coupons = BackofficeJson::array();

@@ -2,6 +2,7 @@
 #include "core/api/api_path.h"
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
+#include "support/app_failure.h"
 #include "support/async_test.h"
 #include "support/backoffice_fixture.h"
 
@@ -11,15 +12,6 @@
 using namespace tpos;
 
 namespace {
-
-std::optional<AppException> failureOf(QCoro::Task<ApiEnvelope>&& task) {
-    try {
-        await(std::move(task));
-    } catch (const AppException& error) {
-        return error;
-    }
-    return std::nullopt;
-}
 
 BackofficeReply rawReply(int status, const QByteArray& body,
                          const QByteArray& contentType = "application/json") {

@@ -1,0 +1,80 @@
+#include "features/register/application/pos_bootstrap_controller.h"
+
+#include "core/errors/app_exception.h"
+#include "core/utils/detached_task.h"
+#include "features/register/models/pos_category_color_registry.h"
+#include "features/register/models/pos_product_availability_registry.h"
+
+namespace tpos {
+
+const Provider<PosBootstrapController> posBootstrapControllerProvider{
+    "posBootstrapController", [](ProviderContainer& container) {
+        auto controller =
+            std::make_shared<PosBootstrapController>(container.read(posBootstrapRepositoryProvider));
+        std::weak_ptr<PosBootstrapController> weak = controller;
+        runDetached(QStringLiteral("bootstrap.controller.build"), [weak]() -> QCoro::Task<> {
+            if (auto self = weak.lock()) co_await self->build();
+        });
+        return controller;
+    }};
+
+PosBootstrapController::PosBootstrapController(std::shared_ptr<PosBootstrapRepository> repository,
+                                               std::shared_ptr<const Clock> clock)
+    : StateNotifier(PosBootstrapState::loading()), _repository(std::move(repository)), _clock(clock),
+      _ticker(
+          clock, [this] { return _loaded; }, [this] { return state().value(); },
+          [this](PosBootstrap record) { publish(std::move(record)); }) {}
+
+PosBootstrap PosBootstrapController::prepare(PosBootstrap loaded) {
+    _loaded = loaded;
+    PosCategoryColorRegistry::configure(loaded.themeTokens);
+    PosProductAvailabilityRegistry::configure(loaded.themeTokens);
+    return withCurrentAvailability(loaded, PosProductAvailabilityRegistry::rules(), _clock->now());
+}
+
+QCoro::Task<> PosBootstrapController::build() {
+    _ticker.stop();
+    setState(PosBootstrapState::loading());
+    try {
+        PosBootstrap loaded = co_await _repository->load();
+        publish(prepare(std::move(loaded)));
+        _ticker.start();
+    } catch (const std::exception& error) {
+        setState(PosBootstrapState::error(errorDisplayText(error)));
+    }
+}
+
+QCoro::Task<> PosBootstrapController::refresh() {
+    setState(PosBootstrapState::loading(state().value()));
+    try {
+        PosBootstrap loaded = co_await _repository->load();
+        publish(prepare(std::move(loaded)));
+    } catch (const std::exception& error) {
+        setState(PosBootstrapState::error(errorDisplayText(error), state().value()));
+    }
+}
+
+QCoro::Task<> PosBootstrapController::refreshCatalog() {
+    const PosBootstrapState previous = state();
+    std::exception_ptr failure;
+    try {
+        PosBootstrap loaded = co_await _repository->refreshCatalog();
+        publish(prepare(std::move(loaded)));
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (previous.hasValue()) setState(previous);
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<> PosBootstrapController::refreshFromLocal() {
+    try {
+        PosBootstrap loaded = co_await _repository->load();
+        publish(prepare(std::move(loaded)));
+    } catch (const std::exception& error) {
+        if (!state().hasValue()) setState(PosBootstrapState::error(errorDisplayText(error)));
+    }
+}
+
+} // namespace tpos

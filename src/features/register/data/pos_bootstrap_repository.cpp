@@ -1,0 +1,345 @@
+#include "features/register/data/pos_bootstrap_repository.h"
+
+#include "core/errors/app_exception.h"
+#include "core/errors/app_logger.h"
+#include "core/offline/offline_image_cache.h"
+#include "core/utils/detached_task.h"
+#include "core/utils/json_read.h"
+#include "features/modifiers/data/product_modifier_repository.h"
+#include "features/register/models/register_json.h"
+#include "features/staff/data/employee_local_repository.h"
+
+namespace tpos {
+
+const Provider<PosBootstrapRepository> posBootstrapRepositoryProvider{
+    "posBootstrapRepository", [](ProviderContainer& container) {
+        PosBootstrapRepository::Hooks hooks;
+        std::shared_ptr<OfflineImageCache> images = container.read(offlineImageCacheProvider);
+        hooks.prefetchImages = [images](QStringList urls) {
+            runDetached(QStringLiteral("bootstrap.image_prefetch"),
+                        [images, urls]() -> QCoro::Task<> { co_await images->prefetch(urls); });
+        };
+        // Stock balances are seeded by the stock ledger once it is wired in here.
+        return std::make_shared<PosBootstrapRepository>(
+            container.read(apiClientProvider), container.read(offlineStoreProvider),
+            container.read(offlineQueueProvider), std::make_shared<SystemClock>(), uuidV4, std::move(hooks));
+    }};
+
+namespace {
+
+const QString metaDeviceId = QStringLiteral("pos_device_id");
+const QString metaDeviceCode = QStringLiteral("pos_device_code");
+const QString metaRegisterId = QStringLiteral("pos_register_id");
+const QString metaRegisterCode = QStringLiteral("pos_register_code");
+const QString metaEmployeePhone = QStringLiteral("active_employee_phone");
+
+const Json* member(const Json& object, const char* key) {
+    if (!object.is_object()) return nullptr;
+    const auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+bool notBlankMember(const Json& object, const char* key) {
+    return RegisterJson::notBlank(member(object, key));
+}
+
+bool notBlankText(const std::optional<QString>& text) {
+    if (!text) return false;
+    const Json value = *text;
+    return RegisterJson::notBlank(&value);
+}
+
+// Lower-cased but deliberately not trimmed: " suspended" is not the word "suspended".
+QString statusWord(const Json& object) {
+    const Json* status = member(object, "status");
+    if (!status || status->is_null()) return QString();
+    return JsonRead::asRawText(*status).value_or(QString()).toLower();
+}
+
+[[noreturn]] void refuse(const char* message, AppExceptionType type) {
+    throw AppException(QString::fromUtf8(message), type);
+}
+
+// A store as the terminal knows it: by uuid where the server gives one, by id always.
+struct StoreIdentity {
+    std::optional<QString> uuid;
+    std::optional<QString> id;
+
+    static StoreIdentity of(const Json& store) {
+        return {RegisterJson::cleanText(member(store, "uuid")), RegisterJson::cleanText(member(store, "id"))};
+    }
+    // Uuid with uuid when both have one, else id with id; unknown (false) when a side lacks both, so
+    // one store seen with and without its uuid is never taken for two.
+    bool differsFrom(const StoreIdentity& other) const {
+        if (uuid && other.uuid) return *uuid != *other.uuid;
+        if (id && other.id) return *id != *other.id;
+        return false;
+    }
+};
+
+QString trimmedOrEmpty(const std::optional<QString>& text) {
+    return text ? text->trimmed() : QString();
+}
+
+Json optionalJson(const std::optional<QString>& text) {
+    return text ? Json(*text) : Json(nullptr);
+}
+
+} // namespace
+
+void validatePosBootstrap(const PosBootstrap& record, const Json& raw, bool storedCopy, UtcTime now) {
+    if (!notBlankMember(record.store, "id")) {
+        refuse("لا يوجد متجر صالح مرتبط بجهاز نقطة البيع.", AppExceptionType::invalidResponse);
+    }
+    if (!notBlankMember(record.user, "id") && !notBlankMember(record.user, "uuid") &&
+        !notBlankMember(record.user, "phone_e164")) {
+        refuse("لا توجد هوية موظف صالحة لنقطة البيع.", AppExceptionType::invalidResponse);
+    }
+    if (storedCopy && record.device.id.isEmpty() && !notBlankText(record.device.code)) {
+        refuse("الجهاز غير معتمد لنقطة البيع.", AppExceptionType::invalidResponse);
+    }
+    if (storedCopy && record.posRegister.id.isEmpty() && !notBlankText(record.posRegister.code)) {
+        refuse("لم يتم اختيار سجل نقطة بيع صالح.", AppExceptionType::invalidResponse);
+    }
+    static const QStringList blockedUser{QStringLiteral("inactive"), QStringLiteral("blocked"),
+                                         QStringLiteral("suspended"), QStringLiteral("disabled")};
+    if (blockedUser.contains(statusWord(record.user))) {
+        refuse("حساب الموظف غير نشط.", AppExceptionType::forbidden);
+    }
+    static const QStringList blockedStore{QStringLiteral("inactive"), QStringLiteral("blocked"),
+                                          QStringLiteral("suspended"), QStringLiteral("rejected")};
+    if (blockedStore.contains(statusWord(record.store))) {
+        refuse("المتجر غير متاح لنقطة البيع.", AppExceptionType::forbidden);
+    }
+    const QStringList& permissions = record.permissions;
+    if (!permissions.isEmpty() && !permissions.contains(QStringLiteral("*")) &&
+        !permissions.contains(QStringLiteral("pos.access")) &&
+        !permissions.contains(QStringLiteral("pos.sell"))) {
+        refuse("الموظف لا يملك صلاحية استخدام نقطة البيع.", AppExceptionType::forbidden);
+    }
+    if (!storedCopy) return;
+
+    const Json* cachedAt = member(raw, "_cached_at");
+    const std::optional<UtcTime> savedAt = cachedAt && cachedAt->is_string()
+                                               ? UtcTime::parse(toQString(cachedAt->get<std::string>()))
+                                               : std::nullopt;
+    if (!savedAt)
+        refuse("نسخة نقطة البيع المحلية قديمة وتحتاج اتصالًا بالخادم.", AppExceptionType::validation);
+    // A stamp from the future means the clock was moved back; the copy's age cannot be trusted.
+    if (*savedAt > now) {
+        refuse("وقت نسخة التشغيل المحلية غير صالح. اتصل بالخادم لتحديث الجهاز.", AppExceptionType::forbidden);
+    }
+    const Json* settings = member(raw, "offline_settings");
+    if (!settings || !RegisterJson::strictBool(member(*settings, "allow_offline_sales"))) {
+        refuse("البيع دون اتصال غير مسموح لهذا الجهاز.", AppExceptionType::forbidden);
+    }
+}
+
+PosBootstrapRepository::PosBootstrapRepository(std::shared_ptr<ApiClient> api,
+                                               std::shared_ptr<OfflineStore> store,
+                                               std::shared_ptr<OfflineQueue> queue,
+                                               std::shared_ptr<const Clock> clock, UuidGenerator newId,
+                                               Hooks hooks)
+    : _api(std::move(api)), _store(std::move(store)), _queue(std::move(queue)), _clock(std::move(clock)),
+      _newId(std::move(newId)), _hooks(std::move(hooks)) {}
+
+QCoro::Task<PosBootstrap> PosBootstrapRepository::load() {
+    co_await applyPersistedContextHeaders();
+    std::exception_ptr failure;
+    std::optional<AppException> serverError;
+    try {
+        PosBootstrap record = co_await loadRemote();
+        co_return record;
+    } catch (const AppException& error) {
+        failure = std::current_exception();
+        serverError = error;
+    }
+    const std::optional<int> status = serverError->statusCode();
+    AppLogger::log(QStringLiteral("bootstrap.remote_failed type=") +
+                   appExceptionTypeName(serverError->type()) + QStringLiteral(" status=") +
+                   (status ? QString::number(*status) : QStringLiteral("null")) +
+                   QStringLiteral(" message=") + serverError->message());
+    const AppExceptionType type = serverError->type();
+    const bool unreachable = type == AppExceptionType::offline || type == AppExceptionType::timeout ||
+                             (status && (*status >= 500 || *status == 404));
+    if (!unreachable) std::rethrow_exception(failure);
+
+    std::optional<PosBootstrap> local = co_await loadLocal();
+    if (!local) std::rethrow_exception(failure);
+    {
+        auto step = persistAndApplyContext(*local);
+        co_await std::move(step);
+    }
+    co_return *local;
+}
+
+QCoro::Task<std::optional<PosBootstrap>> PosBootstrapRepository::loadLocal() {
+    const std::optional<Json> stored = co_await _store->get(collection, activeKey);
+    if (!stored) co_return std::optional<PosBootstrap>();
+    PosBootstrap record = PosBootstrap::fromJson(*stored);
+    validatePosBootstrap(record, *stored, true, _clock->now());
+    co_await applyPersistedContextHeaders();
+    {
+        auto step = persistAndApplyContext(record);
+        co_await std::move(step);
+    }
+    if (record.posMode == PosMode::restaurantCafe) startImagePrefetch(record);
+    co_return record;
+}
+
+QCoro::Task<PosBootstrap> PosBootstrapRepository::refreshCatalog() {
+    co_await applyPersistedContextHeaders();
+    PosBootstrap record = co_await loadRemote();
+    co_return record;
+}
+
+QCoro::Task<PosBootstrap> PosBootstrapRepository::loadRemote() {
+    const ApiEnvelope envelope = co_await _api->fetchPosBootstrap();
+    const Json data = envelope.data;
+    PosBootstrap record = PosBootstrap::fromJson(data);
+    // A record that fails validation writes nothing at all.
+    validatePosBootstrap(record, data, false, _clock->now());
+    {
+        auto step = clearLocalDataWhenStoreChanges(record);
+        co_await std::move(step);
+    }
+    {
+        auto step = persistAndApplyContext(record);
+        co_await std::move(step);
+    }
+    {
+        auto step = cacheProductModifiers(data);
+        co_await std::move(step);
+    }
+    {
+        auto step = saveLocal(record);
+        co_await std::move(step);
+    }
+    {
+        auto step = saveEmployeesFromBootstrap(data);
+        co_await std::move(step);
+    }
+    if (record.posMode == PosMode::restaurantCafe) startImagePrefetch(record);
+    co_return record;
+}
+
+QCoro::Task<> PosBootstrapRepository::clearLocalDataWhenStoreChanges(PosBootstrap record) {
+    const std::optional<Json> stored = co_await _store->get(collection, activeKey);
+    if (!stored) co_return;
+    const Json* storedStore = member(*stored, "store");
+    if (!storedStore || !storedStore->is_object()) co_return;
+    if (!StoreIdentity::of(*storedStore).differsFrom(StoreIdentity::of(record.store))) co_return;
+
+    // Clearing would drop sales and shifts the server has never seen: refuse until they are through.
+    const OfflineQueueIndex* index = co_await _queue->index();
+    const qsizetype unsent = index->unsynced().size();
+    if (unsent > 0) {
+        AppLogger::event(QStringLiteral("bootstrap.store_switch_refused"),
+                         {{"unsent", QString::number(unsent)}});
+        throw AppException(
+            QStringLiteral("هذا الجهاز مرتبط الآن بمتجر آخر، وعليه %1 عملية لم تصل إلى الخادم بعد. "
+                           "زامن العمليات المعلقة قبل تبديل المتجر.")
+                .arg(unsent),
+            AppExceptionType::conflict, std::nullopt, QStringLiteral("store_switch_unsynced_queue"));
+    }
+    AppLogger::event(QStringLiteral("bootstrap.store_changed"));
+    co_await _store->clearAll();
+    co_await _queue->reload();
+    _api->clearPosContext();
+}
+
+QCoro::Task<QString> PosBootstrapRepository::deviceCode() {
+    const Json stored = co_await _store->getMetadata(metaDeviceCode);
+    const QString code = stored.is_string() ? toQString(stored.get<std::string>()).trimmed() : QString();
+    if (!code.isEmpty()) co_return code;
+    const QString created = QStringLiteral("pos-") + _newId();
+    auto write = _store->setMetadata(metaDeviceCode, Json(created));
+    co_await std::move(write);
+    co_return created;
+}
+
+QCoro::Task<> PosBootstrapRepository::applyPersistedContextHeaders() {
+    const QString code = co_await deviceCode();
+    _api->setDeviceCode(code);
+    const Json deviceId = co_await _store->getMetadata(metaDeviceId);
+    _api->setDeviceId(deviceId);
+    const Json registerId = co_await _store->getMetadata(metaRegisterId);
+    _api->setRegisterId(registerId);
+    const Json registerCode = co_await _store->getMetadata(metaRegisterCode);
+    _api->setRegisterCode(registerCode);
+}
+
+QCoro::Task<> PosBootstrapRepository::persistAndApplyContext(PosBootstrap record) {
+    const Json* storeIdValue = member(record.store, "id");
+    const Json storeId = storeIdValue ? *storeIdValue : Json(nullptr);
+    _api->setPosContext(storeId, record.posRegister.id, optionalJson(record.posRegister.code),
+                        record.device.id, optionalJson(record.device.code));
+    // Empty values never overwrite what an earlier context stored.
+    const std::pair<QString, QString> values[] = {
+        {metaDeviceId, record.device.id.trimmed()},
+        {metaDeviceCode, trimmedOrEmpty(record.device.code)},
+        {metaRegisterId, record.posRegister.id.trimmed()},
+        {metaRegisterCode, trimmedOrEmpty(record.posRegister.code)},
+    };
+    for (const auto& [key, value] : values) {
+        if (value.isEmpty()) continue;
+        auto write = _store->setMetadata(key, Json(value));
+        co_await std::move(write);
+    }
+}
+
+QCoro::Task<> PosBootstrapRepository::saveLocal(PosBootstrap record) {
+    Json object = record.toJson();
+    object["_cached_at"] = _clock->now().toIsoString();
+    co_await _store->put(collection, activeKey, object);
+    if (_hooks.seedStock) {
+        auto seeding = _hooks.seedStock(record);
+        co_await std::move(seeding);
+    }
+    const Json phone = co_await _store->getMetadata(metaEmployeePhone);
+    if (phone.is_string() && !phone.get<std::string>().empty()) {
+        const QString key = QStringLiteral("employee_") + toQString(phone.get<std::string>());
+        auto write = _store->put(collection, key, object);
+        co_await std::move(write);
+    }
+}
+
+QCoro::Task<> PosBootstrapRepository::restoreEmployeeBootstrap(QString phone) {
+    auto remember = _store->setMetadata(metaEmployeePhone, Json(phone));
+    co_await std::move(remember);
+    const QString key = QStringLiteral("employee_") + phone;
+    auto read = _store->get(collection, key);
+    const std::optional<Json> own = co_await std::move(read);
+    if (own) co_await _store->put(collection, activeKey, *own);
+}
+
+QCoro::Task<> PosBootstrapRepository::saveEmployeesFromBootstrap(Json data) {
+    const Json* list = RegisterJson::pick(data, {"employees", "staff", "cashiers"});
+    if (!list || !list->is_array()) co_return;
+    EmployeeLocalRepository employees(_store);
+    for (const Json& element : *list) {
+        if (!element.is_object()) continue;
+        const QString id = RegisterJson::rawTextOrEmpty(RegisterJson::pick(element, {"id", "employee_id"}));
+        const QString name = RegisterJson::rawTextOrEmpty(RegisterJson::pick(element, {"name", "full_name"}));
+        if (id.isEmpty() || name.isEmpty()) continue;
+        Employee employee = Employee::fromJson(element);
+        if (employee.id.isEmpty()) continue;
+        {
+            auto step = employees.save(std::move(employee));
+            co_await std::move(step);
+        }
+    }
+}
+
+QCoro::Task<> PosBootstrapRepository::cacheProductModifiers(Json data) {
+    // The modifier cache has one writer, shared with the on-demand fetch of the selling screens.
+    ProductModifierRepository modifiers(_store, _api);
+    auto cache = modifiers.cacheBootstrap(std::move(data));
+    co_await std::move(cache);
+}
+
+void PosBootstrapRepository::startImagePrefetch(const PosBootstrap& record) const {
+    if (_hooks.prefetchImages) _hooks.prefetchImages(record.imageUrls());
+}
+
+} // namespace tpos

@@ -1,0 +1,282 @@
+#include "features/shift/application/shift_status_controller.h"
+
+#include "core/localization/locale_notifier.h"
+#include "core/utils/json_read.h"
+#include "features/register/application/pos_bootstrap_controller.h"
+#include "features/shift/application/shift_messages.h"
+#include "features/staff/application/employee_session_controller.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace tpos {
+
+const Provider<ShiftStatusController> shiftStatusControllerProvider{
+    "shiftStatusController", [](ProviderContainer& container) {
+        std::shared_ptr<PosBootstrapController> bootstrap = container.read(posBootstrapControllerProvider);
+        std::shared_ptr<EmployeeSessionController> session = container.read(activeEmployeeProvider);
+        std::shared_ptr<LocaleNotifier> locale = container.read(localeStateProvider);
+        ShiftStatusController::Context context;
+        context.registerContext = [bootstrap] { return bootstrap->current(); };
+        context.activeEmployee = [session] { return session->current(); };
+        context.languageCode = [locale] { return locale->languageCode(); };
+        return std::make_shared<ShiftStatusController>(
+            container.read(apiClientProvider), container.read(offlineStoreProvider),
+            container.read(offlineQueueProvider), std::move(context));
+    }};
+
+namespace {
+
+const QString entityType = QStringLiteral("pos_shift");
+
+bool isDecimalInteger(const QString& text) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    return digits.match(text).hasMatch();
+}
+
+Json integerOrNull(const QString& text) {
+    if (!isDecimalInteger(text)) return nullptr;
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok);
+    return ok ? Json(value) : Json(nullptr);
+}
+
+Json dinars(Fils fils) {
+    return static_cast<double>(fils) / 1000.0;
+}
+
+Json textOrNull(const std::optional<QString>& text) {
+    return text ? Json(*text) : Json(nullptr);
+}
+
+Json timeOrNull(const std::optional<UtcTime>& time) {
+    return time ? Json(time->toIsoString()) : Json(nullptr);
+}
+
+// The server's shift id: data "id", else the id of data "shift", else of data "data".
+std::optional<QString> openedShiftId(const Json& data) {
+    const auto idOf = [](const Json& object) -> std::optional<QString> {
+        if (!object.is_object() || !object.contains("id") || object["id"].is_null()) return std::nullopt;
+        std::optional<QString> text = JsonRead::asRawText(object["id"]);
+        if (!text || text->isEmpty()) return std::nullopt;
+        return text;
+    };
+    if (auto id = idOf(data)) return id;
+    for (const char* nested : {"shift", "data"}) {
+        if (data.is_object() && data.contains(nested)) {
+            if (auto id = idOf(data[nested])) return id;
+        }
+    }
+    return std::nullopt;
+}
+
+Json openPayload(const ShiftState& shift, const QString& registerId, const QString& employeeId) {
+    Json payload = Json::object();
+    payload["local_offline_uuid"] = shift.shiftId;
+    payload["register_id"] = integerOrNull(registerId);
+    payload["opening_cash_fils"] = shift.openingCashFils;
+    payload["opening_cash"] = dinars(shift.openingCashFils);
+    payload["employee_id"] = employeeId;
+    payload["cashier_id"] = employeeId;
+    payload["opened_at"] = timeOrNull(shift.openedAt);
+    return payload;
+}
+
+Json closePayload(const ShiftState& closed) {
+    static const QRegularExpression uuid(
+        QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+    const QString id = closed.shiftId.value_or(QString());
+    const Fils cash = closed.closingCashFils.value_or(0);
+    Json payload = Json::object();
+    payload["local_offline_uuid"] = id;
+    payload["shift_id"] = integerOrNull(id);
+    payload["shift_uuid"] = uuid.match(id).hasMatch() ? Json(id) : Json(nullptr);
+    payload["employee_id"] = textOrNull(closed.closedByEmployeeId);
+    payload["cashier_id"] = textOrNull(closed.closedByEmployeeId);
+    payload["closing_cash_fils"] = cash;
+    payload["closing_cash"] = dinars(cash);
+    payload["closed_at"] = timeOrNull(closed.closedAt);
+    payload["notes"] = textOrNull(closed.closingNotes);
+    return payload;
+}
+
+} // namespace
+
+ShiftStatusController::ShiftStatusController(std::shared_ptr<ApiClient> api,
+                                             std::shared_ptr<OfflineStore> store,
+                                             std::shared_ptr<OfflineQueue> queue, Context context,
+                                             std::shared_ptr<const Clock> clock, UuidGenerator newId)
+    : _api(std::move(api)), _store(std::move(store)), _queue(std::move(queue)), _context(std::move(context)),
+      _clock(std::move(clock)), _newId(std::move(newId)) {}
+
+bool ShiftStatusController::isTransientFailure(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AppException& error) {
+        const AppExceptionType type = error.type();
+        if (type == AppExceptionType::offline || type == AppExceptionType::timeout) return true;
+        return error.statusCode() && *error.statusCode() >= 500;
+    } catch (...) {
+        return false;
+    }
+}
+
+QString ShiftStatusController::message(const QString& code) const {
+    const bool arabic = !_context.languageCode || _context.languageCode() == QLatin1String("ar");
+    return localizedShiftMessage(code, arabic);
+}
+
+AppException ShiftStatusController::failure(const QString& code) const {
+    return AppException(message(code), AppExceptionType::validation, std::nullopt, code);
+}
+
+QCoro::Task<> ShiftStatusController::restore() {
+    const std::optional<Json> stored = co_await _store->get(currentCollection, currentKey);
+    setState(stored && stored->is_object() ? ShiftState::fromJson(*stored) : ShiftState{});
+}
+
+QCoro::Task<std::vector<ShiftState>> ShiftStatusController::history() {
+    const std::vector<Json> records = co_await _store->getAll(historyCollection);
+    std::vector<ShiftState> shifts;
+    shifts.reserve(records.size());
+    for (const Json& record : records)
+        shifts.push_back(ShiftState::fromJson(record));
+    // A shift without an opening time sorts as the epoch, so it comes last.
+    std::stable_sort(shifts.begin(), shifts.end(), [](const ShiftState& a, const ShiftState& b) {
+        return a.openedAt.value_or(UtcTime()) > b.openedAt.value_or(UtcTime());
+    });
+    co_return shifts;
+}
+
+QCoro::Task<> ShiftStatusController::persistCurrent() {
+    const Json record = state().toJson();
+    auto write = _store->put(currentCollection, currentKey, record);
+    co_await std::move(write);
+}
+
+QCoro::Task<> ShiftStatusController::persistHistory(ShiftState shift) {
+    if (!shift.shiftId) co_return;
+    const Json record = shift.toJson();
+    auto write = _store->put(historyCollection, *shift.shiftId, record);
+    co_await std::move(write);
+}
+
+QCoro::Task<ShiftOperationResult> ShiftStatusController::openShift(Fils openingCashFils) {
+    if (state().isOpen()) throw failure(QStringLiteral("shift_already_open"));
+    const std::optional<PosBootstrap> context =
+        _context.registerContext ? _context.registerContext() : std::nullopt;
+    const std::optional<Employee> employee =
+        _context.activeEmployee ? _context.activeEmployee() : std::nullopt;
+    const QString registerId = context ? context->posRegister.id.trimmed() : QString();
+    const QString employeeId = employee ? employee->id.trimmed() : QString();
+    const QString employeeName = employee ? employee->name.trimmed() : QString();
+    if (registerId.isEmpty()) throw failure(QStringLiteral("shift_register_required"));
+    if (employeeId.isEmpty()) throw failure(QStringLiteral("shift_opening_employee_required"));
+
+    ShiftState local;
+    local.shiftId = _newId();
+    local.openedAt = _clock->now();
+    local.openingCashFils = std::max<Fils>(0, openingCashFils);
+    local.syncPending = true;
+    local.openedByEmployeeId = employeeId;
+    local.openedByEmployeeName = employeeName;
+
+    std::exception_ptr error;
+    try {
+        auto request = _api->openShift(Json(employeeId), *local.shiftId, local.openingCashFils, registerId);
+        const ApiEnvelope reply = co_await std::move(request);
+        const std::optional<QString> serverId = openedShiftId(reply.data);
+        if (!serverId) throw failure(QStringLiteral("shift_open_response_incomplete"));
+        ShiftState online = local;
+        online.shiftId = *serverId;
+        online.syncPending = false;
+        setState(online);
+        co_await persistCurrent();
+        {
+            auto step = persistHistory(online);
+            co_await std::move(step);
+        }
+        co_return ShiftOperationResult{false, message(QStringLiteral("shift_opened_successfully"))};
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!isTransientFailure(error)) std::rethrow_exception(error);
+
+    setState(local);
+    co_await persistCurrent();
+    {
+        auto step = persistHistory(local);
+        co_await std::move(step);
+    }
+    // The entry carries the register and employee the request was made for.
+    const Json payload = openPayload(local, registerId, employeeId);
+    auto enqueue = _queue->enqueue(entityType, *local.shiftId, QStringLiteral("open"), payload);
+    co_await std::move(enqueue);
+    co_return ShiftOperationResult{true, message(QStringLiteral("shift_opened_offline"))};
+}
+
+QCoro::Task<ShiftOperationResult> ShiftStatusController::closeShift(Fils closingCashFils, QString notes) {
+    if (!state().isOpen()) throw failure(QStringLiteral("shift_not_open"));
+    const std::optional<Employee> employee =
+        _context.activeEmployee ? _context.activeEmployee() : std::nullopt;
+    const QString employeeId = employee ? employee->id.trimmed() : QString();
+    const QString employeeName = employee ? employee->name.trimmed() : QString();
+    if (employeeId.isEmpty()) throw failure(QStringLiteral("shift_closing_employee_required"));
+
+    ShiftState closed = state();
+    closed.closedAt = _clock->now();
+    closed.closingCashFils = std::max<Fils>(0, closingCashFils);
+    closed.closedByEmployeeId = employeeId;
+    closed.closedByEmployeeName = employeeName;
+    const QString trimmedNotes = notes.trimmed();
+    closed.closingNotes = trimmedNotes.isEmpty() ? std::nullopt : std::optional<QString>(trimmedNotes);
+    const QString shiftId = *closed.shiftId;
+
+    // A shift the server has never seen (local id) can only be closed through the queue.
+    if (!isDecimalInteger(shiftId)) {
+        {
+            auto step = completeLocalClose(closed, true);
+            co_await std::move(step);
+        }
+        co_return ShiftOperationResult{true, message(QStringLiteral("shift_closed_offline"))};
+    }
+
+    std::exception_ptr error;
+    try {
+        auto request = _api->closeShift(*closed.closingCashFils, Json(employeeId), notes, shiftId);
+        co_await std::move(request);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error) {
+        {
+            auto step = completeLocalClose(closed, false);
+            co_await std::move(step);
+        }
+        co_return ShiftOperationResult{false, message(QStringLiteral("shift_closed_successfully"))};
+    }
+    // A refusal (403, 422 ...) is the server's answer, not a lost connection: the shift stays open.
+    if (!isTransientFailure(error)) std::rethrow_exception(error);
+    closed.syncPending = true;
+    {
+        auto step = completeLocalClose(closed, true);
+        co_await std::move(step);
+    }
+    co_return ShiftOperationResult{true, message(QStringLiteral("shift_closed_offline"))};
+}
+
+QCoro::Task<> ShiftStatusController::completeLocalClose(ShiftState closed, bool queue) {
+    {
+        auto step = persistHistory(closed);
+        co_await std::move(step);
+    }
+    if (queue) {
+        const Json payload = closePayload(closed);
+        auto enqueue = _queue->enqueue(entityType, *closed.shiftId, QStringLiteral("close"), payload);
+        co_await std::move(enqueue);
+    }
+    setState(ShiftState{});
+    co_await persistCurrent();
+}
+
+} // namespace tpos

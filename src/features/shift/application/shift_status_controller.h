@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/api/api_client.h"
+#include "core/errors/app_exception.h"
+#include "core/offline/offline_queue.h"
+#include "core/offline/offline_store.h"
+#include "core/utils/clock.h"
+#include "core/utils/provider_container.h"
+#include "core/utils/state_notifier.h"
+#include "core/utils/uuid.h"
+#include "features/register/models/pos_bootstrap.h"
+#include "features/shift/models/shift_state.h"
+#include "features/staff/models/employee.h"
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tpos {
+
+// The register's current shift: opened and closed on the server first, locally with a queue entry
+// when the server cannot be reached (offline, time-out, 5xx). Refusals from the server reach the
+// caller and change nothing. The state is the open shift, or the empty state when none is open.
+class ShiftStatusController : public StateNotifier<ShiftState> {
+public:
+    static inline const QString currentCollection = QStringLiteral("shift");
+    static inline const QString currentKey = QStringLiteral("current");
+    static inline const QString historyCollection = QStringLiteral("shift_history");
+
+    // What the controller reads from the rest of the terminal at the moment of each operation.
+    struct Context {
+        std::function<std::optional<PosBootstrap>()> registerContext;
+        std::function<std::optional<Employee>()> activeEmployee;
+        std::function<QString()> languageCode; // "ar" gives Arabic texts
+    };
+
+    ShiftStatusController(std::shared_ptr<ApiClient> api, std::shared_ptr<OfflineStore> store,
+                          std::shared_ptr<OfflineQueue> queue, Context context,
+                          std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>(),
+                          UuidGenerator newId = uuidV4);
+
+    // The stored current shift, or the empty state.
+    QCoro::Task<> restore();
+    // Every shift this terminal opened or closed, newest opening first.
+    QCoro::Task<std::vector<ShiftState>> history();
+    QCoro::Task<ShiftOperationResult> openShift(Fils openingCashFils);
+    // The notes go to the server as typed; they are stored and queued trimmed (none when blank).
+    QCoro::Task<ShiftOperationResult> closeShift(Fils closingCashFils, QString notes);
+
+    // The failures that make an operation fall back to the local path: no connection, a time-out,
+    // or a server error of 500 and above.
+    static bool isTransientFailure(std::exception_ptr failure);
+
+private:
+    QString message(const QString& code) const;
+    AppException failure(const QString& code) const;
+    QCoro::Task<> persistCurrent();
+    QCoro::Task<> persistHistory(ShiftState shift);
+    QCoro::Task<> completeLocalClose(ShiftState closed, bool queue);
+
+    std::shared_ptr<ApiClient> _api;
+    std::shared_ptr<OfflineStore> _store;
+    std::shared_ptr<OfflineQueue> _queue;
+    Context _context;
+    std::shared_ptr<const Clock> _clock;
+    UuidGenerator _newId;
+};
+
+extern const Provider<ShiftStatusController> shiftStatusControllerProvider;
+
+} // namespace tpos

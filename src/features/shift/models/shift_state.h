@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/money/fils_money.h"
+#include "core/utils/json.h"
+#include "core/utils/utc_time.h"
+
+#include <QString>
+#include <optional>
+
+namespace tpos {
+
+// One shift of this register: open while it has an id and no closing time. The id is the server's
+// (decimal digits) once the server knows the shift, else the UUID made when it was opened offline.
+struct ShiftState {
+    std::optional<QString> shiftId;
+    std::optional<UtcTime> openedAt;
+    std::optional<UtcTime> closedAt;
+    Fils openingCashFils = 0;
+    std::optional<Fils> closingCashFils;
+    bool syncPending = false;
+    std::optional<QString> openedByEmployeeId;
+    std::optional<QString> openedByEmployeeName;
+    std::optional<QString> closedByEmployeeId;
+    std::optional<QString> closedByEmployeeName;
+    std::optional<QString> closingNotes;
+
+    static ShiftState fromJson(const Json& object);
+    // All eleven keys, in a fixed order.
+    Json toJson() const;
+
+    bool isOpen() const { return shiftId.has_value() && !closedAt.has_value(); }
+    bool isEmpty() const { return *this == ShiftState{}; }
+
+    friend bool operator==(const ShiftState&, const ShiftState&) = default;
+};
+
+// What opening or closing a shift reports: whether it waits for synchronisation, and the text.
+struct ShiftOperationResult {
+    bool offline = false;
+    QString message;
+};
+
+// Selling needs an open shift only where the register asks for one.
+struct ShiftGuard {
+    static bool canSell(bool requireShift, const ShiftState& shift) {
+        return !requireShift || shift.isOpen();
+    }
+};
+
+} // namespace tpos

@@ -1,0 +1,95 @@
+#include "core/errors/app_exception.h"
+#include "core/offline/memory_offline_store.h"
+#include "features/register/application/pos_bootstrap_controller.h"
+#include "features/register/models/pos_category_color_registry.h"
+#include "features/register/models/pos_product_availability_registry.h"
+#include "support/async_test.h"
+#include "support/backoffice_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace tpos;
+
+// The controller over a real repository and the demo store (this terminal on register 11).
+class PosBootstrapControllerTest : public BackofficeFixture {
+protected:
+    void SetUp() override {
+        BackofficeFixture::SetUp();
+        api = signedInDemoClient();
+        BackofficeJson device = BackofficeJson::object();
+        device["id"] = 71;
+        device["device_code"] = "pos-test-device";
+        device["register_id"] = 11;
+        backoffice->state().devices.push_back(device);
+        await(store->setMetadata(QStringLiteral("pos_device_code"), Json("pos-test-device")));
+        auto repository = std::make_shared<PosBootstrapRepository>(api, store, queue, clock);
+        controller = std::make_unique<PosBootstrapController>(repository, clock);
+    }
+    void TearDown() override {
+        // Process-wide registries: leave them as other tests expect.
+        PosCategoryColorRegistry::configure(Json::object());
+        PosProductAvailabilityRegistry::configure(Json::object());
+    }
+
+    void failNextLoads(int status, int times = 1) {
+        backoffice->script("GET", QStringLiteral("/api/pos/bootstrap"),
+                           TestBackoffice::fail(status, QStringLiteral("x"), QStringLiteral("refused")),
+                           times);
+    }
+
+    std::shared_ptr<OfflineStore> store = std::make_shared<MemoryOfflineStore>();
+    std::shared_ptr<OfflineQueue> queue = std::make_shared<OfflineQueue>(store);
+    std::shared_ptr<ManualClock> clock =
+        std::make_shared<ManualClock>(UtcTime::parse(QStringLiteral("2026-12-14T10:00:00Z")).value());
+    std::shared_ptr<ApiClient> api;
+    std::unique_ptr<PosBootstrapController> controller;
+};
+
+TEST_F(PosBootstrapControllerTest, EveryLoadConfiguresColoursAndAvailabilityAndStartsTheTicker) {
+    backoffice->state().themeTokens = BackofficeJson::parse(
+        R"({"category_colors":{"21":"teal"},"product_availability":{"33":{"manual_available":false}}})");
+    await(controller->build());
+    ASSERT_TRUE(controller->current());
+    EXPECT_EQ(PosCategoryColorRegistry::colorKeyFor(QStringLiteral("21")), QStringLiteral("teal"));
+    bool waterShown = true;
+    const PosBootstrap shown = *controller->current();
+    for (const PosProduct& row : shown.products) {
+        if (row.id() == QLatin1String("33")) waterShown = row.available();
+    }
+    EXPECT_FALSE(waterShown) << "the record is published with the availability rules applied";
+    EXPECT_TRUE(controller->ticker().isRunning());
+}
+
+TEST_F(PosBootstrapControllerTest, FailuresShowAsStatesOrAreRaisedAsEachCallerNeeds) {
+    failNextLoads(403);
+    await(controller->build());
+    EXPECT_TRUE(controller->state().hasError()) << "a refused first load is the error state";
+    EXPECT_FALSE(controller->current());
+
+    await(controller->refresh());
+    ASSERT_TRUE(controller->current());
+    const QString storeName = toQString(controller->current()->store["name"].get<std::string>());
+
+    // A quiet reload while the server fails with 500 publishes the stored copy.
+    backoffice->state().store["name"] = "changed on the server";
+    failNextLoads(500);
+    await(controller->refreshFromLocal());
+    ASSERT_TRUE(controller->current());
+    EXPECT_EQ(toQString(controller->current()->store["name"].get<std::string>()), storeName);
+
+    // The catalogue refresh has no fallback: the error is raised and the last value stays.
+    failNextLoads(503);
+    EXPECT_THROW(await(controller->refreshCatalog()), AppException);
+    EXPECT_TRUE(controller->current()) << "the previous value is put back";
+
+    // A refused quiet reload keeps what is shown.
+    failNextLoads(403);
+    await(controller->refreshFromLocal());
+    EXPECT_TRUE(controller->current());
+
+    // A refused refresh shows the error.
+    failNextLoads(403);
+    await(controller->refresh());
+    EXPECT_TRUE(controller->state().hasError());
+    EXPECT_FALSE(controller->current());
+}

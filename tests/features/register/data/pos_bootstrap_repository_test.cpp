@@ -1,0 +1,298 @@
+#include "core/errors/app_exception.h"
+#include "core/errors/app_logger.h"
+#include "core/offline/memory_offline_store.h"
+#include "features/register/data/pos_bootstrap_repository.h"
+#include "features/register/models/pos_context_validation.h"
+#include "support/app_failure.h"
+#include "support/async_test.h"
+#include "support/backoffice_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace tpos;
+
+namespace {
+const QString deviceCode = QStringLiteral("pos-test-device");
+const UtcTime now = UtcTime::parse(QStringLiteral("2026-12-14T10:00:00Z")).value();
+} // namespace
+
+// The demo store with this terminal provisioned on its main register (id 11).
+class PosBootstrapRepositoryTest : public BackofficeFixture {
+protected:
+    void SetUp() override {
+        BackofficeFixture::SetUp();
+        api = signedInDemoClient();
+        BackofficeJson device = BackofficeJson::object();
+        device["id"] = 71;
+        device["device_code"] = toStdString(deviceCode);
+        device["register_id"] = 11;
+        backoffice->state().devices.push_back(device);
+        await(store->setMetadata(QStringLiteral("pos_device_code"), Json(deviceCode)));
+        repository = makeRepository(api);
+    }
+
+    std::shared_ptr<PosBootstrapRepository> makeRepository(std::shared_ptr<ApiClient> client) {
+        PosBootstrapRepository::Hooks hooks;
+        hooks.prefetchImages = [this](QStringList urls) { prefetched.append(urls); };
+        hooks.seedStock = [this](PosBootstrap record) -> QCoro::Task<> {
+            seededProducts = record.products.size();
+            co_return;
+        };
+        return std::make_shared<PosBootstrapRepository>(
+            client, store, queue, clock, [] { return QStringLiteral("u-1"); }, hooks);
+    }
+
+    // A repository whose server cannot be reached.
+    std::shared_ptr<PosBootstrapRepository> offlineRepository() {
+        return makeRepository(std::shared_ptr<ApiClient>(makeClient(closedPortUrl())));
+    }
+
+    std::optional<Json> stored(const QString& collection, const QString& key) {
+        return await(store->get(collection, key));
+    }
+
+    std::shared_ptr<OfflineStore> store = std::make_shared<MemoryOfflineStore>();
+    std::shared_ptr<OfflineQueue> queue = std::make_shared<OfflineQueue>(store);
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(now);
+    std::shared_ptr<ApiClient> api;
+    std::shared_ptr<PosBootstrapRepository> repository;
+    QStringList prefetched;
+    qsizetype seededProducts = -1;
+};
+
+TEST_F(PosBootstrapRepositoryTest, ServerRecordIsStoredWithItsStaffModifiersAndRegisterHeaders) {
+    backoffice->state().products[1]["modifier_groups"] =
+        BackofficeJson::parse(R"([{"id":1,"name":"Sugar"},{"id":2,"name":"Off","is_active":false},"junk"])");
+    const PosBootstrap record = await(repository->load());
+    EXPECT_EQ(record.device.id, "71");
+    EXPECT_EQ(record.posRegister.id, "11");
+    EXPECT_TRUE(contextValidation(record).isValid());
+
+    const BackofficeRequest sent = backoffice->lastRequest();
+    EXPECT_EQ(sent.header("X-Device-Code"), deviceCode.toUtf8()) << "the stored device code goes out first";
+
+    const Json active = stored(QStringLiteral("bootstrap"), QStringLiteral("active")).value();
+    EXPECT_EQ(active["_cached_at"], "2026-12-14T10:00:00.000Z");
+    EXPECT_EQ(active["store"]["id"], 1);
+    for (const auto& [key, value] : {std::pair{"pos_device_id", "71"}, std::pair{"pos_register_id", "11"}}) {
+        EXPECT_EQ(await(store->getMetadata(QString::fromLatin1(key))), value) << key;
+    }
+    EXPECT_TRUE(stored(QStringLiteral("employees"), QStringLiteral("52")).has_value()) << "staff cached";
+    const Json modifiers = stored(QStringLiteral("product_modifiers"), QStringLiteral("32")).value();
+    EXPECT_EQ(modifiers["groups"].size(), 1u) << "only active groups are offered; non-objects dropped";
+    EXPECT_EQ(stored(QStringLiteral("product_modifiers"), QStringLiteral("31")).value()["groups"],
+              Json::array());
+    EXPECT_GT(seededProducts, 0) << "stock is seeded from every stored copy";
+    EXPECT_TRUE(prefetched.isEmpty()) << "pictures are fetched ahead only for restaurant registers";
+
+    // Every later request carries the register context.
+    await(api->validatePosContext());
+    const BackofficeRequest next = backoffice->lastRequest();
+    EXPECT_EQ(next.header("X-Store-Id"), "1");
+    EXPECT_EQ(next.header("X-Device-Id"), "71");
+    EXPECT_EQ(next.header("X-Register-Id"), "11");
+}
+
+TEST_F(PosBootstrapRepositoryTest, UnreachableServerFallsBackToTheStoredCopyOnlyForTransientFailures) {
+    await(repository->load());
+    QStringList log;
+    AppLogger::setSink([&](const QString& line) { log << line; });
+    struct Case {
+        int status;
+        bool fallsBack;
+        const char* why;
+    };
+    const Case cases[] = {
+        {503, true, "server errors use the stored copy"},
+        {500, true, "the lowest server error too"},
+        {404, true, "a missing route or context uses the stored copy"},
+        {403, false, "a refusal is raised although a valid copy exists"},
+        {422, false, "a validation answer is raised"},
+        {401, false, "an expired sign-in is raised"},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        backoffice->script("GET", QStringLiteral("/api/pos/bootstrap"),
+                           TestBackoffice::fail(c.status, QStringLiteral("x"), QStringLiteral("refused")));
+        const auto error = failureOf(repository->load());
+        EXPECT_EQ(!error.has_value(), c.fallsBack) << c.status << ": " << c.why;
+        const QStringList lines = log.filter(QStringLiteral("bootstrap.remote_failed type="));
+        ASSERT_EQ(lines.size(), 1) << c.status;
+        EXPECT_TRUE(lines.first().contains(QStringLiteral(" status=%1 ").arg(c.status)))
+            << lines.first().toStdString();
+    }
+    AppLogger::setSink(nullptr);
+
+    const PosBootstrap offline = await(offlineRepository()->load());
+    EXPECT_EQ(offline.posRegister.id, "11") << "no connection at all: the stored copy";
+}
+
+TEST_F(PosBootstrapRepositoryTest, NothingStoredAndNoServerRaisesTheOfflineError) {
+    const auto error = failureOf(offlineRepository()->load());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->type(), AppExceptionType::offline);
+    EXPECT_FALSE(stored(QStringLiteral("bootstrap"), QStringLiteral("active")));
+}
+
+TEST_F(PosBootstrapRepositoryTest, AnotherStoreClearsLocalDataOnlyWhenNothingIsWaitingToBeSent) {
+    await(repository->load());
+    await(store->put(QStringLiteral("invoices"), QStringLiteral("inv-1"), Json::object()));
+    auto& server = backoffice->state();
+
+    // The same store, seen once without its uuid and once with it, is one store.
+    Json copy = stored(QStringLiteral("bootstrap"), QStringLiteral("active")).value();
+    copy["store"].erase("uuid");
+    await(store->put(QStringLiteral("bootstrap"), QStringLiteral("active"), copy));
+    await(repository->load());
+    EXPECT_TRUE(stored(QStringLiteral("invoices"), QStringLiteral("inv-1"))) << "same id, one uuid missing";
+
+    // Another store while a sale waits in the queue: refused, nothing touched.
+    await(queue->enqueue(QStringLiteral("pos_invoice"), QStringLiteral("inv-1"), QStringLiteral("create"),
+                         Json::object()));
+    server.store["uuid"] = "11111111-2222-4333-8444-555555555555";
+    const auto refused = failureOf(repository->load());
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code(), "store_switch_unsynced_queue");
+    EXPECT_EQ(refused->type(), AppExceptionType::conflict);
+    EXPECT_TRUE(stored(QStringLiteral("invoices"), QStringLiteral("inv-1"))) << "the unsent sale survives";
+    EXPECT_EQ(await(queue->all()).size(), 1u);
+    EXPECT_EQ(stored(QStringLiteral("bootstrap"), QStringLiteral("active")).value()["store"]["uuid"],
+              "6f1c2d3e-4b5a-4c6d-8e7f-9a0b1c2d3e4f")
+        << "the old context stays";
+
+    // Once the server has the sale, the switch clears the old store's data.
+    OfflineQueueEntry sent = await(queue->all()).front();
+    await(queue->update(sent.copyWith(SyncStatus::synced)));
+    const PosBootstrap switched = await(repository->load());
+    EXPECT_EQ(switched.store["uuid"], "11111111-2222-4333-8444-555555555555");
+    EXPECT_FALSE(stored(QStringLiteral("invoices"), QStringLiteral("inv-1")));
+    EXPECT_TRUE(await(queue->all()).empty()) << "the queue index follows the cleared store";
+    EXPECT_TRUE(stored(QStringLiteral("bootstrap"), QStringLiteral("active"))) << "the new context is stored";
+}
+
+TEST_F(PosBootstrapRepositoryTest, AStoredCopyIsCheckedBeforeAnOfflineStart) {
+    await(repository->load());
+    const Json good = stored(QStringLiteral("bootstrap"), QStringLiteral("active")).value();
+    struct Case {
+        std::function<void(Json&)> change;
+        const char* message; // empty: accepted
+        const char* why;
+    };
+    const Case cases[] = {
+        {[](Json&) {}, "", "a fresh copy"},
+        {[](Json& j) { j["_cached_at"] = "2025-12-14T10:00:00Z"; }, "", "a year old is still accepted"},
+        {[](Json& j) { j.erase("_cached_at"); }, "نسخة نقطة البيع المحلية قديمة وتحتاج اتصالًا بالخادم.",
+         "no saving time"},
+        {[](Json& j) { j["_cached_at"] = "2026-12-14T10:01:00Z"; },
+         "وقت نسخة التشغيل المحلية غير صالح. اتصل بالخادم لتحديث الجهاز.", "one minute in the future"},
+        {[](Json& j) { j["offline_settings"]["allow_offline_sales"] = false; },
+         "البيع دون اتصال غير مسموح لهذا الجهاز.", "offline sales not allowed"},
+        {[](Json& j) { j["device"] = Json::object(); }, "الجهاز غير معتمد لنقطة البيع.", "no device"},
+        {[](Json& j) { j["register"] = Json::object(); }, "لم يتم اختيار سجل نقطة بيع صالح.", "no register"},
+    };
+    for (const Case& c : cases) {
+        Json copy = good;
+        c.change(copy);
+        await(store->put(QStringLiteral("bootstrap"), QStringLiteral("active"), copy));
+        const auto error = failureOf(repository->loadLocal());
+        EXPECT_EQ(error ? error->message() : QString(), QString::fromUtf8(c.message)) << c.why;
+    }
+}
+
+TEST(PosBootstrapValidation, FreshRecordsAreRefusedForTheFirstFailedCheck) {
+    const Json base = Json::parse(R"({"user":{"id":1,"status":"active"},"store":{"id":1,"status":"active"},
+        "permissions":["pos.sell"]})");
+    struct Case {
+        std::function<void(Json&)> change;
+        std::optional<AppExceptionType> type;
+        const char* why;
+    };
+    const Case cases[] = {
+        {[](Json&) {}, std::nullopt, "a complete record"},
+        {[](Json& j) { j["store"]["id"] = " null "; }, AppExceptionType::invalidResponse, "store id of null"},
+        {[](Json& j) { j["user"] = Json::parse(R"({"phone_e164":"+965"})"); }, std::nullopt,
+         "a phone is identity enough"},
+        {[](Json& j) { j["user"] = Json::object(); }, AppExceptionType::invalidResponse, "no user identity"},
+        {[](Json& j) { j["user"]["status"] = "Suspended"; }, AppExceptionType::forbidden,
+         "the status is lower-cased"},
+        {[](Json& j) { j["user"]["status"] = " suspended"; }, std::nullopt, "but not trimmed"},
+        {[](Json& j) { j["store"]["status"] = "rejected"; }, AppExceptionType::forbidden, "a rejected store"},
+        {[](Json& j) { j["permissions"] = Json::array({"reports.view"}); }, AppExceptionType::forbidden,
+         "only other permissions"},
+        {[](Json& j) { j["permissions"] = Json::array(); }, std::nullopt, "no permission list at all"},
+        {[](Json& j) { j["permissions"] = Json::array({"*"}); }, std::nullopt, "every permission"},
+        {[](Json& j) { j["device"] = Json::object(); }, std::nullopt,
+         "a fresh record need not name a device"},
+    };
+    for (const Case& c : cases) {
+        Json raw = base;
+        c.change(raw);
+        std::optional<AppExceptionType> type;
+        try {
+            validatePosBootstrap(PosBootstrap::fromJson(raw), raw, false, now);
+        } catch (const AppException& error) {
+            type = error.type();
+        }
+        EXPECT_EQ(type, c.type) << c.why;
+    }
+}
+
+TEST_F(PosBootstrapRepositoryTest, TheSignedInAccountKeepsItsOwnCopy) {
+    await(store->setMetadata(QStringLiteral("active_employee_phone"), Json("+96550001234")));
+    await(repository->load());
+    EXPECT_TRUE(stored(QStringLiteral("bootstrap"), QStringLiteral("employee_+96550001234")));
+
+    const Json before = stored(QStringLiteral("bootstrap"), QStringLiteral("active")).value();
+    await(repository->restoreEmployeeBootstrap(QStringLiteral("+96599999999")));
+    EXPECT_EQ(stored(QStringLiteral("bootstrap"), QStringLiteral("active")), before)
+        << "an account without its own copy leaves the active one";
+    EXPECT_EQ(await(store->getMetadata(QStringLiteral("active_employee_phone"))), "+96599999999");
+
+    Json other = before;
+    other["store"]["name"] = "other";
+    await(store->put(QStringLiteral("bootstrap"), QStringLiteral("employee_+96550001234"), other));
+    await(repository->restoreEmployeeBootstrap(QStringLiteral("+96550001234")));
+    EXPECT_EQ(stored(QStringLiteral("bootstrap"), QStringLiteral("active")), other);
+}
+
+TEST_F(PosBootstrapRepositoryTest, RestaurantRegistersFetchTheirPicturesAhead) {
+    backoffice->state().posMode = "restaurant_cafe";
+    backoffice->state().products[0]["image_url"] = "https://cdn.example.com/coffee.png";
+    await(repository->load());
+    EXPECT_TRUE(prefetched.contains(QStringLiteral("https://cdn.example.com/coffee.png")));
+}
+
+TEST(PosContextValidationTest, EachMissingPartHasItsCodeAndText) {
+    struct Case {
+        const char* json;
+        QStringList errors;
+        const char* english;
+        const char* why;
+    };
+    const Case cases[] = {
+        {R"({"store":{"id":1},"device":{"id":7},"register":{"code":"R1"}})",
+         {},
+         "POS context is ready",
+         "a register known by its code"},
+        {R"({"store":{},"device":{},"register":{}})",
+         {"missing_store_context", "missing_device_context", "missing_register_context"},
+         "No valid store context for this device.",
+         "nothing"},
+        {R"({"store":{"id":1},"device":{"device_code":"D"},"register":{"code":"   "}})",
+         {"missing_register_context"},
+         "A register/cashier must be selected before selling.",
+         "a register code of spaces"},
+        {R"({"store":{"id":1},"register":{"id":3}})",
+         {"missing_device_context"},
+         "This device must be linked before selling.",
+         "no device"},
+    };
+    for (const Case& c : cases) {
+        const PosContextValidation validation =
+            contextValidation(PosBootstrap::fromJson(Json::parse(c.json)));
+        EXPECT_EQ(validation.errors(), c.errors) << c.why;
+        EXPECT_EQ(validation.englishMessage(), QString::fromUtf8(c.english)) << c.why;
+        EXPECT_EQ(validation.isValid(), c.errors.isEmpty()) << c.why;
+    }
+    EXPECT_EQ(PosContextValidation{}.arabicMessage(), QStringLiteral("لا يوجد سياق متجر صالح لهذا الجهاز."));
+}

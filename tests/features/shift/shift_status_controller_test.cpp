@@ -1,0 +1,376 @@
+#include "core/offline/memory_offline_store.h"
+#include "features/shift/application/shift_messages.h"
+#include "features/shift/application/shift_status_controller.h"
+#include "support/app_failure.h"
+#include "support/async_test.h"
+#include "support/backoffice_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace tpos;
+
+namespace {
+const QString localId = QStringLiteral("0f8c2a7e-3b1d-4e5f-9a6b-7c8d9e0f1a2b");
+const UtcTime now = UtcTime::parse(QStringLiteral("2026-12-14T08:00:00Z")).value();
+} // namespace
+
+// The demo store's main register (11) with its cashier (52) signed in.
+class ShiftStatusControllerTest : public BackofficeFixture {
+protected:
+    void SetUp() override {
+        BackofficeFixture::SetUp();
+        api = signedInDemoClient();
+        context.posRegister.id = QStringLiteral("11");
+        cashier.id = QStringLiteral("52");
+        cashier.name = QStringLiteral(" أحمد ");
+        controller = makeController(api);
+    }
+
+    std::unique_ptr<ShiftStatusController> makeController(std::shared_ptr<ApiClient> client) {
+        ShiftStatusController::Context reads;
+        reads.registerContext = [this] { return std::optional<PosBootstrap>(context); };
+        reads.activeEmployee = [this] { return employee; };
+        reads.languageCode = [this] { return language; };
+        return std::make_unique<ShiftStatusController>(client, store, queue, reads, clock,
+                                                       [] { return localId; });
+    }
+
+    std::unique_ptr<ShiftStatusController> offlineController() {
+        return makeController(std::shared_ptr<ApiClient>(makeClient(closedPortUrl())));
+    }
+
+    // An open shift the server knows under `id`.
+    void openOnServer(long long id) {
+        BackofficeJson shift = BackofficeJson::object();
+        shift["id"] = id;
+        shift["register_id"] = 11;
+        shift["status"] = "open";
+        backoffice->state().shifts.push_back(shift);
+        ShiftState open;
+        open.shiftId = QString::number(id);
+        open.openedAt = now;
+        open.openingCashFils = 5000;
+        await(store->put(QStringLiteral("shift"), QStringLiteral("current"), open.toJson()));
+        await(controller->restore());
+    }
+
+    std::vector<OfflineQueueEntry> queued() { return await(queue->all()); }
+    std::optional<Json> history(const QString& id) {
+        return await(store->get(QStringLiteral("shift_history"), id));
+    }
+
+    std::shared_ptr<OfflineStore> store = std::make_shared<MemoryOfflineStore>();
+    std::shared_ptr<OfflineQueue> queue = std::make_shared<OfflineQueue>(store);
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(now);
+    std::shared_ptr<ApiClient> api;
+    PosBootstrap context;
+    Employee cashier;
+    std::optional<Employee> employee = std::nullopt;
+    QString language = QStringLiteral("ar");
+    std::unique_ptr<ShiftStatusController> controller;
+};
+
+TEST_F(ShiftStatusControllerTest, OpeningOnlineTakesTheServersId) {
+    employee = cashier;
+    const ShiftOperationResult result = await(controller->openShift(-250));
+    EXPECT_FALSE(result.offline);
+    EXPECT_EQ(result.message, QStringLiteral("تم فتح الوردية بنجاح."));
+
+    const ShiftState& shift = controller->state();
+    ASSERT_TRUE(shift.isOpen());
+    EXPECT_EQ(shift.shiftId, QString::number(backoffice->state().shifts[0]["id"].get<long long>()));
+    EXPECT_EQ(shift.openingCashFils, 0) << "a negative float opens with 0";
+    EXPECT_FALSE(shift.syncPending);
+    EXPECT_EQ(shift.openedByEmployeeName, QStringLiteral("أحمد"));
+    EXPECT_EQ(
+        ShiftState::fromJson(await(store->get(QStringLiteral("shift"), QStringLiteral("current"))).value()),
+        shift);
+    EXPECT_TRUE(history(*shift.shiftId));
+    EXPECT_TRUE(queued().empty());
+
+    const BackofficeRequest sent = backoffice->lastRequest();
+    EXPECT_EQ(sent.rawPath, "/api/pos/registers/11/open-shift");
+    const Json body = Json::parse(sent.body.toStdString());
+    EXPECT_EQ(body["employee_id"], "52");
+    EXPECT_EQ(body["local_offline_uuid"], toStdString(localId));
+    EXPECT_EQ(body["opening_cash_fils"], 0);
+}
+
+TEST_F(ShiftStatusControllerTest, TheOpeningReplyMayNestTheShiftId) {
+    employee = cashier;
+    struct Case {
+        const char* data;
+        std::optional<QString> id; // none: the opening fails as incomplete
+        const char* why;
+    };
+    const Case cases[] = {
+        {R"({"id":"","shift":{"id":42}})", QStringLiteral("42"), "an empty id gives way to the nested shift"},
+        {R"({"data":{"id":7}})", QStringLiteral("7"), "the id under data"},
+        {R"({"id":""})", std::nullopt, "no id anywhere"},
+        {R"({"shift":{"id":null}})", std::nullopt, "a null id"},
+    };
+    for (const Case& c : cases) {
+        await(store->clearAll());
+        await(controller->restore());
+        backoffice->script("POST", QStringLiteral("/api/pos/registers/11/open-shift"),
+                           TestBackoffice::ok(BackofficeJson::parse(c.data)));
+        const auto error = failureOf(controller->openShift(1000));
+        if (c.id) {
+            EXPECT_FALSE(error) << c.why;
+            EXPECT_EQ(controller->state().shiftId, c.id) << c.why;
+        } else {
+            ASSERT_TRUE(error) << c.why;
+            EXPECT_EQ(error->code(), "shift_open_response_incomplete");
+            EXPECT_FALSE(controller->state().isOpen()) << c.why;
+            EXPECT_TRUE(queued().empty()) << "an answer that is not a lost connection queues nothing";
+        }
+    }
+}
+
+TEST_F(ShiftStatusControllerTest, OpeningFallsBackToALocalShiftOnlyWhenTheServerCannotAnswer) {
+    employee = cashier;
+    struct Case {
+        std::function<std::unique_ptr<ShiftStatusController>()> make;
+        const char* why;
+    };
+    const Case cases[] = {
+        {[this] { return offlineController(); }, "nothing listens"},
+        {[this] {
+             backoffice->script(
+                 "POST", QStringLiteral("/api/pos/registers/11/open-shift"),
+                 TestBackoffice::fail(503, QStringLiteral("down"), QStringLiteral("Maintenance")));
+             return makeController(api);
+         },
+         "a server error"},
+        {[this] {
+             BackofficeReply slow;
+             slow.status = 0;
+             slow.delayMs = 1500;
+             backoffice->script("POST", QStringLiteral("/api/pos/registers/11/open-shift"), slow);
+             return makeController(std::shared_ptr<ApiClient>(
+                 makeClient(backoffice->baseUrl(), std::chrono::milliseconds(200))));
+         },
+         "a time-out"},
+    };
+    for (const Case& c : cases) {
+        await(store->clearAll());
+        await(queue->reload());
+        auto shifts = c.make();
+        const ShiftOperationResult result = await(shifts->openShift(750));
+        EXPECT_TRUE(result.offline) << c.why;
+        EXPECT_EQ(result.message, localizedShiftMessage(QStringLiteral("shift_opened_offline"), true));
+        const ShiftState& shift = shifts->state();
+        EXPECT_EQ(shift.shiftId, localId) << c.why;
+        EXPECT_TRUE(shift.syncPending);
+        EXPECT_TRUE(history(localId)) << c.why;
+        const auto entries = queued();
+        ASSERT_EQ(entries.size(), 1u) << c.why;
+        EXPECT_EQ(entries[0].idempotencyKey, QStringLiteral("pos_shift:open:") + localId);
+        const Json expected = Json::parse(R"({"local_offline_uuid":"0f8c2a7e-3b1d-4e5f-9a6b-7c8d9e0f1a2b",
+            "register_id":11,"opening_cash_fils":750,"opening_cash":0.75,"employee_id":"52","cashier_id":"52",
+            "opened_at":"2026-12-14T08:00:00.000Z"})");
+        EXPECT_EQ(entries[0].payload, expected) << c.why;
+    }
+}
+
+TEST_F(ShiftStatusControllerTest, RefusalsAndMissingContextOpenNothing) {
+    employee = cashier;
+    backoffice->script(
+        "POST", QStringLiteral("/api/pos/registers/11/open-shift"),
+        TestBackoffice::fail(422, QStringLiteral("validation_failed"), QStringLiteral("مرفوض")));
+    auto refused = failureOf(controller->openShift(100));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->message(), QStringLiteral("مرفوض"));
+    EXPECT_FALSE(controller->state().isOpen());
+    EXPECT_TRUE(queued().empty());
+    EXPECT_FALSE(await(store->get(QStringLiteral("shift"), QStringLiteral("current"))));
+
+    struct Case {
+        std::function<void()> arrange;
+        const char* code;
+        const char* why;
+    };
+    const Case cases[] = {
+        {[this] { employee.reset(); }, "shift_opening_employee_required", "nobody signed in"},
+        {[this] {
+             employee = cashier;
+             employee->id = QStringLiteral("  ");
+         },
+         "shift_opening_employee_required", "an id of spaces"},
+        {[this] { context.posRegister.id = QStringLiteral(" "); }, "shift_register_required",
+         "no register, checked before the employee"},
+    };
+    backoffice->clearRequests();
+    for (const Case& c : cases) {
+        c.arrange();
+        const auto error = failureOf(controller->openShift(100));
+        ASSERT_TRUE(error) << c.why;
+        EXPECT_EQ(error->code(), c.code) << c.why;
+        EXPECT_EQ(error->type(), AppExceptionType::validation);
+    }
+    EXPECT_TRUE(backoffice->requests().isEmpty()) << "guards fail before anything is sent";
+
+    context.posRegister.id = QStringLiteral("11");
+    employee = cashier;
+    await(controller->openShift(100));
+    language = QStringLiteral("en");
+    const auto again = failureOf(controller->openShift(100));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->message(), QStringLiteral("A shift is already open on this register."));
+}
+
+TEST_F(ShiftStatusControllerTest, ClosingOnlineSendsTheNotesAsTypedAndStoresThemTrimmed) {
+    employee = cashier;
+    openOnServer(17);
+    const ShiftOperationResult result = await(controller->closeShift(-5, QStringLiteral("   ")));
+    EXPECT_FALSE(result.offline);
+    EXPECT_EQ(result.message, QStringLiteral("تم إغلاق الوردية بنجاح."));
+    EXPECT_TRUE(controller->state().isEmpty());
+    EXPECT_TRUE(
+        ShiftState::fromJson(await(store->get(QStringLiteral("shift"), QStringLiteral("current"))).value())
+            .isEmpty());
+
+    const Json body = Json::parse(backoffice->lastRequest().body.toStdString());
+    EXPECT_EQ(backoffice->lastRequest().rawPath, "/api/pos/shifts/17/close");
+    EXPECT_EQ(body["notes"], "   ");
+    EXPECT_EQ(body["closing_cash_fils"], 0) << "a negative count closes with 0";
+    const ShiftState closed = ShiftState::fromJson(history(QStringLiteral("17")).value());
+    EXPECT_EQ(closed.closingNotes, std::nullopt);
+    EXPECT_EQ(closed.closedAt, now);
+    EXPECT_EQ(closed.closedByEmployeeId, QStringLiteral("52"));
+    EXPECT_TRUE(queued().empty());
+    EXPECT_EQ(backoffice->state().shifts[0]["status"], "closed");
+}
+
+TEST_F(ShiftStatusControllerTest, ClosingFallsBackLocallyOnlyOnTransientFailures) {
+    employee = cashier;
+    struct Case {
+        int status; // 0: nothing listens
+        bool closesLocally;
+        const char* why;
+    };
+    const Case cases[] = {
+        {0, true, "no connection"},
+        {502, true, "a server error"},
+        {403, false, "a refusal is shown, not reported as closed offline"},
+        {422, false, "a validation answer likewise"},
+    };
+    for (const Case& c : cases) {
+        await(store->clearAll());
+        await(queue->reload());
+        backoffice->state().shifts = BackofficeJson::array();
+        openOnServer(17);
+        std::unique_ptr<ShiftStatusController> shifts;
+        if (c.status == 0) {
+            shifts = offlineController();
+        } else {
+            backoffice->script("POST", QStringLiteral("/api/pos/shifts/17/close"),
+                               TestBackoffice::fail(c.status, QStringLiteral("no"), QStringLiteral("ممنوع")));
+            shifts = makeController(api);
+        }
+        await(shifts->restore());
+        const auto error = failureOf(shifts->closeShift(9000, QStringLiteral(" cash ok ")));
+        if (!c.closesLocally) {
+            ASSERT_TRUE(error) << c.why;
+            EXPECT_EQ(error->statusCode(), c.status);
+            EXPECT_TRUE(shifts->state().isOpen()) << c.why;
+            EXPECT_TRUE(queued().empty()) << c.why;
+            EXPECT_FALSE(history(QStringLiteral("17"))) << c.why;
+            continue;
+        }
+        EXPECT_FALSE(error) << c.why;
+        EXPECT_TRUE(shifts->state().isEmpty()) << c.why;
+        EXPECT_TRUE(ShiftState::fromJson(history(QStringLiteral("17")).value()).syncPending) << c.why;
+        const auto entries = queued();
+        ASSERT_EQ(entries.size(), 1u) << c.why;
+        const Json expected = Json::parse(R"({"local_offline_uuid":"17","shift_id":17,"shift_uuid":null,
+            "employee_id":"52","cashier_id":"52","closing_cash_fils":9000,"closing_cash":9.0,
+            "closed_at":"2026-12-14T08:00:00.000Z","notes":"cash ok"})");
+        EXPECT_EQ(entries[0].payload, expected) << c.why;
+        EXPECT_EQ(entries[0].operation, "close");
+    }
+}
+
+TEST_F(ShiftStatusControllerTest, AShiftOpenedOfflineIsClosedThroughTheQueueOnly) {
+    employee = cashier;
+    auto shifts = offlineController();
+    await(shifts->openShift(1000));
+    backoffice->clearRequests();
+    await(controller->restore());
+    const ShiftOperationResult result = await(controller->closeShift(0, QString()));
+    EXPECT_TRUE(result.offline);
+    EXPECT_TRUE(backoffice->requests().isEmpty()) << "a local id is never sent to the server";
+    const auto entries = queued();
+    ASSERT_EQ(entries.size(), 2u);
+    const OfflineQueueEntry& close = entries[0].operation == QLatin1String("close") ? entries[0] : entries[1];
+    EXPECT_EQ(close.payload["shift_id"], nullptr);
+    EXPECT_EQ(close.payload["shift_uuid"], toStdString(localId));
+    EXPECT_EQ(close.payload["notes"], nullptr);
+
+    const auto error = failureOf(controller->closeShift(0, QString()));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), "shift_not_open");
+}
+
+TEST_F(ShiftStatusControllerTest, HistoryListsNewestOpeningFirst) {
+    const char* records[] = {
+        R"({"shift_id":"1","opened_at":"2026-12-01T08:00:00Z"})",
+        R"({"shift_id":"2"})",
+        R"({"shift_id":"3","opened_at":"2026-12-03T08:00:00+03:00"})",
+    };
+    for (const char* record : records) {
+        const Json json = Json::parse(record);
+        await(store->put(QStringLiteral("shift_history"), toQString(json["shift_id"].get<std::string>()),
+                         json));
+    }
+    QStringList order;
+    for (const ShiftState& shift : await(controller->history()))
+        order << shift.shiftId.value_or(QString());
+    EXPECT_EQ(order, (QStringList{"3", "1", "2"})) << "a shift without an opening time comes last";
+
+    await(controller->restore());
+    EXPECT_TRUE(controller->state().isEmpty()) << "nothing stored: no shift";
+}
+
+TEST(ShiftStateTest, StoredRecordsAreReadLeniently) {
+    const ShiftState read =
+        ShiftState::fromJson(Json::parse(R"({"shift_id":17,"opened_at":"2026-12-14T11:00:00+03:00",
+        "closed_at":12,"opening_cash_fils":"750","closing_cash_fils":12.9,"sync_pending":" Yes ",
+        "closing_notes":null})"));
+    EXPECT_EQ(read.shiftId, QStringLiteral("17")) << "a number id as its text";
+    EXPECT_EQ(read.openedAt, now) << "any zone, read as the same instant";
+    EXPECT_EQ(read.closedAt, std::nullopt) << "a time must be a text";
+    EXPECT_EQ(read.openingCashFils, 750);
+    EXPECT_EQ(read.closingCashFils, 12) << "a real is truncated";
+    EXPECT_TRUE(read.syncPending);
+    EXPECT_TRUE(read.isOpen());
+    EXPECT_EQ(ShiftState::fromJson(read.toJson()), read);
+    EXPECT_EQ(
+        ShiftState::fromJson(Json::parse(R"({"opening_cash_fils":"x","sync_pending":2})")).openingCashFils,
+        0);
+
+    ShiftState open;
+    open.shiftId = QStringLiteral("1");
+    ShiftState closed = open;
+    closed.closedAt = now;
+    struct Case {
+        bool requireShift;
+        ShiftState shift;
+        bool canSell;
+    };
+    for (const Case& c : {Case{true, open, true}, Case{true, closed, false}, Case{true, ShiftState{}, false},
+                          Case{false, ShiftState{}, true}}) {
+        EXPECT_EQ(ShiftGuard::canSell(c.requireShift, c.shift), c.canSell);
+    }
+}
+
+TEST(ShiftMessagesTest, EveryCodeHasBothLanguagesAndUnknownCodesAGeneralText) {
+    EXPECT_EQ(localizedShiftMessage(QStringLiteral("shift_not_open"), false),
+              QStringLiteral("There is no open shift to close."));
+    EXPECT_EQ(localizedShiftMessage(QStringLiteral("shift_closed_offline"), true),
+              QStringLiteral("تم إغلاق الوردية محليًا وستتم مزامنتها عند عودة الاتصال."));
+    EXPECT_EQ(localizedShiftMessage(QStringLiteral("nope"), true),
+              QStringLiteral("تعذر تنفيذ عملية الوردية."));
+    EXPECT_EQ(localizedShiftMessage(QStringLiteral("nope"), false),
+              QStringLiteral("The shift operation could not be completed."));
+}
