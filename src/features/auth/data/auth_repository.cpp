@@ -163,16 +163,17 @@ QCoro::Task<> AuthRepository::clearLocalDataForAccount(QString phone, QString us
     } else if (lastPhone && !lastPhone->isEmpty()) {
         sameAccount = phone == *lastPhone;
     }
+    if (!sameAccount) {
+        const int unsynced = co_await unsyncedOperationCount();
+        if (unsynced > 0) {
+            logEvent("auth.login.refused_unsynced", Field("count", QString::number(unsynced)));
+            throw unsyncedRefusal(unsynced);
+        }
+        co_await _c.store->clearAll();
+        client().clearPosContext();
+    }
     // Every phone's offline record goes: only this sign-in's record may open the terminal offline.
     co_await _credentials.write(Json::object());
-    if (sameAccount) co_return;
-    const int unsynced = co_await unsyncedOperationCount();
-    if (unsynced > 0) {
-        logEvent("auth.login.refused_unsynced", Field("count", QString::number(unsynced)));
-        throw unsyncedRefusal(unsynced);
-    }
-    co_await _c.store->clearAll();
-    client().clearPosContext();
 }
 
 QCoro::Task<> AuthRepository::saveCredential(QString phone, QString password, QString token) {
