@@ -401,7 +401,8 @@ TEST_F(AuthRepositoryTest, TheContextCheckDecidesWhetherTheStoredTokenIsKept) {
         await(storage->setSecureString(QStringLiteral("auth_token"), token));
         await(storage->setSecureString(QStringLiteral("active_employee_phone"), demoPhone));
         backoffice->clearScripts();
-        backoffice->script("GET", QStringLiteral("/api/pos/context"), c.reply);
+        // Every request: the network stack repeats a GET once when its connection is dropped.
+        backoffice->script("GET", QStringLiteral("/api/pos/context"), c.reply, -1);
         if (c.result) {
             EXPECT_EQ(await(repository->ensureAuthenticatedApiSession()), *c.result) << c.why;
         } else {
