@@ -24,15 +24,14 @@ namespace tpos {
 
 // The token stored by sign-in goes with every request, so a token restored or replaced by another
 // part of the program is used at once.
-const Provider<ApiClient> apiClientProvider{"apiClient", [](ProviderContainer& container) {
-                                                auto client = std::make_shared<ApiClient>();
-                                                std::shared_ptr<AppStorage> storage =
-                                                    container.read(appStorageProvider);
-                                                client->setTokenReader([storage]() {
-                                                    return storage->getSecureString(QStringLiteral("auth_token"));
-                                                });
-                                                return client;
-                                            }};
+const Provider<ApiClient> apiClientProvider{
+    "apiClient", [](ProviderContainer& container) {
+        auto client = std::make_shared<ApiClient>();
+        std::shared_ptr<AppStorage> storage = container.read(appStorageProvider);
+        client->setTokenReader(
+            [storage]() { return storage->getSecureString(QStringLiteral("auth_token")); });
+        return client;
+    }};
 
 namespace {
 

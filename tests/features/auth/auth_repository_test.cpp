@@ -130,7 +130,8 @@ TEST(AuthPhone, NormalisesKuwaitiNumbersAndRejectsTheRest) {
     };
     for (const Case& c : cases) {
         if (c.normalized) {
-            EXPECT_EQ(AuthRepository::normalizePhone(QString::fromUtf8(c.typed)), QString(c.normalized)) << c.why;
+            EXPECT_EQ(AuthRepository::normalizePhone(QString::fromUtf8(c.typed)), QString(c.normalized))
+                << c.why;
         } else {
             try {
                 AuthRepository::normalizePhone(QString::fromUtf8(c.typed));
@@ -277,7 +278,8 @@ TEST_F(AuthRepositoryTest, OnlyServerOutagesFallBackToTheOfflineRecord) {
         backoffice->script("POST", QStringLiteral("/api/auth/login"),
                            TestBackoffice::fail(c.status, QStringLiteral("x"), QStringLiteral("x")));
         if (c.offline) {
-            EXPECT_EQ(await(repository->login(demoPassword, demoLocalDigits)), AuthLoginMode::offline) << c.why;
+            EXPECT_EQ(await(repository->login(demoPassword, demoLocalDigits)), AuthLoginMode::offline)
+                << c.why;
             await(repository->logout());
         } else {
             EXPECT_THROW(await(repository->login(demoPassword, demoLocalDigits)), AppException) << c.why;
@@ -373,10 +375,11 @@ TEST_F(AuthRepositoryTest, AnotherAccountIsRefusedWhileSalesAreUnsyncedAndClears
 
 TEST_F(AuthRepositoryTest, CountsEveryEntryTheServerHasNotAccepted) {
     const std::pair<const char*, SyncStatus> entries[] = {
-        {"a", SyncStatus::pending}, {"b", SyncStatus::syncing},  {"c", SyncStatus::failed},
+        {"a", SyncStatus::pending},  {"b", SyncStatus::syncing}, {"c", SyncStatus::failed},
         {"d", SyncStatus::conflict}, {"e", SyncStatus::blocked}, {"f", SyncStatus::synced},
     };
-    for (const auto& [id, status] : entries) queueEntry(QString(id), status);
+    for (const auto& [id, status] : entries)
+        queueEntry(QString(id), status);
     EXPECT_EQ(await(repository->unsyncedOperationCount()), 5);
 }
 
@@ -391,7 +394,8 @@ TEST_F(AuthRepositoryTest, TheContextCheckDecidesWhetherTheStoredTokenIsKept) {
     dropped.drop = true;
     const Case cases[] = {
         {TestBackoffice::ok(envelopeData()), true, true, "accepted"},
-        {TestBackoffice::fail(401, "unauthenticated", "x"), false, false, "rejected: the session is discarded"},
+        {TestBackoffice::fail(401, "unauthenticated", "x"), false, false,
+         "rejected: the session is discarded"},
         {dropped, true, true, "cannot be checked now: kept"},
         {TestBackoffice::fail(503, "down", "x"), true, true, "server outage: kept"},
         {TestBackoffice::fail(403, "forbidden", "x"), std::nullopt, true, "any other refusal is raised"},

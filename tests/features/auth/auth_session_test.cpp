@@ -16,11 +16,13 @@ TEST_F(AuthSessionTest, IsEvaluatedOnFirstReadAndAgainWhenInvalidated) {
     EXPECT_EQ(session->state().value(), false) << "nothing stored: signed out";
 
     // A stored session with its register context, accepted by the server.
-    await(container.read(appStorageProvider)->setSecureString(QStringLiteral("auth_token"), backoffice->issueToken()));
+    await(container.read(appStorageProvider)
+              ->setSecureString(QStringLiteral("auth_token"), backoffice->issueToken()));
     Json context = Json::object();
     context["store"] = Json::object();
     context["store"]["id"] = 1;
-    await(container.read(offlineStoreProvider)->put(QStringLiteral("bootstrap"), QStringLiteral("active"), context));
+    await(container.read(offlineStoreProvider)
+              ->put(QStringLiteral("bootstrap"), QStringLiteral("active"), context));
     BackofficeJson ok = BackofficeJson::object();
     ok["ok"] = true;
     backoffice->script("GET", QStringLiteral("/api/pos/context"), TestBackoffice::ok(ok));

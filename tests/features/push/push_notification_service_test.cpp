@@ -16,7 +16,8 @@ public:
     QCoro::Task<std::optional<QString>> currentToken() override { co_return token; }
     void listenForTokenChanges(TokenListener listener) override { listeners.push_back(std::move(listener)); }
     void changeToken(const QString& next) {
-        for (const auto& listener : listeners) listener(next);
+        for (const auto& listener : listeners)
+            listener(next);
     }
 
     bool denied = false;
@@ -60,7 +61,8 @@ TEST_F(PushNotificationServiceTest, RegistersWithOneStableDeviceIdentifier) {
     await(service().initialize());
     const auto deviceId = await(storage->getString(QStringLiteral("pos_push_device_id")));
     ASSERT_TRUE(deviceId);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^pos-1765700000123456-[0-9]{1,10}$")).match(*deviceId).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^pos-1765700000123456-[0-9]{1,10}$")).match(*deviceId).hasMatch())
         << deviceId->toStdString();
 
     // A later sign-in (a new service) and a token change send the same identifier.
@@ -100,8 +102,9 @@ TEST_F(PushNotificationServiceTest, EmptyTokensAndDeniedPermissionRegisterNothin
 }
 
 TEST_F(PushNotificationServiceTest, AServerRefusalIsLoggedAndNotRaised) {
-    backoffice->script("POST", QStringLiteral("/api/auth/refresh-device-token"),
-                       TestBackoffice::fail(422, QStringLiteral("invalid"), QStringLiteral("Device rejected")));
+    backoffice->script(
+        "POST", QStringLiteral("/api/auth/refresh-device-token"),
+        TestBackoffice::fail(422, QStringLiteral("invalid"), QStringLiteral("Device rejected")));
     messaging->token = QStringLiteral("token-1");
     EXPECT_NO_THROW(await(service().initialize()));
     EXPECT_EQ(logLines.filter(QStringLiteral("Failed to register POS push token: Device rejected")).size(), 1)
@@ -110,7 +113,8 @@ TEST_F(PushNotificationServiceTest, AServerRefusalIsLoggedAndNotRaised) {
 }
 
 TEST_F(PushNotificationServiceTest, WithoutAPushServiceNothingIsRegisteredAndNothingFails) {
-    PushNotificationService unavailable(api, storage, std::make_shared<UnavailablePushMessagingClient>(), clock);
+    PushNotificationService unavailable(api, storage, std::make_shared<UnavailablePushMessagingClient>(),
+                                        clock);
     EXPECT_NO_THROW(await(unavailable.initialize()));
     EXPECT_TRUE(backoffice->requests().isEmpty());
 }

@@ -43,9 +43,8 @@ void AuthSession::invalidate() {
         if (self) self->finish(generation, std::move(value));
     };
     std::shared_ptr<AuthRepository> repository = _repository;
-    runDetached(QStringLiteral("auth.session.evaluate"), [self, repository, finish]() {
-        return evaluate(self, repository, finish);
-    });
+    runDetached(QStringLiteral("auth.session.evaluate"),
+                [self, repository, finish]() { return evaluate(self, repository, finish); });
 }
 
 void AuthSession::finish(int generation, AsyncValue<bool> value) {

@@ -131,7 +131,8 @@ QCoro::Task<AuthLoginMode> AuthRepository::loginOnline(QString password, QString
 
     co_await clearLocalDataForAccount(phone, userId);
     co_await _c.storage->setSecureString(tokenEntry, token);
-    logEvent("auth.login.token_persisted", Field("token_id", ApiClient::tokenId(QStringLiteral("Bearer ") + token)));
+    logEvent("auth.login.token_persisted",
+             Field("token_id", ApiClient::tokenId(QStringLiteral("Bearer ") + token)));
     co_await _c.storage->setSecureString(phoneEntry, phone);
     co_await _c.storage->deleteSecureString(retiredPhoneEntry);
     co_await _c.store->setMetadata(phoneEntry, Json(phone));
@@ -262,7 +263,8 @@ QCoro::Task<bool> AuthRepository::restoreSession() {
     const std::optional<QString> memory = client().authToken();
     const bool hasStored = stored && !stored->isEmpty();
     const bool freshOnlineSession = hasStored && memory && *stored == *memory;
-    logEvent("auth.session.restore", Field("secure", flag(hasStored)), Field("memory", flag(memory.has_value())));
+    logEvent("auth.session.restore", Field("secure", flag(hasStored)),
+             Field("memory", flag(memory.has_value())));
     if (!hasStored) co_return false;
     client().setAuthToken(*stored);
 
@@ -271,7 +273,8 @@ QCoro::Task<bool> AuthRepository::restoreSession() {
     try {
         storeId = co_await _c.registerContext->loadLocalStoreId();
         contextReady = storeId.has_value();
-        if (!contextReady) logEvent("auth.session.restore", Field("local_bootstrap", QStringLiteral("missing")));
+        if (!contextReady)
+            logEvent("auth.session.restore", Field("local_bootstrap", QStringLiteral("missing")));
     } catch (const std::exception& error) {
         logEvent("auth.session.restore", Field("local_bootstrap", QStringLiteral("invalid")),
                  Field("error", errorDisplayText(error)));
@@ -293,7 +296,8 @@ QCoro::Task<bool> AuthRepository::restoreSession() {
     try {
         co_await restoreActivePhone();
     } catch (const std::exception& error) {
-        logEvent("auth.session.restore", Field("phone", QStringLiteral("failed")), Field("error", errorDisplayText(error)));
+        logEvent("auth.session.restore", Field("phone", QStringLiteral("failed")),
+                 Field("error", errorDisplayText(error)));
     }
     client().setStoreId(*storeId);
     co_await startPushRegistration();
@@ -308,7 +312,8 @@ QCoro::Task<bool> AuthRepository::validateFreshOnlineSession() {
     } catch (const AppException& error) {
         logEvent("auth.session.restore", Field("fresh_online_session", QStringLiteral("failed")),
                  Field("type", appExceptionTypeName(error.type())),
-                 Field("status", error.statusCode() ? QString::number(*error.statusCode()) : QStringLiteral("null")));
+                 Field("status",
+                       error.statusCode() ? QString::number(*error.statusCode()) : QStringLiteral("null")));
     } catch (const std::exception& error) {
         logEvent("auth.session.restore", Field("fresh_online_session", QStringLiteral("failed")),
                  Field("error", errorDisplayText(error)));
@@ -332,7 +337,8 @@ QCoro::Task<bool> AuthRepository::ensureAuthenticatedApiSession() {
     const std::optional<QString> stored = co_await _c.storage->getSecureString(tokenEntry);
     const std::optional<QString> memory = client().authToken();
     const bool hasStored = stored && !stored->trimmed().isEmpty();
-    logEvent("auth.session.ensure", Field("secure", flag(hasStored)), Field("memory", flag(memory.has_value())));
+    logEvent("auth.session.ensure", Field("secure", flag(hasStored)),
+             Field("memory", flag(memory.has_value())));
     QString token;
     if (hasStored) {
         token = stored->trimmed();

@@ -21,7 +21,8 @@ std::optional<Json> parseMap(const QString& text) {
     Json parsed = Json::parse(text.toStdString(), nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
     Json map = Json::object();
-    for (const auto& [key, value] : parsed.items()) map[key] = value.is_object() ? value : Json::object();
+    for (const auto& [key, value] : parsed.items())
+        map[key] = value.is_object() ? value : Json::object();
     return map;
 }
 
@@ -66,7 +67,8 @@ QCoro::Task<Json> OfflineCredentialStore::read() {
     Json map = *parsed;
     if (fromRetired) {
         co_await write(map);
-        for (const QString& retired : retiredKeys) co_await _storage->deleteSecureString(retired);
+        for (const QString& retired : retiredKeys)
+            co_await _storage->deleteSecureString(retired);
         AppLogger::event(QStringLiteral("auth.credentials.migrated_entry"));
     }
     co_return map;

@@ -53,7 +53,8 @@ QCoro::Task<> PushNotificationService::initialize() {
     auto self = std::make_shared<PushNotificationService>(_client, _storage, _messaging, _clock);
     _messaging->listenForTokenChanges([self](const QString& changed) {
         if (changed.isEmpty()) return;
-        runDetached(QStringLiteral("push.register"), [self, changed]() { return self->registerToken(changed); });
+        runDetached(QStringLiteral("push.register"),
+                    [self, changed]() { return self->registerToken(changed); });
     });
 }
 
@@ -71,9 +72,8 @@ QCoro::Task<QString> PushNotificationService::pushDeviceId() {
     const QString key = QString::fromLatin1(deviceIdKey);
     const std::optional<QString> stored = co_await _storage->getString(key);
     if (stored && !stored->isEmpty()) co_return *stored;
-    const QString made = QStringLiteral("pos-%1-%2")
-                             .arg(_clock->now().micros())
-                             .arg(QRandomGenerator::system()->generate());
+    const QString made =
+        QStringLiteral("pos-%1-%2").arg(_clock->now().micros()).arg(QRandomGenerator::system()->generate());
     co_await _storage->setString(key, made);
     co_return made;
 }
