@@ -7,12 +7,35 @@
 #include "core/localization/ui_language.h"
 #include "core/update/app_update_service.h"
 #include "core/update/patch_update_service.h"
+#include "core/utils/detached_task.h"
+#include "features/auth/application/auth_session.h"
+#include "features/auth/data/auth_repository.h"
 #include "features/update/presentation/app_update_gate.h"
 #include "shared/services/printing/print_queue_worker.h"
 
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tpos {
+
+namespace {
+
+// Signs out only when the rejected token is still the one in use: a late 401 for a token that was
+// replaced or cleared meanwhile must not end the new session. Sign-out clears the token first, so
+// further 401s for the same token find no match.
+QCoro::Task<> signOutAfterUnauthorized(QPointer<TarveloPosApp> root, ProviderContainer* container,
+                                       QString authorization) {
+    const std::shared_ptr<ApiClient> client = container->read(apiClientProvider);
+    if (client->authorizationHeader() != authorization) co_return;
+    const std::shared_ptr<AuthRepository> repository = container->read(authRepositoryProvider);
+    auto signingOut = repository->logout();
+    co_await std::move(signingOut);
+    container->read(authSessionProvider)->invalidate();
+    if (root && root->router()) root->router()->go(QStringLiteral("/login"));
+}
+
+} // namespace
 
 QString TarveloPosApp::title() {
     return QStringLiteral("تارفيلو POS");
@@ -21,6 +44,7 @@ QString TarveloPosApp::title() {
 TarveloPosApp::TarveloPosApp(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), _container(container) {
     setObjectName(QStringLiteral("TarveloPosApp"));
+    installUnauthorizedHandler();
     const std::shared_ptr<LocaleNotifier> locale = container.read(localeStateProvider);
     _languageCode = locale->languageCode();
     applyLanguage();
@@ -37,6 +61,25 @@ TarveloPosApp::TarveloPosApp(ProviderContainer& container, QWidget* parent)
     _router->go(QStringLiteral("/"));
     // Automatic printing runs from the first frame for as long as the program runs.
     container.read(autoPrintQueueProvider);
+}
+
+void TarveloPosApp::installUnauthorizedHandler() {
+    QPointer<TarveloPosApp> self(this);
+    ApiClient::setUnauthorizedHandler([self](const QString& authorization) {
+        if (!self) return; // a root view that is gone signs nothing out
+        // Later, on its own: the failed request's caller gets its error first.
+        QTimer::singleShot(0, self.data(), [self, authorization] {
+            if (self) self->signOutIfCurrent(authorization);
+        });
+    });
+}
+
+void TarveloPosApp::signOutIfCurrent(const QString& authorization) {
+    QPointer<TarveloPosApp> self(this);
+    ProviderContainer* container = &_container;
+    runDetached(QStringLiteral("auth.unauthorized_sign_out"), [self, container, authorization]() {
+        return signOutAfterUnauthorized(self, container, authorization);
+    });
 }
 
 void TarveloPosApp::setLanguageCode(const QString& languageCode) {

@@ -26,6 +26,10 @@ public:
     const QString& languageCode() const { return _languageCode; }
 
 private:
+    // A 401 answered for the token in use now signs the store account out once and shows "/login".
+    void installUnauthorizedHandler();
+    void signOutIfCurrent(const QString& authorization);
+
     // Applies a language; the page on screen is built again in it.
     void setLanguageCode(const QString& languageCode);
     void applyLanguage();

@@ -3,6 +3,7 @@
 #include "core/api/api_path.h"
 #include "core/api/api_response_reader.h"
 #include "core/errors/app_logger.h"
+#include "core/storage/app_storage.h"
 #include "core/utils/uuid.h"
 
 #include <QDateTime>
@@ -21,8 +22,16 @@
 
 namespace tpos {
 
-const Provider<ApiClient> apiClientProvider{"apiClient",
-                                            [](ProviderContainer&) { return std::make_shared<ApiClient>(); }};
+// The token stored by sign-in goes with every request, so a token restored or replaced by another
+// part of the program is used at once.
+const Provider<ApiClient> apiClientProvider{
+    "apiClient", [](ProviderContainer& container) {
+        auto client = std::make_shared<ApiClient>();
+        std::shared_ptr<AppStorage> storage = container.read(appStorageProvider);
+        client->setTokenReader(
+            [storage]() { return storage->getSecureString(QStringLiteral("auth_token")); });
+        return client;
+    }};
 
 namespace {
 

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/api/api_client.h"
+#include "core/offline/offline_store.h"
+#include "core/storage/app_storage.h"
+#include "core/utils/clock.h"
+#include "features/auth/data/auth_register_context.h"
+#include "features/auth/data/offline_credential_store.h"
+#include "features/push/data/push_messaging_client.h"
+
+#include <memory>
+
+namespace tpos {
+
+enum class AuthLoginMode {
+    online,  // the server accepted the credentials
+    offline, // the server was unreachable and the stored credentials matched
+};
+
+// Signs the store account in and out, keeps its bearer token in the secure store, restores the
+// session at start-up, and lets the account sign in without the server for 24 hours after its last
+// online sign-in. Passwords and tokens never reach the log.
+class AuthRepository {
+public:
+    struct Collaborators {
+        std::shared_ptr<ApiClient> client;
+        std::shared_ptr<AppStorage> storage;
+        std::shared_ptr<OfflineStore> store;
+        std::shared_ptr<AuthRegisterContext> registerContext;
+        std::shared_ptr<PushMessagingClient> pushMessaging;
+        std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>();
+    };
+    explicit AuthRepository(Collaborators collaborators);
+
+    // "+965" and eight digits, white space removed; anything else raises a validation error.
+    static QString normalizePhone(const QString& phone);
+
+    QCoro::Task<AuthLoginMode> login(QString password, QString phone);
+    // True when a usable session exists.
+    QCoro::Task<bool> restoreSession();
+    // True when the stored token is accepted, or cannot be checked because the server is unreachable.
+    QCoro::Task<bool> ensureAuthenticatedApiSession();
+    QCoro::Task<> markOfflineLoginReady(QString phone);
+    QCoro::Task<> logout();
+    // Queue entries the server has not accepted yet.
+    QCoro::Task<int> unsyncedOperationCount();
+
+    static constexpr const char* tokenKey = "auth_token";
+
+private:
+    QCoro::Task<AuthLoginMode> loginOnline(QString password, QString phone);
+    QCoro::Task<QString> deviceUuid();
+    QCoro::Task<> clearLocalDataForAccount(QString phone, QString userId);
+    QCoro::Task<> saveCredential(QString phone, QString password, QString token);
+    QCoro::Task<bool> restoreLocalLogin(QString password, QString phone);
+    QCoro::Task<bool> verifyStoredCredential(Json record, QString credential);
+    QCoro::Task<> persistSession(QString token, QString phone);
+    QCoro::Task<bool> validateFreshOnlineSession();
+    QCoro::Task<> restoreActivePhone();
+    QCoro::Task<> discardOrphanedSession();
+    QCoro::Task<> clearStoredSession(bool ignoreFailures);
+    QCoro::Task<> startPushRegistration();
+
+    ApiClient& client() { return *_c.client; }
+
+    Collaborators _c;
+    OfflineCredentialStore _credentials;
+};
+
+extern const Provider<AuthRepository> authRepositoryProvider;
+
+} // namespace tpos

@@ -1,0 +1,95 @@
+#include "app/router/router_view.h"
+#include "app/tarvelo_pos_app.h"
+#include "core/errors/app_logger.h"
+#include "core/storage/app_storage.h"
+#include "core/update/app_update_service.h"
+#include "core/update/patch_update_service.h"
+#include "support/async_test.h"
+#include "support/backoffice_fixture.h"
+
+#include <QMainWindow>
+
+using namespace tpos;
+
+// The root view over a real back-office: a 401 for the token in use signs the store account out.
+class RootUnauthorizedTest : public BackofficeFixture {
+protected:
+    void SetUp() override {
+        BackofficeFixture::SetUp();
+        api = std::shared_ptr<ApiClient>(std::move(client));
+        container.overrideWith(apiClientProvider, api);
+        container.overrideWith(appUpdateServiceProvider, std::make_shared<AppUpdateService>(
+                                                             AppUpdateService::defaultCollaborators("")));
+        container.overrideWith(patchUpdateServiceProvider, std::make_shared<PatchUpdateService>(
+                                                               std::make_shared<UnavailablePatchUpdater>()));
+        root = new TarveloPosApp(container, &window);
+        window.setCentralWidget(root);
+        root->router()->setTransitionsEnabled(false);
+        AppLogger::setSink([this](const QString& line) { logLines << line; });
+    }
+    void TearDown() override {
+        AppLogger::setSink(nullptr);
+        ApiClient::setUnauthorizedHandler(nullptr);
+    }
+
+    QString signInWith(const QString& token) {
+        await(container.read(appStorageProvider)->setSecureString(QStringLiteral("auth_token"), token));
+        api->setAuthToken(token);
+        return token;
+    }
+    std::optional<QString> storedToken() {
+        return await(container.read(appStorageProvider)->getSecureString(QStringLiteral("auth_token")));
+    }
+    int signOuts() const { return logLines.filter(QStringLiteral("auth.session.logout")).size(); }
+
+    std::shared_ptr<ApiClient> api;
+    ProviderContainer container;
+    QMainWindow window;
+    TarveloPosApp* root = nullptr;
+    QStringList logLines;
+};
+
+TEST_F(RootUnauthorizedTest, A401ForTheCurrentTokenSignsOutOnceAndShowsLogin) {
+    signInWith(backoffice->issueToken());
+    backoffice->revokeTokens();
+    // Two requests rejected for the same token: one sign-out.
+    auto first = api->send("GET", QStringLiteral("/api/pos/context"));
+    auto second = api->send("GET", QStringLiteral("/api/pos/context"));
+    EXPECT_EQ(await(std::move(first)).status, 401);
+    EXPECT_EQ(await(std::move(second)).status, 401);
+    ASSERT_TRUE(waitUntil([&] { return root->router()->location() == QStringLiteral("/login"); }));
+    QTest::qWait(50);
+    EXPECT_EQ(signOuts(), 1);
+    EXPECT_FALSE(storedToken());
+    EXPECT_FALSE(api->authorizationHeader());
+}
+
+TEST_F(RootUnauthorizedTest, A401ForAnOlderTokenIsIgnored) {
+    const QString older = signInWith(backoffice->issueToken());
+    BackofficeReply late = TestBackoffice::fail(401, QStringLiteral("unauthenticated"), QStringLiteral("x"));
+    late.delayMs = 300;
+    backoffice->script("GET", QStringLiteral("/api/pos/context"), late);
+    auto request = api->send("GET", QStringLiteral("/api/pos/context"));
+    // The account signs in again while the old request is still under way.
+    const QString newer = signInWith(backoffice->issueToken());
+    EXPECT_EQ(await(std::move(request)).status, 401);
+    EXPECT_EQ(backoffice->lastRequest().header("Authorization"), "Bearer " + older.toUtf8());
+    QTest::qWait(100);
+    EXPECT_EQ(signOuts(), 0);
+    EXPECT_EQ(storedToken(), newer);
+    EXPECT_NE(root->router()->location(), QStringLiteral("/login"));
+}
+
+TEST(ApiClientProviderTokenReader, SendsTheStoredAccountToken) {
+    TestBackoffice backoffice;
+    ASSERT_NE(backoffice.listen(0), 0);
+    qputenv("TARVELO_POS_API_BASE_URL", backoffice.baseUrl().toUtf8());
+    ProviderContainer container;
+    const std::shared_ptr<ApiClient> api = container.read(apiClientProvider);
+    qunsetenv("TARVELO_POS_API_BASE_URL");
+    const QString token = backoffice.issueToken();
+    await(container.read(appStorageProvider)->setSecureString(QStringLiteral("auth_token"), token));
+    const ApiHttpResponse response = await(api->send("GET", QStringLiteral("/api/pos/context")));
+    EXPECT_EQ(backoffice.lastRequest().header("Authorization"), "Bearer " + token.toUtf8());
+    EXPECT_NE(response.status, 401);
+}

@@ -1,0 +1,482 @@
+#include "core/errors/app_exception.h"
+#include "core/errors/app_logger.h"
+#include "core/offline/memory_offline_store.h"
+#include "core/offline/offline_queue_entry.h"
+#include "features/auth/data/auth_repository.h"
+#include "support/async_test.h"
+#include "support/backoffice_fixture.h"
+
+#include <QCryptographicHash>
+
+using namespace tpos;
+
+namespace {
+
+// Push is not available in these tests; its own tests cover registration.
+class NoPush final : public PushMessagingClient {
+public:
+    QCoro::Task<> ensureInitialized() override {
+        ++initializations;
+        throw std::runtime_error("no push here");
+        co_return;
+    }
+    QCoro::Task<bool> requestPermissionDenied() override { co_return true; }
+    QCoro::Task<std::optional<QString>> currentToken() override { co_return std::nullopt; }
+    void listenForTokenChanges(TokenListener) override {}
+    int initializations = 0;
+};
+
+const QString demoPhone = QString::fromLatin1(TestBackoffice::demoPhone);
+const QString demoPassword = QString::fromLatin1(TestBackoffice::demoPassword);
+const QString demoLocalDigits = QStringLiteral("5000 1234");
+
+Json storedContext(const Json& storeId) {
+    Json store = Json::object();
+    store["id"] = storeId;
+    Json record = Json::object();
+    record["store"] = store;
+    return record;
+}
+
+BackofficeJson envelopeData() {
+    BackofficeJson data = BackofficeJson::object();
+    data["ok"] = true;
+    return data;
+}
+
+} // namespace
+
+class AuthRepositoryTest : public BackofficeFixture {
+protected:
+    void SetUp() override {
+        BackofficeFixture::SetUp();
+        backoffice->seedDemoStore();
+        shared = std::shared_ptr<ApiClient>(std::move(client));
+        storage = std::make_shared<AppStorage>(std::make_shared<MemorySecureStore>(),
+                                               std::make_shared<MemoryPreferencesStore>());
+        // As apiClientProvider wires it: the stored token goes with every request.
+        std::shared_ptr<AppStorage> tokens = storage;
+        shared->setTokenReader([tokens]() { return tokens->getSecureString(QStringLiteral("auth_token")); });
+        store = std::make_shared<MemoryOfflineStore>();
+        push = std::make_shared<NoPush>();
+        clock = std::make_shared<ManualClock>(*UtcTime::parse(QStringLiteral("2026-12-14T08:00:00Z")));
+        repository = makeRepository(shared);
+        AppLogger::setSink([this](const QString& line) { logLines << line; });
+    }
+    void TearDown() override { AppLogger::setSink(nullptr); }
+
+    std::shared_ptr<AuthRepository> makeRepository(std::shared_ptr<ApiClient> api) {
+        AuthRepository::Collaborators c;
+        c.client = std::move(api);
+        c.storage = storage;
+        c.store = store;
+        c.registerContext = std::make_shared<StoredRegisterContext>(store);
+        c.pushMessaging = push;
+        c.clock = clock;
+        return std::make_shared<AuthRepository>(c);
+    }
+
+    std::optional<QString> secure(const char* key) { return await(storage->getSecureString(QString(key))); }
+    Json credentials() {
+        const auto text = secure("offline_employee_credentials");
+        return text ? Json::parse(text->toStdString()) : Json();
+    }
+    Json demoRecord() {
+        const Json map = credentials();
+        const std::string key = toStdString(OfflineCredentialStore::phoneKey(demoPhone));
+        return map.is_object() && map.contains(key) ? map[key] : Json();
+    }
+    // The server cannot be reached for sign-in: the connection is dropped.
+    void dropSignIns() {
+        BackofficeReply dropped;
+        dropped.drop = true;
+        backoffice->script("POST", QStringLiteral("/api/auth/login"), dropped, -1);
+    }
+    void queueEntry(const QString& id, SyncStatus status) {
+        OfflineQueueEntry entry;
+        entry.id = id;
+        entry.idempotencyKey = id;
+        entry.operation = QStringLiteral("create");
+        entry.entityType = QStringLiteral("pos_invoice");
+        entry.entityUuid = id;
+        entry.status = status;
+        await(store->put(QStringLiteral("sync_queue"), id, entry.toJson()));
+    }
+
+    std::shared_ptr<ApiClient> shared;
+    std::shared_ptr<AppStorage> storage;
+    std::shared_ptr<MemoryOfflineStore> store;
+    std::shared_ptr<NoPush> push;
+    std::shared_ptr<ManualClock> clock;
+    std::shared_ptr<AuthRepository> repository;
+    QStringList logLines;
+};
+
+TEST(AuthPhone, NormalisesKuwaitiNumbersAndRejectsTheRest) {
+    struct Case {
+        const char* typed;
+        const char* normalized; // nullptr: refused
+        const char* why;
+    };
+    const Case cases[] = {
+        {"12 34 56 78", "+96512345678", "local digits get the country code"},
+        {"+965 1234 5678", "+96512345678", "white space anywhere is dropped"},
+        {"\t+96512345678\n", "+96512345678", "tabs and new lines are white space too"},
+        {"96512345678", nullptr, "without '+' the code is taken as part of the number"},
+        {"1234567", nullptr, "seven digits"},
+        {"+965123456789", nullptr, "nine digits"},
+        {"+96512345a78", nullptr, "a letter"},
+        {"١٢٣٤٥٦٧٨", nullptr, "only ASCII digits"},
+    };
+    for (const Case& c : cases) {
+        if (c.normalized) {
+            EXPECT_EQ(AuthRepository::normalizePhone(QString::fromUtf8(c.typed)), QString(c.normalized))
+                << c.why;
+        } else {
+            try {
+                AuthRepository::normalizePhone(QString::fromUtf8(c.typed));
+                ADD_FAILURE() << c.why;
+            } catch (const AppException& error) {
+                EXPECT_EQ(error.message(), QStringLiteral("أدخل رقمًا كويتيًا صحيحًا من 8 أرقام")) << c.why;
+            }
+        }
+    }
+}
+
+TEST_F(AuthRepositoryTest, OnlineSignInKeepsTheSessionAndASaltedOfflineRecord) {
+    EXPECT_EQ(await(repository->login(demoPassword, demoLocalDigits)), AuthLoginMode::online);
+
+    const BackofficeRequest signIn = backoffice->requestsTo(QStringLiteral("/api/auth/login")).value(0);
+    const Json body = Json::parse(signIn.body.toStdString());
+    EXPECT_EQ(body["phone_e164"], "+96550001234") << "the normalised phone is sent";
+    const auto deviceUuid = await(storage->getString(QStringLiteral("device_uuid")));
+    ASSERT_TRUE(deviceUuid && !deviceUuid->isEmpty()) << "made once and kept";
+
+    const auto token = secure("auth_token");
+    ASSERT_TRUE(token && backoffice->state().tokens.count(*token)) << "the server's token is stored";
+    EXPECT_EQ(shared->authToken(), token);
+    EXPECT_EQ(secure("active_employee_phone"), demoPhone);
+    EXPECT_EQ(await(store->getMetadata(QStringLiteral("active_employee_phone"))), Json(demoPhone));
+    EXPECT_EQ(await(storage->getString(QStringLiteral("last_pos_account_user_id"))),
+              toQString(backoffice->state().account["user"]["id"].dump()).remove('"'));
+
+    const Json record = demoRecord();
+    ASSERT_TRUE(record.is_object());
+    EXPECT_EQ(record["phone"], "+96550001234");
+    EXPECT_EQ(record["token"].get<QString>(), *token);
+    const QString hash = record["password_hash"].get<QString>();
+    EXPECT_TRUE(hash.startsWith(QLatin1String("$2a$10$"))) << "bcrypt 2a, cost 10";
+    EXPECT_EQ(hash.size(), 60);
+    EXPECT_EQ(record["hash_algorithm"], "bcrypt");
+    EXPECT_EQ(record["offline_ready"], false) << "not usable offline before the first preparation";
+    EXPECT_EQ(record["saved_at"], "2026-12-14T08:00:00.000Z");
+    EXPECT_FALSE(credentials().dump().find(demoPassword.toStdString()) != std::string::npos)
+        << "the password itself is never stored";
+
+    // Neither the password nor the token reaches the log.
+    for (const QString& line : logLines) {
+        EXPECT_FALSE(line.contains(demoPassword)) << line.toStdString();
+        EXPECT_FALSE(line.contains(token->section('|', 1))) << line.toStdString();
+    }
+    EXPECT_EQ(push->initializations, 1) << "push registration starts after an online sign-in";
+}
+
+TEST_F(AuthRepositoryTest, AMalformedPhoneFailsBeforeAnythingIsSentOrStored) {
+    EXPECT_THROW(await(repository->login(demoPassword, QStringLiteral("96550001234"))), AppException);
+    EXPECT_TRUE(backoffice->requests().isEmpty());
+    EXPECT_FALSE(await(storage->getString(QStringLiteral("device_uuid"))));
+}
+
+TEST_F(AuthRepositoryTest, ServerRefusalsReachTheCallerAndStoreNothing) {
+    try {
+        await(repository->login(QStringLiteral("wrong"), demoLocalDigits));
+        FAIL() << "wrong password accepted";
+    } catch (const AppException& error) {
+        EXPECT_EQ(error.statusCode(), 422);
+        EXPECT_EQ(error.code(), QStringLiteral("invalid_credentials"));
+    }
+    // A reply without a token.
+    backoffice->script("POST", QStringLiteral("/api/auth/login"), TestBackoffice::ok(envelopeData()));
+    try {
+        await(repository->login(demoPassword, demoLocalDigits));
+        FAIL() << "a reply without a token was accepted";
+    } catch (const AppException& error) {
+        EXPECT_EQ(error.type(), AppExceptionType::invalidResponse);
+        EXPECT_EQ(error.message(), QStringLiteral("لم يُرجع الخادم رمز دخول"));
+    }
+    EXPECT_FALSE(secure("auth_token"));
+    EXPECT_FALSE(secure("offline_employee_credentials"));
+}
+
+TEST_F(AuthRepositoryTest, OfflineSignInWorksForTwentyFourHoursAfterTheOnlineOne) {
+    await(repository->login(demoPassword, demoLocalDigits));
+    const auto onlineToken = secure("auth_token");
+    await(repository->markOfflineLoginReady(demoLocalDigits));
+    EXPECT_EQ(demoRecord()["offline_ready"], true);
+    EXPECT_EQ(demoRecord()["offline_ready_at"], "2026-12-14T08:00:00.000Z");
+    await(repository->logout());
+    await(store->put(QStringLiteral("bootstrap"), QStringLiteral("employee_") + demoPhone, storedContext(7)));
+    dropSignIns();
+
+    clock->advanceSeconds(24 * 60 * 60); // the window's last moment is still inside it
+    EXPECT_EQ(await(repository->login(demoPassword, demoLocalDigits)), AuthLoginMode::offline);
+    EXPECT_EQ(secure("auth_token"), onlineToken) << "the record's token is used";
+    EXPECT_EQ(shared->authToken(), onlineToken);
+    EXPECT_EQ(shared->defaultHeader("X-Store-Id"), QStringLiteral("7"))
+        << "the context kept for this account is brought back";
+    EXPECT_EQ(await(store->get(QStringLiteral("bootstrap"), QStringLiteral("active"))), storedContext(7));
+
+    await(repository->logout());
+    clock->set(clock->now().addMicros(1));
+    try {
+        await(repository->login(demoPassword, demoLocalDigits));
+        FAIL() << "a stale record signed in";
+    } catch (const AppException& error) {
+        EXPECT_EQ(error.type(), AppExceptionType::offline) << "the online attempt's failure";
+    }
+    EXPECT_TRUE(demoRecord().is_null()) << "the stale record is deleted";
+}
+
+TEST_F(AuthRepositoryTest, OfflineSignInIsRefusedWithoutAMatchingReadyRecord) {
+    await(repository->login(demoPassword, demoLocalDigits));
+    await(repository->logout());
+    dropSignIns();
+
+    // Never prepared: refused, and the record stays for when preparation succeeds.
+    EXPECT_THROW(await(repository->login(demoPassword, demoLocalDigits)), AppException);
+    EXPECT_FALSE(demoRecord().is_null());
+
+    await(repository->markOfflineLoginReady(demoLocalDigits));
+    EXPECT_THROW(await(repository->login(QStringLiteral("not-the-password"), demoLocalDigits)), AppException);
+    EXPECT_THROW(await(repository->login(demoPassword, QStringLiteral("50001235"))), AppException)
+        << "another phone has no record";
+    EXPECT_FALSE(secure("auth_token")) << "no refused attempt signs in";
+
+    // A future "saved_at" (a clock set back) is not fresh either.
+    clock->set(clock->now().addSeconds(-60));
+    EXPECT_THROW(await(repository->login(demoPassword, demoLocalDigits)), AppException);
+    EXPECT_TRUE(demoRecord().is_null());
+}
+
+TEST_F(AuthRepositoryTest, OnlyServerOutagesFallBackToTheOfflineRecord) {
+    await(repository->login(demoPassword, demoLocalDigits));
+    await(repository->markOfflineLoginReady(demoLocalDigits));
+    await(repository->logout());
+    struct Case {
+        int status;
+        bool offline;
+        const char* why;
+    };
+    const Case cases[] = {
+        {503, true, "an outage of the server"},
+        {500, true, "a failure of the server"},
+        {422, false, "a refusal is the server's answer, not an outage"},
+        {429, false, "so is rate limiting"},
+    };
+    for (const Case& c : cases) {
+        backoffice->clearScripts();
+        backoffice->script("POST", QStringLiteral("/api/auth/login"),
+                           TestBackoffice::fail(c.status, QStringLiteral("x"), QStringLiteral("x")));
+        if (c.offline) {
+            EXPECT_EQ(await(repository->login(demoPassword, demoLocalDigits)), AuthLoginMode::offline)
+                << c.why;
+            await(repository->logout());
+        } else {
+            EXPECT_THROW(await(repository->login(demoPassword, demoLocalDigits)), AppException) << c.why;
+            EXPECT_FALSE(secure("auth_token")) << c.why;
+        }
+    }
+}
+
+TEST_F(AuthRepositoryTest, ARetiredHashSignsInOnceAndIsReplacedByBcrypt) {
+    const QString token = backoffice->issueToken();
+    const QString credential = demoPhone + QStringLiteral("::") + demoPassword;
+    Json record = Json::object();
+    record["phone"] = demoPhone;
+    record["token"] = token;
+    record["hash"] = QString::fromLatin1(
+        QCryptographicHash::hash(credential.toUtf8(), QCryptographicHash::Sha256).toHex());
+    record["hash_version"] = 1;
+    record["saved_at"] = clock->now().addSeconds(-3600).toIsoString();
+    Json map = Json::object();
+    map[toStdString(OfflineCredentialStore::phoneKey(demoPhone))] = record;
+    // Kept under a retired entry name too: read from there and moved.
+    await(storage->setSecureString(QStringLiteral("offline_employee_credentials_v1"), toQString(map.dump())));
+    dropSignIns();
+
+    EXPECT_EQ(await(repository->login(demoPassword, demoLocalDigits)), AuthLoginMode::offline);
+    EXPECT_EQ(secure("auth_token"), token);
+    EXPECT_FALSE(secure("offline_employee_credentials_v1")) << "the retired entry is moved";
+    const Json migrated = demoRecord();
+    EXPECT_FALSE(migrated.contains("hash"));
+    EXPECT_FALSE(migrated.contains("hash_version"));
+    EXPECT_TRUE(migrated["password_hash"].get<QString>().startsWith(QLatin1String("$2a$10$")));
+    EXPECT_EQ(migrated["hash_algorithm"], "bcrypt");
+    EXPECT_EQ(migrated["offline_ready"], true);
+    EXPECT_EQ(migrated["migrated_at"], "2026-12-14T08:00:00.000Z");
+    EXPECT_EQ(migrated["saved_at"], record["saved_at"]) << "the window still counts from the online sign-in";
+
+    // The bcrypt record keeps working; a wrong password against it does not.
+    await(repository->logout());
+    EXPECT_EQ(await(repository->login(demoPassword, demoLocalDigits)), AuthLoginMode::offline);
+    await(repository->logout());
+    EXPECT_THROW(await(repository->login(QStringLiteral("nope"), demoLocalDigits)), AppException);
+}
+
+TEST_F(AuthRepositoryTest, ASecondPhoneReplacesEveryOfflineRecord) {
+    await(repository->login(demoPassword, demoLocalDigits));
+    backoffice->state().account["phone_e164"] = "+96550009999";
+    await(repository->login(demoPassword, QStringLiteral("50009999")));
+    const Json map = credentials();
+    ASSERT_EQ(map.size(), 1u);
+    EXPECT_TRUE(map.contains(toStdString(OfflineCredentialStore::phoneKey(QStringLiteral("+96550009999")))));
+}
+
+TEST_F(AuthRepositoryTest, SigningInAgainKeepsTheSameAccountsUnsyncedSales) {
+    await(repository->login(demoPassword, demoLocalDigits));
+    queueEntry(QStringLiteral("sale-1"), SyncStatus::pending);
+    await(store->put(QStringLiteral("bootstrap"), QStringLiteral("active"), storedContext(1)));
+    await(repository->logout()); // as after an expired token
+    await(repository->login(demoPassword, demoLocalDigits));
+    EXPECT_EQ(await(repository->unsyncedOperationCount()), 1) << "the same account's sale is still queued";
+    EXPECT_TRUE(await(store->get(QStringLiteral("bootstrap"), QStringLiteral("active"))));
+}
+
+TEST_F(AuthRepositoryTest, AnotherAccountIsRefusedWhileSalesAreUnsyncedAndClearsOnlyWhenAllAreSent) {
+    await(repository->login(demoPassword, demoLocalDigits));
+    const auto firstToken = secure("auth_token");
+    queueEntry(QStringLiteral("sale-1"), SyncStatus::pending);
+    queueEntry(QStringLiteral("sale-2"), SyncStatus::blocked);
+    queueEntry(QStringLiteral("sale-0"), SyncStatus::synced);
+    await(repository->logout());
+
+    BackofficeJson other = backoffice->state().account["user"];
+    other["id"] = 777;
+    backoffice->state().account["user"] = other;
+    try {
+        await(repository->login(demoPassword, demoLocalDigits));
+        FAIL() << "another account would have deleted two unsent sales";
+    } catch (const AppException& error) {
+        EXPECT_EQ(error.code(), QStringLiteral("unsynced_operations"));
+        EXPECT_EQ(error.details().value_or(Json())["unsynced_operations"], 2);
+        EXPECT_TRUE(error.message().contains(QLatin1String("2")));
+    }
+    EXPECT_EQ(await(repository->unsyncedOperationCount()), 2) << "nothing is lost";
+    EXPECT_FALSE(demoRecord().is_null()) << "nor the offline record";
+    EXPECT_FALSE(secure("auth_token"));
+
+    // Once everything is on the server the other account may sign in, and the old data goes.
+    queueEntry(QStringLiteral("sale-1"), SyncStatus::synced);
+    queueEntry(QStringLiteral("sale-2"), SyncStatus::synced);
+    EXPECT_EQ(await(repository->login(demoPassword, demoLocalDigits)), AuthLoginMode::online);
+    EXPECT_TRUE(await(store->getAll(QStringLiteral("sync_queue"))).empty());
+    EXPECT_NE(secure("auth_token"), firstToken);
+}
+
+TEST_F(AuthRepositoryTest, CountsEveryEntryTheServerHasNotAccepted) {
+    const std::pair<const char*, SyncStatus> entries[] = {
+        {"a", SyncStatus::pending},  {"b", SyncStatus::syncing}, {"c", SyncStatus::failed},
+        {"d", SyncStatus::conflict}, {"e", SyncStatus::blocked}, {"f", SyncStatus::synced},
+    };
+    for (const auto& [id, status] : entries)
+        queueEntry(QString(id), status);
+    EXPECT_EQ(await(repository->unsyncedOperationCount()), 5);
+}
+
+TEST_F(AuthRepositoryTest, TheContextCheckDecidesWhetherTheStoredTokenIsKept) {
+    struct Case {
+        BackofficeReply reply;
+        std::optional<bool> result; // none: raised
+        bool tokenKept;
+        const char* why;
+    };
+    BackofficeReply dropped;
+    dropped.drop = true;
+    const Case cases[] = {
+        {TestBackoffice::ok(envelopeData()), true, true, "accepted"},
+        {TestBackoffice::fail(401, "unauthenticated", "x"), false, false,
+         "rejected: the session is discarded"},
+        {dropped, true, true, "cannot be checked now: kept"},
+        {TestBackoffice::fail(503, "down", "x"), true, true, "server outage: kept"},
+        {TestBackoffice::fail(403, "forbidden", "x"), std::nullopt, true, "any other refusal is raised"},
+    };
+    for (const Case& c : cases) {
+        const QString token = backoffice->issueToken();
+        await(storage->setSecureString(QStringLiteral("auth_token"), token));
+        await(storage->setSecureString(QStringLiteral("active_employee_phone"), demoPhone));
+        backoffice->clearScripts();
+        // Every request: the network stack repeats a GET once when its connection is dropped.
+        backoffice->script("GET", QStringLiteral("/api/pos/context"), c.reply, -1);
+        if (c.result) {
+            EXPECT_EQ(await(repository->ensureAuthenticatedApiSession()), *c.result) << c.why;
+        } else {
+            EXPECT_THROW(await(repository->ensureAuthenticatedApiSession()), AppException) << c.why;
+        }
+        EXPECT_EQ(secure("auth_token").has_value(), c.tokenKept) << c.why;
+        EXPECT_EQ(shared->authToken().has_value(), c.tokenKept) << c.why;
+        EXPECT_EQ(secure("active_employee_phone").has_value(), c.tokenKept) << c.why;
+    }
+}
+
+TEST_F(AuthRepositoryTest, TheTokenInMemoryIsWrittenBackWhenTheStoredOneIsMissing) {
+    EXPECT_FALSE(await(repository->ensureAuthenticatedApiSession())) << "no token anywhere";
+    const QString token = backoffice->issueToken();
+    shared->setAuthToken(QStringLiteral("  ") + token);
+    backoffice->script("GET", QStringLiteral("/api/pos/context"), TestBackoffice::ok(envelopeData()));
+    EXPECT_TRUE(await(repository->ensureAuthenticatedApiSession()));
+    EXPECT_EQ(secure("auth_token"), token);
+}
+
+TEST_F(AuthRepositoryTest, RestoringASessionNeedsAStoredRegisterContext) {
+    // A token from an earlier run without any register context: discarded.
+    await(storage->setSecureString(QStringLiteral("auth_token"), backoffice->issueToken()));
+    EXPECT_FALSE(await(repository->restoreSession()));
+    EXPECT_FALSE(secure("auth_token"));
+    EXPECT_FALSE(shared->authToken());
+
+    // Signed in a moment ago in this process, before any register was chosen: kept when the
+    // server accepts the context check.
+    await(repository->login(demoPassword, demoLocalDigits));
+    backoffice->script("GET", QStringLiteral("/api/pos/context"), TestBackoffice::ok(envelopeData()));
+    EXPECT_TRUE(await(repository->restoreSession()));
+    EXPECT_TRUE(secure("auth_token"));
+    // ... and discarded when it does not.
+    backoffice->script("GET", QStringLiteral("/api/pos/context"),
+                       TestBackoffice::fail(422, "pos_context_incomplete", "x"));
+    EXPECT_FALSE(await(repository->restoreSession()));
+    EXPECT_FALSE(secure("auth_token"));
+    EXPECT_FALSE(demoRecord().is_null()) << "discarding a session keeps the offline records";
+}
+
+TEST_F(AuthRepositoryTest, RestoringASessionWithItsContextSetsTheStoreAndThePhone) {
+    await(repository->login(demoPassword, demoLocalDigits));
+    await(store->put(QStringLiteral("bootstrap"), QStringLiteral("active"), storedContext("s-9")));
+    // A later run: nothing in memory, the phone still under its retired name.
+    auto restarted = makeRepository(std::shared_ptr<ApiClient>(makeClient(backoffice->baseUrl())));
+    await(storage->deleteSecureString(QStringLiteral("active_employee_phone")));
+    await(storage->setSecureString(QStringLiteral("active_employee_phone_v1"), demoPhone));
+    await(store->setMetadata(QStringLiteral("active_employee_phone"), Json()));
+    backoffice->script("GET", QStringLiteral("/api/pos/context"), TestBackoffice::ok(envelopeData()));
+
+    const int pushBefore = push->initializations;
+    EXPECT_TRUE(await(restarted->restoreSession()));
+    EXPECT_EQ(secure("active_employee_phone"), demoPhone);
+    EXPECT_FALSE(secure("active_employee_phone_v1"));
+    EXPECT_EQ(await(store->getMetadata(QStringLiteral("active_employee_phone"))), Json(demoPhone));
+    EXPECT_EQ(push->initializations, pushBefore + 1);
+    EXPECT_EQ(backoffice->lastRequest().header("Authorization"), "Bearer " + secure("auth_token")->toUtf8());
+}
+
+TEST_F(AuthRepositoryTest, SignOutEndsTheSessionButKeepsOfflineRecordsAndLocalData) {
+    await(repository->login(demoPassword, demoLocalDigits));
+    shared->setStoreId(5);
+    queueEntry(QStringLiteral("sale-1"), SyncStatus::pending);
+    await(repository->logout());
+    EXPECT_FALSE(secure("auth_token"));
+    EXPECT_FALSE(secure("active_employee_phone"));
+    EXPECT_FALSE(shared->authorizationHeader());
+    EXPECT_FALSE(shared->defaultHeader("X-Store-Id"));
+    EXPECT_EQ(await(store->getMetadata(QStringLiteral("active_employee_phone"))), Json());
+    EXPECT_FALSE(demoRecord().is_null());
+    EXPECT_EQ(await(repository->unsyncedOperationCount()), 1);
+}

@@ -1,0 +1,34 @@
+#include "core/offline/offline_store.h"
+#include "core/storage/app_storage.h"
+#include "features/auth/application/auth_session.h"
+#include "support/async_test.h"
+#include "support/backoffice_fixture.h"
+
+using namespace tpos;
+
+class AuthSessionTest : public BackofficeFixture {};
+
+TEST_F(AuthSessionTest, IsEvaluatedOnFirstReadAndAgainWhenInvalidated) {
+    ProviderContainer container;
+    container.overrideWith(apiClientProvider, std::shared_ptr<ApiClient>(std::move(client)));
+    const std::shared_ptr<AuthSession> session = container.read(authSessionProvider);
+    ASSERT_TRUE(waitUntil([&] { return !session->state().isLoading(); }));
+    EXPECT_EQ(session->state().value(), false) << "nothing stored: signed out";
+
+    // A stored session with its register context, accepted by the server.
+    await(container.read(appStorageProvider)
+              ->setSecureString(QStringLiteral("auth_token"), backoffice->issueToken()));
+    Json context = Json::object();
+    context["store"] = Json::object();
+    context["store"]["id"] = 1;
+    await(container.read(offlineStoreProvider)
+              ->put(QStringLiteral("bootstrap"), QStringLiteral("active"), context));
+    BackofficeJson ok = BackofficeJson::object();
+    ok["ok"] = true;
+    backoffice->script("GET", QStringLiteral("/api/pos/context"), TestBackoffice::ok(ok));
+    session->invalidate();
+    EXPECT_TRUE(session->state().isLoading());
+    EXPECT_EQ(session->state().value(), false) << "the previous answer stays visible meanwhile";
+    ASSERT_TRUE(waitUntil([&] { return !session->state().isLoading(); }));
+    EXPECT_EQ(session->state().value(), true);
+}
