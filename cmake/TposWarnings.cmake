@@ -3,6 +3,11 @@ function(tpos_target_defaults target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
     if(TPOS_SANITIZE)
         target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+            # Clang 14's function-type check cannot lay out coroutine parts ("Cannot represent a
+            # difference across sections").
+            target_compile_options(${target} PRIVATE -fno-sanitize=function)
+        endif()
         target_link_options(${target} PRIVATE -fsanitize=address,undefined)
     endif()
 endfunction()
