@@ -261,6 +261,12 @@ QCoro::Task<LocalPrintJob> PrinterService::enqueueReceipt(Json printers, Printab
     co_return job;
 }
 
+QCoro::Task<LocalPrintJob> PrinterService::enqueueReceipt(Json printers, const PosInvoice& invoice) {
+    // Not a coroutine: the invoice is frozen into its printable form before returning.
+    return enqueueReceipt(std::move(printers),
+                          PrintableInvoice(invoice.toJson(), invoice.displayOrderNumber()));
+}
+
 QCoro::Task<std::vector<LocalPrintJob>>
 PrinterService::enqueueKitchenTickets(PrintableInvoice invoice, std::vector<PosPrinter> printers,
                                       KitchenDispatch dispatch) {

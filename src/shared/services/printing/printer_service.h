@@ -4,6 +4,7 @@
 #include "core/utils/json.h"
 #include "core/utils/provider_container.h"
 #include "core/utils/uuid.h"
+#include "features/invoices/models/pos_invoice.h"
 #include "shared/services/printing/local_print_job.h"
 #include "shared/services/printing/pos_printer.h"
 #include "shared/services/printing/printable_invoice.h"
@@ -80,6 +81,7 @@ public:
     // Producers. Receipts, open-order copies and kitchen dispatches have deterministic ids: asking
     // again returns the job already stored, whatever its status, and stores nothing.
     virtual QCoro::Task<LocalPrintJob> enqueueReceipt(Json printers, PrintableInvoice invoice);
+    QCoro::Task<LocalPrintJob> enqueueReceipt(Json printers, const PosInvoice& invoice);
     // `printers` are usable printers already (availablePrinters).
     QCoro::Task<std::vector<LocalPrintJob>> enqueueKitchenTickets(PrintableInvoice invoice,
                                                                   std::vector<PosPrinter> printers,
