@@ -214,19 +214,38 @@ QCoro::Task<std::vector<LocalStockGroup>> LocalStockRepository::applyRefund(PosI
                                                                             QString refundUuid) {
     std::vector<LocalStockGroup> returned;
     if (!PosModeRules::tracksInventory(invoice.posMode)) co_return returned;
+    // A refund names no lines and restocks the whole sale, so a second partial refund would put
+    // the same units back again: each key gets back at most what was sold less what earlier
+    // refunds of the invoice already returned.
+    auto read = _store->getAllEntries(ledger);
+    const std::vector<OfflineStoreEntry> entries = co_await std::move(read);
     const QString prefix = QStringLiteral("refund:") + refundUuid + QLatin1Char(':');
     for (const LocalStockGroup& group : groups(invoice.items)) {
         if (group.quantity <= 0) continue;
+        const QString id = prefix + group.stockKey;
+        std::int64_t earlier = 0;
+        bool written = false;
+        for (const OfflineStoreEntry& entry : entries) {
+            const LocalStockMovement movement = LocalStockMovement::fromJson(entry.value, _clock->now());
+            if (movement.id == id)
+                written = true;
+            else if (movement.invoiceUuid == invoice.localOfflineUuid &&
+                     movement.reason == QLatin1String("refund_restock") &&
+                     movement.stockKey() == group.stockKey)
+                earlier += movement.quantityDelta;
+        }
+        const std::int64_t restock = std::min(group.quantity, group.quantity - earlier);
+        returned.push_back(group);
+        if (!written && restock <= 0) continue;
         Movement movement;
-        movement.id = prefix + group.stockKey;
+        movement.id = id;
         movement.reference = invoice.localOfflineUuid;
         movement.productId = group.productId;
         movement.productVariantId = group.productVariantId;
-        movement.delta = group.quantity;
+        movement.delta = restock; // a movement already written keeps its own delta
         movement.reason = QStringLiteral("refund_restock");
         auto task = runMovement(std::move(movement));
         co_await std::move(task);
-        returned.push_back(group);
     }
     co_return returned;
 }

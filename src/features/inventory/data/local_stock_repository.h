@@ -61,7 +61,8 @@ public:
     // attempted, earlier ones stay done (running the operation again finishes it).
     QCoro::Task<> applySale(PosInvoice invoice);
     QCoro::Task<> reverseSaleForVoid(PosInvoice invoice);
-    // Returns the invoice's full tracked quantities, whatever the refunded amount.
+    // Restocks the invoice's tracked quantities less what its earlier refunds returned (a refund
+    // names no lines); returns the invoice's full tracked quantities, whatever the refunded amount.
     QCoro::Task<std::vector<LocalStockGroup>> applyRefund(PosInvoice invoice, QString refundUuid);
     QCoro::Task<> applyInventoryAdjustment(QString adjustmentId, QString productId, std::int64_t delta,
                                            QString reason);

@@ -8,6 +8,7 @@
 #include "core/utils/detached_task.h"
 #include "core/utils/json_read.h"
 #include "core/utils/serial_chain.h"
+#include "features/invoices/models/pos_invoice.h"
 #include "shared/services/printing/print_job_payloads.h"
 #include "shared/services/printing/printer_connection_uri.h"
 

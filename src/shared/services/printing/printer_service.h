@@ -4,7 +4,6 @@
 #include "core/utils/json.h"
 #include "core/utils/provider_container.h"
 #include "core/utils/uuid.h"
-#include "features/invoices/models/pos_invoice.h"
 #include "shared/services/printing/local_print_job.h"
 #include "shared/services/printing/pos_printer.h"
 #include "shared/services/printing/printable_invoice.h"
@@ -23,6 +22,7 @@ namespace tpos {
 
 class OfflineStore;
 class SerialChain;
+struct PosInvoice;
 
 // A printer set up, or changed, on this device by the printer settings page.
 struct PrinterSetup {

@@ -157,6 +157,9 @@ TEST_F(LocalStockRepositoryTest, VoidRefundAndAdjustments) {
     EXPECT_EQ(movement("refund:ref-1:5")->at("reason"), "refund_restock");
     await(stock.applyRefund(sale, "ref-1"));
     EXPECT_EQ(balance("5").at("quantity"), 10);
+    EXPECT_EQ(await(stock.applyRefund(sale, "ref-2")).size(), 1u);
+    EXPECT_EQ(balance("5").at("quantity"), 10) << "a second partial refund restocks nothing more";
+    EXPECT_FALSE(movement("refund:ref-2:5"));
 
     await(stock.reverseSaleForVoid(sale));
     EXPECT_EQ(movement("void:inv-1:5")->at("quantity_delta"), 3);

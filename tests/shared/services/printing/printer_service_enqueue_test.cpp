@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/offline/memory_offline_store.h"
+#include "features/invoices/models/pos_invoice.h"
 #include "support/async_test.h"
 #include "support/print_fixtures.h"
 
