@@ -62,7 +62,12 @@ QCoro::Task<> applyMovement(std::shared_ptr<OfflineStore> store, std::shared_ptr
     } else {
         movement = LocalStockMovement::fromJson(*stored, clock->now());
         if (movement.applied) co_return;
-        if (movement.afterQuantity == current) { // the balance was written before the stop
+        // The balance was written before the stop, unless another movement wrote it last: then the
+        // figure only happens to match and this movement never reached it.
+        const Json lastWriter = balance ? balance->value("last_movement_id", Json()) : Json();
+        const bool writtenByOther =
+            lastWriter.is_string() && toQString(lastWriter.get<std::string>()) != movement.id;
+        if (movement.afterQuantity == current && !writtenByOther) {
             movement.applied = true;
             co_await store->put(ledger(), movement.id, movement.toJson());
             co_return;
@@ -76,6 +81,7 @@ QCoro::Task<> applyMovement(std::shared_ptr<OfflineStore> store, std::shared_ptr
     Json written =
         balanceWith(balance.value_or(Json::object()), movement.productId, movement.productVariantId);
     written["quantity"] = target;
+    written["last_movement_id"] = movement.id;
     written["updated_at"] = clock->now().toIsoString();
     co_await store->put(balances(), key, std::move(written));
     movement.applied = true;

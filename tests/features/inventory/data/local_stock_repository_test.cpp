@@ -224,6 +224,25 @@ TEST_F(LocalStockRepositoryTest, RecoveryAfterAStop) {
     }
 }
 
+TEST_F(LocalStockRepositoryTest, AHalfDoneMovementIsNotTakenAsDoneWhenAnotherMovementReachedItsFigure) {
+    // Sale A of 2 written at 10, stop; sale B of 2 is made before A is run again and brings the
+    // balance to 8, A's after figure. A must not be marked done: its 2 units would be lost.
+    LocalStockMovement half = LocalStockMovement::fromJson(Json{{"id", "sale:a:5"},
+                                                                {"product_id", "5"},
+                                                                {"quantity_delta", -2},
+                                                                {"reason", "sale"},
+                                                                {"invoice_uuid", "a"},
+                                                                {"before_quantity", 10},
+                                                                {"applied", false}},
+                                                           kNow);
+    setBalance("5", 10);
+    await(store->put(LocalStockRepository::ledger, half.id, half.toJson()));
+    await(stock.applySale(invoiceOf("b", {tracked("5", 2)})));
+    EXPECT_EQ(balance("5").at("quantity"), 8);
+    EXPECT_THROW(await(stock.applySale(invoiceOf("a", {tracked("5", 2)}))), LocalStockConflictError);
+    EXPECT_EQ(movement("sale:a:5")->at("applied"), false);
+}
+
 TEST_F(LocalStockRepositoryTest, StorageFailureReachesTheCallerAndTheChainGoesOn) {
     setBalance("5", 10);
     store->failPutsTo = LocalStockRepository::balances;
