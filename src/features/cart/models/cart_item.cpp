@@ -1,6 +1,7 @@
 #include "features/cart/models/cart_item.h"
 
 #include "core/utils/json_read.h"
+#include "features/inventory/models/stock_key.h"
 #include "features/register/models/register_json.h"
 
 #include <algorithm>
@@ -185,10 +186,7 @@ QString CartItem::lineKey() const {
 }
 
 QString CartItem::stockKey() const {
-    if (productVariantId && !productVariantId->trimmed().isEmpty()) {
-        return productId + QLatin1Char(':') + *productVariantId;
-    }
-    return productId;
+    return StockKey::of(productId, productVariantId);
 }
 
 } // namespace tpos

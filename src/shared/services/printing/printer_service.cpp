@@ -8,6 +8,7 @@
 #include "core/utils/detached_task.h"
 #include "core/utils/json_read.h"
 #include "core/utils/serial_chain.h"
+#include "features/invoices/models/pos_invoice.h"
 #include "shared/services/printing/print_job_payloads.h"
 #include "shared/services/printing/printer_connection_uri.h"
 
@@ -259,6 +260,12 @@ QCoro::Task<LocalPrintJob> PrinterService::enqueueReceipt(Json printers, Printab
         co_await enqueueKitchenTickets(invoice, print.available, dispatch);
     }
     co_return job;
+}
+
+QCoro::Task<LocalPrintJob> PrinterService::enqueueReceipt(Json printers, const PosInvoice& invoice) {
+    // Not a coroutine: the invoice is frozen into its printable form before returning.
+    return enqueueReceipt(std::move(printers),
+                          PrintableInvoice(invoice.toJson(), invoice.displayOrderNumber()));
 }
 
 QCoro::Task<std::vector<LocalPrintJob>>

@@ -22,6 +22,7 @@ namespace tpos {
 
 class OfflineStore;
 class SerialChain;
+struct PosInvoice;
 
 // A printer set up, or changed, on this device by the printer settings page.
 struct PrinterSetup {
@@ -80,6 +81,7 @@ public:
     // Producers. Receipts, open-order copies and kitchen dispatches have deterministic ids: asking
     // again returns the job already stored, whatever its status, and stores nothing.
     virtual QCoro::Task<LocalPrintJob> enqueueReceipt(Json printers, PrintableInvoice invoice);
+    QCoro::Task<LocalPrintJob> enqueueReceipt(Json printers, const PosInvoice& invoice);
     // `printers` are usable printers already (availablePrinters).
     QCoro::Task<std::vector<LocalPrintJob>> enqueueKitchenTickets(PrintableInvoice invoice,
                                                                   std::vector<PosPrinter> printers,

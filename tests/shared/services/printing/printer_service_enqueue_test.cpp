@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/offline/memory_offline_store.h"
+#include "features/invoices/models/pos_invoice.h"
 #include "support/async_test.h"
 #include "support/print_fixtures.h"
 
@@ -274,4 +275,16 @@ TEST_F(PrintJobProducersTest, BackgroundRunPrintsAutomaticJobsLaterAndSwallowsIt
     while (runs.empty() && waited.elapsed() < 2000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(runs, std::vector<bool>{true});
+}
+
+TEST_F(PrintJobProducersTest, ATypedInvoicePrintsAsItsStoredRecord) {
+    storeReceiptSettings(R"({"print_kitchen_ticket":false})");
+    PosInvoice invoice;
+    invoice.localOfflineUuid = QStringLiteral("inv-typed");
+    invoice.queueNumber = QStringLiteral("26001-T001-00007");
+    invoice.totalFils = 1'250;
+    const LocalPrintJob job = await(service->enqueueReceipt(Json::array({front}), invoice));
+    EXPECT_EQ(job.id, QStringLiteral("receipt:inv-typed:front"));
+    EXPECT_EQ(job.payload["invoice"], invoice.toJson());
+    EXPECT_EQ(jsonText(job.payload).contains(QStringLiteral("1-00007")), true) << "the short order number";
 }

@@ -1,0 +1,332 @@
+#include "features/inventory/data/local_stock_repository.h"
+
+#include "features/inventory/models/local_stock_movement.h"
+#include "features/inventory/models/stock_key.h"
+
+#include <algorithm>
+
+namespace tpos {
+
+const Provider<LocalStockRepository> localStockRepositoryProvider{
+    "localStockRepository", [](ProviderContainer& container) {
+        return std::make_shared<LocalStockRepository>(container.read(offlineStoreProvider));
+    }};
+
+namespace {
+
+const QString& balances() {
+    return LocalStockRepository::balances;
+}
+const QString& ledger() {
+    return LocalStockRepository::ledger;
+}
+
+struct Seed {
+    QString productId;
+    std::optional<QString> variantId;
+    std::int64_t quantity = 0;
+};
+
+Json balanceWith(Json stored, const QString& productId, const std::optional<QString>& variantId) {
+    if (!stored.is_object()) stored = Json::object();
+    stored["stock_key"] = StockKey::of(productId, variantId);
+    stored["product_id"] = productId;
+    stored["product_variant_id"] =
+        variantId && !variantId->trimmed().isEmpty() ? Json(*variantId) : Json(nullptr);
+    return stored;
+}
+
+// The links of the chain are free functions taking everything by value: their frames own what
+// they use while they wait for the store.
+
+// Finishes a movement from wherever an earlier run of it stopped (written, balance written, done).
+QCoro::Task<> applyMovement(std::shared_ptr<OfflineStore> store, std::shared_ptr<const Clock> clock,
+                            LocalStockMovement fresh) {
+    const QString key = fresh.stockKey();
+    const std::optional<Json> balance = co_await store->get(balances(), key);
+    const std::int64_t current = balance ? StockKey::quantity(*balance, "quantity").value_or(0) : 0;
+    const std::optional<Json> stored = co_await store->get(ledger(), fresh.id);
+
+    std::int64_t target = 0;
+    LocalStockMovement movement;
+    if (!stored) {
+        movement = fresh;
+        movement.createdAt = clock->now();
+        movement.beforeQuantity = current;
+        movement.afterQuantity = current + fresh.quantityDelta;
+        movement.applied = false;
+        movement.synced = false;
+        auto write = store->put(ledger(), movement.id, movement.toJson());
+        co_await std::move(write);
+        target = movement.afterQuantity;
+    } else {
+        movement = LocalStockMovement::fromJson(*stored, clock->now());
+        if (movement.applied) co_return;
+        // The balance was written before the stop, unless another movement wrote it last: then the
+        // figure only happens to match and this movement never reached it.
+        const Json lastWriter = balance ? balance->value("last_movement_id", Json()) : Json();
+        const bool writtenByOther =
+            lastWriter.is_string() && toQString(lastWriter.get<std::string>()) != movement.id;
+        if (movement.afterQuantity == current && !writtenByOther) {
+            movement.applied = true;
+            co_await store->put(ledger(), movement.id, movement.toJson());
+            co_return;
+        }
+        if (movement.beforeQuantity != current) {
+            throw LocalStockConflictError(
+                ("Local stock recovery conflict for movement " + movement.id + ".").toStdString());
+        }
+        target = movement.afterQuantity;
+    }
+    Json written =
+        balanceWith(balance.value_or(Json::object()), movement.productId, movement.productVariantId);
+    written["quantity"] = target;
+    written["last_movement_id"] = movement.id;
+    written["updated_at"] = clock->now().toIsoString();
+    co_await store->put(balances(), key, std::move(written));
+    movement.applied = true;
+    co_await store->put(ledger(), movement.id, movement.toJson());
+}
+
+QCoro::Task<> seedBalances(std::shared_ptr<OfflineStore> store, std::shared_ptr<const Clock> clock,
+                           std::vector<Seed> seeds) {
+    for (const Seed& seed : seeds) {
+        const QString key = StockKey::of(seed.productId, seed.variantId);
+        const std::optional<Json> existing = co_await store->get(balances(), key);
+        if (existing) continue;
+        Json balance = balanceWith(Json::object(), seed.productId, seed.variantId);
+        balance["quantity"] = seed.quantity;
+        balance["server_quantity"] = seed.quantity;
+        balance["updated_at"] = clock->now().toIsoString();
+        co_await store->put(balances(), key, std::move(balance));
+    }
+}
+
+QCoro::Task<> markSynced(std::shared_ptr<OfflineStore> store, std::shared_ptr<const Clock> clock,
+                         QString reference) {
+    const std::vector<OfflineStoreEntry> entries = co_await store->getAllEntries(ledger());
+    for (const OfflineStoreEntry& entry : entries) {
+        const LocalStockMovement movement = LocalStockMovement::fromJson(entry.value, clock->now());
+        if (movement.invoiceUuid != reference || movement.synced) continue;
+        const QString key = movement.stockKey();
+        std::optional<Json> balance = co_await store->get(balances(), key);
+        if (balance && balance->is_object()) {
+            const std::int64_t server =
+                StockKey::quantity(*balance, "server_quantity").value_or(movement.beforeQuantity);
+            (*balance)["server_quantity"] = server + movement.quantityDelta;
+            (*balance)["updated_at"] = clock->now().toIsoString();
+            co_await store->put(balances(), key, std::move(*balance));
+        }
+        // The stored map keeps any key this reader does not know.
+        Json updated = entry.value;
+        updated["synced"] = true;
+        co_await store->put(ledger(), entry.key, std::move(updated));
+    }
+}
+
+} // namespace
+
+LocalStockRepository::LocalStockRepository(std::shared_ptr<OfflineStore> store,
+                                           std::shared_ptr<const Clock> clock)
+    : _store(std::move(store)), _clock(std::move(clock)) {
+    if (!_store || !_clock) throw std::invalid_argument("LocalStockRepository needs a store and a clock");
+}
+
+SerialChain& LocalStockRepository::chain() {
+    static SerialChain chain;
+    return chain;
+}
+
+QString LocalStockRepository::stockKey(const QString& productId, const std::optional<QString>& variantId) {
+    return StockKey::of(productId, variantId);
+}
+
+std::vector<LocalStockGroup> LocalStockRepository::groups(const std::vector<CartItem>& lines) {
+    std::vector<LocalStockGroup> result;
+    for (const CartItem& line : lines) {
+        if (!line.trackInventory) continue;
+        const QString key = line.stockKey();
+        auto it = std::find_if(result.begin(), result.end(),
+                               [&](const LocalStockGroup& group) { return group.stockKey == key; });
+        if (it == result.end()) {
+            result.push_back({key, line.productId, line.productVariantId, line.quantity});
+        } else {
+            it->quantity += line.quantity;
+        }
+    }
+    return result;
+}
+
+QCoro::Task<> LocalStockRepository::runMovement(Movement request) {
+    LocalStockMovement movement;
+    movement.id = request.id;
+    movement.productId = request.productId;
+    movement.productVariantId = request.productVariantId;
+    movement.quantityDelta = request.delta;
+    movement.reason = request.reason;
+    movement.invoiceUuid = request.reference;
+    // The task is made before it is awaited (GCC 12 mishandles a capturing lambda inside co_await).
+    auto link = [store = _store, clock = _clock, movement = std::move(movement)] {
+        return applyMovement(store, clock, movement);
+    };
+    auto task = chain().run(std::move(link));
+    co_await std::move(task);
+}
+
+QCoro::Task<> LocalStockRepository::moveGroups(PosInvoice invoice, QString idPrefix, QString reason,
+                                               int sign) {
+    for (const LocalStockGroup& group : groups(invoice.items)) {
+        Movement movement;
+        movement.id = idPrefix + group.stockKey;
+        movement.reference = invoice.localOfflineUuid;
+        movement.productId = group.productId;
+        movement.productVariantId = group.productVariantId;
+        movement.delta = sign * group.quantity;
+        movement.reason = reason;
+        auto task = runMovement(std::move(movement));
+        co_await std::move(task);
+    }
+}
+
+QCoro::Task<> LocalStockRepository::applySale(PosInvoice invoice) {
+    if (!PosModeRules::tracksInventory(invoice.posMode)) co_return;
+    std::vector<Seed> seeds;
+    for (const CartItem& line : invoice.items) {
+        if (line.trackInventory && line.stockQuantity)
+            seeds.push_back({line.productId, line.productVariantId, *line.stockQuantity});
+    }
+    if (!seeds.empty()) {
+        auto link = [store = _store, clock = _clock, seeds = std::move(seeds)] {
+            return seedBalances(store, clock, seeds);
+        };
+        auto task = chain().run(std::move(link));
+        co_await std::move(task);
+    }
+    const QString prefix = QStringLiteral("sale:") + invoice.localOfflineUuid + QLatin1Char(':');
+    const QString reason = QStringLiteral("sale");
+    auto task = moveGroups(std::move(invoice), prefix, reason, -1);
+    co_await std::move(task);
+}
+
+QCoro::Task<> LocalStockRepository::reverseSaleForVoid(PosInvoice invoice) {
+    if (!PosModeRules::tracksInventory(invoice.posMode)) co_return;
+    const QString prefix = QStringLiteral("void:") + invoice.localOfflineUuid + QLatin1Char(':');
+    const QString reason = QStringLiteral("void_reverse_sale");
+    auto task = moveGroups(std::move(invoice), prefix, reason, 1);
+    co_await std::move(task);
+}
+
+QCoro::Task<std::vector<LocalStockGroup>> LocalStockRepository::applyRefund(PosInvoice invoice,
+                                                                            QString refundUuid) {
+    std::vector<LocalStockGroup> returned;
+    if (!PosModeRules::tracksInventory(invoice.posMode)) co_return returned;
+    // A refund names no lines and restocks the whole sale, so a second partial refund would put
+    // the same units back again: each key gets back at most what was sold less what earlier
+    // refunds of the invoice already returned.
+    auto read = _store->getAllEntries(ledger);
+    const std::vector<OfflineStoreEntry> entries = co_await std::move(read);
+    const QString prefix = QStringLiteral("refund:") + refundUuid + QLatin1Char(':');
+    for (const LocalStockGroup& group : groups(invoice.items)) {
+        if (group.quantity <= 0) continue;
+        const QString id = prefix + group.stockKey;
+        std::int64_t earlier = 0;
+        bool written = false;
+        for (const OfflineStoreEntry& entry : entries) {
+            const LocalStockMovement movement = LocalStockMovement::fromJson(entry.value, _clock->now());
+            if (movement.id == id)
+                written = true;
+            else if (movement.invoiceUuid == invoice.localOfflineUuid &&
+                     movement.reason == QLatin1String("refund_restock") &&
+                     movement.stockKey() == group.stockKey)
+                earlier += movement.quantityDelta;
+        }
+        const std::int64_t restock = std::min(group.quantity, group.quantity - earlier);
+        returned.push_back(group);
+        if (!written && restock <= 0) continue;
+        Movement movement;
+        movement.id = id;
+        movement.reference = invoice.localOfflineUuid;
+        movement.productId = group.productId;
+        movement.productVariantId = group.productVariantId;
+        movement.delta = restock; // a movement already written keeps its own delta
+        movement.reason = QStringLiteral("refund_restock");
+        auto task = runMovement(std::move(movement));
+        co_await std::move(task);
+    }
+    co_return returned;
+}
+
+QCoro::Task<> LocalStockRepository::applyInventoryAdjustment(QString adjustmentId, QString productId,
+                                                             std::int64_t delta, QString reason) {
+    if (delta == 0) co_return;
+    Movement movement;
+    movement.id = QStringLiteral("inventory:") + adjustmentId + QLatin1Char(':') + productId;
+    movement.reference = adjustmentId;
+    movement.productId = productId;
+    movement.delta = delta;
+    movement.reason = reason;
+    auto task = runMovement(std::move(movement));
+    co_await std::move(task);
+}
+
+QCoro::Task<std::optional<std::int64_t>> LocalStockRepository::balanceQuantity(QString key) {
+    const std::optional<Json> balance = co_await _store->get(balances, key);
+    if (!balance) co_return std::nullopt;
+    co_return StockKey::quantity(*balance, "quantity");
+}
+
+QCoro::Task<bool> LocalStockRepository::canSellItems(std::vector<CartItem> lines, PosMode mode) {
+    if (!PosModeRules::tracksInventory(mode)) co_return true;
+    for (const LocalStockGroup& group : groups(lines)) {
+        const auto first = std::find_if(lines.begin(), lines.end(), [&](const CartItem& line) {
+            return line.trackInventory && line.stockKey() == group.stockKey;
+        });
+        auto task = availableForItem(*first);
+        const std::int64_t available = co_await std::move(task);
+        if (available < group.quantity) co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<std::int64_t> LocalStockRepository::availableForItem(CartItem line) {
+    auto task = balanceQuantity(line.stockKey());
+    const std::optional<std::int64_t> balance = co_await std::move(task);
+    if (balance) co_return *balance;
+    co_return line.stockQuantity.value_or(0);
+}
+
+QCoro::Task<std::int64_t>
+LocalStockRepository::availableForProduct(PosProduct product, std::optional<PosProductVariant> variant) {
+    const std::optional<QString> variantId = variant ? std::optional<QString>(variant->id) : std::nullopt;
+    auto task = balanceQuantity(stockKey(product.id(), variantId));
+    const std::optional<std::int64_t> balance = co_await std::move(task);
+    if (balance) co_return *balance;
+    if (variant && variant->stockQuantity) co_return *variant->stockQuantity;
+    co_return product.stockQuantity().value_or(0);
+}
+
+QCoro::Task<> LocalStockRepository::initializeFromBootstrap(std::vector<PosProduct> products) {
+    std::vector<Seed> seeds;
+    for (const PosProduct& product : products) {
+        if (!product.trackInventory()) continue;
+        seeds.push_back({product.id(), std::nullopt, product.stockQuantity().value_or(0)});
+        for (const PosProductVariant& variant : product.activeVariants())
+            seeds.push_back({product.id(), variant.id, variant.stockQuantity.value_or(0)});
+    }
+    if (seeds.empty()) co_return;
+    auto link = [store = _store, clock = _clock, seeds = std::move(seeds)] {
+        return seedBalances(store, clock, seeds);
+    };
+    auto task = chain().run(std::move(link));
+    co_await std::move(task);
+}
+
+QCoro::Task<> LocalStockRepository::markInvoiceSynced(QString reference) {
+    auto link = [store = _store, clock = _clock, reference = std::move(reference)] {
+        return markSynced(store, clock, reference);
+    };
+    auto task = chain().run(std::move(link));
+    co_await std::move(task);
+}
+
+} // namespace tpos

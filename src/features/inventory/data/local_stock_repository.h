@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/offline/offline_store.h"
+#include "core/utils/clock.h"
+#include "core/utils/provider_container.h"
+#include "core/utils/serial_chain.h"
+#include "features/cart/models/cart_item.h"
+#include "features/invoices/models/pos_invoice.h"
+#include "features/register/models/pos_mode.h"
+#include "features/register/models/pos_product.h"
+
+#include <qcorotask.h>
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace tpos {
+
+// A movement found half-done whose balance has since been changed by something else: finishing it
+// could move stock twice or not at all, so nothing changes and the operation fails.
+class LocalStockConflictError : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+// The tracked quantity of one stock key within an invoice or a cart.
+struct LocalStockGroup {
+    QString stockKey;
+    QString productId;
+    std::optional<QString> productVariantId;
+    std::int64_t quantity = 0;
+
+    friend bool operator==(const LocalStockGroup&, const LocalStockGroup&) = default;
+};
+
+// The device's own stock figures (retail mode only): balances in "local_stock_balances" and every
+// change first written as a movement in "local_stock_ledger", so each sale, void, refund and count
+// moves stock exactly once, also when the app stops between the two writes or an operation runs
+// again. Movements have ids made from what they act on.
+//
+// Every write of a balance in the process (movements, seeding, server figures) runs on one chain
+// shared by every instance, so no other balance write can slip between the read of a balance and
+// the write made from it.
+class LocalStockRepository {
+public:
+    static inline const QString balances = QStringLiteral("local_stock_balances");
+    static inline const QString ledger = QStringLiteral("local_stock_ledger");
+
+    explicit LocalStockRepository(std::shared_ptr<OfflineStore> store,
+                                  std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>());
+
+    static QString stockKey(const QString& productId, const std::optional<QString>& variantId);
+    // Tracked lines grouped by stock key in order of first appearance; quantities summed.
+    static std::vector<LocalStockGroup> groups(const std::vector<CartItem>& lines);
+
+    // Each throws LocalStockConflictError or a storage error; movements after a failed one are not
+    // attempted, earlier ones stay done (running the operation again finishes it).
+    QCoro::Task<> applySale(PosInvoice invoice);
+    QCoro::Task<> reverseSaleForVoid(PosInvoice invoice);
+    // Restocks the invoice's tracked quantities less what its earlier refunds returned (a refund
+    // names no lines); returns the invoice's full tracked quantities, whatever the refunded amount.
+    QCoro::Task<std::vector<LocalStockGroup>> applyRefund(PosInvoice invoice, QString refundUuid);
+    QCoro::Task<> applyInventoryAdjustment(QString adjustmentId, QString productId, std::int64_t delta,
+                                           QString reason);
+
+    QCoro::Task<bool> canSellItems(std::vector<CartItem> lines, PosMode mode);
+    QCoro::Task<std::int64_t> availableForItem(CartItem line);
+    QCoro::Task<std::int64_t> availableForProduct(PosProduct product,
+                                                  std::optional<PosProductVariant> variant);
+
+    // Balances for tracked products and their active variants that have none yet; never overwrites.
+    QCoro::Task<> initializeFromBootstrap(std::vector<PosProduct> products);
+    // Moves "server_quantity" by every not yet synced movement of the reference and marks them synced.
+    QCoro::Task<> markInvoiceSynced(QString reference);
+
+private:
+    struct Movement {
+        QString id;
+        QString reference;
+        QString productId;
+        std::optional<QString> productVariantId;
+        std::int64_t delta = 0;
+        QString reason;
+    };
+    QCoro::Task<> runMovement(Movement movement);
+    QCoro::Task<> moveGroups(PosInvoice invoice, QString idPrefix, QString reason, int sign);
+    QCoro::Task<std::optional<std::int64_t>> balanceQuantity(QString key);
+
+    // Shared by every repository of the process.
+    static SerialChain& chain();
+
+    std::shared_ptr<OfflineStore> _store;
+    std::shared_ptr<const Clock> _clock;
+};
+
+extern const Provider<LocalStockRepository> localStockRepositoryProvider;
+
+} // namespace tpos

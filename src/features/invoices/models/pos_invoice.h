@@ -1,0 +1,99 @@
+#pragma once
+
+#include "core/money/fils_money.h"
+#include "core/offline/sync_status.h"
+#include "core/utils/json.h"
+#include "core/utils/utc_time.h"
+#include "features/cart/models/cart_item.h"
+#include "features/invoices/models/pos_invoice_status.h"
+#include "features/invoices/models/pos_payment.h"
+#include "features/register/models/pos_mode.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace tpos {
+
+// What a copy of an invoice changes; a field given as none keeps the current value.
+struct PosInvoiceChange {
+    std::optional<PosInvoiceStatus> status;
+    std::optional<QString> paymentMethod;
+    std::optional<std::vector<PosPayment>> payments;
+    std::optional<Fils> paidAmountFils;
+    std::optional<Fils> changeDueFils;
+    std::optional<Fils> refundedAmountFils;
+    std::optional<QString> refundReason;
+    std::optional<QString> voidReason;
+    bool clearManualPaymentDetails = false; // empties the card digits and the note
+};
+
+// The committed sale, as stored in "invoices" under its local offline UUID. A value: every change
+// is a copy saved over the stored record.
+struct PosInvoice {
+    QString localOfflineUuid;
+    std::optional<QString> serverId;
+    std::optional<QString> invoiceNumber;
+    std::optional<QString> queueNumber;
+    std::optional<QString> queueBusinessDate; // YYYY-MM-DD
+    std::optional<std::int64_t> queueSequence;
+    QString deviceId;
+    QString registerId;
+    QString shiftId; // the server's number, or the local UUID of a shift opened offline
+    QString cashierId;
+    QString merchantId;
+    QString storeId;
+    std::optional<QString> storeName;
+    std::optional<QString> registerName;
+    std::optional<QString> cashierName;
+    PosMode posMode = PosMode::hybrid;
+    std::vector<CartItem> items;
+    Fils subtotalFils = 0;
+    Fils discountFils = 0;
+    Fils couponDiscountFils = 0;
+    Fils taxFils = 0;
+    Fils totalFils = 0;
+    Fils paidAmountFils = 0;
+    Fils changeDueFils = 0;
+    QString paymentMethod = QStringLiteral("cash"); // a single tender's method, or "mixed"
+    std::optional<QString> manualPaymentLast4;
+    std::optional<QString> manualPaymentNote;
+    std::vector<PosPayment> payments;
+    PosInvoiceStatus status = PosInvoiceStatus::paid;
+    Fils refundedAmountFils = 0;
+    std::optional<QString> refundReason;
+    std::optional<QString> voidReason;
+    SyncStatus syncStatus = SyncStatus::pending;
+    UtcTime createdAt;
+    std::optional<UtcTime> syncedAt;
+    std::optional<QString> customerName;
+    std::optional<QString> customerPhone;
+    std::optional<QString> customerEmail;
+    std::optional<QString> customerAddress;
+    std::optional<QString> customerCivilId;
+    std::optional<QString> tableNumber;
+    std::optional<QString> serviceType; // "dineIn", "takeaway", "delivery"
+    QString source = QStringLiteral("pos");
+    Fils deliveryFeeFils = 0;
+
+    // Reads a stored (or legacy) record leniently; `now` stands in for a missing or unreadable
+    // "created_at" (the current time when not given). An "items" or "payments" value that is
+    // neither absent nor a list throws JsonTypeError.
+    static PosInvoice fromJson(const Json& object, std::optional<UtcTime> now = std::nullopt);
+    Json toJson() const;
+
+    // Every copy is pending again: the server must learn of the change. "synced_at" carries over.
+    PosInvoice copyWith(const PosInvoiceChange& change) const;
+
+    // The body of the invoice's "pos_invoice"/"create" queue entry.
+    Json toSyncPayload() const;
+
+    // The short number screens and receipts show (26001-T001-00001 shows as 1-00001); none without
+    // a queue number.
+    std::optional<QString> displayOrderNumber() const;
+
+    friend bool operator==(const PosInvoice&, const PosInvoice&) = default;
+};
+
+} // namespace tpos
