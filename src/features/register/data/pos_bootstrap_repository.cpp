@@ -5,6 +5,7 @@
 #include "core/offline/offline_image_cache.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/json_read.h"
+#include "features/inventory/data/local_stock_repository.h"
 #include "features/modifiers/data/product_modifier_repository.h"
 #include "features/register/models/register_json.h"
 #include "features/staff/data/employee_local_repository.h"
@@ -19,7 +20,12 @@ const Provider<PosBootstrapRepository> posBootstrapRepositoryProvider{
             runDetached(QStringLiteral("bootstrap.image_prefetch"),
                         [images, urls]() -> QCoro::Task<> { co_await images->prefetch(urls); });
         };
-        // Stock balances are seeded by the stock ledger once it is wired in here.
+        std::shared_ptr<LocalStockRepository> stock = container.read(localStockRepositoryProvider);
+        hooks.seedStock = [stock](PosBootstrap record) -> QCoro::Task<> {
+            std::vector<PosProduct> products(record.products.begin(), record.products.end());
+            auto seeding = stock->initializeFromBootstrap(std::move(products));
+            co_await std::move(seeding);
+        };
         return std::make_shared<PosBootstrapRepository>(
             container.read(apiClientProvider), container.read(offlineStoreProvider),
             container.read(offlineQueueProvider), std::make_shared<SystemClock>(), uuidV4, std::move(hooks));
