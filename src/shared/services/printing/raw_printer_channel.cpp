@@ -28,7 +28,7 @@ QCoro::Task<> RawPrinterChannel::probePrinter(QString connectionUri) {
 }
 
 QCoro::Task<QVariant> UnavailableRawPrinterChannel::invokeMethod(QString method, QVariant) {
-    throw RawPrinterChannelError(operationFailed,
+    throw RawPrinterChannelMissingError(operationFailed,
                                  QStringLiteral("The host program's printer channel is not available (") +
                                      method + QStringLiteral(")."));
     co_return QVariant();
