@@ -5,29 +5,12 @@
 #include "core/utils/json_read.h"
 #include "core/utils/uuid.h"
 
-#include <QNetworkProxy>
-#include <QNetworkReply>
 #include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QTimer>
 #include <algorithm>
-#include <qcoronetworkreply.h>
 
 namespace tpos {
 
-struct PaymentDeviceService::BridgeReply {
-    std::optional<int> status; // none when no answer came back
-    QByteArray body;
-    QString errorText; // empty on success
-    bool limitReached = false;
-
-    bool succeeded() const { return status && *status >= 200 && *status <= 299 && errorText.isEmpty(); }
-};
-
 namespace {
-
-const char* const timedOutProperty = "tpos_timed_out";
-const char* const limitProperty = "tpos_limit_reached";
 
 Json chargeBody(const PaymentDeviceService::ChargeRequest& request) {
     Json body = Json::object();
@@ -48,10 +31,7 @@ PaymentDeviceService::PaymentDeviceService(std::shared_ptr<OfflineStore> store)
     : PaymentDeviceService(std::move(store), Timeouts()) {}
 
 PaymentDeviceService::PaymentDeviceService(std::shared_ptr<OfflineStore> store, Timeouts timeouts)
-    : _store(std::move(store)), _timeouts(timeouts), _http(std::make_unique<QNetworkAccessManager>()) {
-    // The bridge is on the shop's own network; its token never goes through a proxy.
-    _http->setProxy(QNetworkProxy::NoProxy);
-}
+    : _store(std::move(store)), _timeouts(timeouts) {}
 
 PaymentDeviceService::~PaymentDeviceService() = default;
 
@@ -139,69 +119,21 @@ QCoro::Task<> PaymentDeviceService::trustCertificateAuthority(QString deviceId, 
     co_await _store->put(certificateCollection, deviceId, record);
 }
 
-QCoro::Task<PaymentDeviceService::BridgeReply> PaymentDeviceService::call(
-    PosPaymentDevice device, QByteArray method, QString path, std::optional<QByteArray> body,
-    std::optional<std::chrono::milliseconds> limit) {
-    QNetworkRequest request(device.uri(path));
-    request.setRawHeader("Accept", "application/json");
-    if (device.apiToken) request.setRawHeader("Authorization", "Bearer " + device.apiToken->toUtf8());
-    if (body) request.setRawHeader("Content-Type", "application/json");
-    // A fresh connection per call: a kept-alive one that the bridge closed could make the client
-    // send a charge twice.
-    request.setRawHeader("Connection", "close");
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+QCoro::Task<PaymentBridgeRequest> PaymentDeviceService::bridgeRequest(PosPaymentDevice device, QByteArray method,
+                                                                     QString path) {
+    PaymentBridgeRequest request;
+    request.method = method;
+    request.url = device.uri(path);
+    request.headers.append(qMakePair(QByteArray("Accept"), QByteArray("application/json")));
+    if (device.apiToken) request.headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + device.apiToken->toUtf8()));
     if (device.scheme == QLatin1String("https")) {
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         const std::optional<Json> trusted = co_await _store->get(certificateCollection, device.id);
         if (trusted) {
-            QList<QSslCertificate> authorities = tls.caCertificates();
             const QString pem = JsonRead::text(*trusted, {"pem"}).value_or(QString());
-            authorities += QSslCertificate::fromData(pem.toUtf8(), QSsl::Pem);
-            tls.setCaCertificates(authorities);
+            request.extraAuthorities = QSslCertificate::fromData(pem.toUtf8(), QSsl::Pem);
         }
-        request.setSslConfiguration(tls);
     }
-
-    QNetworkReply* reply = _http->sendCustomRequest(request, method, body.value_or(QByteArray()));
-    // Until the request is sent the connect and send limits apply; afterwards the receive limit,
-    // counted from the last byte that moved.
-    auto* idle = new QTimer(reply);
-    idle->setSingleShot(true);
-    QObject::connect(idle, &QTimer::timeout, reply, [reply] {
-        reply->setProperty(timedOutProperty, true);
-        reply->abort();
-    });
-    const auto receive = _timeouts.receive;
-    QObject::connect(reply, &QNetworkReply::uploadProgress, idle, [idle, receive](qint64 sent, qint64 total) {
-        if (sent == total) idle->start(receive);
-    });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, idle, [idle, receive] { idle->start(receive); });
-    idle->start(_timeouts.connect + _timeouts.send);
-    if (limit) {
-        auto* overall = new QTimer(reply);
-        overall->setSingleShot(true);
-        QObject::connect(overall, &QTimer::timeout, reply, [reply] {
-            reply->setProperty(limitProperty, true);
-            reply->abort();
-        });
-        overall->start(*limit);
-    }
-    co_await reply;
-
-    BridgeReply result;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) result.status = status.toInt();
-    if (reply->isOpen()) result.body = reply->readAll();
-    result.limitReached = reply->property(limitProperty).toBool();
-    if (reply->property(timedOutProperty).toBool()) {
-        result.errorText = QStringLiteral("Connection timeout");
-    } else if (reply->error() != QNetworkReply::NoError) {
-        result.errorText = reply->errorString();
-    }
-    if (result.limitReached) result.status.reset();
-    reply->deleteLater();
-    co_return result;
+    co_return request;
 }
 
 QCoro::Task<PaymentDeviceProbeResult> PaymentDeviceService::probeDevice(PosPaymentDevice device) {
@@ -209,10 +141,11 @@ QCoro::Task<PaymentDeviceProbeResult> PaymentDeviceService::probeDevice(PosPayme
     try {
         const QByteArray method("GET");
         const QString path = QStringLiteral("/health");
-        const std::optional<QByteArray> noBody;
-        const std::optional<std::chrono::milliseconds> limit = _timeouts.probeLimit;
-        auto task = call(device, method, path, noBody, limit);
-        const BridgeReply reply = co_await std::move(task);
+        auto building = bridgeRequest(device, method, path);
+        PaymentBridgeRequest request = co_await std::move(building);
+        request.overallLimit = _timeouts.probeLimit;
+        auto sending = sendPaymentBridgeRequest(std::move(request), _timeouts.bridge);
+        const PaymentBridgeResponse reply = co_await std::move(sending);
         if (reply.succeeded()) {
             result.ok = true;
             result.message = QStringLiteral("تم الاتصال بوسيط جهاز الدفع بنجاح");
@@ -224,7 +157,7 @@ QCoro::Task<PaymentDeviceProbeResult> PaymentDeviceService::probeDevice(PosPayme
         } else if (reply.status) {
             reason = QStringLiteral("HTTP %1").arg(*reply.status);
         } else {
-            reason = reply.errorText;
+            reason = reply.error;
         }
         result.message = QStringLiteral("تعذر الاتصال بوسيط جهاز الدفع: ") + reason;
     } catch (const std::exception& error) {
@@ -238,24 +171,23 @@ QCoro::Task<PaymentDeviceTransactionResult> PaymentDeviceService::charge(ChargeR
     if (!request.device.supports(request.paymentMethod)) throw PaymentDeviceException::methodNotLinked();
 
     const QByteArray body = QByteArray::fromStdString(chargeBody(request).dump());
-    BridgeReply reply;
+    PaymentBridgeResponse reply;
     try {
         const QByteArray method("POST");
         const QString path = QStringLiteral("/payments");
-        const std::optional<QByteArray> payload = body;
-        const std::optional<std::chrono::milliseconds> noLimit;
-        auto task = call(request.device, method, path, payload, noLimit);
-        reply = co_await std::move(task);
+        auto building = bridgeRequest(request.device, method, path);
+        PaymentBridgeRequest bridge = co_await std::move(building);
+        bridge.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+        bridge.body = body;
+        auto sending = sendPaymentBridgeRequest(std::move(bridge), _timeouts.bridge);
+        reply = co_await std::move(sending);
     } catch (...) {
         // Whatever went wrong, the terminal may already have charged the card.
         throw PaymentDeviceException::resultUncertain();
     }
-    const bool answered = reply.status.has_value();
     const bool succeeded = reply.succeeded();
-    // A body is only worth reading when the bridge answered; a broken transfer tells nothing.
-    if (!answered || (!succeeded && reply.status && *reply.status >= 200 && *reply.status <= 299)) {
-        throw PaymentDeviceException::resultUncertain();
-    }
+    // Without a complete answer nothing is known: the card may have been charged.
+    if (!reply.status) throw PaymentDeviceException::resultUncertain();
     PaymentDeviceTransactionResult result = PaymentDeviceTransactionResult::fromBridgeBody(reply.body, request.device.id);
     switch (result.status) {
     case PaymentDeviceTransactionStatus::approved:

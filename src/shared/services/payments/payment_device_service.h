@@ -2,12 +2,12 @@
 
 #include "core/offline/offline_store.h"
 #include "core/utils/provider_container.h"
+#include "shared/services/payments/payment_bridge_http.h"
 #include "shared/services/payments/payment_device_transaction.h"
 #include "shared/services/payments/pos_payment_device.h"
 
 #include <qcorotask.h>
 
-#include <QNetworkAccessManager>
 #include <QSet>
 #include <chrono>
 #include <memory>
@@ -23,9 +23,7 @@ public:
     static inline const QString certificateCollection = QStringLiteral("payment_device_certificates");
 
     struct Timeouts {
-        std::chrono::milliseconds connect{5000};
-        std::chrono::milliseconds send{10000};
-        std::chrono::milliseconds receive{90000};
+        PaymentBridgeTimeouts bridge;
         std::chrono::milliseconds probeLimit{5000};
     };
 
@@ -69,13 +67,10 @@ public:
     QCoro::Task<PaymentDeviceTransactionResult> charge(ChargeRequest request);
 
 private:
-    struct BridgeReply;
-    QCoro::Task<BridgeReply> call(PosPaymentDevice device, QByteArray method, QString path,
-                                  std::optional<QByteArray> body, std::optional<std::chrono::milliseconds> limit);
+    QCoro::Task<PaymentBridgeRequest> bridgeRequest(PosPaymentDevice device, QByteArray method, QString path);
 
     std::shared_ptr<OfflineStore> _store;
     Timeouts _timeouts;
-    std::unique_ptr<QNetworkAccessManager> _http;
 };
 
 extern const Provider<PaymentDeviceService> paymentDeviceServiceProvider;

@@ -110,8 +110,10 @@ QCoro::Task<std::vector<DiscoveredPrinter>> PrinterDiscoveryService::discoverNet
 }
 
 QCoro::Task<std::vector<DiscoveredPrinter>> PrinterDiscoveryService::discoverAll(std::function<void(double)> onProgress) {
-    const auto report = [&onProgress](double value) {
-        if (onProgress) onProgress(value);
+    double reported = -1;
+    const auto report = [&onProgress, &reported](double value) {
+        if (onProgress && value != reported) onProgress(value);
+        reported = value;
     };
     report(0.02);
     QMap<QString, DiscoveredPrinter> byIdentity;
@@ -119,9 +121,7 @@ QCoro::Task<std::vector<DiscoveredPrinter>> PrinterDiscoveryService::discoverAll
     for (const DiscoveredPrinter& printer : native)
         byIdentity.insert(printerConnectionIdentity(printer.connectionUri, printer.type), printer);
     report(0.12);
-    std::function<void(double)> scanProgress = [onProgress](double p) {
-        if (onProgress) onProgress(0.12 + p * 0.88);
-    };
+    std::function<void(double)> scanProgress = [&report](double p) { report(0.12 + p * 0.88); };
     auto scan = discoverNetworkPrinters(std::move(scanProgress));
     const std::vector<DiscoveredPrinter> network = co_await std::move(scan);
     for (const DiscoveredPrinter& printer : network)

@@ -17,7 +17,7 @@ class PaymentDeviceServiceTest : public ::testing::Test {
 protected:
     PaymentDeviceService::Timeouts quickTimeouts() {
         PaymentDeviceService::Timeouts timeouts;
-        timeouts.receive = 600ms;
+        timeouts.bridge.receive = 600ms;
         timeouts.probeLimit = 1500ms;
         return timeouts;
     }
@@ -257,7 +257,7 @@ TEST_F(PaymentDeviceServiceTest, RetryWithTheSameKeyChargesOnce) {
     const PaymentDeviceTransactionResult retried = await(service.charge(request));
     EXPECT_EQ(retried.status, PaymentDeviceTransactionStatus::approved);
     EXPECT_EQ(bridge.charged, std::vector<std::int64_t>{2000}) << "the card is charged once";
-    EXPECT_GE(bridge.requests.size(), 2u);
+    EXPECT_EQ(bridge.requests.size(), 2u) << "each charge is sent once, never resent by the client";
 }
 
 TEST_F(PaymentDeviceServiceTest, NoBridgeListeningIsUncertain) {
