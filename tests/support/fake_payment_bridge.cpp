@@ -36,7 +36,8 @@ void FakePaymentBridge::incomingConnection(qintptr descriptor) {
         socket->setPrivateKey(_key);
         connect(socket, &QSslSocket::sslErrors, this, [this] { ++handshakeFailures; });
         connect(socket, &QSslSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
-            if (error == QAbstractSocket::SslHandshakeFailedError || !socket->isEncrypted()) ++handshakeFailures;
+            if (error == QAbstractSocket::SslHandshakeFailedError || !socket->isEncrypted())
+                ++handshakeFailures;
         });
         serve(socket);
         socket->startServerEncryption();
@@ -93,16 +94,20 @@ FakePaymentBridge::Reply FakePaymentBridge::chargeReply(const Request& request) 
     }
     if (reply.charges) charged.push_back(body.value("amount_fils", std::int64_t(0)));
     Reply outcome = reply;
-    if (reply.drop) outcome = Reply{200, approvedBody(QStringLiteral("tx-%1").arg(charged.size())), 0, false, true};
+    if (reply.drop)
+        outcome = Reply{200, approvedBody(QStringLiteral("tx-%1").arg(charged.size())), 0, false, true};
     if (!key.isEmpty()) _outcomes.insert(key, outcome);
     return reply;
 }
 
 void FakePaymentBridge::answer(QTcpSocket* socket, const Request& request) {
     Reply reply;
-    if (request.path.endsWith(QLatin1String("/health"))) reply = healthReply;
-    else if (request.path.endsWith(QLatin1String("/payments")) && request.method == "POST") reply = chargeReply(request);
-    else reply = Reply{404, R"({"message":"not found"})"};
+    if (request.path.endsWith(QLatin1String("/health")))
+        reply = healthReply;
+    else if (request.path.endsWith(QLatin1String("/payments")) && request.method == "POST")
+        reply = chargeReply(request);
+    else
+        reply = Reply{404, R"({"message":"not found"})"};
 
     auto send = [socket, reply] {
         if (reply.drop) {
@@ -110,13 +115,16 @@ void FakePaymentBridge::answer(QTcpSocket* socket, const Request& request) {
             return;
         }
         QByteArray raw = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\nConnection: close\r\n";
-        raw += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
+        raw += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(reply.body.size()) +
+               "\r\n\r\n";
         raw += reply.body;
         socket->write(raw);
         socket->disconnectFromHost();
     };
-    if (reply.delayMs > 0) QTimer::singleShot(reply.delayMs, socket, send);
-    else send();
+    if (reply.delayMs > 0)
+        QTimer::singleShot(reply.delayMs, socket, send);
+    else
+        send();
 }
 
 namespace {
@@ -125,7 +133,8 @@ bool runOpenssl(const QTemporaryDir& dir, const QStringList& arguments, QString*
     QProcess process;
     process.setWorkingDirectory(dir.path());
     process.start(QStringLiteral("openssl"), arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
         if (error) *error = QString::fromLocal8Bit(process.readAllStandardError()) + process.errorString();
         return false;
     }
@@ -149,14 +158,18 @@ TestCertificates TestCertificates::make(QString* error) {
     const QStringList ec{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
                          QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
     const bool ok =
-        runOpenssl(dir, QStringList{"req", "-x509"} + ec + QStringList{"-keyout", "ca.key", "-out", "ca.pem",
-                                                                        "-days", "2", "-subj", "/CN=Test Bridge CA"},
+        runOpenssl(dir,
+                   QStringList{"req", "-x509"} + ec +
+                       QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj",
+                                   "/CN=Test Bridge CA"},
                    error) &&
-        runOpenssl(dir, QStringList{"req"} + ec + QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj",
-                                                               "/CN=127.0.0.1"},
+        runOpenssl(dir,
+                   QStringList{"req"} + ec +
+                       QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1"},
                    error) &&
-        runOpenssl(dir, {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-                         "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext"},
+        runOpenssl(dir,
+                   {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                    "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext"},
                    error);
     if (!ok) return made;
     made.authorityPem = readFile(dir.filePath(QStringLiteral("ca.pem")));

@@ -10,7 +10,8 @@ PortMappedLanConnector::PortMappedLanConnector() {
     probe.close();
 }
 
-QCoro::Task<bool> PortMappedLanConnector::reachable(QString host, int port, std::chrono::milliseconds timeout) {
+QCoro::Task<bool> PortMappedLanConnector::reachable(QString host, int port,
+                                                    std::chrono::milliseconds timeout) {
     if (!host.startsWith(QLatin1String("127."))) throw std::logic_error("a test scan left 127.0.0.0/8");
     attempts.push_back({host, port});
     ++_inFlight;

@@ -37,7 +37,8 @@ LanScanPlan LanScanPlan::from(const QStringList& addresses) {
         if (parts.size() != 4) continue;
         plan.ownAddresses.insert(address.trimmed());
         const QString prefix = parts.mid(0, 3).join(QLatin1Char('.'));
-        if (!plan.prefixes.contains(prefix) && plan.prefixes.size() < maxPrefixes) plan.prefixes.append(prefix);
+        if (!plan.prefixes.contains(prefix) && plan.prefixes.size() < maxPrefixes)
+            plan.prefixes.append(prefix);
     }
     return plan;
 }

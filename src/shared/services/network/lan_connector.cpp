@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QNetworkProxy>
 #include <QTcpSocket>
+#include <algorithm>
 #include <qcorosignal.h>
 
 namespace tpos {
@@ -15,7 +16,8 @@ QCoro::Task<bool> TcpLanConnector::reachable(QString host, int port, std::chrono
     co_return !error.has_value();
 }
 
-QCoro::Task<std::optional<QString>> tcpConnectionError(QString host, int port, std::chrono::milliseconds timeout) {
+QCoro::Task<std::optional<QString>> tcpConnectionError(QString host, int port,
+                                                       std::chrono::milliseconds timeout) {
     if (port < 1 || port > 65535) co_return QStringLiteral("Invalid port %1").arg(port);
     QTcpSocket socket;
     SocketWake wake(socket); // declared after the socket: it goes first
@@ -56,6 +58,34 @@ QCoro::Task<std::vector<bool>> reachableTargets(LanConnector& connector, std::ve
         reachable.push_back(open);
     }
     co_return reachable;
+}
+
+QCoro::Task<> scanLanNetworks(LanConnector& connector, QStringList prefixes, QSet<QString> ownAddresses,
+                              LanScanOptions options, std::function<void(const LanTarget&)> onHit,
+                              std::function<void(double)> onProgress) {
+    const int portCount = int(options.ports.size());
+    const double total = double(prefixes.size()) * 254 * portCount;
+    int finished = 0;
+    for (const QString& prefix : prefixes) {
+        for (int first = 1; first <= 254; first += options.batchHosts) {
+            const int last = std::min(254, first + options.batchHosts - 1);
+            std::vector<LanTarget> targets;
+            for (int host = first; host <= last; ++host) {
+                const QString address = prefix + QLatin1Char('.') + QString::number(host);
+                if (ownAddresses.contains(address)) continue;
+                for (int port : options.ports)
+                    targets.push_back({address, port});
+            }
+            const std::vector<LanTarget> tried = targets;
+            auto batch = reachableTargets(connector, std::move(targets), options.attemptTimeout);
+            const std::vector<bool> open = co_await std::move(batch);
+            for (size_t i = 0; i < tried.size(); ++i) {
+                if (open[i]) onHit(tried[i]);
+            }
+            finished += (last - first + 1) * portCount;
+            if (onProgress && total > 0) onProgress(std::clamp(finished / total, 0.0, 1.0));
+        }
+    }
 }
 
 const Provider<LanConnector> lanConnectorProvider{

@@ -86,8 +86,8 @@ QCoro::Task<PaymentBridgeResponse> sendPaymentBridgeRequest(PaymentBridgeRequest
     const bool tls = request.url.scheme().toLower() == QLatin1String("https");
     const QString host = request.url.host();
     const int port = request.url.port(tls ? 443 : 80);
-    const QDeadlineTimer overall =
-        request.overallLimit ? QDeadlineTimer(*request.overallLimit) : QDeadlineTimer(QDeadlineTimer::Forever);
+    const QDeadlineTimer overall = request.overallLimit ? QDeadlineTimer(*request.overallLimit)
+                                                        : QDeadlineTimer(QDeadlineTimer::Forever);
 
     QSslSocket socket;
     SocketWake wake(socket); // declared after the socket: it goes first
@@ -115,7 +115,8 @@ QCoro::Task<PaymentBridgeResponse> sendPaymentBridgeRequest(PaymentBridgeRequest
     }
     phase = QDeadlineTimer(timeouts.connect);
     while (tls ? !socket.isEncrypted() : socket.state() != QAbstractSocket::ConnectedState) {
-        if (socket.error() != QAbstractSocket::UnknownSocketError || socket.state() == QAbstractSocket::UnconnectedState)
+        if (socket.error() != QAbstractSocket::UnknownSocketError ||
+            socket.state() == QAbstractSocket::UnconnectedState)
             co_return failed(socket.errorString());
         const qint64 remaining = remainingOf(phase, overall);
         if (remaining == 0) co_return failed(QStringLiteral("Connection timeout"));
@@ -126,7 +127,8 @@ QCoro::Task<PaymentBridgeResponse> sendPaymentBridgeRequest(PaymentBridgeRequest
     QByteArray head = request.method + ' ' + request.url.path(QUrl::FullyEncoded).toUtf8();
     if (request.url.hasQuery()) head += '?' + request.url.query(QUrl::FullyEncoded).toUtf8();
     head += " HTTP/1.1\r\nHost: " + host.toUtf8() + ':' + QByteArray::number(port) + "\r\n";
-    for (const auto& [name, value] : request.headers) head += name + ": " + value + "\r\n";
+    for (const auto& [name, value] : request.headers)
+        head += name + ": " + value + "\r\n";
     head += "Content-Length: " + QByteArray::number(request.body.size()) + "\r\nConnection: close\r\n\r\n";
     socket.write(head + request.body);
     phase = QDeadlineTimer(timeouts.send);
@@ -155,8 +157,10 @@ QCoro::Task<PaymentBridgeResponse> sendPaymentBridgeRequest(PaymentBridgeRequest
             co_return response;
         }
         if (closed && socket.bytesAvailable() == 0)
-            co_return failed(raw.isEmpty() ? socket.errorString() : QStringLiteral("Connection closed mid-answer"));
-        if (socket.error() != QAbstractSocket::UnknownSocketError && socket.error() != QAbstractSocket::RemoteHostClosedError)
+            co_return failed(raw.isEmpty() ? socket.errorString()
+                                           : QStringLiteral("Connection closed mid-answer"));
+        if (socket.error() != QAbstractSocket::UnknownSocketError &&
+            socket.error() != QAbstractSocket::RemoteHostClosedError)
             co_return failed(socket.errorString());
         const qint64 remaining = remainingOf(phase, overall);
         if (remaining == 0) co_return failed(QStringLiteral("Receive timeout"));

@@ -15,39 +15,26 @@ QString PaymentDeviceDiscoveryService::labelForPort(int port) {
     return QStringLiteral("جهاز دفع محتمل");
 }
 
-QCoro::Task<std::vector<DiscoveredPaymentDevice>> PaymentDeviceDiscoveryService::discover(
-    std::function<void(double)> onProgress) {
+QCoro::Task<std::vector<DiscoveredPaymentDevice>>
+PaymentDeviceDiscoveryService::discover(std::function<void(double)> onProgress) {
     const LanScanPlan plan = LanScanPlan::from(_addresses ? _addresses->localAddresses() : QStringList());
     if (plan.prefixes.isEmpty()) {
         onProgress(1.0);
         co_return std::vector<DiscoveredPaymentDevice>();
     }
 
-    const int portCount = int(ports.size());
-    const double total = double(plan.prefixes.size()) * 254 * portCount;
     QMap<QString, DiscoveredPaymentDevice> hits;
-    int finished = 0;
-    for (const QString& prefix : plan.prefixes) {
-        for (int first = 1; first <= 254; first += batchHosts) {
-            const int last = std::min(254, first + batchHosts - 1);
-            std::vector<LanTarget> targets;
-            for (int host = first; host <= last; ++host) {
-                const QString address = prefix + QLatin1Char('.') + QString::number(host);
-                if (plan.ownAddresses.contains(address)) continue;
-                for (int port : ports) targets.push_back({address, port});
-            }
-            const std::vector<LanTarget> tried = targets;
-            auto batch = reachableTargets(*_connector, std::move(targets), attemptTimeout);
-            const std::vector<bool> open = co_await std::move(batch);
-            for (size_t i = 0; i < tried.size(); ++i) {
-                if (!open[i]) continue;
-                const DiscoveredPaymentDevice hit{tried[i].host, tried[i].port, labelForPort(tried[i].port)};
-                hits.insert(hit.identity(), hit);
-            }
-            finished += (last - first + 1) * portCount;
-            onProgress(std::clamp(finished / total, 0.0, 1.0));
-        }
-    }
+    LanScanOptions options;
+    options.batchHosts = batchHosts;
+    options.ports = ports;
+    options.attemptTimeout = attemptTimeout;
+    std::function<void(const LanTarget&)> onHit = [&hits](const LanTarget& target) {
+        const DiscoveredPaymentDevice hit{target.host, target.port, labelForPort(target.port)};
+        hits.insert(hit.identity(), hit);
+    };
+    auto scan =
+        scanLanNetworks(*_connector, plan.prefixes, plan.ownAddresses, options, std::move(onHit), onProgress);
+    co_await std::move(scan);
 
     std::vector<DiscoveredPaymentDevice> result(hits.begin(), hits.end());
     std::stable_sort(result.begin(), result.end(), [](const auto& a, const auto& b) {

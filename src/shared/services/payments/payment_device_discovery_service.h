@@ -30,7 +30,8 @@ public:
     static constexpr std::chrono::milliseconds attemptTimeout{180};
 
     // Without an address source the scan finds nothing (scans are off on this machine).
-    PaymentDeviceDiscoveryService(std::shared_ptr<LanAddressSource> addresses, std::shared_ptr<LanConnector> connector);
+    PaymentDeviceDiscoveryService(std::shared_ptr<LanAddressSource> addresses,
+                                  std::shared_ptr<LanConnector> connector);
 
     // Candidates sorted by host text, then port; progress goes from 0.0 to 1.0.
     QCoro::Task<std::vector<DiscoveredPaymentDevice>> discover(std::function<void(double)> onProgress);

@@ -62,7 +62,8 @@ QCoro::Task<std::optional<PosPaymentDevice>> PaymentDeviceService::deviceForMeth
 QCoro::Task<PosPaymentDevice> PaymentDeviceService::save(DeviceSetup setup) {
     const QString name = setup.name.trimmed();
     const QString host = PosPaymentDevice::normalizeHost(setup.host);
-    if (name.isEmpty()) throw AppException(QStringLiteral("اسم جهاز الدفع مطلوب"), AppExceptionType::validation);
+    if (name.isEmpty())
+        throw AppException(QStringLiteral("اسم جهاز الدفع مطلوب"), AppExceptionType::validation);
     if (setup.port < 1 || setup.port > 65535) {
         throw AppException(QStringLiteral("منفذ جهاز الدفع غير صالح"), AppExceptionType::validation);
     }
@@ -119,13 +120,14 @@ QCoro::Task<> PaymentDeviceService::trustCertificateAuthority(QString deviceId, 
     co_await _store->put(certificateCollection, deviceId, record);
 }
 
-QCoro::Task<PaymentBridgeRequest> PaymentDeviceService::bridgeRequest(PosPaymentDevice device, QByteArray method,
-                                                                     QString path) {
+QCoro::Task<PaymentBridgeRequest> PaymentDeviceService::bridgeRequest(PosPaymentDevice device,
+                                                                      QByteArray method, QString path) {
     PaymentBridgeRequest request;
     request.method = method;
     request.url = device.uri(path);
     request.headers.append(qMakePair(QByteArray("Accept"), QByteArray("application/json")));
-    if (device.apiToken) request.headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + device.apiToken->toUtf8()));
+    if (device.apiToken)
+        request.headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + device.apiToken->toUtf8()));
     if (device.scheme == QLatin1String("https")) {
         const std::optional<Json> trusted = co_await _store->get(certificateCollection, device.id);
         if (trusted) {
@@ -153,7 +155,8 @@ QCoro::Task<PaymentDeviceProbeResult> PaymentDeviceService::probeDevice(PosPayme
         }
         QString reason;
         if (reply.limitReached) {
-            reason = QStringLiteral("انتهت مهلة الاختبار (%1 ثوانٍ)").arg(_timeouts.probeLimit.count() / 1000.0);
+            reason =
+                QStringLiteral("انتهت مهلة الاختبار (%1 ثوانٍ)").arg(_timeouts.probeLimit.count() / 1000.0);
         } else if (reply.status) {
             reason = QStringLiteral("HTTP %1").arg(*reply.status);
         } else {
@@ -188,7 +191,8 @@ QCoro::Task<PaymentDeviceTransactionResult> PaymentDeviceService::charge(ChargeR
     const bool succeeded = reply.succeeded();
     // Without a complete answer nothing is known: the card may have been charged.
     if (!reply.status) throw PaymentDeviceException::resultUncertain();
-    PaymentDeviceTransactionResult result = PaymentDeviceTransactionResult::fromBridgeBody(reply.body, request.device.id);
+    PaymentDeviceTransactionResult result =
+        PaymentDeviceTransactionResult::fromBridgeBody(reply.body, request.device.id);
     switch (result.status) {
     case PaymentDeviceTransactionStatus::approved:
         if (succeeded) co_return result;

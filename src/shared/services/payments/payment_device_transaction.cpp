@@ -46,7 +46,8 @@ PaymentDeviceTransactionResult PaymentDeviceTransactionResult::fromBridgeBody(co
                                                                               const QString& deviceId) {
     Json object = Json::object();
     const Json parsed = Json::parse(body.toStdString(), nullptr, false);
-    if (parsed.is_object()) object = parsed.contains("data") && parsed["data"].is_object() ? parsed["data"] : parsed;
+    if (parsed.is_object())
+        object = parsed.contains("data") && parsed["data"].is_object() ? parsed["data"] : parsed;
 
     PaymentDeviceTransactionResult result;
     result.deviceId = deviceId;
@@ -79,7 +80,8 @@ PaymentDeviceException PaymentDeviceException::declined(const std::optional<QStr
     return {QStringLiteral("payment_declined"), message.value_or(QStringLiteral("رفض جهاز الدفع العملية"))};
 }
 PaymentDeviceException PaymentDeviceException::cancelled(const std::optional<QString>& message) {
-    return {QStringLiteral("payment_cancelled"), message.value_or(QStringLiteral("تم إلغاء العملية من جهاز الدفع"))};
+    return {QStringLiteral("payment_cancelled"),
+            message.value_or(QStringLiteral("تم إلغاء العملية من جهاز الدفع"))};
 }
 PaymentDeviceException PaymentDeviceException::cartSessionRequired() {
     return {QStringLiteral("cart_session_required"),

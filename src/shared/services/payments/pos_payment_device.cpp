@@ -41,8 +41,8 @@ PosPaymentDevice PosPaymentDevice::fromJson(const Json& json) {
     }
     device.paymentMethods = linkableMethods(methods);
     device.source = storedText(json, "source", QStringLiteral("local"));
-    device.isActive = !(json.contains("is_active") && json["is_active"].is_boolean() &&
-                        !json["is_active"].get<bool>());
+    device.isActive =
+        !(json.contains("is_active") && json["is_active"].is_boolean() && !json["is_active"].get<bool>());
     return device;
 }
 
@@ -58,7 +58,8 @@ Json PosPaymentDevice::toJson() const {
     json["base_path"] = basePath;
     json["api_token"] = apiToken ? Json(*apiToken) : Json(nullptr);
     json["payment_methods"] = Json::array();
-    for (const QString& method : methods) json["payment_methods"].push_back(method);
+    for (const QString& method : methods)
+        json["payment_methods"].push_back(method);
     json["source"] = source;
     json["is_active"] = isActive;
     return json;
@@ -89,11 +90,13 @@ QSet<QString> PosPaymentDevice::linkableMethods(const QSet<QString>& methods) {
 
 QString PosPaymentDevice::normalizeHost(const QString& text) {
     QString value = text.trimmed();
-    if (value.isEmpty()) throw AppException(QStringLiteral("عنوان الجهاز مطلوب"), AppExceptionType::validation);
+    if (value.isEmpty())
+        throw AppException(QStringLiteral("عنوان الجهاز مطلوب"), AppExceptionType::validation);
     if (!value.contains(QLatin1String("://"))) value.prepend(QLatin1String("tcp://"));
     const QUrl url(value, QUrl::StrictMode);
     const QString host = url.host().trimmed();
-    if (!url.isValid() || host.isEmpty() || std::any_of(host.begin(), host.end(), [](QChar c) { return c.isSpace(); })) {
+    if (!url.isValid() || host.isEmpty() ||
+        std::any_of(host.begin(), host.end(), [](QChar c) { return c.isSpace(); })) {
         throw AppException(QStringLiteral("عنوان الجهاز غير صالح"), AppExceptionType::validation);
     }
     return host;
@@ -103,7 +106,8 @@ QString PosPaymentDevice::normalizeBasePath(const QString& text) {
     QString path = text.trimmed();
     if (path.isEmpty() || path == QLatin1String("/")) return QStringLiteral("/");
     if (!path.startsWith(QLatin1Char('/'))) path.prepend(QLatin1Char('/'));
-    while (path.endsWith(QLatin1Char('/'))) path.chop(1);
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
     return path;
 }
 

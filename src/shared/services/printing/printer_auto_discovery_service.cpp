@@ -14,11 +14,13 @@ namespace {
 
 bool nameHasAny(const QString& name, const QStringList& words) {
     const QString lower = name.toLower();
-    return std::any_of(words.begin(), words.end(), [&lower](const QString& word) { return lower.contains(word); });
+    return std::any_of(words.begin(), words.end(),
+                       [&lower](const QString& word) { return lower.contains(word); });
 }
 
 void logPassFailure(const std::exception& error) {
-    AppLogger::event(QStringLiteral("printer_auto_discovery.pass_failed"), {{"error", errorDisplayText(error)}});
+    AppLogger::event(QStringLiteral("printer_auto_discovery.pass_failed"),
+                     {{"error", errorDisplayText(error)}});
 }
 
 } // namespace
@@ -28,7 +30,8 @@ PrinterAutoDiscoveryService::PrinterAutoDiscoveryService(std::shared_ptr<Printer
     : PrinterAutoDiscoveryService(std::move(discovery), std::move(printers), Intervals()) {}
 
 PrinterAutoDiscoveryService::PrinterAutoDiscoveryService(std::shared_ptr<PrinterDiscoveryService> discovery,
-                                                         std::shared_ptr<PrinterService> printers, Intervals intervals)
+                                                         std::shared_ptr<PrinterService> printers,
+                                                         Intervals intervals)
     : _discovery(std::move(discovery)), _printers(std::move(printers)), _intervals(intervals) {
     connect(&_hostTimer, &QTimer::timeout, this, [this] { refreshInBackground(false); });
     connect(&_lanTimer, &QTimer::timeout, this, [this] { refreshInBackground(true); });
@@ -40,9 +43,9 @@ PrinterAutoDiscoveryService::~PrinterAutoDiscoveryService() {
 }
 
 bool PrinterAutoDiscoveryService::looksLikeThermalPrinter(const QString& name) {
-    static const QStringList words{"pos",     "receipt", "thermal",  "xprinter", "gprinter", "hprt",
-                                   "rongta",  "zjiang",  "bixolon",  "epson tm", "star tsp", "citizen",
-                                   "sunmi",   "zywell",  "goojprt",  "munbyn"};
+    static const QStringList words{"pos",    "receipt", "thermal", "xprinter", "gprinter", "hprt",
+                                   "rongta", "zjiang",  "bixolon", "epson tm", "star tsp", "citizen",
+                                   "sunmi",  "zywell",  "goojprt", "munbyn"};
     return nameHasAny(name, words);
 }
 
@@ -80,10 +83,11 @@ void PrinterAutoDiscoveryService::dispose() {
 
 void PrinterAutoDiscoveryService::refreshInBackground(bool withLanScan) {
     std::weak_ptr<bool> alive = _alive;
-    runDetached(QStringLiteral("printer_auto_discovery.refresh"), [this, alive, withLanScan]() -> QCoro::Task<> {
-        if (alive.expired() || !*alive.lock()) co_return;
-        co_await refresh(withLanScan);
-    });
+    runDetached(QStringLiteral("printer_auto_discovery.refresh"),
+                [this, alive, withLanScan]() -> QCoro::Task<> {
+                    if (alive.expired() || !*alive.lock()) co_return;
+                    co_await refresh(withLanScan);
+                });
 }
 
 QCoro::Task<> PrinterAutoDiscoveryService::refresh(bool withLanScan) {
@@ -119,7 +123,8 @@ QCoro::Task<> PrinterAutoDiscoveryService::autoConfigureSinglePrinter(std::vecto
     for (const DiscoveredPrinter& printer : found) {
         if (isSafeForAutomaticConfiguration(printer)) safe.push_back(printer);
     }
-    const bool anyInstalled = std::any_of(safe.begin(), safe.end(), [](const auto& p) { return !p.isNetwork(); });
+    const bool anyInstalled =
+        std::any_of(safe.begin(), safe.end(), [](const auto& p) { return !p.isNetwork(); });
     QMap<QString, DiscoveredPrinter> distinct;
     for (const DiscoveredPrinter& printer : safe) {
         if (anyInstalled == printer.isNetwork()) continue;
@@ -133,9 +138,10 @@ QCoro::Task<> PrinterAutoDiscoveryService::autoConfigureSinglePrinter(std::vecto
     }
     if (candidate.isNetwork()) {
         // An open port 9100 says nothing about who owns the machine: ask before sending receipts there.
-        const bool isNew = !_networkCandidate ||
-                           printerConnectionIdentity(_networkCandidate->connectionUri, _networkCandidate->type) !=
-                               printerConnectionIdentity(candidate.connectionUri, candidate.type);
+        const bool isNew =
+            !_networkCandidate ||
+            printerConnectionIdentity(_networkCandidate->connectionUri, _networkCandidate->type) !=
+                printerConnectionIdentity(candidate.connectionUri, candidate.type);
         _networkCandidate = candidate;
         if (isNew) Q_EMIT networkCandidateFound();
         co_return;
@@ -169,8 +175,8 @@ QCoro::Task<bool> PrinterAutoDiscoveryService::confirmNetworkCandidate() {
 
 const Provider<PrinterAutoDiscoveryService> printerAutoDiscoveryProvider{
     "printerAutoDiscovery", [](ProviderContainer& container) {
-        auto service = std::make_shared<PrinterAutoDiscoveryService>(container.read(printerDiscoveryServiceProvider),
-                                                                     container.read(printerServiceProvider));
+        auto service = std::make_shared<PrinterAutoDiscoveryService>(
+            container.read(printerDiscoveryServiceProvider), container.read(printerServiceProvider));
         service->start();
         return service;
     }};

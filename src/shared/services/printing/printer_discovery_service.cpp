@@ -24,7 +24,8 @@ DiscoveredPrinter DiscoveredPrinter::fromLan(const QString& address) {
     DiscoveredPrinter printer;
     printer.name = QStringLiteral("طابعة شبكة ") + address;
     printer.type = QStringLiteral("network");
-    printer.connectionUri = QStringLiteral("tcp://%1:%2").arg(address).arg(PrinterDiscoveryService::printerPort);
+    printer.connectionUri =
+        QStringLiteral("tcp://%1:%2").arg(address).arg(PrinterDiscoveryService::printerPort);
     printer.details.insert(QStringLiteral("host"), address);
     printer.details.insert(QStringLiteral("port"), PrinterDiscoveryService::printerPort);
     printer.details.insert(QStringLiteral("source"), QStringLiteral("lan_scan"));
@@ -47,14 +48,16 @@ PrinterDiscoveryService::PrinterDiscoveryService(std::shared_ptr<RawPrinterChann
     : _channel(std::move(channel)), _addresses(std::move(addresses)), _connector(std::move(connector)),
       _timeouts(timeouts) {}
 
-QString PrinterDiscoveryService::normalizeConnectionUri(const QString& connectionType, const QString& connectionText) {
+QString PrinterDiscoveryService::normalizeConnectionUri(const QString& connectionType,
+                                                        const QString& connectionText) {
     return tpos::normalizeConnectionUri(connectionType, connectionText);
 }
 
 PrinterDeviceChanges& PrinterDiscoveryService::deviceChanges() {
     if (!_channel->hasIncomingCallHandler()) {
         _channel->setIncomingCallHandler([](const QString& method, const QVariant&) {
-            if (method == QLatin1String("printerDevicesChanged")) Q_EMIT PrinterDeviceChanges::instance().changed();
+            if (method == QLatin1String("printerDevicesChanged"))
+                Q_EMIT PrinterDeviceChanges::instance().changed();
             return QVariant();
         });
     }
@@ -78,38 +81,29 @@ QCoro::Task<std::vector<DiscoveredPrinter>> PrinterDiscoveryService::discoverNat
     co_return printers;
 }
 
-QCoro::Task<std::vector<DiscoveredPrinter>> PrinterDiscoveryService::discoverNetworkPrinters(
-    std::function<void(double)> onProgress) {
+QCoro::Task<std::vector<DiscoveredPrinter>>
+PrinterDiscoveryService::discoverNetworkPrinters(std::function<void(double)> onProgress) {
     const LanScanPlan plan = LanScanPlan::from(_addresses ? _addresses->localAddresses() : QStringList());
     std::vector<DiscoveredPrinter> found;
     if (plan.prefixes.isEmpty()) {
         if (onProgress) onProgress(1.0);
         co_return found;
     }
-    const double total = double(plan.prefixes.size()) * 254;
-    int finished = 0;
-    for (const QString& prefix : plan.prefixes) {
-        for (int first = 1; first <= 254; first += batchHosts) {
-            const int last = std::min(254, first + batchHosts - 1);
-            std::vector<LanTarget> targets;
-            for (int host = first; host <= last; ++host) {
-                const QString address = prefix + QLatin1Char('.') + QString::number(host);
-                if (!plan.ownAddresses.contains(address)) targets.push_back({address, printerPort});
-            }
-            const std::vector<LanTarget> tried = targets;
-            auto batch = reachableTargets(*_connector, std::move(targets), _timeouts.scanAttempt);
-            const std::vector<bool> open = co_await std::move(batch);
-            for (size_t i = 0; i < tried.size(); ++i) {
-                if (open[i]) found.push_back(DiscoveredPrinter::fromLan(tried[i].host));
-            }
-            finished += last - first + 1;
-            if (onProgress) onProgress(std::clamp(finished / total, 0.0, 1.0));
-        }
-    }
+    LanScanOptions options;
+    options.batchHosts = batchHosts;
+    options.ports = {printerPort};
+    options.attemptTimeout = _timeouts.scanAttempt;
+    std::function<void(const LanTarget&)> onHit = [&found](const LanTarget& target) {
+        found.push_back(DiscoveredPrinter::fromLan(target.host));
+    };
+    auto scan =
+        scanLanNetworks(*_connector, plan.prefixes, plan.ownAddresses, options, std::move(onHit), onProgress);
+    co_await std::move(scan);
     co_return found;
 }
 
-QCoro::Task<std::vector<DiscoveredPrinter>> PrinterDiscoveryService::discoverAll(std::function<void(double)> onProgress) {
+QCoro::Task<std::vector<DiscoveredPrinter>>
+PrinterDiscoveryService::discoverAll(std::function<void(double)> onProgress) {
     double reported = -1;
     const auto report = [&onProgress, &reported](double value) {
         if (onProgress && value != reported) onProgress(value);
@@ -155,7 +149,8 @@ QCoro::Task<PrinterProbeResult> PrinterDiscoveryService::probe(QString connectio
         }
         const qint64 port = hostPort->portValue().value_or(printerPort);
         QString host = hostPort->host;
-        if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']'))) host = host.mid(1, host.size() - 2);
+        if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+            host = host.mid(1, host.size() - 2);
         auto attempt = tcpConnectionError(host, int(std::clamp<qint64>(port, 0, 70000)), _timeouts.probe);
         const std::optional<QString> error = co_await std::move(attempt);
         result.message = error ? QStringLiteral("تعذر الاتصال بالطابعة: ") + *error : success;
@@ -171,7 +166,8 @@ QCoro::Task<PrinterProbeResult> PrinterDiscoveryService::probe(QString connectio
         } catch (const RawPrinterChannelMissingError&) {
             result.message = QStringLiteral("طريقة الاتصال هذه غير مدعومة على هذا الجهاز");
         } catch (const RawPrinterChannelError& error) {
-            result.message = error.message().isEmpty() ? QStringLiteral("تعذر الاتصال بالطابعة") : error.message();
+            result.message =
+                error.message().isEmpty() ? QStringLiteral("تعذر الاتصال بالطابعة") : error.message();
             result.elapsed = elapsed();
         }
         co_return result;

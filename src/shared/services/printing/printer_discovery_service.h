@@ -59,15 +59,18 @@ public:
         std::chrono::milliseconds probe{3000};
     };
 
-    PrinterDiscoveryService(std::shared_ptr<RawPrinterChannel> channel, std::shared_ptr<LanAddressSource> addresses,
+    PrinterDiscoveryService(std::shared_ptr<RawPrinterChannel> channel,
+                            std::shared_ptr<LanAddressSource> addresses,
                             std::shared_ptr<LanConnector> connector);
-    PrinterDiscoveryService(std::shared_ptr<RawPrinterChannel> channel, std::shared_ptr<LanAddressSource> addresses,
+    PrinterDiscoveryService(std::shared_ptr<RawPrinterChannel> channel,
+                            std::shared_ptr<LanAddressSource> addresses,
                             std::shared_ptr<LanConnector> connector, Timeouts timeouts);
 
     // Host and LAN printers, one per connection identity (a LAN printer wins), sorted by type then name.
     QCoro::Task<std::vector<DiscoveredPrinter>> discoverAll(std::function<void(double)> onProgress = {});
     QCoro::Task<std::vector<DiscoveredPrinter>> discoverNativePrinters();
-    QCoro::Task<std::vector<DiscoveredPrinter>> discoverNetworkPrinters(std::function<void(double)> onProgress);
+    QCoro::Task<std::vector<DiscoveredPrinter>>
+    discoverNetworkPrinters(std::function<void(double)> onProgress);
     QCoro::Task<PrinterProbeResult> probe(QString connectionUri);
 
     // The first use installs the handler for the host's calls on the channel.

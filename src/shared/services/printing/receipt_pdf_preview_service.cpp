@@ -119,14 +119,16 @@ QCoro::Task<std::optional<QByteArray>> fetchLogo(QString urlText) {
 EscPosRasterImage EscPosRasterImage::extract(const QByteArray& stream) {
     const qsizetype start = stream.indexOf(rasterCommand);
     if (start < 0 || stream.size() - start < 8)
-        throw AppException(QStringLiteral("Receipt raster data was not generated."), AppExceptionType::unknown);
+        throw AppException(QStringLiteral("Receipt raster data was not generated."),
+                           AppExceptionType::unknown);
     const auto byteAt = [&stream](qsizetype i) { return int(quint8(stream[i])); };
     EscPosRasterImage raster;
     raster.bytesPerRow = byteAt(start + 4) + 256 * byteAt(start + 5);
     raster.rows = byteAt(start + 6) + 256 * byteAt(start + 7);
     const qsizetype size = qsizetype(raster.bytesPerRow) * raster.rows;
     if (raster.bytesPerRow == 0 || raster.rows == 0 || stream.size() - (start + 8) < size)
-        throw AppException(QStringLiteral("Receipt raster dimensions are invalid."), AppExceptionType::unknown);
+        throw AppException(QStringLiteral("Receipt raster dimensions are invalid."),
+                           AppExceptionType::unknown);
     raster.data = stream.mid(start + 8, size);
     return raster;
 }
@@ -148,10 +150,11 @@ Json ReceiptPdfPreviewService::resolvedSettings(const Json& store, const PosPrin
     Json settings = previewDefaults();
     const Json receipt = objectOf(objectOf(store, "settings_json"), "receipt");
     settings = ReceiptSettings::overlay(std::move(settings), receipt);
-    settings["logo_url"] = ReceiptSettings::firstText({fieldOf(receipt, "logo_url"), fieldOf(store, "logo_url"),
-                                                       fieldOf(store, "logo"),
+    settings["logo_url"] = ReceiptSettings::firstText({fieldOf(receipt, "logo_url"),
+                                                       fieldOf(store, "logo_url"), fieldOf(store, "logo"),
                                                        fieldOf(objectOf(store, "meta_json"), "logo_url")});
-    if (printer.settings().is_object()) settings = ReceiptSettings::overlay(std::move(settings), printer.settings());
+    if (printer.settings().is_object())
+        settings = ReceiptSettings::overlay(std::move(settings), printer.settings());
     // A preview never cuts paper or opens the drawer.
     settings["cut_paper"] = false;
     settings["open_cash_drawer"] = false;
@@ -161,10 +164,13 @@ Json ReceiptPdfPreviewService::resolvedSettings(const Json& store, const PosPrin
 double ReceiptPdfPreviewService::paperWidthMm(const Json& settings) {
     std::optional<double> width;
     const Json given = fieldOf(settings, "paper_width_mm");
-    if (given.is_number()) width = given.get<double>();
-    else if (const auto text = JsonRead::asRawText(given)) width = decimalIn(*text);
+    if (given.is_number())
+        width = given.get<double>();
+    else if (const auto text = JsonRead::asRawText(given))
+        width = decimalIn(*text);
     if (!width) {
-        const QString paper = JsonRead::asRawText(fieldOf(settings, "paper_size")).value_or(QString()).toLower();
+        const QString paper =
+            JsonRead::asRawText(fieldOf(settings, "paper_size")).value_or(QString()).toLower();
         QString digits;
         for (QChar c : paper)
             if (c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char(',')) digits += c;
@@ -178,7 +184,8 @@ Json ReceiptPdfPreviewService::sampleReceipt(const Json& store, const Json& user
                                              const std::optional<QString>& registerName) {
     const auto first = [&store](std::initializer_list<const char*> keys) {
         Json candidates = Json::array();
-        for (const char* key : keys) candidates.push_back(fieldOf(store, key));
+        for (const char* key : keys)
+            candidates.push_back(fieldOf(store, key));
         for (const Json& candidate : candidates) {
             const Json text = ReceiptSettings::firstText({candidate});
             if (!text.is_null()) return text;
@@ -196,10 +203,12 @@ Json ReceiptPdfPreviewService::sampleReceipt(const Json& store, const Json& user
     receipt["invoice_number"] = "PREVIEW-0001";
     receipt["queue_number"] = "A-024";
     receipt["created_at"] = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
-    receipt["cashier_name"] = textOr(ReceiptSettings::firstText({fieldOf(user, "name"), fieldOf(user, "name_ar"),
-                                                                 fieldOf(user, "name_en"), fieldOf(user, "email")}),
-                                     "Preview Cashier");
-    receipt["register_name"] = textOr(ReceiptSettings::firstText({registerName ? Json(*registerName) : Json()}), "POS 1");
+    receipt["cashier_name"] =
+        textOr(ReceiptSettings::firstText({fieldOf(user, "name"), fieldOf(user, "name_ar"),
+                                           fieldOf(user, "name_en"), fieldOf(user, "email")}),
+               "Preview Cashier");
+    receipt["register_name"] =
+        textOr(ReceiptSettings::firstText({registerName ? Json(*registerName) : Json()}), "POS 1");
     receipt["service_type"] = "محلي";
     receipt["table_number"] = "12";
     receipt["customer_name"] = "عميل تجريبي";
@@ -211,10 +220,11 @@ Json ReceiptPdfPreviewService::sampleReceipt(const Json& store, const Json& user
     modifier["name_ar"] = "جبنة إضافية";
     modifier["name_en"] = "Extra cheese";
     Json items = Json::array();
-    items.push_back(sampleItem("برغر دجاج Chicken Burger (Large)", "برغر دجاج (كبير)", "Chicken Burger (Large)", 2,
-                               "1.250", "2.500", "BUR-001", "628100000001", "بدون بصل", Json::array({modifier})));
-    items.push_back(sampleItem("لاتيه ساخن Hot Latte", "لاتيه ساخن", "Hot Latte", 1, "1.750", "1.750", "DRK-012",
-                               "628100000012", nullptr, Json::array()));
+    items.push_back(sampleItem("برغر دجاج Chicken Burger (Large)", "برغر دجاج (كبير)",
+                               "Chicken Burger (Large)", 2, "1.250", "2.500", "BUR-001", "628100000001",
+                               "بدون بصل", Json::array({modifier})));
+    items.push_back(sampleItem("لاتيه ساخن Hot Latte", "لاتيه ساخن", "Hot Latte", 1, "1.750", "1.750",
+                               "DRK-012", "628100000012", nullptr, Json::array()));
     receipt["items"] = std::move(items);
     Json totals = Json::object();
     totals["subtotal"] = "4.250";

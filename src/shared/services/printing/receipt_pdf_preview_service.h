@@ -44,7 +44,8 @@ public:
     // Defaults, the store's receipt settings, the logo, the printer's settings; never cut or drawer.
     static Json resolvedSettings(const Json& store, const PosPrinter& printer);
     static double paperWidthMm(const Json& settings);
-    static Json sampleReceipt(const Json& store, const Json& user, const std::optional<QString>& registerName);
+    static Json sampleReceipt(const Json& store, const Json& user,
+                              const std::optional<QString>& registerName);
     static Json invoiceReceipt(const PrintableInvoice& invoice, const Json& store, const Json& settings);
     // One page: the raster centred, the paper's width (or the image's when wider), 3 mm above and below.
     static QByteArray pagePdf(const EscPosRasterImage& raster, double paperWidthMm);

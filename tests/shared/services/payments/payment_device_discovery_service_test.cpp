@@ -24,7 +24,8 @@ TEST(PaymentDeviceDiscovery, FindsOpenBridgePortsAndSkipsItself) {
     const auto secure = listenerOn("127.0.0.9");
     const auto web = listenerOn("127.0.0.10");
     const auto terminal = listenerOn("127.0.0.9");
-    connector->portMap = {{8443, secure->serverPort()}, {8080, web->serverPort()}, {20007, terminal->serverPort()}};
+    connector->portMap = {
+        {8443, secure->serverPort()}, {8080, web->serverPort()}, {20007, terminal->serverPort()}};
 
     PaymentDeviceDiscoveryService service(addresses, connector);
     std::vector<double> progress;
@@ -40,7 +41,8 @@ TEST(PaymentDeviceDiscovery, FindsOpenBridgePortsAndSkipsItself) {
     EXPECT_EQ(found[2].label, "جهاز دفع محتمل");
 
     EXPECT_EQ(connector->attempts.size(), 253u * 5u) << "every host but our own, five ports each";
-    for (const LanTarget& target : connector->attempts) EXPECT_NE(target.host, "127.0.0.1");
+    for (const LanTarget& target : connector->attempts)
+        EXPECT_NE(target.host, "127.0.0.1");
     EXPECT_LE(connector->maxInFlight, 80);
     EXPECT_GT(connector->maxInFlight, 1) << "a batch runs its attempts side by side";
     ASSERT_EQ(progress.size(), 17u) << "sixteen batches and the final value";
@@ -51,7 +53,8 @@ TEST(PaymentDeviceDiscovery, FindsOpenBridgePortsAndSkipsItself) {
 TEST(PaymentDeviceDiscovery, OffWithoutAddresses) {
     auto connector = std::make_shared<PortMappedLanConnector>();
     for (std::shared_ptr<LanAddressSource> source :
-         {std::shared_ptr<LanAddressSource>(), std::shared_ptr<LanAddressSource>(std::make_shared<FixedLanAddressSource>(QStringList{}))}) {
+         {std::shared_ptr<LanAddressSource>(),
+          std::shared_ptr<LanAddressSource>(std::make_shared<FixedLanAddressSource>(QStringList{}))}) {
         PaymentDeviceDiscoveryService service(source, connector);
         std::vector<double> progress;
         EXPECT_TRUE(await(service.discover([&progress](double p) { progress.push_back(p); })).empty());

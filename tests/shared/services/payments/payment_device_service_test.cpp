@@ -85,10 +85,14 @@ Json storedRecord(const QString& id, const QString& name, const QString& host, i
 } // namespace
 
 TEST_F(PaymentDeviceServiceTest, ListsOnlyUsableActiveDevicesByName) {
-    await(store->put(PosPaymentDevice::collection, "b", storedRecord("b", "Zeta", "10.0.0.2", 80, Json::array())));
-    await(store->put(PosPaymentDevice::collection, "a", storedRecord("a", "Alpha", "10.0.0.1", 80, Json::array({"card"}))));
-    await(store->put(PosPaymentDevice::collection, "c", storedRecord("c", "  ", "10.0.0.3", 80, Json::array())));
-    await(store->put(PosPaymentDevice::collection, "d", storedRecord("d", "No port", "10.0.0.4", 0, Json::array())));
+    await(store->put(PosPaymentDevice::collection, "b",
+                     storedRecord("b", "Zeta", "10.0.0.2", 80, Json::array())));
+    await(store->put(PosPaymentDevice::collection, "a",
+                     storedRecord("a", "Alpha", "10.0.0.1", 80, Json::array({"card"}))));
+    await(store->put(PosPaymentDevice::collection, "c",
+                     storedRecord("c", "  ", "10.0.0.3", 80, Json::array())));
+    await(store->put(PosPaymentDevice::collection, "d",
+                     storedRecord("d", "No port", "10.0.0.4", 0, Json::array())));
     Json inactive = storedRecord("e", "Off", "10.0.0.5", 80, Json::array({"knet"}));
     inactive["is_active"] = false;
     await(store->put(PosPaymentDevice::collection, "e", inactive));
@@ -138,7 +142,8 @@ TEST_F(PaymentDeviceServiceTest, SaveHandsMethodsOverAndReusesAddress) {
     EXPECT_EQ(saved.source, "lan_scan");
     EXPECT_FALSE(saved.id.isEmpty());
 
-    const PosPaymentDevice old = PosPaymentDevice::fromJson(*await(store->get(PosPaymentDevice::collection, "old")));
+    const PosPaymentDevice old =
+        PosPaymentDevice::fromJson(*await(store->get(PosPaymentDevice::collection, "old")));
     EXPECT_EQ(old.paymentMethods, QSet<QString>{"card"}) << "the other device gave knet up";
 
     // The same address saved again without an id updates the record instead of adding one.
@@ -173,9 +178,10 @@ TEST_F(PaymentDeviceServiceTest, ChargeSendsTheRequestAndReadsApproval) {
     EXPECT_EQ(sent.headers.value("content-type"), "application/json");
     const Json body = Json::parse(sent.body.toStdString());
     std::vector<std::string> keys;
-    for (auto it = body.begin(); it != body.end(); ++it) keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"idempotency_key", "reference", "amount_fils", "amount", "currency",
-                                              "payment_method", "register_id", "pos_device_id"}));
+    for (auto it = body.begin(); it != body.end(); ++it)
+        keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"idempotency_key", "reference", "amount_fils", "amount",
+                                              "currency", "payment_method", "register_id", "pos_device_id"}));
     EXPECT_EQ(body["idempotency_key"], "cart-1:knet:1250");
     EXPECT_EQ(body["reference"], "cart-1:knet:1250");
     EXPECT_EQ(body["amount_fils"], 1250);
@@ -210,23 +216,56 @@ TEST_F(PaymentDeviceServiceTest, OutcomeTable) {
     const QString uncertainText = "تعذر تأكيد نتيجة جهاز الدفع. تحقق من الجهاز قبل إعادة المحاولة.";
     const std::vector<Case> cases = {
         {"data object wins, capital word, three-digit last4",
-         {200, R"({"status":"failed","data":{"status":"APPROVED","last4":"123","reference":" r-9 "}})"}, "", "", false},
-        {"pending is no outcome", {200, R"({"status":"pending"})"}, "payment_result_uncertain", uncertainText, true},
-        {"no status at all", {200, R"({"transaction_id":"x"})"}, "payment_result_uncertain", uncertainText, true},
-        {"body that is no JSON", {200, "<html>ok</html>"}, "payment_result_uncertain", uncertainText, true},
-        {"declined with the bridge's message", {200, R"({"result":"rejected","message":" Insufficient funds "})", 0, false, false},
-         "payment_declined", "Insufficient funds", false},
-        {"declined without message", {200, R"({"status":"declined"})", 0, false, false}, "payment_declined",
-         "رفض جهاز الدفع العملية", false},
-        {"402 cancelled without message", {402, R"({"status":"cancelled"})", 0, false, false}, "payment_cancelled",
-         "تم إلغاء العملية من جهاز الدفع", false},
-        {"500 without status word", {500, R"({"message":"boom"})", 0, false, false}, "payment_result_uncertain",
-         uncertainText, true},
-        {"error status never approves", {503, R"({"status":"approved"})"}, "payment_result_uncertain", uncertainText,
+         {200, R"({"status":"failed","data":{"status":"APPROVED","last4":"123","reference":" r-9 "}})"},
+         "",
+         "",
+         false},
+        {"pending is no outcome",
+         {200, R"({"status":"pending"})"},
+         "payment_result_uncertain",
+         uncertainText,
          true},
-        {"connection dropped after charging", {200, "", 0, true, true}, "payment_result_uncertain", uncertainText, true},
-        {"no answer within the receive limit", {200, FakePaymentBridge::approvedBody("late"), 2000}, 
-         "payment_result_uncertain", uncertainText, true},
+        {"no status at all",
+         {200, R"({"transaction_id":"x"})"},
+         "payment_result_uncertain",
+         uncertainText,
+         true},
+        {"body that is no JSON", {200, "<html>ok</html>"}, "payment_result_uncertain", uncertainText, true},
+        {"declined with the bridge's message",
+         {200, R"({"result":"rejected","message":" Insufficient funds "})", 0, false, false},
+         "payment_declined",
+         "Insufficient funds",
+         false},
+        {"declined without message",
+         {200, R"({"status":"declined"})", 0, false, false},
+         "payment_declined",
+         "رفض جهاز الدفع العملية",
+         false},
+        {"402 cancelled without message",
+         {402, R"({"status":"cancelled"})", 0, false, false},
+         "payment_cancelled",
+         "تم إلغاء العملية من جهاز الدفع",
+         false},
+        {"500 without status word",
+         {500, R"({"message":"boom"})", 0, false, false},
+         "payment_result_uncertain",
+         uncertainText,
+         true},
+        {"error status never approves",
+         {503, R"({"status":"approved"})"},
+         "payment_result_uncertain",
+         uncertainText,
+         true},
+        {"connection dropped after charging",
+         {200, "", 0, true, true},
+         "payment_result_uncertain",
+         uncertainText,
+         true},
+        {"no answer within the receive limit",
+         {200, FakePaymentBridge::approvedBody("late"), 2000},
+         "payment_result_uncertain",
+         uncertainText,
+         true},
     };
     const PosPaymentDevice device = saveBridgeDevice();
     int n = 0;

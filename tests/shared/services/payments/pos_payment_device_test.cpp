@@ -40,7 +40,9 @@ TEST(PosPaymentDevice, ReadsStoredValuesLeniently) {
         {"padded https", "scheme", " https ", [](auto& d) { EXPECT_EQ(d.scheme, "https"); }},
         {"unknown scheme", "scheme", "ftp", [](auto& d) { EXPECT_EQ(d.scheme, "http"); }},
         {"methods trimmed, lowered, filtered", "payment_methods", Json::array({" KNET ", "visa", "Card"}),
-         [](auto& d) { EXPECT_EQ(d.paymentMethods, (QSet<QString>{"knet", "card"})); }},
+         [](auto& d) {
+             EXPECT_EQ(d.paymentMethods, (QSet<QString>{"knet", "card"}));
+         }},
         {"blank token is none", "api_token", "  ", [](auto& d) { EXPECT_FALSE(d.apiToken); }},
         {"base path gets its slash", "base_path", "v1/", [](auto& d) { EXPECT_EQ(d.basePath, "/v1"); }},
     };
@@ -62,9 +64,10 @@ TEST(PosPaymentDevice, DefaultsForMissingKeysAndRoundTrip) {
     const PosPaymentDevice device = PosPaymentDevice::fromJson(storedDevice());
     const Json json = device.toJson();
     std::vector<std::string> keys;
-    for (auto it = json.begin(); it != json.end(); ++it) keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "host", "port", "scheme", "base_path", "api_token",
-                                              "payment_methods", "source", "is_active"}));
+    for (auto it = json.begin(); it != json.end(); ++it)
+        keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "host", "port", "scheme", "base_path",
+                                              "api_token", "payment_methods", "source", "is_active"}));
     EXPECT_TRUE(json["api_token"].is_null());
     EXPECT_EQ(PosPaymentDevice::fromJson(json).toJson(), json);
 }

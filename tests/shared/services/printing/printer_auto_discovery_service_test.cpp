@@ -9,8 +9,8 @@
 
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <qcorotimer.h>
 #include <gtest/gtest.h>
+#include <qcorotimer.h>
 
 using namespace tpos;
 using namespace std::chrono_literals;
@@ -37,9 +37,10 @@ protected:
     std::shared_ptr<FakeRawPrinterChannel> channel = std::make_shared<FakeRawPrinterChannel>();
     std::shared_ptr<PortMappedLanConnector> connector = std::make_shared<PortMappedLanConnector>();
 
-    std::shared_ptr<PrinterAutoDiscoveryService> serviceWith(std::shared_ptr<RawPrinterChannel> host,
-                                                             std::shared_ptr<LanAddressSource> addresses = nullptr,
-                                                             std::optional<PrinterAutoDiscoveryService::Intervals> intervals = std::nullopt) {
+    std::shared_ptr<PrinterAutoDiscoveryService>
+    serviceWith(std::shared_ptr<RawPrinterChannel> host,
+                std::shared_ptr<LanAddressSource> addresses = nullptr,
+                std::optional<PrinterAutoDiscoveryService::Intervals> intervals = std::nullopt) {
         auto discovery = std::make_shared<PrinterDiscoveryService>(host, addresses, connector);
         if (!intervals) return std::make_shared<PrinterAutoDiscoveryService>(discovery, printers);
         return std::make_shared<PrinterAutoDiscoveryService>(discovery, printers, *intervals);
@@ -77,7 +78,8 @@ TEST(PrinterAutoDiscoverySafety, WhichPrintersAreSafeToAdopt) {
 }
 
 TEST_F(PrinterAutoDiscoveryTest, AdoptsTheOneInstalledReceiptPrinter) {
-    channel->installed = {{"POS-80 Thermal", "USB001", true}, {"Microsoft Print to PDF", "PORTPROMPT:", false}};
+    channel->installed = {{"POS-80 Thermal", "USB001", true},
+                          {"Microsoft Print to PDF", "PORTPROMPT:", false}};
     auto service = serviceWith(channel);
     await(service->refresh(false));
     const auto all = saved();
@@ -118,9 +120,12 @@ TEST_F(PrinterAutoDiscoveryTest, SameIdentityCountsOnceAndInstalledBeatsNetwork)
     struct Twice : FakeRawPrinterChannel {
         QCoro::Task<QVariant> invokeMethod(QString, QVariant) override {
             const QVariantMap details{{"port", "USB001"}};
-            co_return QVariantList{
-                QVariantMap{{"name", "POS"}, {"connectionUri", "usb://windows?name=POS&deviceId=1"}, {"details", details}},
-                QVariantMap{{"name", "POS"}, {"connectionUri", "usb://windows?name=POS"}, {"details", details}}};
+            co_return QVariantList{QVariantMap{{"name", "POS"},
+                                               {"connectionUri", "usb://windows?name=POS&deviceId=1"},
+                                               {"details", details}},
+                                   QVariantMap{{"name", "POS"},
+                                               {"connectionUri", "usb://windows?name=POS"},
+                                               {"details", details}}};
         }
     };
     auto addresses = std::make_shared<FixedLanAddressSource>(QStringList{"127.0.0.1"});
@@ -188,7 +193,8 @@ TEST_F(PrinterAutoDiscoveryTest, TimersRunHostPassesAndScanOnlyWithAnAddressSour
     QTest::qWait(150);
     EXPECT_EQ(int(channel->calls.size()), before) << "disposed: no more passes";
 
-    auto scanning = serviceWith(channel, std::make_shared<FixedLanAddressSource>(QStringList{"127.0.0.1"}), fast);
+    auto scanning =
+        serviceWith(channel, std::make_shared<FixedLanAddressSource>(QStringList{"127.0.0.1"}), fast);
     scanning->start();
     ASSERT_TRUE(waitUntil([&] { return !connector->attempts.empty() && !scanning->refreshing(); }));
     scanning->dispose();

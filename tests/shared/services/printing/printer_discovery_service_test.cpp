@@ -16,7 +16,8 @@ namespace {
 class PrinterDiscoveryTest : public ::testing::Test {
 protected:
     std::shared_ptr<FakeRawPrinterChannel> channel = std::make_shared<FakeRawPrinterChannel>();
-    std::shared_ptr<FixedLanAddressSource> addresses = std::make_shared<FixedLanAddressSource>(QStringList{"127.0.0.1"});
+    std::shared_ptr<FixedLanAddressSource> addresses =
+        std::make_shared<FixedLanAddressSource>(QStringList{"127.0.0.1"});
     std::shared_ptr<PortMappedLanConnector> connector = std::make_shared<PortMappedLanConnector>();
     PrinterDiscoveryService service{channel, addresses, connector};
 
@@ -85,8 +86,8 @@ TEST_F(PrinterDiscoveryTest, ScanFindsPort9100OnLoopbackAndMergesWithHost) {
 TEST_F(PrinterDiscoveryTest, ALanPrinterReplacesAHostPrinterOfTheSameIdentity) {
     struct Host : FakeRawPrinterChannel {
         QCoro::Task<QVariant> invokeMethod(QString, QVariant) override {
-            co_return QVariantList{QVariantMap{{"name", "Host copy"}, {"type", "network"},
-                                               {"connectionUri", "TCP://127.0.0.42"}}};
+            co_return QVariantList{QVariantMap{
+                {"name", "Host copy"}, {"type", "network"}, {"connectionUri", "TCP://127.0.0.42"}}};
         }
     };
     PrinterDiscoveryService merged(std::make_shared<Host>(), addresses, connector);
@@ -115,10 +116,12 @@ TEST_F(PrinterDiscoveryTest, ProbeMessages) {
     channel->installed = {{"Bar", "USB001", false}};
     channel->unopenable = QStringList{};
 
-    const PrinterProbeResult ok = await(service.probe(QStringLiteral(" tcp://127.0.0.1:%1 ").arg(listening.serverPort())));
+    const PrinterProbeResult ok =
+        await(service.probe(QStringLiteral(" tcp://127.0.0.1:%1 ").arg(listening.serverPort())));
     EXPECT_EQ(ok.message, "تم الاتصال بالطابعة بنجاح");
     EXPECT_TRUE(ok.elapsed);
-    const PrinterProbeResult refused = await(service.probe(QStringLiteral("tcp://127.0.0.1:%1").arg(closedPort)));
+    const PrinterProbeResult refused =
+        await(service.probe(QStringLiteral("tcp://127.0.0.1:%1").arg(closedPort)));
     EXPECT_TRUE(refused.message.startsWith("تعذر الاتصال بالطابعة: ")) << refused.message.toStdString();
     EXPECT_TRUE(refused.elapsed);
 
@@ -133,7 +136,8 @@ TEST_F(PrinterDiscoveryTest, ProbeMessages) {
         {"blank", "  ", "عنوان الاتصال غير صالح", false},
         {"tcp without host", "tcp://:9100", "عنوان IP أو اسم المضيف غير موجود", false},
         {"installed printer", "usb://windows?name=Bar", "تم الاتصال بالطابعة بنجاح", true},
-        {"host's error text", "usb://windows?name=Gone", "Unable to open Windows printer: The printer name is invalid.", true},
+        {"host's error text", "usb://windows?name=Gone",
+         "Unable to open Windows printer: The printer name is invalid.", true},
         {"unsupported scheme", "lpt://1", "نوع الاتصال lpt غير مدعوم", false},
     };
     for (const Case& c : cases) {
@@ -159,5 +163,6 @@ TEST_F(PrinterDiscoveryTest, HostCallsRaiseDeviceChanges) {
 }
 
 TEST(PrinterDiscoveryNormalization, DelegatesToTheConnectionRules) {
-    EXPECT_EQ(PrinterDiscoveryService::normalizeConnectionUri("network", "192.168.1.50"), "tcp://192.168.1.50:9100");
+    EXPECT_EQ(PrinterDiscoveryService::normalizeConnectionUri("network", "192.168.1.50"),
+              "tcp://192.168.1.50:9100");
 }

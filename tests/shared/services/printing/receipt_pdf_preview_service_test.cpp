@@ -20,7 +20,8 @@ PosPrinter printerWith(Json settings) {
                       std::move(settings), true);
 }
 
-QByteArray rasterStream(int bytesPerRow, int rows, qsizetype dataBytes, QByteArray before = QByteArray::fromHex("1b40")) {
+QByteArray rasterStream(int bytesPerRow, int rows, qsizetype dataBytes,
+                        QByteArray before = QByteArray::fromHex("1b40")) {
     QByteArray stream = before + QByteArray::fromHex("1d763000");
     stream += char(bytesPerRow % 256);
     stream += char(bytesPerRow / 256);
@@ -128,7 +129,8 @@ TEST(ReceiptPdfPreview, PageHoldsTheRasterCentred) {
     // 576 dots x 800 rows: a 72 x 100 mm image on an 80 x 106 mm page.
     QByteArray data(72 * 800, char(0));
     for (int y = 0; y < 800; ++y)
-        for (int x = 0; x < 36; ++x) data[y * 72 + x] = char(0xFF); // left half black
+        for (int x = 0; x < 36; ++x)
+            data[y * 72 + x] = char(0xFF); // left half black
     const QByteArray stream = rasterStream(72, 800, 0) + data;
     const QByteArray pdf = ReceiptPdfPreviewService::pagePdf(EscPosRasterImage::extract(stream), 80);
     ASSERT_TRUE(pdf.startsWith("%PDF"));
@@ -206,8 +208,8 @@ TEST(ReceiptPdfPreview, FallbacksForSampleAndInvoice) {
     record["payments"][0]["label"] = "Cash drawer 1";
     Json store = Json::object();
     store["meta_json"] = Json::parse(R"({"phone":"22223333"})");
-    const Json receipt = ReceiptPdfPreviewService::invoiceReceipt(PrintableInvoice(record, std::nullopt), store,
-                                                                  Json::object());
+    const Json receipt = ReceiptPdfPreviewService::invoiceReceipt(PrintableInvoice(record, std::nullopt),
+                                                                  store, Json::object());
     EXPECT_EQ(receipt["store_name"], "Tarvelo Store");
     EXPECT_EQ(receipt["invoice_number"], "uuid-77");
     EXPECT_EQ(receipt["register_name"], "POS 1");
@@ -216,7 +218,8 @@ TEST(ReceiptPdfPreview, FallbacksForSampleAndInvoice) {
     EXPECT_FALSE(receipt.contains("payment_method_label"));
     ASSERT_EQ(receipt["payments"].size(), 1u);
     std::vector<std::string> keys;
-    for (auto it = receipt["payments"][0].begin(); it != receipt["payments"][0].end(); ++it) keys.push_back(it.key());
+    for (auto it = receipt["payments"][0].begin(); it != receipt["payments"][0].end(); ++it)
+        keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"method", "label", "amount", "cash_received", "change"}));
     EXPECT_EQ(receipt["payments"][0]["label"], "Cash drawer 1");
 }
@@ -224,13 +227,14 @@ TEST(ReceiptPdfPreview, FallbacksForSampleAndInvoice) {
 TEST(ReceiptPdfPreview, InvoiceAndShiftReportPreviewsAreOnePage) {
     const ReceiptPdfPreviewService service;
     // A logo over plain http is never fetched.
-    RawHttpResponder logoServer([](const QString&) { return RawHttpResponder::answer(200, "png", "image/png"); });
+    RawHttpResponder logoServer(
+        [](const QString&) { return RawHttpResponder::answer(200, "png", "image/png"); });
     Json store = Json::object();
     store["name"] = "Bait Al Qahwa";
     store["logo_url"] = logoServer.baseUrl() + "/logo.png";
-    ReceiptPdfPreviewService::ReceiptPreview preview{PrintableInvoice(printfx::invoice(), QStringLiteral("T-7")),
-                                                     printerWith(Json::object()), QStringLiteral("Front"), store,
-                                                     Json::object()};
+    ReceiptPdfPreviewService::ReceiptPreview preview{
+        PrintableInvoice(printfx::invoice(), QStringLiteral("T-7")), printerWith(Json::object()),
+        QStringLiteral("Front"), store, Json::object()};
     EXPECT_EQ(render(await(service.buildPdf(preview))).pages, 1);
     EXPECT_TRUE(logoServer.paths().isEmpty());
 
@@ -242,7 +246,8 @@ TEST(ReceiptPdfPreview, InvoiceAndShiftReportPreviewsAreOnePage) {
     try {
         shiftPdf = await(service.buildShiftReportPdf(printerWith(Json::object()), report, store));
     } catch (const AppException& error) {
-        if (error.message().startsWith("No print layout")) GTEST_SKIP() << "shift report layout not built yet";
+        if (error.message().startsWith("No print layout"))
+            GTEST_SKIP() << "shift report layout not built yet";
         throw;
     }
     const RenderedPdf shift = render(shiftPdf);
