@@ -39,7 +39,12 @@ QCoro::Task<std::vector<PosPaymentDevice>> PaymentDeviceService::devices() {
     const std::vector<Json> records = co_await _store->getAll(PosPaymentDevice::collection);
     std::vector<PosPaymentDevice> devices;
     for (const Json& record : records) {
-        PosPaymentDevice device = PosPaymentDevice::fromJson(record);
+        PosPaymentDevice device;
+        try {
+            device = PosPaymentDevice::fromJson(record);
+        } catch (const JsonTypeError&) {
+            continue; // a damaged record must not take every other terminal down with it
+        }
         if (!device.isActive || device.id.isEmpty() || device.name.trimmed().isEmpty() ||
             device.host.trimmed().isEmpty() || device.port <= 0) {
             continue;

@@ -96,6 +96,8 @@ TEST_F(PaymentDeviceServiceTest, ListsOnlyUsableActiveDevicesByName) {
     Json inactive = storedRecord("e", "Off", "10.0.0.5", 80, Json::array({"knet"}));
     inactive["is_active"] = false;
     await(store->put(PosPaymentDevice::collection, "e", inactive));
+    Json damaged = storedRecord("f", "Damaged", "10.0.0.6", 80, "knet");
+    await(store->put(PosPaymentDevice::collection, "f", damaged));
 
     const std::vector<PosPaymentDevice> devices = await(service.devices());
     ASSERT_EQ(devices.size(), 2u);
