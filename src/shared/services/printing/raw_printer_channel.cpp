@@ -28,9 +28,9 @@ QCoro::Task<> RawPrinterChannel::probePrinter(QString connectionUri) {
 }
 
 QCoro::Task<QVariant> UnavailableRawPrinterChannel::invokeMethod(QString method, QVariant) {
-    throw RawPrinterChannelError(operationFailed,
-                                 QStringLiteral("The host program's printer channel is not available (") +
-                                     method + QStringLiteral(")."));
+    throw RawPrinterChannelMissingError(
+        operationFailed, QStringLiteral("The host program's printer channel is not available (") + method +
+                             QStringLiteral(")."));
     co_return QVariant();
 }
 

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <stdexcept>
 
 namespace tpos {
@@ -21,6 +22,12 @@ public:
 private:
     QString _code;
     QString _message;
+};
+
+// The channel has no handler on the other side (no host program): nothing was attempted.
+class RawPrinterChannelMissingError : public RawPrinterChannelError {
+public:
+    using RawPrinterChannelError::RawPrinterChannelError;
 };
 
 // The host program's channel "net.tarvelo.pos/printer" to printers installed in Windows. Calls go
@@ -43,6 +50,18 @@ public:
     QCoro::Task<QVariantList> discoverPrinters();
     // Opens and closes the installed printer named in the URI.
     QCoro::Task<> probePrinter(QString connectionUri);
+
+    // Calls from the host to the module: the module installs one handler; a channel implementation
+    // passes each incoming call to deliverIncomingCall, which answers with no value without one.
+    using IncomingCallHandler = std::function<QVariant(const QString& method, const QVariant& arguments)>;
+    void setIncomingCallHandler(IncomingCallHandler handler) { _incoming = std::move(handler); }
+    bool hasIncomingCallHandler() const { return bool(_incoming); }
+    QVariant deliverIncomingCall(const QString& method, const QVariant& arguments) const {
+        return _incoming ? _incoming(method, arguments) : QVariant();
+    }
+
+private:
+    IncomingCallHandler _incoming;
 };
 
 // The channel of a module that runs without the host program: every call fails.

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/offline/offline_store.h"
+#include "core/utils/provider_container.h"
+#include "shared/services/payments/payment_bridge_http.h"
+#include "shared/services/payments/payment_device_transaction.h"
+#include "shared/services/payments/pos_payment_device.h"
+
+#include <qcorotask.h>
+
+#include <QSet>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tpos {
+
+// The register's payment-bridge endpoints and the two calls the till makes to a bridge: the health
+// check and the charge. Every operation reads the store afresh.
+class PaymentDeviceService {
+public:
+    static inline const QString certificateCollection = QStringLiteral("payment_device_certificates");
+
+    struct Timeouts {
+        PaymentBridgeTimeouts bridge;
+        std::chrono::milliseconds probeLimit{5000};
+    };
+
+    struct DeviceSetup {
+        std::optional<QString> id;
+        QString name;
+        QString host;
+        int port = 0;
+        QString scheme = QStringLiteral("http");
+        QString basePath = QStringLiteral("/v1");
+        std::optional<QString> apiToken;
+        QSet<QString> paymentMethods;
+        QString source = QStringLiteral("local");
+    };
+
+    struct ChargeRequest {
+        std::int64_t amountFils = 0;
+        PosPaymentDevice device;
+        QString idempotencyKey;
+        QString paymentMethod;
+        QString posDeviceId;
+        QString registerId;
+    };
+
+    explicit PaymentDeviceService(std::shared_ptr<OfflineStore> store);
+    PaymentDeviceService(std::shared_ptr<OfflineStore> store, Timeouts timeouts);
+    ~PaymentDeviceService();
+
+    QCoro::Task<std::vector<PosPaymentDevice>> devices();
+    QCoro::Task<std::optional<PosPaymentDevice>> deviceForMethod(QString method);
+    // Fails (validation) with the Arabic text to show; nothing is stored then.
+    QCoro::Task<PosPaymentDevice> save(DeviceSetup setup);
+    QCoro::Task<> remove(QString id);
+
+    // The certificate authority (PEM) that signs a bridge's own certificate, for bridges that are
+    // not signed by a public authority. Fails (validation) when the text holds no certificate.
+    QCoro::Task<> trustCertificateAuthority(QString deviceId, QString pem);
+
+    QCoro::Task<PaymentDeviceProbeResult> probeDevice(PosPaymentDevice device);
+    // Approved result, or PaymentDeviceException.
+    QCoro::Task<PaymentDeviceTransactionResult> charge(ChargeRequest request);
+
+private:
+    QCoro::Task<PaymentBridgeRequest> bridgeRequest(PosPaymentDevice device, QByteArray method, QString path);
+
+    std::shared_ptr<OfflineStore> _store;
+    Timeouts _timeouts;
+};
+
+extern const Provider<PaymentDeviceService> paymentDeviceServiceProvider;
+
+} // namespace tpos

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/utils/json.h"
+
+#include <QString>
+#include <exception>
+#include <optional>
+#include <string>
+
+namespace tpos {
+
+enum class PaymentDeviceTransactionStatus { approved, declined, cancelled, uncertain };
+
+QString paymentDeviceTransactionStatusName(PaymentDeviceTransactionStatus status);
+// A bridge's status word; anything unknown (or none) is uncertain: the card may have been charged.
+PaymentDeviceTransactionStatus paymentDeviceTransactionStatusFromWord(const std::optional<QString>& word);
+
+// What a bridge answered about one charge.
+struct PaymentDeviceTransactionResult {
+    PaymentDeviceTransactionStatus status = PaymentDeviceTransactionStatus::uncertain;
+    QString deviceId;
+    std::optional<QString> transactionId;
+    std::optional<QString> approvalCode;
+    std::optional<QString> last4;
+    std::optional<QString> provider;
+    std::optional<QString> message;
+
+    // Reads a bridge answer body ("data" object first); a body that is no object counts as empty.
+    static PaymentDeviceTransactionResult fromBridgeBody(const QByteArray& body, const QString& deviceId);
+};
+
+// A charge that did not end approved. `uncertain` marks an outcome to settle on the terminal.
+class PaymentDeviceException : public std::exception {
+public:
+    PaymentDeviceException(QString code, QString message, bool uncertain = false);
+
+    static PaymentDeviceException invalidAmount();
+    static PaymentDeviceException methodNotLinked();
+    static PaymentDeviceException resultUncertain();
+    static PaymentDeviceException declined(const std::optional<QString>& message);
+    static PaymentDeviceException cancelled(const std::optional<QString>& message);
+    static PaymentDeviceException cartSessionRequired();
+
+    const QString& code() const { return _code; }
+    const QString& message() const { return _message; }
+    bool uncertain() const { return _uncertain; }
+    const char* what() const noexcept override { return _what.c_str(); }
+
+private:
+    QString _code;
+    QString _message;
+    bool _uncertain;
+    std::string _what;
+};
+
+struct PaymentDeviceProbeResult {
+    bool ok = false;
+    QString message;
+};
+
+} // namespace tpos

@@ -1,0 +1,114 @@
+#include "shared/services/payments/pos_payment_device.h"
+
+#include "core/errors/app_exception.h"
+#include "core/utils/json_read.h"
+
+#include <QStringList>
+#include <algorithm>
+
+namespace tpos {
+namespace {
+
+QString storedText(const Json& json, const char* key, const QString& fallback) {
+    if (!json.contains(key) || json[key].is_null()) return fallback;
+    return JsonRead::asRawText(json[key]).value_or(fallback);
+}
+
+int storedPort(const Json& json) {
+    if (!json.contains("port")) return 0;
+    const std::optional<std::int64_t> port = JsonRead::asInteger(json["port"]);
+    return port && *port >= 1 && *port <= 65535 ? int(*port) : 0;
+}
+
+} // namespace
+
+PosPaymentDevice PosPaymentDevice::fromJson(const Json& json) {
+    PosPaymentDevice device;
+    device.id = storedText(json, "id", QString());
+    device.name = storedText(json, "name", QString());
+    device.host = storedText(json, "host", QString());
+    device.port = storedPort(json);
+    // Any letter case counts: a device stored as "HTTPS" must never be reached in clear.
+    device.scheme = storedText(json, "scheme", QString()).trimmed().toLower() == QLatin1String("https")
+                        ? QStringLiteral("https")
+                        : QStringLiteral("http");
+    device.basePath = normalizeBasePath(storedText(json, "base_path", QStringLiteral("/v1")));
+    const QString token = storedText(json, "api_token", QString()).trimmed();
+    if (!token.isEmpty()) device.apiToken = token;
+    QSet<QString> methods;
+    for (const Json& method : JsonRead::strictList(json, "payment_methods")) {
+        if (const auto text = JsonRead::asRawText(method)) methods.insert(text->trimmed().toLower());
+    }
+    device.paymentMethods = linkableMethods(methods);
+    device.source = storedText(json, "source", QStringLiteral("local"));
+    device.isActive =
+        !(json.contains("is_active") && json["is_active"].is_boolean() && !json["is_active"].get<bool>());
+    return device;
+}
+
+Json PosPaymentDevice::toJson() const {
+    QStringList methods(paymentMethods.begin(), paymentMethods.end());
+    methods.sort();
+    Json json = Json::object();
+    json["id"] = id;
+    json["name"] = name;
+    json["host"] = host;
+    json["port"] = port;
+    json["scheme"] = scheme;
+    json["base_path"] = basePath;
+    json["api_token"] = apiToken ? Json(*apiToken) : Json(nullptr);
+    json["payment_methods"] = Json::array();
+    for (const QString& method : methods)
+        json["payment_methods"].push_back(method);
+    json["source"] = source;
+    json["is_active"] = isActive;
+    return json;
+}
+
+QUrl PosPaymentDevice::uri(const QString& path) const {
+    QUrl url;
+    url.setScheme(scheme);
+    url.setHost(host);
+    url.setPort(port);
+    const QString base = basePath == QLatin1String("/") ? QString() : basePath;
+    url.setPath(base + path);
+    return url;
+}
+
+bool PosPaymentDevice::supports(const QString& method) const {
+    return paymentMethods.contains(method.trimmed().toLower());
+}
+
+QSet<QString> PosPaymentDevice::linkableMethods(const QSet<QString>& methods) {
+    QSet<QString> kept;
+    for (const QString& method : methods) {
+        const QString code = method.trimmed().toLower();
+        if (code == QLatin1String("knet") || code == QLatin1String("card")) kept.insert(code);
+    }
+    return kept;
+}
+
+QString PosPaymentDevice::normalizeHost(const QString& text) {
+    QString value = text.trimmed();
+    if (value.isEmpty())
+        throw AppException(QStringLiteral("عنوان الجهاز مطلوب"), AppExceptionType::validation);
+    if (!value.contains(QLatin1String("://"))) value.prepend(QLatin1String("tcp://"));
+    const QUrl url(value, QUrl::StrictMode);
+    const QString host = url.host().trimmed();
+    if (!url.isValid() || host.isEmpty() ||
+        std::any_of(host.begin(), host.end(), [](QChar c) { return c.isSpace(); })) {
+        throw AppException(QStringLiteral("عنوان الجهاز غير صالح"), AppExceptionType::validation);
+    }
+    return host;
+}
+
+QString PosPaymentDevice::normalizeBasePath(const QString& text) {
+    QString path = text.trimmed();
+    if (path.isEmpty() || path == QLatin1String("/")) return QStringLiteral("/");
+    if (!path.startsWith(QLatin1Char('/'))) path.prepend(QLatin1Char('/'));
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+} // namespace tpos

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/utils/json.h"
+
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+namespace tpos {
+
+// One payment-bridge endpoint on the shop's network: a service that drives a card terminal.
+struct PosPaymentDevice {
+    static inline const QString collection = QStringLiteral("local_payment_devices");
+
+    QString id;
+    QString name;
+    QString host;
+    int port = 0; // 0 when the stored port is not a valid one
+    QString scheme = QStringLiteral("http");
+    QString basePath = QStringLiteral("/v1");
+    std::optional<QString> apiToken;
+    QSet<QString> paymentMethods; // only "knet" and "card"
+    QString source = QStringLiteral("local");
+    bool isActive = true;
+
+    static PosPaymentDevice fromJson(const Json& json);
+    Json toJson() const;
+
+    // The bridge address of `path` under the base path ("/" contributes nothing).
+    QUrl uri(const QString& path) const;
+    bool supports(const QString& method) const;
+
+    // Only card-type methods can be linked to a terminal.
+    static QSet<QString> linkableMethods(const QSet<QString>& methods);
+    // The host part of a typed address; fails (validation) with the Arabic text to show.
+    static QString normalizeHost(const QString& text);
+    static QString normalizeBasePath(const QString& text);
+};
+
+} // namespace tpos

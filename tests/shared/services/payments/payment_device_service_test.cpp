@@ -1,0 +1,365 @@
+#include "shared/services/payments/payment_device_service.h"
+
+#include "core/errors/app_exception.h"
+#include "core/offline/memory_offline_store.h"
+#include "support/async_test.h"
+#include "support/fake_payment_bridge.h"
+
+#include <QSslSocket>
+#include <gtest/gtest.h>
+
+using namespace tpos;
+using namespace std::chrono_literals;
+
+namespace {
+
+class PaymentDeviceServiceTest : public ::testing::Test {
+protected:
+    PaymentDeviceService::Timeouts quickTimeouts() {
+        PaymentDeviceService::Timeouts timeouts;
+        timeouts.bridge.receive = 600ms;
+        timeouts.probeLimit = 1500ms;
+        return timeouts;
+    }
+
+    std::shared_ptr<MemoryOfflineStore> store = std::make_shared<MemoryOfflineStore>();
+    PaymentDeviceService service{store, quickTimeouts()};
+    FakePaymentBridge bridge;
+
+    PosPaymentDevice saveBridgeDevice(const QString& scheme = "http") {
+        PaymentDeviceService::DeviceSetup setup;
+        setup.name = "Counter terminal";
+        setup.host = "127.0.0.1";
+        setup.port = bridge.port();
+        setup.scheme = scheme;
+        setup.basePath = "/v1";
+        setup.apiToken = " secret-token ";
+        setup.paymentMethods = {"knet", "card"};
+        return await(service.save(setup));
+    }
+
+    PaymentDeviceService::ChargeRequest chargeOf(const PosPaymentDevice& device, std::int64_t fils,
+                                                 const QString& key = "cart-1:knet:1250") {
+        PaymentDeviceService::ChargeRequest request;
+        request.amountFils = fils;
+        request.device = device;
+        request.idempotencyKey = key;
+        request.paymentMethod = "knet";
+        request.posDeviceId = "7";
+        request.registerId = "reg-1";
+        return request;
+    }
+
+    // The failure of a charge; an approved charge fails the test.
+    PaymentDeviceException chargeFailure(const PaymentDeviceService::ChargeRequest& request) {
+        try {
+            await(service.charge(request));
+        } catch (const PaymentDeviceException& error) {
+            return error;
+        }
+        ADD_FAILURE() << "charge was approved";
+        return PaymentDeviceException("none", "none");
+    }
+
+    QString saveFailure(PaymentDeviceService::DeviceSetup setup) {
+        try {
+            await(service.save(setup));
+        } catch (const AppException& error) {
+            EXPECT_EQ(error.type(), AppExceptionType::validation);
+            return error.message();
+        }
+        return {};
+    }
+};
+
+Json storedRecord(const QString& id, const QString& name, const QString& host, int port, Json methods) {
+    Json json = Json::object();
+    json["id"] = id;
+    json["name"] = name;
+    json["host"] = host;
+    json["port"] = port;
+    json["payment_methods"] = std::move(methods);
+    return json;
+}
+
+} // namespace
+
+TEST_F(PaymentDeviceServiceTest, ListsOnlyUsableActiveDevicesByName) {
+    await(store->put(PosPaymentDevice::collection, "b",
+                     storedRecord("b", "Zeta", "10.0.0.2", 80, Json::array())));
+    await(store->put(PosPaymentDevice::collection, "a",
+                     storedRecord("a", "Alpha", "10.0.0.1", 80, Json::array({"card"}))));
+    await(store->put(PosPaymentDevice::collection, "c",
+                     storedRecord("c", "  ", "10.0.0.3", 80, Json::array())));
+    await(store->put(PosPaymentDevice::collection, "d",
+                     storedRecord("d", "No port", "10.0.0.4", 0, Json::array())));
+    Json inactive = storedRecord("e", "Off", "10.0.0.5", 80, Json::array({"knet"}));
+    inactive["is_active"] = false;
+    await(store->put(PosPaymentDevice::collection, "e", inactive));
+    Json damaged = storedRecord("f", "Damaged", "10.0.0.6", 80, "knet");
+    await(store->put(PosPaymentDevice::collection, "f", damaged));
+
+    const std::vector<PosPaymentDevice> devices = await(service.devices());
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices[0].name, "Alpha");
+    EXPECT_EQ(devices[1].name, "Zeta");
+    EXPECT_EQ(await(service.deviceForMethod(" CARD "))->id, "a");
+    EXPECT_FALSE(await(service.deviceForMethod("knet"))) << "the inactive device is not offered";
+}
+
+TEST_F(PaymentDeviceServiceTest, SaveValidatesInOrder) {
+    PaymentDeviceService::DeviceSetup setup;
+    setup.name = "  ";
+    setup.host = "  ";
+    setup.port = 0;
+    EXPECT_EQ(saveFailure(setup), "عنوان الجهاز مطلوب") << "host comes first, even with a blank name";
+    setup.host = "10.0.0.9";
+    EXPECT_EQ(saveFailure(setup), "اسم جهاز الدفع مطلوب");
+    setup.name = "T";
+    EXPECT_EQ(saveFailure(setup), "منفذ جهاز الدفع غير صالح");
+    setup.port = 65536;
+    EXPECT_EQ(saveFailure(setup), "منفذ جهاز الدفع غير صالح");
+    setup.port = 443;
+    setup.scheme = "ftp";
+    EXPECT_EQ(saveFailure(setup), "بروتوكول جهاز الدفع غير صالح");
+    EXPECT_TRUE(await(store->getAll(PosPaymentDevice::collection)).empty()) << "nothing stored on failure";
+}
+
+TEST_F(PaymentDeviceServiceTest, SaveHandsMethodsOverAndReusesAddress) {
+    await(store->put(PosPaymentDevice::collection, "old",
+                     storedRecord("old", "Old", "10.0.0.1", 8443, Json::array({"knet", "card"}))));
+
+    PaymentDeviceService::DeviceSetup setup;
+    setup.name = " New ";
+    setup.host = "  HTTPS://10.0.0.2:9999/v1  ";
+    setup.port = 8443;
+    setup.scheme = " HTTPS ";
+    setup.paymentMethods = {"KNET", "visa"};
+    setup.source = "lan_scan";
+    const PosPaymentDevice saved = await(service.save(setup));
+    EXPECT_EQ(saved.host, "10.0.0.2");
+    EXPECT_EQ(saved.name, "New");
+    EXPECT_EQ(saved.scheme, "https");
+    EXPECT_EQ(saved.paymentMethods, QSet<QString>{"knet"});
+    EXPECT_EQ(saved.source, "lan_scan");
+    EXPECT_FALSE(saved.id.isEmpty());
+
+    const PosPaymentDevice old =
+        PosPaymentDevice::fromJson(*await(store->get(PosPaymentDevice::collection, "old")));
+    EXPECT_EQ(old.paymentMethods, QSet<QString>{"card"}) << "the other device gave knet up";
+
+    // The same address saved again without an id updates the record instead of adding one.
+    setup.id.reset();
+    setup.host = "10.0.0.2";
+    setup.name = "Renamed";
+    const PosPaymentDevice again = await(service.save(setup));
+    EXPECT_EQ(again.id, saved.id);
+    EXPECT_EQ(await(service.devices()).size(), 2u);
+
+    await(service.remove(saved.id));
+    EXPECT_EQ(await(service.devices()).size(), 1u);
+}
+
+TEST_F(PaymentDeviceServiceTest, ChargeSendsTheRequestAndReadsApproval) {
+    const PosPaymentDevice device = saveBridgeDevice();
+    const PaymentDeviceTransactionResult result = await(service.charge(chargeOf(device, 1250)));
+    EXPECT_EQ(result.status, PaymentDeviceTransactionStatus::approved);
+    EXPECT_EQ(paymentDeviceTransactionStatusName(result.status), "approved");
+    EXPECT_EQ(result.deviceId, device.id);
+    EXPECT_EQ(result.transactionId, "tx-1");
+    EXPECT_EQ(result.approvalCode, "A1B2C3");
+    EXPECT_EQ(result.last4, "4242");
+    EXPECT_EQ(result.provider, "test-acquirer");
+
+    ASSERT_EQ(bridge.requests.size(), 1u);
+    const FakePaymentBridge::Request& sent = bridge.requests[0];
+    EXPECT_EQ(sent.method, "POST");
+    EXPECT_EQ(sent.path, "/v1/payments");
+    EXPECT_EQ(sent.headers.value("authorization"), "Bearer secret-token");
+    EXPECT_EQ(sent.headers.value("accept"), "application/json");
+    EXPECT_EQ(sent.headers.value("content-type"), "application/json");
+    const Json body = Json::parse(sent.body.toStdString());
+    std::vector<std::string> keys;
+    for (auto it = body.begin(); it != body.end(); ++it)
+        keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"idempotency_key", "reference", "amount_fils", "amount",
+                                              "currency", "payment_method", "register_id", "pos_device_id"}));
+    EXPECT_EQ(body["idempotency_key"], "cart-1:knet:1250");
+    EXPECT_EQ(body["reference"], "cart-1:knet:1250");
+    EXPECT_EQ(body["amount_fils"], 1250);
+    EXPECT_EQ(body["amount"], "1.250");
+    EXPECT_EQ(body["currency"], "KWD");
+    EXPECT_EQ(body["payment_method"], "knet");
+    EXPECT_EQ(body["register_id"], "reg-1");
+    EXPECT_EQ(body["pos_device_id"], "7");
+    EXPECT_EQ(bridge.charged, std::vector<std::int64_t>{1250});
+}
+
+TEST_F(PaymentDeviceServiceTest, RefusesBeforeSendingAnything) {
+    PosPaymentDevice device = saveBridgeDevice();
+    EXPECT_EQ(chargeFailure(chargeOf(device, 0)).code(), "invalid_amount");
+    device.paymentMethods = {"card"};
+    const PaymentDeviceException unlinked = chargeFailure(chargeOf(device, 100));
+    EXPECT_EQ(unlinked.code(), "method_not_linked");
+    EXPECT_EQ(unlinked.message(), "طريقة الدفع غير مربوطة بهذا الجهاز");
+    EXPECT_FALSE(unlinked.uncertain());
+    EXPECT_TRUE(bridge.requests.empty());
+}
+
+TEST_F(PaymentDeviceServiceTest, OutcomeTable) {
+    using Reply = FakePaymentBridge::Reply;
+    struct Case {
+        const char* why;
+        Reply reply;
+        QString code; // empty: approved
+        QString message;
+        bool uncertain;
+    };
+    const QString uncertainText = "تعذر تأكيد نتيجة جهاز الدفع. تحقق من الجهاز قبل إعادة المحاولة.";
+    const std::vector<Case> cases = {
+        {"data object wins, capital word, three-digit last4",
+         {200, R"({"status":"failed","data":{"status":"APPROVED","last4":"123","reference":" r-9 "}})"},
+         "",
+         "",
+         false},
+        {"pending is no outcome",
+         {200, R"({"status":"pending"})"},
+         "payment_result_uncertain",
+         uncertainText,
+         true},
+        {"no status at all",
+         {200, R"({"transaction_id":"x"})"},
+         "payment_result_uncertain",
+         uncertainText,
+         true},
+        {"body that is no JSON", {200, "<html>ok</html>"}, "payment_result_uncertain", uncertainText, true},
+        {"declined with the bridge's message",
+         {200, R"({"result":"rejected","message":" Insufficient funds "})", 0, false, false},
+         "payment_declined",
+         "Insufficient funds",
+         false},
+        {"declined without message",
+         {200, R"({"status":"declined"})", 0, false, false},
+         "payment_declined",
+         "رفض جهاز الدفع العملية",
+         false},
+        {"402 cancelled without message",
+         {402, R"({"status":"cancelled"})", 0, false, false},
+         "payment_cancelled",
+         "تم إلغاء العملية من جهاز الدفع",
+         false},
+        {"500 without status word",
+         {500, R"({"message":"boom"})", 0, false, false},
+         "payment_result_uncertain",
+         uncertainText,
+         true},
+        {"error status never approves",
+         {503, R"({"status":"approved"})"},
+         "payment_result_uncertain",
+         uncertainText,
+         true},
+        {"connection dropped after charging",
+         {200, "", 0, true, true},
+         "payment_result_uncertain",
+         uncertainText,
+         true},
+        {"no answer within the receive limit",
+         {200, FakePaymentBridge::approvedBody("late"), 2000},
+         "payment_result_uncertain",
+         uncertainText,
+         true},
+    };
+    const PosPaymentDevice device = saveBridgeDevice();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        bridge.chargeScript = {c.reply};
+        const auto request = chargeOf(device, 500, QStringLiteral("key-%1").arg(++n));
+        if (c.code.isEmpty()) {
+            const PaymentDeviceTransactionResult result = await(service.charge(request));
+            EXPECT_EQ(result.status, PaymentDeviceTransactionStatus::approved);
+            EXPECT_FALSE(result.last4);
+            EXPECT_EQ(result.transactionId, "r-9");
+            continue;
+        }
+        const PaymentDeviceException error = chargeFailure(request);
+        EXPECT_EQ(error.code(), c.code);
+        EXPECT_EQ(error.message(), c.message);
+        EXPECT_EQ(error.uncertain(), c.uncertain);
+    }
+}
+
+TEST_F(PaymentDeviceServiceTest, RetryWithTheSameKeyChargesOnce) {
+    const PosPaymentDevice device = saveBridgeDevice();
+    bridge.chargeScript = {FakePaymentBridge::Reply{200, "", 0, /*drop*/ true, /*charges*/ true}};
+    const auto request = chargeOf(device, 2000, "cart-9:knet:2000");
+    EXPECT_TRUE(chargeFailure(request).uncertain());
+
+    const PaymentDeviceTransactionResult retried = await(service.charge(request));
+    EXPECT_EQ(retried.status, PaymentDeviceTransactionStatus::approved);
+    EXPECT_EQ(bridge.charged, std::vector<std::int64_t>{2000}) << "the card is charged once";
+    EXPECT_EQ(bridge.requests.size(), 2u) << "each charge is sent once, never resent by the client";
+}
+
+TEST_F(PaymentDeviceServiceTest, NoBridgeListeningIsUncertain) {
+    PosPaymentDevice device = saveBridgeDevice();
+    device.port = bridge.port();
+    bridge.close();
+    EXPECT_EQ(chargeFailure(chargeOf(device, 100)).code(), "payment_result_uncertain");
+}
+
+TEST_F(PaymentDeviceServiceTest, ProbeReportsReachability) {
+    const PosPaymentDevice device = saveBridgeDevice();
+    PaymentDeviceProbeResult ok = await(service.probeDevice(device));
+    EXPECT_TRUE(ok.ok);
+    EXPECT_EQ(ok.message, "تم الاتصال بوسيط جهاز الدفع بنجاح");
+    EXPECT_EQ(bridge.requests.back().method, "GET");
+    EXPECT_EQ(bridge.requests.back().path, "/v1/health");
+    EXPECT_EQ(bridge.requests.back().headers.value("authorization"), "Bearer secret-token");
+
+    bridge.healthReply = {404, "{}"};
+    PaymentDeviceProbeResult notFound = await(service.probeDevice(device));
+    EXPECT_FALSE(notFound.ok);
+    EXPECT_EQ(notFound.message, "تعذر الاتصال بوسيط جهاز الدفع: HTTP 404");
+
+    bridge.healthReply = {200, "{}", 4000};
+    PaymentDeviceProbeResult slow = await(service.probeDevice(device));
+    EXPECT_FALSE(slow.ok);
+    EXPECT_TRUE(slow.message.startsWith("تعذر الاتصال بوسيط جهاز الدفع: ")) << slow.message.toStdString();
+
+    bridge.close();
+    PaymentDeviceProbeResult refused = await(service.probeDevice(device));
+    EXPECT_FALSE(refused.ok);
+    EXPECT_GT(refused.message.size(), QString("تعذر الاتصال بوسيط جهاز الدفع: ").size());
+}
+
+TEST_F(PaymentDeviceServiceTest, HttpsNeedsTheConfiguredAuthority) {
+    if (!QSslSocket::supportsSsl()) GTEST_SKIP() << "no TLS backend";
+    QString error;
+    const TestCertificates certificates = TestCertificates::make(&error);
+    ASSERT_FALSE(certificates.authorityPem.isEmpty()) << error.toStdString();
+    bridge.useTls(certificates.server, certificates.serverKey);
+
+    // Stored in capitals: still TLS, never clear text.
+    PosPaymentDevice device = saveBridgeDevice("https");
+    Json record = device.toJson();
+    record["scheme"] = "HTTPS";
+    await(store->put(PosPaymentDevice::collection, device.id, record));
+    device = *await(service.deviceForMethod("knet"));
+    EXPECT_EQ(device.scheme, "https");
+
+    EXPECT_FALSE(await(service.probeDevice(device)).ok);
+    EXPECT_EQ(chargeFailure(chargeOf(device, 300)).code(), "payment_result_uncertain");
+    EXPECT_TRUE(bridge.requests.empty()) << "nothing readable reached the bridge without trust";
+    EXPECT_TRUE(bridge.charged.empty());
+
+    await(service.trustCertificateAuthority(device.id, QString::fromLatin1(certificates.authorityPem)));
+    EXPECT_TRUE(await(service.probeDevice(device)).ok);
+    EXPECT_EQ(await(service.charge(chargeOf(device, 300))).status, PaymentDeviceTransactionStatus::approved);
+    EXPECT_EQ(bridge.charged, std::vector<std::int64_t>{300});
+    EXPECT_EQ(bridge.requests.back().headers.value("authorization"), "Bearer secret-token");
+}
+
+TEST_F(PaymentDeviceServiceTest, RejectsTextThatIsNoCertificate) {
+    EXPECT_THROW(await(service.trustCertificateAuthority("d", "not a certificate")), AppException);
+}

@@ -1,0 +1,98 @@
+#include "shared/services/payments/pos_payment_device.h"
+
+#include "core/errors/app_exception.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace tpos;
+
+namespace {
+
+Json storedDevice() {
+    Json json = Json::object();
+    json["id"] = "dev-1";
+    json["name"] = "KNET counter";
+    json["host"] = "192.168.1.20";
+    json["port"] = 8443;
+    json["scheme"] = "https";
+    json["payment_methods"] = Json::array({"knet"});
+    return json;
+}
+
+} // namespace
+
+TEST(PosPaymentDevice, ReadsStoredValuesLeniently) {
+    struct Case {
+        const char* why;
+        const char* key;
+        Json value;
+        std::function<void(const PosPaymentDevice&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"a port stored as text", "port", "8443", [](auto& d) { EXPECT_EQ(d.port, 8443); }},
+        {"port 0 is no port", "port", 0, [](auto& d) { EXPECT_EQ(d.port, 0); }},
+        {"port above range", "port", 70000, [](auto& d) { EXPECT_EQ(d.port, 0); }},
+        {"port text that is no number", "port", "eighty", [](auto& d) { EXPECT_EQ(d.port, 0); }},
+        {"only boolean false deactivates", "is_active", "false", [](auto& d) { EXPECT_TRUE(d.isActive); }},
+        {"boolean false", "is_active", false, [](auto& d) { EXPECT_FALSE(d.isActive); }},
+        {"capitals still mean TLS", "scheme", "HTTPS", [](auto& d) { EXPECT_EQ(d.scheme, "https"); }},
+        {"padded https", "scheme", " https ", [](auto& d) { EXPECT_EQ(d.scheme, "https"); }},
+        {"unknown scheme", "scheme", "ftp", [](auto& d) { EXPECT_EQ(d.scheme, "http"); }},
+        {"methods trimmed, lowered, filtered", "payment_methods", Json::array({" KNET ", "visa", "Card"}),
+         [](auto& d) {
+             EXPECT_EQ(d.paymentMethods, (QSet<QString>{"knet", "card"}));
+         }},
+        {"blank token is none", "api_token", "  ", [](auto& d) { EXPECT_FALSE(d.apiToken); }},
+        {"base path gets its slash", "base_path", "v1/", [](auto& d) { EXPECT_EQ(d.basePath, "/v1"); }},
+    };
+    for (const Case& c : cases) {
+        Json json = storedDevice();
+        json[c.key] = c.value;
+        SCOPED_TRACE(c.why);
+        c.check(PosPaymentDevice::fromJson(json));
+    }
+}
+
+TEST(PosPaymentDevice, DefaultsForMissingKeysAndRoundTrip) {
+    const PosPaymentDevice bare = PosPaymentDevice::fromJson(Json::object());
+    EXPECT_EQ(bare.basePath, "/v1");
+    EXPECT_EQ(bare.source, "local");
+    EXPECT_TRUE(bare.isActive);
+    EXPECT_TRUE(bare.paymentMethods.isEmpty());
+
+    const PosPaymentDevice device = PosPaymentDevice::fromJson(storedDevice());
+    const Json json = device.toJson();
+    std::vector<std::string> keys;
+    for (auto it = json.begin(); it != json.end(); ++it)
+        keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "host", "port", "scheme", "base_path",
+                                              "api_token", "payment_methods", "source", "is_active"}));
+    EXPECT_TRUE(json["api_token"].is_null());
+    EXPECT_EQ(PosPaymentDevice::fromJson(json).toJson(), json);
+}
+
+TEST(PosPaymentDevice, UriJoinsBasePath) {
+    PosPaymentDevice device = PosPaymentDevice::fromJson(storedDevice());
+    EXPECT_EQ(device.uri("/payments").toString(), "https://192.168.1.20:8443/v1/payments");
+    device.basePath = "/";
+    EXPECT_EQ(device.uri("/payments").toString(), "https://192.168.1.20:8443/payments");
+    device.basePath = PosPaymentDevice::normalizeBasePath("///");
+    EXPECT_EQ(device.uri("/health").toString(), "https://192.168.1.20:8443/health");
+}
+
+TEST(PosPaymentDevice, NormalizesHosts) {
+    EXPECT_EQ(PosPaymentDevice::normalizeHost("  HTTPS://BRIDGE.LOCAL:8443/v1/x  "), "bridge.local");
+    EXPECT_EQ(PosPaymentDevice::normalizeHost("192.168.1.20:9000/path"), "192.168.1.20");
+    const auto failure = [](const QString& text) {
+        try {
+            PosPaymentDevice::normalizeHost(text);
+        } catch (const AppException& error) {
+            return error.message();
+        }
+        return QString();
+    };
+    EXPECT_EQ(failure("   "), "عنوان الجهاز مطلوب");
+    EXPECT_EQ(failure("http://"), "عنوان الجهاز غير صالح");
+    EXPECT_EQ(failure("bad host name"), "عنوان الجهاز غير صالح");
+}

@@ -1,0 +1,24 @@
+#include "support/lan_test_network.h"
+
+#include <QTcpServer>
+#include <stdexcept>
+
+PortMappedLanConnector::PortMappedLanConnector() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    _closedPort = probe.serverPort();
+    probe.close();
+}
+
+QCoro::Task<bool> PortMappedLanConnector::reachable(QString host, int port,
+                                                    std::chrono::milliseconds timeout) {
+    if (!host.startsWith(QLatin1String("127."))) throw std::logic_error("a test scan left 127.0.0.0/8");
+    attempts.push_back({host, port});
+    ++_inFlight;
+    maxInFlight = std::max(maxInFlight, _inFlight);
+    const int target = portMap.value(port, _closedPort);
+    auto attempt = _tcp.reachable(host, target, timeout);
+    const bool open = co_await std::move(attempt);
+    --_inFlight;
+    co_return open;
+}
