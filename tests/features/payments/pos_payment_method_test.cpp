@@ -54,3 +54,8 @@ TEST_F(PosPaymentMethodRepositoryTest, CreatesOnTheServerThenReloadsTheCatalogue
     EXPECT_THROW(await(repository.create(QString(), QString())), AppException);
     EXPECT_EQ(reloads, 1) << "a refused request reloads nothing";
 }
+
+TEST(PosPaymentMethodRepositoryProvider, IsBuiltWithoutTouchingTheRegisterContext) {
+    ProviderContainer container;
+    EXPECT_NE(container.read(posPaymentMethodRepositoryProvider), nullptr);
+}

@@ -30,4 +30,6 @@ private:
     CatalogueReload _reloadCatalogue;
 };
 
+extern const Provider<PosPaymentMethodRepository> posPaymentMethodRepositoryProvider;
+
 } // namespace tpos
