@@ -1,5 +1,7 @@
 #include "core/utils/remote_url_policy.h"
 
+#include "core/utils/wake_signal.h"
+
 #include <QHostInfo>
 #include <qcorosignal.h>
 
@@ -68,15 +70,16 @@ HostResolver systemHostResolver() {
     return [](QString host) -> QCoro::Task<QList<QHostAddress>> {
         QHostAddress literal;
         if (literal.setAddress(host)) co_return QList<QHostAddress>{literal};
-        QObject context;
+        WakeSignal context;
         QHostInfo info;
         bool done = false;
         QHostInfo::lookupHost(host, &context, [&](const QHostInfo& result) {
             info = result;
             done = true;
-            context.setObjectName(QStringLiteral("resolved")); // wakes the wait below
+            context.wake();
         });
-        if (!done) co_await qCoro(&context, &QObject::objectNameChanged, std::chrono::seconds(10));
+        context.armFor(10000);
+        if (!done) co_await qCoro(&context, &WakeSignal::woken);
         co_return info.addresses();
     };
 }

@@ -3,6 +3,7 @@
 #include "core/errors/app_exception.h"
 #include "core/offline/offline_store.h"
 #include "core/utils/detached_task.h"
+#include "core/utils/wake_signal.h"
 #include "core/utils/serial_chain.h"
 #include "shared/services/printing/pos_printer.h"
 #include "shared/services/printing/printer_connection_uri.h"
@@ -33,7 +34,7 @@ AppException failure(const char* text) {
 struct ChannelCallState {
     bool done = false;
     std::exception_ptr error;
-    QTimer wake;
+    WakeSignal wake;
 };
 
 } // namespace
@@ -196,7 +197,6 @@ QCoro::Task<> PrintRun::sendThroughChannel(QString uriText, QByteArray bytes) {
     // The host may never answer; the wait ends at the time limit while the call itself is left to
     // finish (or not) on its own.
     auto state = std::make_shared<ChannelCallState>();
-    state->wake.setSingleShot(true);
     std::shared_ptr<RawPrinterChannel> channel = _channel;
     std::function<QCoro::Task<>()> call = [state, channel, uriText, bytes]() -> QCoro::Task<> {
         try {
@@ -205,11 +205,11 @@ QCoro::Task<> PrintRun::sendThroughChannel(QString uriText, QByteArray bytes) {
             state->error = std::current_exception();
         }
         state->done = true;
-        state->wake.start(0);
+        state->wake.wake();
     };
-    state->wake.start(_options.channelTimeout);
+    state->wake.armFor(static_cast<int>(std::chrono::milliseconds(_options.channelTimeout).count()));
     runDetached(QStringLiteral("print_jobs.channel_send"), std::move(call));
-    if (!state->done) co_await qCoro(&state->wake, &QTimer::timeout);
+    if (!state->done) co_await qCoro(&state->wake, &WakeSignal::woken);
     if (!state->done) {
         throw AppException(QStringLiteral("The printer did not answer in time."), AppExceptionType::timeout);
     }
