@@ -87,8 +87,13 @@ LoginPage::LoginPage(std::shared_ptr<LoginController> controller, QWidget* paren
     auto* canvas = new QWidget(scroll);
     auto* canvasLayout = new QVBoxLayout(canvas);
     canvasLayout->setContentsMargins(24, 24, 24, 24);
+    // The card takes the width it may have, up to its maximum, and stays centred.
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(buildCard(), 100);
+    row->addStretch(1);
     canvasLayout->addStretch(1);
-    canvasLayout->addWidget(buildCard(), 0, Qt::AlignHCenter);
+    canvasLayout->addLayout(row);
     canvasLayout->addStretch(1);
     scroll->setWidget(canvas);
 
@@ -107,7 +112,7 @@ QWidget* LoginPage::buildCard() {
     card->setObjectName(QStringLiteral("LoginCard"));
     card->setProperty("card", true);
     card->setMaximumWidth(cardMaxWidth);
-    card->setMinimumWidth(320);
+    card->setMinimumWidth(300);
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     AppColors::cardShadow.applyTo(card);
     auto* layout = new QVBoxLayout(card);
@@ -115,6 +120,7 @@ QWidget* LoginPage::buildCard() {
     layout->setSpacing(10);
 
     layout->addWidget(new AppLogo(180, 92, card), 0, Qt::AlignHCenter);
+    layout->addSpacing(4);
     auto* title = new QLabel(QStringLiteral("تارفيلو POS"), card);
     title->setObjectName(QStringLiteral("LoginTitle"));
     title->setAlignment(Qt::AlignCenter);
