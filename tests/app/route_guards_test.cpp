@@ -2,10 +2,9 @@
 #include "app/router/router_view.h"
 #include "app/tarvelo_pos_app.h"
 #include "core/offline/memory_offline_store.h"
-#include "core/update/app_update_service.h"
-#include "core/update/patch_update_service.h"
 #include "features/staff/application/employee_session_controller.h"
 #include "support/async_test.h"
+#include "support/root_view_support.h"
 
 #include <QLabel>
 #include <gtest/gtest.h>
@@ -25,10 +24,7 @@ PageBuilder named(const QString& name, int* built = nullptr) {
 // A root view whose active employee the test sets, with a router of the test's own rows inside it.
 struct GuardFixture {
     GuardFixture() {
-        container.overrideWith(appUpdateServiceProvider, std::make_shared<AppUpdateService>(
-                                                             AppUpdateService::defaultCollaborators("")));
-        container.overrideWith(patchUpdateServiceProvider, std::make_shared<PatchUpdateService>(
-                                                               std::make_shared<UnavailablePatchUpdater>()));
+        disableUpdateChecks(container);
         auto store = std::make_shared<MemoryOfflineStore>();
         employees = std::make_shared<EmployeeSessionController>(
             store, std::make_shared<EmployeeLocalRepository>(store));

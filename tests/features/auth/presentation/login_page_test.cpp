@@ -1,16 +1,14 @@
 #include "app/router/router_view.h"
 #include "app/tarvelo_pos_app.h"
-#include "app/theme/ios_app_theme.h"
 #include "core/api/api_client.h"
 #include "core/localization/locale_notifier.h"
-#include "core/update/app_update_service.h"
-#include "core/update/patch_update_service.h"
 #include "features/auth/presentation/login_page.h"
 #include "features/staff/data/employee_local_repository.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/app_spinner.h"
 #include "support/async_test.h"
 #include "support/backoffice_fixture.h"
+#include "support/root_view_support.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,25 +20,13 @@
 
 using namespace tpos;
 
-namespace {
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-} // namespace
-
 // The terminal's root view on the test back-office, opened at "/login".
 class LoginPageUi : public BackofficeFixture {
 protected:
     void SetUp() override {
         BackofficeFixture::SetUp();
         backoffice->seedDemoStore();
-        container.overrideWith(appUpdateServiceProvider, std::make_shared<AppUpdateService>(
-                                                             AppUpdateService::defaultCollaborators("")));
-        container.overrideWith(patchUpdateServiceProvider, std::make_shared<PatchUpdateService>(
-                                                               std::make_shared<UnavailablePatchUpdater>()));
+        disableUpdateChecks(container);
         std::shared_ptr<ApiClient> api(std::move(client));
         std::shared_ptr<AppStorage> storage = container.read(appStorageProvider);
         api->setTokenReader([storage]() { return storage->getSecureString(QStringLiteral("auth_token")); });
@@ -51,7 +37,7 @@ protected:
         root->router()->setTransitionsEnabled(false);
         window.show();
         root->router()->go(QStringLiteral("/login"));
-        settle();
+        settleUi();
     }
 
     LoginPage* page() const { return qobject_cast<LoginPage*>(root->router()->currentPage()); }
@@ -73,7 +59,7 @@ protected:
     }
     void setLanguage(const char* code) {
         container.read(localeStateProvider)->setLocale(QLocale(QString::fromLatin1(code)));
-        settle();
+        settleUi();
     }
     qsizetype signInRequests() const {
         qsizetype count = 0;
@@ -199,7 +185,7 @@ TEST_F(LoginPageUi, LanguageSwitchMirrorsThePageButNotThePhoneNumber) {
         backoffice->script("POST", QStringLiteral("/api/auth/login"), slow);
         fill(QStringLiteral("50001234"), QStringLiteral("wrong"));
         submit()->click();
-        settle();
+        settleUi();
         auto* spinner = find<QWidget>("LoginProgress")->findChild<AppSpinner*>();
         auto* text = find<QLabel>("LoginProgressText");
         ASSERT_TRUE(spinner && text);
@@ -216,20 +202,14 @@ TEST_F(LoginPageUi, LanguageSwitchMirrorsThePageButNotThePhoneNumber) {
 TEST_F(LoginPageUi, Screenshots) {
     const QString folder = qEnvironmentVariable("TPOS_SCREENSHOT_DIR");
     if (folder.isEmpty()) GTEST_SKIP() << "set TPOS_SCREENSHOT_DIR to write the screenshots";
-    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
-    const QFont font = QApplication::font();
-    const QPalette palette = QApplication::palette();
-    IosAppTheme::apply(*application);
+    const ScopedAppTheme theme;
     for (const char* language : {"ar", "en"}) {
         setLanguage(language);
         QTest::keyClicks(phone(), QStringLiteral("50001234"));
         QTest::keyClicks(password(), QStringLiteral("secret"));
-        settle();
+        settleUi();
         const QString file =
             QDir(folder).filePath(QStringLiteral("login_%1.png").arg(QString::fromLatin1(language)));
         EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
     }
-    application->setStyleSheet({});
-    QApplication::setFont(font);
-    QApplication::setPalette(palette);
 }
