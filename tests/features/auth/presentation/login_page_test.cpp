@@ -181,7 +181,7 @@ TEST_F(LoginPageUi, LanguageSwitchMirrorsThePageButNotThePhoneNumber) {
         // The busy row is laid out in the page's direction: the spinner leads the text.
         BackofficeReply slow;
         slow.status = 0;
-        slow.delayMs = 300;
+        slow.delayMs = 1500; // long enough to lay the busy row out on a loaded machine
         backoffice->script("POST", QStringLiteral("/api/auth/login"), slow);
         fill(QStringLiteral("50001234"), QStringLiteral("wrong"));
         submit()->click();
