@@ -211,5 +211,11 @@ TEST_F(LoginPageUi, Screenshots) {
         const QString file =
             QDir(folder).filePath(QStringLiteral("login_%1.png").arg(QString::fromLatin1(language)));
         EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
+        password()->clear();
+        submit()->click();
+        settleUi();
+        const QString refused =
+            QDir(folder).filePath(QStringLiteral("login_%1_error.png").arg(QString::fromLatin1(language)));
+        EXPECT_TRUE(window.grab().save(refused)) << refused.toStdString();
     }
 }
