@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/api/api_client.h"
+#include "core/utils/provider_container.h"
+#include "features/barcode/models/product_lookup_result.h"
+
+#include <qcorotask.h>
+
+#include <QList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tpos {
+
+// Turns a code from the keyboard-wedge scanner into a catalogue row: the catalogue stored on this
+// device first, the server only when nothing matches and the device is online.
+class BarcodeLookupRepository {
+public:
+    // The rows of the stored register context; an empty list when there is none.
+    using LocalProducts = std::function<QCoro::Task<QList<PosProduct>>()>;
+    using OnlineTest = std::function<QCoro::Task<bool>()>;
+    using RemoteLookup = std::function<QCoro::Task<std::optional<ProductLookupResult>>(QString code)>;
+
+    BarcodeLookupRepository(LocalProducts localProducts, OnlineTest isOnline, RemoteLookup remoteLookup);
+
+    // None when nothing matches (or nothing was scanned). Errors of the server request reach the
+    // caller; a code the server cannot be asked about (only dots) is refused as a validation error.
+    QCoro::Task<std::optional<ProductLookupResult>> findByBarcode(QString code);
+
+    // The local passes, exact and case-sensitive against the trimmed code: selected variants of
+    // every row first, then each row's own codes or, for a row without a selected variant, its
+    // active variants.
+    static std::optional<ProductLookupResult> findLocally(const QList<PosProduct>& rows, const QString& code);
+
+private:
+    LocalProducts _localProducts;
+    OnlineTest _isOnline;
+    RemoteLookup _remoteLookup;
+};
+
+// GET the barcode path (the code percent-encoded as one path segment) and read the product.
+QCoro::Task<std::optional<ProductLookupResult>> lookupProductOnServer(std::shared_ptr<ApiClient> api,
+                                                                      QString code);
+
+extern const Provider<BarcodeLookupRepository> barcodeLookupRepositoryProvider;
+
+} // namespace tpos
