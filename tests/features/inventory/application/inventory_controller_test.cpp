@@ -26,13 +26,8 @@ protected:
     void SetUp() override {
         BackofficeFixture::SetUp();
         api = signedInDemoClient();
-        BackofficeJson device = BackofficeJson::object();
-        device["id"] = 71;
-        device["device_code"] = "pos-test-device";
-        device["register_id"] = 11;
-        backoffice->state().devices.push_back(device);
         backoffice->state().posMode = "retail_scanner";
-        await(store->setMetadata(QStringLiteral("pos_device_code"), Json("pos-test-device")));
+        linkTerminalToDemoRegister(*store, QStringLiteral("pos-test-device"));
 
         PosBootstrapRepository::Hooks hooks;
         hooks.seedStock = [stock = stock](PosBootstrap record) -> QCoro::Task<> {
