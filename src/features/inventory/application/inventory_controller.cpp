@@ -108,8 +108,10 @@ QCoro::Task<> InventoryController::submitAdjustment(InventorySubmission submissi
 
 QCoro::Task<> InventoryController::record(InventorySubmission submission) {
     validate(submission);
+    // The last context known, also while it reloads: a reload must not open a gap for a mode
+    // that keeps no stock.
     const std::optional<PosBootstrap> context =
-        _deps.context ? _deps.context->current() : std::optional<PosBootstrap>();
+        _deps.context ? _deps.context->state().value() : std::optional<PosBootstrap>();
     if (context && !PosModeRules::tracksInventory(context->posMode))
         throw std::logic_error(notAvailableInMode.toStdString());
 

@@ -219,6 +219,19 @@ TEST_F(InventoryControllerTest, ModesWithoutStockRefuseAndWriteNothing) {
         EXPECT_TRUE(movements().empty()) << mode;
         EXPECT_TRUE(queued().empty()) << mode;
     }
+
+    // Also while the context reloads, when the screens still show the last one.
+    BackofficeReply slow;
+    slow.status = 0;
+    slow.delayMs = 300;
+    backoffice->script("GET", QStringLiteral("/api/pos/bootstrap"), slow);
+    auto reload = context->refresh();
+    ASSERT_TRUE(context->state().isLoading());
+    auto controller = makeController();
+    await(controller->submitAdjustment(entry(QStringLiteral("32"), InventoryAdjustment::waste, -1)));
+    EXPECT_EQ(controller->state().errorMessage(), "inventoryNotAvailableForRestaurantMode");
+    await(std::move(reload));
+    EXPECT_TRUE(movements().empty());
 }
 
 TEST_F(InventoryControllerTest, WithoutRegisterContextTheEntryIsStillStoredMovedAndQueued) {
