@@ -7,27 +7,6 @@
 
 namespace tpos {
 
-const Provider<BarcodeLookupRepository> barcodeLookupRepositoryProvider{
-    "barcodeLookupRepository", [](ProviderContainer& container) {
-        std::shared_ptr<PosBootstrapRepository> bootstrap = container.read(posBootstrapRepositoryProvider);
-        std::shared_ptr<ApiClient> api = container.read(apiClientProvider);
-        auto localProducts = [bootstrap]() -> QCoro::Task<QList<PosProduct>> {
-            // A stored copy that no longer passes its checks is no catalogue to scan against.
-            try {
-                auto load = bootstrap->loadLocal();
-                const std::optional<PosBootstrap> record = co_await std::move(load);
-                if (record) co_return record->products;
-            } catch (const std::exception& error) {
-                AppLogger::log(QStringLiteral("barcode.local_catalogue_unusable ") + errorDisplayText(error));
-            }
-            co_return QList<PosProduct>();
-        };
-        auto isOnline = []() -> QCoro::Task<bool> { co_return systemReportsOnline(); };
-        auto remote = [api](QString code) { return lookupProductOnServer(api, std::move(code)); };
-        return std::make_shared<BarcodeLookupRepository>(std::move(localProducts), std::move(isOnline),
-                                                         std::move(remote));
-    }};
-
 namespace {
 
 bool sameCode(const std::optional<QString>& candidate, const QString& code) {
@@ -35,6 +14,17 @@ bool sameCode(const std::optional<QString>& candidate, const QString& code) {
 }
 
 } // namespace
+
+const Provider<BarcodeLookupRepository> barcodeLookupRepositoryProvider{
+    "barcodeLookupRepository", [](ProviderContainer& container) {
+        std::shared_ptr<OfflineStore> store = container.read(offlineStoreProvider);
+        std::shared_ptr<ApiClient> api = container.read(apiClientProvider);
+        auto localProducts = [store] { return storedCatalogueRows(store); };
+        auto isOnline = []() -> QCoro::Task<bool> { co_return systemReportsOnline(); };
+        auto remote = [api](QString code) { return lookupProductOnServer(api, std::move(code)); };
+        return std::make_shared<BarcodeLookupRepository>(std::move(localProducts), std::move(isOnline),
+                                                         std::move(remote));
+    }};
 
 BarcodeLookupRepository::BarcodeLookupRepository(LocalProducts localProducts, OnlineTest isOnline,
                                                  RemoteLookup remoteLookup)
@@ -76,6 +66,17 @@ QCoro::Task<std::optional<ProductLookupResult>> BarcodeLookupRepository::findByB
     auto remote = _remoteLookup(code);
     std::optional<ProductLookupResult> found = co_await std::move(remote);
     co_return found;
+}
+
+QCoro::Task<QList<PosProduct>> storedCatalogueRows(std::shared_ptr<OfflineStore> store) {
+    try {
+        auto read = store->get(PosBootstrapRepository::collection, PosBootstrapRepository::activeKey);
+        const std::optional<Json> stored = co_await std::move(read);
+        if (stored) co_return PosBootstrap::fromJson(*stored).products;
+    } catch (const std::exception& error) {
+        AppLogger::log(QStringLiteral("barcode.local_catalogue_unreadable ") + errorDisplayText(error));
+    }
+    co_return QList<PosProduct>();
 }
 
 QCoro::Task<std::optional<ProductLookupResult>> lookupProductOnServer(std::shared_ptr<ApiClient> api,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/api_client.h"
+#include "core/offline/offline_store.h"
 #include "core/utils/provider_container.h"
 #include "features/barcode/models/product_lookup_result.h"
 
@@ -42,6 +43,12 @@ private:
 // GET the barcode path (the code percent-encoded as one path segment) and read the product.
 QCoro::Task<std::optional<ProductLookupResult>> lookupProductOnServer(std::shared_ptr<ApiClient> api,
                                                                       QString code);
+
+// The rows of the stored register context as they are; an empty list when there is none or it
+// cannot be read. Not through the offline start (PosBootstrapRepository::loadLocal): that rewrites
+// the context metadata on every scan and refuses a copy that may not sell offline, which would send
+// every scan to the server.
+QCoro::Task<QList<PosProduct>> storedCatalogueRows(std::shared_ptr<OfflineStore> store);
 
 extern const Provider<BarcodeLookupRepository> barcodeLookupRepositoryProvider;
 

@@ -1,6 +1,8 @@
 #include "features/barcode/data/barcode_lookup_repository.h"
 
 #include "core/errors/app_exception.h"
+#include "core/offline/memory_offline_store.h"
+#include "features/register/data/pos_bootstrap_repository.h"
 #include "features/register/models/pos_bootstrap.h"
 #include "support/app_failure.h"
 #include "support/async_test.h"
@@ -185,4 +187,23 @@ TEST_F(BarcodeLookupTest, CodesStayOneEncodedPathSegment) {
     }
     EXPECT_FALSE(find(QStringLiteral("   "))) << "nothing scanned";
     EXPECT_EQ(serverLookups(), before);
+}
+
+TEST(BarcodeStoredCatalogueTest, RowsOfTheStoredCopyWhateverItsOfflineChecks) {
+    auto store = std::make_shared<MemoryOfflineStore>();
+    EXPECT_TRUE(await(storedCatalogueRows(store)).isEmpty()) << "nothing stored";
+
+    // A copy that may not sell offline (and has no saving time) is still a catalogue to scan against.
+    const Json copy = Json::parse(R"({"offline_settings":{"allow_offline_sales":false},
+        "products":[{"id":5,"name":"Pen","barcode":"P5"}]})");
+    await(store->put(PosBootstrapRepository::collection, PosBootstrapRepository::activeKey, copy));
+    const QList<PosProduct> rows = await(storedCatalogueRows(store));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(BarcodeLookupRepository::findLocally(rows, QStringLiteral("P5")));
+    EXPECT_TRUE(await(store->getMetadata(QStringLiteral("pos_device_code"))).is_null())
+        << "reading writes nothing";
+
+    await(store->put(PosBootstrapRepository::collection, PosBootstrapRepository::activeKey,
+                     Json::parse(R"({"products":"broken"})")));
+    EXPECT_TRUE(await(storedCatalogueRows(store)).isEmpty()) << "an unreadable copy gives no rows";
 }
