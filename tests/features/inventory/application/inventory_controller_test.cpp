@@ -66,7 +66,8 @@ protected:
 
     // The figure the screens show for a product (its first row).
     std::optional<std::int64_t> shownStock(const QString& productId) const {
-        for (const PosProduct& row : context->current()->products) {
+        const PosBootstrap shown = context->current().value();
+        for (const PosProduct& row : shown.products) {
             if (row.id() == productId) return row.stockQuantity();
         }
         return std::nullopt;
@@ -202,7 +203,8 @@ TEST_F(InventoryControllerTest, AvailabilityPassKeepsTheAdjustedFigures) {
         Json::parse(R"({"product_availability":{"33":{"manual_available":false}}})"));
     ASSERT_TRUE(context->ticker().tick());
     EXPECT_EQ(shownStock(QStringLiteral("32")), 9);
-    for (const PosProduct& row : context->current()->products) {
+    const PosBootstrap shown = context->current().value();
+    for (const PosProduct& row : shown.products) {
         if (row.id() == QLatin1String("33")) EXPECT_FALSE(row.available());
     }
 }
