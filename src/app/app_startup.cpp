@@ -60,7 +60,8 @@ void AppStartup::installFileStorage(ProviderContainer& container) {
 void AppStartup::installOverrides(ProviderContainer& container, std::shared_ptr<OfflineStore> store) {
     container.overrideWith(offlineStoreProvider, store);
     // Printers removed on this device stay hidden wherever the printer service is read.
-    container.overrideWith<PrinterService>(printerServiceProvider, std::make_shared<ManagedPrinterService>(store));
+    container.overrideWith<PrinterService>(printerServiceProvider,
+                                           std::make_shared<ManagedPrinterService>(store));
 }
 
 } // namespace tpos

@@ -45,10 +45,9 @@ Json object(const Json& value) {
 }
 
 bool flag(const Json& value) {
-    static const BoolWords words{{QStringLiteral("true"), QStringLiteral("1"), QStringLiteral("yes"),
-                                  QStringLiteral("active")},
-                                 {QStringLiteral("false"), QStringLiteral("0"), QStringLiteral("no"),
-                                  QStringLiteral("inactive")}};
+    static const BoolWords words{
+        {QStringLiteral("true"), QStringLiteral("1"), QStringLiteral("yes"), QStringLiteral("active")},
+        {QStringLiteral("false"), QStringLiteral("0"), QStringLiteral("no"), QStringLiteral("inactive")}};
     return JsonRead::asBool(value, words).value_or(true);
 }
 

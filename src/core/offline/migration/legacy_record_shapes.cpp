@@ -17,7 +17,8 @@ Json textOrNull(const std::optional<QString>& value) {
     return value ? Json(*value) : Json();
 }
 
-QString mapped(const std::optional<QString>& status, const QHash<QString, QString>& table, const QString& fallback) {
+QString mapped(const std::optional<QString>& status, const QHash<QString, QString>& table,
+               const QString& fallback) {
     if (!status) return fallback;
     return table.value(status->toLower(), fallback);
 }
@@ -25,9 +26,9 @@ QString mapped(const std::optional<QString>& status, const QHash<QString, QStrin
 QString queueStatus(const Json& record) {
     static const QHash<QString, QString> table{
         {"processing", "syncing"}, {"sending", "syncing"},     {"complete", "synced"},
-        {"completed", "synced"},   {"success", "synced"},     {"processed", "synced"},
+        {"completed", "synced"},   {"success", "synced"},      {"processed", "synced"},
         {"error", "failed"},       {"retry_failed", "failed"}, {"conflicted", "conflict"},
-        {"pending", "pending"},    {"syncing", "syncing"},    {"synced", "synced"},
+        {"pending", "pending"},    {"syncing", "syncing"},     {"synced", "synced"},
         {"failed", "failed"},      {"conflict", "conflict"}};
     // "blocked" and anything unknown start over as pending.
     return mapped(firstText(record, {"status"}), table, QStringLiteral("pending"));
@@ -35,16 +36,17 @@ QString queueStatus(const Json& record) {
 
 QString printStatus(const Json& record) {
     static const QHash<QString, QString> table{
-        {"processing", "printing"}, {"sending", "printing"},  {"submitted", "pending"},
+        {"processing", "printing"}, {"sending", "printing"},    {"submitted", "pending"},
         {"complete", "completed"},  {"completed", "completed"}, {"success", "completed"},
-        {"printed", "completed"},   {"error", "failed"},       {"queued", "queued"},
-        {"pending", "pending"},     {"printing", "printing"},  {"failed", "failed"},
+        {"printed", "completed"},   {"error", "failed"},        {"queued", "queued"},
+        {"pending", "pending"},     {"printing", "printing"},   {"failed", "failed"},
         {"cancelled", "cancelled"}};
     return mapped(firstText(record, {"status"}), table, QStringLiteral("pending"));
 }
 
 void modifierMoney(Json& modifier) {
-    fillFils(modifier, {{"price", "price_fils"}, {"price_delta", "price_fils"}, {"additional_price", "price_fils"}});
+    fillFils(modifier,
+             {{"price", "price_fils"}, {"price_delta", "price_fils"}, {"additional_price", "price_fils"}});
 }
 
 Json modifiersOf(const Json& line) {
@@ -52,7 +54,8 @@ Json modifiersOf(const Json& line) {
 }
 
 void invoiceLineMoney(Json& line) {
-    fillFils(line, {{"unit_price", "unit_price_fils"}, {"total_amount", "total_fils"}, {"total", "total_fils"}});
+    fillFils(line,
+             {{"unit_price", "unit_price_fils"}, {"total_amount", "total_fils"}, {"total", "total_fils"}});
     line["modifiers"] = modifiersOf(line);
 }
 
@@ -62,7 +65,8 @@ void cartLineMoney(Json& line) {
 }
 
 void paymentMoney(Json& payment) {
-    fillFils(payment, {{"amount", "amount_fils"}, {"cash_received", "cash_received_fils"}, {"change", "change_fils"}});
+    fillFils(payment,
+             {{"amount", "amount_fils"}, {"cash_received", "cash_received_fils"}, {"change", "change_fils"}});
 }
 
 Json cartMoney(Json cart) {
@@ -111,7 +115,9 @@ Json queueEntry(Json record, UtcTime now) {
     return record;
 }
 
-std::optional<QString> queueEntryKey(const Json& record) { return firstText(record, {"id", "uuid"}); }
+std::optional<QString> queueEntryKey(const Json& record) {
+    return firstText(record, {"id", "uuid"});
+}
 
 Json invoice(Json record) {
     fillFils(record, {{"subtotal", "subtotal_fils"},
@@ -128,15 +134,20 @@ Json invoice(Json record) {
                       {"change_due", "change_due_fils"},
                       {"refunded_amount", "refunded_amount_fils"}});
     record["items"] = objectList(pick(record, {"items"}), QStringLiteral("items"), invoiceLineMoney);
-    Json payments = objectList(pick(record, {"payments", "payment_methods"}), QStringLiteral("payments"), paymentMoney);
+    Json payments =
+        objectList(pick(record, {"payments", "payment_methods"}), QStringLiteral("payments"), paymentMoney);
     record["payments"] = payments;
     record["payment_methods"] = std::move(payments);
     return record;
 }
 
-std::optional<QString> invoiceKey(const Json& record) { return firstText(record, {"local_offline_uuid", "id"}); }
+std::optional<QString> invoiceKey(const Json& record) {
+    return firstText(record, {"local_offline_uuid", "id"});
+}
 
-Json activeCart(Json record) { return cartMoney(std::move(record)); }
+Json activeCart(Json record) {
+    return cartMoney(std::move(record));
+}
 
 Json heldCart(Json record) {
     record["cart"] = cartMoney(object(pick(record, {"cart"})));
@@ -156,7 +167,9 @@ Json cashMovement(Json record) {
     return record;
 }
 
-std::optional<QString> localIdKey(const Json& record) { return firstText(record, {"local_id", "uuid", "id"}); }
+std::optional<QString> localIdKey(const Json& record) {
+    return firstText(record, {"local_id", "uuid", "id"});
+}
 
 std::optional<QString> printerAddress(const Json& record) {
     const auto given = text(pick(record, {"connection_uri", "connectionUri"}));
@@ -202,8 +215,8 @@ Json printJob(Json record, UtcTime now) {
     record["payload"] = object(pick(record, {"payload"}));
     record["status"] = printStatus(record);
     record["created_at"] = time(pick(record, {"created_at"})).value_or(now.toIsoString());
-    record["attempt_count"] =
-        std::clamp<std::int64_t>(wholeNumber(pick(record, {"attempt_count", "attempts"})).value_or(0), 0, 1000000);
+    record["attempt_count"] = std::clamp<std::int64_t>(
+        wholeNumber(pick(record, {"attempt_count", "attempts"})).value_or(0), 0, 1000000);
     record["copy_count"] =
         std::clamp<std::int64_t>(wholeNumber(pick(record, {"copy_count", "copies"})).value_or(1), 1, 100);
     for (const char* key : {"last_attempt_at", "completed_at", "claimed_at"})
@@ -220,7 +233,9 @@ Json conflict(Json record) {
     return record;
 }
 
-std::optional<QString> conflictKey(const Json& record) { return firstText(record, {"id", "uuid", "entity_uuid"}); }
+std::optional<QString> conflictKey(const Json& record) {
+    return firstText(record, {"id", "uuid", "entity_uuid"});
+}
 
 Json stockMovement(Json record) {
     const std::int64_t delta = wholeNumber(pick(record, {"quantity_delta"})).value_or(0);
@@ -240,12 +255,17 @@ Json couponVerification(Json record) {
         const auto it = record.find(key);
         return it != record.end() && it->is_boolean() && it->get<bool>();
     };
-    record["offline_redemption_allowed"] = isTrue("offline_redemption_allowed") || isTrue("allow_offline_redemption");
+    record["offline_redemption_allowed"] =
+        isTrue("offline_redemption_allowed") || isTrue("allow_offline_redemption");
     record["offline_authorized_until"] = textOrNull(time(pick(record, {"offline_authorized_until"})));
     return record;
 }
 
-std::optional<QString> idKey(const Json& record) { return firstText(record, {"id"}); }
-std::optional<QString> codeKey(const Json& record) { return firstText(record, {"code"}); }
+std::optional<QString> idKey(const Json& record) {
+    return firstText(record, {"id"});
+}
+std::optional<QString> codeKey(const Json& record) {
+    return firstText(record, {"code"});
+}
 
 } // namespace tpos::LegacyRecordShapes

@@ -8,6 +8,7 @@
 
 #include <QHash>
 
+#include <cstdlib>
 #include <cxxabi.h>
 #include <typeinfo>
 
@@ -18,7 +19,8 @@ namespace {
 const QString QueueCollection = QStringLiteral("sync_queue");
 
 QString backupKey(std::int64_t version, const QString& collection, const QString& recordKey) {
-    return backupKeyFor(QLatin1Char('v') + QString::number(version) + QLatin1Char(':') + collection + QLatin1Char(':'),
+    return backupKeyFor(QLatin1Char('v') + QString::number(version) + QLatin1Char(':') + collection +
+                            QLatin1Char(':'),
                         recordKey);
 }
 
@@ -130,10 +132,10 @@ LocalSchemaMigrator::Step LocalSchemaMigrator::stepFor(std::int64_t version) con
     const CollectionRewrite queue{QueueCollection, [now](Json r) { return queueEntry(std::move(r), now); },
                                   queueEntryKey, std::nullopt};
     const CollectionRewrite printJobs{QStringLiteral("print_jobs"),
-                                      [now](Json r) { return printJob(std::move(r), now); }, idKey, std::nullopt};
+                                      [now](Json r) { return printJob(std::move(r), now); }, idKey,
+                                      std::nullopt};
     switch (version) {
-    case 1:
-        return {{QueueCollection}, {queue}};
+    case 1: return {{QueueCollection}, {queue}};
     case 2:
         return {{"invoices", "carts", "held_carts", "shifts", "cash_movements"},
                 {{"invoices", invoice, invoiceKey, std::nullopt},
@@ -147,13 +149,13 @@ LocalSchemaMigrator::Step LocalSchemaMigrator::stepFor(std::int64_t version) con
                  printJobs,
                  {"conflicts", conflict, conflictKey, std::nullopt}}};
     case 4:
-        return {{QueueCollection, "local_stock_ledger", "print_jobs", "coupon_verifications", "coupon_redemptions"},
+        return {{QueueCollection, "local_stock_ledger", "print_jobs", "coupon_verifications",
+                 "coupon_redemptions"},
                 {queue,
                  {"local_stock_ledger", stockMovement, idKey, std::nullopt},
                  printJobs,
                  {"coupon_verifications", couponVerification, codeKey, std::nullopt}}};
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -162,7 +164,8 @@ QCoro::Task<> LocalSchemaMigrator::migrate() {
     const std::int64_t from = versionOf(stored);
     if (from > CurrentVersion) {
         throw LocalSchemaVersionError("Offline schema version " + std::to_string(from) +
-                                      " is newer than supported version " + std::to_string(CurrentVersion) + ".");
+                                      " is newer than supported version " + std::to_string(CurrentVersion) +
+                                      ".");
     }
     for (std::int64_t version = std::max<std::int64_t>(from, 0) + 1; version <= CurrentVersion; ++version) {
         std::exception_ptr failure;
@@ -271,21 +274,26 @@ QCoro::Task<> LocalSchemaMigrator::rewrite(std::int64_t version, CollectionRewri
         if (!target) target = stored.key;
         if (target->trimmed().isEmpty()) continue;
         if (!fitsBoxKey(rule.collection, *target)) {
-            skip(version, rule.collection, stored.key, QStringLiteral("its new key is too long for the store"));
+            skip(version, rule.collection, stored.key,
+                 QStringLiteral("its new key is too long for the store"));
             continue;
         }
         rewrites.push_back({stored.key, std::move(transformed), *target});
     }
     if (rule.collection == QueueCollection) keepQueueEntriesApart(rewrites, leftAlone);
     for (Rewrite& rewrite : rewrites) {
-        if (rewrite.write) co_await _store.put(rule.collection, rewrite.target, std::move(rewrite.transformed));
+        if (rewrite.write)
+            co_await _store.put(rule.collection, rewrite.target, std::move(rewrite.transformed));
     }
 }
 
 void LocalSchemaMigrator::skip(std::int64_t version, const QString& collection, const QString& key,
                                const QString& reason) {
     AppLogger::event(QStringLiteral("schema_migration.record_skipped"),
-                     {{"version", QString::number(version)}, {"collection", collection}, {"key", key}, {"reason", reason}});
+                     {{"version", QString::number(version)},
+                      {"collection", collection},
+                      {"key", key},
+                      {"reason", reason}});
     Json entry = Json::object();
     entry["version"] = version;
     entry["collection"] = collection;

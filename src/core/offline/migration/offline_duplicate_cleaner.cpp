@@ -43,16 +43,17 @@ Json backupOf(const QString& collection, const QString& oldKey, const Json& cano
 
 QString realForm(double real) {
     if (!std::isfinite(real)) return QString::number(real);
-    if (real == std::trunc(real) && std::fabs(real) < 1e21) return QString::number(real, 'f', 0) + QStringLiteral(".0");
+    if (real == std::trunc(real) && std::fabs(real) < 1e21)
+        return QString::number(real, 'f', 0) + QStringLiteral(".0");
     return QString::number(real, 'g', QLocale::FloatingPointShortest);
 }
 
 // In the collections' visiting order, with the key each record belongs under.
 std::vector<std::pair<QString, std::function<std::optional<QString>(const Json&)>>> cleanedCollections() {
     using namespace LegacyRecordShapes;
-    return {{QueueCollection, idKey},          {"invoices", invoiceKey},   {"held_carts", idKey},
-            {"shifts", localIdKey},            {"cash_movements", localIdKey}, {"local_printers", idKey},
-            {"print_jobs", idKey},             {"conflicts", conflictKey}};
+    return {{QueueCollection, idKey}, {"invoices", invoiceKey},       {"held_carts", idKey},
+            {"shifts", localIdKey},   {"cash_movements", localIdKey}, {"local_printers", idKey},
+            {"print_jobs", idKey},    {"conflicts", conflictKey}};
 }
 
 void logEvent(const char* name, const char* field, const QString& value) {
@@ -75,7 +76,8 @@ QString OfflineDuplicateCleaner::comparisonForm(const Json& value) {
         for (auto it = value.begin(); it != value.end(); ++it)
             entries.emplace_back(toQString(it.key()), &it.value());
         // QString orders by UTF-16 code units.
-        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::sort(entries.begin(), entries.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
         QStringList parts;
         for (const auto& [key, element] : entries)
             parts << key + QLatin1Char(':') + comparisonForm(*element);
@@ -174,7 +176,8 @@ QCoro::Task<> OfflineDuplicateCleaner::clean(QString collection, KeyRule canonic
             co_await _store.put(collection, stored.key, std::move(entry));
             continue;
         } else if (comparisonForm(*kept) != comparisonForm(*stored.record)) {
-            Json backup = backupOf(collection, stored.key, *canonical, *stored.record, _clock->now().toIsoString());
+            Json backup =
+                backupOf(collection, stored.key, *canonical, *stored.record, _clock->now().toIsoString());
             co_await backUp(collection, stored.key, std::move(backup));
             // The queue lives in a box of its own: its backup must be on disk before the removal.
             if (collection == QueueCollection) co_await _store.flush();

@@ -49,7 +49,8 @@ bool fitsBoxKey(const QString& collection, const QString& key) {
 QString backupKeyFor(const QString& prefix, const QString& recordKey) {
     if (fitsBoxKey(QStringLiteral("migration_backups"), prefix + recordKey)) return prefix + recordKey;
     return prefix + QStringLiteral("sha256:") +
-           QString::fromLatin1(QCryptographicHash::hash(recordKey.toUtf8(), QCryptographicHash::Sha256).toHex());
+           QString::fromLatin1(
+               QCryptographicHash::hash(recordKey.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 void describeUnreadable(const StoredRecord& stored, Json& backup) {

@@ -22,7 +22,9 @@ struct LegacyRecord {
     std::optional<std::string> rawText = std::nullopt;
 };
 
+// The time the migration and clean-up tests run at, and its stored form.
 inline const UtcTime MigrationTime = *UtcTime::parse(QStringLiteral("2026-03-01T10:00:00Z"));
+inline const char* const Now = "2026-03-01T10:00:00.000Z";
 
 // Real encrypted box files in a temporary folder, seeded with records in older shapes and then
 // closed, so the code under test reads them back from disk as it would after an upgrade.
@@ -43,7 +45,8 @@ public:
             }
             OfflineDatabase& database = store->database();
             Box& box = legacy.collection == "sync_queue" ? database.queue() : database.entities();
-            box.put(BoxKey::ofText(toStdString(legacy.collection + "::" + legacy.key)), Json(*legacy.rawText));
+            box.put(BoxKey::ofText(toStdString(legacy.collection + "::" + legacy.key)),
+                    Json(*legacy.rawText));
         }
         await(store->flush());
     }
@@ -97,9 +100,12 @@ private:
 inline ::testing::AssertionResult sameRecord(const Json& actual, const Json& expected) {
     if (nlohmann::json::parse(actual.dump()) == nlohmann::json::parse(expected.dump()))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "\n  actual:   " << actual.dump() << "\n  expected: " << expected.dump();
+    return ::testing::AssertionFailure()
+           << "\n  actual:   " << actual.dump() << "\n  expected: " << expected.dump();
 }
 
-inline Json record(const char* text) { return Json::parse(text); }
+inline Json record(const char* text) {
+    return Json::parse(text);
+}
 
 } // namespace tpos::migration_test

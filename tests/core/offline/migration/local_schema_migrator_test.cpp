@@ -7,22 +7,25 @@ using namespace tpos::migration_test;
 
 namespace {
 
-const char* const Now = "2026-03-01T10:00:00.000Z";
-
 QCoro::Task<> migrate(OfflineStore& store) {
     LocalSchemaMigrator migrator(store, std::make_shared<ManualClock>(MigrationTime));
     co_await migrator.migrate();
 }
 
-std::string metadataText(OfflineStore& store, const char* key) { return await(store.getMetadata(key)).dump(); }
+std::string metadataText(OfflineStore& store, const char* key) {
+    return await(store.getMetadata(key)).dump();
+}
 
-std::size_t backupCount(OfflineStore& store) { return await(store.getAllEntries("migration_backups")).size(); }
+std::size_t backupCount(OfflineStore& store) {
+    return await(store.getAllEntries("migration_backups")).size();
+}
 
 } // namespace
 
 TEST(LocalSchemaMigrator, StoredVersionDecidesWhichStepsRun) {
     const LegacyRecord legacyQueueEntry{"sync_queue", "k", record(R"({"uuid":"u1","action":"create"})")};
-    const LegacyRecord legacyMovement{"local_stock_ledger", "m1", record(R"({"id":"m1","quantity_delta":1})")};
+    const LegacyRecord legacyMovement{"local_stock_ledger", "m1",
+                                      record(R"({"id":"m1","quantity_delta":1})")};
     struct Case {
         const char* why;
         std::optional<Json> stored;
@@ -94,8 +97,9 @@ TEST(LocalSchemaMigrator, TheFirstBackupOfARecordIsKept) {
     await(migrate(*store));
     const auto backup = await(store->get("migration_backups", "v2:invoices:inv-1"));
     ASSERT_TRUE(backup.has_value());
-    EXPECT_EQ(backup->dump(), std::string(R"({"target_version":2,"collection":"invoices","record_key":"inv-1",)") +
-                                  R"("record":{"id":"inv-1","total":0.5},"backed_up_at":")" + Now + "\"}");
+    EXPECT_EQ(backup->dump(),
+              std::string(R"({"target_version":2,"collection":"invoices","record_key":"inv-1",)") +
+                  R"("record":{"id":"inv-1","total":0.5},"backed_up_at":")" + Now + "\"}");
 
     // The step again (as after a failure) over the rewritten invoice: the backup still holds the original.
     await(store->setMetadata("local_schema_version", 1));
@@ -172,7 +176,8 @@ TEST(LocalSchemaMigrator, AnUnreadableRecordIsSetAsideAndTheRestMigrates) {
     EXPECT_EQ(aside->at("unreadable"), "not valid JSON");
     EXPECT_EQ(await(OfflineQueue(store).all()).size(), 1u) << "the queue lists the good entry";
 
-    EXPECT_EQ(await(store->get("invoices", "inv-bad"))->dump(), R"({"id":"inv-bad","total":1,"items":"three coffees"})")
+    EXPECT_EQ(await(store->get("invoices", "inv-bad"))->dump(),
+              R"({"id":"inv-bad","total":1,"items":"three coffees"})")
         << "a record that cannot take the new shape stays as it was";
     EXPECT_TRUE(await(store->get("migration_backups", "v2:invoices:inv-bad")).has_value());
     EXPECT_EQ(await(store->get("invoices", "inv-1"))->at("total_fils"), 500);
@@ -194,10 +199,11 @@ TEST(LocalSchemaMigrator, AnUnreadableRecordIsSetAsideAndTheRestMigrates) {
 TEST(LocalSchemaMigrator, QueueEntriesOfOneEntityStayApart) {
     // An old version named entries by the entity's uuid only: a sale and its void share "u9".
     LegacyStore legacy;
-    legacy.seed(std::nullopt,
-                {{"sync_queue", "a-create", record(R"({"uuid":"u9","action":"create","type":"pos_invoice"})")},
-                 {"sync_queue", "b-void", record(R"({"uuid":"u9","action":"void","type":"pos_invoice"})")},
-                 {"sync_queue", "c-create-again", record(R"({"uuid":"u9","action":"create","type":"pos_invoice",
+    legacy.seed(
+        std::nullopt,
+        {{"sync_queue", "a-create", record(R"({"uuid":"u9","action":"create","type":"pos_invoice"})")},
+         {"sync_queue", "b-void", record(R"({"uuid":"u9","action":"void","type":"pos_invoice"})")},
+         {"sync_queue", "c-create-again", record(R"({"uuid":"u9","action":"create","type":"pos_invoice",
                                                             "status":"failed"})")}});
     auto store = legacy.open();
     await(migrate(*store));
@@ -221,10 +227,12 @@ TEST(LocalSchemaMigrator, QueueEntriesOfOneEntityStayApart) {
 
 TEST(LocalSchemaMigrator, AnOldCopyDoesNotUndoProgressOfItsEntry) {
     // A store left at version 3 by a program without the clean-up: the old record still sits under
-    // "k" while its migrated entry under "u1" has since been synchronised.
+    // "v-old" (after "u1", so it is rewritten last) while its migrated entry under "u1" has since
+    // been synchronised.
     LegacyStore legacy;
-    legacy.seed(Json(3), {{"sync_queue", "k", record(R"({"uuid":"u1","action":"create","status":"processing"})")},
-                          {"sync_queue", "u1", record(R"({"id":"u1","local_offline_uuid":"u1","entity_uuid":"u1",
+    legacy.seed(Json(3),
+                {{"sync_queue", "v-old", record(R"({"uuid":"u1","action":"create","status":"processing"})")},
+                 {"sync_queue", "u1", record(R"({"id":"u1","local_offline_uuid":"u1","entity_uuid":"u1",
                                                        "entity_type":"entity","operation":"create",
                                                        "idempotency_key":"entity:create:u1","status":"synced",
                                                        "attempts":0,"payload":{},
@@ -236,7 +244,8 @@ TEST(LocalSchemaMigrator, AnOldCopyDoesNotUndoProgressOfItsEntry) {
 
 TEST(LocalSchemaMigrator, AQueueAlreadyInUseSeesTheMigratedEntries) {
     LegacyStore legacy;
-    legacy.seed(std::nullopt, {{"sync_queue", "k", record(R"({"uuid":"u1","action":"void","type":"pos_invoice"})")}});
+    legacy.seed(std::nullopt,
+                {{"sync_queue", "k", record(R"({"uuid":"u1","action":"void","type":"pos_invoice"})")}});
     auto store = legacy.open();
     OfflineQueue queue(store);
     EXPECT_EQ(await(queue.index())->size(), 0) << "the old record has no id the queue can use";

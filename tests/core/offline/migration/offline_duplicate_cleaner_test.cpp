@@ -7,8 +7,6 @@ using namespace tpos::migration_test;
 
 namespace {
 
-const char* const Now = "2026-03-01T10:00:00.000Z";
-
 QCoro::Task<> clean(OfflineStore& store) {
     OfflineDuplicateCleaner cleaner(store, std::make_shared<ManualClock>(MigrationTime));
     co_await cleaner.run();
@@ -22,16 +20,18 @@ bool has(OfflineStore& store, const char* collection, const char* key) {
 
 TEST(OfflineDuplicateCleaner, RecordsMoveToTheirOwnKeysOnce) {
     LegacyStore legacy;
-    legacy.seed(Json(4), {
-        {"sync_queue", "k1", record(R"({"id":"e1","status":"pending"})")},
-        {"held_carts", "a", record(R"({"id":"h","cart":{"items":[1]}})")},
-        {"held_carts", "b", record(R"({"id":"h","cart":{"items":[2]}})")},
-        {"print_jobs", "x", record(R"({"id":"j","copy_count":1,"status":"pending"})")},
-        {"print_jobs", "y", record(R"({"status":"pending","copy_count":"1","id":"j"})")},
-        {"invoices", "41", record(R"({"id":41,"local_offline_uuid":"u","total_fils":500})")},
-        {"invoices", "u", record(R"({"id":41,"local_offline_uuid":"u","total_fils":500,"items":[]})")},
-        {"conflicts", "c-blank", record(R"({"id":" ","uuid":null,"entity_uuid":"null"})")},
-    });
+    legacy.seed(
+        Json(4),
+        {
+            {"sync_queue", "k1", record(R"({"id":"e1","status":"pending"})")},
+            {"held_carts", "a", record(R"({"id":"h","cart":{"items":[1]}})")},
+            {"held_carts", "b", record(R"({"id":"h","cart":{"items":[2]}})")},
+            {"print_jobs", "x", record(R"({"id":"j","copy_count":1,"status":"pending"})")},
+            {"print_jobs", "y", record(R"({"status":"pending","copy_count":"1","id":"j"})")},
+            {"invoices", "41", record(R"({"id":41,"local_offline_uuid":"u","total_fils":500})")},
+            {"invoices", "u", record(R"({"id":41,"local_offline_uuid":"u","total_fils":500,"items":[]})")},
+            {"conflicts", "c-blank", record(R"({"id":" ","uuid":null,"entity_uuid":"null"})")},
+        });
     auto store = legacy.open();
     await(clean(*store));
 
@@ -46,8 +46,9 @@ TEST(OfflineDuplicateCleaner, RecordsMoveToTheirOwnKeysOnce) {
     EXPECT_FALSE(has(*store, "held_carts", "b"));
     const auto held = await(store->get("migration_backups", "held_carts::b"));
     ASSERT_TRUE(held.has_value()) << "the differing copy is backed up";
-    EXPECT_EQ(held->dump(), std::string(R"({"source_collection":"held_carts","old_key":"b","canonical_key":"h",)") +
-                                R"("value":{"id":"h","cart":{"items":[2]}},"backed_up_at":")" + Now + "\"}");
+    EXPECT_EQ(held->dump(),
+              std::string(R"({"source_collection":"held_carts","old_key":"b","canonical_key":"h",)") +
+                  R"("value":{"id":"h","cart":{"items":[2]}},"backed_up_at":")" + Now + "\"}");
 
     EXPECT_TRUE(has(*store, "print_jobs", "j"));
     EXPECT_FALSE(has(*store, "print_jobs", "y"));
@@ -74,7 +75,8 @@ TEST(OfflineDuplicateCleaner, ADoneMarkerStopsIt) {
         await(store->setMetadata("offline_duplicate_cleanup_version", marker));
         await(clean(*store));
         EXPECT_TRUE(has(*store, "held_carts", "a"));
-        EXPECT_TRUE(await(store->getMetadata("offline_duplicate_cleanup_state")).is_null()) << "no state written";
+        EXPECT_TRUE(await(store->getMetadata("offline_duplicate_cleanup_state")).is_null())
+            << "no state written";
     }
 }
 
@@ -88,7 +90,8 @@ TEST(OfflineDuplicateCleaner, AFailedPassIsTakenUpAgainAtTheNextStart) {
         EXPECT_THROW(await(clean(faulty)), BoxIoError);
         EXPECT_TRUE(await(faulty.getMetadata("offline_duplicate_cleanup_version")).is_null());
         EXPECT_EQ(await(faulty.getMetadata("offline_duplicate_cleanup_state")).dump(),
-                  std::string(R"({"status":"failed","version":1,"error":"disk full","failed_at":")") + Now + "\"}");
+                  std::string(R"({"status":"failed","version":1,"error":"disk full","failed_at":")") + Now +
+                      "\"}");
         EXPECT_TRUE(has(faulty, "invoices", "i1")) << "moves made before the failure stay";
         EXPECT_TRUE(has(faulty, "print_jobs", "old-j"));
     }
@@ -129,12 +132,14 @@ TEST(OfflineDuplicateCleaner, TwoChangesUnderOneIdBothStayQueued) {
     // Left by a program that merged queue entries by entity: the void must not be dropped as a
     // copy of the sale.
     LegacyStore legacy;
-    legacy.seed(Json(4), {
-        {"sync_queue", "e1", record(R"({"id":"e1","entity_type":"pos_invoice","operation":"create",
+    legacy.seed(
+        Json(4),
+        {
+            {"sync_queue", "e1", record(R"({"id":"e1","entity_type":"pos_invoice","operation":"create",
                                      "local_offline_uuid":"u1","idempotency_key":"pos_invoice:create:u1"})")},
-        {"sync_queue", "old-void", record(R"({"id":"e1","entity_type":"pos_invoice","operation":"void",
+            {"sync_queue", "old-void", record(R"({"id":"e1","entity_type":"pos_invoice","operation":"void",
                                            "local_offline_uuid":"u1","idempotency_key":"pos_invoice:void:u1"})")},
-    });
+        });
     auto store = legacy.open();
     OfflineQueue queue(store);
     await(queue.index());
