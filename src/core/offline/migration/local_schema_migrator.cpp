@@ -179,6 +179,8 @@ QCoro::Task<> LocalSchemaMigrator::migrate() {
         if (!failure) continue;
         logFailure(version, errorName);
         try {
+            // Records already set aside stay listed, whatever stopped the step.
+            if (!_skipped.empty()) co_await recordSkipped();
             const Json state = failedState(version, errorName, _clock->now().toIsoString());
             co_await _store.setMetadata(StateKey, state);
             co_await _store.flush();
@@ -276,6 +278,7 @@ QCoro::Task<> LocalSchemaMigrator::rewrite(std::int64_t version, CollectionRewri
         if (!fitsBoxKey(rule.collection, *target)) {
             skip(version, rule.collection, stored.key,
                  QStringLiteral("its new key is too long for the store"));
+            leftAlone.push_back(stored.key);
             continue;
         }
         rewrites.push_back({stored.key, std::move(transformed), *target});

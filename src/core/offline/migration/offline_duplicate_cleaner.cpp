@@ -127,7 +127,8 @@ QCoro::Task<> OfflineDuplicateCleaner::run() {
     const QString error = errorDisplayText(failure);
     logEvent("duplicate_cleanup.failed", "error", error);
     try {
-        const Json failed = stateOf("failed", "failed_at", _clock->now().toIsoString(), &error);
+        Json failed = stateOf("failed", "failed_at", _clock->now().toIsoString(), &error);
+        if (!_skipped.empty()) failed["skipped"] = _skipped;
         co_await _store.setMetadata(StateKey, failed);
         co_await _store.flush();
     } catch (const std::exception&) {

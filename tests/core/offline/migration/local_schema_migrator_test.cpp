@@ -164,7 +164,8 @@ TEST(LocalSchemaMigrator, AnUnreadableRecordIsSetAsideAndTheRestMigrates) {
                 {{"sync_queue", "broken", {}, "{\"uuid\":\"u0\",\"action\":"}, // torn by an old crash
                  {"sync_queue", "k", record(R"({"uuid":"u1","action":"create","type":"pos_invoice"})")},
                  {"invoices", "inv-bad", record(R"({"id":"inv-bad","total":1,"items":"three coffees"})")},
-                 {"invoices", "inv-1", record(R"({"id":"inv-1","total":0.5})")}});
+                 {"invoices", "inv-1", record(R"({"id":"inv-1","total":0.5})")},
+                 {"invoices", "inv-bytes", {}, "\xff\xfe{"}}); // not even UTF-8
     auto store = legacy.open();
     await(migrate(*store));
 
@@ -183,17 +184,20 @@ TEST(LocalSchemaMigrator, AnUnreadableRecordIsSetAsideAndTheRestMigrates) {
     EXPECT_EQ(await(store->get("invoices", "inv-1"))->at("total_fils"), 500);
 
     const Json skipped = await(store->getMetadata("local_schema_migration_skipped"));
-    ASSERT_EQ(skipped.size(), 2u);
+    ASSERT_EQ(skipped.size(), 3u);
     EXPECT_EQ(skipped[0].at("collection"), "sync_queue");
     EXPECT_EQ(skipped[0].at("record_key"), "broken");
     EXPECT_EQ(skipped[0].at("version"), 1);
-    EXPECT_EQ(skipped[1].at("record_key"), "inv-bad");
-    EXPECT_EQ(skipped[1].at("version"), 2);
+    EXPECT_EQ(skipped[1].at("record_key"), "inv-bytes");
+    EXPECT_EQ(skipped[2].at("record_key"), "inv-bad");
+    EXPECT_EQ(skipped[2].at("version"), 2);
+    EXPECT_EQ(await(store->get("migration_backups", "v2:invoices:inv-bytes"))->at("raw_base64"), "//57")
+        << "bytes that are no text are kept as base64";
 
     // Another start: nothing new is listed or moved.
     await(store->setMetadata("local_schema_version", 1));
     await(migrate(*store));
-    EXPECT_EQ(await(store->getMetadata("local_schema_migration_skipped")).size(), 2u);
+    EXPECT_EQ(await(store->getMetadata("local_schema_migration_skipped")).size(), 3u);
 }
 
 TEST(LocalSchemaMigrator, QueueEntriesOfOneEntityStayApart) {
