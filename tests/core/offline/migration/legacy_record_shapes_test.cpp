@@ -41,9 +41,10 @@ void checkStep(std::int64_t step, const std::vector<ShapeCase>& cases) {
         const auto written = await(store->get(shape.legacy.collection, shape.target));
         ASSERT_TRUE(written.has_value()) << "nothing under " << shape.target.toStdString();
         EXPECT_TRUE(sameRecord(*written, shape.expected.is_null() ? shape.legacy.record : shape.expected));
-        if (shape.target != shape.legacy.key)
+        if (shape.target != shape.legacy.key) {
             EXPECT_TRUE(await(store->get(shape.legacy.collection, shape.legacy.key)).has_value())
                 << "the record under its old key stays for the duplicate clean-up";
+        }
     }
 
     // Again over its own output, a day later: nothing moves, no "now" is stamped twice.
