@@ -2,6 +2,9 @@
 
 #include "core/errors/app_exception.h"
 #include "core/offline/box_offline_store.h"
+#include "core/offline/memory_offline_store.h"
+#include "features/invoices/application/sale_commit_recovery.h"
+#include "features/invoices/data/pos_invoice_local_repository.h"
 #include "core/storage/secure_store.h"
 #include "support/app_failure.h"
 #include "support/async_test.h"
@@ -274,4 +277,17 @@ TEST_F(PosInvoiceControllerTest, AcknowledgedSaleIsNotPaidAgain) {
     EXPECT_EQ(queued(), 1u);
     EXPECT_EQ(sell(cartOf(QStringLiteral("session-2"))).localOfflineUuid, QStringLiteral("inv-2"))
         << "a new session sells again";
+}
+
+TEST(PosInvoiceControllerProvider, SellsThroughTheProcessServices) {
+    ProviderContainer container;
+    auto store = std::make_shared<MemoryOfflineStore>();
+    container.overrideWith<OfflineStore>(offlineStoreProvider, store);
+    Json context = Json::object();
+    context["offline_settings"] = Json::parse(R"({"queue_device_id":12,"queue_ticket_slot":1})");
+    await(store->put("bootstrap", "active", context));
+
+    const PosInvoice invoice = await(container.read(posInvoiceControllerProvider)->createOffline(cartOf(), requestOf()));
+    EXPECT_TRUE(await(container.read(posInvoiceLocalRepositoryProvider)->find(invoice.localOfflineUuid)));
+    EXPECT_EQ(await(recoverSaleCommits(container)), SaleCommitRecoveryResult{}) << "nothing left to finish";
 }
