@@ -6,6 +6,7 @@
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
 #include "core/utils/wait_for.h"
+#include "features/invoices/application/sale_commit_recovery.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -32,6 +33,8 @@ extern "C" int tarveloModuleMain(QMainWindow* window, int argc, char** argv) {
     static ProviderContainer* container = new ProviderContainer();
     AppStartup::installFileStorage(*container);
     AppStartup::installOverrides(*container, store);
+    // Sales stopped half-way are finished before any screen can show their cart again.
+    recoverSaleCommitsAtStartup(*container);
 
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         IosAppTheme::apply(*application);
