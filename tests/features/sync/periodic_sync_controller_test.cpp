@@ -18,6 +18,12 @@ protected:
             PeriodicSyncController::Collaborators{sync, api, bootstrap}, interval);
         steps = std::make_unique<QSignalSpy>(periodic.get(), &PeriodicSyncController::stepFinished);
     }
+    // The server accepts this device and register.
+    static BackofficeReply contextValid(int delayMs = 0) {
+        BackofficeReply reply = TestBackoffice::ok(BackofficeJson::object());
+        reply.delayMs = delayMs;
+        return reply;
+    }
     int requestsTo(const char* path) const { return static_cast<int>(backoffice->requestsTo(path).size()); }
     void waitForSteps(int count) { ASSERT_TRUE(waitUntil([&] { return steps->count() >= count; })); }
 
@@ -28,6 +34,7 @@ protected:
 
 TEST_F(PeriodicSyncTest, TicksWhileASellingScreenIsShownAndStopsWhenTheLastOneHides) {
     make(40ms);
+    backoffice->script("GET", "/api/pos/context", contextValid(), -1);
     periodic->sellingScreenShown();
     periodic->sellingScreenShown(); // moving to another selling screen
     periodic->sellingScreenHidden();
@@ -63,8 +70,8 @@ TEST_F(PeriodicSyncTest, TheContextCheckDecidesTheStep) {
         {"403: the register is refused", TestBackoffice::fail(403, "register_revoked", "No"), false, false, true},
         {"401: signed out", TestBackoffice::fail(401, "unauthenticated", "No"), false, false, true},
         {"503: try again next tick", TestBackoffice::fail(503, "down", "Down"), false, false, false},
-        {"valid, changes pulled", BackofficeReply{0, {}, "application/json", 0, false}, true, true, true},
-        {"valid, nothing pulled", BackofficeReply{0, {}, "application/json", 0, false}, false, true, false},
+        {"valid, changes pulled", contextValid(), true, true, true},
+        {"valid, nothing pulled", contextValid(), false, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -83,7 +90,7 @@ TEST_F(PeriodicSyncTest, TheContextCheckDecidesTheStep) {
 TEST_F(PeriodicSyncTest, AStepThatEndsAfterTheScreenHidTakesNoFurtherAction) {
     make(1h);
     backoffice->state().changes.push_back(BackofficeJson{{"entity_type", "widget"}, {"id", 1}, {"payload", {{"id", 1}}}});
-    backoffice->script("GET", "/api/pos/context", BackofficeReply{0, {}, "application/json", 200, false});
+    backoffice->script("GET", "/api/pos/context", contextValid(200));
     periodic->sellingScreenShown();
     periodic->sellingScreenHidden();
     waitForSteps(1);

@@ -99,8 +99,8 @@ TEST_F(SyncPullTest, ChangesPatchTheCachedRegisterContext) {
     EXPECT_EQ(await(sync->synchronize(false)).pulled, 8) << "every element counts, skipped ones too";
 
     const Json cached = context();
-    EXPECT_EQ(cached["products"], Json::parse(R"([{"id":"12","name":"Latte","price_fils":650}])"))
-        << "merged in place, non-objects dropped";
+    EXPECT_EQ(cached["products"], Json::parse(R"([{"id":12,"name":"Latte","price_fils":650}])"))
+        << "the element with id \"12\" takes the payload's keys; non-objects are dropped";
     EXPECT_EQ(cached["payment_methods"].size(), 1u) << "a method with a known code is the same method";
     EXPECT_EQ(cached["payment_methods"][0]["name"], "K-Net");
     EXPECT_EQ(cached["store"], Json::parse(R"({"name":"New","phone":"123"})"));

@@ -156,7 +156,16 @@ TEST_F(SyncPush, OutagesNeverBlockEntriesAndTheFallbackStopsAtTheFirstUnreachabl
             const SyncResult run = await(sync->synchronize(false));
             backoffice->clearScripts();
             EXPECT_EQ(run.failed, 5) << "every entry failed to go";
-            EXPECT_EQ(pushRequests(), 2) << "the batch, then one entry alone, then no more";
+            // The batch, then the first entry alone, then no more (the network stack may resend a
+            // dropped request by itself, so sends are told apart by what they carry).
+            int singles = 0;
+            for (const auto& request : backoffice->requestsTo("/api/pos/sync/push")) {
+                const Json items = Json::parse(request.body)["items"];
+                if (items.size() != 1) continue;
+                ++singles;
+                EXPECT_EQ(items[0]["uuid"], toStdString(sales[0].id)) << "no entry after the first is tried";
+            }
+            EXPECT_GE(singles, 1);
             clock->advanceSeconds(SyncQueueService::backoffCapSeconds);
         }
         for (const auto& sale : sales) {
@@ -200,9 +209,10 @@ TEST_F(SyncPush, AnEntryTheServerRefusesAloneCountsAndTheRestGoOn) {
 TEST_F(SyncPush, ALostReplyIsReplayedSafely) {
     const auto sale = addSale(QStringLiteral("inv-1"));
     addSale(QStringLiteral("inv-2"));
-    backoffice->script("POST", "/api/pos/sync/push", BackofficeReply{0, {}, "application/json", 0, true}, 2);
-
+    // Every answer is lost (the network stack may even resend a dropped POST on its own).
+    backoffice->script("POST", "/api/pos/sync/push", BackofficeReply{0, {}, "application/json", 0, true}, -1);
     const SyncResult lost = await(sync->synchronize(false));
+    backoffice->clearScripts();
     EXPECT_EQ(lost.pushed, 0);
     EXPECT_EQ(backoffice->state().pushed.size(), 2u) << "the server did take them";
     EXPECT_EQ(invoice("inv-1")["server_id"], Json());

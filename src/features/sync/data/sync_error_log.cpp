@@ -17,6 +17,13 @@ QCoro::Task<> SyncErrorLog::record(QString stage, QString message, std::optional
     record["occurred_at"] = now.toIsoString();
     QString key = QString::number(now.micros());
     if (entityId) key += QLatin1Char('-') + *entityId;
+    // Two failures within one clock tick keep both records.
+    const QString base = key;
+    for (int n = 2;; ++n) {
+        const std::optional<Json> taken = co_await _store->get(collection, key);
+        if (!taken) break;
+        key = base + QLatin1Char('#') + QString::number(n);
+    }
     co_await _store->put(collection, key, record);
     co_await _store->setMetadata(lastErrorKey, record);
 }
