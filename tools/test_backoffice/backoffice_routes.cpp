@@ -260,11 +260,11 @@ BackofficeReply TestBackoffice::routeOnlineOrders(const BackofficeRequest& reque
             return fail(422, "validation_failed", "socket_id and channel_name are required");
         }
         BackofficeJson reply = BackofficeJson::object();
-        reply["auth"] = TestRealtimeServer::signature(
-                            _state.realtimeKey, _state.realtimeSecret,
-                            QString::fromStdString(body["socket_id"].get<std::string>()),
-                            QString::fromStdString(body["channel_name"].get<std::string>()))
-                            .toStdString();
+        reply["auth"] =
+            TestRealtimeServer::signature(_state.realtimeKey, _state.realtimeSecret,
+                                          QString::fromStdString(body["socket_id"].get<std::string>()),
+                                          QString::fromStdString(body["channel_name"].get<std::string>()))
+                .toStdString();
         return jsonReply(200, reply);
     }
     if (path.size() == 5 && request.method == "POST" &&

@@ -25,7 +25,9 @@ protected:
         return reply;
     }
     int requestsTo(const char* path) const { return static_cast<int>(backoffice->requestsTo(path).size()); }
-    void waitForSteps(int count) { ASSERT_TRUE(waitUntil([&] { return steps->count() >= count; })); }
+    void waitForSteps(int count) {
+        ASSERT_TRUE(waitUntil([&] { return steps->count() >= count; }));
+    }
 
     std::shared_ptr<PosBootstrapController> bootstrap;
     std::shared_ptr<PeriodicSyncController> periodic;
@@ -67,7 +69,8 @@ TEST_F(PeriodicSyncTest, TheContextCheckDecidesTheStep) {
         bool synchronises;
         bool loadsContext;
     } cases[] = {
-        {"403: the register is refused", TestBackoffice::fail(403, "register_revoked", "No"), false, false, true},
+        {"403: the register is refused", TestBackoffice::fail(403, "register_revoked", "No"), false, false,
+         true},
         {"401: signed out", TestBackoffice::fail(401, "unauthenticated", "No"), false, false, true},
         {"503: try again next tick", TestBackoffice::fail(503, "down", "Down"), false, false, false},
         {"valid, changes pulled", contextValid(), true, true, true},
@@ -77,7 +80,9 @@ TEST_F(PeriodicSyncTest, TheContextCheckDecidesTheStep) {
         SCOPED_TRACE(c.what);
         make(1h);
         backoffice->clearRequests();
-        if (c.pulledChanges) backoffice->state().changes.push_back(BackofficeJson{{"entity_type", "widget"}, {"id", 1}, {"payload", {{"id", 1}}}});
+        if (c.pulledChanges)
+            backoffice->state().changes.push_back(
+                BackofficeJson{{"entity_type", "widget"}, {"id", 1}, {"payload", {{"id", 1}}}});
         backoffice->script("GET", "/api/pos/context", c.context);
         periodic->sellingScreenShown();
         waitForSteps(1);
@@ -89,11 +94,13 @@ TEST_F(PeriodicSyncTest, TheContextCheckDecidesTheStep) {
 
 TEST_F(PeriodicSyncTest, AStepThatEndsAfterTheScreenHidTakesNoFurtherAction) {
     make(1h);
-    backoffice->state().changes.push_back(BackofficeJson{{"entity_type", "widget"}, {"id", 1}, {"payload", {{"id", 1}}}});
+    backoffice->state().changes.push_back(
+        BackofficeJson{{"entity_type", "widget"}, {"id", 1}, {"payload", {{"id", 1}}}});
     backoffice->script("GET", "/api/pos/context", contextValid(200));
     periodic->sellingScreenShown();
     periodic->sellingScreenHidden();
     waitForSteps(1);
     EXPECT_EQ(requestsTo("/api/pos/sync/pull"), 1) << "the running synchronisation finishes";
-    EXPECT_EQ(requestsTo("/api/pos/bootstrap"), 0) << "but the context is not reloaded for a screen that is gone";
+    EXPECT_EQ(requestsTo("/api/pos/bootstrap"), 0)
+        << "but the context is not reloaded for a screen that is gone";
 }

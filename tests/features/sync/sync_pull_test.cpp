@@ -62,8 +62,9 @@ TEST_F(SyncPullTest, TheCursorGoesWithTheNextPullAndOnlyAWholeReplyMovesIt) {
 TEST_F(SyncPullTest, AFailureMidwayKeepsEarlierChangesAndTheOldCursor) {
     await(store->setMetadata(QStringLiteral("sync_cursor"), "0"));
     cacheContext(Json{{"products", "not a list"}});
-    backoffice->state().changes = BackofficeJson::array(
-        {change("widget", {{"id", 1}}, "w1"), change("widget", {{"id", 2}}, "w2"), change("product", {{"id", 12}})});
+    backoffice->state().changes =
+        BackofficeJson::array({change("widget", {{"id", 1}}, "w1"), change("widget", {{"id", 2}}, "w2"),
+                               change("product", {{"id", 12}})});
 
     const SyncResult run = await(sync->synchronize(false));
 
@@ -91,7 +92,9 @@ TEST_F(SyncPullTest, ChangesPatchTheCachedRegisterContext) {
         change("product", {{"id", 12}, {"price_fils", 650}}, "12"),
         change("pos_payment_method", {{"id", 9}, {"code", "knet"}, {"name", "K-Net"}}, "9"),
         change("pos_store", {{"name", "New"}}),
-        customer, onlyEntityId, textDeleted,
+        customer,
+        onlyEntityId,
+        textDeleted,
         BackofficeJson("not an object"),
         change("widget", "{\"id\":1}", "json-text"),
     });
@@ -107,7 +110,8 @@ TEST_F(SyncPullTest, ChangesPatchTheCachedRegisterContext) {
     EXPECT_EQ(cached["_cached_at"], "2026-12-14T10:00:00.000Z") << "untouched keys stay";
     EXPECT_TRUE(await(store->get(QStringLiteral("pos_customers"), QStringLiteral("c-9"))));
     EXPECT_TRUE(await(store->get(QStringLiteral("widget"), QStringLiteral("42"))));
-    EXPECT_TRUE(await(store->get(QStringLiteral("widget"), QStringLiteral("7")))) << "only a real true deletes";
+    EXPECT_TRUE(await(store->get(QStringLiteral("widget"), QStringLiteral("7"))))
+        << "only a real true deletes";
     EXPECT_FALSE(await(store->get(QStringLiteral("widget"), QStringLiteral("json-text"))));
 }
 
@@ -116,7 +120,8 @@ TEST_F(SyncPullTest, ChangesPatchTheCachedRegisterContext) {
 TEST_F(SyncPullTest, ChangesAimedAtTheTerminalsOwnCollectionsAreRefused) {
     const auto sale = addSale(QStringLiteral("inv-1"));
     await(store->put(QStringLiteral("carts"), QStringLiteral("active"), Json{{"lines", 3}}));
-    await(store->put(QStringLiteral("sale_commits"), QStringLiteral("s-1"), Json{{"state", "local_complete"}}));
+    await(
+        store->put(QStringLiteral("sale_commits"), QStringLiteral("s-1"), Json{{"state", "local_complete"}}));
     cacheContext(Json{{"device", {{"id", 1}}}});
     backoffice->state().pushResults[QStringLiteral("inv-1")] = BackofficeJson{{"status", "failed"}};
     const struct {
@@ -131,7 +136,8 @@ TEST_F(SyncPullTest, ChangesAimedAtTheTerminalsOwnCollectionsAreRefused) {
         {change("invoices::x", {{"a", 1}}, "y"), "a name that reaches into another collection's keys"},
         {change("conflicts", {{"status", "resolved"}}, "c"), "the conflict records"},
     };
-    for (const auto& c : cases) backoffice->state().changes.push_back(c.change);
+    for (const auto& c : cases)
+        backoffice->state().changes.push_back(c.change);
     backoffice->state().changes.push_back(change("widget", {{"id", 1}}, "w"));
 
     const SyncResult run = await(sync->synchronize(false));
@@ -145,8 +151,10 @@ TEST_F(SyncPullTest, ChangesAimedAtTheTerminalsOwnCollectionsAreRefused) {
     EXPECT_FALSE(await(store->get(QStringLiteral("invoices"), QStringLiteral("x::y")))) << cases[5].why;
     EXPECT_FALSE(await(store->get(QStringLiteral("conflicts"), QStringLiteral("c")))) << cases[6].why;
     EXPECT_EQ(syncErrors("pull").size(), std::size(cases));
-    EXPECT_TRUE(await(store->get(QStringLiteral("widget"), QStringLiteral("w")))) << "the rest of the reply applies";
-    EXPECT_EQ(cursor(), std::to_string(backoffice->state().changes.size())) << "refused changes are not fetched again";
+    EXPECT_TRUE(await(store->get(QStringLiteral("widget"), QStringLiteral("w"))))
+        << "the rest of the reply applies";
+    EXPECT_EQ(cursor(), std::to_string(backoffice->state().changes.size()))
+        << "refused changes are not fetched again";
 }
 
 TEST_F(SyncPullTest, DeletionsNeverRemoveFinancialRecordsButDoRemoveCatalogueEntries) {
@@ -159,9 +167,11 @@ TEST_F(SyncPullTest, DeletionsNeverRemoveFinancialRecordsButDoRemoveCatalogueEnt
     await(sync->synchronize(false));
 
     EXPECT_TRUE(await(store->get(QStringLiteral("invoices"), QStringLiteral("inv-1"))));
-    const Json conflict = *await(store->get(QStringLiteral("conflicts"), QStringLiteral("server-delete:pos_invoice:inv-1")));
+    const Json conflict =
+        *await(store->get(QStringLiteral("conflicts"), QStringLiteral("server-delete:pos_invoice:inv-1")));
     EXPECT_EQ(conflict["reason_code"], "server_requested_financial_record_deletion");
-    EXPECT_EQ(conflict["client_payload"]["local_offline_uuid"], "inv-1") << "the invoice as this terminal has it";
+    EXPECT_EQ(conflict["client_payload"]["local_offline_uuid"], "inv-1")
+        << "the invoice as this terminal has it";
     EXPECT_EQ(conflict["server_payload"]["deleted"], true);
     EXPECT_EQ(context()["products"], Json::parse(R"([{"id":"13"}])"));
 }

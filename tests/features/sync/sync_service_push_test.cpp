@@ -19,7 +19,8 @@ class SyncPush : public SyncFixture {};
 TEST_F(SyncPush, SendsDueEntriesInBatchesAndWritesTheServersNumbersBack) {
     rebuild({.batchSize = 100, .maxBatches = 100});
     std::vector<OfflineQueueEntry> sales;
-    for (int i = 0; i < 250; ++i) sales.push_back(addSale(QStringLiteral("inv-%1").arg(i)));
+    for (int i = 0; i < 250; ++i)
+        sales.push_back(addSale(QStringLiteral("inv-%1").arg(i)));
 
     const SyncResult result = await(sync->synchronize(false));
 
@@ -148,7 +149,8 @@ TEST_F(SyncPush, OutagesNeverBlockEntriesAndTheFallbackStopsAtTheFirstUnreachabl
         rebuild();
         backoffice->state().pushed = BackofficeJson::object();
         std::vector<OfflineQueueEntry> sales;
-        for (int i = 0; i < 5; ++i) sales.push_back(addSale(QStringLiteral("%1-%2").arg(c.what).arg(i)));
+        for (int i = 0; i < 5; ++i)
+            sales.push_back(addSale(QStringLiteral("%1-%2").arg(c.what).arg(i)));
 
         for (int outage = 0; outage < SyncQueueService::retryLimit + 1; ++outage) {
             backoffice->clearRequests();
@@ -228,8 +230,10 @@ TEST_F(SyncPush, ALostReplyIsReplayedSafely) {
 
 TEST_F(SyncPush, StoredErrorTextsNeverCarryATokenAndStayShort) {
     const auto sale = addSale(QStringLiteral("inv-1"));
-    const QString leaked = QStringLiteral("proxy echoed Authorization: Bearer 41|s3cr3t-token and ") + QString(600, 'x');
-    backoffice->state().pushResults[QStringLiteral("inv-1")] = BackofficeJson{{"status", "failed"}, {"error", leaked.toStdString()}};
+    const QString leaked =
+        QStringLiteral("proxy echoed Authorization: Bearer 41|s3cr3t-token and ") + QString(600, 'x');
+    backoffice->state().pushResults[QStringLiteral("inv-1")] =
+        BackofficeJson{{"status", "failed"}, {"error", leaked.toStdString()}};
 
     await(sync->synchronize(false));
 
@@ -250,15 +254,20 @@ TEST_F(SyncPush, WriteBackReachesShiftsCustomersAndCoupons) {
     current["shift_id"] = "local-shift";
     await(store->put(QStringLiteral("shift"), QStringLiteral("current"), current));
     await(store->put(QStringLiteral("shift_history"), QStringLiteral("local-shift"), current));
-    await(queue->enqueue(QStringLiteral("pos_shift"), QStringLiteral("local-shift"), QStringLiteral("open"), Json::object()));
-    backoffice->state().pushResults[QStringLiteral("local-shift")] = BackofficeJson{{"status", "processed"}, {"entity_id", 88}};
+    await(queue->enqueue(QStringLiteral("pos_shift"), QStringLiteral("local-shift"), QStringLiteral("open"),
+                         Json::object()));
+    backoffice->state().pushResults[QStringLiteral("local-shift")] =
+        BackofficeJson{{"status", "processed"}, {"entity_id", 88}};
 
     // A customer the server already knew under another UUID.
-    Json canonical = Json::parse(R"({"uuid":"cust-server","name":"Old","addresses":[{"uuid":"a1","address_line_1":"Block 1"}]})");
-    Json local = Json::parse(R"({"uuid":"cust-local","name":"Mona","addresses":[{"uuid":"a1","address_line_1":"Block 1, new"},{"address_line_1":"Block 9"},{"note":"no identity"}]})");
+    Json canonical = Json::parse(
+        R"({"uuid":"cust-server","name":"Old","addresses":[{"uuid":"a1","address_line_1":"Block 1"}]})");
+    Json local = Json::parse(
+        R"({"uuid":"cust-local","name":"Mona","addresses":[{"uuid":"a1","address_line_1":"Block 1, new"},{"address_line_1":"Block 9"},{"note":"no identity"}]})");
     await(store->put(QStringLiteral("pos_customers"), QStringLiteral("cust-server"), canonical));
     await(store->put(QStringLiteral("pos_customers"), QStringLiteral("cust-local"), local));
-    await(queue->enqueue(QStringLiteral("pos_customer"), QStringLiteral("cust-local"), QStringLiteral("create"), local));
+    await(queue->enqueue(QStringLiteral("pos_customer"), QStringLiteral("cust-local"),
+                         QStringLiteral("create"), local));
     backoffice->state().pushResults[QStringLiteral("cust-local")] =
         BackofficeJson{{"status", "synced"}, {"entity_id", 5}, {"canonical_entity_uuid", "cust-server"}};
 
@@ -276,8 +285,10 @@ TEST_F(SyncPush, WriteBackReachesShiftsCustomersAndCoupons) {
     const Json merged = *await(store->get(QStringLiteral("pos_customers"), QStringLiteral("cust-server")));
     EXPECT_EQ(merged["name"], "Mona") << "the local record's keys win";
     EXPECT_EQ(merged["server_id"], "5");
-    EXPECT_EQ(merged["addresses"], Json::parse(R"([{"uuid":"a1","address_line_1":"Block 1, new"},{"address_line_1":"Block 9"}])"));
+    EXPECT_EQ(merged["addresses"],
+              Json::parse(R"([{"uuid":"a1","address_line_1":"Block 1, new"},{"address_line_1":"Block 9"}])"));
 
-    const Json coupon = *await(store->get(QStringLiteral("coupon_redemptions"), QStringLiteral("SAVE10::inv-9")));
+    const Json coupon =
+        *await(store->get(QStringLiteral("coupon_redemptions"), QStringLiteral("SAVE10::inv-9")));
     EXPECT_EQ(coupon["sync_status"], "synced");
 }

@@ -1,5 +1,6 @@
 #include "core/offline/box_offline_store.h"
 #include "core/storage/secure_store.h"
+#include "support/delegating_offline_store.h"
 #include "support/sync_fixture.h"
 
 #include <QTemporaryDir>
@@ -11,32 +12,24 @@ namespace {
 
 // The box store until the first attempt to mark a queue entry synced: the process "dies" there,
 // between writing the server's answer into the invoice and marking the entry, and writes nothing more.
-class CrashBeforeMarkingSynced final : public OfflineStore {
+class CrashBeforeMarkingSynced final : public DelegatingOfflineStore {
 public:
-    explicit CrashBeforeMarkingSynced(std::shared_ptr<OfflineStore> inner) : _inner(std::move(inner)) {}
+    using DelegatingOfflineStore::DelegatingOfflineStore;
     bool crashed = false;
 
-    QCoro::Task<std::optional<Json>> get(QString c, QString k) override { return _inner->get(c, k); }
     QCoro::Task<> put(QString c, QString k, Json record) override {
         if (c == QLatin1String("sync_queue") && record.value("status", "") == "synced") crashed = true;
         if (crashed) throw std::runtime_error("power cut");
-        return _inner->put(c, k, std::move(record));
+        return DelegatingOfflineStore::put(c, k, std::move(record));
     }
     QCoro::Task<> remove(QString c, QString k) override {
         if (crashed) throw std::runtime_error("power cut");
-        return _inner->remove(c, k);
+        return DelegatingOfflineStore::remove(c, k);
     }
-    QCoro::Task<std::vector<OfflineStoreEntry>> getAllEntries(QString c) override { return _inner->getAllEntries(c); }
-    QCoro::Task<Json> getMetadata(QString k) override { return _inner->getMetadata(k); }
     QCoro::Task<> setMetadata(QString k, Json v) override {
         if (crashed) throw std::runtime_error("power cut");
-        return _inner->setMetadata(k, std::move(v));
+        return DelegatingOfflineStore::setMetadata(k, std::move(v));
     }
-    QCoro::Task<> clearAll() override { return _inner->clearAll(); }
-    QCoro::Task<> flush() override { return _inner->flush(); }
-
-private:
-    std::shared_ptr<OfflineStore> _inner;
 };
 
 } // namespace

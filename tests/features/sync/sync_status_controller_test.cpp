@@ -33,8 +33,8 @@ protected:
         BackofficeJson conflict = BackofficeJson{{"status", "conflict"}, {"error_code", "duplicate_number"}};
         backoffice->state().pushResults[QStringLiteral("inv-1")] = conflict;
         await(sync->synchronize(false));
-        voidEntry = await(queue->enqueue(QStringLiteral("pos_invoice"), QStringLiteral("void-1"), QStringLiteral("void"),
-                                         Json{{"invoice_uuid", "inv-1"}}));
+        voidEntry = await(queue->enqueue(QStringLiteral("pos_invoice"), QStringLiteral("void-1"),
+                                         QStringLiteral("void"), Json{{"invoice_uuid", "inv-1"}}));
         BackofficeJson listed = BackofficeJson::object();
         listed["id"] = 501;
         listed["uuid"] = toStdString(sale.id);
@@ -103,7 +103,8 @@ TEST_F(SyncStatusTest, ResolvingAnInvoiceConflictKeepsLaterEntriesOfTheSameInvoi
     EXPECT_FALSE(await(queue->find(saleEntry.id)));
     EXPECT_TRUE(await(queue->find(voidEntry.id))) << "the void is not the conflict";
     EXPECT_FALSE(await(store->get(QStringLiteral("conflicts"), saleEntry.id)));
-    EXPECT_EQ(entry(voidEntry).status, SyncStatus::synced) << "the synchronisation after the decision sent it";
+    EXPECT_EQ(entry(voidEntry).status, SyncStatus::synced)
+        << "the synchronisation after the decision sent it";
     EXPECT_FALSE(dashboard().syncing);
 }
 
@@ -130,8 +131,8 @@ TEST_F(SyncStatusTest, DecisionsThatCannotBeCarriedOutAreRefusedBeforeAnythingIs
 TEST_F(SyncStatusTest, ManualDecisionsOfCustomersGoToTheCustomerRecords) {
     Json local = Json::parse(R"({"uuid":"c-1","name":"Mona","phone":"+96550000000"})");
     await(store->put(QStringLiteral("pos_customers"), QStringLiteral("c-1"), local));
-    BackofficeJson listed = BackofficeJson{{"id", "c/1"}, {"entity_type", "pos_customer"}, {"entity_id", " c-1 "},
-                                           {"status", "open"}};
+    BackofficeJson listed = BackofficeJson{
+        {"id", "c/1"}, {"entity_type", "pos_customer"}, {"entity_id", " c-1 "}, {"status", "open"}};
     backoffice->state().conflicts.push_back(listed);
     await(controller->build());
 

@@ -33,7 +33,8 @@ QString diagnosticCode(const std::exception_ptr& error) {
 PostSaleCompletionService::PostSaleCompletionService(std::shared_ptr<PrinterService> printers,
                                                      std::shared_ptr<OfflineStore> store,
                                                      std::shared_ptr<const Clock> clock, UuidGenerator newId)
-    : _printers(std::move(printers)), _store(std::move(store)), _clock(std::move(clock)), _newId(std::move(newId)) {
+    : _printers(std::move(printers)), _store(std::move(store)), _clock(std::move(clock)),
+      _newId(std::move(newId)) {
     if (!_printers || !_store || !_clock || !_newId)
         throw std::invalid_argument("PostSaleCompletionService is missing a collaborator");
 }
@@ -64,7 +65,8 @@ QCoro::Task<> PostSaleCompletionService::recordConflict(QString invoiceUuid, QSt
     const std::optional<Json> existing = co_await _store->get(LocalConflictRecord::collection, id);
     // One open record per sale: a second failure is reported but leaves the first record as it is.
     if (existing && JsonRead::textOr(*existing, {"status"}) == QLatin1String("open")) co_return;
-    const Json record = LocalConflictRecord::forReceiptNotQueued(invoiceUuid, code, existing, _newId(), _clock->now());
+    const Json record =
+        LocalConflictRecord::forReceiptNotQueued(invoiceUuid, code, existing, _newId(), _clock->now());
     co_await _store->put(LocalConflictRecord::collection, id, record);
 }
 

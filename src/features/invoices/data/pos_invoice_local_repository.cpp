@@ -47,7 +47,7 @@ QCoro::Task<> PosInvoiceLocalRepository::save(PosInvoice invoice) {
 }
 
 QCoro::Task<std::optional<Json>> PosInvoiceLocalRepository::updateRecord(QString localOfflineUuid,
-                                                                          RecordChange change) {
+                                                                         RecordChange change) {
     if (localOfflineUuid.isEmpty()) throw std::invalid_argument("an invoice needs a local offline UUID");
     auto link = [store = _store, uuid = std::move(localOfflineUuid), change = std::move(change)] {
         return changeRecord(store, uuid, change);
@@ -57,7 +57,7 @@ QCoro::Task<std::optional<Json>> PosInvoiceLocalRepository::updateRecord(QString
 }
 
 QCoro::Task<std::optional<PosInvoice>> PosInvoiceLocalRepository::update(QString localOfflineUuid,
-                                                                          InvoiceChange change) {
+                                                                         InvoiceChange change) {
     RecordChange onRecord = [change = std::move(change)](const std::optional<Json>& stored) {
         std::optional<PosInvoice> current;
         if (stored) current = PosInvoice::fromJson(*stored);

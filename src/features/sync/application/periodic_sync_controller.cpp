@@ -27,7 +27,8 @@ bool contextRefused(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const AppException& failure) {
-        if (failure.type() == AppExceptionType::offline || failure.type() == AppExceptionType::timeout) return false;
+        if (failure.type() == AppExceptionType::offline || failure.type() == AppExceptionType::timeout)
+            return false;
         return !failure.statusCode() || *failure.statusCode() < 500;
     } catch (...) {
         return false;
@@ -36,9 +37,11 @@ bool contextRefused(const std::exception_ptr& error) {
 
 } // namespace
 
-PeriodicSyncController::PeriodicSyncController(Collaborators collaborators, std::chrono::milliseconds interval)
+PeriodicSyncController::PeriodicSyncController(Collaborators collaborators,
+                                               std::chrono::milliseconds interval)
     : _c(std::move(collaborators)) {
-    if (!_c.sync || !_c.api) throw std::invalid_argument("PeriodicSyncController needs a sync service and a client");
+    if (!_c.sync || !_c.api)
+        throw std::invalid_argument("PeriodicSyncController needs a sync service and a client");
     _timer.setInterval(interval);
     connect(&_timer, &QTimer::timeout, this, [this] { startStep(); });
 }
@@ -56,7 +59,8 @@ void PeriodicSyncController::sellingScreenHidden() {
 }
 
 void PeriodicSyncController::startStep() {
-    runDetached(QStringLiteral("sync.periodic"), [self = shared_from_this()]() { return self->synchronizeIfOnline(); });
+    runDetached(QStringLiteral("sync.periodic"),
+                [self = shared_from_this()]() { return self->synchronizeIfOnline(); });
 }
 
 QCoro::Task<> PeriodicSyncController::synchronizeIfOnline() {

@@ -35,8 +35,9 @@ const QString kShiftCurrent = QStringLiteral("shift");
 const QString kCurrentKey = QStringLiteral("current");
 
 int countWith(const std::vector<OfflineQueueEntry>& entries, SyncStatus status) {
-    return static_cast<int>(std::count_if(entries.begin(), entries.end(),
-                                          [status](const OfflineQueueEntry& entry) { return entry.status == status; }));
+    return static_cast<int>(
+        std::count_if(entries.begin(), entries.end(),
+                      [status](const OfflineQueueEntry& entry) { return entry.status == status; }));
 }
 
 Json mergedOver(const std::optional<Json>& stored, const Json& winner) {
@@ -145,7 +146,8 @@ QCoro::Task<> SyncStatusController::retryItem(QString id) {
     const std::optional<OfflineQueueEntry> entry = co_await _c.queue->find(id);
     if (!entry) co_return;
     const SyncStatus status = entry->status;
-    if (status != SyncStatus::failed && status != SyncStatus::pending && status != SyncStatus::blocked) co_return;
+    if (status != SyncStatus::failed && status != SyncStatus::pending && status != SyncStatus::blocked)
+        co_return;
     auto retry = _c.queueService->retryManually(id);
     co_await std::move(retry);
     auto sync = syncNow();
@@ -215,9 +217,9 @@ QCoro::Task<> SyncStatusController::resolveConflict(SyncConflictRecord record, Q
     if (strategy == QLatin1String("manual") && !payload)
         throw std::invalid_argument("Invalid argument (payload): Must not be null");
     if (!SyncEntityCollections::conflictTarget(record.entityType)) {
-        throw AppException(QStringLiteral("This terminal keeps no record of type \"%1\"").arg(record.entityType),
-                           AppExceptionType::validation, std::nullopt,
-                           QStringLiteral("unsupported_conflict_entity_type"));
+        throw AppException(
+            QStringLiteral("This terminal keeps no record of type \"%1\"").arg(record.entityType),
+            AppExceptionType::validation, std::nullopt, QStringLiteral("unsupported_conflict_entity_type"));
     }
 
     setBusy();
@@ -227,7 +229,7 @@ QCoro::Task<> SyncStatusController::resolveConflict(SyncConflictRecord record, Q
         co_await std::move(send);
         const Json winner = strategy == QLatin1String("server_wins")   ? record.serverPayload
                             : strategy == QLatin1String("client_wins") ? record.clientPayload
-                                                                      : *payload;
+                                                                       : *payload;
         const QString key = record.localKey();
         if (!key.isEmpty() && winner.is_object() && !winner.empty()) {
             auto write = storeWinner(record, winner);
@@ -236,7 +238,8 @@ QCoro::Task<> SyncStatusController::resolveConflict(SyncConflictRecord record, Q
         auto remove = removeConflictingEntries(record);
         co_await std::move(remove);
         for (const QString& conflictKey : {record.id, record.uuid, key}) {
-            if (!conflictKey.isEmpty()) co_await _c.store->remove(LocalConflictRecord::collection, conflictKey);
+            if (!conflictKey.isEmpty())
+                co_await _c.store->remove(LocalConflictRecord::collection, conflictKey);
         }
         auto reload = syncAndReload();
         co_await std::move(reload);

@@ -25,7 +25,7 @@ class SyncService;
 // What the synchronisation page shows.
 struct SyncDashboardState {
     bool isOnline = false;
-    std::vector<OfflineQueueEntry> entries;   // newest first
+    std::vector<OfflineQueueEntry> entries;    // newest first
     std::vector<SyncConflictRecord> conflicts; // open server conflicts; empty offline or on failure
     std::optional<UtcTime> lastSyncAt;
     bool syncing = false;

@@ -34,7 +34,8 @@ QCoro::Task<std::vector<SyncConflictRecord>> SyncConflictApi::listOpen() {
         }
     }
     if (!list.is_array())
-        throw AppException(QStringLiteral("The conflict list is not a list"), AppExceptionType::invalidResponse);
+        throw AppException(QStringLiteral("The conflict list is not a list"),
+                           AppExceptionType::invalidResponse);
     std::vector<SyncConflictRecord> open;
     for (const Json& element : list) {
         if (!element.is_object()) continue;

@@ -21,7 +21,8 @@ public:
     // Open conflicts with an id. A list value that is not a list is an error.
     QCoro::Task<std::vector<SyncConflictRecord>> listOpen();
     // strategy: "server_wins", "client_wins" or "manual"; the payload is sent only when given.
-    QCoro::Task<SyncConflictRecord> resolve(SyncConflictRecord record, QString strategy, std::optional<Json> payload);
+    QCoro::Task<SyncConflictRecord> resolve(SyncConflictRecord record, QString strategy,
+                                            std::optional<Json> payload);
 
 private:
     std::shared_ptr<ApiClient> _api;

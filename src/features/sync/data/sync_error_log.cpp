@@ -1,6 +1,5 @@
 #include "features/sync/data/sync_error_log.h"
 
-#include "core/errors/app_exception.h"
 #include "core/sync/sync_error_text.h"
 
 namespace tpos {
@@ -26,10 +25,6 @@ QCoro::Task<> SyncErrorLog::record(QString stage, QString message, std::optional
     }
     co_await _store->put(collection, key, record);
     co_await _store->setMetadata(lastErrorKey, record);
-}
-
-QString SyncErrorLog::textOf(const std::exception_ptr& error) {
-    return errorDisplayText(error);
 }
 
 } // namespace tpos

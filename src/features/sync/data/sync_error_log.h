@@ -6,7 +6,6 @@
 #include <qcorotask.h>
 
 #include <QString>
-#include <exception>
 #include <memory>
 #include <optional>
 
@@ -23,9 +22,6 @@ public:
 
     // stage: "push_batch", "push_item", "push_result", "pull", "pull_refused", "bootstrap_refresh".
     QCoro::Task<> record(QString stage, QString message, std::optional<QString> entityId = std::nullopt);
-
-    // An error's text as screens show it.
-    static QString textOf(const std::exception_ptr& error);
 
 private:
     std::shared_ptr<OfflineStore> _store;

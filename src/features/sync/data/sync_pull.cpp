@@ -17,17 +17,10 @@ const QString kBootstrap = QStringLiteral("bootstrap");
 const QString kActive = QStringLiteral("active");
 const QString kCustomers = QStringLiteral("pos_customers");
 
-std::optional<QString> textOf(const Json& object, const char* key) {
-    if (!object.is_object()) return std::nullopt;
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return std::nullopt;
-    return JsonRead::asRawText(*it);
-}
-
 // The first present identifier; an empty text there means none.
 QString identifierOf(const Json& change) {
     for (const char* key : {"local_offline_uuid", "entity_uuid", "entity_id", "id"}) {
-        if (const auto text = textOf(change, key)) return *text;
+        if (const auto text = JsonRead::rawText(change, key)) return *text;
     }
     return {};
 }
@@ -42,11 +35,11 @@ Json payloadOf(const Json& change) {
 
 bool isFinancialType(const QString& type) {
     static const QStringList financial = {
-        QStringLiteral("invoice"), QStringLiteral("invoices"), QStringLiteral("pos_invoice"),
-        QStringLiteral("pos_invoices"), QStringLiteral("payment"), QStringLiteral("payments"),
-        QStringLiteral("pos_payment"), QStringLiteral("pos_payments"), QStringLiteral("shift"),
-        QStringLiteral("shifts"), QStringLiteral("pos_shift"), QStringLiteral("pos_shifts"),
-        QStringLiteral("refund"), QStringLiteral("refunds")};
+        QStringLiteral("invoice"),      QStringLiteral("invoices"),     QStringLiteral("pos_invoice"),
+        QStringLiteral("pos_invoices"), QStringLiteral("payment"),      QStringLiteral("payments"),
+        QStringLiteral("pos_payment"),  QStringLiteral("pos_payments"), QStringLiteral("shift"),
+        QStringLiteral("shifts"),       QStringLiteral("pos_shift"),    QStringLiteral("pos_shifts"),
+        QStringLiteral("refund"),       QStringLiteral("refunds")};
     return financial.contains(type.toLower());
 }
 
@@ -84,10 +77,11 @@ void mergeInto(Json& target, const Json& payload) {
 }
 
 std::optional<QString> variantIdOf(const Json& payload) {
-    const auto text = textOf(payload, "product_variant_id");
+    const auto text = JsonRead::rawText(payload, "product_variant_id");
     if (!text) return std::nullopt;
     const QString trimmed = text->trimmed();
-    if (trimmed.isEmpty() || trimmed == QLatin1String("0") || trimmed == QLatin1String("null")) return std::nullopt;
+    if (trimmed.isEmpty() || trimmed == QLatin1String("0") || trimmed == QLatin1String("null"))
+        return std::nullopt;
     return *text;
 }
 
@@ -110,7 +104,7 @@ QCoro::Task<int> SyncPull::run() {
 
     for (const Json& change : changes) {
         if (!change.is_object()) continue;
-        const QString type = textOf(change, "entity_type").value_or(QStringLiteral("entity"));
+        const QString type = JsonRead::rawText(change, "entity_type").value_or(QStringLiteral("entity"));
         const QString identifier = identifierOf(change);
         if (identifier.isEmpty()) continue;
         const auto deleted = change.find("deleted");
@@ -132,7 +126,8 @@ QCoro::Task<int> SyncPull::run() {
     }
     const auto next = reply.data.find("cursor");
     Json nextCursor;
-    if (next != reply.data.end() && !next->is_null()) nextCursor = JsonRead::asRawText(*next).value_or(QString());
+    if (next != reply.data.end() && !next->is_null())
+        nextCursor = JsonRead::asRawText(*next).value_or(QString());
     co_await _store->setMetadata(cursorKey, nextCursor);
     co_return static_cast<int>(changes.size());
 }
@@ -140,15 +135,12 @@ QCoro::Task<int> SyncPull::run() {
 QCoro::Task<> SyncPull::applyChange(QString type, QString identifier, Json payload) {
     const bool customer = typeIs(type, "pos_customer", "poscustomer");
     if (!customer && SyncEntityCollections::isTerminalOwned(type)) {
-        const QString message = QStringLiteral("change refused: entity type \"%1\" names a collection of this "
-                                               "terminal (id %2)")
-                                    .arg(type, identifier);
-        auto task = _errors->record(QStringLiteral("pull"), message);
-        co_await std::move(task);
+        auto refusal = refuse(QStringLiteral("change"), type, identifier);
+        co_await std::move(refusal);
         co_return;
     }
     if (customer) {
-        const QString key = textOf(payload, "uuid").value_or(identifier);
+        const QString key = JsonRead::rawText(payload, "uuid").value_or(identifier);
         co_await _store->put(kCustomers, key, payload);
         co_return;
     }
@@ -166,6 +158,13 @@ QCoro::Task<> SyncPull::applyChange(QString type, QString identifier, Json paylo
     }
 }
 
+QCoro::Task<> SyncPull::refuse(QString what, QString type, QString identifier) {
+    const QString message =
+        QStringLiteral("%1 refused: entity type \"%2\" names a collection of this terminal (id %3)")
+            .arg(what, type, identifier);
+    co_await _errors->record(QStringLiteral("pull"), message);
+}
+
 QCoro::Task<std::optional<Json>> SyncPull::cachedContext() {
     std::optional<Json> context = co_await _store->get(kBootstrap, kActive);
     co_return context;
@@ -176,18 +175,18 @@ QCoro::Task<> SyncPull::saveContext(Json context) {
 }
 
 QCoro::Task<> SyncPull::upsertContextList(QString listKey, Json payload) {
-    const QString id = textOf(payload, "id").value_or(QString());
+    const QString id = JsonRead::rawText(payload, "id").value_or(QString());
     if (id.isEmpty()) co_return;
     std::optional<Json> context = co_await cachedContext();
     if (!context) co_return;
     const std::string key = toStdString(listKey);
     Json list = objectElements(*context, key.c_str());
     const bool byCode = listKey == QLatin1String("payment_methods");
-    const QString code = byCode ? textOf(payload, "code").value_or(QString()) : QString();
+    const QString code = byCode ? JsonRead::rawText(payload, "code").value_or(QString()) : QString();
     bool matched = false;
     for (Json& element : list) {
-        const bool sameId = textOf(element, "id") == id;
-        const bool sameCode = !code.isEmpty() && textOf(element, "code") == code;
+        const bool sameId = JsonRead::rawText(element, "id") == id;
+        const bool sameCode = !code.isEmpty() && JsonRead::rawText(element, "code") == code;
         if (sameId || sameCode) {
             mergeInto(element, payload);
             matched = true;
@@ -200,7 +199,7 @@ QCoro::Task<> SyncPull::upsertContextList(QString listKey, Json payload) {
 }
 
 QCoro::Task<> SyncPull::applyStockBalance(Json payload) {
-    const QString productId = textOf(payload, "product_id").value_or(QString());
+    const QString productId = JsonRead::rawText(payload, "product_id").value_or(QString());
     const auto quantityAt = payload.find("quantity");
     std::optional<std::int64_t> serverQuantity;
     if (quantityAt != payload.end())
@@ -214,23 +213,24 @@ QCoro::Task<> SyncPull::applyStockBalance(Json payload) {
     if (change.quantity < 0) {
         const Json conflict = LocalConflictRecord::forStockBelowPendingSales(
             change.stockKey, payload, change.previous.value_or(Json::object()), _clock->now());
-        co_await _store->put(LocalConflictRecord::collection, LocalConflictRecord::stockBalanceId(change.stockKey),
-                             conflict);
+        co_await _store->put(LocalConflictRecord::collection,
+                             LocalConflictRecord::stockBalanceId(change.stockKey), conflict);
     }
 
     std::optional<Json> context = co_await cachedContext();
     if (!context) co_return;
     Json products = objectElements(*context, "products");
     for (Json& product : products) {
-        if (textOf(product, "id") != productId) continue;
+        if (JsonRead::rawText(product, "id") != productId) continue;
         if (variantId) {
             Json variants = objectElements(product, "variants");
             for (Json& variant : variants) {
-                if (textOf(variant, "id") == *variantId) variant["stock_quantity"] = change.quantity;
+                if (JsonRead::rawText(variant, "id") == *variantId)
+                    variant["stock_quantity"] = change.quantity;
             }
             if (product.contains("variants")) product["variants"] = variants;
         }
-        const QString selected = textOf(product, "selected_variant_id").value_or(QString());
+        const QString selected = JsonRead::rawText(product, "selected_variant_id").value_or(QString());
         if ((variantId && selected == *variantId) || (!variantId && selected.isEmpty()))
             product["stock_quantity"] = change.quantity;
     }
@@ -255,18 +255,15 @@ QCoro::Task<> SyncPull::applyDeletion(QString type, QString identifier, Json cha
         if (!SyncEntityCollections::isTerminalOwned(type)) local = co_await _store->get(type, identifier);
         if (const auto target = SyncEntityCollections::conflictTarget(type); !local && target)
             local = co_await _store->get(target->collection, identifier);
-        const Json conflict = LocalConflictRecord::forServerDeletion(type, identifier, change,
-                                                                     local.value_or(Json::object()), _clock->now());
-        co_await _store->put(LocalConflictRecord::collection, LocalConflictRecord::serverDeletionId(type, identifier),
-                             conflict);
+        const Json conflict = LocalConflictRecord::forServerDeletion(
+            type, identifier, change, local.value_or(Json::object()), _clock->now());
+        co_await _store->put(LocalConflictRecord::collection,
+                             LocalConflictRecord::serverDeletionId(type, identifier), conflict);
         co_return;
     }
     if (SyncEntityCollections::isTerminalOwned(type)) {
-        const QString message = QStringLiteral("deletion refused: entity type \"%1\" names a collection of this "
-                                               "terminal (id %2)")
-                                    .arg(type, identifier);
-        auto task = _errors->record(QStringLiteral("pull"), message);
-        co_await std::move(task);
+        auto refusal = refuse(QStringLiteral("deletion"), type, identifier);
+        co_await std::move(refusal);
         co_return;
     }
     co_await _store->remove(type, identifier);
@@ -274,10 +271,10 @@ QCoro::Task<> SyncPull::applyDeletion(QString type, QString identifier, Json cha
     if (!list) co_return;
     std::optional<Json> context = co_await cachedContext();
     if (!context) co_return;
-    const QString target = textOf(change, "entity_id").value_or(identifier);
+    const QString target = JsonRead::rawText(change, "entity_id").value_or(identifier);
     Json kept = Json::array();
     for (const Json& element : objectElements(*context, list)) {
-        if (textOf(element, "id") != target) kept.push_back(element);
+        if (JsonRead::rawText(element, "id") != target) kept.push_back(element);
     }
     (*context)[list] = kept;
     co_await saveContext(std::move(*context));
@@ -286,8 +283,8 @@ QCoro::Task<> SyncPull::applyDeletion(QString type, QString identifier, Json cha
 QCoro::Task<> SyncPull::storeConflict(Json conflict) {
     if (!conflict.contains("status")) conflict["status"] = "open";
     if (!conflict.contains("source")) conflict["source"] = "server_pull";
-    QString key = textOf(conflict, "local_offline_uuid").value_or(QString());
-    if (key.isEmpty()) key = textOf(conflict, "id").value_or(QString());
+    QString key = JsonRead::rawText(conflict, "local_offline_uuid").value_or(QString());
+    if (key.isEmpty()) key = JsonRead::rawText(conflict, "id").value_or(QString());
     if (key.isEmpty()) key = QString::number(_clock->now().micros());
     co_await _store->put(LocalConflictRecord::collection, key, conflict);
 }

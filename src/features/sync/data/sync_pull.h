@@ -38,6 +38,8 @@ private:
     QCoro::Task<> applyStockBalance(Json payload);
     QCoro::Task<> mergeStore(Json payload);
     QCoro::Task<> storeConflict(Json conflict);
+    // Nothing is written; the refusal is kept for support.
+    QCoro::Task<> refuse(QString what, QString type, QString identifier);
     QCoro::Task<std::optional<Json>> cachedContext();
     QCoro::Task<> saveContext(Json context);
 

@@ -52,13 +52,6 @@ const QString kLastSyncAt = QStringLiteral("last_sync_at");
 const QString kLastBootstrapRefreshAt = QStringLiteral("last_bootstrap_refresh_at");
 const QString kResultMissing = QStringLiteral("sync_result_missing_or_not_processed");
 
-std::optional<QString> textOf(const Json& object, const char* key) {
-    if (!object.is_object()) return std::nullopt;
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return std::nullopt;
-    return JsonRead::asRawText(*it);
-}
-
 Json objectAt(const Json& object, const char* key) {
     const auto it = object.find(key);
     return it != object.end() && it->is_object() ? *it : Json::object();
@@ -197,7 +190,7 @@ QCoro::Task<SyncResult> SyncService::runOnce(bool refreshBootstrap) {
     if (pullError) {
         result.pulled = 0;
         ++result.failed;
-        auto record = _errors->record(QStringLiteral("pull"), SyncErrorLog::textOf(pullError));
+        auto record = _errors->record(QStringLiteral("pull"), errorDisplayText(pullError));
         co_await std::move(record);
     }
 
@@ -211,7 +204,7 @@ QCoro::Task<SyncResult> SyncService::runOnce(bool refreshBootstrap) {
         }
         if (reloadError) {
             ++result.failed;
-            auto record = _errors->record(QStringLiteral("bootstrap_refresh"), SyncErrorLog::textOf(reloadError));
+            auto record = _errors->record(QStringLiteral("bootstrap_refresh"), errorDisplayText(reloadError));
             co_await std::move(record);
         } else {
             co_await _c.store->setMetadata(kLastBootstrapRefreshAt, _c.clock->now().toIsoString());
@@ -241,7 +234,7 @@ QCoro::Task<> SyncService::pushBatch(std::vector<OfflineQueueEntry> batch, Json 
     }
     if (!batchError) co_return;
     {
-        auto record = _errors->record(QStringLiteral("push_batch"), SyncErrorLog::textOf(batchError));
+        auto record = _errors->record(QStringLiteral("push_batch"), errorDisplayText(batchError));
         co_await std::move(record);
     }
 
@@ -266,7 +259,7 @@ QCoro::Task<> SyncService::pushBatch(std::vector<OfflineQueueEntry> batch, Json 
             itemError = std::current_exception();
         }
         if (!itemError) continue;
-        const QString text = SyncErrorLog::textOf(itemError);
+        const QString text = errorDisplayText(itemError);
         if (isTransportFailure(itemError)) {
             tally->unreachable = true;
             unreachableText = text;
@@ -283,8 +276,8 @@ QCoro::Task<> SyncService::pushBatch(std::vector<OfflineQueueEntry> batch, Json 
     }
 }
 
-QCoro::Task<> SyncService::pushEntries(std::vector<OfflineQueueEntry> entries, Json device, Json registerObject,
-                                       std::shared_ptr<Tally> tally) {
+QCoro::Task<> SyncService::pushEntries(std::vector<OfflineQueueEntry> entries, Json device,
+                                       Json registerObject, std::shared_ptr<Tally> tally) {
     auto request = _c.api->pushPosSync(pushBody(entries, device, registerObject));
     const ApiEnvelope reply = co_await std::move(request);
     const auto resultsAt = reply.data.find("results");
@@ -298,14 +291,14 @@ QCoro::Task<> SyncService::pushEntries(std::vector<OfflineQueueEntry> entries, J
     std::map<QString, Json> byUuid;
     for (const Json& result : results) {
         if (!result.is_object()) continue;
-        if (const auto uuid = textOf(result, "uuid")) byUuid[*uuid] = result;
+        if (const auto uuid = JsonRead::rawText(result, "uuid")) byUuid[*uuid] = result;
     }
 
     for (const OfflineQueueEntry& entry : entries) {
         if (tally->settled.count(entry.id)) continue;
         const auto found = byUuid.find(entry.id);
         const Json result = found != byUuid.end() ? found->second : Json();
-        const QString status = textOf(result, "status").value_or(QString());
+        const QString status = JsonRead::rawText(result, "status").value_or(QString());
         if (status == QLatin1String("processed") || status == QLatin1String("synced")) {
             auto settle = settleAccepted(entry, result);
             co_await std::move(settle);
@@ -315,7 +308,7 @@ QCoro::Task<> SyncService::pushEntries(std::vector<OfflineQueueEntry> entries, J
             co_await std::move(settle);
             ++tally->counts.conflicts;
         } else {
-            const QString error = textOf(result, "error").value_or(kResultMissing);
+            const QString error = JsonRead::rawText(result, "error").value_or(kResultMissing);
             auto mark = _queueService->markFailed(entry, error);
             co_await std::move(mark);
             ++tally->counts.failed;
@@ -343,10 +336,11 @@ QCoro::Task<> SyncService::settleConflict(OfflineQueueEntry entry, Json result) 
     OfflineQueueEntry::Changes changes;
     changes.attempts = entry.attempts + 1;
     changes.clearNextAttemptAt = true;
-    if (const auto error = textOf(result, "error")) changes.errorMessage = SyncQueueService::safeError(*error);
+    if (const auto error = JsonRead::rawText(result, "error"))
+        changes.errorMessage = SyncQueueService::safeError(*error);
     co_await _c.queue->update(entry.copyWith(SyncStatus::conflict, changes));
-    const Json record =
-        LocalConflictRecord::forPushResult(entry, result.is_object() ? result : Json::object(), _c.clock->now());
+    const Json record = LocalConflictRecord::forPushResult(
+        entry, result.is_object() ? result : Json::object(), _c.clock->now());
     co_await _c.store->put(LocalConflictRecord::collection, entry.id, record);
 }
 

@@ -17,16 +17,8 @@ const QString kCustomers = QStringLiteral("pos_customers");
 const QString kCouponRedemptions = QStringLiteral("coupon_redemptions");
 const QString kCurrentKey = QStringLiteral("current");
 
-// A value's text form, untrimmed; none for absent and null.
-std::optional<QString> textOf(const Json& object, const char* key) {
-    if (!object.is_object()) return std::nullopt;
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return std::nullopt;
-    return JsonRead::asRawText(*it);
-}
-
 QString nonEmptyTextOr(const Json& object, const char* key, const QString& fallback) {
-    const auto text = textOf(object, key);
+    const auto text = JsonRead::rawText(object, key);
     return text && !text->isEmpty() ? *text : fallback;
 }
 
@@ -42,8 +34,8 @@ Json mergedAddresses(const Json& first, const Json& second) {
         if (!list->is_array()) continue;
         for (const Json& address : *list) {
             if (!address.is_object()) continue;
-            auto identity = textOf(address, "uuid");
-            if (!identity) identity = textOf(address, "address_line_1");
+            auto identity = JsonRead::rawText(address, "uuid");
+            if (!identity) identity = JsonRead::rawText(address, "address_line_1");
             if (!identity) continue;
             auto it = std::find_if(merged.begin(), merged.end(),
                                    [&](const auto& item) { return item.first == *identity; });
@@ -93,18 +85,21 @@ QCoro::Task<> SyncWriteBack::invoice(OfflineQueueEntry entry, Json result) {
     const bool create = entry.operation == QLatin1String("create");
     QString uuid = entry.entityUuid;
     if (!create) {
-        uuid = entry.payloadText("invoice_uuid").value_or(entry.payloadText("local_offline_uuid").value_or(QString()));
+        uuid = entry.payloadText("invoice_uuid")
+                   .value_or(entry.payloadText("local_offline_uuid").value_or(QString()));
     }
     if (uuid.isEmpty()) co_return;
     const QString now = _clock->now().toIsoString();
     // Read and written on the invoice chain: a void or refund saved meanwhile is not overwritten.
-    PosInvoiceLocalRepository::RecordChange change = [create, result, now](const std::optional<Json>& stored) {
+    PosInvoiceLocalRepository::RecordChange change = [create, result,
+                                                      now](const std::optional<Json>& stored) {
         if (!stored) return std::optional<Json>();
         Json invoice = *stored;
         if (create) {
-            const auto serverId = textOf(result, "entity_id");
+            const auto serverId = JsonRead::rawText(result, "entity_id");
             if (serverId && !serverId->isEmpty()) invoice["server_id"] = *serverId;
-            for (const char* key : {"invoice_number", "queue_number", "queue_business_date", "queue_sequence"}) {
+            for (const char* key :
+                 {"invoice_number", "queue_number", "queue_business_date", "queue_sequence"}) {
                 const auto it = result.find(key);
                 if (it != result.end() && !it->is_null()) invoice[key] = *it;
             }
@@ -122,11 +117,11 @@ QCoro::Task<> SyncWriteBack::invoice(OfflineQueueEntry entry, Json result) {
 
 QCoro::Task<> SyncWriteBack::shift(OfflineQueueEntry entry, Json result) {
     if (entry.operation != QLatin1String("open")) co_return;
-    const QString serverId = textOf(result, "entity_id").value_or(QString());
+    const QString serverId = JsonRead::rawText(result, "entity_id").value_or(QString());
     if (serverId.isEmpty()) co_return;
     const QString local = entry.entityUuid;
     std::optional<Json> current = co_await _store->get(kShiftCurrent, kCurrentKey);
-    if (current && textOf(*current, "shift_id") == local) {
+    if (current && JsonRead::rawText(*current, "shift_id") == local) {
         (*current)["shift_id"] = serverId;
         co_await _store->put(kShiftCurrent, kCurrentKey, *current);
     }
@@ -151,9 +146,10 @@ QCoro::Task<> SyncWriteBack::customer(OfflineQueueEntry entry, Json result) {
     for (const auto& [key, value] : localRecord->items())
         merged[key] = value;
     merged["uuid"] = canonical;
-    merged["server_id"] = textOrNull(textOf(result, "entity_id"));
-    merged["addresses"] = mergedAddresses(canonicalRecord ? canonicalRecord->value("addresses", Json()) : Json(),
-                                          localRecord->value("addresses", Json()));
+    merged["server_id"] = textOrNull(JsonRead::rawText(result, "entity_id"));
+    merged["addresses"] =
+        mergedAddresses(canonicalRecord ? canonicalRecord->value("addresses", Json()) : Json(),
+                        localRecord->value("addresses", Json()));
     merged["sync_status"] = "synced";
     merged["synced_at"] = _clock->now().toIsoString();
     co_await _store->put(kCustomers, canonical, merged);
@@ -167,7 +163,7 @@ QCoro::Task<> SyncWriteBack::couponRedemption(OfflineQueueEntry entry, Json resu
     const QString key = *code + QStringLiteral("::") + *invoice;
     std::optional<Json> record = co_await _store->get(kCouponRedemptions, key);
     if (!record) co_return;
-    (*record)["server_id"] = textOrNull(textOf(result, "entity_id"));
+    (*record)["server_id"] = textOrNull(JsonRead::rawText(result, "entity_id"));
     (*record)["sync_status"] = "synced";
     (*record)["synced_at"] = _clock->now().toIsoString();
     co_await _store->put(kCouponRedemptions, key, *record);

@@ -8,12 +8,30 @@ namespace {
 Json objectOrEmpty(const Json& value) {
     return value.is_object() ? value : Json::object();
 }
+
+// The shape of the conflicts a pull finds.
+Json pulledConflict(const QString& id, const QString& entityType, const QString& entityUuid,
+                    const char* reason, const Json& serverPayload, const Json& clientPayload, UtcTime now) {
+    Json record = Json::object();
+    record["id"] = id;
+    record["entity_type"] = entityType;
+    record["entity_uuid"] = entityUuid;
+    record["status"] = "open";
+    record["reason_code"] = reason;
+    record["server_payload"] = serverPayload;
+    record["client_payload"] = objectOrEmpty(clientPayload);
+    record["financial_impact_fils"] = 0;
+    record["created_at"] = now.toIsoString();
+    record["source"] = "server_pull";
+    return record;
+}
 } // namespace
 
 Json LocalConflictRecord::forPushResult(const OfflineQueueEntry& entry, const Json& result, UtcTime now) {
     Json record = objectOrEmpty(result);
-    const QString reason = JsonRead::text(record, {"error_code"})
-                               .value_or(JsonRead::text(record, {"error"}).value_or(QStringLiteral("sync_conflict")));
+    const QString reason =
+        JsonRead::text(record, {"error_code"})
+            .value_or(JsonRead::text(record, {"error"}).value_or(QStringLiteral("sync_conflict")));
     const Json serverPayload = objectOrEmpty(record.value("server_payload", Json()));
     record["id"] = entry.id;
     record["uuid"] = entry.id;
@@ -37,18 +55,8 @@ QString LocalConflictRecord::stockBalanceId(const QString& stockKey) {
 
 Json LocalConflictRecord::forStockBelowPendingSales(const QString& stockKey, const Json& serverPayload,
                                                     const Json& previousBalance, UtcTime now) {
-    Json record = Json::object();
-    record["id"] = stockBalanceId(stockKey);
-    record["entity_type"] = "stock_balance";
-    record["entity_uuid"] = stockKey;
-    record["status"] = "open";
-    record["reason_code"] = "server_stock_below_pending_offline_sales";
-    record["server_payload"] = serverPayload;
-    record["client_payload"] = objectOrEmpty(previousBalance);
-    record["financial_impact_fils"] = 0;
-    record["created_at"] = now.toIsoString();
-    record["source"] = "server_pull";
-    return record;
+    return pulledConflict(stockBalanceId(stockKey), QStringLiteral("stock_balance"), stockKey,
+                          "server_stock_below_pending_offline_sales", serverPayload, previousBalance, now);
 }
 
 QString LocalConflictRecord::serverDeletionId(const QString& entityType, const QString& identifier) {
@@ -57,18 +65,8 @@ QString LocalConflictRecord::serverDeletionId(const QString& entityType, const Q
 
 Json LocalConflictRecord::forServerDeletion(const QString& entityType, const QString& identifier,
                                             const Json& change, const Json& localRecord, UtcTime now) {
-    Json record = Json::object();
-    record["id"] = serverDeletionId(entityType, identifier);
-    record["entity_type"] = entityType;
-    record["entity_uuid"] = identifier;
-    record["status"] = "open";
-    record["reason_code"] = "server_requested_financial_record_deletion";
-    record["server_payload"] = change;
-    record["client_payload"] = objectOrEmpty(localRecord);
-    record["financial_impact_fils"] = 0;
-    record["created_at"] = now.toIsoString();
-    record["source"] = "server_pull";
-    return record;
+    return pulledConflict(serverDeletionId(entityType, identifier), entityType, identifier,
+                          "server_requested_financial_record_deletion", change, localRecord, now);
 }
 
 QString LocalConflictRecord::receiptNotQueuedId(const QString& invoiceUuid) {
@@ -79,11 +77,7 @@ Json LocalConflictRecord::forReceiptNotQueued(const QString& invoiceUuid, const 
                                               const std::optional<Json>& existing, const QString& newUuid,
                                               UtcTime now) {
     const Json previous = existing ? objectOrEmpty(*existing) : Json::object();
-    const auto earlierText = [&](const char* key) -> std::optional<QString> {
-        const auto it = previous.find(key);
-        if (it == previous.end() || it->is_null()) return std::nullopt;
-        return JsonRead::asRawText(*it);
-    };
+    const auto earlierText = [&](const char* key) { return JsonRead::rawText(previous, key); };
     Json clientPayload = Json::object();
     clientPayload["invoice_uuid"] = invoiceUuid;
     clientPayload["document_type"] = "receipt";

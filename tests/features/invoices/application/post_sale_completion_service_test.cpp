@@ -14,8 +14,8 @@ namespace {
 // A printer service whose receipt queueing fails as told (or works as the real one when told nothing).
 class ScriptedPrinterService : public PrinterService {
 public:
-    using PrinterService::PrinterService;
     using PrinterService::enqueueReceipt;
+    using PrinterService::PrinterService;
     std::function<void()> failure;
     int backgroundRuns = 0;
 
@@ -30,7 +30,8 @@ class PostSaleCompletionTest : public ::testing::Test {
 protected:
     PostSaleCompletionTest() {
         printers = std::make_shared<ScriptedPrinterService>(store);
-        service = std::make_unique<PostSaleCompletionService>(printers, store, clock, [] { return QStringLiteral("c-uuid"); });
+        service = std::make_unique<PostSaleCompletionService>(printers, store, clock,
+                                                              [] { return QStringLiteral("c-uuid"); });
     }
     PostSaleCompletionResult complete() {
         const PosInvoice sale = PosInvoice::fromJson(printfx::invoice("inv-1"));
@@ -61,9 +62,15 @@ TEST_F(PostSaleCompletionTest, APrintingFailureBecomesAnIssueAndAConflict) {
         std::function<void()> failure;
         const char* issue;
     } cases[] = {
-        {[] { throw AppException(QStringLiteral("No paper"), AppExceptionType::unknown, std::nullopt, QStringLiteral(" printer_no_paper ")); },
+        {[] {
+             throw AppException(QStringLiteral("No paper"), AppExceptionType::unknown, std::nullopt,
+                                QStringLiteral(" printer_no_paper "));
+         },
          "printer_no_paper"},
-        {[] { throw AppException(QStringLiteral("x"), AppExceptionType::unknown, std::nullopt, QStringLiteral("  ")); },
+        {[] {
+             throw AppException(QStringLiteral("x"), AppExceptionType::unknown, std::nullopt,
+                                QStringLiteral("  "));
+         },
          "print_job_enqueue_failed"},
         {[] { throw std::runtime_error("disk full"); }, "print_job_enqueue_failed"},
     };

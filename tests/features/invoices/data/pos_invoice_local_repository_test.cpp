@@ -1,6 +1,6 @@
-#include "core/offline/memory_offline_store.h"
 #include "features/invoices/data/pos_invoice_local_repository.h"
 #include "support/async_test.h"
+#include "support/delegating_offline_store.h"
 
 #include <qcorotimer.h>
 
@@ -12,25 +12,13 @@ using namespace std::chrono_literals;
 namespace {
 
 // A store whose reads take a moment, so read-modify-writes that were not chained would interleave.
-class SlowStore final : public OfflineStore {
+class SlowStore final : public DelegatingOfflineStore {
 public:
-    MemoryOfflineStore inner;
-
     QCoro::Task<std::optional<Json>> get(QString collection, QString key) override {
-        std::optional<Json> record = co_await inner.get(collection, key);
+        std::optional<Json> record = co_await inner().get(collection, key);
         co_await QCoro::sleepFor(5ms);
         co_return record;
     }
-    QCoro::Task<> put(QString collection, QString key, Json record) override {
-        return inner.put(collection, key, std::move(record));
-    }
-    QCoro::Task<> remove(QString collection, QString key) override { return inner.remove(collection, key); }
-    QCoro::Task<std::vector<OfflineStoreEntry>> getAllEntries(QString collection) override {
-        return inner.getAllEntries(collection);
-    }
-    QCoro::Task<Json> getMetadata(QString key) override { return inner.getMetadata(key); }
-    QCoro::Task<> setMetadata(QString key, Json value) override { return inner.setMetadata(key, value); }
-    QCoro::Task<> clearAll() override { return inner.clearAll(); }
 };
 
 } // namespace
@@ -64,10 +52,11 @@ TEST(PosInvoiceLocalRepositoryTest, ConcurrentChangesOfOneInvoiceAreNeverLost) {
     EXPECT_EQ(stored.status, PosInvoiceStatus::voided);
     EXPECT_EQ(voided, stored);
 
-    const auto nothing = await(sales.updateRecord(QStringLiteral("absent"), [](const std::optional<Json>& none) {
-        EXPECT_FALSE(none);
-        return std::optional<Json>();
-    }));
+    const auto nothing =
+        await(sales.updateRecord(QStringLiteral("absent"), [](const std::optional<Json>& none) {
+            EXPECT_FALSE(none);
+            return std::optional<Json>();
+        }));
     EXPECT_FALSE(nothing);
     EXPECT_FALSE(await(sales.find(QStringLiteral("absent")))) << "a change that returns none stores nothing";
 }
