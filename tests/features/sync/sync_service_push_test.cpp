@@ -1,4 +1,5 @@
 #include "core/sync/sync_queue_service.h"
+#include "features/register/data/pos_bootstrap_repository.h"
 #include "support/sync_fixture.h"
 
 #include <gtest/gtest.h>
@@ -291,4 +292,21 @@ TEST_F(SyncPush, WriteBackReachesShiftsCustomersAndCoupons) {
     const Json coupon =
         *await(store->get(QStringLiteral("coupon_redemptions"), QStringLiteral("SAVE10::inv-9")));
     EXPECT_EQ(coupon["sync_status"], "synced");
+}
+
+TEST_F(SyncPush, AFailedContextReloadIsCountedAndRecordedButNeverRaised) {
+    auto withContext = std::make_shared<SyncService>(SyncService::Collaborators{
+        api, store, queue, connectivity, std::make_shared<PosBootstrapRepository>(api, store, queue, clock),
+        invoices, stock, clock});
+    addSale(QStringLiteral("inv-1"));
+
+    EXPECT_EQ(await(withContext->synchronize(false)), (SyncResult{1, 0, 0, 0}));
+    EXPECT_TRUE(backoffice->requestsTo("/api/pos/bootstrap").isEmpty()) << "not asked for";
+
+    // The test server knows no store for this device: the reload fails.
+    EXPECT_EQ(await(withContext->synchronize()), (SyncResult{0, 0, 1, 0}));
+    EXPECT_EQ(backoffice->requestsTo("/api/pos/bootstrap").size(), 1);
+    EXPECT_EQ(syncErrors("bootstrap_refresh").size(), 1u);
+    EXPECT_EQ(await(store->getMetadata(QStringLiteral("last_bootstrap_refresh_at"))), Json());
+    EXPECT_EQ(await(store->getMetadata(QStringLiteral("last_sync_error")))["stage"], "bootstrap_refresh");
 }
