@@ -1,5 +1,7 @@
 #include "core/sync/connectivity_monitor.h"
 
+#include "core/utils/connectivity.h"
+
 #include <QNetworkInformation>
 
 namespace tpos {
@@ -9,23 +11,16 @@ const Provider<ConnectivityMonitor> connectivityProvider{
         return std::make_shared<SystemConnectivityMonitor>();
     }};
 
-namespace {
-QNetworkInformation* information() {
-    if (!QNetworkInformation::instance()) QNetworkInformation::loadDefaultBackend();
-    return QNetworkInformation::instance();
-}
-} // namespace
-
 SystemConnectivityMonitor::SystemConnectivityMonitor(QObject* parent) : ConnectivityMonitor(parent) {
-    if (QNetworkInformation* info = information()) {
+    systemConnectionKinds(); // loads the platform's backend, when it has one
+    if (QNetworkInformation* info = QNetworkInformation::instance()) {
         connect(info, &QNetworkInformation::reachabilityChanged, this,
                 [this](QNetworkInformation::Reachability) { Q_EMIT connectionChanged(hasConnection()); });
     }
 }
 
 bool SystemConnectivityMonitor::hasConnection() const {
-    const QNetworkInformation* info = information();
-    return !info || info->reachability() != QNetworkInformation::Reachability::Disconnected;
+    return systemReportsOnline();
 }
 
 } // namespace tpos
