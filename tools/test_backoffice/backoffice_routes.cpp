@@ -71,13 +71,35 @@ BackofficeReply TestBackoffice::routeSync(const BackofficeRequest& request, cons
         }
         BackofficeJson data = BackofficeJson::object();
         data["changes"] = changes;
+        if (!_state.pullConflicts.empty()) data["conflicts"] = _state.pullConflicts;
         data["cursor"] = std::to_string(_state.changes.size());
         return ok(data);
     }
-    if (action == QLatin1String("conflicts") && request.method == "GET") return ok(BackofficeJson::array());
+    if (action == QLatin1String("conflicts") && path.size() == 4 && request.method == "GET") {
+        BackofficeJson data = BackofficeJson::object();
+        data["data"] = _state.conflicts;
+        return ok(data);
+    }
+    if (action == QLatin1String("conflicts") && path.size() == 6 && path[5] == QLatin1String("resolve") &&
+        request.method == "POST") {
+        const BackofficeJson body = parseObject(request.body);
+        if (body.is_null()) return invalidBody();
+        for (auto& conflict : _state.conflicts) {
+            if (field(conflict, "id") != path[4]) continue;
+            conflict["status"] = "resolved";
+            BackofficeJson resolution = body;
+            resolution["id"] = utf8(path[4]);
+            _state.resolutions.push_back(resolution);
+            BackofficeJson data = BackofficeJson::object();
+            data["conflict"] = conflict;
+            return ok(data);
+        }
+        return fail(404, "conflict_not_found", "Conflict not found");
+    }
     if (action != QLatin1String("push") || request.method != "POST")
         return fail(404, "not_found", "Route not found");
 
+    ++_state.pushRequests;
     const BackofficeJson body = parseObject(request.body);
     if (body.is_null()) return invalidBody();
     if (!body.contains("items") || !body["items"].is_array()) {
@@ -88,10 +110,14 @@ BackofficeReply TestBackoffice::routeSync(const BackofficeRequest& request, cons
     BackofficeJson results = BackofficeJson::array();
     for (const auto& item : body["items"]) {
         if (!item.is_object()) continue;
+        const QString entity = field(item, "entity_uuid");
+        if (_state.pushOmitted.contains(entity)) continue;
         QString key = field(item, "idempotency_key");
         if (key.isEmpty()) key = field(item, "uuid");
         BackofficeJson result;
-        if (_state.pushed.contains(utf8(key))) {
+        if (const auto scripted = _state.pushResults.find(entity); scripted != _state.pushResults.end()) {
+            result = scripted->second;
+        } else if (_state.pushed.contains(utf8(key))) {
             // The same change sent again (a lost reply, a retry) is not applied twice.
             result = _state.pushed[utf8(key)]["result"];
             result["duplicate"] = true;
@@ -234,11 +260,11 @@ BackofficeReply TestBackoffice::routeOnlineOrders(const BackofficeRequest& reque
             return fail(422, "validation_failed", "socket_id and channel_name are required");
         }
         BackofficeJson reply = BackofficeJson::object();
-        reply["auth"] = TestRealtimeServer::signature(
-                            _state.realtimeKey, _state.realtimeSecret,
-                            QString::fromStdString(body["socket_id"].get<std::string>()),
-                            QString::fromStdString(body["channel_name"].get<std::string>()))
-                            .toStdString();
+        reply["auth"] =
+            TestRealtimeServer::signature(_state.realtimeKey, _state.realtimeSecret,
+                                          QString::fromStdString(body["socket_id"].get<std::string>()),
+                                          QString::fromStdString(body["channel_name"].get<std::string>()))
+                .toStdString();
         return jsonReply(200, reply);
     }
     if (path.size() == 5 && request.method == "POST" &&

@@ -35,11 +35,20 @@ struct TestBackofficeState {
     BackofficeJson realtimeAssignment = BackofficeJson{{"enabled", false}};
     QString realtimeKey = QStringLiteral("demo-key");
     QString realtimeSecret = QStringLiteral("demo-secret");
-    BackofficeJson changes = BackofficeJson::array(); // served by the pull, cursor = position
-    BackofficeJson pushed = BackofficeJson::object(); // idempotency key -> {"item", "result"}
-    std::map<QString, QString> tokens;                // bearer token -> user id
-    std::map<QString, int> pinFailures;               // staff id -> wrong PINs in a row
-    std::map<QString, qint64> pinLockedUntil;         // staff id -> end of the lock (ms since the epoch)
+    BackofficeJson changes = BackofficeJson::array();       // served by the pull, cursor = position
+    BackofficeJson pullConflicts = BackofficeJson::array(); // sent with every pull
+    BackofficeJson pushed = BackofficeJson::object();       // idempotency key -> {"item", "result"}
+    // Scripted push answers by entity uuid: the result to send instead of accepting the item (the
+    // item is not recorded as pushed); an entity uuid in pushOmitted gets no result at all.
+    std::map<QString, BackofficeJson> pushResults;
+    QStringList pushOmitted;
+    int pushRequests = 0;
+    // Conflicts the server lists; a resolution sets "status" to "resolved" and keeps the decision.
+    BackofficeJson conflicts = BackofficeJson::array();
+    BackofficeJson resolutions = BackofficeJson::array(); // {"id", "strategy", "payload"?}
+    std::map<QString, QString> tokens;                    // bearer token -> user id
+    std::map<QString, int> pinFailures;                   // staff id -> wrong PINs in a row
+    std::map<QString, qint64> pinLockedUntil;             // staff id -> end of the lock (ms since the epoch)
     bool staffListCarriesPinHashes = false;
     long long nextId = 1000;
 };

@@ -1,5 +1,7 @@
 #include "core/sync/sync_queue_service.h"
 
+#include "core/sync/sync_error_text.h"
+
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
@@ -59,11 +61,7 @@ std::int64_t SyncQueueService::backoffSecondsFor(int attempt) {
 }
 
 std::optional<QString> SyncQueueService::safeError(const std::optional<QString>& error) {
-    if (!error || error->size() <= errorTextLimit) return error;
-    // Never split a surrogate pair: half a character is not valid text.
-    qsizetype length = errorTextLimit;
-    if (error->at(length - 1).isHighSurrogate()) --length;
-    return error->left(length);
+    return SyncErrorText::safe(error);
 }
 
 bool SyncQueueService::shouldRetryAutomatically(const OfflineQueueEntry& entry, UtcTime now) {
@@ -151,6 +149,16 @@ QCoro::Task<> SyncQueueService::markFailed(OfflineQueueEntry entry, std::optiona
         changes.clearNextAttemptAt = true;
         co_await _queue->update(entry.copyWith(SyncStatus::blocked, changes));
     }
+}
+
+QCoro::Task<> SyncQueueService::markUnreachable(OfflineQueueEntry entry, std::optional<QString> error) {
+    OfflineQueueEntry::Changes changes;
+    changes.errorMessage = safeError(error);
+    // The delay the entry's next counted failure would get: the server is spared a retry storm, and
+    // an outage never brings the entry nearer to being blocked.
+    changes.nextAttemptAt = _clock->now().addSeconds(backoffSecondsFor(entry.attempts + 1));
+    changes.clearBlockedReason = true;
+    co_await _queue->update(entry.copyWith(SyncStatus::failed, changes));
 }
 
 QCoro::Task<> SyncQueueService::retryManually(QString id) {

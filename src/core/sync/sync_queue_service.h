@@ -31,6 +31,10 @@ public:
     // Records one failed send of `entry` as it was read before the attempt. A missing error keeps
     // the entry's previous error text.
     QCoro::Task<> markFailed(OfflineQueueEntry entry, std::optional<QString> error);
+    // Records a send that never reached the server, or that it could not answer for this entry (no
+    // connection, time-out, 5xx, a refused token): due again after a back-off, attempts unchanged,
+    // so an outage alone never blocks an entry.
+    QCoro::Task<> markUnreachable(OfflineQueueEntry entry, std::optional<QString> error);
     // Puts an entry that is not synced back into the queue with a fresh retry count.
     QCoro::Task<> retryManually(QString id);
 
@@ -38,7 +42,7 @@ public:
     static int priorityOf(const OfflineQueueEntry& entry);
     // 2^attempt seconds, the exponent clamped to 1..10, at most 900.
     static std::int64_t backoffSecondsFor(int attempt);
-    // The error text as kept on an entry: its first 500 characters.
+    // The error text as kept on an entry: bearer tokens redacted, at most 500 characters.
     static std::optional<QString> safeError(const std::optional<QString>& error);
 
 private:

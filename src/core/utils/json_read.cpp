@@ -179,6 +179,13 @@ std::optional<QString> asRawText(const Json& value) {
     return jsonText(value);
 }
 
+std::optional<QString> rawText(const Json& object, const char* key) {
+    if (!object.is_object()) return std::nullopt;
+    const auto it = object.find(key);
+    if (it == object.end()) return std::nullopt;
+    return asRawText(*it);
+}
+
 namespace {
 std::optional<std::int64_t> roundReal(double real, Rounding rounding) {
     if (!std::isfinite(real)) return std::nullopt;

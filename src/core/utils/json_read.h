@@ -66,6 +66,8 @@ const Json* firstNonNull(const Json& object, Keys keys);
 // The untrimmed text form of any value except null (identifiers): texts as they are, numbers in
 // decimal, booleans as "true"/"false", objects and lists as compact JSON.
 std::optional<QString> asRawText(const Json& value);
+// asRawText of an object's key; none when the value is not an object, or the key is absent or null.
+std::optional<QString> rawText(const Json& object, const char* key);
 
 // Whole numbers from sloppy input: an integer as it is, a real rounded (truncated toward zero or
 // floored), a text parsed as a decimal integer or, with `decimalText`, as a decimal number rounded

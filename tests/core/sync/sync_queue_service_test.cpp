@@ -214,8 +214,9 @@ TEST_F(ScheduleFixture, FailureTextIsKeptShortAndAMissingOneKeepsThePrevious) {
 
     const QString emoji = QString(499, QLatin1Char('x')) + QString::fromUtf8("😀") + QStringLiteral("tail");
     EXPECT_EQ(SyncQueueService::safeError(emoji)->size(), 499) << "a character is never cut in half";
-    EXPECT_EQ(SyncQueueService::safeError(QStringLiteral("Bearer abc")), QStringLiteral("Bearer abc"))
-        << "nothing else is changed";
+    EXPECT_EQ(SyncQueueService::safeError(QStringLiteral("401 for Bearer 12|abc: denied")),
+              QStringLiteral("401 for Bearer [REDACTED] denied"))
+        << "a token quoted in a failure never reaches the store";
 }
 
 TEST_F(ScheduleFixture, BackOffIsClampedAndCapped) {

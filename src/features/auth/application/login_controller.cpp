@@ -6,6 +6,7 @@
 #include "features/auth/application/auth_session.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/shift/application/shift_status_controller.h"
+#include "features/sync/data/sync_service.h"
 
 namespace tpos {
 
@@ -16,16 +17,15 @@ void logFailure(const char* event, const std::exception& error) {
     AppLogger::event(QString::fromLatin1(event), {{"error", errorDisplayText(error)}});
 }
 
-// Until the synchronisation engine is wired in, the run's part that sign-in depends on: reloading
-// the register context from the server, which also refreshes the staff cache. Its failure counts
-// as one failed item, as in a full run.
-QCoro::Task<int> reloadRegisterContext(std::shared_ptr<PosBootstrapRepository> repository) {
+// The first synchronisation after an online sign-in, with the register context reloaded from the
+// server (which also refreshes the staff cache). An error of the run itself counts as one failed item.
+QCoro::Task<int> firstSynchronisation(std::shared_ptr<SyncService> sync) {
     try {
-        auto loading = repository->load();
-        co_await std::move(loading);
-        co_return 0;
+        auto run = sync->synchronize();
+        const SyncResult result = co_await std::move(run);
+        co_return result.failed;
     } catch (const std::exception& error) {
-        logFailure("auth.login.context_reload_failed", error);
+        logFailure("auth.login.first_sync_failed", error);
     }
     co_return 1;
 }
@@ -48,9 +48,8 @@ const Provider<LoginController> loginControllerProvider{
         LoginController::Collaborators c;
         c.auth = container.read(authRepositoryProvider);
         c.employees = container.read(employeeLocalRepositoryProvider);
-        std::shared_ptr<PosBootstrapRepository> registerContext =
-            container.read(posBootstrapRepositoryProvider);
-        c.synchronize = [registerContext]() { return reloadRegisterContext(registerContext); };
+        std::shared_ptr<SyncService> sync = container.read(syncServiceProvider);
+        c.synchronize = [sync]() { return firstSynchronisation(sync); };
         c.restoreCart = []() -> QCoro::Task<> { co_return; };
         std::shared_ptr<ShiftStatusController> shift = container.read(shiftStatusControllerProvider);
         c.restoreShift = [shift]() { return shift->restore(); };

@@ -144,6 +144,24 @@ QCoro::Task<> markSynced(std::shared_ptr<OfflineStore> store, std::shared_ptr<co
     }
 }
 
+QCoro::Task<ServerStockChange> takeServerQuantity(std::shared_ptr<OfflineStore> store,
+                                                  std::shared_ptr<const Clock> clock, QString productId,
+                                                  std::optional<QString> variantId, std::int64_t server) {
+    ServerStockChange change;
+    change.stockKey = StockKey::of(productId, variantId);
+    change.previous = co_await store->get(balances(), change.stockKey);
+    const Json old = change.previous && change.previous->is_object() ? *change.previous : Json::object();
+    const std::int64_t local = StockKey::quantity(old, "quantity").value_or(server);
+    const std::int64_t previousServer = StockKey::quantity(old, "server_quantity").value_or(local);
+    change.quantity = local + server - previousServer;
+    Json written = balanceWith(old, productId, variantId);
+    written["quantity"] = change.quantity;
+    written["server_quantity"] = server;
+    written["updated_at"] = clock->now().toIsoString();
+    co_await store->put(balances(), change.stockKey, std::move(written));
+    co_return change;
+}
+
 } // namespace
 
 LocalStockRepository::LocalStockRepository(std::shared_ptr<OfflineStore> store,
@@ -368,6 +386,17 @@ QCoro::Task<> LocalStockRepository::markInvoiceSynced(QString reference) {
     };
     auto task = chain().run(std::move(link));
     co_await std::move(task);
+}
+
+QCoro::Task<ServerStockChange> LocalStockRepository::applyServerQuantity(QString productId,
+                                                                         std::optional<QString> variantId,
+                                                                         std::int64_t serverQuantity) {
+    auto link = [store = _store, clock = _clock, productId = std::move(productId),
+                 variantId = std::move(variantId), serverQuantity] {
+        return takeServerQuantity(store, clock, productId, variantId, serverQuantity);
+    };
+    auto task = chain().run(std::move(link));
+    co_return co_await std::move(task);
 }
 
 } // namespace tpos

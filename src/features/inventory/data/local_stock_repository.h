@@ -37,6 +37,13 @@ struct LocalStockGroup {
     friend bool operator==(const LocalStockGroup&, const LocalStockGroup&) = default;
 };
 
+// A server stock figure taken into a local balance.
+struct ServerStockChange {
+    QString stockKey;
+    std::optional<Json> previous; // the balance record before, none when there was none
+    std::int64_t quantity = 0;    // the local quantity after
+};
+
 // The device's own stock figures (retail mode only): balances in "local_stock_balances" and every
 // change first written as a movement in "local_stock_ledger", so each sale, void, refund and count
 // moves stock exactly once, also when the app stops between the two writes or an operation runs
@@ -83,6 +90,10 @@ public:
     QCoro::Task<> initializeFromBootstrap(std::vector<PosProduct> products);
     // Moves "server_quantity" by every not yet synced movement of the reference and marks them synced.
     QCoro::Task<> markInvoiceSynced(QString reference);
+    // Takes the server's figure for a key: the local quantity moves by the server's change since its
+    // last figure, so sales made offline since then stay subtracted.
+    QCoro::Task<ServerStockChange> applyServerQuantity(QString productId, std::optional<QString> variantId,
+                                                       std::int64_t serverQuantity);
 
 private:
     struct Movement {

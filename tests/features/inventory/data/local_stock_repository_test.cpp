@@ -319,6 +319,41 @@ TEST_F(LocalStockRepositoryTest, MarkingSyncedNeverLosesAConcurrentSale) {
     EXPECT_EQ(balance("5").at("server_quantity"), 17);
 }
 
+TEST_F(LocalStockRepositoryTest, ServerFiguresKeepOfflineSalesAndNeverLoseAConcurrentOne) {
+    const struct {
+        std::optional<std::int64_t> local;
+        std::optional<std::int64_t> server;
+        std::int64_t pulled;
+        std::int64_t expected;
+        const char* why;
+    } cases[] = {
+        {std::nullopt, std::nullopt, 7, 7, "no balance yet: the server's figure"},
+        {2, 10, 5, -3, "8 sold offline stay subtracted from the server's new 5"},
+        {4, std::nullopt, 9, 9, "no earlier server figure: the local one stands in"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        await(store->clearAll());
+        if (c.local) setBalance("5", *c.local, c.server);
+        const ServerStockChange change = await(stock.applyServerQuantity("5", std::nullopt, c.pulled));
+        EXPECT_EQ(change.quantity, c.expected);
+        EXPECT_EQ(change.previous.has_value(), c.local.has_value());
+        EXPECT_EQ(balance("5").at("quantity"), c.expected);
+        EXPECT_EQ(balance("5").at("server_quantity"), c.pulled);
+    }
+
+    // A sale made while the pulled figure is being taken is applied after it, not overwritten.
+    setBalance("5", 20, 20);
+    store->delay = 5ms;
+    LocalStockRepository other{store, clock};
+    auto pulling = stock.applyServerQuantity("5", std::nullopt, 25);
+    auto selling = other.applySale(invoiceOf("inv-9", {tracked("5", 4)}));
+    await(std::move(pulling));
+    await(std::move(selling));
+    EXPECT_EQ(balance("5").at("quantity"), 21);
+    EXPECT_EQ(balance("5").at("server_quantity"), 25);
+}
+
 TEST_F(LocalStockRepositoryTest, ConcurrentSalesOfOneKeyInterleaveNothing) {
     setBalance("5", 10);
     store->delay = 2ms;

@@ -1,0 +1,73 @@
+#include "features/invoices/application/post_sale_completion_service.h"
+
+#include "core/errors/app_exception.h"
+#include "core/utils/json_read.h"
+#include "features/sync/models/local_conflict_record.h"
+#include "shared/services/printing/printer_service.h"
+
+#include <stdexcept>
+
+namespace tpos {
+
+const Provider<PostSaleCompletionService> postSaleCompletionServiceProvider{
+    "postSaleCompletionService", [](ProviderContainer& container) {
+        return std::make_shared<PostSaleCompletionService>(container.read(printerServiceProvider),
+                                                           container.read(offlineStoreProvider));
+    }};
+
+namespace {
+
+QString diagnosticCode(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException& failure) {
+        const QString code = failure.code().value_or(QString()).trimmed();
+        if (!code.isEmpty()) return code;
+    } catch (...) {
+    }
+    return PostSaleCompletionService::enqueueFailedCode;
+}
+
+} // namespace
+
+PostSaleCompletionService::PostSaleCompletionService(std::shared_ptr<PrinterService> printers,
+                                                     std::shared_ptr<OfflineStore> store,
+                                                     std::shared_ptr<const Clock> clock, UuidGenerator newId)
+    : _printers(std::move(printers)), _store(std::move(store)), _clock(std::move(clock)),
+      _newId(std::move(newId)) {
+    if (!_printers || !_store || !_clock || !_newId)
+        throw std::invalid_argument("PostSaleCompletionService is missing a collaborator");
+}
+
+QCoro::Task<PostSaleCompletionResult> PostSaleCompletionService::complete(Json printers, PosInvoice invoice) {
+    PostSaleCompletionResult result;
+    std::exception_ptr failure;
+    try {
+        // The printer service names the job after the invoice and stores it once, so running this
+        // again for the same sale queues no second receipt.
+        auto enqueue = _printers->enqueueReceipt(std::move(printers), invoice);
+        co_await std::move(enqueue);
+        _printers->printPendingJobsInBackground();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        const QString code = diagnosticCode(failure);
+        result.issues.append(code);
+        auto record = recordConflict(invoice.localOfflineUuid, code);
+        co_await std::move(record);
+    }
+    co_return result;
+}
+
+QCoro::Task<> PostSaleCompletionService::recordConflict(QString invoiceUuid, QString code) {
+    const QString id = LocalConflictRecord::receiptNotQueuedId(invoiceUuid);
+    const std::optional<Json> existing = co_await _store->get(LocalConflictRecord::collection, id);
+    // One open record per sale: a second failure is reported but leaves the first record as it is.
+    if (existing && JsonRead::textOr(*existing, {"status"}) == QLatin1String("open")) co_return;
+    const Json record =
+        LocalConflictRecord::forReceiptNotQueued(invoiceUuid, code, existing, _newId(), _clock->now());
+    co_await _store->put(LocalConflictRecord::collection, id, record);
+}
+
+} // namespace tpos

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/offline/offline_store.h"
+#include "core/utils/clock.h"
+#include "core/utils/json.h"
+#include "core/utils/provider_container.h"
+#include "core/utils/uuid.h"
+#include "features/invoices/models/pos_invoice.h"
+
+#include <qcorotask.h>
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace tpos {
+
+class PrinterService;
+
+// What happened after a committed sale: diagnostic codes of anything that went wrong with its
+// receipt. The sale itself is saved whatever it lists.
+struct PostSaleCompletionResult {
+    QStringList issues;
+    bool hasIssues() const { return !issues.isEmpty(); }
+};
+
+// Queues the customer receipt of a committed sale (and its kitchen tickets when the receipt
+// settings ask for them) and starts a print run in the background. A printing problem never undoes
+// or fails the sale: it is reported as an issue and kept as a conflict for follow-up.
+class PostSaleCompletionService {
+public:
+    static inline const QString enqueueFailedCode = QStringLiteral("print_job_enqueue_failed");
+
+    PostSaleCompletionService(std::shared_ptr<PrinterService> printers, std::shared_ptr<OfflineStore> store,
+                              std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>(),
+                              UuidGenerator newId = uuidV4);
+
+    // `printers`: the register context's printer records. Fails only when the conflict record
+    // cannot be read or written.
+    QCoro::Task<PostSaleCompletionResult> complete(Json printers, PosInvoice invoice);
+
+private:
+    QCoro::Task<> recordConflict(QString invoiceUuid, QString code);
+
+    std::shared_ptr<PrinterService> _printers;
+    std::shared_ptr<OfflineStore> _store;
+    std::shared_ptr<const Clock> _clock;
+    UuidGenerator _newId;
+};
+
+extern const Provider<PostSaleCompletionService> postSaleCompletionServiceProvider;
+
+} // namespace tpos

@@ -1,0 +1,292 @@
+#include "features/sync/data/sync_pull.h"
+
+#include "core/api/api_client.h"
+#include "core/utils/json_read.h"
+#include "features/inventory/data/local_stock_repository.h"
+#include "features/sync/data/sync_error_log.h"
+#include "features/sync/models/local_conflict_record.h"
+#include "features/sync/models/sync_entity_collections.h"
+
+namespace tpos {
+
+namespace {
+
+using SyncEntityCollections::typeIs;
+
+const QString kBootstrap = QStringLiteral("bootstrap");
+const QString kActive = QStringLiteral("active");
+const QString kCustomers = QStringLiteral("pos_customers");
+
+// The first present identifier; an empty text there means none.
+QString identifierOf(const Json& change) {
+    for (const char* key : {"local_offline_uuid", "entity_uuid", "entity_id", "id"}) {
+        if (const auto text = JsonRead::rawText(change, key)) return *text;
+    }
+    return {};
+}
+
+Json payloadOf(const Json& change) {
+    for (const char* key : {"payload", "payload_json"}) {
+        const auto it = change.find(key);
+        if (it != change.end() && !it->is_null()) return *it;
+    }
+    return Json();
+}
+
+bool isFinancialType(const QString& type) {
+    static const QStringList financial = {
+        QStringLiteral("invoice"),      QStringLiteral("invoices"),     QStringLiteral("pos_invoice"),
+        QStringLiteral("pos_invoices"), QStringLiteral("payment"),      QStringLiteral("payments"),
+        QStringLiteral("pos_payment"),  QStringLiteral("pos_payments"), QStringLiteral("shift"),
+        QStringLiteral("shifts"),       QStringLiteral("pos_shift"),    QStringLiteral("pos_shifts"),
+        QStringLiteral("refund"),       QStringLiteral("refunds")};
+    return financial.contains(type.toLower());
+}
+
+// The context list a type patches, or none.
+const char* contextListOf(const QString& type) {
+    if (typeIs(type, "product", "product")) return "products";
+    if (typeIs(type, "category", "category")) return "categories";
+    if (typeIs(type, "printer", "printer")) return "printers";
+    if (typeIs(type, "pos_payment_method", "pospaymentmethod")) return "payment_methods";
+    return nullptr;
+}
+
+// Deletions only recognise the plain type names.
+const char* contextListForDeletion(const QString& type) {
+    const QString lower = type.toLower();
+    if (lower == QLatin1String("product")) return "products";
+    if (lower == QLatin1String("category")) return "categories";
+    if (lower == QLatin1String("printer")) return "printers";
+    if (lower == QLatin1String("pos_payment_method")) return "payment_methods";
+    return nullptr;
+}
+
+Json objectElements(const Json& context, const char* listKey) {
+    const Json& list = JsonRead::strictList(context, listKey);
+    Json kept = Json::array();
+    for (const Json& element : list) {
+        if (element.is_object()) kept.push_back(element);
+    }
+    return kept;
+}
+
+void mergeInto(Json& target, const Json& payload) {
+    for (const auto& [key, value] : payload.items())
+        target[key] = value;
+}
+
+std::optional<QString> variantIdOf(const Json& payload) {
+    const auto text = JsonRead::rawText(payload, "product_variant_id");
+    if (!text) return std::nullopt;
+    const QString trimmed = text->trimmed();
+    if (trimmed.isEmpty() || trimmed == QLatin1String("0") || trimmed == QLatin1String("null"))
+        return std::nullopt;
+    return *text;
+}
+
+} // namespace
+
+SyncPull::SyncPull(std::shared_ptr<ApiClient> api, std::shared_ptr<OfflineStore> store,
+                   std::shared_ptr<LocalStockRepository> stock, std::shared_ptr<SyncErrorLog> errors,
+                   std::shared_ptr<const Clock> clock)
+    : _api(std::move(api)), _store(std::move(store)), _stock(std::move(stock)), _errors(std::move(errors)),
+      _clock(std::move(clock)) {}
+
+QCoro::Task<int> SyncPull::run() {
+    const Json stored = co_await _store->getMetadata(cursorKey);
+    std::optional<QString> cursor;
+    if (!stored.is_null()) cursor = JsonRead::asRawText(stored);
+    auto request = _api->pullPosSync(cursor);
+    const ApiEnvelope reply = co_await std::move(request);
+    const Json changes = JsonRead::strictList(reply.data, "changes");
+    const Json conflicts = JsonRead::strictList(reply.data, "conflicts");
+
+    for (const Json& change : changes) {
+        if (!change.is_object()) continue;
+        const QString type = JsonRead::rawText(change, "entity_type").value_or(QStringLiteral("entity"));
+        const QString identifier = identifierOf(change);
+        if (identifier.isEmpty()) continue;
+        const auto deleted = change.find("deleted");
+        const bool deletion = deleted != change.end() && deleted->is_boolean() && deleted->get<bool>();
+        if (deletion) {
+            auto task = applyDeletion(type, identifier, change);
+            co_await std::move(task);
+            continue;
+        }
+        Json payload = payloadOf(change);
+        if (!payload.is_object()) continue;
+        auto task = applyChange(type, identifier, std::move(payload));
+        co_await std::move(task);
+    }
+    for (const Json& conflict : conflicts) {
+        if (!conflict.is_object()) continue;
+        auto task = storeConflict(conflict);
+        co_await std::move(task);
+    }
+    const auto next = reply.data.find("cursor");
+    Json nextCursor;
+    if (next != reply.data.end() && !next->is_null())
+        nextCursor = JsonRead::asRawText(*next).value_or(QString());
+    co_await _store->setMetadata(cursorKey, nextCursor);
+    co_return static_cast<int>(changes.size());
+}
+
+QCoro::Task<> SyncPull::applyChange(QString type, QString identifier, Json payload) {
+    const bool customer = typeIs(type, "pos_customer", "poscustomer");
+    if (!customer && SyncEntityCollections::isTerminalOwned(type)) {
+        auto refusal = refuse(QStringLiteral("change"), type, identifier);
+        co_await std::move(refusal);
+        co_return;
+    }
+    if (customer) {
+        const QString key = JsonRead::rawText(payload, "uuid").value_or(identifier);
+        co_await _store->put(kCustomers, key, payload);
+        co_return;
+    }
+    co_await _store->put(type, identifier, payload);
+
+    if (const char* list = contextListOf(type)) {
+        auto task = upsertContextList(QString::fromLatin1(list), std::move(payload));
+        co_await std::move(task);
+    } else if (type.toLower() == QLatin1String("stock_balance")) {
+        auto task = applyStockBalance(std::move(payload));
+        co_await std::move(task);
+    } else if (typeIs(type, "pos_store", "store")) {
+        auto task = mergeStore(std::move(payload));
+        co_await std::move(task);
+    }
+}
+
+QCoro::Task<> SyncPull::refuse(QString what, QString type, QString identifier) {
+    const QString message =
+        QStringLiteral("%1 refused: entity type \"%2\" names a collection of this terminal (id %3)")
+            .arg(what, type, identifier);
+    co_await _errors->record(QStringLiteral("pull"), message);
+}
+
+QCoro::Task<std::optional<Json>> SyncPull::cachedContext() {
+    std::optional<Json> context = co_await _store->get(kBootstrap, kActive);
+    co_return context;
+}
+
+QCoro::Task<> SyncPull::saveContext(Json context) {
+    co_await _store->put(kBootstrap, kActive, std::move(context));
+}
+
+QCoro::Task<> SyncPull::upsertContextList(QString listKey, Json payload) {
+    const QString id = JsonRead::rawText(payload, "id").value_or(QString());
+    if (id.isEmpty()) co_return;
+    std::optional<Json> context = co_await cachedContext();
+    if (!context) co_return;
+    const std::string key = toStdString(listKey);
+    Json list = objectElements(*context, key.c_str());
+    const bool byCode = listKey == QLatin1String("payment_methods");
+    const QString code = byCode ? JsonRead::rawText(payload, "code").value_or(QString()) : QString();
+    bool matched = false;
+    for (Json& element : list) {
+        const bool sameId = JsonRead::rawText(element, "id") == id;
+        const bool sameCode = !code.isEmpty() && JsonRead::rawText(element, "code") == code;
+        if (sameId || sameCode) {
+            mergeInto(element, payload);
+            matched = true;
+            break;
+        }
+    }
+    if (!matched) list.push_back(payload);
+    (*context)[key] = list;
+    co_await saveContext(std::move(*context));
+}
+
+QCoro::Task<> SyncPull::applyStockBalance(Json payload) {
+    const QString productId = JsonRead::rawText(payload, "product_id").value_or(QString());
+    const auto quantityAt = payload.find("quantity");
+    std::optional<std::int64_t> serverQuantity;
+    if (quantityAt != payload.end())
+        serverQuantity = JsonRead::asRoundedInteger(*quantityAt, JsonRead::Rounding::truncate, true);
+    if (productId.isEmpty() || !serverQuantity) co_return;
+    const std::optional<QString> variantId = variantIdOf(payload);
+
+    // On the stock chain, so a sale's movement cannot slip between the read and the write.
+    auto take = _stock->applyServerQuantity(productId, variantId, *serverQuantity);
+    const ServerStockChange change = co_await std::move(take);
+    if (change.quantity < 0) {
+        const Json conflict = LocalConflictRecord::forStockBelowPendingSales(
+            change.stockKey, payload, change.previous.value_or(Json::object()), _clock->now());
+        co_await _store->put(LocalConflictRecord::collection,
+                             LocalConflictRecord::stockBalanceId(change.stockKey), conflict);
+    }
+
+    std::optional<Json> context = co_await cachedContext();
+    if (!context) co_return;
+    Json products = objectElements(*context, "products");
+    for (Json& product : products) {
+        if (JsonRead::rawText(product, "id") != productId) continue;
+        if (variantId) {
+            Json variants = objectElements(product, "variants");
+            for (Json& variant : variants) {
+                if (JsonRead::rawText(variant, "id") == *variantId)
+                    variant["stock_quantity"] = change.quantity;
+            }
+            if (product.contains("variants")) product["variants"] = variants;
+        }
+        const QString selected = JsonRead::rawText(product, "selected_variant_id").value_or(QString());
+        if ((variantId && selected == *variantId) || (!variantId && selected.isEmpty()))
+            product["stock_quantity"] = change.quantity;
+    }
+    (*context)["products"] = products;
+    co_await saveContext(std::move(*context));
+}
+
+QCoro::Task<> SyncPull::mergeStore(Json payload) {
+    std::optional<Json> context = co_await cachedContext();
+    if (!context) co_return;
+    Json store = context->value("store", Json::object());
+    if (!store.is_object()) store = Json::object();
+    mergeInto(store, payload);
+    (*context)["store"] = store;
+    co_await saveContext(std::move(*context));
+}
+
+QCoro::Task<> SyncPull::applyDeletion(QString type, QString identifier, Json change) {
+    if (isFinancialType(type)) {
+        // The terminal's record of money taken is never removed by a reply; a manager decides.
+        std::optional<Json> local;
+        if (!SyncEntityCollections::isTerminalOwned(type)) local = co_await _store->get(type, identifier);
+        if (const auto target = SyncEntityCollections::conflictTarget(type); !local && target)
+            local = co_await _store->get(target->collection, identifier);
+        const Json conflict = LocalConflictRecord::forServerDeletion(
+            type, identifier, change, local.value_or(Json::object()), _clock->now());
+        co_await _store->put(LocalConflictRecord::collection,
+                             LocalConflictRecord::serverDeletionId(type, identifier), conflict);
+        co_return;
+    }
+    if (SyncEntityCollections::isTerminalOwned(type)) {
+        auto refusal = refuse(QStringLiteral("deletion"), type, identifier);
+        co_await std::move(refusal);
+        co_return;
+    }
+    co_await _store->remove(type, identifier);
+    const char* list = contextListForDeletion(type);
+    if (!list) co_return;
+    std::optional<Json> context = co_await cachedContext();
+    if (!context) co_return;
+    const QString target = JsonRead::rawText(change, "entity_id").value_or(identifier);
+    Json kept = Json::array();
+    for (const Json& element : objectElements(*context, list)) {
+        if (JsonRead::rawText(element, "id") != target) kept.push_back(element);
+    }
+    (*context)[list] = kept;
+    co_await saveContext(std::move(*context));
+}
+
+QCoro::Task<> SyncPull::storeConflict(Json conflict) {
+    if (!conflict.contains("status")) conflict["status"] = "open";
+    if (!conflict.contains("source")) conflict["source"] = "server_pull";
+    QString key = JsonRead::rawText(conflict, "local_offline_uuid").value_or(QString());
+    if (key.isEmpty()) key = JsonRead::rawText(conflict, "id").value_or(QString());
+    if (key.isEmpty()) key = QString::number(_clock->now().micros());
+    co_await _store->put(LocalConflictRecord::collection, key, conflict);
+}
+
+} // namespace tpos
