@@ -59,6 +59,14 @@ void logSettled(const CartTransfer& transfer) {
                       {"held_order_id", transfer.heldOrderId}});
 }
 
+// The move is over once its record is gone, and that must not be lost with the power.
+QCoro::Task<> endTransfer(Storage storage) {
+    auto ending = storage->carts.endTransfer();
+    co_await std::move(ending);
+    auto flushing = storage->store->flush();
+    co_await std::move(flushing);
+}
+
 // The writes still owed by an interrupted hold or resume; each is harmless to repeat.
 QCoro::Task<> completeTransfer(Storage storage) {
     const UnfinishedTransfer unfinished = *storage->unfinished;
@@ -71,10 +79,8 @@ QCoro::Task<> completeTransfer(Storage storage) {
         auto clearing = storage->carts.clear();
         co_await std::move(clearing);
     }
-    auto ending = storage->carts.endTransfer();
+    auto ending = endTransfer(storage);
     co_await std::move(ending);
-    auto flushing = storage->store->flush();
-    co_await std::move(flushing);
     storage->unfinished.reset();
 }
 
@@ -139,10 +145,8 @@ QCoro::Task<bool> settleStoredTransfer(Storage storage) {
         auto clearing = storage->carts.clear();
         co_await std::move(clearing);
     }
-    auto ending = storage->carts.endTransfer();
+    auto ending = endTransfer(storage);
     co_await std::move(ending);
-    auto flushing = storage->store->flush();
-    co_await std::move(flushing);
     logSettled(*transfer);
     co_return heldChanged;
 }

@@ -10,6 +10,7 @@
 #include "features/inventory/data/local_stock_repository.h"
 #include "support/async_test.h"
 #include "support/failing_offline_store.h"
+#include "support/app_failure.h"
 #include "support/qt_print.h"
 
 #include <QTemporaryDir>
@@ -36,12 +37,8 @@ UuidGenerator counter() {
 }
 
 std::optional<QString> errorCode(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const AppException& error) {
-        return error.code();
-    }
-    return std::nullopt;
+    const std::optional<AppException> failure = failureOf(action);
+    return failure ? failure->code() : std::nullopt;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/errors/app_exception.h"
 #include "core/money/fils_arithmetic.h"
 #include "core/utils/json_read.h"
+#include "support/app_failure.h"
 #include "support/qt_print.h"
 
 #include <gtest/gtest.h>
@@ -36,12 +37,8 @@ Cart cartOf(std::vector<CartItem> items, Fils discount = 0, Fils tax = 0, Fils f
 QString fixedId() { return QStringLiteral("00000000-0000-4000-8000-000000000001"); }
 
 std::optional<QString> overflowCode(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const AppException& error) {
-        return error.code();
-    }
-    return std::nullopt;
+    const std::optional<AppException> failure = failureOf(action);
+    return failure ? failure->code() : std::nullopt;
 }
 
 } // namespace
