@@ -4,13 +4,13 @@
 #include "core/offline/box_offline_store.h"
 #include "core/offline/memory_offline_store.h"
 #include "core/offline/offline_database.h"
-#include "core/utils/json_read.h"
 #include "core/storage/secure_store.h"
+#include "core/utils/json_read.h"
 #include "features/cart/data/cart_local_repository.h"
 #include "features/inventory/data/local_stock_repository.h"
+#include "support/app_failure.h"
 #include "support/async_test.h"
 #include "support/failing_offline_store.h"
-#include "support/app_failure.h"
 #include "support/qt_print.h"
 
 #include <QTemporaryDir>
@@ -24,12 +24,16 @@ using tpos::testing::FailingOfflineStore;
 
 namespace {
 
-PosProduct product(const char* json) { return PosProduct::fromJson(Json::parse(json)); }
+PosProduct product(const char* json) {
+    return PosProduct::fromJson(Json::parse(json));
+}
 
 const PosProduct kTea = product(R"({"id": "tea", "name": "Tea", "name_ar": "شاي", "price_fils": 500})");
 const PosProduct kCake = product(R"({"id": "cake", "name": "Cake", "price_fils": 1200})");
-const Json kSugar = Json::parse(R"({"group_type": "addon", "group_id": "g", "id": "sugar", "price_fils": 50})");
-const Json kMilk = Json::parse(R"({"group_type": "addon", "group_id": "g", "id": "milk", "price_fils": 100})");
+const Json kSugar =
+    Json::parse(R"({"group_type": "addon", "group_id": "g", "id": "sugar", "price_fils": 50})");
+const Json kMilk =
+    Json::parse(R"({"group_type": "addon", "group_id": "g", "id": "milk", "price_fils": 100})");
 
 UuidGenerator counter() {
     auto next = std::make_shared<int>(0);
@@ -54,7 +58,8 @@ protected:
     std::unique_ptr<CartController> make() {
         CartController::Context context;
         context.locale = [this] { return locale; };
-        return std::make_unique<CartController>(store, stock, context, std::make_shared<SystemClock>(), counter());
+        return std::make_unique<CartController>(store, stock, context, std::make_shared<SystemClock>(),
+                                                counter());
     }
     const Cart& now() const { return cart->state(); }
     std::optional<Json> stored() {
