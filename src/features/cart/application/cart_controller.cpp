@@ -159,12 +159,17 @@ struct Restored {
 
 QCoro::Task<Restored> restoreOnChain(Storage storage, UuidGenerator newId) {
     Restored restored;
+    // A move this process left unfinished goes the way it was going; only then may the stored
+    // record decide, since the cart in memory is about to be replaced.
+    auto finishing = finishUnfinished(storage);
+    co_await std::move(finishing);
     auto probing = storage->store->get(CartLocalRepository::collection, CartLocalRepository::transferKey);
     const std::optional<Json> transfer = co_await std::move(probing);
     if (transfer) {
         auto settling = settleStoredTransfer(storage);
         restored.heldChanged = co_await std::move(settling);
     }
+    storage->unfinished.reset();
     auto reading = storage->carts.restore();
     const Cart stored = co_await std::move(reading);
     restored.cart = stored.normalized(newId);

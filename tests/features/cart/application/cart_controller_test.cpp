@@ -212,18 +212,22 @@ TEST_F(CartControllerTest, NotesQueueAndKitchen) {
 }
 
 TEST_F(CartControllerTest, BackgroundSavesLandInOrderAndNeverAfterAClear) {
-    store->delay = 5ms;
+    store->writeDelays = {40ms, 30ms, 20ms, 10ms, 0ms, 0ms}; // each write quicker than the one before
     for (int i = 0; i < 5; ++i)
         cart->addProduct(kTea);
     auto clearing = cart->clear(); // queued behind five slow saves
     await(std::move(clearing));
+    QTest::qWait(60); // longer than any save could still take
     EXPECT_FALSE(await(memory->get(CartLocalRepository::collection, CartLocalRepository::activeKey)))
         << "no earlier save brings the cart back";
 
+    store->writeDelays = {30ms, 20ms, 10ms};
     cart->addProduct(kTea);
     cart->updateQuantity("tea", 3);
     cart->applyDiscount(100);
     EXPECT_TRUE(storedMatches(now()));
+    QTest::qWait(60);
+    EXPECT_TRUE(storedMatches(now())) << "the latest change is the one that stays";
 }
 
 TEST_F(CartControllerTest, RestoreGivesAStoredCartASessionAndWritesItBack) {

@@ -192,6 +192,23 @@ TEST_F(HeldCartsTest, AResumeThatFailedMidwayIsFinishedByTheNextWrite) {
     EXPECT_FALSE(record(CartLocalRepository::collection, CartLocalRepository::transferKey));
 }
 
+TEST_F(HeldCartsTest, RestoreAfterAFailedResumeKeepsTheResumedOrder) {
+    cart->addProduct(kTea);
+    const HeldCart parked = *await(cart->holdCurrent());
+    store->failFromWrite(2); // the transfer record is written, the current cart is not
+    EXPECT_THROW(await(cart->resumeHeld(parked.id)), std::runtime_error);
+    store->heal();
+
+    await(cart->restore()); // signing in again in the same process
+    cart->addProduct(kCake);
+    EXPECT_EQ(now().sessionId, parked.cart.sessionId) << "the resume was finished, not undone";
+    EXPECT_TRUE(held().empty());
+    EXPECT_TRUE(waitUntil([&] {
+        const auto active = record(CartLocalRepository::collection, CartLocalRepository::activeKey);
+        return active && Cart::fromJson(*active) == now();
+    })) << "no late step of the resume overwrites the cart";
+}
+
 TEST_F(HeldCartsTest, ACopyLeftWithoutTransferRecordYieldsToTheCurrentCart) {
     cart->addProduct(kTea);
     const Cart order = now();
