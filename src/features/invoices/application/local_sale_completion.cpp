@@ -64,11 +64,16 @@ QCoro::Task<PosInvoice> LocalSaleCompletion::complete(LocalSaleCommit commit) {
     const PosInvoice sold = commit.invoice;
     const QString session = commit.cartSessionId;
 
-    std::optional<PosInvoice> stored = co_await _invoices->find(sold.localOfflineUuid);
-    if (!stored) {
-        co_await _invoices->save(sold);
-        stored = sold;
-    }
+    // Saved only when absent, as one link of the invoice chain: a void, refund or server answer
+    // written since the sale was first stored must survive a resumed commit.
+    PosInvoiceLocalRepository::InvoiceChange saveWhenAbsent =
+        [sold](const std::optional<PosInvoice>& current) {
+            return current ? std::optional<PosInvoice>() : std::optional<PosInvoice>(sold);
+        };
+    auto saving = _invoices->update(sold.localOfflineUuid, std::move(saveWhenAbsent));
+    std::optional<PosInvoice> stored = co_await std::move(saving);
+    if (!stored) stored = co_await _invoices->find(sold.localOfflineUuid);
+    if (!stored) stored = sold;
     co_await _commits->mark(session, LocalSaleCommitStatus::invoicePersisted);
 
     std::optional<QString> stockConflict;
