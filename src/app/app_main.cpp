@@ -5,7 +5,9 @@
 #include "app/theme/ios_app_theme.h"
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
+#include "core/utils/detached_task.h"
 #include "core/utils/wait_for.h"
+#include "features/invoices/application/invoice_adjustment_service.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -32,6 +34,11 @@ extern "C" int tarveloModuleMain(QMainWindow* window, int argc, char** argv) {
     static ProviderContainer* container = new ProviderContainer();
     AppStartup::installFileStorage(*container);
     AppStartup::installOverrides(*container, store);
+    // Voids, refunds and payment changes a stopped process left half-done reach the queue first.
+    runDetached(QStringLiteral("invoice_adjustments.recover"), []() -> QCoro::Task<> {
+        auto recovery = recoverInvoiceAdjustments(*container);
+        co_await std::move(recovery);
+    });
 
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         IosAppTheme::apply(*application);

@@ -94,10 +94,11 @@ QCoro::Task<InvoiceAdjustmentOutcome> InvoiceAdjustmentService::voidInvoice(PosI
     }
     const Turn turn = takeTurn();
     auto finish = finishPendingFor(invoice.localOfflineUuid);
-    const bool finished = co_await std::move(finish);
+    const std::optional<Finished> finished = co_await std::move(finish);
     auto read = current(std::move(invoice));
     const PosInvoice stored = co_await std::move(read);
-    if (stored.status == PosInvoiceStatus::voided) co_return InvoiceAdjustmentOutcome{stored, finished};
+    if (stored.status == PosInvoiceStatus::voided)
+        co_return InvoiceAdjustmentOutcome{stored, finished.has_value()};
     if (stored.refundedAmountFils > 0 || stored.status == PosInvoiceStatus::refunded ||
         stored.status == PosInvoiceStatus::partiallyRefunded) {
         throw validation("refunded_invoice_void_forbidden", "لا يمكن إلغاء فاتورة تحتوي على عملية استرجاع.");
@@ -119,7 +120,11 @@ QCoro::Task<InvoiceAdjustmentOutcome> InvoiceAdjustmentService::refundInvoice(Fi
     }
     const Turn turn = takeTurn();
     auto finish = finishPendingFor(invoice.localOfflineUuid);
-    co_await std::move(finish);
+    const std::optional<Finished> finished = co_await std::move(finish);
+    if (finished && finished->adjustment.kind == InvoiceAdjustmentKind::refund &&
+        finished->adjustment.amountFils == amountFils && finished->adjustment.restock == restock) {
+        co_return InvoiceAdjustmentOutcome{finished->invoice, true};
+    }
     auto read = current(std::move(invoice));
     const PosInvoice stored = co_await std::move(read);
     if (stored.status == PosInvoiceStatus::voided) {
@@ -154,14 +159,14 @@ QCoro::Task<InvoiceAdjustmentOutcome> InvoiceAdjustmentService::updatePaymentMet
     }
     const Turn turn = takeTurn();
     auto finish = finishPendingFor(invoice.localOfflineUuid);
-    const bool finished = co_await std::move(finish);
+    const std::optional<Finished> finished = co_await std::move(finish);
     auto read = current(std::move(invoice));
     const PosInvoice stored = co_await std::move(read);
     if (stored.status == PosInvoiceStatus::voided) {
         throw validation("voided_invoice_payment_update_forbidden", "لا يمكن تعديل طريقة دفع فاتورة ملغاة.");
     }
     if (stored.paymentMethod == code && stored.payments.size() == 1)
-        co_return InvoiceAdjustmentOutcome{stored, finished};
+        co_return InvoiceAdjustmentOutcome{stored, finished.has_value()};
 
     PosPayment line;
     line.method = code;
@@ -197,16 +202,19 @@ QCoro::Task<InvoiceAdjustmentRecovery> InvoiceAdjustmentService::recoverPending(
     co_return recovery;
 }
 
-QCoro::Task<bool> InvoiceAdjustmentService::finishPendingFor(QString invoiceUuid) {
+QCoro::Task<std::optional<InvoiceAdjustmentService::Finished>>
+InvoiceAdjustmentService::finishPendingFor(QString invoiceUuid) {
     auto read = _adjustments.pendingFor(std::move(invoiceUuid));
     const std::vector<InvoiceAdjustment> pending = co_await std::move(read);
     // An earlier change of this invoice that did not finish comes first; otherwise this one
     // would be worked out from a copy that misses it.
+    std::optional<Finished> last;
     for (const InvoiceAdjustment& adjustment : pending) {
         auto task = complete(adjustment, false);
-        co_await std::move(task);
+        PosInvoice saved = co_await std::move(task);
+        last = Finished{adjustment, std::move(saved)};
     }
-    co_return !pending.empty();
+    co_return last;
 }
 
 QCoro::Task<PosInvoice> InvoiceAdjustmentService::current(PosInvoice given) {

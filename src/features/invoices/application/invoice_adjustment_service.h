@@ -38,7 +38,8 @@ struct InvoiceAdjustmentRecovery {
 // invoice is saved, stock moved and the server's queue entry added (each step finding its own
 // earlier result), and the record is removed. A change interrupted at any point, by an error or
 // a stopped process, is finished by recoverPending() at start-up, or before the next adjustment
-// of the same invoice.
+// of the same invoice. A refund or payment change asked for again after it failed half-way (the
+// same amount, or the same method) is that earlier one finished, not a second one.
 //
 // One adjustment at a time: while one runs, every other fails at once with
 // "financial_operation_in_progress". The payment-method change takes part too, so it can never
@@ -71,8 +72,12 @@ public:
 private:
     class Turn;
     Turn takeTurn();
-    // Finishes the recorded adjustments of one invoice; true when there were any.
-    QCoro::Task<bool> finishPendingFor(QString invoiceUuid);
+    struct Finished {
+        InvoiceAdjustment adjustment;
+        PosInvoice invoice;
+    };
+    // Finishes the recorded adjustments of one invoice; the last one, when there were any.
+    QCoro::Task<std::optional<Finished>> finishPendingFor(QString invoiceUuid);
     QCoro::Task<PosInvoice> current(PosInvoice given);
     // Records (when `fresh`) and completes the adjustment; returns the invoice as saved.
     QCoro::Task<PosInvoice> complete(InvoiceAdjustment adjustment, bool fresh);
