@@ -5,9 +5,9 @@
 #include "app/theme/ios_app_theme.h"
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
-#include "core/utils/detached_task.h"
 #include "core/utils/wait_for.h"
 #include "features/invoices/application/invoice_adjustment_service.h"
+#include "features/invoices/application/sale_commit_recovery.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -34,11 +34,10 @@ extern "C" int tarveloModuleMain(QMainWindow* window, int argc, char** argv) {
     static ProviderContainer* container = new ProviderContainer();
     AppStartup::installFileStorage(*container);
     AppStartup::installOverrides(*container, store);
-    // Voids, refunds and payment changes a stopped process left half-done reach the queue first.
-    runDetached(QStringLiteral("invoice_adjustments.recover"), []() -> QCoro::Task<> {
-        auto recovery = recoverInvoiceAdjustments(*container);
-        co_await std::move(recovery);
-    });
+    // Sales stopped half-way are finished before any screen can show their cart again.
+    recoverSaleCommitsAtStartup(*container);
+    // Then the voids, refunds and payment changes that stopped half-way.
+    recoverInvoiceAdjustmentsAtStartup(*container);
 
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         IosAppTheme::apply(*application);

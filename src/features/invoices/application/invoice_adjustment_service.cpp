@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
+#include "core/utils/wait_for.h"
 #include "features/staff/application/employee_session_controller.h"
 
 #include <stdexcept>
@@ -25,6 +26,15 @@ QCoro::Task<InvoiceAdjustmentRecovery> recoverInvoiceAdjustments(ProviderContain
                           {"failed", QString::number(recovery.failed)}});
     }
     co_return recovery;
+}
+
+void recoverInvoiceAdjustmentsAtStartup(ProviderContainer& container) {
+    try {
+        tpos::waitFor(recoverInvoiceAdjustments(container));
+    } catch (const std::exception& error) {
+        AppLogger::event(QStringLiteral("invoice_adjustments.recovery_failed"),
+                         {{"error", errorDisplayText(error)}});
+    }
 }
 
 namespace {

@@ -105,8 +105,7 @@ TEST(InvoiceAdjustmentRecovery, AKillAtAnyWriteIsFinishedOrLeftUntouched) {
             {
                 auto terminal = disk.open();
                 terminal->sell(paidInvoice());
-                terminal->store->writes = 0;
-                terminal->store->failAtWrite = killAt;
+                terminal->failing->failFromWrite(killAt);
                 try {
                     await(scenario.run(*terminal->service));
                     completedWithoutKill = true;
@@ -137,13 +136,12 @@ TEST(InvoiceAdjustmentRecovery, AKilledRecoveryIsRecoveredAgain) {
             {
                 auto terminal = disk.open();
                 terminal->sell(paidInvoice());
-                terminal->store->writes = 0;
-                terminal->store->failAtWrite = 2; // the record is down, nothing else
+                terminal->failing->failFromWrite(2); // the record is down, nothing else
                 EXPECT_THROW(await(scenario.run(*terminal->service)), std::runtime_error);
             }
             {
                 auto terminal = disk.open();
-                terminal->store->failAtWrite = killAt;
+                terminal->failing->failFromWrite(killAt);
                 const InvoiceAdjustmentRecovery recovery = await(terminal->service->recoverPending());
                 EXPECT_EQ(recovery.completed + recovery.failed, 1);
             }
@@ -160,10 +158,9 @@ TEST(InvoiceAdjustmentRecovery, AskingAgainAfterAFailureFinishesTheSameChange) {
         SCOPED_TRACE(scenario.why);
         Terminal terminal;
         terminal.sell(paidInvoice());
-        terminal.store->writes = 0;
-        terminal.store->failAtWrite = 3; // past the record and the invoice
+        terminal.failing->failFromWrite(3); // past the record
         EXPECT_THROW(await(scenario.run(*terminal.service)), std::runtime_error);
-        terminal.store->failAtWrite = 0;
+        terminal.failing->heal();
         const auto again = await(scenario.run(*terminal.service));
         EXPECT_TRUE(again.changed);
         EXPECT_EQ(again.invoice.status, scenario.done.status);
@@ -176,10 +173,9 @@ TEST(InvoiceAdjustmentRecovery, AskingAgainAfterAFailureFinishesTheSameChange) {
 TEST(InvoiceAdjustmentRecovery, FinishingKeepsWhatSynchronisationWroteMeanwhile) {
     Terminal terminal;
     terminal.sell(paidInvoice());
-    terminal.store->writes = 0;
-    terminal.store->failAtWrite = 2;
+    terminal.failing->failFromWrite(2);
     EXPECT_THROW(await(terminal.service->voidInvoice(paidInvoice(), QStringLiteral("late"))), std::runtime_error);
-    terminal.store->failAtWrite = 0;
+    terminal.failing->heal();
 
     Json synced = await(terminal.store->get(PosInvoiceLocalRepository::collection, "inv-1")).value();
     synced["server_id"] = "981";
@@ -199,9 +195,9 @@ TEST(InvoiceAdjustmentRecovery, FinishingKeepsWhatSynchronisationWroteMeanwhile)
 TEST(InvoiceAdjustmentRecovery, AnUnreadableRecordIsKeptAndSkipped) {
     Terminal terminal;
     terminal.sell(paidInvoice());
-    terminal.store->failAtWrite = terminal.store->writes + 2;
+    terminal.failing->failFromWrite(2);
     EXPECT_THROW(await(terminal.service->voidInvoice(paidInvoice(), QString())), std::runtime_error);
-    terminal.store->failAtWrite = 0;
+    terminal.failing->heal();
     await(terminal.store->put(InvoiceAdjustmentRepository::collection, "broken",
                               Json::parse(R"({"id":"broken","kind":"void","invoice_uuid":"x","invoice":[1]})")));
 
@@ -222,10 +218,9 @@ TEST(InvoiceAdjustmentRecovery, AChangeThatCannotFinishBlocksOnlyItsInvoice) {
     Terminal terminal;
     terminal.sell(paidInvoice());
     terminal.sell(paidInvoice(QStringLiteral("inv-2")));
-    terminal.store->writes = 0;
-    terminal.store->failAtWrite = 3; // the record, the first void movement; killed before its balance
+    terminal.failing->failFromWrite(3); // the record, the first void movement; killed before its balance
     EXPECT_THROW(await(terminal.service->voidInvoice(paidInvoice(), QString())), std::runtime_error);
-    terminal.store->failAtWrite = 0;
+    terminal.failing->heal();
     Json balance = await(terminal.store->get(LocalStockRepository::balances, "A")).value();
     balance["quantity"] = 50; // a server count arrived
     await(terminal.store->put(LocalStockRepository::balances, "A", balance));

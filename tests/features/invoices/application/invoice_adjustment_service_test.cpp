@@ -131,12 +131,12 @@ TEST(InvoiceAdjustmentVoid, AStoredVoidIsReturnedAsItIsAndNothingIsWritten) {
     voided.status = PosInvoiceStatus::voided;
     voided.voidReason = QStringLiteral("earlier");
     terminal.save(voided);
-    const int writesBefore = terminal.store->writes;
+    terminal.store->journal.clear();
     const InvoiceAdjustmentOutcome outcome =
         await(terminal.service->voidInvoice(paidInvoice(), QStringLiteral("again")));
     EXPECT_FALSE(outcome.changed);
     EXPECT_EQ(stored(outcome.invoice), stored(voided));
-    EXPECT_EQ(terminal.store->writes, writesBefore);
+    EXPECT_TRUE(terminal.store->journal.isEmpty()) << terminal.store->journal.join(", ").toStdString();
 }
 
 TEST(InvoiceAdjustmentVoid, SavesQueuesAndReturnsTheSoldStock) {
@@ -145,6 +145,7 @@ TEST(InvoiceAdjustmentVoid, SavesQueuesAndReturnsTheSoldStock) {
     sale.serverId = QStringLiteral("981");
     terminal.sell(sale);
     ASSERT_EQ(terminal.balance("A"), 7);
+    terminal.store->journal.clear();
 
     const InvoiceAdjustmentOutcome outcome = await(terminal.service->voidInvoice(sale, QStringLiteral("   ")));
     EXPECT_TRUE(outcome.changed);
@@ -163,7 +164,11 @@ TEST(InvoiceAdjustmentVoid, SavesQueuesAndReturnsTheSoldStock) {
     EXPECT_EQ(jsonText(queue[0].payload),
               R"({"local_offline_uuid":"inv-1","invoice_uuid":"inv-1","invoice_id":"981","reason":"بدون سبب"})");
     EXPECT_EQ(terminal.pendingAdjustments(), 0u);
-    EXPECT_GE(terminal.store->flushes, 2) << "the intent before the change, the change before success";
+    const QStringList& journal = terminal.store->journal;
+    ASSERT_GE(journal.size(), 3);
+    EXPECT_EQ(journal[0], "put invoice_adjustments/void:inv-1");
+    EXPECT_EQ(journal[1], "flush") << "the intent is on disk before anything it changes";
+    EXPECT_EQ(journal.last(), "flush") << "the change is on disk before it is reported done";
 }
 
 TEST(InvoiceAdjustmentVoid, TheRestaurantModeKeepsNoStock) {
@@ -349,7 +354,7 @@ TEST(InvoiceAdjustmentConcurrency, OneAdjustmentAtATime) {
         SCOPED_TRACE(static_cast<int>(second));
         Terminal terminal;
         terminal.sell(paidInvoice());
-        terminal.store->delay = 2ms;
+        terminal.failing->delay = 2ms;
         auto voiding = terminal.service->voidInvoice(paidInvoice(), QStringLiteral("wrong table"));
         ASSERT_TRUE(terminal.service->financialOperationInProgress()) << "started, waiting on the store";
         const auto refused = failureOf(run(*terminal.service, second, paidInvoice()));
@@ -367,7 +372,7 @@ TEST(InvoiceAdjustmentConcurrency, TheFlagIsClearedOnEveryWayOut) {
     terminal.save(withStatus(PosInvoiceStatus::refunded, 1000));
     EXPECT_TRUE(failureOf(terminal.service->voidInvoice(paidInvoice(), QString())));
     EXPECT_FALSE(terminal.service->financialOperationInProgress()) << "after a refusal";
-    terminal.store->failAtWrite = terminal.store->writes + 1;
+    terminal.failing->failFromWrite(1);
     EXPECT_THROW(await(terminal.service->refundInvoice(0, paidInvoice(), QString())), AppException);
     EXPECT_THROW(await(terminal.service->updatePaymentMethod(paidInvoice(), QStringLiteral("knet"))),
                  std::runtime_error);
@@ -375,7 +380,7 @@ TEST(InvoiceAdjustmentConcurrency, TheFlagIsClearedOnEveryWayOut) {
     EXPECT_THROW(await(terminal.service->voidInvoice(PosInvoice{}, QString())), std::invalid_argument)
         << "an invoice with no identity";
     EXPECT_EQ(terminal.pendingAdjustments(), 0u);
-    terminal.store->failAtWrite = 0;
+    terminal.failing->heal();
     EXPECT_TRUE(await(terminal.service->updatePaymentMethod(paidInvoice(), QStringLiteral("knet"))).changed);
 }
 
