@@ -235,8 +235,8 @@ QCoro::Task<PosInvoice> PosInvoiceController::voidInvoice(PosInvoice invoice, QS
     return publishAdjustment(adjustments().voidInvoice(std::move(invoice), std::move(reason)));
 }
 
-QCoro::Task<PosInvoice> PosInvoiceController::refundInvoice(Fils amountFils, PosInvoice invoice, QString reason,
-                                                            bool restock) {
+QCoro::Task<PosInvoice> PosInvoiceController::refundInvoice(Fils amountFils, PosInvoice invoice,
+                                                            QString reason, bool restock) {
     return publishAdjustment(
         adjustments().refundInvoice(amountFils, std::move(invoice), std::move(reason), restock));
 }
@@ -249,14 +249,16 @@ bool PosInvoiceController::financialOperationInProgress() const {
     return _services.adjustments && _services.adjustments->financialOperationInProgress();
 }
 
-QCoro::Task<PosInvoice> PosInvoiceController::publishAdjustment(QCoro::Task<InvoiceAdjustmentOutcome> adjustment) {
+QCoro::Task<PosInvoice>
+PosInvoiceController::publishAdjustment(QCoro::Task<InvoiceAdjustmentOutcome> adjustment) {
     const InvoiceAdjustmentOutcome outcome = co_await std::move(adjustment);
     if (outcome.changed) setState(PosInvoiceState::data(outcome.invoice));
     co_return outcome.invoice;
 }
 
 InvoiceAdjustmentService& PosInvoiceController::adjustments() const {
-    if (!_services.adjustments) throw std::logic_error("PosInvoiceController was built without its adjustments");
+    if (!_services.adjustments)
+        throw std::logic_error("PosInvoiceController was built without its adjustments");
     return *_services.adjustments;
 }
 

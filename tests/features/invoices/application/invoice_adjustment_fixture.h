@@ -22,7 +22,8 @@ inline Employee employeeWith(std::initializer_list<EmployeePermission> granted) 
     Employee employee;
     employee.id = QStringLiteral("e-1");
     employee.name = QStringLiteral("Huda");
-    for (EmployeePermission permission : granted) employee.permissions[static_cast<std::size_t>(permission)] = true;
+    for (EmployeePermission permission : granted)
+        employee.permissions[static_cast<std::size_t>(permission)] = true;
     return employee;
 }
 
@@ -76,8 +77,8 @@ struct Terminal {
         : failing(std::make_shared<tpos::testing::FailingOfflineStore>(std::move(inner))),
           store(std::make_shared<JournalingStore>(failing)) {
         service = std::make_unique<InvoiceAdjustmentService>(
-            store, [this] { return employee; },
-            [this] { return QStringLiteral("op-%1").arg(++nextId); }, clock);
+            store, [this] { return employee; }, [this] { return QStringLiteral("op-%1").arg(++nextId); },
+            clock);
     }
 
     void save(const PosInvoice& invoice) { await(PosInvoiceLocalRepository(store).save(invoice)); }

@@ -45,7 +45,8 @@ struct Scenario {
 
 int entriesOf(Terminal& terminal, const char* operation) {
     int count = 0;
-    for (const OfflineQueueEntry& entry : terminal.queue()) count += entry.operation == operation ? 1 : 0;
+    for (const OfflineQueueEntry& entry : terminal.queue())
+        count += entry.operation == operation ? 1 : 0;
     return count;
 }
 
@@ -81,10 +82,14 @@ const Scenario scenarios[] = {
      [](InvoiceAdjustmentService& s) { return s.voidInvoice(paidInvoice(), QStringLiteral("wrong table")); },
      {"void", PosInvoiceStatus::voided, 0, QStringLiteral("card"), 10, 10, "wrong table"}},
     {"full refund with restock",
-     [](InvoiceAdjustmentService& s) { return s.refundInvoice(1000, paidInvoice(), QStringLiteral("cold"), true); },
+     [](InvoiceAdjustmentService& s) {
+         return s.refundInvoice(1000, paidInvoice(), QStringLiteral("cold"), true);
+     },
      {"refund", PosInvoiceStatus::refunded, 1000, QStringLiteral("card"), 10, 10, "cold"}},
     {"partial refund with restock",
-     [](InvoiceAdjustmentService& s) { return s.refundInvoice(300, paidInvoice(), QStringLiteral("cold"), true); },
+     [](InvoiceAdjustmentService& s) {
+         return s.refundInvoice(300, paidInvoice(), QStringLiteral("cold"), true);
+     },
      {"refund", PosInvoiceStatus::partiallyRefunded, 300, QStringLiteral("card"), 10, 10, "cold"}},
     {"payment-method change",
      [](InvoiceAdjustmentService& s) { return s.updatePaymentMethod(paidInvoice(), QStringLiteral("knet")); },
@@ -174,7 +179,8 @@ TEST(InvoiceAdjustmentRecovery, FinishingKeepsWhatSynchronisationWroteMeanwhile)
     Terminal terminal;
     terminal.sell(paidInvoice());
     terminal.failing->failFromWrite(2);
-    EXPECT_THROW(await(terminal.service->voidInvoice(paidInvoice(), QStringLiteral("late"))), std::runtime_error);
+    EXPECT_THROW(await(terminal.service->voidInvoice(paidInvoice(), QStringLiteral("late"))),
+                 std::runtime_error);
     terminal.failing->heal();
 
     Json synced = await(terminal.store->get(PosInvoiceLocalRepository::collection, "inv-1")).value();
@@ -198,8 +204,9 @@ TEST(InvoiceAdjustmentRecovery, AnUnreadableRecordIsKeptAndSkipped) {
     terminal.failing->failFromWrite(2);
     EXPECT_THROW(await(terminal.service->voidInvoice(paidInvoice(), QString())), std::runtime_error);
     terminal.failing->heal();
-    await(terminal.store->put(InvoiceAdjustmentRepository::collection, "broken",
-                              Json::parse(R"({"id":"broken","kind":"void","invoice_uuid":"x","invoice":[1]})")));
+    await(terminal.store->put(
+        InvoiceAdjustmentRepository::collection, "broken",
+        Json::parse(R"({"id":"broken","kind":"void","invoice_uuid":"x","invoice":[1]})")));
 
     std::vector<QString> logged;
     AppLogger::setSink([&](const QString& line) { logged.push_back(line); });
@@ -227,8 +234,10 @@ TEST(InvoiceAdjustmentRecovery, AChangeThatCannotFinishBlocksOnlyItsInvoice) {
 
     const InvoiceAdjustmentRecovery recovery = await(terminal.service->recoverPending());
     EXPECT_EQ(recovery.failed, 1);
-    EXPECT_THROW(await(terminal.service->refundInvoice(100, paidInvoice(), QString())), LocalStockConflictError);
+    EXPECT_THROW(await(terminal.service->refundInvoice(100, paidInvoice(), QString())),
+                 LocalStockConflictError);
     EXPECT_FALSE(terminal.service->financialOperationInProgress());
     EXPECT_EQ(terminal.stored()->status, PosInvoiceStatus::paid);
-    EXPECT_TRUE(await(terminal.service->voidInvoice(paidInvoice(QStringLiteral("inv-2")), QString())).changed);
+    EXPECT_TRUE(
+        await(terminal.service->voidInvoice(paidInvoice(QStringLiteral("inv-2")), QString())).changed);
 }

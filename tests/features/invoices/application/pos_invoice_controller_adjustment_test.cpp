@@ -45,8 +45,9 @@ TEST(PosInvoiceControllerAdjustments, PublishesWhatChangedOnly) {
     EXPECT_EQ(terminal.published, 1) << "an invoice already voided is returned, not published again";
     EXPECT_EQ(failureOf(terminal.controller->refundInvoice(100, paidInvoice(), QString()))->code(),
               QStringLiteral("voided_invoice_refund_forbidden"));
-    EXPECT_EQ(failureOf(terminal.controller->updatePaymentMethod(paidInvoice(), QStringLiteral("cash")))->code(),
-              QStringLiteral("voided_invoice_payment_update_forbidden"));
+    EXPECT_EQ(
+        failureOf(terminal.controller->updatePaymentMethod(paidInvoice(), QStringLiteral("cash")))->code(),
+        QStringLiteral("voided_invoice_payment_update_forbidden"));
     EXPECT_EQ(terminal.published, 1) << "refusals leave the state alone";
 }
 
@@ -56,8 +57,9 @@ TEST(PosInvoiceControllerAdjustments, RefundAndPaymentChangeGoThroughTheOneFlag)
     terminal.terminal.failing->delay = 2ms;
     auto refunding = terminal.controller->refundInvoice(1000, paidInvoice(), QString(), true);
     EXPECT_TRUE(terminal.controller->financialOperationInProgress());
-    EXPECT_EQ(failureOf(terminal.controller->updatePaymentMethod(paidInvoice(), QStringLiteral("knet")))->code(),
-              QStringLiteral("financial_operation_in_progress"));
+    EXPECT_EQ(
+        failureOf(terminal.controller->updatePaymentMethod(paidInvoice(), QStringLiteral("knet")))->code(),
+        QStringLiteral("financial_operation_in_progress"));
     EXPECT_EQ(await(std::move(refunding)).status, PosInvoiceStatus::refunded);
     EXPECT_FALSE(terminal.controller->financialOperationInProgress());
     EXPECT_EQ(await(terminal.controller->updatePaymentMethod(paidInvoice(), QStringLiteral("knet"))).status,
