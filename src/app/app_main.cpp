@@ -6,6 +6,7 @@
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
 #include "core/utils/wait_for.h"
+#include "features/invoices/application/invoice_adjustment_service.h"
 #include "features/invoices/application/sale_commit_recovery.h"
 
 #include <QApplication>
@@ -35,6 +36,8 @@ extern "C" int tarveloModuleMain(QMainWindow* window, int argc, char** argv) {
     AppStartup::installOverrides(*container, store);
     // Sales stopped half-way are finished before any screen can show their cart again.
     recoverSaleCommitsAtStartup(*container);
+    // Then the voids, refunds and payment changes that stopped half-way.
+    recoverInvoiceAdjustmentsAtStartup(*container);
 
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         IosAppTheme::apply(*application);
