@@ -1,0 +1,233 @@
+#include "core/offline/box_offline_store.h"
+#include "core/offline/offline_database.h"
+#include "core/storage/file_secure_store.h"
+#include "core/utils/wait_for.h"
+#include "faults/driver_journal.h"
+#include "faults/sale_stream.h"
+#include "faults/stream_driver.h"
+#include "faults/stream_invariants.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+namespace tpos::faults {
+namespace {
+
+struct DriverRun {
+    bool killed = false;
+    int exitCode = 0;
+    QString errors;
+};
+
+DriverRun runDriver(const DriverOptions& options) {
+    QProcess process;
+    process.setProgram(QCoreApplication::applicationFilePath());
+    process.setArguments(QStringList{QStringLiteral("--driver")} + options.toArguments());
+    process.start();
+    DriverRun run;
+    if (!process.waitForFinished(60'000)) {
+        process.kill();
+        process.waitForFinished();
+        run.errors = QStringLiteral("driver timed out");
+        run.exitCode = -1;
+        return run;
+    }
+    run.killed = process.exitStatus() == QProcess::CrashExit;
+    run.exitCode = process.exitCode();
+    run.errors = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+void copyTree(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(path);
+        if (it.fileInfo().isDir())
+            QDir().mkpath(target);
+        else
+            QFile::copy(path, target);
+    }
+}
+
+// Opens the boxes a driver left (as the next start of the program would) and checks them.
+QStringList violations(const QString& root, bool settled) {
+    FileSecureStore secure(root + QStringLiteral("/ApplicationSupport"));
+    auto database = tpos::waitFor(OfflineDatabase::open(secure, root + QStringLiteral("/Documents")));
+    BoxOfflineStore store(database);
+    return StreamInvariants(store, DriverJournal(StreamDriver::journalPath(root)).records())
+        .violations(settled);
+}
+
+int nextStep(const QString& root) {
+    int next = 0;
+    for (const Json& record : DriverJournal(StreamDriver::journalPath(root)).records()) {
+        if (record.contains("step")) next = std::max(next, record["step"].get<int>() + 1);
+    }
+    return next;
+}
+
+const int streamLength = static_cast<int>(saleStream().size());
+
+// One uninterrupted day, played once for the suite: the folder as each step starts and the number
+// of durable events each step makes.
+class SaleStreamFaults : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        calibration = new QTemporaryDir();
+        DriverOptions options;
+        options.root = calibration->filePath(QStringLiteral("day"));
+        options.snapshotDir = calibration->filePath(QStringLiteral("snapshots"));
+        options.tracePath = calibration->filePath(QStringLiteral("trace.tsv"));
+        calibrationRun = runDriver(options);
+        QFile trace(options.tracePath);
+        if (trace.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : trace.readAll().split('\n')) {
+                const QList<QByteArray> fields = line.split('\t');
+                if (fields.size() < 3) continue;
+                int& count = eventsOfStep[fields[0].toInt()];
+                count = std::max(count, fields[1].toInt());
+            }
+        }
+    }
+    static void TearDownTestSuite() {
+        delete calibration;
+        calibration = nullptr;
+    }
+
+    static QString snapshotOf(int step) {
+        return calibration->filePath(QStringLiteral("snapshots/step-%1").arg(step));
+    }
+
+    // Restarts the program after a crash: the start-up recovery runs, nothing else.
+    static void recoverAndCheck(const QString& root, const std::string& where) {
+        DriverOptions recover;
+        recover.root = root;
+        recover.untilStep = nextStep(root);
+        const DriverRun run = runDriver(recover);
+        ASSERT_FALSE(run.killed) << where;
+        ASSERT_EQ(run.exitCode, driverDone) << where << "\n" << run.errors.toStdString();
+        const QStringList broken = violations(root, false);
+        EXPECT_TRUE(broken.isEmpty()) << where << " after the restart:\n" << broken.join('\n').toStdString();
+    }
+
+    static inline QTemporaryDir* calibration = nullptr;
+    static inline DriverRun calibrationRun;
+    static inline std::map<int, int> eventsOfStep;
+};
+
+TEST_F(SaleStreamFaults, AnUninterruptedDayKeepsEveryPromise) {
+    ASSERT_FALSE(calibrationRun.killed);
+    ASSERT_EQ(calibrationRun.exitCode, driverDone) << calibrationRun.errors.toStdString();
+    const QString root = calibration->filePath(QStringLiteral("day"));
+    const QStringList broken = violations(root, true);
+    EXPECT_TRUE(broken.isEmpty()) << broken.join('\n').toStdString();
+
+    // Worked out by hand, so a checker that goes wrong with the code cannot hide it.
+    FileSecureStore secure(root + QStringLiteral("/ApplicationSupport"));
+    auto database = tpos::waitFor(OfflineDatabase::open(secure, root + QStringLiteral("/Documents")));
+    BoxOfflineStore store(database);
+    const std::vector<std::pair<QString, std::int64_t>> finalStock{
+        {"101", 40 - 2 - 1 - 3 - 1 + 2 + 1}, // sales 0, 1, 5, 9; void of 0; restocking refund of 1
+        {"102:7", 20 - 1 - 1 + 1},           // sales 1 and 9; restocking refund of 1
+        {"102:8", 15 - 2 + 2},               // sale 4 and its restocking refund
+    };
+    for (const auto& [key, quantity] : finalStock) {
+        const auto balance = tpos::waitFor(store.get(QStringLiteral("local_stock_balances"), key));
+        ASSERT_TRUE(balance.has_value()) << key.toStdString();
+        EXPECT_EQ((*balance)["quantity"].get<std::int64_t>(), quantity) << key.toStdString();
+    }
+    EXPECT_EQ(tpos::waitFor(store.getAllEntries(QStringLiteral("invoices"))).size(), 6u);
+    EXPECT_TRUE(tpos::waitFor(store.getAllEntries(QStringLiteral("held_carts"))).empty());
+}
+
+struct KillCase {
+    int step;
+    const char* what;
+};
+
+class KillAtEveryWrite : public SaleStreamFaults, public ::testing::WithParamInterface<KillCase> {};
+
+// Kills the driver before each durable event of one step in turn (the report to the journal
+// included), restarts it, checks, then lets it pay the restored cart and go on.
+TEST_P(KillAtEveryWrite, EachOperationTakesEffectOnce) {
+    const KillCase c = GetParam();
+    ASSERT_EQ(calibrationRun.exitCode, driverDone) << calibrationRun.errors.toStdString();
+    const int events = eventsOfStep[c.step];
+    ASSERT_GT(events, 1) << c.what;
+    for (int event = 1; event <= events; ++event) {
+        const std::string where = std::string(c.what) + ", killed before event " + std::to_string(event);
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("home"));
+        copyTree(snapshotOf(c.step), root);
+
+        DriverOptions crash;
+        crash.root = root;
+        crash.killStep = c.step;
+        crash.killEvent = event;
+        const DriverRun crashed = runDriver(crash);
+        ASSERT_TRUE(crashed.killed) << where << ": " << crashed.errors.toStdString();
+        recoverAndCheck(root, where);
+
+        DriverOptions goOn;
+        goOn.root = root;
+        goOn.untilStep = std::min(c.step + 2, streamLength);
+        const DriverRun resumed = runDriver(goOn);
+        ASSERT_FALSE(resumed.killed) << where;
+        ASSERT_EQ(resumed.exitCode, driverDone) << where << "\n" << resumed.errors.toStdString();
+        const QStringList broken = violations(root, true);
+        EXPECT_TRUE(broken.isEmpty()) << where << ", once finished:\n" << broken.join('\n').toStdString();
+        if (HasFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, KillAtEveryWrite,
+                         ::testing::Values(KillCase{1, "retail sale with tracked stock and split tenders"},
+                                           KillCase{2, "restaurant order held, resumed and paid"},
+                                           KillCase{3, "retail cart held"},
+                                           KillCase{5, "held retail cart resumed and paid"},
+                                           KillCase{6, "void of a retail sale"},
+                                           KillCase{7, "partial refund with restock"}),
+                         [](const auto& info) { return "step" + std::to_string(info.param.step); });
+
+// Kills at seeded random events of whole runs, restarts included, until the day is done.
+TEST_F(SaleStreamFaults, SeededRandomKillsAcrossTheDay) {
+    for (const unsigned seed : {7u, 1234u, 99991u}) {
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> when(1, 60);
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("home"));
+        int kills = 0;
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            DriverOptions options;
+            options.root = root;
+            options.killAny = when(random);
+            const DriverRun run = runDriver(options);
+            const std::string where = "seed " + std::to_string(seed) + ", kill " + std::to_string(kills + 1) +
+                                      " at event " + std::to_string(options.killAny);
+            if (!run.killed) {
+                ASSERT_EQ(run.exitCode, driverDone) << where << "\n" << run.errors.toStdString();
+                break;
+            }
+            ++kills;
+            recoverAndCheck(root, where);
+            if (HasFailure()) return;
+        }
+        ASSERT_EQ(nextStep(root), streamLength) << "seed " << seed << " never finished the day";
+        const QStringList broken = violations(root, true);
+        EXPECT_TRUE(broken.isEmpty()) << "seed " << seed << ":\n" << broken.join('\n').toStdString();
+        EXPECT_GT(kills, 2) << "seed " << seed << " hardly crashed";
+    }
+}
+
+} // namespace
+} // namespace tpos::faults
