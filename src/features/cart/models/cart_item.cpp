@@ -1,5 +1,6 @@
 #include "features/cart/models/cart_item.h"
 
+#include "core/money/fils_arithmetic.h"
 #include "core/utils/json_read.h"
 #include "features/inventory/models/stock_key.h"
 #include "features/register/models/register_json.h"
@@ -160,7 +161,7 @@ CartItem CartItem::copyWith(const Change& change) const {
 Fils CartItem::modifierUnitFils() const {
     Fils sum = 0;
     for (const Json& modifier : modifiers)
-        sum += lineInteger(at(modifier, "price_fils")).value_or(0);
+        sum = FilsArithmetic::add(sum, lineInteger(at(modifier, "price_fils")).value_or(0));
     return sum;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/money/fils_arithmetic.h"
 #include "core/money/fils_money.h"
 #include "core/utils/json.h"
 #include "features/register/models/pos_product.h"
@@ -60,8 +61,9 @@ struct CartItem {
     };
     CartItem copyWith(const Change& change) const;
 
+    // Both throw AppException "amount_out_of_range" rather than wrap.
     Fils modifierUnitFils() const;
-    Fils effectiveUnitPriceFils() const { return unitPriceFils + modifierUnitFils(); }
+    Fils effectiveUnitPriceFils() const { return FilsArithmetic::add(unitPriceFils, modifierUnitFils()); }
 
     // Lines with equal keys are one line: product, variant, the modifier selection in any order,
     // and the note without surrounding blanks.

@@ -1,0 +1,504 @@
+#include "features/cart/application/cart_controller.h"
+
+#include "core/errors/app_exception.h"
+#include "core/errors/app_logger.h"
+#include "core/localization/locale_notifier.h"
+#include "core/money/fils_arithmetic.h"
+#include "core/utils/detached_task.h"
+#include "core/utils/json_read.h"
+#include "core/utils/serial_chain.h"
+#include "features/cart/data/cart_local_repository.h"
+#include "features/cart/data/held_cart_local_repository.h"
+#include "features/inventory/data/local_stock_repository.h"
+
+namespace tpos {
+
+const Provider<CartController> cartControllerProvider{
+    "cartController", [](ProviderContainer& container) {
+        std::shared_ptr<LocaleNotifier> locale = container.read(localeStateProvider);
+        CartController::Context context;
+        context.locale = [locale] { return std::optional<QLocale>(locale->locale()); };
+        return std::make_shared<CartController>(container.read(offlineStoreProvider),
+                                                container.read(localStockRepositoryProvider), std::move(context));
+    }};
+
+// A hold or resume whose remaining writes have not all succeeded yet.
+struct UnfinishedTransfer {
+    CartTransfer transfer;
+    std::optional<Cart> resumed; // the cart a resume made current
+};
+
+struct CartStorage {
+    std::shared_ptr<OfflineStore> store;
+    CartLocalRepository carts;
+    HeldCartLocalRepository held;
+    SerialChain writes;
+    std::optional<UnfinishedTransfer> unfinished;
+
+    CartStorage(std::shared_ptr<OfflineStore> offline, std::shared_ptr<const Clock> clock)
+        : store(offline), carts(offline), held(offline, std::move(clock)) {}
+};
+
+namespace {
+
+using Storage = std::shared_ptr<CartStorage>;
+
+AppException invalidQuantity() {
+    return AppException(QStringLiteral("The quantity must be at least 1."), AppExceptionType::validation,
+                        std::nullopt, QStringLiteral("cart_invalid_quantity"));
+}
+
+void logUnfinished(const std::exception& error) {
+    AppLogger::event(QStringLiteral("cart.transfer.unfinished"), {{"error", errorDisplayText(error)}});
+}
+
+void logSettled(const CartTransfer& transfer) {
+    const bool hold = transfer.operation == CartTransfer::Operation::hold;
+    AppLogger::event(QStringLiteral("cart.transfer.settled"),
+                     {{"operation", hold ? QStringLiteral("hold") : QStringLiteral("resume")},
+                      {"held_order_id", transfer.heldOrderId}});
+}
+
+// The writes still owed by an interrupted hold or resume; each is harmless to repeat.
+QCoro::Task<> completeTransfer(Storage storage) {
+    const UnfinishedTransfer unfinished = *storage->unfinished;
+    if (unfinished.transfer.operation == CartTransfer::Operation::resume) {
+        auto saving = storage->carts.save(*unfinished.resumed);
+        co_await std::move(saving);
+        auto removing = storage->held.remove(unfinished.transfer.heldOrderId);
+        co_await std::move(removing);
+    } else {
+        auto clearing = storage->carts.clear();
+        co_await std::move(clearing);
+    }
+    auto ending = storage->carts.endTransfer();
+    co_await std::move(ending);
+    auto flushing = storage->store->flush();
+    co_await std::move(flushing);
+    storage->unfinished.reset();
+}
+
+// Runs first on the chain, so no later write is made on top of a half-moved order.
+QCoro::Task<> finishUnfinished(Storage storage) {
+    if (!storage->unfinished) co_return;
+    try {
+        auto task = completeTransfer(storage);
+        co_await std::move(task);
+    } catch (const std::exception& error) {
+        logUnfinished(error);
+    }
+}
+
+QCoro::Task<> saveOnChain(Storage storage, Cart cart) {
+    auto finishing = finishUnfinished(storage);
+    co_await std::move(finishing);
+    auto saving = storage->carts.save(std::move(cart));
+    co_await std::move(saving);
+}
+
+QCoro::Task<> clearOnChain(Storage storage) {
+    auto finishing = finishUnfinished(storage);
+    co_await std::move(finishing);
+    auto clearing = storage->carts.clear();
+    co_await std::move(clearing);
+}
+
+std::optional<QString> sessionOfStoredCart(const Json& held) {
+    const auto cart = held.find("cart");
+    if (cart == held.end() || !cart->is_object()) return std::nullopt;
+    return JsonRead::text(*cart, {"session_id", "sessionId"});
+}
+
+// A transfer record left by a stop between the writes of a hold or resume. The order ends in one
+// place: a resume whose cart reached "carts"/"active" is finished (the held copy goes); one that
+// did not is undone (the held copy stays, the previous cart stays current). A hold whose held copy
+// was written is finished (the current copy goes); one whose copy was not is undone.
+QCoro::Task<bool> settleStoredTransfer(Storage storage) {
+    auto reading = storage->carts.pendingTransfer();
+    const std::optional<CartTransfer> transfer = co_await std::move(reading);
+    if (!transfer) {
+        // Only a record that cannot be read is left; it describes nothing that can be finished.
+        auto ending = storage->carts.endTransfer();
+        co_await std::move(ending);
+        co_return false;
+    }
+    auto readingHeld = storage->store->get(HeldCartLocalRepository::collection, transfer->heldOrderId);
+    const std::optional<Json> held = co_await std::move(readingHeld);
+    auto readingActive = storage->carts.restore();
+    const Cart active = co_await std::move(readingActive);
+    const bool sameSession = transfer->sessionId && active.sessionId == transfer->sessionId;
+    const bool heldIsTheOrder = held && sessionOfStoredCart(*held) == transfer->sessionId;
+    bool heldChanged = false;
+    if (transfer->operation == CartTransfer::Operation::resume) {
+        if (held && (active.heldOrderId == transfer->heldOrderId || sameSession)) {
+            auto removing = storage->held.remove(transfer->heldOrderId);
+            co_await std::move(removing);
+            heldChanged = true;
+        }
+    } else if (heldIsTheOrder && sameSession) {
+        auto clearing = storage->carts.clear();
+        co_await std::move(clearing);
+    }
+    auto ending = storage->carts.endTransfer();
+    co_await std::move(ending);
+    auto flushing = storage->store->flush();
+    co_await std::move(flushing);
+    logSettled(*transfer);
+    co_return heldChanged;
+}
+
+struct Restored {
+    Cart cart;
+    bool heldChanged = false;
+};
+
+QCoro::Task<Restored> restoreOnChain(Storage storage, UuidGenerator newId) {
+    Restored restored;
+    auto probing = storage->store->get(CartLocalRepository::collection, CartLocalRepository::transferKey);
+    const std::optional<Json> transfer = co_await std::move(probing);
+    if (transfer) {
+        auto settling = settleStoredTransfer(storage);
+        restored.heldChanged = co_await std::move(settling);
+    }
+    auto reading = storage->carts.restore();
+    const Cart stored = co_await std::move(reading);
+    restored.cart = stored.normalized(newId);
+    if (!restored.cart.items.empty() && !stored.sessionId) {
+        auto saving = storage->carts.save(restored.cart);
+        co_await std::move(saving);
+    }
+    // Carts moved by earlier versions of this program carry no transfer record: a held copy of
+    // the current order would be payable a second time, so the current cart wins.
+    if (restored.cart.sessionId) {
+        auto finding = storage->held.idsWithSession(*restored.cart.sessionId);
+        const std::vector<QString> copies = co_await std::move(finding);
+        for (const QString& id : copies) {
+            auto removing = storage->held.remove(id);
+            co_await std::move(removing);
+            restored.heldChanged = true;
+        }
+    }
+    co_return restored;
+}
+
+struct HoldStep {
+    CartTransfer transfer;
+    HeldCart held;
+};
+
+QCoro::Task<> writeHeldOnChain(Storage storage, HoldStep step) {
+    auto finishing = finishUnfinished(storage);
+    co_await std::move(finishing);
+    auto marking = storage->carts.beginTransfer(step.transfer);
+    co_await std::move(marking);
+    std::exception_ptr failure;
+    try {
+        auto putting = storage->held.put(step.held);
+        co_await std::move(putting);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return;
+    try {
+        auto ending = storage->carts.endTransfer();
+        co_await std::move(ending);
+    } catch (const std::exception&) {
+        // left for the next start-up, which finds no held copy and undoes the hold
+    }
+    std::rethrow_exception(failure);
+}
+
+struct ResumeStep {
+    HeldCart held;
+    Cart resumed;
+};
+
+// Reads the held order and records the move before anything is changed.
+QCoro::Task<std::optional<ResumeStep>> beginResumeOnChain(Storage storage, QString id, UuidGenerator newId) {
+    auto finishing = finishUnfinished(storage);
+    co_await std::move(finishing);
+    auto reading = storage->held.get(id);
+    std::optional<HeldCart> held = co_await std::move(reading);
+    if (!held) co_return std::nullopt;
+    ResumeStep step{*held, held->cart.copyWith({.heldOrderId = held->id}).normalized(newId)};
+    CartTransfer transfer;
+    transfer.operation = CartTransfer::Operation::resume;
+    transfer.heldOrderId = held->id;
+    transfer.sessionId = step.resumed.sessionId;
+    auto marking = storage->carts.beginTransfer(transfer);
+    co_await std::move(marking);
+    co_return step;
+}
+
+QCoro::Task<> completeOnChain(Storage storage) {
+    auto task = completeTransfer(storage);
+    co_await std::move(task);
+}
+
+} // namespace
+
+CartController::CartController(std::shared_ptr<OfflineStore> store, std::shared_ptr<LocalStockRepository> stock,
+                               Context context, std::shared_ptr<const Clock> clock, UuidGenerator newId)
+    : _stock(std::move(stock)), _context(std::move(context)), _clock(clock), _newId(std::move(newId)),
+      _storage(std::make_shared<CartStorage>(std::move(store), std::move(clock))) {}
+
+// --- the current cart ---
+
+QCoro::Task<> CartController::restore() {
+    Storage storage = _storage;
+    UuidGenerator newId = _newId;
+    auto operation = [storage, newId] { return restoreOnChain(storage, newId); };
+    auto task = storage->writes.run(std::move(operation));
+    Restored restored = co_await std::move(task);
+    setState(std::move(restored.cart));
+    if (restored.heldChanged) Q_EMIT heldCartsChanged();
+}
+
+void CartController::set(const Cart& next) {
+    Cart cart = next.normalized(_newId); // throws before anything changes
+    setState(cart);
+    Storage storage = _storage;
+    runDetached(QStringLiteral("cart.save"), [storage, cart]() {
+        auto operation = [storage, cart] { return saveOnChain(storage, cart); };
+        return storage->writes.run(std::move(operation));
+    });
+}
+
+std::optional<CartController::Found> CartController::find(const QString& key) const {
+    const std::vector<CartItem>& items = state().items;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].lineKey() == key) return Found{i, &items[i]};
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].productId == key) return Found{i, &items[i]};
+    }
+    return std::nullopt;
+}
+
+std::int64_t CartController::othersWithStockKey(std::size_t index, const QString& stockKey) const {
+    const std::vector<CartItem>& items = state().items;
+    std::int64_t others = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i != index && items[i].stockKey() == stockKey) others += items[i].quantity;
+    }
+    return others;
+}
+
+bool CartController::addProduct(const PosProduct& product, std::vector<Json> modifiers, const AddProductOptions& options) {
+    if (options.quantity < 1) throw invalidQuantity();
+    CartItemInput input;
+    input.locale = _context.locale ? _context.locale() : std::nullopt;
+    input.modifiers = std::move(modifiers);
+    input.note = options.note;
+    input.quantity = options.quantity;
+    input.variant = options.variant;
+    const CartItem line = CartItem::fromProduct(product, input);
+    const QString key = line.lineKey();
+
+    std::vector<CartItem> items = state().items;
+    const auto same = std::find_if(items.begin(), items.end(), [&key](const CartItem& c) { return c.lineKey() == key; });
+    if (same != items.end()) {
+        std::int64_t quantity = 0;
+        if (__builtin_add_overflow(same->quantity, options.quantity, &quantity)) FilsArithmetic::throwOutOfRange();
+        *same = same->copyWith({.quantity = quantity});
+    } else {
+        items.push_back(line);
+    }
+    Cart next = state().copyWith({.items = std::move(items)});
+    if (!next.sessionId) next.sessionId = _newId();
+    set(next);
+    return true;
+}
+
+QCoro::Task<bool> CartController::addProductWithLocalStock(PosProduct product, std::vector<Json> modifiers,
+                                                           std::optional<PosProductVariant> variant) {
+    if (!variant) variant = product.selectedVariant();
+    if (product.trackInventory()) {
+        const std::optional<QString> variantId = variant ? std::optional<QString>(variant->id) : std::nullopt;
+        std::int64_t inCart = 0;
+        for (const CartItem& line : state().items) {
+            if (line.productId == product.id() && line.productVariantId == variantId) inCart += line.quantity;
+        }
+        auto reading = _stock->availableForProduct(product, variant);
+        const std::int64_t available = co_await std::move(reading);
+        if (inCart >= available) co_return false; // one more would exceed it
+    }
+    AddProductOptions options;
+    options.variant = variant;
+    co_return addProduct(product, std::move(modifiers), options);
+}
+
+bool CartController::canSetQuantity(const QString& key, std::int64_t quantity) const {
+    const std::optional<Found> found = find(key);
+    if (!found || !found->line->trackInventory || !found->line->stockQuantity) return true;
+    std::int64_t needed = 0;
+    if (__builtin_add_overflow(quantity, othersWithStockKey(found->index, found->line->stockKey()), &needed))
+        return false;
+    return *found->line->stockQuantity >= needed;
+}
+
+void CartController::setQuantity(std::size_t index, std::int64_t quantity) {
+    std::vector<CartItem> items = state().items;
+    items[index] = items[index].copyWith({.quantity = quantity});
+    set(state().copyWith({.items = std::move(items)}));
+}
+
+bool CartController::updateQuantity(const QString& key, std::int64_t quantity) {
+    if (quantity <= 0) {
+        removeProduct(key);
+        return true;
+    }
+    if (!canSetQuantity(key, quantity)) return false;
+    const std::optional<Found> found = find(key);
+    if (!found) return true;
+    setQuantity(found->index, quantity);
+    return true;
+}
+
+QCoro::Task<bool> CartController::updateQuantityWithLocalStock(QString key, std::int64_t quantity) {
+    if (quantity <= 0) {
+        removeProduct(key);
+        co_return true;
+    }
+    const std::optional<Found> found = find(key);
+    if (!found) co_return true;
+    if (found->line->trackInventory) {
+        const CartItem line = *found->line;
+        const std::int64_t others = othersWithStockKey(found->index, line.stockKey());
+        auto reading = _stock->availableForItem(line);
+        const std::int64_t available = co_await std::move(reading);
+        std::int64_t needed = 0;
+        if (__builtin_add_overflow(quantity, others, &needed) || needed > available) co_return false;
+    }
+    // The cart may have changed while the stock was read.
+    const std::optional<Found> now = find(key);
+    if (!now) co_return true;
+    setQuantity(now->index, quantity);
+    co_return true;
+}
+
+void CartController::removeProduct(const QString& key) {
+    std::vector<CartItem> items = state().items;
+    if (const std::optional<Found> found = find(key)) items.erase(items.begin() + found->index);
+    set(state().copyWith({.items = std::move(items)}));
+}
+
+void CartController::addNote(const QString& key, const std::optional<QString>& note) {
+    const std::optional<Found> found = find(key);
+    if (!found) return;
+    std::vector<CartItem> items = state().items;
+    items[found->index] = items[found->index].copyWith({.note = note});
+    set(state().copyWith({.items = std::move(items)}));
+}
+
+void CartController::applyDiscount(Fils discountFils) {
+    Cart next = state();
+    next.discountFils = discountFils; // normalisation clamps it to the subtotal
+    set(next);
+}
+
+void CartController::applyDeliveryFee(Fils feeFils) {
+    Cart next = state();
+    next.deliveryFeeFils = std::max<Fils>(feeFils, 0);
+    set(next);
+}
+
+void CartController::assignQueue(const QString& queueNumber, const QString& businessDate, std::int64_t sequence) {
+    set(state().copyWith({.queueNumber = queueNumber, .queueBusinessDate = businessDate, .queueSequence = sequence}));
+}
+
+void CartController::markKitchenDispatched(bool customerCopyPrinted) {
+    std::map<QString, std::int64_t> quantities;
+    std::map<QString, CartItem> sent;
+    for (const CartItem& line : state().items) {
+        const QString key = line.lineKey();
+        quantities[key] = line.quantity;
+        sent[key] = line;
+    }
+    set(state().copyWith({.kitchenDispatchedQuantities = std::move(quantities),
+                          .kitchenDispatchedItems = std::move(sent),
+                          .customerCopyPrinted = state().customerCopyPrinted || customerCopyPrinted}));
+}
+
+void CartController::markCustomerCopyPrinted() {
+    set(state().copyWith({.customerCopyPrinted = true}));
+}
+
+QCoro::Task<> CartController::clear() {
+    setState(Cart{});
+    Storage storage = _storage;
+    auto operation = [storage] { return clearOnChain(storage); };
+    auto task = storage->writes.run(std::move(operation));
+    co_await std::move(task);
+}
+
+// --- held orders ---
+
+QCoro::Task<std::optional<HeldCart>> CartController::holdCurrent(HoldOptions options) {
+    const Cart cart = state();
+    if (cart.items.empty() && cart.kitchenChanges().empty()) co_return std::nullopt;
+    HoldStep step;
+    step.held.id = cart.heldOrderId ? *cart.heldOrderId : _newId();
+    step.held.cart = cart.copyWith({.heldOrderId = step.held.id});
+    step.held.createdAt = _clock->now();
+    step.held.label = options.label;
+    step.held.restaurantContext = options.restaurantContext.is_object() ? options.restaurantContext : Json::object();
+    step.transfer.operation = CartTransfer::Operation::hold;
+    step.transfer.heldOrderId = step.held.id;
+    step.transfer.sessionId = cart.sessionId;
+    const HeldCart held = step.held;
+
+    Storage storage = _storage;
+    auto writing = [storage, step] { return writeHeldOnChain(storage, step); };
+    auto written = storage->writes.run(std::move(writing));
+    co_await std::move(written); // a failure here leaves the cart current and untouched
+
+    setState(Cart{});
+    storage->unfinished = UnfinishedTransfer{step.transfer, std::nullopt};
+    Q_EMIT heldCartsChanged();
+    auto completing = [storage] { return completeOnChain(storage); };
+    auto completed = storage->writes.run(std::move(completing));
+    co_await std::move(completed);
+    co_return held;
+}
+
+QCoro::Task<std::vector<HeldCart>> CartController::heldCarts() {
+    auto task = _storage->held.all();
+    std::vector<HeldCart> held = co_await std::move(task);
+    co_return held;
+}
+
+QCoro::Task<std::optional<HeldCart>> CartController::resumeHeld(QString id) {
+    Storage storage = _storage;
+    UuidGenerator newId = _newId;
+    auto beginning = [storage, id, newId] { return beginResumeOnChain(storage, id, newId); };
+    auto begun = storage->writes.run(std::move(beginning));
+    const std::optional<ResumeStep> step = co_await std::move(begun);
+    if (!step) co_return std::nullopt;
+
+    setState(step->resumed);
+    storage->unfinished = UnfinishedTransfer{CartTransfer{CartTransfer::Operation::resume, step->held.id,
+                                                          step->resumed.sessionId},
+                                             step->resumed};
+    Q_EMIT heldCartsChanged();
+    auto completing = [storage] { return completeOnChain(storage); };
+    auto completed = storage->writes.run(std::move(completing));
+    co_await std::move(completed);
+    co_return step->held;
+}
+
+QCoro::Task<std::optional<HeldCart>> CartController::switchToHeld(QString id, std::optional<QString> label,
+                                                                  Json restaurantContext) {
+    if (!state().items.empty() || !state().kitchenChanges().empty()) {
+        HoldOptions options;
+        options.label = std::move(label);
+        options.restaurantContext = std::move(restaurantContext);
+        auto holding = holdCurrent(std::move(options));
+        co_await std::move(holding);
+    }
+    auto resuming = resumeHeld(std::move(id));
+    std::optional<HeldCart> resumed = co_await std::move(resuming);
+    co_return resumed;
+}
+
+} // namespace tpos

@@ -1,0 +1,86 @@
+#include "features/invoices/data/sale_commit_repository.h"
+
+#include "core/errors/app_logger.h"
+
+#include <stdexcept>
+
+namespace tpos {
+
+const Provider<SaleCommitRepository> saleCommitRepositoryProvider{
+    "saleCommitRepository", [](ProviderContainer& container) {
+        return std::make_shared<SaleCommitRepository>(container.read(offlineStoreProvider));
+    }};
+
+SaleCommitRepository::SaleCommitRepository(std::shared_ptr<OfflineStore> store,
+                                           std::shared_ptr<const Clock> clock)
+    : _store(std::move(store)), _clock(std::move(clock)) {
+    if (!_store) throw std::invalid_argument("SaleCommitRepository needs a store");
+}
+
+QCoro::Task<bool> SaleCommitRepository::prepare(LocalSaleCommit commit) {
+    const QString key = commit.cartSessionId.trimmed();
+    if (key.isEmpty()) throw std::invalid_argument("a sale commit needs a cart session id");
+    const std::optional<Json> existing = co_await _store->get(collection, key);
+    if (existing) co_return false;
+    // The marker goes first: a stop between the two writes leaves a marker without a commit, which
+    // start-up drops, never a commit that start-up cannot find.
+    Json marker = Json::object();
+    marker["cart_session_id"] = key;
+    marker["created_at"] = commit.createdAt.toIsoString();
+    co_await _store->put(openCollection, key, std::move(marker));
+    commit.cartSessionId = key;
+    co_await _store->put(collection, key, commit.toJson());
+    co_return true;
+}
+
+QCoro::Task<> SaleCommitRepository::mark(QString cartSessionId, LocalSaleCommitStatus status) {
+    const QString key = cartSessionId.trimmed();
+    const std::optional<Json> stored = co_await _store->get(collection, key);
+    if (!stored) co_return;
+    LocalSaleCommit commit = LocalSaleCommit::fromJson(*stored);
+    if (commit.status >= status) co_return;
+    commit.status = status;
+    commit.updatedAt = _clock->now();
+    co_await _store->put(collection, key, commit.toJson());
+    if (status >= LocalSaleCommitStatus::localComplete) co_await _store->remove(openCollection, key);
+}
+
+QCoro::Task<> SaleCommitRepository::acknowledge(QString cartSessionId) {
+    co_await mark(std::move(cartSessionId), LocalSaleCommitStatus::acknowledged);
+}
+
+QCoro::Task<std::optional<LocalSaleCommit>> SaleCommitRepository::find(QString cartSessionId) {
+    const std::optional<Json> stored = co_await _store->get(collection, cartSessionId.trimmed());
+    if (!stored) co_return std::nullopt;
+    co_return LocalSaleCommit::fromJson(*stored, _clock->now());
+}
+
+QCoro::Task<std::optional<LocalSaleCommit>> SaleCommitRepository::findByCartSession(QString cartSessionId) {
+    std::optional<LocalSaleCommit> commit = co_await find(std::move(cartSessionId));
+    if (!commit || commit->cartSessionId.isEmpty() || commit->invoice.localOfflineUuid.isEmpty() ||
+        commit->status == LocalSaleCommitStatus::acknowledged)
+        co_return std::nullopt;
+    co_return commit;
+}
+
+QCoro::Task<std::vector<LocalSaleCommit>> SaleCommitRepository::unfinished() {
+    const std::vector<OfflineStoreEntry> markers = co_await _store->getAllEntries(openCollection);
+    std::vector<LocalSaleCommit> commits;
+    for (const OfflineStoreEntry& marker : markers) {
+        std::optional<LocalSaleCommit> commit = co_await find(marker.key);
+        if (commit && commit->status < LocalSaleCommitStatus::localComplete &&
+            !commit->invoice.localOfflineUuid.isEmpty()) {
+            commits.push_back(std::move(*commit));
+            continue;
+        }
+        if (commit && commit->invoice.localOfflineUuid.isEmpty()) {
+            // Nothing can be completed without the invoice's identity; keep the record for a person.
+            AppLogger::event(QStringLiteral("sale_commit.unreadable"), {{"cart_session", marker.key}});
+            continue;
+        }
+        co_await _store->remove(openCollection, marker.key);
+    }
+    co_return commits;
+}
+
+} // namespace tpos

@@ -1,0 +1,223 @@
+#include "features/invoices/application/sale_commit_recovery.h"
+
+#include "core/offline/box_offline_store.h"
+#include "core/offline/memory_offline_store.h"
+#include "core/storage/secure_store.h"
+#include "features/inventory/models/local_stock_movement.h"
+#include "support/async_test.h"
+#include "support/qt_print.h"
+#include "support/journaling_store.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tpos;
+
+namespace {
+
+const UtcTime kNow = UtcTime::fromMillis(1'760'000'000'000);
+
+CartItem trackedLine(QString productId, std::int64_t quantity, std::int64_t stock) {
+    CartItem line;
+    line.productId = std::move(productId);
+    line.name = QStringLiteral("Water");
+    line.unitPriceFils = 250;
+    line.quantity = quantity;
+    line.stockQuantity = stock;
+    line.trackInventory = true;
+    return line;
+}
+
+LocalSaleCommit retailCommit(QString session = QStringLiteral("session-1"),
+                             QString invoiceUuid = QStringLiteral("inv-1")) {
+    LocalSaleCommit commit;
+    commit.cartSessionId = std::move(session);
+    commit.createdAt = kNow;
+    PosInvoice& invoice = commit.invoice;
+    invoice.localOfflineUuid = std::move(invoiceUuid);
+    invoice.deviceId = QStringLiteral("3");
+    invoice.registerId = QStringLiteral("4");
+    invoice.shiftId = QStringLiteral("5");
+    invoice.cashierId = QStringLiteral("6");
+    invoice.merchantId = QStringLiteral("7");
+    invoice.storeId = QStringLiteral("8");
+    invoice.posMode = PosMode::retailScanner;
+    invoice.items = {trackedLine("5", 2, 10)};
+    invoice.subtotalFils = invoice.totalFils = invoice.paidAmountFils = 500;
+    invoice.createdAt = kNow;
+    return commit;
+}
+
+// One start of the app on the box files in `dir`: the store and the sale services over it.
+struct Terminal {
+    std::shared_ptr<BoxOfflineStore> box;
+    std::shared_ptr<JournalingStore> store;
+    std::shared_ptr<SaleCommitRepository> commits;
+    std::shared_ptr<PosInvoiceLocalRepository> invoices;
+    std::shared_ptr<LocalSaleCompletion> completion;
+
+    Terminal(SecureStore& secure, const QString& dir) {
+        box = std::make_shared<BoxOfflineStore>(await(OfflineDatabase::open(secure, dir)));
+        store = std::make_shared<JournalingStore>(box);
+        auto clock = std::make_shared<ManualClock>(kNow);
+        commits = std::make_shared<SaleCommitRepository>(store, clock);
+        invoices = std::make_shared<PosInvoiceLocalRepository>(store);
+        completion = std::make_shared<LocalSaleCompletion>(
+            store, commits, invoices, std::make_shared<LocalStockRepository>(store, clock),
+            std::make_shared<OfflineQueue>(store, uuidV4, clock), clock,
+            [] { return QStringLiteral("conflict-uuid"); });
+    }
+
+    SaleCommitRecoveryResult recover() { return await(recoverSaleCommits(store, commits, completion)); }
+    std::size_t count(const QString& collection) { return await(box->getAllEntries(collection)).size(); }
+    std::optional<Json> get(const QString& collection, const QString& key) { return await(box->get(collection, key)); }
+};
+
+} // namespace
+
+class SaleCommitRecoveryTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    MemorySecureStore secure;
+
+    std::unique_ptr<Terminal> start() { return std::make_unique<Terminal>(secure, dir.path()); }
+
+    // What a finished sale leaves: one invoice, stock moved once, one queue entry, the commit
+    // complete and no open marker.
+    void expectCompletedOnce(Terminal& terminal, const char* why) {
+        EXPECT_EQ(terminal.count(PosInvoiceLocalRepository::collection), 1u) << why;
+        EXPECT_EQ(terminal.get(LocalStockRepository::balances, "5")->at("quantity"), 8) << why;
+        EXPECT_EQ(terminal.get(LocalStockRepository::ledger, "sale:inv-1:5")->at("applied"), true) << why;
+        const auto queued = await(terminal.box->getAllEntries(OfflineQueue::collection));
+        ASSERT_EQ(queued.size(), 1u) << why;
+        EXPECT_EQ(queued[0].value.at("idempotency_key"), "pos_invoice:create:inv-1") << why;
+        EXPECT_EQ(await(terminal.commits->find("session-1"))->status, LocalSaleCommitStatus::localComplete) << why;
+        EXPECT_EQ(terminal.count(SaleCommitRepository::openCollection), 0u) << why;
+    }
+};
+
+TEST_F(SaleCommitRecoveryTest, StartUpFinishesASaleStoppedAtAnyWrite) {
+    // Count the writes of one whole sale, then stop a fresh terminal at each of them in turn.
+    int saleWrites = 0;
+    {
+        QTemporaryDir countDir;
+        Terminal terminal(secure, countDir.path());
+        await(terminal.commits->prepare(retailCommit()));
+        await(terminal.completion->complete(retailCommit()));
+        saleWrites = terminal.store->writes;
+        EXPECT_EQ(terminal.store->journal.last(), QStringLiteral("flush")) << "success comes after the disk sync";
+    }
+    ASSERT_GT(saleWrites, 6);
+
+    for (int stopAt = 1; stopAt <= saleWrites; ++stopAt) {
+        QTemporaryDir stopDir;
+        const std::string why = "stopped at write " + std::to_string(stopAt);
+        {
+            Terminal terminal(secure, stopDir.path());
+            terminal.store->failFromWrite = stopAt;
+            try {
+                await(terminal.commits->prepare(retailCommit()));
+                await(terminal.completion->complete(retailCommit()));
+                ADD_FAILURE() << why << ": the sale should have stopped";
+            } catch (const std::runtime_error&) {
+            }
+        }
+        Terminal restarted(secure, stopDir.path());
+        const bool prepared = restarted.get(SaleCommitRepository::collection, "session-1").has_value();
+        const SaleCommitRecoveryResult result = restarted.recover();
+        if (!prepared) {
+            // Stopped before the commit was recorded: the sale never happened; nothing is left.
+            EXPECT_EQ(result.completed, 0) << why;
+            EXPECT_EQ(restarted.count(PosInvoiceLocalRepository::collection), 0u) << why;
+            EXPECT_EQ(restarted.count(SaleCommitRepository::openCollection), 0u) << why;
+            continue;
+        }
+        expectCompletedOnce(restarted, why.c_str());
+        EXPECT_EQ(restarted.recover(), SaleCommitRecoveryResult{}) << why << ": a second start finds nothing to do";
+        expectCompletedOnce(restarted, why.c_str());
+    }
+}
+
+TEST_F(SaleCommitRecoveryTest, KeepsAnInvoiceChangedSinceTheCommit) {
+    {
+        auto terminal = start();
+        await(terminal->commits->prepare(retailCommit()));
+        PosInvoice voided = retailCommit().invoice.copyWith({.status = PosInvoiceStatus::voided,
+                                                             .voidReason = QStringLiteral("wrong order")});
+        await(terminal->invoices->save(voided));
+    }
+    auto terminal = start();
+    EXPECT_EQ(terminal->recover().completed, 1);
+    const auto stored = await(terminal->invoices->find("inv-1"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->status, PosInvoiceStatus::voided) << "the commit's copy does not overwrite the void";
+    EXPECT_EQ(stored->voidReason, QStringLiteral("wrong order"));
+    const auto queued = await(terminal->box->getAllEntries(OfflineQueue::collection));
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].value.at("payload").at("status"), "paid") << "the create entry carries the sale as made";
+}
+
+TEST_F(SaleCommitRecoveryTest, StockLedgerConflictQueuesTheSaleAndOpensAConflict) {
+    auto terminal = start();
+    // A half-done sale movement from 10 to 8, then the server's pull moved the balance to 6.
+    await(terminal->store->put(LocalStockRepository::balances, "5",
+                               Json::parse(R"({"stock_key":"5","product_id":"5","quantity":6})")));
+    await(terminal->store->put(LocalStockRepository::ledger, "sale:inv-1:5",
+                               Json::parse(R"({"id":"sale:inv-1:5","product_id":"5","quantity_delta":-2,
+                                   "invoice_uuid":"inv-1","before_quantity":10,"after_quantity":8,"applied":false})")));
+    await(terminal->commits->prepare(retailCommit()));
+
+    EXPECT_EQ(terminal->recover(), (SaleCommitRecoveryResult{1, 0, false}));
+    EXPECT_EQ(await(terminal->commits->find("session-1"))->status, LocalSaleCommitStatus::localComplete);
+    EXPECT_EQ(terminal->count(OfflineQueue::collection), 1u) << "the paid sale reaches the server";
+    EXPECT_EQ(terminal->get(LocalStockRepository::balances, "5")->at("quantity"), 6) << "stock is left to a manager";
+    const auto conflict = terminal->get(LocalSaleCompletion::conflictsCollection, "sale-stock:inv-1");
+    ASSERT_TRUE(conflict);
+    EXPECT_EQ(conflict->at("status"), "open");
+    EXPECT_EQ(conflict->at("reason_code"), "local_stock_recovery_conflict");
+    EXPECT_EQ(conflict->at("entity_uuid"), "inv-1");
+    EXPECT_EQ(conflict->at("uuid"), "conflict-uuid");
+
+    // Paying the same cart again finds the commit complete; the open conflict is not rewritten.
+    terminal->store->journal.clear();
+    await(terminal->completion->complete(retailCommit()));
+    EXPECT_FALSE(terminal->store->journal.contains(QStringLiteral("put conflicts/sale-stock:inv-1")));
+}
+
+TEST_F(SaleCommitRecoveryTest, ClearsARestoredCartWhoseSaleIsComplete) {
+    struct Case { const char* cart; bool cleared; const char* why; };
+    const Case cases[] = {
+        {R"({"session_id":"session-1","items":[{"product_id":"5"}]})", true, "the paid cart would be a second sale"},
+        {R"({"sessionId":" session-1 ","items":[]})", true, "older key, blanks around the id"},
+        {R"({"session_id":"session-2","items":[{"product_id":"5"}]})", false, "another sale in progress"},
+        {R"({"items":[]})", false, "no session yet"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir caseDir;
+        Terminal terminal(secure, caseDir.path());
+        await(terminal.commits->prepare(retailCommit()));
+        await(terminal.completion->complete(retailCommit()));
+        await(terminal.store->put("carts", "active", Json::parse(c.cart)));
+
+        EXPECT_EQ(terminal.recover().clearedCart, c.cleared) << c.why;
+        EXPECT_EQ(terminal.get("carts", "active").has_value(), !c.cleared) << c.why;
+        EXPECT_EQ(await(terminal.commits->find("session-1"))->status,
+                  c.cleared ? LocalSaleCommitStatus::acknowledged : LocalSaleCommitStatus::localComplete)
+            << c.why;
+    }
+}
+
+TEST_F(SaleCommitRecoveryTest, AFailingCommitDoesNotStopTheOthers) {
+    auto terminal = start();
+    LocalSaleCommit broken = retailCommit("session-0", "inv-0");
+    broken.invoice.items.clear();
+    await(terminal->commits->prepare(broken));
+    // The stored invoice of the first commit cannot be read: its completion fails.
+    await(terminal->store->put(PosInvoiceLocalRepository::collection, "inv-0", Json::parse(R"({"items":"x"})")));
+    await(terminal->commits->prepare(retailCommit()));
+
+    EXPECT_EQ(terminal->recover(), (SaleCommitRecoveryResult{1, 1, false}));
+    EXPECT_EQ(await(terminal->commits->find("session-0"))->status, LocalSaleCommitStatus::prepared)
+        << "left for the next start";
+    EXPECT_EQ(await(terminal->commits->find("session-1"))->status, LocalSaleCommitStatus::localComplete);
+}
