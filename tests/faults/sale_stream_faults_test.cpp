@@ -177,6 +177,7 @@ TEST_P(KillAtEveryWrite, EachOperationTakesEffectOnce) {
         const DriverRun crashed = runDriver(crash);
         ASSERT_TRUE(crashed.killed) << where << ": " << crashed.errors.toStdString();
         recoverAndCheck(root, where);
+        if (HasFailure()) return;
 
         DriverOptions goOn;
         goOn.root = root;

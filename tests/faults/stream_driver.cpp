@@ -7,6 +7,8 @@
 #include "core/storage/file_secure_store.h"
 #include "core/utils/wait_for.h"
 #include "faults/stream_operations.h"
+#include "features/invoices/application/invoice_adjustment_service.h"
+#include "features/invoices/application/sale_commit_recovery.h"
 #include "features/inventory/data/local_stock_repository.h"
 #include "features/staff/application/employee_session_controller.h"
 #include "features/staff/data/employee_local_repository.h"
@@ -152,7 +154,12 @@ void StreamDriver::open() {
     };
     // The real start-up path, recovery steps included, on the fault-injecting store.
     auto store = tpos::waitFor(AppStartup::prepareStore(std::move(opener), AppStartup::defaultSteps()));
-    _container.overrideWith(offlineStoreProvider, store);
+    // What the program does next, in its order (app_main): file storage, overrides, then the
+    // recovery of stopped sales and of stopped invoice adjustments.
+    AppStartup::installFileStorage(_container);
+    AppStartup::installOverrides(_container, store);
+    recoverSaleCommitsAtStartup(_container);
+    tpos::waitFor(recoverInvoiceAdjustments(_container));
     _operations = std::make_unique<StreamOperations>(_container);
 }
 
@@ -176,7 +183,7 @@ void StreamDriver::finishReportedSale() {
     if (!_operations->cartHasLines()) return;
     std::optional<Json> last;
     for (const Json& record : _journal.records()) {
-        if (record.contains("session")) last = record;
+        if (record.contains("step") && record.contains("session")) last = record;
     }
     if (!last || toQString(last->value("session", std::string())) != _operations->cartSession()) return;
     const int index = (*last)["step"].get<int>();

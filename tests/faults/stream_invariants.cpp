@@ -51,6 +51,7 @@ QStringList StreamInvariants::violations(bool settled) {
     checkQueue();
     checkStock(settled);
     checkJournal(settled);
+    checkHeldOrders();
     return _violations;
 }
 
@@ -235,6 +236,16 @@ void StreamInvariants::checkStock(bool settled) {
     }
 }
 
+// An order is either parked or paid: a held copy of a sold cart could be resumed and paid again.
+void StreamInvariants::checkHeldOrders() {
+    QSet<QString> sold;
+    for (const auto& entry : _commits) sold.insert(entry.key);
+    for (const auto& [id, record] : read(QStringLiteral("held_carts"))) {
+        const QString session = text(record.value("cart", Json::object()), "session_id");
+        if (sold.contains(session)) fail(QStringLiteral("held order %1 was already sold (session %2)").arg(id, session));
+    }
+}
+
 void StreamInvariants::checkJournal(bool settled) {
     QHash<QString, Json> invoices;
     for (const auto& entry : _invoices)
@@ -287,7 +298,18 @@ void StreamInvariants::checkJournal(bool settled) {
         }
     }
     if (!settled) return;
+    QHash<QString, int> refundEntries;
+    for (const auto& entry : _queue) {
+        const OfflineQueueEntry queued = OfflineQueueEntry::fromJson(entry.value);
+        if (queued.operation == QStringLiteral("refund")) refundEntries[text(queued.payload, "invoice_uuid")] += 1;
+    }
     for (auto it = refunded.cbegin(); it != refunded.cend(); ++it) {
+        if (refundEntries.value(it.key()) != refunds.value(it.key())) {
+            fail(QStringLiteral("invoice %1: %2 refund entries for %3 refunds")
+                     .arg(it.key())
+                     .arg(refundEntries.value(it.key()))
+                     .arg(refunds.value(it.key())));
+        }
         const PosInvoice invoice = PosInvoice::fromJson(invoices.value(it.key()));
         if (invoice.refundedAmountFils != it.value()) {
             fail(QStringLiteral("invoice %1: refunded %2, the driver refunded %3")

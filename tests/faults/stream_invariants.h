@@ -26,6 +26,7 @@ private:
     void checkQueue();
     void checkStock(bool settled);
     void checkJournal(bool settled);
+    void checkHeldOrders();
     void fail(const QString& what) { _violations << what; }
 
     OfflineStore& _store;

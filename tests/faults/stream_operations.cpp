@@ -3,6 +3,8 @@
 #include "core/offline/offline_store.h"
 #include "core/utils/wait_for.h"
 #include "features/cart/application/cart_controller.h"
+#include "features/invoices/application/invoice_adjustment_service.h"
+#include "features/invoices/application/pos_invoice_controller.h"
 #include "features/invoices/data/pos_invoice_local_repository.h"
 #include "features/invoices/data/pos_queue_number_service.h"
 #include "features/staff/application/employee_session_controller.h"
@@ -36,10 +38,12 @@ bool holds(const Cart& cart, const StreamLine& line) {
 struct StreamOperations::State {
     ProviderContainer& container;
     std::shared_ptr<CartController> cart;
+    std::optional<PosInvoice> paid; // the last sale this process paid, with its cart
+    std::optional<Cart> paidCart;
 };
 
 StreamOperations::StreamOperations(ProviderContainer& container)
-    : _state(std::make_unique<State>(State{container, container.read(cartControllerProvider)})) {}
+    : _state(std::make_unique<State>(State{container, container.read(cartControllerProvider), {}, {}})) {}
 
 StreamOperations::~StreamOperations() = default;
 
@@ -61,7 +65,7 @@ std::optional<QString> StreamOperations::cartHeldOrderId() const {
 void StreamOperations::ringUp(const StreamStep& step) {
     for (const StreamLine& line : step.lines) {
         if (holds(_state->cart->state(), line)) continue;
-        CartController::AddOptions options;
+        AddProductOptions options;
         options.quantity = line.quantity;
         _state->cart->addProduct(rowOf(line), {}, options);
     }
@@ -74,7 +78,7 @@ QString StreamOperations::hold(const QString& label, const StreamStep& step) {
             _state->container.read(posQueueNumberServiceProvider)->allocate(StreamContext::deviceId));
         _state->cart->assignQueue(number.queueNumber, number.businessDate, number.sequence);
     }
-    CartController::HoldOptions options;
+    HoldOptions options;
     options.label = label;
     const auto held = tpos::waitFor(_state->cart->holdCurrent(options));
     if (!held) throw std::logic_error("nothing was held");
@@ -105,20 +109,64 @@ std::optional<SaleOutcome> StreamOperations::recordedSale(const QString& session
                        invoice.totalFils};
 }
 
-SaleOutcome StreamOperations::pay(const StreamStep&) {
-    throw std::logic_error("the sale commit is not wired yet");
+SaleOutcome StreamOperations::pay(const StreamStep& step) {
+    const Cart cart = _state->cart->state();
+    OfflineSaleRequest request;
+    request.cashierId = StreamContext::cashierId;
+    request.cashierName = QStringLiteral("Sara");
+    request.deviceId = StreamContext::deviceId;
+    request.registerId = StreamContext::registerId;
+    request.shiftId = StreamContext::shiftId;
+    request.merchantId = StreamContext::merchantId;
+    request.storeId = StreamContext::storeId;
+    request.posMode = step.mode;
+    const Fils total = cart.totalFils();
+    Fils left = total;
+    Fils handedOver = 0;
+    for (std::size_t i = 0; i < step.tenders.size(); ++i) {
+        const StreamTender& tender = step.tenders[i];
+        PosPayment payment;
+        payment.method = tender.method;
+        payment.amountFils = i + 1 == step.tenders.size() ? left : tender.amountFils;
+        payment.cashReceivedFils = tender.cashReceivedFils;
+        left -= payment.amountFils;
+        handedOver += tender.cashReceivedFils.value_or(payment.amountFils);
+        request.payments.push_back(payment);
+    }
+    request.paymentMethod = step.tenders.size() == 1 ? step.tenders.front().method : QStringLiteral("mixed");
+    request.paidAmountFils = handedOver;
+    if (step.mode == PosMode::restaurantCafe) {
+        request.tableNumber = QStringLiteral("4");
+        request.serviceType = QStringLiteral("dineIn");
+    }
+    auto controller = _state->container.read(posInvoiceControllerProvider);
+    _state->paid = tpos::waitFor(controller->createOffline(cart, request));
+    _state->paidCart = cart;
+    return SaleOutcome{_state->paid->localOfflineUuid, _state->paid->queueNumber.value_or(QString()),
+                       cart.sessionId.value_or(QString()), _state->paid->totalFils};
 }
 
 void StreamOperations::finishSale(const SaleOutcome&) {
+    // As the payment dialog does: the cart is cleared, then the commit acknowledged.
     tpos::waitFor(_state->cart->clear());
+    if (_state->paid && _state->paidCart) {
+        auto controller = _state->container.read(posInvoiceControllerProvider);
+        tpos::waitFor(controller->acknowledgeCompletedSale(*_state->paidCart, *_state->paid));
+    }
 }
 
-void StreamOperations::voidInvoice(const QString&) {
-    throw std::logic_error("the void is not wired yet");
+void StreamOperations::voidInvoice(const QString& uuid) {
+    const auto invoice = storedInvoice(uuid);
+    if (!invoice) throw std::logic_error("no invoice to void");
+    auto service = _state->container.read(invoiceAdjustmentServiceProvider);
+    tpos::waitFor(service->voidInvoice(*invoice, QStringLiteral("customer changed their mind")));
 }
 
-void StreamOperations::refund(const QString&, Fils, bool) {
-    throw std::logic_error("the refund is not wired yet");
+void StreamOperations::refund(const QString& uuid, Fils amount, bool restock) {
+    const auto invoice = storedInvoice(uuid);
+    if (!invoice) throw std::logic_error("no invoice to refund");
+    auto service = _state->container.read(invoiceAdjustmentServiceProvider);
+    tpos::waitFor(service->refundInvoice(amount, *invoice, QStringLiteral("returned"), restock));
 }
 
 } // namespace tpos::faults
