@@ -218,6 +218,9 @@ InvoiceAdjustmentService::finishPendingFor(QString invoiceUuid) {
 }
 
 QCoro::Task<PosInvoice> InvoiceAdjustmentService::current(PosInvoice given) {
+    // Its record could never be finished: it names no invoice to save.
+    if (given.localOfflineUuid.isEmpty())
+        throw std::invalid_argument("an invoice without a local offline UUID cannot be changed");
     auto read = _invoices.find(given.localOfflineUuid);
     std::optional<PosInvoice> stored = co_await std::move(read);
     if (stored) co_return std::move(*stored);

@@ -2,18 +2,10 @@
 
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
-#include "core/utils/json_read.h"
 #include "core/utils/wait_for.h"
+#include "features/cart/data/cart_local_repository.h"
 
 namespace tpos {
-
-namespace {
-
-// Where the cart controller keeps the cart across restarts.
-const QString kCartsCollection = QStringLiteral("carts");
-const QString kActiveCartKey = QStringLiteral("active");
-
-} // namespace
 
 QCoro::Task<SaleCommitRecoveryResult> recoverSaleCommits(std::shared_ptr<OfflineStore> store,
                                                          std::shared_ptr<SaleCommitRepository> commits,
@@ -35,13 +27,19 @@ QCoro::Task<SaleCommitRecoveryResult> recoverSaleCommits(std::shared_ptr<Offline
         }
     }
 
-    const std::optional<Json> cart = co_await store->get(kCartsCollection, kActiveCartKey);
-    const QString session =
-        cart ? JsonRead::text(*cart, {"session_id", "sessionId"}).value_or(QString()) : QString();
+    CartLocalRepository carts(store);
+    QString session;
+    try {
+        const Cart cart = co_await carts.restore();
+        session = cart.sessionId.value_or(QString()).trimmed();
+    } catch (const std::exception& error) {
+        // The cart controller reports an unreadable cart itself; it cannot be a paid order here.
+        AppLogger::event(QStringLiteral("sale_commit.cart_unreadable"), {{"error", errorDisplayText(error)}});
+    }
     if (session.isEmpty()) co_return result;
     const std::optional<LocalSaleCommit> commit = co_await commits->find(session);
     if (!commit || commit->status < LocalSaleCommitStatus::localComplete) co_return result;
-    co_await store->remove(kCartsCollection, kActiveCartKey);
+    co_await carts.clear();
     co_await commits->acknowledge(session);
     co_await store->flush();
     result.clearedCart = true;

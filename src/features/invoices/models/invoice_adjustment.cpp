@@ -51,7 +51,7 @@ QString invoiceAdjustmentKindName(InvoiceAdjustmentKind kind) {
     case InvoiceAdjustmentKind::refund:
         return QStringLiteral("refund");
     case InvoiceAdjustmentKind::paymentUpdate:
-        return QStringLiteral("payment_update");
+        return QStringLiteral("update");
     }
     return QStringLiteral("void");
 }
@@ -159,15 +159,7 @@ PosInvoice InvoiceAdjustment::applyTo(const PosInvoice& stored) const {
 }
 
 QString InvoiceAdjustment::queueOperation() const {
-    switch (kind) {
-    case InvoiceAdjustmentKind::voidSale:
-        return QStringLiteral("void");
-    case InvoiceAdjustmentKind::refund:
-        return QStringLiteral("refund");
-    case InvoiceAdjustmentKind::paymentUpdate:
-        return QStringLiteral("update");
-    }
-    return QStringLiteral("void");
+    return invoiceAdjustmentKindName(kind);
 }
 
 QString InvoiceAdjustment::queueEntityUuid() const {

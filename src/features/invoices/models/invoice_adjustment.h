@@ -61,6 +61,7 @@ struct InvoiceAdjustment {
     friend bool operator==(const InvoiceAdjustment&, const InvoiceAdjustment&) = default;
 };
 
-QString invoiceAdjustmentKindName(InvoiceAdjustmentKind kind); // "void", "refund", "payment_update"
+// Stored by the name of the queue operation it sends: "void", "refund", "update".
+QString invoiceAdjustmentKindName(InvoiceAdjustmentKind kind);
 
 } // namespace tpos

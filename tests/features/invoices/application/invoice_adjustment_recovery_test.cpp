@@ -34,6 +34,7 @@ struct Expected {
     QString paymentMethod;
     std::int64_t a; // stock balances once done (the sale left 7 and 9)
     std::int64_t b;
+    const char* reason = nullptr; // sent with the entry
 };
 
 struct Scenario {
@@ -59,6 +60,7 @@ void expectDoneOnce(Terminal& terminal, const Expected& done) {
     EXPECT_EQ(invoice.refundedAmountFils, done.refunded);
     EXPECT_EQ(invoice.paymentMethod, done.paymentMethod);
     EXPECT_EQ(entriesOf(terminal, done.operation), 1) << "the server learns of it once";
+    if (done.reason) EXPECT_EQ(terminal.queue().at(0).payload.at("reason"), done.reason);
     EXPECT_EQ(terminal.balance("A"), done.a) << "stock moved once";
     EXPECT_EQ(terminal.balance("B"), done.b);
     EXPECT_EQ(terminal.pendingAdjustments(), 0u);
@@ -77,13 +79,13 @@ void expectUntouched(Terminal& terminal, const Expected& done) {
 const Scenario scenarios[] = {
     {"void of a retail sale",
      [](InvoiceAdjustmentService& s) { return s.voidInvoice(paidInvoice(), QStringLiteral("wrong table")); },
-     {"void", PosInvoiceStatus::voided, 0, QStringLiteral("card"), 10, 10}},
+     {"void", PosInvoiceStatus::voided, 0, QStringLiteral("card"), 10, 10, "wrong table"}},
     {"full refund with restock",
      [](InvoiceAdjustmentService& s) { return s.refundInvoice(1000, paidInvoice(), QStringLiteral("cold"), true); },
-     {"refund", PosInvoiceStatus::refunded, 1000, QStringLiteral("card"), 10, 10}},
+     {"refund", PosInvoiceStatus::refunded, 1000, QStringLiteral("card"), 10, 10, "cold"}},
     {"partial refund with restock",
      [](InvoiceAdjustmentService& s) { return s.refundInvoice(300, paidInvoice(), QStringLiteral("cold"), true); },
-     {"refund", PosInvoiceStatus::partiallyRefunded, 300, QStringLiteral("card"), 10, 10}},
+     {"refund", PosInvoiceStatus::partiallyRefunded, 300, QStringLiteral("card"), 10, 10, "cold"}},
     {"payment-method change",
      [](InvoiceAdjustmentService& s) { return s.updatePaymentMethod(paidInvoice(), QStringLiteral("knet")); },
      {"update", PosInvoiceStatus::paid, 0, QStringLiteral("knet"), 7, 9}},

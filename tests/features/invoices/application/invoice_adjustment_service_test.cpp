@@ -372,6 +372,9 @@ TEST(InvoiceAdjustmentConcurrency, TheFlagIsClearedOnEveryWayOut) {
     EXPECT_THROW(await(terminal.service->updatePaymentMethod(paidInvoice(), QStringLiteral("knet"))),
                  std::runtime_error);
     EXPECT_FALSE(terminal.service->financialOperationInProgress()) << "after a storage error";
+    EXPECT_THROW(await(terminal.service->voidInvoice(PosInvoice{}, QString())), std::invalid_argument)
+        << "an invoice with no identity";
+    EXPECT_EQ(terminal.pendingAdjustments(), 0u);
     terminal.store->failAtWrite = 0;
     EXPECT_TRUE(await(terminal.service->updatePaymentMethod(paidInvoice(), QStringLiteral("knet"))).changed);
 }

@@ -6,6 +6,7 @@
 #include "features/inventory/models/local_stock_movement.h"
 #include "support/async_test.h"
 #include "support/qt_print.h"
+#include "support/failing_offline_store.h"
 #include "support/journaling_store.h"
 
 #include <QTemporaryDir>
@@ -51,6 +52,7 @@ LocalSaleCommit retailCommit(QString session = QStringLiteral("session-1"),
 // One start of the app on the box files in `dir`: the store and the sale services over it.
 struct Terminal {
     std::shared_ptr<BoxOfflineStore> box;
+    std::shared_ptr<tpos::testing::FailingOfflineStore> failing; // stands in for a stop at a chosen write
     std::shared_ptr<JournalingStore> store;
     std::shared_ptr<SaleCommitRepository> commits;
     std::shared_ptr<PosInvoiceLocalRepository> invoices;
@@ -58,7 +60,9 @@ struct Terminal {
 
     Terminal(SecureStore& secure, const QString& dir) {
         box = std::make_shared<BoxOfflineStore>(await(OfflineDatabase::open(secure, dir)));
-        store = std::make_shared<JournalingStore>(box);
+        failing = std::make_shared<tpos::testing::FailingOfflineStore>(box);
+        failing->failFromWrite(0);
+        store = std::make_shared<JournalingStore>(failing);
         auto clock = std::make_shared<ManualClock>(kNow);
         commits = std::make_shared<SaleCommitRepository>(store, clock);
         invoices = std::make_shared<PosInvoiceLocalRepository>(store);
@@ -104,7 +108,7 @@ TEST_F(SaleCommitRecoveryTest, StartUpFinishesASaleStoppedAtAnyWrite) {
         Terminal terminal(secure, countDir.path());
         await(terminal.commits->prepare(retailCommit()));
         await(terminal.completion->complete(retailCommit()));
-        saleWrites = terminal.store->writes;
+        saleWrites = terminal.failing->writesSinceArmed();
         EXPECT_EQ(terminal.store->journal.last(), QStringLiteral("flush")) << "success comes after the disk sync";
     }
     ASSERT_GT(saleWrites, 6);
@@ -114,7 +118,7 @@ TEST_F(SaleCommitRecoveryTest, StartUpFinishesASaleStoppedAtAnyWrite) {
         const std::string why = "stopped at write " + std::to_string(stopAt);
         {
             Terminal terminal(secure, stopDir.path());
-            terminal.store->failFromWrite = stopAt;
+            terminal.failing->failFromWrite(stopAt);
             try {
                 await(terminal.commits->prepare(retailCommit()));
                 await(terminal.completion->complete(retailCommit()));
