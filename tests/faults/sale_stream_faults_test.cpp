@@ -197,7 +197,9 @@ INSTANTIATE_TEST_SUITE_P(Steps, KillAtEveryWrite,
                                            KillCase{3, "retail cart held"},
                                            KillCase{5, "held retail cart resumed and paid"},
                                            KillCase{6, "void of a retail sale"},
-                                           KillCase{7, "partial refund with restock"}),
+                                           KillCase{7, "partial refund with restock"},
+                                           KillCase{8, "refund of the rest, without restock"},
+                                           KillCase{11, "void of a restaurant order"}),
                          [](const auto& info) { return "step" + std::to_string(info.param.step); });
 
 // Kills at seeded random events of whole runs, restarts included, until the day is done.

@@ -7,9 +7,9 @@
 #include "core/storage/file_secure_store.h"
 #include "core/utils/wait_for.h"
 #include "faults/stream_operations.h"
+#include "features/inventory/data/local_stock_repository.h"
 #include "features/invoices/application/invoice_adjustment_service.h"
 #include "features/invoices/application/sale_commit_recovery.h"
-#include "features/inventory/data/local_stock_repository.h"
 #include "features/staff/application/employee_session_controller.h"
 #include "features/staff/data/employee_local_repository.h"
 

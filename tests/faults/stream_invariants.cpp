@@ -77,6 +77,16 @@ void StreamInvariants::checkInvoices() {
         } else {
             byQueueNumber.insert(*invoice.queueNumber, key);
         }
+        // A number handed out must stay consumed, or a later sale of the day could repeat it.
+        if (invoice.queueSequence && invoice.queueBusinessDate) {
+            const QString key = QStringLiteral("pos_queue_sequence:12:") + *invoice.queueBusinessDate;
+            const Json last = tpos::waitFor(_store.getMetadata(key));
+            if (!last.is_number_integer() || last.get<std::int64_t>() < *invoice.queueSequence) {
+                fail(who + QStringLiteral(": sequence %1 is above the stored last sequence %2")
+                               .arg(*invoice.queueSequence)
+                               .arg(toQString(last.dump())));
+            }
+        }
         const QString session = text(record, "cart_session_id").trimmed();
         if (!session.isEmpty()) {
             if (bySession.contains(session)) {
@@ -239,10 +249,12 @@ void StreamInvariants::checkStock(bool settled) {
 // An order is either parked or paid: a held copy of a sold cart could be resumed and paid again.
 void StreamInvariants::checkHeldOrders() {
     QSet<QString> sold;
-    for (const auto& entry : _commits) sold.insert(entry.key);
+    for (const auto& entry : _commits)
+        sold.insert(entry.key);
     for (const auto& [id, record] : read(QStringLiteral("held_carts"))) {
         const QString session = text(record.value("cart", Json::object()), "session_id");
-        if (sold.contains(session)) fail(QStringLiteral("held order %1 was already sold (session %2)").arg(id, session));
+        if (sold.contains(session))
+            fail(QStringLiteral("held order %1 was already sold (session %2)").arg(id, session));
     }
 }
 
@@ -301,7 +313,8 @@ void StreamInvariants::checkJournal(bool settled) {
     QHash<QString, int> refundEntries;
     for (const auto& entry : _queue) {
         const OfflineQueueEntry queued = OfflineQueueEntry::fromJson(entry.value);
-        if (queued.operation == QStringLiteral("refund")) refundEntries[text(queued.payload, "invoice_uuid")] += 1;
+        if (queued.operation == QStringLiteral("refund"))
+            refundEntries[text(queued.payload, "invoice_uuid")] += 1;
     }
     for (auto it = refunded.cbegin(); it != refunded.cend(); ++it) {
         if (refundEntries.value(it.key()) != refunds.value(it.key())) {
