@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -27,17 +28,19 @@ struct DriverRun {
     QString errors;
 };
 
-DriverRun runDriver(const DriverOptions& options) {
+// Runs a driver to its end, or kills it with SIGKILL after `killAfterMs` when that is given.
+DriverRun runDriver(const DriverOptions& options, int killAfterMs = 0) {
     QProcess process;
     process.setProgram(QCoreApplication::applicationFilePath());
     process.setArguments(QStringList{QStringLiteral("--driver")} + options.toArguments());
     process.start();
     DriverRun run;
-    if (!process.waitForFinished(60'000)) {
+    if (!process.waitForFinished(killAfterMs > 0 ? killAfterMs : 60'000)) {
         process.kill();
         process.waitForFinished();
-        run.errors = QStringLiteral("driver timed out");
+        run.killed = killAfterMs > 0;
         run.exitCode = -1;
+        if (!run.killed) run.errors = QStringLiteral("driver timed out");
         return run;
     }
     run.killed = process.exitStatus() == QProcess::CrashExit;
@@ -88,7 +91,10 @@ protected:
         options.root = calibration->filePath(QStringLiteral("day"));
         options.snapshotDir = calibration->filePath(QStringLiteral("snapshots"));
         options.tracePath = calibration->filePath(QStringLiteral("trace.tsv"));
+        QElapsedTimer clock;
+        clock.start();
         calibrationRun = runDriver(options);
+        dayMs = static_cast<int>(clock.elapsed());
         QFile trace(options.tracePath);
         if (trace.open(QIODevice::ReadOnly)) {
             for (const QByteArray& line : trace.readAll().split('\n')) {
@@ -123,6 +129,7 @@ protected:
     static inline QTemporaryDir* calibration = nullptr;
     static inline DriverRun calibrationRun;
     static inline std::map<int, int> eventsOfStep;
+    static inline int dayMs = 0; // how long the uninterrupted day took on this machine
 };
 
 TEST_F(SaleStreamFaults, AnUninterruptedDayKeepsEveryPromise) {
@@ -154,6 +161,10 @@ struct KillCase {
     int step;
     const char* what;
 };
+
+void PrintTo(const KillCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class KillAtEveryWrite : public SaleStreamFaults, public ::testing::WithParamInterface<KillCase> {};
 
@@ -230,6 +241,37 @@ TEST_F(SaleStreamFaults, SeededRandomKillsAcrossTheDay) {
         EXPECT_TRUE(broken.isEmpty()) << "seed " << seed << ":\n" << broken.join('\n').toStdString();
         EXPECT_GT(kills, 2) << "seed " << seed << " hardly crashed";
     }
+}
+
+// Kills from outside at seeded random moments, wherever the driver happens to be: inside a write,
+// a box compaction or the start-up recovery itself.
+TEST_F(SaleStreamFaults, TimedKillsAtRandomMoments) {
+    ASSERT_EQ(calibrationRun.exitCode, driverDone) << calibrationRun.errors.toStdString();
+    // Most kills land within a few steps of where the last run started.
+    std::mt19937 random(2026);
+    std::uniform_int_distribution<int> after(10, std::max(20, dayMs / 3));
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("home"));
+    for (int kill = 1; kill <= 12 && nextStep(root) < streamLength; ++kill) {
+        DriverOptions options;
+        options.root = root;
+        const int ms = after(random);
+        const DriverRun run = runDriver(options, ms);
+        const std::string where = "kill " + std::to_string(kill) + " after " + std::to_string(ms) + " ms";
+        if (!run.killed) {
+            ASSERT_EQ(run.exitCode, driverDone) << where << "\n" << run.errors.toStdString();
+            continue;
+        }
+        recoverAndCheck(root, where);
+        if (HasFailure()) return;
+    }
+    DriverOptions finish;
+    finish.root = root;
+    const DriverRun run = runDriver(finish);
+    ASSERT_EQ(run.exitCode, driverDone) << run.errors.toStdString();
+    ASSERT_EQ(nextStep(root), streamLength);
+    const QStringList broken = violations(root, true);
+    EXPECT_TRUE(broken.isEmpty()) << broken.join('\n').toStdString();
 }
 
 } // namespace
