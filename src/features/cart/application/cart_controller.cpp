@@ -455,11 +455,25 @@ QCoro::Task<std::optional<HeldCart>> CartController::holdCurrent(HoldOptions opt
 
     setState(Cart{});
     storage->unfinished = UnfinishedTransfer{step.transfer, std::nullopt};
-    Q_EMIT heldCartsChanged();
+    auto completing = completeAndAnnounce();
+    co_await std::move(completing);
+    co_return held;
+}
+
+// The held list changed once the held copy was written or read; it is listed again after the
+// remaining writes, whether or not they succeed.
+QCoro::Task<> CartController::completeAndAnnounce() {
+    Storage storage = _storage;
     auto completing = [storage] { return completeOnChain(storage); };
     auto completed = storage->writes.run(std::move(completing));
-    co_await std::move(completed);
-    co_return held;
+    std::exception_ptr failure;
+    try {
+        co_await std::move(completed);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    Q_EMIT heldCartsChanged();
+    if (failure) std::rethrow_exception(failure);
 }
 
 QCoro::Task<std::vector<HeldCart>> CartController::heldCarts() {
@@ -480,10 +494,8 @@ QCoro::Task<std::optional<HeldCart>> CartController::resumeHeld(QString id) {
     storage->unfinished = UnfinishedTransfer{CartTransfer{CartTransfer::Operation::resume, step->held.id,
                                                           step->resumed.sessionId},
                                              step->resumed};
-    Q_EMIT heldCartsChanged();
-    auto completing = [storage] { return completeOnChain(storage); };
-    auto completed = storage->writes.run(std::move(completing));
-    co_await std::move(completed);
+    auto completing = completeAndAnnounce();
+    co_await std::move(completing);
     co_return step->held;
 }
 

@@ -107,6 +107,7 @@ private:
     std::int64_t othersWithStockKey(std::size_t index, const QString& stockKey) const;
     void set(const Cart& next);
     void setQuantity(std::size_t index, std::int64_t quantity);
+    QCoro::Task<> completeAndAnnounce();
 
     std::shared_ptr<LocalStockRepository> _stock;
     Context _context;

@@ -13,8 +13,13 @@ QString stockConflictId(const QString& invoiceUuid) {
     return QStringLiteral("sale-stock:") + invoiceUuid;
 }
 
-Json stockConflictRecord(const QString& id, const QString& uuid, const PosInvoice& invoice,
-                         const QString& reason, const QString& createdAt, const QString& now) {
+// A record written again after a manager closed it keeps its identity and first time.
+Json stockConflictRecord(const QString& id, const std::optional<Json>& existing, const PosInvoice& invoice,
+                         const QString& reason, const QString& now, const UuidGenerator& newId) {
+    QString uuid = existing ? JsonRead::textOr(*existing, {"uuid"}) : QString();
+    if (uuid.isEmpty()) uuid = newId();
+    QString createdAt = existing ? JsonRead::textOr(*existing, {"created_at"}) : QString();
+    if (createdAt.isEmpty()) createdAt = now;
     Json clientPayload = Json::object();
     clientPayload["invoice_uuid"] = invoice.localOfflineUuid;
     clientPayload["error"] = reason;
@@ -95,12 +100,9 @@ QCoro::Task<> LocalSaleCompletion::recordStockConflict(PosInvoice invoice, QStri
     const std::optional<Json> existing = co_await _store->get(conflictsCollection, id);
     if (existing && existing->value("status", Json()) == "open") co_return;
     const QString now = _clock->now().toIsoString();
-    QString uuid = existing ? JsonRead::textOr(*existing, {"uuid"}) : QString();
-    if (uuid.isEmpty()) uuid = _newId();
-    QString createdAt = existing ? JsonRead::textOr(*existing, {"created_at"}) : QString();
-    if (createdAt.isEmpty()) createdAt = now;
-    co_await _store->put(conflictsCollection, id,
-                         stockConflictRecord(id, uuid, invoice, reason, createdAt, now));
+    Json record = stockConflictRecord(id, existing, invoice, reason, now, _newId);
+    auto write = _store->put(conflictsCollection, id, std::move(record));
+    co_await std::move(write);
 }
 
 } // namespace tpos

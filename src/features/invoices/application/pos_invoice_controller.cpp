@@ -134,13 +134,15 @@ QCoro::Task<PosInvoice> PosInvoiceController::createOffline(Cart cart, OfflineSa
         // same order twice.
         if (recorded->invoice.localOfflineUuid.isEmpty() || !matchesCart(recorded->invoice, cart, request))
             refuse("sale_commit_conflict");
-        PosInvoice resumed = co_await completeAndPublish(*recorded);
+        auto resuming = completeAndPublish(*recorded);
+        PosInvoice resumed = co_await std::move(resuming);
         co_return resumed;
     }
 
     const Fils paid = std::max<Fils>(0, request.paidAmountFils);
     if (paid < total) refuse("payment_below_invoice_total");
-    const bool stockSuffices = co_await _services.stock->canSellItems(cart.items, request.posMode);
+    auto stockCheck = _services.stock->canSellItems(cart.items, request.posMode);
+    const bool stockSuffices = co_await std::move(stockCheck);
     if (!stockSuffices) refuse("insufficient_local_stock");
     QString cashierId = request.cashierId;
     if (_services.activeEmployee) {

@@ -27,9 +27,11 @@ QCoro::Task<bool> SaleCommitRepository::prepare(LocalSaleCommit commit) {
     Json marker = Json::object();
     marker["cart_session_id"] = key;
     marker["created_at"] = commit.createdAt.toIsoString();
-    co_await _store->put(openCollection, key, std::move(marker));
+    auto markerWrite = _store->put(openCollection, key, std::move(marker));
+    co_await std::move(markerWrite);
     commit.cartSessionId = key;
-    co_await _store->put(collection, key, commit.toJson());
+    auto commitWrite = _store->put(collection, key, commit.toJson());
+    co_await std::move(commitWrite);
     co_return true;
 }
 
@@ -41,7 +43,8 @@ QCoro::Task<> SaleCommitRepository::mark(QString cartSessionId, LocalSaleCommitS
     if (commit.status >= status) co_return;
     commit.status = status;
     commit.updatedAt = _clock->now();
-    co_await _store->put(collection, key, commit.toJson());
+    auto write = _store->put(collection, key, commit.toJson());
+    co_await std::move(write);
     if (status >= LocalSaleCommitStatus::localComplete) co_await _store->remove(openCollection, key);
 }
 
@@ -50,7 +53,8 @@ QCoro::Task<> SaleCommitRepository::acknowledge(QString cartSessionId) {
 }
 
 QCoro::Task<std::optional<LocalSaleCommit>> SaleCommitRepository::find(QString cartSessionId) {
-    const std::optional<Json> stored = co_await _store->get(collection, cartSessionId.trimmed());
+    const QString key = cartSessionId.trimmed();
+    const std::optional<Json> stored = co_await _store->get(collection, key);
     if (!stored) co_return std::nullopt;
     co_return LocalSaleCommit::fromJson(*stored, _clock->now());
 }

@@ -1,0 +1,277 @@
+#include "features/cart/application/cart_controller.h"
+#include "features/cart/application/held_carts_notifier.h"
+
+#include "core/offline/box_offline_store.h"
+#include "core/offline/memory_offline_store.h"
+#include "core/offline/offline_database.h"
+#include "core/storage/secure_store.h"
+#include "core/utils/json_read.h"
+#include "features/cart/data/cart_local_repository.h"
+#include "features/cart/data/held_cart_local_repository.h"
+#include "features/inventory/data/local_stock_repository.h"
+#include "support/async_test.h"
+#include "support/failing_offline_store.h"
+#include "support/qt_print.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tpos;
+using tpos::testing::FailingOfflineStore;
+
+namespace {
+
+const UtcTime kNow = UtcTime::fromMillis(1'765'700'000'000);
+
+PosProduct product(const char* json) { return PosProduct::fromJson(Json::parse(json)); }
+
+const PosProduct kTea = product(R"({"id": "tea", "name": "Tea", "price_fils": 500})");
+const PosProduct kCake = product(R"({"id": "cake", "name": "Cake", "price_fils": 1200})");
+
+UuidGenerator counter(const char* prefix) {
+    auto next = std::make_shared<int>(0);
+    return [next, prefix] { return QStringLiteral("%1-%2").arg(QLatin1String(prefix)).arg(++*next); };
+}
+
+Json context(const char* table) {
+    Json json = Json::object();
+    json["service_type"] = "dineIn";
+    json["table_number"] = table;
+    return json;
+}
+
+std::unique_ptr<CartController> controllerOver(std::shared_ptr<OfflineStore> store,
+                                               std::shared_ptr<const Clock> clock, const char* idPrefix) {
+    return std::make_unique<CartController>(store, std::make_shared<LocalStockRepository>(store),
+                                            CartController::Context{}, std::move(clock), counter(idPrefix));
+}
+
+} // namespace
+
+class HeldCartsTest : public ::testing::Test {
+protected:
+    std::shared_ptr<MemoryOfflineStore> memory = std::make_shared<MemoryOfflineStore>();
+    std::shared_ptr<FailingOfflineStore> store = std::make_shared<FailingOfflineStore>(memory);
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(kNow);
+    std::unique_ptr<CartController> cart = controllerOver(store, clock, "id");
+
+    const Cart& now() const { return cart->state(); }
+    std::vector<HeldCart> held() { return await(cart->heldCarts()); }
+    std::optional<Json> record(const QString& collection, const QString& key) {
+        return await(memory->get(collection, key));
+    }
+};
+
+TEST_F(HeldCartsTest, NothingToHoldUnlessLinesOrKitchenRemovals) {
+    EXPECT_FALSE(await(cart->holdCurrent()));
+    cart->addProduct(kTea);
+    cart->removeProduct("tea");
+    EXPECT_FALSE(await(cart->holdCurrent())) << "an emptied cart with nothing sent to the kitchen";
+    EXPECT_TRUE(held().empty());
+
+    cart->addProduct(kTea);
+    cart->markKitchenDispatched(false);
+    cart->removeProduct("tea"); // the kitchen still has to hear of the removal
+    const std::optional<HeldCart> parked = await(cart->holdCurrent());
+    ASSERT_TRUE(parked);
+    EXPECT_TRUE(parked->cart.isEmpty());
+    EXPECT_EQ(parked->cart.kitchenChanges().size(), 1u);
+}
+
+TEST_F(HeldCartsTest, AnOrderKeepsItsIdSessionAndFiguresThroughHoldAndResume) {
+    cart->addProduct(kTea, {}, {.quantity = 2});
+    cart->applyDiscount(100);
+    cart->applyDeliveryFee(250);
+    cart->assignQueue("7", "2026-12-14", 7);
+    cart->markKitchenDispatched(true);
+    const Cart order = now();
+
+    const std::optional<HeldCart> first = await(cart->holdCurrent({.label = QStringLiteral("T12"),
+                                                                  .restaurantContext = context("12")}));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(now(), Cart{}) << "holding clears the current cart";
+    EXPECT_FALSE(record(CartLocalRepository::collection, CartLocalRepository::activeKey));
+    EXPECT_EQ(first->cart.heldOrderId, first->id);
+
+    clock->advanceSeconds(60);
+    const std::optional<HeldCart> resumed = await(cart->resumeHeld(first->id));
+    ASSERT_TRUE(resumed);
+    EXPECT_EQ(resumed->restaurantContext.at("table_number"), "12") << "for the restaurant screen to restore";
+    EXPECT_EQ(now(), order.copyWith({.heldOrderId = first->id}))
+        << "session, queue, discount, fee and kitchen record unchanged";
+    EXPECT_TRUE(held().empty()) << "resuming takes it out of the list";
+
+    await(cart->holdCurrent({.label = QStringLiteral("T12 again")}));
+    const std::vector<HeldCart> list = held();
+    ASSERT_EQ(list.size(), 1u) << "held again under the same id";
+    EXPECT_EQ(list[0].id, first->id);
+    EXPECT_EQ(list[0].createdAt, kNow.addSeconds(60)) << "re-held orders move to the top";
+    EXPECT_EQ(list[0].cart.sessionId, order.sessionId);
+    EXPECT_EQ(list[0].restaurantContext, Json::object()) << "no context given: empty";
+}
+
+TEST_F(HeldCartsTest, ListingResumingAndSwitching) {
+    cart->addProduct(kTea);
+    const HeldCart older = *await(cart->holdCurrent({.label = QStringLiteral("A")}));
+    clock->advanceSeconds(5);
+    cart->addProduct(kCake);
+    const HeldCart newer = *await(cart->holdCurrent({.label = QStringLiteral("B")}));
+    ASSERT_EQ(held().size(), 2u);
+    EXPECT_EQ(held()[0].id, newer.id) << "newest first";
+
+    cart->addProduct(kTea, {}, {.quantity = 4});
+    const Cart current = now();
+    clock->advanceSeconds(5);
+    EXPECT_FALSE(await(cart->resumeHeld("unknown")));
+    EXPECT_EQ(now(), current) << "an unknown id changes nothing";
+
+    const std::optional<HeldCart> switched = await(cart->switchToHeld(older.id, QStringLiteral("C"), context("3")));
+    ASSERT_TRUE(switched);
+    EXPECT_EQ(now().sessionId, older.cart.sessionId);
+    const std::vector<HeldCart> list = held();
+    ASSERT_EQ(list.size(), 2u) << "the cart that was current is parked, the older order left";
+    EXPECT_EQ(list[0].label, "C");
+    EXPECT_EQ(list[0].cart.sessionId, current.sessionId);
+    EXPECT_EQ(list[0].restaurantContext, context("3"));
+
+    await(cart->clear());
+    await(cart->switchToHeld(newer.id, QStringLiteral("D"), context("4")));
+    EXPECT_EQ(held().size(), 1u) << "an empty current cart is not parked";
+}
+
+TEST_F(HeldCartsTest, StoredEntriesReadLeniently) {
+    Json legacy = Json::object();
+    legacy["id"] = "h-1";
+    legacy["cart"] = Json::parse(R"({"session_id": "s-1", "items": [{"product_id": "tea", "quantity": 1}]})");
+    await(memory->put(HeldCartLocalRepository::collection, "h-1", legacy));
+    const std::vector<HeldCart> list = held();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].createdAt, kNow) << "no created-at: listed as held now";
+    EXPECT_EQ(await(cart->resumeHeld("h-1"))->restaurantContext, Json::object());
+
+    Json broken = legacy;
+    broken["id"] = "h-2";
+    broken["cart"] = "not a map";
+    await(memory->put(HeldCartLocalRepository::collection, "h-2", broken));
+    EXPECT_THROW(held(), JsonTypeError) << "one unreadable entry fails the list";
+    EXPECT_THROW(await(cart->resumeHeld("h-2")), JsonTypeError);
+}
+
+TEST_F(HeldCartsTest, FailedHoldLeavesTheCartCurrentAndNothingHalfWritten) {
+    cart->addProduct(kTea);
+    const Cart order = now();
+    ASSERT_TRUE(waitUntil([&] { return record(CartLocalRepository::collection, CartLocalRepository::activeKey).has_value(); }));
+    store->failFromWrite(2); // the transfer record is written, the held copy is not
+    EXPECT_THROW(await(cart->holdCurrent()), std::runtime_error);
+    EXPECT_EQ(now(), order);
+    store->heal();
+    EXPECT_TRUE(held().empty());
+
+    // A fresh start finds the transfer record the failed hold could not remove, and undoes it.
+    auto restarted = controllerOver(store, clock, "later");
+    await(restarted->restore());
+    EXPECT_EQ(restarted->state().sessionId, order.sessionId);
+    EXPECT_FALSE(record(CartLocalRepository::collection, CartLocalRepository::transferKey));
+}
+
+TEST_F(HeldCartsTest, AResumeThatFailedMidwayIsFinishedByTheNextWrite) {
+    cart->addProduct(kTea);
+    const HeldCart parked = *await(cart->holdCurrent());
+    store->failFromWrite(3); // transfer record and current cart written, held copy not removed
+    EXPECT_THROW(await(cart->resumeHeld(parked.id)), std::runtime_error);
+    EXPECT_EQ(now().sessionId, parked.cart.sessionId) << "the order is current once resumed";
+    store->heal();
+
+    cart->addProduct(kCake);
+    ASSERT_TRUE(waitUntil([&] { return !record(HeldCartLocalRepository::collection, parked.id); }))
+        << "the held copy goes before anything else is written";
+    EXPECT_FALSE(record(CartLocalRepository::collection, CartLocalRepository::transferKey));
+}
+
+TEST_F(HeldCartsTest, ACopyLeftWithoutTransferRecordYieldsToTheCurrentCart) {
+    cart->addProduct(kTea);
+    const Cart order = now();
+    HeldCart copy{QStringLiteral("old"), order.copyWith({.heldOrderId = QStringLiteral("old")}), kNow, {}, {}};
+    await(memory->put(HeldCartLocalRepository::collection, copy.id, copy.toJson()));
+    ASSERT_TRUE(waitUntil([&] { return record(CartLocalRepository::collection, CartLocalRepository::activeKey).has_value(); }));
+
+    auto restarted = controllerOver(store, clock, "later");
+    await(restarted->restore());
+    EXPECT_EQ(restarted->state().sessionId, order.sessionId);
+    EXPECT_TRUE(await(restarted->heldCarts()).empty()) << "never payable twice";
+}
+
+TEST_F(HeldCartsTest, HeldListFollowsHoldsAndResumes) {
+    auto shared = std::shared_ptr<CartController>(std::move(cart));
+    HeldCartsNotifier list{shared};
+    ASSERT_TRUE(waitUntil([&] { return list.state().hasValue() && !list.state().isLoading(); }));
+    EXPECT_TRUE(list.state().value()->empty());
+
+    shared->addProduct(kTea);
+    const HeldCart parked = *await(shared->holdCurrent());
+    ASSERT_TRUE(waitUntil([&] { return !list.state().isLoading() && list.state().value()->size() == 1; }));
+    await(shared->resumeHeld(parked.id));
+    EXPECT_TRUE(waitUntil([&] { return !list.state().isLoading() && list.state().value()->empty(); }));
+}
+
+// Every write of a switch between two orders (hold the current one, resume a held one) is a point
+// where the terminal may die. Whatever the point, a fresh start on the same box files must show
+// each order exactly once, current or held.
+TEST(HeldCartsKillTest, EachOrderExistsOnceWhereverTheSwitchStopped) {
+    bool completedOnce = false;
+    for (int killAt = 1; !completedOnce && killAt < 20; ++killAt) {
+        SCOPED_TRACE(QStringLiteral("killed at write %1").arg(killAt).toStdString());
+        QTemporaryDir dir;
+        MemorySecureStore secure;
+        const auto open = [&] {
+            return std::make_shared<BoxOfflineStore>(await(OfflineDatabase::open(secure, dir.path())));
+        };
+        auto clock = std::make_shared<ManualClock>(kNow);
+        QString first;
+        QString second;
+        QString parkedId;
+        bool completed = false;
+        {
+            auto box = open();
+            auto failing = std::make_shared<FailingOfflineStore>(box);
+            auto cart = controllerOver(failing, clock, "a");
+            cart->addProduct(kTea);
+            first = *cart->state().sessionId;
+            parkedId = await(cart->holdCurrent())->id;
+            cart->addProduct(kCake);
+            second = *cart->state().sessionId;
+            const Cart current = cart->state();
+            ASSERT_TRUE(waitUntil([&] {
+                auto stored = await(box->get(CartLocalRepository::collection, CartLocalRepository::activeKey));
+                return stored && Cart::fromJson(*stored) == current;
+            }));
+
+            failing->failFromWrite(killAt);
+            try {
+                await(cart->switchToHeld(parkedId, QStringLiteral("B"), context("2")));
+                completed = true;
+            } catch (const std::runtime_error&) {
+            }
+        }
+
+        auto box = open();
+        auto cart = controllerOver(box, clock, "b");
+        await(cart->restore());
+        const std::vector<HeldCart> held = await(cart->heldCarts());
+        const auto copies = [&](const QString& session) {
+            int count = cart->state().sessionId == session ? 1 : 0;
+            for (const HeldCart& entry : held)
+                count += entry.cart.sessionId == session ? 1 : 0;
+            return count;
+        };
+        EXPECT_EQ(copies(first), 1);
+        EXPECT_EQ(copies(second), 1);
+        EXPECT_FALSE(await(box->get(CartLocalRepository::collection, CartLocalRepository::transferKey)));
+        if (completed) {
+            EXPECT_EQ(cart->state().sessionId, first) << "a finished switch shows the resumed order";
+            EXPECT_EQ(cart->state().heldOrderId, parkedId);
+            completedOnce = true;
+        }
+    }
+    EXPECT_TRUE(completedOnce);
+}
