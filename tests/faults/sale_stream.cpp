@@ -39,6 +39,8 @@ std::vector<StreamStep> buildStream() {
         {K::sale, PosMode::retailScanner, {{"101", {}, 1}, {"102", "7", 1}}, {cash}},
         {K::refund, PosMode::retailScanner, {}, {}, 4, 0, true},
         {K::voidSale, PosMode::restaurantCafe, {}, {}, 2},
+        // 12: the last sale was paid by KNET, not cash
+        {K::changeMethod, PosMode::retailScanner, {}, {}, 9, 0, false, QStringLiteral("knet")},
     };
 }
 

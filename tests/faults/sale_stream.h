@@ -32,6 +32,7 @@ enum class StepKind {
     resumeAndSell, // resume the cart parked by `target` and pay
     voidSale,      // void the sale of `target`
     refund,        // refund `refundFils` of the sale of `target` (0: what is left)
+    changeMethod,  // the sale of `target` was paid by `method` after all
 };
 
 struct StreamStep {
@@ -42,6 +43,7 @@ struct StreamStep {
     int target = -1;
     Fils refundFils = 0;
     bool restock = false;
+    QString method;
 };
 
 // The shop day every driver plays, always the same, in this order.

@@ -202,16 +202,15 @@ TEST_P(KillAtEveryWrite, EachOperationTakesEffectOnce) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, KillAtEveryWrite,
-                         ::testing::Values(KillCase{1, "retail sale with tracked stock and split tenders"},
-                                           KillCase{2, "restaurant order held, resumed and paid"},
-                                           KillCase{3, "retail cart held"},
-                                           KillCase{5, "held retail cart resumed and paid"},
-                                           KillCase{6, "void of a retail sale"},
-                                           KillCase{7, "partial refund with restock"},
-                                           KillCase{8, "refund of the rest, without restock"},
-                                           KillCase{11, "void of a restaurant order"}),
-                         [](const auto& info) { return "step" + std::to_string(info.param.step); });
+INSTANTIATE_TEST_SUITE_P(
+    Steps, KillAtEveryWrite,
+    ::testing::Values(KillCase{1, "retail sale with tracked stock and split tenders"},
+                      KillCase{2, "restaurant order held, resumed and paid"}, KillCase{3, "retail cart held"},
+                      KillCase{5, "held retail cart resumed and paid"}, KillCase{6, "void of a retail sale"},
+                      KillCase{7, "partial refund with restock"},
+                      KillCase{8, "refund of the rest, without restock"},
+                      KillCase{11, "void of a restaurant order"}, KillCase{12, "payment-method change"}),
+    [](const auto& info) { return "step" + std::to_string(info.param.step); });
 
 // Kills at seeded random events of whole runs, restarts included, until the day is done.
 TEST_F(SaleStreamFaults, SeededRandomKillsAcrossTheDay) {
@@ -233,7 +232,9 @@ TEST_F(SaleStreamFaults, SeededRandomKillsAcrossTheDay) {
                 break;
             }
             ++kills;
-            recoverAndCheck(root, where);
+            // Every other crash is followed straight by the next run, so its kill may land in the
+            // start-up recovery of the crash before.
+            if (kills % 2 == 0) recoverAndCheck(root, where);
             if (HasFailure()) return;
         }
         ASSERT_EQ(nextStep(root), streamLength) << "seed " << seed << " never finished the day";

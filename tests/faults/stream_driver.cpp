@@ -273,6 +273,14 @@ void StreamDriver::runStep(int index) {
         report(record);
         return;
     }
+    case StepKind::changeMethod: {
+        // Asking again after a crash is harmless: an invoice already paid that way is left as it is.
+        const QString uuid = invoiceOf(step.target);
+        _operations->changePaymentMethod(uuid, step.method);
+        record["invoice"] = uuid;
+        report(record);
+        return;
+    }
     case StepKind::refund: {
         const QString uuid = invoiceOf(step.target);
         Fils before = 0;

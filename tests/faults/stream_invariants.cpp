@@ -146,9 +146,12 @@ void StreamInvariants::checkQueue() {
     }
     QHash<QString, int> byKey;
     QHash<QString, Fils> refundedByInvoice;
+    QHash<QString, int> methodChanges;
     for (const auto& entry : _queue) {
         const OfflineQueueEntry queued = OfflineQueueEntry::fromJson(entry.value);
         byKey[queued.idempotencyKey] += 1;
+        if (queued.operation == QStringLiteral("update"))
+            methodChanges[text(queued.payload, "invoice_uuid")] += 1;
         if (queued.operation == QStringLiteral("refund")) {
             refundedByInvoice[text(queued.payload, "invoice_uuid")] +=
                 queued.payload.value("amount_fils", Json(0)).get<Fils>();
@@ -172,6 +175,13 @@ void StreamInvariants::checkQueue() {
                      .arg(key)
                      .arg(voided)
                      .arg(byKey.contains(voidKey(key))));
+        }
+        // No sale of the stream is paid by KNET alone: only the change of a method makes one.
+        const bool changed = invoice.payments.size() == 1 && invoice.paymentMethod == QStringLiteral("knet");
+        if (methodChanges.value(key) != (changed ? 1 : 0)) {
+            fail(QStringLiteral("invoice %1: paid by %2 with %3 payment-method entries")
+                     .arg(key, invoice.paymentMethod)
+                     .arg(methodChanges.value(key)));
         }
         if (refundedByInvoice.value(key) != invoice.refundedAmountFils) {
             fail(QStringLiteral("invoice %1: refunded %2 but refund entries add up to %3")
@@ -303,6 +313,10 @@ void StreamInvariants::checkJournal(bool settled) {
             if (invoice.status != PosInvoiceStatus::voided)
                 fail(who + QStringLiteral(": void did not stick"));
             moveStock(uuid, +1);
+        } else if (step.kind == StepKind::changeMethod) {
+            if (invoice.paymentMethod != step.method || invoice.payments.size() != 1) {
+                fail(who + QStringLiteral(": the payment-method change did not stick"));
+            }
         } else if (step.kind == StepKind::refund) {
             refunded[uuid] += record.value("amount", Json(0)).get<Fils>();
             refunds[uuid] += 1;

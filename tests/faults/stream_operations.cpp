@@ -169,4 +169,11 @@ void StreamOperations::refund(const QString& uuid, Fils amount, bool restock) {
     tpos::waitFor(service->refundInvoice(amount, *invoice, QStringLiteral("returned"), restock));
 }
 
+void StreamOperations::changePaymentMethod(const QString& uuid, const QString& method) {
+    const auto invoice = storedInvoice(uuid);
+    if (!invoice) throw std::logic_error("no invoice to change");
+    auto service = _state->container.read(invoiceAdjustmentServiceProvider);
+    tpos::waitFor(service->updatePaymentMethod(*invoice, method));
+}
+
 } // namespace tpos::faults

@@ -48,6 +48,7 @@ public:
     std::optional<PosInvoice> storedInvoice(const QString& uuid);
     void voidInvoice(const QString& uuid);
     void refund(const QString& uuid, Fils amount, bool restock);
+    void changePaymentMethod(const QString& uuid, const QString& method);
 
 private:
     struct State;
