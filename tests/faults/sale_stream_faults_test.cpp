@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -47,19 +46,6 @@ DriverRun runDriver(const DriverOptions& options, int killAfterMs = 0) {
     run.exitCode = process.exitCode();
     run.errors = QString::fromUtf8(process.readAllStandardError());
     return run;
-}
-
-void copyTree(const QString& from, const QString& to) {
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(path);
-        if (it.fileInfo().isDir())
-            QDir().mkpath(target);
-        else
-            QFile::copy(path, target);
-    }
 }
 
 // Opens the boxes a driver left (as the next start of the program would) and checks them.
@@ -179,7 +165,7 @@ TEST_P(KillAtEveryWrite, EachOperationTakesEffectOnce) {
         const std::string where = std::string(c.what) + ", killed before event " + std::to_string(event);
         QTemporaryDir dir;
         const QString root = dir.filePath(QStringLiteral("home"));
-        copyTree(snapshotOf(c.step), root);
+        StreamDriver::copyHome(snapshotOf(c.step), root);
 
         DriverOptions crash;
         crash.root = root;

@@ -31,20 +31,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-void copyTree(const QString& from, const QString& to) {
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(path);
-        if (it.fileInfo().isDir()) {
-            QDir().mkpath(target);
-        } else if (!path.endsWith(QStringLiteral(".lock"))) {
-            QFile::copy(path, target);
-        }
-    }
-}
-
 void appendLine(const QString& path, const QByteArray& line) {
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -324,9 +310,23 @@ void StreamDriver::report(Json record) {
     _journal.append(record);
 }
 
+void StreamDriver::copyHome(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(path);
+        if (it.fileInfo().isDir()) {
+            QDir().mkpath(target);
+        } else if (!path.endsWith(QStringLiteral(".lock"))) { // a lock belongs to the process holding it
+            QFile::copy(path, target);
+        }
+    }
+}
+
 void StreamDriver::snapshot(int index) const {
     if (_options.snapshotDir.isEmpty()) return;
-    copyTree(_options.root, _options.snapshotDir + QStringLiteral("/step-%1").arg(index));
+    copyHome(_options.root, _options.snapshotDir + QStringLiteral("/step-%1").arg(index));
 }
 
 } // namespace tpos::faults

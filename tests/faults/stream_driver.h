@@ -42,6 +42,8 @@ public:
     int run();
 
     static QString journalPath(const QString& root);
+    // Copies a home folder, without the lock files of boxes open there.
+    static void copyHome(const QString& from, const QString& to);
 
 private:
     void open();

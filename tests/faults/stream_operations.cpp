@@ -58,9 +58,6 @@ bool StreamOperations::cartHasLines() const {
 std::optional<QString> StreamOperations::cartSession() const {
     return _state->cart->state().sessionId;
 }
-std::optional<QString> StreamOperations::cartHeldOrderId() const {
-    return _state->cart->state().heldOrderId;
-}
 
 void StreamOperations::ringUp(const StreamStep& step) {
     for (const StreamLine& line : step.lines) {

@@ -30,7 +30,6 @@ public:
 
     bool cartHasLines() const;
     std::optional<QString> cartSession() const;
-    std::optional<QString> cartHeldOrderId() const;
     // Adds the step's lines the cart does not hold yet (ringing up may have been cut short).
     void ringUp(const StreamStep& step);
     // Pays the current cart with the step's tenders.
