@@ -345,11 +345,14 @@ void StreamInvariants::checkJournal(bool settled) {
                      .arg(it.value()));
         }
     }
-    std::size_t sales = 0;
-    for (const auto& step : stream)
-        sales += producesSale(step) ? 1 : 0;
-    if (static_cast<std::size_t>(invoiceOfStep.size()) == sales && _invoices.size() != sales) {
-        fail(QStringLiteral("%1 invoices stored for %2 sales").arg(_invoices.size()).arg(sales));
+    // Once every interrupted sale was paid again, each stored invoice is a sale the driver saw: any
+    // other one sold an order twice.
+    QSet<QString> reported;
+    for (const QString& uuid : invoiceOfStep)
+        reported.insert(uuid);
+    for (const auto& entry : _invoices) {
+        if (!reported.contains(entry.key))
+            fail(QStringLiteral("invoice %1 is no sale the driver made").arg(entry.key));
     }
     for (const auto& [key, record] : _balances) {
         const std::int64_t quantity = record.value("quantity", Json(0)).get<std::int64_t>();
