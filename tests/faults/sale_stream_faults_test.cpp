@@ -88,6 +88,7 @@ protected:
                 if (fields.size() < 3) continue;
                 int& count = eventsOfStep[fields[0].toInt()];
                 count = std::max(count, fields[1].toInt());
+                eventNames[fields[0].toInt()].push_back(QString::fromUtf8(fields[2]));
             }
         }
     }
@@ -115,6 +116,7 @@ protected:
     static inline QTemporaryDir* calibration = nullptr;
     static inline DriverRun calibrationRun;
     static inline std::map<int, int> eventsOfStep;
+    static inline std::map<int, QStringList> eventNames; // what each event of a step wrote, in order
     static inline int dayMs = 0; // how long the uninterrupted day took on this machine
 };
 
@@ -260,6 +262,85 @@ TEST_F(SaleStreamFaults, TimedKillsAtRandomMoments) {
     const QStringList broken = violations(root, true);
     EXPECT_TRUE(broken.isEmpty()) << broken.join('\n').toStdString();
 }
+
+struct RecoveryKillCase {
+    int step;
+    const char* crashBefore; // the first event of the step that starts so
+    const char* what;
+};
+
+void PrintTo(const RecoveryKillCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class KillAtEveryWriteOfTheRecovery : public SaleStreamFaults,
+                                      public ::testing::WithParamInterface<RecoveryKillCase> {};
+
+// A crash in the middle of an operation, then a second crash before each write of the restart that
+// finishes it: the restart after that must still finish it once.
+TEST_P(KillAtEveryWriteOfTheRecovery, TheNextRestartStillFinishesOnce) {
+    const RecoveryKillCase c = GetParam();
+    ASSERT_EQ(calibrationRun.exitCode, driverDone) << calibrationRun.errors.toStdString();
+    int crashEvent = 0;
+    const QStringList& names = eventNames[c.step];
+    for (int i = 0; i < names.size() && crashEvent == 0; ++i) {
+        if (names.at(i).startsWith(QString::fromUtf8(c.crashBefore))) crashEvent = i + 1;
+    }
+    ASSERT_GT(crashEvent, 0) << c.what << ": no such write in the step";
+
+    QTemporaryDir dir;
+    const QString crashed = dir.filePath(QStringLiteral("crashed"));
+    StreamDriver::copyHome(snapshotOf(c.step), crashed);
+    DriverOptions crash;
+    crash.root = crashed;
+    crash.killStep = c.step;
+    crash.killEvent = crashEvent;
+    ASSERT_TRUE(runDriver(crash).killed) << c.what;
+
+    // How many writes the restart makes, counted on a copy.
+    const QString counted = dir.filePath(QStringLiteral("counted"));
+    StreamDriver::copyHome(crashed, counted);
+    DriverOptions count;
+    count.root = counted;
+    count.untilStep = nextStep(counted);
+    count.tracePath = dir.filePath(QStringLiteral("restart.tsv"));
+    ASSERT_EQ(runDriver(count).exitCode, driverDone) << c.what;
+    QFile trace(count.tracePath);
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    const int restartEvents = static_cast<int>(trace.readAll().count('\n'));
+    ASSERT_GT(restartEvents, 0) << c.what << ": the restart had nothing to finish";
+
+    for (int event = 1; event <= restartEvents; ++event) {
+        const std::string where =
+            std::string(c.what) + ", restart killed before event " + std::to_string(event);
+        const QString root = dir.filePath(QStringLiteral("restart-%1").arg(event));
+        StreamDriver::copyHome(crashed, root);
+        DriverOptions again;
+        again.root = root;
+        again.untilStep = nextStep(root);
+        again.killAny = event;
+        ASSERT_TRUE(runDriver(again).killed) << where;
+        recoverAndCheck(root, where);
+        if (HasFailure()) return;
+
+        DriverOptions goOn;
+        goOn.root = root;
+        goOn.untilStep = std::min(c.step + 2, streamLength);
+        const DriverRun resumed = runDriver(goOn);
+        ASSERT_EQ(resumed.exitCode, driverDone) << where << "\n" << resumed.errors.toStdString();
+        const QStringList broken = violations(root, true);
+        EXPECT_TRUE(broken.isEmpty()) << where << ", once finished:\n" << broken.join('\n').toStdString();
+        if (HasFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Crashes, KillAtEveryWriteOfTheRecovery,
+    ::testing::Values(RecoveryKillCase{1, "put local_stock_balances/",
+                                       "sale stopped between its stock movements"},
+                      RecoveryKillCase{5, "remove held_carts/", "resume stopped between cart and held order"},
+                      RecoveryKillCase{7, "put local_stock_balances/", "refund stopped while restocking"}),
+    [](const auto& info) { return "step" + std::to_string(info.param.step); });
 
 } // namespace
 } // namespace tpos::faults
