@@ -5,7 +5,6 @@
 #include "app/theme/ios_app_theme.h"
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
-#include "core/utils/detached_task.h"
 #include "core/utils/wait_for.h"
 #include "features/invoices/application/invoice_adjustment_service.h"
 #include "features/invoices/application/sale_commit_recovery.h"
@@ -37,11 +36,8 @@ extern "C" int tarveloModuleMain(QMainWindow* window, int argc, char** argv) {
     AppStartup::installOverrides(*container, store);
     // Sales stopped half-way are finished before any screen can show their cart again.
     recoverSaleCommitsAtStartup(*container);
-    // Voids, refunds and payment changes a stopped process left half-done reach the queue first.
-    runDetached(QStringLiteral("invoice_adjustments.recover"), []() -> QCoro::Task<> {
-        auto recovery = recoverInvoiceAdjustments(*container);
-        co_await std::move(recovery);
-    });
+    // Then the voids, refunds and payment changes that stopped half-way.
+    recoverInvoiceAdjustmentsAtStartup(*container);
 
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         IosAppTheme::apply(*application);

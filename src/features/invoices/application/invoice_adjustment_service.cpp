@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
+#include "core/utils/wait_for.h"
 #include "features/staff/application/employee_session_controller.h"
 
 #include <stdexcept>
@@ -25,6 +26,15 @@ QCoro::Task<InvoiceAdjustmentRecovery> recoverInvoiceAdjustments(ProviderContain
                           {"failed", QString::number(recovery.failed)}});
     }
     co_return recovery;
+}
+
+void recoverInvoiceAdjustmentsAtStartup(ProviderContainer& container) {
+    try {
+        tpos::waitFor(recoverInvoiceAdjustments(container));
+    } catch (const std::exception& error) {
+        AppLogger::event(QStringLiteral("invoice_adjustments.recovery_failed"),
+                         {{"error", errorDisplayText(error)}});
+    }
 }
 
 namespace {
@@ -67,14 +77,8 @@ private:
 InvoiceAdjustmentService::InvoiceAdjustmentService(std::shared_ptr<OfflineStore> store,
                                                    ActiveEmployeeSource activeEmployee, UuidGenerator newId,
                                                    std::shared_ptr<const Clock> clock)
-    : _store(store),
-      _activeEmployee(std::move(activeEmployee)),
-      _newId(std::move(newId)),
-      _clock(clock),
-      _adjustments(store, clock),
-      _invoices(store),
-      _stock(store, clock),
-      _queue(store, uuidV4, clock) {
+    : _store(store), _activeEmployee(std::move(activeEmployee)), _newId(std::move(newId)), _clock(clock),
+      _adjustments(store, clock), _invoices(store), _stock(store, clock), _queue(store, uuidV4, clock) {
     if (!_activeEmployee || !_newId)
         throw std::invalid_argument("InvoiceAdjustmentService needs an employee source and an id source");
 }
@@ -87,7 +91,7 @@ InvoiceAdjustmentService::Turn InvoiceAdjustmentService::takeTurn() {
 }
 
 QCoro::Task<InvoiceAdjustmentOutcome> InvoiceAdjustmentService::voidInvoice(PosInvoice invoice,
-                                                                             QString reason) {
+                                                                            QString reason) {
     if (!canAdjust(_activeEmployee(), EmployeePermission::voidOrders)) {
         throw failure("void_permission_required", AppExceptionType::forbidden,
                       "هذا الموظف لا يملك صلاحية إلغاء الفواتير.");
@@ -111,9 +115,8 @@ QCoro::Task<InvoiceAdjustmentOutcome> InvoiceAdjustmentService::voidInvoice(PosI
     co_return co_await std::move(task);
 }
 
-QCoro::Task<InvoiceAdjustmentOutcome> InvoiceAdjustmentService::refundInvoice(Fils amountFils,
-                                                                               PosInvoice invoice,
-                                                                               QString reason, bool restock) {
+QCoro::Task<InvoiceAdjustmentOutcome>
+InvoiceAdjustmentService::refundInvoice(Fils amountFils, PosInvoice invoice, QString reason, bool restock) {
     if (!canAdjust(_activeEmployee(), EmployeePermission::refund)) {
         throw failure("refund_permission_required", AppExceptionType::forbidden,
                       "هذا الموظف لا يملك صلاحية تنفيذ المرتجعات.");
@@ -150,10 +153,10 @@ QCoro::Task<InvoiceAdjustmentOutcome> InvoiceAdjustmentService::refundInvoice(Fi
 }
 
 QCoro::Task<InvoiceAdjustmentOutcome> InvoiceAdjustmentService::updatePaymentMethod(PosInvoice invoice,
-                                                                                     QString method) {
+                                                                                    QString method) {
     const QString code = method.trimmed().toLower();
-    static const QStringList methods = {QStringLiteral("cash"), QStringLiteral("knet"), QStringLiteral("card"),
-                                        QStringLiteral("other")};
+    static const QStringList methods = {QStringLiteral("cash"), QStringLiteral("knet"),
+                                        QStringLiteral("card"), QStringLiteral("other")};
     if (!methods.contains(code)) {
         throw validation("invalid_payment_method", "طريقة الدفع المحددة غير مدعومة.");
     }

@@ -96,7 +96,10 @@ private:
 
 extern const Provider<InvoiceAdjustmentService> invoiceAdjustmentServiceProvider;
 
-// The start-up step: finishes the adjustments a stopped process left, through the process's store.
+// Finishes the adjustments a stopped process left, through the process's store.
 QCoro::Task<InvoiceAdjustmentRecovery> recoverInvoiceAdjustments(ProviderContainer& container);
+// The start-up step: runs the recovery to its end and logs a failure instead of stopping start-up
+// (what is left is tried again at the next start, or by the next adjustment of that invoice).
+void recoverInvoiceAdjustmentsAtStartup(ProviderContainer& container);
 
 } // namespace tpos

@@ -17,6 +17,7 @@ const Provider<PosInvoiceController> posInvoiceControllerProvider{
         services.stock = container.read(localStockRepositoryProvider);
         services.queueNumbers = container.read(posQueueNumberServiceProvider);
         services.activeEmployee = [employees] { return employees->current(); };
+        services.adjustments = container.read(invoiceAdjustmentServiceProvider);
         return std::make_shared<PosInvoiceController>(std::move(services));
     }};
 
@@ -230,6 +231,37 @@ QCoro::Task<> PosInvoiceController::acknowledgeCompletedSale(Cart cart, PosInvoi
     const std::optional<LocalSaleCommit> commit = co_await _services.commits->findByCartSession(session);
     if (!commit || commit->invoice.localOfflineUuid != invoice.localOfflineUuid) co_return;
     co_await _services.commits->acknowledge(session);
+}
+
+QCoro::Task<PosInvoice> PosInvoiceController::voidInvoice(PosInvoice invoice, QString reason) {
+    return publishAdjustment(adjustments().voidInvoice(std::move(invoice), std::move(reason)));
+}
+
+QCoro::Task<PosInvoice> PosInvoiceController::refundInvoice(Fils amountFils, PosInvoice invoice,
+                                                            QString reason, bool restock) {
+    return publishAdjustment(
+        adjustments().refundInvoice(amountFils, std::move(invoice), std::move(reason), restock));
+}
+
+QCoro::Task<PosInvoice> PosInvoiceController::updatePaymentMethod(PosInvoice invoice, QString method) {
+    return publishAdjustment(adjustments().updatePaymentMethod(std::move(invoice), std::move(method)));
+}
+
+bool PosInvoiceController::financialOperationInProgress() const {
+    return _services.adjustments && _services.adjustments->financialOperationInProgress();
+}
+
+QCoro::Task<PosInvoice>
+PosInvoiceController::publishAdjustment(QCoro::Task<InvoiceAdjustmentOutcome> adjustment) {
+    const InvoiceAdjustmentOutcome outcome = co_await std::move(adjustment);
+    if (outcome.changed) setState(PosInvoiceState::data(outcome.invoice));
+    co_return outcome.invoice;
+}
+
+InvoiceAdjustmentService& PosInvoiceController::adjustments() const {
+    if (!_services.adjustments)
+        throw std::logic_error("PosInvoiceController was built without its adjustments");
+    return *_services.adjustments;
 }
 
 } // namespace tpos

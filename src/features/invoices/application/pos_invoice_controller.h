@@ -7,6 +7,7 @@
 #include "core/utils/uuid.h"
 #include "features/cart/models/cart.h"
 #include "features/inventory/data/local_stock_repository.h"
+#include "features/invoices/application/invoice_adjustment_service.h"
 #include "features/invoices/application/local_sale_completion.h"
 #include "features/invoices/data/pos_queue_number_service.h"
 #include "features/invoices/data/sale_commit_repository.h"
@@ -36,6 +37,7 @@ public:
         std::function<std::optional<Employee>()> activeEmployee;
         std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>();
         UuidGenerator newId = uuidV4;
+        std::shared_ptr<InvoiceAdjustmentService> adjustments;
     };
 
     explicit PosInvoiceController(Services services);
@@ -50,7 +52,19 @@ public:
     // anything else (another invoice, no session, no commit) is ignored.
     QCoro::Task<> acknowledgeCompletedSale(Cart cart, PosInvoice invoice);
 
+    // Changes of a committed invoice, one at a time and crash-safe (InvoiceAdjustmentService);
+    // each publishes the invoice when it changed something.
+    QCoro::Task<PosInvoice> voidInvoice(PosInvoice invoice, QString reason);
+    QCoro::Task<PosInvoice> refundInvoice(Fils amountFils, PosInvoice invoice, QString reason,
+                                          bool restock = false);
+    QCoro::Task<PosInvoice> updatePaymentMethod(PosInvoice invoice, QString method);
+    // A void, refund or payment change is running; another one now fails at once.
+    bool financialOperationInProgress() const;
+
 private:
+    QCoro::Task<PosInvoice> publishAdjustment(QCoro::Task<InvoiceAdjustmentOutcome> adjustment);
+    InvoiceAdjustmentService& adjustments() const;
+
     QCoro::Task<PosInvoice> completeAndPublish(LocalSaleCommit commit);
 
     Services _services;

@@ -10,7 +10,8 @@ namespace tpos {
 InvoiceAdjustmentRepository::InvoiceAdjustmentRepository(std::shared_ptr<OfflineStore> store,
                                                          std::shared_ptr<const Clock> clock)
     : _store(std::move(store)), _clock(std::move(clock)) {
-    if (!_store || !_clock) throw std::invalid_argument("InvoiceAdjustmentRepository needs a store and a clock");
+    if (!_store || !_clock)
+        throw std::invalid_argument("InvoiceAdjustmentRepository needs a store and a clock");
 }
 
 QCoro::Task<> InvoiceAdjustmentRepository::put(InvoiceAdjustment adjustment) {
@@ -35,10 +36,9 @@ QCoro::Task<std::vector<InvoiceAdjustment>> InvoiceAdjustmentRepository::pending
                              {{"key", record.key}, {"reason", QString::fromUtf8(error.what())}});
         }
     }
-    std::stable_sort(adjustments.begin(), adjustments.end(),
-                     [](const InvoiceAdjustment& a, const InvoiceAdjustment& b) {
-                         return a.createdAt < b.createdAt;
-                     });
+    std::stable_sort(
+        adjustments.begin(), adjustments.end(),
+        [](const InvoiceAdjustment& a, const InvoiceAdjustment& b) { return a.createdAt < b.createdAt; });
     co_return adjustments;
 }
 

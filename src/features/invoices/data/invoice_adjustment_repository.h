@@ -17,8 +17,9 @@ class InvoiceAdjustmentRepository {
 public:
     static inline const QString collection = QStringLiteral("invoice_adjustments");
 
-    explicit InvoiceAdjustmentRepository(std::shared_ptr<OfflineStore> store,
-                                         std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>());
+    explicit InvoiceAdjustmentRepository(
+        std::shared_ptr<OfflineStore> store,
+        std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>());
 
     // Stores the record under its id, replacing what was there.
     QCoro::Task<> put(InvoiceAdjustment adjustment);

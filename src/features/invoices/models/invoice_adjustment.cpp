@@ -46,28 +46,25 @@ Json nullable(const std::optional<QString>& text) {
 
 QString invoiceAdjustmentKindName(InvoiceAdjustmentKind kind) {
     switch (kind) {
-    case InvoiceAdjustmentKind::voidSale:
-        return QStringLiteral("void");
-    case InvoiceAdjustmentKind::refund:
-        return QStringLiteral("refund");
-    case InvoiceAdjustmentKind::paymentUpdate:
-        return QStringLiteral("update");
+    case InvoiceAdjustmentKind::voidSale: return QStringLiteral("void");
+    case InvoiceAdjustmentKind::refund: return QStringLiteral("refund");
+    case InvoiceAdjustmentKind::paymentUpdate: return QStringLiteral("update");
     }
     return QStringLiteral("void");
 }
 
 InvoiceAdjustment InvoiceAdjustment::voidOf(const PosInvoice& changed, QString reason) {
-    InvoiceAdjustment adjustment = adjustmentOf(InvoiceAdjustmentKind::voidSale,
-                                                QStringLiteral("void:") + changed.localOfflineUuid,
-                                                changed, changed.localOfflineUuid);
+    InvoiceAdjustment adjustment =
+        adjustmentOf(InvoiceAdjustmentKind::voidSale, QStringLiteral("void:") + changed.localOfflineUuid,
+                     changed, changed.localOfflineUuid);
     adjustment.reason = std::move(reason);
     return adjustment;
 }
 
 InvoiceAdjustment InvoiceAdjustment::refundOf(const PosInvoice& changed, QString refundUuid, Fils amount,
                                               QString reason, bool restock) {
-    InvoiceAdjustment adjustment = adjustmentOf(
-        InvoiceAdjustmentKind::refund, QStringLiteral("refund:") + refundUuid, changed, refundUuid);
+    InvoiceAdjustment adjustment = adjustmentOf(InvoiceAdjustmentKind::refund,
+                                                QStringLiteral("refund:") + refundUuid, changed, refundUuid);
     adjustment.amountFils = amount;
     adjustment.reason = std::move(reason);
     adjustment.restock = restock;
@@ -75,9 +72,9 @@ InvoiceAdjustment InvoiceAdjustment::refundOf(const PosInvoice& changed, QString
 }
 
 InvoiceAdjustment InvoiceAdjustment::paymentUpdateOf(const PosInvoice& changed, QString updateUuid) {
-    InvoiceAdjustment adjustment = adjustmentOf(InvoiceAdjustmentKind::paymentUpdate,
-                                                QStringLiteral("payment-update:") + updateUuid, changed,
-                                                updateUuid);
+    InvoiceAdjustment adjustment =
+        adjustmentOf(InvoiceAdjustmentKind::paymentUpdate, QStringLiteral("payment-update:") + updateUuid,
+                     changed, updateUuid);
     adjustment.paymentMethod = changed.paymentMethod;
     return adjustment;
 }
@@ -86,10 +83,10 @@ InvoiceAdjustment InvoiceAdjustment::fromJson(const Json& record, UtcTime now) {
     if (!record.is_object()) throw OfflineStoreFormatError("an invoice adjustment must be an object");
     InvoiceAdjustment adjustment;
     adjustment.id = rawText(record, "id").value_or(QString());
-    const std::optional<InvoiceAdjustmentKind> kind =
-        kindFromName(JsonRead::textOr(record, {"kind"}));
-    if (!kind) throw OfflineStoreFormatError("invoice adjustment " + toStdString(adjustment.id) +
-                                             " has no known kind");
+    const std::optional<InvoiceAdjustmentKind> kind = kindFromName(JsonRead::textOr(record, {"kind"}));
+    if (!kind)
+        throw OfflineStoreFormatError("invoice adjustment " + toStdString(adjustment.id) +
+                                      " has no known kind");
     adjustment.kind = *kind;
     adjustment.invoiceUuid = rawText(record, "invoice_uuid").value_or(QString());
     adjustment.operationUuid = rawText(record, "operation_uuid").value_or(QString());
@@ -107,12 +104,13 @@ InvoiceAdjustment InvoiceAdjustment::fromJson(const Json& record, UtcTime now) {
     try {
         adjustment.invoice = PosInvoice::fromJson(*invoice, now);
     } catch (const std::exception& error) {
-        throw OfflineStoreFormatError("invoice adjustment " + toStdString(adjustment.id) +
-                                      ": " + error.what());
+        throw OfflineStoreFormatError("invoice adjustment " + toStdString(adjustment.id) + ": " +
+                                      error.what());
     }
-    adjustment.status = JsonRead::textOr(record, {"status"}) == statusName(InvoiceAdjustmentStatus::invoiceSaved)
-                            ? InvoiceAdjustmentStatus::invoiceSaved
-                            : InvoiceAdjustmentStatus::prepared;
+    adjustment.status =
+        JsonRead::textOr(record, {"status"}) == statusName(InvoiceAdjustmentStatus::invoiceSaved)
+            ? InvoiceAdjustmentStatus::invoiceSaved
+            : InvoiceAdjustmentStatus::prepared;
     adjustment.createdAt = JsonRead::time(record, {"created_at"}).value_or(now);
     adjustment.updatedAt = JsonRead::time(record, {"updated_at"});
     return adjustment;
@@ -170,8 +168,7 @@ std::optional<QString> InvoiceAdjustment::queueIdempotencyKey() const {
     switch (kind) {
     case InvoiceAdjustmentKind::voidSale:
         return std::nullopt; // "pos_invoice:void:" + invoice: one void per invoice
-    case InvoiceAdjustmentKind::refund:
-        return QStringLiteral("pos_invoice:refund:") + operationUuid;
+    case InvoiceAdjustmentKind::refund: return QStringLiteral("pos_invoice:refund:") + operationUuid;
     case InvoiceAdjustmentKind::paymentUpdate:
         return QStringLiteral("pos_invoice:payment-update:") + operationUuid;
     }

@@ -26,9 +26,9 @@ struct InvoiceAdjustment {
     QString invoiceUuid;
     // The refund UUID or the payment update's UUID; the invoice's UUID for a void.
     QString operationUuid;
-    std::optional<QString> reason; // void and refund
-    Fils amountFils = 0;           // refund
-    bool restock = false;          // refund
+    std::optional<QString> reason;        // void and refund
+    Fils amountFils = 0;                  // refund
+    bool restock = false;                 // refund
     std::optional<QString> paymentMethod; // payment update
     PosInvoice invoice;                   // the invoice as the change leaves it
     InvoiceAdjustmentStatus status = InvoiceAdjustmentStatus::prepared;

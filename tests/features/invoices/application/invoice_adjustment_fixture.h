@@ -7,12 +7,10 @@
 #include "features/invoices/data/invoice_adjustment_repository.h"
 #include "features/invoices/data/pos_invoice_local_repository.h"
 #include "support/async_test.h"
+#include "support/failing_offline_store.h"
+#include "support/journaling_store.h"
 
-#include <qcorotimer.h>
-
-#include <chrono>
 #include <memory>
-#include <stdexcept>
 
 namespace adjustment_test {
 
@@ -20,69 +18,12 @@ using namespace tpos;
 
 const UtcTime kNow = UtcTime::fromMillis(1'760'000'000'000);
 
-// A store in front of another that can be slow (so overlapping operations really overlap) and
-// can refuse its Nth write as if the process had been killed there: the write never happens and
-// nothing after it runs.
-class FaultingStore final : public OfflineStore {
-public:
-    explicit FaultingStore(std::shared_ptr<OfflineStore> inner) : _inner(std::move(inner)) {}
-
-    std::chrono::milliseconds delay{0};
-    int failAtWrite = 0; // 1-based; 0 never fails
-    int writes = 0;
-
-    QCoro::Task<std::optional<Json>> get(QString collection, QString key) override {
-        co_await pause();
-        auto read = _inner->get(std::move(collection), std::move(key));
-        co_return co_await std::move(read);
-    }
-    QCoro::Task<> put(QString collection, QString key, Json record) override {
-        co_await pause();
-        countWrite();
-        auto write = _inner->put(std::move(collection), std::move(key), std::move(record));
-        co_await std::move(write);
-    }
-    QCoro::Task<> remove(QString collection, QString key) override {
-        co_await pause();
-        countWrite();
-        auto write = _inner->remove(std::move(collection), std::move(key));
-        co_await std::move(write);
-    }
-    QCoro::Task<std::vector<OfflineStoreEntry>> getAllEntries(QString collection) override {
-        co_await pause();
-        auto read = _inner->getAllEntries(std::move(collection));
-        co_return co_await std::move(read);
-    }
-    QCoro::Task<Json> getMetadata(QString key) override { return _inner->getMetadata(std::move(key)); }
-    QCoro::Task<> setMetadata(QString key, Json value) override {
-        countWrite();
-        return _inner->setMetadata(std::move(key), std::move(value));
-    }
-    QCoro::Task<> clearAll() override { return _inner->clearAll(); }
-    QCoro::Task<> flush() override {
-        ++flushes;
-        return _inner->flush();
-    }
-
-    int flushes = 0;
-
-private:
-    void countWrite() {
-        ++writes;
-        if (failAtWrite > 0 && writes == failAtWrite) throw std::runtime_error("killed at write");
-    }
-    QCoro::Task<> pause() {
-        if (delay.count() > 0) co_await QCoro::sleepFor(delay);
-    }
-
-    std::shared_ptr<OfflineStore> _inner;
-};
-
 inline Employee employeeWith(std::initializer_list<EmployeePermission> granted) {
     Employee employee;
     employee.id = QStringLiteral("e-1");
     employee.name = QStringLiteral("Huda");
-    for (EmployeePermission permission : granted) employee.permissions[static_cast<std::size_t>(permission)] = true;
+    for (EmployeePermission permission : granted)
+        employee.permissions[static_cast<std::size_t>(permission)] = true;
     return employee;
 }
 
@@ -121,9 +62,11 @@ inline PosInvoice paidInvoice(QString uuid = QStringLiteral("inv-1"), PosMode mo
     return invoice;
 }
 
-// One terminal's store and the services over it, the way the process builds them.
+// One terminal's store and the services over it, the way the process builds them. Writes are
+// journaled, and the store can be stopped at a chosen write as if the process were killed there.
 struct Terminal {
-    std::shared_ptr<FaultingStore> store;
+    std::shared_ptr<tpos::testing::FailingOfflineStore> failing;
+    std::shared_ptr<JournalingStore> store;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(kNow);
     std::optional<Employee> employee =
         employeeWith({EmployeePermission::voidOrders, EmployeePermission::refund});
@@ -131,10 +74,11 @@ struct Terminal {
     std::unique_ptr<InvoiceAdjustmentService> service;
 
     explicit Terminal(std::shared_ptr<OfflineStore> inner = std::make_shared<MemoryOfflineStore>())
-        : store(std::make_shared<FaultingStore>(std::move(inner))) {
+        : failing(std::make_shared<tpos::testing::FailingOfflineStore>(std::move(inner))),
+          store(std::make_shared<JournalingStore>(failing)) {
         service = std::make_unique<InvoiceAdjustmentService>(
-            store, [this] { return employee; },
-            [this] { return QStringLiteral("op-%1").arg(++nextId); }, clock);
+            store, [this] { return employee; }, [this] { return QStringLiteral("op-%1").arg(++nextId); },
+            clock);
     }
 
     void save(const PosInvoice& invoice) { await(PosInvoiceLocalRepository(store).save(invoice)); }

@@ -45,7 +45,8 @@ struct Scenario {
 
 int entriesOf(Terminal& terminal, const char* operation) {
     int count = 0;
-    for (const OfflineQueueEntry& entry : terminal.queue()) count += entry.operation == operation ? 1 : 0;
+    for (const OfflineQueueEntry& entry : terminal.queue())
+        count += entry.operation == operation ? 1 : 0;
     return count;
 }
 
@@ -81,10 +82,14 @@ const Scenario scenarios[] = {
      [](InvoiceAdjustmentService& s) { return s.voidInvoice(paidInvoice(), QStringLiteral("wrong table")); },
      {"void", PosInvoiceStatus::voided, 0, QStringLiteral("card"), 10, 10, "wrong table"}},
     {"full refund with restock",
-     [](InvoiceAdjustmentService& s) { return s.refundInvoice(1000, paidInvoice(), QStringLiteral("cold"), true); },
+     [](InvoiceAdjustmentService& s) {
+         return s.refundInvoice(1000, paidInvoice(), QStringLiteral("cold"), true);
+     },
      {"refund", PosInvoiceStatus::refunded, 1000, QStringLiteral("card"), 10, 10, "cold"}},
     {"partial refund with restock",
-     [](InvoiceAdjustmentService& s) { return s.refundInvoice(300, paidInvoice(), QStringLiteral("cold"), true); },
+     [](InvoiceAdjustmentService& s) {
+         return s.refundInvoice(300, paidInvoice(), QStringLiteral("cold"), true);
+     },
      {"refund", PosInvoiceStatus::partiallyRefunded, 300, QStringLiteral("card"), 10, 10, "cold"}},
     {"payment-method change",
      [](InvoiceAdjustmentService& s) { return s.updatePaymentMethod(paidInvoice(), QStringLiteral("knet")); },
@@ -105,8 +110,7 @@ TEST(InvoiceAdjustmentRecovery, AKillAtAnyWriteIsFinishedOrLeftUntouched) {
             {
                 auto terminal = disk.open();
                 terminal->sell(paidInvoice());
-                terminal->store->writes = 0;
-                terminal->store->failAtWrite = killAt;
+                terminal->failing->failFromWrite(killAt);
                 try {
                     await(scenario.run(*terminal->service));
                     completedWithoutKill = true;
@@ -137,13 +141,12 @@ TEST(InvoiceAdjustmentRecovery, AKilledRecoveryIsRecoveredAgain) {
             {
                 auto terminal = disk.open();
                 terminal->sell(paidInvoice());
-                terminal->store->writes = 0;
-                terminal->store->failAtWrite = 2; // the record is down, nothing else
+                terminal->failing->failFromWrite(2); // the record is down, nothing else
                 EXPECT_THROW(await(scenario.run(*terminal->service)), std::runtime_error);
             }
             {
                 auto terminal = disk.open();
-                terminal->store->failAtWrite = killAt;
+                terminal->failing->failFromWrite(killAt);
                 const InvoiceAdjustmentRecovery recovery = await(terminal->service->recoverPending());
                 EXPECT_EQ(recovery.completed + recovery.failed, 1);
             }
@@ -160,10 +163,9 @@ TEST(InvoiceAdjustmentRecovery, AskingAgainAfterAFailureFinishesTheSameChange) {
         SCOPED_TRACE(scenario.why);
         Terminal terminal;
         terminal.sell(paidInvoice());
-        terminal.store->writes = 0;
-        terminal.store->failAtWrite = 3; // past the record and the invoice
+        terminal.failing->failFromWrite(3); // past the record
         EXPECT_THROW(await(scenario.run(*terminal.service)), std::runtime_error);
-        terminal.store->failAtWrite = 0;
+        terminal.failing->heal();
         const auto again = await(scenario.run(*terminal.service));
         EXPECT_TRUE(again.changed);
         EXPECT_EQ(again.invoice.status, scenario.done.status);
@@ -176,10 +178,10 @@ TEST(InvoiceAdjustmentRecovery, AskingAgainAfterAFailureFinishesTheSameChange) {
 TEST(InvoiceAdjustmentRecovery, FinishingKeepsWhatSynchronisationWroteMeanwhile) {
     Terminal terminal;
     terminal.sell(paidInvoice());
-    terminal.store->writes = 0;
-    terminal.store->failAtWrite = 2;
-    EXPECT_THROW(await(terminal.service->voidInvoice(paidInvoice(), QStringLiteral("late"))), std::runtime_error);
-    terminal.store->failAtWrite = 0;
+    terminal.failing->failFromWrite(2);
+    EXPECT_THROW(await(terminal.service->voidInvoice(paidInvoice(), QStringLiteral("late"))),
+                 std::runtime_error);
+    terminal.failing->heal();
 
     Json synced = await(terminal.store->get(PosInvoiceLocalRepository::collection, "inv-1")).value();
     synced["server_id"] = "981";
@@ -199,11 +201,12 @@ TEST(InvoiceAdjustmentRecovery, FinishingKeepsWhatSynchronisationWroteMeanwhile)
 TEST(InvoiceAdjustmentRecovery, AnUnreadableRecordIsKeptAndSkipped) {
     Terminal terminal;
     terminal.sell(paidInvoice());
-    terminal.store->failAtWrite = terminal.store->writes + 2;
+    terminal.failing->failFromWrite(2);
     EXPECT_THROW(await(terminal.service->voidInvoice(paidInvoice(), QString())), std::runtime_error);
-    terminal.store->failAtWrite = 0;
-    await(terminal.store->put(InvoiceAdjustmentRepository::collection, "broken",
-                              Json::parse(R"({"id":"broken","kind":"void","invoice_uuid":"x","invoice":[1]})")));
+    terminal.failing->heal();
+    await(terminal.store->put(
+        InvoiceAdjustmentRepository::collection, "broken",
+        Json::parse(R"({"id":"broken","kind":"void","invoice_uuid":"x","invoice":[1]})")));
 
     std::vector<QString> logged;
     AppLogger::setSink([&](const QString& line) { logged.push_back(line); });
@@ -222,18 +225,19 @@ TEST(InvoiceAdjustmentRecovery, AChangeThatCannotFinishBlocksOnlyItsInvoice) {
     Terminal terminal;
     terminal.sell(paidInvoice());
     terminal.sell(paidInvoice(QStringLiteral("inv-2")));
-    terminal.store->writes = 0;
-    terminal.store->failAtWrite = 3; // the record, the first void movement; killed before its balance
+    terminal.failing->failFromWrite(3); // the record, the first void movement; killed before its balance
     EXPECT_THROW(await(terminal.service->voidInvoice(paidInvoice(), QString())), std::runtime_error);
-    terminal.store->failAtWrite = 0;
+    terminal.failing->heal();
     Json balance = await(terminal.store->get(LocalStockRepository::balances, "A")).value();
     balance["quantity"] = 50; // a server count arrived
     await(terminal.store->put(LocalStockRepository::balances, "A", balance));
 
     const InvoiceAdjustmentRecovery recovery = await(terminal.service->recoverPending());
     EXPECT_EQ(recovery.failed, 1);
-    EXPECT_THROW(await(terminal.service->refundInvoice(100, paidInvoice(), QString())), LocalStockConflictError);
+    EXPECT_THROW(await(terminal.service->refundInvoice(100, paidInvoice(), QString())),
+                 LocalStockConflictError);
     EXPECT_FALSE(terminal.service->financialOperationInProgress());
     EXPECT_EQ(terminal.stored()->status, PosInvoiceStatus::paid);
-    EXPECT_TRUE(await(terminal.service->voidInvoice(paidInvoice(QStringLiteral("inv-2")), QString())).changed);
+    EXPECT_TRUE(
+        await(terminal.service->voidInvoice(paidInvoice(QStringLiteral("inv-2")), QString())).changed);
 }

@@ -27,12 +27,9 @@ enum class Op { voidSale, refund, paymentUpdate };
 
 QCoro::Task<InvoiceAdjustmentOutcome> run(InvoiceAdjustmentService& service, Op op, PosInvoice invoice) {
     switch (op) {
-    case Op::voidSale:
-        return service.voidInvoice(std::move(invoice), QStringLiteral("wrong table"));
-    case Op::refund:
-        return service.refundInvoice(100, std::move(invoice), QStringLiteral("cold"));
-    case Op::paymentUpdate:
-        return service.updatePaymentMethod(std::move(invoice), QStringLiteral("knet"));
+    case Op::voidSale: return service.voidInvoice(std::move(invoice), QStringLiteral("wrong table"));
+    case Op::refund: return service.refundInvoice(100, std::move(invoice), QStringLiteral("cold"));
+    case Op::paymentUpdate: return service.updatePaymentMethod(std::move(invoice), QStringLiteral("knet"));
     }
     throw std::logic_error("unknown operation");
 }
@@ -52,7 +49,8 @@ TEST(InvoiceAdjustmentRules, StatusTable) {
         {"a paid sale can be voided", PosInvoiceStatus::paid, 0, Op::voidSale, nullptr},
         {"a partly refunded sale cannot", PosInvoiceStatus::partiallyRefunded, 300, Op::voidSale,
          "refunded_invoice_void_forbidden"},
-        {"nor a refunded one", PosInvoiceStatus::refunded, 1000, Op::voidSale, "refunded_invoice_void_forbidden"},
+        {"nor a refunded one", PosInvoiceStatus::refunded, 1000, Op::voidSale,
+         "refunded_invoice_void_forbidden"},
         {"a refunded amount forbids it whatever the status", PosInvoiceStatus::paid, 1, Op::voidSale,
          "refunded_invoice_void_forbidden"},
         {"a paid sale can be refunded", PosInvoiceStatus::paid, 0, Op::refund, nullptr},
@@ -80,10 +78,9 @@ TEST(InvoiceAdjustmentRules, StatusTable) {
         } else {
             EXPECT_FALSE(failure) << (failure ? failure->message().toStdString() : std::string());
             EXPECT_EQ(terminal.queue().size(), 1u);
-            EXPECT_EQ(terminal.stored()->status,
-                      c.op == Op::voidSale ? PosInvoiceStatus::voided
-                      : c.op == Op::refund ? PosInvoiceStatus::partiallyRefunded
-                                           : c.status)
+            EXPECT_EQ(terminal.stored()->status, c.op == Op::voidSale ? PosInvoiceStatus::voided
+                                                 : c.op == Op::refund ? PosInvoiceStatus::partiallyRefunded
+                                                                      : c.status)
                 << "a payment change leaves the status alone";
             EXPECT_EQ(terminal.stored()->syncStatus, SyncStatus::pending);
         }
@@ -131,12 +128,12 @@ TEST(InvoiceAdjustmentVoid, AStoredVoidIsReturnedAsItIsAndNothingIsWritten) {
     voided.status = PosInvoiceStatus::voided;
     voided.voidReason = QStringLiteral("earlier");
     terminal.save(voided);
-    const int writesBefore = terminal.store->writes;
+    terminal.store->journal.clear();
     const InvoiceAdjustmentOutcome outcome =
         await(terminal.service->voidInvoice(paidInvoice(), QStringLiteral("again")));
     EXPECT_FALSE(outcome.changed);
     EXPECT_EQ(stored(outcome.invoice), stored(voided));
-    EXPECT_EQ(terminal.store->writes, writesBefore);
+    EXPECT_TRUE(terminal.store->journal.isEmpty()) << terminal.store->journal.join(", ").toStdString();
 }
 
 TEST(InvoiceAdjustmentVoid, SavesQueuesAndReturnsTheSoldStock) {
@@ -145,8 +142,10 @@ TEST(InvoiceAdjustmentVoid, SavesQueuesAndReturnsTheSoldStock) {
     sale.serverId = QStringLiteral("981");
     terminal.sell(sale);
     ASSERT_EQ(terminal.balance("A"), 7);
+    terminal.store->journal.clear();
 
-    const InvoiceAdjustmentOutcome outcome = await(terminal.service->voidInvoice(sale, QStringLiteral("   ")));
+    const InvoiceAdjustmentOutcome outcome =
+        await(terminal.service->voidInvoice(sale, QStringLiteral("   ")));
     EXPECT_TRUE(outcome.changed);
     EXPECT_EQ(outcome.invoice.status, PosInvoiceStatus::voided);
     EXPECT_EQ(outcome.invoice.voidReason, QStringLiteral("بدون سبب")) << "a blank reason";
@@ -160,10 +159,15 @@ TEST(InvoiceAdjustmentVoid, SavesQueuesAndReturnsTheSoldStock) {
     EXPECT_EQ(queue[0].entityType, "pos_invoice");
     EXPECT_EQ(queue[0].entityUuid, "inv-1");
     EXPECT_EQ(queue[0].idempotencyKey, "pos_invoice:void:inv-1");
-    EXPECT_EQ(jsonText(queue[0].payload),
-              R"({"local_offline_uuid":"inv-1","invoice_uuid":"inv-1","invoice_id":"981","reason":"بدون سبب"})");
+    EXPECT_EQ(
+        jsonText(queue[0].payload),
+        R"({"local_offline_uuid":"inv-1","invoice_uuid":"inv-1","invoice_id":"981","reason":"بدون سبب"})");
     EXPECT_EQ(terminal.pendingAdjustments(), 0u);
-    EXPECT_GE(terminal.store->flushes, 2) << "the intent before the change, the change before success";
+    const QStringList& journal = terminal.store->journal;
+    ASSERT_GE(journal.size(), 3);
+    EXPECT_EQ(journal[0], "put invoice_adjustments/void:inv-1");
+    EXPECT_EQ(journal[1], "flush") << "the intent is on disk before anything it changes";
+    EXPECT_EQ(journal.last(), "flush") << "the change is on disk before it is reported done";
 }
 
 TEST(InvoiceAdjustmentVoid, TheRestaurantModeKeepsNoStock) {
@@ -221,9 +225,10 @@ TEST(InvoiceAdjustmentRefund, QueuesOneEntryPerRefund) {
     EXPECT_EQ(queue[0].operation, "refund");
     EXPECT_EQ(queue[0].entityUuid, "op-1") << "the refund's own UUID";
     EXPECT_EQ(queue[0].idempotencyKey, "pos_invoice:refund:op-1");
-    EXPECT_EQ(jsonText(queue[0].payload),
-              R"({"refund_uuid":"op-1","invoice_uuid":"inv-1","local_offline_uuid":"inv-1","invoice_id":null,)"
-              R"("amount_fils":250,"amount":"0.250","reason":"cold","restock":false,"items":[]})");
+    EXPECT_EQ(
+        jsonText(queue[0].payload),
+        R"({"refund_uuid":"op-1","invoice_uuid":"inv-1","local_offline_uuid":"inv-1","invoice_id":null,)"
+        R"("amount_fils":250,"amount":"0.250","reason":"cold","restock":false,"items":[]})");
     EXPECT_EQ(queue[1].payload.at("reason"), "بدون سبب");
     EXPECT_EQ(terminal.stored()->refundedAmountFils, 500);
 }
@@ -298,11 +303,12 @@ TEST(InvoiceAdjustmentPayment, MethodsAndTheSingleTenderLine) {
         const PosInvoice changed = *terminal.stored();
         EXPECT_EQ(changed.paymentMethod, "knet");
         ASSERT_EQ(changed.payments.size(), 1u);
-        EXPECT_EQ(jsonText(changed.payments[0].toJson()),
-                  R"({"method":"knet","amount_fils":1000,"label":null,"cash_received_fils":null,"change_fils":0,)"
-                  R"("manual_payment_last4":null,"manual_payment_note":null,"terminal_device_id":null,)"
-                  R"("terminal_transaction_id":null,"terminal_approval_code":null,"terminal_provider":null,)"
-                  R"("terminal_status":null})");
+        EXPECT_EQ(
+            jsonText(changed.payments[0].toJson()),
+            R"({"method":"knet","amount_fils":1000,"label":null,"cash_received_fils":null,"change_fils":0,)"
+            R"("manual_payment_last4":null,"manual_payment_note":null,"terminal_device_id":null,)"
+            R"("terminal_transaction_id":null,"terminal_approval_code":null,"terminal_provider":null,)"
+            R"("terminal_status":null})");
         EXPECT_EQ(changed.paidAmountFils, 1000);
         EXPECT_EQ(changed.changeDueFils, 0);
         EXPECT_FALSE(changed.manualPaymentLast4);
@@ -312,8 +318,9 @@ TEST(InvoiceAdjustmentPayment, MethodsAndTheSingleTenderLine) {
         EXPECT_EQ(queue[0].operation, "update");
         EXPECT_EQ(queue[0].entityUuid, "inv-1");
         EXPECT_EQ(queue[0].idempotencyKey, "pos_invoice:payment-update:op-1");
-        EXPECT_EQ(jsonText(queue[0].payload),
-                  R"({"invoice_uuid":"inv-1","local_offline_uuid":"inv-1","invoice_id":null,"payment_method":"knet"})");
+        EXPECT_EQ(
+            jsonText(queue[0].payload),
+            R"({"invoice_uuid":"inv-1","local_offline_uuid":"inv-1","invoice_id":null,"payment_method":"knet"})");
     }
 }
 
@@ -349,7 +356,7 @@ TEST(InvoiceAdjustmentConcurrency, OneAdjustmentAtATime) {
         SCOPED_TRACE(static_cast<int>(second));
         Terminal terminal;
         terminal.sell(paidInvoice());
-        terminal.store->delay = 2ms;
+        terminal.failing->delay = 2ms;
         auto voiding = terminal.service->voidInvoice(paidInvoice(), QStringLiteral("wrong table"));
         ASSERT_TRUE(terminal.service->financialOperationInProgress()) << "started, waiting on the store";
         const auto refused = failureOf(run(*terminal.service, second, paidInvoice()));
@@ -367,7 +374,7 @@ TEST(InvoiceAdjustmentConcurrency, TheFlagIsClearedOnEveryWayOut) {
     terminal.save(withStatus(PosInvoiceStatus::refunded, 1000));
     EXPECT_TRUE(failureOf(terminal.service->voidInvoice(paidInvoice(), QString())));
     EXPECT_FALSE(terminal.service->financialOperationInProgress()) << "after a refusal";
-    terminal.store->failAtWrite = terminal.store->writes + 1;
+    terminal.failing->failFromWrite(1);
     EXPECT_THROW(await(terminal.service->refundInvoice(0, paidInvoice(), QString())), AppException);
     EXPECT_THROW(await(terminal.service->updatePaymentMethod(paidInvoice(), QStringLiteral("knet"))),
                  std::runtime_error);
@@ -375,7 +382,7 @@ TEST(InvoiceAdjustmentConcurrency, TheFlagIsClearedOnEveryWayOut) {
     EXPECT_THROW(await(terminal.service->voidInvoice(PosInvoice{}, QString())), std::invalid_argument)
         << "an invoice with no identity";
     EXPECT_EQ(terminal.pendingAdjustments(), 0u);
-    terminal.store->failAtWrite = 0;
+    terminal.failing->heal();
     EXPECT_TRUE(await(terminal.service->updatePaymentMethod(paidInvoice(), QStringLiteral("knet"))).changed);
 }
 
