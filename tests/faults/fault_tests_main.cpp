@@ -9,7 +9,8 @@
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc > 1 && std::strcmp(argv[1], "--driver") == 0) {
-        QApplication application(argc, argv);
+        // Nothing the driver runs shows a window; a core application starts several times faster.
+        QCoreApplication application(argc, argv);
         return tpos::faults::StreamDriver(tpos::faults::DriverOptions::fromArguments(application.arguments()))
             .run();
     }

@@ -145,7 +145,7 @@ void StreamDriver::open() {
     AppStartup::installFileStorage(_container);
     AppStartup::installOverrides(_container, store);
     recoverSaleCommitsAtStartup(_container);
-    tpos::waitFor(recoverInvoiceAdjustments(_container));
+    recoverInvoiceAdjustmentsAtStartup(_container);
     _operations = std::make_unique<StreamOperations>(_container);
 }
 

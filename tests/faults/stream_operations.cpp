@@ -3,7 +3,6 @@
 #include "core/offline/offline_store.h"
 #include "core/utils/wait_for.h"
 #include "features/cart/application/cart_controller.h"
-#include "features/invoices/application/invoice_adjustment_service.h"
 #include "features/invoices/application/pos_invoice_controller.h"
 #include "features/invoices/data/pos_invoice_local_repository.h"
 #include "features/invoices/data/pos_queue_number_service.h"
@@ -155,22 +154,22 @@ void StreamOperations::finishSale(const SaleOutcome&) {
 void StreamOperations::voidInvoice(const QString& uuid) {
     const auto invoice = storedInvoice(uuid);
     if (!invoice) throw std::logic_error("no invoice to void");
-    auto service = _state->container.read(invoiceAdjustmentServiceProvider);
-    tpos::waitFor(service->voidInvoice(*invoice, QStringLiteral("customer changed their mind")));
+    auto controller = _state->container.read(posInvoiceControllerProvider);
+    tpos::waitFor(controller->voidInvoice(*invoice, QStringLiteral("customer changed their mind")));
 }
 
 void StreamOperations::refund(const QString& uuid, Fils amount, bool restock) {
     const auto invoice = storedInvoice(uuid);
     if (!invoice) throw std::logic_error("no invoice to refund");
-    auto service = _state->container.read(invoiceAdjustmentServiceProvider);
-    tpos::waitFor(service->refundInvoice(amount, *invoice, QStringLiteral("returned"), restock));
+    auto controller = _state->container.read(posInvoiceControllerProvider);
+    tpos::waitFor(controller->refundInvoice(amount, *invoice, QStringLiteral("returned"), restock));
 }
 
 void StreamOperations::changePaymentMethod(const QString& uuid, const QString& method) {
     const auto invoice = storedInvoice(uuid);
     if (!invoice) throw std::logic_error("no invoice to change");
-    auto service = _state->container.read(invoiceAdjustmentServiceProvider);
-    tpos::waitFor(service->updatePaymentMethod(*invoice, method));
+    auto controller = _state->container.read(posInvoiceControllerProvider);
+    tpos::waitFor(controller->updatePaymentMethod(*invoice, method));
 }
 
 } // namespace tpos::faults
