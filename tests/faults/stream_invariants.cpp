@@ -1,10 +1,12 @@
 #include "faults/stream_invariants.h"
 
 #include "core/offline/offline_queue_entry.h"
+#include "core/utils/json_read.h"
 #include "core/utils/wait_for.h"
 #include "faults/sale_stream.h"
 #include "features/inventory/data/local_stock_repository.h"
 #include "features/inventory/models/local_stock_movement.h"
+#include "features/invoices/models/local_sale_commit.h"
 #include "features/invoices/models/pos_invoice.h"
 
 #include <QHash>
@@ -16,14 +18,13 @@ namespace tpos::faults {
 namespace {
 
 QString text(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? toQString(it->get<std::string>()) : QString();
+    return JsonRead::textOr(object, {key});
 }
 
-int commitRank(const QString& status) {
-    static const QStringList order{QStringLiteral("prepared"), QStringLiteral("invoicePersisted"),
-                                   QStringLiteral("localComplete"), QStringLiteral("acknowledged")};
-    return std::max<int>(0, order.indexOf(status));
+// Complete: the invoice is stored, its stock moved and its create entry queued.
+bool isComplete(const Json& commit) {
+    return localSaleCommitStatusFromJson(commit.value("status", Json())) >=
+           LocalSaleCommitStatus::localComplete;
 }
 
 QString createKey(const QString& uuid) {
@@ -53,6 +54,14 @@ QStringList StreamInvariants::violations(bool settled) {
     checkJournal(settled);
     checkHeldOrders();
     return _violations;
+}
+
+QSet<QString> StreamInvariants::completedSales() const {
+    QSet<QString> invoices;
+    for (const auto& entry : _commits) {
+        if (isComplete(entry.value)) invoices.insert(text(entry.value, "invoice_uuid"));
+    }
+    return invoices;
 }
 
 void StreamInvariants::checkInvoices() {
@@ -124,11 +133,10 @@ void StreamInvariants::checkCommits(bool settled) {
                      .arg(uuid, commitOfInvoice.value(uuid), session));
         }
         commitOfInvoice.insert(uuid, session);
-        const int rank = commitRank(text(record, "status"));
-        if (settled && rank < commitRank(QStringLiteral("localComplete"))) {
+        if (settled && !isComplete(record)) {
             fail(who + QStringLiteral(" never completed (status %1)").arg(text(record, "status")));
         }
-        if (rank >= commitRank(QStringLiteral("localComplete")) && !stored.contains(uuid)) {
+        if (isComplete(record) && !stored.contains(uuid)) {
             fail(who + QStringLiteral(" is complete but invoice %1 is not stored").arg(uuid));
         }
     }
@@ -138,12 +146,7 @@ void StreamInvariants::checkCommits(bool settled) {
 }
 
 void StreamInvariants::checkQueue() {
-    QSet<QString> completed;
-    for (const auto& [session, record] : _commits) {
-        if (commitRank(text(record, "status")) >= commitRank(QStringLiteral("localComplete"))) {
-            completed.insert(text(record, "invoice_uuid"));
-        }
-    }
+    const QSet<QString> completed = completedSales();
     QHash<QString, int> byKey;
     QHash<QString, Fils> refundedByInvoice;
     QHash<QString, int> methodChanges;
@@ -216,12 +219,7 @@ void StreamInvariants::checkStock(bool settled) {
         }
     }
     // Every completed sale, void and restocking refund of a retail invoice moved each tracked group.
-    QSet<QString> completed;
-    for (const auto& entry : _commits) {
-        if (commitRank(text(entry.value, "status")) >= commitRank(QStringLiteral("localComplete"))) {
-            completed.insert(text(entry.value, "invoice_uuid"));
-        }
-    }
+    const QSet<QString> completed = completedSales();
     auto expectMoved = [&](const QString& id, std::int64_t delta) {
         if (!movements.contains(id) || !movements.value(id).applied) {
             fail(QStringLiteral("movement %1 is missing or not applied").arg(id));

@@ -3,6 +3,7 @@
 #include "core/offline/offline_store.h"
 #include "core/utils/json.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -21,6 +22,7 @@ public:
 
 private:
     std::vector<OfflineStoreEntry> read(const QString& collection);
+    QSet<QString> completedSales() const; // invoices whose commit completed
     void checkInvoices();
     void checkCommits(bool settled);
     void checkQueue();
