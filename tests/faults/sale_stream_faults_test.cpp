@@ -45,6 +45,12 @@ DriverRun runDriver(const DriverOptions& options, int killAfterMs = 0) {
     run.killed = process.exitStatus() == QProcess::CrashExit;
     run.exitCode = process.exitCode();
     run.errors = QString::fromUtf8(process.readAllStandardError());
+    // Sanitizer builds: a report from a driver fails the run even when the driver went on.
+    if (run.errors.contains(QStringLiteral("runtime error:")) ||
+        run.errors.contains(QStringLiteral("Sanitizer"))) {
+        run.killed = false;
+        run.exitCode = driverFailed;
+    }
     return run;
 }
 
