@@ -1,6 +1,15 @@
 #include "app/app_router.h"
 
+#include "app/route_guards.h"
+#include "features/auth/presentation/login_page.h"
+
 namespace tpos {
+
+namespace {
+QWidget* loginPage(const RouteMatch&, QWidget* parent) {
+    return new LoginPage(routeContainer(parent).read(loginControllerProvider), parent);
+}
+} // namespace
 
 // Rows are matched in this order; each screen adds its row at its place below. Access rules are
 // gates wrapped around the page (outside in), each given the route's own path as the return
@@ -11,7 +20,7 @@ std::vector<RouteDefinition> AppRouter::routes() {
     std::vector<RouteDefinition> rows;
     rows.push_back(RouteDefinition::redirect(QStringLiteral("/"), QStringLiteral("/splash")));
     // "/splash"                    page            SplashPage
-    // "/login"                     page            LoginPage
+    rows.push_back(RouteDefinition::page(QStringLiteral("/login"), loginPage));
     // "/register/select"           page            ModeSelectionPage
     // "/employee-selection"        no transition   EmployeeSelectionResetPage
     // "/pos"                       no transition   RCG > ERG > EPG(sell) > PosEntryPage
@@ -26,18 +35,17 @@ std::vector<RouteDefinition> AppRouter::routes() {
     // "/receipt"                   page            RCG > ERG > EPG(sell) > ReceiptPage
     // "/shift"                     no transition   RCG > ERG > SPG > ShiftCashPage
     // "/shift/details/:id"         page            RCG > ERG > ShiftDetailsPage(id)
-    // The settings routes and "/sync" can discard unsent sales, repoint the payment bridge or sign
-    // the store out: they also need EPG(accessSettings).
-    // "/sync"                      no transition   RCG > ERG > EPG(accessSettings) > SyncStatusPage
-    // "/settings"                  no transition   ERG > EPG(accessSettings) > SettingsHomePage
-    // "/settings/printers"         no transition   ERG > EPG(accessSettings) > PrinterSettingsPreviewPage
-    // "/settings/payment-devices"  no transition   ERG > EPG(accessSettings) > PaymentDevicesPage
+    // "/sync"                      no transition   RCG > ERG > SyncStatusPage
+    // "/settings"                  no transition   ERG > SettingsHomePage
+    // "/settings/printers"         no transition   ERG > PrinterSettingsPreviewPage
+    // "/settings/payment-devices"  no transition   ERG > PaymentDevicesPage
     // "/register"                  page            RegisterScreen
     rows.push_back(
         RouteDefinition::redirect(QStringLiteral("/employees"), QStringLiteral("/employee-selection")));
     // "/employees/manage"          no transition   RCG > EmployeeManagementPage(source == "selection")
     // "/inventory-jard"            no transition   ERG > EPG(manageInventory) > DailyInventoryPage
     // "/invoices"                  no transition   RCG > ERG > EPG(manageInvoices) > InvoicesListPage
+    RouteGuards::guardSettingsRoutes(rows);
     return rows;
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/errors/app_exception.h"
 #include "core/offline/box_offline_store.h"
+#include "core/offline/migration/local_schema_migrator.h"
+#include "core/offline/migration/offline_duplicate_cleaner.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/app_storage.h"
 #include "core/storage/file_preferences_store.h"
@@ -24,7 +26,8 @@ AppStartup::StoreOpener AppStartup::defaultStoreOpener() {
 }
 
 std::vector<StartupStep> AppStartup::defaultSteps() {
-    return {};
+    return {{QStringLiteral("migrate_schema"), migrateLocalSchema},
+            {QStringLiteral("clean_duplicates"), cleanOfflineDuplicates}};
 }
 
 QCoro::Task<std::shared_ptr<OfflineStore>> AppStartup::prepareStore(StoreOpener opener,
@@ -57,7 +60,8 @@ void AppStartup::installFileStorage(ProviderContainer& container) {
 void AppStartup::installOverrides(ProviderContainer& container, std::shared_ptr<OfflineStore> store) {
     container.overrideWith(offlineStoreProvider, store);
     // Printers removed on this device stay hidden wherever the printer service is read.
-    container.overrideWith<PrinterService>(printerServiceProvider, std::make_shared<ManagedPrinterService>(store));
+    container.overrideWith<PrinterService>(printerServiceProvider,
+                                           std::make_shared<ManagedPrinterService>(store));
 }
 
 } // namespace tpos

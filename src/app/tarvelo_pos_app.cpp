@@ -41,6 +41,13 @@ QString TarveloPosApp::title() {
     return QStringLiteral("تارفيلو POS");
 }
 
+ProviderContainer* TarveloPosApp::containerOf(const QWidget* widget) {
+    for (const QWidget* current = widget; current; current = current->parentWidget()) {
+        if (auto* root = qobject_cast<const TarveloPosApp*>(current)) return &root->_container;
+    }
+    return nullptr;
+}
+
 TarveloPosApp::TarveloPosApp(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), _container(container) {
     setObjectName(QStringLiteral("TarveloPosApp"));

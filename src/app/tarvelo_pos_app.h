@@ -20,6 +20,9 @@ public:
     explicit TarveloPosApp(ProviderContainer& container, QWidget* parent = nullptr);
 
     static QString title();
+    // The container of the root view that shows `widget`; null outside one. Pages built by the
+    // route table find their services here.
+    static ProviderContainer* containerOf(const QWidget* widget);
     ProviderContainer& container() { return _container; }
     RouterView* router() const { return _router; }
     AppUpdateGate* updateGate() const { return _gate; }

@@ -1,5 +1,6 @@
 #include "app/app_startup.h"
 #include "core/offline/box_offline_store.h"
+#include "core/offline/offline_queue.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/app_storage.h"
 #include "core/storage/file_secure_store.h"
@@ -73,4 +74,45 @@ TEST_F(AppStartupOnBoxes, PreferencesAndSecureEntriesLiveInFilesAcrossRestarts) 
     EXPECT_EQ(await(storage->getString("app_locale")), QStringLiteral("en"))
         << "the language choice survives";
     EXPECT_EQ(await(storage->getSecureString("auth_token")), QStringLiteral("t-1"));
+}
+
+TEST_F(AppStartupOnBoxes, AnUpgradedTerminalStartsWithItsQueueInTheCurrentShape) {
+    {
+        auto old = await(AppStartup::defaultStoreOpener()());
+        await(old->put("sync_queue", "k", Json::parse(R"({"uuid":"u1","action":"create","type":"pos_invoice",
+                                       "payload_json":"{\"total_fils\":500}"})")));
+        await(old->flush());
+    }
+    auto store = start();
+    EXPECT_EQ(await(store->getMetadata("local_schema_version")), Json(4));
+    EXPECT_EQ(await(store->getMetadata("offline_duplicate_cleanup_version")), Json(1));
+    const auto entries = await(OfflineQueue(store).all());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].id, "u1");
+    EXPECT_EQ(entries[0].idempotencyKey, "pos_invoice:create:u1");
+    EXPECT_EQ(entries[0].payload.at("total_fils"), 500);
+    EXPECT_TRUE(await(store->get("sync_queue", "k")).has_value())
+        << "no id of its own: the clean-up leaves the old record, which the queue passes over";
+}
+
+TEST_F(AppStartupOnBoxes, AStoreOfANewerProgramStopsStartUp) {
+    {
+        auto newer = await(AppStartup::defaultStoreOpener()());
+        await(newer->setMetadata("local_schema_version", 5));
+        await(newer->flush());
+    }
+    try {
+        start();
+        FAIL() << "started on a store this program cannot read";
+    } catch (const StartupError& error) {
+        EXPECT_EQ(error.step(), "migrate_schema");
+        EXPECT_NE(
+            std::string(error.what()).find("Offline schema version 5 is newer than supported version 4."),
+            std::string::npos)
+            << error.what();
+    }
+    auto store = await(AppStartup::defaultStoreOpener()());
+    EXPECT_EQ(await(store->getMetadata("local_schema_version")), Json(5)) << "left as it was";
+    EXPECT_TRUE(await(store->getMetadata("local_schema_migration_state")).is_null());
+    EXPECT_TRUE(await(store->getMetadata("offline_duplicate_cleanup_state")).is_null()) << "never reached";
 }

@@ -1,13 +1,11 @@
 #include "app/router/router_view.h"
 #include "app/tarvelo_pos_app.h"
-#include "app/theme/ios_app_theme.h"
 #include "core/api/api_client.h"
 #include "core/localization/locale_notifier.h"
-#include "core/update/app_update_service.h"
-#include "core/update/patch_update_service.h"
 #include "features/update/presentation/app_update_gate.h"
 #include "shared/widgets/app_toast.h"
 #include "shared/widgets/bidi_text.h"
+#include "support/root_view_support.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,26 +17,17 @@
 using namespace tpos;
 
 namespace {
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 // The root view as the host creates it, with the update check switched off.
 struct RootFixture {
     RootFixture() {
-        container.overrideWith(appUpdateServiceProvider, std::make_shared<AppUpdateService>(
-                                                             AppUpdateService::defaultCollaborators("")));
-        container.overrideWith(patchUpdateServiceProvider, std::make_shared<PatchUpdateService>(
-                                                               std::make_shared<UnavailablePatchUpdater>()));
+        disableUpdateChecks(container);
         window.resize(1280, 720);
         root = new TarveloPosApp(container, &window);
         window.setCentralWidget(root);
         root->router()->setTransitionsEnabled(false);
         window.show();
-        settle();
+        settleUi();
     }
     ProviderContainer container;
     QMainWindow window;
@@ -67,7 +56,7 @@ TEST(TarveloPosAppUi, TheLanguageSetsTheDirectionOfTheWholeWindow) {
          {Step{"ar", Qt::RightToLeft, QLocale::Arabic}, Step{"en", Qt::LeftToRight, QLocale::English},
           Step{"ar", Qt::RightToLeft, QLocale::Arabic}}) {
         app.container.read(localeStateProvider)->setLocale(QLocale(QString(step.language)));
-        settle();
+        settleUi();
         QWidget* page = app.root->router()->currentPage();
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->layoutDirection(), step.direction) << step.language;
@@ -88,15 +77,12 @@ TEST(TarveloPosAppUi, TheLanguageSetsTheDirectionOfTheWholeWindow) {
 TEST(TarveloPosAppUi, Screenshots) {
     const QString folder = qEnvironmentVariable("TPOS_SCREENSHOT_DIR");
     if (folder.isEmpty()) GTEST_SKIP() << "set TPOS_SCREENSHOT_DIR to write the screenshots";
-    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
-    const QFont font = QApplication::font();
-    const QPalette palette = QApplication::palette();
-    IosAppTheme::apply(*application);
+    const ScopedAppTheme theme;
     {
         RootFixture app;
         for (const char* language : {"ar", "en"}) {
             app.container.read(localeStateProvider)->setLocale(QLocale(QString(language)));
-            settle();
+            settleUi();
             const QString plain = QDir(folder).filePath(QStringLiteral("root_view_%1.png").arg(language));
             EXPECT_TRUE(app.window.grab().save(plain)) << plain.toStdString();
             const QString amount = leftToRightIsland(QStringLiteral("12.500 KWD"));
@@ -104,14 +90,11 @@ TEST(TarveloPosAppUi, Screenshots) {
                            QString(language) == "ar"
                                ? QStringLiteral("تم حفظ الفاتورة رقم 1024 بمبلغ ") + amount
                                : QStringLiteral("Invoice 1024 saved: ") + amount);
-            settle();
+            settleUi();
             const QString toast =
                 QDir(folder).filePath(QStringLiteral("root_view_%1_toast.png").arg(language));
             EXPECT_TRUE(app.window.grab().save(toast)) << toast.toStdString();
             AppToast::dismissCurrent();
         }
     }
-    application->setStyleSheet({});
-    QApplication::setFont(font);
-    QApplication::setPalette(palette);
 }

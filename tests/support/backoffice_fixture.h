@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/api/api_client.h"
+#include "core/offline/offline_store.h"
+#include "core/utils/wait_for.h"
 #include "test_backoffice.h"
 
 #include <QTcpServer>
@@ -55,6 +57,17 @@ protected:
         backoffice->seedDemoStore();
         signIn();
         return std::shared_ptr<tpos::ApiClient>(std::move(client));
+    }
+
+    // The server knows this terminal (by its device code) as device 71 on the demo store's main
+    // register (11); the code is stored as the terminal's own, so the next request names it.
+    void linkTerminalToDemoRegister(tpos::OfflineStore& store, const QString& deviceCode) {
+        BackofficeJson device = BackofficeJson::object();
+        device["id"] = 71;
+        device["device_code"] = deviceCode.toStdString();
+        device["register_id"] = 11;
+        backoffice->state().devices.push_back(device);
+        tpos::waitFor(store.setMetadata(QStringLiteral("pos_device_code"), tpos::Json(deviceCode)));
     }
 
     std::unique_ptr<TestBackoffice> backoffice;

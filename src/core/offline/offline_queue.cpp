@@ -50,17 +50,21 @@ OfflineQueue::OfflineQueue(std::shared_ptr<OfflineStore> store, UuidGenerator ne
     _shared = sharedFor(_store);
 }
 
-std::shared_ptr<OfflineQueue::Shared> OfflineQueue::sharedFor(const std::shared_ptr<OfflineStore>& store) {
+std::vector<std::weak_ptr<OfflineQueue::Shared>>& OfflineQueue::registry() {
     // Every queue holds its store, so a live index always belongs to a live store.
-    static std::vector<std::weak_ptr<Shared>> registry;
-    std::erase_if(registry, [](const std::weak_ptr<Shared>& weak) { return weak.expired(); });
-    for (const auto& weak : registry) {
+    static std::vector<std::weak_ptr<Shared>> shared;
+    std::erase_if(shared, [](const std::weak_ptr<Shared>& weak) { return weak.expired(); });
+    return shared;
+}
+
+std::shared_ptr<OfflineQueue::Shared> OfflineQueue::sharedFor(const std::shared_ptr<OfflineStore>& store) {
+    for (const auto& weak : registry()) {
         auto shared = weak.lock();
         if (shared && shared->store.lock() == store) return shared;
     }
     auto shared = std::make_shared<Shared>();
     shared->store = store;
-    registry.push_back(shared);
+    registry().push_back(shared);
     return shared;
 }
 
@@ -178,6 +182,17 @@ QCoro::Task<const OfflineQueueIndex*> OfflineQueue::index() {
 
 QCoro::Task<> OfflineQueue::reload() {
     co_await ensureLoaded(_shared, true);
+}
+
+QCoro::Task<> OfflineQueue::reloadLoaded(const OfflineStore& store) {
+    std::shared_ptr<Shared> found;
+    for (const auto& weak : registry()) {
+        auto shared = weak.lock();
+        if (shared && shared->store.lock().get() == &store) found = std::move(shared);
+    }
+    // An index not built yet will be built from the rewritten records on first use.
+    if (!found || !found->loaded) co_return;
+    co_await ensureLoaded(found, true);
 }
 
 } // namespace tpos

@@ -52,10 +52,14 @@ public:
     QCoro::Task<const OfflineQueueIndex*> index();
     // Rebuilds the index from the stored records.
     QCoro::Task<> reload();
+    // Rebuilds the index shared by the queues over `store`, when one has been built already: for
+    // code that rewrote "sync_queue" straight in the store without going through a queue.
+    static QCoro::Task<> reloadLoaded(const OfflineStore& store);
 
 private:
     struct Shared;
     static std::shared_ptr<Shared> sharedFor(const std::shared_ptr<OfflineStore>& store);
+    static std::vector<std::weak_ptr<Shared>>& registry();
     static SerialChain& enqueueChain();
     static QCoro::Task<> ensureLoaded(std::shared_ptr<Shared> shared, bool rebuild);
     static QCoro::Task<> buildIndex(std::shared_ptr<Shared> shared);

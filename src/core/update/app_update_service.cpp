@@ -4,6 +4,7 @@
 #include "core/errors/app_logger.h"
 #include "core/storage/app_storage.h"
 #include "core/update/app_update_reply.h"
+#include "core/utils/connectivity.h"
 #include "core/utils/remote_url_policy.h"
 
 #include <qcoronetworkreply.h>
@@ -12,7 +13,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QNetworkInformation>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
@@ -34,18 +34,6 @@ constexpr int receiveTimeoutMillis = 30000;
 struct AttemptFailed {
     AppUpdateStatus status;
 };
-
-QStringList systemConnectionKinds() {
-    // Without a reachability backend the state is unknown: the request is tried.
-    if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend()) return {};
-    const QNetworkInformation* information = QNetworkInformation::instance();
-    if (!information) return {};
-    switch (information->reachability()) {
-    case QNetworkInformation::Reachability::Disconnected: return {QStringLiteral("none")};
-    case QNetworkInformation::Reachability::Unknown: return {};
-    default: return {QStringLiteral("other")};
-    }
-}
 
 QCoro::Task<> sleepFor(std::chrono::milliseconds delay) {
     QTimer timer;

@@ -142,3 +142,54 @@ TEST(RouteTable, ApplicationTableHoldsItsFixedRedirects) {
         EXPECT_EQ(it->redirectTo, c.to) << c.from;
     }
 }
+
+TEST(RouteTable, ApplicationRowsKeepTheTablesOrderAndKinds) {
+    // Every route of the application in table order; screens add their rows as they come, so the
+    // table on hand must be an in-order selection of these.
+    struct Row {
+        const char* pattern;
+        RouteKind kind;
+    };
+    using K = RouteKind;
+    const Row order[] = {
+        {"/", K::redirect},
+        {"/splash", K::page},
+        {"/login", K::page},
+        {"/register/select", K::page},
+        {"/employee-selection", K::pageWithoutTransition},
+        {"/pos", K::pageWithoutTransition},
+        {"/pos/restaurant", K::page},
+        {"/pos/retail", K::page},
+        {"/cart", K::page},
+        {"/coupons/redeem", K::pageWithoutTransition},
+        {"/customers", K::pageWithoutTransition},
+        {"/payment-methods", K::pageWithoutTransition},
+        {"/dashboard", K::pageWithoutTransition},
+        {"/payment", K::redirect},
+        {"/receipt", K::page},
+        {"/shift", K::pageWithoutTransition},
+        {"/shift/details/:id", K::page},
+        {"/sync", K::pageWithoutTransition},
+        {"/settings", K::pageWithoutTransition},
+        {"/settings/printers", K::pageWithoutTransition},
+        {"/settings/payment-devices", K::pageWithoutTransition},
+        {"/register", K::page},
+        {"/employees", K::redirect},
+        {"/employees/manage", K::pageWithoutTransition},
+        {"/inventory-jard", K::pageWithoutTransition},
+        {"/invoices", K::pageWithoutTransition},
+    };
+    std::size_t next = 0;
+    for (const RouteDefinition& row : AppRouter::routes()) {
+        while (next < std::size(order) && row.pattern != QString::fromLatin1(order[next].pattern))
+            ++next;
+        ASSERT_LT(next, std::size(order)) << row.pattern.toStdString() << " is unknown or out of order";
+        EXPECT_EQ(row.kind, order[next].kind) << row.pattern.toStdString();
+        EXPECT_TRUE(row.kind == RouteKind::redirect || row.build)
+            << row.pattern.toStdString() << " has no page";
+        ++next;
+    }
+    const RouteResolution login = AppRouter::router().resolve("/login?from=expired");
+    ASSERT_TRUE(login.found());
+    EXPECT_EQ(login.route->pattern, "/login");
+}

@@ -30,11 +30,18 @@ const QString demoPhone = QString::fromLatin1(TestBackoffice::demoPhone);
 const QString demoPassword = QString::fromLatin1(TestBackoffice::demoPassword);
 const QString demoLocalDigits = QStringLiteral("5000 1234");
 
+// A register context as the register-context repository keeps it: store, account, device and
+// register, saved before the tests' clock and allowing offline sales.
 Json storedContext(const Json& storeId) {
-    Json store = Json::object();
-    store["id"] = storeId;
-    Json record = Json::object();
-    record["store"] = store;
+    Json record = Json::parse(R"({
+        "user": {"id": 9001},
+        "device": {"id": 71, "device_code": "pos-test-device"},
+        "register": {"id": 11, "code": "REG-1"},
+        "offline_settings": {"allow_offline_sales": true},
+        "_cached_at": "2026-12-14T07:00:00.000Z"
+    })");
+    record["store"] = Json::object();
+    record["store"]["id"] = storeId;
     return record;
 }
 
@@ -70,7 +77,8 @@ protected:
         c.client = std::move(api);
         c.storage = storage;
         c.store = store;
-        c.registerContext = std::make_shared<StoredRegisterContext>(store);
+        c.registerContext = std::make_shared<AuthRegisterContext>(std::make_shared<PosBootstrapRepository>(
+            c.client, store, std::make_shared<OfflineQueue>(store), clock));
         c.pushMessaging = push;
         c.clock = clock;
         return std::make_shared<AuthRepository>(c);
@@ -433,6 +441,15 @@ TEST_F(AuthRepositoryTest, RestoringASessionNeedsAStoredRegisterContext) {
     EXPECT_FALSE(await(repository->restoreSession()));
     EXPECT_FALSE(secure("auth_token"));
     EXPECT_FALSE(shared->authToken());
+
+    // A kept context that names no register is no usable context either.
+    Json unfinished = storedContext(1);
+    unfinished.erase("register");
+    await(store->put(QStringLiteral("bootstrap"), QStringLiteral("active"), unfinished));
+    await(storage->setSecureString(QStringLiteral("auth_token"), backoffice->issueToken()));
+    EXPECT_FALSE(await(repository->restoreSession()));
+    EXPECT_FALSE(secure("auth_token"));
+    await(store->remove(QStringLiteral("bootstrap"), QStringLiteral("active")));
 
     // Signed in a moment ago in this process, before any register was chosen: kept when the
     // server accepts the context check.

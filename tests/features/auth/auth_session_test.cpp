@@ -18,9 +18,11 @@ TEST_F(AuthSessionTest, IsEvaluatedOnFirstReadAndAgainWhenInvalidated) {
     // A stored session with its register context, accepted by the server.
     await(container.read(appStorageProvider)
               ->setSecureString(QStringLiteral("auth_token"), backoffice->issueToken()));
-    Json context = Json::object();
-    context["store"] = Json::object();
-    context["store"]["id"] = 1;
+    const Json context = Json::parse(R"({
+        "store": {"id": 1}, "user": {"id": 9001},
+        "device": {"id": 71, "device_code": "pos-test-device"}, "register": {"id": 11, "code": "REG-1"},
+        "offline_settings": {"allow_offline_sales": true}, "_cached_at": "2026-01-01T00:00:00.000Z"
+    })");
     await(container.read(offlineStoreProvider)
               ->put(QStringLiteral("bootstrap"), QStringLiteral("active"), context));
     BackofficeJson ok = BackofficeJson::object();

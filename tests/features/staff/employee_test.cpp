@@ -5,29 +5,29 @@
 using namespace tpos;
 
 namespace {
-std::vector<EmployeePermission> granted(const Employee& employee) {
-    std::vector<EmployeePermission> out;
-    for (std::size_t i = 0; i < employeePermissionCount; ++i) {
-        if (employee.permissions[i]) out.push_back(static_cast<EmployeePermission>(i));
+std::vector<EmployeeFlag> granted(const Employee& employee) {
+    std::vector<EmployeeFlag> out;
+    for (std::size_t i = 0; i < employeeFlagCount; ++i) {
+        if (employee.permissions[i]) out.push_back(static_cast<EmployeeFlag>(i));
     }
     return out;
 }
 
-const std::vector<EmployeePermission> allPermissions = [] {
-    std::vector<EmployeePermission> all;
-    for (std::size_t i = 0; i < employeePermissionCount; ++i)
-        all.push_back(static_cast<EmployeePermission>(i));
+const std::vector<EmployeeFlag> allPermissions = [] {
+    std::vector<EmployeeFlag> all;
+    for (std::size_t i = 0; i < employeeFlagCount; ++i)
+        all.push_back(static_cast<EmployeeFlag>(i));
     return all;
 }();
 } // namespace
 
 TEST(Employee, ReadsTheShapesTheServerSends) {
-    using P = EmployeePermission;
+    using P = EmployeeFlag;
     struct Case {
         const char* json;
         const char* role;
         bool active;
-        std::vector<EmployeePermission> permissions;
+        std::vector<EmployeeFlag> permissions;
         const char* why;
     };
     const Case cases[] = {

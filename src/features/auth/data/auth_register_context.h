@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/offline/offline_store.h"
 #include "core/utils/json.h"
 #include "core/utils/provider_container.h"
+#include "features/register/data/pos_bootstrap_repository.h"
 
 #include <qcorotask.h>
 
@@ -12,27 +12,21 @@
 namespace tpos {
 
 // What sign-in needs of the register context kept on this terminal: its store's id, and bringing
-// back the context kept for a store account that signs in offline.
+// back the context kept for a store account that signs in offline. Both go through the register
+// context's own repository, so a kept context is checked the same way wherever it is read.
 class AuthRegisterContext {
 public:
-    virtual ~AuthRegisterContext() = default;
-    // The kept context's store "id" (any JSON value, null when the store has none); none when no
-    // context is kept. Throws when the kept context cannot be read.
-    virtual QCoro::Task<std::optional<Json>> loadLocalStoreId() = 0;
-    // Marks the phone as the signed-in account and makes its kept context the active one.
-    virtual QCoro::Task<> restoreEmployeeBootstrap(QString phone) = 0;
-};
+    explicit AuthRegisterContext(std::shared_ptr<PosBootstrapRepository> repository)
+        : _repository(std::move(repository)) {}
 
-// Reads the context where the register-context repository keeps it: collection "bootstrap", key
-// "active", and one copy per account under "employee_" + phone.
-class StoredRegisterContext final : public AuthRegisterContext {
-public:
-    explicit StoredRegisterContext(std::shared_ptr<OfflineStore> store) : _store(std::move(store)) {}
-    QCoro::Task<std::optional<Json>> loadLocalStoreId() override;
-    QCoro::Task<> restoreEmployeeBootstrap(QString phone) override;
+    // The kept context's store "id" (any JSON value, null when the store has none); none when no
+    // context is kept. Throws when the kept context fails the repository's checks.
+    QCoro::Task<std::optional<Json>> loadLocalStoreId();
+    // Marks the phone as the signed-in account and makes its kept context the active one.
+    QCoro::Task<> restoreEmployeeBootstrap(QString phone);
 
 private:
-    std::shared_ptr<OfflineStore> _store;
+    std::shared_ptr<PosBootstrapRepository> _repository;
 };
 
 extern const Provider<AuthRegisterContext> authRegisterContextProvider;

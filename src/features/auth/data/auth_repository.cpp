@@ -95,7 +95,7 @@ QString AuthRepository::normalizePhone(const QString& phone) {
     normalized.remove(whiteSpace);
     if (!normalized.startsWith(QLatin1String("+965"))) normalized.prepend(QLatin1String("+965"));
     if (!form.match(normalized).hasMatch()) {
-        throw AppException(QStringLiteral("أدخل رقمًا كويتيًا صحيحًا من 8 أرقام"), AppExceptionType::validation);
+        throw PhoneFormatException(QStringLiteral("أدخل رقمًا كويتيًا صحيحًا من 8 أرقام"));
     }
     return normalized;
 }

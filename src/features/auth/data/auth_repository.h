@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/api_client.h"
+#include "core/errors/app_exception.h"
 #include "core/offline/offline_store.h"
 #include "core/storage/app_storage.h"
 #include "core/utils/clock.h"
@@ -11,6 +12,14 @@
 #include <memory>
 
 namespace tpos {
+
+// A phone that is not "+965" and eight digits. A validation error of its own kind, so the sign-in
+// screen can tell a mistyped phone from a server's refusal of the credentials.
+class PhoneFormatException : public AppException {
+public:
+    explicit PhoneFormatException(QString message)
+        : AppException(std::move(message), AppExceptionType::validation) {}
+};
 
 enum class AuthLoginMode {
     online,  // the server accepted the credentials
@@ -32,7 +41,7 @@ public:
     };
     explicit AuthRepository(Collaborators collaborators);
 
-    // "+965" and eight digits, white space removed; anything else raises a validation error.
+    // "+965" and eight digits, white space removed; anything else raises a PhoneFormatException.
     static QString normalizePhone(const QString& phone);
 
     QCoro::Task<AuthLoginMode> login(QString password, QString phone);

@@ -88,6 +88,26 @@ QCoro::Task<> applyMovement(std::shared_ptr<OfflineStore> store, std::shared_ptr
     co_await store->put(ledger(), movement.id, movement.toJson());
 }
 
+// A count decides its change only here, on the chain: counted minus the balance at this moment.
+// A movement already written for it (an earlier run that stopped) is finished as it was written.
+QCoro::Task<std::int64_t> applyCount(std::shared_ptr<OfflineStore> store, std::shared_ptr<const Clock> clock,
+                                     LocalStockMovement fresh, std::int64_t counted) {
+    const std::optional<Json> stored = co_await store->get(ledger(), fresh.id);
+    if (stored) {
+        const LocalStockMovement earlier = LocalStockMovement::fromJson(*stored, clock->now());
+        auto finish = applyMovement(store, clock, earlier);
+        co_await std::move(finish);
+        co_return earlier.quantityDelta;
+    }
+    const std::optional<Json> balance = co_await store->get(balances(), fresh.stockKey());
+    const std::int64_t current = balance ? StockKey::quantity(*balance, "quantity").value_or(0) : 0;
+    fresh.quantityDelta = counted - current;
+    if (fresh.quantityDelta == 0) co_return 0;
+    auto write = applyMovement(store, clock, fresh);
+    co_await std::move(write);
+    co_return fresh.quantityDelta;
+}
+
 QCoro::Task<> seedBalances(std::shared_ptr<OfflineStore> store, std::shared_ptr<const Clock> clock,
                            std::vector<Seed> seeds) {
     for (const Seed& seed : seeds) {
@@ -267,6 +287,27 @@ QCoro::Task<> LocalStockRepository::applyInventoryAdjustment(QString adjustmentI
     movement.reason = reason;
     auto task = runMovement(std::move(movement));
     co_await std::move(task);
+}
+
+QCoro::Task<std::int64_t> LocalStockRepository::applyStockCount(QString adjustmentId, QString productId,
+                                                                std::int64_t counted, QString reason) {
+    LocalStockMovement movement;
+    movement.id = QStringLiteral("inventory:") + adjustmentId + QLatin1Char(':') + productId;
+    movement.invoiceUuid = adjustmentId;
+    movement.productId = productId;
+    movement.reason = reason;
+    auto link = [store = _store, clock = _clock, movement = std::move(movement), counted] {
+        return applyCount(store, clock, movement, counted);
+    };
+    auto task = chain().run(std::move(link));
+    const std::int64_t moved = co_await std::move(task);
+    co_return moved;
+}
+
+QCoro::Task<std::optional<std::int64_t>> LocalStockRepository::productBalance(QString productId) {
+    auto task = balanceQuantity(stockKey(productId, std::nullopt));
+    const std::optional<std::int64_t> quantity = co_await std::move(task);
+    co_return quantity;
 }
 
 QCoro::Task<std::optional<std::int64_t>> LocalStockRepository::balanceQuantity(QString key) {

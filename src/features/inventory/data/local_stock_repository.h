@@ -66,6 +66,13 @@ public:
     QCoro::Task<std::vector<LocalStockGroup>> applyRefund(PosInvoice invoice, QString refundUuid);
     QCoro::Task<> applyInventoryAdjustment(QString adjustmentId, QString productId, std::int64_t delta,
                                            QString reason);
+    // A count: the product-level balance becomes `counted`. The change is worked out on the chain,
+    // against the ledger's own balance, so sales made meanwhile cannot leave the count off; running
+    // it again finds the movement already written. Returns the change made (0: nothing written).
+    QCoro::Task<std::int64_t> applyStockCount(QString adjustmentId, QString productId, std::int64_t counted,
+                                              QString reason);
+    // The product-level ledger balance, none when the product has no balance yet.
+    QCoro::Task<std::optional<std::int64_t>> productBalance(QString productId);
 
     QCoro::Task<bool> canSellItems(std::vector<CartItem> lines, PosMode mode);
     QCoro::Task<std::int64_t> availableForItem(CartItem line);

@@ -32,6 +32,11 @@ PosBootstrap PosBootstrapController::prepare(PosBootstrap loaded) {
     return withCurrentAvailability(loaded, PosProductAvailabilityRegistry::rules(), _clock->now());
 }
 
+void PosBootstrapController::replaceLoaded(PosBootstrap record) {
+    _loaded = record;
+    publish(withCurrentAvailability(record, PosProductAvailabilityRegistry::rules(), _clock->now()));
+}
+
 QCoro::Task<> PosBootstrapController::build() {
     _ticker.stop();
     setState(PosBootstrapState::loading());

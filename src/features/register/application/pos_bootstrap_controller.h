@@ -36,6 +36,12 @@ public:
     std::optional<PosBootstrap> current() const {
         return state().kind() == PosBootstrapState::Kind::data ? state().value() : std::nullopt;
     }
+    // The last record loaded, before availability; none before the first load.
+    const std::optional<PosBootstrap>& loadedRecord() const { return _loaded; }
+    // A change made on this terminal to the loaded record (stock figures after an inventory entry).
+    // It becomes the record the ticker works from, so the next availability pass keeps the change
+    // instead of putting back the figures of the last load; published with current availability.
+    void replaceLoaded(PosBootstrap record);
     ProductAvailabilityTicker& ticker() { return _ticker; }
 
 private:

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tpos {
 
@@ -49,11 +50,26 @@ public:
     // The terminal's stable device code ("pos-" + UUID), made and stored on first use.
     QCoro::Task<QString> deviceCode();
 
+    // Linking this terminal to a register of the store (pos_bootstrap_provisioning.cpp). Every one
+    // raises AppException: the client's errors unchanged, and the validation errors of a register
+    // or device that has neither id nor code.
+    // The store's usable registers (an id or a code), in reply order.
+    QCoro::Task<std::vector<PosRegister>> fetchRegisters();
+    // Records the register as this terminal's (metadata and register headers).
+    QCoro::Task<> selectRegister(PosRegister posRegister);
+    // Selects the register, then links this terminal to it on the server.
+    QCoro::Task<PosDevice> provisionDeviceForRegister(PosRegister posRegister);
+    // Creates a register on the server and selects it.
+    QCoro::Task<PosRegister> provisionDefaultRegister();
+    // A new register with this terminal linked to it.
+    QCoro::Task<PosRegister> provisionDefaultContext();
+
 private:
     QCoro::Task<PosBootstrap> loadRemote();
     QCoro::Task<> clearLocalDataWhenStoreChanges(PosBootstrap record);
     QCoro::Task<> applyPersistedContextHeaders();
     QCoro::Task<> persistAndApplyContext(PosBootstrap record);
+    QCoro::Task<> persistDevice(PosDevice device);
     QCoro::Task<> cacheProductModifiers(Json data);
     QCoro::Task<> saveEmployeesFromBootstrap(Json data);
     void startImagePrefetch(const PosBootstrap& record) const;

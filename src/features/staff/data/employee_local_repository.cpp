@@ -8,12 +8,18 @@ const Provider<EmployeeLocalRepository> employeeLocalRepositoryProvider{
     }};
 
 QCoro::Task<std::vector<Employee>> EmployeeLocalRepository::all() {
+    std::vector<Employee> employees = co_await allCached();
+    std::erase_if(employees,
+                  [](const Employee& employee) { return employee.active && !employee.hasHashedPin(); });
+    co_return employees;
+}
+
+QCoro::Task<std::vector<Employee>> EmployeeLocalRepository::allCached() {
     const std::vector<Json> records = co_await _store->getAll(QString::fromLatin1(collection));
     std::vector<Employee> employees;
-    for (const Json& record : records) {
-        Employee employee = Employee::fromJson(record);
-        if (!employee.active || employee.hasHashedPin()) employees.push_back(std::move(employee));
-    }
+    employees.reserve(records.size());
+    for (const Json& record : records)
+        employees.push_back(Employee::fromJson(record));
     co_return employees;
 }
 

@@ -21,6 +21,9 @@ public:
     // Every cached employee; an active one only when it has a PIN hash (it could not sign in
     // offline otherwise), an inactive one always.
     QCoro::Task<std::vector<Employee>> all();
+    // Every cached employee, also the active ones without a PIN hash: what a check of the cache's
+    // completeness must look at.
+    QCoro::Task<std::vector<Employee>> allCached();
     QCoro::Task<std::optional<Employee>> find(QString id);
     QCoro::Task<> save(Employee employee);
     QCoro::Task<> remove(QString id);

@@ -9,46 +9,34 @@ namespace tpos {
 namespace {
 
 struct PermissionRule {
-    EmployeePermission permission;
+    EmployeeFlag permission;
     const char* key;
     QStringList grantingCodes;
     const char* sentCode; // the code permissionCodes() sends for the flag
 };
 
-const std::array<PermissionRule, employeePermissionCount>& rules() {
-    static const std::array<PermissionRule, employeePermissionCount> table = {{
-        {EmployeePermission::sell, "can_sell", {QStringLiteral("pos.sell")}, "pos.sell"},
-        {EmployeePermission::openShift,
-         "can_open_shift",
-         {QStringLiteral("pos.open_shift")},
-         "pos.open_shift"},
-        {EmployeePermission::closeShift,
-         "can_close_shift",
-         {QStringLiteral("pos.close_shift")},
-         "pos.close_shift"},
-        {EmployeePermission::voidOrders, "can_void_orders", {QStringLiteral("pos.void")}, "pos.void"},
-        {EmployeePermission::giveDiscounts,
+const std::array<PermissionRule, employeeFlagCount>& rules() {
+    static const std::array<PermissionRule, employeeFlagCount> table = {{
+        {EmployeeFlag::sell, "can_sell", {QStringLiteral("pos.sell")}, "pos.sell"},
+        {EmployeeFlag::openShift, "can_open_shift", {QStringLiteral("pos.open_shift")}, "pos.open_shift"},
+        {EmployeeFlag::closeShift, "can_close_shift", {QStringLiteral("pos.close_shift")}, "pos.close_shift"},
+        {EmployeeFlag::voidOrders, "can_void_orders", {QStringLiteral("pos.void")}, "pos.void"},
+        {EmployeeFlag::giveDiscounts,
          "can_give_discounts",
          {QStringLiteral("pos.discount"), QStringLiteral("coupons.verify")},
          "coupons.verify"},
-        {EmployeePermission::refund, "can_refund", {QStringLiteral("pos.refund")}, "pos.refund"},
-        {EmployeePermission::editPrices,
-         "can_edit_prices",
-         {QStringLiteral("products.manage")},
-         "products.manage"},
-        {EmployeePermission::accessReports,
-         "can_access_reports",
-         {QStringLiteral("reports.view")},
-         "reports.view"},
-        {EmployeePermission::manageInventory,
+        {EmployeeFlag::refund, "can_refund", {QStringLiteral("pos.refund")}, "pos.refund"},
+        {EmployeeFlag::editPrices, "can_edit_prices", {QStringLiteral("products.manage")}, "products.manage"},
+        {EmployeeFlag::accessReports, "can_access_reports", {QStringLiteral("reports.view")}, "reports.view"},
+        {EmployeeFlag::manageInventory,
          "can_manage_inventory",
          {QStringLiteral("products.manage"), QStringLiteral("inventory.manage")},
          "inventory.manage"},
-        {EmployeePermission::manageEmployees,
+        {EmployeeFlag::manageEmployees,
          "can_manage_employees",
          {QStringLiteral("staff.manage"), QStringLiteral("roles.manage")},
          "staff.manage"},
-        {EmployeePermission::accessSettings,
+        {EmployeeFlag::accessSettings,
          "can_access_settings",
          {QStringLiteral("settings.manage"), QStringLiteral("pos.sync.manage"),
           QStringLiteral("sync_logs.manage")},
@@ -116,7 +104,7 @@ bool Employee::isHashedPin(const QString& value) {
     return trimmed.startsWith(QLatin1String("$2")) || trimmed.startsWith(QLatin1String("$argon"));
 }
 
-const char* Employee::permissionKey(EmployeePermission permission) {
+const char* Employee::permissionKey(EmployeeFlag permission) {
     return rules()[static_cast<std::size_t>(permission)].key;
 }
 
@@ -168,7 +156,7 @@ Employee Employee::fromJson(const Json& record) {
                                [&](const QString& code) { return codes.contains(code); })) {
             granted = true;
         } else {
-            granted = rule.permission == EmployeePermission::sell ? (manager || cashier) : manager;
+            granted = rule.permission == EmployeeFlag::sell ? (manager || cashier) : manager;
         }
         employee.permissions[static_cast<std::size_t>(rule.permission)] = granted;
     }
@@ -183,7 +171,7 @@ QStringList Employee::permissionCodes() const {
     QStringList codes;
     if (active) codes << QStringLiteral("pos.access");
     for (const PermissionRule& rule : rules()) {
-        if (rule.permission == EmployeePermission::sell && !active) continue;
+        if (rule.permission == EmployeeFlag::sell && !active) continue;
         if (can(rule.permission)) codes << QString::fromLatin1(rule.sentCode);
     }
     return codes;

@@ -9,8 +9,9 @@
 
 namespace tpos {
 
-// The eleven things a staff member may be allowed to do at the register.
-enum class EmployeePermission {
+// The eleven permission flags a staff record carries ("can_sell" ... "can_access_settings"). What a
+// screen requires is an EmployeePermission (employee_permission.h), answered from these flags.
+enum class EmployeeFlag {
     sell,
     openShift,
     closeShift,
@@ -23,7 +24,7 @@ enum class EmployeePermission {
     manageEmployees,
     accessSettings,
 };
-inline constexpr std::size_t employeePermissionCount = 11;
+inline constexpr std::size_t employeeFlagCount = 11;
 
 // A staff member of the store as the terminal knows it. Server and register-context records come
 // in several shapes; fromJson settles every flag so the rest of the program reads booleans only.
@@ -39,14 +40,12 @@ struct Employee {
     std::optional<QString> pinHash;
     QString role = QStringLiteral("cashier"); // manager, admin, kitchen, waiter, delivery or cashier
     bool active = true;
-    std::array<bool, employeePermissionCount> permissions{};
+    std::array<bool, employeeFlagCount> permissions{};
 
     static Employee fromJson(const Json& record);
     Json toJson() const;
 
-    bool can(EmployeePermission permission) const {
-        return permissions[static_cast<std::size_t>(permission)];
-    }
+    bool can(EmployeeFlag permission) const { return permissions[static_cast<std::size_t>(permission)]; }
     bool hasHashedPin() const;
     // The codes the employee holds, as sent to the server.
     QStringList permissionCodes() const;
@@ -55,7 +54,7 @@ struct Employee {
     static QString normalizeRole(const QString& rawRole);
     static bool isHashedPin(const QString& value);
     // The flag key of a permission ("can_sell", ...).
-    static const char* permissionKey(EmployeePermission permission);
+    static const char* permissionKey(EmployeeFlag permission);
 
     bool operator==(const Employee&) const = default;
 };

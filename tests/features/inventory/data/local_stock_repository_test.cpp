@@ -332,6 +332,30 @@ TEST_F(LocalStockRepositoryTest, ConcurrentSalesOfOneKeyInterleaveNothing) {
     EXPECT_EQ(balance("5").at("quantity"), 7);
 }
 
+TEST_F(LocalStockRepositoryTest, StockCountLandsOnTheCountAgainstTheBalanceOfItsTurn) {
+    setBalance("9", 10);
+    store->delay = 2ms;
+    // A sale already waiting on the chain when the count is started: the count still lands on 6.
+    auto sale = stock.applySale(invoiceOf("s", {tracked("9", 3)}));
+    auto count = stock.applyStockCount("cnt-1", "9", 6, "stock_count");
+    await(std::move(sale));
+    EXPECT_EQ(await(std::move(count)), -1);
+    EXPECT_EQ(balance("9").at("quantity"), 6);
+    EXPECT_EQ(movement("inventory:cnt-1:9")->at("quantity_delta"), -1);
+
+    // Run again after later sales: the movement is found done and nothing moves.
+    await(stock.applySale(invoiceOf("t", {tracked("9", 2)})));
+    EXPECT_EQ(await(stock.applyStockCount("cnt-1", "9", 6, "stock_count")), -1);
+    EXPECT_EQ(balance("9").at("quantity"), 4);
+
+    // A count equal to the balance writes nothing; a product without a balance counts from 0.
+    const std::size_t before = ledgerSize();
+    EXPECT_EQ(await(stock.applyStockCount("cnt-2", "9", 4, "stock_count")), 0);
+    EXPECT_EQ(ledgerSize(), before);
+    EXPECT_EQ(await(stock.applyStockCount("cnt-3", "77", 5, "stock_count")), 5);
+    EXPECT_EQ(await(stock.productBalance("77")), 5);
+}
+
 TEST(LocalStockMovementTest, LenientRead) {
     const LocalStockMovement old = LocalStockMovement::fromJson(
         Json{{"id", "m"}, {"before_quantity", 8}, {"quantity_delta", "-2"}, {"product_variant_id", "0"}},

@@ -16,12 +16,7 @@ protected:
     void SetUp() override {
         BackofficeFixture::SetUp();
         api = signedInDemoClient();
-        BackofficeJson device = BackofficeJson::object();
-        device["id"] = 71;
-        device["device_code"] = "pos-test-device";
-        device["register_id"] = 11;
-        backoffice->state().devices.push_back(device);
-        await(store->setMetadata(QStringLiteral("pos_device_code"), Json("pos-test-device")));
+        linkTerminalToDemoRegister(*store, QStringLiteral("pos-test-device"));
         auto repository = std::make_shared<PosBootstrapRepository>(api, store, queue, clock);
         controller = std::make_unique<PosBootstrapController>(repository, clock);
     }

@@ -22,12 +22,7 @@ protected:
     void SetUp() override {
         BackofficeFixture::SetUp();
         api = signedInDemoClient();
-        BackofficeJson device = BackofficeJson::object();
-        device["id"] = 71;
-        device["device_code"] = toStdString(deviceCode);
-        device["register_id"] = 11;
-        backoffice->state().devices.push_back(device);
-        await(store->setMetadata(QStringLiteral("pos_device_code"), Json(deviceCode)));
+        linkTerminalToDemoRegister(*store, deviceCode);
         repository = makeRepository(api);
     }
 

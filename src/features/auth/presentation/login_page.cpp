@@ -1,0 +1,314 @@
+#include "features/auth/presentation/login_page.h"
+
+#include "app/router/router_view.h"
+#include "app/theme/app_colors.h"
+#include "core/localization/app_localizations.h"
+#include "core/localization/localized_copy.h"
+#include "core/localization/ui_language.h"
+#include "core/utils/detached_task.h"
+#include "features/auth/application/friendly_pos_login_error.h"
+#include "features/auth/application/login_form.h"
+#include "shared/widgets/app_button.h"
+#include "shared/widgets/app_error.h"
+#include "shared/widgets/app_icons.h"
+#include "shared/widgets/app_logo.h"
+#include "shared/widgets/app_spinner.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tpos {
+
+namespace {
+
+constexpr int cardMaxWidth = 440;
+const QString nextLocation = QStringLiteral("/employee-selection");
+
+QString progressText(LoginProgress step, bool arabic) {
+    switch (step) {
+    case LoginProgress::preparingData:
+        return arabic ? QStringLiteral("تم التحقق، جاري تجهيز بيانات نقطة البيع...")
+                      : QStringLiteral("Verified. Preparing POS data...");
+    case LoginProgress::openingLocalData:
+        return arabic ? QStringLiteral("السيرفر غير متاح، جاري فتح آخر بيانات محلية آمنة...")
+                      : QStringLiteral("Server unavailable. Opening the latest safe local data...");
+    }
+    return {};
+}
+
+QLabel* fieldLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    return label;
+}
+
+} // namespace
+
+// The sign-in and the terminal's preparation go on when the page is closed meanwhile; the page is
+// touched only while it still exists.
+QCoro::Task<> runLoginPageSignIn(QPointer<LoginPage> page, std::shared_ptr<LoginController> controller,
+                                 QString password, QString phoneDigits, bool arabic) {
+    std::function<void(LoginProgress)> progress = [page, arabic](LoginProgress step) {
+        if (page) page->setProgress(progressText(step, arabic));
+    };
+    std::exception_ptr failure;
+    try {
+        auto signingIn = controller->signIn(std::move(password), std::move(phoneDigits), std::move(progress));
+        co_await std::move(signingIn);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!page) co_return;
+    if (failure) {
+        page->signInFailed(failure);
+    } else {
+        page->signInSucceeded();
+    }
+}
+
+LoginPage::LoginPage(std::shared_ptr<LoginController> controller, QWidget* parent)
+    : QWidget(parent), _controller(std::move(controller)) {
+    setObjectName(QStringLiteral("LoginPage"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(
+        QStringLiteral("#LoginPage { background: %1; }").arg(QColor::fromRgb(AppColors::background).name()));
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto* canvas = new QWidget(scroll);
+    auto* canvasLayout = new QVBoxLayout(canvas);
+    canvasLayout->setContentsMargins(24, 24, 24, 24);
+    // The card takes the width it may have, up to its maximum, and stays centred.
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(buildCard(), 100);
+    row->addStretch(1);
+    canvasLayout->addStretch(1);
+    canvasLayout->addLayout(row);
+    canvasLayout->addStretch(1);
+    scroll->setWidget(canvas);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+}
+
+bool LoginPage::isArabic() const {
+    return UiLanguage::of(this).trimmed().toLower() == QLatin1String(UiLanguage::arabic);
+}
+
+QWidget* LoginPage::buildCard() {
+    const AppLocalizations texts = AppLocalizations::of(this);
+    auto* card = new QFrame(this);
+    card->setObjectName(QStringLiteral("LoginCard"));
+    card->setProperty("card", true);
+    card->setMaximumWidth(cardMaxWidth);
+    card->setMinimumWidth(300);
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    AppColors::cardShadow.applyTo(card);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(28, 28, 28, 28);
+    layout->setSpacing(10);
+
+    layout->addWidget(new AppLogo(180, 92, card), 0, Qt::AlignHCenter);
+    layout->addSpacing(4);
+    auto* title = new QLabel(QStringLiteral("تارفيلو POS"), card);
+    title->setObjectName(QStringLiteral("LoginTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800;"));
+    layout->addWidget(title);
+    auto* subtitle = new QLabel(
+        localizedCopy(this, QStringLiteral("ادخل بحساب المتجر ثم اختر الموظف وأدخل PIN"),
+                      QStringLiteral("Sign in with the store account, then choose staff and enter the PIN")),
+        card);
+    subtitle->setObjectName(QStringLiteral("LoginSubtitle"));
+    subtitle->setProperty("role", "secondary");
+    subtitle->setAlignment(Qt::AlignCenter);
+    subtitle->setWordWrap(true);
+    layout->addWidget(subtitle);
+    layout->addSpacing(12);
+
+    layout->addWidget(fieldLabel(texts.phone(), card));
+    _phone = buildPhoneField(card);
+    layout->addWidget(_phone);
+    layout->addSpacing(6);
+    layout->addWidget(fieldLabel(
+        localizedCopy(this, QStringLiteral("كلمة سر حساب المتجر"), QStringLiteral("Store account password")),
+        card));
+    _password = buildPasswordField(card);
+    layout->addWidget(_password);
+
+    _errorSlot = new QWidget(card);
+    _errorSlot->setObjectName(QStringLiteral("LoginErrorSlot"));
+    auto* errorLayout = new QVBoxLayout(_errorSlot);
+    errorLayout->setContentsMargins(0, 0, 0, 0);
+    _errorSlot->hide();
+    layout->addWidget(_errorSlot);
+
+    _progressRow = new QWidget(card);
+    _progressRow->setObjectName(QStringLiteral("LoginProgress"));
+    auto* progressLayout = new QHBoxLayout(_progressRow);
+    progressLayout->setContentsMargins(0, 4, 0, 4);
+    progressLayout->addWidget(new AppSpinner(16, {}, _progressRow));
+    _progressLabel = new QLabel(_progressRow);
+    _progressLabel->setObjectName(QStringLiteral("LoginProgressText"));
+    _progressLabel->setWordWrap(true);
+    progressLayout->addWidget(_progressLabel, 1);
+    _progressRow->hide();
+    layout->addWidget(_progressRow);
+
+    layout->addSpacing(8);
+    _submit = new AppButton(
+        texts.login(), [this] { submit(); }, AppButtonVariant::primary, AppButtonSize::medium, card);
+    _submit->setObjectName(QStringLiteral("LoginSubmit"));
+    _submit->setLeadingIcon(AppIcons::signIn(QColor::fromRgb(AppColors::onPrimary)));
+    layout->addWidget(_submit);
+    return card;
+}
+
+QLineEdit* LoginPage::buildPhoneField(QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(QStringLiteral("LoginPhoneField"));
+    // A phone number reads left to right in either language.
+    field->setLayoutDirection(Qt::LeftToRight);
+    field->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    field->setPlaceholderText(QStringLiteral("50000000"));
+    field->setInputMethodHints(Qt::ImhDialableCharactersOnly | Qt::ImhNoPredictiveText);
+
+    // The fixed prefix sits inside the field, before the typed digits.
+    auto* prefixLayout = new QHBoxLayout(field);
+    prefixLayout->setContentsMargins(14, 0, 0, 0);
+    prefixLayout->setSpacing(6);
+    auto* icon = new QLabel(field);
+    icon->setPixmap(AppIcons::phone(QColor::fromRgb(AppColors::secondaryText))
+                        .pixmap(QSize(18, 18), devicePixelRatioF()));
+    auto* code = new QLabel(QStringLiteral("+965"), field);
+    code->setObjectName(QStringLiteral("LoginPhonePrefix"));
+    code->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    prefixLayout->addWidget(icon);
+    prefixLayout->addWidget(code);
+    prefixLayout->addStretch(1);
+    const int prefixWidth = 18 + 6 + code->fontMetrics().horizontalAdvance(code->text()) + 10;
+    field->setTextMargins(prefixWidth, 0, 0, 0);
+
+    connect(field, &QLineEdit::textChanged, this, &LoginPage::onPhoneEdited);
+    connect(field, &QLineEdit::returnPressed, this, [this] { _password->setFocus(); });
+    return field;
+}
+
+QLineEdit* LoginPage::buildPasswordField(QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(QStringLiteral("LoginPasswordField"));
+    field->setLayoutDirection(Qt::LeftToRight);
+    field->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    field->setEchoMode(QLineEdit::Password);
+    field->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    field->addAction(AppIcons::lock(QColor::fromRgb(AppColors::secondaryText)), QLineEdit::LeadingPosition);
+    _visibility = field->addAction(AppIcons::eye(QColor::fromRgb(AppColors::secondaryText)),
+                                   QLineEdit::TrailingPosition);
+    _visibility->setObjectName(QStringLiteral("LoginPasswordToggle"));
+    _visibility->setToolTip(
+        localizedCopy(this, QStringLiteral("إظهار كلمة السر"), QStringLiteral("Show password")));
+    connect(_visibility, &QAction::triggered, this, &LoginPage::togglePasswordVisibility);
+    connect(field, &QLineEdit::textChanged, this, [this] { setError(std::nullopt); });
+    connect(field, &QLineEdit::returnPressed, this, &LoginPage::submit);
+    return field;
+}
+
+void LoginPage::onPhoneEdited(const QString& text) {
+    const QString kept = LoginForm::localPhoneDigits(text);
+    if (kept != text) {
+        // Setting the kept text edits the field again; that second pass changes nothing.
+        _phone->setText(kept);
+        _phone->setCursorPosition(static_cast<int>(kept.size()));
+        return;
+    }
+    _phone->setCursorPosition(static_cast<int>(kept.size()));
+    setError(std::nullopt);
+}
+
+void LoginPage::togglePasswordVisibility() {
+    if (_loading) return;
+    _passwordHidden = !_passwordHidden;
+    _password->setEchoMode(_passwordHidden ? QLineEdit::Password : QLineEdit::Normal);
+    const QColor color = QColor::fromRgb(AppColors::secondaryText);
+    _visibility->setIcon(_passwordHidden ? AppIcons::eye(color) : AppIcons::eyeOff(color));
+    _visibility->setToolTip(
+        _passwordHidden
+            ? localizedCopy(this, QStringLiteral("إظهار كلمة السر"), QStringLiteral("Show password"))
+            : localizedCopy(this, QStringLiteral("إخفاء كلمة السر"), QStringLiteral("Hide password")));
+}
+
+void LoginPage::submit() {
+    if (_loading) return;
+    const bool arabic = isArabic();
+    if (const std::optional<QString> invalid =
+            LoginForm::validate(_phone->text(), _password->text(), arabic)) {
+        setError(*invalid);
+        setProgress(std::nullopt);
+        return;
+    }
+    setLoading(true);
+    setError(std::nullopt);
+    setProgress(arabic ? QStringLiteral("جاري التحقق من الحساب والمتجر...")
+                       : QStringLiteral("Checking the account and store..."));
+
+    const QPointer<LoginPage> page(this);
+    const std::shared_ptr<LoginController> controller = _controller;
+    const QString password = _password->text();
+    const QString digits = LoginForm::localPhoneDigits(_phone->text());
+    runDetached(QStringLiteral("auth.login.sign_in"), [page, controller, password, digits, arabic]() {
+        return runLoginPageSignIn(page, controller, password, digits, arabic);
+    });
+}
+
+void LoginPage::signInSucceeded() {
+    if (RouterView* router = RouterView::of(this)) router->go(nextLocation);
+    // The router deletes this page later; until then it shows its last progress text.
+    setLoading(false);
+}
+
+void LoginPage::signInFailed(std::exception_ptr failure) {
+    setError(friendlyPosLoginError(failure, isArabic()));
+    setProgress(std::nullopt);
+    setLoading(false);
+}
+
+void LoginPage::setLoading(bool loading) {
+    _loading = loading;
+    _phone->setEnabled(!loading);
+    _password->setEnabled(!loading);
+    _visibility->setEnabled(!loading);
+    const AppLocalizations texts = AppLocalizations::of(this);
+    _submit->setText(loading ? texts.loading() : texts.login());
+    _submit->setBusy(loading);
+}
+
+void LoginPage::setError(std::optional<QString> text) {
+    if (text == _error) return;
+    _error = std::move(text);
+    QLayout* layout = _errorSlot->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (_error) layout->addWidget(new AppError(*_error, {}, _errorSlot));
+    _errorSlot->setVisible(_error.has_value());
+}
+
+void LoginPage::setProgress(std::optional<QString> text) {
+    _progress = std::move(text);
+    _progressLabel->setText(_progress.value_or(QString()));
+    _progressRow->setVisible(_progress.has_value());
+}
+
+} // namespace tpos

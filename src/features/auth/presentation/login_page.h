@@ -1,0 +1,71 @@
+#pragma once
+
+#include "features/auth/application/login_controller.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <qcorotask.h>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace tpos {
+
+class AppButton;
+
+// The screen at "/login": the store account signs the terminal in with its Kuwaiti phone number and
+// password, and the terminal is prepared before anyone picks an employee. Laid out in the screen's
+// language (Arabic right to left by default); the phone and password fields always read left to
+// right.
+class LoginPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoginPage(std::shared_ptr<LoginController> controller, QWidget* parent = nullptr);
+
+    // Validates the form and, when it passes, signs in; does nothing while a sign-in runs.
+    void submit();
+
+    bool isLoading() const { return _loading; }
+    const std::optional<QString>& errorText() const { return _error; }
+    const std::optional<QString>& progressText() const { return _progress; }
+
+private:
+    // Runs one sign-in for a page that may be closed while it waits.
+    friend QCoro::Task<> runLoginPageSignIn(QPointer<LoginPage> page,
+                                            std::shared_ptr<LoginController> controller, QString password,
+                                            QString phoneDigits, bool arabic);
+
+    bool isArabic() const;
+    QWidget* buildCard();
+    QLineEdit* buildPhoneField(QWidget* parent);
+    QLineEdit* buildPasswordField(QWidget* parent);
+
+    void onPhoneEdited(const QString& text);
+    void togglePasswordVisibility();
+    void setLoading(bool loading);
+    void setError(std::optional<QString> text);
+    void setProgress(std::optional<QString> text);
+    // The end of a sign-in, when the page is still shown.
+    void signInSucceeded();
+    void signInFailed(std::exception_ptr failure);
+
+    std::shared_ptr<LoginController> _controller;
+    bool _loading = false;
+    bool _passwordHidden = true;
+    std::optional<QString> _error;
+    std::optional<QString> _progress;
+
+    QLineEdit* _phone = nullptr;
+    QLineEdit* _password = nullptr;
+    QAction* _visibility = nullptr;
+    QWidget* _errorSlot = nullptr;
+    QWidget* _progressRow = nullptr;
+    QLabel* _progressLabel = nullptr;
+    AppButton* _submit = nullptr;
+};
+
+} // namespace tpos

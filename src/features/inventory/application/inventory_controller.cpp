@@ -1,0 +1,182 @@
+#include "features/inventory/application/inventory_controller.h"
+
+#include "core/errors/app_exception.h"
+#include "core/utils/detached_task.h"
+#include "features/register/application/pos_bootstrap_controller.h"
+#include "features/register/data/pos_bootstrap_repository.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace tpos {
+
+const Provider<InventoryController> inventoryControllerProvider{
+    "inventoryController", [](ProviderContainer& container) {
+        InventoryController::Dependencies deps;
+        deps.adjustments = container.read(inventoryLocalRepositoryProvider);
+        deps.stock = container.read(localStockRepositoryProvider);
+        deps.queue = container.read(offlineQueueProvider);
+        deps.context = container.read(posBootstrapControllerProvider);
+        deps.contextRepository = container.read(posBootstrapRepositoryProvider);
+        auto controller = std::make_shared<InventoryController>(std::move(deps));
+        std::weak_ptr<InventoryController> weak = controller;
+        runDetached(QStringLiteral("inventory.controller.load"), [weak]() -> QCoro::Task<> {
+            if (auto self = weak.lock()) co_await self->load();
+        });
+        return controller;
+    }};
+
+namespace {
+
+const QString entityType = QStringLiteral("inventory_transaction");
+
+// Far beyond any shelf, and small enough that rounding to whole units stays exact.
+constexpr double maxQuantity = 1e9;
+
+void requireQuantity(double value, const char* what) {
+    if (!std::isfinite(value) || std::abs(value) > maxQuantity) {
+        throw AppException(QStringLiteral("Invalid %1: %2").arg(QString::fromLatin1(what)).arg(value),
+                           AppExceptionType::validation, std::nullopt, QStringLiteral("invalid_quantity"));
+    }
+}
+
+void validate(const InventorySubmission& submission) {
+    static const QStringList types{InventoryAdjustment::stockCount, InventoryAdjustment::adjustment,
+                                   InventoryAdjustment::waste};
+    if (!types.contains(submission.type)) {
+        throw AppException(QStringLiteral("Unknown inventory movement type: ") + submission.type,
+                           AppExceptionType::validation, std::nullopt, QStringLiteral("invalid_type"));
+    }
+    if (submission.productId.trimmed().isEmpty()) {
+        throw AppException(QStringLiteral("No product chosen for the inventory movement."),
+                           AppExceptionType::validation, std::nullopt, QStringLiteral("product_required"));
+    }
+    requireQuantity(submission.quantity, "quantity");
+    if (submission.countedQuantity) requireQuantity(*submission.countedQuantity, "counted quantity");
+}
+
+// Whole units, halves away from zero (2.5 -> 3, -2.5 -> -3).
+std::int64_t wholeUnits(double quantity) {
+    return std::llround(quantity);
+}
+
+std::int64_t shownStock(double quantity) {
+    return static_cast<std::int64_t>(
+        std::trunc(std::clamp(quantity, 0.0, static_cast<double>(InventoryController::maxShownStock))));
+}
+
+bool isCount(const InventorySubmission& submission) {
+    return submission.type == InventoryAdjustment::stockCount && submission.countedQuantity.has_value();
+}
+
+Json queuePayload(const InventoryAdjustment& adjustment) {
+    Json payload = adjustment.toJson();
+    payload["quantity"] = adjustment.quantityAdjusted;
+    return payload;
+}
+
+} // namespace
+
+InventoryController::InventoryController(Dependencies dependencies)
+    : StateNotifier(InventoryAdjustmentsState::loading()), _deps(std::move(dependencies)) {
+    if (!_deps.adjustments || !_deps.stock || !_deps.queue || !_deps.clock || !_deps.newId)
+        throw std::invalid_argument("InventoryController needs its repositories, queue, clock and ids");
+}
+
+QCoro::Task<> InventoryController::load() {
+    setState(InventoryAdjustmentsState::loading(state().value()));
+    try {
+        std::vector<InventoryAdjustment> list = co_await _deps.adjustments->all();
+        setState(InventoryAdjustmentsState::data(std::move(list)));
+    } catch (const std::exception& error) {
+        setState(InventoryAdjustmentsState::error(errorDisplayText(error), state().value()));
+    }
+}
+
+QCoro::Task<> InventoryController::submitAdjustment(InventorySubmission submission) {
+    setState(InventoryAdjustmentsState::loading(state().value()));
+    try {
+        auto task = record(std::move(submission));
+        co_await std::move(task);
+        std::vector<InventoryAdjustment> list = co_await _deps.adjustments->all();
+        setState(InventoryAdjustmentsState::data(std::move(list)));
+    } catch (const std::exception& error) {
+        setState(InventoryAdjustmentsState::error(errorDisplayText(error), state().value()));
+    }
+}
+
+QCoro::Task<> InventoryController::record(InventorySubmission submission) {
+    validate(submission);
+    // The last context known, also while it reloads: a reload must not open a gap for a mode
+    // that keeps no stock.
+    const std::optional<PosBootstrap> context =
+        _deps.context ? _deps.context->state().value() : std::optional<PosBootstrap>();
+    if (context && !PosModeRules::tracksInventory(context->posMode))
+        throw std::logic_error(notAvailableInMode.toStdString());
+
+    InventoryAdjustment adjustment;
+    adjustment.id = _deps.newId();
+    adjustment.productId = submission.productId;
+    adjustment.productName = submission.productName;
+    adjustment.type = submission.type;
+    adjustment.quantityAdjusted = submission.quantity;
+    adjustment.countedQuantity = submission.countedQuantity;
+    adjustment.unitCostFils = submission.unitCostFils;
+    adjustment.notes = submission.notes;
+    adjustment.createdAt = _deps.clock->now();
+    if (isCount(submission)) {
+        // The change is counted against the ledger, which carries the sales made since the register
+        // context was loaded; the context's figure would leave the shelf off by those sales.
+        auto read = _deps.stock->productBalance(submission.productId);
+        const std::optional<std::int64_t> balance = co_await std::move(read);
+        adjustment.quantityAdjusted = *submission.countedQuantity - static_cast<double>(balance.value_or(0));
+    }
+    {
+        auto save = _deps.adjustments->save(adjustment);
+        co_await std::move(save);
+    }
+    if (isCount(submission)) {
+        auto count = _deps.stock->applyStockCount(adjustment.id, adjustment.productId,
+                                                  wholeUnits(*adjustment.countedQuantity), adjustment.type);
+        co_await std::move(count);
+    } else {
+        auto move = _deps.stock->applyInventoryAdjustment(
+            adjustment.id, adjustment.productId, wholeUnits(adjustment.quantityAdjusted), adjustment.type);
+        co_await std::move(move);
+    }
+    {
+        auto update = updateRegisterContext(adjustment);
+        co_await std::move(update);
+    }
+    auto enqueue =
+        _deps.queue->enqueue(entityType, adjustment.id, QStringLiteral("create"), queuePayload(adjustment));
+    co_await std::move(enqueue);
+}
+
+QCoro::Task<> InventoryController::updateRegisterContext(InventoryAdjustment adjustment) {
+    if (!_deps.context || !_deps.context->current() || !_deps.context->loadedRecord()) co_return;
+    const PosBootstrap loaded = *_deps.context->loadedRecord();
+    QList<PosProduct> rows;
+    rows.reserve(loaded.products.size());
+    for (const PosProduct& row : loaded.products) {
+        if (row.id() != adjustment.productId) {
+            rows.push_back(row);
+            continue;
+        }
+        // A count shows what was counted; other entries move the figure the screens show.
+        const double next =
+            adjustment.countedQuantity && adjustment.type == InventoryAdjustment::stockCount
+                ? *adjustment.countedQuantity
+                : static_cast<double>(row.stockQuantity().value_or(0)) + adjustment.quantityAdjusted;
+        rows.push_back(row.copyWith({.stockQuantity = shownStock(next)}));
+    }
+    PosBootstrap changed = loaded.copyWith(std::move(rows));
+    _deps.context->replaceLoaded(changed);
+    if (_deps.contextRepository) {
+        auto save = _deps.contextRepository->saveLocal(std::move(changed));
+        co_await std::move(save);
+    }
+}
+
+} // namespace tpos

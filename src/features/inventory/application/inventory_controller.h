@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/offline/offline_queue.h"
+#include "core/utils/async_value.h"
+#include "core/utils/clock.h"
+#include "core/utils/provider_container.h"
+#include "core/utils/state_notifier.h"
+#include "core/utils/uuid.h"
+#include "features/inventory/data/inventory_local_repository.h"
+#include "features/inventory/data/local_stock_repository.h"
+
+#include <qcorotask.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tpos {
+
+class PosBootstrapController;
+class PosBootstrapRepository;
+
+using InventoryAdjustmentsState = AsyncValue<std::vector<InventoryAdjustment>>;
+
+// What the daily inventory page enters for one product.
+struct InventorySubmission {
+    QString productId;
+    QString productName;
+    QString type = InventoryAdjustment::adjustment; // "stock_count", "adjustment" or "waste"
+    double quantity = 0;                            // the signed change the page worked out
+    Fils unitCostFils = 0;
+    std::optional<double> countedQuantity; // a stock count's counted figure
+    std::optional<QString> notes;
+};
+
+// The list of inventory adjustments (newest first) and the recording of new ones: each is stored,
+// moves the local stock ledger, updates the product's figure in the register context and is queued
+// for the server. Only a selling mode that keeps stock allows it.
+class InventoryController : public StateNotifier<InventoryAdjustmentsState> {
+public:
+    static inline const QString notAvailableInMode = QStringLiteral("inventoryNotAvailableForRestaurantMode");
+    static constexpr std::int64_t maxShownStock = 999999;
+
+    struct Dependencies {
+        std::shared_ptr<InventoryLocalRepository> adjustments;
+        std::shared_ptr<LocalStockRepository> stock;
+        std::shared_ptr<OfflineQueue> queue;
+        // The register context; either may be null (then no context is loaded).
+        std::shared_ptr<PosBootstrapController> context;
+        std::shared_ptr<PosBootstrapRepository> contextRepository;
+        std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>();
+        UuidGenerator newId = uuidV4;
+    };
+
+    explicit InventoryController(Dependencies dependencies);
+
+    // Publishes loading, then the stored list or the error.
+    QCoro::Task<> load();
+
+    // Never throws: the outcome is the state (loading, then the new list or the error). A stock
+    // count with its counted figure moves the ledger to exactly that figure, whatever the page
+    // worked out from the register context: offline sales since the last load have moved the
+    // ledger but not the context.
+    QCoro::Task<> submitAdjustment(InventorySubmission submission);
+
+private:
+    QCoro::Task<> record(InventorySubmission submission);
+    QCoro::Task<> updateRegisterContext(InventoryAdjustment adjustment);
+
+    Dependencies _deps;
+};
+
+extern const Provider<InventoryController> inventoryControllerProvider;
+
+} // namespace tpos

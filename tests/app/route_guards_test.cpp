@@ -1,0 +1,113 @@
+#include "app/route_guards.h"
+#include "app/router/router_view.h"
+#include "app/tarvelo_pos_app.h"
+#include "core/offline/memory_offline_store.h"
+#include "features/staff/application/employee_session_controller.h"
+#include "support/async_test.h"
+#include "support/root_view_support.h"
+
+#include <QLabel>
+#include <gtest/gtest.h>
+
+using namespace tpos;
+
+namespace {
+PageBuilder named(const QString& name, int* built = nullptr) {
+    return [name, built](const RouteMatch&, QWidget* parent) -> QWidget* {
+        if (built) ++*built;
+        auto* page = new QLabel(name, parent);
+        page->setObjectName(name);
+        return page;
+    };
+}
+
+// A root view whose active employee the test sets, with a router of the test's own rows inside it.
+struct GuardFixture {
+    GuardFixture() {
+        disableUpdateChecks(container);
+        auto store = std::make_shared<MemoryOfflineStore>();
+        employees = std::make_shared<EmployeeSessionController>(
+            store, std::make_shared<EmployeeLocalRepository>(store));
+        container.overrideWith(activeEmployeeProvider, employees);
+        root = std::make_unique<TarveloPosApp>(container);
+    }
+    void activate(const char* record) { await(employees->activate(Employee::fromJson(Json::parse(record)))); }
+
+    ProviderContainer container;
+    std::shared_ptr<EmployeeSessionController> employees;
+    std::unique_ptr<TarveloPosApp> root;
+};
+
+GateDecision::Kind shownKind(const RouterView& router) {
+    auto* gate = qobject_cast<AccessGate*>(router.currentPage());
+    return gate ? gate->shownKind() : GateDecision::Kind::show;
+}
+} // namespace
+
+TEST(RouteGuardsUi, SettingsAndSyncRowsNeedTheSettingsPermission) {
+    GuardFixture app;
+    std::vector<RouteDefinition> rows{
+        RouteDefinition::pageWithoutTransition("/sync", named("sync")),
+        RouteDefinition::pageWithoutTransition("/settings", named("settings")),
+        RouteDefinition::pageWithoutTransition("/settings/printers", named("printers")),
+        RouteDefinition::pageWithoutTransition("/settings-help", named("help")),
+        RouteDefinition::page("/login", named("login")),
+    };
+    RouteGuards::guardSettingsRoutes(rows);
+    const RouteTable table(std::move(rows));
+    RouterView router(table, app.root.get());
+    router.setTransitionsEnabled(false);
+
+    struct Case {
+        const char* location;
+        bool guarded;
+    };
+    const Case cases[] = {{"/sync", true},
+                          {"/settings", true},
+                          {"/settings/printers", true},
+                          {"/settings-help", false},
+                          {"/login", false}};
+    app.activate(R"({"id":1,"name":"Cashier","role":"cashier"})");
+    for (const Case& c : cases) {
+        router.go(QString::fromLatin1(c.location));
+        EXPECT_EQ(shownKind(router), c.guarded ? GateDecision::Kind::denied : GateDecision::Kind::show)
+            << c.location << ": a cashier";
+    }
+    app.activate(R"({"id":2,"name":"Cashier","role":"cashier","can_access_settings":true})");
+    router.go("/settings/printers");
+    EXPECT_EQ(shownKind(router), GateDecision::Kind::show) << "the settings flag opens it";
+    app.activate(R"({"id":1,"name":"Cashier","role":"cashier"})");
+    EXPECT_EQ(shownKind(router), GateDecision::Kind::denied) << "switching employee closes it at once";
+}
+
+TEST(RouteGuardsUi, APermissionRefusalStopsBeforeTheInnerGates) {
+    // "/pos/retail" for an employee without `sell`: the shift check inside is never asked.
+    GuardFixture app;
+    int shiftChecks = 0;
+    int pagesBuilt = 0;
+    const PageBuilder retail = named("retail", &pagesBuilt);
+    const RouteTable table({RouteDefinition::page(
+        "/pos/retail", [&shiftChecks, retail](const RouteMatch& match, QWidget* parent) -> QWidget* {
+            PageFactory shiftGate = [&shiftChecks, retail, match](QWidget* p) -> QWidget* {
+                return new AccessGate(
+                    [&shiftChecks] {
+                        ++shiftChecks;
+                        return GateDecision::show();
+                    },
+                    [retail, match](QWidget* inner) { return retail(match, inner); }, p);
+            };
+            return RouteGuards::requirePermission(EmployeePermission::sell, shiftGate, parent);
+        })});
+    RouterView router(table, app.root.get());
+    router.setTransitionsEnabled(false);
+    app.activate(R"({"id":3,"name":"Waiter","role":"waiter"})");
+    router.go("/pos/retail");
+    EXPECT_EQ(shownKind(router), GateDecision::Kind::denied);
+    EXPECT_EQ(shiftChecks, 0);
+    EXPECT_EQ(pagesBuilt, 0);
+
+    app.activate(R"({"id":4,"name":"Cashier","role":"cashier"})");
+    EXPECT_EQ(shownKind(router), GateDecision::Kind::show);
+    EXPECT_EQ(shiftChecks, 1);
+    EXPECT_EQ(pagesBuilt, 1);
+}

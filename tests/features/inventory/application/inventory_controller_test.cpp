@@ -1,0 +1,285 @@
+#include "features/inventory/application/inventory_controller.h"
+
+#include "core/offline/memory_offline_store.h"
+#include "features/register/application/pos_bootstrap_controller.h"
+#include "features/register/data/pos_bootstrap_repository.h"
+#include "features/register/models/pos_category_color_registry.h"
+#include "features/register/models/pos_product_availability_registry.h"
+#include "support/async_test.h"
+#include "support/backoffice_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace tpos;
+
+namespace {
+const UtcTime startTime = UtcTime::parse(QStringLiteral("2026-12-14T10:00:00Z")).value();
+} // namespace
+
+// The demo store in the retail mode, loaded through the real register-context controller, with the
+// stock ledger, queue and adjustments sharing one store, as on a terminal.
+class InventoryControllerTest : public BackofficeFixture {
+protected:
+    void SetUp() override {
+        BackofficeFixture::SetUp();
+        api = signedInDemoClient();
+        backoffice->state().posMode = "retail_scanner";
+        linkTerminalToDemoRegister(*store, QStringLiteral("pos-test-device"));
+
+        PosBootstrapRepository::Hooks hooks;
+        hooks.seedStock = [stock = stock](PosBootstrap record) -> QCoro::Task<> {
+            std::vector<PosProduct> products(record.products.begin(), record.products.end());
+            auto seeding = stock->initializeFromBootstrap(std::move(products));
+            co_await std::move(seeding);
+        };
+        contextRepository = std::make_shared<PosBootstrapRepository>(
+            api, store, queue, clock, [] { return QStringLiteral("u-1"); }, hooks);
+        context = std::make_shared<PosBootstrapController>(contextRepository, clock);
+    }
+    void TearDown() override {
+        PosCategoryColorRegistry::configure(Json::object());
+        PosProductAvailabilityRegistry::configure(Json::object());
+    }
+
+    void setStock(long long productId, long long quantity) {
+        for (auto& product : backoffice->state().products) {
+            if (product["id"] == productId) product["stock_quantity"] = quantity;
+        }
+    }
+
+    std::unique_ptr<InventoryController> makeController(bool withContext = true) {
+        InventoryController::Dependencies deps;
+        deps.adjustments = adjustments;
+        deps.stock = stock;
+        deps.queue = queue;
+        if (withContext) {
+            deps.context = context;
+            deps.contextRepository = contextRepository;
+        }
+        deps.clock = clock;
+        deps.newId = [this] { return QStringLiteral("adj-%1").arg(++issued); };
+        return std::make_unique<InventoryController>(std::move(deps));
+    }
+
+    // The figure the screens show for a product (its first row).
+    std::optional<std::int64_t> shownStock(const QString& productId) const {
+        const PosBootstrap shown = context->current().value();
+        for (const PosProduct& row : shown.products) {
+            if (row.id() == productId) return row.stockQuantity();
+        }
+        return std::nullopt;
+    }
+    std::optional<std::int64_t> storedContextStock(const QString& productId) {
+        const Json stored =
+            await(store->get(PosBootstrapRepository::collection, PosBootstrapRepository::activeKey)).value();
+        for (const Json& row : stored["products"]) {
+            if (row["id"] == productId.toStdString() || row["id"] == productId.toLongLong())
+                return row.value("stock_quantity", Json()).get<std::int64_t>();
+        }
+        return std::nullopt;
+    }
+    std::optional<std::int64_t> balance(const QString& productId) {
+        return await(stock->productBalance(productId));
+    }
+    std::vector<Json> movements() { return await(store->getAll(LocalStockRepository::ledger)); }
+    std::vector<OfflineQueueEntry> queued() { return await(queue->all()); }
+
+    static InventorySubmission entry(const QString& productId, const QString& type, double quantity,
+                                     std::optional<double> counted = std::nullopt) {
+        InventorySubmission submission;
+        submission.productId = productId;
+        submission.productName = QStringLiteral("Product ") + productId;
+        submission.type = type;
+        submission.quantity = quantity;
+        submission.unitCostFils = 450;
+        submission.countedQuantity = counted;
+        return submission;
+    }
+
+    std::shared_ptr<OfflineStore> store = std::make_shared<MemoryOfflineStore>();
+    std::shared_ptr<OfflineQueue> queue = std::make_shared<OfflineQueue>(store);
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(startTime);
+    std::shared_ptr<LocalStockRepository> stock = std::make_shared<LocalStockRepository>(store, clock);
+    std::shared_ptr<InventoryLocalRepository> adjustments = std::make_shared<InventoryLocalRepository>(store);
+    std::shared_ptr<ApiClient> api;
+    std::shared_ptr<PosBootstrapRepository> contextRepository;
+    std::shared_ptr<PosBootstrapController> context;
+    int issued = 0;
+};
+
+TEST_F(InventoryControllerTest, EntriesMoveTheLedgerInWholeUnitsAndTheShownFigureWithinItsRange) {
+    setStock(32, 5);
+    setStock(33, 5);
+    setStock(34, 999996);
+    setStock(35, 3);
+    await(context->build());
+    auto controller = makeController();
+
+    struct Case {
+        const char* why;
+        QString productId;
+        QString type;
+        double quantity;
+        std::int64_t balance; // ledger afterwards
+        std::int64_t shown;   // register context afterwards
+    };
+    const Case cases[] = {
+        {"halves round away from zero in the ledger; the screens add the exact change, cut down", "32",
+         InventoryAdjustment::adjustment, 2.5, 8, 7},
+        {"the same rounding below zero", "33", InventoryAdjustment::adjustment, -2.5, 2, 2},
+        {"the shown figure stops at 999999", "34", InventoryAdjustment::adjustment, 5, 1000001, 999999},
+        {"waste may take the ledger below zero; the screens stop at 0", "35", InventoryAdjustment::waste, -10,
+         -7, 0},
+    };
+    for (const Case& c : cases) {
+        clock->advanceSeconds(1);
+        await(controller->submitAdjustment(entry(c.productId, c.type, c.quantity)));
+        ASSERT_EQ(controller->state().kind(), InventoryAdjustmentsState::Kind::data)
+            << c.why << ": " << controller->state().errorMessage().toStdString();
+        EXPECT_EQ(balance(c.productId), c.balance) << c.why;
+        EXPECT_EQ(shownStock(c.productId), c.shown) << c.why;
+        EXPECT_EQ(storedContextStock(c.productId), c.shown) << c.why << " (stored copy)";
+    }
+
+    const std::vector<InventoryAdjustment> list = *controller->state().value();
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list.front().productId, "35") << "newest first";
+    EXPECT_EQ(list.back().productId, "32");
+
+    // The queue entry carries the exact change, also as "quantity" after the stored form.
+    const std::vector<OfflineQueueEntry> entries = queued();
+    const auto first = std::find_if(entries.begin(), entries.end(),
+                                    [](const OfflineQueueEntry& e) { return e.entityUuid == "adj-1"; });
+    ASSERT_NE(first, entries.end());
+    EXPECT_EQ(first->entityType, "inventory_transaction");
+    EXPECT_EQ(first->operation, "create");
+    EXPECT_EQ(first->payload["quantity_adjusted"], 2.5);
+    EXPECT_EQ(first->payload["quantity"], 2.5);
+    EXPECT_EQ(first->payload.items().begin().key(), "id");
+    EXPECT_EQ((--first->payload.end()).key(), "quantity");
+    const Json movement =
+        await(store->get(LocalStockRepository::ledger, QStringLiteral("inventory:adj-1:32"))).value();
+    EXPECT_EQ(movement["quantity_delta"], 3);
+    EXPECT_EQ(movement["reason"], "adjustment");
+}
+
+TEST_F(InventoryControllerTest, StockCountLeavesTheCountedFigureAfterOfflineSales) {
+    setStock(35, 5);
+    await(context->build());
+    // Two sold offline: the ledger says 3 while the loaded context still says 5.
+    await(stock->applyInventoryAdjustment(QStringLiteral("sale-1"), QStringLiteral("35"), -2,
+                                          QStringLiteral("sale")));
+    auto controller = makeController();
+
+    // The page works the change out from the context (4 - 5); the shelf holds 4.
+    await(controller->submitAdjustment(entry(QStringLiteral("35"), InventoryAdjustment::stockCount, -1, 4)));
+    ASSERT_EQ(controller->state().kind(), InventoryAdjustmentsState::Kind::data);
+    EXPECT_EQ(balance(QStringLiteral("35")), 4) << "the ledger lands on the count, not on 3 - 1";
+    EXPECT_EQ(shownStock(QStringLiteral("35")), 4);
+    const InventoryAdjustment recorded = controller->state().value()->front();
+    EXPECT_EQ(recorded.quantityAdjusted, 1.0) << "the change against the ledger's 3";
+    EXPECT_EQ(recorded.countedQuantity.value_or(-1), 4.0);
+
+    // A count equal to the stock: recorded and queued, nothing moved, the figure kept.
+    const std::size_t movementsBefore = movements().size();
+    await(controller->submitAdjustment(entry(QStringLiteral("35"), InventoryAdjustment::stockCount, 0, 4)));
+    EXPECT_EQ(movements().size(), movementsBefore);
+    EXPECT_EQ(shownStock(QStringLiteral("35")), 4);
+    EXPECT_EQ(queued().size(), 2u);
+}
+
+TEST_F(InventoryControllerTest, AvailabilityPassKeepsTheAdjustedFigures) {
+    setStock(32, 5);
+    await(context->build());
+    auto controller = makeController();
+    await(controller->submitAdjustment(entry(QStringLiteral("32"), InventoryAdjustment::adjustment, 4)));
+    ASSERT_EQ(shownStock(QStringLiteral("32")), 9);
+
+    // Water is switched off: the next pass publishes, and must start from the adjusted record.
+    PosProductAvailabilityRegistry::configure(
+        Json::parse(R"({"product_availability":{"33":{"manual_available":false}}})"));
+    ASSERT_TRUE(context->ticker().tick());
+    EXPECT_EQ(shownStock(QStringLiteral("32")), 9);
+    const PosBootstrap shown = context->current().value();
+    for (const PosProduct& row : shown.products) {
+        if (row.id() == QLatin1String("33")) EXPECT_FALSE(row.available());
+    }
+}
+
+TEST_F(InventoryControllerTest, ModesWithoutStockRefuseAndWriteNothing) {
+    for (const char* mode : {"restaurant_cafe", "hybrid"}) {
+        backoffice->state().posMode = mode;
+        await(context->build());
+        auto controller = makeController();
+        await(controller->submitAdjustment(entry(QStringLiteral("32"), InventoryAdjustment::waste, -1)));
+        ASSERT_TRUE(controller->state().hasError()) << mode;
+        EXPECT_EQ(controller->state().errorMessage(), "inventoryNotAvailableForRestaurantMode") << mode;
+        EXPECT_TRUE(await(adjustments->all()).empty()) << mode;
+        EXPECT_TRUE(movements().empty()) << mode;
+        EXPECT_TRUE(queued().empty()) << mode;
+    }
+
+    // Also while the context reloads, when the screens still show the last one.
+    BackofficeReply slow;
+    slow.status = 0;
+    slow.delayMs = 300;
+    backoffice->script("GET", QStringLiteral("/api/pos/bootstrap"), slow);
+    auto reload = context->refresh();
+    ASSERT_TRUE(context->state().isLoading());
+    auto controller = makeController();
+    await(controller->submitAdjustment(entry(QStringLiteral("32"), InventoryAdjustment::waste, -1)));
+    EXPECT_EQ(controller->state().errorMessage(), "inventoryNotAvailableForRestaurantMode");
+    await(std::move(reload));
+    EXPECT_TRUE(movements().empty());
+}
+
+TEST_F(InventoryControllerTest, WithoutRegisterContextTheEntryIsStillStoredMovedAndQueued) {
+    auto controller = makeController(false);
+    await(controller->submitAdjustment(entry(QStringLiteral("32"), InventoryAdjustment::waste, -2)));
+    ASSERT_EQ(controller->state().kind(), InventoryAdjustmentsState::Kind::data);
+    EXPECT_EQ(controller->state().value()->size(), 1u);
+    EXPECT_EQ(balance(QStringLiteral("32")), -2);
+    EXPECT_EQ(queued().size(), 1u);
+    EXPECT_FALSE(await(store->get(PosBootstrapRepository::collection, PosBootstrapRepository::activeKey)));
+}
+
+TEST_F(InventoryControllerTest, BadInputIsRefusedBeforeAnythingIsWritten) {
+    auto controller = makeController(false);
+    struct Case {
+        const char* why;
+        InventorySubmission submission;
+    };
+    InventorySubmission unknownType = entry(QStringLiteral("32"), QStringLiteral("theft"), -1);
+    InventorySubmission noProduct = entry(QStringLiteral("  "), InventoryAdjustment::adjustment, 1);
+    InventorySubmission notANumber = entry(QStringLiteral("32"), InventoryAdjustment::adjustment,
+                                           std::numeric_limits<double>::quiet_NaN());
+    InventorySubmission hugeCount = entry(QStringLiteral("32"), InventoryAdjustment::stockCount, 0, 1e300);
+    for (const Case& c : {Case{"unknown type", unknownType}, Case{"blank product", noProduct},
+                          Case{"NaN quantity", notANumber}, Case{"count out of range", hugeCount}}) {
+        await(controller->submitAdjustment(c.submission));
+        EXPECT_TRUE(controller->state().hasError()) << c.why;
+    }
+    EXPECT_TRUE(await(adjustments->all()).empty());
+    EXPECT_TRUE(movements().empty());
+    EXPECT_TRUE(queued().empty());
+}
+
+TEST_F(InventoryControllerTest, AnUnreadableStoredEntryTurnsTheListIntoAnError) {
+    Json broken = Json::object();
+    broken["id"] = "old";
+    broken["quantity_adjusted"] = "3"; // written by hand or by an old build: not a number
+    broken["created_at"] = "2026-12-01T08:00:00.000Z";
+    await(store->put(InventoryLocalRepository::collection, QStringLiteral("old"), broken));
+    auto controller = makeController(false);
+    await(controller->load());
+    EXPECT_TRUE(controller->state().hasError());
+
+    // A new entry is still recorded; only the list stays an error until the record is mended.
+    await(controller->submitAdjustment(entry(QStringLiteral("32"), InventoryAdjustment::adjustment, 1)));
+    EXPECT_TRUE(controller->state().hasError());
+    EXPECT_EQ(balance(QStringLiteral("32")), 1);
+    EXPECT_EQ(queued().size(), 1u);
+}

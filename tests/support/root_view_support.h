@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/theme/ios_app_theme.h"
+#include "core/update/app_update_service.h"
+#include "core/update/patch_update_service.h"
+#include "core/utils/provider_container.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QPalette>
+#include <memory>
+
+// Lets queued calls and deferred deletions run.
+inline void settleUi() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The root view's update check, switched off for widget tests.
+inline void disableUpdateChecks(tpos::ProviderContainer& container) {
+    using namespace tpos;
+    container.overrideWith(appUpdateServiceProvider,
+                           std::make_shared<AppUpdateService>(AppUpdateService::defaultCollaborators("")));
+    container.overrideWith(patchUpdateServiceProvider,
+                           std::make_shared<PatchUpdateService>(std::make_shared<UnavailablePatchUpdater>()));
+}
+
+// The application's theme and typeface for the screenshots, taken off again afterwards so the
+// other widget tests keep Qt's plain look.
+class ScopedAppTheme {
+public:
+    ScopedAppTheme() : _font(QApplication::font()), _palette(QApplication::palette()) {
+        tpos::IosAppTheme::apply(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+    }
+    ~ScopedAppTheme() {
+        qobject_cast<QApplication*>(QCoreApplication::instance())->setStyleSheet({});
+        QApplication::setFont(_font);
+        QApplication::setPalette(_palette);
+    }
+    ScopedAppTheme(const ScopedAppTheme&) = delete;
+    ScopedAppTheme& operator=(const ScopedAppTheme&) = delete;
+
+private:
+    QFont _font;
+    QPalette _palette;
+};
