@@ -52,7 +52,7 @@ QString reasonOrDefault(const QString& reason) {
     return trimmed.isEmpty() ? InvoiceAdjustmentService::defaultReason : trimmed;
 }
 
-bool canAdjust(const std::optional<Employee>& employee, EmployeePermission permission) {
+bool canAdjust(const std::optional<Employee>& employee, EmployeeFlag permission) {
     return employee && employee->can(permission);
 }
 
@@ -92,7 +92,7 @@ InvoiceAdjustmentService::Turn InvoiceAdjustmentService::takeTurn() {
 
 QCoro::Task<InvoiceAdjustmentOutcome> InvoiceAdjustmentService::voidInvoice(PosInvoice invoice,
                                                                             QString reason) {
-    if (!canAdjust(_activeEmployee(), EmployeePermission::voidOrders)) {
+    if (!canAdjust(_activeEmployee(), EmployeeFlag::voidOrders)) {
         throw failure("void_permission_required", AppExceptionType::forbidden,
                       "هذا الموظف لا يملك صلاحية إلغاء الفواتير.");
     }
@@ -117,7 +117,7 @@ QCoro::Task<InvoiceAdjustmentOutcome> InvoiceAdjustmentService::voidInvoice(PosI
 
 QCoro::Task<InvoiceAdjustmentOutcome>
 InvoiceAdjustmentService::refundInvoice(Fils amountFils, PosInvoice invoice, QString reason, bool restock) {
-    if (!canAdjust(_activeEmployee(), EmployeePermission::refund)) {
+    if (!canAdjust(_activeEmployee(), EmployeeFlag::refund)) {
         throw failure("refund_permission_required", AppExceptionType::forbidden,
                       "هذا الموظف لا يملك صلاحية تنفيذ المرتجعات.");
     }

@@ -18,11 +18,11 @@ using namespace tpos;
 
 const UtcTime kNow = UtcTime::fromMillis(1'760'000'000'000);
 
-inline Employee employeeWith(std::initializer_list<EmployeePermission> granted) {
+inline Employee employeeWith(std::initializer_list<EmployeeFlag> granted) {
     Employee employee;
     employee.id = QStringLiteral("e-1");
     employee.name = QStringLiteral("Huda");
-    for (EmployeePermission permission : granted)
+    for (EmployeeFlag permission : granted)
         employee.permissions[static_cast<std::size_t>(permission)] = true;
     return employee;
 }
@@ -69,7 +69,7 @@ struct Terminal {
     std::shared_ptr<JournalingStore> store;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(kNow);
     std::optional<Employee> employee =
-        employeeWith({EmployeePermission::voidOrders, EmployeePermission::refund});
+        employeeWith({EmployeeFlag::voidOrders, EmployeeFlag::refund});
     int nextId = 0;
     std::unique_ptr<InvoiceAdjustmentService> service;
 

@@ -97,10 +97,10 @@ TEST(InvoiceAdjustmentRules, PermissionsOfTheActiveEmployee) {
     };
     const Case cases[] = {
         {"nobody active", std::nullopt, Op::voidSale, "void_permission_required"},
-        {"refund right is not a void right", employeeWith({EmployeePermission::refund}), Op::voidSale,
+        {"refund right is not a void right", employeeWith({EmployeeFlag::refund}), Op::voidSale,
          "void_permission_required"},
         {"nobody active", std::nullopt, Op::refund, "refund_permission_required"},
-        {"void right is not a refund right", employeeWith({EmployeePermission::voidOrders}), Op::refund,
+        {"void right is not a refund right", employeeWith({EmployeeFlag::voidOrders}), Op::refund,
          "refund_permission_required"},
         {"the payment change has no check of its own", std::nullopt, Op::paymentUpdate, nullptr},
     };
