@@ -119,6 +119,19 @@ protected:
         EXPECT_TRUE(broken.isEmpty()) << where << " after the restart:\n" << broken.join('\n').toStdString();
     }
 
+    // After the restart: the driver pays what the crash interrupted, goes on with the next step,
+    // and everything is checked, the settled promises included.
+    static void goOnAndCheck(const QString& root, int interruptedStep, const std::string& where) {
+        DriverOptions goOn;
+        goOn.root = root;
+        goOn.untilStep = std::min(interruptedStep + 2, streamLength);
+        const DriverRun resumed = runDriver(goOn);
+        ASSERT_FALSE(resumed.killed) << where;
+        ASSERT_EQ(resumed.exitCode, driverDone) << where << "\n" << resumed.errors.toStdString();
+        const QStringList broken = violations(root, true);
+        EXPECT_TRUE(broken.isEmpty()) << where << ", once finished:\n" << broken.join('\n').toStdString();
+    }
+
     static inline QTemporaryDir* calibration = nullptr;
     static inline DriverRun calibrationRun;
     static inline std::map<int, int> eventsOfStep;
@@ -184,14 +197,7 @@ TEST_P(KillAtEveryWrite, EachOperationTakesEffectOnce) {
         recoverAndCheck(root, where);
         if (HasFailure()) return;
 
-        DriverOptions goOn;
-        goOn.root = root;
-        goOn.untilStep = std::min(c.step + 2, streamLength);
-        const DriverRun resumed = runDriver(goOn);
-        ASSERT_FALSE(resumed.killed) << where;
-        ASSERT_EQ(resumed.exitCode, driverDone) << where << "\n" << resumed.errors.toStdString();
-        const QStringList broken = violations(root, true);
-        EXPECT_TRUE(broken.isEmpty()) << where << ", once finished:\n" << broken.join('\n').toStdString();
+        goOnAndCheck(root, c.step, where);
         if (HasFailure()) return;
     }
 }
@@ -329,13 +335,7 @@ TEST_P(KillAtEveryWriteOfTheRecovery, TheNextRestartStillFinishesOnce) {
         recoverAndCheck(root, where);
         if (HasFailure()) return;
 
-        DriverOptions goOn;
-        goOn.root = root;
-        goOn.untilStep = std::min(c.step + 2, streamLength);
-        const DriverRun resumed = runDriver(goOn);
-        ASSERT_EQ(resumed.exitCode, driverDone) << where << "\n" << resumed.errors.toStdString();
-        const QStringList broken = violations(root, true);
-        EXPECT_TRUE(broken.isEmpty()) << where << ", once finished:\n" << broken.join('\n').toStdString();
+        goOnAndCheck(root, c.step, where);
         if (HasFailure()) return;
     }
 }
