@@ -5,6 +5,7 @@
 #include <qcorotimer.h>
 
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <stdexcept>
 
@@ -26,6 +27,9 @@ public:
     void heal() { _failAt = 0; }
     int writesSinceArmed() const { return _writes; }
     std::chrono::milliseconds delay{0};
+    // Delays for the next writes, one each in call order (then `delay`): a later write can
+    // finish first, as a busy disk may let it.
+    std::deque<std::chrono::milliseconds> writeDelays;
 
     QCoro::Task<std::optional<Json>> get(QString collection, QString key) override {
         co_await pause();
@@ -33,13 +37,13 @@ public:
         co_return co_await std::move(task);
     }
     QCoro::Task<> put(QString collection, QString key, Json record) override {
-        co_await pause();
+        co_await pauseWrite();
         write();
         auto task = _inner->put(collection, key, std::move(record));
         co_await std::move(task);
     }
     QCoro::Task<> remove(QString collection, QString key) override {
-        co_await pause();
+        co_await pauseWrite();
         write();
         auto task = _inner->remove(collection, key);
         co_await std::move(task);
@@ -69,6 +73,15 @@ private:
     }
     QCoro::Task<> pause() {
         if (delay.count() > 0) co_await QCoro::sleepFor(delay);
+    }
+    QCoro::Task<> pauseWrite() {
+        if (writeDelays.empty()) {
+            co_await pause();
+            co_return;
+        }
+        const std::chrono::milliseconds wait = writeDelays.front();
+        writeDelays.pop_front();
+        if (wait.count() > 0) co_await QCoro::sleepFor(wait);
     }
 
     std::shared_ptr<OfflineStore> _inner;

@@ -4,6 +4,7 @@
 #include "core/errors/app_logger.h"
 #include "core/utils/detached_task.h"
 #include "features/auth/application/auth_session.h"
+#include "features/cart/application/cart_controller.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/shift/application/shift_status_controller.h"
 
@@ -51,7 +52,8 @@ const Provider<LoginController> loginControllerProvider{
         std::shared_ptr<PosBootstrapRepository> registerContext =
             container.read(posBootstrapRepositoryProvider);
         c.synchronize = [registerContext]() { return reloadRegisterContext(registerContext); };
-        c.restoreCart = []() -> QCoro::Task<> { co_return; };
+        std::shared_ptr<CartController> cart = container.read(cartControllerProvider);
+        c.restoreCart = [cart]() { return cart->restore(); };
         std::shared_ptr<ShiftStatusController> shift = container.read(shiftStatusControllerProvider);
         c.restoreShift = [shift]() { return shift->restore(); };
         // The container outlives everything it provides.

@@ -19,7 +19,8 @@ const Provider<CartController> cartControllerProvider{
         CartController::Context context;
         context.locale = [locale] { return std::optional<QLocale>(locale->locale()); };
         return std::make_shared<CartController>(container.read(offlineStoreProvider),
-                                                container.read(localStockRepositoryProvider), std::move(context));
+                                                container.read(localStockRepositoryProvider),
+                                                std::move(context));
     }};
 
 // A hold or resume whose remaining writes have not all succeeded yet.
@@ -59,6 +60,14 @@ void logSettled(const CartTransfer& transfer) {
                       {"held_order_id", transfer.heldOrderId}});
 }
 
+// The move is over once its record is gone, and that must not be lost with the power.
+QCoro::Task<> endTransfer(Storage storage) {
+    auto ending = storage->carts.endTransfer();
+    co_await std::move(ending);
+    auto flushing = storage->store->flush();
+    co_await std::move(flushing);
+}
+
 // The writes still owed by an interrupted hold or resume; each is harmless to repeat.
 QCoro::Task<> completeTransfer(Storage storage) {
     const UnfinishedTransfer unfinished = *storage->unfinished;
@@ -71,10 +80,8 @@ QCoro::Task<> completeTransfer(Storage storage) {
         auto clearing = storage->carts.clear();
         co_await std::move(clearing);
     }
-    auto ending = storage->carts.endTransfer();
+    auto ending = endTransfer(storage);
     co_await std::move(ending);
-    auto flushing = storage->store->flush();
-    co_await std::move(flushing);
     storage->unfinished.reset();
 }
 
@@ -139,10 +146,8 @@ QCoro::Task<bool> settleStoredTransfer(Storage storage) {
         auto clearing = storage->carts.clear();
         co_await std::move(clearing);
     }
-    auto ending = storage->carts.endTransfer();
+    auto ending = endTransfer(storage);
     co_await std::move(ending);
-    auto flushing = storage->store->flush();
-    co_await std::move(flushing);
     logSettled(*transfer);
     co_return heldChanged;
 }
@@ -154,12 +159,17 @@ struct Restored {
 
 QCoro::Task<Restored> restoreOnChain(Storage storage, UuidGenerator newId) {
     Restored restored;
+    // A move this process left unfinished goes the way it was going; only then may the stored
+    // record decide, since the cart in memory is about to be replaced.
+    auto finishing = finishUnfinished(storage);
+    co_await std::move(finishing);
     auto probing = storage->store->get(CartLocalRepository::collection, CartLocalRepository::transferKey);
     const std::optional<Json> transfer = co_await std::move(probing);
     if (transfer) {
         auto settling = settleStoredTransfer(storage);
         restored.heldChanged = co_await std::move(settling);
     }
+    storage->unfinished.reset();
     auto reading = storage->carts.restore();
     const Cart stored = co_await std::move(reading);
     restored.cart = stored.normalized(newId);
@@ -237,8 +247,9 @@ QCoro::Task<> completeOnChain(Storage storage) {
 
 } // namespace
 
-CartController::CartController(std::shared_ptr<OfflineStore> store, std::shared_ptr<LocalStockRepository> stock,
-                               Context context, std::shared_ptr<const Clock> clock, UuidGenerator newId)
+CartController::CartController(std::shared_ptr<OfflineStore> store,
+                               std::shared_ptr<LocalStockRepository> stock, Context context,
+                               std::shared_ptr<const Clock> clock, UuidGenerator newId)
     : _stock(std::move(stock)), _context(std::move(context)), _clock(clock), _newId(std::move(newId)),
       _storage(std::make_shared<CartStorage>(std::move(store), std::move(clock))) {}
 
@@ -284,7 +295,8 @@ std::int64_t CartController::othersWithStockKey(std::size_t index, const QString
     return others;
 }
 
-bool CartController::addProduct(const PosProduct& product, std::vector<Json> modifiers, const AddProductOptions& options) {
+bool CartController::addProduct(const PosProduct& product, std::vector<Json> modifiers,
+                                const AddProductOptions& options) {
     if (options.quantity < 1) throw invalidQuantity();
     CartItemInput input;
     input.locale = _context.locale ? _context.locale() : std::nullopt;
@@ -296,10 +308,12 @@ bool CartController::addProduct(const PosProduct& product, std::vector<Json> mod
     const QString key = line.lineKey();
 
     std::vector<CartItem> items = state().items;
-    const auto same = std::find_if(items.begin(), items.end(), [&key](const CartItem& c) { return c.lineKey() == key; });
+    const auto same =
+        std::find_if(items.begin(), items.end(), [&key](const CartItem& c) { return c.lineKey() == key; });
     if (same != items.end()) {
         std::int64_t quantity = 0;
-        if (__builtin_add_overflow(same->quantity, options.quantity, &quantity)) FilsArithmetic::throwOutOfRange();
+        if (__builtin_add_overflow(same->quantity, options.quantity, &quantity))
+            FilsArithmetic::throwOutOfRange();
         *same = same->copyWith({.quantity = quantity});
     } else {
         items.push_back(line);
@@ -403,8 +417,10 @@ void CartController::applyDeliveryFee(Fils feeFils) {
     set(next);
 }
 
-void CartController::assignQueue(const QString& queueNumber, const QString& businessDate, std::int64_t sequence) {
-    set(state().copyWith({.queueNumber = queueNumber, .queueBusinessDate = businessDate, .queueSequence = sequence}));
+void CartController::assignQueue(const QString& queueNumber, const QString& businessDate,
+                                 std::int64_t sequence) {
+    set(state().copyWith(
+        {.queueNumber = queueNumber, .queueBusinessDate = businessDate, .queueSequence = sequence}));
 }
 
 void CartController::markKitchenDispatched(bool customerCopyPrinted) {
@@ -442,7 +458,8 @@ QCoro::Task<std::optional<HeldCart>> CartController::holdCurrent(HoldOptions opt
     step.held.cart = cart.copyWith({.heldOrderId = step.held.id});
     step.held.createdAt = _clock->now();
     step.held.label = options.label;
-    step.held.restaurantContext = options.restaurantContext.is_object() ? options.restaurantContext : Json::object();
+    step.held.restaurantContext =
+        options.restaurantContext.is_object() ? options.restaurantContext : Json::object();
     step.transfer.operation = CartTransfer::Operation::hold;
     step.transfer.heldOrderId = step.held.id;
     step.transfer.sessionId = cart.sessionId;
@@ -491,9 +508,8 @@ QCoro::Task<std::optional<HeldCart>> CartController::resumeHeld(QString id) {
     if (!step) co_return std::nullopt;
 
     setState(step->resumed);
-    storage->unfinished = UnfinishedTransfer{CartTransfer{CartTransfer::Operation::resume, step->held.id,
-                                                          step->resumed.sessionId},
-                                             step->resumed};
+    storage->unfinished = UnfinishedTransfer{
+        CartTransfer{CartTransfer::Operation::resume, step->held.id, step->resumed.sessionId}, step->resumed};
     auto completing = completeAndAnnounce();
     co_await std::move(completing);
     co_return step->held;

@@ -31,7 +31,7 @@ struct AddProductOptions {
 
 // The named inputs of `CartController::holdCurrent`.
 struct HoldOptions {
-    std::optional<QString> label; // caption for the held-orders list
+    std::optional<QString> label;            // caption for the held-orders list
     Json restaurantContext = Json::object(); // RestaurantPosState::toHeldContext
 };
 
@@ -62,7 +62,8 @@ public:
 
     // Changes below throw AppException "amount_out_of_range" (and change nothing) when the cart's
     // amounts would leave the 64-bit range, and "cart_invalid_quantity" for a quantity below 1.
-    bool addProduct(const PosProduct& product, std::vector<Json> modifiers = {}, const AddProductOptions& options = {});
+    bool addProduct(const PosProduct& product, std::vector<Json> modifiers = {},
+                    const AddProductOptions& options = {});
     // One unit, no note; false (nothing changes) when the local stock ledger has too little.
     QCoro::Task<bool> addProductWithLocalStock(PosProduct product, std::vector<Json> modifiers,
                                                std::optional<PosProductVariant> variant = std::nullopt);

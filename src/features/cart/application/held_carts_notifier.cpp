@@ -45,7 +45,8 @@ void HeldCartsNotifier::invalidate() {
         if (self) self->finish(generation, std::move(value));
     };
     std::shared_ptr<CartController> controller = _controller;
-    runDetached(QStringLiteral("cart.held.list"), [controller, finish]() { return list(controller, finish); });
+    runDetached(QStringLiteral("cart.held.list"),
+                [controller, finish]() { return list(controller, finish); });
 }
 
 void HeldCartsNotifier::finish(int generation, Listing value) {

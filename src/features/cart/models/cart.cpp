@@ -58,7 +58,8 @@ Cart Cart::fromJson(const Json& object) {
     cart.queueNumber = cleaned(at(object, "queue_number"));
     cart.queueBusinessDate = cleaned(at(object, "queue_business_date"));
     cart.queueSequence = cartInteger(at(object, "queue_sequence"));
-    if (const Json* quantities = at(object, "kitchen_dispatched_quantities"); quantities && quantities->is_object()) {
+    if (const Json* quantities = at(object, "kitchen_dispatched_quantities");
+        quantities && quantities->is_object()) {
         for (const auto& [key, value] : quantities->items())
             cart.kitchenDispatchedQuantities[toQString(key)] = cartInteger(&value).value_or(0);
     }
@@ -110,7 +111,8 @@ Cart Cart::copyWith(const Change& change) const {
     if (change.queueNumber) copy.queueNumber = change.queueNumber;
     if (change.queueBusinessDate) copy.queueBusinessDate = change.queueBusinessDate;
     if (change.queueSequence) copy.queueSequence = change.queueSequence;
-    if (change.kitchenDispatchedQuantities) copy.kitchenDispatchedQuantities = *change.kitchenDispatchedQuantities;
+    if (change.kitchenDispatchedQuantities)
+        copy.kitchenDispatchedQuantities = *change.kitchenDispatchedQuantities;
     if (change.kitchenDispatchedItems) copy.kitchenDispatchedItems = *change.kitchenDispatchedItems;
     if (change.customerCopyPrinted) copy.customerCopyPrinted = *change.customerCopyPrinted;
     if (change.items) copy.items = *change.items;

@@ -4,10 +4,11 @@
 #include "core/offline/box_offline_store.h"
 #include "core/offline/memory_offline_store.h"
 #include "core/offline/offline_database.h"
-#include "core/utils/json_read.h"
 #include "core/storage/secure_store.h"
+#include "core/utils/json_read.h"
 #include "features/cart/data/cart_local_repository.h"
 #include "features/inventory/data/local_stock_repository.h"
+#include "support/app_failure.h"
 #include "support/async_test.h"
 #include "support/failing_offline_store.h"
 #include "support/qt_print.h"
@@ -23,12 +24,16 @@ using tpos::testing::FailingOfflineStore;
 
 namespace {
 
-PosProduct product(const char* json) { return PosProduct::fromJson(Json::parse(json)); }
+PosProduct product(const char* json) {
+    return PosProduct::fromJson(Json::parse(json));
+}
 
 const PosProduct kTea = product(R"({"id": "tea", "name": "Tea", "name_ar": "شاي", "price_fils": 500})");
 const PosProduct kCake = product(R"({"id": "cake", "name": "Cake", "price_fils": 1200})");
-const Json kSugar = Json::parse(R"({"group_type": "addon", "group_id": "g", "id": "sugar", "price_fils": 50})");
-const Json kMilk = Json::parse(R"({"group_type": "addon", "group_id": "g", "id": "milk", "price_fils": 100})");
+const Json kSugar =
+    Json::parse(R"({"group_type": "addon", "group_id": "g", "id": "sugar", "price_fils": 50})");
+const Json kMilk =
+    Json::parse(R"({"group_type": "addon", "group_id": "g", "id": "milk", "price_fils": 100})");
 
 UuidGenerator counter() {
     auto next = std::make_shared<int>(0);
@@ -36,12 +41,8 @@ UuidGenerator counter() {
 }
 
 std::optional<QString> errorCode(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const AppException& error) {
-        return error.code();
-    }
-    return std::nullopt;
+    const std::optional<AppException> failure = failureOf(action);
+    return failure ? failure->code() : std::nullopt;
 }
 
 } // namespace
@@ -57,7 +58,8 @@ protected:
     std::unique_ptr<CartController> make() {
         CartController::Context context;
         context.locale = [this] { return locale; };
-        return std::make_unique<CartController>(store, stock, context, std::make_shared<SystemClock>(), counter());
+        return std::make_unique<CartController>(store, stock, context, std::make_shared<SystemClock>(),
+                                                counter());
     }
     const Cart& now() const { return cart->state(); }
     std::optional<Json> stored() {
@@ -210,18 +212,22 @@ TEST_F(CartControllerTest, NotesQueueAndKitchen) {
 }
 
 TEST_F(CartControllerTest, BackgroundSavesLandInOrderAndNeverAfterAClear) {
-    store->delay = 5ms;
+    store->writeDelays = {40ms, 30ms, 20ms, 10ms, 0ms, 0ms}; // each write quicker than the one before
     for (int i = 0; i < 5; ++i)
         cart->addProduct(kTea);
     auto clearing = cart->clear(); // queued behind five slow saves
     await(std::move(clearing));
+    QTest::qWait(60); // longer than any save could still take
     EXPECT_FALSE(await(memory->get(CartLocalRepository::collection, CartLocalRepository::activeKey)))
         << "no earlier save brings the cart back";
 
+    store->writeDelays = {30ms, 20ms, 10ms};
     cart->addProduct(kTea);
     cart->updateQuantity("tea", 3);
     cart->applyDiscount(100);
     EXPECT_TRUE(storedMatches(now()));
+    QTest::qWait(60);
+    EXPECT_TRUE(storedMatches(now())) << "the latest change is the one that stays";
 }
 
 TEST_F(CartControllerTest, RestoreGivesAStoredCartASessionAndWritesItBack) {

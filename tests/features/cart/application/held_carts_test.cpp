@@ -23,7 +23,9 @@ namespace {
 
 const UtcTime kNow = UtcTime::fromMillis(1'765'700'000'000);
 
-PosProduct product(const char* json) { return PosProduct::fromJson(Json::parse(json)); }
+PosProduct product(const char* json) {
+    return PosProduct::fromJson(Json::parse(json));
+}
 
 const PosProduct kTea = product(R"({"id": "tea", "name": "Tea", "price_fils": 500})");
 const PosProduct kCake = product(R"({"id": "cake", "name": "Cake", "price_fils": 1200})");
@@ -86,8 +88,8 @@ TEST_F(HeldCartsTest, AnOrderKeepsItsIdSessionAndFiguresThroughHoldAndResume) {
     cart->markKitchenDispatched(true);
     const Cart order = now();
 
-    const std::optional<HeldCart> first = await(cart->holdCurrent({.label = QStringLiteral("T12"),
-                                                                  .restaurantContext = context("12")}));
+    const std::optional<HeldCart> first =
+        await(cart->holdCurrent({.label = QStringLiteral("T12"), .restaurantContext = context("12")}));
     ASSERT_TRUE(first);
     EXPECT_EQ(now(), Cart{}) << "holding clears the current cart";
     EXPECT_FALSE(record(CartLocalRepository::collection, CartLocalRepository::activeKey));
@@ -125,7 +127,8 @@ TEST_F(HeldCartsTest, ListingResumingAndSwitching) {
     EXPECT_FALSE(await(cart->resumeHeld("unknown")));
     EXPECT_EQ(now(), current) << "an unknown id changes nothing";
 
-    const std::optional<HeldCart> switched = await(cart->switchToHeld(older.id, QStringLiteral("C"), context("3")));
+    const std::optional<HeldCart> switched =
+        await(cart->switchToHeld(older.id, QStringLiteral("C"), context("3")));
     ASSERT_TRUE(switched);
     EXPECT_EQ(now().sessionId, older.cart.sessionId);
     const std::vector<HeldCart> list = held();
@@ -160,7 +163,8 @@ TEST_F(HeldCartsTest, StoredEntriesReadLeniently) {
 TEST_F(HeldCartsTest, FailedHoldLeavesTheCartCurrentAndNothingHalfWritten) {
     cart->addProduct(kTea);
     const Cart order = now();
-    ASSERT_TRUE(waitUntil([&] { return record(CartLocalRepository::collection, CartLocalRepository::activeKey).has_value(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return record(CartLocalRepository::collection, CartLocalRepository::activeKey).has_value(); }));
     store->failFromWrite(2); // the transfer record is written, the held copy is not
     EXPECT_THROW(await(cart->holdCurrent()), std::runtime_error);
     EXPECT_EQ(now(), order);
@@ -188,12 +192,31 @@ TEST_F(HeldCartsTest, AResumeThatFailedMidwayIsFinishedByTheNextWrite) {
     EXPECT_FALSE(record(CartLocalRepository::collection, CartLocalRepository::transferKey));
 }
 
+TEST_F(HeldCartsTest, RestoreAfterAFailedResumeKeepsTheResumedOrder) {
+    cart->addProduct(kTea);
+    const HeldCart parked = *await(cart->holdCurrent());
+    store->failFromWrite(2); // the transfer record is written, the current cart is not
+    EXPECT_THROW(await(cart->resumeHeld(parked.id)), std::runtime_error);
+    store->heal();
+
+    await(cart->restore()); // signing in again in the same process
+    cart->addProduct(kCake);
+    EXPECT_EQ(now().sessionId, parked.cart.sessionId) << "the resume was finished, not undone";
+    EXPECT_TRUE(held().empty());
+    EXPECT_TRUE(waitUntil([&] {
+        const auto active = record(CartLocalRepository::collection, CartLocalRepository::activeKey);
+        return active && Cart::fromJson(*active) == now();
+    })) << "no late step of the resume overwrites the cart";
+}
+
 TEST_F(HeldCartsTest, ACopyLeftWithoutTransferRecordYieldsToTheCurrentCart) {
     cart->addProduct(kTea);
     const Cart order = now();
-    HeldCart copy{QStringLiteral("old"), order.copyWith({.heldOrderId = QStringLiteral("old")}), kNow, {}, {}};
+    HeldCart copy{
+        QStringLiteral("old"), order.copyWith({.heldOrderId = QStringLiteral("old")}), kNow, {}, {}};
     await(memory->put(HeldCartLocalRepository::collection, copy.id, copy.toJson()));
-    ASSERT_TRUE(waitUntil([&] { return record(CartLocalRepository::collection, CartLocalRepository::activeKey).has_value(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return record(CartLocalRepository::collection, CartLocalRepository::activeKey).has_value(); }));
 
     auto restarted = controllerOver(store, clock, "later");
     await(restarted->restore());
@@ -242,7 +265,8 @@ TEST(HeldCartsKillTest, EachOrderExistsOnceWhereverTheSwitchStopped) {
             second = *cart->state().sessionId;
             const Cart current = cart->state();
             ASSERT_TRUE(waitUntil([&] {
-                auto stored = await(box->get(CartLocalRepository::collection, CartLocalRepository::activeKey));
+                auto stored =
+                    await(box->get(CartLocalRepository::collection, CartLocalRepository::activeKey));
                 return stored && Cart::fromJson(*stored) == current;
             }));
 

@@ -3,6 +3,7 @@
 #include "core/errors/app_exception.h"
 #include "core/money/fils_arithmetic.h"
 #include "core/utils/json_read.h"
+#include "support/app_failure.h"
 #include "support/qt_print.h"
 
 #include <gtest/gtest.h>
@@ -33,15 +34,13 @@ Cart cartOf(std::vector<CartItem> items, Fils discount = 0, Fils tax = 0, Fils f
     return cart;
 }
 
-QString fixedId() { return QStringLiteral("00000000-0000-4000-8000-000000000001"); }
+QString fixedId() {
+    return QStringLiteral("00000000-0000-4000-8000-000000000001");
+}
 
 std::optional<QString> overflowCode(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const AppException& error) {
-        return error.code();
-    }
-    return std::nullopt;
+    const std::optional<AppException> failure = failureOf(action);
+    return failure ? failure->code() : std::nullopt;
 }
 
 } // namespace
@@ -89,9 +88,11 @@ TEST(CartAmounts, AmountsBeyond64BitsFailInsteadOfWrapping) {
         {"negative line beyond range", cartOf({line("1", std::numeric_limits<Fils>::min(), 2)})},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(overflowCode([&] { (void)c.cart.normalized(fixedId); }), FilsArithmetic::outOfRangeCode) << c.why;
+        EXPECT_EQ(overflowCode([&] { (void)c.cart.normalized(fixedId); }), FilsArithmetic::outOfRangeCode)
+            << c.why;
     }
-    EXPECT_EQ(cartOf({line("1", kMax, 1)}).normalized(fixedId).totalFils(), kMax) << "the largest amount still fits";
+    EXPECT_EQ(cartOf({line("1", kMax, 1)}).normalized(fixedId).totalFils(), kMax)
+        << "the largest amount still fits";
 }
 
 TEST(CartNormalisation, SessionAndKitchenLines) {
@@ -130,7 +131,8 @@ TEST(CartKitchen, ChangesAgainstWhatWasSent) {
     EXPECT_EQ(changes[2].quantity, 1);
 
     Cart quantitiesOnly = cartOf({line("A", 100, 3)});
-    quantitiesOnly.kitchenDispatchedQuantities = {{line("A", 100, 1).lineKey(), 2}, {QStringLiteral("B||[]|"), 1}};
+    quantitiesOnly.kitchenDispatchedQuantities = {{line("A", 100, 1).lineKey(), 2},
+                                                  {QStringLiteral("B||[]|"), 1}};
     const std::vector<CartItem> fromQuantities = quantitiesOnly.kitchenChanges();
     ASSERT_EQ(fromQuantities.size(), 1u) << "no removal can be told for a line no longer in the cart";
     EXPECT_EQ(fromQuantities[0].quantity, 1);
