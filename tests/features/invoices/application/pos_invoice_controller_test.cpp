@@ -3,6 +3,7 @@
 #include "core/errors/app_exception.h"
 #include "core/offline/box_offline_store.h"
 #include "core/storage/secure_store.h"
+#include "support/app_failure.h"
 #include "support/async_test.h"
 #include "support/qt_print.h"
 #include "support/failing_offline_store.h"
@@ -59,15 +60,6 @@ OfflineSaleRequest requestOf(std::vector<PosPayment> payments = {tender("cash", 
     request.payments = std::move(payments);
     request.paidAmountFils = paid;
     return request;
-}
-
-AppException refusalOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const AppException& error) {
-        return error;
-    }
-    return AppException(QStringLiteral("accepted"));
 }
 
 } // namespace
@@ -159,10 +151,11 @@ TEST_F(PosInvoiceControllerTest, RefusesBeforeWritingAnything) {
         Cart cart = cartOf();
         OfflineSaleRequest request = requestOf();
         c.change(cart, request);
-        const AppException error = refusalOf([&] { sell(cart, request); });
-        EXPECT_EQ(error.code(), QString::fromLatin1(c.code)) << c.why;
-        EXPECT_EQ(error.type(), AppExceptionType::validation) << c.why;
-        EXPECT_FALSE(error.message().isEmpty()) << c.why;
+        const auto error = failureOf(controller->createOffline(cart, request));
+        ASSERT_TRUE(error) << c.why;
+        EXPECT_EQ(error->code(), QString::fromLatin1(c.code)) << c.why;
+        EXPECT_EQ(error->type(), AppExceptionType::validation) << c.why;
+        EXPECT_FALSE(error->message().isEmpty()) << c.why;
         EXPECT_TRUE(store->journal.isEmpty()) << c.why << ": " << store->journal.join(", ").toStdString();
     }
     EXPECT_FALSE(controller->state().value().value_or(std::nullopt)) << "no refusal changes the state";
@@ -247,9 +240,10 @@ TEST_F(PosInvoiceControllerTest, ARecordedSessionRefusesAnotherOrder) {
         c.change(cart, request);
         request.payments = {tender("cash", cart.totalFils())};
         request.paidAmountFils = cart.totalFils();
-        const AppException error = refusalOf([&] { sell(cart, request); });
-        EXPECT_EQ(error.code(), QStringLiteral("sale_commit_conflict")) << c.why;
-        EXPECT_EQ(error.type(), AppExceptionType::conflict) << c.why;
+        const auto error = failureOf(controller->createOffline(cart, request));
+        ASSERT_TRUE(error) << c.why;
+        EXPECT_EQ(error->code(), QStringLiteral("sale_commit_conflict")) << c.why;
+        EXPECT_EQ(error->type(), AppExceptionType::conflict) << c.why;
     }
     EXPECT_EQ(*await(box->get(SaleCommitRepository::collection, "session-1")), recorded) << "commit untouched";
 
@@ -272,9 +266,10 @@ TEST_F(PosInvoiceControllerTest, AcknowledgedSaleIsNotPaidAgain) {
     EXPECT_EQ(await(commits->find("session-1"))->status, LocalSaleCommitStatus::acknowledged);
 
     // A held copy of the paid order comes back with the same session.
-    const AppException error = refusalOf([&] { sell(); });
-    EXPECT_EQ(error.code(), QStringLiteral("sale_already_completed"));
-    EXPECT_EQ(error.type(), AppExceptionType::conflict);
+    const auto error = failureOf(controller->createOffline(cartOf(), requestOf()));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), QStringLiteral("sale_already_completed"));
+    EXPECT_EQ(error->type(), AppExceptionType::conflict);
     EXPECT_EQ(await(invoices->all()).size(), 1u);
     EXPECT_EQ(queued(), 1u);
     EXPECT_EQ(sell(cartOf(QStringLiteral("session-2"))).localOfflineUuid, QStringLiteral("inv-2"))
