@@ -52,8 +52,8 @@ QString reasonOrDefault(const QString& reason) {
     return trimmed.isEmpty() ? InvoiceAdjustmentService::defaultReason : trimmed;
 }
 
-bool canAdjust(const std::optional<Employee>& employee, EmployeeFlag permission) {
-    return employee && employee->can(permission);
+bool canAdjust(const std::optional<Employee>& employee, EmployeeFlag flag) {
+    return employee && employee->can(flag);
 }
 
 } // namespace

@@ -22,8 +22,8 @@ inline Employee employeeWith(std::initializer_list<EmployeeFlag> granted) {
     Employee employee;
     employee.id = QStringLiteral("e-1");
     employee.name = QStringLiteral("Huda");
-    for (EmployeeFlag permission : granted)
-        employee.permissions[static_cast<std::size_t>(permission)] = true;
+    for (EmployeeFlag flag : granted)
+        employee.permissions[static_cast<std::size_t>(flag)] = true;
     return employee;
 }
 
