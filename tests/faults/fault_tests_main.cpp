@@ -1,0 +1,20 @@
+#include "faults/stream_driver.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+// One binary, two roles: the tests, and (with --driver) the driver process they start and kill.
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc > 1 && std::strcmp(argv[1], "--driver") == 0) {
+        // Nothing the driver runs shows a window; a core application starts several times faster.
+        QCoreApplication application(argc, argv);
+        return tpos::faults::StreamDriver(tpos::faults::DriverOptions::fromArguments(application.arguments()))
+            .run();
+    }
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,175 @@
+#include "faults/stream_operations.h"
+
+#include "core/offline/offline_store.h"
+#include "core/utils/wait_for.h"
+#include "features/cart/application/cart_controller.h"
+#include "features/invoices/application/pos_invoice_controller.h"
+#include "features/invoices/data/pos_invoice_local_repository.h"
+#include "features/invoices/data/pos_queue_number_service.h"
+#include "features/staff/application/employee_session_controller.h"
+
+#include <stdexcept>
+
+namespace tpos::faults {
+
+namespace {
+
+PosProduct rowOf(const StreamLine& line) {
+    for (const PosProduct& product : streamCatalogue()) {
+        if (product.id() != line.productId) continue;
+        if (!line.variantId) return product;
+        for (const PosProductVariant& variant : product.variants()) {
+            if (variant.id == *line.variantId) return product.forVariant(variant);
+        }
+    }
+    throw std::logic_error("the stream names a row the catalogue lacks");
+}
+
+bool holds(const Cart& cart, const StreamLine& line) {
+    for (const CartItem& item : cart.items) {
+        if (item.productId == line.productId && item.productVariantId == line.variantId) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+struct StreamOperations::State {
+    ProviderContainer& container;
+    std::shared_ptr<CartController> cart;
+    std::optional<PosInvoice> paid; // the last sale this process paid, with its cart
+    std::optional<Cart> paidCart;
+};
+
+StreamOperations::StreamOperations(ProviderContainer& container)
+    : _state(std::make_unique<State>(State{container, container.read(cartControllerProvider), {}, {}})) {}
+
+StreamOperations::~StreamOperations() = default;
+
+void StreamOperations::restore() {
+    tpos::waitFor(_state->container.read(activeEmployeeProvider)->build());
+    tpos::waitFor(_state->cart->restore());
+}
+
+bool StreamOperations::cartHasLines() const {
+    return !_state->cart->state().items.empty();
+}
+std::optional<QString> StreamOperations::cartSession() const {
+    return _state->cart->state().sessionId;
+}
+
+void StreamOperations::ringUp(const StreamStep& step) {
+    for (const StreamLine& line : step.lines) {
+        if (holds(_state->cart->state(), line)) continue;
+        AddProductOptions options;
+        options.quantity = line.quantity;
+        _state->cart->addProduct(rowOf(line), {}, options);
+    }
+}
+
+QString StreamOperations::hold(const QString& label, const StreamStep& step) {
+    // A restaurant order gets its queue number when it is held, and keeps it until it is paid.
+    if (step.mode == PosMode::restaurantCafe && !_state->cart->state().queueNumber) {
+        const auto number = tpos::waitFor(
+            _state->container.read(posQueueNumberServiceProvider)->allocate(StreamContext::deviceId));
+        _state->cart->assignQueue(number.queueNumber, number.businessDate, number.sequence);
+    }
+    HoldOptions options;
+    options.label = label;
+    const auto held = tpos::waitFor(_state->cart->holdCurrent(options));
+    if (!held) throw std::logic_error("nothing was held");
+    return held->id;
+}
+
+std::optional<QString> StreamOperations::heldOrderWithLabel(const QString& label) {
+    for (const HeldCart& held : tpos::waitFor(_state->cart->heldCarts())) {
+        if (held.label == label) return held.id;
+    }
+    return std::nullopt;
+}
+
+void StreamOperations::resume(const QString& heldOrderId) {
+    if (!tpos::waitFor(_state->cart->resumeHeld(heldOrderId))) throw std::logic_error("no such held order");
+}
+
+std::optional<PosInvoice> StreamOperations::storedInvoice(const QString& uuid) {
+    return tpos::waitFor(_state->container.read(posInvoiceLocalRepositoryProvider)->find(uuid));
+}
+
+std::optional<SaleOutcome> StreamOperations::recordedSale(const QString& sessionId) {
+    auto store = _state->container.read(offlineStoreProvider);
+    const auto commit = tpos::waitFor(store->get(QStringLiteral("sale_commits"), sessionId));
+    if (!commit) return std::nullopt;
+    const PosInvoice invoice = PosInvoice::fromJson(commit->value("invoice", Json::object()));
+    return SaleOutcome{invoice.localOfflineUuid, invoice.queueNumber.value_or(QString()), sessionId,
+                       invoice.totalFils};
+}
+
+SaleOutcome StreamOperations::pay(const StreamStep& step) {
+    const Cart cart = _state->cart->state();
+    OfflineSaleRequest request;
+    request.cashierId = StreamContext::cashierId;
+    request.cashierName = QStringLiteral("Sara");
+    request.deviceId = StreamContext::deviceId;
+    request.registerId = StreamContext::registerId;
+    request.shiftId = StreamContext::shiftId;
+    request.merchantId = StreamContext::merchantId;
+    request.storeId = StreamContext::storeId;
+    request.posMode = step.mode;
+    const Fils total = cart.totalFils();
+    Fils left = total;
+    Fils handedOver = 0;
+    for (std::size_t i = 0; i < step.tenders.size(); ++i) {
+        const StreamTender& tender = step.tenders[i];
+        PosPayment payment;
+        payment.method = tender.method;
+        payment.amountFils = i + 1 == step.tenders.size() ? left : tender.amountFils;
+        payment.cashReceivedFils = tender.cashReceivedFils;
+        left -= payment.amountFils;
+        handedOver += tender.cashReceivedFils.value_or(payment.amountFils);
+        request.payments.push_back(payment);
+    }
+    request.paymentMethod = step.tenders.size() == 1 ? step.tenders.front().method : QStringLiteral("mixed");
+    request.paidAmountFils = handedOver;
+    if (step.mode == PosMode::restaurantCafe) {
+        request.tableNumber = QStringLiteral("4");
+        request.serviceType = QStringLiteral("dineIn");
+    }
+    auto controller = _state->container.read(posInvoiceControllerProvider);
+    _state->paid = tpos::waitFor(controller->createOffline(cart, request));
+    _state->paidCart = cart;
+    return SaleOutcome{_state->paid->localOfflineUuid, _state->paid->queueNumber.value_or(QString()),
+                       cart.sessionId.value_or(QString()), _state->paid->totalFils};
+}
+
+void StreamOperations::finishSale(const SaleOutcome&) {
+    // As the payment dialog does: the cart is cleared, then the commit acknowledged.
+    tpos::waitFor(_state->cart->clear());
+    if (_state->paid && _state->paidCart) {
+        auto controller = _state->container.read(posInvoiceControllerProvider);
+        tpos::waitFor(controller->acknowledgeCompletedSale(*_state->paidCart, *_state->paid));
+    }
+}
+
+void StreamOperations::voidInvoice(const QString& uuid) {
+    const auto invoice = storedInvoice(uuid);
+    if (!invoice) throw std::logic_error("no invoice to void");
+    auto controller = _state->container.read(posInvoiceControllerProvider);
+    tpos::waitFor(controller->voidInvoice(*invoice, QStringLiteral("customer changed their mind")));
+}
+
+void StreamOperations::refund(const QString& uuid, Fils amount, bool restock) {
+    const auto invoice = storedInvoice(uuid);
+    if (!invoice) throw std::logic_error("no invoice to refund");
+    auto controller = _state->container.read(posInvoiceControllerProvider);
+    tpos::waitFor(controller->refundInvoice(amount, *invoice, QStringLiteral("returned"), restock));
+}
+
+void StreamOperations::changePaymentMethod(const QString& uuid, const QString& method) {
+    const auto invoice = storedInvoice(uuid);
+    if (!invoice) throw std::logic_error("no invoice to change");
+    auto controller = _state->container.read(posInvoiceControllerProvider);
+    tpos::waitFor(controller->updatePaymentMethod(*invoice, method));
+}
+
+} // namespace tpos::faults
