@@ -252,12 +252,16 @@ QCoro::Task<PosInvoice> InvoiceAdjustmentService::complete(InvoiceAdjustment adj
             auto reverse = _stock.reverseSaleForVoid(adjustment.invoice);
             co_await std::move(reverse);
         }
-        // Applied to the latest stored copy, so server fields written meanwhile survive.
-        auto read = _invoices.find(adjustment.invoiceUuid);
-        const std::optional<PosInvoice> stored = co_await std::move(read);
-        saved = stored ? adjustment.applyTo(*stored) : adjustment.invoice;
-        auto save = _invoices.save(saved);
-        co_await std::move(save);
+        // Applied to the latest stored copy as one link of the invoice chain, so server fields
+        // written meanwhile (or while this change waits its turn) survive.
+        PosInvoiceLocalRepository::InvoiceChange apply =
+            [adjustment](const std::optional<PosInvoice>& stored) {
+                return std::optional<PosInvoice>(stored ? adjustment.applyTo(*stored)
+                                                        : adjustment.invoice);
+            };
+        auto save = _invoices.update(adjustment.invoiceUuid, std::move(apply));
+        const std::optional<PosInvoice> written = co_await std::move(save);
+        saved = written.value_or(adjustment.invoice);
         adjustment.status = InvoiceAdjustmentStatus::invoiceSaved;
         adjustment.updatedAt = _clock->now();
         auto mark = _adjustments.put(adjustment);
