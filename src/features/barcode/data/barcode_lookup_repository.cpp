@@ -2,7 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
-#include "core/utils/connectivity.h"
+#include "core/sync/connectivity_monitor.h"
 #include "features/register/data/pos_bootstrap_repository.h"
 
 namespace tpos {
@@ -20,7 +20,8 @@ const Provider<BarcodeLookupRepository> barcodeLookupRepositoryProvider{
         std::shared_ptr<OfflineStore> store = container.read(offlineStoreProvider);
         std::shared_ptr<ApiClient> api = container.read(apiClientProvider);
         auto localProducts = [store] { return storedCatalogueRows(store); };
-        auto isOnline = []() -> QCoro::Task<bool> { co_return systemReportsOnline(); };
+        std::shared_ptr<ConnectivityMonitor> connectivity = container.read(connectivityProvider);
+        auto isOnline = [connectivity]() -> QCoro::Task<bool> { co_return connectivity->hasConnection(); };
         auto remote = [api](QString code) { return lookupProductOnServer(api, std::move(code)); };
         return std::make_shared<BarcodeLookupRepository>(std::move(localProducts), std::move(isOnline),
                                                          std::move(remote));
