@@ -122,6 +122,8 @@ TEST_F(SyncPullTest, ChangesAimedAtTheTerminalsOwnCollectionsAreRefused) {
     await(store->put(QStringLiteral("carts"), QStringLiteral("active"), Json{{"lines", 3}}));
     await(
         store->put(QStringLiteral("sale_commits"), QStringLiteral("s-1"), Json{{"state", "local_complete"}}));
+    await(store->put(QStringLiteral("sale_commits_open"), QStringLiteral("s-2"), Json{{"open", true}}));
+    await(store->put(QStringLiteral("invoice_adjustments"), QStringLiteral("a-1"), Json{{"kind", "void"}}));
     cacheContext(Json{{"device", {{"id", 1}}}});
     backoffice->state().pushResults[QStringLiteral("inv-1")] = BackofficeJson{{"status", "failed"}};
     const struct {
@@ -135,6 +137,8 @@ TEST_F(SyncPullTest, ChangesAimedAtTheTerminalsOwnCollectionsAreRefused) {
         {deletion("sale_commits", "s-1"), "a deletion of a commit record"},
         {change("invoices::x", {{"a", 1}}, "y"), "a name that reaches into another collection's keys"},
         {change("conflicts", {{"status", "resolved"}}, "c"), "the conflict records"},
+        {deletion("sale_commits_open", "s-2"), "a deletion of an unfinished sale's marker"},
+        {deletion("invoice_adjustments", "a-1"), "a deletion of an unfinished void's record"},
     };
     for (const auto& c : cases)
         backoffice->state().changes.push_back(c.change);
@@ -150,6 +154,9 @@ TEST_F(SyncPullTest, ChangesAimedAtTheTerminalsOwnCollectionsAreRefused) {
     EXPECT_TRUE(await(store->get(QStringLiteral("sale_commits"), QStringLiteral("s-1")))) << cases[4].why;
     EXPECT_FALSE(await(store->get(QStringLiteral("invoices"), QStringLiteral("x::y")))) << cases[5].why;
     EXPECT_FALSE(await(store->get(QStringLiteral("conflicts"), QStringLiteral("c")))) << cases[6].why;
+    EXPECT_TRUE(await(store->get(QStringLiteral("sale_commits_open"), QStringLiteral("s-2")))) << cases[7].why;
+    EXPECT_TRUE(await(store->get(QStringLiteral("invoice_adjustments"), QStringLiteral("a-1"))))
+        << cases[8].why;
     EXPECT_EQ(syncErrors("pull").size(), std::size(cases));
     EXPECT_TRUE(await(store->get(QStringLiteral("widget"), QStringLiteral("w"))))
         << "the rest of the reply applies";
