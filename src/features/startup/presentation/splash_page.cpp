@@ -24,6 +24,7 @@ namespace {
 
 // Both restores start at once; a failure of one neither stops the other nor reaches the screen.
 QCoro::Task<> restoreQuietly(QString what, std::function<QCoro::Task<>()> restore) {
+    if (!restore) co_return;
     try {
         auto restoring = restore();
         co_await std::move(restoring);
@@ -90,7 +91,6 @@ SplashPage::SplashPage(Services services, QWidget* parent) : QWidget(parent), _s
 }
 
 void SplashPage::restoreLocalState() {
-    if (!_s.restoreCart || !_s.restoreShift) return;
     const std::function<QCoro::Task<>()> cart = _s.restoreCart;
     const std::function<QCoro::Task<>()> shift = _s.restoreShift;
     runDetached(QStringLiteral("startup.restore_local_state"),

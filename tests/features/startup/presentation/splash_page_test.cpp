@@ -190,6 +190,24 @@ TEST_F(SplashPageUi, ASignedInTerminalRestoresItsCartAndShiftAndOpensTheStaffSel
     EXPECT_EQ(cart.items.size(), 1u);
 }
 
+TEST_F(SplashPageUi, AnUnreadableSavedCartNeitherStopsTheStartNorTheShiftRestore) {
+    signInOnAnEarlierRun();
+    await(
+        store->put(QStringLiteral("carts"), QStringLiteral("active"), Json::parse(R"({"items": "broken"})")));
+    ShiftState open;
+    open.shiftId = QStringLiteral("78");
+    open.openedAt = UtcTime::fromMillis(1765700000000);
+    await(store->put(ShiftStatusController::currentCollection, ShiftStatusController::currentKey,
+                     open.toJson()));
+    start();
+    ASSERT_TRUE(reaches("/employee-selection"));
+    EXPECT_TRUE(waitUntil([&] {
+        return terminal->container.read(shiftStatusControllerProvider)->state().shiftId ==
+               QStringLiteral("78");
+    }));
+    EXPECT_TRUE(await(store->get(QStringLiteral("carts"), QStringLiteral("active")))) << "kept as it was";
+}
+
 TEST_F(SplashPageUi, AnUnreachableServerDoesNotHoldUpTheStart) {
     signInOnAnEarlierRun();
     struct Case {
