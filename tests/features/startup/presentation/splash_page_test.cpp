@@ -17,6 +17,7 @@
 #include "support/root_view_support.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QLabel>
 #include <QMainWindow>
 
@@ -306,4 +307,38 @@ TEST_F(SplashPageUi, AContextWithoutARegisterShowsTheCheckInTheScreensLanguage) 
     terminal->container.read(localeStateProvider)->setLocale(QLocale(QStringLiteral("en")));
     EXPECT_TRUE(showsError(QStringLiteral("A register/cashier must be selected before selling.")));
     EXPECT_EQ(location(), "/splash");
+}
+
+// Writes the start-up screen while it loads and with its error panel to TPOS_SCREENSHOT_DIR (docs/
+// when run by hand).
+TEST_F(SplashPageUi, Screenshots) {
+    const QString folder = qEnvironmentVariable("TPOS_SCREENSHOT_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "set TPOS_SCREENSHOT_DIR to write the screenshots";
+    const ScopedAppTheme theme;
+    signInOnAnEarlierRun();
+    BackofficeReply slow = routeAnswers();
+    slow.delayMs = 3000;
+    backoffice->script("GET", contextPath, routeAnswers());
+    backoffice->script("GET", contextPath, slow);
+    start();
+    ASSERT_TRUE(
+        waitUntil([&] { return splash() && splash()->message().startsWith(QStringLiteral("جاري تحميل")); }));
+    QTest::qWait(400); // the page's fade-in has ended
+    EXPECT_TRUE(terminal->window.grab().save(QDir(folder).filePath(QStringLiteral("splash_ar_loading.png"))));
+    ASSERT_TRUE(reaches("/employee-selection"));
+
+    changeStoredContext([](Json& record) {
+        record["register"]["id"] = "null";
+        record["register"]["code"] = " ";
+    });
+    for (const char* language : {"ar", "en"}) {
+        start(closedPortUrl(), [language](ProviderContainer& providers) {
+            providers.read(localeStateProvider)->setLocale(QLocale(QString::fromLatin1(language)));
+        });
+        ASSERT_TRUE(waitUntil([&] { return !shownError().isEmpty(); }, 15000)) << language;
+        QTest::qWait(400);
+        const QString file =
+            QDir(folder).filePath(QStringLiteral("splash_%1_error.png").arg(QString::fromLatin1(language)));
+        EXPECT_TRUE(terminal->window.grab().save(file)) << file.toStdString();
+    }
 }
