@@ -1,11 +1,30 @@
 #include "app/app_router.h"
 
 #include "app/route_guards.h"
+#include "features/auth/application/auth_session.h"
+#include "features/auth/data/auth_repository.h"
 #include "features/auth/presentation/login_page.h"
+#include "features/cart/application/cart_controller.h"
+#include "features/shift/application/shift_status_controller.h"
+#include "features/startup/application/startup_pos_validation.h"
+#include "features/startup/presentation/splash_page.h"
 
 namespace tpos {
 
 namespace {
+QWidget* splashPage(const RouteMatch&, QWidget* parent) {
+    ProviderContainer& container = routeContainer(parent);
+    SplashPage::Services services;
+    services.session = container.read(authSessionProvider);
+    services.auth = container.read(authRepositoryProvider);
+    services.validation = container.read(startupPosValidationProvider);
+    const std::shared_ptr<CartController> cart = container.read(cartControllerProvider);
+    services.restoreCart = [cart] { return cart->restore(); };
+    const std::shared_ptr<ShiftStatusController> shift = container.read(shiftStatusControllerProvider);
+    services.restoreShift = [shift] { return shift->restore(); };
+    return new SplashPage(std::move(services), parent);
+}
+
 QWidget* loginPage(const RouteMatch&, QWidget* parent) {
     return new LoginPage(routeContainer(parent).read(loginControllerProvider), parent);
 }
@@ -19,7 +38,7 @@ QWidget* loginPage(const RouteMatch&, QWidget* parent) {
 std::vector<RouteDefinition> AppRouter::routes() {
     std::vector<RouteDefinition> rows;
     rows.push_back(RouteDefinition::redirect(QStringLiteral("/"), QStringLiteral("/splash")));
-    // "/splash"                    page            SplashPage
+    rows.push_back(RouteDefinition::page(QStringLiteral("/splash"), splashPage));
     rows.push_back(RouteDefinition::page(QStringLiteral("/login"), loginPage));
     // "/register/select"           page            ModeSelectionPage
     // "/employee-selection"        no transition   EmployeeSelectionResetPage

@@ -36,8 +36,15 @@ struct RootFixture {
 } // namespace
 
 TEST(TarveloPosAppUi, StartsAtSplashInsideTheUpdateGate) {
+    ProviderContainer container;
+    disableUpdateChecks(container);
+    QMainWindow window;
+    auto* root = new TarveloPosApp(container, &window);
+    EXPECT_EQ(root->router()->location().toStdString(), "/splash") << "via the redirect of /";
+    settleUi();
+    EXPECT_EQ(root->router()->location().toStdString(), "/login") << "a fresh terminal has no session";
+
     RootFixture app;
-    EXPECT_EQ(app.root->router()->location().toStdString(), "/splash") << "via the redirect of /";
     ASSERT_NE(app.root->updateGate(), nullptr);
     EXPECT_EQ(app.root->updateGate()->child(), app.root->router())
         << "one gate around everything the router shows";
@@ -62,7 +69,7 @@ TEST(TarveloPosAppUi, TheLanguageSetsTheDirectionOfTheWholeWindow) {
         EXPECT_EQ(page->layoutDirection(), step.direction) << step.language;
         EXPECT_EQ(page->locale().language(), step.locale) << step.language;
         EXPECT_EQ(app.window.layoutDirection(), step.direction) << "toasts and dialogs live on the window";
-        EXPECT_EQ(app.root->router()->location(), "/splash") << "the page is rebuilt where it was";
+        EXPECT_EQ(app.root->router()->location(), "/login") << "the page is rebuilt where it was";
         EXPECT_EQ(app.container.read(apiClientProvider)->defaultHeader("Accept-Language"),
                   QString(step.language))
             << "the next back-office request asks in the same language";

@@ -25,6 +25,8 @@ protected:
         root = new TarveloPosApp(container, &window);
         window.setCentralWidget(root);
         root->router()->setTransitionsEnabled(false);
+        // Away from the start-up screen, which sends a terminal without a session to "/login" itself.
+        root->router()->go(QStringLiteral("/dashboard"));
         AppLogger::setSink([this](const QString& line) { logLines << line; });
     }
     void TearDown() override {

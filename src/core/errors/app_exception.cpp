@@ -22,6 +22,11 @@ AppException::AppException(QString message, AppExceptionType type, std::optional
     : _message(std::move(message)), _type(type), _statusCode(statusCode), _code(std::move(code)),
       _details(std::move(details)), _what(toStdString(_message)) {}
 
+bool AppException::isUnreachable() const {
+    return _type == AppExceptionType::offline || _type == AppExceptionType::timeout ||
+           _statusCode.value_or(0) >= 500;
+}
+
 QString errorDisplayText(const std::exception& error) {
     QString text;
     if (const auto* app = dynamic_cast<const AppException*>(&error)) {

@@ -39,6 +39,9 @@ public:
     const std::optional<Json>& details() const { return _details; }
 
     QString toString() const { return _message; }
+    // The server gave no answer about the request itself: no connection, a time-out, or a server
+    // error of 500 and above. Callers keep what they had rather than treat it as a refusal.
+    bool isUnreachable() const;
     const char* what() const noexcept override { return _what.c_str(); }
 
 private:

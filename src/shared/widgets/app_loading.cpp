@@ -19,6 +19,7 @@ AppLoading::AppLoading(const QString& message, QWidget* parent) : QWidget(parent
     layout->addWidget(busy, 0, Qt::AlignHCenter);
     layout->addSpacing(16);
     auto* label = new QLabel(message.isEmpty() ? AppLocalizations::of(this).loading() : message, this);
+    label->setObjectName(QStringLiteral("AppLoadingMessage"));
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
     layout->addStretch(1);

@@ -54,11 +54,6 @@ QString flag(bool value) {
 }
 
 // The server could not be asked: the stored credentials may stand in for it.
-bool isUnreachable(const AppException& error) {
-    return error.type() == AppExceptionType::offline || error.type() == AppExceptionType::timeout ||
-           error.statusCode().value_or(0) >= 500;
-}
-
 QString textOf(const Json& object, const char* key) {
     if (!object.is_object() || !object.contains(key)) return QString();
     return JsonRead::asRawText(object[key]).value_or(QString());
@@ -107,7 +102,7 @@ QCoro::Task<AuthLoginMode> AuthRepository::login(QString password, QString phone
         auto online = loginOnline(password, normalized);
         co_return co_await std::move(online);
     } catch (const AppException& error) {
-        if (!isUnreachable(error)) throw;
+        if (!error.isUnreachable()) throw;
         failure = std::current_exception();
     }
     logEvent("auth.login.offline_attempt");
@@ -357,7 +352,7 @@ QCoro::Task<bool> AuthRepository::ensureAuthenticatedApiSession() {
         co_await std::move(check);
         co_return true;
     } catch (const AppException& error) {
-        if (isUnreachable(error)) co_return true; // cannot be checked now: keep it
+        if (error.isUnreachable()) co_return true; // cannot be checked now: keep it
         if (error.type() != AppExceptionType::unauthorized && error.statusCode() != 401) throw;
     }
     co_await discardOrphanedSession();

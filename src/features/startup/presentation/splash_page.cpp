@@ -1,0 +1,212 @@
+#include "features/startup/presentation/splash_page.h"
+
+#include "app/router/route_location.h"
+#include "app/router/router_view.h"
+#include "app/theme/app_colors.h"
+#include "core/errors/app_logger.h"
+#include "core/localization/app_localizations.h"
+#include "core/localization/localized_copy.h"
+#include "core/localization/ui_language.h"
+#include "core/utils/detached_task.h"
+#include "features/auth/application/auth_session.h"
+#include "features/auth/data/auth_repository.h"
+#include "features/startup/application/startup_failure.h"
+#include "features/startup/application/startup_pos_validation.h"
+#include "shared/widgets/app_error.h"
+#include "shared/widgets/app_loading.h"
+
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tpos {
+
+namespace {
+
+// Both restores start at once; a failure of one neither stops the other nor reaches the screen.
+QCoro::Task<> restoreQuietly(QString what, std::function<QCoro::Task<>()> restore) {
+    if (!restore) co_return;
+    try {
+        auto restoring = restore();
+        co_await std::move(restoring);
+    } catch (const std::exception& error) {
+        AppLogger::log(what + QStringLiteral(".failed error=") + errorDisplayText(error));
+    }
+}
+
+QCoro::Task<> restoreBoth(std::function<QCoro::Task<>()> cart, std::function<QCoro::Task<>()> shift) {
+    auto cartTask = restoreQuietly(QStringLiteral("startup.restore_cart"), std::move(cart));
+    auto shiftTask = restoreQuietly(QStringLiteral("startup.restore_shift"), std::move(shift));
+    co_await std::move(cartTask);
+    co_await std::move(shiftTask);
+}
+
+void logSignOutFailure(const std::exception& error) {
+    AppLogger::event(QStringLiteral("startup.sign_out.failed"), {{"error", errorDisplayText(error)}});
+}
+
+} // namespace
+
+QCoro::Task<> runStartupValidation(QPointer<SplashPage> page,
+                                   std::shared_ptr<StartupPosValidation> validation, int run) {
+    std::optional<PosBootstrap> context;
+    std::exception_ptr failure;
+    try {
+        auto validating = validation->validate();
+        context = co_await std::move(validating);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (page) page->validationFinished(run, std::move(context), failure);
+}
+
+// The sign-out goes on when the page is closed meanwhile; only the navigation needs the page. A
+// failed sign-out still leads to the sign-in page: the token is already off the client, and signing
+// in again replaces what could not be deleted.
+QCoro::Task<> endUnusableSession(QPointer<SplashPage> page, std::shared_ptr<AuthRepository> auth,
+                                 std::shared_ptr<AuthSession> session) {
+    try {
+        auto signingOut = auth->logout();
+        co_await std::move(signingOut);
+    } catch (const std::exception& error) {
+        logSignOutFailure(error);
+    }
+    session->invalidate();
+    if (page && page->isShown()) RouterView::of(page)->go(SplashPage::login);
+}
+
+SplashPage::SplashPage(Services services, QWidget* parent) : QWidget(parent), _s(std::move(services)) {
+    setObjectName(QStringLiteral("SplashPage"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(
+        QStringLiteral("#SplashPage { background: %1; }").arg(QColor::fromRgb(AppColors::background).name()));
+    _body = new QVBoxLayout(this);
+    _body->setContentsMargins(24, 24, 24, 24);
+
+    // Right after this step. A page replaced before then restores nothing: whatever replaced it may
+    // already be changing the cart, which a late restore would overwrite.
+    QTimer::singleShot(0, this, [this] { restoreLocalState(); });
+
+    connect(_s.session.get(), &StateNotifierBase::changed, this, &SplashPage::followSession);
+    followSession();
+}
+
+void SplashPage::restoreLocalState() {
+    const std::function<QCoro::Task<>()> cart = _s.restoreCart;
+    const std::function<QCoro::Task<>()> shift = _s.restoreShift;
+    runDetached(QStringLiteral("startup.restore_local_state"),
+                [cart, shift] { return restoreBoth(cart, shift); });
+}
+
+void SplashPage::followSession() {
+    const AsyncValue<bool>& state = _s.session->state();
+    if (state.isLoading()) {
+        leaveValidation();
+        showLoading();
+        return;
+    }
+    if (state.hasError()) {
+        leaveValidation();
+        const std::shared_ptr<AuthSession> session = _s.session;
+        showError(StartupFailure::withoutPrefixes(state.errorMessage()),
+                  [session] { session->invalidate(); });
+        return;
+    }
+    if (!state.value().value_or(false)) {
+        leaveValidation();
+        showLoading();
+        if (!_loginQueued) {
+            _loginQueued = true;
+            afterFrame([this] { RouterView::of(this)->go(login); });
+        }
+        return;
+    }
+    if (!_validationShown) {
+        _validationShown = true;
+        startValidation();
+    }
+}
+
+void SplashPage::leaveValidation() {
+    _validationShown = false;
+    ++_run;
+}
+
+void SplashPage::startValidation() {
+    const int run = ++_run;
+    showLoading(localizedCopy(this, QStringLiteral("جاري تحميل بيانات نقطة البيع..."),
+                              QStringLiteral("Loading POS data...")));
+    const QPointer<SplashPage> page(this);
+    const std::shared_ptr<StartupPosValidation> validation = _s.validation;
+    runDetached(QStringLiteral("startup.validate"),
+                [page, validation, run]() { return runStartupValidation(page, validation, run); });
+}
+
+void SplashPage::validationFinished(int run, std::optional<PosBootstrap> context,
+                                    std::exception_ptr failure) {
+    if (run != _run || !_validationShown) return;
+    if (context) {
+        showLoading(localizedCopy(this, QStringLiteral("جاري فتح شاشة الموظفين..."),
+                                  QStringLiteral("Opening employee selection...")));
+        afterFrame([this] {
+            RouterView* router = RouterView::of(this);
+            if (RouteLocation::parse(router->location()).path() != employeeSelection)
+                router->go(employeeSelection);
+        });
+        return;
+    }
+    if (StartupFailure::isAuthenticationError(failure)) {
+        showLoading(localizedCopy(this, QStringLiteral("انتهت الجلسة، جاري فتح تسجيل الدخول..."),
+                                  QStringLiteral("Your session ended. Opening sign in...")));
+        const QPointer<SplashPage> page(this);
+        const std::shared_ptr<AuthRepository> auth = _s.auth;
+        const std::shared_ptr<AuthSession> session = _s.session;
+        afterFrame([page, auth, session] {
+            runDetached(QStringLiteral("startup.sign_out"),
+                        [page, auth, session]() { return endUnusableSession(page, auth, session); });
+        });
+        return;
+    }
+    showError(StartupFailure::localizedText(failure, isArabic()), [this] { startValidation(); });
+}
+
+bool SplashPage::isArabic() const {
+    return UiLanguage::of(this) == QLatin1String(UiLanguage::arabic);
+}
+
+bool SplashPage::isShown() const {
+    const RouterView* router = RouterView::of(this);
+    return router && router->currentPage() == this;
+}
+
+void SplashPage::afterFrame(std::function<void()> action) {
+    QTimer::singleShot(0, this, [this, action = std::move(action)] {
+        if (isShown()) action();
+    });
+}
+
+void SplashPage::showLoading(const QString& message) {
+    replaceBody(new AppLoading(message, this),
+                message.isEmpty() ? AppLocalizations::of(this).loading() : message);
+}
+
+void SplashPage::showError(const QString& message, std::function<void()> retry) {
+    replaceBody(new AppError(message, std::move(retry), this), message);
+}
+
+void SplashPage::replaceBody(QWidget* body, const QString& message) {
+    while (QLayoutItem* item = _body->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            // Its retry button may be the caller: taken off the page now, deleted once control left it.
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
+        }
+        delete item;
+    }
+    _body->addWidget(body);
+    if (message == _message) return;
+    _message = message;
+    Q_EMIT messageChanged(_message);
+}
+
+} // namespace tpos

@@ -1,0 +1,175 @@
+#include "features/register/data/pos_bootstrap_repository.h"
+#include "features/startup/application/startup_failure.h"
+#include "features/startup/application/startup_pos_validation.h"
+#include "support/app_failure.h"
+#include "support/delegating_offline_store.h"
+#include "support/sync_fixture.h"
+
+using namespace tpos;
+
+namespace {
+
+// A store that loses the register context when a synchronisation run is stamped, as when the run
+// replaced it with nothing.
+class ContextLosingStore : public DelegatingOfflineStore {
+public:
+    QCoro::Task<std::optional<Json>> get(QString collection, QString key) override {
+        if (lost && collection == PosBootstrapRepository::collection) return none();
+        return DelegatingOfflineStore::get(std::move(collection), std::move(key));
+    }
+    QCoro::Task<> setMetadata(QString key, Json value) override {
+        if (loseOnSync && key == QLatin1String("last_sync_at")) lost = true;
+        return DelegatingOfflineStore::setMetadata(std::move(key), std::move(value));
+    }
+    bool loseOnSync = false;
+    bool lost = false;
+
+private:
+    static QCoro::Task<std::optional<Json>> none() { co_return std::nullopt; }
+};
+
+} // namespace
+
+// The demo store with this terminal linked to its main register, the context stored, and the
+// validation over the real repository, synchronisation engine and client.
+class StartupPosValidationTest : public SyncFixture {
+protected:
+    void SetUp() override {
+        losing = std::make_shared<ContextLosingStore>();
+        store = losing;
+        SyncFixture::SetUp();
+        backoffice->seedDemoStore();
+        BackofficeJson device = BackofficeJson::object();
+        device["id"] = 71;
+        device["device_code"] = "pos-startup-test";
+        device["register_id"] = 11;
+        backoffice->state().devices.push_back(device);
+        await(store->setMetadata(QStringLiteral("pos_device_code"), Json("pos-startup-test")));
+        registerContext = std::make_shared<PosBootstrapRepository>(api, store, queue, clock);
+        validation = std::make_shared<StartupPosValidation>(
+            StartupPosValidation::Collaborators{registerContext, sync, api});
+    }
+
+    void storeContext() {
+        await(registerContext->load());
+        backoffice->clearRequests();
+    }
+    Json storedContext() {
+        return await(store->get(PosBootstrapRepository::collection, PosBootstrapRepository::activeKey))
+            .value();
+    }
+    qsizetype contextChecks() const { return backoffice->requestsTo("/api/pos/context").size(); }
+
+    std::shared_ptr<ContextLosingStore> losing;
+    std::shared_ptr<PosBootstrapRepository> registerContext;
+    std::shared_ptr<StartupPosValidation> validation;
+};
+
+TEST_F(StartupPosValidationTest, OnlineStartConfirmsTheContextThenSynchronisesOnce) {
+    storeContext();
+    const PosBootstrap context = await(validation->validate());
+    EXPECT_EQ(context.posRegister.id, "11");
+    QStringList paths;
+    for (const BackofficeRequest& request : backoffice->requests())
+        paths << request.rawPath;
+    ASSERT_EQ(contextChecks(), 1);
+    EXPECT_EQ(pullRequests(), 1);
+    EXPECT_LT(paths.indexOf("/api/pos/context"), paths.indexOf("/api/pos/sync/pull"))
+        << "the context is confirmed before the run";
+    EXPECT_EQ(backoffice->requestsTo("/api/pos/bootstrap").size(), 0)
+        << "the run does not reload the context";
+}
+
+TEST_F(StartupPosValidationTest, AnUnreachableServerLeavesTheStoredContextInUse) {
+    struct Case {
+        int status;
+        bool connected;
+        qsizetype contextChecks;
+        const char* why;
+    };
+    const Case cases[] = {
+        {503, true, 1, "a server error skips the rest: no synchronisation"},
+        {500, true, 1, "any status of 500 and above"},
+        {0, false, 0, "no connection: neither the check nor the run is tried"},
+    };
+    storeContext();
+    for (const Case& c : cases) {
+        backoffice->clearRequests();
+        backoffice->clearScripts();
+        if (c.status) {
+            backoffice->script("GET", QStringLiteral("/api/pos/context"),
+                               TestBackoffice::fail(c.status, QStringLiteral("down"), QStringLiteral("down")),
+                               -1);
+        }
+        connectivity->setConnected(c.connected);
+        EXPECT_EQ(await(validation->validate()).posRegister.id, "11") << c.why;
+        EXPECT_EQ(contextChecks(), c.contextChecks) << c.why;
+        EXPECT_EQ(pullRequests() + pushRequests(), 0) << c.why;
+    }
+
+    // Nothing listening at all.
+    auto unreachable = std::shared_ptr<ApiClient>(makeClient(closedPortUrl()));
+    connectivity->setConnected(true);
+    StartupPosValidation offline({registerContext, sync, unreachable});
+    EXPECT_EQ(await(offline.validate()).posRegister.id, "11");
+}
+
+TEST_F(StartupPosValidationTest, ARefusalOfTheContextEndsTheValidation) {
+    storeContext();
+    struct Case {
+        int status;
+        AppExceptionType type;
+    };
+    for (const Case& c : {Case{403, AppExceptionType::forbidden}, Case{422, AppExceptionType::validation}}) {
+        backoffice->clearRequests();
+        backoffice->script(
+            "GET", QStringLiteral("/api/pos/context"),
+            TestBackoffice::fail(c.status, QStringLiteral("refused"), QStringLiteral("Register disabled")));
+        const std::optional<AppException> failure = failureOf(validation->validate());
+        ASSERT_TRUE(failure) << c.status;
+        EXPECT_EQ(failure->type(), c.type);
+        EXPECT_EQ(failure->statusCode(), c.status);
+        EXPECT_EQ(pullRequests(), 0) << "no run after a refusal";
+    }
+}
+
+TEST_F(StartupPosValidationTest, NoUsableStoredContextMeansSigningInAgain) {
+    const auto missing = [&] {
+        try {
+            await(validation->validate());
+        } catch (const MissingLocalBootstrapException&) {
+            return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(missing()) << "nothing stored";
+    EXPECT_EQ(contextChecks(), 0) << "the server is not asked about a context the terminal lacks";
+
+    storeContext();
+    Json future = storedContext();
+    future["_cached_at"] = "2030-01-01T00:00:00.000Z";
+    await(store->put(PosBootstrapRepository::collection, PosBootstrapRepository::activeKey, future));
+    EXPECT_TRUE(missing()) << "a stored copy that fails its reading checks counts as none";
+
+    storeContext();
+    losing->loseOnSync = true;
+    EXPECT_TRUE(missing()) << "the context read again after the run is gone";
+    EXPECT_EQ(pullRequests(), 1);
+}
+
+TEST_F(StartupPosValidationTest, AContextWithoutARegisterRaisesTheCheckInBothLanguages) {
+    storeContext();
+    Json record = storedContext();
+    record["register"]["id"] = "null";
+    record["register"]["code"] = " ";
+    await(store->put(PosBootstrapRepository::collection, PosBootstrapRepository::activeKey, record));
+    connectivity->setConnected(false);
+    try {
+        await(validation->validate());
+        FAIL() << "validated a context without a register";
+    } catch (const StartupContextException& error) {
+        EXPECT_EQ(error.arabicMessage(), QStringLiteral("يجب اختيار صندوق/كاشير قبل البيع."));
+        EXPECT_EQ(error.englishMessage(),
+                  QStringLiteral("A register/cashier must be selected before selling."));
+    }
+}
