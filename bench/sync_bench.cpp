@@ -1,4 +1,5 @@
 #include "core/api/api_client.h"
+#include "core/errors/app_logger.h"
 #include "core/offline/box_offline_store.h"
 #include "core/offline/offline_queue.h"
 #include "core/storage/secure_store.h"
@@ -96,6 +97,9 @@ struct IdleTerminal {
         with.stock = std::make_shared<LocalStockRepository>(store, clock);
         with.clock = clock;
         sync = std::make_shared<SyncService>(std::move(with));
+        // The first request after the seeding pays for the heap it left behind (about 0.2 s at
+        // 100,000 entries, once): a terminal in service has made requests before its idle runs.
+        tpos::waitFor(sync->synchronize(false));
     }
 };
 
@@ -104,6 +108,9 @@ struct IdleTerminal {
 // One synchronisation run with nothing to push and an empty pull, on a terminal whose queue holds
 // N entries: finding nothing due, the pull over loopback HTTP, and the run's stamps in the boxes.
 static void BM_SyncIdleRun(benchmark::State& state) {
+    // Each request logs two lines to standard output, the benchmark's own report stream: the lines
+    // are still built, only not printed.
+    AppLogger::setSink([](const QString&) {});
     IdleTerminal terminal(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         const SyncResult result = tpos::waitFor(terminal.sync->synchronize(false));
@@ -113,5 +120,6 @@ static void BM_SyncIdleRun(benchmark::State& state) {
         }
         terminal.backoffice.clearRequests(); // the back-office keeps every request otherwise
     }
+    AppLogger::setSink(nullptr);
 }
 BENCHMARK(BM_SyncIdleRun)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
