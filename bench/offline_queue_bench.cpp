@@ -1,3 +1,4 @@
+#include "bench_queue_entry.h"
 #include "core/offline/memory_offline_store.h"
 #include "core/offline/offline_queue.h"
 #include "core/sync/sync_queue_service.h"
@@ -11,34 +12,13 @@ namespace {
 
 constexpr int kUnsent = 200; // entries still to send, whatever the size of the stored queue
 
-Json invoicePayload(int n) {
-    Json payload = Json::object();
-    payload["invoice_uuid"] = toStdString(QStringLiteral("inv-%1").arg(n));
-    payload["shift_uuid"] = "shift-1";
-    payload["total_fils"] = 12500 + n;
-    payload["paid_amount_fils"] = 12500 + n;
-    Json line = Json::object();
-    line["product_id"] = "p-1";
-    line["quantity"] = 2;
-    line["unit_price_fils"] = 6250;
-    payload["items"] = Json::array({line, line, line});
-    return payload;
-}
-
 // A store holding `total` queue entries, all but kUnsent of them already synced, written the way
 // the queue writes them.
 std::shared_ptr<MemoryOfflineStore> storedQueue(int total) {
     auto store = std::make_shared<MemoryOfflineStore>();
     const UtcTime start = UtcTime::fromMillis(1714557600000);
     for (int n = 0; n < total; ++n) {
-        OfflineQueueEntry entry;
-        entry.id = uuidV4();
-        entry.entityType = QStringLiteral("pos_invoice");
-        entry.operation = QStringLiteral("create");
-        entry.entityUuid = QStringLiteral("inv-%1").arg(n);
-        entry.idempotencyKey = QStringLiteral("pos_invoice:create:") + entry.entityUuid;
-        entry.payload = invoicePayload(n);
-        entry.createdAt = start.addMillis(n);
+        OfflineQueueEntry entry = benchInvoiceEntry(n, start.addMillis(n));
         entry.status = n < total - kUnsent ? SyncStatus::synced : SyncStatus::pending;
         tpos::waitFor(store->put(OfflineQueue::collection, entry.id, entry.toJson()));
     }
@@ -52,7 +32,7 @@ static void BM_Enqueue(benchmark::State& state) {
     auto store = storedQueue(static_cast<int>(state.range(0)));
     OfflineQueue queue{store};
     tpos::waitFor(queue.index()); // opened before timing, as at start-up
-    const Json payload = invoicePayload(0);
+    const Json payload = benchInvoicePayload(0);
     int n = 0;
     for (auto _ : state) {
         auto entry =

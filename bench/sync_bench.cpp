@@ -1,3 +1,4 @@
+#include "bench_queue_entry.h"
 #include "core/api/api_client.h"
 #include "core/errors/app_logger.h"
 #include "core/offline/box_offline_store.h"
@@ -26,20 +27,6 @@ namespace {
 constexpr int kBlocked = 10;
 constexpr int kNotDue = 10;
 
-Json invoicePayload(int n) {
-    Json payload = Json::object();
-    payload["local_offline_uuid"] = toStdString(QStringLiteral("inv-%1").arg(n));
-    payload["shift_uuid"] = "shift-1";
-    payload["total_fils"] = 12500 + n;
-    payload["paid_amount_fils"] = 12500 + n;
-    Json line = Json::object();
-    line["product_id"] = "p-1";
-    line["quantity"] = 2;
-    line["unit_price_fils"] = 6250;
-    payload["items"] = Json::array({line, line, line});
-    return payload;
-}
-
 // A signed-in terminal on real box files whose queue holds N entries, all synced but a few that
 // are blocked or not due, and the test back-office on 127.0.0.1 with nothing new to hand out.
 struct IdleTerminal {
@@ -56,14 +43,8 @@ struct IdleTerminal {
         const UtcTime now = clock->now();
         const UtcTime start = now.addMillis(-static_cast<std::int64_t>(entries) * 1000);
         for (int n = 0; n < entries; ++n) {
-            OfflineQueueEntry entry;
-            entry.id = uuidV4();
-            entry.entityType = QStringLiteral("pos_invoice");
-            entry.operation = QStringLiteral("create");
-            entry.entityUuid = QStringLiteral("inv-%1").arg(n);
-            entry.idempotencyKey = QStringLiteral("pos_invoice:create:") + entry.entityUuid;
-            entry.payload = invoicePayload(n);
-            entry.createdAt = start.addMillis(static_cast<std::int64_t>(n) * 1000);
+            OfflineQueueEntry entry =
+                benchInvoiceEntry(n, start.addMillis(static_cast<std::int64_t>(n) * 1000));
             entry.status = SyncStatus::synced;
             if (n < kBlocked) {
                 entry.status = SyncStatus::blocked;
