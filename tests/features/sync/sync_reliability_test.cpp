@@ -196,20 +196,22 @@ TEST_F(SyncReliability, EveryOperationReachesTheServerOnceThroughFaultsAndKills)
     // Another seed explores other interleavings: TPOS_SYNC_SEED=n.
     const unsigned seed = qEnvironmentVariableIsSet("TPOS_SYNC_SEED")
                               ? static_cast<unsigned>(qEnvironmentVariableIntValue("TPOS_SYNC_SEED"))
-                              : 20261214u;
+                              : 1u;
     std::mt19937 random(seed);
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     start();
 
     int kills = 0;
-    for (int round = 0; round < 30; ++round) {
+    for (int round = 0; round < 60; ++round) {
         SCOPED_TRACE(::testing::Message() << "round " << round);
         const auto fault = static_cast<Fault>(random() % 7);
         if (fault != Fault::none)
             backoffice->script("POST", "/api/pos/sync/push", replyFor(fault),
                                random() % 4 == 0 ? -1 : 1 + random() % 3);
-        const bool kill = random() % 3 == 0;
-        if (kill) process.store->failFromWrite(1 + static_cast<int>(random() % 40));
+        // A kill lands either among the operations or inside the run that follows them.
+        const bool kill = random() % 2 == 0;
+        const bool killInRun = kill && random() % 2 == 0;
+        if (kill && !killInRun) process.store->failFromWrite(1 + static_cast<int>(random() % 30));
 
         bool died = false;
         const int operations = 1 + static_cast<int>(random() % 3);
@@ -232,6 +234,7 @@ TEST_F(SyncReliability, EveryOperationReachesTheServerOnceThroughFaultsAndKills)
         if (!died) {
             // Two callers at once share one run: the pull (healthy here) is asked at most once.
             const int pullsBefore = pullRequests();
+            if (killInRun) process.store->failFromWrite(1 + static_cast<int>(random() % 12));
             auto first = process.sync->synchronize(false);
             auto second = process.sync->synchronize(false);
             std::optional<SyncResult> a, b;
