@@ -113,9 +113,7 @@ bool ShiftStatusController::isTransientFailure(std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const AppException& error) {
-        const AppExceptionType type = error.type();
-        if (type == AppExceptionType::offline || type == AppExceptionType::timeout) return true;
-        return error.statusCode() && *error.statusCode() >= 500;
+        return error.isUnreachable();
     } catch (...) {
         return false;
     }

@@ -27,9 +27,7 @@ bool contextRefused(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const AppException& failure) {
-        if (failure.type() == AppExceptionType::offline || failure.type() == AppExceptionType::timeout)
-            return false;
-        return !failure.statusCode() || *failure.statusCode() < 500;
+        return !failure.isUnreachable();
     } catch (...) {
         return false;
     }
