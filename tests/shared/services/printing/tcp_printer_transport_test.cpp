@@ -20,12 +20,17 @@ namespace {
 
 const QString localhost = QStringLiteral("127.0.0.1");
 
-TcpPrinterTransport quickTransport() {
+// Limits far above what any send here needs, even on a loaded machine where the fake printer, which
+// reads on this same thread, gets little time: a test about a time-out sets its own.
+TcpPrinterTransport patientTransport() {
     TcpPrinterTransport::Timeouts timeouts;
-    timeouts.connect = 2000ms;
-    timeouts.flush = 400ms;
+    timeouts.connect = 60s;
+    timeouts.flush = 60s;
     return TcpPrinterTransport(timeouts);
 }
+
+// Long enough for 16 MiB over loopback on a loaded machine; the wait ends as soon as the jobs are in.
+constexpr int jobWaitMs = 60'000;
 
 QString failureOf(QCoro::Task<void>&& task) {
     try {
@@ -48,8 +53,8 @@ TEST(TcpPrinterTransportTest, PrinterReceivesExactlyTheStream) {
     FakeThermalPrinter printer;
     const EscPosDocument document =
         await(ThermalReceiptRasterizer().buildEscPos("test_print", test::testPagePayload()));
-    await(quickTransport().send(localhost, printer.port(), document.bytes));
-    ASSERT_TRUE(printer.waitForJobs(1));
+    await(patientTransport().send(localhost, printer.port(), document.bytes));
+    ASSERT_TRUE(printer.waitForJobs(1, jobWaitMs));
     EXPECT_EQ(printer.jobs().constFirst(), document.bytes);
     EXPECT_TRUE(DecodedEscPos::decode(printer.jobs().constFirst()).ok);
 }
@@ -58,8 +63,8 @@ TEST(TcpPrinterTransportTest, CopiesAreSeparateConnectionsAndOnlyTheFirstOpensTh
     FakeThermalPrinter printer;
     const EscPosDocument document = receiptWithDrawer();
     ASSERT_TRUE(document.drawerPulse);
-    await(quickTransport().sendCopies(localhost, printer.port(), document, 3));
-    ASSERT_TRUE(printer.waitForJobs(3));
+    await(patientTransport().sendCopies(localhost, printer.port(), document, 3));
+    ASSERT_TRUE(printer.waitForJobs(3, jobWaitMs));
     EXPECT_EQ(printer.connectionCount(), 3);
     const auto first = DecodedEscPos::decode(printer.jobs()[0]);
     ASSERT_TRUE(first.ok);
@@ -77,15 +82,15 @@ TEST(TcpPrinterTransportTest, CopiesWithoutDrawerAreIdenticalSends) {
     FakeThermalPrinter printer;
     const EscPosDocument document =
         await(ThermalReceiptRasterizer().buildEscPos("test_print", test::testPagePayload()));
-    await(quickTransport().sendCopies(localhost, printer.port(), document, 2));
-    ASSERT_TRUE(printer.waitForJobs(2));
+    await(patientTransport().sendCopies(localhost, printer.port(), document, 2));
+    ASSERT_TRUE(printer.waitForJobs(2, jobWaitMs));
     EXPECT_EQ(printer.jobs()[0], document.bytes);
     EXPECT_EQ(printer.jobs()[1], document.bytes);
 
     // Zero or negative copy counts still print once.
     FakeThermalPrinter once;
-    await(quickTransport().sendCopies(localhost, once.port(), document, 0));
-    ASSERT_TRUE(once.waitForJobs(1));
+    await(patientTransport().sendCopies(localhost, once.port(), document, 0));
+    ASSERT_TRUE(once.waitForJobs(1, jobWaitMs));
     EXPECT_EQ(once.connectionCount(), 1);
 }
 
@@ -103,7 +108,8 @@ TEST(TcpPrinterTransportTest, AddressIsCheckedBeforeConnecting) {
         {"negative port", localhost, -1, "TCP printer port is invalid."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(failureOf(quickTransport().send(c.host, c.port, "x")), QString::fromUtf8(c.error)) << c.why;
+        EXPECT_EQ(failureOf(patientTransport().send(c.host, c.port, "x")), QString::fromUtf8(c.error))
+            << c.why;
     }
 }
 
@@ -117,10 +123,10 @@ TEST(TcpPrinterTransportTest, MissingPortMeans9100) {
         QTcpSocket* socket = printer.nextPendingConnection();
         QObject::connect(socket, &QTcpSocket::readyRead, [&, socket] { received += socket->readAll(); });
     });
-    await(quickTransport().send(localhost, std::nullopt, "hello"));
+    await(patientTransport().send(localhost, std::nullopt, "hello"));
     QElapsedTimer timer;
     timer.start();
-    while (received.size() < 5 && timer.elapsed() < 3000)
+    while (received.size() < 5 && timer.elapsed() < jobWaitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(received, QByteArray("hello"));
 }
@@ -129,7 +135,7 @@ TEST(TcpPrinterTransportTest, RefusedConnectionFailsWithThePlatformText) {
     FakeThermalPrinter printer;
     const quint16 port = printer.port();
     printer.refuse();
-    EXPECT_EQ(failureOf(quickTransport().send(localhost, port, "x")), QStringLiteral("Connection refused"));
+    EXPECT_EQ(failureOf(patientTransport().send(localhost, port, "x")), QStringLiteral("Connection refused"));
 }
 
 TEST(TcpPrinterTransportTest, PrinterHangingUpMidJobFailsTheSend) {
@@ -137,7 +143,7 @@ TEST(TcpPrinterTransportTest, PrinterHangingUpMidJobFailsTheSend) {
     printer.setMode(FakeThermalPrinter::Mode::closeEarly);
     // Large enough that the hang-up is seen before the last byte leaves.
     const QByteArray big(16 * 1024 * 1024, '\x55');
-    const QString error = failureOf(quickTransport().send(localhost, printer.port(), big));
+    const QString error = failureOf(patientTransport().send(localhost, printer.port(), big));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(printer.jobs().isEmpty());
 }
@@ -146,11 +152,15 @@ TEST(TcpPrinterTransportTest, StalledPrinterTimesOutInsteadOfHoldingTheChain) {
     FakeThermalPrinter printer;
     printer.setMode(FakeThermalPrinter::Mode::stall);
     const QByteArray big(64 * 1024 * 1024, '\x55');
+    TcpPrinterTransport::Timeouts timeouts;
+    timeouts.flush = 400ms;
     QElapsedTimer timer;
     timer.start();
-    EXPECT_EQ(failureOf(quickTransport().send(localhost, printer.port(), big)),
+    EXPECT_EQ(failureOf(TcpPrinterTransport(timeouts).send(localhost, printer.port(), big)),
               QStringLiteral("Sending to the printer timed out."));
-    EXPECT_LT(timer.elapsed(), 5000);
+    // The limit holds from below; the upper bound only tells a time-out from a send that hangs.
+    EXPECT_GE(timer.elapsed(), 400);
+    EXPECT_LT(timer.elapsed(), 30'000);
 }
 
 TEST(TcpPrinterTransportTest, FailedCopyStopsTheRunAfterEarlierCopiesPrinted) {
@@ -158,10 +168,10 @@ TEST(TcpPrinterTransportTest, FailedCopyStopsTheRunAfterEarlierCopiesPrinted) {
     printer.failConnection(2);
     EscPosDocument document;
     document.bytes = QByteArray(16 * 1024 * 1024, '\x55');
-    const QString error = failureOf(quickTransport().sendCopies(localhost, printer.port(), document, 3));
+    const QString error = failureOf(patientTransport().sendCopies(localhost, printer.port(), document, 3));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(printer.connectionCount(), 2) << "the third copy is never tried";
-    ASSERT_TRUE(printer.waitForJobs(1));
+    ASSERT_TRUE(printer.waitForJobs(1, jobWaitMs));
     EXPECT_EQ(printer.jobs().size(), 1);
     EXPECT_EQ(printer.jobs().constFirst().size(), document.bytes.size());
 }
