@@ -12,7 +12,8 @@ inline void await(QCoro::Task<>&& task) { tpos::waitFor(std::move(task)); }
 #include <QTest>
 #include <functional>
 
-// Runs the event loop until `done` holds or the time runs out; returns whether it holds.
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+// Runs the event loop until `done` holds or the time runs out; returns whether it holds. The default
+// bound is far above what any condition needs on a quiet machine, so that a loaded one still passes.
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
     return QTest::qWaitFor(done, timeoutMs);
 }

@@ -18,8 +18,8 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 }
 
 // One test back-office per test on a free loopback port, and a client pointed at it. The time-out is
-// shorter than the program's 15 seconds but long enough for a loaded machine (the back-office hashes
-// PINs with bcrypt on the same thread); time-out cases make their own quicker client.
+// generous for a loaded two-core machine (the back-office hashes PINs with bcrypt on the same
+// thread); time-out cases make their own quicker client.
 class BackofficeFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -29,7 +29,7 @@ protected:
     }
 
     static std::unique_ptr<tpos::ApiClient>
-    makeClient(const QString& baseUrl, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    makeClient(const QString& baseUrl, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
         tpos::ApiClient::Options options;
         options.baseUrl = baseUrl;
         options.timeout = timeout;

@@ -45,10 +45,12 @@ TEST_F(PeriodicSyncTest, TicksWhileASellingScreenIsShownAndStopsWhenTheLastOneHi
     EXPECT_GE(requestsTo("/api/pos/sync/pull"), 1);
 
     periodic->sellingScreenHidden();
-    QTest::qWait(100);
+    // A step that was running when the screen hid ends by itself; after that nothing is sent.
+    ASSERT_TRUE(waitUntil([&] { return periodic->runningSteps() == 0; }));
     backoffice->clearRequests();
-    QTest::qWait(150);
+    QTest::qWait(200); // five intervals
     EXPECT_TRUE(backoffice->requests().isEmpty());
+    EXPECT_EQ(periodic->runningSteps(), 0);
 }
 
 TEST_F(PeriodicSyncTest, OfflineTicksSendNothing) {

@@ -65,8 +65,12 @@ QCoro::Task<> PeriodicSyncController::synchronizeIfOnline() {
     if (!isActive()) co_return;
     struct Finished {
         PeriodicSyncController* controller;
-        ~Finished() { Q_EMIT controller->stepFinished(); }
+        ~Finished() {
+            --controller->_running;
+            Q_EMIT controller->stepFinished();
+        }
     } finished{this};
+    ++_running;
     const std::uint64_t generation = _generation;
     const auto stillShown = [this, generation] { return isActive() && _generation == generation; };
     std::exception_ptr failure;

@@ -38,6 +38,8 @@ public:
     void sellingScreenShown();
     void sellingScreenHidden();
     bool isActive() const { return _screens > 0; }
+    // Steps started and not yet finished; hiding the last screen lets a running step end by itself.
+    int runningSteps() const { return _running; }
 
     // One step, as the timer runs it (not awaited there: a slow step never delays the next tick).
     QCoro::Task<> synchronizeIfOnline();
@@ -52,6 +54,7 @@ private:
     Collaborators _c;
     QTimer _timer;
     int _screens = 0;
+    int _running = 0;
     std::uint64_t _generation = 0; // changes on every stop: a step of an earlier showing acts no more
 };
 
