@@ -8,7 +8,7 @@
 #include "core/storage/app_storage.h"
 #include "core/storage/file_preferences_store.h"
 #include "core/storage/file_secure_store.h"
-#include "shared/services/printing/managed_printer_service.h"
+#include "shared/services/printing/printers/managed_printer_service.h"
 
 namespace tpos {
 

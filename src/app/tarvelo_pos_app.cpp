@@ -11,7 +11,7 @@
 #include "features/auth/application/auth_session.h"
 #include "features/auth/data/auth_repository.h"
 #include "features/update/presentation/app_update_gate.h"
-#include "shared/services/printing/print_queue_worker.h"
+#include "shared/services/printing/runs/print_queue_worker.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "support/fake_raw_printer_channel.h"
 
-#include "shared/services/printing/printer_connection_uri.h"
+#include "shared/services/printing/transport/printer_connection_uri.h"
 
 #include <QVariantMap>
 #include <algorithm>

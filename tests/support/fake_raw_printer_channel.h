@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/services/printing/raw_printer_channel.h"
+#include "shared/services/printing/transport/raw_printer_channel.h"
 
 #include <QByteArray>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "core/errors/app_exception.h"
 #include "core/utils/json_read.h"
 #include "features/sync/models/local_conflict_record.h"
-#include "shared/services/printing/printer_service.h"
+#include "shared/services/printing/printers/printer_service.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #include "shared/services/payments/payment_bridge_http.h"
 
-#include "shared/services/printing/socket_wake.h"
+#include "shared/services/network/socket_wake.h"
 
 #include <QDeadlineTimer>
 #include <QNetworkProxy>

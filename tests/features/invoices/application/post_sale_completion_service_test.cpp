@@ -1,7 +1,7 @@
 #include "core/errors/app_exception.h"
 #include "core/offline/memory_offline_store.h"
 #include "features/invoices/application/post_sale_completion_service.h"
-#include "shared/services/printing/printer_service.h"
+#include "shared/services/printing/printers/printer_service.h"
 #include "support/async_test.h"
 #include "support/print_fixtures.h"
 

@@ -1,0 +1,129 @@
+#include "shared/services/printing/layouts/kitchen_ticket_layout.h"
+
+#include "core/utils/utc_time.h"
+#include "shared/services/printing/layouts/receipt_line_builders.h"
+#include "shared/services/printing/documents/receipt_values.h"
+
+#include <cmath>
+
+namespace tpos {
+namespace {
+
+using namespace ReceiptValues;
+using namespace ReceiptLineBuilders;
+
+ReceiptLine itemRow(const QString& lang, const QString& names, const QString& quantity) {
+    const ReceiptCell nameCell = cell(names, 7.4, true, 22, ReceiptAlign::start, receiptTextDirection(names));
+    const ReceiptCell quantityCell = cell(quantity + QStringLiteral(" ×"), 2.1, true, 24,
+                                          ReceiptAlign::center, ReceiptDirection::leftToRight);
+
+    ReceiptLine line;
+    line.cells = lang == QLatin1String("en") ? QList<ReceiptCell>{nameCell, quantityCell}
+                                             : QList<ReceiptCell>{quantityCell, nameCell};
+    line.bordered = true;
+    line.strongBorder = true;
+    line.verticalPadding = 7;
+    line.cellInset = 4;
+    line.topGap = 2;
+    line.bottomGap = 2;
+    return line;
+}
+
+ReceiptLine detailRow(const QString& text) {
+    ReceiptLine line;
+    line.cells = {cell(text, 1, true, 18, ReceiptAlign::start, receiptTextDirection(text))};
+    line.verticalPadding = 2;
+    line.cellInset = 8;
+    return line;
+}
+
+} // namespace
+
+std::optional<qint64> KitchenTicketLayout::integer(const Json& value) {
+    if (value.is_number_integer()) return value.get<qint64>();
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (!std::isfinite(number)) return std::nullopt;
+        return static_cast<qint64>(std::trunc(number));
+    }
+    if (value.is_null()) return std::nullopt;
+    bool ok = false;
+    const qint64 parsed = text(value).trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(parsed) : std::nullopt;
+}
+
+QString KitchenTicketLayout::formatDate(const Json& value) {
+    if (value.is_null()) return QStringLiteral("-");
+    const QString raw = text(value);
+    const std::optional<UtcTime> time = UtcTime::parse(raw.trimmed());
+    if (!time) return raw;
+    return time->toLocal().toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+}
+
+ReceiptLines KitchenTicketLayout::lines(const Json& payload, const Json& settings) {
+    const Json ticket = map(member(payload, "ticket"));
+    const Json& kitchenLanguage = member(settings, "kitchen_language");
+    const QString lang = kitchenLanguage.is_null() ? QStringLiteral("ar") : language(kitchenLanguage);
+    const QString reference = cleaned(member(ticket, "reference")).value_or(QStringLiteral("-"));
+    const bool addition = member(ticket, "addition") == Json(true);
+    ReceiptLines lines;
+
+    lines.append(heading(addition
+                             ? label(lang, QStringLiteral("تعديل الطلب"), QStringLiteral("ORDER CHANGE"))
+                             : label(lang, QStringLiteral("طلب المطبخ"), QStringLiteral("KITCHEN ORDER")),
+                         26, 0, 2));
+
+    PairOptions referenceRow;
+    referenceRow.bold = true;
+    referenceRow.bordered = true;
+    referenceRow.labelFlex = 3.3;
+    referenceRow.valueFlex = 6.7;
+    referenceRow.verticalPadding = 7;
+    referenceRow.bottomGap = 4;
+    lines.append(pairLine(lang, label(lang, QStringLiteral("رقم الدور"), QStringLiteral("Queue")), reference,
+                          18, reference.size() <= 16 ? 28 : 20, referenceRow));
+
+    FieldOptions bold;
+    bold.bold = true;
+    addPairField(lines, lang, QStringLiteral("نوع الطلب"), QStringLiteral("Service"),
+                 member(ticket, "service_type"), bold);
+    addPairField(lines, lang, QStringLiteral("الطاولة"), QStringLiteral("Table"),
+                 member(ticket, "table_number"), bold);
+    FieldOptions time;
+    time.valueDirection = ReceiptDirection::leftToRight;
+    addPairField(lines, lang, QStringLiteral("الوقت"), QStringLiteral("Time"),
+                 Json(formatDate(member(ticket, "created_at"))), time);
+    lines.append(rule(4, 4));
+
+    Json nameSettings = Json::object();
+    nameSettings["item_name_mode"] = lang;
+    const Json& items = member(ticket, "items");
+    if (!items.is_array()) return lines;
+    for (const Json& item : items) {
+        if (!item.is_object()) continue;
+        const QString names = itemNames(item, nameSettings, lang).join(u'\n');
+        const qint64 quantity = integer(member(item, "quantity")).value_or(0);
+        const QString quantityText =
+            addition && quantity > 0 ? QStringLiteral("+%1").arg(quantity) : QString::number(quantity);
+        lines.append(itemRow(lang, names, quantityText));
+
+        if (const Json& modifiers = member(item, "modifiers"); modifiers.is_array()) {
+            for (const Json& modifier : modifiers) {
+                if (!modifier.is_object()) continue;
+                const auto name = localizedValue(lang, member(modifier, "name_ar"),
+                                                 member(modifier, "name_en"), member(modifier, "name"));
+                if (name)
+                    lines.append(
+                        detailRow((quantity < 0 ? QStringLiteral("- ") : QStringLiteral("+ ")) + *name));
+            }
+        }
+        if (const auto note = cleaned(member(item, "note"))) {
+            lines.append(detailRow(label(lang, QStringLiteral("ملاحظة"), QStringLiteral("NOTE")) +
+                                   QStringLiteral(": ") + *note));
+        }
+        lines.append(rule(3, 3, true));
+    }
+    return lines;
+}
+
+} // namespace tpos

@@ -1,0 +1,263 @@
+#include "shared/services/printing/layouts/receipt_layout.h"
+
+#include "shared/services/printing/layouts/receipt_line_builders.h"
+#include "shared/services/printing/documents/receipt_values.h"
+
+#include <cmath>
+
+namespace tpos {
+namespace {
+
+using namespace ReceiptValues;
+using namespace ReceiptLineBuilders;
+
+QString tr2(const QString& lang, const char* ar, const char* en) {
+    return label(lang, QString::fromUtf8(ar), QString::fromUtf8(en));
+}
+
+std::optional<QString> firstCleaned(const Json& a, const Json& b) {
+    if (auto value = cleaned(a)) return value;
+    return cleaned(b);
+}
+
+void addItems(ReceiptLines& lines, const Json& doc, const Json& settings, const QString& lang) {
+    const Json& items = member(doc, "items");
+    if (!items.is_array()) return;
+    const QString noteLabel = lang == QLatin1String("en")     ? QStringLiteral("Note")
+                              : lang == QLatin1String("both") ? QStringLiteral("ملاحظة / Note")
+                                                              : QStringLiteral("ملاحظة");
+    int number = 0;
+    for (const Json& item : items) {
+        if (!item.is_object()) continue;
+        QStringList names = itemNames(item, settings, lang);
+        const Json& modifiers = member(item, "modifiers");
+        if (modifiers.is_array()) {
+            for (const Json& modifier : modifiers) {
+                if (!modifier.is_object()) continue;
+                const auto name = localizedValue(lang, member(modifier, "name_ar"),
+                                                 member(modifier, "name_en"), member(modifier, "name"));
+                if (name) names.append(QStringLiteral("  + ") + *name);
+            }
+        }
+        if (const auto note = cleaned(member(item, "note"))) {
+            names.append(QStringLiteral("  (") + noteLabel + QStringLiteral(": ") + *note + QLatin1Char(')'));
+        }
+        const QString quantity = text(member(item, "quantity")).trimmed();
+        lines.append(itemLine(lang, ++number, names.join(QLatin1Char('\n')),
+                              quantity.isEmpty() ? QStringLiteral("-") : quantity,
+                              money(member(item, "unit_price"), doc, settings),
+                              money(member(item, "total"), doc, settings)));
+    }
+}
+
+void addCustomerDetails(ReceiptLines& lines, const Json& doc, const QString& lang) {
+    lines.append(heading(tr2(lang, "بيانات العميل", "Customer details"), 17, 0, 3));
+    FieldOptions leftToRight;
+    leftToRight.valueDirection = ReceiptDirection::leftToRight;
+    addPairField(lines, lang, QStringLiteral("العميل"), QStringLiteral("Customer"),
+                 member(doc, "customer_name"));
+    addPairField(lines, lang, QStringLiteral("هاتف العميل"), QStringLiteral("Customer phone"),
+                 member(doc, "customer_phone"), leftToRight);
+    addPairField(lines, lang, QStringLiteral("البريد الإلكتروني"), QStringLiteral("Email"),
+                 member(doc, "customer_email"), leftToRight);
+    addPairField(lines, lang, QStringLiteral("الرقم المدني"), QStringLiteral("Civil ID"),
+                 member(doc, "customer_civil_id"), leftToRight);
+    addPairField(lines, lang, QStringLiteral("العنوان"), QStringLiteral("Address"),
+                 member(doc, "customer_address"));
+    lines.append(rule(4, 4));
+}
+
+void addTotals(ReceiptLines& lines, const Json& doc, const Json& totals, const Json& settings,
+               const QString& lang) {
+    const auto add = [&](const char* ar, const char* en, const char* key, bool shown) {
+        const Json& value = member(totals, key);
+        if (shown && nonZero(value)) {
+            lines.append(moneyLine(lang, QString::fromUtf8(ar), QString::fromUtf8(en), value, doc, settings));
+        }
+    };
+    add("المجموع الفرعي", "Subtotal", "subtotal", true);
+    add("الخصم", "Discount", "discount", flag(member(settings, "show_discount"), true));
+    add("خصم الكوبون", "Coupon", "coupon_discount", flag(member(settings, "show_coupon_discount"), true));
+    add("الضريبة", "Tax", "tax", flag(member(settings, "show_tax"), true));
+    add("رسوم التوصيل", "Delivery fee", "delivery_fee", true);
+    MoneyOptions net;
+    net.bold = true;
+    net.size = 24;
+    net.bordered = true;
+    net.verticalPadding = 8;
+    net.topGap = 6;
+    net.bottomGap = 4;
+    lines.append(moneyLine(lang, QStringLiteral("الصافي للدفع"), QStringLiteral("Net Payable"),
+                           member(totals, "total"), doc, settings, net));
+}
+
+void addPayments(ReceiptLines& lines, const Json& doc, const Json& totals, const Json& settings,
+                 const QString& lang) {
+    PairOptions bold;
+    bold.bold = true;
+    lines.append(pairLine(lang, tr2(lang, "المقبوض", "Paid"), money(member(totals, "paid"), doc, settings),
+                          16, 16, bold));
+    if (nonZero(member(totals, "change"))) {
+        lines.append(pairLine(lang, tr2(lang, "الباقي", "Change"),
+                              money(member(totals, "change"), doc, settings), 16, 16, bold));
+    }
+    if (!flag(member(settings, "show_payment_details"), true)) return;
+    lines.append(rule(4, 3));
+    const Json& payments = member(doc, "payments");
+    const bool anyEntry = payments.is_array() && std::any_of(payments.begin(), payments.end(),
+                                                             [](const Json& p) { return p.is_object(); });
+    if (!anyEntry) {
+        FieldOptions field;
+        field.bold = true;
+        const Json& labelValue = member(doc, "payment_method_label");
+        addPairField(lines, lang, QStringLiteral("طريقة الدفع"), QStringLiteral("Payment"),
+                     cleaned(labelValue) ? labelValue : member(doc, "payment_method"), field);
+    }
+    if (payments.is_array()) {
+        for (const Json& payment : payments) {
+            if (!payment.is_object()) continue;
+            const Json& labelValue = member(payment, "label");
+            const auto name = cleaned(labelValue.is_null() ? member(payment, "method") : labelValue);
+            if (!name) continue;
+            lines.append(pairLine(lang, *name, money(member(payment, "amount"), doc, settings), 16, 16));
+        }
+    }
+    if (flag(member(settings, "show_manual_payment_note"), false)) {
+        FieldOptions field;
+        field.size = 15;
+        addPairField(lines, lang, QStringLiteral("ملاحظة الدفع"), QStringLiteral("Payment note"),
+                     member(doc, "manual_payment_note"), field);
+    }
+}
+
+} // namespace
+
+QString ReceiptLayout::quantitySum(const Json& items) {
+    double sum = 0;
+    if (items.is_array()) {
+        for (const Json& item : items) {
+            if (!item.is_object()) continue;
+            bool ok = false;
+            const double quantity = text(member(item, "quantity")).trimmed().toDouble(&ok);
+            if (ok && std::isfinite(quantity)) sum += quantity;
+        }
+    }
+    if (sum == std::floor(sum)) return QString::number(static_cast<long long>(sum));
+    return QString::number(sum, 'f', 2);
+}
+
+QString ReceiptLayout::orderTitle(const Json& doc, const QString& lang) {
+    const QString serviceRaw = text(member(doc, "service_type")).trimmed();
+    const QString serviceKey = serviceRaw.toLower();
+    QString service = serviceRaw;
+    if (serviceKey == QLatin1String("delivery")) {
+        service = tr2(lang, "توصيل", "Delivery");
+    } else if (serviceKey == QLatin1String("dinein") || serviceKey == QLatin1String("dine_in") ||
+               serviceKey == QLatin1String("table")) {
+        service = tr2(lang, "طلب طاولة", "Table order");
+    } else if (serviceKey == QLatin1String("takeaway") || serviceKey == QLatin1String("pickup")) {
+        service = tr2(lang, "استلام", "Pickup");
+    }
+    const QString table = text(member(doc, "table_number")).trimmed();
+    if (!table.isEmpty()) {
+        service = service.isEmpty() ? QStringLiteral("طاولة ") + table
+                                    : service + QStringLiteral(" - طاولة ") + table;
+    }
+    if (text(member(doc, "source")).toLower() == QLatin1String("website")) {
+        const QString website = tr2(lang, "الموقع الإلكتروني", "Website");
+        service = service.isEmpty() ? website : website + QStringLiteral(" - ") + service;
+    }
+    QString title = cleaned(member(doc, "customer_name")).value_or(QString());
+    if (title.isEmpty()) {
+        const Json& methodLabel = member(doc, "payment_method_label");
+        title = !methodLabel.is_null() ? text(methodLabel) : text(member(doc, "payment_method"));
+    }
+    if (title.isEmpty()) title = tr2(lang, "زبون نقدي", "Cash Customer");
+    if (!service.isEmpty()) title += QStringLiteral(" (") + service + QLatin1Char(')');
+    return title;
+}
+
+ReceiptLines ReceiptLayout::receiptLines(const Json& payload, const Json& settings,
+                                         const AmountInWords& amountInWords) {
+    const Json doc = map(member(payload, "receipt"));
+    const QString lang = language(member(settings, "language"));
+    const bool provisional = member(doc, "provisional") == Json(true);
+    ReceiptLines lines;
+
+    if (flag(member(settings, "show_store_name"), true)) {
+        if (const auto store = cleaned(member(doc, "store_name"))) lines.append(heading(*store, 27, 0, 1));
+    }
+    addLocalized(lines, cleaned(member(settings, "header_ar")), cleaned(member(settings, "header_en")), lang,
+                 16);
+    if (provisional)
+        lines.append(heading(tr2(lang, "فاتورة معلقة — غير مدفوعة", "OPEN ORDER — UNPAID"), 19, 3, 3));
+    if (flag(member(settings, "show_address"), true)) {
+        addLocalized(lines, firstCleaned(member(doc, "address_ar"), member(doc, "address")),
+                     firstCleaned(member(doc, "address_en"), member(doc, "address")), lang, 15);
+    }
+    if (flag(member(settings, "show_phone"), true)) {
+        addCenteredField(lines, lang, QStringLiteral("الهاتف"), QStringLiteral("Phone"),
+                         member(doc, "phone"));
+    }
+    if (flag(member(settings, "show_tax_number"), true)) {
+        addCenteredField(lines, lang, QStringLiteral("الرقم الضريبي"), QStringLiteral("Tax No."),
+                         member(doc, "tax_number"));
+    }
+    lines.append(rule(3, 3));
+
+    ReceiptLine order;
+    order.orderBox = true;
+    order.topGap = 2;
+    order.bottomGap = 4;
+    order.orderTitle = orderTitle(doc, lang);
+    order.orderNumber = cleaned(member(doc, "queue_number")).value_or(QStringLiteral("-"));
+    lines.append(order);
+
+    ReceiptLine meta;
+    meta.metaBox = true;
+    meta.topGap = 2;
+    meta.bottomGap = 6;
+    meta.sellerText = tr2(lang, "الكاشير", "Seller") + QStringLiteral(": ") +
+                      cleaned(member(doc, "cashier_name")).value_or(tr2(lang, "كاشير عام", "General Seller"));
+    meta.dateText = formatDateOnly(member(doc, "created_at"));
+    meta.timeText = formatTimeOnly(member(doc, "created_at"), lang);
+    lines.append(meta);
+
+    const bool delivery = text(member(doc, "service_type")).trimmed().toLower() == QLatin1String("delivery");
+    const bool website = text(member(doc, "source")).toLower() == QLatin1String("website");
+    if (flag(member(settings, "show_customer"), false) || delivery || website)
+        addCustomerDetails(lines, doc, lang);
+
+    lines.append(itemHeader(lang));
+    addItems(lines, doc, settings, lang);
+    const Json totals = map(member(doc, "totals"));
+    lines.append(
+        itemSummary(lang, quantitySum(member(doc, "items")), money(member(totals, "total"), doc, settings)));
+    lines.append(rule(4, 4));
+
+    addTotals(lines, doc, totals, settings, lang);
+    if (amountInWords) {
+        const Json& code = member(doc, "currency_code");
+        bool ok = false;
+        const double total = text(member(totals, "total")).trimmed().toDouble(&ok);
+        const QString words =
+            amountInWords(code.is_null() ? QStringLiteral("KWD") : text(code), ok ? total : 0.0);
+        if (!words.isEmpty()) lines.append(heading(words, 15, 2, 6));
+    }
+    if (!provisional) addPayments(lines, doc, totals, settings, lang);
+
+    const auto policyAr = cleaned(member(settings, "policy_ar"));
+    const auto policyEn = cleaned(member(settings, "policy_en"));
+    if (policyAr || policyEn) {
+        lines.append(rule(4, 4));
+        addLocalized(lines, policyAr, policyEn, lang, 15);
+    }
+    lines.append(rule(4, 4));
+    addLocalized(lines, cleaned(member(settings, "thank_you_ar")), cleaned(member(settings, "thank_you_en")),
+                 lang, 18, true);
+    addLocalized(lines, cleaned(member(settings, "footer_ar")), cleaned(member(settings, "footer_en")), lang,
+                 14);
+    return lines;
+}
+
+} // namespace tpos

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/utils/json.h"
+#include "shared/services/printing/layouts/receipt_line.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace tpos {
+
+// The pieces every printed layout is made of: labels in the document language ("ar", "en" or
+// "both", where a label reads Arabic / English), label/value rows, money rows, centred fields,
+// headings, rules and the rows of the item table. Nothing here fails on missing values.
+namespace ReceiptLineBuilders {
+
+// en for "en"; ar + " / " + en for "both"; ar otherwise.
+QString label(const QString& lang, const QString& ar, const QString& en);
+// A value in the document language from cleaned candidates; none when nothing is present.
+std::optional<QString> localizedValue(const QString& lang, const Json& ar, const Json& en,
+                                      const Json& fallback);
+// Wraps a text in a first-strong isolate so that a number keeps its order inside an Arabic line.
+QString isolate(const QString& text);
+// True when the value reads as a decimal number of magnitude above 0.0001.
+bool nonZero(const Json& value);
+// The value's text ("0.000" when null) and the currency: " د.ك" for KWD shown as a symbol, else the code.
+QString money(const Json& value, const Json& document, const Json& settings);
+
+// One table cell.
+ReceiptCell cell(const QString& text, double flex, bool bold, double size, ReceiptAlign align,
+                 std::optional<ReceiptDirection> direction = std::nullopt);
+
+// A plain line: bold, centred, line height 1.22.
+ReceiptLine heading(const QString& text, double size, double topGap, double bottomGap);
+ReceiptLine rule(double topGap, double bottomGap, bool dashed = false);
+
+struct PairOptions {
+    bool bold = false;
+    bool bordered = false;
+    bool strongBorder = false;
+    double verticalPadding = 3;
+    double topGap = 0;
+    double bottomGap = 0;
+    double labelFlex = 5.4;
+    double valueFlex = 4.6;
+    std::optional<ReceiptDirection> valueDirection;
+};
+// A two-cell row; the label sits on the right of Arabic and bilingual documents.
+ReceiptLine pairLine(const QString& lang, const QString& label, const QString& value, double labelSize,
+                     double valueSize, const PairOptions& options = {});
+
+struct MoneyOptions {
+    bool bold = false;
+    double size = 17;
+    bool bordered = false;
+    double verticalPadding = 3;
+    double topGap = 0;
+    double bottomGap = 0;
+};
+ReceiptLine moneyLine(const QString& lang, const QString& ar, const QString& en, const Json& value,
+                      const Json& document, const Json& settings, const MoneyOptions& options = {});
+
+struct FieldOptions {
+    bool bold = false;
+    double size = 16;
+    std::optional<ReceiptDirection> valueDirection;
+};
+// Adds a label/value row when the cleaned value is present.
+void addPairField(ReceiptLines& lines, const QString& lang, const QString& ar, const QString& en,
+                  const Json& value, const FieldOptions& options = {});
+// Adds "label: value" centred, size 14, when the cleaned value is present.
+void addCenteredField(ReceiptLines& lines, const QString& lang, const QString& ar, const QString& en,
+                      const Json& value);
+// Adds the Arabic and/or English line of a text pair, centred, as the document language asks.
+void addLocalized(ReceiptLines& lines, const std::optional<QString>& ar, const std::optional<QString>& en,
+                  const QString& lang, double size, bool bold = false);
+
+// The name lines of one item, in the language of the setting "item_name_mode" ("auto": the document's).
+QStringList itemNames(const Json& item, const Json& settings, const QString& lang);
+
+// Local date YYYY/MM/DD of an ISO-8601 value; empty when it does not read.
+QString formatDateOnly(const Json& value);
+// Local time on the twelve-hour dial, "9:05 PM" in English and "9:05 م" otherwise; empty when unreadable.
+QString formatTimeOnly(const Json& value, const QString& lang);
+
+// The item table: header, one row per item, and the summary row under quantity and total.
+ReceiptLine itemHeader(const QString& lang);
+ReceiptLine itemLine(const QString& lang, int number, const QString& names, const QString& quantity,
+                     const QString& unitPrice, const QString& total);
+ReceiptLine itemSummary(const QString& lang, const QString& count, const QString& total);
+
+} // namespace ReceiptLineBuilders
+} // namespace tpos

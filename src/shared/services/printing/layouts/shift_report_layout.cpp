@@ -1,0 +1,173 @@
+#include "shared/services/printing/layouts/shift_report_layout.h"
+
+#include "shared/services/printing/layouts/kitchen_ticket_layout.h"
+#include "shared/services/printing/layouts/receipt_line_builders.h"
+#include "shared/services/printing/documents/receipt_values.h"
+
+#include <algorithm>
+
+namespace tpos {
+namespace {
+
+using namespace ReceiptValues;
+using namespace ReceiptLineBuilders;
+
+QString byLanguage(const QString& lang, const QString& ar, const QString& en) {
+    return label(lang, ar, en);
+}
+
+ReceiptLine tableRow(const QString& lang, QList<ReceiptCell> cells) {
+    if (lang != QLatin1String("en")) std::reverse(cells.begin(), cells.end());
+    ReceiptLine line;
+    line.cells = std::move(cells);
+    line.bordered = true;
+    line.columnDividers = true;
+    line.cellInset = 4;
+    return line;
+}
+
+ReceiptLine tableHeader(const QString& lang) {
+    ReceiptLine line =
+        tableRow(lang, {cell(byLanguage(lang, QStringLiteral("طريقة البيع"), QStringLiteral("Method")), 4.5,
+                             true, 13, ReceiptAlign::start),
+                        cell(byLanguage(lang, QStringLiteral("العدد"), QStringLiteral("Count")), 1.5, true,
+                             13, ReceiptAlign::center),
+                        cell(byLanguage(lang, QStringLiteral("الإجمالي"), QStringLiteral("Total")), 2.5, true,
+                             13, ReceiptAlign::end, ReceiptDirection::leftToRight)});
+    line.verticalPadding = 6;
+    return line;
+}
+
+ReceiptLine paymentRow(const QString& lang, const Json& entry, bool total) {
+    const QString name = cleaned(member(entry, "label"))
+                             .value_or(cleaned(member(entry, "method")).value_or(QStringLiteral("-")));
+    const qint64 count = KitchenTicketLayout::integer(member(entry, "invoice_count")).value_or(0);
+    ReceiptLine line = tableRow(lang, {cell(name, 4.5, total, 14, ReceiptAlign::start),
+                                       cell(QString::number(count), 1.5, total, 14, ReceiptAlign::center,
+                                            ReceiptDirection::leftToRight),
+                                       cell(ShiftReportLayout::formatFils(member(entry, "total_fils")), 2.5,
+                                            total, 14, ReceiptAlign::end, ReceiptDirection::leftToRight)});
+    line.strongBorder = total;
+    line.verticalPadding = total ? 7 : 5;
+    return line;
+}
+
+ReceiptLine plain(const QString& text, bool bold, double size, double topGap, double bottomGap) {
+    ReceiptLine line = heading(text, size, topGap, bottomGap);
+    line.bold = bold;
+    return line;
+}
+
+QString amountText(const Json& value) {
+    return value.is_null() ? QStringLiteral("0.000") : text(value);
+}
+
+} // namespace
+
+QString ShiftReportLayout::formatFils(const Json& value) {
+    const qint64 fils = KitchenTicketLayout::integer(value).value_or(0);
+    const qint64 magnitude = fils < 0 ? -fils : fils;
+    return QStringLiteral("%1%2.%3 KWD")
+        .arg(fils < 0 ? QStringLiteral("-") : QString())
+        .arg(magnitude / 1000)
+        .arg(magnitude % 1000, 3, 10, QLatin1Char('0'));
+}
+
+ReceiptLines ShiftReportLayout::lines(const Json& payload, const Json& settings) {
+    const Json shift = map(member(payload, "shift_report"));
+    const QString lang = language(member(settings, "language"));
+    ReceiptLines lines;
+
+    if (const auto store = cleaned(member(shift, "store_name"))) lines.append(heading(*store, 25, 0, 0));
+    lines.append(heading(
+        byLanguage(lang, QStringLiteral("فاتورة إغلاق الوردية"), QStringLiteral("SHIFT CLOSING REPORT")), 23,
+        0, 4));
+
+    FieldOptions numberField;
+    numberField.bold = true;
+    numberField.valueDirection = ReceiptDirection::leftToRight;
+    FieldOptions timeField;
+    timeField.valueDirection = ReceiptDirection::leftToRight;
+    const FieldOptions plainField;
+    addPairField(lines, lang, QStringLiteral("رقم الوردية"), QStringLiteral("Shift number"),
+                 member(shift, "shift_number"), numberField);
+    addPairField(lines, lang, QStringLiteral("تاريخ اليوم"), QStringLiteral("Report date"),
+                 member(shift, "report_date"), timeField);
+    addPairField(lines, lang, QStringLiteral("وقت الفتح"), QStringLiteral("Opened at"),
+                 member(shift, "opened_at"), timeField);
+    addPairField(lines, lang, QStringLiteral("وقت الإغلاق"), QStringLiteral("Closed at"),
+                 member(shift, "closed_at"), timeField);
+    addPairField(lines, lang, QStringLiteral("الصندوق"), QStringLiteral("Register"),
+                 member(shift, "register"), plainField);
+    addPairField(lines, lang, QStringLiteral("الكاشير"), QStringLiteral("Cashier"), member(shift, "cashier"),
+                 plainField);
+    addPairField(lines, lang, QStringLiteral("موظف فتح الوردية"), QStringLiteral("Opened by"),
+                 member(shift, "opened_by"), plainField);
+    addPairField(lines, lang, QStringLiteral("موظف إغلاق الوردية"), QStringLiteral("Closed by"),
+                 member(shift, "closed_by"), plainField);
+    lines.append(rule(4, 4));
+
+    MoneyOptions boldMoney;
+    boldMoney.bold = true;
+    lines.append(moneyLine(lang, QStringLiteral("الإجمالي قبل الخصم"),
+                           QStringLiteral("Gross before discounts"), member(shift, "gross_total"), shift,
+                           settings, boldMoney));
+    lines.append(moneyLine(lang, QStringLiteral("الخصومات"), QStringLiteral("Discounts"),
+                           member(shift, "discount_total"), shift, settings));
+    lines.append(moneyLine(lang, QStringLiteral("المرتجعات"), QStringLiteral("Refunds"),
+                           member(shift, "refund_total"), shift, settings));
+    addPairField(lines, lang, QStringLiteral("عدد الطلبات"), QStringLiteral("Order count"),
+                 member(shift, "order_count"), numberField);
+    addPairField(lines, lang, QStringLiteral("عدد مبيعات الكاش"), QStringLiteral("Cash sale count"),
+                 member(shift, "cash_sale_count"), numberField);
+
+    MoneyOptions net;
+    net.bold = true;
+    net.bordered = true;
+    net.verticalPadding = 7;
+    net.topGap = 3;
+    net.bottomGap = 5;
+    ReceiptLine netLine =
+        moneyLine(lang, QStringLiteral("صافي مبيعات الوردية"), QStringLiteral("Shift net sales"),
+                  member(shift, "net_sales_total"), shift, settings, net);
+    netLine.strongBorder = true;
+    lines.append(netLine);
+
+    const QString g = amountText(member(shift, "gross_total"));
+    const QString d = amountText(member(shift, "discount_total"));
+    const QString r = amountText(member(shift, "refund_total"));
+    const QString n = amountText(member(shift, "net_sales_total"));
+    lines.append(plain(byLanguage(lang,
+                                  g + QStringLiteral(" - ") + d + QStringLiteral(" خصومات - ") + r +
+                                      QStringLiteral(" مرتجعات = ") + n + QStringLiteral(" صافي"),
+                                  g + QStringLiteral(" - ") + d + QStringLiteral(" discounts - ") + r +
+                                      QStringLiteral(" refunds = ") + n + QStringLiteral(" net")),
+                       false, 14, 0, 5));
+
+    lines.append(heading(byLanguage(lang, QStringLiteral("المبيعات حسب طريقة الدفع"),
+                                    QStringLiteral("SALES BY PAYMENT METHOD")),
+                         18, 3, 3));
+    lines.append(tableHeader(lang));
+    qint64 totalFils = 0;
+    if (const Json& methods = member(shift, "payment_methods"); methods.is_array()) {
+        for (const Json& entry : methods) {
+            if (!entry.is_object()) continue;
+            lines.append(paymentRow(lang, entry, false));
+            totalFils += KitchenTicketLayout::integer(member(entry, "total_fils")).value_or(0);
+        }
+    }
+    Json totalEntry = Json::object();
+    totalEntry["label"] = byLanguage(lang, QStringLiteral("الإجمالي"), QStringLiteral("Total"));
+    totalEntry["invoice_count"] = member(shift, "order_count");
+    totalEntry["total_fils"] = totalFils;
+    lines.append(paymentRow(lang, totalEntry, true));
+
+    addPairField(lines, lang, QStringLiteral("ملاحظات الإغلاق"), QStringLiteral("Closing notes"),
+                 member(shift, "closing_notes"), plainField);
+    lines.append(rule(5, 3));
+    lines.append(heading(byLanguage(lang, QStringLiteral("تم إغلاق الوردية"), QStringLiteral("SHIFT CLOSED")),
+                         18, 0, 0));
+    return lines;
+}
+
+} // namespace tpos

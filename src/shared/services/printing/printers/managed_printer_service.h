@@ -1,0 +1,37 @@
+#pragma once
+
+#include "shared/services/printing/printers/printer_service.h"
+
+#include <set>
+
+namespace tpos {
+
+// The printer service the running program uses: a printer removed on this device stays hidden
+// here, by its id and by where it is reached, even while the register context still lists it,
+// until a printer with that id or address is saved on this device again.
+class ManagedPrinterService : public PrinterService {
+public:
+    using PrinterService::PrinterService;
+
+    QCoro::Task<std::vector<PosPrinter>> availablePrinters(Json printers) override;
+    QCoro::Task<PosPrinter> saveLocalPrinter(PrinterSetup setup) override;
+    QCoro::Task<PosPrinter> updatePrinterSettings(PosPrinter printer, PrinterSetup setup) override;
+    QCoro::Task<> deleteLocalPrinter(QString id) override;
+
+    QCoro::Task<> removePrinterFromDevice(PosPrinter printer);
+    // Whether a discovered printer at that address is hidden on this device.
+    QCoro::Task<bool> isPrinterHidden(QString connectionUri, QString printerType);
+
+private:
+    struct HiddenKeys {
+        std::set<QString> ids;
+        std::set<QString> identities;
+    };
+    QCoro::Task<HiddenKeys> hiddenKeys();
+    QCoro::Task<> hide(QString id, QString identity, QString name);
+    QCoro::Task<> unhide(PosPrinter printer);
+};
+
+extern const Provider<ManagedPrinterService> managedPrinterServiceProvider;
+
+} // namespace tpos

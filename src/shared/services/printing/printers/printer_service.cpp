@@ -1,0 +1,426 @@
+#include "shared/services/printing/printers/printer_service.h"
+
+#include "shared/services/printing/runs/print_run.h"
+
+#include "core/errors/app_exception.h"
+#include "core/errors/app_logger.h"
+#include "core/offline/offline_store.h"
+#include "core/utils/detached_task.h"
+#include "core/utils/json_read.h"
+#include "core/utils/serial_chain.h"
+#include "features/invoices/models/pos_invoice.h"
+#include "shared/services/printing/documents/print_job_payloads.h"
+#include "shared/services/printing/transport/printer_connection_uri.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+namespace tpos {
+
+namespace {
+
+const QString kLocalPrinters = QStringLiteral("local_printers");
+const QString kUnassigned = QStringLiteral("unassigned");
+
+QString lineCategory(const Json& line) {
+    if (!line.is_object()) return {};
+    const auto it = line.find("category_id");
+    return it == line.end() ? QString() : JsonRead::asText(*it).value_or(QString());
+}
+
+// The settings every add or change of a printer writes, in the order they are written.
+void writeSetupSettings(Json& settings, const PrinterSetup& setup) {
+    const QString usage = setup.usage.trimmed().toLower();
+    const QString language = ReceiptSettings::normalizedLanguage(Json(setup.language));
+    const double width = std::isfinite(setup.paperWidthMm) ? setup.paperWidthMm : 80.0;
+    const double fontScale = std::isfinite(setup.fontScale) ? setup.fontScale : 1.5;
+    settings["usage"] = setup.usage;
+    settings["is_default_customer"] = usage == QLatin1String("customer") || usage == QLatin1String("both");
+    settings["is_default_kitchen"] = usage == QLatin1String("kitchen") || usage == QLatin1String("both");
+    settings["paper_size"] = setup.paperSize;
+    settings["paper_width_mm"] = std::clamp(width, 48.0, 104.0);
+    settings["language"] = language;
+    settings["kitchen_language"] = language;
+    settings["item_name_mode"] = language;
+    settings["font_scale"] = std::clamp(fontScale, 0.85, 2.0);
+}
+
+Json categoryList(const QStringList& ids) {
+    Json list = Json::array();
+    for (const QString& id : ids)
+        list.push_back(id);
+    return list;
+}
+
+} // namespace
+
+PrinterService::PrinterService(std::shared_ptr<OfflineStore> store, UuidGenerator uuid,
+                               std::shared_ptr<const Clock> clock)
+    : _store(std::move(store)), _uuid(std::move(uuid)), _clock(std::move(clock)) {}
+
+SerialChain& PrinterService::jobWriteChain() {
+    static SerialChain chain;
+    return chain;
+}
+
+// ---- Registry ----
+
+std::vector<PosPrinter> PrinterService::printersFromBootstrap(const Json& printers) {
+    std::vector<PosPrinter> result;
+    if (!printers.is_array()) return result;
+    for (const Json& record : printers) {
+        if (!record.is_object()) continue;
+        PosPrinter printer = PosPrinter::fromJson(record);
+        if (printer.isActive() && !printer.name().isEmpty()) result.push_back(std::move(printer));
+    }
+    return result;
+}
+
+QCoro::Task<std::vector<PosPrinter>> PrinterService::localPrinters() {
+    const std::vector<Json> records = co_await _store->getAll(kLocalPrinters);
+    std::vector<PosPrinter> printers;
+    for (const Json& record : records) {
+        PosPrinter printer = PosPrinter::fromJson(record);
+        if (printer.isActive()) printers.push_back(std::move(printer));
+    }
+    co_return printers;
+}
+
+QCoro::Task<std::vector<PosPrinter>> PrinterService::availablePrinters(Json printers) {
+    std::vector<PosPrinter> result = printersFromBootstrap(printers);
+    for (PosPrinter& local : co_await localPrinters()) {
+        const auto same = std::find_if(result.begin(), result.end(),
+                                       [&](const PosPrinter& p) { return p.id() == local.id(); });
+        if (same != result.end()) {
+            *same = std::move(local);
+        } else {
+            result.push_back(std::move(local));
+        }
+    }
+    co_return result;
+}
+
+std::optional<PosPrinter> PrinterService::defaultPrinter(const std::vector<PosPrinter>& printers,
+                                                         const QString& usage) {
+    const bool kitchen = usage == QLatin1String("kitchen");
+    for (const PosPrinter& printer : printers) {
+        if (kitchen ? printer.kitchenDefault() : printer.customerDefault()) return printer;
+    }
+    for (const PosPrinter& printer : printers) {
+        if (printer.isKitchenPrinter() == kitchen) return printer;
+    }
+    if (!kitchen && !printers.empty()) return printers.front();
+    return std::nullopt;
+}
+
+QCoro::Task<> PrinterService::setDefaultPrinter(PosPrinter printer, QString usage) {
+    const char* flag = usage == QLatin1String("kitchen") ? "is_default_kitchen" : "is_default_customer";
+    std::vector<PosPrinter> stored = co_await localPrinters();
+    const auto same = std::find_if(stored.begin(), stored.end(),
+                                   [&](const PosPrinter& p) { return p.id() == printer.id(); });
+    if (same != stored.end()) {
+        *same = printer;
+    } else {
+        stored.push_back(printer);
+    }
+    for (const PosPrinter& each : stored) {
+        Json settings = each.settings();
+        const bool chosen = each.id() == printer.id();
+        settings[flag] = chosen;
+        if (chosen) {
+            if (!settings.contains("source") || settings["source"].is_null())
+                settings["source"] = "local_override";
+            settings["offline_ready"] = true;
+        }
+        co_await writeLocalPrinter(each.withSettings(std::move(settings)));
+    }
+}
+
+QCoro::Task<PosPrinter> PrinterService::saveLocalPrinter(PrinterSetup setup) {
+    const QString name = setup.name.trimmed();
+    const QString uri = setup.connectionUri.trimmed();
+    if (name.isEmpty())
+        throw AppException(QStringLiteral("Printer name is required."), AppExceptionType::validation);
+    if (uri.isEmpty()) {
+        throw AppException(QStringLiteral("Printer connection is required."), AppExceptionType::validation);
+    }
+    const auto parsed = PrinterConnectionUri::parse(uri);
+    static const QStringList schemes{QStringLiteral("tcp"), QStringLiteral("usb"),
+                                     QStringLiteral("bluetooth"), QStringLiteral("bt")};
+    if (!parsed || !schemes.contains(parsed->scheme)) {
+        throw AppException(QStringLiteral("Unsupported printer connection URI."),
+                           AppExceptionType::validation);
+    }
+
+    Json settings = Json::object();
+    writeSetupSettings(settings, setup);
+    // The order in which a new printer's settings are written.
+    Json ordered = Json::object();
+    ordered["usage"] = settings["usage"];
+    ordered["is_default_customer"] = settings["is_default_customer"];
+    ordered["is_default_kitchen"] = settings["is_default_kitchen"];
+    ordered["category_ids"] = categoryList(setup.categoryIds);
+    ordered["source"] = setup.source;
+    ordered["offline_ready"] = true;
+    ordered = ReceiptSettings::overlay(std::move(ordered), settings);
+
+    PosPrinter printer(_uuid(), name, setup.printerType, uri, std::move(ordered), true);
+    co_await writeLocalPrinter(printer);
+    if (printer.customerDefault()) co_await setDefaultPrinter(printer, QStringLiteral("customer"));
+    if (printer.kitchenDefault()) co_await setDefaultPrinter(printer, QStringLiteral("kitchen"));
+    co_return printer;
+}
+
+QCoro::Task<PosPrinter> PrinterService::updatePrinterSettings(PosPrinter printer, PrinterSetup setup) {
+    Json settings = printer.settings();
+    const bool local = JsonRead::textOr(settings, {"source"}) == QLatin1String("local");
+    writeSetupSettings(settings, setup);
+    settings["source"] = local ? "local" : "local_override";
+    settings["offline_ready"] = true;
+    settings["category_ids"] = categoryList(setup.categoryIds);
+    PosPrinter updated(printer.id(), setup.name.trimmed(), setup.printerType, setup.connectionUri.trimmed(),
+                       std::move(settings), printer.isActive());
+    co_await writeLocalPrinter(updated);
+    co_return updated;
+}
+
+QCoro::Task<> PrinterService::deleteLocalPrinter(QString id) {
+    co_await _store->remove(kLocalPrinters, id);
+}
+
+QCoro::Task<> PrinterService::writeLocalPrinter(PosPrinter printer) {
+    co_await _store->put(kLocalPrinters, printer.id(), printer.toJson());
+}
+
+QCoro::Task<ReceiptContext> PrinterService::receiptContext() {
+    co_return co_await ReceiptSettings::load(*_store);
+}
+
+// ---- Producers ----
+
+LocalPrintJob PrinterService::newJob(QString id, QString type, std::optional<QString> reference,
+                                     const std::optional<PosPrinter>& printer, Json payload,
+                                     int copies) const {
+    LocalPrintJob job;
+    job.id = std::move(id);
+    job.type = std::move(type);
+    job.invoiceReference = std::move(reference);
+    if (printer) job.printerId = printer->id();
+    job.payload = std::move(payload);
+    job.createdAt = now();
+    job.copyCount = copies;
+    return job;
+}
+
+QCoro::Task<LocalPrintJob> PrinterService::storeJob(LocalPrintJob job, Write write) {
+    if (write == Write::plain) {
+        co_await _store->put(LocalPrintJob::collection, job.id, job.toJson());
+        co_return job;
+    }
+    std::shared_ptr<OfflineStore> store = _store;
+    const UtcTime readAt = now();
+    // The task is made outside the co_await: GCC 12 destroys a capturing closure made inside a
+    // co_await expression twice.
+    QCoro::Task<LocalPrintJob> written =
+        jobWriteChain().run([store, job, readAt]() -> QCoro::Task<LocalPrintJob> {
+            if (const auto existing = co_await store->get(LocalPrintJob::collection, job.id)) {
+                co_return LocalPrintJob::fromJson(*existing, readAt);
+            }
+            co_await store->put(LocalPrintJob::collection, job.id, job.toJson());
+            co_return job;
+        });
+    co_return co_await std::move(written);
+}
+
+QCoro::Task<PrinterService::CustomerPrint> PrinterService::customerPrint(Json printers) {
+    CustomerPrint print;
+    print.available = co_await availablePrinters(std::move(printers));
+    print.printer = defaultPrinter(print.available, QStringLiteral("customer"));
+    print.context = co_await receiptContext();
+    print.settings = ReceiptSettings::overlay(print.context.settings,
+                                              print.printer ? print.printer->settings() : Json::object());
+    co_return print;
+}
+
+QCoro::Task<LocalPrintJob> PrinterService::enqueueReceipt(Json printers, PrintableInvoice invoice) {
+    const CustomerPrint print = co_await customerPrint(std::move(printers));
+    const QString uuid = invoice.localOfflineUuid();
+    const QString id = QStringLiteral("receipt:") + uuid + QLatin1Char(':') +
+                       (print.printer ? print.printer->id() : kUnassigned);
+    LocalPrintJob job = co_await storeJob(
+        newJob(id, QStringLiteral("receipt"), uuid, print.printer,
+               PrintJobPayloads::receiptJob(invoice, print.context, print.settings, print.printer),
+               ReceiptSettings::copies(print.settings)),
+        Write::ifAbsent);
+    if (ReceiptSettings::flag(print.settings, "print_kitchen_ticket")) {
+        KitchenDispatch dispatch;
+        dispatch.receiptSettings = print.settings;
+        co_await enqueueKitchenTickets(invoice, print.available, dispatch);
+    }
+    co_return job;
+}
+
+QCoro::Task<LocalPrintJob> PrinterService::enqueueReceipt(Json printers, const PosInvoice& invoice) {
+    // Not a coroutine: the invoice is frozen into its printable form before returning.
+    return enqueueReceipt(std::move(printers),
+                          PrintableInvoice(invoice.toJson(), invoice.displayOrderNumber()));
+}
+
+QCoro::Task<std::vector<LocalPrintJob>>
+PrinterService::enqueueKitchenTickets(PrintableInvoice invoice, std::vector<PosPrinter> printers,
+                                      KitchenDispatch dispatch) {
+    std::vector<PosPrinter> kitchen;
+    for (const PosPrinter& printer : printers) {
+        if (printer.isKitchenPrinter()) kitchen.push_back(printer);
+    }
+    std::vector<LocalPrintJob> jobs;
+    if (kitchen.empty()) co_return jobs;
+
+    Json settings;
+    if (dispatch.receiptSettings) {
+        settings = *dispatch.receiptSettings;
+    } else {
+        settings = (co_await receiptContext()).settings;
+    }
+    const PosPrinter fallback = *defaultPrinter(kitchen, QStringLiteral("kitchen"));
+    const Json lines = dispatch.lines ? *dispatch.lines : invoice.lines();
+
+    // Groups by printer, in the order they were first made; a category two printers claim
+    // prints on both, a line no printer claims goes to the kitchen default.
+    std::vector<std::pair<PosPrinter, Json>> groups;
+    const auto addTo = [&groups](const PosPrinter& printer, const Json& line) {
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&](const auto& g) { return g.first.id() == printer.id(); });
+        if (group == groups.end()) group = groups.insert(groups.end(), {printer, Json::array()});
+        group->second.push_back(line);
+    };
+    for (const Json& line : lines.is_array() ? lines : Json::array()) {
+        const QString category = lineCategory(line);
+        bool routed = false;
+        for (const PosPrinter& printer : kitchen) {
+            if (!category.isEmpty() && printer.categoryIds().count(category)) {
+                addTo(printer, line);
+                routed = true;
+            }
+        }
+        if (!routed) addTo(fallback, line);
+    }
+
+    const QString uuid = invoice.localOfflineUuid();
+    const QString dispatchId = dispatch.dispatchId.value_or(QStringLiteral("initial"));
+    for (const auto& [printer, groupLines] : groups) {
+        const Json ticketSettings = ReceiptSettings::overlay(settings, printer.settings());
+        const QString id = QStringLiteral("kitchen:") + uuid + QLatin1Char(':') + dispatchId +
+                           QLatin1Char(':') + printer.id();
+        const Json payload = PrintJobPayloads::kitchenTicketJob(
+            printer, ticketSettings, PrintJobPayloads::kitchenTicket(invoice, groupLines, dispatch.addition));
+        jobs.push_back(co_await storeJob(
+            newJob(id, QStringLiteral("kitchen_ticket"), uuid, printer, payload, 1), Write::ifAbsent));
+    }
+    co_return jobs;
+}
+
+QCoro::Task<LocalPrintJob> PrinterService::enqueueOpenOrderReceipt(Json printers, PrintableInvoice invoice) {
+    CustomerPrint print = co_await customerPrint(std::move(printers));
+    print.settings["show_payment_details"] = false;
+    print.settings["print_kitchen_ticket"] = false;
+    const QString uuid = invoice.localOfflineUuid();
+    const QString id = QStringLiteral("open-order:") + uuid + QLatin1Char(':') +
+                       (print.printer ? print.printer->id() : kUnassigned);
+    co_return co_await storeJob(
+        newJob(id, QStringLiteral("receipt"), uuid, print.printer,
+               PrintJobPayloads::openOrderJob(invoice, print.context, print.settings, print.printer),
+               ReceiptSettings::copies(print.settings)),
+        Write::ifAbsent);
+}
+
+QCoro::Task<LocalPrintJob> PrinterService::enqueueReprint(Json printers, PrintableInvoice invoice) {
+    const CustomerPrint print = co_await customerPrint(std::move(printers));
+    const QString uuid = invoice.localOfflineUuid();
+    const QString id = QStringLiteral("reprint:") + uuid + QLatin1Char(':') +
+                       (print.printer ? print.printer->id() : kUnassigned) + QLatin1Char(':') + _uuid();
+    co_return co_await storeJob(
+        newJob(id, QStringLiteral("receipt"), uuid, print.printer,
+               PrintJobPayloads::reprintJob(invoice, print.context, print.settings, print.printer),
+               ReceiptSettings::copies(print.settings)),
+        Write::plain);
+}
+
+QCoro::Task<LocalPrintJob> PrinterService::enqueueShiftReport(Json printers, Json report, QString shiftId) {
+    CustomerPrint print = co_await customerPrint(std::move(printers));
+    if (!print.printer) {
+        throw AppException(QStringLiteral("No customer receipt printer is configured."),
+                           AppExceptionType::validation);
+    }
+    print.settings["open_cash_drawer"] = false;
+    const QString id = QStringLiteral("shift-report:") + shiftId + QLatin1Char(':') + print.printer->id() +
+                       QLatin1Char(':') + _uuid();
+    const Json payload = PrintJobPayloads::shiftReportJob(
+        PrintJobPayloads::shiftReport(report, print.context.store), print.settings, *print.printer);
+    co_return co_await storeJob(newJob(id, QStringLiteral("shift_report"), shiftId, print.printer, payload,
+                                       ReceiptSettings::copies(print.settings)),
+                                Write::plain);
+}
+
+QCoro::Task<LocalPrintJob> PrinterService::enqueueTest(PosPrinter printer) {
+    const ReceiptContext context = co_await receiptContext();
+    const Json settings = ReceiptSettings::overlay(context.settings, printer.settings());
+    co_return co_await storeJob(newJob(_uuid(), QStringLiteral("test_print"), std::nullopt, printer,
+                                       PrintJobPayloads::testJob(printer, settings), 1),
+                                Write::plain);
+}
+
+QCoro::Task<std::vector<LocalPrintJob>> PrinterService::jobs() {
+    const std::vector<Json> records = co_await _store->getAll(LocalPrintJob::collection);
+    const UtcTime readAt = now();
+    std::vector<LocalPrintJob> result;
+    for (const Json& record : records) {
+        LocalPrintJob job = LocalPrintJob::fromJson(record, readAt);
+        if (!job.id.isEmpty()) result.push_back(std::move(job));
+    }
+    std::stable_sort(result.begin(), result.end(), [](const LocalPrintJob& a, const LocalPrintJob& b) {
+        return a.createdAt > b.createdAt;
+    });
+    co_return result;
+}
+
+// ---- Print runs ----
+
+void PrinterService::setPrintRunner(PrintRunner runner) {
+    _printRunner = std::move(runner);
+}
+
+QCoro::Task<int> PrinterService::printPendingJobs(bool automaticOnly) {
+    if (!_printRunner) {
+        AppLogger::event(QStringLiteral("print_jobs.no_print_run"));
+        co_return 0;
+    }
+    co_return co_await _printRunner(automaticOnly);
+}
+
+void PrinterService::printPendingJobsInBackground() {
+    // The run holds the service while it prints; a service gone before the timer fires prints nothing.
+    std::weak_ptr<PrinterService> self = weak_from_this();
+    QTimer::singleShot(0, QCoreApplication::instance(), [self] {
+        std::shared_ptr<PrinterService> service = self.lock();
+        if (!service) return;
+        runDetached(QStringLiteral("print_jobs.background_run"),
+                    [service]() -> QCoro::Task<> { co_await service->printPendingJobs(true); });
+    });
+}
+
+void attachPrintRun(PrinterService& service, ProviderContainer& container) {
+    std::shared_ptr<PrintRun> run = container.read(printRunProvider);
+    service.setPrintRunner([run](bool automaticOnly) { return run->printPendingJobs(automaticOnly); });
+}
+
+const Provider<PrinterService> printerServiceProvider{"printerService", [](ProviderContainer& container) {
+                                                          auto service = std::make_shared<PrinterService>(
+                                                              container.read(offlineStoreProvider));
+                                                          attachPrintRun(*service, container);
+                                                          return service;
+                                                      }};
+
+} // namespace tpos

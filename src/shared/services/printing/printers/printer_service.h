@@ -1,0 +1,139 @@
+#pragma once
+
+#include "core/utils/clock.h"
+#include "core/utils/json.h"
+#include "core/utils/provider_container.h"
+#include "core/utils/uuid.h"
+#include "shared/services/printing/runs/local_print_job.h"
+#include "shared/services/printing/printers/pos_printer.h"
+#include "shared/services/printing/documents/printable_invoice.h"
+#include "shared/services/printing/documents/receipt_settings.h"
+
+#include <qcorotask.h>
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tpos {
+
+class OfflineStore;
+class SerialChain;
+struct PosInvoice;
+
+// A printer set up, or changed, on this device by the printer settings page.
+struct PrinterSetup {
+    QString name;
+    std::optional<QString> printerType;
+    QString connectionUri;
+    QString usage; // "customer", "kitchen" or "both"
+    QString language;
+    QString paperSize;
+    double paperWidthMm = 80.0;
+    QString source = QStringLiteral("local"); // used when adding only
+    QStringList categoryIds;
+    double fontScale = 1.5;
+};
+
+// One kitchen dispatch: the lines to send (their toJson maps; by default the invoice's lines), an
+// id that makes a repeated dispatch return its first tickets, and whether it adds to an order the
+// kitchen already has.
+struct KitchenDispatch {
+    std::optional<Json> lines;
+    std::optional<QString> dispatchId;
+    bool addition = false;
+    std::optional<Json> receiptSettings;
+};
+
+// The printer registry and the print queue's producers. Every document is first stored as a
+// pending job in "print_jobs", with printer, merged settings and document frozen in its payload;
+// the print run prints the jobs later. The printers argument of the producers is the register
+// context's list of raw printer records (a list of PosPrinter::toJson maps works the same).
+class PrinterService : public std::enable_shared_from_this<PrinterService> {
+public:
+    // Prints pending jobs and returns how many it completed; attached by the print run.
+    using PrintRunner = std::function<QCoro::Task<int>(bool automaticOnly)>;
+
+    explicit PrinterService(std::shared_ptr<OfflineStore> store, UuidGenerator uuid = uuidV4,
+                            std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>());
+    virtual ~PrinterService() = default;
+    PrinterService(const PrinterService&) = delete;
+    PrinterService& operator=(const PrinterService&) = delete;
+
+    // Registry.
+    static std::vector<PosPrinter> printersFromBootstrap(const Json& printers);
+    QCoro::Task<std::vector<PosPrinter>> localPrinters();
+    // Register printers overlaid by this device's printers: a local printer with a register
+    // printer's id takes its place, the others follow.
+    virtual QCoro::Task<std::vector<PosPrinter>> availablePrinters(Json printers);
+    // The printer for "customer" receipts or "kitchen" tickets among `printers`, or none.
+    static std::optional<PosPrinter> defaultPrinter(const std::vector<PosPrinter>& printers,
+                                                    const QString& usage = QStringLiteral("customer"));
+    QCoro::Task<> setDefaultPrinter(PosPrinter printer, QString usage);
+    virtual QCoro::Task<PosPrinter> saveLocalPrinter(PrinterSetup setup);
+    virtual QCoro::Task<PosPrinter> updatePrinterSettings(PosPrinter printer, PrinterSetup setup);
+    virtual QCoro::Task<> deleteLocalPrinter(QString id);
+    QCoro::Task<ReceiptContext> receiptContext();
+
+    // Producers. Receipts, open-order copies and kitchen dispatches have deterministic ids: asking
+    // again returns the job already stored, whatever its status, and stores nothing.
+    virtual QCoro::Task<LocalPrintJob> enqueueReceipt(Json printers, PrintableInvoice invoice);
+    QCoro::Task<LocalPrintJob> enqueueReceipt(Json printers, const PosInvoice& invoice);
+    // `printers` are usable printers already (availablePrinters).
+    QCoro::Task<std::vector<LocalPrintJob>> enqueueKitchenTickets(PrintableInvoice invoice,
+                                                                  std::vector<PosPrinter> printers,
+                                                                  KitchenDispatch dispatch = {});
+    QCoro::Task<LocalPrintJob> enqueueOpenOrderReceipt(Json printers, PrintableInvoice invoice);
+    QCoro::Task<LocalPrintJob> enqueueReprint(Json printers, PrintableInvoice invoice);
+    QCoro::Task<LocalPrintJob> enqueueShiftReport(Json printers, Json report, QString shiftId);
+    QCoro::Task<LocalPrintJob> enqueueTest(PosPrinter printer);
+    // Every stored job with an id, newest first.
+    QCoro::Task<std::vector<LocalPrintJob>> jobs();
+
+    // Print runs.
+    void setPrintRunner(PrintRunner runner);
+    // Until a print run is attached nothing prints and the count is 0.
+    QCoro::Task<int> printPendingJobs(bool automaticOnly = false);
+    // Starts a run of automatic jobs on the next turn of the event loop; its result and errors
+    // never reach the caller. The service must be owned by a shared pointer (as providers own it).
+    virtual void printPendingJobsInBackground();
+
+protected:
+    OfflineStore& store() const { return *_store; }
+    UtcTime now() const { return _clock->now(); }
+    QString newUuid() const { return _uuid(); }
+    QCoro::Task<> writeLocalPrinter(PosPrinter printer);
+
+private:
+    enum class Write { plain, ifAbsent };
+    QCoro::Task<LocalPrintJob> storeJob(LocalPrintJob job, Write write);
+    LocalPrintJob newJob(QString id, QString type, std::optional<QString> reference,
+                         const std::optional<PosPrinter>& printer, Json payload, int copies) const;
+    // The customer printer and its merged settings, for the receipt kinds.
+    struct CustomerPrint {
+        std::optional<PosPrinter> printer;
+        std::vector<PosPrinter> available;
+        ReceiptContext context;
+        Json settings;
+    };
+    QCoro::Task<CustomerPrint> customerPrint(Json printers);
+
+    // "Put if absent" reads, then writes: writes of every service in the process wait their turn
+    // here, so two producers of one document cannot both store it.
+    static SerialChain& jobWriteChain();
+
+    std::shared_ptr<OfflineStore> _store;
+    UuidGenerator _uuid;
+    std::shared_ptr<const Clock> _clock;
+    PrintRunner _printRunner;
+};
+
+// Makes the service's print runs those of the process's print run (printRunProvider).
+void attachPrintRun(PrinterService& service, ProviderContainer& container);
+
+extern const Provider<PrinterService> printerServiceProvider;
+
+} // namespace tpos

@@ -1,0 +1,269 @@
+#include "shared/services/printing/rendering/receipt_page_painter.h"
+
+#include <QPainter>
+#include <QPen>
+#include <cmath>
+
+namespace tpos {
+namespace {
+
+double logoBand(bool hasLogo, bool narrow) {
+    if (!hasLogo) return 0;
+    return narrow ? 82 : 98;
+}
+
+bool readsRightToLeft(const std::optional<ReceiptDirection>& direction, const QString& text) {
+    return direction == ReceiptDirection::rightToLeft || holdsArabic(text);
+}
+
+ReceiptDirection directionOf(const std::optional<ReceiptDirection>& direction, const QString& text) {
+    return direction.value_or(receiptTextDirection(text));
+}
+
+QPen stroke(double width) {
+    QPen pen(Qt::black);
+    pen.setWidthF(width);
+    pen.setCapStyle(Qt::FlatCap);
+    return pen;
+}
+
+class PageDrawing {
+public:
+    PageDrawing(QPainter& painter, const ReceiptPageGeometry& page, const ReceiptPageOptions& options)
+        : _painter(painter), _page(page), _options(options) {}
+
+    void line(const MeasuredReceiptLine& measured, double top) {
+        const ReceiptLine& line = measured.line;
+        if (line.orderBox) return orderBox(line, top, measured.height);
+        if (line.metaBox) return metaBox(line, top, measured.height);
+        if (line.separator) return separator(line, top);
+        if (!line.cells.isEmpty()) return tableRow(measured, top);
+        plainText(measured, top);
+    }
+
+    void logo(const QImage& image, double top, double band) {
+        const double boxWidth = _page.narrow ? 132 : 164;
+        const double boxHeight = _page.narrow ? 62 : 76;
+        if (image.width() <= 0 || image.height() <= 0) return;
+        const double factor = std::min(boxWidth / image.width(), boxHeight / image.height());
+        const double w = image.width() * factor;
+        const double h = image.height() * factor;
+        const QRectF target((_page.width - w) / 2, top + (band - h) / 2, w, h);
+        _painter.drawImage(target, image);
+    }
+
+private:
+    double right() const { return _page.margin + _page.contentWidth; }
+
+    void box(double top, double height, double strokeWidth) {
+        _painter.setPen(stroke(strokeWidth));
+        _painter.setBrush(Qt::NoBrush);
+        _painter.drawRoundedRect(QRectF(QPointF(_page.margin, top), QPointF(right(), top + height)), 8, 8);
+    }
+
+    void orderBox(const ReceiptLine& line, double top, double height) {
+        box(top, height, 2);
+        const double scale = _page.scale;
+        const double contentWidth = _page.contentWidth;
+        const auto title = ReceiptTextLayout::wrapped(line.orderTitle, ReceiptAlign::center, true,
+                                                      ReceiptPagePainter::boxTextDirection(_options), 1.1,
+                                                      contentWidth / 2, 16 * scale);
+        title.paint(_painter, QPointF(_page.margin + 16, top + (height - title.height()) / 2));
+
+        const auto label = ReceiptTextLayout::singleLine(
+            QStringLiteral("رقم الطلب"), ReceiptDirection::rightToLeft, contentWidth / 4, 14 * scale);
+        const auto number = ReceiptTextLayout::singleLine(line.orderNumber, ReceiptDirection::leftToRight,
+                                                          contentWidth / 2 - label.width() - 8, 16 * scale);
+        double labelX = 0;
+        double numberX = 0;
+        if (_options.arabicBoxes) {
+            labelX = _page.width - _page.margin - 16 - label.width();
+            numberX = labelX - number.width() - 8;
+        } else {
+            numberX = _page.width - _page.margin - 16 - number.width();
+            labelX = numberX - label.width() - 8;
+        }
+        label.paint(_painter, QPointF(labelX, top + (height - label.height()) / 2));
+        number.paint(_painter, QPointF(numberX, top + (height - number.height()) / 2));
+    }
+
+    void metaBox(const ReceiptLine& line, double top, double height) {
+        box(top, height, 1.5);
+        const double column = _page.contentWidth / 3;
+        _painter.setPen(stroke(1.5));
+        for (int i = 1; i <= 2; ++i) {
+            const double x = _page.margin + column * i;
+            _painter.drawLine(QPointF(x, top), QPointF(x, top + height));
+        }
+        const auto cell = [&](const QString& text, ReceiptDirection direction, double left) {
+            const auto layout = ReceiptTextLayout::wrapped(text, ReceiptAlign::center, true, direction, 1.1,
+                                                           column - 8, 13 * _page.scale);
+            layout.paint(_painter,
+                         QPointF(left + (column - layout.width()) / 2, top + (height - layout.height()) / 2));
+        };
+        cell(line.sellerText, ReceiptPagePainter::boxTextDirection(_options), _page.margin + 2 * column);
+        cell(line.dateText, ReceiptDirection::leftToRight, _page.margin + column);
+        cell(line.timeText, ReceiptPagePainter::boxTextDirection(_options), _page.margin);
+    }
+
+    void separator(const ReceiptLine& line, double top) {
+        const double y = top + 3;
+        const double end = _page.width - _page.margin;
+        if (!line.dashed) {
+            _painter.setPen(stroke(2));
+            _painter.drawLine(QPointF(_page.margin, y), QPointF(end, y));
+            return;
+        }
+        _painter.setPen(stroke(1));
+        for (double x = _page.margin; x < end; x += 12) {
+            _painter.drawLine(QPointF(x, y), QPointF(std::min(x + 7, end), y));
+        }
+    }
+
+    void tableRow(const MeasuredReceiptLine& measured, double top) {
+        const ReceiptLine& line = measured.line;
+        if (line.bordered) {
+            _painter.setPen(stroke(line.strongBorder ? 2.4 : 1.4));
+            _painter.setBrush(Qt::NoBrush);
+            _painter.drawRect(QRectF(QPointF(_page.margin, top), QPointF(right(), top + measured.height)));
+        }
+        double left = _page.margin;
+        for (qsizetype i = 0; i < line.cells.size(); ++i) {
+            const ReceiptCell& cell = line.cells[i];
+            const ReceiptTextLayout& text = measured.cellTexts[i];
+            const double width = measured.cellWidths[i];
+            const bool rtl = readsRightToLeft(cell.direction, cell.text);
+            double x = left + line.cellInset;
+            if (cell.align == ReceiptAlign::center) {
+                x = left + (width - text.width()) / 2;
+            } else if (cell.align == ReceiptAlign::right || (cell.align == ReceiptAlign::end && !rtl) ||
+                       (cell.align == ReceiptAlign::start && rtl)) {
+                x = left + width - text.width() - line.cellInset;
+            }
+            text.paint(_painter, QPointF(x, top + (measured.height - text.height()) / 2));
+            if (line.columnDividers && i + 1 < line.cells.size()) {
+                _painter.setPen(stroke(1));
+                _painter.drawLine(QPointF(left + width, top), QPointF(left + width, top + measured.height));
+            }
+            left += width;
+        }
+    }
+
+    void plainText(const MeasuredReceiptLine& measured, double top) {
+        const ReceiptLine& line = measured.line;
+        const ReceiptTextLayout& text = *measured.text;
+        double x = _page.margin;
+        if (line.align == ReceiptAlign::center) {
+            x = _page.margin + (_page.contentWidth - text.width()) / 2;
+        } else if (line.align == ReceiptAlign::right) {
+            x = right() - text.width();
+        } else if (line.align == ReceiptAlign::start && readsRightToLeft(line.direction, line.text)) {
+            x = right() - text.width();
+        }
+        text.paint(_painter, QPointF(x, top));
+    }
+
+    QPainter& _painter;
+    const ReceiptPageGeometry& _page;
+    const ReceiptPageOptions& _options;
+};
+
+} // namespace
+
+ReceiptPageGeometry ReceiptPageGeometry::forWidth(int width, double fontScale) {
+    ReceiptPageGeometry page;
+    page.width = width;
+    page.narrow = width <= 400;
+    page.margin = page.narrow ? 12 : 18;
+    page.contentWidth = width - 2 * page.margin;
+    page.scale = fontScale * (page.narrow ? 0.94 : 1.0);
+    page.textGap = page.narrow ? 4 : 5;
+    return page;
+}
+
+MeasuredReceiptLine ReceiptPagePainter::measureLine(const ReceiptLine& line, double contentWidth,
+                                                    double scale, double textGap) {
+    MeasuredReceiptLine measured;
+    measured.line = line;
+    if (line.orderBox) {
+        measured.height = contentWidth >= 380 ? 64 : 52;
+    } else if (line.metaBox) {
+        measured.height = contentWidth >= 380 ? 48 : 40;
+    } else if (line.separator) {
+        measured.height = line.dashed ? 8 : 12;
+    } else if (!line.cells.isEmpty()) {
+        double flexSum = 0;
+        for (const ReceiptCell& cell : line.cells)
+            flexSum += cell.flex;
+        double tallest = 0;
+        for (const ReceiptCell& cell : line.cells) {
+            const double width = flexSum > 0 ? contentWidth * cell.flex / flexSum : 0;
+            measured.cellWidths.append(width);
+            measured.cellTexts.append(ReceiptTextLayout::wrapped(
+                cell.text, cell.align, cell.bold, directionOf(cell.direction, cell.text), 1.2,
+                std::max(1.0, width - 2 * line.cellInset), cell.size * scale));
+            tallest = std::max(tallest, measured.cellTexts.last().height());
+        }
+        measured.height = tallest + 2 * line.verticalPadding;
+    } else {
+        measured.text = ReceiptTextLayout::wrapped(line.text, line.align, line.bold,
+                                                   directionOf(line.direction, line.text), line.lineHeight,
+                                                   contentWidth, line.size * scale);
+        measured.height = measured.text->height() + textGap;
+    }
+    measured.totalHeight = line.topGap + measured.height + line.bottomGap;
+    return measured;
+}
+
+// Fixed right to left, an English title "Cash Customer (Pickup)" printed as "(Cash Customer (Pickup" and
+// the time "9:05 PM" as "PM 9:05"; English documents therefore lay these texts out left to right.
+ReceiptDirection ReceiptPagePainter::boxTextDirection(const ReceiptPageOptions& options) {
+    return options.arabicBoxes ? ReceiptDirection::rightToLeft : ReceiptDirection::leftToRight;
+}
+
+QImage ReceiptPagePainter::paint(const ReceiptLines& lines, const QImage& logo,
+                                 const ReceiptPageOptions& options) {
+    const auto page = ReceiptPageGeometry::forWidth(options.width, options.fontScale);
+    const bool hasLogo = !logo.isNull();
+    const double band = logoBand(hasLogo, page.narrow);
+
+    QList<MeasuredReceiptLine> measured;
+    measured.reserve(lines.size());
+    double height = page.margin + band + 10 + page.margin;
+    for (const ReceiptLine& line : lines) {
+        measured.append(measureLine(line, page.contentWidth, page.scale, page.textGap));
+        height += measured.last().totalHeight;
+    }
+
+    QImage image(options.width, static_cast<int>(std::ceil(height)), QImage::Format_RGBA8888_Premultiplied);
+    if (image.isNull()) return image;
+    image.setDotsPerMeterX(receiptDotsPerMeter);
+    image.setDotsPerMeterY(receiptDotsPerMeter);
+    image.fill(Qt::white);
+
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                           QPainter::SmoothPixmapTransform);
+    PageDrawing drawing(painter, page, options);
+
+    double y = page.margin;
+    if (hasLogo && !options.logoAfterFirstLine) {
+        drawing.logo(logo, y, band);
+        y += band;
+    }
+    for (qsizetype i = 0; i < measured.size(); ++i) {
+        const MeasuredReceiptLine& line = measured[i];
+        const double top = y + line.line.topGap;
+        drawing.line(line, top);
+        y = top + line.height + line.line.bottomGap;
+        const bool textOrRow = !line.line.orderBox && !line.line.metaBox && !line.line.separator;
+        if (i == 0 && hasLogo && options.logoAfterFirstLine && textOrRow) {
+            drawing.logo(logo, y, band);
+            y += band;
+        }
+    }
+    painter.end();
+    return image;
+}
+
+} // namespace tpos

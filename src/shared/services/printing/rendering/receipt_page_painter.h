@@ -1,0 +1,55 @@
+#pragma once
+
+#include "shared/services/printing/layouts/receipt_line.h"
+#include "shared/services/printing/rendering/receipt_text_layout.h"
+
+#include <QImage>
+#include <QList>
+#include <optional>
+
+namespace tpos {
+
+// A line after layout.
+struct MeasuredReceiptLine {
+    ReceiptLine line;
+    std::optional<ReceiptTextLayout> text; // plain text lines
+    QList<ReceiptTextLayout> cellTexts;    // table rows, in cell order
+    QList<double> cellWidths;              // table rows, in cell order
+    double height = 0;                     // drawn height
+    double totalHeight = 0;                // topGap + height + bottomGap
+};
+
+// Page geometry of a document `width` dots wide; narrow heads (58 mm) get tighter margins and type.
+struct ReceiptPageGeometry {
+    int width = 576;
+    bool narrow = false;
+    double margin = 18;
+    double contentWidth = 540;
+    double scale = 1.5;
+    double textGap = 5;
+
+    static ReceiptPageGeometry forWidth(int width, double fontScale);
+};
+
+struct ReceiptPageOptions {
+    int width = 576;
+    double fontScale = 1.5;
+    // Order and seller boxes of Arabic and bilingual documents ("ar" and "both" settings) put the
+    // order label right of the number and read right to left; English ones read left to right.
+    bool arabicBoxes = true;
+    bool logoAfterFirstLine = false;
+};
+
+// Draws a document's lines off screen, black on white, one unit per printer dot.
+class ReceiptPagePainter {
+public:
+    // The picture, `options.width` dots wide, as RGBA bytes. A null image when it cannot be allocated.
+    static QImage paint(const ReceiptLines& lines, const QImage& logo, const ReceiptPageOptions& options);
+
+    static MeasuredReceiptLine measureLine(const ReceiptLine& line, double contentWidth, double scale,
+                                           double textGap);
+    // Direction of the order title, seller and time texts.
+    static ReceiptDirection boxTextDirection(const ReceiptPageOptions& options);
+};
+
+} // namespace tpos

@@ -1,0 +1,342 @@
+#include "shared/services/printing/rendering/receipt_pdf_preview_service.h"
+
+#include "core/errors/app_exception.h"
+#include "core/utils/json_read.h"
+#include "shared/services/printing/documents/print_job_payloads.h"
+#include "shared/services/printing/documents/receipt_settings.h"
+#include "shared/services/printing/rendering/thermal_receipt_rasterizer.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTimer>
+#include <QUrl>
+#include <qcoronetworkreply.h>
+
+namespace tpos {
+namespace {
+
+constexpr double dotsPerMm = 8.0;
+constexpr qint64 maxLogoBytes = 5 * 1024 * 1024;
+const QByteArray rasterCommand = QByteArray::fromHex("1d763000");
+
+Json fieldOf(const Json& map, const char* key) {
+    return map.is_object() && map.contains(key) ? map[key] : Json();
+}
+
+Json objectOf(const Json& map, const char* key) {
+    const Json value = fieldOf(map, key);
+    return value.is_object() ? value : Json::object();
+}
+
+Json textOr(Json value, const char* fallback) {
+    return value.is_null() ? Json(fallback) : value;
+}
+
+Json previewDefaults() {
+    Json settings = Json::object();
+    settings["version"] = 1;
+    settings["language"] = "ar";
+    settings["font_scale"] = 1.0;
+    settings["paper_size"] = "80mm";
+    for (const char* key : {"show_logo", "show_store_name", "show_address", "show_phone", "show_tax_number"})
+        settings[key] = true;
+    settings["show_cashier"] = false;
+    settings["show_register"] = true;
+    settings["show_customer"] = false;
+    settings["show_queue_number"] = true;
+    settings["show_invoice_number"] = true;
+    settings["show_sku"] = false;
+    settings["show_barcode"] = false;
+    for (const char* key : {"show_item_unit_price", "show_discount", "show_coupon_discount", "show_tax",
+                            "show_payment_details"})
+        settings[key] = true;
+    settings["show_manual_payment_note"] = false;
+    settings["item_name_mode"] = "auto";
+    settings["currency_display"] = "code";
+    settings["thank_you_ar"] = "شكراً لزيارتكم";
+    settings["thank_you_en"] = "Thank you for your visit";
+    return settings;
+}
+
+// The number in a text such as "72,5" or "80mm"; none when there is none.
+std::optional<double> decimalIn(QString text) {
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+Json sampleItem(const char* name, const char* nameAr, const char* nameEn, int quantity, const char* unitPrice,
+                const char* total, const char* sku, const char* barcode, const char* note, Json modifiers) {
+    Json item = Json::object();
+    item["name"] = name;
+    item["name_ar"] = nameAr;
+    item["name_en"] = nameEn;
+    item["quantity"] = quantity;
+    item["unit_price"] = unitPrice;
+    item["total"] = total;
+    item["sku"] = sku;
+    item["barcode"] = barcode;
+    if (note) item["note"] = note;
+    item["modifiers"] = std::move(modifiers);
+    return item;
+}
+
+// An https logo of at most 5 MiB, or none; a failure only drops the logo.
+QCoro::Task<std::optional<QByteArray>> fetchLogo(QString urlText) {
+    const QUrl url(urlText.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().toLower() != QLatin1String("https")) co_return std::nullopt;
+    QNetworkAccessManager http;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(8000);
+    QNetworkReply* reply = http.get(request);
+    QByteArray body;
+    bool tooLarge = false;
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, &body, &tooLarge] {
+        body += reply->readAll();
+        if (body.size() > maxLogoBytes) {
+            tooLarge = true;
+            reply->abort();
+        }
+    });
+    co_await reply;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool failed = reply->error() != QNetworkReply::NoError;
+    if (!tooLarge && reply->isOpen()) body += reply->readAll();
+    reply->deleteLater();
+    if (tooLarge || failed || status < 200 || status > 299 || body.isEmpty() || body.size() > maxLogoBytes)
+        co_return std::nullopt;
+    co_return body;
+}
+
+} // namespace
+
+EscPosRasterImage EscPosRasterImage::extract(const QByteArray& stream) {
+    const qsizetype start = stream.indexOf(rasterCommand);
+    if (start < 0 || stream.size() - start < 8)
+        throw AppException(QStringLiteral("Receipt raster data was not generated."),
+                           AppExceptionType::unknown);
+    const auto byteAt = [&stream](qsizetype i) { return int(quint8(stream[i])); };
+    EscPosRasterImage raster;
+    raster.bytesPerRow = byteAt(start + 4) + 256 * byteAt(start + 5);
+    raster.rows = byteAt(start + 6) + 256 * byteAt(start + 7);
+    const qsizetype size = qsizetype(raster.bytesPerRow) * raster.rows;
+    if (raster.bytesPerRow == 0 || raster.rows == 0 || stream.size() - (start + 8) < size)
+        throw AppException(QStringLiteral("Receipt raster dimensions are invalid."),
+                           AppExceptionType::unknown);
+    raster.data = stream.mid(start + 8, size);
+    return raster;
+}
+
+QImage EscPosRasterImage::toImage() const {
+    QImage image(widthDots(), rows, QImage::Format_RGB32);
+    for (int y = 0; y < rows; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const char* bits = data.constData() + qsizetype(y) * bytesPerRow;
+        for (int x = 0; x < widthDots(); ++x) {
+            const bool black = (quint8(bits[x / 8]) >> (7 - x % 8)) & 1;
+            line[x] = black ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+        }
+    }
+    return image;
+}
+
+Json ReceiptPdfPreviewService::resolvedSettings(const Json& store, const PosPrinter& printer) {
+    Json settings = previewDefaults();
+    const Json receipt = objectOf(objectOf(store, "settings_json"), "receipt");
+    settings = ReceiptSettings::overlay(std::move(settings), receipt);
+    settings["logo_url"] = ReceiptSettings::firstText({fieldOf(receipt, "logo_url"),
+                                                       fieldOf(store, "logo_url"), fieldOf(store, "logo"),
+                                                       fieldOf(objectOf(store, "meta_json"), "logo_url")});
+    if (printer.settings().is_object())
+        settings = ReceiptSettings::overlay(std::move(settings), printer.settings());
+    // A preview never cuts paper or opens the drawer.
+    settings["cut_paper"] = false;
+    settings["open_cash_drawer"] = false;
+    return settings;
+}
+
+double ReceiptPdfPreviewService::paperWidthMm(const Json& settings) {
+    std::optional<double> width;
+    const Json given = fieldOf(settings, "paper_width_mm");
+    if (given.is_number())
+        width = given.get<double>();
+    else if (const auto text = JsonRead::asRawText(given))
+        width = decimalIn(*text);
+    if (!width) {
+        const QString paper =
+            JsonRead::asRawText(fieldOf(settings, "paper_size")).value_or(QString()).toLower();
+        QString digits;
+        for (QChar c : paper)
+            if (c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char(',')) digits += c;
+        width = decimalIn(digits);
+        if (!width) return paper.contains(QLatin1String("58")) ? 58.0 : 80.0;
+    }
+    return std::clamp(*width, 48.0, 104.0);
+}
+
+Json ReceiptPdfPreviewService::sampleReceipt(const Json& store, const Json& user,
+                                             const std::optional<QString>& registerName) {
+    const auto first = [&store](std::initializer_list<const char*> keys) {
+        Json candidates = Json::array();
+        for (const char* key : keys)
+            candidates.push_back(fieldOf(store, key));
+        for (const Json& candidate : candidates) {
+            const Json text = ReceiptSettings::firstText({candidate});
+            if (!text.is_null()) return text;
+        }
+        return Json();
+    };
+    Json receipt = Json::object();
+    receipt["template"] = "thermal_raster_v1";
+    receipt["store_name"] = textOr(first({"name_ar", "name_en", "name"}), "Tarvelo Store");
+    receipt["address"] = first({"address", "address_text"});
+    receipt["address_ar"] = first({"address_ar", "address"});
+    receipt["address_en"] = first({"address_en", "address"});
+    receipt["phone"] = first({"phone", "phone_e164"});
+    receipt["tax_number"] = first({"tax_number", "tax_registration_number", "vat_number"});
+    receipt["invoice_number"] = "PREVIEW-0001";
+    receipt["queue_number"] = "A-024";
+    receipt["created_at"] = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+    receipt["cashier_name"] =
+        textOr(ReceiptSettings::firstText({fieldOf(user, "name"), fieldOf(user, "name_ar"),
+                                           fieldOf(user, "name_en"), fieldOf(user, "email")}),
+               "Preview Cashier");
+    receipt["register_name"] =
+        textOr(ReceiptSettings::firstText({registerName ? Json(*registerName) : Json()}), "POS 1");
+    receipt["service_type"] = "محلي";
+    receipt["table_number"] = "12";
+    receipt["customer_name"] = "عميل تجريبي";
+    receipt["customer_phone"] = "50000000";
+    receipt["customer_address"] = "الكويت";
+    receipt["currency_code"] = "KWD";
+    Json modifier = Json::object();
+    modifier["name"] = "جبنة إضافية / Extra cheese";
+    modifier["name_ar"] = "جبنة إضافية";
+    modifier["name_en"] = "Extra cheese";
+    Json items = Json::array();
+    items.push_back(sampleItem("برغر دجاج Chicken Burger (Large)", "برغر دجاج (كبير)",
+                               "Chicken Burger (Large)", 2, "1.250", "2.500", "BUR-001", "628100000001",
+                               "بدون بصل", Json::array({modifier})));
+    items.push_back(sampleItem("لاتيه ساخن Hot Latte", "لاتيه ساخن", "Hot Latte", 1, "1.750", "1.750",
+                               "DRK-012", "628100000012", nullptr, Json::array()));
+    receipt["items"] = std::move(items);
+    Json totals = Json::object();
+    totals["subtotal"] = "4.250";
+    totals["discount"] = "0.250";
+    totals["coupon_discount"] = "0.000";
+    totals["tax"] = "0.000";
+    totals["total"] = "4.000";
+    totals["paid"] = "5.000";
+    totals["change"] = "1.000";
+    receipt["totals"] = std::move(totals);
+    receipt["payment_method"] = "cash";
+    receipt["payment_method_label"] = "نقدي";
+    receipt["manual_payment_note"] = "معاينة فقط";
+    Json payment = Json::object();
+    payment["method"] = "cash";
+    payment["label"] = "نقدي";
+    payment["amount"] = "5.000";
+    payment["cash_received"] = "5.000";
+    payment["change"] = "1.000";
+    receipt["payments"] = Json::array({payment});
+    return receipt;
+}
+
+Json ReceiptPdfPreviewService::invoiceReceipt(const PrintableInvoice& invoice, const Json& store,
+                                              const Json& settings) {
+    ReceiptContext context;
+    context.settings = settings;
+    context.store = store;
+    Json receipt = PrintJobPayloads::receipt(invoice, context);
+    receipt.erase("paper_size");
+    receipt.erase("payment_method_label");
+    receipt.erase("manual_payment_last4");
+    if (receipt["store_name"].is_null()) receipt["store_name"] = "Tarvelo Store";
+    const Json meta = objectOf(store, "meta_json");
+    for (const char* key : {"address", "address_ar", "address_en", "phone", "tax_number"}) {
+        if (receipt[key].is_null()) receipt[key] = ReceiptSettings::firstText({fieldOf(meta, key)});
+    }
+    if (receipt["invoice_number"].is_null()) receipt["invoice_number"] = invoice.localOfflineUuid();
+    if (ReceiptSettings::firstText({receipt["register_name"]}).is_null()) receipt["register_name"] = "POS 1";
+    Json payments = Json::array();
+    const Json& raw = JsonRead::listOr(invoice.record(), {"payments"});
+    size_t index = 0;
+    for (const Json& payment : raw) {
+        if (!payment.is_object()) continue;
+        const Json& built = receipt["payments"].at(index++);
+        Json entry = Json::object();
+        entry["method"] = built["method"];
+        entry["label"] = fieldOf(payment, "label");
+        entry["amount"] = built["amount"];
+        entry["cash_received"] = built["cash_received"];
+        entry["change"] = built["change"];
+        payments.push_back(std::move(entry));
+    }
+    receipt["payments"] = std::move(payments);
+    return receipt;
+}
+
+QByteArray ReceiptPdfPreviewService::pagePdf(const EscPosRasterImage& raster, double paperWidthMm) {
+    const double imageWidthMm = raster.widthDots() / dotsPerMm;
+    const double imageHeightMm = raster.rows / dotsPerMm;
+    const double pageWidthMm = std::max(paperWidthMm, imageWidthMm);
+    const double pageHeightMm = imageHeightMm + 6.0;
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QSizeF(pageWidthMm, pageHeightMm), QPageSize::Millimeter));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        const double perMm = writer.resolution() / 25.4;
+        const QRectF target((pageWidthMm - imageWidthMm) / 2 * perMm, 3.0 * perMm, imageWidthMm * perMm,
+                            imageHeightMm * perMm);
+        painter.drawImage(target, raster.toImage());
+    }
+    return bytes;
+}
+
+QCoro::Task<QByteArray> ReceiptPdfPreviewService::buildPdf(ReceiptPreview preview) const {
+    const Json settings = resolvedSettings(preview.store, preview.printer);
+    std::optional<QByteArray> logo;
+    const Json logoUrl = fieldOf(settings, "logo_url");
+    if (ReceiptSettings::flag(settings, "show_logo") && logoUrl.is_string()) {
+        auto fetching = fetchLogo(toQString(logoUrl.get<std::string>()));
+        logo = co_await std::move(fetching);
+    }
+    Json payload = Json::object();
+    payload["receipt_settings"] = settings;
+    if (preview.invoice) {
+        payload["receipt"] = invoiceReceipt(*preview.invoice, preview.store, settings);
+    } else {
+        payload["receipt"] = sampleReceipt(preview.store, preview.user, preview.registerName);
+    }
+    const ThermalReceiptRasterizer rasterizer;
+    const QString jobType = QStringLiteral("receipt");
+    auto building = rasterizer.buildEscPos(jobType, payload, logo);
+    const EscPosDocument document = co_await std::move(building);
+    co_return pagePdf(EscPosRasterImage::extract(document.bytes), paperWidthMm(settings));
+}
+
+QCoro::Task<QByteArray> ReceiptPdfPreviewService::buildShiftReportPdf(PosPrinter printer, Json shiftReport,
+                                                                      Json store) const {
+    const Json settings = resolvedSettings(store, printer);
+    Json payload = Json::object();
+    payload["receipt_settings"] = settings;
+    payload["shift_report"] = PrintJobPayloads::shiftReport(shiftReport, store);
+    const ThermalReceiptRasterizer rasterizer;
+    const QString jobType = QStringLiteral("shift_report");
+    auto building = rasterizer.buildEscPos(jobType, payload);
+    const EscPosDocument document = co_await std::move(building);
+    co_return pagePdf(EscPosRasterImage::extract(document.bytes), paperWidthMm(settings));
+}
+
+} // namespace tpos

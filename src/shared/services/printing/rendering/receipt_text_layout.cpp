@@ -1,0 +1,131 @@
+#include "shared/services/printing/rendering/receipt_text_layout.h"
+
+#include "shared/services/printing/rendering/receipt_fonts.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTextLayout>
+#include <QTextLine>
+#include <QTextOption>
+#include <cmath>
+#include <limits>
+
+namespace tpos {
+namespace {
+
+// Layout metrics follow the device a layout is made for; every layout is made for this one.
+QPaintDevice* layoutDevice() {
+    thread_local QImage device = [] {
+        QImage image(1, 1, QImage::Format_RGBA8888_Premultiplied);
+        image.setDotsPerMeterX(receiptDotsPerMeter);
+        image.setDotsPerMeterY(receiptDotsPerMeter);
+        return image;
+    }();
+    return &device;
+}
+
+// Line breaks inside one layout are Unicode line separators; a plain "\n" would be drawn as a glyph.
+QString layoutText(QString text) {
+    text.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    text.replace(QLatin1Char('\r'), QChar::LineSeparator);
+    return text;
+}
+
+} // namespace
+
+ReceiptDirection receiptTextDirection(const QString& text) {
+    return holdsArabic(text) ? ReceiptDirection::rightToLeft : ReceiptDirection::leftToRight;
+}
+
+bool holdsArabic(const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x0600 && c.unicode() <= 0x06FF) return true;
+    }
+    return false;
+}
+
+ReceiptTextLayout ReceiptTextLayout::wrapped(const QString& text, ReceiptAlign align, bool bold,
+                                             ReceiptDirection direction, double lineHeight, double maxWidth,
+                                             double fontSize) {
+    return build(text, align, bold, direction, lineHeight, std::max(1.0, maxWidth), fontSize);
+}
+
+ReceiptTextLayout ReceiptTextLayout::singleLine(const QString& text, ReceiptDirection direction,
+                                                double maxWidth, double fontSize) {
+    const double limit = std::max(1.0, maxWidth);
+    QString oneLine = text;
+    oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    ReceiptTextLayout layout =
+        build(oneLine, ReceiptAlign::center, true, direction, 1.1, std::nullopt, fontSize);
+    if (layout.width() > limit && layout.width() > 0) {
+        layout = build(oneLine, ReceiptAlign::center, true, direction, 1.1, std::nullopt,
+                       fontSize * limit / layout.width());
+    }
+    return layout;
+}
+
+ReceiptTextLayout ReceiptTextLayout::build(const QString& text, ReceiptAlign align, bool bold,
+                                           ReceiptDirection direction, double lineHeight,
+                                           std::optional<double> maxWidth, double fontSize) {
+    ReceiptTextLayout result;
+    result._align = align;
+    result._direction = direction;
+    result._lineHeight = lineHeight;
+    result._fontSize = fontSize;
+    result._layout =
+        std::make_shared<QTextLayout>(layoutText(text), ReceiptFonts::font(fontSize, bold), layoutDevice());
+    QTextOption option;
+    option.setTextDirection(direction == ReceiptDirection::rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    // Lines are placed by paint(); inside its own width each line starts at the left.
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setWrapMode(maxWidth ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    result._layout->setTextOption(option);
+    result._layout->setCacheEnabled(true);
+
+    const double lineWidth = maxWidth.value_or(1.0e6);
+    result._layout->beginLayout();
+    while (true) {
+        QTextLine line = result._layout->createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(lineWidth);
+        line.setPosition(QPointF(0, 0));
+        result._width = std::max(result._width, line.naturalTextWidth());
+        result._height += fontSize * lineHeight;
+    }
+    result._layout->endLayout();
+    if (maxWidth) result._width = std::min(result._width, *maxWidth);
+    return result;
+}
+
+int ReceiptTextLayout::lineCount() const {
+    return _layout ? _layout->lineCount() : 0;
+}
+
+void ReceiptTextLayout::paint(QPainter& painter, QPointF topLeft) const {
+    if (!_layout) return;
+    const bool rtl = _direction == ReceiptDirection::rightToLeft;
+    const double box = _fontSize * _lineHeight;
+    double top = topLeft.y();
+    for (int i = 0; i < _layout->lineCount(); ++i) {
+        const QTextLine line = _layout->lineAt(i);
+        const double lineWidth = std::min(line.naturalTextWidth(), _width);
+        const double spare = _width - lineWidth;
+        double x = 0;
+        switch (_align) {
+        case ReceiptAlign::center: x = spare / 2; break;
+        case ReceiptAlign::right: x = spare; break;
+        case ReceiptAlign::left: x = 0; break;
+        case ReceiptAlign::end: x = rtl ? 0 : spare; break;
+        case ReceiptAlign::start:
+        case ReceiptAlign::justify: x = rtl ? spare : 0; break;
+        }
+        // The line box is font size × multiplier; ascent and descent share it in their own ratio.
+        const double natural = line.ascent() + line.descent();
+        const double baseline = natural > 0 ? box * line.ascent() / natural : box;
+        line.draw(&painter, QPointF(topLeft.x() + x, top + baseline - line.ascent()));
+        top += box;
+    }
+}
+
+} // namespace tpos

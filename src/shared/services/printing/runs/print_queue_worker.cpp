@@ -1,0 +1,75 @@
+#include "shared/services/printing/runs/print_queue_worker.h"
+
+#include "core/utils/detached_task.h"
+#include "shared/services/printing/runs/print_run.h"
+
+namespace tpos {
+
+PrintQueueWorker::PrintQueueWorker(std::shared_ptr<PrintRun> run) : _run(std::move(run)) {}
+
+PrintQueueWorker::~PrintQueueWorker() {
+    dispose();
+}
+
+void PrintQueueWorker::start() {
+    if (_timer) return;
+    flushInBackground(false);
+    _timer = std::make_unique<QTimer>();
+    _timer->setInterval(period);
+    std::weak_ptr<PrintQueueWorker> weak = weak_from_this();
+    QObject::connect(_timer.get(), &QTimer::timeout, _timer.get(), [weak] {
+        if (auto self = weak.lock()) self->tick();
+    });
+    _timer->start();
+}
+
+void PrintQueueWorker::tick() {
+    ++_ticks;
+    flushInBackground(_ticks % retryEveryTicks == 0);
+}
+
+void PrintQueueWorker::flushInBackground(bool retryCertainFailures) {
+    std::weak_ptr<PrintQueueWorker> weak = weak_from_this();
+    // An error ends this flush only (it is logged); the next tick runs as usual.
+    runDetached(QStringLiteral("print_queue.flush"), [weak, retryCertainFailures]() -> QCoro::Task<> {
+        std::shared_ptr<PrintQueueWorker> self = weak.lock();
+        if (!self) co_return;
+        co_await self->flush(true, retryCertainFailures);
+    });
+}
+
+QCoro::Task<int> PrintQueueWorker::flush(bool automaticOnly, bool retryCertainFailures) {
+    if (_busy) co_return 0;
+    _busy = true;
+    std::shared_ptr<PrintRun> run = _run;
+    try {
+        co_await run->recoverStalePrintingJobs(PrintRun::defaultStaleAfter);
+        if (retryCertainFailures) co_await run->retryFailedJobs(false);
+    } catch (...) {
+        _busy = false;
+        throw;
+    }
+    // Tasks start at once: the run is on the print chain when the call returns, and a flush asked
+    // for meanwhile queues its own run behind this one.
+    QCoro::Task<int> printing = run->printPendingJobs(automaticOnly);
+    _busy = false;
+    co_return co_await std::move(printing);
+}
+
+void PrintQueueWorker::dispose() {
+    if (!_timer) return;
+    _timer->stop();
+    _timer.reset();
+}
+
+const Provider<PrintQueueWorker> printQueueWorkerProvider{
+    "printQueueWorker", [](ProviderContainer& container) {
+        return std::make_shared<PrintQueueWorker>(container.read(printRunProvider));
+    }};
+
+const Provider<AutoPrintQueue> autoPrintQueueProvider{"autoPrintQueue", [](ProviderContainer& container) {
+                                                          container.read(printQueueWorkerProvider)->start();
+                                                          return std::make_shared<AutoPrintQueue>();
+                                                      }};
+
+} // namespace tpos

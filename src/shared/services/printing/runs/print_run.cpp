@@ -1,0 +1,291 @@
+#include "shared/services/printing/runs/print_run.h"
+
+#include "core/errors/app_exception.h"
+#include "core/offline/offline_store.h"
+#include "core/utils/detached_task.h"
+#include "core/utils/wake_signal.h"
+#include "core/utils/serial_chain.h"
+#include "shared/services/printing/printers/pos_printer.h"
+#include "shared/services/printing/transport/printer_connection_uri.h"
+#include "shared/services/printing/transport/raw_printer_channel.h"
+#include "shared/services/printing/documents/receipt_values.h"
+
+#include <QRegularExpression>
+#include <QTimer>
+#include <algorithm>
+#include <qcorosignal.h>
+
+namespace tpos {
+namespace {
+
+using namespace ReceiptValues;
+
+QString errorText(const std::exception& error) {
+    if (const auto* app = dynamic_cast<const AppException*>(&error)) return app->message();
+    if (const auto* channel = dynamic_cast<const RawPrinterChannelError*>(&error)) return channel->message();
+    return QString::fromUtf8(error.what());
+}
+
+AppException failure(const char* text) {
+    return AppException(QString::fromUtf8(text), AppExceptionType::validation);
+}
+
+// The outcome of a channel call that may outlive the wait for it.
+struct ChannelCallState {
+    bool done = false;
+    std::exception_ptr error;
+    WakeSignal wake;
+};
+
+} // namespace
+
+PrintRun::PrintRun(std::shared_ptr<OfflineStore> store, std::shared_ptr<RawPrinterChannel> channel,
+                   std::shared_ptr<const Clock> clock, UuidGenerator uuid, Options options)
+    : _store(std::move(store)), _channel(std::move(channel)), _clock(std::move(clock)),
+      _uuid(std::move(uuid)), _options(options), _rasterizer(), _tcp(options.tcp),
+      _logos(_store, _clock, options.logo) {}
+
+SerialChain& PrintRun::printChain() {
+    static SerialChain chain;
+    return chain;
+}
+
+bool PrintRun::isAutomaticJob(const LocalPrintJob& job) {
+    if (job.type != QLatin1String("receipt")) return true;
+    return flag(member(map(member(job.payload, "receipt_settings")), "auto_print"), true);
+}
+
+QString PrintRun::safeError(const QString& text) {
+    static const QRegularExpression prefix(QStringLiteral("^[A-Za-z]+Exception:\\s*"));
+    QString cleanedText = text;
+    cleanedText.remove(prefix);
+    return cleanedText.left(maxErrorLength);
+}
+
+QCoro::Task<int> PrintRun::printPendingJobs(bool automaticOnly) {
+    std::shared_ptr<PrintRun> self = shared_from_this();
+    std::function<QCoro::Task<int>()> run = [self, automaticOnly] {
+        return self->printPendingLocked(automaticOnly);
+    };
+    QCoro::Task<int> queued = printChain().run(std::move(run));
+    co_return co_await std::move(queued);
+}
+
+QCoro::Task<std::vector<LocalPrintJob>> PrintRun::storedJobs() {
+    const std::vector<Json> records = co_await _store->getAll(LocalPrintJob::collection);
+    const UtcTime readAt = _clock->now();
+    std::vector<LocalPrintJob> jobs;
+    for (const Json& record : records) {
+        LocalPrintJob job = LocalPrintJob::fromJson(record, readAt);
+        if (!job.id.isEmpty()) jobs.push_back(std::move(job));
+    }
+    // Oldest first; equal times keep the store's order.
+    std::stable_sort(jobs.begin(), jobs.end(), [](const LocalPrintJob& a, const LocalPrintJob& b) {
+        return a.createdAt < b.createdAt;
+    });
+    co_return jobs;
+}
+
+QCoro::Task<std::optional<LocalPrintJob>> PrintRun::storedJob(QString id) {
+    const std::optional<Json> record = co_await _store->get(LocalPrintJob::collection, id);
+    if (!record) co_return std::nullopt;
+    co_return LocalPrintJob::fromJson(*record, _clock->now());
+}
+
+QCoro::Task<> PrintRun::write(LocalPrintJob job) {
+    const Json record = job.toJson();
+    co_await _store->put(LocalPrintJob::collection, job.id, record);
+}
+
+QCoro::Task<int> PrintRun::printPendingLocked(bool automaticOnly) {
+    co_await recoverStalePrintingJobs(defaultStaleAfter);
+    int completed = 0;
+    for (const LocalPrintJob& candidate : co_await storedJobs()) {
+        if (candidate.status != LocalPrintJobStatus::pending) continue;
+        if (automaticOnly && !isAutomaticJob(candidate)) continue;
+
+        // Cancelled or claimed since the list was read: not ours any more.
+        const std::optional<LocalPrintJob> current = co_await storedJob(candidate.id);
+        if (!current || current->status != LocalPrintJobStatus::pending) continue;
+
+        LocalPrintJob claimed = *current;
+        const UtcTime claimedAt = _clock->now();
+        claimed.status = LocalPrintJobStatus::printing;
+        claimed.attemptCount = std::min(claimed.attemptCount + 1, LocalPrintJob::maxAttempts);
+        claimed.lastAttemptAt = claimedAt;
+        claimed.claimedAt = claimedAt;
+        claimed.claimToken = _uuid();
+        claimed.uncertainResult = false;
+        claimed.lastError.reset();
+        co_await write(claimed);
+
+        std::optional<QString> error;
+        try {
+            co_await send(claimed);
+        } catch (const std::exception& sendError) {
+            error = safeError(errorText(sendError));
+        }
+
+        LocalPrintJob outcome = claimed;
+        outcome.claimToken.reset();
+        outcome.claimedAt.reset();
+        if (error) {
+            outcome.status = LocalPrintJobStatus::failed;
+            outcome.lastError = error;
+            outcome.uncertainResult = true;
+            outcome.completedAt = current->completedAt;
+        } else {
+            outcome.status = LocalPrintJobStatus::completed;
+            outcome.completedAt = _clock->now();
+            outcome.lastError.reset();
+            outcome.uncertainResult = false;
+            ++completed;
+        }
+        co_await write(outcome);
+    }
+    co_return completed;
+}
+
+QCoro::Task<> PrintRun::send(LocalPrintJob job) {
+    const Json& printerJson = member(job.payload, "printer");
+    if (!printerJson.is_object()) throw failure("Printer is not configured for this job.");
+    const PosPrinter printer = PosPrinter::fromJson(printerJson);
+    const QString uriText = printer.connectionUri().value_or(QString()).trimmed();
+    const std::optional<PrinterConnectionUri> uri = PrinterConnectionUri::parse(uriText);
+    if (!uri || uri->scheme.isEmpty()) throw failure("Printer connection URI is invalid.");
+
+    std::optional<QByteArray> logo;
+    const Json settings = map(member(job.payload, "receipt_settings"));
+    if (job.type == QLatin1String("receipt") && flag(member(settings, "show_logo"), false)) {
+        const QString logoUrl = text(member(settings, "logo_url"));
+        logo = co_await _logos.logoBytes(logoUrl);
+    }
+
+    // Rendered once; copies resend it (without the drawer pulse after the first).
+    const EscPosDocument document = co_await _rasterizer.buildEscPos(job.type, job.payload, logo);
+    const int copies = std::max(1, job.copyCount);
+    for (int copy = 0; copy < copies; ++copy) {
+        const QByteArray bytes = document.bytesForCopy(copy);
+        co_await transmit(*uri, uriText, bytes);
+    }
+}
+
+QCoro::Task<> PrintRun::transmit(PrinterConnectionUri uri, QString uriText, QByteArray bytes) {
+    if (uri.scheme == QLatin1String("tcp")) {
+        const std::optional<PrinterHostPort> hostPort = PrinterHostPort::fromAuthority(uri.authority);
+        if (!hostPort) throw failure("Printer connection URI is invalid.");
+        std::optional<int> port;
+        if (hostPort->portDigits) {
+            const std::optional<qint64> value = hostPort->portValue();
+            port = value && *value <= 65535 ? static_cast<int>(*value) : 0; // 0 is refused as invalid
+        }
+        QString host = hostPort->host;
+        if (host.startsWith(u'[') && host.endsWith(u']')) host = host.mid(1, host.size() - 2);
+        co_await _tcp.send(host, port, bytes);
+        co_return;
+    }
+    if (uri.scheme == QLatin1String("usb") || uri.scheme == QLatin1String("bluetooth") ||
+        uri.scheme == QLatin1String("bt")) {
+        co_await sendThroughChannel(uriText, bytes);
+        co_return;
+    }
+    throw AppException(QStringLiteral("Unsupported printer scheme: ") + uri.scheme,
+                       AppExceptionType::validation);
+}
+
+QCoro::Task<> PrintRun::sendThroughChannel(QString uriText, QByteArray bytes) {
+    // The host may never answer; the wait ends at the time limit while the call itself is left to
+    // finish (or not) on its own.
+    auto state = std::make_shared<ChannelCallState>();
+    std::shared_ptr<RawPrinterChannel> channel = _channel;
+    std::function<QCoro::Task<>()> call = [state, channel, uriText, bytes]() -> QCoro::Task<> {
+        try {
+            co_await channel->sendEscPos(bytes, uriText);
+        } catch (...) {
+            state->error = std::current_exception();
+        }
+        state->done = true;
+        state->wake.wake();
+    };
+    state->wake.armFor(static_cast<int>(std::chrono::milliseconds(_options.channelTimeout).count()));
+    runDetached(QStringLiteral("print_jobs.channel_send"), std::move(call));
+    if (!state->done) co_await qCoro(&state->wake, &WakeSignal::woken);
+    if (!state->done) {
+        throw AppException(QStringLiteral("The printer did not answer in time."), AppExceptionType::timeout);
+    }
+    if (state->error) std::rethrow_exception(state->error);
+}
+
+QCoro::Task<int> PrintRun::recoverStalePrintingJobs(std::chrono::seconds staleAfter) {
+    const UtcTime cutoff = _clock->now().addSeconds(-staleAfter.count());
+    int recovered = 0;
+    for (LocalPrintJob job : co_await storedJobs()) {
+        if (job.status != LocalPrintJobStatus::printing) continue;
+        const UtcTime since = job.claimedAt.value_or(job.lastAttemptAt.value_or(job.createdAt));
+        if (since > cutoff) continue;
+        job.status = LocalPrintJobStatus::failed;
+        job.lastError = staleError;
+        job.uncertainResult = true;
+        job.claimToken.reset();
+        job.claimedAt.reset();
+        co_await write(job);
+        ++recovered;
+    }
+    co_return recovered;
+}
+
+LocalPrintJob PrintRun::resetForRetry(LocalPrintJob job) {
+    job.status = LocalPrintJobStatus::pending;
+    job.lastError.reset();
+    job.completedAt.reset();
+    job.claimToken.reset();
+    job.claimedAt.reset();
+    job.uncertainResult = false;
+    return job;
+}
+
+QCoro::Task<int> PrintRun::retryFailedJobs(bool includeUncertain) {
+    std::vector<LocalPrintJob> jobs = co_await storedJobs();
+    std::reverse(jobs.begin(), jobs.end()); // newest first
+    int reset = 0;
+    for (const LocalPrintJob& job : jobs) {
+        if (job.status != LocalPrintJobStatus::failed) continue;
+        if (job.uncertainResult && !includeUncertain) continue;
+        if (!isAutomaticJob(job)) continue;
+        const LocalPrintJob pending = resetForRetry(job);
+        co_await write(pending);
+        ++reset;
+    }
+    co_return reset;
+}
+
+QCoro::Task<> PrintRun::retryJob(QString id, bool confirmed) {
+    const std::optional<LocalPrintJob> job = co_await storedJob(id);
+    if (!job) throw AppException(QStringLiteral("Print job not found."), AppExceptionType::validation);
+    if (job->status != LocalPrintJobStatus::failed) co_return;
+    if (job->uncertainResult && !confirmed)
+        throw AppException(confirmationRequired, AppExceptionType::validation);
+    const LocalPrintJob pending = resetForRetry(*job);
+    co_await write(pending);
+}
+
+QCoro::Task<> PrintRun::cancelJob(QString id) {
+    std::optional<LocalPrintJob> job = co_await storedJob(id);
+    if (!job) co_return;
+    if (job->status == LocalPrintJobStatus::printing || job->status == LocalPrintJobStatus::completed) {
+        throw AppException(QStringLiteral("Printing or completed jobs cannot be cancelled."),
+                           AppExceptionType::validation);
+    }
+    job->status = LocalPrintJobStatus::cancelled;
+    job->claimToken.reset();
+    job->claimedAt.reset();
+    co_await write(*job);
+}
+
+const Provider<PrintRun> printRunProvider{"printRun", [](ProviderContainer& container) {
+                                              return std::make_shared<PrintRun>(
+                                                  container.read(offlineStoreProvider),
+                                                  container.read(rawPrinterChannelProvider));
+                                          }};
+
+} // namespace tpos

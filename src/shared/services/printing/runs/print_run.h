@@ -1,0 +1,91 @@
+#pragma once
+
+#include "core/utils/clock.h"
+#include "core/utils/provider_container.h"
+#include "core/utils/uuid.h"
+#include "shared/services/printing/runs/local_print_job.h"
+#include "shared/services/printing/rendering/receipt_logo_loader.h"
+#include "shared/services/printing/transport/tcp_printer_transport.h"
+#include "shared/services/printing/rendering/thermal_receipt_rasterizer.h"
+
+#include <qcorotask.h>
+
+#include <QByteArray>
+#include <QString>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace tpos {
+
+class OfflineStore;
+class RawPrinterChannel;
+class SerialChain;
+struct PrinterConnectionUri;
+
+// Time and size limits of a print run's waits.
+struct PrintRunOptions {
+    TcpPrinterTransport::Timeouts tcp;
+    std::chrono::milliseconds channelTimeout{20000};
+    LogoDownloadLimits logo;
+};
+
+// Prints the jobs of "print_jobs": claims the pending ones oldest first, renders each once with the
+// thermal rasteriser, sends it once per copy (raw TCP, or the host's channel for printers installed
+// in Windows) and records it completed or failed. Every run of the process waits its turn on one
+// chain, so two runs never send the same job. A failed attempt is always stored as uncertain: the
+// printer may have printed it, so only a cashier's confirmed retry prints it again.
+// Must be owned by a shared pointer (a run keeps its print run alive).
+class PrintRun : public std::enable_shared_from_this<PrintRun> {
+public:
+    static constexpr std::chrono::seconds defaultStaleAfter{120};
+    static inline const QString staleError = QStringLiteral("print_result_unknown_after_restart");
+    static inline const QString confirmationRequired = QStringLiteral("print_retry_confirmation_required");
+    static constexpr int maxErrorLength = 300;
+
+    using Options = PrintRunOptions;
+
+    PrintRun(std::shared_ptr<OfflineStore> store, std::shared_ptr<RawPrinterChannel> channel,
+             std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>(),
+             UuidGenerator uuid = uuidV4, Options options = {});
+
+    // One serialised run: the number of jobs it completed, or the error of this run only.
+    QCoro::Task<int> printPendingJobs(bool automaticOnly = false);
+    // Fails the jobs left printing for `staleAfter` or longer (their outcome is unknown); their count.
+    QCoro::Task<int> recoverStalePrintingJobs(std::chrono::seconds staleAfter = defaultStaleAfter);
+    // Puts failed automatic jobs back to pending (uncertain ones only when asked); their count.
+    QCoro::Task<int> retryFailedJobs(bool includeUncertain);
+    // Puts one failed job back to pending; an uncertain one needs the cashier's confirmation.
+    QCoro::Task<> retryJob(QString id, bool confirmed);
+    QCoro::Task<> cancelJob(QString id);
+
+    // Whether automatic printing may print it: receipts follow their frozen "auto_print".
+    static bool isAutomaticJob(const LocalPrintJob& job);
+    // The stored failure text: without a leading "SomethingException: ", at most 300 characters.
+    static QString safeError(const QString& text);
+
+private:
+    QCoro::Task<int> printPendingLocked(bool automaticOnly);
+    QCoro::Task<std::vector<LocalPrintJob>> storedJobs();
+    QCoro::Task<std::optional<LocalPrintJob>> storedJob(QString id);
+    QCoro::Task<> write(LocalPrintJob job);
+    QCoro::Task<> send(LocalPrintJob job);
+    QCoro::Task<> transmit(PrinterConnectionUri uri, QString uriText, QByteArray bytes);
+    QCoro::Task<> sendThroughChannel(QString uriText, QByteArray bytes);
+    static LocalPrintJob resetForRetry(LocalPrintJob job);
+
+    static SerialChain& printChain();
+
+    std::shared_ptr<OfflineStore> _store;
+    std::shared_ptr<RawPrinterChannel> _channel;
+    std::shared_ptr<const Clock> _clock;
+    UuidGenerator _uuid;
+    Options _options;
+    ThermalReceiptRasterizer _rasterizer;
+    TcpPrinterTransport _tcp;
+    ReceiptLogoLoader _logos;
+};
+
+extern const Provider<PrintRun> printRunProvider;
+
+} // namespace tpos

@@ -1,0 +1,276 @@
+#include "shared/services/printing/transport/printer_connection_uri.h"
+
+#include "core/errors/app_exception.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace tpos {
+
+namespace {
+
+const QString kDefaultTcpPort = QStringLiteral("9100");
+
+bool isControl(QChar c) {
+    return c.unicode() < 0x20 || c.unicode() == 0x7f;
+}
+
+bool isAsciiAlpha(QChar c) {
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+bool isAsciiDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+bool isUnreserved(QChar c) {
+    return isAsciiAlpha(c) || isAsciiDigit(c) || c == QLatin1Char('-') || c == QLatin1Char('.') ||
+           c == QLatin1Char('_') || c == QLatin1Char('~');
+}
+
+// Characters an authority may hold: unreserved, sub-delimiters, percent escapes, and the
+// separators of user information, port and IPv6 literals.
+bool isAuthorityChar(QChar c) {
+    static const QString extra = QStringLiteral("!$&'()*+,;=%:@[]");
+    return isUnreserved(c) || extra.contains(c);
+}
+
+bool isAllDigits(const QString& text) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), isAsciiDigit);
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+AppException formatError(const QString& message) {
+    return AppException(message, AppExceptionType::validation);
+}
+
+} // namespace
+
+std::optional<PrinterConnectionUri> PrinterConnectionUri::parse(const QString& text) {
+    if (std::any_of(text.begin(), text.end(), isControl)) return std::nullopt;
+    PrinterConnectionUri uri;
+    qsizetype pos = 0;
+    // A scheme is a letter, then letters, digits, "+", "-" or ".", then ":".
+    if (!text.isEmpty() && isAsciiAlpha(text.front())) {
+        qsizetype end = 1;
+        while (end < text.size() &&
+               (isAsciiAlpha(text[end]) || isAsciiDigit(text[end]) || text[end] == QLatin1Char('+') ||
+                text[end] == QLatin1Char('-') || text[end] == QLatin1Char('.'))) {
+            ++end;
+        }
+        if (end < text.size() && text[end] == QLatin1Char(':')) {
+            uri.scheme = text.left(end).toLower();
+            pos = end + 1;
+        }
+    }
+    if (text.mid(pos, 2) == QLatin1String("//")) {
+        pos += 2;
+        qsizetype end = pos;
+        while (end < text.size() && text[end] != QLatin1Char('/') && text[end] != QLatin1Char('?') &&
+               text[end] != QLatin1Char('#')) {
+            if (!isAuthorityChar(text[end])) return std::nullopt;
+            ++end;
+        }
+        uri.hasAuthority = true;
+        uri.authority = text.mid(pos, end - pos);
+        pos = end;
+    }
+    const qsizetype fragment = text.indexOf(QLatin1Char('#'), pos);
+    const QString rest = fragment < 0 ? text.mid(pos) : text.mid(pos, fragment - pos);
+    const qsizetype question = rest.indexOf(QLatin1Char('?'));
+    if (question < 0) {
+        uri.path = rest;
+    } else {
+        uri.path = rest.left(question);
+        uri.query = rest.mid(question + 1);
+    }
+    return uri;
+}
+
+std::vector<std::pair<QString, QString>> PrinterConnectionUri::queryParameters() const {
+    std::vector<std::pair<QString, QString>> parameters;
+    if (!query) return parameters;
+    for (const QString& piece : query->split(QLatin1Char('&'))) {
+        if (piece.isEmpty()) continue;
+        const qsizetype equals = piece.indexOf(QLatin1Char('='));
+        if (equals < 0) {
+            parameters.emplace_back(decodeQueryComponent(piece), QString());
+        } else {
+            parameters.emplace_back(decodeQueryComponent(piece.left(equals)),
+                                    decodeQueryComponent(piece.mid(equals + 1)));
+        }
+    }
+    return parameters;
+}
+
+std::optional<PrinterHostPort> PrinterHostPort::fromAuthority(const QString& authority) {
+    const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
+    const QString hostPort = at < 0 ? authority : authority.mid(at + 1);
+    PrinterHostPort result;
+    QString portText;
+    bool hasPort = false;
+    if (hostPort.startsWith(QLatin1Char('['))) {
+        const qsizetype close = hostPort.indexOf(QLatin1Char(']'));
+        if (close < 0) return std::nullopt;
+        const QString literal = hostPort.mid(1, close - 1);
+        static const QRegularExpression v6(QStringLiteral("^[0-9A-Fa-f:.]+$"));
+        if (!v6.match(literal).hasMatch()) return std::nullopt;
+        result.host = hostPort.left(close + 1).toLower();
+        const QString after = hostPort.mid(close + 1);
+        if (!after.isEmpty()) {
+            if (!after.startsWith(QLatin1Char(':'))) return std::nullopt;
+            hasPort = true;
+            portText = after.mid(1);
+        }
+    } else {
+        const qsizetype colon = hostPort.indexOf(QLatin1Char(':'));
+        const QString host = colon < 0 ? hostPort : hostPort.left(colon);
+        if (!std::all_of(host.begin(), host.end(), isUnreserved)) return std::nullopt;
+        result.host = host.toLower();
+        if (colon >= 0) {
+            hasPort = true;
+            portText = hostPort.mid(colon + 1);
+        }
+    }
+    if (hasPort && !portText.isEmpty()) {
+        if (!isAllDigits(portText)) return std::nullopt;
+        result.portDigits = portText;
+    }
+    return result;
+}
+
+std::optional<qint64> PrinterHostPort::portValue() const {
+    if (!portDigits) return std::nullopt;
+    bool ok = false;
+    const qint64 value = portDigits->toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return value;
+}
+
+QString decodeQueryComponent(const QString& text) {
+    const QByteArray in = text.toUtf8();
+    QByteArray out;
+    out.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const char c = in[i];
+        if (c == '+') {
+            out.append(' ');
+        } else if (c == '%' && i + 2 < in.size() && hexValue(in[i + 1]) >= 0 && hexValue(in[i + 2]) >= 0) {
+            out.append(static_cast<char>(hexValue(in[i + 1]) * 16 + hexValue(in[i + 2])));
+            i += 2;
+        } else {
+            out.append(c);
+        }
+    }
+    return QString::fromUtf8(out);
+}
+
+QString printerConnectionIdentity(const QString& connectionUri, const QString& connectionType) {
+    const QString trimmed = connectionUri.trimmed();
+    const auto fallback = [&] {
+        return connectionType.trimmed().toLower() + QLatin1Char('|') + trimmed.toLower();
+    };
+    const auto uri = PrinterConnectionUri::parse(trimmed);
+    if (!uri || uri->scheme.isEmpty()) return fallback();
+
+    if (uri->scheme == QLatin1String("tcp")) {
+        const auto hostPort = PrinterHostPort::fromAuthority(uri->authority);
+        if (!hostPort) return fallback();
+        QString port = kDefaultTcpPort;
+        if (hostPort->portDigits) {
+            const auto value = hostPort->portValue();
+            if (!value) return fallback();
+            port = QString::number(*value);
+        }
+        return QStringLiteral("network|tcp://") + hostPort->host + QLatin1Char(':') + port;
+    }
+    if (uri->scheme == QLatin1String("usb")) {
+        std::vector<std::pair<QString, QString>> kept;
+        for (const auto& [name, value] : uri->queryParameters()) {
+            if (name.toLower() == QLatin1String("deviceid")) continue;
+            kept.emplace_back(name.toLower(), value.trimmed().toLower());
+        }
+        std::stable_sort(kept.begin(), kept.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        QStringList pairs;
+        for (const auto& [name, value] : kept)
+            pairs << name + QLatin1Char('=') + value;
+        QString identity = QStringLiteral("usb|usb://") + uri->authority.toLower() + uri->path.toLower();
+        if (!pairs.isEmpty()) identity += QLatin1Char('?') + pairs.join(QLatin1Char('&'));
+        return identity;
+    }
+    if (uri->scheme == QLatin1String("bluetooth") || uri->scheme == QLatin1String("bt")) {
+        const qsizetype separator = trimmed.indexOf(QLatin1String("://"));
+        if (separator < 0) return fallback();
+        QString address = trimmed.mid(separator + 3);
+        const qsizetype question = address.indexOf(QLatin1Char('?'));
+        if (question >= 0) address = address.left(question);
+        return QStringLiteral("bluetooth|bluetooth://") + address.trimmed().toUpper();
+    }
+    return fallback();
+}
+
+QString normalizeConnectionUri(const QString& connectionType, const QString& connectionText) {
+    const QString type = connectionType.trimmed().toLower();
+    QString text = connectionText.trimmed();
+    if (text.isEmpty()) throw formatError(QStringLiteral("بيانات الاتصال مطلوبة"));
+
+    if (type == QLatin1String("network")) {
+        if (!text.contains(QLatin1String("://"))) text = QStringLiteral("tcp://") + text;
+        const auto uri = PrinterConnectionUri::parse(text);
+        const auto hostPort =
+            uri && uri->hasAuthority ? PrinterHostPort::fromAuthority(uri->authority) : std::nullopt;
+        if (!hostPort || hostPort->host.isEmpty())
+            throw formatError(QStringLiteral("أدخل عنوان IP صحيحاً للطابعة"));
+        static const QStringList tcpSchemes{QStringLiteral("tcp"), QStringLiteral("socket"),
+                                            QStringLiteral("network")};
+        if (!tcpSchemes.contains(uri->scheme)) {
+            throw formatError(QStringLiteral("طابعات الشبكة الحرارية تستخدم اتصال TCP مباشر"));
+        }
+        qint64 port = 9100;
+        if (hostPort->portDigits) {
+            // Digits too many to read are out of range as well.
+            port = hostPort->portValue().value_or(0);
+            if (port < 1 || port > 65535) throw formatError(QStringLiteral("منفذ الطابعة غير صالح"));
+        }
+        return QStringLiteral("tcp://") + hostPort->host + QLatin1Char(':') + QString::number(port);
+    }
+    if (type == QLatin1String("usb")) {
+        if (text.startsWith(QLatin1String("usb://"), Qt::CaseInsensitive)) return text;
+        return QStringLiteral("usb://") + text;
+    }
+    if (type == QLatin1String("bluetooth")) {
+        static const QRegularExpression scheme(QStringLiteral("^(bluetooth|bt)://"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression mac(QStringLiteral("^[0-9A-F]{2}(:[0-9A-F]{2}){5}$"));
+        const QString address = QString(text).remove(scheme).trimmed().toUpper();
+        if (!mac.match(address).hasMatch()) throw formatError(QStringLiteral("عنوان Bluetooth MAC غير صالح"));
+        return QStringLiteral("bluetooth://") + address;
+    }
+    throw formatError(QStringLiteral("نوع الطابعة ") + connectionType + QStringLiteral(" غير مدعوم"));
+}
+
+QString installedPrinterUri(const QString& printerName) {
+    return QStringLiteral("usb://windows?name=") +
+           QString::fromLatin1(printerName.toUtf8().toPercentEncoding());
+}
+
+InstalledPrinterName installedPrinterName(const QString& connectionUri) {
+    const qsizetype start = connectionUri.indexOf(QLatin1String("name="));
+    if (start < 0)
+        return {std::nullopt, QStringLiteral("Windows printer URI must contain the installed printer name.")};
+    const qsizetype from = start + 5;
+    const qsizetype end = connectionUri.indexOf(QLatin1Char('&'), from);
+    const QString name =
+        decodeQueryComponent(end < 0 ? connectionUri.mid(from) : connectionUri.mid(from, end - from));
+    if (name.isEmpty()) return {std::nullopt, QStringLiteral("Installed Windows printer name is empty.")};
+    return {name, QString()};
+}
+
+} // namespace tpos

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "shared/services/printing/rendering/thermal_receipt_rasterizer.h"
+
+#include <QByteArray>
+#include <QString>
+#include <chrono>
+#include <optional>
+#include <qcorotask.h>
+
+namespace tpos {
+
+// Raw TCP delivery to a network thermal printer: connect, write every byte, flush, close. Nothing is
+// read back; a printer that takes the bytes has printed as far as the program can know.
+class TcpPrinterTransport {
+public:
+    static constexpr int defaultPort = 9100;
+
+    struct Timeouts {
+        std::chrono::milliseconds connect{8000};
+        std::chrono::milliseconds flush{8000};
+    };
+
+    TcpPrinterTransport() = default;
+    explicit TcpPrinterTransport(Timeouts timeouts) : _timeouts(timeouts) {}
+
+    // One connection carrying `bytes`. `port` none means 9100. Throws AppException: "TCP printer
+    // host is missing.", "TCP printer port is invalid.", a time-out, or the platform's socket error.
+    QCoro::Task<void> send(QString host, std::optional<int> port, QByteArray bytes) const;
+
+    // `copies` sends one after another, one connection each (at least one); the first failing copy
+    // fails the whole (earlier copies have printed). Only the first copy carries the drawer pulse.
+    QCoro::Task<void> sendCopies(QString host, std::optional<int> port, EscPosDocument document,
+                                 int copies) const;
+
+private:
+    Timeouts _timeouts;
+};
+
+} // namespace tpos

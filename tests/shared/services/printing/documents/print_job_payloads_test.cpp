@@ -1,0 +1,132 @@
+#include "shared/services/printing/documents/print_job_payloads.h"
+
+#include "support/print_fixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace tpos;
+
+namespace {
+ReceiptContext contextWith(const char* language, Json store = Json::object()) {
+    ReceiptContext context;
+    context.settings = ReceiptSettings::defaults();
+    context.settings["language"] = language;
+    context.store = std::move(store);
+    return context;
+}
+PrintableInvoice sale(Json record = printfx::invoice()) {
+    return PrintableInvoice(std::move(record), QStringLiteral("1-00007"));
+}
+std::vector<std::string> keysOf(const Json& map) {
+    std::vector<std::string> keys;
+    for (const auto& item : map.items())
+        keys.push_back(item.key());
+    return keys;
+}
+} // namespace
+
+TEST(PrintJobPayloads, ReceiptCarriesMoneyAsDinarText) {
+    Json record = printfx::invoice();
+    record["delivery_fee_fils"] = 750;
+    const Json receipt = PrintJobPayloads::receipt(sale(record), contextWith("ar"));
+    EXPECT_EQ(receipt["totals"]["total"], "1.500");
+    EXPECT_EQ(receipt["totals"]["paid"], "2.000");
+    EXPECT_EQ(receipt["totals"]["change"], "0.500");
+    EXPECT_EQ(receipt["totals"]["delivery_fee"], "0.750");
+    EXPECT_EQ(PrintJobPayloads::receipt(sale(), contextWith("ar"))["totals"]["delivery_fee"], "0.000");
+
+    const Json latte = receipt["items"][0];
+    EXPECT_EQ(latte["unit_price"], "0.600") << "unit price includes the modifiers per unit";
+    EXPECT_EQ(latte["total"], "1.200");
+    EXPECT_EQ(latte["quantity"], 2);
+    EXPECT_EQ(keysOf(latte), (std::vector<std::string>{"name", "name_ar", "name_en", "quantity", "unit_price",
+                                                       "total", "sku", "barcode", "note", "modifiers"}));
+    EXPECT_EQ(receipt["payments"][0]["cash_received"], "2.000");
+    EXPECT_EQ(receipt["invoice_number"], "1-00007") << "the short order number comes first";
+    EXPECT_EQ(receipt["queue_number"], "1-00007");
+    EXPECT_EQ(receipt["created_at"], "2026-03-01T10:15:00.000Z");
+    EXPECT_EQ(receipt["currency_code"], "KWD");
+    EXPECT_EQ(receipt["paper_size"], "80mm");
+}
+
+TEST(PrintJobPayloads, StoreTextsAreTheFirstUsableOnes) {
+    const Json store = Json::parse(R"({"name_ar":"null","name_en":"  Cafe  ","address":"Block 3",
+        "address_en":"","phone_e164":"+96550000000","vat_number":"VAT-1"})");
+    const Json receipt = PrintJobPayloads::receipt(sale(), contextWith("ar", store));
+    EXPECT_EQ(receipt["store_name"], "Cafe");
+    EXPECT_EQ(receipt["address"], "Block 3");
+    EXPECT_EQ(receipt["address_en"], "Block 3");
+    EXPECT_EQ(receipt["phone"], "+96550000000");
+    EXPECT_EQ(receipt["tax_number"], "VAT-1");
+
+    Json named = printfx::invoice();
+    named["store_name"] = "Branch 2";
+    EXPECT_EQ(PrintJobPayloads::receipt(sale(named), contextWith("ar", store))["store_name"], "Branch 2")
+        << "the invoice's own store name wins";
+    const Json bare =
+        PrintJobPayloads::receipt(PrintableInvoice(Json::object(), std::nullopt), contextWith("ar"));
+    EXPECT_TRUE(bare["store_name"].is_null());
+    EXPECT_TRUE(bare["invoice_number"].is_null());
+}
+
+TEST(PrintJobPayloads, PaymentLabelsFollowTheDocumentLanguage) {
+    struct Case {
+        const char* language;
+        const char* method;
+        const char* ownLabel;
+        const char* label;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"ar", "card", "Visa", "بطاقة", "Arabic documents use the method's label"},
+        {"EN ", "card", "Visa", "Visa", "an own label stays in English"},
+        {"en", "knet", nullptr, "KNET", "no own label: the method's label"},
+        {"both", "cash", nullptr, "نقدي / Cash", "both languages"},
+        {"both", "card", "Visa", "Visa", "an own label stays in both"},
+        {"fr", "cash", nullptr, "نقدي", "an unknown language is Arabic"},
+        {"both", "gift_card", nullptr, "gift_card / gift_card", "an unlisted method is its own text"},
+    };
+    for (const Case& c : cases) {
+        Json record = printfx::invoice();
+        record["payments"][0]["method"] = c.method;
+        record["payments"][0]["label"] = c.ownLabel ? Json(c.ownLabel) : Json();
+        const Json receipt = PrintJobPayloads::receipt(sale(record), contextWith(c.language));
+        EXPECT_EQ(receipt["payments"][0]["label"], c.label) << c.why;
+    }
+    EXPECT_EQ(PrintJobPayloads::receipt(sale(), contextWith("en"))["payment_method_label"], "Cash");
+}
+
+TEST(PrintJobPayloads, OpenOrderCopyIsProvisional) {
+    const Json receipt = PrintJobPayloads::provisionalReceipt(sale(), contextWith("ar"));
+    EXPECT_TRUE(receipt["payment_method"].is_null());
+    EXPECT_TRUE(receipt["payment_method_label"].is_null());
+    EXPECT_EQ(receipt["payments"], Json::array());
+    EXPECT_FALSE(receipt["totals"].contains("paid"));
+    EXPECT_FALSE(receipt["totals"].contains("change"));
+    EXPECT_EQ(keysOf(receipt).back(), "provisional");
+}
+
+TEST(PrintJobPayloads, KitchenTicketReference) {
+    const Json lines = Json::array({printfx::line("p1", "Latte", "7", -1, 500)});
+    const Json ticket = PrintJobPayloads::kitchenTicket(sale(), lines, true);
+    EXPECT_EQ(keysOf(ticket), (std::vector<std::string>{"reference", "created_at", "service_type",
+                                                        "table_number", "addition", "items"}));
+    EXPECT_EQ(ticket["reference"], "1-00007");
+    EXPECT_EQ(ticket["items"][0]["quantity"], -1) << "a removal keeps its negative quantity";
+    Json numbered = printfx::invoice("inv-7");
+    numbered["invoice_number"] = "INV-100";
+    EXPECT_EQ(
+        PrintJobPayloads::kitchenTicket(PrintableInvoice(numbered, std::nullopt), lines, false)["reference"],
+        "INV-100");
+    EXPECT_EQ(PrintJobPayloads::kitchenTicket(PrintableInvoice(printfx::invoice("inv-7"), std::nullopt),
+                                              lines, false)["reference"],
+              "inv-7");
+}
+
+TEST(PrintJobPayloads, ShiftReportKeepsTheCallersKeys) {
+    const Json report = Json::parse(R"({"shift_number":"12","currency_code":"USD","gross_total":"10.000"})");
+    const Json map = PrintJobPayloads::shiftReport(report, Json::parse(R"({"name":"Cafe"})"));
+    EXPECT_EQ(map["store_name"], "Cafe");
+    EXPECT_EQ(map["currency_code"], "USD") << "a key of the report replaces ours";
+    EXPECT_EQ(map["gross_total"], "10.000");
+}

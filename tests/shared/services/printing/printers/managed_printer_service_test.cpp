@@ -1,0 +1,123 @@
+#include "shared/services/printing/printers/managed_printer_service.h"
+
+#include "app/app_startup.h"
+#include "core/offline/memory_offline_store.h"
+#include "support/async_test.h"
+#include "support/print_fixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace tpos;
+
+namespace {
+
+class ManagedPrinterServiceTest : public ::testing::Test {
+protected:
+    std::shared_ptr<MemoryOfflineStore> store = std::make_shared<MemoryOfflineStore>();
+    int nextId = 0;
+    std::shared_ptr<ManagedPrinterService> service = std::make_shared<ManagedPrinterService>(
+        store, [this] { return QStringLiteral("uuid-%1").arg(++nextId); },
+        std::make_shared<ManualClock>(UtcTime::fromMillis(1'770'000'000'000)));
+
+    const Json front = printfx::printer("r1", "Front", Json::object(), "tcp://192.168.1.50");
+    const Json usb =
+        printfx::printer("r2", "Bar", Json::object(), "usb://windows?name=Bar&deviceId=7", "usb");
+
+    QStringList available(const Json& printers) {
+        QStringList ids;
+        for (const PosPrinter& p : await(service->availablePrinters(printers)))
+            ids << p.id();
+        return ids;
+    }
+    PrinterSetup setupAt(const char* uri) {
+        PrinterSetup s;
+        s.name = QStringLiteral("Again");
+        s.printerType = QStringLiteral("network");
+        s.connectionUri = QString::fromUtf8(uri);
+        s.usage = QStringLiteral("customer");
+        s.language = QStringLiteral("ar");
+        s.paperSize = QStringLiteral("80mm");
+        return s;
+    }
+};
+
+} // namespace
+
+TEST_F(ManagedPrinterServiceTest, ARemovedRegisterPrinterStaysHiddenUntilSavedAgain) {
+    const Json printers = Json::array({front, usb});
+    await(service->removePrinterFromDevice(PosPrinter::fromJson(front)));
+    EXPECT_EQ(available(printers), QStringList{"r2"});
+    const Json hidden = *await(store->get("hidden_local_printers", "r1"));
+    EXPECT_EQ(hidden["identity"], "network|tcp://192.168.1.50:9100");
+    EXPECT_EQ(hidden["name"], "Front");
+    EXPECT_EQ(hidden["hidden_at"], "2026-02-02T02:40:00.000Z");
+
+    EXPECT_TRUE(
+        await(service->isPrinterHidden(QStringLiteral("TCP://192.168.1.50:9100"), QStringLiteral("usb"))))
+        << "discovery finds it at the same address";
+    EXPECT_FALSE(
+        await(service->isPrinterHidden(QStringLiteral("tcp://192.168.1.51"), QStringLiteral("network"))));
+
+    await(service->saveLocalPrinter(setupAt("tcp://192.168.1.50:9100")));
+    EXPECT_TRUE(await(store->getAll("hidden_local_printers")).empty())
+        << "saving the same address shows it again";
+    EXPECT_EQ(available(printers), (QStringList{"r1", "r2", "uuid-1"}));
+}
+
+TEST_F(ManagedPrinterServiceTest, HiddenByIdentityWhateverTheIdOrDeviceId) {
+    await(service->removePrinterFromDevice(PosPrinter::fromJson(usb)));
+    Json sameBar =
+        printfx::printer("r9", "Bar again", Json::object(), "usb://WINDOWS?name=bar&deviceId=8", "usb");
+    EXPECT_EQ(available(Json::array({front, sameBar})), QStringList{"r1"})
+        << "another id at the same printer stays hidden";
+    EXPECT_TRUE(
+        await(service->isPrinterHidden(QStringLiteral("usb://windows?name=Bar"), QStringLiteral("usb"))));
+
+    const PosPrinter updated = await(service->updatePrinterSettings(PosPrinter::fromJson(sameBar), [&] {
+        PrinterSetup s = setupAt("usb://windows?name=Bar");
+        s.printerType = QStringLiteral("usb");
+        return s;
+    }()));
+    EXPECT_EQ(updated.settings()["source"], "local_override");
+    EXPECT_EQ(available(Json::array({front, sameBar})), (QStringList{"r1", "r9"}));
+}
+
+TEST_F(ManagedPrinterServiceTest, DeletingHidesLocalAndRegisterPrinters) {
+    const PosPrinter local = await(service->saveLocalPrinter(setupAt("tcp://10.0.0.8")));
+    await(service->deleteLocalPrinter(local.id()));
+    EXPECT_FALSE(await(store->get("local_printers", local.id())).has_value());
+    EXPECT_EQ((*await(store->get("hidden_local_printers", local.id())))["identity"],
+              "network|tcp://10.0.0.8:9100");
+
+    await(service->deleteLocalPrinter(QStringLiteral("r1")));
+    const Json byId = *await(store->get("hidden_local_printers", "r1"));
+    EXPECT_EQ(byId["identity"], "id:r1") << "a printer not stored here is hidden by its id alone";
+    EXPECT_EQ(byId["name"], "");
+    EXPECT_EQ(available(Json::array({front, usb})), QStringList{"r2"});
+}
+
+TEST(PrinterServiceProviders, StartUpInstallsOneManagedServiceForEveryReader) {
+    ProviderContainer plain;
+    plain.overrideWith<OfflineStore>(offlineStoreProvider, std::make_shared<MemoryOfflineStore>());
+    auto basic = plain.read(printerServiceProvider);
+    EXPECT_EQ(std::dynamic_pointer_cast<ManagedPrinterService>(basic), nullptr)
+        << "by default a plain service";
+    EXPECT_NE(plain.read(managedPrinterServiceProvider), nullptr)
+        << "the managed provider then makes its own";
+
+    ProviderContainer root;
+    AppStartup::installOverrides(root, std::make_shared<MemoryOfflineStore>());
+    auto service = root.read(printerServiceProvider);
+    EXPECT_EQ(std::static_pointer_cast<PrinterService>(root.read(managedPrinterServiceProvider)), service)
+        << "the printer pages and the print queue share the service installed at start-up";
+}
+
+TEST_F(ManagedPrinterServiceTest, ReceiptsSkipAPrinterHiddenOnThisDevice) {
+    const Json second = printfx::printer("r3", "Back", Json::object(), "tcp://192.168.1.60");
+    await(service->removePrinterFromDevice(PosPrinter::fromJson(front)));
+    const PrintableInvoice sale(printfx::invoice(), std::nullopt);
+    EXPECT_EQ(await(service->enqueueReceipt(Json::array({front, second}), sale)).printerId,
+              QStringLiteral("r3"));
+    EXPECT_EQ(await(service->enqueueReprint(Json::array({front}), sale)).printerId, std::nullopt)
+        << "with every printer hidden the reprint waits unassigned";
+}

@@ -1,0 +1,355 @@
+#include "shared/services/printing/runs/print_run.h"
+
+#include "core/errors/app_exception.h"
+#include "core/offline/memory_offline_store.h"
+#include "shared/services/printing/runs/print_queue_worker.h"
+#include "shared/services/printing/transport/printer_connection_uri.h"
+#include "shared/services/printing/printers/printer_service.h"
+#include "shared/services/printing/transport/raw_printer_channel.h"
+#include "support/async_test.h"
+#include "support/esc_pos_stream_decoder.h"
+#include "support/fake_raw_printer_channel.h"
+#include "support/fake_thermal_printer.h"
+#include "support/sample_print_payloads.h"
+
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <qcorosignal.h>
+
+using namespace tpos;
+using namespace std::chrono_literals;
+using tpos::test::DecodedEscPos;
+using tpos::test::FakeThermalPrinter;
+
+namespace {
+
+Json printerWithUri(const QString& uri) {
+    Json printer = Json::object();
+    printer["id"] = "p1";
+    printer["name"] = "Front";
+    printer["printer_type"] = "network";
+    printer["connection_uri"] = uri;
+    printer["settings_json"] = Json::object();
+    printer["is_active"] = true;
+    return printer;
+}
+
+// A host that takes the call and never answers.
+class SilentChannel : public RawPrinterChannel {
+public:
+    QCoro::Task<QVariant> invokeMethod(QString, QVariant) override {
+        QTimer never;
+        never.setSingleShot(true);
+        never.start(std::chrono::hours(1));
+        co_await qCoro(&never, &QTimer::timeout);
+        co_return QVariant();
+    }
+};
+
+class PrintRunTest : public ::testing::Test {
+public:
+    std::shared_ptr<MemoryOfflineStore> store = std::make_shared<MemoryOfflineStore>();
+    std::shared_ptr<ManualClock> clock =
+        std::make_shared<ManualClock>(UtcTime::fromMillis(1'700'000'000'000));
+    std::shared_ptr<FakeRawPrinterChannel> host = std::make_shared<FakeRawPrinterChannel>();
+    FakeThermalPrinter printer;
+    int nextJob = 0;
+
+    std::shared_ptr<PrintRun> makeRun(std::shared_ptr<RawPrinterChannel> channel = nullptr) {
+        PrintRunOptions options;
+        options.tcp.connect = 2000ms;
+        options.tcp.flush = 400ms;
+        options.channelTimeout = 300ms;
+        return std::make_shared<PrintRun>(store, channel ? channel : host, clock, uuidV4, options);
+    }
+
+    QString printerUri() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(printer.port()); }
+
+    LocalPrintJob addJob(Json printerJson, int copies = 1, QString type = QStringLiteral("test_print"),
+                         Json payload = test::testPagePayload()) {
+        LocalPrintJob job;
+        job.id = QStringLiteral("job-%1").arg(++nextJob);
+        job.type = type;
+        payload["printer"] = std::move(printerJson);
+        job.payload = payload;
+        job.copyCount = copies;
+        job.createdAt = clock->now().addSeconds(nextJob); // creation order = number order
+        await(store->put(LocalPrintJob::collection, job.id, job.toJson()));
+        return job;
+    }
+
+    LocalPrintJob stored(const QString& id) {
+        return LocalPrintJob::fromJson(*await(store->get(LocalPrintJob::collection, id)));
+    }
+
+    static QString failureOf(QCoro::Task<>&& task) {
+        try {
+            await(std::move(task));
+        } catch (const AppException& error) {
+            return error.message();
+        }
+        return {};
+    }
+};
+
+} // namespace
+
+TEST_F(PrintRunTest, CopiesAreIdenticalSendsAndTheJobIsCompleted) {
+    const LocalPrintJob job = addJob(printerWithUri(printerUri()), 3);
+    EXPECT_EQ(await(makeRun()->printPendingJobs()), 1);
+    ASSERT_TRUE(printer.waitForJobs(3));
+    EXPECT_EQ(printer.connectionCount(), 3);
+    EXPECT_EQ(printer.jobs()[0], printer.jobs()[1]);
+    EXPECT_EQ(printer.jobs()[1], printer.jobs()[2]);
+    EXPECT_TRUE(DecodedEscPos::decode(printer.jobs()[0]).ok);
+
+    const LocalPrintJob done = stored(job.id);
+    EXPECT_EQ(done.status, LocalPrintJobStatus::completed);
+    EXPECT_EQ(done.attemptCount, 1);
+    EXPECT_EQ(done.completedAt, clock->now());
+    EXPECT_FALSE(done.claimToken || done.claimedAt || done.lastError || done.uncertainResult);
+}
+
+TEST_F(PrintRunTest, EveryFailureIsStoredAsUncertainWithItsText) {
+    struct Case {
+        const char* why;
+        std::function<Json(PrintRunTest&)> printer;
+        std::function<void(FakeThermalPrinter&)> misbehave;
+        int copies;
+        QString error; // exact text, or empty: any text the platform gives
+        int printedCopies;
+    };
+    const Case cases[] = {
+        {"no printer in the payload",
+         [](PrintRunTest&) { return Json(nullptr); },
+         {},
+         1,
+         "Printer is not configured for this job.",
+         0},
+        {"address without scheme",
+         [](PrintRunTest&) { return printerWithUri("10.0.0.5"); },
+         {},
+         1,
+         "Printer connection URI is invalid.",
+         0},
+        {"tcp without host",
+         [](PrintRunTest&) { return printerWithUri("tcp://:9100"); },
+         {},
+         1,
+         "TCP printer host is missing.",
+         0},
+        {"port 0",
+         [](PrintRunTest&) { return printerWithUri("tcp://127.0.0.1:0"); },
+         {},
+         1,
+         "TCP printer port is invalid.",
+         0},
+        {"port past 65535",
+         [](PrintRunTest&) { return printerWithUri("tcp://127.0.0.1:70000"); },
+         {},
+         1,
+         "TCP printer port is invalid.",
+         0},
+        {"unknown scheme",
+         [](PrintRunTest&) { return printerWithUri("ipp://127.0.0.1"); },
+         {},
+         1,
+         "Unsupported printer scheme: ipp",
+         0},
+        {"second of three copies hung up: one copy has printed",
+         [](PrintRunTest& t) { return printerWithUri(t.printerUri()); },
+         [](FakeThermalPrinter& p) { p.failConnection(2); },
+         3,
+         {},
+         1},
+        // Last: the printer stays closed.
+        {"printer refuses",
+         [](PrintRunTest& t) { return printerWithUri(t.printerUri()); },
+         [](FakeThermalPrinter& p) { p.refuse(); },
+         1,
+         {},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const Json printerJson = c.printer(*this);
+        if (c.misbehave) c.misbehave(printer);
+        const int printedBefore = printer.jobs().size();
+        const LocalPrintJob job = addJob(printerJson, c.copies);
+        EXPECT_EQ(await(makeRun()->printPendingJobs()), 0);
+        const LocalPrintJob failed = stored(job.id);
+        EXPECT_EQ(failed.status, LocalPrintJobStatus::failed);
+        EXPECT_TRUE(failed.uncertainResult);
+        ASSERT_TRUE(failed.lastError);
+        if (!c.error.isEmpty()) {
+            EXPECT_EQ(*failed.lastError, c.error);
+        }
+        EXPECT_FALSE(failed.lastError->isEmpty());
+        EXPECT_EQ(failed.attemptCount, 1);
+        EXPECT_FALSE(failed.claimToken || failed.claimedAt || failed.completedAt);
+        if (c.printedCopies > 0) printer.waitForJobs(printedBefore + c.printedCopies, 2000);
+        EXPECT_EQ(printer.jobs().size() - printedBefore, c.printedCopies);
+        printer.failConnection(0);
+    }
+}
+
+TEST_F(PrintRunTest, InstalledPrintersGoThroughTheHostAndItsFailuresAreKept) {
+    host->installed.push_back({QStringLiteral("Kitchen"), QStringLiteral("USB001"), false});
+    host->installed.push_back({QStringLiteral("Broken"), QStringLiteral("USB002"), false});
+    host->unopenable << QStringLiteral("Broken");
+    const LocalPrintJob good = addJob(printerWithUri(installedPrinterUri("Kitchen")), 2);
+    const LocalPrintJob bad = addJob(printerWithUri(installedPrinterUri("Broken")));
+    EXPECT_EQ(await(makeRun()->printPendingJobs()), 1);
+    ASSERT_EQ(host->sent.size(), 2u);
+    EXPECT_EQ(host->sent[0].printerName, QStringLiteral("Kitchen"));
+    EXPECT_EQ(host->sent[0].bytes, host->sent[1].bytes);
+    EXPECT_EQ(stored(good.id).status, LocalPrintJobStatus::completed);
+    const LocalPrintJob failed = stored(bad.id);
+    EXPECT_EQ(failed.status, LocalPrintJobStatus::failed);
+    EXPECT_FALSE(failed.lastError.value_or(QString()).isEmpty());
+}
+
+TEST_F(PrintRunTest, AHostThatNeverAnswersFailsTheJobAtTheTimeLimit) {
+    const LocalPrintJob job = addJob(printerWithUri(installedPrinterUri("Kitchen")));
+    EXPECT_EQ(await(makeRun(std::make_shared<SilentChannel>())->printPendingJobs()), 0);
+    EXPECT_EQ(stored(job.id).lastError, QStringLiteral("The printer did not answer in time."));
+}
+
+TEST_F(PrintRunTest, TwoRunsAtOnceAreServedInTurnAndEachGetsItsOwnCount) {
+    addJob(printerWithUri(printerUri()));
+    addJob(printerWithUri(printerUri()));
+    auto run = makeRun();
+    QCoro::Task<int> first = run->printPendingJobs();
+    QCoro::Task<int> second = run->printPendingJobs();
+    EXPECT_EQ(await(std::move(first)), 2);
+    EXPECT_EQ(await(std::move(second)), 0);
+    EXPECT_EQ(printer.connectionCount(), 2) << "no job is sent twice";
+}
+
+TEST_F(PrintRunTest, ReceiptsThatDoNotPrintAutomaticallyWaitForAManualRun) {
+    Json payload = test::receiptPayload("en");
+    payload["receipt_settings"]["auto_print"] = false;
+    const LocalPrintJob job = addJob(printerWithUri(printerUri()), 1, "receipt", payload);
+    auto run = makeRun();
+    EXPECT_EQ(await(run->printPendingJobs(true)), 0);
+    EXPECT_EQ(stored(job.id).status, LocalPrintJobStatus::pending);
+    EXPECT_EQ(await(run->printPendingJobs(false)), 1);
+}
+
+TEST_F(PrintRunTest, JobsLeftPrintingAreFailedAsUncertainAfter120Seconds) {
+    LocalPrintJob job = addJob(printerWithUri(printerUri()));
+    job.status = LocalPrintJobStatus::printing;
+    job.claimedAt = clock->now();
+    job.claimToken = QStringLiteral("token");
+    await(store->put(LocalPrintJob::collection, job.id, job.toJson()));
+    auto run = makeRun();
+
+    clock->advanceSeconds(119);
+    EXPECT_EQ(await(run->recoverStalePrintingJobs()), 0);
+    EXPECT_EQ(stored(job.id).status, LocalPrintJobStatus::printing);
+
+    clock->advanceSeconds(1);
+    EXPECT_EQ(await(run->recoverStalePrintingJobs()), 1);
+    const LocalPrintJob failed = stored(job.id);
+    EXPECT_EQ(failed.status, LocalPrintJobStatus::failed);
+    EXPECT_EQ(failed.lastError, PrintRun::staleError);
+    EXPECT_TRUE(failed.uncertainResult);
+    EXPECT_FALSE(failed.claimToken || failed.claimedAt);
+
+    // Printed again only by a confirmed retry.
+    EXPECT_EQ(await(run->retryFailedJobs(false)), 0);
+    EXPECT_EQ(failureOf(run->retryJob(job.id, false)), PrintRun::confirmationRequired);
+    EXPECT_EQ(stored(job.id).status, LocalPrintJobStatus::failed);
+    await(run->retryJob(job.id, true));
+    EXPECT_EQ(stored(job.id).status, LocalPrintJobStatus::pending);
+    EXPECT_EQ(await(run->printPendingJobs()), 1);
+    EXPECT_EQ(stored(job.id).attemptCount, 1);
+}
+
+TEST_F(PrintRunTest, RetryAndCancelRules) {
+    auto run = makeRun();
+    EXPECT_EQ(failureOf(run->retryJob(QStringLiteral("missing"), true)),
+              QStringLiteral("Print job not found."));
+    await(run->cancelJob(QStringLiteral("missing"))); // nothing to cancel is not an error
+
+    LocalPrintJob certain = addJob(printerWithUri(printerUri()));
+    certain.status = LocalPrintJobStatus::failed;
+    certain.lastError = QStringLiteral("offline");
+    await(store->put(LocalPrintJob::collection, certain.id, certain.toJson()));
+    await(run->retryJob(certain.id, false));
+    EXPECT_EQ(stored(certain.id).status, LocalPrintJobStatus::pending);
+    EXPECT_FALSE(stored(certain.id).lastError);
+
+    await(run->cancelJob(certain.id));
+    EXPECT_EQ(stored(certain.id).status, LocalPrintJobStatus::cancelled);
+    EXPECT_EQ(await(run->printPendingJobs()), 0) << "a cancelled job is not printed";
+
+    const LocalPrintJob done = addJob(printerWithUri(printerUri()));
+    EXPECT_EQ(await(run->printPendingJobs()), 1);
+    EXPECT_EQ(failureOf(run->cancelJob(done.id)),
+              QStringLiteral("Printing or completed jobs cannot be cancelled."));
+}
+
+TEST_F(PrintRunTest, WorkerPutsBackCertainFailuresOnlyWhenAsked) {
+    LocalPrintJob certain = addJob(printerWithUri(printerUri()));
+    certain.status = LocalPrintJobStatus::failed;
+    await(store->put(LocalPrintJob::collection, certain.id, certain.toJson()));
+    LocalPrintJob uncertain = addJob(printerWithUri(printerUri()));
+    uncertain.status = LocalPrintJobStatus::failed;
+    uncertain.uncertainResult = true;
+    await(store->put(LocalPrintJob::collection, uncertain.id, uncertain.toJson()));
+
+    auto worker = std::make_shared<PrintQueueWorker>(makeRun());
+    EXPECT_EQ(await(worker->flush(true, false)), 0);
+    EXPECT_EQ(await(worker->flush(true, true)), 1);
+    EXPECT_EQ(stored(certain.id).status, LocalPrintJobStatus::completed);
+    EXPECT_EQ(stored(uncertain.id).status, LocalPrintJobStatus::failed);
+}
+
+TEST_F(PrintRunTest, WorkerPrintsAtStartAndOnItsTicks) {
+    addJob(printerWithUri(printerUri()));
+    auto worker = std::make_shared<PrintQueueWorker>(makeRun());
+    worker->start();
+    worker->start(); // a second start does nothing
+    ASSERT_TRUE(printer.waitForJobs(1));
+    addJob(printerWithUri(printerUri()));
+    ASSERT_TRUE(printer.waitForJobs(2, 6000)) << "the next tick prints the new job";
+    EXPECT_GE(worker->tickCount(), 1);
+    worker->dispose();
+    EXPECT_FALSE(worker->isRunning());
+}
+
+TEST(PrintRunErrorTextTest, LeadingExceptionWordIsDroppedAndTextCut) {
+    EXPECT_EQ(PrintRun::safeError("SocketException:  Connection refused"), "Connection refused");
+    EXPECT_EQ(PrintRun::safeError("Error: SocketException: x"), "Error: SocketException: x");
+    EXPECT_EQ(PrintRun::safeError(QString(400, u'x')).size(), 300);
+}
+
+TEST_F(PrintRunTest, TheProgramsPrinterServicePrintsThroughTheProcessPrintRun) {
+    ProviderContainer container;
+    container.overrideWith(offlineStoreProvider, std::static_pointer_cast<OfflineStore>(store));
+    container.overrideWith(rawPrinterChannelProvider, std::static_pointer_cast<RawPrinterChannel>(host));
+    const std::shared_ptr<PrinterService> service = container.read(printerServiceProvider);
+    const PosPrinter target = PosPrinter::fromJson(printerWithUri(printerUri()));
+    await(service->enqueueTest(target));
+    EXPECT_EQ(await(service->printPendingJobs()), 1);
+    ASSERT_TRUE(printer.waitForJobs(1));
+
+    await(service->enqueueTest(target)); // test pages are new jobs every time
+    container.read(autoPrintQueueProvider);
+    EXPECT_TRUE(container.read(printQueueWorkerProvider)->isRunning());
+    EXPECT_TRUE(printer.waitForJobs(2)) << "the worker's first flush prints at once";
+    container.read(printQueueWorkerProvider)->dispose();
+}
+
+TEST(ReceiptAmountInWordsTest, ReceiptsSpellTheirTotalInArabicWords) {
+    const Json payload = test::receiptPayload("en");
+    const ReceiptLines lines =
+        ThermalReceiptRasterizer().documentLines("receipt", payload, payload["receipt_settings"]);
+    const bool spelled = std::any_of(lines.begin(), lines.end(), [](const ReceiptLine& line) {
+        return line.text.startsWith(QStringLiteral("فقط ")) && line.text.endsWith(QStringLiteral(" لا غير"));
+    });
+    EXPECT_TRUE(spelled);
+    EXPECT_EQ(arabicAmountInWords("KWD", -1.5), arabicAmountInWords("KWD", 1.5));
+    EXPECT_TRUE(arabicAmountInWords("KWD", 1e13).isEmpty()) << "too large to name: left out, not a failure";
+}

@@ -1,0 +1,177 @@
+#include "shared/services/printing/transport/tcp_printer_transport.h"
+
+#include "core/errors/app_exception.h"
+#include "support/async_test.h"
+#include "support/esc_pos_stream_decoder.h"
+#include "support/fake_thermal_printer.h"
+#include "support/sample_print_payloads.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+using namespace tpos;
+using namespace std::chrono_literals;
+using tpos::test::DecodedEscPos;
+using tpos::test::FakeThermalPrinter;
+
+namespace {
+
+const QString localhost = QStringLiteral("127.0.0.1");
+
+// Limits far above what any send here needs, even on a loaded machine where the fake printer, which
+// reads on this same thread, gets little time: a test about a time-out sets its own.
+TcpPrinterTransport patientTransport() {
+    TcpPrinterTransport::Timeouts timeouts;
+    timeouts.connect = 60s;
+    timeouts.flush = 60s;
+    return TcpPrinterTransport(timeouts);
+}
+
+// Long enough for 16 MiB over loopback on a loaded machine; the wait ends as soon as the jobs are in.
+constexpr int jobWaitMs = 60'000;
+
+QString failureOf(QCoro::Task<void>&& task) {
+    try {
+        await(std::move(task));
+    } catch (const AppException& error) {
+        return error.message();
+    }
+    return {};
+}
+
+EscPosDocument receiptWithDrawer() {
+    Json payload = test::receiptPayload("both");
+    payload["receipt_settings"]["open_cash_drawer"] = true;
+    return await(ThermalReceiptRasterizer().buildEscPos("receipt", payload));
+}
+
+} // namespace
+
+TEST(TcpPrinterTransportTest, PrinterReceivesExactlyTheStream) {
+    FakeThermalPrinter printer;
+    const EscPosDocument document =
+        await(ThermalReceiptRasterizer().buildEscPos("test_print", test::testPagePayload()));
+    await(patientTransport().send(localhost, printer.port(), document.bytes));
+    ASSERT_TRUE(printer.waitForJobs(1, jobWaitMs));
+    EXPECT_EQ(printer.jobs().constFirst(), document.bytes);
+    EXPECT_TRUE(DecodedEscPos::decode(printer.jobs().constFirst()).ok);
+}
+
+TEST(TcpPrinterTransportTest, CopiesAreSeparateConnectionsAndOnlyTheFirstOpensTheDrawer) {
+    FakeThermalPrinter printer;
+    const EscPosDocument document = receiptWithDrawer();
+    ASSERT_TRUE(document.drawerPulse);
+    await(patientTransport().sendCopies(localhost, printer.port(), document, 3));
+    ASSERT_TRUE(printer.waitForJobs(3, jobWaitMs));
+    EXPECT_EQ(printer.connectionCount(), 3);
+    const auto first = DecodedEscPos::decode(printer.jobs()[0]);
+    ASSERT_TRUE(first.ok);
+    EXPECT_TRUE(first.drawerPulse);
+    for (int copy : {1, 2}) {
+        const auto later = DecodedEscPos::decode(printer.jobs()[copy]);
+        ASSERT_TRUE(later.ok);
+        EXPECT_FALSE(later.drawerPulse) << copy;
+        EXPECT_EQ(later.bitmap, first.bitmap) << copy;
+        EXPECT_EQ(printer.jobs()[copy], printer.jobs()[1]) << "copies after the first are identical";
+    }
+}
+
+TEST(TcpPrinterTransportTest, CopiesWithoutDrawerAreIdenticalSends) {
+    FakeThermalPrinter printer;
+    const EscPosDocument document =
+        await(ThermalReceiptRasterizer().buildEscPos("test_print", test::testPagePayload()));
+    await(patientTransport().sendCopies(localhost, printer.port(), document, 2));
+    ASSERT_TRUE(printer.waitForJobs(2, jobWaitMs));
+    EXPECT_EQ(printer.jobs()[0], document.bytes);
+    EXPECT_EQ(printer.jobs()[1], document.bytes);
+
+    // Zero or negative copy counts still print once.
+    FakeThermalPrinter once;
+    await(patientTransport().sendCopies(localhost, once.port(), document, 0));
+    ASSERT_TRUE(once.waitForJobs(1, jobWaitMs));
+    EXPECT_EQ(once.connectionCount(), 1);
+}
+
+TEST(TcpPrinterTransportTest, AddressIsCheckedBeforeConnecting) {
+    const struct {
+        const char* why;
+        QString host;
+        std::optional<int> port;
+        const char* error;
+    } cases[] = {
+        {"empty host", "", 9100, "TCP printer host is missing."},
+        {"blank host", "   ", std::nullopt, "TCP printer host is missing."},
+        {"port 0", localhost, 0, "TCP printer port is invalid."},
+        {"port above 65535", localhost, 65536, "TCP printer port is invalid."},
+        {"negative port", localhost, -1, "TCP printer port is invalid."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(failureOf(patientTransport().send(c.host, c.port, "x")), QString::fromUtf8(c.error))
+            << c.why;
+    }
+}
+
+TEST(TcpPrinterTransportTest, MissingPortMeans9100) {
+    QTcpServer printer;
+    if (!printer.listen(QHostAddress::LocalHost, TcpPrinterTransport::defaultPort)) {
+        GTEST_SKIP() << "port 9100 is taken on this machine";
+    }
+    QByteArray received;
+    QObject::connect(&printer, &QTcpServer::newConnection, [&] {
+        QTcpSocket* socket = printer.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, [&, socket] { received += socket->readAll(); });
+    });
+    await(patientTransport().send(localhost, std::nullopt, "hello"));
+    QElapsedTimer timer;
+    timer.start();
+    while (received.size() < 5 && timer.elapsed() < jobWaitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(received, QByteArray("hello"));
+}
+
+TEST(TcpPrinterTransportTest, RefusedConnectionFailsWithThePlatformText) {
+    FakeThermalPrinter printer;
+    const quint16 port = printer.port();
+    printer.refuse();
+    EXPECT_EQ(failureOf(patientTransport().send(localhost, port, "x")), QStringLiteral("Connection refused"));
+}
+
+TEST(TcpPrinterTransportTest, PrinterHangingUpMidJobFailsTheSend) {
+    FakeThermalPrinter printer;
+    printer.setMode(FakeThermalPrinter::Mode::closeEarly);
+    // Large enough that the hang-up is seen before the last byte leaves.
+    const QByteArray big(16 * 1024 * 1024, '\x55');
+    const QString error = failureOf(patientTransport().send(localhost, printer.port(), big));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(printer.jobs().isEmpty());
+}
+
+TEST(TcpPrinterTransportTest, StalledPrinterTimesOutInsteadOfHoldingTheChain) {
+    FakeThermalPrinter printer;
+    printer.setMode(FakeThermalPrinter::Mode::stall);
+    const QByteArray big(64 * 1024 * 1024, '\x55');
+    TcpPrinterTransport::Timeouts timeouts;
+    timeouts.flush = 400ms;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(failureOf(TcpPrinterTransport(timeouts).send(localhost, printer.port(), big)),
+              QStringLiteral("Sending to the printer timed out."));
+    // The limit holds from below; the upper bound only tells a time-out from a send that hangs.
+    EXPECT_GE(timer.elapsed(), 400);
+    EXPECT_LT(timer.elapsed(), 30'000);
+}
+
+TEST(TcpPrinterTransportTest, FailedCopyStopsTheRunAfterEarlierCopiesPrinted) {
+    FakeThermalPrinter printer;
+    printer.failConnection(2);
+    EscPosDocument document;
+    document.bytes = QByteArray(16 * 1024 * 1024, '\x55');
+    const QString error = failureOf(patientTransport().sendCopies(localhost, printer.port(), document, 3));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(printer.connectionCount(), 2) << "the third copy is never tried";
+    ASSERT_TRUE(printer.waitForJobs(1, jobWaitMs));
+    EXPECT_EQ(printer.jobs().size(), 1);
+    EXPECT_EQ(printer.jobs().constFirst().size(), document.bytes.size());
+}
