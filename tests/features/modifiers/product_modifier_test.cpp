@@ -1,3 +1,4 @@
+#include "core/api/api_client.h"
 #include "core/offline/memory_offline_store.h"
 #include "features/modifiers/data/product_modifier_repository.h"
 #include "support/async_test.h"
@@ -103,4 +104,17 @@ TEST_F(ProductModifierRepositoryTest, OfflineMissGivesNoGroups) {
     std::shared_ptr<ApiClient> offline(makeClient(closedPortUrl()).release());
     ProductModifierRepository repository(store, offline);
     EXPECT_TRUE(await(repository.groupsForProduct("anything")).empty());
+}
+
+TEST_F(ProductModifierRepositoryTest, TheProviderServesOneRepositoryOverTheProcessStore) {
+    ProviderContainer container;
+    container.overrideWith(offlineStoreProvider, std::static_pointer_cast<OfflineStore>(store));
+    container.overrideWith(apiClientProvider, api);
+    Json entry = Json::object();
+    entry["product_id"] = "p1";
+    entry["groups"] = Json::parse(R"([{"id":10,"name":"Size","modifiers":[{"id":"m1","name":"Large"}]}])");
+    await(store->put("product_modifiers", "p1", entry));
+    auto repository = container.read(productModifierRepositoryProvider);
+    EXPECT_EQ(repository, container.read(productModifierRepositoryProvider));
+    EXPECT_EQ(await(repository->groupsForProduct("p1")).size(), 1u);
 }

@@ -10,6 +10,12 @@ namespace {
 const QString kCollection = QStringLiteral("product_modifiers");
 } // namespace
 
+const Provider<ProductModifierRepository> productModifierRepositoryProvider{
+    "productModifierRepository", [](ProviderContainer& container) {
+        return std::make_shared<ProductModifierRepository>(container.read(offlineStoreProvider),
+                                                           container.read(apiClientProvider));
+    }};
+
 QCoro::Task<std::optional<Json>> ProductModifierRepository::storedGroups(QString productId) {
     auto read = _store->get(kCollection, productId);
     const auto entry = co_await std::move(read);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/clock.h"
+#include "core/utils/provider_container.h"
 #include "features/modifiers/models/product_modifier_group.h"
 
 #include <qcorotask.h>
@@ -32,5 +33,8 @@ private:
     std::shared_ptr<ApiClient> _api;
     std::shared_ptr<Clock> _clock;
 };
+
+// The process's modifier repository, over the offline store and the API client.
+extern const Provider<ProductModifierRepository> productModifierRepositoryProvider;
 
 } // namespace tpos
