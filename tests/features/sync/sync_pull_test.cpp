@@ -124,6 +124,8 @@ TEST_F(SyncPullTest, ChangesAimedAtTheTerminalsOwnCollectionsAreRefused) {
         store->put(QStringLiteral("sale_commits"), QStringLiteral("s-1"), Json{{"state", "local_complete"}}));
     await(store->put(QStringLiteral("sale_commits_open"), QStringLiteral("s-2"), Json{{"open", true}}));
     await(store->put(QStringLiteral("invoice_adjustments"), QStringLiteral("a-1"), Json{{"kind", "void"}}));
+    await(store->put(QStringLiteral("terminal_charges"), QStringLiteral("s-3:knet:500:1"),
+                     Json{{"status", "approved"}}));
     cacheContext(Json{{"device", {{"id", 1}}}});
     backoffice->state().pushResults[QStringLiteral("inv-1")] = BackofficeJson{{"status", "failed"}};
     const struct {
@@ -139,6 +141,7 @@ TEST_F(SyncPullTest, ChangesAimedAtTheTerminalsOwnCollectionsAreRefused) {
         {change("conflicts", {{"status", "resolved"}}, "c"), "the conflict records"},
         {deletion("sale_commits_open", "s-2"), "a deletion of an unfinished sale's marker"},
         {deletion("invoice_adjustments", "a-1"), "a deletion of an unfinished void's record"},
+        {deletion("terminal_charges", "s-3:knet:500:1"), "a deletion of an approved card charge"},
     };
     for (const auto& c : cases)
         backoffice->state().changes.push_back(c.change);
@@ -157,6 +160,8 @@ TEST_F(SyncPullTest, ChangesAimedAtTheTerminalsOwnCollectionsAreRefused) {
     EXPECT_TRUE(await(store->get(QStringLiteral("sale_commits_open"), QStringLiteral("s-2")))) << cases[7].why;
     EXPECT_TRUE(await(store->get(QStringLiteral("invoice_adjustments"), QStringLiteral("a-1"))))
         << cases[8].why;
+    EXPECT_TRUE(await(store->get(QStringLiteral("terminal_charges"), QStringLiteral("s-3:knet:500:1"))))
+        << cases[9].why;
     EXPECT_EQ(syncErrors("pull").size(), std::size(cases));
     EXPECT_TRUE(await(store->get(QStringLiteral("widget"), QStringLiteral("w"))))
         << "the rest of the reply applies";

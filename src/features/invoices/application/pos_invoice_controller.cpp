@@ -110,6 +110,16 @@ std::optional<QString> nonBlank(const std::optional<QString>& text) {
     return text;
 }
 
+// The selling context, the total and the session: checked first, before anything is read.
+void checkRequest(const Cart& cart, const OfflineSaleRequest& request) {
+    for (const QString* id : {&request.deviceId, &request.registerId, &request.shiftId, &request.cashierId,
+                              &request.merchantId, &request.storeId}) {
+        if (id->trimmed().isEmpty()) refuse("incomplete_selling_context");
+    }
+    if (cart.items.empty() || cart.totalFils() < 1) refuse("invalid_invoice_total");
+    if (cart.sessionId.value_or(QString()).trimmed().isEmpty()) refuse("cart_session_required");
+}
+
 } // namespace
 
 PosInvoiceController::PosInvoiceController(Services services)
@@ -119,14 +129,9 @@ PosInvoiceController::PosInvoiceController(Services services)
 }
 
 QCoro::Task<PosInvoice> PosInvoiceController::createOffline(Cart cart, OfflineSaleRequest request) {
-    for (const QString* id : {&request.deviceId, &request.registerId, &request.shiftId, &request.cashierId,
-                              &request.merchantId, &request.storeId}) {
-        if (id->trimmed().isEmpty()) refuse("incomplete_selling_context");
-    }
+    checkRequest(cart, request);
     const Fils total = cart.totalFils();
-    if (cart.items.empty() || total < 1) refuse("invalid_invoice_total");
     const QString session = cart.sessionId.value_or(QString()).trimmed();
-    if (session.isEmpty()) refuse("cart_session_required");
 
     const std::optional<LocalSaleCommit> recorded = co_await _services.commits->find(session);
     if (recorded) {
@@ -217,6 +222,29 @@ QCoro::Task<PosInvoice> PosInvoiceController::createOffline(Cart cart, OfflineSa
     }
     PosInvoice committed = co_await completeAndPublish(std::move(commit));
     co_return committed;
+}
+
+QCoro::Task<bool> PosInvoiceController::checkSale(Cart cart, OfflineSaleRequest request) {
+    checkRequest(cart, request);
+    const Fils total = cart.totalFils();
+    const QString session = cart.sessionId.value_or(QString()).trimmed();
+    const std::optional<LocalSaleCommit> recorded = co_await _services.commits->find(session);
+    if (recorded) {
+        if (recorded->status == LocalSaleCommitStatus::acknowledged) refuse("sale_already_completed");
+        if (recorded->invoice.localOfflineUuid.isEmpty() || !matchesCart(recorded->invoice, cart, request))
+            refuse("sale_commit_conflict");
+        co_return true;
+    }
+    if (std::max<Fils>(0, request.paidAmountFils) < total) refuse("payment_below_invoice_total");
+    auto stockCheck = _services.stock->canSellItems(cart.items, request.posMode);
+    const bool stockSuffices = co_await std::move(stockCheck);
+    if (!stockSuffices) refuse("insufficient_local_stock");
+    normalizedTenderLines(request.payments, total);
+    if (!cart.queueNumber || cart.queueNumber->isEmpty()) {
+        auto queueCheck = _services.queueNumbers->checkReady(request.deviceId);
+        co_await std::move(queueCheck);
+    }
+    co_return false;
 }
 
 QCoro::Task<PosInvoice> PosInvoiceController::completeAndPublish(LocalSaleCommit commit) {

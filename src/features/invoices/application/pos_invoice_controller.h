@@ -48,6 +48,12 @@ public:
     // with a code (see the cpp); none of them writes anything of the sale or changes the state.
     QCoro::Task<PosInvoice> createOffline(Cart cart, OfflineSaleRequest request);
 
+    // Every check `createOffline` makes before it writes, made now without writing anything, so a
+    // card is never charged for a sale the commit would refuse (the same refusals, plus those of
+    // the queue number the sale would take). True when the cart's session already has a commit
+    // that `createOffline` resumes as recorded: its payment was taken before and is not checked.
+    QCoro::Task<bool> checkSale(Cart cart, OfflineSaleRequest request);
+
     // Retires the commit of the cart's session once its receipt is queued and the cart cleared;
     // anything else (another invoice, no session, no commit) is ignored.
     QCoro::Task<> acknowledgeCompletedSale(Cart cart, PosInvoice invoice);

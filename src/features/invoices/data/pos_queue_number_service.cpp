@@ -66,9 +66,17 @@ QString padded(std::int64_t value, int width) {
     return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
 }
 
-QCoro::Task<PosQueueNumberAllocation> allocateInTurn(std::shared_ptr<OfflineStore> store,
-                                                     std::shared_ptr<const Clock> clock, QTimeZone localZone,
-                                                     std::int64_t deviceId) {
+// The next number of the device's business day, read and checked but not taken.
+struct NextNumber {
+    QueueSettings settings;
+    QDate date;
+    QString today;
+    QString sequenceKey;
+    std::int64_t sequence = 0;
+};
+
+QCoro::Task<NextNumber> nextNumber(std::shared_ptr<OfflineStore> store, std::shared_ptr<const Clock> clock,
+                                   QTimeZone localZone, std::int64_t deviceId) {
     const QString device = QString::number(deviceId);
     // Awaited into a variable of its own: GCC 12 mishandles temporaries of a co_await inside call arguments.
     const std::optional<Json> context =
@@ -97,8 +105,21 @@ QCoro::Task<PosQueueNumberAllocation> allocateInTurn(std::shared_ptr<OfflineStor
     if (sequence > PosQueueNumberService::maxSequence) {
         fail("pos_queue_daily_limit_reached", "تم بلوغ الحد اليومي لأرقام الدور على هذا الجهاز.");
     }
+    co_return NextNumber{settings, date, today, sequenceKey, sequence};
+}
 
-    co_await store->setMetadata(sequenceKey, Json(sequence));
+QCoro::Task<PosQueueNumberAllocation> allocateInTurn(std::shared_ptr<OfflineStore> store,
+                                                     std::shared_ptr<const Clock> clock, QTimeZone localZone,
+                                                     std::int64_t deviceId) {
+    const QString device = QString::number(deviceId);
+    auto reading = nextNumber(store, clock, localZone, deviceId);
+    const NextNumber next = co_await std::move(reading);
+    const QueueSettings& settings = next.settings;
+    const QDate& date = next.date;
+    const QString& today = next.today;
+    const std::int64_t sequence = next.sequence;
+
+    co_await store->setMetadata(next.sequenceKey, Json(sequence));
     co_await store->setMetadata(kLastDatePrefix + device, Json(today));
     // The number may be printed (a held order's ticket) before any sale is committed: make it
     // durable now, so a crash cannot hand it out again.
@@ -124,14 +145,23 @@ SerialChain& PosQueueNumberService::chain() {
     return chain;
 }
 
-QCoro::Task<PosQueueNumberAllocation> PosQueueNumberService::allocate(QString deviceId) {
+namespace {
+
+std::int64_t deviceIdentity(const QString& deviceId) {
     bool ok = false;
     const std::int64_t id = deviceId.trimmed().toLongLong(&ok);
-    // Refused at once, without waiting for earlier allocations.
     if (!ok || id < 1) {
         fail("pos_device_identity_required",
              "يجب اتصال جهاز نقطة البيع بالإنترنت مرة واحدة لاعتماد هوية الجهاز قبل البيع دون اتصال.");
     }
+    return id;
+}
+
+} // namespace
+
+QCoro::Task<PosQueueNumberAllocation> PosQueueNumberService::allocate(QString deviceId) {
+    // Refused at once, without waiting for earlier allocations.
+    const std::int64_t id = deviceIdentity(deviceId);
     // Named, not a temporary inside the co_await: GCC 12 destroys a capturing lambda temporary of a
     // co_await expression twice.
     auto operation = [store = _store, clock = _clock, zone = _localZone, id]() {
@@ -139,6 +169,12 @@ QCoro::Task<PosQueueNumberAllocation> PosQueueNumberService::allocate(QString de
     };
     auto turn = chain().run(std::move(operation));
     co_return co_await std::move(turn);
+}
+
+QCoro::Task<> PosQueueNumberService::checkReady(QString deviceId) {
+    const std::int64_t id = deviceIdentity(deviceId);
+    auto reading = nextNumber(_store, _clock, _localZone, id);
+    co_await std::move(reading);
 }
 
 const Provider<PosQueueNumberService> posQueueNumberServiceProvider{

@@ -41,6 +41,8 @@ public:
     // "pos_ticket_slot_required", "pos_device_clock_moved_backwards" or
     // "pos_queue_daily_limit_reached"; none of them changes the stored sequence.
     QCoro::Task<PosQueueNumberAllocation> allocate(QString deviceId);
+    // Fails as `allocate` would now, without taking a number or writing anything.
+    QCoro::Task<> checkReady(QString deviceId);
 
 private:
     static SerialChain& chain(); // shared by every instance: numbers are per device, not per service

@@ -17,6 +17,7 @@ bool isTerminalOwned(const QString& entityType) {
         QStringLiteral("sale_commits_open"),
         QStringLiteral("invoice_adjustments"),
         QStringLiteral("payment_device_certificates"),
+        QStringLiteral("terminal_charges"),
         QStringLiteral("local_stock_balances"),
         QStringLiteral("local_stock_ledger"),
         QStringLiteral("inventory_adjustments"),

@@ -50,7 +50,7 @@ public:
 
     explicit PaymentDeviceService(std::shared_ptr<OfflineStore> store);
     PaymentDeviceService(std::shared_ptr<OfflineStore> store, Timeouts timeouts);
-    ~PaymentDeviceService();
+    virtual ~PaymentDeviceService();
 
     QCoro::Task<std::vector<PosPaymentDevice>> devices();
     QCoro::Task<std::optional<PosPaymentDevice>> deviceForMethod(QString method);
@@ -63,8 +63,9 @@ public:
     QCoro::Task<> trustCertificateAuthority(QString deviceId, QString pem);
 
     QCoro::Task<PaymentDeviceProbeResult> probeDevice(PosPaymentDevice device);
-    // Approved result, or PaymentDeviceException.
-    QCoro::Task<PaymentDeviceTransactionResult> charge(ChargeRequest request);
+    // Approved result, or PaymentDeviceException. Virtual for terminals that are no bridge (the
+    // crash tests' terminal, which must outlive the till it answers).
+    virtual QCoro::Task<PaymentDeviceTransactionResult> charge(ChargeRequest request);
 
 private:
     QCoro::Task<PaymentBridgeRequest> bridgeRequest(PosPaymentDevice device, QByteArray method, QString path);

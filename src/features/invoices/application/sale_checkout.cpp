@@ -1,0 +1,468 @@
+#include "features/invoices/application/sale_checkout.h"
+
+#include "core/errors/app_exception.h"
+#include "core/localization/app_localizations.h"
+#include "core/utils/json_read.h"
+#include "features/cart/application/cart_controller.h"
+#include "features/invoices/application/pos_invoice_controller.h"
+#include "features/invoices/application/post_sale_completion_service.h"
+#include "features/payments/data/terminal_charge_repository.h"
+#include "features/payments/models/manual_payment_labels.h"
+#include "features/payments/models/payment_state_machine.h"
+#include "features/pos_restaurant/application/restaurant_pos_controller.h"
+#include "features/register/application/pos_bootstrap_controller.h"
+#include "features/register/models/pos_context_validation.h"
+#include "features/shift/application/shift_status_controller.h"
+#include "features/staff/application/employee_session_controller.h"
+#include "shared/services/payments/payment_device_service.h"
+
+#include <QSet>
+#include <stdexcept>
+
+namespace tpos {
+
+namespace {
+
+struct Copy {
+    bool arabic;
+    QString operator()(const char* ar, const char* en) const { return QString::fromUtf8(arabic ? ar : en); }
+};
+
+Fils filsOf(const QString& text) {
+    const std::optional<Fils> fils = FilsMoney::parseKwd(text);
+    return fils && *fils >= 1 ? *fils : 0;
+}
+
+QString mapId(const Json& map) {
+    if (!map.is_object()) return {};
+    return JsonRead::rawText(map, "id").value_or(QString());
+}
+
+QString mapName(const Json& map, bool arabic) {
+    if (!map.is_object()) return {};
+    if (auto own = JsonRead::text(map, {arabic ? "name_ar" : "name_en"})) return *own;
+    return JsonRead::text(map, {"name", "name_ar", "name_en", "title"}).value_or(QString());
+}
+
+std::optional<QString> nonBlank(const QString& text) {
+    if (text.trimmed().isEmpty()) return std::nullopt;
+    return text;
+}
+
+bool chargedOnTerminal(const QString& method) {
+    return method != PaymentMethodCode::cash && method != PaymentMethodCode::other;
+}
+
+// "KNET 7.500 KWD (T-1), Visa 5.000 KWD": what the cashier checks on the terminal.
+QString chargeList(const std::vector<PosPayment>& charges) {
+    QStringList parts;
+    for (const PosPayment& charge : charges) {
+        QString part =
+            charge.label.value_or(charge.method) + QLatin1Char(' ') + FilsMoney::formatKwd(charge.amountFils);
+        if (charge.terminalTransactionId)
+            part += QStringLiteral(" (") + *charge.terminalTransactionId + QLatin1Char(')');
+        parts << part;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+PosPayment approvedLine(const PosPayment& line, const TerminalCharge& charge) {
+    PosPayment approved = line;
+    approved.manualPaymentLast4 =
+        charge.last4 && !charge.last4->isEmpty() ? charge.last4 : line.manualPaymentLast4;
+    approved.terminalDeviceId = charge.deviceId;
+    approved.terminalTransactionId = charge.transactionId;
+    approved.terminalApprovalCode = charge.approvalCode;
+    approved.terminalProvider = charge.provider;
+    approved.terminalStatus = paymentDeviceTransactionStatusName(PaymentDeviceTransactionStatus::approved);
+    return approved;
+}
+
+// Approved charges of the cart that the current payment would not use: paying on would charge
+// those cards a second time.
+[[noreturn]] void refuseStaleCharges(const std::vector<PosPayment>& stale) {
+    const QString list = chargeList(stale);
+    throw AppException(
+        QStringLiteral("وافق جهاز الدفع على مبالغ لهذه السلة لا تطابق طرق الدفع الحالية: ") + list +
+            QStringLiteral(". ادفع بنفس التقسيم، أو ألغِ العملية على جهاز الدفع وابدأ سلة جديدة."),
+        AppExceptionType::conflict, std::nullopt, QStringLiteral("terminal_charge_mismatch"));
+}
+
+QString savingFailure(std::exception_ptr failure, const Copy& copy) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PaymentDeviceException& error) {
+        if (copy.arabic) return error.message();
+        if (error.uncertain())
+            return QStringLiteral(
+                "The terminal result is uncertain. Check the payment device before retrying.");
+        return QStringLiteral("Payment device: ") + error.message();
+    } catch (const AppException& error) {
+        if (error.code() == QStringLiteral("insufficient_local_stock")) {
+            return copy("الكمية المتوفرة في المخزون لا تكفي لإتمام الفاتورة.",
+                        "Available stock is insufficient to complete the invoice.");
+        }
+        return copy("تعذر إكمال الحفظ المحلي: ", "Unable to complete local saving: ") + error.message();
+    } catch (const std::exception& error) {
+        return copy("تعذر إكمال الحفظ المحلي: ", "Unable to complete local saving: ") +
+               errorDisplayText(error);
+    } catch (...) {
+        return copy("تعذر إكمال الحفظ المحلي: ", "Unable to complete local saving: ");
+    }
+}
+
+} // namespace
+
+SaleCheckout::SaleCheckout(Services services) : _services(std::move(services)) {
+    if (!_services.cart || !_services.invoices || !_services.devices || !_services.charges ||
+        !_services.postSale || !_services.restaurant || !_services.registerContext ||
+        !_services.activeEmployee) {
+        throw std::invalid_argument("SaleCheckout needs its services");
+    }
+}
+
+std::vector<PosPaymentMethod> SaleCheckout::listedMethods(const std::optional<PosBootstrap>& context) {
+    std::vector<PosPaymentMethod> listed;
+    if (context && context->paymentMethods.is_array()) {
+        for (const Json& entry : context->paymentMethods) {
+            PosPaymentMethod method = PosPaymentMethod::fromJson(entry);
+            if (method.isActive && !method.code.isEmpty()) listed.push_back(std::move(method));
+        }
+    }
+    if (listed.empty()) return PosPaymentMethod::systemFallback();
+    return listed;
+}
+
+std::vector<PaymentAllocation> SaleCheckout::tenderLines(const std::vector<PosPaymentMethod>& methods,
+                                                         const TenderEntry& entry, Fils total, bool arabic) {
+    QHash<QString, const PosPaymentMethod*> byCode;
+    for (const PosPaymentMethod& method : methods)
+        byCode.insert(method.code, &method);
+    const bool single = entry.selected.size() == 1;
+    std::vector<PaymentAllocation> lines;
+    for (const QString& code : entry.selected) {
+        const PosPaymentMethod* method = byCode.value(code);
+        if (!method) continue;
+        PaymentAllocation line;
+        line.method = code;
+        line.label = arabic ? method->nameAr : method->nameEn;
+        line.amount = single ? total : filsOf(entry.amountTexts.value(code));
+        if (code == PaymentMethodCode::cash) {
+            if (!single)
+                line.cashReceived = filsOf(entry.amountTexts.value(code));
+            else if (entry.cashReceivedText.trimmed().isEmpty())
+                line.cashReceived = total;
+            else
+                line.cashReceived = filsOf(entry.cashReceivedText);
+        } else {
+            line.last4 = entry.last4Text;
+            line.note = entry.noteText;
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+QString SaleCheckout::paymentError(const std::exception& error, const QString& languageCode) {
+    const Copy copy{languageCode == QLatin1String("ar")};
+    const auto* refused = dynamic_cast<const PaymentValidationException*>(&error);
+    if (!refused) return errorDisplayText(error);
+    const AppLocalizations texts(languageCode);
+    const QString& code = refused->code();
+    if (code == QLatin1String("invalid_invoice_total")) return texts.t(QStringLiteral("invalidInvoiceTotal"));
+    if (code == QLatin1String("payment_method_required"))
+        return copy("اختر طريقة دفع واحدة على الأقل.", "Select at least one payment method.");
+    if (code == QLatin1String("invalid_split_amount") || code == QLatin1String("split_total_mismatch")) {
+        return copy("يجب أن يكون مجموع مبالغ طرق الدفع مساويًا لإجمالي الفاتورة.",
+                    "Payment method amounts must equal the invoice total.");
+    }
+    if (code == QLatin1String("manual_payment_last4_invalid"))
+        return ManualPaymentLabels::invalidLast4(texts);
+    if (code == QLatin1String("cash_received_less_than_total"))
+        return texts.t(QStringLiteral("cashReceivedLessThanAmountError"));
+    return code;
+}
+
+QCoro::Task<SaleCheckoutResult> SaleCheckout::submit(TenderEntry entry, QString languageCode) {
+    const std::vector<PaymentAllocation> lines =
+        tenderLines(listedMethods(_services.registerContext()), entry, _services.cart->state().totalFils(),
+                    languageCode == QLatin1String("ar"));
+    return submitLines(lines, std::move(languageCode));
+}
+
+QCoro::Task<SaleCheckoutResult> SaleCheckout::submitLines(std::vector<PaymentAllocation> lines,
+                                                          QString languageCode) {
+    SaleCheckoutResult result;
+    if (_submitting) co_return result;
+    const Copy copy{languageCode == QLatin1String("ar")};
+    const Cart cart = _services.cart->state();
+    const std::optional<PosBootstrap> context = _services.registerContext();
+    const ShiftState shift = _services.shift ? _services.shift() : ShiftState{};
+    const std::optional<Employee> employee = _services.activeEmployee();
+    if (!context) co_return result;
+
+    result.kind = SaleCheckoutResult::Kind::refused;
+    const PosContextValidation validation = contextValidation(*context);
+    if (!validation.isValid()) {
+        result.message = copy.arabic ? validation.arabicMessage() : validation.englishMessage();
+        co_return result;
+    }
+    if (!employee) {
+        result.message =
+            copy("يجب اختيار الموظف قبل إتمام الدفع", "Select an employee before completing payment");
+        co_return result;
+    }
+    if (!ShiftGuard::canSell(context->offlineSettings.requireShift, shift)) {
+        result.message = AppLocalizations(languageCode).shiftRequired();
+        co_return result;
+    }
+    const Fils total = cart.totalFils();
+    PaymentCapture capture;
+    try {
+        capture = PaymentStateMachine::multiple(lines, total);
+    } catch (const std::exception& error) {
+        result.message = paymentError(error, languageCode);
+        co_return result;
+    }
+
+    _submitting = true;
+    struct Release {
+        bool& flag;
+        ~Release() { flag = false; }
+    } release{_submitting};
+
+    const QString session = cart.sessionId.value_or(QString()).trimmed();
+    const RestaurantPosState order = _services.restaurant->state();
+    OfflineSaleRequest request;
+    request.cashierId = employee->id;
+    request.cashierName = employee->name;
+    request.storeId = mapId(context->store);
+    request.storeName = nonBlank(mapName(context->store, copy.arabic));
+    request.merchantId = mapId(context->merchant);
+    request.shiftId = shift.shiftId.value_or(QString());
+    request.registerId = context->posRegister.id;
+    request.registerName = context->posRegister.name ? context->posRegister.name : context->posRegister.code;
+    request.deviceId = context->device.id;
+    request.posMode = context->posMode;
+    request.paymentMethod = capture.method;
+    request.payments = capture.payments;
+    request.paidAmountFils = capture.paidTotal;
+    request.manualPaymentLast4 = capture.manualLast4;
+    request.manualPaymentNote = capture.manualNote;
+    request.customerName = nonBlank(order.customerName);
+    request.customerPhone = nonBlank(order.customerPhone);
+    request.customerAddress = nonBlank(order.customerAddress);
+    request.customerCivilId = nonBlank(order.customerCivilId);
+    request.tableNumber = nonBlank(order.tableNumber);
+    request.serviceType = serviceTypeName(order.serviceType);
+    request.deliveryFeeFils = cart.deliveryFeeFils;
+
+    std::exception_ptr failure;
+    bool committed = false;
+    try {
+        // Everything the commit checks, before any card is charged.
+        auto checking = _services.invoices->checkSale(cart, request);
+        const bool resumes = co_await std::move(checking);
+        if (!resumes) {
+            auto charging = chargeLinkedLines(capture, session, context->device.id, context->posRegister.id);
+            const PaymentCapture charged = co_await std::move(charging);
+            request.payments = charged.payments;
+            request.manualPaymentLast4 = charged.manualLast4;
+        }
+        auto commit = _services.invoices->createOffline(cart, request);
+        const PosInvoice invoice = co_await std::move(commit);
+        committed = true;
+        result.invoice = invoice;
+        auto completing = _services.postSale->complete(context->printers, invoice);
+        const PostSaleCompletionResult after = co_await std::move(completing);
+        co_await _services.cart->clear();
+        auto acknowledging = _services.invoices->acknowledgeCompletedSale(cart, invoice);
+        co_await std::move(acknowledging);
+        _services.restaurant->clearCustomerAndTable();
+        result.kind = SaleCheckoutResult::Kind::saved;
+        result.issues = after.issues;
+        result.followUp = after.hasIssues();
+        result.message = after.hasIssues() ? copy("تم حفظ الفاتورة، وتوجد متابعة مطلوبة: ",
+                                                  "The invoice was saved, but follow-up is required: ") +
+                                                 after.issues.join(QStringLiteral(", "))
+                                           : copy("تم حفظ الفاتورة بنجاح", "Invoice saved successfully");
+        co_return result;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    result.kind = SaleCheckoutResult::Kind::failed;
+    result.message = savingFailure(failure, copy);
+    if (!committed && !session.isEmpty()) {
+        // Cards the terminal took for this cart: the cashier must know before doing anything else.
+        try {
+            auto reading = approvedWithoutInvoice(session);
+            result.approvedCharges = co_await std::move(reading);
+            for (PosPayment& charge : result.approvedCharges) {
+                for (const PosPayment& line : capture.payments) {
+                    if (line.method == charge.method && line.label) charge.label = line.label;
+                }
+            }
+        } catch (const std::exception&) {
+            // The failure above is what the cashier sees; the records stay for the next attempt.
+        }
+        if (!result.approvedCharges.empty()) {
+            result.message +=
+                QLatin1Char('\n') +
+                copy("وافق جهاز الدفع على هذه المبالغ لهذه السلة: ",
+                     "The payment terminal approved these charges for this cart: ") +
+                chargeList(result.approvedCharges) +
+                copy(". أعد التأكيد بنفس طرق الدفع لإتمام البيع دون خصمها مرة أخرى.",
+                     ". Confirm again with the same payment to finish the sale without charging "
+                     "them again.");
+        }
+    }
+    co_return result;
+}
+
+QCoro::Task<PaymentCapture> SaleCheckout::chargeLinkedLines(PaymentCapture capture, QString session,
+                                                            QString deviceId, QString registerId) {
+    struct Linked {
+        std::size_t index;
+        PosPaymentDevice device;
+    };
+    std::vector<Linked> linked;
+    for (std::size_t i = 0; i < capture.payments.size(); ++i) {
+        const PosPayment& line = capture.payments[i];
+        if (!chargedOnTerminal(line.method)) continue;
+        auto finding = _services.devices->deviceForMethod(line.method);
+        const std::optional<PosPaymentDevice> device = co_await std::move(finding);
+        if (!device) continue;
+        if (session.isEmpty()) throw PaymentDeviceException::cartSessionRequired();
+        linked.push_back(Linked{i, *device});
+    }
+    if (linked.empty()) co_return capture;
+
+    auto reading = _services.charges->ofSession(session);
+    const std::vector<TerminalCharge> recorded = co_await std::move(reading);
+    QSet<QString> keys;
+    for (const Linked& link : linked) {
+        const PosPayment& line = capture.payments[link.index];
+        keys.insert(
+            TerminalCharge::lineKey(session, line.method, line.amountFils, static_cast<int>(link.index) + 1));
+    }
+    std::vector<PosPayment> stale;
+    for (const TerminalCharge& charge : recorded) {
+        if (charge.status != TerminalCharge::Status::approved || keys.contains(charge.lineKey())) continue;
+        PosPayment payment;
+        payment.method = charge.method;
+        payment.amountFils = charge.amountFils;
+        payment.terminalTransactionId = charge.transactionId;
+        stale.push_back(std::move(payment));
+    }
+    if (!stale.empty()) refuseStaleCharges(stale);
+
+    for (const Linked& link : linked) {
+        PosPayment& line = capture.payments[link.index];
+        const int position = static_cast<int>(link.index) + 1;
+        const QString key = TerminalCharge::lineKey(session, line.method, line.amountFils, position);
+        TerminalCharge charge;
+        charge.cartSessionId = session;
+        charge.position = position;
+        charge.method = line.method;
+        charge.amountFils = line.amountFils;
+        for (const TerminalCharge& earlier : recorded) {
+            if (earlier.lineKey() == key) charge = earlier;
+        }
+        if (charge.status == TerminalCharge::Status::approved) {
+            line = approvedLine(line, charge); // taken before: never charged twice
+            continue;
+        }
+        // A refused attempt took nothing: the next one is a new charge with a key of its own. A
+        // pending one may have charged the card: its key is asked again and the terminal answers
+        // with that first outcome.
+        if (charge.status == TerminalCharge::Status::refused) ++charge.attempt;
+        charge.status = TerminalCharge::Status::pending;
+        charge.deviceId = link.device.id;
+        charge.transactionId.reset();
+        charge.approvalCode.reset();
+        charge.last4.reset();
+        charge.provider.reset();
+        auto recording = _services.charges->save(charge);
+        co_await std::move(recording);
+
+        PaymentDeviceService::ChargeRequest request;
+        request.amountFils = line.amountFils;
+        request.device = link.device;
+        request.idempotencyKey = charge.idempotencyKey();
+        request.paymentMethod = line.method;
+        request.posDeviceId = deviceId;
+        request.registerId = registerId;
+        std::optional<PaymentDeviceTransactionResult> result;
+        std::exception_ptr refusal;
+        try {
+            auto charging = _services.devices->charge(std::move(request));
+            result = co_await std::move(charging);
+        } catch (const PaymentDeviceException& error) {
+            if (error.uncertain()) throw;
+            refusal = std::current_exception();
+        }
+        if (refusal) {
+            charge.status = TerminalCharge::Status::refused;
+            auto refusing = _services.charges->save(charge);
+            co_await std::move(refusing);
+            std::rethrow_exception(refusal);
+        }
+        charge.status = TerminalCharge::Status::approved;
+        charge.deviceId = result->deviceId.isEmpty() ? link.device.id : result->deviceId;
+        charge.transactionId = result->transactionId;
+        charge.approvalCode = result->approvalCode;
+        charge.last4 = result->last4;
+        charge.provider = result->provider;
+        // Durable before anything else happens: a stop from here on keeps the charge, and the
+        // next confirmation uses it instead of charging again.
+        auto approving = _services.charges->save(charge);
+        co_await std::move(approving);
+        line = approvedLine(line, charge);
+    }
+    capture.manualLast4.reset();
+    for (const PosPayment& line : capture.payments) {
+        if (line.manualPaymentLast4 && !line.manualPaymentLast4->isEmpty()) {
+            capture.manualLast4 = line.manualPaymentLast4;
+            break;
+        }
+    }
+    co_return capture;
+}
+
+QCoro::Task<std::vector<PosPayment>> SaleCheckout::approvedWithoutInvoice(QString session) {
+    auto reading = _services.charges->ofSession(session);
+    const std::vector<TerminalCharge> recorded = co_await std::move(reading);
+    std::vector<PosPayment> approved;
+    for (const TerminalCharge& charge : recorded) {
+        if (charge.status != TerminalCharge::Status::approved) continue;
+        PosPayment payment;
+        payment.method = charge.method;
+        payment.amountFils = charge.amountFils;
+        payment.terminalTransactionId = charge.transactionId;
+        payment.terminalDeviceId = charge.deviceId;
+        approved.push_back(std::move(payment));
+    }
+    co_return approved;
+}
+
+const Provider<SaleCheckout> saleCheckoutProvider{
+    "saleCheckout", [](ProviderContainer& container) {
+        std::shared_ptr<PosBootstrapController> registerContext =
+            container.read(posBootstrapControllerProvider);
+        std::shared_ptr<EmployeeSessionController> employees = container.read(activeEmployeeProvider);
+        std::shared_ptr<ShiftStatusController> shifts = container.read(shiftStatusControllerProvider);
+        SaleCheckout::Services services;
+        services.cart = container.read(cartControllerProvider);
+        services.invoices = container.read(posInvoiceControllerProvider);
+        services.devices = container.read(paymentDeviceServiceProvider);
+        services.charges = container.read(terminalChargeRepositoryProvider);
+        services.postSale = container.read(postSaleCompletionServiceProvider);
+        services.restaurant = container.read(restaurantPosControllerProvider);
+        services.registerContext = [registerContext] { return registerContext->current(); };
+        services.activeEmployee = [employees] { return employees->current(); };
+        services.shift = [shifts] { return shifts->state(); };
+        return std::make_shared<SaleCheckout>(std::move(services));
+    }};
+
+} // namespace tpos

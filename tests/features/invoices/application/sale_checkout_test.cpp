@@ -1,0 +1,482 @@
+#include "features/invoices/application/sale_checkout.h"
+
+#include "core/offline/memory_offline_store.h"
+#include "core/offline/offline_queue.h"
+#include "features/cart/application/cart_controller.h"
+#include "features/inventory/data/local_stock_repository.h"
+#include "features/invoices/application/pos_invoice_controller.h"
+#include "features/invoices/application/post_sale_completion_service.h"
+#include "features/invoices/data/pos_invoice_local_repository.h"
+#include "features/payments/data/terminal_charge_repository.h"
+#include "features/payments/models/payment_state_machine.h"
+#include "features/pos_restaurant/application/restaurant_pos_controller.h"
+#include "shared/services/payments/payment_device_service.h"
+#include "shared/services/printing/printer_service.h"
+#include "support/async_test.h"
+#include "support/failing_offline_store.h"
+#include "support/fake_payment_bridge.h"
+#include "support/qt_print.h"
+
+#include <gtest/gtest.h>
+
+using namespace tpos;
+using namespace std::chrono_literals;
+using Kind = SaleCheckoutResult::Kind;
+
+namespace {
+
+const UtcTime kNow = UtcTime::fromMillis(1'760'000'000'000);
+
+// Receipts are queued for real; nothing is printed in the background.
+class QueueOnlyPrinterService : public PrinterService {
+public:
+    using PrinterService::PrinterService;
+    void printPendingJobsInBackground() override {}
+};
+
+// The register: store 9, device 12, register 3, one shift open; KNET and Visa linked to a
+// terminal behind the fake payment bridge.
+Json registerContext() {
+    return Json::parse(R"({
+        "store": {"id": 9, "name_ar": "الفرع", "name_en": "Main branch"},
+        "merchant": {"id": 1},
+        "device": {"id": 12, "serial_number": "DEV-12"},
+        "register": {"id": 3, "name": "Front", "code": "R-3"},
+        "pos_mode": "retail_scanner",
+        "payment_methods": [
+            {"code": "cash", "name_ar": "كاش", "name_en": "Cash", "is_cash": true},
+            {"code": "knet", "name_ar": "كي نت", "name_en": "KNET"},
+            {"code": "visa", "name_ar": "فيزا", "name_en": "Visa"},
+            {"code": "mastercard", "name_ar": "ماستركارد", "name_en": "Mastercard"}
+        ],
+        "offline_settings": {"require_shift": true, "queue_device_id": 12, "queue_ticket_slot": 1,
+                             "queue_timezone_offset_minutes": 0}
+    })");
+}
+
+PosProduct product(const char* id, Fils price, std::optional<std::int64_t> stock = std::nullopt) {
+    Json json = Json::object();
+    json["id"] = id;
+    json["name"] = std::string("Item ") + id;
+    json["price_fils"] = price;
+    json["track_inventory"] = stock.has_value();
+    if (stock) json["stock_quantity"] = *stock;
+    return PosProduct::fromJson(json);
+}
+
+TenderEntry entryOf(QStringList selected, QHash<QString, QString> amounts = {}) {
+    TenderEntry entry;
+    entry.selected = std::move(selected);
+    entry.amountTexts = std::move(amounts);
+    return entry;
+}
+
+QString keyOf(const FakePaymentBridge::Request& request) {
+    return toQString(Json::parse(request.body.toStdString())["idempotency_key"].get<std::string>());
+}
+
+class SaleCheckoutTest : public ::testing::Test {
+public:
+    SaleCheckoutTest() {
+        failing = std::make_shared<tpos::testing::FailingOfflineStore>(memory);
+        store = failing;
+        auto stock = std::make_shared<LocalStockRepository>(store, clock);
+        auto commits = std::make_shared<SaleCommitRepository>(store, clock);
+        PosInvoiceController::Services services;
+        services.commits = commits;
+        services.stock = stock;
+        services.completion = std::make_shared<LocalSaleCompletion>(
+            store, commits, std::make_shared<PosInvoiceLocalRepository>(store), stock,
+            std::make_shared<OfflineQueue>(store, uuidV4, clock), clock);
+        services.queueNumbers = std::make_shared<PosQueueNumberService>(store, clock, QTimeZone::utc());
+        services.clock = clock;
+        services.newId = [this] { return QStringLiteral("inv-%1").arg(++invoiceIds); };
+        invoices = std::make_shared<PosInvoiceController>(std::move(services));
+        cart = std::make_shared<CartController>(store, stock, CartController::Context{}, clock,
+                                                [this] { return QStringLiteral("cart-%1").arg(++cartIds); });
+        PaymentDeviceService::Timeouts timeouts;
+        timeouts.bridge.receive = 1500ms;
+        devices = std::make_shared<PaymentDeviceService>(store, timeouts);
+        charges = std::make_shared<TerminalChargeRepository>(store, clock);
+        restaurant = std::make_shared<RestaurantPosController>();
+
+        context = PosBootstrap::fromJson(registerContext());
+        await(store->put("bootstrap", "active", registerContext()));
+        PaymentDeviceService::DeviceSetup setup;
+        setup.name = "Counter terminal";
+        setup.host = "127.0.0.1";
+        setup.port = bridge.port();
+        setup.paymentMethods = {"knet", "card"};
+        await(devices->save(setup));
+        employee = Employee{};
+        employee->id = "5";
+        employee->name = "Sara";
+        shift.shiftId = "77";
+        shift.openedAt = kNow;
+
+        SaleCheckout::Services parts;
+        parts.cart = cart;
+        parts.invoices = invoices;
+        parts.devices = devices;
+        parts.charges = charges;
+        parts.postSale = std::make_shared<PostSaleCompletionService>(
+            std::make_shared<QueueOnlyPrinterService>(store), store, clock);
+        parts.restaurant = restaurant;
+        parts.registerContext = [this] { return context; };
+        parts.activeEmployee = [this] { return employee; };
+        parts.shift = [this] { return shift; };
+        checkout = std::make_unique<SaleCheckout>(std::move(parts));
+    }
+
+    // A 12.500 KWD cart: 10.000 of tracked stock and 2.500 untracked.
+    void ringUp() {
+        cart->addProduct(product("101", 5000, 10), {}, AddProductOptions{.quantity = 2});
+        cart->addProduct(product("102", 2500));
+        settleCart();
+    }
+    // The cart is saved in the background: wait until the store holds what the cart shows.
+    void settleCart() {
+        const std::size_t lines = cart->state().items.size();
+        ASSERT_TRUE(waitUntil([&] {
+            const auto stored = await(memory->get("carts", "active"));
+            return lines == 0 ? !stored : stored && stored->value("items", Json::array()).size() == lines;
+        }));
+    }
+
+    SaleCheckoutResult submit(TenderEntry entry, const char* language = "en") {
+        return await(checkout->submit(std::move(entry), QString::fromLatin1(language)));
+    }
+    std::vector<Json> all(const char* collection) { return await(memory->getAll(collection)); }
+    std::vector<TerminalCharge> recordedCharges(const QString& session) {
+        return await(charges->ofSession(session));
+    }
+
+    std::shared_ptr<MemoryOfflineStore> memory = std::make_shared<MemoryOfflineStore>();
+    std::shared_ptr<tpos::testing::FailingOfflineStore> failing;
+    std::shared_ptr<OfflineStore> store;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(kNow);
+    FakePaymentBridge bridge;
+    std::shared_ptr<PosInvoiceController> invoices;
+    std::shared_ptr<CartController> cart;
+    std::shared_ptr<PaymentDeviceService> devices;
+    std::shared_ptr<TerminalChargeRepository> charges;
+    std::shared_ptr<RestaurantPosController> restaurant;
+    std::optional<PosBootstrap> context;
+    std::optional<Employee> employee;
+    ShiftState shift;
+    std::unique_ptr<SaleCheckout> checkout;
+    int invoiceIds = 0;
+    int cartIds = 0;
+};
+
+} // namespace
+
+TEST(SaleCheckoutTenderLines, TheEntryBecomesOneLinePerSelectedMethod) {
+    const auto methods = PosPaymentMethod::systemFallback();
+    TenderEntry cashAlone = entryOf({"cash"});
+    auto lines = SaleCheckout::tenderLines(methods, cashAlone, 12'500, false);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].amount, 12'500);
+    EXPECT_EQ(lines[0].cashReceived, 12'500) << "an empty cash field takes the total";
+    EXPECT_EQ(lines[0].label, "Cash");
+
+    cashAlone.cashReceivedText = "20.000";
+    cashAlone.amountTexts["cash"] = "1.000"; // not read while cash is alone
+    const PaymentCapture capture =
+        PaymentStateMachine::multiple(SaleCheckout::tenderLines(methods, cashAlone, 12'500, true), 12'500);
+    EXPECT_EQ(capture.payments[0].cashReceivedFils, 20'000);
+    EXPECT_EQ(capture.changeTotal, 7'500);
+    EXPECT_EQ(capture.payments[0].label, "كاش");
+
+    TenderEntry split = entryOf({"knet", "cash"}, {{"cash", "5.000"}, {"knet", "7.500"}});
+    split.cashReceivedText = "50.000"; // a split never gives change
+    split.last4Text = "1234";
+    lines = SaleCheckout::tenderLines(methods, split, 12'500, false);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].method, "knet");
+    EXPECT_EQ(lines[0].amount, 7'500);
+    EXPECT_EQ(lines[0].last4, "1234");
+    EXPECT_EQ(lines[1].cashReceived, 5'000);
+    EXPECT_FALSE(lines[1].last4);
+
+    const TenderEntry unparsable = entryOf({"cash", "knet"}, {{"cash", "abc"}, {"knet", "12.500"}});
+    EXPECT_EQ(SaleCheckout::tenderLines(methods, unparsable, 12'500, false)[0].amount, 0);
+}
+
+TEST(SaleCheckoutTenderLines, ListedMethodsFallBackToTheBuiltInThree) {
+    EXPECT_EQ(SaleCheckout::listedMethods(std::nullopt).size(), 3u);
+    PosBootstrap inactive;
+    inactive.paymentMethods = Json::parse(R"([{"code":"cash","is_active":false},{"code":""}])");
+    const auto fallback = SaleCheckout::listedMethods(inactive);
+    ASSERT_EQ(fallback.size(), 3u);
+    EXPECT_EQ(fallback[1].nameEn, "KNET");
+    PosBootstrap cards;
+    cards.paymentMethods =
+        Json::parse(R"([{"code":"knet"},{"code":"card","is_active":false},{"code":"card"}])");
+    const auto listed = SaleCheckout::listedMethods(cards);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].code, "knet");
+}
+
+TEST_F(SaleCheckoutTest, ACashSaleIsSavedAndTheCartClearedAndAcknowledged) {
+    ringUp();
+    const QString session = *cart->state().sessionId;
+    restaurant->updateTableNumber("4");
+    TenderEntry entry = entryOf({"cash"});
+    entry.cashReceivedText = "20.000";
+
+    const SaleCheckoutResult result = submit(entry);
+
+    ASSERT_EQ(result.kind, Kind::saved) << result.message.toStdString();
+    EXPECT_EQ(result.message, "Invoice saved successfully");
+    EXPECT_FALSE(result.followUp);
+    ASSERT_TRUE(result.invoice);
+    EXPECT_EQ(result.invoice->totalFils, 12'500);
+    EXPECT_EQ(result.invoice->changeDueFils, 7'500);
+    EXPECT_EQ(result.invoice->shiftId, "77");
+    EXPECT_EQ(result.invoice->registerName, "Front");
+    EXPECT_EQ(result.invoice->storeName, "Main branch");
+    EXPECT_EQ(result.invoice->tableNumber, "4");
+    EXPECT_TRUE(cart->state().items.empty());
+    EXPECT_TRUE(restaurant->state().tableNumber.isEmpty());
+    const auto commit = await(memory->get("sale_commits", session));
+    ASSERT_TRUE(commit);
+    EXPECT_EQ(commit->value("status", std::string()), "acknowledged");
+    EXPECT_EQ(all("print_jobs").size(), 1u) << "the receipt is queued";
+    EXPECT_TRUE(bridge.requests.empty()) << "cash charges no terminal";
+    EXPECT_TRUE(all("terminal_charges").empty());
+    EXPECT_FALSE(checkout->submitting());
+}
+
+// Whatever stops the sale before the submission starts changes nothing but the dialog's text.
+TEST_F(SaleCheckoutTest, EntryAndContextRefusalsTouchNothing) {
+    ringUp();
+    const struct {
+        std::function<void(SaleCheckoutTest&)> arrange;
+        TenderEntry entry;
+        const char* language;
+        Kind kind;
+        const char* message;
+    } cases[] = {
+        {[](SaleCheckoutTest& t) { t.context.reset(); }, entryOf({"cash"}), "en", Kind::skipped, ""},
+        {[](SaleCheckoutTest& t) { t.context->store = Json::object(); }, entryOf({"cash"}), "en",
+         Kind::refused, "No valid store context for this device."},
+        {[](SaleCheckoutTest& t) { t.employee.reset(); }, entryOf({"cash"}), "ar", Kind::refused,
+         "يجب اختيار الموظف قبل إتمام الدفع"},
+        {[](SaleCheckoutTest& t) { t.shift = ShiftState{}; }, entryOf({"knet"}), "en", Kind::refused,
+         "Open a shift before selling"},
+        {[](SaleCheckoutTest&) {}, entryOf({"cash", "knet"}, {{"cash", "5.000"}, {"knet", "5.000"}}), "en",
+         Kind::refused, "Payment method amounts must equal the invoice total."},
+        {[](SaleCheckoutTest&) {},
+         [] {
+             TenderEntry e = entryOf({"knet"});
+             e.last4Text = "12";
+             return e;
+         }(),
+         "en", Kind::refused, "Last 4 digits must be exactly 4 digits, or leave it blank."},
+        {[](SaleCheckoutTest&) {},
+         [] {
+             TenderEntry e = entryOf({"cash"});
+             e.cashReceivedText = "10.000";
+             return e;
+         }(),
+         "en", Kind::refused, "Cash received is less than the required amount"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        context = PosBootstrap::fromJson(registerContext());
+        employee = Employee{};
+        employee->id = "5";
+        employee->name = "Sara";
+        shift.shiftId = "77";
+        c.arrange(*this);
+        const SaleCheckoutResult result = submit(c.entry, c.language);
+        EXPECT_EQ(result.kind, c.kind);
+        EXPECT_EQ(result.message, QString::fromUtf8(c.message));
+        EXPECT_EQ(cart->state().items.size(), 2u);
+        EXPECT_TRUE(bridge.requests.empty());
+        EXPECT_TRUE(all("sale_commits").empty());
+        EXPECT_TRUE(all("terminal_charges").empty());
+    }
+}
+
+TEST_F(SaleCheckoutTest, ASplitChargesOnlyTheLinkedLineAndKeepsTheTerminalsAnswer) {
+    ringUp();
+    const QString session = *cart->state().sessionId;
+    TenderEntry entry = entryOf({"cash", "knet"}, {{"cash", "5.000"}, {"knet", "7.500"}});
+    entry.noteText = "table 4";
+
+    const SaleCheckoutResult result = submit(entry);
+
+    ASSERT_EQ(result.kind, Kind::saved) << result.message.toStdString();
+    ASSERT_EQ(bridge.charged, std::vector<std::int64_t>{7'500});
+    EXPECT_EQ(keyOf(bridge.requests.back()), session + ":knet:7500:2");
+    EXPECT_EQ(result.invoice->paymentMethod, "mixed");
+    const PosPayment& knet = result.invoice->payments[1];
+    EXPECT_EQ(knet.terminalTransactionId, "tx-1");
+    EXPECT_EQ(knet.terminalStatus, "approved");
+    EXPECT_EQ(knet.manualPaymentLast4, "4242") << "the terminal's digits";
+    EXPECT_EQ(knet.manualPaymentNote, "table 4");
+    EXPECT_EQ(result.invoice->manualPaymentLast4, "4242");
+    EXPECT_FALSE(result.invoice->payments[0].terminalStatus);
+    const auto recorded = recordedCharges(session);
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0].status, TerminalCharge::Status::approved);
+    EXPECT_EQ(recorded[0].transactionId, "tx-1");
+}
+
+// Visa and Mastercard are both "card": two equal lines are two cards, and each is charged.
+TEST_F(SaleCheckoutTest, TwoEqualCardLinesAreChargedTwice) {
+    ringUp();
+    const SaleCheckoutResult result =
+        submit(entryOf({"visa", "mastercard"}, {{"visa", "6.250"}, {"mastercard", "6.250"}}));
+
+    ASSERT_EQ(result.kind, Kind::saved) << result.message.toStdString();
+    EXPECT_EQ(bridge.charged, (std::vector<std::int64_t>{6'250, 6'250}));
+    ASSERT_EQ(bridge.requests.size(), 2u);
+    EXPECT_NE(keyOf(bridge.requests[0]), keyOf(bridge.requests[1]));
+    ASSERT_EQ(result.invoice->payments.size(), 2u);
+    EXPECT_EQ(result.invoice->payments[0].terminalTransactionId, "tx-1");
+    EXPECT_EQ(result.invoice->payments[1].terminalTransactionId, "tx-2");
+}
+
+// A decline took nothing: the next confirmation is a new charge. An uncertain answer may have
+// taken the money: the next confirmation asks again with the same key and gets that answer.
+TEST_F(SaleCheckoutTest, OnlyAnUncertainChargeKeepsItsKey) {
+    const struct {
+        FakePaymentBridge::Reply first;
+        const char* message;
+        bool sameKey;
+        std::vector<std::int64_t> charged;
+    } cases[] = {
+        {{200, R"({"status":"declined","message":"Insufficient funds"})", 0, false, false},
+         "Payment device: Insufficient funds",
+         false,
+         {12'500}},
+        {{200, R"({"status":"cancelled"})", 0, false, false}, "Payment device: ", false, {12'500}},
+        {{200, {}, 0, true, true},
+         "The terminal result is uncertain. Check the payment device before retrying.",
+         true,
+         {12'500}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        bridge.requests.clear();
+        bridge.charged.clear();
+        ringUp();
+        const QString session = *cart->state().sessionId;
+        bridge.chargeScript = {c.first};
+
+        const SaleCheckoutResult failed = submit(entryOf({"knet"}));
+        EXPECT_EQ(failed.kind, Kind::failed);
+        EXPECT_TRUE(failed.message.startsWith(QString::fromUtf8(c.message))) << failed.message.toStdString();
+        EXPECT_EQ(cart->state().items.size(), 2u) << "the cart is untouched";
+        const SaleCheckoutResult again = submit(entryOf({"knet"}));
+
+        ASSERT_EQ(again.kind, Kind::saved) << again.message.toStdString();
+        ASSERT_EQ(bridge.requests.size(), 2u);
+        EXPECT_EQ(keyOf(bridge.requests[0]), session + ":knet:12500:1");
+        EXPECT_EQ(keyOf(bridge.requests[1]) == keyOf(bridge.requests[0]), c.sameKey)
+            << keyOf(bridge.requests[1]).toStdString();
+        EXPECT_EQ(bridge.charged, c.charged) << "each card is charged exactly once";
+    }
+}
+
+// Nothing is charged for a sale the commit would refuse.
+TEST_F(SaleCheckoutTest, TheCommitsChecksRunBeforeTheFirstCharge) {
+    const struct {
+        std::function<void(SaleCheckoutTest&)> arrange;
+        const char* message;
+    } cases[] = {
+        {[](SaleCheckoutTest& t) {
+             t.context->offlineSettings.requireShift = false;
+             t.shift = ShiftState{};
+         },
+         "Unable to complete local saving: بيانات الجهاز أو الصندوق أو الوردية أو الموظف غير مكتملة. أعد "
+         "تهيئة نقطة "
+         "البيع."},
+        {[](SaleCheckoutTest& t) { t.context->device.id.clear(); },
+         "Unable to complete local saving: بيانات الجهاز أو الصندوق أو الوردية أو الموظف غير مكتملة. أعد "
+         "تهيئة نقطة "
+         "البيع."},
+        {[](SaleCheckoutTest& t) { t.context->posRegister.id.clear(); },
+         "Unable to complete local saving: بيانات الجهاز أو الصندوق أو الوردية أو الموظف غير مكتملة. أعد "
+         "تهيئة نقطة "
+         "البيع."},
+        {[](SaleCheckoutTest& t) {
+             await(t.store->put("local_stock_balances", "101", Json{{"stock_key", "101"}, {"quantity", 1}}));
+         },
+         "Available stock is insufficient to complete the invoice."},
+        {[](SaleCheckoutTest& t) { await(t.store->put("bootstrap", "active", Json::object())); },
+         "Unable to complete local saving: يجب مزامنة جهاز نقطة البيع مرة واحدة لاعتماد خانة رقم الدور قبل "
+         "البيع "
+         "دون اتصال."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        await(cart->clear());
+        ringUp();
+        context = PosBootstrap::fromJson(registerContext());
+        shift.shiftId = "77";
+        await(store->put("bootstrap", "active", registerContext()));
+        await(store->remove("local_stock_balances", "101"));
+        c.arrange(*this);
+        const SaleCheckoutResult result = submit(entryOf({"knet"}));
+        EXPECT_EQ(result.kind, Kind::failed);
+        EXPECT_EQ(result.message, QString::fromUtf8(c.message));
+        EXPECT_TRUE(bridge.requests.empty());
+        EXPECT_TRUE(all("terminal_charges").empty());
+        EXPECT_TRUE(all("sale_commits").empty());
+    }
+}
+
+// The commit fails after the terminal approved: the cashier is told what was charged, and the
+// next confirmation saves the sale with that charge instead of charging again.
+TEST_F(SaleCheckoutTest, AnApprovedChargeOutlivesAFailedCommit) {
+    ringUp();
+    const QString session = *cart->state().sessionId;
+    TenderEntry entry = entryOf({"cash", "knet"}, {{"cash", "5.000"}, {"knet", "7.500"}});
+    failing->delay = 0ms;
+    // The pending record, the approved record, then the commit's first write fails.
+    failing->failFromWrite(3);
+
+    const SaleCheckoutResult failed = submit(entry);
+
+    ASSERT_EQ(failed.kind, Kind::failed);
+    EXPECT_TRUE(failed.message.contains(
+        "The payment terminal approved these charges for this cart: KNET 7.500 KWD (tx-1)"))
+        << failed.message.toStdString();
+    ASSERT_EQ(failed.approvedCharges.size(), 1u);
+    EXPECT_EQ(failed.approvedCharges[0].amountFils, 7'500);
+    EXPECT_EQ(cart->state().items.size(), 2u);
+    failing->heal();
+
+    const SaleCheckoutResult saved = submit(entry);
+    ASSERT_EQ(saved.kind, Kind::saved) << saved.message.toStdString();
+    EXPECT_EQ(bridge.charged, std::vector<std::int64_t>{7'500});
+    EXPECT_EQ(bridge.requests.size(), 1u) << "the recorded approval is used, the terminal is not asked again";
+    EXPECT_EQ(saved.invoice->payments[1].terminalTransactionId, "tx-1");
+
+    // A different split after an approval would leave that charge out of the sale.
+    ringUp();
+    failing->failFromWrite(3);
+    ASSERT_EQ(submit(entryOf({"knet"})).kind, Kind::failed);
+    failing->heal();
+    const SaleCheckoutResult changed =
+        submit(entryOf({"cash", "knet"}, {{"cash", "2.500"}, {"knet", "10.000"}}));
+    EXPECT_EQ(changed.kind, Kind::failed);
+    EXPECT_TRUE(changed.message.contains("knet 12.500 KWD (tx-2)")) << changed.message.toStdString();
+    EXPECT_EQ(bridge.charged, (std::vector<std::int64_t>{7'500, 12'500}));
+}
+
+TEST_F(SaleCheckoutTest, ASecondConfirmationDuringARunDoesNothing) {
+    ringUp();
+    bridge.chargeScript = {{200, FakePaymentBridge::approvedBody("tx-slow"), 300}};
+    auto first = checkout->submit(entryOf({"knet"}), "en");
+    ASSERT_TRUE(waitUntil([&] { return !bridge.requests.empty(); }));
+    EXPECT_TRUE(checkout->submitting());
+    EXPECT_EQ(submit(entryOf({"knet"})).kind, Kind::skipped);
+    const SaleCheckoutResult result = await(std::move(first));
+    EXPECT_EQ(result.kind, Kind::saved) << result.message.toStdString();
+    EXPECT_EQ(bridge.charged.size(), 1u);
+}
