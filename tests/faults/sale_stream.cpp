@@ -41,6 +41,11 @@ std::vector<StreamStep> buildStream() {
         {K::voidSale, PosMode::restaurantCafe, {}, {}, 2},
         // 12: the last sale was paid by KNET, not cash
         {K::changeMethod, PosMode::retailScanner, {}, {}, 9, 0, false, QStringLiteral("knet")},
+        // 13: two equal card lines and cash, charged on the terminal through the checkout
+        {K::checkoutSale,
+         PosMode::retailScanner,
+         {{"103", {}, 7}},
+         {{QStringLiteral("card"), 1250}, {QStringLiteral("card"), 1250}, cash}},
     };
 }
 
@@ -53,7 +58,7 @@ const std::vector<StreamStep>& saleStream() {
 
 bool producesSale(const StreamStep& step) {
     return step.kind == StepKind::sale || step.kind == StepKind::heldSale ||
-           step.kind == StepKind::resumeAndSell;
+           step.kind == StepKind::resumeAndSell || step.kind == StepKind::checkoutSale;
 }
 
 std::vector<PosProduct> streamCatalogue() {

@@ -33,6 +33,7 @@ enum class StepKind {
     voidSale,      // void the sale of `target`
     refund,        // refund `refundFils` of the sale of `target` (0: what is left)
     changeMethod,  // the sale of `target` was paid by `method` after all
+    checkoutSale,  // ring up and pay through the payment dialog's checkout, cards on the terminal
 };
 
 struct StreamStep {

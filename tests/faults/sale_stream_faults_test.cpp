@@ -3,6 +3,7 @@
 #include "core/storage/file_secure_store.h"
 #include "core/utils/wait_for.h"
 #include "faults/driver_journal.h"
+#include "faults/ledger_terminal.h"
 #include "faults/sale_stream.h"
 #include "faults/stream_driver.h"
 #include "faults/stream_invariants.h"
@@ -60,6 +61,7 @@ QStringList violations(const QString& root, bool settled) {
     auto database = tpos::waitFor(OfflineDatabase::open(secure, root + QStringLiteral("/Documents")));
     BoxOfflineStore store(database);
     return StreamInvariants(store, DriverJournal(StreamDriver::journalPath(root)).records())
+        .withTerminalCharges(LedgerTerminal::charges(root))
         .violations(settled);
 }
 
@@ -160,7 +162,12 @@ TEST_F(SaleStreamFaults, AnUninterruptedDayKeepsEveryPromise) {
         ASSERT_TRUE(balance.has_value()) << key.toStdString();
         EXPECT_EQ((*balance)["quantity"].get<std::int64_t>(), quantity) << key.toStdString();
     }
-    EXPECT_EQ(tpos::waitFor(store.getAllEntries(QStringLiteral("invoices"))).size(), 6u);
+    EXPECT_EQ(tpos::waitFor(store.getAllEntries(QStringLiteral("invoices"))).size(), 7u);
+    // The two equal card lines of the last sale are two charges.
+    const std::vector<Json> charged = LedgerTerminal::charges(root);
+    ASSERT_EQ(charged.size(), 2u);
+    EXPECT_EQ(charged[0]["amount_fils"], 1250);
+    EXPECT_EQ(charged[1]["amount_fils"], 1250);
     EXPECT_TRUE(tpos::waitFor(store.getAllEntries(QStringLiteral("held_carts"))).empty());
 }
 
@@ -209,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KillCase{5, "held retail cart resumed and paid"}, KillCase{6, "void of a retail sale"},
                       KillCase{7, "partial refund with restock"},
                       KillCase{8, "refund of the rest, without restock"},
-                      KillCase{11, "void of a restaurant order"}, KillCase{12, "payment-method change"}),
+                      KillCase{11, "void of a restaurant order"}, KillCase{12, "payment-method change"},
+                      KillCase{13, "card sale through the checkout, between charges and commit"}),
     [](const auto& info) { return "step" + std::to_string(info.param.step); });
 
 // Kills at seeded random events of whole runs, restarts included, until the day is done.

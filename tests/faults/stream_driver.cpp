@@ -6,6 +6,7 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/file_secure_store.h"
 #include "core/utils/wait_for.h"
+#include "faults/ledger_terminal.h"
 #include "faults/stream_operations.h"
 #include "features/inventory/data/local_stock_repository.h"
 #include "features/invoices/application/invoice_adjustment_service.h"
@@ -144,6 +145,9 @@ void StreamDriver::open() {
     // recovery of stopped sales and of stopped invoice adjustments.
     AppStartup::installFileStorage(_container);
     AppStartup::installOverrides(_container, store);
+    _container.overrideWith(paymentDeviceServiceProvider,
+                            std::static_pointer_cast<PaymentDeviceService>(std::make_shared<LedgerTerminal>(
+                                store, LedgerTerminal::ledgerPath(_options.root))));
     recoverSaleCommitsAtStartup(_container);
     recoverInvoiceAdjustmentsAtStartup(_container);
     _operations = std::make_unique<StreamOperations>(_container);
@@ -157,6 +161,9 @@ void StreamDriver::seed() {
         "can_void_orders": true, "can_refund": true})");
     tpos::waitFor(_container.read(employeeLocalRepositoryProvider)->save(Employee::fromJson(cashier)));
     tpos::waitFor(_container.read(activeEmployeeProvider)->activate(Employee::fromJson(cashier)));
+    const Json terminal = LedgerTerminal::deviceRecord();
+    tpos::waitFor(
+        store->put(PosPaymentDevice::collection, toQString(terminal["id"].get<std::string>()), terminal));
     tpos::waitFor(store->flush());
     Json seeded = Json::object();
     seeded["seeded"] = true;
@@ -220,6 +227,7 @@ void StreamDriver::runStep(int index) {
     }
     switch (step.kind) {
     case StepKind::sale:
+    case StepKind::checkoutSale:
         _operations->ringUp(step);
         sell();
         return;

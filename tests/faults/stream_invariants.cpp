@@ -53,6 +53,7 @@ QStringList StreamInvariants::violations(bool settled) {
     checkStock(settled);
     checkJournal(settled);
     checkHeldOrders();
+    checkTerminalCharges(settled);
     return _violations;
 }
 
@@ -360,6 +361,57 @@ void StreamInvariants::checkJournal(bool settled) {
                      .arg(quantity)
                      .arg(expectedStock[key]));
         }
+    }
+}
+
+// Every card the terminal charged is known to the till (in an invoice, or recorded as approved or
+// as sent), no payment line is charged twice, and once settled every charge is in exactly one sale.
+void StreamInvariants::checkTerminalCharges(bool settled) {
+    QHash<QString, int> inInvoices; // transaction id -> payment lines holding it
+    int cardLines = 0;
+    for (const auto& [key, record] : _invoices) {
+        for (const PosPayment& payment : PosInvoice::fromJson(record).payments) {
+            if (payment.terminalTransactionId) inInvoices[*payment.terminalTransactionId] += 1;
+        }
+    }
+    for (const Json& record : _journal) {
+        if (!record.contains("step") ||
+            saleStream().at(record["step"].get<int>()).kind != StepKind::checkoutSale)
+            continue;
+        for (const StreamTender& tender : saleStream().at(record["step"].get<int>()).tenders)
+            cardLines += tender.method == QStringLiteral("cash") ? 0 : 1;
+    }
+    QHash<QString, QString> recordedApproved; // transaction id -> line key
+    QSet<QString> recordedSent;               // idempotency keys sent with no answer recorded
+    for (const auto& [key, record] : read(QStringLiteral("terminal_charges"))) {
+        const QString status = text(record, "status");
+        if (status == QStringLiteral("approved"))
+            recordedApproved.insert(text(record, "transaction_id"), key);
+        if (status == QStringLiteral("pending")) recordedSent.insert(text(record, "idempotency_key"));
+    }
+    QHash<QString, QString> chargedLines; // line key -> transaction id
+    for (const Json& charge : _terminal) {
+        const QString key = text(charge, "key");
+        const QString tx = text(charge, "transaction_id");
+        const QString line = key.section(QLatin1Char(':'), 0, 3);
+        if (chargedLines.contains(line)) {
+            fail(QStringLiteral("payment line %1 was charged twice: %2 and %3")
+                     .arg(line, chargedLines.value(line), tx));
+        }
+        chargedLines.insert(line, tx);
+        if (inInvoices.value(tx) > 1)
+            fail(QStringLiteral("charge %1 is in %2 payment lines").arg(tx).arg(inInvoices.value(tx)));
+        const bool known =
+            inInvoices.contains(tx) || recordedApproved.contains(tx) || recordedSent.contains(key);
+        if (!known)
+            fail(QStringLiteral("charge %1 (%2) taken by the terminal is unknown to the till").arg(tx, key));
+        if (settled && !inInvoices.contains(tx))
+            fail(QStringLiteral("charge %1 (%2) is in no invoice").arg(tx, key));
+    }
+    if (settled && static_cast<int>(_terminal.size()) != cardLines) {
+        fail(QStringLiteral("the terminal took %1 charges for %2 card lines")
+                 .arg(_terminal.size())
+                 .arg(cardLines));
     }
 }
 

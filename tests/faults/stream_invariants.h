@@ -18,6 +18,12 @@ public:
     StreamInvariants(OfflineStore& store, std::vector<Json> journal)
         : _store(store), _journal(std::move(journal)) {}
 
+    // The charges the card terminal took ({"key", "amount_fils", "transaction_id"}), checked too.
+    StreamInvariants& withTerminalCharges(std::vector<Json> charges) {
+        _terminal = std::move(charges);
+        return *this;
+    }
+
     QStringList violations(bool settled);
 
 private:
@@ -29,10 +35,12 @@ private:
     void checkStock(bool settled);
     void checkJournal(bool settled);
     void checkHeldOrders();
+    void checkTerminalCharges(bool settled);
     void fail(const QString& what) { _violations << what; }
 
     OfflineStore& _store;
     std::vector<Json> _journal;
+    std::vector<Json> _terminal;
     QStringList _violations;
     std::vector<OfflineStoreEntry> _invoices, _commits, _queue, _balances, _ledger;
 };

@@ -4,15 +4,27 @@
 #include "core/utils/wait_for.h"
 #include "features/cart/application/cart_controller.h"
 #include "features/invoices/application/pos_invoice_controller.h"
+#include "features/invoices/application/post_sale_completion_service.h"
+#include "features/invoices/application/sale_checkout.h"
 #include "features/invoices/data/pos_invoice_local_repository.h"
 #include "features/invoices/data/pos_queue_number_service.h"
+#include "features/payments/data/terminal_charge_repository.h"
+#include "features/pos_restaurant/application/restaurant_pos_controller.h"
 #include "features/staff/application/employee_session_controller.h"
+#include "shared/services/payments/payment_device_service.h"
+#include "shared/services/printing/printer_service.h"
 
 #include <stdexcept>
 
 namespace tpos::faults {
 
 namespace {
+
+class QueueOnlyPrinterService : public PrinterService {
+public:
+    using PrinterService::PrinterService;
+    void printPendingJobsInBackground() override {}
+};
 
 PosProduct rowOf(const StreamLine& line) {
     for (const PosProduct& product : streamCatalogue()) {
@@ -106,6 +118,7 @@ std::optional<SaleOutcome> StreamOperations::recordedSale(const QString& session
 }
 
 SaleOutcome StreamOperations::pay(const StreamStep& step) {
+    if (step.kind == StepKind::checkoutSale) return payThroughCheckout(step);
     const Cart cart = _state->cart->state();
     OfflineSaleRequest request;
     request.cashierId = StreamContext::cashierId;
@@ -142,8 +155,60 @@ SaleOutcome StreamOperations::pay(const StreamStep& step) {
                        cart.sessionId.value_or(QString()), _state->paid->totalFils};
 }
 
+// As the payment dialog pays: the checkout charges the card lines on the terminal, commits, and
+// clears the cart and acknowledges the commit itself.
+SaleOutcome StreamOperations::payThroughCheckout(const StreamStep& step) {
+    const Cart cart = _state->cart->state();
+    Json context = streamRegisterContext();
+    context["store"] = Json{{"id", StreamContext::storeId}};
+    context["merchant"] = Json{{"id", StreamContext::merchantId}};
+    context["device"] = Json{{"id", StreamContext::deviceId}};
+    context["register"] = Json{{"id", StreamContext::registerId}};
+    context["offline_settings"]["require_shift"] = true;
+    const PosBootstrap registerContext = PosBootstrap::fromJson(context);
+    ShiftState shift;
+    shift.shiftId = StreamContext::shiftId;
+    shift.openedAt = UtcTime::fromMillis(1);
+    ProviderContainer& container = _state->container;
+    auto employees = container.read(activeEmployeeProvider);
+    SaleCheckout::Services services;
+    services.cart = _state->cart;
+    services.invoices = container.read(posInvoiceControllerProvider);
+    services.devices = container.read(paymentDeviceServiceProvider);
+    services.charges = container.read(terminalChargeRepositoryProvider);
+    // The receipt is queued; nothing prints in the background, so every write is the sale's own.
+    services.postSale = std::make_shared<PostSaleCompletionService>(
+        std::make_shared<QueueOnlyPrinterService>(container.read(offlineStoreProvider)),
+        container.read(offlineStoreProvider));
+    services.restaurant = container.read(restaurantPosControllerProvider);
+    services.registerContext = [registerContext] { return registerContext; };
+    services.activeEmployee = [employees] { return employees->current(); };
+    services.shift = [shift] { return shift; };
+    SaleCheckout checkout(std::move(services));
+
+    const Fils total = cart.totalFils();
+    Fils left = total;
+    std::vector<PaymentAllocation> lines;
+    for (std::size_t i = 0; i < step.tenders.size(); ++i) {
+        PaymentAllocation line;
+        line.method = step.tenders[i].method;
+        line.amount = i + 1 == step.tenders.size() ? left : step.tenders[i].amountFils;
+        line.cashReceived = step.tenders[i].cashReceivedFils;
+        left -= line.amount;
+        lines.push_back(line);
+    }
+    const SaleCheckoutResult result = tpos::waitFor(checkout.submitLines(lines, QStringLiteral("en")));
+    if (result.kind != SaleCheckoutResult::Kind::saved || !result.invoice)
+        throw std::runtime_error("the checkout did not save the sale: " + result.message.toStdString());
+    _state->paid.reset();
+    _state->paidCart.reset();
+    return SaleOutcome{result.invoice->localOfflineUuid, result.invoice->queueNumber.value_or(QString()),
+                       cart.sessionId.value_or(QString()), result.invoice->totalFils};
+}
+
 void StreamOperations::finishSale(const SaleOutcome&) {
     // As the payment dialog does: the cart is cleared, then the commit acknowledged.
+    if (!_state->paid) return; // paid through the checkout, which did both
     tpos::waitFor(_state->cart->clear());
     if (_state->paid && _state->paidCart) {
         auto controller = _state->container.read(posInvoiceControllerProvider);

@@ -34,6 +34,8 @@ public:
     void ringUp(const StreamStep& step);
     // Pays the current cart with the step's tenders.
     SaleOutcome pay(const StreamStep& step);
+    // A checkout step: through the payment dialog's checkout, which also clears and acknowledges.
+    SaleOutcome payThroughCheckout(const StreamStep& step);
     // After the sale was reported: the cart is cleared and the commit acknowledged.
     void finishSale(const SaleOutcome& sale);
 
