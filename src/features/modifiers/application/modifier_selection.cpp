@@ -1,0 +1,105 @@
+#include "features/modifiers/application/modifier_selection.h"
+
+#include "core/utils/json_read.h"
+
+namespace tpos {
+
+ModifierSelection::ModifierSelection(std::vector<ProductModifierGroup> groups,
+                                     const std::vector<Json>& initialSelections)
+    : _groups(std::move(groups)) {
+    for (const ProductModifierGroup& group : _groups)
+        _selected.insert(group.key, {});
+    for (const Json& map : initialSelections) {
+        if (!map.is_object()) continue;
+        std::optional<QString> key = JsonRead::rawText(map, "group_key");
+        if (!key) {
+            if (const std::optional<QString> groupId = JsonRead::rawText(map, "group_id")) {
+                const QString type =
+                    JsonRead::rawText(map, "group_type").value_or(QStringLiteral("modifier"));
+                key = type.trimmed().toLower() + QLatin1Char(':') + *groupId;
+            }
+        }
+        const std::optional<QString> id = JsonRead::rawText(map, "id");
+        // Initial choices are kept as they are, even beyond the group's limits or choices.
+        if (key && id && _selected.contains(*key)) _selected[*key].insert(*id);
+    }
+}
+
+const ProductModifierGroup* ModifierSelection::group(const QString& key) const {
+    for (const ProductModifierGroup& group : _groups) {
+        if (group.key == key) return &group;
+    }
+    return nullptr;
+}
+
+std::int64_t ModifierSelection::effectiveMinimum(const ProductModifierGroup& group) {
+    return group.isRequired && group.minSelections == 0 ? 1 : group.minSelections;
+}
+
+bool ModifierSelection::isChosen(const QString& groupKey, const QString& choiceId) const {
+    return _selected.value(groupKey).contains(choiceId);
+}
+
+void ModifierSelection::toggle(const QString& groupKey, const QString& choiceId) {
+    const ProductModifierGroup* owner = group(groupKey);
+    if (!owner) return;
+    _error.clear();
+    QSet<QString>& chosen = _selected[groupKey];
+    if (chosen.contains(choiceId)) {
+        chosen.remove(choiceId);
+    } else if (isSingleChoice(*owner)) {
+        chosen = {choiceId};
+    } else if (chosen.size() < owner->maxSelections) {
+        chosen.insert(choiceId);
+    }
+}
+
+Fils ModifierSelection::selectedPriceFils() const {
+    Fils total = 0;
+    for (const ProductModifierGroup& group : _groups) {
+        for (const ProductModifierChoice& choice : group.options) {
+            if (isChosen(group.key, choice.id)) total += choice.priceFils;
+        }
+    }
+    return total;
+}
+
+Json ModifierSelection::resultMap(const ProductModifierChoice& choice) {
+    Json map = Json::object();
+    map["id"] = choice.id;
+    map["group_id"] = choice.groupId;
+    map["group_key"] = choice.groupKey;
+    map["group_type"] = choice.groupType;
+    map["name"] = choice.name;
+    map["name_ar"] = choice.nameAr;
+    map["name_en"] = choice.nameEn;
+    map["price_fils"] = choice.priceFils;
+    return map;
+}
+
+std::optional<std::vector<Json>> ModifierSelection::submit(const QString& languageCode) {
+    for (const ProductModifierGroup& group : _groups) {
+        const std::int64_t count = _selected.value(group.key).size();
+        const std::int64_t minimum = effectiveMinimum(group);
+        if (count >= minimum && count <= group.maxSelections) continue;
+        const QString name = group.displayName(languageCode);
+        if (languageCode == QLatin1String("ar")) {
+            _error = QStringLiteral("اختر بين %1 و%2 من %3.")
+                         .arg(QString::number(minimum), QString::number(group.maxSelections), name);
+        } else {
+            _error = QStringLiteral("Select between %1 and %2 from %3.")
+                         .arg(QString::number(minimum), QString::number(group.maxSelections), name);
+        }
+        return std::nullopt;
+    }
+    _error.clear();
+    std::vector<Json> result;
+    for (const ProductModifierGroup& group : _groups) {
+        for (const ProductModifierChoice& choice : group.options) {
+            if (isChosen(group.key, choice.id)) result.push_back(resultMap(choice));
+        }
+    }
+    return result;
+}
+
+} // namespace tpos

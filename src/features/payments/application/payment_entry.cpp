@@ -1,0 +1,76 @@
+#include "features/payments/application/payment_entry.h"
+
+#include <cstdlib>
+
+namespace tpos {
+
+void PaymentEntry::setMethods(std::vector<PosPaymentMethod> methods) {
+    _methods = std::move(methods);
+    QStringList kept;
+    for (const QString& code : _selected) {
+        for (const PosPaymentMethod& method : _methods) {
+            if (method.code == code) {
+                kept << code;
+                break;
+            }
+        }
+    }
+    if (kept.isEmpty() && !_methods.empty()) kept << _methods.front().code;
+    _selected = kept;
+}
+
+void PaymentEntry::toggle(const QString& code, Fils total) {
+    error.clear();
+    if (_selected.contains(code)) {
+        if (_selected.size() > 1) _selected.removeAll(code);
+        return;
+    }
+    const bool wasSingle = _selected.size() == 1;
+    const QString previous = wasSingle ? _selected.front() : QString();
+    _selected << code;
+    if (wasSingle) _amounts.insert(previous, FilsMoney::formatKwdValue(total));
+    _amounts.insert(code, QString());
+}
+
+bool PaymentEntry::anyNonCash() const {
+    for (const QString& code : _selected) {
+        if (code != QLatin1String("cash")) return true;
+    }
+    return false;
+}
+
+Fils PaymentEntry::filsOf(const QString& text) {
+    const std::optional<Fils> fils = FilsMoney::parseKwd(text);
+    return fils && *fils >= 1 ? *fils : 0;
+}
+
+Fils PaymentEntry::assignedFils() const {
+    Fils sum = 0;
+    for (const QString& code : _selected)
+        sum += filsOf(_amounts.value(code));
+    return sum;
+}
+
+std::optional<PaymentEntry::Balance> PaymentEntry::balance(Fils total) const {
+    if (!isSplit()) return std::nullopt;
+    const Fils difference = total - assignedFils();
+    Balance balance;
+    balance.amountFils = std::llabs(difference);
+    if (difference < 0)
+        balance.state = Balance::State::over;
+    else if (difference > 0)
+        balance.state = Balance::State::remaining;
+    return balance;
+}
+
+TenderEntry PaymentEntry::entry() const {
+    TenderEntry entry;
+    entry.selected = _selected;
+    entry.amountTexts = _amounts;
+    entry.cashReceivedText = cashReceivedText;
+    entry.last4Text = last4Text;
+    entry.noteText = noteText;
+    return entry;
+}
+
+} // namespace tpos

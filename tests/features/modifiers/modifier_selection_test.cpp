@@ -1,0 +1,83 @@
+#include "features/modifiers/application/modifier_selection.h"
+
+#include "support/qt_print.h"
+
+#include <gtest/gtest.h>
+
+using namespace tpos;
+
+namespace {
+
+// Size: required, one of three; Extras: optional, up to two; a choice priced 0.
+std::vector<ProductModifierGroup> groups() {
+    return ProductModifierGroup::groupsFrom(Json::parse(R"([
+        {"id": 1, "group_type": "option", "name": "Size", "name_ar": "الحجم", "name_en": "Size", "is_required": true, "min_selections": 0,
+         "max_selections": 1, "modifiers": [{"id": "s", "name": "Small"}, {"id": "m", "name": "Medium", "price_fils": 250},
+                                            {"id": "l", "name": "Large", "name_ar": "كبير", "name_en": "Large",
+                                             "price_fils": 500}]},
+        {"id": 2, "name": "Extras", "max_selections": 2,
+         "modifiers": [{"id": "x1", "name": "Cheese", "price_fils": 250}, {"id": "x2", "name": "Olives", "price_fils": 500},
+                       {"id": "x3", "name": "Onion"}]}
+    ])"));
+}
+
+} // namespace
+
+TEST(ModifierSelection, RequiredAndMaximumChoicesAreEnforced) {
+    ModifierSelection selection(groups());
+    ASSERT_EQ(selection.groups().size(), 2u);
+    const QString size = selection.groups()[0].key;
+    const QString extras = selection.groups()[1].key;
+    EXPECT_EQ(ModifierSelection::effectiveMinimum(selection.groups()[0]), 1) << "required with minimum 0";
+
+    EXPECT_FALSE(selection.submit("en"));
+    EXPECT_EQ(selection.error(), "Select between 1 and 1 from Size.");
+    EXPECT_FALSE(selection.submit("ar"));
+    EXPECT_EQ(selection.error(), "اختر بين 1 و1 من الحجم.");
+
+    selection.toggle(size, "s");
+    EXPECT_EQ(selection.error(), "") << "a tap clears the error";
+    selection.toggle(size, "l");
+    EXPECT_FALSE(selection.isChosen(size, "s")) << "a single-choice group replaces its choice";
+    selection.toggle(extras, "x1");
+    selection.toggle(extras, "x2");
+    selection.toggle(extras, "x3");
+    EXPECT_FALSE(selection.isChosen(extras, "x3")) << "a full group ignores a third choice";
+    EXPECT_EQ(selection.selectedPriceFils(), 500 + 250 + 500);
+
+    const auto result = selection.submit("en");
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->size(), 3u);
+    EXPECT_EQ((*result)[0].dump(), R"({"id":"l","group_id":"1","group_key":"option:1","group_type":"option",)"
+                                   R"("name":"Large","name_ar":"كبير","name_en":"Large","price_fils":500})");
+    EXPECT_EQ((*result)[2]["id"], "x2");
+
+    selection.toggle(size, "l");
+    EXPECT_FALSE(selection.isChosen(size, "l")) << "a tap on the chosen one unchooses it";
+}
+
+TEST(ModifierSelection, InitialChoicesAreKeptAsTheyCame) {
+    const std::vector<Json> initial = {
+        Json::parse(R"({"id": "s", "group_key": "option:1"})"),
+        Json::parse(R"({"id": "m", "group_id": 1, "group_type": " OPTION "})"),
+        Json::parse(R"({"id": "z", "group_key": "modifier:99"})"), // a group the product no longer has
+    };
+    ModifierSelection selection(groups(), initial);
+    const QString size = selection.groups()[0].key;
+    EXPECT_TRUE(selection.isChosen(size, "s"));
+    EXPECT_TRUE(selection.isChosen(size, "m"));
+    EXPECT_FALSE(selection.submit("en")) << "two choices in a single-choice group";
+    EXPECT_EQ(selection.error(), "Select between 1 and 1 from Size.");
+    selection.toggle(size, "m");
+    EXPECT_TRUE(selection.submit("en"));
+}
+
+TEST(ModifierSelection, OptionalGroupsAloneGiveAnEmptyList) {
+    auto optional = groups();
+    optional.erase(optional.begin());
+    ModifierSelection selection(optional);
+    const auto result = selection.submit("en");
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->empty());
+    EXPECT_EQ(selection.selectedPriceFils(), 0);
+}
