@@ -1,20 +1,7 @@
 #include "features/invoices/application/sale_checkout.h"
 
-#include "core/offline/memory_offline_store.h"
-#include "core/offline/offline_queue.h"
-#include "features/cart/application/cart_controller.h"
-#include "features/inventory/data/local_stock_repository.h"
-#include "features/invoices/application/pos_invoice_controller.h"
-#include "features/invoices/application/post_sale_completion_service.h"
-#include "features/invoices/data/pos_invoice_local_repository.h"
-#include "features/payments/data/terminal_charge_repository.h"
+#include "features/invoices/application/sale_checkout_fixture.h"
 #include "features/payments/models/payment_state_machine.h"
-#include "features/pos_restaurant/application/restaurant_pos_controller.h"
-#include "shared/services/payments/payment_device_service.h"
-#include "shared/services/printing/printer_service.h"
-#include "support/async_test.h"
-#include "support/failing_offline_store.h"
-#include "support/fake_payment_bridge.h"
 #include "support/qt_print.h"
 
 #include <gtest/gtest.h>
@@ -25,149 +12,10 @@ using Kind = SaleCheckoutResult::Kind;
 
 namespace {
 
-const UtcTime kNow = UtcTime::fromMillis(1'760'000'000'000);
-
-// Receipts are queued for real; nothing is printed in the background.
-class QueueOnlyPrinterService : public PrinterService {
-public:
-    using PrinterService::PrinterService;
-    void printPendingJobsInBackground() override {}
-};
-
-// The register: store 9, device 12, register 3, one shift open; KNET and Visa linked to a
-// terminal behind the fake payment bridge.
-Json registerContext() {
-    return Json::parse(R"({
-        "store": {"id": 9, "name_ar": "الفرع", "name_en": "Main branch"},
-        "merchant": {"id": 1},
-        "device": {"id": 12, "serial_number": "DEV-12"},
-        "register": {"id": 3, "name": "Front", "code": "R-3"},
-        "pos_mode": "retail_scanner",
-        "payment_methods": [
-            {"code": "cash", "name_ar": "كاش", "name_en": "Cash", "is_cash": true},
-            {"code": "knet", "name_ar": "كي نت", "name_en": "KNET"},
-            {"code": "visa", "name_ar": "فيزا", "name_en": "Visa"},
-            {"code": "mastercard", "name_ar": "ماستركارد", "name_en": "Mastercard"}
-        ],
-        "offline_settings": {"require_shift": true, "queue_device_id": 12, "queue_ticket_slot": 1,
-                             "queue_timezone_offset_minutes": 0}
-    })");
-}
-
-PosProduct product(const char* id, Fils price, std::optional<std::int64_t> stock = std::nullopt) {
-    Json json = Json::object();
-    json["id"] = id;
-    json["name"] = std::string("Item ") + id;
-    json["price_fils"] = price;
-    json["track_inventory"] = stock.has_value();
-    if (stock) json["stock_quantity"] = *stock;
-    return PosProduct::fromJson(json);
-}
-
-TenderEntry entryOf(QStringList selected, QHash<QString, QString> amounts = {}) {
-    TenderEntry entry;
-    entry.selected = std::move(selected);
-    entry.amountTexts = std::move(amounts);
-    return entry;
-}
-
-QString keyOf(const FakePaymentBridge::Request& request) {
-    return toQString(Json::parse(request.body.toStdString())["idempotency_key"].get<std::string>());
-}
-
-class SaleCheckoutTest : public ::testing::Test {
-public:
-    SaleCheckoutTest() {
-        failing = std::make_shared<tpos::testing::FailingOfflineStore>(memory);
-        store = failing;
-        auto stock = std::make_shared<LocalStockRepository>(store, clock);
-        auto commits = std::make_shared<SaleCommitRepository>(store, clock);
-        PosInvoiceController::Services services;
-        services.commits = commits;
-        services.stock = stock;
-        services.completion = std::make_shared<LocalSaleCompletion>(
-            store, commits, std::make_shared<PosInvoiceLocalRepository>(store), stock,
-            std::make_shared<OfflineQueue>(store, uuidV4, clock), clock);
-        services.queueNumbers = std::make_shared<PosQueueNumberService>(store, clock, QTimeZone::utc());
-        services.clock = clock;
-        services.newId = [this] { return QStringLiteral("inv-%1").arg(++invoiceIds); };
-        invoices = std::make_shared<PosInvoiceController>(std::move(services));
-        cart = std::make_shared<CartController>(store, stock, CartController::Context{}, clock,
-                                                [this] { return QStringLiteral("cart-%1").arg(++cartIds); });
-        PaymentDeviceService::Timeouts timeouts;
-        timeouts.bridge.receive = 1500ms;
-        devices = std::make_shared<PaymentDeviceService>(store, timeouts);
-        charges = std::make_shared<TerminalChargeRepository>(store, clock);
-        restaurant = std::make_shared<RestaurantPosController>();
-
-        context = PosBootstrap::fromJson(registerContext());
-        await(store->put("bootstrap", "active", registerContext()));
-        PaymentDeviceService::DeviceSetup setup;
-        setup.name = "Counter terminal";
-        setup.host = "127.0.0.1";
-        setup.port = bridge.port();
-        setup.paymentMethods = {"knet", "card"};
-        await(devices->save(setup));
-        employee = Employee{};
-        employee->id = "5";
-        employee->name = "Sara";
-        shift.shiftId = "77";
-        shift.openedAt = kNow;
-
-        SaleCheckout::Services parts;
-        parts.cart = cart;
-        parts.invoices = invoices;
-        parts.devices = devices;
-        parts.charges = charges;
-        parts.postSale = std::make_shared<PostSaleCompletionService>(
-            std::make_shared<QueueOnlyPrinterService>(store), store, clock);
-        parts.restaurant = restaurant;
-        parts.registerContext = [this] { return context; };
-        parts.activeEmployee = [this] { return employee; };
-        parts.shift = [this] { return shift; };
-        checkout = std::make_unique<SaleCheckout>(std::move(parts));
-    }
-
-    // A 12.500 KWD cart: 10.000 of tracked stock and 2.500 untracked.
-    void ringUp() {
-        cart->addProduct(product("101", 5000, 10), {}, AddProductOptions{.quantity = 2});
-        cart->addProduct(product("102", 2500));
-        settleCart();
-    }
-    // The cart is saved in the background: wait until the store holds what the cart shows.
-    void settleCart() {
-        const std::size_t lines = cart->state().items.size();
-        ASSERT_TRUE(waitUntil([&] {
-            const auto stored = await(memory->get("carts", "active"));
-            return lines == 0 ? !stored : stored && stored->value("items", Json::array()).size() == lines;
-        }));
-    }
-
-    SaleCheckoutResult submit(TenderEntry entry, const char* language = "en") {
-        return await(checkout->submit(std::move(entry), QString::fromLatin1(language)));
-    }
-    std::vector<Json> all(const char* collection) { return await(memory->getAll(collection)); }
-    std::vector<TerminalCharge> recordedCharges(const QString& session) {
-        return await(charges->ofSession(session));
-    }
-
-    std::shared_ptr<MemoryOfflineStore> memory = std::make_shared<MemoryOfflineStore>();
-    std::shared_ptr<tpos::testing::FailingOfflineStore> failing;
-    std::shared_ptr<OfflineStore> store;
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(kNow);
-    FakePaymentBridge bridge;
-    std::shared_ptr<PosInvoiceController> invoices;
-    std::shared_ptr<CartController> cart;
-    std::shared_ptr<PaymentDeviceService> devices;
-    std::shared_ptr<TerminalChargeRepository> charges;
-    std::shared_ptr<RestaurantPosController> restaurant;
-    std::optional<PosBootstrap> context;
-    std::optional<Employee> employee;
-    ShiftState shift;
-    std::unique_ptr<SaleCheckout> checkout;
-    int invoiceIds = 0;
-    int cartIds = 0;
-};
+using SaleCheckoutTest = tpos::testing::SaleCheckoutFixture;
+using tpos::testing::entryOf;
+using tpos::testing::keyOf;
+using tpos::testing::registerContext;
 
 } // namespace
 
