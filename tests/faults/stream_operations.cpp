@@ -12,7 +12,7 @@
 #include "features/pos_restaurant/application/restaurant_pos_controller.h"
 #include "features/staff/application/employee_session_controller.h"
 #include "shared/services/payments/payment_device_service.h"
-#include "shared/services/printing/printer_service.h"
+#include "shared/services/printing/printers/printer_service.h"
 
 #include <stdexcept>
 

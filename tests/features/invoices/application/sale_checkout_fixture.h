@@ -10,7 +10,7 @@
 #include "features/payments/data/terminal_charge_repository.h"
 #include "features/pos_restaurant/application/restaurant_pos_controller.h"
 #include "shared/services/payments/payment_device_service.h"
-#include "shared/services/printing/printer_service.h"
+#include "shared/services/printing/printers/printer_service.h"
 #include "support/async_test.h"
 #include "support/failing_offline_store.h"
 #include "support/fake_payment_bridge.h"
