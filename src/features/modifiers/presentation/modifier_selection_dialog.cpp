@@ -1,0 +1,199 @@
+#include "features/modifiers/presentation/modifier_selection_dialog.h"
+
+#include "core/localization/app_localizations.h"
+#include "core/localization/localized_copy.h"
+#include "shared/widgets/bidi_text.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScroller>
+#include <QVBoxLayout>
+
+namespace tpos {
+
+namespace {
+
+QString keyOf(const QString& groupKey, const QString& choiceId) {
+    return groupKey + QLatin1Char('|') + choiceId;
+}
+
+const char* kChosenFill = "#EAF3FF";
+const char* kAccent = "#007AFF";
+
+} // namespace
+
+ModifierSelectionDialog::ModifierSelectionDialog(QWidget* context, const QString& title,
+                                                 ModifierSelection selection)
+    : AppDialog(title, context), _selection(std::move(selection)),
+      _language(AppLocalizations::of(context).languageCode()) {
+    setObjectName(QStringLiteral("ModifierSelectionDialog"));
+    setDismissible(false);
+    setMaximumWidth(680);
+    const bool arabic = _language == QLatin1String("ar");
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFixedWidth(620);
+    scroll->setMaximumHeight(560);
+    QScroller::grabGesture(scroll->viewport(), QScroller::TouchGesture);
+    auto* body = new QWidget(scroll);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 8, 0);
+    column->setSpacing(8);
+
+    for (const ProductModifierGroup& group : _selection.groups()) {
+        auto* heading = new QHBoxLayout;
+        auto* name = new QLabel(group.displayName(_language), body);
+        name->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px;"));
+        const bool required = ModifierSelection::isRequired(group);
+        auto* badge = new QLabel(
+            required ? localizedCopy(_language, QStringLiteral("إجباري"), QStringLiteral("Required"))
+                     : localizedCopy(_language, QStringLiteral("اختياري"), QStringLiteral("Optional")),
+            body);
+        badge->setObjectName(required ? QStringLiteral("requiredBadge") : QStringLiteral("optionalBadge"));
+        badge->setStyleSheet(required
+                                 ? QStringLiteral("background: #FFDAD6; color: #93000A; border-radius: 10px; "
+                                                  "padding: 2px 10px; font-size: 12px; font-weight: 600;")
+                                 : QStringLiteral("background: #F2F2F7; color: #3C3C43; border-radius: 10px; "
+                                                  "padding: 2px 10px; font-size: 12px; font-weight: 600;"));
+        heading->addWidget(name);
+        heading->addWidget(badge);
+        heading->addStretch(1);
+        column->addLayout(heading);
+
+        const bool single = ModifierSelection::isSingleChoice(group);
+        for (const ProductModifierChoice& choice : group.options) {
+            auto* card = new QFrame(body);
+            card->setObjectName(QStringLiteral("modifierChoice"));
+            auto* row = new QHBoxLayout(card);
+            row->setContentsMargins(12, 6, 12, 6);
+            QString text = choice.displayName(_language);
+            if (choice.priceFils != 0)
+                text += QStringLiteral("   ") +
+                        leftToRightIsland(QStringLiteral("+") + FilsMoney::formatKwd(choice.priceFils));
+            QAbstractButton* button = nullptr;
+            if (single) {
+                auto* radio = new QRadioButton(text, card);
+                radio->setAutoExclusive(false);
+                button = radio;
+            } else {
+                button = new QCheckBox(text, card);
+            }
+            button->setMinimumHeight(44);
+            button->setCursor(Qt::PointingHandCursor);
+            row->addWidget(button, 1);
+            const QString groupKey = group.key;
+            const QString choiceId = choice.id;
+            connect(button, &QAbstractButton::clicked, this,
+                    [this, groupKey, choiceId] { toggle(groupKey, choiceId); });
+            _buttons.insert(keyOf(group.key, choice.id), button);
+            _cards.insert(keyOf(group.key, choice.id), card);
+            column->addWidget(card);
+        }
+        auto* divider = new QFrame(body);
+        divider->setFrameShape(QFrame::HLine);
+        divider->setStyleSheet(QStringLiteral("color: #E5E5EA;"));
+        column->addWidget(divider);
+    }
+    column->addStretch(1);
+    scroll->setWidget(body);
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: white; }"));
+    scroll->setMinimumHeight(std::min(560, body->sizeHint().height()));
+    contentLayout()->addWidget(scroll);
+
+    // Below the list, so they are seen however far it is scrolled.
+    _error = new QLabel(this);
+    _error->setObjectName(QStringLiteral("modifierError"));
+    _error->setWordWrap(true);
+    _error->setStyleSheet(QStringLiteral("color: #B3261E;"));
+    contentLayout()->addSpacing(8);
+    contentLayout()->addWidget(_error);
+    _addOns = new QFrame(this);
+    _addOns->setObjectName(QStringLiteral("addOnsTotal"));
+    _addOns->setStyleSheet(
+        QStringLiteral("QFrame#addOnsTotal { background: %1; border-radius: 10px; }").arg(kChosenFill));
+    auto* addOnsRow = new QHBoxLayout(_addOns);
+    addOnsRow->setContentsMargins(12, 10, 12, 10);
+    addOnsRow->addWidget(new QLabel(
+        localizedCopy(_language, QStringLiteral("قيمة الإضافات"), QStringLiteral("Add-ons total")), _addOns));
+    addOnsRow->addStretch(1);
+    _addOnsAmount = new QLabel(_addOns);
+    _addOnsAmount->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(kAccent));
+    addOnsRow->addWidget(_addOnsAmount);
+    contentLayout()->addSpacing(8);
+    contentLayout()->addWidget(_addOns);
+
+    _cancel = addAction(AppLocalizations(_language).cancel());
+    _apply = addAction(arabic ? QStringLiteral("اعتماد الإضافات") : QStringLiteral("Apply modifiers"),
+                       QStringLiteral("primary"));
+    connect(_cancel, &QAbstractButton::clicked, this, [this] { done(AppDialog::Rejected); });
+    connect(_apply, &QAbstractButton::clicked, this, [this] { submit(); });
+    refresh();
+}
+
+void ModifierSelectionDialog::toggle(const QString& groupKey, const QString& choiceId) {
+    _selection.toggle(groupKey, choiceId);
+    refresh();
+}
+
+void ModifierSelectionDialog::submit() {
+    std::optional<std::vector<Json>> chosen = _selection.submit(_language);
+    refresh();
+    if (!chosen) return;
+    *_result = std::move(chosen);
+    accept();
+}
+
+QAbstractButton* ModifierSelectionDialog::choiceButton(const QString& groupKey,
+                                                       const QString& choiceId) const {
+    return _buttons.value(keyOf(groupKey, choiceId));
+}
+
+QString ModifierSelectionDialog::errorText() const {
+    return _error->text();
+}
+
+QString ModifierSelectionDialog::addOnsText() const {
+    return _addOns->isHidden() ? QString()
+                               : QStringLiteral("+") + FilsMoney::formatKwd(_selection.selectedPriceFils());
+}
+
+void ModifierSelectionDialog::refresh() {
+    for (auto it = _buttons.cbegin(); it != _buttons.cend(); ++it) {
+        const QString groupKey = it.key().section(QLatin1Char('|'), 0, 0);
+        const QString choiceId = it.key().section(QLatin1Char('|'), 1);
+        const bool chosen = _selection.isChosen(groupKey, choiceId);
+        const QSignalBlocker blocker(it.value());
+        it.value()->setChecked(chosen);
+        _cards.value(it.key())->setStyleSheet(
+            QStringLiteral(
+                "QFrame#modifierChoice { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                .arg(chosen ? QString::fromLatin1(kChosenFill) : QStringLiteral("white"),
+                     chosen ? QString::fromLatin1(kAccent) : QStringLiteral("#D9D9DE")));
+    }
+    _error->setText(_selection.error());
+    _error->setVisible(!_selection.error().isEmpty());
+    const Fils price = _selection.selectedPriceFils();
+    _addOns->setVisible(price > 0);
+    _addOnsAmount->setText(leftToRightIsland(QStringLiteral("+") + FilsMoney::formatKwd(price)));
+}
+
+QCoro::Task<std::optional<std::vector<Json>>>
+showModifierSelectionDialog(QWidget* context, std::vector<ProductModifierGroup> groups, QString title,
+                            std::vector<Json> initialSelections) {
+    auto* dialog =
+        new ModifierSelectionDialog(context, title, ModifierSelection(std::move(groups), initialSelections));
+    // Kept apart from the dialog, which is deleted once it has closed.
+    const std::shared_ptr<std::optional<std::vector<Json>>> result = dialog->resultHolder();
+    const int code = co_await awaitDialog(dialog);
+    if (code != AppDialog::Accepted) co_return std::nullopt;
+    co_return *result;
+}
+
+} // namespace tpos

@@ -1,0 +1,104 @@
+#include "features/modifiers/presentation/modifier_selection_dialog.h"
+
+#include "core/localization/ui_language.h"
+#include "support/async_test.h"
+#include "support/qt_print.h"
+#include "support/root_view_support.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tpos;
+
+namespace {
+
+std::vector<ProductModifierGroup> groups() {
+    return ProductModifierGroup::groupsFrom(Json::parse(R"([
+        {"id": 1, "group_type": "option", "name": "Size", "name_ar": "الحجم", "name_en": "Size", "is_required": true,
+         "max_selections": 1, "modifiers": [{"id": "s", "name_ar": "صغير", "name_en": "Small"},
+                                            {"id": "l", "name_ar": "كبير", "name_en": "Large", "price_fils": 250}]},
+        {"id": 2, "name": "Extras", "name_ar": "إضافات", "name_en": "Extras", "max_selections": 2,
+         "modifiers": [{"id": "x1", "name_ar": "جبن", "name_en": "Cheese", "price_fils": 500},
+                       {"id": "x2", "name_ar": "زيتون", "name_en": "Olives", "price_fils": 250},
+                       {"id": "x3", "name_ar": "بصل", "name_en": "Onion"}]}
+    ])"));
+}
+
+class ModifierSelectionDialogUi : public ::testing::Test {
+protected:
+    void open(const char* language) {
+        UiLanguage::apply(&window, QString::fromLatin1(language));
+        window.resize(1280, 720);
+        window.show();
+        task.emplace(showModifierSelectionDialog(&window, groups(), QStringLiteral("Latte")));
+        ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr && dialog()->isVisible(); }));
+        settleUi();
+    }
+    ModifierSelectionDialog* dialog() { return window.findChild<ModifierSelectionDialog*>(); }
+    void tap(const char* group, const char* choice) {
+        dialog()->choiceButton(QString::fromLatin1(group), QString::fromLatin1(choice))->click();
+    }
+
+    QWidget window;
+    std::optional<QCoro::Task<std::optional<std::vector<Json>>>> task;
+};
+
+} // namespace
+
+TEST_F(ModifierSelectionDialogUi, RequiredAndMaximumChoicesBeforeApplying) {
+    open("en");
+    dialog()->applyButton()->click();
+    EXPECT_EQ(dialog()->errorText(), "Select between 1 and 1 from Size.");
+    ASSERT_NE(dialog(), nullptr) << "the dialog stays open";
+
+    tap("option:1", "l");
+    EXPECT_EQ(dialog()->errorText(), "");
+    tap("modifier:2", "x1");
+    tap("modifier:2", "x2");
+    tap("modifier:2", "x3");
+    EXPECT_FALSE(dialog()->choiceButton("modifier:2", "x3")->isChecked())
+        << "a full group takes no third choice";
+    EXPECT_EQ(dialog()->addOnsText(), "+1.000 KWD");
+
+    dialog()->applyButton()->click();
+    const auto chosen = await(std::move(*task));
+    ASSERT_TRUE(chosen);
+    ASSERT_EQ(chosen->size(), 3u);
+    EXPECT_EQ((*chosen)[0]["id"], "l");
+    EXPECT_EQ((*chosen)[1]["id"], "x1");
+}
+
+TEST_F(ModifierSelectionDialogUi, CancelReturnsNothing) {
+    open("ar");
+    EXPECT_EQ(dialog()->addOnsText(), "") << "nothing chosen costs nothing";
+    dialog()->cancelButton()->click();
+    EXPECT_FALSE(await(std::move(*task)));
+}
+
+// Writes the dialog in each language to TPOS_SCREENSHOT_DIR.
+TEST(ModifierSelectionDialogScreenshotsUi, Screenshots) {
+    const QString folder = qEnvironmentVariable("TPOS_SCREENSHOT_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "set TPOS_SCREENSHOT_DIR to write the screenshots";
+    ScopedAppTheme theme;
+    for (const char* language : {"ar", "en"}) {
+        QWidget window;
+        UiLanguage::apply(&window, QString::fromLatin1(language));
+        window.resize(1280, 720);
+        window.show();
+        auto task = showModifierSelectionDialog(
+            &window, groups(), QString::fromUtf8(language == std::string("ar") ? "لاتيه" : "Latte"));
+        ModifierSelectionDialog* dialog = nullptr;
+        ASSERT_TRUE(
+            waitUntil([&] { return (dialog = window.findChild<ModifierSelectionDialog*>()) != nullptr; }));
+        dialog->toggle("modifier:2", "x1");
+        dialog->toggle("modifier:2", "x2");
+        dialog->submit(); // the required size is missing: the message shows
+        settleUi();
+        ASSERT_TRUE(grabWithDialog(&window, dialog)
+                        .save(QDir(folder).filePath(QStringLiteral("modifier-dialog-%1.png").arg(language))));
+        dialog->cancelButton()->click();
+        await(std::move(task));
+    }
+}
