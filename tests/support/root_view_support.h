@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QPainter>
 #include <QPalette>
+#include <QPixmap>
 #include <memory>
 
 // Lets queued calls and deferred deletions run.
@@ -46,3 +48,15 @@ private:
     QFont _font;
     QPalette _palette;
 };
+
+// What the person sees: the window, and a dialog that is a window of its own centred over it on
+// the dimmed page (a dialog on the window's overlay layer is in the window's own picture already).
+inline QPixmap grabWithDialog(QWidget* window, QWidget* dialog) {
+    QPixmap shot = window->grab();
+    if (!dialog || !dialog->isWindow()) return shot;
+    QPainter painter(&shot);
+    painter.fillRect(shot.rect(), QColor(0, 0, 0, 138));
+    const QPixmap card = dialog->grab();
+    painter.drawPixmap((shot.width() - card.width()) / 2, (shot.height() - card.height()) / 2, card);
+    return shot;
+}

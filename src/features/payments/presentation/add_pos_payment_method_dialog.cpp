@@ -1,0 +1,88 @@
+#include "features/payments/presentation/add_pos_payment_method_dialog.h"
+
+#include "core/localization/app_localizations.h"
+#include "core/localization/localized_copy.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tpos {
+
+namespace {
+
+QLabel* errorLine(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setStyleSheet(QStringLiteral("color: #B3261E; font-size: 12px;"));
+    label->hide();
+    return label;
+}
+
+} // namespace
+
+AddPosPaymentMethodDialog::AddPosPaymentMethodDialog(QWidget* context)
+    : AppDialog(
+          localizedCopy(context, QStringLiteral("إضافة طريقة دفع"), QStringLiteral("Add payment method")),
+          context) {
+    setObjectName(QStringLiteral("AddPosPaymentMethodDialog"));
+    const AppLocalizations texts = AppLocalizations::of(context);
+    auto field = [this, context](const QString& arabic, const QString& english,
+                                 Qt::LayoutDirection direction) {
+        auto* label = new QLabel(localizedCopy(context, arabic, english), this);
+        label->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        contentLayout()->addWidget(label);
+        contentLayout()->addSpacing(6);
+        auto* edit = new QLineEdit(this);
+        edit->setMinimumHeight(44);
+        edit->setMinimumWidth(420);
+        edit->setLayoutDirection(direction);
+        contentLayout()->addWidget(edit);
+        return edit;
+    };
+    _arabic = field(QStringLiteral("الاسم بالعربية"), QStringLiteral("Arabic name"), Qt::RightToLeft);
+    _arabicError = errorLine(this);
+    contentLayout()->addWidget(_arabicError);
+    contentLayout()->addSpacing(12);
+    _english = field(QStringLiteral("الاسم بالإنجليزية"), QStringLiteral("English name"), Qt::LeftToRight);
+    _englishError = errorLine(this);
+    contentLayout()->addWidget(_englishError);
+
+    _cancel = addAction(texts.cancel());
+    _add = addAction(texts.add(), QStringLiteral("primary"));
+    connect(_cancel, &QAbstractButton::clicked, this, [this] { reject(); });
+    connect(_add, &QAbstractButton::clicked, this, [this] { submit(); });
+    connect(_arabic, &QLineEdit::returnPressed, this, [this] { submit(); });
+    connect(_english, &QLineEdit::returnPressed, this, [this] { submit(); });
+}
+
+QString AddPosPaymentMethodDialog::arabicError() const {
+    return _arabicError->isHidden() ? QString() : _arabicError->text();
+}
+
+QString AddPosPaymentMethodDialog::englishError() const {
+    return _englishError->isHidden() ? QString() : _englishError->text();
+}
+
+void AddPosPaymentMethodDialog::submit() {
+    const QString required = localizedCopy(this, QStringLiteral("مطلوب"), QStringLiteral("Required"));
+    const QString arabic = _arabic->text().trimmed();
+    const QString english = _english->text().trimmed();
+    _arabicError->setText(required);
+    _arabicError->setVisible(arabic.isEmpty());
+    _englishError->setText(required);
+    _englishError->setVisible(english.isEmpty());
+    if (arabic.isEmpty() || english.isEmpty()) return;
+    *_result = NewPaymentMethodNames{arabic, english};
+    accept();
+}
+
+QCoro::Task<std::optional<NewPaymentMethodNames>> showAddPosPaymentMethodDialog(QWidget* context) {
+    auto* dialog = new AddPosPaymentMethodDialog(context);
+    const std::shared_ptr<std::optional<NewPaymentMethodNames>> result = dialog->resultHolder();
+    const int code = co_await awaitDialog(dialog);
+    if (code != AppDialog::Accepted) co_return std::nullopt;
+    co_return *result;
+}
+
+} // namespace tpos

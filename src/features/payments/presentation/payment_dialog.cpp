@@ -1,0 +1,587 @@
+#include "features/payments/presentation/payment_dialog.h"
+
+#include "core/errors/app_exception.h"
+#include "core/localization/app_localizations.h"
+#include "core/localization/localized_copy.h"
+#include "core/utils/detached_task.h"
+#include "features/cart/application/cart_controller.h"
+#include "features/invoices/application/sale_checkout.h"
+#include "features/payments/data/pos_payment_method_repository.h"
+#include "features/payments/models/manual_payment_labels.h"
+#include "features/payments/presentation/add_pos_payment_method_dialog.h"
+#include "shared/services/payments/payment_device_service.h"
+#include "shared/widgets/app_error.h"
+#include "shared/widgets/app_toast.h"
+#include "shared/widgets/bidi_text.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QScroller>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace tpos {
+
+namespace {
+
+constexpr QRgb kSuccess = 0xFF34C759;
+constexpr QRgb kWarning = 0xFFFF9500;
+constexpr QRgb kFailure = 0xFFFF3B30;
+constexpr QRgb kAccent = 0xFF007AFF;
+
+// One payment method's tile: 132 x 92, a banknote or card mark and the name, a blue frame and a
+// check when selected.
+class MethodTile : public QAbstractButton {
+public:
+    MethodTile(const PosPaymentMethod& method, const QString& name, QWidget* parent)
+        : QAbstractButton(parent), _cash(method.isCash || method.code == QLatin1String("cash")) {
+        setText(name);
+        setCheckable(true);
+        setFixedSize(132, 92);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setToolTip(name);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool on = isChecked();
+        const QRectF frame = QRectF(rect()).adjusted(1, 1, -1, -1);
+        painter.setPen(QPen(on ? QColor(kAccent) : QColor(0xD9, 0xD9, 0xDE), on ? 2 : 1));
+        painter.setBrush(on ? QColor(0xEA, 0xF3, 0xFF) : QColor(Qt::white));
+        painter.drawRoundedRect(frame, 14, 14);
+        // The mark: a banknote (a bill with a circle) or a card (a bill with a stripe).
+        const QRectF mark(width() / 2.0 - 14, 14, 28, 19);
+        const QColor ink = on ? QColor(kAccent) : QColor(0x3C, 0x3C, 0x43);
+        painter.setPen(QPen(ink, 1.8));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(mark, 3, 3);
+        if (_cash) {
+            painter.drawEllipse(mark.center(), 4.5, 4.5);
+        } else {
+            painter.drawLine(QPointF(mark.left(), mark.top() + 6), QPointF(mark.right(), mark.top() + 6));
+        }
+        QFont font = this->font();
+        font.setPixelSize(14);
+        font.setWeight(on ? QFont::Bold : QFont::DemiBold);
+        painter.setFont(font);
+        painter.setPen(QColor(0x1C, 0x1C, 0x1E));
+        const QRectF textRect(8, 40, width() - 16, height() - 44);
+        const QFontMetricsF metrics(font);
+        QString shown = text();
+        if (metrics.horizontalAdvance(shown) > textRect.width() * 2)
+            shown = metrics.elidedText(shown, Qt::ElideRight, textRect.width() * 2 - 4);
+        painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, shown);
+        if (on) {
+            const qreal size = 18;
+            const QRectF badge =
+                QStyle::visualRect(layoutDirection(), rect(), QRect(width() - 26, 8, int(size), int(size)));
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(kAccent));
+            painter.drawEllipse(badge);
+            painter.setPen(QPen(Qt::white, 2));
+            painter.drawLine(QPointF(badge.left() + 5, badge.center().y()),
+                             QPointF(badge.left() + 8, badge.bottom() - 5));
+            painter.drawLine(QPointF(badge.left() + 8, badge.bottom() - 5),
+                             QPointF(badge.right() - 4, badge.top() + 5));
+        }
+    }
+
+private:
+    bool _cash;
+};
+
+QLineEdit* amountEdit(QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), edit));
+    edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    edit->setLayoutDirection(Qt::LeftToRight);
+    edit->setMinimumHeight(44);
+    return edit;
+}
+
+QLabel* fieldLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    return label;
+}
+
+} // namespace
+
+PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissibleByTapOutside)
+    : AppDialog(QString(), context), _services(std::move(services)), _dismissible(dismissibleByTapOutside) {
+    setObjectName(QStringLiteral("PaymentDialog"));
+    setDismissible(_dismissible);
+    setMaximumWidth(760);
+    if (auto* heading = findChild<QLabel*>(QStringLiteral("AppDialogTitle"))) heading->hide();
+    const AppLocalizations texts = AppLocalizations::of(context);
+    const std::optional<PosBootstrap> registerContext = _services.registerContext();
+    const bool restaurant = registerContext && registerContext->posMode == PosMode::restaurantCafe;
+    _entry.setMethods(SaleCheckout::listedMethods(registerContext));
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMinimumWidth(640);
+    QScroller::grabGesture(scroll->viewport(), QScroller::TouchGesture);
+    auto* body = new QWidget(scroll);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 8, 0);
+    column->setSpacing(14);
+
+    // Header: the mark, the title and the add button.
+    auto* header = new QHBoxLayout;
+    auto* title =
+        new QLabel(restaurant ? localizedCopy(context, QStringLiteral("تأكيد الدفع وإغلاق الفاتورة"),
+                                              QStringLiteral("Confirm payment & close invoice"))
+                              : texts.t(QStringLiteral("confirmPaymentAndPrint")),
+                   body);
+    title->setObjectName(QStringLiteral("paymentTitle"));
+    title->setStyleSheet(QStringLiteral("font-size: 19px; font-weight: 800;"));
+    header->addWidget(title, 1);
+    auto* add = new QPushButton(QStringLiteral("+"), body);
+    add->setObjectName(QStringLiteral("addPaymentMethod"));
+    add->setToolTip(
+        localizedCopy(context, QStringLiteral("إضافة طريقة دفع"), QStringLiteral("Add payment method")));
+    add->setFixedSize(44, 44);
+    add->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700;"));
+    _addMethod = add;
+    header->addWidget(add);
+    column->addLayout(header);
+
+    // The amount due on a blue band.
+    auto* hero = new QFrame(body);
+    hero->setObjectName(QStringLiteral("paymentHero"));
+    hero->setStyleSheet(QStringLiteral("QFrame#paymentHero { background: #007AFF; border-radius: 16px; }"
+                                       "QLabel { color: white; }"));
+    auto* heroRow = new QHBoxLayout(hero);
+    heroRow->setContentsMargins(20, 16, 20, 16);
+    auto* totalLabel = new QLabel(texts.total(), hero);
+    totalLabel->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));
+    heroRow->addWidget(totalLabel);
+    heroRow->addStretch(1);
+    _total = new QLabel(hero);
+    _total->setObjectName(QStringLiteral("paymentTotal"));
+    _total->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: 800;"));
+    heroRow->addWidget(_total);
+    column->addWidget(hero);
+
+    auto* hint = new QLabel(
+        localizedCopy(context,
+                      QStringLiteral("اختر طريقة واحدة للدفع الكامل، أو اختر أكثر من طريقة لتقسيم الفاتورة."),
+                      QStringLiteral("Choose one method for the full amount, or select more methods "
+                                     "to split the bill.")),
+        body);
+    hint->setWordWrap(true);
+    hint->setStyleSheet(QStringLiteral("color: #636366;"));
+    column->addWidget(hint);
+
+    _tileArea = new QWidget(body);
+    column->addWidget(_tileArea);
+
+    // Cash alone.
+    _cashSection = new QWidget(body);
+    auto* cashColumn = new QVBoxLayout(_cashSection);
+    cashColumn->setContentsMargins(0, 0, 0, 0);
+    cashColumn->setSpacing(6);
+    cashColumn->addWidget(fieldLabel(texts.t(QStringLiteral("cashReceived")), _cashSection));
+    _cashField = amountEdit(_cashSection);
+    _cashField->setObjectName(QStringLiteral("cashReceived"));
+    cashColumn->addWidget(_cashField);
+    auto* cashHint =
+        new QLabel(localizedCopy(context, QStringLiteral("اتركه فارغًا لاعتماد إجمالي الفاتورة تلقائيًا."),
+                                 QStringLiteral("Leave empty to use the invoice total automatically.")),
+                   _cashSection);
+    cashHint->setStyleSheet(QStringLiteral("color: #636366; font-size: 12px;"));
+    cashColumn->addWidget(cashHint);
+    column->addWidget(_cashSection);
+    connect(_cashField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        _entry.cashReceivedText = text;
+        refresh();
+    });
+
+    // Two or more: one amount per selected method, then the allocation box.
+    _splitSection = new QWidget(body);
+    auto* splitColumn = new QVBoxLayout(_splitSection);
+    splitColumn->setContentsMargins(0, 0, 0, 0);
+    splitColumn->setSpacing(10);
+    _splitFields = new QVBoxLayout;
+    _splitFields->setSpacing(10);
+    splitColumn->addLayout(_splitFields);
+    _balance = new QLabel(_splitSection);
+    _balance->setObjectName(QStringLiteral("paymentBalance"));
+    _balance->setMinimumHeight(44);
+    splitColumn->addWidget(_balance);
+    column->addWidget(_splitSection);
+
+    // Any method but cash: the linked terminals and the manual card details.
+    _cardSection = new QWidget(body);
+    auto* cardColumn = new QVBoxLayout(_cardSection);
+    cardColumn->setContentsMargins(0, 0, 0, 0);
+    cardColumn->setSpacing(6);
+    _devicesProgress = new QProgressBar(_cardSection);
+    _devicesProgress->setRange(0, 0);
+    _devicesProgress->setMaximumHeight(3);
+    _devicesProgress->setTextVisible(false);
+    cardColumn->addWidget(_devicesProgress);
+    _linked = new QLabel(_cardSection);
+    _linked->setObjectName(QStringLiteral("linkedDevices"));
+    _linked->setWordWrap(true);
+    _linked->setStyleSheet(QStringLiteral("color: #248A3D; font-weight: 600;"));
+    cardColumn->addWidget(_linked);
+    cardColumn->addWidget(fieldLabel(ManualPaymentLabels::last4(texts), _cardSection));
+    _last4 = new QLineEdit(_cardSection);
+    _last4->setObjectName(QStringLiteral("manualLast4"));
+    _last4->setMaxLength(4);
+    _last4->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), _last4));
+    _last4->setPlaceholderText(QStringLiteral("1234"));
+    _last4->setLayoutDirection(Qt::LeftToRight);
+    _last4->setMinimumHeight(44);
+    cardColumn->addWidget(_last4);
+    cardColumn->addWidget(fieldLabel(ManualPaymentLabels::note(texts), _cardSection));
+    _note = new QLineEdit(_cardSection);
+    _note->setObjectName(QStringLiteral("manualNote"));
+    _note->setPlaceholderText(ManualPaymentLabels::noteHint(texts));
+    _note->setMinimumHeight(44);
+    cardColumn->addWidget(_note);
+    column->addWidget(_cardSection);
+    connect(_last4, &QLineEdit::textChanged, this, [this](const QString& text) { _entry.last4Text = text; });
+    connect(_note, &QLineEdit::textChanged, this, [this](const QString& text) { _entry.noteText = text; });
+
+    _errorSlot = new QVBoxLayout;
+    column->addLayout(_errorSlot);
+    column->addStretch(1);
+    scroll->setWidget(body);
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: white; }"));
+    // As tall as the content, up to 92 % of the window with the buttons.
+    const int windowHeight = context && context->window() ? context->window()->height() : 720;
+    scroll->setMinimumHeight(std::min(body->sizeHint().height() + 120, int(windowHeight * 0.92) - 120));
+    contentLayout()->addWidget(scroll);
+
+    _cancel = addAction(texts.cancel());
+    _confirm = addAction(
+        restaurant ? localizedCopy(context, QStringLiteral("إغلاق الفاتورة"), QStringLiteral("Close invoice"))
+                   : texts.t(QStringLiteral("confirmAndPrint")),
+        QStringLiteral("primary"));
+    _confirm->setObjectName(QStringLiteral("confirmPayment"));
+    _confirm->setMinimumHeight(48);
+    connect(_cancel, &QAbstractButton::clicked, this, [this] {
+        if (!_submitting) done(AppDialog::Rejected);
+    });
+    _confirmLabel = _confirm->text();
+    _confirm->setText(QString(_confirmLabel).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    connect(_confirm, &QAbstractButton::clicked, this, [this] {
+        QPointer<PaymentDialog> self(this);
+        runDetached(QStringLiteral("payment_dialog.submit"), [self]() -> QCoro::Task<> {
+            if (self) co_await self->submit();
+        });
+    });
+    connect(_addMethod, &QAbstractButton::clicked, this, [this] {
+        QPointer<PaymentDialog> self(this);
+        runDetached(QStringLiteral("payment_dialog.add_method"), [self]() -> QCoro::Task<> {
+            if (self) co_await self->addPaymentMethod();
+        });
+    });
+    connect(_services.cart.get(), &StateNotifierBase::changed, this, [this] { refresh(); });
+    if (_services.registerContextChanges) {
+        connect(_services.registerContextChanges.get(), &StateNotifierBase::changed, this, [this] {
+            _entry.setMethods(SaleCheckout::listedMethods(_services.registerContext()));
+            rebuildTiles();
+            refresh();
+        });
+    }
+
+    rebuildTiles();
+    refresh();
+    QPointer<PaymentDialog> self(this);
+    runDetached(QStringLiteral("payment_dialog.devices"), [self]() -> QCoro::Task<> {
+        if (self) co_await self->loadDevices();
+    });
+}
+
+bool PaymentDialog::arabic() const {
+    return AppLocalizations::of(this).languageCode() == QLatin1String("ar");
+}
+
+Fils PaymentDialog::total() const {
+    return _services.cart->state().totalFils();
+}
+
+QCoro::Task<> PaymentDialog::loadDevices() {
+    QPointer<PaymentDialog> self(this);
+    std::shared_ptr<PaymentDeviceService> devices = _services.devices;
+    std::optional<std::vector<PosPaymentDevice>> loaded;
+    try {
+        auto reading = devices->devices();
+        loaded = co_await std::move(reading);
+    } catch (const std::exception&) {
+        loaded.reset(); // the linked-terminals line stays empty
+    }
+    if (!self) co_return;
+    _devices = std::move(loaded);
+    _devicesLoading = false;
+    refresh();
+}
+
+void PaymentDialog::rebuildTiles() {
+    qDeleteAll(_tiles);
+    _tiles.clear();
+    delete _tileArea->layout();
+    auto* grid = new QGridLayout(_tileArea);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(12);
+    const int perRow = 5;
+    int index = 0;
+    for (const PosPaymentMethod& method : _entry.methods()) {
+        auto* tile = new MethodTile(method, arabic() ? method.nameAr : method.nameEn, _tileArea);
+        tile->setObjectName(QStringLiteral("method-") + method.code);
+        const QString code = method.code;
+        connect(tile, &QAbstractButton::clicked, this, [this, code] { toggleMethod(code); });
+        grid->addWidget(tile, index / perRow, index % perRow);
+        _tiles.insert(method.code, tile);
+        ++index;
+    }
+    grid->setColumnStretch(perRow, 1);
+}
+
+void PaymentDialog::toggleMethod(const QString& code) {
+    const QStringList before = _entry.selected();
+    _entry.toggle(code, total());
+    // The prefilled and emptied amounts show in their fields at once.
+    for (const QString& selected : _entry.selected()) {
+        if (QLineEdit* field = _amountFields.value(selected);
+            field && field->text() != _entry.amountText(selected)) {
+            const QSignalBlocker blocker(field);
+            field->setText(_entry.amountText(selected));
+        }
+    }
+    refresh();
+}
+
+void PaymentDialog::refresh() {
+    const Fils due = total();
+    _total->setText(leftToRightIsland(FilsMoney::formatKwd(due)));
+    for (auto it = _tiles.cbegin(); it != _tiles.cend(); ++it)
+        it.value()->setChecked(_entry.isSelected(it.key()));
+
+    _cashSection->setVisible(_entry.cashAlone());
+    _cashField->setPlaceholderText(FilsMoney::formatKwd(due));
+    _splitSection->setVisible(_entry.isSplit());
+    if (_entry.isSplit()) {
+        // One row per selected method, in listing order; fields are kept once made.
+        for (QWidget* row : std::as_const(_amountRows))
+            row->hide();
+        int position = 0;
+        for (const PosPaymentMethod& method : _entry.methods()) {
+            if (!_entry.isSelected(method.code)) continue;
+            QWidget* row = _amountRows.value(method.code);
+            if (!row) {
+                row = new QWidget(_splitSection);
+                auto* layout = new QVBoxLayout(row);
+                layout->setContentsMargins(0, 0, 0, 0);
+                layout->setSpacing(6);
+                layout->addWidget(fieldLabel(arabic() ? QStringLiteral("مبلغ ") + method.nameAr
+                                                      : method.nameEn + QStringLiteral(" amount"),
+                                             row));
+                auto* line = new QHBoxLayout;
+                QLineEdit* field = amountEdit(row);
+                field->setObjectName(QStringLiteral("amount-") + method.code);
+                field->setText(_entry.amountText(method.code));
+                line->addWidget(field, 1);
+                line->addWidget(new QLabel(QStringLiteral("KWD"), row));
+                layout->addLayout(line);
+                const QString code = method.code;
+                connect(field, &QLineEdit::textChanged, this, [this, code](const QString& text) {
+                    _entry.setAmountText(code, text);
+                    refresh();
+                });
+                _amountRows.insert(method.code, row);
+                _amountFields.insert(method.code, field);
+            }
+            _splitFields->removeWidget(row);
+            _splitFields->insertWidget(position++, row);
+            row->show();
+        }
+        const std::optional<PaymentEntry::Balance> balance = _entry.balance(due);
+        QString label;
+        QRgb color = kWarning;
+        switch (balance->state) {
+        case PaymentEntry::Balance::State::allocated:
+            label = localizedCopy(this, QStringLiteral("تم توزيع كامل المبلغ"),
+                                  QStringLiteral("Full amount allocated"));
+            color = kSuccess;
+            break;
+        case PaymentEntry::Balance::State::over:
+            label = localizedCopy(this, QStringLiteral("المبلغ الزائد"), QStringLiteral("Amount over total"));
+            break;
+        case PaymentEntry::Balance::State::remaining:
+            label = localizedCopy(this, QStringLiteral("المبلغ المتبقي"), QStringLiteral("Remaining amount"));
+            break;
+        }
+        const QString mark = balance->state == PaymentEntry::Balance::State::allocated ? QStringLiteral("✓ ")
+                                                                                       : QStringLiteral("ⓘ ");
+        _balance->setText(mark + label + QStringLiteral("  ") +
+                          leftToRightIsland(FilsMoney::formatKwd(balance->amountFils)));
+        _balance->setStyleSheet(
+            QStringLiteral("QLabel#paymentBalance { color: %1; background: %2; border-radius: 12px; "
+                           "padding: 8px 14px; font-weight: 700; }")
+                .arg(QColor(color).name(),
+                     QColor(qRed(color), qGreen(color), qBlue(color), 30).name(QColor::HexArgb)));
+    }
+
+    _cardSection->setVisible(_entry.anyNonCash());
+    _devicesProgress->setVisible(_devicesLoading);
+    QStringList linked;
+    if (_devices) {
+        for (const PosPaymentDevice& device : *_devices) {
+            for (const QString& code : _entry.selected()) {
+                if (device.supports(code)) {
+                    linked << device.name;
+                    break;
+                }
+            }
+        }
+    }
+    _linked->setVisible(!linked.isEmpty());
+    _linked->setText(localizedCopy(this, QStringLiteral("سيتم إرسال الدفعات المرتبطة تلقائيًا إلى: "),
+                                   QStringLiteral("Linked payments will be sent automatically to: ")) +
+                     linked.join(QStringLiteral(", ")));
+
+    if (_shownError != _entry.error) {
+        if (_errorBlock) {
+            _errorBlock->deleteLater();
+            _errorBlock = nullptr;
+        }
+        if (!_entry.error.isEmpty()) {
+            _errorBlock = new AppError(_entry.error, {}, this);
+            _errorBlock->setObjectName(QStringLiteral("paymentError"));
+            _errorSlot->addWidget(_errorBlock);
+        }
+        _shownError = _entry.error;
+    }
+    _addMethod->setEnabled(!_addingMethod);
+    _addMethod->setText(_addingMethod ? QStringLiteral("…") : QStringLiteral("+"));
+    _cancel->setEnabled(!_submitting);
+    _confirm->setEnabled(!_submitting && !_services.cart->state().items.empty());
+    _confirm->setText(_submitting ? QStringLiteral("…")
+                                  : QString(_confirmLabel).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    setDismissible(_dismissible && !_submitting);
+}
+
+QString PaymentDialog::balanceText() const {
+    return _splitSection->isHidden() ? QString()
+                                     : _balance->text().remove(QChar(0x2066)).remove(QChar(0x2069));
+}
+
+QString PaymentDialog::linkedDevicesText() const {
+    return _linked->isHidden() ? QString() : _linked->text();
+}
+
+bool PaymentDialog::showsCashField() const {
+    return !_cashSection->isHidden();
+}
+
+bool PaymentDialog::showsCardDetails() const {
+    return !_cardSection->isHidden();
+}
+
+void PaymentDialog::showError(const QString& text) {
+    _entry.error = text;
+    refresh();
+}
+
+QCoro::Task<> PaymentDialog::submit() {
+    if (_submitting) co_return;
+    QPointer<PaymentDialog> self(this);
+    std::shared_ptr<SaleCheckout> checkout = _services.checkout;
+    const QString language = AppLocalizations::of(this).languageCode();
+    QWidget* host = parentWidget();
+    QPointer<QWidget> toastContext(host ? host : this);
+    _entry.error.clear();
+    // The flag goes up before the first wait: the buttons are off and a tap outside does nothing.
+    _submitting = true;
+    refresh();
+    auto running = checkout->submit(_entry.entry(), language);
+    const SaleCheckoutResult result = co_await std::move(running);
+    if (!self) {
+        // The dialog went away meanwhile (its screen closed): the outcome still reaches the cashier.
+        if (toastContext && result.kind != SaleCheckoutResult::Kind::skipped &&
+            result.kind != SaleCheckoutResult::Kind::refused) {
+            AppToast::show(toastContext.data(), result.message,
+                           QColor(result.kind == SaleCheckoutResult::Kind::failed ? kFailure
+                                  : result.followUp                               ? kWarning
+                                                                                  : kSuccess));
+        }
+        co_return;
+    }
+    _submitting = false;
+    switch (result.kind) {
+    case SaleCheckoutResult::Kind::skipped: refresh(); break;
+    case SaleCheckoutResult::Kind::refused: showError(result.message); break;
+    case SaleCheckoutResult::Kind::failed:
+        refresh();
+        AppToast::show(toastContext ? toastContext.data() : this, result.message, QColor(kFailure));
+        break;
+    case SaleCheckoutResult::Kind::saved:
+        AppToast::show(toastContext ? toastContext.data() : this, result.message,
+                       QColor(result.followUp ? kWarning : kSuccess));
+        accept();
+        break;
+    }
+}
+
+QCoro::Task<> PaymentDialog::addPaymentMethod() {
+    if (_addingMethod) co_return;
+    QPointer<PaymentDialog> self(this);
+    auto asking = showAddPosPaymentMethodDialog(this);
+    const std::optional<NewPaymentMethodNames> names = co_await std::move(asking);
+    if (!names || !self) co_return;
+    _addingMethod = true;
+    refresh();
+    std::shared_ptr<PosPaymentMethodRepository> methods = _services.methods;
+    const bool rtl = isRightToLeft();
+    std::optional<QString> failure;
+    std::optional<PosPaymentMethod> created;
+    try {
+        auto creating = methods->create(names->nameAr, names->nameEn);
+        created = co_await std::move(creating);
+    } catch (const std::exception& error) {
+        failure = errorDisplayText(error);
+    }
+    if (!self) co_return;
+    _addingMethod = false;
+    if (failure) {
+        refresh();
+        AppToast::show(this,
+                       (rtl ? QStringLiteral("إضافة طريقة الدفع تحتاج اتصالًا بالإنترنت: ")
+                            : QStringLiteral("Adding a payment method requires internet: ")) +
+                           *failure,
+                       QColor(kFailure));
+        co_return;
+    }
+    _entry.setMethods(SaleCheckout::listedMethods(_services.registerContext()));
+    rebuildTiles();
+    toggleMethod(created->code);
+    AppToast::show(this,
+                   rtl ? QStringLiteral("تمت إضافة طريقة الدفع.") : QStringLiteral("Payment method added."),
+                   QColor(kSuccess));
+}
+
+QCoro::Task<> showPaymentDialog(QWidget* context, PaymentDialog::Services services,
+                                bool dismissibleByTapOutside) {
+    auto* dialog = new PaymentDialog(context, std::move(services), dismissibleByTapOutside);
+    co_await awaitDialog(dialog);
+}
+
+} // namespace tpos

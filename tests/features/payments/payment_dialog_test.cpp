@@ -1,0 +1,286 @@
+#include "features/payments/presentation/payment_dialog.h"
+
+#include "core/localization/ui_language.h"
+#include "core/sync/connectivity_monitor.h"
+#include "features/inventory/data/local_stock_repository.h"
+#include "features/invoices/application/sale_checkout_fixture.h"
+#include "features/payments/data/pos_payment_method_repository.h"
+#include "features/payments/presentation/add_pos_payment_method_dialog.h"
+#include "features/sync/data/sync_service.h"
+#include "shared/widgets/app_toast.h"
+#include "support/backoffice_fixture.h"
+#include "support/esc_pos_stream_decoder.h"
+#include "support/fake_raw_printer_channel.h"
+#include "support/fake_thermal_printer.h"
+#include "support/print_fixtures.h"
+#include "support/root_view_support.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace tpos;
+using namespace tpos::testing;
+
+namespace {
+
+class PaymentDialogUi : public SaleCheckoutFixture {
+protected:
+    void SetUp() override {
+        backoffice = std::make_unique<TestBackoffice>();
+        ASSERT_NE(backoffice->listen(0), 0);
+        AppToast::dismissCurrent();
+    }
+    void TearDown() override { AppToast::dismissCurrent(); }
+
+    // The repository that creates methods on `baseUrl`, reloading the register's methods from the
+    // back-office afterwards.
+    std::shared_ptr<PosPaymentMethodRepository> methodsAt(const QString& baseUrl) {
+        ApiClient::Options options;
+        options.baseUrl = baseUrl;
+        options.timeout = std::chrono::seconds(5);
+        auto api = std::make_shared<ApiClient>(options);
+        api->setAuthToken(backoffice->issueToken());
+        return std::make_shared<PosPaymentMethodRepository>(api, [this]() -> QCoro::Task<> {
+            Json methods = registerContext()["payment_methods"];
+            for (const auto& created : backoffice->state().paymentMethods)
+                methods.push_back(Json::parse(created.dump()));
+            context->paymentMethods = methods;
+            co_return;
+        });
+    }
+
+    void open(const char* language = "en", std::optional<QString> methodsUrl = std::nullopt) {
+        UiLanguage::apply(&window, QString::fromLatin1(language));
+        window.resize(1280, 720);
+        window.show();
+        PaymentDialog::Services services;
+        services.checkout = checkout;
+        services.cart = cart;
+        services.registerContext = [this] { return context; };
+        services.devices = devices;
+        services.methods = methodsAt(methodsUrl.value_or(backoffice->baseUrl()));
+        task.emplace(showPaymentDialog(&window, std::move(services)));
+        ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr && dialog()->isVisible(); }));
+        settleUi();
+    }
+    PaymentDialog* dialog() { return window.findChild<PaymentDialog*>(); }
+    // Buttons of a dialog window take QAbstractButton::click: the offscreen platform does not route
+    // synthetic mouse events to a second top-level window.
+    void tapMethod(const char* code) { dialog()->methodTile(QString::fromLatin1(code))->click(); }
+    void type(QLineEdit* field, const QString& text) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    }
+    QString toast() { return AppToast::current() ? AppToast::current()->message() : QString(); }
+
+    std::unique_ptr<TestBackoffice> backoffice;
+    QWidget window;
+    std::optional<QCoro::Task<>> task;
+};
+
+} // namespace
+
+TEST_F(PaymentDialogUi, TogglingPrefillsAndTheAllocationFollowsTheAmounts) {
+    ringUp();
+    open();
+    EXPECT_TRUE(dialog()->showsCashField());
+    EXPECT_FALSE(dialog()->showsCardDetails());
+    tapMethod("cash");
+    EXPECT_EQ(dialog()->entry().selected(), QStringList{"cash"}) << "a lone method stays selected";
+
+    tapMethod("knet");
+    EXPECT_FALSE(dialog()->showsCashField());
+    EXPECT_EQ(dialog()->amountField("cash")->text(), "12.500");
+    EXPECT_EQ(dialog()->amountField("knet")->text(), "");
+    EXPECT_EQ(dialog()->balanceText(), "✓ Full amount allocated  0.000 KWD");
+    type(dialog()->amountField("knet"), "5.000");
+    EXPECT_EQ(dialog()->balanceText(), "ⓘ Amount over total  5.000 KWD");
+    type(dialog()->amountField("cash"), "7.000");
+    EXPECT_EQ(dialog()->balanceText(), "ⓘ Remaining amount  0.500 KWD");
+    EXPECT_TRUE(dialog()->showsCardDetails());
+    ASSERT_TRUE(waitUntil([&] { return !dialog()->linkedDevicesText().isEmpty(); }));
+    EXPECT_EQ(dialog()->linkedDevicesText(),
+              "Linked payments will be sent automatically to: Counter terminal");
+
+    tapMethod("visa");
+    EXPECT_EQ(dialog()->amountField("visa")->text(), "") << "no prefill with two selected before";
+    tapMethod("visa");
+    tapMethod("knet");
+    EXPECT_TRUE(dialog()->showsCashField()) << "back to cash alone";
+    dialog()->cancelButton()->click();
+    await(std::move(*task));
+    settleUi();
+    EXPECT_EQ(dialog(), nullptr) << "cancel closes the dialog";
+}
+
+TEST_F(PaymentDialogUi, AnEmptyCartCannotBeConfirmed) {
+    open();
+    EXPECT_FALSE(dialog()->confirmButton()->isEnabled());
+    dialog()->reject();
+    await(std::move(*task));
+}
+
+TEST_F(PaymentDialogUi, ARefusedEntryStaysInTheDialog) {
+    ringUp();
+    open();
+    tapMethod("knet");
+    type(dialog()->amountField("knet"), "5.000");
+    type(dialog()->amountField("cash"), "5.000");
+    dialog()->confirmButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !dialog()->errorText().isEmpty(); }));
+    EXPECT_EQ(dialog()->errorText(), "Payment method amounts must equal the invoice total.");
+    EXPECT_TRUE(bridge.requests.empty());
+    EXPECT_EQ(toast(), "");
+    tapMethod("knet");
+    EXPECT_EQ(dialog()->errorText(), "") << "a tap on a method clears the error";
+    dialog()->reject();
+    await(std::move(*task));
+}
+
+// The dialog cannot be closed while the terminal charges, and closes itself once the sale is saved.
+TEST_F(PaymentDialogUi, NoDismissalWhileSubmitting) {
+    ringUp();
+    bridge.chargeScript = {{200, FakePaymentBridge::approvedBody("tx-slow"), 400}};
+    open();
+    tapMethod("knet");
+    tapMethod("cash");
+    dialog()->confirmButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !bridge.requests.empty(); }));
+    EXPECT_TRUE(dialog()->isSubmitting());
+    EXPECT_FALSE(dialog()->cancelButton()->isEnabled());
+    EXPECT_FALSE(dialog()->confirmButton()->isEnabled());
+    EXPECT_FALSE(dialog()->isDismissible());
+    dialog()->reject();
+    QTest::keyClick(dialog(), Qt::Key_Escape);
+    EXPECT_NE(dialog(), nullptr) << "still open";
+    await(std::move(*task));
+    EXPECT_EQ(toast(), "Invoice saved successfully");
+    EXPECT_TRUE(cart->state().items.empty());
+    EXPECT_EQ(bridge.charged, std::vector<std::int64_t>{12'500});
+}
+
+TEST_F(PaymentDialogUi, AddingAMethodOnlineSelectsIt) {
+    ringUp();
+    open();
+    dialog()->addMethodButton()->click();
+    AddPosPaymentMethodDialog* add = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (add = window.findChild<AddPosPaymentMethodDialog*>()) != nullptr; }));
+    add->addButton()->click();
+    EXPECT_EQ(add->arabicError(), "Required");
+    EXPECT_EQ(add->englishError(), "Required");
+    add->arabicField()->setText(QStringLiteral("  تحويل "));
+    add->englishField()->setText(QStringLiteral(" Transfer  "));
+    add->addButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return toast() == "Payment method added."; }));
+    ASSERT_EQ(backoffice->state().paymentMethods.size(), 1u);
+    EXPECT_EQ(backoffice->state().paymentMethods[0]["name_en"], "Transfer");
+    const QString code =
+        QString::fromStdString(backoffice->state().paymentMethods[0]["code"].get<std::string>());
+    EXPECT_TRUE(dialog()->entry().isSelected(code));
+    EXPECT_NE(dialog()->methodTile(code), nullptr);
+    EXPECT_EQ(dialog()->amountField("cash")->text(), "12.500");
+    dialog()->reject();
+    await(std::move(*task));
+}
+
+TEST_F(PaymentDialogUi, AddingAMethodOfflineSaysItNeedsTheInternet) {
+    ringUp();
+    QTcpServer probe; // a loopback port where nothing listens once the probe is closed
+    probe.listen(QHostAddress::LocalHost, 0);
+    const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+    probe.close();
+    open("en", closed);
+    dialog()->addMethodButton()->click();
+    AddPosPaymentMethodDialog* add = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (add = window.findChild<AddPosPaymentMethodDialog*>()) != nullptr; }));
+    add->arabicField()->setText(QStringLiteral("تحويل"));
+    add->englishField()->setText(QStringLiteral("Transfer"));
+    add->addButton()->click();
+    ASSERT_TRUE(
+        waitUntil([&] { return toast().startsWith("Adding a payment method requires internet: "); }, 15000))
+        << toast().toStdString();
+    EXPECT_EQ(dialog()->entry().selected(), QStringList{"cash"}) << "the selection is unchanged";
+    EXPECT_TRUE(dialog()->addMethodButton()->isEnabled());
+    dialog()->reject();
+    await(std::move(*task));
+}
+
+// A whole sale as the cashier makes it: two cards of the same kind through the dialog, the receipt
+// on a network printer, then one synchronisation.
+TEST_F(PaymentDialogUi, AWholeSaleReachesTheTerminalThePrinterAndTheBackOffice) {
+    tpos::test::FakeThermalPrinter printer;
+    const std::string uri = "tcp://127.0.0.1:" + std::to_string(printer.port());
+    context->printers = Json::array({printfx::printer("p1", "Front", Json::object(), uri.c_str())});
+    // The program's printer service over the register's store, printing through the process's print run.
+    ProviderContainer printingScope;
+    printingScope.overrideWith(offlineStoreProvider, store);
+    printingScope.overrideWith(rawPrinterChannelProvider, std::static_pointer_cast<RawPrinterChannel>(
+                                                              std::make_shared<FakeRawPrinterChannel>()));
+    checkout = makeCheckout(printingScope.read(printerServiceProvider));
+    ringUp();
+    open();
+    tapMethod("visa");
+    tapMethod("cash");
+    tapMethod("mastercard");
+    EXPECT_EQ(dialog()->amountField("visa")->text(), "12.500");
+    type(dialog()->amountField("visa"), "6.250");
+    type(dialog()->amountField("mastercard"), "6.250");
+    EXPECT_EQ(dialog()->balanceText(), "✓ Full amount allocated  0.000 KWD");
+    dialog()->confirmButton()->click();
+    await(std::move(*task));
+    EXPECT_EQ(toast(), "Invoice saved successfully");
+    EXPECT_TRUE(cart->state().items.empty());
+
+    EXPECT_EQ(bridge.charged, (std::vector<std::int64_t>{6'250, 6'250})) << "each card charged once";
+    ASSERT_EQ(bridge.requests.size(), 2u);
+    EXPECT_NE(keyOf(bridge.requests[0]), keyOf(bridge.requests[1]));
+
+    ASSERT_TRUE(printer.waitForJobs(1, 15000));
+    const tpos::test::DecodedEscPos receipt = tpos::test::DecodedEscPos::decode(printer.jobs().front());
+    EXPECT_TRUE(receipt.ok) << receipt.error.toStdString();
+    EXPECT_GT(receipt.blackDots(), 1000);
+
+    ApiClient::Options options;
+    options.baseUrl = backoffice->baseUrl();
+    auto api = std::make_shared<ApiClient>(options);
+    api->setAuthToken(backoffice->issueToken());
+    SyncService::Collaborators with;
+    with.api = api;
+    with.store = store;
+    with.queue = std::make_shared<OfflineQueue>(store, uuidV4, clock);
+    with.connectivity = std::make_shared<ManualConnectivityMonitor>(true);
+    with.invoices = std::make_shared<PosInvoiceLocalRepository>(store);
+    with.stock = std::make_shared<LocalStockRepository>(store, clock);
+    with.clock = clock;
+    auto sync = std::make_shared<SyncService>(with);
+    await(sync->synchronize(false));
+    int invoicesPushed = 0;
+    for (const auto& [key, record] : backoffice->state().pushed.items()) {
+        if (record["item"].value("entity_type", std::string()) == "pos_invoice" &&
+            record["item"].value("operation", std::string()) == "create")
+            ++invoicesPushed;
+    }
+    EXPECT_EQ(invoicesPushed, 1) << "exactly one invoice on the back-office";
+}
+
+// Writes the dialog in each language to TPOS_SCREENSHOT_DIR.
+TEST_F(PaymentDialogUi, Screenshots) {
+    const QString folder = qEnvironmentVariable("TPOS_SCREENSHOT_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "set TPOS_SCREENSHOT_DIR to write the screenshots";
+    ScopedAppTheme theme;
+    ringUp();
+    for (const char* language : {"ar", "en"}) {
+        open(language);
+        tapMethod("knet");
+        type(dialog()->amountField("knet"), "5.000");
+        ASSERT_TRUE(waitUntil([&] { return !dialog()->linkedDevicesText().isEmpty(); }));
+        settleUi();
+        ASSERT_TRUE(grabWithDialog(&window, dialog())
+                        .save(QDir(folder).filePath(QStringLiteral("payment-dialog-%1.png").arg(language))));
+        dialog()->reject();
+        await(std::move(*task));
+    }
+}
