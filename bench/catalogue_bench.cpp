@@ -1,5 +1,5 @@
+#include "features/catalog/models/pos_catalogue.h"
 #include "features/register/models/pos_bootstrap.h"
-#include "features/register/models/pos_catalogue.h"
 
 #include <benchmark/benchmark.h>
 

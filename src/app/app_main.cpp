@@ -2,12 +2,12 @@
 
 #include "app/app_startup.h"
 #include "app/tarvelo_pos_app.h"
-#include "app/theme/ios_app_theme.h"
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
 #include "core/utils/wait_for.h"
 #include "features/invoices/application/invoice_adjustment_service.h"
 #include "features/invoices/application/sale_commit_recovery.h"
+#include "shared/ui/theme/app_theme.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -40,7 +40,7 @@ extern "C" int tarveloModuleMain(QMainWindow* window, int argc, char** argv) {
     recoverInvoiceAdjustmentsAtStartup(*container);
 
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        IosAppTheme::apply(*application);
+        AppTheme::apply(*application);
     window->setWindowTitle(TarveloPosApp::title());
     // The root view follows the language state itself.
     window->setCentralWidget(new TarveloPosApp(*container, window));

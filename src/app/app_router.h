@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/router/route_table.h"
+#include "shared/ui/router/route_table.h"
 
 namespace tpos {
 

@@ -1,8 +1,8 @@
 #include "app/route_guards.h"
 
-#include "app/router/employee_permission_gate.h"
 #include "app/tarvelo_pos_app.h"
 #include "features/staff/application/employee_session_controller.h"
+#include "shared/ui/router/employee_permission_gate.h"
 
 #include <stdexcept>
 

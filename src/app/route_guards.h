@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/router/access_gate.h"
-#include "app/router/route_table.h"
 #include "core/utils/provider_container.h"
 #include "features/staff/models/employee_permission.h"
+#include "shared/ui/router/access_gate.h"
+#include "shared/ui/router/route_table.h"
 
 #include <vector>
 

@@ -1,7 +1,6 @@
 #include "app/tarvelo_pos_app.h"
 
 #include "app/app_router.h"
-#include "app/router/router_view.h"
 #include "core/api/api_client.h"
 #include "core/localization/locale_notifier.h"
 #include "core/localization/ui_language.h"
@@ -12,6 +11,7 @@
 #include "features/auth/data/auth_repository.h"
 #include "features/update/presentation/app_update_gate.h"
 #include "shared/services/printing/runs/print_queue_worker.h"
+#include "shared/ui/router/router_view.h"
 
 #include <QPointer>
 #include <QTimer>

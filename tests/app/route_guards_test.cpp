@@ -1,8 +1,8 @@
 #include "app/route_guards.h"
-#include "app/router/router_view.h"
 #include "app/tarvelo_pos_app.h"
 #include "core/offline/memory_offline_store.h"
 #include "features/staff/application/employee_session_controller.h"
+#include "shared/ui/router/router_view.h"
 #include "support/async_test.h"
 #include "support/root_view_support.h"
 

@@ -1,10 +1,10 @@
-#include "app/router/router_view.h"
 #include "app/tarvelo_pos_app.h"
 #include "core/api/api_client.h"
 #include "core/localization/locale_notifier.h"
 #include "features/update/presentation/app_update_gate.h"
-#include "shared/widgets/app_toast.h"
-#include "shared/widgets/bidi_text.h"
+#include "shared/ui/router/router_view.h"
+#include "shared/ui/widgets/app_toast.h"
+#include "shared/ui/widgets/bidi_text.h"
 #include "support/root_view_support.h"
 
 #include <QApplication>

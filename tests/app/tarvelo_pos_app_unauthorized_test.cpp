@@ -1,9 +1,9 @@
-#include "app/router/router_view.h"
 #include "app/tarvelo_pos_app.h"
 #include "core/errors/app_logger.h"
 #include "core/storage/app_storage.h"
 #include "core/update/app_update_service.h"
 #include "core/update/patch_update_service.h"
+#include "shared/ui/router/router_view.h"
 #include "support/async_test.h"
 #include "support/backoffice_fixture.h"
 

@@ -2,8 +2,8 @@
 
 #include "core/money/fils_money.h"
 #include "core/utils/json.h"
+#include "features/catalog/models/pos_product.h"
 #include "features/register/models/pos_mode.h"
-#include "features/register/models/pos_product.h"
 
 #include <QString>
 #include <optional>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/theme/ios_app_theme.h"
 #include "core/update/app_update_service.h"
 #include "core/update/patch_update_service.h"
 #include "core/utils/provider_container.h"
+#include "shared/ui/theme/app_theme.h"
 
 #include <QApplication>
 #include <QFont>
@@ -34,7 +34,7 @@ inline void disableUpdateChecks(tpos::ProviderContainer& container) {
 class ScopedAppTheme {
 public:
     ScopedAppTheme() : _font(QApplication::font()), _palette(QApplication::palette()) {
-        tpos::IosAppTheme::apply(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+        tpos::AppTheme::apply(*qobject_cast<QApplication*>(QCoreApplication::instance()));
     }
     ~ScopedAppTheme() {
         qobject_cast<QApplication*>(QCoreApplication::instance())->setStyleSheet({});

@@ -2,8 +2,8 @@
 #include "core/update/app_update_service.h"
 #include "core/update/patch_update_service.h"
 #include "features/update/presentation/app_update_gate.h"
-#include "shared/widgets/app_dialog.h"
-#include "shared/widgets/app_toast.h"
+#include "shared/ui/widgets/app_dialog.h"
+#include "shared/ui/widgets/app_toast.h"
 #include "support/async_test.h"
 
 #include <qcorotimer.h>

@@ -1,18 +1,18 @@
 #include "features/auth/presentation/login_page.h"
 
-#include "app/router/router_view.h"
-#include "app/theme/app_colors.h"
 #include "core/localization/app_localizations.h"
 #include "core/localization/localized_copy.h"
 #include "core/localization/ui_language.h"
 #include "core/utils/detached_task.h"
 #include "features/auth/application/friendly_pos_login_error.h"
 #include "features/auth/application/login_form.h"
-#include "shared/widgets/app_button.h"
-#include "shared/widgets/app_error.h"
-#include "shared/widgets/app_icons.h"
-#include "shared/widgets/app_logo.h"
-#include "shared/widgets/app_spinner.h"
+#include "shared/ui/router/router_view.h"
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/widgets/app_button.h"
+#include "shared/ui/widgets/app_error.h"
+#include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/app_logo.h"
+#include "shared/ui/widgets/app_spinner.h"
 
 #include <QAction>
 #include <QFrame>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/register/models/pos_product.h"
-#include "features/register/models/pos_product_variant.h"
+#include "features/catalog/models/pos_product.h"
+#include "features/catalog/models/pos_product_variant.h"
 
 #include <optional>
 

@@ -7,7 +7,7 @@
 #include "core/utils/uuid.h"
 #include "features/cart/models/cart.h"
 #include "features/cart/models/held_cart.h"
-#include "features/register/models/pos_product.h"
+#include "features/catalog/models/pos_product.h"
 
 #include <qcorotask.h>
 

@@ -3,7 +3,7 @@
 #include "core/money/fils_arithmetic.h"
 #include "core/money/fils_money.h"
 #include "core/utils/json.h"
-#include "features/register/models/pos_product.h"
+#include "features/catalog/models/pos_product.h"
 
 #include <QLocale>
 #include <QString>

@@ -5,9 +5,9 @@
 #include "core/utils/provider_container.h"
 #include "core/utils/serial_chain.h"
 #include "features/cart/models/cart_item.h"
+#include "features/catalog/models/pos_product.h"
 #include "features/invoices/models/pos_invoice.h"
 #include "features/register/models/pos_mode.h"
-#include "features/register/models/pos_product.h"
 
 #include <qcorotask.h>
 

@@ -2,8 +2,8 @@
 
 #include "core/errors/app_exception.h"
 #include "core/utils/detached_task.h"
-#include "features/register/models/pos_category_color_registry.h"
-#include "features/register/models/pos_product_availability_registry.h"
+#include "features/catalog/models/pos_category_color_registry.h"
+#include "features/catalog/models/pos_product_availability_registry.h"
 
 namespace tpos {
 

@@ -1,6 +1,6 @@
 #include "features/register/application/product_availability_ticker.h"
 
-#include "features/register/models/pos_product_availability_registry.h"
+#include "features/catalog/models/pos_product_availability_registry.h"
 
 namespace tpos {
 

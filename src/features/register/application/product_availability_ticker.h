@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/utils/clock.h"
+#include "features/catalog/models/product_availability_rules.h"
 #include "features/register/models/pos_bootstrap.h"
-#include "features/register/models/product_availability_rules.h"
 
 #include <QObject>
 #include <QTimer>

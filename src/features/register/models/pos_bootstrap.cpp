@@ -1,6 +1,6 @@
 #include "features/register/models/pos_bootstrap.h"
 
-#include "features/register/models/pos_catalogue.h"
+#include "features/catalog/models/pos_catalogue.h"
 #include "features/register/models/register_json.h"
 
 namespace tpos {

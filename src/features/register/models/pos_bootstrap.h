@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/utils/json.h"
+#include "features/catalog/models/pos_category.h"
+#include "features/catalog/models/pos_product.h"
 #include "features/register/models/offline_settings.h"
-#include "features/register/models/pos_category.h"
 #include "features/register/models/pos_device.h"
 #include "features/register/models/pos_mode.h"
-#include "features/register/models/pos_product.h"
 #include "features/register/models/pos_register.h"
 #include "features/register/models/sync_cursor.h"
 

@@ -1,8 +1,5 @@
 #include "features/startup/presentation/splash_page.h"
 
-#include "app/router/route_location.h"
-#include "app/router/router_view.h"
-#include "app/theme/app_colors.h"
 #include "core/errors/app_logger.h"
 #include "core/localization/app_localizations.h"
 #include "core/localization/localized_copy.h"
@@ -12,8 +9,11 @@
 #include "features/auth/data/auth_repository.h"
 #include "features/startup/application/startup_failure.h"
 #include "features/startup/application/startup_pos_validation.h"
-#include "shared/widgets/app_error.h"
-#include "shared/widgets/app_loading.h"
+#include "shared/ui/router/route_location.h"
+#include "shared/ui/router/router_view.h"
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/widgets/app_error.h"
+#include "shared/ui/widgets/app_loading.h"
 
 #include <QTimer>
 #include <QVBoxLayout>

@@ -1,13 +1,13 @@
 #include "features/update/presentation/app_update_gate.h"
 
-#include "app/router/page_guard.h"
 #include "core/localization/app_localizations.h"
 #include "core/localization/ui_language.h"
 #include "core/update/app_update_service.h"
 #include "core/update/patch_update_service.h"
 #include "core/utils/detached_task.h"
-#include "shared/widgets/app_dialog.h"
-#include "shared/widgets/app_toast.h"
+#include "shared/ui/router/page_guard.h"
+#include "shared/ui/widgets/app_dialog.h"
+#include "shared/ui/widgets/app_toast.h"
 
 #include <QGuiApplication>
 #include <QLabel>

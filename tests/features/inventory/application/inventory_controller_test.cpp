@@ -1,10 +1,10 @@
 #include "features/inventory/application/inventory_controller.h"
 
 #include "core/offline/memory_offline_store.h"
+#include "features/catalog/models/pos_category_color_registry.h"
+#include "features/catalog/models/pos_product_availability_registry.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/register/data/pos_bootstrap_repository.h"
-#include "features/register/models/pos_category_color_registry.h"
-#include "features/register/models/pos_product_availability_registry.h"
 #include "support/async_test.h"
 #include "support/backoffice_fixture.h"
 

@@ -1,5 +1,5 @@
+#include "features/catalog/models/pos_product_availability_registry.h"
 #include "features/register/application/product_availability_ticker.h"
-#include "features/register/models/pos_product_availability_registry.h"
 
 #include "support/qt_print.h"
 

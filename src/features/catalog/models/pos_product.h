@@ -1,0 +1,121 @@
+#pragma once
+
+#include "core/money/fils_money.h"
+#include "core/utils/json.h"
+#include "features/catalog/models/pos_product_variant.h"
+
+#include <QHash>
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tpos {
+
+// Stock balances the server sends beside the catalogue, summed per product and per variant id.
+struct CatalogueStock {
+    QHash<QString, std::int64_t> byProduct;
+    QHash<QString, std::int64_t> byVariant;
+};
+
+// A query typed into a search field, normalised once (trimmed, lower-cased) so a whole catalogue
+// can be filtered without normalising it again for every row. Matching works on UTF-8: a
+// substring of well-formed UTF-8 is a substring of the text, and the C library's memmem is far
+// faster than any UTF-16 search at hand.
+class CatalogueQuery {
+public:
+    CatalogueQuery(const QString& text); // NOLINT: implicit on purpose, a typed text is a query
+    const QString& text() const { return _text; }
+    bool isEmpty() const { return _text.isEmpty(); }
+    const std::string& utf8() const { return _utf8; }
+    // Byte position of the first match at or after `from`, or -1.
+    std::ptrdiff_t indexIn(std::string_view haystack, std::size_t from = 0) const;
+
+private:
+    QString _text;
+    std::string _utf8;
+};
+
+// One sellable row of the catalogue. A product with active variants becomes one row per variant;
+// such rows share the product's id and differ in `selectedVariantId`. Immutable once read.
+class PosProduct {
+public:
+    // Reads one product object. With `stock`, a product or variant object that has no
+    // "stock_quantity" key takes its balance from there.
+    static PosProduct fromJson(const Json& object, const CatalogueStock* stock = nullptr);
+    Json toJson() const;
+
+    const QString& id() const { return _id; }
+    const QString& name() const { return _name; }
+    const std::optional<QString>& nameAr() const { return _nameAr; }
+    const std::optional<QString>& nameEn() const { return _nameEn; }
+    Fils priceFils() const { return _priceFils; }
+    const std::optional<QString>& categoryId() const { return _categoryId; }
+    const std::optional<QString>& sku() const { return _sku; }
+    const std::optional<QString>& barcode() const { return _barcode; }
+    const std::optional<QString>& imageUrl() const { return _imageUrl; }
+    const std::optional<std::int64_t>& stockQuantity() const { return _stockQuantity; }
+    bool trackInventory() const { return _trackInventory; }
+    bool available() const { return _available; }
+    bool hasModifiers() const { return _hasModifiers; }
+    // Every variant of the product, inactive ones included.
+    const QList<PosProductVariant>& variants() const { return _variants; }
+    const std::optional<QString>& selectedVariantId() const { return _selectedVariantId; }
+
+    QList<PosProductVariant> activeVariants() const;
+    bool hasVariants() const;
+    std::optional<PosProductVariant> selectedVariant() const;
+    // The sellable row of one variant: its price, codes and stock under the product's names.
+    PosProduct forVariant(const PosProductVariant& variant) const;
+    // The first active variant whose barcode, else whose SKU, equals the trimmed code.
+    std::optional<PosProductVariant> variantForCode(const QString& code) const;
+
+    // Names and codes of the row and of its variants, lower-cased, for the search fields.
+    QString searchableText() const;
+    bool matchesQuery(const CatalogueQuery& query) const;
+    QString displayName(const QLocale& locale) const;
+
+    // Replaces the given fields; the others stay: `row.copyWith({.available = false})`.
+    struct Change {
+        std::optional<bool> available;
+        std::optional<std::int64_t> stockQuantity;
+    };
+    PosProduct copyWith(const Change& change) const;
+
+    friend bool operator==(const PosProduct& a, const PosProduct& b);
+
+private:
+    friend class PosCatalogue;
+    static PosProduct read(const Json& object, const CatalogueStock* stock);
+    PosProduct rowFor(const PosProductVariant& variant) const; // forVariant without the search text
+    void appendSearchText(std::string& out) const;
+    void index(); // the row's own search text
+
+    QString _id;
+    QString _name;
+    std::optional<QString> _nameAr;
+    std::optional<QString> _nameEn;
+    Fils _priceFils = 0;
+    std::optional<QString> _categoryId;
+    std::optional<QString> _sku;
+    std::optional<QString> _barcode;
+    std::optional<QString> _imageUrl;
+    std::optional<std::int64_t> _stockQuantity;
+    bool _trackInventory = false;
+    bool _available = true;
+    bool _hasModifiers = false;
+    QList<PosProductVariant> _variants;
+    std::optional<QString> _selectedVariantId;
+    // The searchable text lives in one buffer per catalogue: a search touches every row, and texts
+    // scattered over the heap cost a cache miss each (several times slower than the search itself).
+    std::string_view searchUtf8() const;
+    std::shared_ptr<const std::string> _searchText; // UTF-8
+    std::size_t _searchOffset = 0;
+    std::size_t _searchLength = 0;
+};
+
+} // namespace tpos

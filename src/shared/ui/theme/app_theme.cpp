@@ -1,0 +1,103 @@
+#include "shared/ui/theme/app_theme.h"
+
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_fonts.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QStyleFactory>
+
+namespace tpos {
+
+namespace {
+QString hex(QRgb rgb) {
+    return QColor::fromRgb(rgb).name(QColor::HexRgb);
+}
+
+QString rgba(QRgb rgb, double alpha) {
+    const QColor color = QColor::fromRgb(rgb);
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(alpha);
+}
+} // namespace
+
+QPalette AppTheme::palette() {
+    QPalette palette;
+    const auto set = [&palette](QPalette::ColorRole role, QRgb rgb) {
+        palette.setColor(QPalette::All, role, QColor::fromRgb(rgb));
+    };
+    set(QPalette::Window, AppColors::background);
+    set(QPalette::WindowText, AppColors::onSurface);
+    set(QPalette::Base, AppColors::surface);
+    set(QPalette::AlternateBase, AppColors::background);
+    set(QPalette::Text, AppColors::onSurface);
+    set(QPalette::PlaceholderText, AppColors::secondaryText);
+    set(QPalette::Button, AppColors::surface);
+    set(QPalette::ButtonText, AppColors::primary);
+    set(QPalette::Highlight, AppColors::primary);
+    set(QPalette::HighlightedText, AppColors::onPrimary);
+    set(QPalette::Link, AppColors::primary);
+    set(QPalette::ToolTipBase, AppColors::inverseSurface);
+    set(QPalette::ToolTipText, AppColors::surface);
+    set(QPalette::Mid, AppColors::outline);
+    set(QPalette::Dark, AppColors::outlineVariant);
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor::fromRgb(AppColors::disabledText));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor::fromRgb(AppColors::disabledText));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor::fromRgb(AppColors::disabledText));
+    return palette;
+}
+
+QString AppTheme::styleSheet(const QString& family) {
+    // Sizes are logical pixels. Buttons are filled by default; "variant" picks the other forms.
+    return QStringLiteral(R"(
+* { font-family: "%1"; }
+QWidget { color: %2; }
+QDialog, QFrame[card="true"], QMenu { background: %3; }
+QFrame[card="true"] { border: 1px solid %4; border-radius: 18px; }
+QPushButton {
+    background: %5; color: %3; border: none; border-radius: 14px;
+    min-height: 24px; min-width: 8px; padding: 13px 20px; font-size: 14px; font-weight: 800;
+}
+QPushButton:hover { background: %6; }
+QPushButton:disabled { background: %7; color: %8; }
+QPushButton[variant="outline"] { background: %3; color: %5; border: 1px solid %4; }
+QPushButton[variant="text"] {
+    background: transparent; color: %5; min-height: 18px; padding: 13px 12px;
+}
+QPushButton[variant="text"]:hover { background: %9; }
+QPushButton[variant="destructive"] { background: %10; }
+QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox {
+    background: %3; border: 1px solid %4; border-radius: 14px; padding: 15px 16px;
+}
+QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border: 2px solid %5; }
+QLineEdit[error="true"] { border: 2px solid %10; }
+QLabel[role="appBarTitle"] { font-size: 17px; font-weight: 800; }
+QWidget[role="appBar"] { background: %11; }
+QLabel[role="secondary"] { color: %12; }
+QToolTip { background: %13; color: %3; border: none; }
+)")
+        .arg(family, hex(AppColors::onSurface), hex(AppColors::surface), hex(AppColors::outline),
+             hex(AppColors::primary), QColor::fromRgb(AppColors::primary).darker(110).name(),
+             hex(AppColors::disabledBackground), hex(AppColors::disabledText),
+             rgba(AppColors::primary, 0.055))
+        .arg(hex(AppColors::error), rgba(AppColors::surface, 0.96), hex(AppColors::secondaryText),
+             hex(AppColors::inverseSurface));
+}
+
+QString AppTheme::apply(QApplication& application, const QString& fontsDirectory) {
+    const QString family =
+        AppFonts::load(fontsDirectory.isEmpty() ? AppFonts::defaultDirectory() : fontsDirectory);
+    // Fusion draws the same on every platform and honours the style sheet fully.
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) application.setStyle(fusion);
+    application.setPalette(palette());
+    QFont font(family);
+    font.setPixelSize(14);
+    application.setFont(font);
+    application.setStyleSheet(styleSheet(family));
+    return family;
+}
+
+} // namespace tpos

@@ -1,0 +1,41 @@
+#include "shared/ui/widgets/app_confirm_dialog.h"
+
+#include "core/localization/app_localizations.h"
+#include "shared/ui/widgets/app_dialog.h"
+
+#include <QPushButton>
+#include <QStyle>
+
+namespace tpos {
+
+namespace {
+constexpr int confirmed = 1;
+constexpr int cancelled = 2;
+} // namespace
+
+QCoro::Task<std::optional<bool>> showAppConfirmDialog(QWidget* context, QString message, QString title,
+                                                      ConfirmDialogOptions options) {
+    auto* dialog = new AppDialog(title, context);
+    dialog->setObjectName(QStringLiteral("AppConfirmDialog"));
+    dialog->addText(message);
+    const QString cancelText =
+        options.cancelLabel.isEmpty() ? AppLocalizations::of(dialog).cancel() : options.cancelLabel;
+    const QString confirmText =
+        options.confirmLabel.isEmpty() ? AppLocalizations::of(dialog).confirm() : options.confirmLabel;
+    QPushButton* cancel = dialog->addAction(cancelText, QStringLiteral("text"));
+    cancel->setObjectName(QStringLiteral("ConfirmDialogCancel"));
+    QPushButton* confirm =
+        dialog->addAction(confirmText, options.destructive ? QStringLiteral("destructive") : QString());
+    confirm->setObjectName(QStringLiteral("ConfirmDialogConfirm"));
+    confirm->setIcon(dialog->style()->standardIcon(options.destructive ? QStyle::SP_MessageBoxWarning
+                                                                       : QStyle::SP_DialogApplyButton));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(cancelled); });
+    QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog] { dialog->done(confirmed); });
+
+    const int result = co_await awaitDialog(dialog);
+    if (result == confirmed) co_return true;
+    if (result == cancelled) co_return false;
+    co_return std::nullopt;
+}
+
+} // namespace tpos

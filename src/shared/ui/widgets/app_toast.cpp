@@ -1,0 +1,111 @@
+#include "shared/ui/widgets/app_toast.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+
+namespace tpos {
+
+namespace {
+constexpr int topInset = 14;
+constexpr int sideInset = 16;
+constexpr int maxWidth = 520;
+
+QPointer<AppToast> currentToast;
+int durationMillis = AppToast::defaultDurationMillis;
+} // namespace
+
+bool AppToast::looksLikeError(const QString& message) {
+    static const QStringList words{
+        QStringLiteral("خطأ"),      QStringLiteral("فشل"),       QStringLiteral("تعذر"),
+        QStringLiteral("غير صالح"), QStringLiteral("لا يمكن"),   QStringLiteral("error"),
+        QStringLiteral("failed"),   QStringLiteral("could not"), QStringLiteral("unable"),
+        QStringLiteral("invalid"),
+    };
+    const QString lower = message.toLower();
+    for (const QString& word : words) {
+        if (lower.contains(word)) return true;
+    }
+    return false;
+}
+
+void AppToast::show(QWidget* context, const QString& message, std::optional<QColor> background) {
+    dismissCurrent();
+    QWidget* window = context ? context->window() : nullptr;
+    if (!window) return;
+    const bool error = looksLikeError(message);
+    const QColor colour = background.value_or(QColor::fromRgba(error ? errorColor : successColor));
+    currentToast = new AppToast(window, message, colour, error);
+}
+
+void AppToast::dismissCurrent() {
+    if (currentToast) {
+        currentToast->hide();
+        currentToast->deleteLater();
+    }
+    currentToast = nullptr;
+}
+
+AppToast* AppToast::current() {
+    return currentToast;
+}
+
+void AppToast::setDurationMillis(int millis) {
+    durationMillis = millis;
+}
+
+AppToast::AppToast(QWidget* window, const QString& message, QColor background, bool error)
+    : QFrame(window), _background(background), _error(error) {
+    setObjectName(QStringLiteral("AppToast"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(
+        QStringLiteral("#AppToast { background: %1; border-radius: 14px; }"
+                       "QLabel { color: white; font-size: 14px; font-weight: 800; background: transparent; }")
+            .arg(background.name(QColor::HexArgb)));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(10);
+    auto* icon = new QLabel(error ? QStringLiteral("⚠") : QStringLiteral("✔"), this);
+    icon->setObjectName(QStringLiteral("AppToastIcon"));
+    icon->setStyleSheet(QStringLiteral("font-size: 21px;"));
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    _text = new QLabel(message, this);
+    _text->setObjectName(QStringLiteral("AppToastText"));
+    _text->setWordWrap(true);
+    // Start of the line in the screen's direction.
+    _text->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    layout->addWidget(_text, 1);
+
+    _timer = new QTimer(this);
+    _timer->setSingleShot(true);
+    connect(_timer, &QTimer::timeout, this, [this] {
+        if (currentToast == this) dismissCurrent();
+    });
+    _timer->start(durationMillis);
+
+    window->installEventFilter(this);
+    place();
+    raise();
+    QFrame::show();
+}
+
+QString AppToast::message() const {
+    return _text->text();
+}
+
+bool AppToast::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+    return QFrame::eventFilter(watched, event);
+}
+
+void AppToast::place() {
+    const QWidget* window = parentWidget();
+    const int width = std::min(maxWidth, std::max(0, window->width() - 2 * sideInset));
+    const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
+    setGeometry((window->width() - width) / 2, topInset, width, height);
+}
+
+} // namespace tpos

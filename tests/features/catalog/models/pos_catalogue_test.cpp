@@ -1,0 +1,229 @@
+#include "core/utils/json_read.h"
+#include "features/catalog/models/pos_catalogue.h"
+
+#include "support/qt_print.h"
+
+#include <gtest/gtest.h>
+
+using namespace tpos;
+
+namespace {
+
+PosProduct product(const char* json) {
+    return PosProduct::fromJson(Json::parse(json));
+}
+QList<PosProduct> assemble(const char* products, const char* balances = "null") {
+    return PosCatalogue::assemble(Json::parse(products), Json::parse(balances));
+}
+
+const char* kShirt = R"({"id":"shirt","name":"Shirt","price_fils":1000,"variants":[
+    {"id":"S","name":"S","price_fils":200,"barcode":"111","sku":"SH-S"},
+    {"id":"M","name":"M","is_active":false,"barcode":"222"},
+    {"id":"L","name":"L","sku":"SH-L"}]})";
+
+} // namespace
+
+TEST(PosProduct, ScalarFieldsReadLeniently) {
+    const PosProduct tea = product(R"({"id":5,"price":"0.250"})");
+    EXPECT_EQ(tea.id(), QStringLiteral("5"));
+    EXPECT_EQ(tea.priceFils(), 250);
+    EXPECT_FALSE(tea.trackInventory());
+    EXPECT_TRUE(tea.available());
+    EXPECT_FALSE(tea.stockQuantity().has_value());
+    EXPECT_EQ(product("{}").id(), QStringLiteral("null"));
+
+    struct Case {
+        const char* json;
+        Fils price;
+        const char* why;
+    };
+    const Case prices[] = {
+        {R"({"price_fils":"abc","sale_price":"0.1235"})", 124,
+         "unreadable fils; the fourth decimal rounds up"},
+        {R"({"price_fils":150.0})", 150, "a whole real is fils"},
+        {R"({"price_fils":150.5,"price":"0.2"})", 200, "a fractional fils value falls to dinars"},
+        {R"({"base_price":"1.5"})", 1500, "last dinar key"},
+        {R"({"price":"free"})", 0, "nothing readable"},
+    };
+    for (const Case& c : prices)
+        EXPECT_EQ(product(c.json).priceFils(), c.price) << c.why;
+
+    struct Flag {
+        const char* json;
+        bool expected;
+        const char* why;
+    };
+    const Flag availability[] = {
+        {R"({"is_active":false})", false, "is_active when available is absent"},
+        {R"({"available":"unavailable"})", false, "a false word"},
+        {R"({"available":"sometimes"})", true, "an unknown word takes the default"},
+        {R"({"available":null,"isActive":0})", false, "null passes on to the next key"},
+    };
+    for (const Flag& f : availability)
+        EXPECT_EQ(product(f.json).available(), f.expected) << f.why;
+
+    const Flag modifiers[] = {
+        {R"({"option_groups":[{}]})", true, "a non-empty group list"},
+        {R"({"modifier_groups":[]})", false, "an empty group list"},
+        {R"({"modifier_groups":{"a":1}})", false, "a group value that is not a list"},
+        {R"({"has_modifiers":"no","option_groups":[{}]})", false, "the flag wins over the lists"},
+    };
+    for (const Flag& f : modifiers)
+        EXPECT_EQ(product(f.json).hasModifiers(), f.expected) << f.why;
+}
+
+TEST(PosProduct, ImageAddressFromKeysOrImageList) {
+    struct Case {
+        const char* json;
+        std::optional<QString> url;
+        const char* why;
+    };
+    const Case cases[] = {
+        {R"({"photo":" https://a "})", QStringLiteral("https://a"), "any of the direct keys, trimmed"},
+        {R"({"images":[1,{"url":null,"file_url":"https://b"}]})", QStringLiteral("https://b"),
+         "first object of the list"},
+        {R"({"images":[{"media":{"url":null,"public_url":"https://c"}}]})", QStringLiteral("https://c"),
+         "inside media"},
+        {R"({"image_url":"","images":[{"url":"https://d"}]})", QStringLiteral("https://d"),
+         "a blank direct key falls to the list"},
+        {R"({"images":[{"url":" "},{"url":"https://e"}]})", QStringLiteral("https://e"),
+         "a blank entry is skipped"},
+        {R"({"images":[]})", std::nullopt, "no address"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(product(c.json).imageUrl(), c.url) << c.why;
+    EXPECT_THROW(product(R"({"images":"https://x"})"), JsonTypeError);
+}
+
+TEST(PosCatalogue, ExpandsActiveVariantsIntoRows) {
+    const QList<PosProduct> rows = assemble((std::string("[") + kShirt + "]").c_str());
+    ASSERT_EQ(rows.size(), 2) << "M is inactive";
+    EXPECT_EQ(rows[0].name(), QStringLiteral("Shirt - S"));
+    EXPECT_EQ(rows[0].nameAr(), QStringLiteral("Shirt - S")) << "no Arabic names: built from the plain names";
+    EXPECT_EQ(rows[0].priceFils(), 200);
+    EXPECT_EQ(rows[0].selectedVariantId(), QStringLiteral("S"));
+    EXPECT_EQ(rows[0].barcode(), QStringLiteral("111"));
+    EXPECT_EQ(rows[1].name(), QStringLiteral("Shirt - L"));
+    EXPECT_EQ(rows[1].priceFils(), 1000) << "a variant without a price sells at the product's";
+    EXPECT_EQ(rows[1].sku(), QStringLiteral("SH-L"));
+    for (const PosProduct& row : rows) {
+        EXPECT_EQ(row.id(), QStringLiteral("shirt"));
+        EXPECT_EQ(row.variants().size(), 3) << "every row carries every variant";
+    }
+
+    const PosProduct selected = product(R"({"id":"shirt","name":"Shirt","selected_variant_id":"M",
+        "variants":[{"id":"S"},{"id":"M","is_active":false}]})");
+    const QList<PosProduct> one = PosCatalogue::assemble(Json::array({selected.toJson()}), Json());
+    ASSERT_EQ(one.size(), 1) << "a row with a selected variant is not expanded again";
+    EXPECT_EQ(one[0].name(), QStringLiteral("Shirt"));
+    EXPECT_EQ(one[0].selectedVariant()->id, QStringLiteral("M"));
+
+    const QList<PosProduct> allInactive =
+        assemble(R"([{"id":1,"name":"Cup","price_fils":50,"variants":[{"id":"a","available":false}]}])");
+    ASSERT_EQ(allInactive.size(), 1);
+    EXPECT_EQ(allInactive[0].priceFils(), 50);
+    EXPECT_FALSE(allInactive[0].selectedVariantId().has_value());
+}
+
+TEST(PosCatalogue, VariantRowNamesAndFlags) {
+    const QList<PosProduct> rows = assemble(R"([{"id":1,"name":"Juice","name_ar":"عصير","available":false,
+        "variants":[{"id":"v1","name":"  "},{"id":"v2","name":"Small","name_ar":"صغير"},{"id":"v3","name_en":"Large"}]}])");
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].name(), QStringLiteral("Juice")) << "a blank variant name leaves the product's name";
+    EXPECT_EQ(rows[0].nameAr(), QStringLiteral("عصير"));
+    EXPECT_EQ(rows[0].nameEn(), QStringLiteral("Juice")) << "no English name: the plain name is the base";
+    EXPECT_EQ(rows[1].nameAr(), QStringLiteral("عصير - صغير"));
+    EXPECT_EQ(rows[1].nameEn(), QStringLiteral("Juice - Small")) << "no English variant name: its plain name";
+    EXPECT_EQ(rows[2].name(), QStringLiteral("Juice - Large"))
+        << "a variant's name falls back to its English name";
+    EXPECT_FALSE(rows[0].available()) << "an unavailable product makes every row unavailable";
+}
+
+TEST(PosCatalogue, VariantIdentifiers) {
+    const PosProduct p = product(R"({"id":1,"variants":[{"id":"","uuid":"u1"},{"uuid":"u2"},{"id":7},"x"]})");
+    ASSERT_EQ(p.variants().size(), 2) << "an empty id stops the key list and the variant is dropped";
+    EXPECT_EQ(p.variants()[0].id, QStringLiteral("u2"));
+    EXPECT_EQ(p.variants()[1].id, QStringLiteral("7"));
+}
+
+TEST(PosCatalogue, StockBalancesMergeIntoProductsAndVariants) {
+    const char* balances =
+        R"([{"product_id":5,"quantity":"3"},{"product_id":5,"product_variant_id":9,"quantity":2.7},
+        {"product_id":5,"quantity":"lots"},{"product_id":6,"quantity":1},"x"])";
+    const QList<PosProduct> rows = assemble(R"([{"id":5,"stockQty":100,"selected_variant_id":"9",
+        "variants":[{"id":9},{"id":10,"stock_quantity":null}]},{"id":6,"stock_quantity":8},{"name":"no id"}])",
+                                            balances);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].stockQuantity(), 5) << "3 + floor(2.7); beats stockQty, which is not the exact key";
+    EXPECT_EQ(rows[0].variants()[0].stockQuantity, 2);
+    EXPECT_FALSE(rows[0].variants()[1].stockQuantity.has_value())
+        << "a null stock_quantity key counts as present";
+    EXPECT_EQ(rows[1].stockQuantity(), 8) << "the product's own key wins";
+    EXPECT_FALSE(rows[2].stockQuantity().has_value());
+}
+
+TEST(PosProduct, CodesAndSearch) {
+    const PosProduct shirt = product(kShirt);
+    EXPECT_EQ(shirt.variantForCode(" 111 ")->id, QStringLiteral("S")) << "the code is trimmed";
+    EXPECT_EQ(shirt.variantForCode("SH-L")->id, QStringLiteral("L")) << "SKU when the barcode does not match";
+    EXPECT_FALSE(shirt.variantForCode("222")) << "an inactive variant is never returned";
+    EXPECT_FALSE(shirt.variantForCode("sh-l")) << "codes compare case-sensitively";
+    EXPECT_FALSE(shirt.variantForCode("  "));
+
+    const QList<PosProduct> rows = PosCatalogue::assemble(Json::array({Json::parse(kShirt)}), Json());
+    EXPECT_TRUE(rows[0].matchesQuery(QStringLiteral("SHI")));
+    EXPECT_TRUE(rows[0].matchesQuery(QStringLiteral("   "))) << "a blank query matches everything";
+    EXPECT_TRUE(rows[0].matchesQuery(QStringLiteral(" sh-l ")))
+        << "variant codes are searchable from every row";
+    EXPECT_FALSE(rows[0].matchesQuery(QStringLiteral("trousers")));
+    EXPECT_EQ(product(R"({"name":"Tea","name_ar":"  ","sku":"T-1","variants":[{"id":"a","name":"Big"}]})")
+                  .searchableText(),
+              QStringLiteral("tea t-1 big"))
+        << "blank texts are left out";
+}
+
+TEST(PosProduct, CopyWithAndDisplayName) {
+    const PosProduct tea = product(R"({"id":1,"name":"Tea","name_ar":"شاي","stock_quantity":3})");
+    const PosProduct off = tea.copyWith({.available = false});
+    EXPECT_FALSE(off.available());
+    EXPECT_EQ(off.stockQuantity(), 3);
+    EXPECT_EQ(tea.copyWith({.stockQuantity = 9}).stockQuantity(), 9);
+    EXPECT_EQ(tea.copyWith({}), tea);
+    EXPECT_EQ(tea.displayName(QLocale(QLocale::Arabic)), QStringLiteral("شاي"));
+    EXPECT_EQ(tea.displayName(QLocale(QLocale::English)), QStringLiteral("شاي"))
+        << "no English name: Arabic next";
+}
+
+TEST(PosCatalogue, SearchAnswersAsEveryRowWouldAlone) {
+    const QList<PosProduct> rows = assemble(R"([{"id":1,"name":"Tea","name_ar":"شاي","sku":"T-1"},
+        {"id":2,"name":"Green Tea","barcode":"628100"},
+        {"id":3,"name":"Shirt","variants":[{"id":"s","name":"S","sku":"SH-S"},{"id":"l","name":"L"}]},
+        {"id":4,"name":"Cake"}])");
+    ASSERT_EQ(rows.size(), 5);
+    QList<PosProduct> part; // a part of the catalogue, in order
+    for (qsizetype i = 0; i < rows.size(); i += 2)
+        part.push_back(rows[i]);
+    const QList<PosProduct> everyOther = part;
+    const QList<PosProduct> reversed(rows.rbegin(), rows.rend());
+    const QList<PosProduct> standalone{product(R"({"id":9,"name":"Tea cup"})"), rows[0]};
+
+    auto oneByOne = [](const QList<PosProduct>& list, const CatalogueQuery& query) {
+        QList<PosProduct> hits;
+        for (const PosProduct& row : list) {
+            if (row.matchesQuery(query)) hits.push_back(row);
+        }
+        return hits;
+    };
+    // Queries that match once, several times in one row, in rows left out, nowhere, and text that
+    // only exists across the end of one row and the start of the next.
+    const char* queries[] = {"tea", " TEA ", "شاي", "sh-s", "s", "628", "t-1 green", "cake", "", "zzz", "\n"};
+    for (const QList<PosProduct>* list : {&rows, &everyOther, &reversed, &standalone}) {
+        for (const char* text : queries) {
+            const CatalogueQuery query(QString::fromUtf8(text));
+            EXPECT_EQ(PosCatalogue::search(*list, query), oneByOne(*list, query)) << text;
+        }
+    }
+    EXPECT_EQ(PosCatalogue::search(rows, CatalogueQuery(QStringLiteral("tea"))).size(), 2);
+    EXPECT_TRUE(PosCatalogue::search(rows, CatalogueQuery(QStringLiteral("t-1 green"))).isEmpty())
+        << "a match never runs from one row into the next";
+}
