@@ -7,7 +7,7 @@
 #include "features/payments/data/pos_payment_method_repository.h"
 #include "features/payments/presentation/add_pos_payment_method_dialog.h"
 #include "features/sync/data/sync_service.h"
-#include "shared/widgets/app_toast.h"
+#include "shared/ui/widgets/app_toast.h"
 #include "support/backoffice_fixture.h"
 #include "support/esc_pos_stream_decoder.h"
 #include "support/fake_raw_printer_channel.h"

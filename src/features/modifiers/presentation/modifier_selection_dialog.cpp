@@ -2,7 +2,7 @@
 
 #include "core/localization/app_localizations.h"
 #include "core/localization/localized_copy.h"
-#include "shared/widgets/bidi_text.h"
+#include "shared/ui/widgets/bidi_text.h"
 
 #include <QCheckBox>
 #include <QLabel>

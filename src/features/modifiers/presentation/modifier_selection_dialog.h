@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/modifiers/application/modifier_selection.h"
-#include "shared/widgets/app_dialog.h"
+#include "shared/ui/widgets/app_dialog.h"
 
 #include <qcorotask.h>
 

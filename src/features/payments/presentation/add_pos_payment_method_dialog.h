@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/widgets/app_dialog.h"
+#include "shared/ui/widgets/app_dialog.h"
 
 #include <qcorotask.h>
 

@@ -10,9 +10,9 @@
 #include "features/payments/models/manual_payment_labels.h"
 #include "features/payments/presentation/add_pos_payment_method_dialog.h"
 #include "shared/services/payments/payment_device_service.h"
-#include "shared/widgets/app_error.h"
-#include "shared/widgets/app_toast.h"
-#include "shared/widgets/bidi_text.h"
+#include "shared/ui/widgets/app_error.h"
+#include "shared/ui/widgets/app_toast.h"
+#include "shared/ui/widgets/bidi_text.h"
 
 #include <QGridLayout>
 #include <QLabel>

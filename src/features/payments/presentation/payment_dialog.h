@@ -4,7 +4,7 @@
 #include "features/payments/application/payment_entry.h"
 #include "features/register/models/pos_bootstrap.h"
 #include "shared/services/payments/pos_payment_device.h"
-#include "shared/widgets/app_dialog.h"
+#include "shared/ui/widgets/app_dialog.h"
 
 #include <qcorotask.h>
 
