@@ -12,6 +12,8 @@
 #include "features/update/presentation/app_update_gate.h"
 #include "shared/services/printing/runs/print_queue_worker.h"
 #include "shared/ui/router/router_view.h"
+#include "shared/ui/widgets/overlay_host.h"
+#include "shared/ui/widgets/pos_shell.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -58,6 +60,11 @@ TarveloPosApp::TarveloPosApp(ProviderContainer& container, QWidget* parent)
     LocaleNotifier* notifier = locale.get(); // lives as long as the container
     connect(notifier, &StateNotifierBase::changed, this,
             [this, notifier] { setLanguageCode(notifier->languageCode()); });
+
+    // Toasts, message bars, dialogs, sheets and the drawer live on this view's overlay layer; the
+    // page frames read the terminal's state through its shell.
+    OverlayHost::install(this);
+    PosShell::install(this, new ContainerPosShell(container));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

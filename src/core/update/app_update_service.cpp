@@ -1,4 +1,5 @@
 #include "core/update/app_update_service.h"
+#include "core/update/app_version.h"
 
 #include "core/api/api_client.h"
 #include "core/errors/app_logger.h"
@@ -50,6 +51,10 @@ AppVersionInfo buildVersionInfo() {
 }
 
 } // namespace
+
+QString appVersion() {
+    return QStringLiteral(TPOS_APP_VERSION);
+}
 
 AppUpdateService::Collaborators AppUpdateService::defaultCollaborators(const QString& serverBaseUrl,
                                                                        std::shared_ptr<AppStorage> storage) {

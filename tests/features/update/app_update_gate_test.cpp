@@ -89,6 +89,7 @@ protected:
         UiLanguage::apply(&window, "en");
         window.resize(800, 600);
         gate = new AppUpdateGate(updates, patches, new QLabel("page"), &window);
+        window.show(); // dialogs open on the window's overlay layer
         gate->setCloseApplication([this] { ++closeRequests; });
     }
     void TearDown() override {

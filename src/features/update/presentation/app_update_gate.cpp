@@ -165,7 +165,7 @@ AppDialog* AppUpdateGate::buildUpdateDialog(const AppUpdateInfo& info) {
     if (!info.mandatory) {
         QPushButton* later = dialog->addAction(text(QStringLiteral("later")), QStringLiteral("text"));
         later->setObjectName(QStringLiteral("UpdateLater"));
-        connect(later, &QPushButton::clicked, dialog, &QDialog::reject);
+        connect(later, &QPushButton::clicked, dialog, &AppDialog::reject);
     }
     QPushButton* now = dialog->addAction(text(QStringLiteral("updateNow")));
     now->setObjectName(QStringLiteral("UpdateNow"));

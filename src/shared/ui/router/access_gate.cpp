@@ -25,9 +25,12 @@ void AccessGate::reevaluate() {
     _shown = decision.kind;
     switch (decision.kind) {
     case GateDecision::Kind::show: setContent(_page(this)); break;
-    case GateDecision::Kind::loading: setContent(new AppLoading({}, this)); break;
+    case GateDecision::Kind::loading:
+        setContent(decision.view ? decision.view(this) : new AppLoading({}, this));
+        break;
     case GateDecision::Kind::error:
-        setContent(new AppError(decision.message, std::move(decision.retry), this));
+        setContent(decision.view ? decision.view(this)
+                                 : new AppError(decision.message, std::move(decision.retry), this));
         break;
     case GateDecision::Kind::denied: setContent(decision.view(this)); break;
     case GateDecision::Kind::redirect: {

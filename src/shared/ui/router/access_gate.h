@@ -18,12 +18,14 @@ struct GateDecision {
     QString message;             // error text
     QString location;            // redirect target
     std::function<void()> retry; // error retry, optional
-    PageFactory view;            // the refusal page, or what shows while a redirect is pending
+    // The refusal page, what shows while a redirect is pending, or the loading or error view when
+    // a gate draws its own (a page frame around the state); AppLoading / AppError when none.
+    PageFactory view;
 
     static GateDecision show() { return {Kind::show, {}, {}, {}, {}}; }
-    static GateDecision loading() { return {Kind::loading, {}, {}, {}, {}}; }
-    static GateDecision error(QString message, std::function<void()> retry = {}) {
-        return {Kind::error, std::move(message), {}, std::move(retry), {}};
+    static GateDecision loading(PageFactory view = {}) { return {Kind::loading, {}, {}, {}, std::move(view)}; }
+    static GateDecision error(QString message, std::function<void()> retry = {}, PageFactory view = {}) {
+        return {Kind::error, std::move(message), {}, std::move(retry), std::move(view)};
     }
     static GateDecision denied(PageFactory view) { return {Kind::denied, {}, {}, {}, std::move(view)}; }
     // Navigates after the frame; `view` (a loading frame when none) shows meanwhile.

@@ -1,19 +1,34 @@
 #include "shared/ui/router/employee_permission_gate.h"
 
 #include "core/localization/localized_copy.h"
-#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/widgets/app_card.h"
+#include "shared/ui/widgets/pos_scaffold.h"
+#include "shared/ui/widgets/app_error.h"
+#include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/app_loading.h"
 
-#include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace tpos {
 
 namespace {
+// The gate's states sit in the page frame, so the side navigation stays to leave by.
+QWidget* framed(QWidget* body, QWidget* parent) {
+    return new PosScaffold(body, nullptr, false, false, parent);
+}
+
 GateDecision decideByPermission(const EmployeePermissionGate::PermissionCheck& check) {
     const AsyncValue<bool> state = check();
-    if (state.hasError()) return GateDecision::error(state.errorMessage());
-    if (state.isLoading()) return GateDecision::loading();
+    if (state.hasError()) {
+        const QString message = state.errorMessage();
+        return GateDecision::error(message, {}, [message](QWidget* parent) {
+            return framed(new AppError(message, {}, parent), parent);
+        });
+    }
+    if (state.isLoading()) {
+        return GateDecision::loading([](QWidget* parent) { return framed(new AppLoading({}, parent), parent); });
+    }
     if (state.value().value_or(false)) return GateDecision::show();
     return GateDecision::denied(&EmployeePermissionGate::buildDeniedPage);
 }
@@ -25,42 +40,43 @@ EmployeePermissionGate::EmployeePermissionGate(PermissionCheck check, PageFactor
 }
 
 QWidget* EmployeePermissionGate::buildDeniedPage(QWidget* parent) {
-    auto* page = new QWidget(parent);
-    page->setObjectName(QStringLiteral("PermissionDenied"));
-    auto* outer = new QVBoxLayout(page);
+    auto* body = new QWidget(parent);
+    body->setObjectName(QStringLiteral("PermissionDenied"));
+    auto* outer = new QVBoxLayout(body);
     outer->addStretch(1);
-    auto* card = new QFrame(page);
-    card->setProperty("card", true);
-    card->setMaximumWidth(520);
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(16, 16, 16, 16);
-    auto* lock = new QLabel(card);
+    auto* content = new QWidget(body);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* lock = new QLabel(content);
     lock->setAlignment(Qt::AlignCenter);
-    lock->setText(QStringLiteral("🔒"));
-    lock->setStyleSheet(
-        QStringLiteral("font-size: 44px; color: %1;").arg(QColor::fromRgb(AppColors::error).name()));
+    lock->setPixmap(AppIcons::lock(QColor::fromRgba(0xFFFF3B30)).pixmap(56, 56));
     layout->addWidget(lock);
     layout->addSpacing(16);
-    auto* title = new QLabel(localizedCopy(page, QStringLiteral("لا تملك صلاحية الوصول لهذه الصفحة"),
+    auto* scaffold = framed(body, parent);
+    auto* title = new QLabel(localizedCopy(parent, QStringLiteral("لا تملك صلاحية الوصول لهذه الصفحة"),
                                            QStringLiteral("You do not have permission to access this page")),
-                             card);
+                             content);
     title->setObjectName(QStringLiteral("PermissionDeniedTitle"));
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
-    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 900;"));
+    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 900; color: #1C1C1E;"));
     layout->addWidget(title);
     layout->addSpacing(8);
     auto* hint = new QLabel(
-        localizedCopy(page, QStringLiteral("اطلب من المدير منحك الصلاحية المناسبة أو بدّل الموظف."),
+        localizedCopy(parent, QStringLiteral("اطلب من المدير منحك الصلاحية المناسبة أو بدّل الموظف."),
                       QStringLiteral("Ask a manager for the required permission or switch employees.")),
-        card);
+        content);
+    hint->setObjectName(QStringLiteral("PermissionDeniedHint"));
     hint->setProperty("role", "secondary");
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
     layout->addWidget(hint);
+    auto* card = new AppCard(content, 16, {}, std::nullopt, body);
+    card->setMaximumWidth(520);
     outer->addWidget(card, 0, Qt::AlignHCenter);
     outer->addStretch(2);
-    return page;
+    return scaffold;
 }
 
 } // namespace tpos

@@ -2,9 +2,9 @@
 
 #include "core/localization/app_localizations.h"
 #include "shared/ui/widgets/app_dialog.h"
+#include "shared/ui/widgets/app_icons.h"
 
 #include <QPushButton>
-#include <QStyle>
 
 namespace tpos {
 
@@ -27,12 +27,12 @@ QCoro::Task<std::optional<bool>> showAppConfirmDialog(QWidget* context, QString 
     QPushButton* confirm =
         dialog->addAction(confirmText, options.destructive ? QStringLiteral("destructive") : QString());
     confirm->setObjectName(QStringLiteral("ConfirmDialogConfirm"));
-    confirm->setIcon(dialog->style()->standardIcon(options.destructive ? QStyle::SP_MessageBoxWarning
-                                                                       : QStyle::SP_DialogApplyButton));
+    confirm->setIcon(AppIcons::glyph(options.destructive ? AppGlyph::warning : AppGlyph::checkCircle, Qt::white));
     QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(cancelled); });
     QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog] { dialog->done(confirmed); });
 
-    const int result = co_await awaitDialog(dialog);
+    // A tap outside or Escape answers nothing: callers treat it like cancel.
+    const std::optional<int> result = co_await presentOverlayAs<int>(dialog);
     if (result == confirmed) co_return true;
     if (result == cancelled) co_return false;
     co_return std::nullopt;

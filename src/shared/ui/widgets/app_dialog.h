@@ -1,8 +1,8 @@
 #pragma once
 
-#include <qcorotask.h>
+#include "shared/ui/widgets/overlay_host.h"
 
-#include <QDialog>
+#include <qcorotask.h>
 
 class QHBoxLayout;
 class QLabel;
@@ -11,14 +11,16 @@ class QVBoxLayout;
 
 namespace tpos {
 
-// The one dialog frame of the screens: a title, content at most 520 wide and the actions at the end.
-// It is modal to the window that holds `context`, takes its language and direction, and is deleted
-// with it (an awaited dialog then counts as dismissed).
-// A dialog that is not dismissible ignores Escape and the window's close button: only its own
+// The one dialog frame of the screens: a card centred on the overlay layer of the window that
+// holds `context`, with a title, content at most 520 wide and the actions at the end, in the
+// context's language and direction. It goes away with `context` (an awaited dialog then counts as
+// dismissed). A tap outside or Escape dismisses it unless it is not dismissible; then only its own
 // actions close it.
-class AppDialog : public QDialog {
+class AppDialog : public OverlayPanel {
     Q_OBJECT
 public:
+    enum DialogCode { Rejected = 0, Accepted = 1 };
+
     AppDialog(const QString& title, QWidget* context);
 
     QVBoxLayout* contentLayout() const { return _content; }
@@ -27,23 +29,21 @@ public:
     // Adds an action at the end of the row; the last added is the primary one.
     QPushButton* addAction(const QString& label, const QString& variant = {});
 
-    void setDismissible(bool dismissible) { _dismissible = dismissible; }
-    bool isDismissible() const { return _dismissible; }
-
-    void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
+    // Closes with `code`.
+    void done(int code);
+    void accept() { done(Accepted); }
+    // Closes with Rejected, as a "later" action or Escape does; ignored when not dismissible.
+    void reject() {
+        if (isDismissible()) done(Rejected);
+    }
 
 private:
     QVBoxLayout* _content = nullptr;
     QHBoxLayout* _actions = nullptr;
-    bool _dismissible = true;
 };
 
-// Opens `dialog` (window-modal, without a nested event loop) and completes with its result when it
-// closes; a dialog deleted before it closes counts as rejected. The coroutine resumes after the
-// dialog's own close handling has finished. The dialog is deleted afterwards.
-QCoro::Task<int> awaitDialog(QDialog* dialog);
+// Opens `dialog` (without a nested event loop) and completes with its code when it closes; a
+// dialog dismissed or deleted before it closes counts as Rejected. The dialog is deleted afterwards.
+QCoro::Task<int> awaitDialog(AppDialog* dialog);
 
 } // namespace tpos

@@ -1,10 +1,10 @@
 #include "shared/ui/widgets/app_error.h"
 
 #include "core/localization/app_localizations.h"
+#include "shared/ui/widgets/app_button.h"
+#include "shared/ui/widgets/app_icons.h"
 
 #include <QLabel>
-#include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace tpos {
@@ -15,7 +15,7 @@ AppError::AppError(const QString& message, std::function<void()> retry, QWidget*
     layout->setContentsMargins(24, 24, 24, 24);
     layout->addStretch(1);
     auto* icon = new QLabel(this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(42, 42));
+    icon->setPixmap(AppIcons::glyph(AppGlyph::errorOutline, QColor::fromRgba(0xFFFF3B30)).pixmap(42, 42));
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
     layout->addSpacing(16);
@@ -27,11 +27,9 @@ AppError::AppError(const QString& message, std::function<void()> retry, QWidget*
     layout->addWidget(text);
     if (retry) {
         layout->addSpacing(16);
-        auto* button = new QPushButton(AppLocalizations::of(this).retry(), this);
+        auto* button = new AppButton(AppLocalizations::of(this).retry(), std::move(retry), AppButtonVariant::outline,
+                                     AppButtonSize::medium, AppGlyph::refresh, false, this);
         button->setObjectName(QStringLiteral("AppErrorRetry"));
-        button->setProperty("variant", "outline");
-        button->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-        connect(button, &QPushButton::clicked, this, std::move(retry));
         layout->addWidget(button, 0, Qt::AlignHCenter);
     }
     layout->addStretch(1);

@@ -3,6 +3,7 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 #include <functional>
 
 namespace tpos {
@@ -118,6 +119,337 @@ QIcon AppIcons::signIn(QColor color) {
         head.lineTo(11, 16);
         p.drawPath(head);
     });
+}
+
+namespace {
+void drawCloud(QPainter& p) {
+    QPainterPath cloud;
+    cloud.moveTo(7, 18);
+    cloud.quadTo(2.5, 18, 2.5, 14);
+    cloud.quadTo(2.5, 10.5, 6.5, 10.5);
+    cloud.quadTo(7.5, 5, 12.5, 5);
+    cloud.quadTo(17.5, 5, 18, 10);
+    cloud.quadTo(21.5, 10.5, 21.5, 14);
+    cloud.quadTo(21.5, 18, 17.5, 18);
+    cloud.closeSubpath();
+    p.drawPath(cloud);
+}
+
+void drawPerson(QPainter& p, qreal x, qreal scale) {
+    p.drawEllipse(QPointF(x, 8), 3.2 * scale, 3.2 * scale);
+    QPainterPath body;
+    body.moveTo(x - 6 * scale, 20);
+    body.quadTo(x - 6 * scale, 13.5, x, 13.5);
+    body.quadTo(x + 6 * scale, 13.5, x + 6 * scale, 20);
+    p.drawPath(body);
+}
+
+void drawChevron(QPainter& p, bool left) {
+    QPainterPath path;
+    path.moveTo(left ? 15 : 9, 5);
+    path.lineTo(left ? 8 : 16, 12);
+    path.lineTo(left ? 15 : 9, 19);
+    p.drawPath(path);
+}
+
+void drawGlyph(QPainter& p, AppGlyph glyph) {
+    switch (glyph) {
+    case AppGlyph::menu:
+        for (qreal y : {6.0, 12.0, 18.0}) p.drawLine(QPointF(4, y), QPointF(20, y));
+        break;
+    case AppGlyph::sidebar:
+        p.drawRoundedRect(QRectF(3, 4, 18, 16), 2.5, 2.5);
+        p.drawLine(QPointF(9.5, 4), QPointF(9.5, 20));
+        break;
+    case AppGlyph::back: {
+        p.drawLine(QPointF(4, 12), QPointF(20, 12));
+        QPainterPath head;
+        head.moveTo(10, 6);
+        head.lineTo(4, 12);
+        head.lineTo(10, 18);
+        p.drawPath(head);
+        break;
+    }
+    case AppGlyph::chevronLeft: drawChevron(p, true); break;
+    case AppGlyph::chevronRight: drawChevron(p, false); break;
+    case AppGlyph::home:
+        for (const QRectF& r : {QRectF(4, 4, 7, 7), QRectF(13, 4, 7, 7), QRectF(4, 13, 7, 7), QRectF(13, 13, 7, 7)})
+            p.drawRoundedRect(r, 1.5, 1.5);
+        break;
+    case AppGlyph::cart: {
+        QPainterPath basket;
+        basket.moveTo(2.5, 4);
+        basket.lineTo(5, 4);
+        basket.lineTo(7.5, 15);
+        basket.lineTo(18.5, 15);
+        basket.lineTo(20.5, 7.5);
+        basket.lineTo(6, 7.5);
+        p.drawPath(basket);
+        p.drawEllipse(QPointF(9, 19), 1.4, 1.4);
+        p.drawEllipse(QPointF(17, 19), 1.4, 1.4);
+        break;
+    }
+    case AppGlyph::creditCard:
+        p.drawRoundedRect(QRectF(2.5, 5, 19, 14), 2, 2);
+        p.drawLine(QPointF(2.5, 9.5), QPointF(21.5, 9.5));
+        p.drawLine(QPointF(6, 15), QPointF(10, 15));
+        break;
+    case AppGlyph::ticket: {
+        QPainterPath t;
+        t.moveTo(3, 6);
+        t.lineTo(21, 6);
+        t.lineTo(21, 10);
+        t.arcTo(QRectF(19, 10, 4, 4), 90, 180);
+        t.lineTo(21, 18);
+        t.lineTo(3, 18);
+        t.lineTo(3, 14);
+        t.arcTo(QRectF(1, 10, 4, 4), -90, 180);
+        t.closeSubpath();
+        p.drawPath(t);
+        p.drawLine(QPointF(14, 7), QPointF(14, 17));
+        break;
+    }
+    case AppGlyph::document: {
+        QPainterPath d;
+        d.moveTo(14, 3);
+        d.lineTo(6, 3);
+        d.lineTo(6, 21);
+        d.lineTo(18, 21);
+        d.lineTo(18, 7);
+        d.closeSubpath();
+        p.drawPath(d);
+        p.drawLine(QPointF(9, 12), QPointF(15, 12));
+        p.drawLine(QPointF(9, 16), QPointF(15, 16));
+        break;
+    }
+    case AppGlyph::people:
+        drawPerson(p, 9, 1.0);
+        p.drawArc(QRectF(14, 5, 6, 6), -60 * 16, 240 * 16);
+        p.drawLine(QPointF(17.5, 13.5), QPointF(21.5, 19.5));
+        break;
+    case AppGlyph::group:
+        drawPerson(p, 7.5, 0.75);
+        drawPerson(p, 16.5, 0.75);
+        break;
+    case AppGlyph::box: {
+        QPainterPath b;
+        b.moveTo(12, 3);
+        b.lineTo(20.5, 7.5);
+        b.lineTo(20.5, 16.5);
+        b.lineTo(12, 21);
+        b.lineTo(3.5, 16.5);
+        b.lineTo(3.5, 7.5);
+        b.closeSubpath();
+        p.drawPath(b);
+        QPainterPath inner;
+        inner.moveTo(3.5, 7.5);
+        inner.lineTo(12, 12);
+        inner.lineTo(20.5, 7.5);
+        inner.moveTo(12, 12);
+        inner.lineTo(12, 21);
+        p.drawPath(inner);
+        break;
+    }
+    case AppGlyph::clock:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawLine(QPointF(12, 7), QPointF(12, 12));
+        p.drawLine(QPointF(12, 12), QPointF(15.5, 14));
+        break;
+    case AppGlyph::sync:
+    case AppGlyph::refresh: {
+        p.drawArc(QRectF(4, 4, 16, 16), 30 * 16, 150 * 16);
+        p.drawArc(QRectF(4, 4, 16, 16), 210 * 16, 150 * 16);
+        QPainterPath heads;
+        heads.moveTo(18.9, 3.5);
+        heads.lineTo(18.9, 8);
+        heads.lineTo(14.5, 8);
+        heads.moveTo(5.1, 20.5);
+        heads.lineTo(5.1, 16);
+        heads.lineTo(9.5, 16);
+        p.drawPath(heads);
+        break;
+    }
+    case AppGlyph::printer:
+        p.drawRect(QRectF(7, 3, 10, 5));
+        p.drawRoundedRect(QRectF(3, 8, 18, 9), 2, 2);
+        p.drawRect(QRectF(7, 14, 10, 7));
+        break;
+    case AppGlyph::handheld:
+        p.drawRoundedRect(QRectF(6, 2.5, 12, 19), 2.5, 2.5);
+        p.drawRect(QRectF(8.5, 5.5, 7, 5));
+        p.drawPoint(QPointF(9.5, 14));
+        p.drawPoint(QPointF(14.5, 14));
+        p.drawPoint(QPointF(9.5, 17.5));
+        p.drawPoint(QPointF(14.5, 17.5));
+        break;
+    case AppGlyph::gear: {
+        p.drawEllipse(QPointF(12, 12), 3, 3);
+        QPainterPath teeth;
+        for (int i = 0; i < 8; ++i) {
+            const qreal a = i * M_PI / 4;
+            teeth.moveTo(12 + 6 * std::cos(a), 12 + 6 * std::sin(a));
+            teeth.lineTo(12 + 9 * std::cos(a), 12 + 9 * std::sin(a));
+        }
+        p.drawPath(teeth);
+        p.drawEllipse(QPointF(12, 12), 6.5, 6.5);
+        break;
+    }
+    case AppGlyph::signOut: {
+        QPainterPath door;
+        door.moveTo(10, 3);
+        door.lineTo(5, 3);
+        door.quadTo(3, 3, 3, 5);
+        door.lineTo(3, 19);
+        door.quadTo(3, 21, 5, 21);
+        door.lineTo(10, 21);
+        p.drawPath(door);
+        p.drawLine(QPointF(9, 12), QPointF(21, 12));
+        QPainterPath head;
+        head.moveTo(17, 8);
+        head.lineTo(21, 12);
+        head.lineTo(17, 16);
+        p.drawPath(head);
+        break;
+    }
+    case AppGlyph::cloudCheck: {
+        drawCloud(p);
+        QPainterPath tick;
+        tick.moveTo(9, 12.5);
+        tick.lineTo(11.5, 15);
+        tick.lineTo(15.5, 10.5);
+        p.drawPath(tick);
+        break;
+    }
+    case AppGlyph::cloudOff:
+        drawCloud(p);
+        p.drawLine(QPointF(3, 3), QPointF(21, 21));
+        break;
+    case AppGlyph::warning: {
+        QPainterPath tri;
+        tri.moveTo(12, 3);
+        tri.lineTo(22, 20.5);
+        tri.lineTo(2, 20.5);
+        tri.closeSubpath();
+        p.drawPath(tri);
+        p.drawLine(QPointF(12, 9.5), QPointF(12, 14));
+        p.drawPoint(QPointF(12, 17.5));
+        break;
+    }
+    case AppGlyph::globe:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawEllipse(QPointF(12, 12), 4, 9);
+        p.drawLine(QPointF(3, 12), QPointF(21, 12));
+        break;
+    case AppGlyph::percent:
+        p.drawLine(QPointF(19, 5), QPointF(5, 19));
+        p.drawEllipse(QPointF(7, 7), 2.5, 2.5);
+        p.drawEllipse(QPointF(17, 17), 2.5, 2.5);
+        break;
+    case AppGlyph::payments:
+        p.drawRoundedRect(QRectF(2.5, 6, 19, 12), 2, 2);
+        p.drawEllipse(QPointF(12, 12), 2.8, 2.8);
+        p.drawPoint(QPointF(6, 12));
+        p.drawPoint(QPointF(18, 12));
+        break;
+    case AppGlyph::backspace: {
+        QPainterPath key;
+        key.moveTo(8, 5);
+        key.lineTo(21, 5);
+        key.lineTo(21, 19);
+        key.lineTo(8, 19);
+        key.lineTo(2, 12);
+        key.closeSubpath();
+        p.drawPath(key);
+        p.drawLine(QPointF(11, 9), QPointF(17, 15));
+        p.drawLine(QPointF(17, 9), QPointF(11, 15));
+        break;
+    }
+    case AppGlyph::shift:
+    case AppGlyph::shiftFilled: {
+        QPainterPath arrow;
+        arrow.moveTo(12, 3);
+        arrow.lineTo(21, 12);
+        arrow.lineTo(16, 12);
+        arrow.lineTo(16, 20);
+        arrow.lineTo(8, 20);
+        arrow.lineTo(8, 12);
+        arrow.lineTo(3, 12);
+        arrow.closeSubpath();
+        if (glyph == AppGlyph::shiftFilled) p.setBrush(p.pen().color());
+        p.drawPath(arrow);
+        break;
+    }
+    case AppGlyph::clearAll:
+        p.drawLine(QPointF(4, 7), QPointF(16, 7));
+        p.drawLine(QPointF(6, 12), QPointF(18, 12));
+        p.drawLine(QPointF(8, 17), QPointF(20, 17));
+        break;
+    case AppGlyph::check: {
+        QPainterPath tick;
+        tick.moveTo(4.5, 12.5);
+        tick.lineTo(9.5, 17.5);
+        tick.lineTo(19.5, 6.5);
+        p.drawPath(tick);
+        break;
+    }
+    case AppGlyph::checkCircle: {
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        QPainterPath tick;
+        tick.moveTo(8, 12.5);
+        tick.lineTo(11, 15.5);
+        tick.lineTo(16.5, 9);
+        p.drawPath(tick);
+        break;
+    }
+    case AppGlyph::errorOutline:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawLine(QPointF(12, 7), QPointF(12, 13));
+        p.drawPoint(QPointF(12, 16.5));
+        break;
+    case AppGlyph::close:
+        p.drawLine(QPointF(6, 6), QPointF(18, 18));
+        p.drawLine(QPointF(18, 6), QPointF(6, 18));
+        break;
+    case AppGlyph::download: {
+        p.drawLine(QPointF(12, 3), QPointF(12, 15));
+        QPainterPath head;
+        head.moveTo(7, 10);
+        head.lineTo(12, 15);
+        head.lineTo(17, 10);
+        p.drawPath(head);
+        p.drawLine(QPointF(4, 20), QPointF(20, 20));
+        break;
+    }
+    case AppGlyph::search:
+        p.drawEllipse(QPointF(10.5, 10.5), 6.5, 6.5);
+        p.drawLine(QPointF(15.5, 15.5), QPointF(21, 21));
+        break;
+    case AppGlyph::inbox: {
+        QPainterPath tray;
+        tray.moveTo(3, 13);
+        tray.lineTo(6, 4);
+        tray.lineTo(18, 4);
+        tray.lineTo(21, 13);
+        tray.lineTo(21, 20);
+        tray.lineTo(3, 20);
+        tray.closeSubpath();
+        p.drawPath(tray);
+        QPainterPath slot;
+        slot.moveTo(3, 13);
+        slot.lineTo(8, 13);
+        slot.lineTo(9.5, 16);
+        slot.lineTo(14.5, 16);
+        slot.lineTo(16, 13);
+        slot.lineTo(21, 13);
+        p.drawPath(slot);
+        break;
+    }
+    }
+}
+} // namespace
+
+QIcon AppIcons::glyph(AppGlyph glyph, QColor color) {
+    return make(color, [glyph](QPainter& p) { drawGlyph(p, glyph); });
 }
 
 } // namespace tpos

@@ -5,6 +5,14 @@
 
 namespace tpos {
 
+// Line glyphs of the screen kit.
+enum class AppGlyph {
+    menu, sidebar, back, chevronLeft, chevronRight, home, cart, creditCard, ticket, document, people,
+    box, group, clock, sync, printer, handheld, gear, signOut, cloudCheck, cloudOff, warning, globe,
+    percent, payments, backspace, shift, shiftFilled, clearAll, check, checkCircle, refresh,
+    errorOutline, close, download, search, inbox,
+};
+
 // The few line icons the screens draw themselves (the platform's icon theme has no phone, lock or
 // eye), painted at any size in the given colour so they stay sharp on every screen.
 class AppIcons {
@@ -14,6 +22,9 @@ public:
     static QIcon eye(QColor color);
     static QIcon eyeOff(QColor color);
     static QIcon signIn(QColor color);
+    // The kit's glyphs, drawn in `color`. Direction glyphs (back, chevrons, cursor) point the way
+    // their name says; callers flip them for right to left where the direction is a reading one.
+    static QIcon glyph(AppGlyph glyph, QColor color);
 };
 
 } // namespace tpos

@@ -1,5 +1,8 @@
 #include "shared/ui/widgets/app_toast.h"
 
+#include "shared/ui/widgets/overlay_host.h"
+#include "shared/ui/widgets/app_icons.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,11 +36,12 @@ bool AppToast::looksLikeError(const QString& message) {
 
 void AppToast::show(QWidget* context, const QString& message, std::optional<QColor> background) {
     dismissCurrent();
-    QWidget* window = context ? context->window() : nullptr;
-    if (!window) return;
+    OverlayHost* host = OverlayHost::of(context);
+    if (!host) return;
     const bool error = looksLikeError(message);
     const QColor colour = background.value_or(QColor::fromRgba(error ? errorColor : successColor));
-    currentToast = new AppToast(window, message, colour, error);
+    currentToast = new AppToast(host->surface(), message, colour, error);
+    host->restack();
 }
 
 void AppToast::dismissCurrent() {
@@ -68,9 +72,9 @@ AppToast::AppToast(QWidget* window, const QString& message, QColor background, b
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(10);
-    auto* icon = new QLabel(error ? QStringLiteral("⚠") : QStringLiteral("✔"), this);
+    auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("AppToastIcon"));
-    icon->setStyleSheet(QStringLiteral("font-size: 21px;"));
+    icon->setPixmap(AppIcons::glyph(error ? AppGlyph::errorOutline : AppGlyph::checkCircle, Qt::white).pixmap(21, 21));
     layout->addWidget(icon, 0, Qt::AlignTop);
     _text = new QLabel(message, this);
     _text->setObjectName(QStringLiteral("AppToastText"));

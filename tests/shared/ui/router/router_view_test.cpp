@@ -186,7 +186,7 @@ TEST(RouterViewUi, PermissionGateFollowsTheActiveEmployee) {
     auto* message = gate.findChild<QLabel*>("AppErrorMessage");
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->text(), "employee store unreadable");
-    EXPECT_EQ(gate.findChild<QPushButton*>("AppErrorRetry"), nullptr) << "no retry from the permission gate";
+    EXPECT_EQ(gate.findChild<QAbstractButton*>("AppErrorRetry"), nullptr) << "no retry from the permission gate";
 }
 
 TEST(RouterViewUi, PermissionDeniedPageSpeaksTheScreensLanguage) {

@@ -78,7 +78,7 @@ TEST(AppConfirmDialogUi, ANonDismissibleDialogIgnoresEscapeAndClose) {
     auto* dialog = new AppDialog("Update available", &window);
     dialog->setDismissible(false);
     QPushButton* only = dialog->addAction("Update now");
-    QObject::connect(only, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(only, &QPushButton::clicked, dialog, &AppDialog::accept);
     bool stillOpen = false;
     QTimer::singleShot(0, [&] {
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -87,6 +87,6 @@ TEST(AppConfirmDialogUi, ANonDismissibleDialogIgnoresEscapeAndClose) {
         stillOpen = dialog->isVisible();
         only->click();
     });
-    EXPECT_EQ(await(awaitDialog(dialog)), QDialog::Accepted);
+    EXPECT_EQ(await(awaitDialog(dialog)), AppDialog::Accepted);
     EXPECT_TRUE(stillOpen) << "only its own action closes it";
 }

@@ -1,0 +1,82 @@
+#include "shared/ui/widgets/app_badge.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace tpos {
+
+namespace {
+constexpr int sideInset = 12;
+constexpr int verticalInset = 4;
+constexpr int iconSide = 14;
+constexpr int iconGap = 4;
+} // namespace
+
+AppBadge::AppBadge(const QString& label, QColor color, std::optional<AppGlyph> icon, QWidget* parent)
+    : QWidget(parent), _label(label), _color(color), _icon(icon) {
+    setObjectName(QStringLiteral("AppBadge"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QFont AppBadge::labelFont() const {
+    QFont font = this->font();
+    font.setPixelSize(12);
+    font.setWeight(QFont::ExtraBold);
+    return font;
+}
+
+QSize AppBadge::sizeHint() const {
+    const QFontMetrics metrics(labelFont());
+    const int iconSpace = _icon ? iconSide + iconGap : 0;
+    return {2 * sideInset + iconSpace + metrics.horizontalAdvance(_label) + 1,
+            2 * verticalInset + std::max(metrics.height(), iconSide)};
+}
+
+void AppBadge::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = _color;
+    fill.setAlphaF(0.12f);
+    QPainterPath pill;
+    const QRectF area = rect();
+    pill.addRoundedRect(area, area.height() / 2, area.height() / 2);
+    painter.fillPath(pill, fill);
+    const QFontMetrics metrics(labelFont());
+    const int iconSpace = _icon ? iconSide + iconGap : 0;
+    const int content = iconSpace + metrics.horizontalAdvance(_label);
+    const int left = (width() - content) / 2;
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    const int iconX = rightToLeft ? left + content - iconSide : left;
+    const int textX = rightToLeft ? left : left + iconSpace;
+    if (_icon) AppIcons::glyph(*_icon, _color).paint(&painter, QRect(iconX, (height() - iconSide) / 2, iconSide, iconSide));
+    painter.setFont(labelFont());
+    painter.setPen(_color);
+    painter.drawText(QRect(textX, 0, content - iconSpace + 1, height()), Qt::AlignCenter | Qt::TextSingleLine, _label);
+}
+
+QColor SyncStatusBadge::colorOf(SyncStatusTone tone) {
+    switch (tone) {
+    case SyncStatusTone::synced: return QColor::fromRgba(0xFF34C759);
+    case SyncStatusTone::offline: return QColor::fromRgba(0xFFFF9500);
+    case SyncStatusTone::syncing: return QColor::fromRgba(0xFF5AC8FA);
+    case SyncStatusTone::failed: return QColor::fromRgba(0xFFFF3B30);
+    }
+    return QColor::fromRgba(0xFF5AC8FA);
+}
+
+AppGlyph SyncStatusBadge::iconOf(SyncStatusTone tone) {
+    switch (tone) {
+    case SyncStatusTone::synced: return AppGlyph::cloudCheck;
+    case SyncStatusTone::offline: return AppGlyph::cloudOff;
+    case SyncStatusTone::syncing: return AppGlyph::sync;
+    case SyncStatusTone::failed: return AppGlyph::warning;
+    }
+    return AppGlyph::sync;
+}
+
+SyncStatusBadge::SyncStatusBadge(const QString& label, SyncStatusTone tone, QWidget* parent)
+    : AppBadge(label, colorOf(tone), iconOf(tone), parent), _tone(tone) {
+    setObjectName(QStringLiteral("SyncStatusBadge"));
+}
+
+} // namespace tpos

@@ -1,0 +1,98 @@
+#include "shared/ui/widgets/app_message_bar.h"
+
+#include "shared/ui/widgets/overlay_host.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+
+namespace tpos {
+
+namespace {
+constexpr int sideInset = 16;
+constexpr int bottomInset = 16;
+constexpr int maxWidth = 640;
+
+QPointer<AppMessageBar> currentBar;
+int durationMillis = AppMessageBar::defaultDurationMillis;
+} // namespace
+
+QColor AppMessageBar::colorOf(MessageBarTone tone) {
+    switch (tone) {
+    case MessageBarTone::success: return QColor::fromRgba(0xFF34C759);
+    case MessageBarTone::failure: return QColor::fromRgba(0xFFFF3B30);
+    case MessageBarTone::warning: return QColor::fromRgba(0xFFFF9500);
+    case MessageBarTone::neutral: return QColor::fromRgba(0xFF48484A);
+    }
+    return QColor::fromRgba(0xFF48484A);
+}
+
+void AppMessageBar::show(QWidget* context, const QString& message, MessageBarTone tone) {
+    dismissCurrent();
+    OverlayHost* host = OverlayHost::of(context);
+    if (!host) return;
+    currentBar = new AppMessageBar(host->surface(), message, tone);
+    host->restack();
+}
+
+void AppMessageBar::dismissCurrent() {
+    if (currentBar) {
+        currentBar->hide();
+        currentBar->deleteLater();
+    }
+    currentBar = nullptr;
+}
+
+AppMessageBar* AppMessageBar::current() {
+    return currentBar;
+}
+
+void AppMessageBar::setDurationMillis(int millis) {
+    durationMillis = millis;
+}
+
+AppMessageBar::AppMessageBar(QWidget* surface, const QString& message, MessageBarTone tone)
+    : QFrame(surface), _tone(tone) {
+    setObjectName(QStringLiteral("AppMessageBar"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#AppMessageBar { background: %1; border-radius: 10px; }"
+                                 "QLabel { color: white; font-size: 14px; font-weight: 700; background: transparent; }")
+                      .arg(colorOf(tone).name(QColor::HexArgb)));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(18, 14, 18, 14);
+    _text = new QLabel(message, this);
+    _text->setObjectName(QStringLiteral("AppMessageBarText"));
+    _text->setWordWrap(true);
+    _text->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    layout->addWidget(_text, 1);
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this] {
+        if (currentBar == this) dismissCurrent();
+    });
+    timer->start(durationMillis);
+    surface->installEventFilter(this);
+    place();
+    QFrame::show();
+}
+
+QString AppMessageBar::message() const {
+    return _text->text();
+}
+
+bool AppMessageBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+    return QFrame::eventFilter(watched, event);
+}
+
+void AppMessageBar::place() {
+    const QWidget* surface = parentWidget();
+    const int width = std::min(maxWidth, std::max(0, surface->width() - 2 * sideInset));
+    const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
+    setGeometry((surface->width() - width) / 2, surface->height() - bottomInset - height, width, height);
+}
+
+} // namespace tpos

@@ -1,0 +1,212 @@
+#include "shared/ui/widgets/numeric_keyboard.h"
+
+#include "core/localization/localized_copy.h"
+#include "shared/ui/widgets/app_button.h"
+#include "shared/ui/widgets/app_icons.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tpos {
+
+NumericEntry::NumericEntry(std::optional<Fils> initial) {
+    if (initial && *initial > 0) _text = trimTrailingZeros(FilsMoney::formatKwdValue(*initial));
+}
+
+QString NumericEntry::trimTrailingZeros(const QString& text) {
+    if (!text.contains(QLatin1Char('.'))) return text;
+    QString trimmed = text;
+    while (trimmed.endsWith(QLatin1Char('0'))) trimmed.chop(1);
+    if (trimmed.endsWith(QLatin1Char('.'))) trimmed.chop(1);
+    return trimmed;
+}
+
+void NumericEntry::addKey(QChar key) {
+    const bool point = key == QLatin1Char('.');
+    if (!point && !(key >= QLatin1Char('0') && key <= QLatin1Char('9'))) return;
+    const qsizetype dot = _text.indexOf(QLatin1Char('.'));
+    if (point) {
+        if (dot >= 0) return;
+        if (_text.isEmpty()) {
+            _text = QStringLiteral("0.");
+            return;
+        }
+        _text += key;
+        return;
+    }
+    if (dot >= 0) {
+        if (_text.size() - dot - 1 >= maxDecimals) return;
+        _text += key;
+        return;
+    }
+    if (_text == QLatin1String("0")) {
+        _text = key;
+        return;
+    }
+    // A cap on the whole part keeps the amount within fils.
+    if (_text.size() >= maxWholeDigits) return;
+    _text += key;
+}
+
+void NumericEntry::backspace() {
+    if (!_text.isEmpty()) _text.chop(1);
+}
+
+std::optional<Fils> NumericEntry::fils() const {
+    return FilsMoney::parseKwd(_text.isEmpty() ? QStringLiteral("0") : _text);
+}
+
+namespace {
+constexpr int digitKeyHeight = 64;
+
+QPushButton* digitKey(const QString& label, QWidget* parent) {
+    auto* key = new QPushButton(label, parent);
+    key->setObjectName(QStringLiteral("NumericKey_%1").arg(label));
+    key->setFocusPolicy(Qt::NoFocus);
+    key->setFixedHeight(digitKeyHeight);
+    key->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    key->setStyleSheet(QStringLiteral("QPushButton { background: #F2F2F7; color: #1C1C1E; border: none; border-radius: 12px;"
+                                      " font-size: 28px; font-weight: 700; padding: 0; }"
+                                      "QPushButton:pressed { background: #E5E5EA; }"));
+    return key;
+}
+
+QToolButton* actionKey(AppGlyph glyph, QColor tint, const QString& tooltip, const QString& name, QWidget* parent) {
+    auto* key = new QToolButton(parent);
+    key->setObjectName(name);
+    key->setFocusPolicy(Qt::NoFocus);
+    key->setFixedHeight(digitKeyHeight);
+    key->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    key->setIcon(AppIcons::glyph(glyph, tint));
+    key->setIconSize(QSize(28, 28));
+    key->setToolTip(tooltip);
+    QColor fill = tint;
+    fill.setAlphaF(0.12f);
+    key->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 12px; }")
+                           .arg(fill.name(QColor::HexArgb)));
+    return key;
+}
+} // namespace
+
+NumericKeyboardSheet::NumericKeyboardSheet(QWidget* context, const QString& title, std::optional<Fils> initial,
+                                           const QString& currency)
+    : BottomSheet(context), _entry(initial) {
+    setObjectName(QStringLiteral("NumericKeyboardSheet"));
+    setMaximumWidth(QWIDGETSIZE_MAX);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 16, 20, 20);
+    column->setSpacing(12);
+
+    auto* header = new QHBoxLayout;
+    auto* heading = new QLabel(title, this);
+    heading->setObjectName(QStringLiteral("NumericKeyboardTitle"));
+    heading->setWordWrap(true);
+    heading->setMaximumHeight(QFontMetrics(heading->font()).height() * 2 + 24);
+    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    header->addWidget(heading, 1);
+    auto* cancel = new QPushButton(localizedCopy(this, QStringLiteral("إلغاء"), QStringLiteral("Cancel")), this);
+    cancel->setObjectName(QStringLiteral("NumericKeyboardCancel"));
+    cancel->setProperty("variant", "text");
+    cancel->setFocusPolicy(Qt::NoFocus);
+    connect(cancel, &QPushButton::clicked, this, [this] { finish(std::nullopt); });
+    header->addWidget(cancel);
+    column->addLayout(header);
+
+    auto* displayBox = new QFrame(this);
+    displayBox->setObjectName(QStringLiteral("NumericKeyboardDisplayBox"));
+    displayBox->setStyleSheet(QStringLiteral("#NumericKeyboardDisplayBox { background: #F2F2F7; border-radius: 12px; }"));
+    // The amount reads left to right in both languages, the currency after it.
+    displayBox->setLayoutDirection(Qt::LeftToRight);
+    auto* displayRow = new QHBoxLayout(displayBox);
+    displayRow->setContentsMargins(16, 8, 16, 8);
+    _display = new QLabel(displayBox);
+    _display->setObjectName(QStringLiteral("NumericKeyboardDisplay"));
+    _display->setStyleSheet(QStringLiteral("font-size: 40px; font-weight: 800; background: transparent;"));
+    displayRow->addStretch(1);
+    displayRow->addWidget(_display);
+    auto* unit = new QLabel(currency, displayBox);
+    unit->setObjectName(QStringLiteral("NumericKeyboardCurrency"));
+    unit->setStyleSheet(QStringLiteral("font-size: 20px; color: #8E8E93; background: transparent;"));
+    displayRow->addSpacing(8);
+    displayRow->addWidget(unit, 0, Qt::AlignBaseline);
+    column->addWidget(displayBox);
+
+    // Key rows follow the layout direction: in Arabic the first key of a row is at the right.
+    auto* grid = new QGridLayout;
+    grid->setSpacing(10);
+    const QString rows[4][3] = {{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}, {"C", "0", "."}};
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            const QString label = rows[r][c];
+            QAbstractButton* key = nullptr;
+            if (label == QLatin1String("C")) {
+                key = actionKey(AppGlyph::clearAll, QColor::fromRgba(0xFFFF9500),
+                                localizedCopy(this, QStringLiteral("مسح"), QStringLiteral("Clear")),
+                                QStringLiteral("NumericKeyClear"), this);
+            } else {
+                key = digitKey(label, this);
+            }
+            const QChar symbol = label.at(0);
+            connect(key, &QAbstractButton::clicked, this, [this, symbol] { press(symbol); });
+            grid->addWidget(key, r, c);
+        }
+    }
+    QToolButton* backspace = actionKey(AppGlyph::backspace, QColor::fromRgba(0xFFFF3B30),
+                                       localizedCopy(this, QStringLiteral("حذف"), QStringLiteral("Backspace")),
+                                       QStringLiteral("NumericKeyBackspace"), this);
+    connect(backspace, &QToolButton::clicked, this, [this] { press(QLatin1Char('<')); });
+    grid->addWidget(backspace, 4, 0, 1, 3);
+    column->addLayout(grid);
+
+    auto* confirm = new AppButton(localizedCopy(this, QStringLiteral("تأكيد"), QStringLiteral("Confirm")),
+                                  [this] { press(QLatin1Char('=')); }, AppButtonVariant::primary,
+                                  AppButtonSize::medium, AppGlyph::check, true, this);
+    confirm->setObjectName(QStringLiteral("NumericKeyboardConfirm"));
+    confirm->setFocusPolicy(Qt::NoFocus);
+    confirm->setMinimumHeight(56);
+    column->addWidget(confirm);
+    refresh();
+}
+
+void NumericKeyboardSheet::press(QChar key) {
+    if (key == QLatin1Char('C')) {
+        _entry.clear();
+    } else if (key == QLatin1Char('<')) {
+        _entry.backspace();
+    } else if (key == QLatin1Char('=')) {
+        const std::optional<Fils> fils = _entry.fils();
+        if (fils && *fils >= 0) finish(QVariant::fromValue<qint64>(*fils));
+        return;
+    } else {
+        _entry.addKey(key);
+    }
+    refresh();
+}
+
+void NumericKeyboardSheet::refresh() {
+    _display->setText(_entry.displayText());
+}
+
+QCoro::Task<std::optional<Fils>> showNumericFilsKeyboard(QWidget* context, std::optional<Fils> initial, QString title,
+                                                         QString currency) {
+    auto* sheet = new NumericKeyboardSheet(context, title, initial, currency);
+    const std::optional<qint64> fils = co_await presentOverlayAs<qint64>(sheet);
+    if (!fils) co_return std::nullopt;
+    co_return Fils{*fils};
+}
+
+QCoro::Task<std::optional<double>> showNumericKeyboard(QWidget* context, QString title, double initial) {
+    const std::optional<Fils> start = FilsMoney::parseKwd(QString::number(initial, 'f', 3));
+    auto keypad = showNumericFilsKeyboard(context, start, std::move(title), QStringLiteral("%"));
+    const std::optional<Fils> fils = co_await std::move(keypad);
+    if (!fils) co_return std::nullopt;
+    co_return static_cast<double>(*fils) / 1000.0;
+}
+
+} // namespace tpos

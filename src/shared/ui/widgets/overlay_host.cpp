@@ -1,0 +1,375 @@
+#include "shared/ui/widgets/overlay_host.h"
+
+#include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/app_toast.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <coroutine>
+#include <memory>
+
+namespace tpos {
+
+namespace {
+constexpr const char* hostProperty = "tposOverlayHost";
+constexpr int dialogMargin = 24;
+
+// Covers the surface behind a modal panel: paints the scrim and turns a tap outside the panel into
+// a dismissal.
+class OverlayBarrier final : public QWidget {
+public:
+    OverlayBarrier(QWidget* surface, OverlayPanel* panel) : QWidget(surface), _panel(panel) {
+        setObjectName(QStringLiteral("OverlayBarrier"));
+        setGeometry(surface->rect());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!_panel || _panel->barrierColor().alpha() == 0) return;
+        QPainter painter(this);
+        painter.fillRect(rect(), _panel->barrierColor());
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        event->accept();
+        if (_panel && !_panel->geometry().contains(event->position().toPoint())) _panel->dismiss();
+    }
+    void resizeEvent(QResizeEvent*) override {
+        if (_panel) _panel->place();
+    }
+
+private:
+    QPointer<OverlayPanel> _panel;
+};
+} // namespace
+
+OverlayHost::OverlayHost(QWidget* surface) : QObject(surface), _surface(surface) {
+    setObjectName(QStringLiteral("OverlayHost"));
+    surface->setProperty(hostProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+    surface->installEventFilter(this);
+}
+
+OverlayHost* OverlayHost::install(QWidget* surface) {
+    if (auto* existing = qobject_cast<OverlayHost*>(surface->property(hostProperty).value<QObject*>()))
+        return existing;
+    return new OverlayHost(surface);
+}
+
+OverlayHost* OverlayHost::of(const QWidget* context) {
+    if (!context) return nullptr;
+    for (const QWidget* current = context; current; current = current->parentWidget()) {
+        if (auto* host = qobject_cast<OverlayHost*>(current->property(hostProperty).value<QObject*>()))
+            return host;
+    }
+    return install(context->window());
+}
+
+bool OverlayHost::isModalOpen(const QWidget* context) {
+    for (const QWidget* current = context; current; current = current->parentWidget()) {
+        if (auto* host = qobject_cast<OverlayHost*>(current->property(hostProperty).value<QObject*>()))
+            return host->topPanel() != nullptr;
+    }
+    return false;
+}
+
+QList<OverlayPanel*> OverlayHost::openPanels() const {
+    QList<OverlayPanel*> open;
+    for (const QPointer<OverlayPanel>& panel : _panels) {
+        if (panel && panel->isOpen() && !panel->isFinished()) open << panel.data();
+    }
+    return open;
+}
+
+OverlayPanel* OverlayHost::topPanel() const {
+    const QList<OverlayPanel*> open = openPanels();
+    return open.isEmpty() ? nullptr : open.last();
+}
+
+void OverlayHost::restack() {
+    for (OverlayPanel* panel : openPanels()) panel->barrier()->raise();
+    if (AppMessageBar* bar = AppMessageBar::current(); bar && bar->parentWidget() == _surface) bar->raise();
+    if (AppToast* toast = AppToast::current(); toast && toast->parentWidget() == _surface) toast->raise();
+}
+
+bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _surface && event->type() == QEvent::Resize) {
+        for (OverlayPanel* panel : openPanels()) panel->barrier()->setGeometry(_surface->rect());
+    } else if (watched == _surface && event->type() == QEvent::ChildAdded) {
+        // A page added under the layer must not cover it.
+        auto* child = static_cast<QChildEvent*>(event)->child();
+        if (child->isWidgetType() && !openPanels().isEmpty()) {
+            QMetaObject::invokeMethod(this, &OverlayHost::restack, Qt::QueuedConnection);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void OverlayHost::attach(OverlayPanel* panel) {
+    const bool wasOpen = topPanel() != nullptr;
+    _panels.removeAll(nullptr);
+    _panels << panel;
+    restack();
+    if (!wasOpen) Q_EMIT modalOpenChanged(true);
+}
+
+void OverlayHost::detach(OverlayPanel* panel) {
+    const bool wasOpen = topPanel() != nullptr;
+    _panels.removeAll(panel);
+    _panels.removeAll(nullptr);
+    if (wasOpen && !topPanel()) Q_EMIT modalOpenChanged(false);
+    if (OverlayPanel* top = topPanel(); top && top->takesFocus()) top->setFocus();
+}
+
+OverlayPanel::OverlayPanel(Kind kind, QWidget* context)
+    : QFrame(context ? OverlayHost::of(context)->surface() : nullptr), _kind(kind), _context(context),
+      _host(OverlayHost::of(context)) {
+    setObjectName(QStringLiteral("OverlayPanel"));
+    setFocusPolicy(Qt::StrongFocus);
+    QFrame::hide();
+    if (context) {
+        setLocale(context->locale());
+        setLayoutDirection(context->layoutDirection());
+        // The panel belongs to the screen part that opened it: it goes away with it.
+        connect(context, &QObject::destroyed, this, [this] { finish(std::nullopt); });
+    }
+    if (kind == Kind::drawer) _barrierColor = QColor(0, 0, 0, 97); // 38 %
+    if (kind == Kind::fullScreen) _barrierColor = Qt::transparent;
+}
+
+OverlayPanel::~OverlayPanel() {
+    if (_host) _host->detach(this);
+}
+
+void OverlayPanel::setHeightFactor(std::optional<double> factor) {
+    _heightFactor = factor;
+    if (isOpen()) place();
+}
+
+void OverlayPanel::setPanelColor(QColor color) {
+    _panelColor = color;
+    update();
+}
+
+void OverlayPanel::open() {
+    if (_barrier || _finished) return;
+    if (!_host) {
+        // Nowhere to show it (no window): it counts as dismissed.
+        finish(std::nullopt);
+        return;
+    }
+    _barrier = new OverlayBarrier(_host->surface(), this);
+    setParent(_barrier);
+    place();
+    _barrier->show();
+    QFrame::show();
+    _host->attach(this);
+    if (_takesFocus) setFocus();
+}
+
+void OverlayPanel::setTakesFocus(bool takes) {
+    _takesFocus = takes;
+    setFocusPolicy(takes ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void OverlayPanel::finish(std::optional<QVariant> result) {
+    if (_finished) return;
+    _finished = true;
+    _result = std::move(result);
+    if (_host) _host->detach(this);
+    if (_barrier) {
+        _barrier->hide();
+        _barrier->deleteLater(); // takes the panel with it
+    } else {
+        QFrame::hide();
+        deleteLater();
+    }
+    Q_EMIT finished();
+}
+
+void OverlayPanel::dismiss() {
+    if (_dismissible) finish(std::nullopt);
+}
+
+void OverlayPanel::place() {
+    if (!_barrier) return;
+    const QRect area = _barrier->rect();
+    QRect target;
+    switch (_kind) {
+    case Kind::dialog: {
+        const int width = std::min(std::max(sizeHint().width(), 320), std::min(maximumWidth(), area.width() - 2 * dialogMargin));
+        int height = hasHeightForWidth() ? heightForWidth(width) : sizeHint().height();
+        height = std::min(height, area.height() - 2 * dialogMargin);
+        target = QRect((area.width() - width) / 2, (area.height() - height) / 2, width, height);
+        break;
+    }
+    case Kind::sheet: {
+        int height = 0;
+        if (_heightFactor) {
+            height = qRound(area.height() * *_heightFactor);
+        } else {
+            height = hasHeightForWidth() ? heightForWidth(area.width()) : sizeHint().height();
+            height = std::min(height, qRound(area.height() * 0.9));
+        }
+        target = QRect(0, area.height() - height, area.width(), height);
+        break;
+    }
+    case Kind::drawer: {
+        const int width = std::min(maximumWidth() < QWIDGETSIZE_MAX ? maximumWidth() : 252, area.width());
+        const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+        target = QRect(rightToLeft ? area.width() - width : 0, 0, width, area.height());
+        break;
+    }
+    case Kind::fullScreen: target = area; break;
+    }
+    setGeometry(target);
+}
+
+void OverlayPanel::closeEvent(QCloseEvent* event) {
+    // `finish` hides and deletes the panel; a plain close would only hide it.
+    event->ignore();
+    dismiss();
+}
+
+void OverlayPanel::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        dismiss();
+        event->accept();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void OverlayPanel::mousePressEvent(QMouseEvent* event) {
+    if (_kind == Kind::sheet && event->button() == Qt::LeftButton) _dragStartY = qRound(event->globalPosition().y());
+    event->accept();
+}
+
+void OverlayPanel::mouseMoveEvent(QMouseEvent* event) {
+    if (!_dragStartY || !_barrier) return;
+    _dragOffset = std::max(0, qRound(event->globalPosition().y()) - *_dragStartY);
+    place();
+    move(x(), y() + _dragOffset);
+}
+
+void OverlayPanel::mouseReleaseEvent(QMouseEvent* event) {
+    if (!_dragStartY) return;
+    _dragStartY.reset();
+    const int offset = _dragOffset;
+    _dragOffset = 0;
+    event->accept();
+    if (_dismissible && offset > std::min(96, height() / 4)) {
+        dismiss();
+    } else {
+        place();
+    }
+}
+
+void OverlayPanel::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    const QRectF area = rect();
+    switch (_kind) {
+    case Kind::dialog: path.addRoundedRect(area, 12, 12); break;
+    case Kind::sheet: {
+        const qreal r = 16;
+        path.moveTo(area.left(), area.bottom() + 1);
+        path.lineTo(area.left(), area.top() + r);
+        path.quadTo(area.topLeft(), QPointF(area.left() + r, area.top()));
+        path.lineTo(area.right() + 1 - r, area.top());
+        path.quadTo(QPointF(area.right() + 1, area.top()), QPointF(area.right() + 1, area.top() + r));
+        path.lineTo(area.right() + 1, area.bottom() + 1);
+        path.closeSubpath();
+        break;
+    }
+    default: path.addRect(area); break;
+    }
+    painter.fillPath(path, _panelColor);
+    QFrame::paintEvent(event);
+}
+
+namespace {
+struct PanelWait {
+    std::coroutine_handle<> handle;
+    std::optional<QVariant> result;
+    bool settled = false;
+};
+
+class PanelAwaiter {
+public:
+    explicit PanelAwaiter(OverlayPanel* panel) : _panel(panel), _wait(std::make_shared<PanelWait>()) {}
+
+    bool await_ready() const { return _panel.isNull() || _panel->isFinished(); }
+
+    void await_suspend(std::coroutine_handle<> handle) {
+        _wait->handle = handle;
+        auto wait = _wait;
+        QPointer<OverlayPanel> panel = _panel;
+        const auto settle = [wait](std::optional<QVariant> result) {
+            if (wait->settled) return;
+            wait->settled = true;
+            wait->result = std::move(result);
+            // Resume once the panel has finished closing, never inside its signal.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [wait] { wait->handle.resume(); }, Qt::QueuedConnection);
+        };
+        QObject::connect(_panel, &OverlayPanel::finished, QCoreApplication::instance(),
+                         [settle, panel] { settle(panel ? panel->result() : std::nullopt); });
+        QObject::connect(_panel, &QObject::destroyed, QCoreApplication::instance(),
+                         [settle] { settle(std::nullopt); });
+        _panel->open();
+    }
+
+    std::optional<QVariant> await_resume() const {
+        if (!_wait->settled && _panel) return _panel->result();
+        return _wait->result;
+    }
+
+private:
+    QPointer<OverlayPanel> _panel;
+    std::shared_ptr<PanelWait> _wait;
+};
+} // namespace
+
+QCoro::Task<std::optional<QVariant>> presentOverlay(OverlayPanel* panel) {
+    QPointer<OverlayPanel> guard(panel);
+    std::optional<QVariant> result = co_await PanelAwaiter(panel);
+    if (guard && !guard->isFinished()) guard->finish(std::nullopt);
+    co_return result;
+}
+
+BottomSheet::BottomSheet(QWidget* context, std::optional<double> heightFactor)
+    : OverlayPanel(Kind::sheet, context) {
+    setObjectName(QStringLiteral("BottomSheet"));
+    setHeightFactor(heightFactor);
+}
+
+OverlayPanel* openDrawer(QWidget* context, const std::function<QWidget*(QWidget* drawer)>& content, int width) {
+    closeDrawer(context);
+    auto* drawer = new OverlayPanel(OverlayPanel::Kind::drawer, context);
+    drawer->setObjectName(QStringLiteral("Drawer"));
+    drawer->setMaximumWidth(width);
+    auto* layout = new QVBoxLayout(drawer);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content(drawer));
+    drawer->open();
+    return drawer;
+}
+
+bool closeDrawer(const QWidget* context) {
+    OverlayHost* host = OverlayHost::of(context);
+    if (!host) return false;
+    for (OverlayPanel* panel : host->openPanels()) {
+        if (panel->kind() == OverlayPanel::Kind::drawer) {
+            panel->finish(std::nullopt);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace tpos

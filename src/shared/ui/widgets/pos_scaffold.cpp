@@ -1,0 +1,247 @@
+#include "shared/ui/widgets/pos_scaffold.h"
+
+#include "core/localization/app_localizations.h"
+#include "core/localization/localized_copy.h"
+#include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/overlay_host.h"
+#include "shared/ui/widgets/pos_shell.h"
+#include "shared/ui/widgets/pos_sidebar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tpos {
+
+namespace {
+constexpr int navigationBarHeight = 54;
+constexpr int wideInsetFrom = 700;
+
+// Holds the body: as it is with full bleed, otherwise centred at most 1080 wide with an inset.
+class BodyArea final : public QWidget {
+public:
+    BodyArea(QWidget* body, bool fullBleed, QWidget* parent) : QWidget(parent), _body(body), _fullBleed(fullBleed) {
+        setObjectName(QStringLiteral("PosScaffoldBody"));
+        if (_body) {
+            _body->setParent(this);
+            _body->show();
+        }
+    }
+    int inset() const {
+        if (_fullBleed) return 0;
+        return width() >= wideInsetFrom ? 12 : 8;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        if (!_body) return;
+        if (_fullBleed) {
+            _body->setGeometry(rect());
+            return;
+        }
+        const int margin = inset();
+        const int bodyWidth = std::min(PosScaffold::maxBodyWidth, std::max(0, width() - 2 * margin));
+        _body->setGeometry((width() - bodyWidth) / 2, margin, bodyWidth, std::max(0, height() - 2 * margin));
+    }
+
+private:
+    QPointer<QWidget> _body;
+    bool _fullBleed;
+};
+
+// The bar shown when a page gives no header: the menu button in drawer mode, then the route's title.
+class DefaultNavigationBar final : public QWidget {
+public:
+    DefaultNavigationBar(const QString& title, QToolButton* menu, QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("DefaultNavigationBar"));
+        setFixedHeight(navigationBarHeight);
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(8, 0, 16, 1);
+        layout->setSpacing(8);
+        if (menu) {
+            menu->setParent(this);
+            layout->addWidget(menu);
+        } else {
+            layout->addSpacing(8);
+        }
+        auto* label = new QLabel(this);
+        label->setObjectName(QStringLiteral("DefaultNavigationBarTitle"));
+        label->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800;"));
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setProperty("fullText", title);
+        label->setText(title);
+        layout->addWidget(label, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        painter.fillRect(QRect(0, height() - 1, width(), 1), QColor::fromRgba(0xFFE5E5EA));
+    }
+};
+} // namespace
+
+bool PosScaffold::isRootRoute(const QString& path) {
+    return path == QLatin1String("/") || path == QLatin1String("/splash") || path == QLatin1String("/login");
+}
+
+bool PosScaffold::showsAppShell(const QString& path) {
+    if (isRootRoute(path)) return false;
+    if (path == QLatin1String("/employee-selection")) return false;
+    if (path == QLatin1String("/register") || path.startsWith(QLatin1String("/register"))) return false;
+    if (path == QLatin1String("/payment") || path == QLatin1String("/receipt")) return false;
+    return true;
+}
+
+QString PosScaffold::titleForRoute(const QWidget* context, const QString& path) {
+    const AppLocalizations texts = AppLocalizations::of(context);
+    struct Row {
+        const char* prefix;
+        const char* key; // empty: the inline pair below
+    };
+    static const Row rows[] = {
+        {"/pos", "pointOfSale"},
+        {"/coupons/redeem", "redeemCoupon"},
+        {"/customers", "customers"},
+        {"/invoices", "invoicesReturns"},
+        {"/sync", "sync"},
+        {"/shift", "shift"},
+        {"/settings/printers", "printers"},
+        {"/settings/payment-devices", ""},
+        {"/settings", "settings"},
+        {"/register", "deviceRegister"},
+        {"/dashboard", "home"},
+    };
+    for (const Row& row : rows) {
+        if (!path.startsWith(QLatin1String(row.prefix))) continue;
+        if (*row.key == '\0') return localizedCopy(context, QStringLiteral("أجهزة الدفع"), QStringLiteral("Payment devices"));
+        return texts.t(QString::fromLatin1(row.key));
+    }
+    return QStringLiteral("Tarvelo POS");
+}
+
+PosScaffold::PosScaffold(QWidget* body, QWidget* header, bool hideSidebar, bool fullBleed, QWidget* parent)
+    : QWidget(parent), _body(body), _header(header), _hideSidebar(hideSidebar), _fullBleed(fullBleed) {
+    setObjectName(QStringLiteral("PosScaffold"));
+    _path = PosShell::currentPath(this);
+    _column = new QVBoxLayout(this);
+    _column->setContentsMargins(0, 0, 0, 0);
+    _column->setSpacing(0);
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("PosScaffoldRow"));
+    _row = new QHBoxLayout(row);
+    _row->setContentsMargins(0, 0, 0, 0);
+    _row->setSpacing(0);
+    _bodyArea = new BodyArea(body, fullBleed, row);
+    _row->addWidget(_bodyArea, 1);
+    _column->addWidget(row, 1);
+    if (_header) _header->setParent(this);
+    connect(PosShell::of(this), &PosShell::changed, this, [this] {
+        _built = false;
+        rebuild();
+    });
+    if (parent) resize(parent->size());
+    rebuild();
+}
+
+bool PosScaffold::sidebarWanted() const {
+    const bool hidden = _path.startsWith(QLatin1String("/pos/")) || _hideSidebar;
+    return PosShell::of(this)->signedIn() && showsAppShell(_path) && !hidden;
+}
+
+int PosScaffold::bodyInset() const {
+    return static_cast<BodyArea*>(_bodyArea)->inset();
+}
+
+QToolButton* PosScaffold::buildMenuButton(QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("PosScaffoldMenu"));
+    button->setAutoRaise(true);
+    button->setFixedSize(52, 58);
+    button->setIconSize(QSize(24, 24));
+    button->setIcon(AppIcons::glyph(AppGlyph::menu, QColor::fromRgba(0xFF1C1C1E)));
+    button->setToolTip(AppLocalizations::of(this).t(QStringLiteral("menu")));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 10px; background: transparent; }"
+        "QToolButton:pressed { background: rgba(0, 0, 0, 20); }"));
+    connect(button, &QToolButton::clicked, this, &PosScaffold::openDrawer);
+    return button;
+}
+
+void PosScaffold::rebuild() {
+    const bool narrow = width() < narrowBelow;
+    const bool wanted = sidebarWanted();
+    if (_built && narrow == _builtNarrow && wanted == _builtWanted) return;
+    _built = true;
+    _builtNarrow = narrow;
+    _builtWanted = wanted;
+    _drawerMode = wanted && narrow;
+    if (!_drawerMode) closeDrawer(this);
+
+    // Take the header out of the old top row before it goes.
+    if (_header) _header->setParent(this);
+    if (_top) {
+        _column->removeWidget(_top);
+        _top->hide();
+        _top->deleteLater();
+    }
+    _top = nullptr;
+    _navigationBar = nullptr;
+    _menuButton = nullptr;
+    if (_sidebar) {
+        _row->removeWidget(_sidebar);
+        _sidebar->hide();
+        _sidebar->deleteLater();
+        _sidebar = nullptr;
+    }
+
+    if (_header) {
+        _top = new QWidget(this);
+        _top->setObjectName(QStringLiteral("PosScaffoldHeaderRow"));
+        auto* headerRow = new QHBoxLayout(_top);
+        headerRow->setContentsMargins(0, 0, 0, 0);
+        headerRow->setSpacing(0);
+        if (_drawerMode) {
+            _menuButton = buildMenuButton(_top);
+            headerRow->addWidget(_menuButton, 0, Qt::AlignTop);
+        }
+        _header->setParent(_top);
+        headerRow->addWidget(_header, 1);
+        _header->show();
+    } else if (!isRootRoute(_path) && !_path.startsWith(QLatin1String("/pos"))) {
+        QToolButton* menu = _drawerMode ? buildMenuButton(nullptr) : nullptr;
+        auto* bar = new DefaultNavigationBar(titleForRoute(this, _path), menu, this);
+        _menuButton = menu;
+        _top = bar;
+        _navigationBar = bar;
+    }
+    if (_top) {
+        _column->insertWidget(0, _top);
+        _top->show();
+    }
+    if (wanted && !narrow) {
+        _sidebar = new DefaultPosSidebar(false, this, _bodyArea->parentWidget());
+        _row->insertWidget(0, _sidebar);
+        _sidebar->show();
+    }
+}
+
+void PosScaffold::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    rebuild();
+}
+
+void PosScaffold::openDrawer() {
+    if (!_drawerMode) return;
+    PosShell::of(this)->sidebar().setCollapsed(false);
+    QPointer<PosScaffold> self(this);
+    tpos::openDrawer(this, [self](QWidget* drawer) -> QWidget* {
+        return new DefaultPosSidebar(true, self, drawer);
+    });
+}
+
+} // namespace tpos

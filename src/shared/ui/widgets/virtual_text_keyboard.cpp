@@ -1,0 +1,294 @@
+#include "shared/ui/widgets/virtual_text_keyboard.h"
+
+#include "shared/ui/widgets/app_icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextBoundaryFinder>
+#include <QVBoxLayout>
+
+namespace tpos {
+
+namespace {
+const QStringList digitRow{"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"};
+const QStringList arabicRow1{"ض", "ص", "ث", "ق", "ف", "غ", "ع", "ه", "خ", "ح", "ج", "د"};
+const QStringList arabicRow2{"ش", "س", "ي", "ب", "ل", "ا", "ت", "ن", "م", "ك", "ط"};
+const QStringList arabicRow3{"ئ", "ء", "ؤ", "ر", "لا", "ى", "ة", "و", "ز", "ظ", "ذ"};
+const QStringList englishRow1{"q", "w", "e", "r", "t", "y", "u", "i", "o", "p"};
+const QStringList englishRow2{"a", "s", "d", "f", "g", "h", "j", "k", "l"};
+const QStringList englishRow3{"z", "x", "c", "v", "b", "n", "m"};
+
+constexpr int keyHeight = 44;
+constexpr QRgb panelColor = 0xFFD2D5DB;
+constexpr QRgb controlKeyColor = 0xFFACBAC2;
+
+struct Range {
+    int start;
+    int end;
+};
+
+// The selection, or the cursor collapsed, of the field.
+Range rangeOf(const QLineEdit* field) {
+    if (field->hasSelectedText()) {
+        const int start = field->selectionStart();
+        return {start, start + static_cast<int>(field->selectedText().size())};
+    }
+    const int cursor = field->cursorPosition();
+    return {cursor, cursor};
+}
+
+void setTextAndCursor(QLineEdit* field, const QString& text, int cursor) {
+    field->setText(text);
+    field->setCursorPosition(cursor);
+}
+} // namespace
+
+int KeyboardEditing::previousBoundary(const QString& text, int position) {
+    if (position <= 0) return 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.setPosition(std::min<int>(position, text.size()));
+    const qsizetype previous = finder.toPreviousBoundary();
+    return previous < 0 ? 0 : static_cast<int>(previous);
+}
+
+int KeyboardEditing::nextBoundary(const QString& text, int position) {
+    if (position >= text.size()) return static_cast<int>(text.size());
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.setPosition(std::max(position, 0));
+    const qsizetype next = finder.toNextBoundary();
+    return next < 0 ? static_cast<int>(text.size()) : static_cast<int>(next);
+}
+
+void KeyboardEditing::type(QLineEdit* field, const QString& typed) {
+    const Range range = rangeOf(field);
+    QString text = field->text();
+    text.replace(range.start, range.end - range.start, typed);
+    setTextAndCursor(field, text, range.start + static_cast<int>(typed.size()));
+}
+
+void KeyboardEditing::backspace(QLineEdit* field) {
+    QString text = field->text();
+    if (text.isEmpty()) return;
+    const Range range = rangeOf(field);
+    if (range.start != range.end) {
+        text.remove(range.start, range.end - range.start);
+        setTextAndCursor(field, text, range.start);
+        return;
+    }
+    if (range.start <= 0) return;
+    const int from = previousBoundary(text, range.start);
+    text.remove(from, range.start - from);
+    setTextAndCursor(field, text, from);
+}
+
+void KeyboardEditing::cursorLeft(QLineEdit* field) {
+    const Range range = rangeOf(field);
+    if (range.start <= 0) return;
+    field->setCursorPosition(previousBoundary(field->text(), range.start));
+}
+
+void KeyboardEditing::cursorRight(QLineEdit* field) {
+    const Range range = rangeOf(field);
+    if (range.start < 0 || range.start >= field->text().size()) return;
+    field->setCursorPosition(nextBoundary(field->text(), range.start));
+}
+
+void KeyboardEditing::clear(QLineEdit* field) {
+    field->clear();
+}
+
+VirtualTextKeyboardSheet::VirtualTextKeyboardSheet(QWidget* context, QLineEdit* field, const QString& title,
+                                                   bool isNumericOnly)
+    : BottomSheet(context), _field(field), _numericOnly(isNumericOnly) {
+    setObjectName(QStringLiteral("VirtualTextKeyboardSheet"));
+    // The page behind stays visible.
+    setBarrierColor(Qt::transparent);
+    setTakesFocus(false);
+    setPanelColor(QColor::fromRgba(panelColor));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("VirtualKeyboardBar"));
+    bar->setFixedHeight(40);
+    bar->setStyleSheet(QStringLiteral("#VirtualKeyboardBar { background: #F2F2F7; border-bottom: 1px solid #D1D1D6;"
+                                      " border-top-left-radius: 16px; border-top-right-radius: 16px; }"));
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(16, 0, 8, 0);
+    auto* heading = new QLabel(title, bar);
+    heading->setObjectName(QStringLiteral("VirtualKeyboardTitle"));
+    heading->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700; background: transparent;"));
+    barRow->addWidget(heading, 1);
+    auto* done = new QPushButton(QStringLiteral("تم"), bar);
+    done->setObjectName(QStringLiteral("VirtualKey_done"));
+    done->setFocusPolicy(Qt::NoFocus);
+    done->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #007AFF; font-size: 16px;"
+                                       " font-weight: 700; border: none; padding: 4px 12px; min-height: 30px; }"));
+    connect(done, &QPushButton::clicked, this, [this] {
+        finish(_field ? QVariant(_field->text()) : QVariant(QString()));
+    });
+    barRow->addWidget(done);
+    _allKeys << done;
+    column->addWidget(bar);
+
+    _keys = new QWidget(this);
+    _keys->setObjectName(QStringLiteral("VirtualKeyboardKeys"));
+    // Keyboard rows read left to right whatever the language of the screens.
+    _keys->setLayoutDirection(Qt::LeftToRight);
+    _keyColumn = new QVBoxLayout(_keys);
+    _keyColumn->setContentsMargins(4, 8, 4, 8);
+    _keyColumn->setSpacing(5);
+    column->addWidget(_keys);
+    rebuildKeys();
+}
+
+QPushButton* VirtualTextKeyboardSheet::key(const QString& label) const {
+    for (QPushButton* key : _allKeys) {
+        if (key->objectName() == QStringLiteral("VirtualKey_") + label) return key;
+    }
+    return nullptr;
+}
+
+QPushButton* VirtualTextKeyboardSheet::addKey(const QString& label, int stretch, QLayout* row, const QString& name) {
+    auto* key = new QPushButton(label, _keys);
+    key->setObjectName(QStringLiteral("VirtualKey_") + (name.isEmpty() ? label : name));
+    key->setFocusPolicy(Qt::NoFocus);
+    key->setFixedHeight(keyHeight);
+    key->setMinimumWidth(10);
+    key->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    static_cast<QHBoxLayout*>(row)->addWidget(key, stretch);
+    _allKeys << key;
+    return key;
+}
+
+QPushButton* VirtualTextKeyboardSheet::addCharacterKey(const QString& text, int stretch, QLayout* row) {
+    const bool letter = text.at(0).isLetter() && text.at(0).unicode() < 0x80;
+    QPushButton* key = addKey(_shift && letter ? text.toUpper() : text.toLower(), stretch, row, text);
+    key->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #1C1C1E; border: none; border-radius: 6px;"
+                                      " font-size: 19px; font-weight: 600; padding: 0; }"
+                                      "QPushButton:pressed { background: #E5E5EA; }"));
+    connect(key, &QPushButton::clicked, this, [this, text] {
+        if (!_field) return;
+        KeyboardEditing::type(_field, _shift ? text.toUpper() : text.toLower());
+    });
+    return key;
+}
+
+void VirtualTextKeyboardSheet::rebuildKeys() {
+    for (QPushButton* key : _allKeys) {
+        if (key->parentWidget() == _keys) key->deleteLater();
+    }
+    _allKeys.erase(std::remove_if(_allKeys.begin(), _allKeys.end(),
+                                  [this](QPushButton* key) { return key->parentWidget() == _keys; }),
+                   _allKeys.end());
+    while (QLayoutItem* item = _keyColumn->takeAt(0)) {
+        // A row is a layout: it is its own item.
+        if (QLayout* row = item->layout()) {
+            delete row;
+        } else {
+            delete item;
+        }
+    }
+    const QString controlStyle =
+        QStringLiteral("QPushButton { background: %1; color: #1C1C1E; border: none; border-radius: 6px; padding: 0;"
+                       " font-size: 12px; font-weight: 700; }")
+            .arg(QColor::fromRgba(controlKeyColor).name());
+    const auto iconKey = [&](AppGlyph glyph, const QString& name, int stretch, QLayout* row) {
+        QPushButton* key = addKey(QString(), stretch, row, name);
+        key->setIcon(AppIcons::glyph(glyph, QColor::fromRgba(0xFF1C1C1E)));
+        key->setIconSize(QSize(22, 22));
+        key->setStyleSheet(controlStyle);
+        return key;
+    };
+    const auto backspaceKey = [&](int stretch, QLayout* row) {
+        QPushButton* key = iconKey(AppGlyph::backspace, QStringLiteral("backspace"), stretch, row);
+        connect(key, &QPushButton::clicked, this, [this] {
+            if (_field) KeyboardEditing::backspace(_field);
+        });
+    };
+    const auto newRow = [this] {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(5);
+        _keyColumn->addLayout(row);
+        return row;
+    };
+
+    if (_numericOnly) {
+        const QStringList rows[3] = {{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}};
+        for (const QStringList& keys : rows) {
+            QHBoxLayout* row = newRow();
+            for (const QString& k : keys) addCharacterKey(k, 1, row);
+        }
+        QHBoxLayout* last = newRow();
+        QPushButton* plus = addCharacterKey(QStringLiteral("+"), 1, last);
+        plus->setStyleSheet(plus->styleSheet().replace(QStringLiteral("19px"), QStringLiteral("14px")));
+        addCharacterKey(QStringLiteral("0"), 1, last);
+        backspaceKey(1, last);
+        return;
+    }
+
+    QHBoxLayout* digits = newRow();
+    for (const QString& k : digitRow) addCharacterKey(k, 1, digits);
+    const QStringList& first = _arabic ? arabicRow1 : englishRow1;
+    const QStringList& second = _arabic ? arabicRow2 : englishRow2;
+    const QStringList& third = _arabic ? arabicRow3 : englishRow3;
+    QHBoxLayout* row1 = newRow();
+    for (const QString& k : first) addCharacterKey(k, 1, row1);
+    QHBoxLayout* row2 = newRow();
+    row2->addSpacing(_arabic ? 8 : 12);
+    for (const QString& k : second) addCharacterKey(k, 1, row2);
+    row2->addSpacing(_arabic ? 8 : 12);
+    QHBoxLayout* row3 = newRow();
+    // Arabic: 11 keys share a weight of 10 beside shift and backspace of 2 each (scaled by 11).
+    const int sideStretch = _arabic ? 22 : 2;
+    const int keyStretch = _arabic ? 10 : 1;
+    QPushButton* shift = iconKey(_shift ? AppGlyph::shiftFilled : AppGlyph::shift, QStringLiteral("shift"), sideStretch, row3);
+    if (_shift) shift->setStyleSheet(QString(controlStyle).replace(QColor::fromRgba(controlKeyColor).name(), QStringLiteral("white")));
+    connect(shift, &QPushButton::clicked, this, [this] {
+        _shift = !_shift;
+        rebuildKeys();
+    });
+    for (const QString& k : third) addCharacterKey(k, keyStretch, row3);
+    backspaceKey(sideStretch, row3);
+
+    QHBoxLayout* controls = newRow();
+    QPushButton* language = addKey(_arabic ? QStringLiteral("English") : QStringLiteral("عربي"), 2, controls,
+                                   QStringLiteral("language"));
+    language->setStyleSheet(controlStyle);
+    connect(language, &QPushButton::clicked, this, [this] {
+        _arabic = !_arabic;
+        _shift = false;
+        rebuildKeys();
+    });
+    QPushButton* left = iconKey(AppGlyph::chevronLeft, QStringLiteral("left"), 2, controls);
+    connect(left, &QPushButton::clicked, this, [this] {
+        if (_field) KeyboardEditing::cursorLeft(_field);
+    });
+    QPushButton* space = addKey(QStringLiteral("مسافة"), 5, controls, QStringLiteral("space"));
+    space->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #1C1C1E; border: none; border-radius: 6px;"
+                                        " padding: 0; font-size: 14px; }"));
+    connect(space, &QPushButton::clicked, this, [this] {
+        if (_field) KeyboardEditing::type(_field, QStringLiteral(" "));
+    });
+    QPushButton* right = iconKey(AppGlyph::chevronRight, QStringLiteral("right"), 2, controls);
+    connect(right, &QPushButton::clicked, this, [this] {
+        if (_field) KeyboardEditing::cursorRight(_field);
+    });
+    QPushButton* clear = addKey(QStringLiteral("مسح الكل"), 2, controls, QStringLiteral("clear"));
+    clear->setStyleSheet(QStringLiteral("QPushButton { background: rgba(252, 165, 165, 230); color: #1C1C1E; border: none;"
+                                        " border-radius: 6px; padding: 0; font-size: 12px; font-weight: 700; }"));
+    connect(clear, &QPushButton::clicked, this, [this] {
+        if (_field) KeyboardEditing::clear(_field);
+    });
+}
+
+QCoro::Task<std::optional<QString>> showVirtualTextKeyboard(QWidget* context, QLineEdit* field, QString title,
+                                                            bool isNumericOnly) {
+    auto* sheet = new VirtualTextKeyboardSheet(context, field, title, isNumericOnly);
+    co_return co_await presentOverlayAs<QString>(sheet);
+}
+
+} // namespace tpos

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "shared/ui/widgets/overlay_host.h"
+
+#include <qcorotask.h>
+
+#include <QPointer>
+#include <optional>
+
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace tpos {
+
+// Key-by-key editing of a line edit, as the on-screen keyboard does it. Every operation works on
+// the field's selection, or on its cursor when nothing is selected, and never splits a character:
+// backspace and the cursor keys step over a whole grapheme (a surrogate pair, a letter with its
+// combining marks), so "لا" (two letters) takes two backspaces but an emoji takes one.
+class KeyboardEditing {
+public:
+    // Replaces the selection (or inserts at the cursor) with `typed`; the cursor follows it.
+    static void type(QLineEdit* field, const QString& typed);
+    static void backspace(QLineEdit* field);
+    static void cursorLeft(QLineEdit* field);
+    static void cursorRight(QLineEdit* field);
+    static void clear(QLineEdit* field);
+    // The grapheme boundary before / after `position` in `text`.
+    static int previousBoundary(const QString& text, int position);
+    static int nextBoundary(const QString& text, int position);
+};
+
+// The on-screen keyboard sheet over a line edit: a 40 high title bar with "تم" (done), then the keys
+// on a grey-blue panel. Text mode: a digit row, the Arabic (or English) letter rows with shift and
+// backspace, and a row with the language key, cursor left, space "مسافة", cursor right and clear
+// "مسح الكل". Digit-pad mode: 1-9, "+", "0" and backspace. Rows run left to right in both languages;
+// keys never take the focus, so the field keeps its cursor and selection. Every opening starts on
+// the Arabic layout with shift off.
+class VirtualTextKeyboardSheet : public BottomSheet {
+    Q_OBJECT
+public:
+    VirtualTextKeyboardSheet(QWidget* context, QLineEdit* field, const QString& title, bool isNumericOnly);
+
+    bool isArabicLayout() const { return _arabic; }
+    bool isShiftOn() const { return _shift; }
+    bool isNumericOnly() const { return _numericOnly; }
+    // The key whose label (as shown with shift off) is `label`; null when the layout has none.
+    // Special keys: "shift", "backspace", "language", "left", "right", "space", "clear", "done".
+    QPushButton* key(const QString& label) const;
+
+private:
+    void rebuildKeys();
+    QPushButton* addKey(const QString& label, int stretch, QLayout* row, const QString& name = {});
+    QPushButton* addCharacterKey(const QString& text, int stretch, QLayout* row);
+
+    QPointer<QLineEdit> _field;
+    bool _numericOnly;
+    bool _arabic = true;
+    bool _shift = false;
+    QWidget* _keys = nullptr;
+    QVBoxLayout* _keyColumn = nullptr;
+    QList<QPushButton*> _allKeys;
+};
+
+// Opens the keyboard over `field` and completes with the field's text when closed with "تم", none
+// when closed any other way (a tap outside, a drag down). Edits stay in the field either way.
+QCoro::Task<std::optional<QString>> showVirtualTextKeyboard(QWidget* context, QLineEdit* field, QString title,
+                                                            bool isNumericOnly = false);
+
+} // namespace tpos
