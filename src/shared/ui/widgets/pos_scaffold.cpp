@@ -166,8 +166,7 @@ QToolButton* PosScaffold::buildMenuButton(QWidget* parent) {
     button->setIcon(AppIcons::glyph(AppGlyph::menu, QColor::fromRgba(0xFF1C1C1E)));
     button->setToolTip(AppLocalizations::of(this).t(QStringLiteral("menu")));
     button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 10px; background: transparent; }"
-        "QToolButton:pressed { background: rgba(0, 0, 0, 20); }"));
+    button->setStyleSheet(AppIcons::flatButtonStyle());
     connect(button, &QToolButton::clicked, this, &PosScaffold::openDrawer);
     return button;
 }

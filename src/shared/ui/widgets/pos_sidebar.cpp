@@ -38,8 +38,7 @@ QToolButton* iconButton(AppGlyph glyph, const QString& tooltip, QWidget* parent)
     button->setIcon(AppIcons::glyph(glyph, QColor::fromRgba(inactiveText)));
     button->setToolTip(tooltip);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 10px; background: transparent; }"
-                                         "QToolButton:pressed { background: rgba(0, 0, 0, 20); }"));
+    button->setStyleSheet(AppIcons::flatButtonStyle());
     return button;
 }
 } // namespace

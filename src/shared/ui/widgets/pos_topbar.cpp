@@ -78,8 +78,7 @@ PosTopbar::PosTopbar(const QString& title, QList<QWidget*> actions, bool showBac
                                   QColor::fromRgba(0xFF1C1C1E)));
     back->setToolTip(localizedCopy(this, QStringLiteral("رجوع"), QStringLiteral("Back")));
     back->setFocusPolicy(Qt::NoFocus);
-    back->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 10px; background: transparent; }"
-        "QToolButton:pressed { background: rgba(0, 0, 0, 20); }"));
+    back->setStyleSheet(AppIcons::flatButtonStyle());
     connect(back, &QToolButton::clicked, this, [this, onBack] {
         if (onBack) {
             onBack();
