@@ -2,13 +2,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <gtest/gtest.h>
 
 // Every input kept from fuzzing the frame parser (seeds and former crashes) runs again here, under
 // the normal build; scripts/fuzz.sh adds to the folder.
 TEST(BoxFrameCorpus, EveryKeptInputParsesWithoutFault) {
-    const QDir corpus(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../box_corpus")));
+    const QDir corpus(QStringLiteral(TPOS_TEST_SOURCE_DIR "/core/offline/box_corpus"));
     const QStringList files = corpus.entryList(QDir::Files);
     ASSERT_FALSE(files.isEmpty()) << corpus.path().toStdString();
     for (const QString& name : files) {
