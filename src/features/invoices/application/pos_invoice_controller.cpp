@@ -120,6 +120,15 @@ void checkRequest(const Cart& cart, const OfflineSaleRequest& request) {
     if (cart.sessionId.value_or(QString()).trimmed().isEmpty()) refuse("cart_session_required");
 }
 
+// The commit already recorded for the cart's session is resumed only when it is this cart's and not
+// yet handed over. A record that cannot be resumed still blocks the session: a second invoice
+// could pay the same order twice.
+void checkResumable(const LocalSaleCommit& recorded, const Cart& cart, const OfflineSaleRequest& request) {
+    if (recorded.status == LocalSaleCommitStatus::acknowledged) refuse("sale_already_completed");
+    if (recorded.invoice.localOfflineUuid.isEmpty() || !matchesCart(recorded.invoice, cart, request))
+        refuse("sale_commit_conflict");
+}
+
 } // namespace
 
 PosInvoiceController::PosInvoiceController(Services services)
@@ -135,11 +144,7 @@ QCoro::Task<PosInvoice> PosInvoiceController::createOffline(Cart cart, OfflineSa
 
     const std::optional<LocalSaleCommit> recorded = co_await _services.commits->find(session);
     if (recorded) {
-        if (recorded->status == LocalSaleCommitStatus::acknowledged) refuse("sale_already_completed");
-        // A record that cannot be resumed still blocks the session: a second invoice could pay the
-        // same order twice.
-        if (recorded->invoice.localOfflineUuid.isEmpty() || !matchesCart(recorded->invoice, cart, request))
-            refuse("sale_commit_conflict");
+        checkResumable(*recorded, cart, request);
         auto resuming = completeAndPublish(*recorded);
         PosInvoice resumed = co_await std::move(resuming);
         co_return resumed;
@@ -230,9 +235,7 @@ QCoro::Task<bool> PosInvoiceController::checkSale(Cart cart, OfflineSaleRequest 
     const QString session = cart.sessionId.value_or(QString()).trimmed();
     const std::optional<LocalSaleCommit> recorded = co_await _services.commits->find(session);
     if (recorded) {
-        if (recorded->status == LocalSaleCommitStatus::acknowledged) refuse("sale_already_completed");
-        if (recorded->invoice.localOfflineUuid.isEmpty() || !matchesCart(recorded->invoice, cart, request))
-            refuse("sale_commit_conflict");
+        checkResumable(*recorded, cart, request);
         co_return true;
     }
     if (std::max<Fils>(0, request.paidAmountFils) < total) refuse("payment_below_invoice_total");

@@ -336,8 +336,10 @@ QCoro::Task<PaymentCapture> SaleCheckout::chargeLinkedLines(PaymentCapture captu
         if (session.isEmpty()) throw PaymentDeviceException::cartSessionRequired();
         linked.push_back(Linked{i, *device});
     }
-    if (linked.empty()) co_return capture;
+    if (session.isEmpty()) co_return capture; // no line is linked, or the loop above refused
 
+    // Approved charges of this cart that this payment would leave out block it, also a payment with
+    // no linked line (cash after a card was taken): the card would pay for the order a second time.
     auto reading = _services.charges->ofSession(session);
     const std::vector<TerminalCharge> recorded = co_await std::move(reading);
     QSet<QString> keys;
@@ -356,6 +358,7 @@ QCoro::Task<PaymentCapture> SaleCheckout::chargeLinkedLines(PaymentCapture captu
         stale.push_back(std::move(payment));
     }
     if (!stale.empty()) refuseStaleCharges(stale);
+    if (linked.empty()) co_return capture;
 
     for (const Linked& link : linked) {
         PosPayment& line = capture.payments[link.index];

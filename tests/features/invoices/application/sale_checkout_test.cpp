@@ -314,6 +314,8 @@ TEST_F(SaleCheckoutTest, AnApprovedChargeOutlivesAFailedCommit) {
         submit(entryOf({"cash", "knet"}, {{"cash", "2.500"}, {"knet", "10.000"}}));
     EXPECT_EQ(changed.kind, Kind::failed);
     EXPECT_TRUE(changed.message.contains("knet 12.500 KWD (tx-2)")) << changed.message.toStdString();
+    const SaleCheckoutResult cash = submit(entryOf({"cash"}));
+    EXPECT_EQ(cash.kind, Kind::failed) << "cash after a card was taken would be paid twice";
     EXPECT_EQ(bridge.charged, (std::vector<std::int64_t>{7'500, 12'500}));
 }
 
