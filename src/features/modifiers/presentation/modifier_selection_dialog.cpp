@@ -104,7 +104,10 @@ ModifierSelectionDialog::ModifierSelectionDialog(QWidget* context, const QString
     scroll->setWidget(body);
     scroll->setStyleSheet(
         QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: white; }"));
-    scroll->setMinimumHeight(std::min(560, body->sizeHint().height()));
+    // As tall as the list, at most 560, and leaving the window room for the title, the message, the
+    // add-ons total and the actions.
+    const int windowHeight = context && context->window() ? context->window()->height() : 720;
+    scroll->setMinimumHeight(std::max(120, std::min({560, body->sizeHint().height(), windowHeight - 400})));
     contentLayout()->addWidget(scroll);
 
     // Below the list, so they are seen however far it is scrolled.
@@ -182,6 +185,8 @@ void ModifierSelectionDialog::refresh() {
     const Fils price = _selection.selectedPriceFils();
     _addOns->setVisible(price > 0);
     _addOnsAmount->setText(leftToRightIsland(QStringLiteral("+") + FilsMoney::formatKwd(price)));
+    // The message and the total come and go: the card takes their room on the overlay.
+    if (isOpen()) place();
 }
 
 QCoro::Task<std::optional<std::vector<Json>>>

@@ -477,6 +477,8 @@ void PaymentDialog::refresh() {
     _confirm->setText(_submitting ? QStringLiteral("…")
                                   : QString(_confirmLabel).replace(QLatin1Char('&'), QStringLiteral("&&")));
     setDismissible(_dismissible && !_submitting);
+    // Sections come and go with the selection: the card takes their room on the overlay.
+    if (isOpen()) place();
 }
 
 QString PaymentDialog::balanceText() const {
