@@ -5,6 +5,7 @@
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
 #include "core/utils/wait_for.h"
+#include "features/inventory/application/inventory_controller.h"
 #include "features/invoices/application/invoice_adjustment_service.h"
 #include "features/invoices/application/sale_commit_recovery.h"
 #include "shared/ui/theme/app_theme.h"
@@ -38,6 +39,8 @@ extern "C" int tarveloModuleMain(QMainWindow* window, int argc, char** argv) {
     recoverSaleCommitsAtStartup(*container);
     // Then the voids, refunds and payment changes that stopped half-way.
     recoverInvoiceAdjustmentsAtStartup(*container);
+    // And the inventory adjustments recorded but not yet queued.
+    recoverInventoryAdjustmentsAtStartup(*container);
 
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         AppTheme::apply(*application);

@@ -34,6 +34,7 @@ enum class StepKind {
     refund,        // refund `refundFils` of the sale of `target` (0: what is left)
     changeMethod,  // the sale of `target` was paid by `method` after all
     checkoutSale,  // ring up and pay through the payment dialog's checkout, cards on the terminal
+    adjustStock,   // an inventory adjustment of type `method` moving the first line's product by its quantity
 };
 
 struct StreamStep {

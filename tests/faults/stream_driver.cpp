@@ -8,6 +8,7 @@
 #include "core/utils/wait_for.h"
 #include "faults/ledger_terminal.h"
 #include "faults/stream_operations.h"
+#include "features/inventory/application/inventory_controller.h"
 #include "features/inventory/data/local_stock_repository.h"
 #include "features/invoices/application/invoice_adjustment_service.h"
 #include "features/invoices/application/sale_commit_recovery.h"
@@ -142,7 +143,7 @@ void StreamDriver::open() {
     // The real start-up path, recovery steps included, on the fault-injecting store.
     auto store = tpos::waitFor(AppStartup::prepareStore(std::move(opener), AppStartup::defaultSteps()));
     // What the program does next, in its order (app_main): file storage, overrides, then the
-    // recovery of stopped sales and of stopped invoice adjustments.
+    // recovery of stopped sales, of stopped invoice adjustments and of stopped inventory adjustments.
     AppStartup::installFileStorage(_container);
     AppStartup::installOverrides(_container, store);
     _container.overrideWith(paymentDeviceServiceProvider,
@@ -150,6 +151,7 @@ void StreamDriver::open() {
                                 store, LedgerTerminal::ledgerPath(_options.root))));
     recoverSaleCommitsAtStartup(_container);
     recoverInvoiceAdjustmentsAtStartup(_container);
+    recoverInventoryAdjustmentsAtStartup(_container);
     _operations = std::make_unique<StreamOperations>(_container);
 }
 
@@ -272,6 +274,15 @@ void StreamDriver::runStep(int index) {
         const QString uuid = invoiceOf(step.target);
         _operations->changePaymentMethod(uuid, step.method);
         record["invoice"] = uuid;
+        report(record);
+        return;
+    }
+    case StepKind::adjustStock: {
+        // An adjustment recorded just before the crash is found by its note, not entered twice.
+        const QString label = heldLabel(index);
+        std::optional<QString> id = _operations->adjustmentWithLabel(label);
+        if (!id) id = _operations->adjust(step, label);
+        record["adjustment"] = *id;
         report(record);
         return;
     }

@@ -10,6 +10,7 @@
 #include "features/invoices/models/pos_invoice.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QSet>
 #include <map>
 
@@ -47,6 +48,7 @@ QStringList StreamInvariants::violations(bool settled) {
     _queue = read(QStringLiteral("sync_queue"));
     _balances = read(LocalStockRepository::balances);
     _ledger = read(LocalStockRepository::ledger);
+    _adjustments = read(QStringLiteral("inventory_adjustments"));
     checkInvoices();
     checkCommits(settled);
     checkQueue();
@@ -54,6 +56,7 @@ QStringList StreamInvariants::violations(bool settled) {
     checkJournal(settled);
     checkHeldOrders();
     checkTerminalCharges(settled);
+    checkAdjustments(settled);
     return _violations;
 }
 
@@ -292,6 +295,15 @@ void StreamInvariants::checkJournal(bool settled) {
         const QString uuid = text(record, "invoice");
         const QString who = QStringLiteral("step %1 (invoice %2)").arg(index).arg(uuid);
         if (step.kind == StepKind::hold) continue;
+        if (step.kind == StepKind::adjustStock) {
+            const QString id = text(record, "adjustment");
+            const bool stored = std::any_of(_adjustments.begin(), _adjustments.end(),
+                                            [&](const OfflineStoreEntry& entry) { return entry.key == id; });
+            if (!stored) fail(QStringLiteral("step %1: adjustment %2 the driver saw is not stored").arg(index).arg(id));
+            const StreamLine& line = step.lines.at(0);
+            expectedStock[LocalStockRepository::stockKey(line.productId, line.variantId)] += line.quantity;
+            continue;
+        }
         if (!invoices.contains(uuid)) {
             fail(who + QStringLiteral(": the invoice the driver saw is not stored"));
             continue;
@@ -413,6 +425,43 @@ void StreamInvariants::checkTerminalCharges(bool settled) {
                  .arg(_terminal.size())
                  .arg(cardLines));
     }
+}
+
+// Every stored adjustment moved its stock once and is queued once, whatever the moment of the
+// crash (start-up finishes an interrupted one); once settled, each is a step the driver reported.
+void StreamInvariants::checkAdjustments(bool settled) {
+    QHash<QString, int> queued;
+    for (const auto& entry : _queue) {
+        const OfflineQueueEntry item = OfflineQueueEntry::fromJson(entry.value);
+        if (item.entityType == QStringLiteral("inventory_transaction")) queued[item.entityUuid] += 1;
+    }
+    QHash<QString, LocalStockMovement> movements;
+    for (const auto& entry : _ledger)
+        movements.insert(entry.key, LocalStockMovement::fromJson(entry.value, UtcTime()));
+    QSet<QString> reported;
+    for (const Json& record : _journal) {
+        if (record.contains("adjustment")) reported.insert(text(record, "adjustment"));
+    }
+    QSet<QString> labels;
+    for (const auto& [id, record] : _adjustments) {
+        const QString who = QStringLiteral("adjustment ") + id;
+        const QString label = text(record, "notes");
+        if (labels.contains(label)) fail(who + QStringLiteral(" repeats the entry %1").arg(label));
+        labels.insert(label);
+        if (queued.value(id) != 1) fail(who + QStringLiteral(" has %1 queue entries").arg(queued.value(id)));
+        const QString movementId = QStringLiteral("inventory:%1:%2").arg(id, text(record, "product_id"));
+        const double quantity = record.value("quantity_adjusted", Json(0.0)).get<double>();
+        if (!movements.contains(movementId) || !movements.value(movementId).applied) {
+            fail(who + QStringLiteral(": movement missing or not applied"));
+        } else if (static_cast<double>(movements.value(movementId).quantityDelta) != quantity) {
+            fail(who + QStringLiteral(": ledger moved %1, the record says %2")
+                           .arg(movements.value(movementId).quantityDelta)
+                           .arg(quantity));
+        }
+        if (settled && !reported.contains(id)) fail(who + QStringLiteral(" is no adjustment the driver made"));
+    }
+    if (!read(QStringLiteral("inventory_adjustments_open")).empty())
+        fail(QStringLiteral("an inventory adjustment was left unfinished after the start"));
 }
 
 } // namespace tpos::faults

@@ -36,13 +36,14 @@ private:
     void checkJournal(bool settled);
     void checkHeldOrders();
     void checkTerminalCharges(bool settled);
+    void checkAdjustments(bool settled);
     void fail(const QString& what) { _violations << what; }
 
     OfflineStore& _store;
     std::vector<Json> _journal;
     std::vector<Json> _terminal;
     QStringList _violations;
-    std::vector<OfflineStoreEntry> _invoices, _commits, _queue, _balances, _ledger;
+    std::vector<OfflineStoreEntry> _invoices, _commits, _queue, _balances, _ledger, _adjustments;
 };
 
 } // namespace tpos::faults

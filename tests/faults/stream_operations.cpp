@@ -3,6 +3,7 @@
 #include "core/offline/offline_store.h"
 #include "core/utils/wait_for.h"
 #include "features/cart/application/cart_controller.h"
+#include "features/inventory/application/inventory_controller.h"
 #include "features/invoices/application/pos_invoice_controller.h"
 #include "features/invoices/application/post_sale_completion_service.h"
 #include "features/invoices/application/sale_checkout.h"
@@ -235,6 +236,35 @@ void StreamOperations::changePaymentMethod(const QString& uuid, const QString& m
     if (!invoice) throw std::logic_error("no invoice to change");
     auto controller = _state->container.read(posInvoiceControllerProvider);
     tpos::waitFor(controller->updatePaymentMethod(*invoice, method));
+}
+
+QString StreamOperations::adjust(const StreamStep& step, const QString& label) {
+    // The controller the daily inventory page uses, without a loaded register context.
+    InventoryController::Dependencies deps;
+    deps.adjustments = _state->container.read(inventoryLocalRepositoryProvider);
+    deps.stock = _state->container.read(localStockRepositoryProvider);
+    deps.queue = _state->container.read(offlineQueueProvider);
+    InventoryController controller(std::move(deps));
+    InventorySubmission submission;
+    submission.productId = step.lines.at(0).productId;
+    submission.productName = QStringLiteral("Coffee beans");
+    submission.type = step.method;
+    submission.quantity = static_cast<double>(step.lines.at(0).quantity);
+    submission.unitCostFils = 1500;
+    submission.notes = label;
+    tpos::waitFor(controller.submitAdjustment(std::move(submission)));
+    if (controller.state().hasError()) throw std::runtime_error(controller.state().errorMessage().toStdString());
+    const std::optional<QString> id = adjustmentWithLabel(label);
+    if (!id) throw std::logic_error("the adjustment was not stored");
+    return *id;
+}
+
+std::optional<QString> StreamOperations::adjustmentWithLabel(const QString& label) {
+    auto repository = _state->container.read(inventoryLocalRepositoryProvider);
+    for (const InventoryAdjustment& adjustment : tpos::waitFor(repository->all())) {
+        if (adjustment.notes == label) return adjustment.id;
+    }
+    return std::nullopt;
 }
 
 } // namespace tpos::faults

@@ -51,6 +51,11 @@ public:
     void refund(const QString& uuid, Fils amount, bool restock);
     void changePaymentMethod(const QString& uuid, const QString& method);
 
+    // Records the step's inventory adjustment with `label` as its note; returns its id.
+    QString adjust(const StreamStep& step, const QString& label);
+    // The id of the stored adjustment noted `label`, none when there is none.
+    std::optional<QString> adjustmentWithLabel(const QString& label);
+
 private:
     struct State;
     std::unique_ptr<State> _state;

@@ -23,12 +23,14 @@ std::optional<QString> numericTextOf(const Json& value) {
     return std::nullopt;
 }
 
-// Whole digits (ASCII only, already matched) as a 64-bit integer; none when they do not fit.
-std::optional<std::int64_t> readDigits(QStringView digits) {
+// Whole digits (ASCII only, already matched) as a signed 64-bit integer, built with its sign from
+// the first digit so that the most negative value reads too; none when they do not fit.
+std::optional<std::int64_t> readDigits(QStringView digits, bool negative = false) {
     std::int64_t result = 0;
     for (const QChar digit : digits) {
         const int d = digit.unicode() - u'0';
-        if (__builtin_mul_overflow(result, 10, &result) || __builtin_add_overflow(result, d, &result)) {
+        if (__builtin_mul_overflow(result, 10, &result) ||
+            (negative ? __builtin_sub_overflow(result, d, &result) : __builtin_add_overflow(result, d, &result))) {
             return std::nullopt;
         }
     }
@@ -71,19 +73,21 @@ std::optional<Fils> FilsMoney::parseKwd(const QString& text) {
     const auto match = pattern.match(normalizeNumericText(text));
     if (!match.hasMatch()) return std::nullopt;
 
-    const auto whole = readDigits(match.capturedView(2));
+    const bool negative = match.capturedView(1) == u"-";
+    const auto whole = readDigits(match.capturedView(2), negative);
     if (!whole) return std::nullopt;
     QString fraction = match.captured(3);
     const bool roundsUp = fraction.size() > 3 && fraction.at(3).unicode() >= u'5';
     fraction = fraction.left(3).leftJustified(3, QLatin1Char('0'));
 
+    // Rounded on the magnitude, with the sign: "-1.0005" is -1001.
+    const Fils part = *readDigits(fraction) + (roundsUp ? 1 : 0);
     Fils fils = 0;
     if (__builtin_mul_overflow(*whole, Fils{1000}, &fils) ||
-        __builtin_add_overflow(fils, *readDigits(fraction) + (roundsUp ? 1 : 0), &fils)) {
+        (negative ? __builtin_sub_overflow(fils, part, &fils) : __builtin_add_overflow(fils, part, &fils))) {
         return std::nullopt;
     }
-    // Rounded on the magnitude, then signed: "-1.0005" is -1001.
-    return match.capturedView(1) == u"-" ? -fils : fils;
+    return fils;
 }
 
 std::optional<Fils> FilsMoney::parseFils(const Json& value) {
@@ -99,9 +103,7 @@ std::optional<Fils> FilsMoney::parseFils(const Json& value) {
     static const QRegularExpression pattern(QStringLiteral("^([+-]?)([0-9]+)(?:\\.0+)?$"));
     const auto match = pattern.match(normalizeNumericText(*text));
     if (!match.hasMatch()) return std::nullopt;
-    const auto magnitude = readDigits(match.capturedView(2));
-    if (!magnitude) return std::nullopt;
-    return match.capturedView(1) == u"-" ? -*magnitude : *magnitude;
+    return readDigits(match.capturedView(2), match.capturedView(1) == u"-");
 }
 
 std::optional<Fils> FilsMoney::fromFields(const Json& filsValue, const Json& dinarValue) {

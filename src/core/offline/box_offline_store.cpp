@@ -25,6 +25,8 @@ Box& BoxOfflineStore::boxFor(const QString& collection) {
 }
 
 QCoro::Task<std::optional<Json>> BoxOfflineStore::get(QString collection, QString key) {
+    OfflineStoreKeys::requireCollection(collection);
+    if (!OfflineStoreKeys::fits(collection, key)) co_return std::nullopt; // could never be stored
     const BoxKey boxKey = recordKey(collection, key);
     const auto text = boxFor(collection).getText(boxKey);
     if (!text) co_return std::nullopt;
@@ -36,6 +38,7 @@ QCoro::Task<std::optional<Json>> BoxOfflineStore::get(QString collection, QStrin
 
 QCoro::Task<> BoxOfflineStore::put(QString collection, QString key, Json record) {
     if (!record.is_object()) throw OfflineStoreFormatError("a record must be a JSON object");
+    OfflineStoreKeys::requireRecord(collection, key);
     std::string text;
     try {
         text = record.dump();
@@ -47,11 +50,14 @@ QCoro::Task<> BoxOfflineStore::put(QString collection, QString key, Json record)
 }
 
 QCoro::Task<> BoxOfflineStore::remove(QString collection, QString key) {
+    OfflineStoreKeys::requireCollection(collection);
+    if (!OfflineStoreKeys::fits(collection, key)) co_return;
     boxFor(collection).remove(recordKey(collection, key));
     co_return;
 }
 
 QCoro::Task<std::vector<OfflineStoreEntry>> BoxOfflineStore::getAllEntries(QString collection) {
+    OfflineStoreKeys::requireCollection(collection);
     const std::string prefix = toStdString(collection) + "::";
     std::vector<OfflineStoreEntry> entries;
     std::string text;

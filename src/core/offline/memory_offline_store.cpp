@@ -12,6 +12,7 @@ QCoro::Task<std::optional<Json>> MemoryOfflineStore::get(QString collection, QSt
 
 QCoro::Task<> MemoryOfflineStore::put(QString collection, QString key, Json record) {
     if (!record.is_object()) throw OfflineStoreFormatError("a record must be a JSON object");
+    OfflineStoreKeys::requireRecord(collection, key);
     auto& records = _collections[collection];
     if (!records.values.contains(key)) records.order.push_back(key);
     records.values.insert(key, std::move(record));

@@ -18,6 +18,30 @@ QCoro::Task<std::vector<Json>> OfflineStore::getAll(QString collection) {
     co_return values;
 }
 
+namespace OfflineStoreKeys {
+
+bool validCollection(const QString& collection) {
+    return !collection.isEmpty() && !collection.contains(QLatin1Char(':'));
+}
+
+bool fits(const QString& collection, const QString& key) {
+    return validCollection(collection) && collection.toUtf8().size() + 2 + key.toUtf8().size() <= maxBytes;
+}
+
+void requireCollection(const QString& collection) {
+    if (!validCollection(collection))
+        throw OfflineStoreKeyError("not a collection name: \"" + collection.toStdString() + "\"");
+}
+
+void requireRecord(const QString& collection, const QString& key) {
+    requireCollection(collection);
+    if (!fits(collection, key))
+        throw OfflineStoreKeyError("the key of a record of " + collection.toStdString() + " is longer than " +
+                                   std::to_string(maxBytes) + " bytes");
+}
+
+} // namespace OfflineStoreKeys
+
 namespace {
 [[noreturn]] void wrongType(const QString& key, const char* expected) {
     throw std::runtime_error("metadata " + toStdString(key) + " is not " + expected);

@@ -18,6 +18,25 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A collection name or record key the store cannot hold.
+class OfflineStoreKeyError : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
+// Records are kept under "collection::key". A collection name is not empty and holds no ':', so
+// the first "::" always ends it and no collection/key pair can read as a record of another
+// collection; the whole text is at most 255 bytes of UTF-8 (the box files' key limit).
+namespace OfflineStoreKeys {
+inline constexpr int maxBytes = 255;
+bool validCollection(const QString& collection);
+bool fits(const QString& collection, const QString& key);
+// Throws OfflineStoreKeyError when the collection name is not valid.
+void requireCollection(const QString& collection);
+// Also when the record's key text is too long.
+void requireRecord(const QString& collection, const QString& key);
+} // namespace OfflineStoreKeys
+
 struct OfflineStoreEntry {
     QString key;
     Json value;

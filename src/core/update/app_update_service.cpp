@@ -191,9 +191,12 @@ bool AppUpdateService::openUpdate(const AppUpdateInfo& info) {
 }
 
 const Provider<AppUpdateService> appUpdateServiceProvider{
-    "appUpdateService", [](ProviderContainer&) {
-        return std::make_shared<AppUpdateService>(
-            AppUpdateService::defaultCollaborators(qEnvironmentVariable("TARVELO_POS_API_BASE_URL")));
+    "appUpdateService", [](ProviderContainer& container) {
+        // The server address the back-office client uses: the one built in, or a run-time override
+        // held to the same rule (https, or plain http to this machine only). The preferences keep
+        // the installation identifier from one check to the next.
+        return std::make_shared<AppUpdateService>(AppUpdateService::defaultCollaborators(
+            ApiClient::defaultBaseUrl(), container.read(appStorageProvider)));
     }};
 
 } // namespace tpos

@@ -61,6 +61,8 @@ public:
     static Json requestBody(const AppVersionInfo& version, const QString& channel,
                             const QString& installationId);
 
+    const Collaborators& collaborators() const { return _collaborators; }
+
 private:
     QCoro::Task<AppUpdateInfo> attempt(QString languageCode, AppVersionInfo version, AppUpdateInfo base);
     QCoro::Task<QString> installationId(QString packageName);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringDecoder>
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -11,7 +12,14 @@ namespace tpos {
 // from reals.
 using Json = nlohmann::ordered_json;
 
+// The text as stored: a leading U+FEFF is a character of the text, not a byte-order mark to drop
+// (QString::fromUtf8 would drop it, so a key or text starting with one would change).
 inline QString toQString(const std::string& utf8) {
+    if (utf8.size() >= 3 && utf8.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        return decoder(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    }
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 

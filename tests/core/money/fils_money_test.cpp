@@ -89,11 +89,23 @@ TEST(FilsMoney, ParseFilsTakesWholeFilsOnly) {
         {"abc", std::nullopt, "not a number"},
         {nullptr, std::nullopt, "null"},
         {"99999999999999999999", std::nullopt, "beyond 64 bits"},
+        {"-9223372036854775808", std::numeric_limits<Fils>::min(), "the 64-bit minimum as text"},
+        {"9223372036854775807", std::numeric_limits<Fils>::max(), "the 64-bit maximum as text"},
+        {"9223372036854775808", std::nullopt, "one past the maximum"},
+        {"-9223372036854775809", std::nullopt, "one past the minimum"},
         {Json(std::uint64_t{18446744073709551615u}), std::nullopt,
          "an unsigned integer beyond 64-bit signed"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FilsMoney::parseFils(c.value), c.fils) << c.value.dump() << ": " << c.why;
+}
+
+TEST(FilsMoney, ParseKwdReadsTheExtremesWithTheirSign) {
+    EXPECT_EQ(FilsMoney::parseKwd(QStringLiteral("-9223372036854775.808")), std::numeric_limits<Fils>::min());
+    EXPECT_EQ(FilsMoney::parseKwd(QStringLiteral("9223372036854775.807")), std::numeric_limits<Fils>::max());
+    EXPECT_EQ(FilsMoney::parseKwd(QStringLiteral("9223372036854775.808")), std::nullopt);
+    EXPECT_EQ(FilsMoney::parseKwd(QStringLiteral("-9223372036854775.809")), std::nullopt);
+    EXPECT_EQ(FilsMoney::parseKwd(QStringLiteral("-1.0005")), -1001) << "rounded on the magnitude";
 }
 
 TEST(FilsMoney, FromFieldsPrefersTheFilsValue) {

@@ -91,3 +91,42 @@ TEST_F(BoxOfflineStoreTest, MetadataClearAllAndRestart) {
     EXPECT_TRUE(await(store->getAll("invoices")).empty()) << "clearAll reached the files";
     EXPECT_TRUE(await(secure.read("pos_box_encryption_key")).has_value()) << "the key is not touched";
 }
+
+TEST_F(BoxOfflineStoreTest, KeysAndTextsStartingWithUFeffComeBackAsStored) {
+    const QString bom = QString(QChar(0xFEFF));
+    {
+        auto store = openStore();
+        Json record = Json::object();
+        record["name"] = toStdString(bom + QStringLiteral("Tea"));
+        await(store->put("pos_customers", bom + QStringLiteral("c-1"), record));
+        await(store->put("pos_customers", QStringLiteral("c-1"), Json{{"name", "plain"}}));
+        await(store->flush());
+    }
+    auto store = openStore();
+    const auto entries = await(store->getAllEntries("pos_customers"));
+    ASSERT_EQ(entries.size(), 2u) << "two keys, not one read twice";
+    const auto marked = await(store->get("pos_customers", bom + QStringLiteral("c-1")));
+    ASSERT_TRUE(marked);
+    EXPECT_EQ(marked->at("name").get<QString>(), bom + QStringLiteral("Tea")) << "the text keeps its first character";
+    bool found = false;
+    for (const auto& entry : entries)
+        found = found || entry.key == bom + QStringLiteral("c-1");
+    EXPECT_TRUE(found) << "the listed key keeps its first character";
+    EXPECT_EQ(await(store->get("pos_customers", QStringLiteral("c-1")))->at("name"), "plain");
+}
+
+TEST_F(BoxOfflineStoreTest, NoCollectionNameCanReachAnotherCollectionsRecords) {
+    auto store = openStore();
+    await(store->put("local_printers", ":x", Json{{"name", "Kitchen"}}));
+    for (const char* collection : {"local_printers:", "", "a:b"}) {
+        EXPECT_THROW(await(store->put(collection, "x", Json::object())), OfflineStoreKeyError) << collection;
+        EXPECT_THROW(await(store->get(collection, "x")), OfflineStoreKeyError) << collection;
+        EXPECT_THROW(await(store->getAllEntries(collection)), OfflineStoreKeyError) << collection;
+    }
+    EXPECT_EQ(await(store->getAllEntries("local_printers")).size(), 1u);
+
+    // A key that would pass the file's limit is refused before anything is written.
+    EXPECT_THROW(await(store->put("products", QString(300, QLatin1Char('k')), Json::object())), OfflineStoreKeyError);
+    EXPECT_FALSE(await(store->get("products", QString(300, QLatin1Char('k')))));
+    EXPECT_TRUE(await(store->getAll("products")).empty());
+}

@@ -1,5 +1,9 @@
 #include "core/update/app_update_service.h"
 #include "core/update/patch_update_service.h"
+#include "core/api/api_client.h"
+#include "core/storage/app_storage.h"
+#include "core/storage/preferences_store.h"
+#include "core/storage/secure_store.h"
 #include "support/async_test.h"
 #include "test_backoffice.h"
 
@@ -307,4 +311,52 @@ TEST(PatchUpdateService, AnswersForEachUpdaterState) {
             << c.why;
         EXPECT_EQ(updater->calls, c.calls) << c.why;
     }
+}
+
+// The program's own service: the address it checks and the identifier it keeps.
+TEST(AppUpdateServiceProvider, ChecksTheServerAddressOfTheBuildAndKeepsItsIdentifier) {
+    const QByteArray saved = qgetenv("TARVELO_POS_API_BASE_URL");
+    auto memoryPreferences = std::make_shared<MemoryPreferencesStore>();
+    auto build = [&] {
+        ProviderContainer container;
+        container.overrideWith(preferencesStoreProvider, std::shared_ptr<PreferencesStore>(memoryPreferences));
+        container.overrideWith(secureStoreProvider,
+                               std::shared_ptr<SecureStore>(std::make_shared<MemorySecureStore>()));
+        return container.read(appUpdateServiceProvider);
+    };
+    const QString endpointPath = QString::fromLatin1(AppUpdateService::endpointPath);
+    const QString built = ApiClient::defaultBaseUrl();
+
+    qunsetenv("TARVELO_POS_API_BASE_URL");
+    EXPECT_EQ(build()->collaborators().endpoint.toString(), ApiClient::defaultBaseUrl() + endpointPath)
+        << "a production build checks the address it was built with";
+    EXPECT_FALSE(build()->collaborators().endpoint.isEmpty());
+
+    for (const char* refused : {"http://updates.example.com", "ftp://127.0.0.1", "not a url"}) {
+        qputenv("TARVELO_POS_API_BASE_URL", refused);
+        EXPECT_EQ(build()->collaborators().endpoint.toString(), built + endpointPath)
+            << refused << ": the override is held to https or this machine";
+    }
+
+    UpdateServer server;
+    qputenv("TARVELO_POS_API_BASE_URL", server.baseUrl().toUtf8());
+    auto runOnce = [&] {
+        AppUpdateService::Collaborators c = build()->collaborators();
+        EXPECT_EQ(c.endpoint.toString(), server.baseUrl() + endpointPath);
+        c.connectionKinds = [] { return QStringList{QStringLiteral("ethernet")}; };
+        c.versionInfo = [] { return AppVersionInfo{"Tarvelo POS", "tarvelo_pos", "2.0.2", "17"}; };
+        AppUpdateService service(std::move(c));
+        await(service.checkForUpdate("ar"));
+    };
+    runOnce();
+    runOnce(); // as after a restart: a new service over the same preferences
+    if (saved.isNull()) {
+        qunsetenv("TARVELO_POS_API_BASE_URL");
+    } else {
+        qputenv("TARVELO_POS_API_BASE_URL", saved);
+    }
+    ASSERT_EQ(server.requests.size(), 2u);
+    EXPECT_EQ(server.requests[1]["device_id"], server.requests[0]["device_id"])
+        << "the installation identifier is kept between checks";
+    EXPECT_TRUE(await(memoryPreferences->getString(QString::fromLatin1(AppUpdateService::installationIdKey))));
 }

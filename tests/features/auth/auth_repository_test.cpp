@@ -381,6 +381,48 @@ TEST_F(AuthRepositoryTest, AnotherAccountIsRefusedWhileSalesAreUnsyncedAndClears
     EXPECT_NE(secure("auth_token"), firstToken);
 }
 
+// The preferences that name the last account can be missing (an unreadable file set aside, an
+// upgrade from a version without them): the account is then decided from what the terminal holds.
+TEST_F(AuthRepositoryTest, WithoutTheLastAccountPreferenceOnlyAProvenOtherAccountIsRefused) {
+    auto losePreferences = [this] {
+        // The same secure store (token, offline records), empty preferences.
+        std::shared_ptr<SecureStore> secureStore(storage, &storage->secureStore());
+        storage = std::make_shared<AppStorage>(secureStore, std::make_shared<MemoryPreferencesStore>());
+        shared->setTokenReader([tokens = storage]() { return tokens->getSecureString(QStringLiteral("auth_token")); });
+        repository = makeRepository(shared);
+    };
+    await(repository->login(demoPassword, demoLocalDigits));
+    queueEntry(QStringLiteral("sale-1"), SyncStatus::pending);
+    await(store->put(QStringLiteral("sale_commits_open"), QStringLiteral("session-9"), Json::object()));
+    await(repository->logout());
+    losePreferences();
+
+    // The same account: its offline record and the phone beside the unsynced sales say so.
+    EXPECT_EQ(await(repository->login(demoPassword, demoLocalDigits)), AuthLoginMode::online);
+    EXPECT_EQ(await(repository->unsyncedOperationCount()), 1) << "the sale waiting for this account stays";
+    EXPECT_TRUE(await(store->get(QStringLiteral("sale_commits_open"), QStringLiteral("session-9"))));
+
+    // Another phone, proven by the offline record of the last one: refused, nothing lost; also for
+    // a sale stopped before it was queued.
+    await(store->remove(QStringLiteral("sync_queue"), QStringLiteral("sale-1")));
+    await(repository->logout());
+    losePreferences();
+    backoffice->state().account["phone_e164"] = "+96550009999";
+    try {
+        await(repository->login(demoPassword, QStringLiteral("50009999")));
+        FAIL() << "another account would have deleted the stopped sale";
+    } catch (const AppException& error) {
+        EXPECT_EQ(error.code(), QStringLiteral("unsynced_operations"));
+    }
+    EXPECT_TRUE(await(store->get(QStringLiteral("sale_commits_open"), QStringLiteral("session-9"))));
+
+    // Nothing known about the last account at all: the sign-in goes on and keeps the unsynced work.
+    await(storage->secureStore().write(QStringLiteral("offline_employee_credentials"), QStringLiteral("{}")));
+    await(store->setMetadata(QStringLiteral("active_employee_phone"), Json()));
+    EXPECT_EQ(await(repository->login(demoPassword, QStringLiteral("50009999"))), AuthLoginMode::online);
+    EXPECT_TRUE(await(store->get(QStringLiteral("sale_commits_open"), QStringLiteral("session-9"))));
+}
+
 TEST_F(AuthRepositoryTest, CountsEveryEntryTheServerHasNotAccepted) {
     const std::pair<const char*, SyncStatus> entries[] = {
         {"a", SyncStatus::pending},  {"b", SyncStatus::syncing}, {"c", SyncStatus::failed},

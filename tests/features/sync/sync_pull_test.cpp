@@ -39,12 +39,12 @@ protected:
 };
 
 TEST_F(SyncPullTest, TheCursorGoesWithTheNextPullAndOnlyAWholeReplyMovesIt) {
-    backoffice->state().changes.push_back(change("widget", {{"id", 1}}));
+    backoffice->state().changes.push_back(change("category", {{"id", 1}}));
     EXPECT_EQ(await(sync->synchronize(false)).pulled, 1);
     EXPECT_FALSE(pulls()[0].hasQuery(QStringLiteral("cursor"))) << "no stored cursor: none sent";
     EXPECT_EQ(cursor(), "1");
 
-    backoffice->state().changes.push_back(change("widget", {{"id", 2}}, "2"));
+    backoffice->state().changes.push_back(change("category", {{"id", 2}}, "2"));
     EXPECT_EQ(await(sync->synchronize(false)).pulled, 1);
     EXPECT_EQ(pulls()[1].queryValue(QStringLiteral("cursor")), QStringLiteral("1"));
     EXPECT_EQ(cursor(), "2");
@@ -63,14 +63,14 @@ TEST_F(SyncPullTest, AFailureMidwayKeepsEarlierChangesAndTheOldCursor) {
     await(store->setMetadata(QStringLiteral("sync_cursor"), "0"));
     cacheContext(Json{{"products", "not a list"}});
     backoffice->state().changes =
-        BackofficeJson::array({change("widget", {{"id", 1}}, "w1"), change("widget", {{"id", 2}}, "w2"),
+        BackofficeJson::array({change("category", {{"id", 1}}, "w1"), change("category", {{"id", 2}}, "w2"),
                                change("product", {{"id", 12}})});
 
     const SyncResult run = await(sync->synchronize(false));
 
     EXPECT_EQ(run.pulled, 0);
     EXPECT_EQ(run.failed, 1);
-    EXPECT_TRUE(await(store->get(QStringLiteral("widget"), QStringLiteral("w2"))));
+    EXPECT_TRUE(await(store->get(QStringLiteral("category"), QStringLiteral("w2"))));
     EXPECT_EQ(cursor(), "0") << "the same changes come again";
     EXPECT_EQ(syncErrors("pull").size(), 1u);
     EXPECT_EQ(await(store->getMetadata(QStringLiteral("last_sync_error")))["stage"], "pull");
@@ -83,10 +83,10 @@ TEST_F(SyncPullTest, ChangesPatchTheCachedRegisterContext) {
         "store": {"name": "Old", "phone": "123"}})"));
     BackofficeJson customer = change("App\\Models\\PosCustomer", {{"uuid", "c-9"}, {"name", "Mona"}});
     BackofficeJson onlyEntityId = BackofficeJson::object();
-    onlyEntityId["entity_type"] = "widget";
+    onlyEntityId["entity_type"] = "category";
     onlyEntityId["entity_id"] = 42;
     onlyEntityId["payload"] = {{"id", 42}};
-    BackofficeJson textDeleted = change("widget", {{"id", 7}}, "7");
+    BackofficeJson textDeleted = change("category", {{"id", 7}}, "7");
     textDeleted["deleted"] = "true";
     backoffice->state().changes = BackofficeJson::array({
         change("product", {{"id", 12}, {"price_fils", 650}}, "12"),
@@ -96,7 +96,7 @@ TEST_F(SyncPullTest, ChangesPatchTheCachedRegisterContext) {
         onlyEntityId,
         textDeleted,
         BackofficeJson("not an object"),
-        change("widget", "{\"id\":1}", "json-text"),
+        change("category", "{\"id\":1}", "json-text"),
     });
 
     EXPECT_EQ(await(sync->synchronize(false)).pulled, 8) << "every element counts, skipped ones too";
@@ -109,10 +109,10 @@ TEST_F(SyncPullTest, ChangesPatchTheCachedRegisterContext) {
     EXPECT_EQ(cached["store"], Json::parse(R"({"name":"New","phone":"123"})"));
     EXPECT_EQ(cached["_cached_at"], "2026-12-14T10:00:00.000Z") << "untouched keys stay";
     EXPECT_TRUE(await(store->get(QStringLiteral("pos_customers"), QStringLiteral("c-9"))));
-    EXPECT_TRUE(await(store->get(QStringLiteral("widget"), QStringLiteral("42"))));
-    EXPECT_TRUE(await(store->get(QStringLiteral("widget"), QStringLiteral("7"))))
+    EXPECT_TRUE(await(store->get(QStringLiteral("category"), QStringLiteral("42"))));
+    EXPECT_TRUE(await(store->get(QStringLiteral("category"), QStringLiteral("7"))))
         << "only a real true deletes";
-    EXPECT_FALSE(await(store->get(QStringLiteral("widget"), QStringLiteral("json-text"))));
+    EXPECT_FALSE(await(store->get(QStringLiteral("category"), QStringLiteral("json-text"))));
 }
 
 // Pulled records land in the collection named by the server's type: a type naming one of the
@@ -145,7 +145,7 @@ TEST_F(SyncPullTest, ChangesAimedAtTheTerminalsOwnCollectionsAreRefused) {
     };
     for (const auto& c : cases)
         backoffice->state().changes.push_back(c.change);
-    backoffice->state().changes.push_back(change("widget", {{"id", 1}}, "w"));
+    backoffice->state().changes.push_back(change("category", {{"id", 1}}, "w"));
 
     const SyncResult run = await(sync->synchronize(false));
 
@@ -163,10 +163,70 @@ TEST_F(SyncPullTest, ChangesAimedAtTheTerminalsOwnCollectionsAreRefused) {
     EXPECT_TRUE(await(store->get(QStringLiteral("terminal_charges"), QStringLiteral("s-3:knet:500:1"))))
         << cases[9].why;
     EXPECT_EQ(syncErrors("pull").size(), std::size(cases));
-    EXPECT_TRUE(await(store->get(QStringLiteral("widget"), QStringLiteral("w"))))
+    EXPECT_TRUE(await(store->get(QStringLiteral("category"), QStringLiteral("w"))))
         << "the rest of the reply applies";
     EXPECT_EQ(cursor(), std::to_string(backoffice->state().changes.size()))
         << "refused changes are not fetched again";
+}
+
+// Only the types the terminal keeps are stored, compared as sent: a type that differs from a
+// collection of the terminal only by a colon, a blank or its letter case must not reach it.
+TEST_F(SyncPullTest, OnlyKnownEntityTypesAreStoredAndNoTypeReachesAnotherCollection) {
+    await(store->put(QStringLiteral("local_printers"), QStringLiteral("p-1"), Json{{"name", "Kitchen"}}));
+    const struct {
+        BackofficeJson change;
+        const char* why;
+    } refused[] = {
+        {change("local_printers:", {{"ip", "10.0.0.9"}}, "x"), "a trailing colon reads as local_printers/:x"},
+        {change("invoices:", {{"total_fils", 0}}, "y"), "the same for the invoices"},
+        {change("print_jobs:", {{"copies", 99}}, "z"), "and the print jobs"},
+        {change("Product", {{"id", 5}}, "5"), "another letter case"},
+        {change("product ", {{"id", 6}}, "6"), "a trailing blank"},
+        {change("App\\Models\\Product:", {{"id", 7}}, "7"), "a class path with a colon"},
+        {change("gadget", {{"id", 8}}, "8"), "a type this terminal does not keep"},
+        {deletion("local_printers:", "p-1"), "a deletion through a colon"},
+    };
+    for (const auto& c : refused)
+        backoffice->state().changes.push_back(c.change);
+    backoffice->state().changes.push_back(change("App\\Models\\Product", {{"id", 9}}, "9"));
+    backoffice->state().changes.push_back(change("product", {{"id", 10}}, "10"));
+
+    const SyncResult run = await(sync->synchronize(false));
+    EXPECT_EQ(run.failed, 0);
+    EXPECT_EQ(await(store->getAllEntries(QStringLiteral("local_printers"))).size(), 1u);
+    EXPECT_TRUE(await(store->get(QStringLiteral("local_printers"), QStringLiteral("p-1"))))
+        << refused[7].why;
+    EXPECT_FALSE(await(store->get(QStringLiteral("invoices"), QStringLiteral(":y")))) << refused[1].why;
+    EXPECT_TRUE(await(store->getAllEntries(QStringLiteral("print_jobs"))).empty()) << refused[2].why;
+    EXPECT_FALSE(await(store->get(QStringLiteral("gadget"), QStringLiteral("8"))));
+    EXPECT_EQ(syncErrors("pull").size(), std::size(refused));
+    EXPECT_TRUE(await(store->get(QStringLiteral("App\\Models\\Product"), QStringLiteral("9"))));
+    EXPECT_TRUE(await(store->get(QStringLiteral("product"), QStringLiteral("10"))));
+
+    // The store itself holds no collection name with a colon, whoever asks.
+    EXPECT_THROW(await(store->put(QStringLiteral("local_printers:"), QStringLiteral("x"), Json::object())),
+                 OfflineStoreKeyError);
+}
+
+TEST_F(SyncPullTest, AChangeWhoseKeyIsTooLongIsSkippedAndLaterPullsGoOn) {
+    await(store->setMetadata(QStringLiteral("sync_cursor"), "0"));
+    const std::string longId(300, 'k');
+    backoffice->state().changes.push_back(change("product", {{"id", 1}}, longId.c_str()));
+    BackofficeJson customer = change("pos_customer", {{"uuid", std::string(260, 'c')}}, "c-1");
+    backoffice->state().changes.push_back(customer);
+    backoffice->state().changes.push_back(change("product", {{"id", 2}}, "2"));
+
+    const SyncResult first = await(sync->synchronize(false));
+    EXPECT_EQ(first.failed, 0);
+    EXPECT_EQ(first.pulled, 3);
+    EXPECT_TRUE(await(store->get(QStringLiteral("product"), QStringLiteral("2")))) << "the change after it applies";
+    EXPECT_EQ(cursor(), "3") << "the cursor moves past it";
+    EXPECT_EQ(syncErrors("pull").size(), 2u) << "each skip is logged with its reason";
+
+    backoffice->state().changes.push_back(change("product", {{"id", 4}}, "4"));
+    const SyncResult second = await(sync->synchronize(false));
+    EXPECT_EQ(second.failed, 0);
+    EXPECT_TRUE(await(store->get(QStringLiteral("product"), QStringLiteral("4"))));
 }
 
 TEST_F(SyncPullTest, DeletionsNeverRemoveFinancialRecordsButDoRemoveCatalogueEntries) {

@@ -2,6 +2,7 @@
 
 #include "core/errors/app_logger.h"
 #include "core/offline/box/box_cipher.h"
+#include "core/offline/box/box_file_system.h"
 #include "core/offline/box/box_frame.h"
 #include "core/offline/box/box_value_codec.h"
 
@@ -31,10 +32,14 @@ std::string errnoText(int error) {
     return std::strerror(error);
 }
 
+BoxFileSystem& files() {
+    return BoxFileSystem::current();
+}
+
 // 0 or the errno of the failing call.
 int writeAll(int fd, const char* data, std::size_t size, std::uint64_t offset) {
     while (size > 0) {
-        const ssize_t written = ::pwrite(fd, data, size, static_cast<off_t>(offset));
+        const ssize_t written = files().pwrite(fd, data, size, static_cast<off_t>(offset));
         if (written < 0) {
             if (errno == EINTR) continue;
             return errno;
@@ -63,11 +68,9 @@ ssize_t readAll(int fd, char* data, std::size_t size, std::uint64_t offset) {
 
 // Makes a rename or a new file in `directory` durable.
 void syncDirectory(const QString& directory) {
-    const int fd = ::open(nativePath(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0)
+    if (files().syncFolder(nativePath(directory)) != 0)
         AppLogger::event(QStringLiteral("box.folder_sync_failed"),
                          {{"folder", directory}, {"error", QString::fromStdString(errnoText(errno))}});
-    if (fd >= 0) ::close(fd);
 }
 
 QString cleanDirectory(QString directory) {
@@ -122,8 +125,8 @@ bool Box::holdsData(const QString& directory, const QString& name) {
 void Box::deleteFromDisk(const QString& directory, const QString& name) {
     for (const char* extension : {".box", ".boxc", ".lock"}) {
         const QString path = boxPath(directory, name, extension);
-        if (QFileInfo::exists(path) && !QFile::remove(path))
-            throw BoxIoError("cannot delete " + path.toStdString());
+        if (QFileInfo::exists(path) && files().unlink(nativePath(path)) != 0)
+            throw BoxIoError("cannot delete " + path.toStdString() + ": " + errnoText(errno));
     }
     syncDirectory(cleanDirectory(directory));
 }
@@ -157,18 +160,23 @@ void Box::openFiles() {
 
     const QString dataPath = pathOf(".box");
     const QString compactionPath = pathOf(".boxc");
+    bool created = false;
     if (QFileInfo::exists(dataPath)) {
         // An interrupted compaction: the data file is still whole.
-        if (QFileInfo::exists(compactionPath)) QFile::remove(compactionPath);
+        if (QFileInfo::exists(compactionPath)) files().unlink(nativePath(compactionPath));
     } else if (QFileInfo::exists(compactionPath)) {
         AppLogger::log(QStringLiteral("Restoring compacted file."));
-        if (::rename(nativePath(compactionPath).constData(), nativePath(dataPath).constData()) != 0)
+        if (files().rename(nativePath(compactionPath), nativePath(dataPath)) != 0)
             throw BoxIoError("cannot restore the compacted file of box " + _name.toStdString() + ": " +
                              errnoText(errno));
         syncDirectory(_directory);
+    } else {
+        created = true;
     }
-    _fd = ::open(nativePath(dataPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    _fd = files().open(nativePath(dataPath), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (_fd < 0) throw BoxIoError("cannot open box " + _name.toStdString() + ": " + errnoText(errno));
+    // A new file's name must be durable too, or the records flushed into it could vanish with it.
+    if (created) syncDirectory(_directory);
 }
 
 void Box::load() {
@@ -203,7 +211,7 @@ void Box::load() {
     case BoxScan::Stop::DamagedTail:
         AppLogger::log(QStringLiteral("Recovering corrupted box."));
         setAsideDamagedTail(content, scan.goodEnd);
-        if (::ftruncate(_fd, static_cast<off_t>(scan.goodEnd)) != 0 || ::fdatasync(_fd) != 0)
+        if (files().ftruncate(_fd, static_cast<off_t>(scan.goodEnd)) != 0 || files().fdatasync(_fd) != 0)
             throw BoxIoError("cannot cut the damaged end of box " + _name.toStdString() + ": " +
                              errnoText(errno));
         _end = scan.goodEnd;
@@ -219,10 +227,10 @@ void Box::setAsideDamagedTail(std::string_view content, std::uint64_t from) {
     QString path = pathOf(".box") + QStringLiteral(".damaged-") + stamp;
     for (int n = 2; QFileInfo::exists(path); ++n)
         path = pathOf(".box") + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
-    const int fd = ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = files().open(nativePath(path), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     int error = fd < 0 ? errno : writeAll(fd, content.data() + from, content.size() - from, 0);
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (fd >= 0) ::close(fd);
+    if (error == 0 && files().fsync(fd) != 0) error = errno;
+    if (fd >= 0) files().close(fd);
     if (error != 0)
         throw BoxIoError("cannot set aside the damaged end of box " + _name.toStdString() + ": " +
                          errnoText(error));
@@ -343,7 +351,7 @@ void Box::write(std::vector<Pending> pending) {
     }
     const int error = writeAll(_fd, bytes.data(), bytes.size(), _end);
     if (error != 0) {
-        if (::ftruncate(_fd, static_cast<off_t>(_end)) != 0) {
+        if (files().ftruncate(_fd, static_cast<off_t>(_end)) != 0) {
             // The append position stays at the last good frame; a later open cuts any partial frame.
         }
         for (auto it = previous.rbegin(); it != previous.rend(); ++it) {
@@ -374,7 +382,7 @@ bool Box::shouldCompact(std::size_t stale, std::size_t live) {
 
 void Box::clear() {
     ensureOpen();
-    if (::ftruncate(_fd, 0) != 0)
+    if (files().ftruncate(_fd, 0) != 0)
         throw BoxIoError("cannot clear box " + _name.toStdString() + ": " + errnoText(errno));
     _index.clear();
     _image.reset();
@@ -384,7 +392,7 @@ void Box::clear() {
 
 void Box::flush() {
     ensureOpen();
-    if (::fdatasync(_fd) != 0)
+    if (files().fdatasync(_fd) != 0)
         throw BoxIoError("cannot flush box " + _name.toStdString() + ": " + errnoText(errno));
 }
 
@@ -398,11 +406,14 @@ void Box::compact() {
 
     const QString compactionPath = pathOf(".boxc");
     const QByteArray nativeCompaction = nativePath(compactionPath);
-    const int out = ::open(nativeCompaction.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Opened for reading and writing: once renamed it is the data file, with no reopening step
+    // that could fail and leave the box without a file.
+    const int out = files().open(nativeCompaction, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (out < 0) throw BoxIoError("Could not compact box: " + errnoText(errno));
+    // Until the rename the data file is untouched and stays the box's file.
     auto abandon = [&](const std::string& message) {
-        ::close(out);
-        ::unlink(nativeCompaction.constData());
+        files().close(out);
+        files().unlink(nativeCompaction);
         throw BoxIoError(message);
     };
 
@@ -434,21 +445,13 @@ void Box::compact() {
         abandon("Could not compact box: " + errnoText(error));
     // The compaction file must be on the disk before it replaces the data file, or a power cut
     // after the rename could leave an empty store.
-    if (::fsync(out) != 0) abandon("Could not compact box: " + errnoText(errno));
-    ::close(out);
+    if (files().fsync(out) != 0) abandon("Could not compact box: " + errnoText(errno));
 
     const QByteArray nativeData = nativePath(pathOf(".box"));
-    if (::rename(nativeCompaction.constData(), nativeData.constData()) != 0) {
-        const int error = errno;
-        ::unlink(nativeCompaction.constData());
-        throw BoxIoError("Could not compact box: " + errnoText(error));
-    }
+    if (files().rename(nativeCompaction, nativeData) != 0) abandon("Could not compact box: " + errnoText(errno));
     syncDirectory(_directory);
-    ::close(_fd);
-    _fd = ::open(nativeData.constData(), O_RDWR | O_CLOEXEC);
-    if (_fd < 0)
-        throw BoxIoError("cannot reopen box " + _name.toStdString() +
-                         " after compaction: " + errnoText(errno));
+    files().close(_fd);
+    _fd = out;
     for (std::size_t i = 0; i < live.size(); ++i)
         live[i]->offset = newOffsets[i];
     _end = produced;
@@ -457,7 +460,7 @@ void Box::compact() {
 
 void Box::close() {
     if (_fd >= 0) {
-        ::close(_fd);
+        files().close(_fd);
         _fd = -1;
     }
     if (_lockFd >= 0) {

@@ -7,6 +7,7 @@
 #include "core/utils/uuid.h"
 #include "features/push/data/push_notification_service.h"
 #include "features/staff/data/pin_hash.h"
+#include "features/sync/data/unsynced_local_work.h"
 
 #include <QRegularExpression>
 
@@ -149,24 +150,46 @@ QCoro::Task<QString> AuthRepository::deviceUuid() {
 }
 
 // The previous account's data goes only when another account signs in, and never while the terminal
-// still holds sales the server has not accepted: they would be lost for good.
+// still holds work the server has not accepted: it would be lost for good. "Another account" must be
+// proven from what the terminal holds for sure; a missing preference (set aside as unreadable, or
+// from a version that did not write it) proves nothing, and the same account must still be able to
+// sign in and push the sales that wait for it.
 QCoro::Task<> AuthRepository::clearLocalDataForAccount(QString phone, QString userId) {
     const std::optional<QString> lastUserId = co_await _c.storage->getString(lastUserIdPreference);
-    const std::optional<QString> lastPhone = co_await _c.storage->getString(lastPhonePreference);
-    bool sameAccount = false;
+    enum class Account { same, other, unknown };
+    Account account = Account::unknown;
     if (!userId.isEmpty() && lastUserId && !lastUserId->isEmpty()) {
-        sameAccount = userId == *lastUserId;
-    } else if (lastPhone && !lastPhone->isEmpty()) {
-        sameAccount = phone == *lastPhone;
+        account = userId == *lastUserId ? Account::same : Account::other;
+    } else {
+        // Every phone the terminal knows as its last account: the preference, the phone recorded in
+        // the offline store beside the unsynced entries, and the offline sign-in records.
+        QStringList known;
+        const std::optional<QString> lastPhone = co_await _c.storage->getString(lastPhonePreference);
+        if (lastPhone) known << *lastPhone;
+        const Json stored = co_await _c.store->getMetadata(phoneEntry);
+        if (stored.is_string()) known << toQString(stored.get<std::string>());
+        const Json credentials = co_await _credentials.read();
+        if (credentials.is_object()) {
+            for (const auto& [key, record] : credentials.items())
+                known << textOf(record, "phone");
+        }
+        known.removeAll(QString());
+        if (!known.isEmpty()) account = known.contains(phone) ? Account::same : Account::other;
     }
-    if (!sameAccount) {
-        const int unsynced = co_await unsyncedOperationCount();
-        if (unsynced > 0) {
+    if (account != Account::same) {
+        auto counting = UnsyncedLocalWork::count(_c.store);
+        const int unsynced = (co_await std::move(counting)).total();
+        if (unsynced > 0 && account == Account::other) {
             logEvent("auth.login.refused_unsynced", Field("count", QString::number(unsynced)));
             throw unsyncedRefusal(unsynced);
         }
-        co_await _c.store->clearAll();
-        client().clearPosContext();
+        if (unsynced > 0) {
+            // Not known to be another account: the unsynced work stays, and so does the data.
+            logEvent("auth.login.previous_account_unknown", Field("unsynced", QString::number(unsynced)));
+        } else {
+            co_await _c.store->clearAll();
+            client().clearPosContext();
+        }
     }
     // Every phone's offline record goes: only this sign-in's record may open the terminal offline.
     co_await _credentials.write(Json::object());

@@ -1,6 +1,8 @@
 #include "features/inventory/application/inventory_controller.h"
 
 #include "core/errors/app_exception.h"
+#include "core/errors/app_logger.h"
+#include "core/utils/wait_for.h"
 #include "core/utils/detached_task.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/register/data/pos_bootstrap_repository.h"
@@ -132,26 +134,88 @@ QCoro::Task<> InventoryController::record(InventorySubmission submission) {
         const std::optional<std::int64_t> balance = co_await std::move(read);
         adjustment.quantityAdjusted = *submission.countedQuantity - static_cast<double>(balance.value_or(0));
     }
+    // The intent is durable before anything changes: a stop or a failed write after this point
+    // leaves an adjustment that the next start (or recoverPending) finishes and queues.
+    {
+        auto mark = _deps.adjustments->markOpen({adjustment, false});
+        co_await std::move(mark);
+    }
+    auto finish = complete({std::move(adjustment), false});
+    co_await std::move(finish);
+}
+
+QCoro::Task<> InventoryController::complete(OpenInventoryAdjustment open) {
+    InventoryAdjustment adjustment = std::move(open.adjustment);
+    const bool count = adjustment.type == InventoryAdjustment::stockCount && adjustment.countedQuantity;
     {
         auto save = _deps.adjustments->save(adjustment);
         co_await std::move(save);
     }
-    if (isCount(submission)) {
-        auto count = _deps.stock->applyStockCount(adjustment.id, adjustment.productId,
-                                                  wholeUnits(*adjustment.countedQuantity), adjustment.type);
-        co_await std::move(count);
+    if (count) {
+        // The server hears of the change the ledger made, worked out on its chain; sales made
+        // since the page read the balance are in it.
+        auto move = _deps.stock->applyStockCount(adjustment.id, adjustment.productId,
+                                                 wholeUnits(*adjustment.countedQuantity), adjustment.type);
+        const std::int64_t moved = co_await std::move(move);
+        if (adjustment.quantityAdjusted != static_cast<double>(moved)) {
+            adjustment.quantityAdjusted = static_cast<double>(moved);
+            auto save = _deps.adjustments->save(adjustment);
+            co_await std::move(save);
+        }
     } else {
         auto move = _deps.stock->applyInventoryAdjustment(
             adjustment.id, adjustment.productId, wholeUnits(adjustment.quantityAdjusted), adjustment.type);
         co_await std::move(move);
     }
-    {
+    if (!open.contextUpdated && _deps.context && _deps.context->current() && _deps.context->loadedRecord()) {
         auto update = updateRegisterContext(adjustment);
         co_await std::move(update);
+        auto mark = _deps.adjustments->markOpen({adjustment, true});
+        co_await std::move(mark);
     }
     auto enqueue =
         _deps.queue->enqueue(entityType, adjustment.id, QStringLiteral("create"), queuePayload(adjustment));
     co_await std::move(enqueue);
+    auto finished = _deps.adjustments->markFinished(adjustment.id);
+    co_await std::move(finished);
+}
+
+QCoro::Task<InventoryController::Recovery> InventoryController::recoverPending() {
+    Recovery recovery;
+    auto read = _deps.adjustments->unfinished();
+    std::vector<OpenInventoryAdjustment> open = co_await std::move(read);
+    for (OpenInventoryAdjustment& entry : open) {
+        const QString id = entry.adjustment.id;
+        try {
+            auto finish = complete(std::move(entry));
+            co_await std::move(finish);
+            ++recovery.completed;
+        } catch (const std::exception& error) {
+            ++recovery.failed;
+            AppLogger::event(QStringLiteral("inventory_adjustments.recovery_failed"),
+                             {{"id", id}, {"error", errorDisplayText(error)}});
+        }
+    }
+    co_return recovery;
+}
+
+void recoverInventoryAdjustmentsAtStartup(ProviderContainer& container) {
+    try {
+        InventoryController::Dependencies deps;
+        deps.adjustments = container.read(inventoryLocalRepositoryProvider);
+        deps.stock = container.read(localStockRepositoryProvider);
+        deps.queue = container.read(offlineQueueProvider);
+        InventoryController controller(std::move(deps));
+        const InventoryController::Recovery recovery = tpos::waitFor(controller.recoverPending());
+        if (recovery.completed > 0 || recovery.failed > 0) {
+            AppLogger::event(QStringLiteral("inventory_adjustments.recovered"),
+                             {{"completed", QString::number(recovery.completed)},
+                              {"failed", QString::number(recovery.failed)}});
+        }
+    } catch (const std::exception& error) {
+        AppLogger::event(QStringLiteral("inventory_adjustments.recovery_failed"),
+                         {{"error", errorDisplayText(error)}});
+    }
 }
 
 QCoro::Task<> InventoryController::updateRegisterContext(InventoryAdjustment adjustment) {

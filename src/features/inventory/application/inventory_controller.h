@@ -63,13 +63,27 @@ public:
     // ledger but not the context.
     QCoro::Task<> submitAdjustment(InventorySubmission submission);
 
+    struct Recovery {
+        int completed = 0;
+        int failed = 0; // left for the next start
+    };
+    // Finishes every adjustment a stopped process left recorded but not queued: stock, the stored
+    // record, the register context when one is loaded and not yet changed, and the queue entry.
+    QCoro::Task<Recovery> recoverPending();
+
 private:
     QCoro::Task<> record(InventorySubmission submission);
+    // The steps after the durable marker; each finds its own earlier result.
+    QCoro::Task<> complete(OpenInventoryAdjustment open);
     QCoro::Task<> updateRegisterContext(InventoryAdjustment adjustment);
 
     Dependencies _deps;
 };
 
 extern const Provider<InventoryController> inventoryControllerProvider;
+
+// The start-up step: finishes interrupted adjustments through the process's store (without the
+// register context, which is not loaded yet) and logs a failure instead of stopping start-up.
+void recoverInventoryAdjustmentsAtStartup(ProviderContainer& container);
 
 } // namespace tpos

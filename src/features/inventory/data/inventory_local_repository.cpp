@@ -29,4 +29,35 @@ QCoro::Task<std::vector<InventoryAdjustment>> InventoryLocalRepository::all() {
     co_return adjustments;
 }
 
+QCoro::Task<> InventoryLocalRepository::markOpen(OpenInventoryAdjustment open) {
+    Json marker = Json::object();
+    marker["adjustment"] = open.adjustment.toJson();
+    marker["context_updated"] = open.contextUpdated;
+    auto write = _store->put(openCollection, open.adjustment.id, std::move(marker));
+    co_await std::move(write);
+    co_await _store->flush();
+}
+
+QCoro::Task<> InventoryLocalRepository::markFinished(QString id) {
+    auto remove = _store->remove(openCollection, id);
+    co_await std::move(remove);
+    co_await _store->flush();
+}
+
+QCoro::Task<std::vector<OpenInventoryAdjustment>> InventoryLocalRepository::unfinished() {
+    const std::vector<Json> markers = co_await _store->getAll(openCollection);
+    std::vector<OpenInventoryAdjustment> open;
+    open.reserve(markers.size());
+    for (const Json& marker : markers) {
+        OpenInventoryAdjustment entry;
+        entry.adjustment = InventoryAdjustment::fromJson(marker.value("adjustment", Json::object()));
+        entry.contextUpdated = marker.value("context_updated", false);
+        open.push_back(std::move(entry));
+    }
+    std::stable_sort(open.begin(), open.end(), [](const auto& a, const auto& b) {
+        return a.adjustment.createdAt < b.adjustment.createdAt;
+    });
+    co_return open;
+}
+
 } // namespace tpos

@@ -11,16 +11,32 @@
 
 namespace tpos {
 
-// The inventory adjustments recorded on this device ("inventory_adjustments", keyed by id).
+// An adjustment recorded but not yet queued for the server, and how far it got.
+struct OpenInventoryAdjustment {
+    InventoryAdjustment adjustment;
+    bool contextUpdated = false; // the register context already shows it
+};
+
+// The inventory adjustments recorded on this device ("inventory_adjustments", keyed by id). While
+// an adjustment is being recorded, a marker in "inventory_adjustments_open" holds it whole, made
+// durable before the adjustment changes anything, so a start after a stop can finish it.
 class InventoryLocalRepository {
 public:
     static inline const QString collection = QStringLiteral("inventory_adjustments");
+    static inline const QString openCollection = QStringLiteral("inventory_adjustments_open");
 
     explicit InventoryLocalRepository(std::shared_ptr<OfflineStore> store);
 
     QCoro::Task<> save(InventoryAdjustment adjustment);
     // Newest "created_at" first. One unreadable record fails the whole list (OfflineStoreFormatError).
     QCoro::Task<std::vector<InventoryAdjustment>> all();
+
+    // Writes (or rewrites) the open marker and flushes the store.
+    QCoro::Task<> markOpen(OpenInventoryAdjustment open);
+    // Removes the marker and flushes the store.
+    QCoro::Task<> markFinished(QString id);
+    // The adjustments whose marker is still there, oldest first.
+    QCoro::Task<std::vector<OpenInventoryAdjustment>> unfinished();
 
 private:
     std::shared_ptr<OfflineStore> _store;

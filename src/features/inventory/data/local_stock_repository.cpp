@@ -3,6 +3,7 @@
 #include "features/inventory/models/local_stock_movement.h"
 #include "features/inventory/models/stock_key.h"
 
+#include <QStringList>
 #include <algorithm>
 
 namespace tpos {
@@ -211,9 +212,34 @@ QCoro::Task<> LocalStockRepository::runMovement(Movement request) {
     co_await std::move(task);
 }
 
+QCoro::Task<std::optional<bool>> LocalStockRepository::movementApplied(QString id) {
+    const std::optional<Json> stored = co_await _store->get(ledger, id);
+    if (!stored) co_return std::nullopt;
+    co_return LocalStockMovement::fromJson(*stored, _clock->now()).applied;
+}
+
+QCoro::Task<bool> LocalStockRepository::saleMoved(QString invoiceUuid, QString stockKey) {
+    auto read = movementApplied(QStringLiteral("sale:") + invoiceUuid + QLatin1Char(':') + stockKey);
+    const std::optional<bool> applied = co_await std::move(read);
+    // An invoice this device did not sell has no sale movement; its stock is the server's to say.
+    co_return applied.value_or(true);
+}
+
 QCoro::Task<> LocalStockRepository::moveGroups(PosInvoice invoice, QString idPrefix, QString reason,
                                                int sign) {
+    const bool sale = sign < 0;
+    QStringList conflicts;
     for (const LocalStockGroup& group : groups(invoice.items)) {
+        if (!sale) {
+            // A reversal puts back only what the sale took: a sale movement left in a recovery
+            // conflict never moved the balance. One already written is finished as it was decided.
+            auto written = movementApplied(idPrefix + group.stockKey);
+            const bool reversalWritten = (co_await std::move(written)).has_value();
+            if (!reversalWritten) {
+                auto moved = saleMoved(invoice.localOfflineUuid, group.stockKey);
+                if (!co_await std::move(moved)) continue;
+            }
+        }
         Movement movement;
         movement.id = idPrefix + group.stockKey;
         movement.reference = invoice.localOfflineUuid;
@@ -222,8 +248,18 @@ QCoro::Task<> LocalStockRepository::moveGroups(PosInvoice invoice, QString idPre
         movement.delta = sign * group.quantity;
         movement.reason = reason;
         auto task = runMovement(std::move(movement));
-        co_await std::move(task);
+        if (!sale) {
+            co_await std::move(task);
+            continue;
+        }
+        // The customer has paid: a conflict on one product must not keep the others unmoved.
+        try {
+            co_await std::move(task);
+        } catch (const LocalStockConflictError& error) {
+            conflicts << QString::fromUtf8(error.what());
+        }
     }
+    if (!conflicts.isEmpty()) throw LocalStockConflictError(conflicts.join(QLatin1Char(' ')).toStdString());
 }
 
 QCoro::Task<> LocalStockRepository::applySale(PosInvoice invoice) {
@@ -278,8 +314,13 @@ QCoro::Task<std::vector<LocalStockGroup>> LocalStockRepository::applyRefund(PosI
                      movement.stockKey() == group.stockKey)
                 earlier += movement.quantityDelta;
         }
-        const std::int64_t restock = std::min(group.quantity, group.quantity - earlier);
         returned.push_back(group);
+        std::int64_t sold = group.quantity;
+        if (!written) {
+            auto moved = saleMoved(invoice.localOfflineUuid, group.stockKey);
+            if (!co_await std::move(moved)) sold = 0;
+        }
+        const std::int64_t restock = std::min(sold, sold - earlier);
         if (!written && restock <= 0) continue;
         Movement movement;
         movement.id = id;

@@ -64,12 +64,17 @@ public:
     // Tracked lines grouped by stock key in order of first appearance; quantities summed.
     static std::vector<LocalStockGroup> groups(const std::vector<CartItem>& lines);
 
-    // Each throws LocalStockConflictError or a storage error; movements after a failed one are not
-    // attempted, earlier ones stay done (running the operation again finishes it).
+    // Each throws LocalStockConflictError or a storage error; earlier movements stay done (running
+    // the operation again finishes it). A sale moves every product it can: a recovery conflict on
+    // one leaves that movement unapplied, the others are still made, and the conflicts are thrown
+    // together at the end. A storage error stops at once.
     QCoro::Task<> applySale(PosInvoice invoice);
+    // Puts back only what the sale moved: a product whose sale movement is left unapplied (a
+    // recovery conflict) is not restocked. After a conflict the later movements are not attempted.
     QCoro::Task<> reverseSaleForVoid(PosInvoice invoice);
-    // Restocks the invoice's tracked quantities less what its earlier refunds returned (a refund
-    // names no lines); returns the invoice's full tracked quantities, whatever the refunded amount.
+    // Restocks the invoice's tracked quantities (as far as the sale moved them) less what its
+    // earlier refunds returned (a refund names no lines); returns the invoice's full tracked
+    // quantities, whatever the refunded amount.
     QCoro::Task<std::vector<LocalStockGroup>> applyRefund(PosInvoice invoice, QString refundUuid);
     QCoro::Task<> applyInventoryAdjustment(QString adjustmentId, QString productId, std::int64_t delta,
                                            QString reason);
@@ -105,6 +110,10 @@ private:
         QString reason;
     };
     QCoro::Task<> runMovement(Movement movement);
+    // Whether the ledger holds the movement, and then whether it is applied.
+    QCoro::Task<std::optional<bool>> movementApplied(QString id);
+    // False only when the invoice's sale movement at the key exists and never moved the balance.
+    QCoro::Task<bool> saleMoved(QString invoiceUuid, QString stockKey);
     QCoro::Task<> moveGroups(PosInvoice invoice, QString idPrefix, QString reason, int sign);
     QCoro::Task<std::optional<std::int64_t>> balanceQuantity(QString key);
 

@@ -17,22 +17,41 @@ SaleCommitRepository::SaleCommitRepository(std::shared_ptr<OfflineStore> store,
     if (!_store) throw std::invalid_argument("SaleCommitRepository needs a store");
 }
 
-QCoro::Task<bool> SaleCommitRepository::prepare(LocalSaleCommit commit) {
-    const QString key = commit.cartSessionId.trimmed();
-    if (key.isEmpty()) throw std::invalid_argument("a sale commit needs a cart session id");
-    const std::optional<Json> existing = co_await _store->get(collection, key);
+namespace {
+
+// One link of the prepare chain: the check and the two writes, with nothing else in between.
+QCoro::Task<bool> prepareOnChain(std::shared_ptr<OfflineStore> store, LocalSaleCommit commit) {
+    const QString key = commit.cartSessionId;
+    const std::optional<Json> existing = co_await store->get(SaleCommitRepository::collection, key);
     if (existing) co_return false;
     // The marker goes first: a stop between the two writes leaves a marker without a commit, which
     // start-up drops, never a commit that start-up cannot find.
     Json marker = Json::object();
     marker["cart_session_id"] = key;
     marker["created_at"] = commit.createdAt.toIsoString();
-    auto markerWrite = _store->put(openCollection, key, std::move(marker));
+    auto markerWrite = store->put(SaleCommitRepository::openCollection, key, std::move(marker));
     co_await std::move(markerWrite);
-    commit.cartSessionId = key;
-    auto commitWrite = _store->put(collection, key, commit.toJson());
+    auto commitWrite = store->put(SaleCommitRepository::collection, key, commit.toJson());
     co_await std::move(commitWrite);
     co_return true;
+}
+
+} // namespace
+
+SerialChain& SaleCommitRepository::prepareChain() {
+    static SerialChain chain;
+    return chain;
+}
+
+QCoro::Task<bool> SaleCommitRepository::prepare(LocalSaleCommit commit) {
+    const QString key = commit.cartSessionId.trimmed();
+    if (key.isEmpty()) throw std::invalid_argument("a sale commit needs a cart session id");
+    commit.cartSessionId = key;
+    // Two payments of one cart at once: the second must find the first's commit, never store its own.
+    auto link = [store = _store, commit = std::move(commit)] { return prepareOnChain(store, commit); };
+    auto task = prepareChain().run(std::move(link));
+    const bool stored = co_await std::move(task);
+    co_return stored;
 }
 
 QCoro::Task<> SaleCommitRepository::mark(QString cartSessionId, LocalSaleCommitStatus status) {

@@ -3,6 +3,7 @@
 #include "core/offline/offline_store.h"
 #include "core/utils/clock.h"
 #include "core/utils/provider_container.h"
+#include "core/utils/serial_chain.h"
 #include "features/invoices/models/local_sale_commit.h"
 
 #include <qcorotask.h>
@@ -25,7 +26,8 @@ public:
                                   std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>());
 
     // Stores the commit unless its session already has one, which stays untouched; true when this
-    // commit was stored.
+    // commit was stored. The check and the writes run on one chain shared by every repository of
+    // the process, so two payments of one cart cannot both store a commit.
     QCoro::Task<bool> prepare(LocalSaleCommit commit);
     // Moves the commit forward to the status; an earlier or equal status, or no record, is ignored.
     QCoro::Task<> mark(QString cartSessionId, LocalSaleCommitStatus status);
@@ -41,6 +43,8 @@ public:
     QCoro::Task<std::vector<LocalSaleCommit>> unfinished();
 
 private:
+    static SerialChain& prepareChain();
+
     std::shared_ptr<OfflineStore> _store;
     std::shared_ptr<const Clock> _clock;
 };

@@ -9,6 +9,7 @@
 #include "features/modifiers/data/product_modifier_repository.h"
 #include "features/register/models/register_json.h"
 #include "features/staff/data/employee_local_repository.h"
+#include "features/sync/data/unsynced_local_work.h"
 
 namespace tpos {
 
@@ -236,9 +237,12 @@ QCoro::Task<> PosBootstrapRepository::clearLocalDataWhenStoreChanges(PosBootstra
     if (!storedStore || !storedStore->is_object()) co_return;
     if (!StoreIdentity::of(*storedStore).differsFrom(StoreIdentity::of(record.store))) co_return;
 
-    // Clearing would drop sales and shifts the server has never seen: refuse until they are through.
-    const OfflineQueueIndex* index = co_await _queue->index();
-    const qsizetype unsent = index->unsynced().size();
+    // Clearing would drop sales and shifts the server has never seen, and operations not queued yet
+    // (a sale or adjustment stopped half-way, a customer whose entry is still owed): refuse until
+    // they are through.
+    auto counting = UnsyncedLocalWork::count(_store);
+    const UnsyncedLocalWork work = co_await std::move(counting);
+    const int unsent = work.total();
     if (unsent > 0) {
         AppLogger::event(QStringLiteral("bootstrap.store_switch_refused"),
                          {{"unsent", QString::number(unsent)}});

@@ -133,14 +133,20 @@ QCoro::Task<int> SyncPull::run() {
 }
 
 QCoro::Task<> SyncPull::applyChange(QString type, QString identifier, Json payload) {
-    const bool customer = typeIs(type, "pos_customer", "poscustomer");
-    if (!customer && SyncEntityCollections::isTerminalOwned(type)) {
+    if (!SyncEntityCollections::isPulledType(type) || SyncEntityCollections::isTerminalOwned(type)) {
         auto refusal = refuse(QStringLiteral("change"), type, identifier);
         co_await std::move(refusal);
         co_return;
     }
+    const bool customer = typeIs(type, "pos_customer", "poscustomer");
+    const QString collection = customer ? kCustomers : type;
+    const QString key = customer ? JsonRead::rawText(payload, "uuid").value_or(identifier) : identifier;
+    if (!OfflineStoreKeys::fits(collection, key)) {
+        auto skip = skipTooLong(QStringLiteral("change"), type, key);
+        co_await std::move(skip);
+        co_return;
+    }
     if (customer) {
-        const QString key = JsonRead::rawText(payload, "uuid").value_or(identifier);
         co_await _store->put(kCustomers, key, payload);
         co_return;
     }
@@ -160,8 +166,16 @@ QCoro::Task<> SyncPull::applyChange(QString type, QString identifier, Json paylo
 
 QCoro::Task<> SyncPull::refuse(QString what, QString type, QString identifier) {
     const QString message =
-        QStringLiteral("%1 refused: entity type \"%2\" names a collection of this terminal (id %3)")
-            .arg(what, type, identifier);
+        QStringLiteral("%1 refused: entity type \"%2\" is not one this terminal stores (id %3)")
+            .arg(what, type, identifier.left(64));
+    co_await _errors->record(QStringLiteral("pull"), message);
+}
+
+QCoro::Task<> SyncPull::skipTooLong(QString what, QString type, QString identifier) {
+    const QString message =
+        QStringLiteral("%1 skipped: the storage key of entity type \"%2\" with id %3... is longer than %4 bytes")
+            .arg(what, type.left(64), identifier.left(64))
+            .arg(OfflineStoreKeys::maxBytes);
     co_await _errors->record(QStringLiteral("pull"), message);
 }
 
@@ -250,6 +264,12 @@ QCoro::Task<> SyncPull::mergeStore(Json payload) {
 
 QCoro::Task<> SyncPull::applyDeletion(QString type, QString identifier, Json change) {
     if (isFinancialType(type)) {
+        if (!OfflineStoreKeys::fits(LocalConflictRecord::collection,
+                                    LocalConflictRecord::serverDeletionId(type, identifier))) {
+            auto skip = skipTooLong(QStringLiteral("deletion"), type, identifier);
+            co_await std::move(skip);
+            co_return;
+        }
         // The terminal's record of money taken is never removed by a reply; a manager decides.
         std::optional<Json> local;
         if (!SyncEntityCollections::isTerminalOwned(type)) local = co_await _store->get(type, identifier);
@@ -261,7 +281,7 @@ QCoro::Task<> SyncPull::applyDeletion(QString type, QString identifier, Json cha
                              LocalConflictRecord::serverDeletionId(type, identifier), conflict);
         co_return;
     }
-    if (SyncEntityCollections::isTerminalOwned(type)) {
+    if (!SyncEntityCollections::isPulledType(type) || SyncEntityCollections::isTerminalOwned(type)) {
         auto refusal = refuse(QStringLiteral("deletion"), type, identifier);
         co_await std::move(refusal);
         co_return;
@@ -286,6 +306,11 @@ QCoro::Task<> SyncPull::storeConflict(Json conflict) {
     QString key = JsonRead::rawText(conflict, "local_offline_uuid").value_or(QString());
     if (key.isEmpty()) key = JsonRead::rawText(conflict, "id").value_or(QString());
     if (key.isEmpty()) key = QString::number(_clock->now().micros());
+    if (!OfflineStoreKeys::fits(LocalConflictRecord::collection, key)) {
+        auto skip = skipTooLong(QStringLiteral("conflict"), QStringLiteral("conflict"), key);
+        co_await std::move(skip);
+        co_return;
+    }
     co_await _store->put(LocalConflictRecord::collection, key, conflict);
 }
 

@@ -40,6 +40,8 @@ private:
     QCoro::Task<> storeConflict(Json conflict);
     // Nothing is written; the refusal is kept for support.
     QCoro::Task<> refuse(QString what, QString type, QString identifier);
+    // A record whose storage key would not fit: skipped with its reason, the pull goes on.
+    QCoro::Task<> skipTooLong(QString what, QString type, QString identifier);
     QCoro::Task<std::optional<Json>> cachedContext();
     QCoro::Task<> saveContext(Json context);
 

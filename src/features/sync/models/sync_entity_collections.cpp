@@ -1,5 +1,6 @@
 #include "features/sync/models/sync_entity_collections.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 namespace tpos::SyncEntityCollections {
@@ -40,6 +41,23 @@ bool isTerminalOwned(const QString& entityType) {
     };
     const QString type = entityType.trimmed().toLower();
     return type.isEmpty() || owned.contains(type) || entityType.contains(QStringLiteral("::"));
+}
+
+bool isPulledType(const QString& entityType) {
+    static const QSet<QString> plain = {
+        QStringLiteral("pos_customer"),       QStringLiteral("product"),       QStringLiteral("category"),
+        QStringLiteral("printer"),            QStringLiteral("stock_balance"), QStringLiteral("pos_store"),
+        QStringLiteral("pos_payment_method"),
+    };
+    if (plain.contains(entityType)) return true;
+    static const QRegularExpression classPath(
+        QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\\\[A-Za-z_][A-Za-z0-9_]*)+$"));
+    if (!classPath.match(entityType).hasMatch()) return false;
+    const QString type = entityType.toLower();
+    for (const char* name : {"poscustomer", "product", "category", "printer", "pospaymentmethod", "store"}) {
+        if (type.endsWith(QLatin1Char('\\') + QLatin1String(name))) return true;
+    }
+    return false;
 }
 
 bool typeIs(const QString& entityType, const char* name, const char* classSuffix) {

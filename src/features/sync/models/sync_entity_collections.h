@@ -14,6 +14,13 @@ namespace SyncEntityCollections {
 // through the store's "collection::key" layout.
 bool isTerminalOwned(const QString& entityType);
 
+// The entity types a pull stores: "pos_customer", "product", "category", "printer",
+// "pos_payment_method", "stock_balance" and "pos_store" exactly as written, or a server class path
+// (letters, digits and '_' in parts joined by backslashes) ending with "\\PosCustomer", "\\Product",
+// "\\Category", "\\Printer", "\\PosPaymentMethod" or "\\Store" in any letter case. Nothing is
+// trimmed or folded before the check, so no type can be written to look like another collection.
+bool isPulledType(const QString& entityType);
+
 // Where a server conflict's winning version belongs, by entity type; none for types this terminal
 // keeps no record of. Invoices, customers and shifts live in their owners' collections; catalogue
 // records in the collections the pull fills.

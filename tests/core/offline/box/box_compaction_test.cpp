@@ -1,5 +1,10 @@
 #include "box_test_support.h"
 
+#include "core/offline/box/box_file_system.h"
+
+#include <cerrno>
+#include <fcntl.h>
+
 #include <csignal>
 #include <sys/resource.h>
 
@@ -117,4 +122,87 @@ TEST_F(BoxCompaction, AFailedWriteLeavesIndexAndFileAsBefore) {
     box->put(BoxKey::ofText("b"), "after");
     box->close();
     EXPECT_EQ(open("full")->size(), 2u);
+}
+
+namespace {
+
+// The plain file calls, except one chosen step of a compaction, which fails with EIO.
+class FailingCompactionStep final : public BoxFileSystem {
+public:
+    enum class Step { openCompaction, writeCompaction, syncCompaction, rename, reopenData };
+    explicit FailingCompactionStep(Step step) : _step(step) {}
+
+    int open(const QByteArray& path, int flags, mode_t mode) override {
+        const bool compaction = path.endsWith(".boxc");
+        if (compaction && _step == Step::openCompaction) return fail();
+        // What the box did before: open the data file again once the compaction replaced it.
+        if (!compaction && path.endsWith(".box") && !(flags & O_CREAT) && _step == Step::reopenData)
+            return fail();
+        const int fd = BoxFileSystem::open(path, flags, mode);
+        if (compaction) _compactionFd = fd;
+        return fd;
+    }
+    ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) override {
+        if (fd == _compactionFd && _step == Step::writeCompaction) return fail();
+        return BoxFileSystem::pwrite(fd, data, size, offset);
+    }
+    int fsync(int fd) override {
+        if (fd == _compactionFd && _step == Step::syncCompaction) return fail();
+        return BoxFileSystem::fsync(fd);
+    }
+    int rename(const QByteArray& from, const QByteArray& to) override {
+        if (_step == Step::rename) return fail();
+        return BoxFileSystem::rename(from, to);
+    }
+
+private:
+    static int fail() {
+        errno = EIO;
+        return -1;
+    }
+    Step _step;
+    int _compactionFd = -1;
+};
+
+} // namespace
+
+TEST_F(BoxCompaction, AFailingFileSystemStepLeavesTheBoxUsable) {
+    using Step = FailingCompactionStep::Step;
+    const struct {
+        Step step;
+        const char* why;
+    } cases[] = {
+        {Step::openCompaction, "the compaction file cannot be made"},
+        {Step::writeCompaction, "the disk refuses the copy"},
+        {Step::syncCompaction, "the copy cannot be flushed"},
+        {Step::rename, "the copy cannot replace the data file"},
+        {Step::reopenData, "the data file cannot be opened again"},
+    };
+    int name = 0;
+    for (const auto& c : cases) {
+        const QString box = QStringLiteral("box%1").arg(++name);
+        auto opened = open(box, std::make_shared<BoxCipher>(fixedKey()));
+        for (std::uint32_t i = 0; i < 10; ++i)
+            opened->put(BoxKey::ofNumber(i), Json("first"));
+        for (std::uint32_t i = 0; i < 10; ++i)
+            opened->put(BoxKey::ofNumber(i), Json("second"));
+
+        BoxFileSystem::install(std::make_shared<FailingCompactionStep>(c.step));
+        try {
+            opened->compact();
+        } catch (const BoxIoError&) {
+            // Reported; what matters is the box afterwards.
+        }
+        BoxFileSystem::install(nullptr);
+
+        EXPECT_NO_THROW(opened->put(BoxKey::ofText("after"), Json("kept"))) << c.why;
+        EXPECT_NO_THROW(opened->flush()) << c.why;
+        EXPECT_EQ(opened->get(BoxKey::ofNumber(3)), Json("second")) << c.why;
+        EXPECT_FALSE(QFile::exists(path(box + QStringLiteral(".boxc")))) << c.why;
+        opened->close();
+        auto reopened = open(box, std::make_shared<BoxCipher>(fixedKey()));
+        EXPECT_EQ(reopened->size(), 11u) << c.why;
+        EXPECT_EQ(reopened->get(BoxKey::ofText("after")), Json("kept")) << c.why << ": the write after it is on disk";
+        EXPECT_EQ(reopened->get(BoxKey::ofNumber(9)), Json("second")) << c.why;
+    }
 }

@@ -7,6 +7,7 @@
 #include "features/register/data/pos_bootstrap_repository.h"
 #include "support/async_test.h"
 #include "support/backoffice_fixture.h"
+#include "support/failing_offline_store.h"
 
 #include <gtest/gtest.h>
 
@@ -282,4 +283,104 @@ TEST_F(InventoryControllerTest, AnUnreadableStoredEntryTurnsTheListIntoAnError) 
     EXPECT_TRUE(controller->state().hasError());
     EXPECT_EQ(balance(QStringLiteral("32")), 1);
     EXPECT_EQ(queued().size(), 1u);
+}
+
+// Without the back-office: a terminal's store that can stop at any write, and a restart that runs
+// the start-up recovery over what was left.
+class InventoryAdjustmentCrashTest : public ::testing::Test {
+protected:
+    std::shared_ptr<MemoryOfflineStore> disk = std::make_shared<MemoryOfflineStore>();
+    std::shared_ptr<tpos::testing::FailingOfflineStore> store =
+        std::make_shared<tpos::testing::FailingOfflineStore>(disk);
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(startTime);
+
+    std::unique_ptr<InventoryController> controller() {
+        InventoryController::Dependencies deps;
+        deps.adjustments = std::make_shared<InventoryLocalRepository>(store);
+        deps.stock = std::make_shared<LocalStockRepository>(store, clock);
+        deps.queue = std::make_shared<OfflineQueue>(store, uuidV4, clock);
+        deps.clock = clock;
+        deps.newId = [] { return QStringLiteral("adj-1"); };
+        return std::make_unique<InventoryController>(std::move(deps));
+    }
+    static InventorySubmission waste() {
+        InventorySubmission submission;
+        submission.productId = QStringLiteral("32");
+        submission.productName = QStringLiteral("Water");
+        submission.type = InventoryAdjustment::waste;
+        submission.quantity = -2;
+        return submission;
+    }
+    std::vector<Json> queuedOn(MemoryOfflineStore& on) { return await(on.getAll(OfflineQueue::collection)); }
+};
+
+TEST_F(InventoryAdjustmentCrashTest, AnAdjustmentStoppedAtAnyWriteIsFinishedAndQueuedByTheNextStart) {
+    int writes = 0;
+    {
+        auto first = controller();
+        store->failFromWrite(0);
+        await(first->submitAdjustment(waste()));
+        ASSERT_FALSE(first->state().hasError());
+        writes = store->writesSinceArmed();
+    }
+    ASSERT_GT(writes, 3);
+    for (int stopAt = 1; stopAt <= writes; ++stopAt) {
+        const std::string why = "stopped at write " + std::to_string(stopAt);
+        disk = std::make_shared<MemoryOfflineStore>();
+        store = std::make_shared<tpos::testing::FailingOfflineStore>(disk);
+        store->failFromWrite(stopAt);
+        auto stopped = controller();
+        await(stopped->submitAdjustment(waste()));
+        EXPECT_TRUE(stopped->state().hasError()) << why;
+
+        store->heal();
+        auto restarted = controller();
+        const InventoryController::Recovery recovery = await(restarted->recoverPending());
+        EXPECT_EQ(recovery.failed, 0) << why;
+        const bool recorded = await(disk->get(InventoryLocalRepository::collection, "adj-1")).has_value();
+        const auto queued = queuedOn(*disk);
+        if (!recorded) {
+            // Stopped before the intent was durable: the adjustment never happened.
+            EXPECT_TRUE(queued.empty()) << why;
+            EXPECT_TRUE(await(disk->getAll(LocalStockRepository::ledger)).empty()) << why;
+            continue;
+        }
+        ASSERT_EQ(queued.size(), 1u) << why << ": the server hears of every stored adjustment";
+        EXPECT_EQ(queued[0].at("entity_uuid"), "adj-1") << why;
+        EXPECT_EQ(queued[0].at("payload").at("quantity"), -2.0) << why;
+        const auto balance = await(disk->get(LocalStockRepository::balances, "32"));
+        ASSERT_TRUE(balance) << why;
+        EXPECT_EQ(balance->at("quantity"), -2) << why << ": stock moved once";
+        EXPECT_TRUE(await(disk->getAll(InventoryLocalRepository::openCollection)).empty()) << why;
+        EXPECT_EQ(await(restarted->recoverPending()).completed, 0) << why << ": nothing left for a second start";
+    }
+}
+
+TEST_F(InventoryAdjustmentCrashTest, AStockCountQueuesTheChangeTheLedgerMadeWhenASaleCameBetween) {
+    await(store->put(LocalStockRepository::balances, "32",
+                     Json::parse(R"({"stock_key":"32","product_id":"32","quantity":10})")));
+    // Every store call yields, so a sale can move the ledger after the page read the balance.
+    store->delay = std::chrono::milliseconds(1);
+    LocalStockRepository stock(store, clock);
+    auto counting = controller();
+    InventorySubmission count = waste();
+    count.type = InventoryAdjustment::stockCount;
+    count.quantity = -3;
+    count.countedQuantity = 7;
+    auto submitted = counting->submitAdjustment(count);
+    auto sale = stock.applyInventoryAdjustment(QStringLiteral("sale-1"), QStringLiteral("32"), -1,
+                                               QStringLiteral("sale"));
+    await(std::move(sale));
+    await(std::move(submitted));
+    ASSERT_FALSE(counting->state().hasError()) << counting->state().errorMessage().toStdString();
+
+    EXPECT_EQ(await(disk->get(LocalStockRepository::balances, "32"))->at("quantity"), 7);
+    const auto movement = await(disk->get(LocalStockRepository::ledger, "inventory:adj-1:32"));
+    ASSERT_TRUE(movement);
+    EXPECT_EQ(movement->at("quantity_delta"), -2);
+    const auto queued = queuedOn(*disk);
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].at("payload").at("quantity"), -2.0) << "the change the ledger made, not 7 - 10";
+    EXPECT_EQ(queued[0].at("payload").at("quantity_adjusted"), -2.0);
+    EXPECT_EQ(await(disk->get(InventoryLocalRepository::collection, "adj-1"))->at("quantity_adjusted"), -2.0);
 }

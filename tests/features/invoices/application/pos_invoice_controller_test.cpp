@@ -228,6 +228,24 @@ TEST_F(PosInvoiceControllerTest, PayingAgainAfterAStopCompletesTheSameInvoice) {
     EXPECT_EQ(await(box->get(LocalStockRepository::balances, "5"))->at("quantity"), 8) << "stock moved once";
 }
 
+TEST_F(PosInvoiceControllerTest, TwoPaymentsOfOneCartAtOnceMakeOneSale) {
+    // Every store call yields, so the two submissions interleave at each step.
+    failing->delay = std::chrono::milliseconds(1);
+    auto first = controller->createOffline(cartOf(), requestOf());
+    auto second = controller->createOffline(cartOf(), requestOf());
+    const PosInvoice a = await(std::move(first));
+    const PosInvoice b = await(std::move(second));
+    failing->delay = std::chrono::milliseconds(0);
+
+    EXPECT_EQ(a.localOfflineUuid, b.localOfflineUuid) << "both payments report the one sale";
+    EXPECT_EQ(await(box->getAllEntries(PosInvoiceLocalRepository::collection)).size(), 1u);
+    const auto commit = await(commits->find(QStringLiteral("session-1")));
+    ASSERT_TRUE(commit);
+    EXPECT_EQ(commit->invoice.localOfflineUuid, a.localOfflineUuid) << "the stored commit is the one returned";
+    EXPECT_EQ(queued(), 1u);
+    EXPECT_EQ(await(box->get(LocalStockRepository::balances, "5"))->at("quantity"), 8) << "stock moved once";
+}
+
 TEST_F(PosInvoiceControllerTest, ARecordedSessionRefusesAnotherOrder) {
     const PosInvoice first = sell();
     const Json recorded = *await(box->get(SaleCommitRepository::collection, "session-1"));

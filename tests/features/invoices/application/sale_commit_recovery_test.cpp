@@ -188,6 +188,46 @@ TEST_F(SaleCommitRecoveryTest, StockLedgerConflictQueuesTheSaleAndOpensAConflict
     EXPECT_FALSE(terminal->store->journal.contains(QStringLiteral("put conflicts/sale-stock:inv-1")));
 }
 
+TEST_F(SaleCommitRecoveryTest, AStockConflictOnOneProductStillMovesTheOthersAndReversalsPutBackOnlyWhatMoved) {
+    // 2 x A and 3 x B; A's sale movement was half-done at 10 -> 8 when a server pull moved A to 6.
+    LocalSaleCommit commit = retailCommit();
+    commit.invoice.items = {trackedLine("A", 2, 10), trackedLine("B", 3, 10)};
+    auto terminal = start();
+    await(terminal->store->put(LocalStockRepository::balances, "A",
+                               Json::parse(R"({"stock_key":"A","product_id":"A","quantity":6})")));
+    await(terminal->store->put(LocalStockRepository::ledger, "sale:inv-1:A",
+                               Json::parse(R"({"id":"sale:inv-1:A","product_id":"A","quantity_delta":-2,
+                                   "invoice_uuid":"inv-1","before_quantity":10,"after_quantity":8,"applied":false})")));
+    await(terminal->commits->prepare(commit));
+    await(terminal->completion->complete(commit));
+
+    auto quantity = [&](const char* key) { return terminal->get(LocalStockRepository::balances, key)->at("quantity"); };
+    EXPECT_EQ(quantity("A"), 6) << "the conflicting product is left to a manager";
+    EXPECT_EQ(quantity("B"), 7) << "the product after the conflict is still taken";
+    EXPECT_EQ(terminal->get(LocalStockRepository::ledger, "sale:inv-1:B")->at("applied"), true);
+    EXPECT_TRUE(terminal->get(LocalSaleCompletion::conflictsCollection, "sale-stock:inv-1"));
+    EXPECT_EQ(await(terminal->commits->find("session-1"))->status, LocalSaleCommitStatus::localComplete);
+
+    // A refund with restock returns B only; then, with the refund taken back out of the ledger,
+    // a void does the same.
+    LocalStockRepository stock(terminal->store);
+    await(stock.applyRefund(commit.invoice, QStringLiteral("refund-1")));
+    EXPECT_EQ(quantity("A"), 6) << "the refund returns nothing the sale did not take";
+    EXPECT_EQ(quantity("B"), 10);
+    EXPECT_FALSE(terminal->get(LocalStockRepository::ledger, "refund:refund-1:A"));
+    await(stock.applyRefund(commit.invoice, QStringLiteral("refund-2")));
+    EXPECT_EQ(quantity("B"), 10) << "a second refund returns nothing more";
+    await(terminal->store->remove(LocalStockRepository::ledger, "refund:refund-1:B"));
+    await(terminal->store->put(LocalStockRepository::balances, "B",
+                               Json::parse(R"({"stock_key":"B","product_id":"B","quantity":7})")));
+    await(stock.reverseSaleForVoid(commit.invoice));
+    EXPECT_EQ(quantity("A"), 6) << "the void restocks nothing the sale did not take";
+    EXPECT_EQ(quantity("B"), 10) << "and puts back what it did";
+    EXPECT_FALSE(terminal->get(LocalStockRepository::ledger, "void:inv-1:A"));
+    await(stock.reverseSaleForVoid(commit.invoice));
+    EXPECT_EQ(quantity("B"), 10) << "a void run again changes nothing";
+}
+
 TEST_F(SaleCommitRecoveryTest, ClearsARestoredCartWhoseSaleIsComplete) {
     struct Case { const char* cart; bool cleared; const char* why; };
     const Case cases[] = {

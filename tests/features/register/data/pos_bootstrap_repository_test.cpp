@@ -165,6 +165,38 @@ TEST_F(PosBootstrapRepositoryTest, AnotherStoreClearsLocalDataOnlyWhenNothingIsW
     EXPECT_TRUE(stored(QStringLiteral("bootstrap"), QStringLiteral("active"))) << "the new context is stored";
 }
 
+TEST_F(PosBootstrapRepositoryTest, AnotherStoreIsRefusedWhileAnythingNeverQueuedIsHeld) {
+    await(repository->load());
+    auto& server = backoffice->state();
+    server.store["uuid"] = "11111111-2222-4333-8444-555555555555";
+    struct Case {
+        const char* collection;
+        const char* key;
+        const char* record;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"pos_customers", "c-1", R"({"uuid":"c-1","phone":"+96550000001","queue_pending":"create"})",
+         "a customer whose queue entry is still owed"},
+        {"inventory_adjustments_open", "adj-1", R"({"adjustment":{"id":"adj-1"},"context_updated":false})",
+         "an inventory adjustment in progress"},
+        {"sale_commits_open", "session-1", R"({"cart_session_id":"session-1"})", "a sale stopped before its queue entry"},
+        {"invoice_adjustments", "void-1", R"({"id":"void-1"})", "a void stopped half-way"},
+    };
+    for (const Case& c : cases) {
+        await(store->put(QString::fromLatin1(c.collection), QString::fromLatin1(c.key), Json::parse(c.record)));
+        const auto refused = failureOf(repository->load());
+        ASSERT_TRUE(refused) << c.why;
+        EXPECT_EQ(refused->code(), "store_switch_unsynced_queue") << c.why;
+        EXPECT_TRUE(stored(QString::fromLatin1(c.collection), QString::fromLatin1(c.key))) << c.why << " survives";
+        await(store->remove(QString::fromLatin1(c.collection), QString::fromLatin1(c.key)));
+    }
+    // A customer whose entry was queued (no mark) does not hold the switch back.
+    await(store->put(QStringLiteral("pos_customers"), QStringLiteral("c-2"),
+                     Json::parse(R"({"uuid":"c-2","phone":"+96550000002"})")));
+    EXPECT_EQ(await(repository->load()).store["uuid"], "11111111-2222-4333-8444-555555555555");
+}
+
 TEST_F(PosBootstrapRepositoryTest, AStoredCopyIsCheckedBeforeAnOfflineStart) {
     await(repository->load());
     const Json good = stored(QStringLiteral("bootstrap"), QStringLiteral("active")).value();
