@@ -4,6 +4,7 @@
 #include "core/utils/wait_for.h"
 #include "faults/driver_journal.h"
 #include "faults/ledger_terminal.h"
+#include "faults/power_cut_file_system.h"
 #include "faults/sale_stream.h"
 #include "faults/stream_driver.h"
 #include "faults/stream_invariants.h"
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <map>
 #include <random>
 
@@ -153,7 +155,8 @@ TEST_F(SaleStreamFaults, AnUninterruptedDayKeepsEveryPromise) {
     auto database = tpos::waitFor(OfflineDatabase::open(secure, root + QStringLiteral("/Documents")));
     BoxOfflineStore store(database);
     const std::vector<std::pair<QString, std::int64_t>> finalStock{
-        {"101", 40 - 2 - 1 - 3 - 1 + 2 + 1}, // sales 0, 1, 5, 9; void of 0; restocking refund of 1
+        {"101", 40 - 2 - 1 - 3 - 1 + 2 + 1 - 2 + 5}, // sales 0, 1, 5, 9; void of 0; restocking refund of 1;
+                                                      // waste of 2, 5 found
         {"102:7", 20 - 1 - 1 + 1},           // sales 1 and 9; restocking refund of 1
         {"102:8", 15 - 2 + 2},               // sale 4 and its restocking refund
     };
@@ -169,6 +172,7 @@ TEST_F(SaleStreamFaults, AnUninterruptedDayKeepsEveryPromise) {
     EXPECT_EQ(charged[0]["amount_fils"], 1250);
     EXPECT_EQ(charged[1]["amount_fils"], 1250);
     EXPECT_TRUE(tpos::waitFor(store.getAllEntries(QStringLiteral("held_carts"))).empty());
+    EXPECT_EQ(tpos::waitFor(store.getAllEntries(QStringLiteral("inventory_adjustments"))).size(), 2u);
 }
 
 struct KillCase {
@@ -217,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KillCase{7, "partial refund with restock"},
                       KillCase{8, "refund of the rest, without restock"},
                       KillCase{11, "void of a restaurant order"}, KillCase{12, "payment-method change"},
-                      KillCase{13, "card sale through the checkout, between charges and commit"}),
+                      KillCase{13, "card sale through the checkout, between charges and commit"},
+                      KillCase{14, "inventory adjustment"}),
     [](const auto& info) { return "step" + std::to_string(info.param.step); });
 
 // Kills at seeded random events of whole runs, restarts included, until the day is done.
@@ -281,6 +286,45 @@ TEST_F(SaleStreamFaults, TimedKillsAtRandomMoments) {
     ASSERT_EQ(nextStep(root), streamLength);
     const QStringList broken = violations(root, true);
     EXPECT_TRUE(broken.isEmpty()) << broken.join('\n').toStdString();
+}
+
+// Cuts the power before every flush of a box file or of its folder, step by step, and once more
+// at the end of each step: the boxes are rebuilt from the bytes those flushes made durable, and
+// nothing else, before the next start. Whatever the driver was told had succeeded before the cut
+// must be there after it, once.
+TEST_F(SaleStreamFaults, PowerCutBeforeEveryFlush) {
+    ASSERT_EQ(calibrationRun.exitCode, driverDone) << calibrationRun.errors.toStdString();
+    int cutPoints = 0;
+    for (int step = 0; step < streamLength; ++step) {
+        for (int sync = 1;; ++sync) {
+            const std::string where = "step " + std::to_string(step) + ", power cut before sync " + std::to_string(sync);
+            QTemporaryDir dir;
+            const QString root = dir.filePath(QStringLiteral("home"));
+            StreamDriver::copyHome(snapshotOf(step), root);
+            DriverOptions cut;
+            cut.root = root;
+            cut.untilStep = step + 1;
+            cut.powerCut = true;
+            cut.cutStep = step;
+            cut.cutSync = sync;
+            const DriverRun run = runDriver(cut);
+            if (!run.killed) {
+                ASSERT_EQ(run.exitCode, driverDone) << where << "\n" << run.errors.toStdString();
+            }
+            // A step that ran to its end is cut there, before anything else is flushed.
+            const std::string point = run.killed ? where : "step " + std::to_string(step) + ", power cut at its end";
+            ++cutPoints;
+            PowerCutFileSystem::rebuild(root + QStringLiteral("/Documents"), root + QStringLiteral("/durable"));
+            recoverAndCheck(root, point);
+            if (HasFailure()) return;
+            goOnAndCheck(root, step, point);
+            if (HasFailure()) return;
+            if (!run.killed) break;
+        }
+    }
+    std::cout << "[ power cut ] " << cutPoints << " cut points, each rebuilt from its durable bytes" << std::endl;
+    RecordProperty("cut_points", cutPoints);
+    EXPECT_GT(cutPoints, streamLength);
 }
 
 struct RecoveryKillCase {

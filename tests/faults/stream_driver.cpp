@@ -7,6 +7,7 @@
 #include "core/storage/file_secure_store.h"
 #include "core/utils/wait_for.h"
 #include "faults/ledger_terminal.h"
+#include "faults/power_cut_file_system.h"
 #include "faults/stream_operations.h"
 #include "features/inventory/application/inventory_controller.h"
 #include "features/inventory/data/local_stock_repository.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <csignal>
 #include <fcntl.h>
 #include <iostream>
 #include <unistd.h>
@@ -57,6 +59,7 @@ QStringList DriverOptions::toArguments() const {
     if (killAny > 0) arguments << QStringLiteral("--kill-any") << QString::number(killAny);
     if (!snapshotDir.isEmpty()) arguments << QStringLiteral("--snapshots") << snapshotDir;
     if (!tracePath.isEmpty()) arguments << QStringLiteral("--trace") << tracePath;
+    if (powerCut) arguments << QStringLiteral("--power-cut") << QString::number(cutStep) << QString::number(cutSync);
     return arguments;
 }
 
@@ -79,7 +82,12 @@ DriverOptions DriverOptions::fromArguments(const QStringList& arguments) {
             options.snapshotDir = value;
         else if (name == QStringLiteral("--trace"))
             options.tracePath = value;
-        else
+        else if (name == QStringLiteral("--power-cut") && i + 2 < arguments.size()) {
+            options.powerCut = true;
+            options.cutStep = value.toInt();
+            options.cutSync = arguments.at(i + 2).toInt();
+            ++i;
+        } else
             continue;
         ++i;
     }
@@ -111,6 +119,7 @@ int StreamDriver::run() {
             snapshot(index);
             _step = index;
             _stepStart = _plan->count();
+            _stepSyncStart = _power ? _power->syncs() : 0;
             if (_options.killStep == index) _plan->killBefore(_options.killEvent);
             runStep(index);
         }
@@ -133,6 +142,15 @@ void StreamDriver::open() {
         });
     }
     if (_options.killAny > 0) _plan->killBefore(_options.killAny);
+    if (_options.powerCut) {
+        _power = std::make_shared<PowerCutFileSystem>(AppPaths::documentsDir(),
+                                                      _options.root + QStringLiteral("/durable"));
+        _power->setBeforeSync([this](int number) {
+            if (_options.cutStep >= 0 && _step == _options.cutStep && number - _stepSyncStart == _options.cutSync)
+                ::kill(::getpid(), SIGKILL);
+        });
+        BoxFileSystem::install(_power);
+    }
     auto plan = _plan;
     AppStartup::StoreOpener opener = [plan]() -> QCoro::Task<std::shared_ptr<OfflineStore>> {
         FileSecureStore secure(AppPaths::appSupportDir());

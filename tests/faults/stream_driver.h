@@ -12,6 +12,8 @@
 
 namespace tpos::faults {
 
+class PowerCutFileSystem;
+
 // How one driver process runs.
 struct DriverOptions {
     QString root;       // the home folder: boxes, secure store and journal
@@ -21,6 +23,11 @@ struct DriverOptions {
     int killAny = 0;     // dies before this event of the process (counted from the store's opening)
     QString snapshotDir; // copies the home folder here ("step-N") as each step starts
     QString tracePath;   // appends "step<TAB>event<TAB>what" for every event
+    // The box files go through a layer that keeps what each flush made durable in "<root>/durable";
+    // with cutStep, the power is cut (the process killed) before that sync of that step.
+    bool powerCut = false;
+    int cutStep = -1;
+    int cutSync = 0;
 
     QStringList toArguments() const;
     static DriverOptions fromArguments(const QStringList& arguments);
@@ -61,6 +68,8 @@ private:
     std::unique_ptr<StreamOperations> _operations;
     int _step = -1;
     int _stepStart = 0;
+    int _stepSyncStart = 0;
+    std::shared_ptr<PowerCutFileSystem> _power;
 };
 
 } // namespace tpos::faults
