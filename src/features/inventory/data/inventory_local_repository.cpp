@@ -39,6 +39,7 @@ QCoro::Task<> InventoryLocalRepository::markOpen(OpenInventoryAdjustment open) {
 }
 
 QCoro::Task<> InventoryLocalRepository::markFinished(QString id) {
+    co_await _store->flush();
     auto remove = _store->remove(openCollection, id);
     co_await std::move(remove);
     co_await _store->flush();

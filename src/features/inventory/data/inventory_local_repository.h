@@ -33,7 +33,8 @@ public:
 
     // Writes (or rewrites) the open marker and flushes the store.
     QCoro::Task<> markOpen(OpenInventoryAdjustment open);
-    // Removes the marker and flushes the store.
+    // Flushes the store (so what the adjustment wrote, its queue entry included, is durable before
+    // the marker that would redo it goes), removes the marker and flushes again.
     QCoro::Task<> markFinished(QString id);
     // The adjustments whose marker is still there, oldest first.
     QCoro::Task<std::vector<OpenInventoryAdjustment>> unfinished();

@@ -280,6 +280,8 @@ QCoro::Task<PosInvoice> InvoiceAdjustmentService::complete(InvoiceAdjustment adj
                                   adjustment.queueOperation(), adjustment.queuePayload(saved),
                                   adjustment.queueIdempotencyKey());
     co_await std::move(enqueue);
+    // Durable before the record that would redo it goes (they live in different files).
+    co_await _store->flush();
     auto retire = _adjustments.remove(adjustment.id);
     co_await std::move(retire);
     co_await _store->flush();

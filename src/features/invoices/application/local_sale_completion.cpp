@@ -95,6 +95,10 @@ QCoro::Task<PosInvoice> LocalSaleCompletion::complete(LocalSaleCommit commit) {
     auto queued = _queue->enqueue(QStringLiteral("pos_invoice"), sold.localOfflineUuid,
                                   QStringLiteral("create"), sold.toSyncPayload());
     co_await std::move(queued);
+    // The queue entry lives in another file than the commit: it is made durable before the commit
+    // can durably say the sale is complete, or a power cut between the two files' flushes would
+    // leave a complete sale that nothing ever queues.
+    co_await _store->flush();
     co_await _commits->mark(session, LocalSaleCommitStatus::localComplete);
     co_await _store->flush();
     co_return *stored;

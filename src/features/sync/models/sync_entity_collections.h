@@ -16,8 +16,8 @@ bool isTerminalOwned(const QString& entityType);
 
 // The entity types a pull stores: "pos_customer", "product", "category", "printer",
 // "pos_payment_method", "stock_balance" and "pos_store" exactly as written, or a server class path
-// (letters, digits and '_' in parts joined by backslashes) ending with "\\PosCustomer", "\\Product",
-// "\\Category", "\\Printer", "\\PosPaymentMethod" or "\\Store" in any letter case. Nothing is
+// (letters, digits and '_' in parts joined by backslashes) ending with "\PosCustomer", "\Product",
+// "\Category", "\Printer", "\PosPaymentMethod" or "\Store" in any letter case. Nothing is
 // trimmed or folded before the check, so no type can be written to look like another collection.
 bool isPulledType(const QString& entityType);
 
