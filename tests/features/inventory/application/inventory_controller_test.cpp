@@ -346,7 +346,7 @@ TEST_F(InventoryAdjustmentCrashTest, AnAdjustmentStoppedAtAnyWriteIsFinishedAndQ
             continue;
         }
         ASSERT_EQ(queued.size(), 1u) << why << ": the server hears of every stored adjustment";
-        EXPECT_EQ(queued[0].at("entity_uuid"), "adj-1") << why;
+        EXPECT_EQ(queued[0].at("local_offline_uuid"), "adj-1") << why;
         EXPECT_EQ(queued[0].at("payload").at("quantity"), -2.0) << why;
         const auto balance = await(disk->get(LocalStockRepository::balances, "32"));
         ASSERT_TRUE(balance) << why;
