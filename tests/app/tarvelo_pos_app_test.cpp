@@ -21,6 +21,8 @@ namespace {
 // The root view as the host creates it, with the update check switched off.
 struct RootFixture {
     RootFixture() {
+        backoffice.listen(0);
+        pointAtBackoffice(container, backoffice);
         disableUpdateChecks(container);
         window.resize(1280, 720);
         root = new TarveloPosApp(container, &window);
@@ -29,6 +31,7 @@ struct RootFixture {
         window.show();
         settleUi();
     }
+    TestBackoffice backoffice;
     ProviderContainer container;
     QMainWindow window;
     TarveloPosApp* root = nullptr;
@@ -36,7 +39,10 @@ struct RootFixture {
 } // namespace
 
 TEST(TarveloPosAppUi, StartsAtSplashInsideTheUpdateGate) {
+    TestBackoffice backoffice;
+    backoffice.listen(0);
     ProviderContainer container;
+    pointAtBackoffice(container, backoffice);
     disableUpdateChecks(container);
     QMainWindow window;
     auto* root = new TarveloPosApp(container, &window);

@@ -85,10 +85,14 @@ TEST_F(RootUnauthorizedTest, A401ForAnOlderTokenIsIgnored) {
 TEST(ApiClientProviderTokenReader, SendsTheStoredAccountToken) {
     TestBackoffice backoffice;
     ASSERT_NE(backoffice.listen(0), 0);
+    const QByteArray saved = qgetenv("TARVELO_POS_API_BASE_URL");
     qputenv("TARVELO_POS_API_BASE_URL", backoffice.baseUrl().toUtf8());
     ProviderContainer container;
     const std::shared_ptr<ApiClient> api = container.read(apiClientProvider);
-    qunsetenv("TARVELO_POS_API_BASE_URL");
+    if (saved.isNull())
+        qunsetenv("TARVELO_POS_API_BASE_URL");
+    else
+        qputenv("TARVELO_POS_API_BASE_URL", saved);
     const QString token = backoffice.issueToken();
     await(container.read(appStorageProvider)->setSecureString(QStringLiteral("auth_token"), token));
     const ApiHttpResponse response = await(api->send("GET", QStringLiteral("/api/pos/context")));

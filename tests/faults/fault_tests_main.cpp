@@ -1,4 +1,5 @@
 #include "faults/stream_driver.h"
+#include "loopback_guard/gtest_reporter.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -16,5 +17,6 @@ int main(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    failTestsThatLeaveLoopback();
     return RUN_ALL_TESTS();
 }

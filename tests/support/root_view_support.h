@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/api/api_client.h"
+#include "core/storage/app_storage.h"
 #include "core/update/app_update_service.h"
 #include "core/update/patch_update_service.h"
 #include "core/utils/provider_container.h"
 #include "shared/ui/theme/app_theme.h"
+#include "test_backoffice.h"
 
 #include <QApplication>
 #include <QFont>
@@ -27,6 +30,19 @@ inline void disableUpdateChecks(tpos::ProviderContainer& container) {
                            std::make_shared<AppUpdateService>(AppUpdateService::defaultCollaborators("")));
     container.overrideWith(patchUpdateServiceProvider,
                            std::make_shared<PatchUpdateService>(std::make_shared<UnavailablePatchUpdater>()));
+}
+
+// The root view's back-office client as the program makes it, but pointed at a test back-office on
+// 127.0.0.1: a widget test never looks up the production server (the loopback guard fails a test
+// that tries). Call it before anything reads the client.
+inline void pointAtBackoffice(tpos::ProviderContainer& container, const TestBackoffice& backoffice) {
+    using namespace tpos;
+    ApiClient::Options options;
+    options.baseUrl = backoffice.baseUrl();
+    auto client = std::make_shared<ApiClient>(options);
+    std::shared_ptr<AppStorage> storage = container.read(appStorageProvider);
+    client->setTokenReader([storage]() { return storage->getSecureString(QStringLiteral("auth_token")); });
+    container.overrideWith(apiClientProvider, client);
 }
 
 // The application's theme and typeface for the screenshots, taken off again afterwards so the
