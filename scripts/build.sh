@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or $TPOS_BUILD_DIR). Extra arguments go to CMake.
+# Configures and builds into build/ (or $TPOS_BUILD_DIR). Arguments go to CMake; TPOS_TARGETS
+# (space-separated) builds only those targets. The options this command relies on are set each
+# time, so a folder another command configured differently never builds the wrong thing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TPOS_BUILD_DIR:-$root/build}
@@ -7,6 +9,15 @@ build=${TPOS_BUILD_DIR:-$root/build}
 if [ -z "${CXX:-}" ] && command -v clang++ >/dev/null 2>&1; then
     export CC=clang CXX=clang++
 fi
-"$root/scripts/fetch-fonts.sh"
-cmake -S "$root" -B "$build" -G Ninja "$@" >/dev/null
-cmake --build "$build"
+# test.sh fetches once for both of its builds.
+[ "${TPOS_FONTS_FETCHED:-0}" = 1 ] || "$root/scripts/fetch-fonts.sh"
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S "$root" -B "$build" -G Ninja "${launcher[@]}" -DTPOS_BUILD_TESTS=ON -DTPOS_SANITIZE=OFF "$@" >/dev/null
+targets=()
+for target in ${TPOS_TARGETS:-}; do
+    targets+=(--target "$target")
+done
+cmake --build "$build" "${targets[@]}"

@@ -1,26 +1,29 @@
 #!/usr/bin/env bash
 # Fetches the theme's Cairo typeface (SIL Open Font License) from the npm package
-# @expo-google-fonts/cairo into the build folder; the build copies it into data/fonts.
-# Without npm or network the terminal falls back to Noto Sans Arabic and says so.
+# @expo-google-fonts/cairo into .cache/fonts, which every build folder copies into its data/fonts.
+# One try with a short time limit: without npm or a registry that answers, the terminal falls back
+# to Noto Sans Arabic and this says so (the typeface test then fails, so CI notices).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${TPOS_BUILD_DIR:-$root/build}
-target="$build/fonts"
+target=${TPOS_FONTS_DIR:-$root/.cache/fonts}
 version=0.4.2
 weights=(400Regular 500Medium 600SemiBold 700Bold 800ExtraBold 900Black)
+limit=${TPOS_FONTS_FETCH_SECONDS:-60}
 
 if [ -f "$target/Cairo_400Regular.ttf" ] && [ -f "$target/.version-$version" ]; then
     exit 0
 fi
-if ! command -v npm >/dev/null 2>&1; then
-    echo "fetch-fonts: npm is not installed; the terminal will use Noto Sans Arabic" >&2
+fallback() {
+    echo "fetch-fonts: $1; the terminal will use Noto Sans Arabic (run scripts/fetch-fonts.sh again later)" >&2
     exit 0
-fi
+}
+command -v npm >/dev/null 2>&1 || fallback "npm is not installed"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-if ! (cd "$work" && npm pack --silent "@expo-google-fonts/cairo@$version" >/dev/null); then
-    echo "fetch-fonts: could not fetch @expo-google-fonts/cairo@$version; the terminal will use Noto Sans Arabic" >&2
-    exit 0
+# npm's own retries wait minutes on a registry that never answers: one try, bounded as a whole.
+if ! (cd "$work" && timeout "$limit" npm pack --silent --fetch-retries=0 --fetch-timeout=$((limit * 1000)) \
+    "@expo-google-fonts/cairo@$version" >/dev/null); then
+    fallback "could not fetch @expo-google-fonts/cairo@$version within ${limit} s"
 fi
 tar -xzf "$work"/expo-google-fonts-cairo-"$version".tgz -C "$work"
 mkdir -p "$target"

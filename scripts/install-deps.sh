@@ -6,12 +6,14 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-httpserver-dev qt6-pdf-dev
     qcoro-qt6-dev nlohmann-json3-dev libssl-dev zlib1g-dev libcrypt-dev libargon2-dev libcups2-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev libsqlite3-dev libgl-dev
-    xvfb fonts-noto-core
+    xvfb fonts-noto-core ccache
 )
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
+# npm fetches the theme's typeface (scripts/fetch-fonts.sh); any npm on the PATH will do.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 if [ ${#missing[@]} -gt 0 ]; then
     echo "installing: ${missing[*]}"
     sudo_cmd=""

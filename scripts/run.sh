@@ -4,8 +4,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" -DTPOS_BUILD_TESTS=OFF -DTPOS_BUILD_BENCH=OFF
 build=${TPOS_BUILD_DIR:-$root/build}
+# Builds only the terminal and the back-office; the folder's other settings stay as they are.
+TPOS_TARGETS="tarvelo_pos test_backoffice" "$root/scripts/build.sh"
 export TARVELO_POS_HOME=${TARVELO_POS_HOME:-$HOME/.tarvelo_pos_local}
 export TARVELO_POS_API_BASE_URL=${TARVELO_POS_API_BASE_URL:-http://127.0.0.1:8787}
 mkdir -p "$TARVELO_POS_HOME"

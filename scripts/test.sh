@@ -1,19 +1,49 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in the normal build, then once more
 # built with AddressSanitizer and UndefinedBehaviorSanitizer (TPOS_SKIP_SANITIZE=1 skips that pass).
+# Each pass builds only what its tests run. A pass fails when ctest finds no test, when a test fails,
+# and when a test skips: a skip hides a part that should have been tested.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
+"$root/scripts/fetch-fonts.sh"
+export TPOS_FONTS_FETCHED=1
+export TPOS_TARGETS="pos_tests pos_fault_tests tarvelo_pos"
+jobs=${TPOS_TEST_JOBS:-$(nproc)}
+started=$SECONDS
+
+stamp() { echo "test.sh: $1 after $((SECONDS - started)) s"; }
+
+# Runs ctest in build folder $1 (further arguments go to ctest) and fails on any skipped test.
+run_tests() {
+    local dir=$1
+    shift
+    local log
+    log=$(mktemp)
+    local status=0
+    ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "$@" 2>&1 | tee "$log" || status=$?
+    if [ "$status" -eq 0 ] && grep -q '(Skipped)$' "$log"; then
+        echo "test.sh: the tests above skipped; every test must run here" >&2
+        grep '(Skipped)$' "$log" >&2
+        status=1
+    fi
+    rm -f "$log"
+    return "$status"
+}
 
 build=${TPOS_BUILD_DIR:-$root/build}
 TPOS_BUILD_DIR=$build "$root/scripts/build.sh" "$@"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+stamp "normal build"
+run_tests "$build"
+stamp "normal tests"
 
 if [ "${TPOS_SKIP_SANITIZE:-0}" != 1 ]; then
     asan=${build}-asan
     TPOS_BUILD_DIR=$asan "$root/scripts/build.sh" -DTPOS_SANITIZE=ON -DTPOS_BUILD_BENCH=OFF "$@"
+    stamp "sanitizer build"
     # Leak checks are off here: a task still waiting on a request when its test ends keeps its
     # coroutine frame, which LeakSanitizer reports although nothing leaks while the program runs.
     # Run with ASAN_OPTIONS=detect_leaks=1 to look at them by hand.
-    ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} ctest --test-dir "$asan" --output-on-failure -j "$(nproc)"
+    ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} run_tests "$asan"
+    stamp "sanitizer tests"
 fi
