@@ -2,7 +2,10 @@
 function(tpos_target_defaults target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
     if(TPOS_SANITIZE)
-        target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+        # -O1 and line tables only: what the sanitizers need for their reports, built in far less time
+        # than the release flags with full debug information (they come later, so they win).
+        target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
+                               -fno-sanitize-recover=undefined -O1 -gline-tables-only)
         if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
             # Clang 14's function-type check cannot lay out coroutine parts ("Cannot represent a
             # difference across sections").

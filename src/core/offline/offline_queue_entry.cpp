@@ -49,10 +49,6 @@ int attemptsOf(const Json& object) {
 Json timeOrNull(const std::optional<UtcTime>& time) {
     return time ? Json(time->toIsoString()) : Json();
 }
-Json textOrNull(const std::optional<QString>& text) {
-    return text ? Json(*text) : Json();
-}
-
 } // namespace
 
 OfflineQueueEntry OfflineQueueEntry::fromJson(const Json& record) {
@@ -93,9 +89,9 @@ Json OfflineQueueEntry::toJson() const {
     record["created_at"] = createdAt.toIsoString();
     record["status"] = syncStatusName(status);
     record["attempts"] = attempts;
-    record["error_message"] = textOrNull(errorMessage);
+    record["error_message"] = JsonRead::textOrNull(errorMessage);
     record["next_attempt_at"] = timeOrNull(nextAttemptAt);
-    record["blocked_reason"] = textOrNull(blockedReason);
+    record["blocked_reason"] = JsonRead::textOrNull(blockedReason);
     return record;
 }
 

@@ -8,8 +8,8 @@
 using namespace tpos;
 
 namespace {
-const QString demoPhone = QString::fromLatin1(TestBackoffice::demoPhone);
-const QString demoPassword = QString::fromLatin1(TestBackoffice::demoPassword);
+const QString loginDemoPhone = QString::fromLatin1(TestBackoffice::demoPhone);
+const QString loginDemoPassword = QString::fromLatin1(TestBackoffice::demoPassword);
 const QString demoDigits = QStringLiteral("50001234");
 const QString bcrypt = QStringLiteral("$2a$10$abcdefghijklmnopqrstuuN3uQ3F5mN0Qy2m5z8d4H6QvQyUe5B2e");
 } // namespace
@@ -68,14 +68,14 @@ protected:
         controller = std::make_shared<LoginController>(c);
     }
 
-    QCoro::Task<AuthLoginMode> signIn(const QString& password = demoPassword) {
+    QCoro::Task<AuthLoginMode> signIn(const QString& password = loginDemoPassword) {
         return controller->signIn(password, demoDigits,
                                   [this](LoginProgress step) { progress.push_back(step); });
     }
     Json credentialRecord() {
         const auto text = await(storage->getSecureString(QStringLiteral("offline_employee_credentials")));
         const Json map = text ? Json::parse(text->toStdString()) : Json::object();
-        const std::string key = toStdString(OfflineCredentialStore::phoneKey(demoPhone));
+        const std::string key = toStdString(OfflineCredentialStore::phoneKey(loginDemoPhone));
         return map.contains(key) ? map[key] : Json();
     }
     bool signedIn() { return await(storage->getSecureString(QStringLiteral("auth_token"))).has_value(); }
@@ -152,7 +152,7 @@ TEST_F(LoginControllerTest, OfflineSignInSkipsTheSynchronisationAndKeepsTheReady
     // The kept context comes back for the offline start.
     Json context = Json::parse(R"({"store":{"id":1},"user":{"id":9001},"device":{"id":71},
         "register":{"id":11},"offline_settings":{"allow_offline_sales":true},"_cached_at":"2020-01-01T00:00:00Z"})");
-    await(store->put(QStringLiteral("bootstrap"), QStringLiteral("employee_") + demoPhone, context));
+    await(store->put(QStringLiteral("bootstrap"), QStringLiteral("employee_") + loginDemoPhone, context));
     BackofficeReply dropped;
     dropped.drop = true;
     backoffice->script("POST", QStringLiteral("/api/auth/login"), dropped, -1);

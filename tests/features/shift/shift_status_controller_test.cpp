@@ -11,7 +11,7 @@ using namespace tpos;
 
 namespace {
 const QString localId = QStringLiteral("0f8c2a7e-3b1d-4e5f-9a6b-7c8d9e0f1a2b");
-const UtcTime now = UtcTime::parse(QStringLiteral("2026-12-14T08:00:00Z")).value();
+const UtcTime shiftNow = UtcTime::parse(QStringLiteral("2026-12-14T08:00:00Z")).value();
 } // namespace
 
 // The demo store's main register (11) with its cashier (52) signed in.
@@ -48,7 +48,7 @@ protected:
         backoffice->state().shifts.push_back(shift);
         ShiftState open;
         open.shiftId = QString::number(id);
-        open.openedAt = now;
+        open.openedAt = shiftNow;
         open.openingCashFils = 5000;
         await(store->put(QStringLiteral("shift"), QStringLiteral("current"), open.toJson()));
         await(controller->restore());
@@ -61,7 +61,7 @@ protected:
 
     std::shared_ptr<OfflineStore> store = std::make_shared<MemoryOfflineStore>();
     std::shared_ptr<OfflineQueue> queue = std::make_shared<OfflineQueue>(store);
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(now);
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(shiftNow);
     std::shared_ptr<ApiClient> api;
     PosBootstrap context;
     Employee cashier;
@@ -236,7 +236,7 @@ TEST_F(ShiftStatusControllerTest, ClosingOnlineSendsTheNotesAsTypedAndStoresThem
     EXPECT_EQ(body["closing_cash_fils"], 0) << "a negative count closes with 0";
     const ShiftState closed = ShiftState::fromJson(history(QStringLiteral("17")).value());
     EXPECT_EQ(closed.closingNotes, std::nullopt);
-    EXPECT_EQ(closed.closedAt, now);
+    EXPECT_EQ(closed.closedAt, shiftNow);
     EXPECT_EQ(closed.closedByEmployeeId, QStringLiteral("52"));
     EXPECT_TRUE(queued().empty());
     EXPECT_EQ(backoffice->state().shifts[0]["status"], "closed");
@@ -338,7 +338,7 @@ TEST(ShiftStateTest, StoredRecordsAreReadLeniently) {
         "closed_at":12,"opening_cash_fils":"750","closing_cash_fils":12.9,"sync_pending":" Yes ",
         "closing_notes":null})"));
     EXPECT_EQ(read.shiftId, QStringLiteral("17")) << "a number id as its text";
-    EXPECT_EQ(read.openedAt, now) << "any zone, read as the same instant";
+    EXPECT_EQ(read.openedAt, shiftNow) << "any zone, read as the same instant";
     EXPECT_EQ(read.closedAt, std::nullopt) << "a time must be a text";
     EXPECT_EQ(read.openingCashFils, 750);
     EXPECT_EQ(read.closingCashFils, 12) << "a real is truncated";
@@ -352,7 +352,7 @@ TEST(ShiftStateTest, StoredRecordsAreReadLeniently) {
     ShiftState open;
     open.shiftId = QStringLiteral("1");
     ShiftState closed = open;
-    closed.closedAt = now;
+    closed.closedAt = shiftNow;
     struct Case {
         bool requireShift;
         ShiftState shift;

@@ -24,7 +24,7 @@ QString argon2idHash(const char* pin) {
 }
 
 // The repositories of one terminal over one offline store, talking to `client`.
-struct Terminal {
+struct PinTerminal {
     std::shared_ptr<OfflineStore> store = std::make_shared<MemoryOfflineStore>();
     std::shared_ptr<ManualClock> clock =
         std::make_shared<ManualClock>(UtcTime::fromMillis(1'700'000'000'000));
@@ -90,7 +90,7 @@ protected:
         return employee;
     }
 
-    Terminal terminal;
+    PinTerminal terminal;
     std::shared_ptr<ApiClient> api;
     std::shared_ptr<ApiClient> offlineApi;
     std::unique_ptr<EmployeeRemoteRepository> online;
@@ -172,7 +172,7 @@ TEST_F(EmployeePinVerificationTest, RepeatedWrongPinsLockEntryForADoublingPause)
         << "even the right PIN waits";
 
     // A restart does not reset the count: a new repository over the same store is still locked.
-    Terminal restarted;
+    PinTerminal restarted;
     restarted.store = terminal.store;
     restarted.clock = terminal.clock;
     restarted.attempts = std::make_shared<EmployeePinAttemptRepository>(restarted.store, restarted.clock);

@@ -76,7 +76,7 @@ AppUpdateInfo offered(const char* version, const char* build, bool mandatory = f
     return info;
 }
 
-void settle() {
+void settleGate() {
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -94,7 +94,7 @@ protected:
     }
     void TearDown() override {
         AppToast::dismissCurrent();
-        settle();
+        settleGate();
     }
 
     AppDialog* openDialog(const char* name) const { return window.findChild<AppDialog*>(name); }
@@ -103,7 +103,7 @@ protected:
     void check(std::function<void()> act = {}) {
         if (act) QTimer::singleShot(0, act);
         await(gate->checkForUpdate());
-        settle();
+        settleGate();
     }
 
     std::shared_ptr<FakeUpdateService> updates = std::make_shared<FakeUpdateService>();
@@ -304,13 +304,13 @@ TEST_F(AppUpdateGateUi, ChecksAfterTheFirstFrameAndOnEveryReturnToTheForeground)
     updates->answers = {withStatus(AppUpdateStatus::offline)};
     window.show();
     EXPECT_EQ(updates->checks, 0) << "not before the first frame";
-    settle();
+    settleGate();
     EXPECT_EQ(updates->checks, 1);
     EXPECT_EQ(gate->nextCheckDelay(), 20s);
 
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
-    settle();
+    settleGate();
     EXPECT_EQ(updates->checks, 2) << "back in the foreground: at once";
 
     // A return during a running check only cancels the timer.
@@ -319,7 +319,7 @@ TEST_F(AppUpdateGateUi, ChecksAfterTheFirstFrameAndOnEveryReturnToTheForeground)
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
     await(std::move(running));
-    settle();
+    settleGate();
     EXPECT_EQ(updates->checks, 3) << "checks never overlap";
 }
 
@@ -330,7 +330,7 @@ TEST_F(AppUpdateGateUi, AGateThatWentAwayDuringACheckDoesNothingMore) {
     delete gate;
     gate = nullptr;
     await(std::move(running));
-    settle();
+    settleGate();
     EXPECT_EQ(window.findChild<AppDialog*>(), nullptr);
 }
 
@@ -346,7 +346,7 @@ TEST_F(AppUpdateGateUi, ADialogGoesAwayWithItsGate) {
     });
     auto running = gate->checkForUpdate();
     await(std::move(running));
-    settle();
+    settleGate();
     EXPECT_TRUE(found);
     EXPECT_TRUE(dialog.isNull()) << "no dialog outlives the gate that showed it";
 }

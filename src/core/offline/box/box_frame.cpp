@@ -12,11 +12,6 @@ namespace tpos {
 
 namespace {
 
-void putU32(std::string& out, std::uint32_t v) {
-    const char bytes[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
-    out.append(bytes, 4);
-}
-
 std::uint32_t readU32(const char* p) {
     const auto* b = reinterpret_cast<const unsigned char*>(p);
     return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |

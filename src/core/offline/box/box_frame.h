@@ -12,6 +12,12 @@ namespace tpos {
 
 class BoxCipher;
 
+// Appends a 32-bit number, little-endian (box files store every number that way).
+inline void putU32(std::string& out, std::uint32_t v) {
+    const char bytes[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
+    out.append(bytes, 4);
+}
+
 // One frame of a box file: length (4, little-endian, the whole frame), key kind (1: 0 integer,
 // 1 text), key (4 bytes, or 1 length byte and up to 255 UTF-8 bytes), value (empty for a deletion),
 // CRC-32 of everything before it, continued from 0 or from the key checksum of an encrypted box.

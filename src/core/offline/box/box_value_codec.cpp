@@ -1,5 +1,7 @@
 #include "core/offline/box/box_value_codec.h"
 
+#include "core/offline/box/box_frame.h"
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -32,11 +34,6 @@ enum Type : unsigned char {
 
 // Deeper nesting than this is refused rather than recursed into.
 constexpr int MaxDepth = 200;
-
-void putU32(std::string& out, std::uint32_t v) {
-    const char bytes[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
-    out.append(bytes, 4);
-}
 
 void putDouble(std::string& out, double d) {
     const auto bits = std::bit_cast<std::uint64_t>(d);

@@ -1,6 +1,7 @@
 #include "core/offline/migration/legacy_record_shapes.h"
 
 #include "core/offline/migration/legacy_record_reader.h"
+#include "core/utils/json_read.h"
 
 #include <QHash>
 #include <QUrl>
@@ -12,10 +13,6 @@ namespace tpos::LegacyRecordShapes {
 using namespace LegacyRecordReader;
 
 namespace {
-
-Json textOrNull(const std::optional<QString>& value) {
-    return value ? Json(*value) : Json();
-}
 
 QString mapped(const std::optional<QString>& status, const QHash<QString, QString>& table,
                const QString& fallback) {
@@ -95,12 +92,12 @@ QString wholeText(const std::optional<std::int64_t>& number) {
 } // namespace
 
 Json queueEntry(Json record, UtcTime now) {
-    record["id"] = textOrNull(firstText(record, {"id", "uuid", "local_offline_uuid"}));
+    record["id"] = JsonRead::textOrNull(firstText(record, {"id", "uuid", "local_offline_uuid"}));
     const auto localUuid = firstText(record, {"local_offline_uuid", "entity_uuid", "uuid"});
-    record["local_offline_uuid"] = textOrNull(localUuid);
+    record["local_offline_uuid"] = JsonRead::textOrNull(localUuid);
     auto entityUuid = firstText(record, {"entity_uuid"});
     if (!entityUuid) entityUuid = localUuid;
-    record["entity_uuid"] = textOrNull(entityUuid);
+    record["entity_uuid"] = JsonRead::textOrNull(entityUuid);
     const QString entityType = firstText(record, {"entity_type", "type"}).value_or(QStringLiteral("entity"));
     record["entity_type"] = entityType;
     const QString operation = firstText(record, {"operation", "action"}).value_or(QStringLiteral("sync"));
@@ -197,7 +194,7 @@ std::optional<QString> printerAddress(const Json& record) {
 Json printer(Json record) {
     record["settings_json"] = object(pick(record, {"settings_json", "settings"}));
     const auto address = printerAddress(record);
-    record["connection_uri"] = textOrNull(address);
+    record["connection_uri"] = JsonRead::textOrNull(address);
     if (const auto type = firstText(record, {"printer_type", "type"})) {
         record["printer_type"] = *type;
     } else if (!address) {
@@ -220,8 +217,8 @@ Json printJob(Json record, UtcTime now) {
     record["copy_count"] =
         std::clamp<std::int64_t>(wholeNumber(pick(record, {"copy_count", "copies"})).value_or(1), 1, 100);
     for (const char* key : {"last_attempt_at", "completed_at", "claimed_at"})
-        record[key] = textOrNull(time(pick(record, {key})));
-    record["claim_token"] = textOrNull(text(pick(record, {"claim_token"})));
+        record[key] = JsonRead::textOrNull(time(pick(record, {key})));
+    record["claim_token"] = JsonRead::textOrNull(text(pick(record, {"claim_token"})));
     return record;
 }
 
@@ -257,7 +254,7 @@ Json couponVerification(Json record) {
     };
     record["offline_redemption_allowed"] =
         isTrue("offline_redemption_allowed") || isTrue("allow_offline_redemption");
-    record["offline_authorized_until"] = textOrNull(time(pick(record, {"offline_authorized_until"})));
+    record["offline_authorized_until"] = JsonRead::textOrNull(time(pick(record, {"offline_authorized_until"})));
     return record;
 }
 

@@ -18,7 +18,7 @@ namespace tpos {
 
 namespace {
 
-const QString QueueCollection = QStringLiteral("sync_queue");
+const QString QueueCollectionName = QStringLiteral("sync_queue");
 const QString BackupCollection = QStringLiteral("migration_backups");
 
 Json stateOf(const char* status, const char* timeKey, const QString& at, const QString* error = nullptr) {
@@ -51,7 +51,7 @@ QString realForm(double real) {
 // In the collections' visiting order, with the key each record belongs under.
 std::vector<std::pair<QString, std::function<std::optional<QString>(const Json&)>>> cleanedCollections() {
     using namespace LegacyRecordShapes;
-    return {{QueueCollection, idKey}, {"invoices", invoiceKey},       {"held_carts", idKey},
+    return {{QueueCollectionName, idKey}, {"invoices", invoiceKey},       {"held_carts", idKey},
             {"shifts", localIdKey},   {"cash_movements", localIdKey}, {"local_printers", idKey},
             {"print_jobs", idKey},    {"conflicts", conflictKey}};
 }
@@ -168,7 +168,7 @@ QCoro::Task<> OfflineDuplicateCleaner::clean(QString collection, KeyRule canonic
         const std::optional<Json> kept = co_await _store.get(collection, *canonical);
         if (!kept) {
             co_await _store.put(collection, *canonical, *stored.record);
-        } else if (collection == QueueCollection && changeOf(*kept) != changeOf(*stored.record)) {
+        } else if (collection == QueueCollectionName && changeOf(*kept) != changeOf(*stored.record)) {
             // Another change holds this id: both must reach the server, so this one keeps its own
             // key as its id (in the current shape, since the queue reads nothing else).
             Json entry = LegacyRecordShapes::queueEntry(*stored.record, _clock->now());
@@ -181,7 +181,7 @@ QCoro::Task<> OfflineDuplicateCleaner::clean(QString collection, KeyRule canonic
                 backupOf(collection, stored.key, *canonical, *stored.record, _clock->now().toIsoString());
             co_await backUp(collection, stored.key, std::move(backup));
             // The queue lives in a box of its own: its backup must be on disk before the removal.
-            if (collection == QueueCollection) co_await _store.flush();
+            if (collection == QueueCollectionName) co_await _store.flush();
         }
         co_await _store.remove(collection, stored.key);
     }

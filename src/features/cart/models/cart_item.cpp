@@ -17,17 +17,17 @@ std::optional<std::int64_t> lineInteger(const Json* value) {
     return JsonRead::asRoundedInteger(*value, JsonRead::Rounding::truncate, true);
 }
 
-const Json* at(const Json& object, const char* key) {
+const Json* lineField(const Json& object, const char* key) {
     const auto it = object.find(key);
     return it == object.end() || it->is_null() ? nullptr : &*it;
 }
 
 std::optional<QString> rawText(const Json& object, const char* key) {
-    const Json* value = at(object, key);
+    const Json* value = lineField(object, key);
     return value ? JsonRead::asRawText(*value) : std::nullopt;
 }
 
-std::optional<QString> cleaned(const Json* value) {
+std::optional<QString> cleanedLineText(const Json* value) {
     if (!value) return std::nullopt;
     const QString text = JsonRead::asRawText(*value).value_or(QString()).trimmed();
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
@@ -50,12 +50,12 @@ struct ModifierEntry {
 
 ModifierEntry normalise(const Json& modifier) {
     ModifierEntry entry;
-    const Json* groupType = at(modifier, "group_type");
+    const Json* groupType = lineField(modifier, "group_type");
     entry.groupType =
         groupType ? JsonRead::asRawText(*groupType)->trimmed().toLower() : QStringLiteral("modifier");
-    if (const Json* groupId = at(modifier, "group_id")) entry.groupId = JsonRead::asRawText(*groupId);
-    if (const Json* id = at(modifier, "id")) entry.id = JsonRead::asRawText(*id);
-    entry.priceFils = lineInteger(at(modifier, "price_fils")).value_or(0);
+    if (const Json* groupId = lineField(modifier, "group_id")) entry.groupId = JsonRead::asRawText(*groupId);
+    if (const Json* id = lineField(modifier, "id")) entry.id = JsonRead::asRawText(*id);
+    entry.priceFils = lineInteger(lineField(modifier, "price_fils")).value_or(0);
     entry.sortText = entry.groupType + QLatin1Char(':') + entry.groupId.value_or(QStringLiteral("null")) +
                      QLatin1Char(':') + entry.id.value_or(QStringLiteral("null"));
     return entry;
@@ -101,21 +101,21 @@ CartItem CartItem::fromJson(const Json& object) {
     CartItem line;
     line.productId = rawText(object, "product_id").value_or(QString());
     line.name = rawText(object, "name").value_or(QString());
-    line.nameAr = cleaned(JsonRead::firstNonNull(object, {"name_ar", "nameAr"})).value_or(line.name);
-    line.nameEn = cleaned(JsonRead::firstNonNull(object, {"name_en", "nameEn"})).value_or(line.name);
-    line.unitPriceFils = lineInteger(at(object, "unit_price_fils")).value_or(0);
-    line.quantity = lineInteger(at(object, "quantity")).value_or(1);
+    line.nameAr = cleanedLineText(JsonRead::firstNonNull(object, {"name_ar", "nameAr"})).value_or(line.name);
+    line.nameEn = cleanedLineText(JsonRead::firstNonNull(object, {"name_en", "nameEn"})).value_or(line.name);
+    line.unitPriceFils = lineInteger(lineField(object, "unit_price_fils")).value_or(0);
+    line.quantity = lineInteger(lineField(object, "quantity")).value_or(1);
     line.categoryId = rawText(object, "category_id");
     line.sku = rawText(object, "sku");
     line.barcode = rawText(object, "barcode");
-    line.productVariantId = cleaned(JsonRead::firstNonNull(object, {"product_variant_id", "variant_id"}));
-    line.variantName = cleaned(at(object, "variant_name"));
-    line.variantNameAr = cleaned(at(object, "variant_name_ar"));
-    line.variantNameEn = cleaned(at(object, "variant_name_en"));
-    line.variantSku = cleaned(at(object, "variant_sku"));
-    line.variantBarcode = cleaned(at(object, "variant_barcode"));
-    line.stockQuantity = lineInteger(at(object, "stock_quantity"));
-    if (const Json* track = at(object, "track_inventory")) {
+    line.productVariantId = cleanedLineText(JsonRead::firstNonNull(object, {"product_variant_id", "variant_id"}));
+    line.variantName = cleanedLineText(lineField(object, "variant_name"));
+    line.variantNameAr = cleanedLineText(lineField(object, "variant_name_ar"));
+    line.variantNameEn = cleanedLineText(lineField(object, "variant_name_en"));
+    line.variantSku = cleanedLineText(lineField(object, "variant_sku"));
+    line.variantBarcode = cleanedLineText(lineField(object, "variant_barcode"));
+    line.stockQuantity = lineInteger(lineField(object, "stock_quantity"));
+    if (const Json* track = lineField(object, "track_inventory")) {
         line.trackInventory = JsonRead::asBool(*track, RegisterJson::boolWords()).value_or(false);
     }
     line.note = rawText(object, "note");
@@ -161,7 +161,7 @@ CartItem CartItem::copyWith(const Change& change) const {
 Fils CartItem::modifierUnitFils() const {
     Fils sum = 0;
     for (const Json& modifier : modifiers)
-        sum = FilsArithmetic::add(sum, lineInteger(at(modifier, "price_fils")).value_or(0));
+        sum = FilsArithmetic::add(sum, lineInteger(lineField(modifier, "price_fils")).value_or(0));
     return sum;
 }
 

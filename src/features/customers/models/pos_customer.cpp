@@ -6,7 +6,7 @@ namespace tpos {
 
 namespace {
 
-QString textOf(const Json& object, const char* key) {
+QString customerTextOf(const Json& object, const char* key) {
     if (!object.is_object()) return {};
     const auto it = object.find(key);
     if (it == object.end() || it->is_null()) return {};
@@ -21,9 +21,9 @@ UtcTime timeOf(const Json& object) {
 
 PosCustomerAddress PosCustomerAddress::fromJson(const Json& object) {
     PosCustomerAddress address;
-    address.uuid = textOf(object, "uuid");
-    address.title = textOf(object, "title");
-    address.addressLine1 = textOf(object, "address_line_1");
+    address.uuid = customerTextOf(object, "uuid");
+    address.title = customerTextOf(object, "title");
+    address.addressLine1 = customerTextOf(object, "address_line_1");
     address.updatedAt = timeOf(object);
     return address;
 }
@@ -39,9 +39,9 @@ Json PosCustomerAddress::toJson() const {
 
 PosCustomer PosCustomer::fromJson(const Json& object) {
     PosCustomer customer;
-    customer.uuid = textOf(object, "uuid");
-    customer.name = textOf(object, "name");
-    customer.phone = textOf(object, "phone");
+    customer.uuid = customerTextOf(object, "uuid");
+    customer.name = customerTextOf(object, "name");
+    customer.phone = customerTextOf(object, "phone");
     for (const Json& element : JsonRead::strictList(object, "addresses")) {
         if (!element.is_object()) continue;
         PosCustomerAddress address = PosCustomerAddress::fromJson(element);

@@ -4,7 +4,7 @@ namespace tpos {
 
 namespace {
 // Texts as sent (no trimming); numbers and booleans in their JSON form; none when missing or null.
-std::optional<QString> rawText(const Json& object, const char* key) {
+std::optional<QString> orderRawText(const Json& object, const char* key) {
     if (!object.is_object()) return std::nullopt;
     const auto it = object.find(key);
     if (it == object.end() || it->is_null()) return std::nullopt;
@@ -27,14 +27,14 @@ const Json& customerOf(const Json& json) {
     return it != json.end() && it->is_object() ? *it : none;
 }
 
-QStringList namesOf(const Json& json, const char* key) {
+QStringList orderNamesOf(const Json& json, const char* key) {
     QStringList names;
     const auto it = json.find(key);
     if (it == json.end() || !it->is_array()) return names;
     for (const Json& element : *it) {
         if (!element.is_object()) continue;
-        QString name = rawText(element, "name_ar").value_or(QString());
-        if (name.isEmpty()) name = rawText(element, "name_en").value_or(QString());
+        QString name = orderRawText(element, "name_ar").value_or(QString());
+        if (name.isEmpty()) name = orderRawText(element, "name_en").value_or(QString());
         if (!name.isEmpty()) names << name;
     }
     return names;
@@ -43,38 +43,38 @@ QStringList namesOf(const Json& json, const char* key) {
 
 OnlineOrderItem OnlineOrderItem::fromJson(const Json& json) {
     OnlineOrderItem item;
-    item.nameAr = rawText(json, "name_ar").value_or(QString());
-    item.nameEn = rawText(json, "name_en").value_or(QString());
-    item.quantity = rawText(json, "quantity").value_or(QStringLiteral("1"));
-    item.totalFils = decimalOrZero(rawText(json, "total_amount_fils"));
-    item.notes = rawText(json, "notes");
-    item.modifiers = namesOf(json, "modifiers");
-    item.options = namesOf(json, "options");
+    item.nameAr = orderRawText(json, "name_ar").value_or(QString());
+    item.nameEn = orderRawText(json, "name_en").value_or(QString());
+    item.quantity = orderRawText(json, "quantity").value_or(QStringLiteral("1"));
+    item.totalFils = decimalOrZero(orderRawText(json, "total_amount_fils"));
+    item.notes = orderRawText(json, "notes");
+    item.modifiers = orderNamesOf(json, "modifiers");
+    item.options = orderNamesOf(json, "options");
     return item;
 }
 
 OnlineOrder OnlineOrder::fromJson(const Json& json) {
     OnlineOrder order;
-    const auto id = rawText(json, "id");
+    const auto id = orderRawText(json, "id");
     order.id = decimalOrZero(id);
-    order.orderNumber = rawText(json, "order_number").value_or(QStringLiteral("#") + id.value_or(QString()));
-    order.serviceType = rawText(json, "fulfillment_method")
-                            .value_or(rawText(json, "service_type").value_or(QStringLiteral("pickup")));
+    order.orderNumber = orderRawText(json, "order_number").value_or(QStringLiteral("#") + id.value_or(QString()));
+    order.serviceType = orderRawText(json, "fulfillment_method")
+                            .value_or(orderRawText(json, "service_type").value_or(QStringLiteral("pickup")));
     const Json& customer = customerOf(json);
     auto either = [&](const char* flat, const char* nested) {
-        auto value = rawText(json, flat);
-        return value ? value : rawText(customer, nested);
+        auto value = orderRawText(json, flat);
+        return value ? value : orderRawText(customer, nested);
     };
     order.customerName = either("customer_name", "name");
     order.customerPhone = either("customer_phone", "phone");
     order.customerEmail = either("customer_email", "email");
-    order.customerCivilId = rawText(json, "customer_civil_id");
-    order.deliveryAddress = rawText(json, "delivery_address_text");
-    order.tableLabel = rawText(json, "table_label");
-    order.notes = rawText(json, "notes");
-    order.deliveryNotes = rawText(json, "delivery_notes");
-    order.totalFils = decimalOrZero(rawText(json, "total_amount_fils"));
-    order.currency = rawText(json, "currency_code").value_or(QStringLiteral("KWD"));
+    order.customerCivilId = orderRawText(json, "customer_civil_id");
+    order.deliveryAddress = orderRawText(json, "delivery_address_text");
+    order.tableLabel = orderRawText(json, "table_label");
+    order.notes = orderRawText(json, "notes");
+    order.deliveryNotes = orderRawText(json, "delivery_notes");
+    order.totalFils = decimalOrZero(orderRawText(json, "total_amount_fils"));
+    order.currency = orderRawText(json, "currency_code").value_or(QStringLiteral("KWD"));
     if (const auto it = json.find("items"); it != json.end() && it->is_array()) {
         for (const Json& element : *it) {
             if (element.is_object()) order.items.push_back(OnlineOrderItem::fromJson(element));

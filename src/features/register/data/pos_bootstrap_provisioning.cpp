@@ -9,19 +9,19 @@ namespace tpos {
 
 namespace {
 
-const QString metaDeviceId = QStringLiteral("pos_device_id");
-const QString metaDeviceCode = QStringLiteral("pos_device_code");
-const QString metaRegisterId = QStringLiteral("pos_register_id");
-const QString metaRegisterCode = QStringLiteral("pos_register_code");
+const QString deviceIdMetaKey = QStringLiteral("pos_device_id");
+const QString deviceCodeMetaKey = QStringLiteral("pos_device_code");
+const QString registerIdMetaKey = QStringLiteral("pos_register_id");
+const QString registerCodeMetaKey = QStringLiteral("pos_register_code");
 
-bool notBlank(const std::optional<QString>& text) {
+bool hasText(const std::optional<QString>& text) {
     if (!text) return false;
     const Json value = *text;
     return RegisterJson::notBlank(&value);
 }
 
 bool usable(const PosRegister& posRegister) {
-    return !posRegister.id.isEmpty() || notBlank(posRegister.code);
+    return !posRegister.id.isEmpty() || hasText(posRegister.code);
 }
 
 Json optionalText(const std::optional<QString>& text) {
@@ -69,11 +69,11 @@ QCoro::Task<> PosBootstrapRepository::selectRegister(PosRegister posRegister) {
                            AppExceptionType::validation);
     }
     {
-        auto write = _store->setMetadata(metaRegisterId, Json(posRegister.id));
+        auto write = _store->setMetadata(registerIdMetaKey, Json(posRegister.id));
         co_await std::move(write);
     }
     {
-        auto write = _store->setMetadata(metaRegisterCode, optionalText(posRegister.code));
+        auto write = _store->setMetadata(registerCodeMetaKey, optionalText(posRegister.code));
         co_await std::move(write);
     }
     _api->setRegisterId(Json(posRegister.id));
@@ -89,7 +89,7 @@ QCoro::Task<PosDevice> PosBootstrapRepository::provisionDeviceForRegister(PosReg
     auto request = _api->provisionPosDevice(code, posRegister.code, numericRegisterId(posRegister.id));
     const ApiEnvelope envelope = co_await std::move(request);
     PosDevice device = PosDevice::fromJson(envelope.data);
-    if (device.id.isEmpty() && !notBlank(device.code)) {
+    if (device.id.isEmpty() && !hasText(device.code)) {
         throw AppException(QStringLiteral("تعذر اعتماد الجهاز: الخادم لم يُرجع جهازًا صالحًا."),
                            AppExceptionType::invalidResponse);
     }
@@ -103,13 +103,13 @@ QCoro::Task<PosDevice> PosBootstrapRepository::provisionDeviceForRegister(PosReg
 QCoro::Task<> PosBootstrapRepository::persistDevice(PosDevice device) {
     const QString id = device.id.trimmed();
     if (!id.isEmpty()) {
-        auto write = _store->setMetadata(metaDeviceId, Json(id));
+        auto write = _store->setMetadata(deviceIdMetaKey, Json(id));
         co_await std::move(write);
         _api->setDeviceId(Json(id));
     }
-    if (notBlank(device.code)) {
+    if (hasText(device.code)) {
         const QString code = device.code->trimmed();
-        auto write = _store->setMetadata(metaDeviceCode, Json(code));
+        auto write = _store->setMetadata(deviceCodeMetaKey, Json(code));
         co_await std::move(write);
         _api->setDeviceCode(Json(code));
     }

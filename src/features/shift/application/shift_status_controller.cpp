@@ -45,10 +45,6 @@ Json dinars(Fils fils) {
     return static_cast<double>(fils) / 1000.0;
 }
 
-Json textOrNull(const std::optional<QString>& text) {
-    return text ? Json(*text) : Json(nullptr);
-}
-
 Json timeOrNull(const std::optional<UtcTime>& time) {
     return time ? Json(time->toIsoString()) : Json(nullptr);
 }
@@ -91,12 +87,12 @@ Json closePayload(const ShiftState& closed) {
     payload["local_offline_uuid"] = id;
     payload["shift_id"] = integerOrNull(id);
     payload["shift_uuid"] = uuid.match(id).hasMatch() ? Json(id) : Json(nullptr);
-    payload["employee_id"] = textOrNull(closed.closedByEmployeeId);
-    payload["cashier_id"] = textOrNull(closed.closedByEmployeeId);
+    payload["employee_id"] = JsonRead::textOrNull(closed.closedByEmployeeId);
+    payload["cashier_id"] = JsonRead::textOrNull(closed.closedByEmployeeId);
     payload["closing_cash_fils"] = cash;
     payload["closing_cash"] = dinars(cash);
     payload["closed_at"] = timeOrNull(closed.closedAt);
-    payload["notes"] = textOrNull(closed.closingNotes);
+    payload["notes"] = JsonRead::textOrNull(closed.closingNotes);
     return payload;
 }
 

@@ -46,8 +46,8 @@ struct SyncService::Run {
 
 namespace {
 
-const QString kBootstrap = QStringLiteral("bootstrap");
-const QString kActive = QStringLiteral("active");
+const QString kBootstrapCollection = QStringLiteral("bootstrap");
+const QString kActiveContextKey = QStringLiteral("active");
 const QString kLastSyncAt = QStringLiteral("last_sync_at");
 const QString kLastBootstrapRefreshAt = QStringLiteral("last_bootstrap_refresh_at");
 const QString kResultMissing = QStringLiteral("sync_result_missing_or_not_processed");
@@ -153,7 +153,7 @@ QCoro::Task<SyncResult> SyncService::runOnce(bool refreshBootstrap) {
     const bool online = co_await isOnline();
     if (!online) co_return result;
 
-    const std::optional<Json> context = co_await _c.store->get(kBootstrap, kActive);
+    const std::optional<Json> context = co_await _c.store->get(kBootstrapCollection, kActiveContextKey);
     const Json device = context ? objectAt(*context, "device") : Json::object();
     const Json registerObject = context ? objectAt(*context, "register") : Json::object();
 

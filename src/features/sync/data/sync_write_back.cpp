@@ -11,19 +11,15 @@ namespace tpos {
 
 namespace {
 
-const QString kShiftCurrent = QStringLiteral("shift");
+const QString kShiftCollection = QStringLiteral("shift");
 const QString kShiftHistory = QStringLiteral("shift_history");
-const QString kCustomers = QStringLiteral("pos_customers");
+const QString kCustomerCollection = QStringLiteral("pos_customers");
 const QString kCouponRedemptions = QStringLiteral("coupon_redemptions");
-const QString kCurrentKey = QStringLiteral("current");
+const QString kCurrentShiftKey = QStringLiteral("current");
 
 QString nonEmptyTextOr(const Json& object, const char* key, const QString& fallback) {
     const auto text = JsonRead::rawText(object, key);
     return text && !text->isEmpty() ? *text : fallback;
-}
-
-Json textOrNull(const std::optional<QString>& text) {
-    return text ? Json(*text) : Json();
 }
 
 // The union of two address lists, the first one's order first; an address is known by its "uuid",
@@ -120,10 +116,10 @@ QCoro::Task<> SyncWriteBack::shift(OfflineQueueEntry entry, Json result) {
     const QString serverId = JsonRead::rawText(result, "entity_id").value_or(QString());
     if (serverId.isEmpty()) co_return;
     const QString local = entry.entityUuid;
-    std::optional<Json> current = co_await _store->get(kShiftCurrent, kCurrentKey);
+    std::optional<Json> current = co_await _store->get(kShiftCollection, kCurrentShiftKey);
     if (current && JsonRead::rawText(*current, "shift_id") == local) {
         (*current)["shift_id"] = serverId;
-        co_await _store->put(kShiftCurrent, kCurrentKey, *current);
+        co_await _store->put(kShiftCollection, kCurrentShiftKey, *current);
     }
     if (local == serverId) co_return;
     std::optional<Json> history = co_await _store->get(kShiftHistory, local);
@@ -136,24 +132,24 @@ QCoro::Task<> SyncWriteBack::shift(OfflineQueueEntry entry, Json result) {
 
 QCoro::Task<> SyncWriteBack::customer(OfflineQueueEntry entry, Json result) {
     const QString local = entry.entityUuid;
-    const std::optional<Json> localRecord = co_await _store->get(kCustomers, local);
+    const std::optional<Json> localRecord = co_await _store->get(kCustomerCollection, local);
     if (!localRecord) co_return;
     const QString canonical = nonEmptyTextOr(result, "canonical_entity_uuid", local);
     std::optional<Json> canonicalRecord;
-    if (canonical != local) canonicalRecord = co_await _store->get(kCustomers, canonical);
+    if (canonical != local) canonicalRecord = co_await _store->get(kCustomerCollection, canonical);
 
     Json merged = canonicalRecord && canonicalRecord->is_object() ? *canonicalRecord : Json::object();
     for (const auto& [key, value] : localRecord->items())
         merged[key] = value;
     merged["uuid"] = canonical;
-    merged["server_id"] = textOrNull(JsonRead::rawText(result, "entity_id"));
+    merged["server_id"] = JsonRead::textOrNull(JsonRead::rawText(result, "entity_id"));
     merged["addresses"] =
         mergedAddresses(canonicalRecord ? canonicalRecord->value("addresses", Json()) : Json(),
                         localRecord->value("addresses", Json()));
     merged["sync_status"] = "synced";
     merged["synced_at"] = _clock->now().toIsoString();
-    co_await _store->put(kCustomers, canonical, merged);
-    if (canonical != local) co_await _store->remove(kCustomers, local);
+    co_await _store->put(kCustomerCollection, canonical, merged);
+    if (canonical != local) co_await _store->remove(kCustomerCollection, local);
 }
 
 QCoro::Task<> SyncWriteBack::couponRedemption(OfflineQueueEntry entry, Json result) {
@@ -163,7 +159,7 @@ QCoro::Task<> SyncWriteBack::couponRedemption(OfflineQueueEntry entry, Json resu
     const QString key = *code + QStringLiteral("::") + *invoice;
     std::optional<Json> record = co_await _store->get(kCouponRedemptions, key);
     if (!record) co_return;
-    (*record)["server_id"] = textOrNull(JsonRead::rawText(result, "entity_id"));
+    (*record)["server_id"] = JsonRead::textOrNull(JsonRead::rawText(result, "entity_id"));
     (*record)["sync_status"] = "synced";
     (*record)["synced_at"] = _clock->now().toIsoString();
     co_await _store->put(kCouponRedemptions, key, *record);

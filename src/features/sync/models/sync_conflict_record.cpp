@@ -5,7 +5,7 @@
 namespace tpos {
 
 namespace {
-Json payloadOf(const Json& object, const char* key, const char* jsonKey) {
+Json conflictPayloadOf(const Json& object, const char* key, const char* jsonKey) {
     const char* chosen = object.contains(key) && !object.at(key).is_null() ? key : jsonKey;
     const auto it = object.find(chosen);
     return it != object.end() && it->is_object() ? *it : Json::object();
@@ -21,8 +21,8 @@ SyncConflictRecord SyncConflictRecord::fromJson(const Json& object) {
     record.entityId = JsonRead::rawText(object, "entity_id");
     record.entityUuid = JsonRead::rawText(object, "entity_uuid");
     record.status = JsonRead::rawText(object, "status").value_or(QStringLiteral("open"));
-    record.clientPayload = payloadOf(object, "client_payload", "client_payload_json");
-    record.serverPayload = payloadOf(object, "server_payload", "server_payload_json");
+    record.clientPayload = conflictPayloadOf(object, "client_payload", "client_payload_json");
+    record.serverPayload = conflictPayloadOf(object, "server_payload", "server_payload_json");
     return record;
 }
 

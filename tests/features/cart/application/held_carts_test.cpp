@@ -21,16 +21,16 @@ using tpos::testing::FailingOfflineStore;
 
 namespace {
 
-const UtcTime kNow = UtcTime::fromMillis(1'765'700'000'000);
+const UtcTime kHeldNow = UtcTime::fromMillis(1'765'700'000'000);
 
-PosProduct product(const char* json) {
+PosProduct heldProduct(const char* json) {
     return PosProduct::fromJson(Json::parse(json));
 }
 
-const PosProduct kTea = product(R"({"id": "tea", "name": "Tea", "price_fils": 500})");
-const PosProduct kCake = product(R"({"id": "cake", "name": "Cake", "price_fils": 1200})");
+const PosProduct kHeldTea = heldProduct(R"({"id": "tea", "name": "Tea", "price_fils": 500})");
+const PosProduct kHeldCake = heldProduct(R"({"id": "cake", "name": "Cake", "price_fils": 1200})");
 
-UuidGenerator counter(const char* prefix) {
+UuidGenerator heldCounter(const char* prefix) {
     auto next = std::make_shared<int>(0);
     return [next, prefix] { return QStringLiteral("%1-%2").arg(QLatin1String(prefix)).arg(++*next); };
 }
@@ -45,7 +45,7 @@ Json context(const char* table) {
 std::unique_ptr<CartController> controllerOver(std::shared_ptr<OfflineStore> store,
                                                std::shared_ptr<const Clock> clock, const char* idPrefix) {
     return std::make_unique<CartController>(store, std::make_shared<LocalStockRepository>(store),
-                                            CartController::Context{}, std::move(clock), counter(idPrefix));
+                                            CartController::Context{}, std::move(clock), heldCounter(idPrefix));
 }
 
 } // namespace
@@ -54,7 +54,7 @@ class HeldCartsTest : public ::testing::Test {
 protected:
     std::shared_ptr<MemoryOfflineStore> memory = std::make_shared<MemoryOfflineStore>();
     std::shared_ptr<FailingOfflineStore> store = std::make_shared<FailingOfflineStore>(memory);
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(kNow);
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(kHeldNow);
     std::unique_ptr<CartController> cart = controllerOver(store, clock, "id");
 
     const Cart& now() const { return cart->state(); }
@@ -66,12 +66,12 @@ protected:
 
 TEST_F(HeldCartsTest, NothingToHoldUnlessLinesOrKitchenRemovals) {
     EXPECT_FALSE(await(cart->holdCurrent()));
-    cart->addProduct(kTea);
+    cart->addProduct(kHeldTea);
     cart->removeProduct("tea");
     EXPECT_FALSE(await(cart->holdCurrent())) << "an emptied cart with nothing sent to the kitchen";
     EXPECT_TRUE(held().empty());
 
-    cart->addProduct(kTea);
+    cart->addProduct(kHeldTea);
     cart->markKitchenDispatched(false);
     cart->removeProduct("tea"); // the kitchen still has to hear of the removal
     const std::optional<HeldCart> parked = await(cart->holdCurrent());
@@ -81,7 +81,7 @@ TEST_F(HeldCartsTest, NothingToHoldUnlessLinesOrKitchenRemovals) {
 }
 
 TEST_F(HeldCartsTest, AnOrderKeepsItsIdSessionAndFiguresThroughHoldAndResume) {
-    cart->addProduct(kTea, {}, {.quantity = 2});
+    cart->addProduct(kHeldTea, {}, {.quantity = 2});
     cart->applyDiscount(100);
     cart->applyDeliveryFee(250);
     cart->assignQueue("7", "2026-12-14", 7);
@@ -107,21 +107,21 @@ TEST_F(HeldCartsTest, AnOrderKeepsItsIdSessionAndFiguresThroughHoldAndResume) {
     const std::vector<HeldCart> list = held();
     ASSERT_EQ(list.size(), 1u) << "held again under the same id";
     EXPECT_EQ(list[0].id, first->id);
-    EXPECT_EQ(list[0].createdAt, kNow.addSeconds(60)) << "re-held orders move to the top";
+    EXPECT_EQ(list[0].createdAt, kHeldNow.addSeconds(60)) << "re-held orders move to the top";
     EXPECT_EQ(list[0].cart.sessionId, order.sessionId);
     EXPECT_EQ(list[0].restaurantContext, Json::object()) << "no context given: empty";
 }
 
 TEST_F(HeldCartsTest, ListingResumingAndSwitching) {
-    cart->addProduct(kTea);
+    cart->addProduct(kHeldTea);
     const HeldCart older = *await(cart->holdCurrent({.label = QStringLiteral("A")}));
     clock->advanceSeconds(5);
-    cart->addProduct(kCake);
+    cart->addProduct(kHeldCake);
     const HeldCart newer = *await(cart->holdCurrent({.label = QStringLiteral("B")}));
     ASSERT_EQ(held().size(), 2u);
     EXPECT_EQ(held()[0].id, newer.id) << "newest first";
 
-    cart->addProduct(kTea, {}, {.quantity = 4});
+    cart->addProduct(kHeldTea, {}, {.quantity = 4});
     const Cart current = now();
     clock->advanceSeconds(5);
     EXPECT_FALSE(await(cart->resumeHeld("unknown")));
@@ -149,7 +149,7 @@ TEST_F(HeldCartsTest, StoredEntriesReadLeniently) {
     await(memory->put(HeldCartLocalRepository::collection, "h-1", legacy));
     const std::vector<HeldCart> list = held();
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0].createdAt, kNow) << "no created-at: listed as held now";
+    EXPECT_EQ(list[0].createdAt, kHeldNow) << "no created-at: listed as held now";
     EXPECT_EQ(await(cart->resumeHeld("h-1"))->restaurantContext, Json::object());
 
     Json broken = legacy;
@@ -161,7 +161,7 @@ TEST_F(HeldCartsTest, StoredEntriesReadLeniently) {
 }
 
 TEST_F(HeldCartsTest, FailedHoldLeavesTheCartCurrentAndNothingHalfWritten) {
-    cart->addProduct(kTea);
+    cart->addProduct(kHeldTea);
     const Cart order = now();
     ASSERT_TRUE(waitUntil(
         [&] { return record(CartLocalRepository::collection, CartLocalRepository::activeKey).has_value(); }));
@@ -179,28 +179,28 @@ TEST_F(HeldCartsTest, FailedHoldLeavesTheCartCurrentAndNothingHalfWritten) {
 }
 
 TEST_F(HeldCartsTest, AResumeThatFailedMidwayIsFinishedByTheNextWrite) {
-    cart->addProduct(kTea);
+    cart->addProduct(kHeldTea);
     const HeldCart parked = *await(cart->holdCurrent());
     store->failFromWrite(3); // transfer record and current cart written, held copy not removed
     EXPECT_THROW(await(cart->resumeHeld(parked.id)), std::runtime_error);
     EXPECT_EQ(now().sessionId, parked.cart.sessionId) << "the order is current once resumed";
     store->heal();
 
-    cart->addProduct(kCake);
+    cart->addProduct(kHeldCake);
     ASSERT_TRUE(waitUntil([&] { return !record(HeldCartLocalRepository::collection, parked.id); }))
         << "the held copy goes before anything else is written";
     EXPECT_FALSE(record(CartLocalRepository::collection, CartLocalRepository::transferKey));
 }
 
 TEST_F(HeldCartsTest, RestoreAfterAFailedResumeKeepsTheResumedOrder) {
-    cart->addProduct(kTea);
+    cart->addProduct(kHeldTea);
     const HeldCart parked = *await(cart->holdCurrent());
     store->failFromWrite(2); // the transfer record is written, the current cart is not
     EXPECT_THROW(await(cart->resumeHeld(parked.id)), std::runtime_error);
     store->heal();
 
     await(cart->restore()); // signing in again in the same process
-    cart->addProduct(kCake);
+    cart->addProduct(kHeldCake);
     EXPECT_EQ(now().sessionId, parked.cart.sessionId) << "the resume was finished, not undone";
     EXPECT_TRUE(held().empty());
     EXPECT_TRUE(waitUntil([&] {
@@ -210,10 +210,10 @@ TEST_F(HeldCartsTest, RestoreAfterAFailedResumeKeepsTheResumedOrder) {
 }
 
 TEST_F(HeldCartsTest, ACopyLeftWithoutTransferRecordYieldsToTheCurrentCart) {
-    cart->addProduct(kTea);
+    cart->addProduct(kHeldTea);
     const Cart order = now();
     HeldCart copy{
-        QStringLiteral("old"), order.copyWith({.heldOrderId = QStringLiteral("old")}), kNow, {}, {}};
+        QStringLiteral("old"), order.copyWith({.heldOrderId = QStringLiteral("old")}), kHeldNow, {}, {}};
     await(memory->put(HeldCartLocalRepository::collection, copy.id, copy.toJson()));
     ASSERT_TRUE(waitUntil(
         [&] { return record(CartLocalRepository::collection, CartLocalRepository::activeKey).has_value(); }));
@@ -230,7 +230,7 @@ TEST_F(HeldCartsTest, HeldListFollowsHoldsAndResumes) {
     ASSERT_TRUE(waitUntil([&] { return list.state().hasValue() && !list.state().isLoading(); }));
     EXPECT_TRUE(list.state().value()->empty());
 
-    shared->addProduct(kTea);
+    shared->addProduct(kHeldTea);
     const HeldCart parked = *await(shared->holdCurrent());
     ASSERT_TRUE(waitUntil([&] { return !list.state().isLoading() && list.state().value()->size() == 1; }));
     await(shared->resumeHeld(parked.id));
@@ -249,7 +249,7 @@ TEST(HeldCartsKillTest, EachOrderExistsOnceWhereverTheSwitchStopped) {
         const auto open = [&] {
             return std::make_shared<BoxOfflineStore>(await(OfflineDatabase::open(secure, dir.path())));
         };
-        auto clock = std::make_shared<ManualClock>(kNow);
+        auto clock = std::make_shared<ManualClock>(kHeldNow);
         QString first;
         QString second;
         QString parkedId;
@@ -258,10 +258,10 @@ TEST(HeldCartsKillTest, EachOrderExistsOnceWhereverTheSwitchStopped) {
             auto box = open();
             auto failing = std::make_shared<FailingOfflineStore>(box);
             auto cart = controllerOver(failing, clock, "a");
-            cart->addProduct(kTea);
+            cart->addProduct(kHeldTea);
             first = *cart->state().sessionId;
             parkedId = await(cart->holdCurrent())->id;
-            cart->addProduct(kCake);
+            cart->addProduct(kHeldCake);
             second = *cart->state().sessionId;
             const Cart current = cart->state();
             ASSERT_TRUE(waitUntil([&] {

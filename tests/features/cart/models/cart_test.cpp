@@ -16,7 +16,7 @@ namespace {
 
 constexpr Fils kMax = std::numeric_limits<Fils>::max();
 
-CartItem line(QString productId, Fils unitPrice, std::int64_t quantity, std::vector<Json> modifiers = {}) {
+CartItem cartLine(QString productId, Fils unitPrice, std::int64_t quantity, std::vector<Json> modifiers = {}) {
     CartItem item;
     item.productId = std::move(productId);
     item.unitPriceFils = unitPrice;
@@ -55,14 +55,14 @@ TEST(CartAmounts, NormalisedTotals) {
         Fils total;
     };
     const Case cases[] = {
-        {"modifiers are per unit", cartOf({line("1", 500, 2, {modifiers[0], modifiers[1]})}), 1700, 0, 1700},
-        {"discount equal to the subtotal", cartOf({line("1", 500, 1)}, 500), 500, 500, 0},
-        {"the delivery fee is not discounted", cartOf({line("1", 500, 1)}, 500, 0, 250), 500, 500, 250},
-        {"discount above the subtotal is cut to it", cartOf({line("1", 300, 1)}, 900), 300, 300, 0},
-        {"negative discount reads 0", cartOf({line("1", 300, 1)}, -50), 300, 0, 300},
-        {"negative subtotal: no discount, total 0", cartOf({line("1", -300, 1)}, 100), -300, 0, 0},
-        {"tax adds to the total", cartOf({line("1", 1000, 1)}, 100, 50), 1000, 100, 950},
-        {"negative tax and fee read 0", cartOf({line("1", 1000, 1)}, 0, -10, -20), 1000, 0, 1000},
+        {"modifiers are per unit", cartOf({cartLine("1", 500, 2, {modifiers[0], modifiers[1]})}), 1700, 0, 1700},
+        {"discount equal to the subtotal", cartOf({cartLine("1", 500, 1)}, 500), 500, 500, 0},
+        {"the delivery fee is not discounted", cartOf({cartLine("1", 500, 1)}, 500, 0, 250), 500, 500, 250},
+        {"discount above the subtotal is cut to it", cartOf({cartLine("1", 300, 1)}, 900), 300, 300, 0},
+        {"negative discount reads 0", cartOf({cartLine("1", 300, 1)}, -50), 300, 0, 300},
+        {"negative subtotal: no discount, total 0", cartOf({cartLine("1", -300, 1)}, 100), -300, 0, 0},
+        {"tax adds to the total", cartOf({cartLine("1", 1000, 1)}, 100, 50), 1000, 100, 950},
+        {"negative tax and fee read 0", cartOf({cartLine("1", 1000, 1)}, 0, -10, -20), 1000, 0, 1000},
     };
     for (const Case& c : cases) {
         const Cart cart = c.cart.normalized(fixedId);
@@ -79,32 +79,32 @@ TEST(CartAmounts, AmountsBeyond64BitsFailInsteadOfWrapping) {
         Cart cart;
     };
     const Case cases[] = {
-        {"price x quantity", cartOf({line("1", kMax / 2 + 1, 2)})},
-        {"sum of lines", cartOf({line("1", kMax, 1), line("2", 1, 1)})},
-        {"unit price + modifier", cartOf({line("1", 1, 1, {hugeModifier})})},
-        {"modifiers summed", cartOf({line("1", 0, 1, {hugeModifier, hugeModifier})})},
-        {"subtotal + delivery fee", cartOf({line("1", kMax - 5, 1)}, 0, 0, 10)},
-        {"subtotal + tax", cartOf({line("1", kMax - 5, 1)}, 0, 10)},
-        {"negative line beyond range", cartOf({line("1", std::numeric_limits<Fils>::min(), 2)})},
+        {"price x quantity", cartOf({cartLine("1", kMax / 2 + 1, 2)})},
+        {"sum of lines", cartOf({cartLine("1", kMax, 1), cartLine("2", 1, 1)})},
+        {"unit price + modifier", cartOf({cartLine("1", 1, 1, {hugeModifier})})},
+        {"modifiers summed", cartOf({cartLine("1", 0, 1, {hugeModifier, hugeModifier})})},
+        {"subtotal + delivery fee", cartOf({cartLine("1", kMax - 5, 1)}, 0, 0, 10)},
+        {"subtotal + tax", cartOf({cartLine("1", kMax - 5, 1)}, 0, 10)},
+        {"negative cartLine beyond range", cartOf({cartLine("1", std::numeric_limits<Fils>::min(), 2)})},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(overflowCode([&] { (void)c.cart.normalized(fixedId); }), FilsArithmetic::outOfRangeCode)
             << c.why;
     }
-    EXPECT_EQ(cartOf({line("1", kMax, 1)}).normalized(fixedId).totalFils(), kMax)
+    EXPECT_EQ(cartOf({cartLine("1", kMax, 1)}).normalized(fixedId).totalFils(), kMax)
         << "the largest amount still fits";
 }
 
 TEST(CartNormalisation, SessionAndKitchenLines) {
-    const Cart withLines = cartOf({line("1", 100, 1)}).normalized(fixedId);
+    const Cart withLines = cartOf({cartLine("1", 100, 1)}).normalized(fixedId);
     EXPECT_EQ(withLines.sessionId, fixedId()) << "a cart with lines gets a session";
     EXPECT_FALSE(Cart{}.normalized(fixedId).sessionId) << "an empty cart gets none";
     Cart kept = cartOf({});
     kept.sessionId = QStringLiteral("s-1");
     EXPECT_EQ(kept.normalized(fixedId).sessionId, "s-1") << "an empty cart keeps the one it had";
 
-    Cart legacy = cartOf({line("A", 100, 3), line("B", 100, 1)});
-    legacy.kitchenDispatchedQuantities = {{line("A", 100, 1).lineKey(), 2}, {QStringLiteral("gone"), 4}};
+    Cart legacy = cartOf({cartLine("A", 100, 3), cartLine("B", 100, 1)});
+    legacy.kitchenDispatchedQuantities = {{cartLine("A", 100, 1).lineKey(), 2}, {QStringLiteral("gone"), 4}};
     const Cart normal = legacy.normalized(fixedId);
     ASSERT_EQ(normal.kitchenDispatchedItems.size(), 1u) << "rebuilt only for lines still in the cart";
     EXPECT_EQ(normal.kitchenDispatchedItems.begin()->second.quantity, 2);
@@ -112,7 +112,7 @@ TEST(CartNormalisation, SessionAndKitchenLines) {
 }
 
 TEST(CartKitchen, ChangesAgainstWhatWasSent) {
-    Cart cart = cartOf({line("A", 100, 2), line("B", 100, 1)});
+    Cart cart = cartOf({cartLine("A", 100, 2), cartLine("B", 100, 1)});
     for (const CartItem& item : cart.items) {
         cart.kitchenDispatchedQuantities[item.lineKey()] = item.quantity;
         cart.kitchenDispatchedItems[item.lineKey()] = item;
@@ -120,21 +120,21 @@ TEST(CartKitchen, ChangesAgainstWhatWasSent) {
     EXPECT_TRUE(cart.kitchenChanges().empty());
     EXPECT_TRUE(cart.hasKitchenDispatch());
 
-    cart.items = {line("A", 100, 3), line("C", 100, 1)}; // A up by one, B removed, C new
+    cart.items = {cartLine("A", 100, 3), cartLine("C", 100, 1)}; // A up by one, B removed, C new
     const std::vector<CartItem> changes = cart.kitchenChanges();
     ASSERT_EQ(changes.size(), 3u);
     EXPECT_EQ(changes[0].productId, "A");
     EXPECT_EQ(changes[0].quantity, 1);
     EXPECT_EQ(changes[1].productId, "B");
-    EXPECT_EQ(changes[1].quantity, -1) << "a removal is the sent line with a negative quantity";
+    EXPECT_EQ(changes[1].quantity, -1) << "a removal is the sent cartLine with a negative quantity";
     EXPECT_EQ(changes[2].productId, "C");
     EXPECT_EQ(changes[2].quantity, 1);
 
-    Cart quantitiesOnly = cartOf({line("A", 100, 3)});
-    quantitiesOnly.kitchenDispatchedQuantities = {{line("A", 100, 1).lineKey(), 2},
+    Cart quantitiesOnly = cartOf({cartLine("A", 100, 3)});
+    quantitiesOnly.kitchenDispatchedQuantities = {{cartLine("A", 100, 1).lineKey(), 2},
                                                   {QStringLiteral("B||[]|"), 1}};
     const std::vector<CartItem> fromQuantities = quantitiesOnly.kitchenChanges();
-    ASSERT_EQ(fromQuantities.size(), 1u) << "no removal can be told for a line no longer in the cart";
+    ASSERT_EQ(fromQuantities.size(), 1u) << "no removal can be told for a cartLine no longer in the cart";
     EXPECT_EQ(fromQuantities[0].quantity, 1);
 }
 

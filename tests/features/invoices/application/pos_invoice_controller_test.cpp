@@ -21,7 +21,7 @@ using namespace tpos;
 
 namespace {
 
-const UtcTime kNow = UtcTime::fromMillis(1'760'000'000'000);
+const UtcTime kInvoiceNow = UtcTime::fromMillis(1'760'000'000'000);
 
 CartItem lineOf(QString productId, Fils unitPrice, std::int64_t quantity, std::optional<std::int64_t> stock = {}) {
     CartItem line;
@@ -35,7 +35,7 @@ CartItem lineOf(QString productId, Fils unitPrice, std::int64_t quantity, std::o
 }
 
 // 600 + 400 = 1000 fils in two tracked lines.
-Cart cartOf(QString session = QStringLiteral("session-1")) {
+Cart invoiceCartOf(QString session = QStringLiteral("session-1")) {
     Cart cart;
     cart.sessionId = std::move(session);
     cart.items = {lineOf("5", 300, 2, 10), lineOf("6", 400, 1, 10)};
@@ -93,7 +93,7 @@ protected:
         box = std::make_shared<BoxOfflineStore>(await(OfflineDatabase::open(secure, dir.path())));
         failing = std::make_shared<tpos::testing::FailingOfflineStore>(box);
         store = std::make_shared<JournalingStore>(failing);
-        auto clock = std::make_shared<ManualClock>(kNow);
+        auto clock = std::make_shared<ManualClock>(kInvoiceNow);
         commits = std::make_shared<SaleCommitRepository>(store, clock);
         invoices = std::make_shared<PosInvoiceLocalRepository>(store);
         auto stock = std::make_shared<LocalStockRepository>(store, clock);
@@ -114,7 +114,7 @@ protected:
         store->journal.clear();
     }
 
-    PosInvoice sell(Cart cart = cartOf(), OfflineSaleRequest request = requestOf()) {
+    PosInvoice sell(Cart cart = invoiceCartOf(), OfflineSaleRequest request = requestOf()) {
         return await(controller->createOffline(std::move(cart), std::move(request)));
     }
     std::size_t queued() { return await(box->getAllEntries(OfflineQueue::collection)).size(); }
@@ -151,7 +151,7 @@ TEST_F(PosInvoiceControllerTest, RefusesBeforeWritingAnything) {
          "payment_breakdown_mismatch", "a sum past 64 bits"},
     };
     for (const Case& c : cases) {
-        Cart cart = cartOf();
+        Cart cart = invoiceCartOf();
         OfflineSaleRequest request = requestOf();
         c.change(cart, request);
         const auto error = failureOf(controller->createOffline(cart, request));
@@ -170,7 +170,7 @@ TEST_F(PosInvoiceControllerTest, CommitsThePaidCart) {
     OfflineSaleRequest request = requestOf({tender("cash", 600, 1000), tender(" Card ", 400)}, 1100);
     request.customerCivilId = QStringLiteral("   ");
     request.customerPhone = QStringLiteral("+965 5000 0000");
-    Cart cart = cartOf();
+    Cart cart = invoiceCartOf();
     cart.taxFils = 50;
     cart.discountFils = 50;
 
@@ -202,7 +202,7 @@ TEST_F(PosInvoiceControllerTest, CommitsThePaidCart) {
 }
 
 TEST_F(PosInvoiceControllerTest, CartQueueNumberIsKept) {
-    Cart held = cartOf();
+    Cart held = invoiceCartOf();
     held.queueNumber = QStringLiteral("25282-T001-00042");
     held.queueBusinessDate = QStringLiteral("2025-10-09");
     held.queueSequence = 42;
@@ -256,7 +256,7 @@ TEST_F(PosInvoiceControllerTest, ARecordedSessionRefusesAnotherOrder) {
         {[](Cart&, OfflineSaleRequest& r) { r.registerId = QStringLiteral("99"); }, "another register"},
     };
     for (const Case& c : cases) {
-        Cart cart = cartOf();
+        Cart cart = invoiceCartOf();
         OfflineSaleRequest request = requestOf();
         c.change(cart, request);
         request.payments = {tender("cash", cart.totalFils())};
@@ -270,30 +270,30 @@ TEST_F(PosInvoiceControllerTest, ARecordedSessionRefusesAnotherOrder) {
 
     OfflineSaleRequest otherCashier = requestOf({tender("knet", 1000)});
     otherCashier.cashierId = QStringLiteral("other");
-    EXPECT_EQ(sell(cartOf(), otherCashier), first) << "cashier and payments are not compared";
+    EXPECT_EQ(sell(invoiceCartOf(), otherCashier), first) << "cashier and payments are not compared";
 }
 
 TEST_F(PosInvoiceControllerTest, AcknowledgedSaleIsNotPaidAgain) {
     const PosInvoice invoice = sell();
     PosInvoice other = invoice;
     other.localOfflineUuid = QStringLiteral("someone-else");
-    await(controller->acknowledgeCompletedSale(cartOf(), other));
+    await(controller->acknowledgeCompletedSale(invoiceCartOf(), other));
     EXPECT_EQ(await(commits->find("session-1"))->status, LocalSaleCommitStatus::localComplete)
         << "another invoice does not retire the commit";
-    await(controller->acknowledgeCompletedSale(cartOf(QStringLiteral(" ")), invoice));
+    await(controller->acknowledgeCompletedSale(invoiceCartOf(QStringLiteral(" ")), invoice));
     EXPECT_EQ(await(commits->find("session-1"))->status, LocalSaleCommitStatus::localComplete);
 
-    await(controller->acknowledgeCompletedSale(cartOf(), invoice));
+    await(controller->acknowledgeCompletedSale(invoiceCartOf(), invoice));
     EXPECT_EQ(await(commits->find("session-1"))->status, LocalSaleCommitStatus::acknowledged);
 
     // A held copy of the paid order comes back with the same session.
-    const auto error = failureOf(controller->createOffline(cartOf(), requestOf()));
+    const auto error = failureOf(controller->createOffline(invoiceCartOf(), requestOf()));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), QStringLiteral("sale_already_completed"));
     EXPECT_EQ(error->type(), AppExceptionType::conflict);
     EXPECT_EQ(await(invoices->all()).size(), 1u);
     EXPECT_EQ(queued(), 1u);
-    EXPECT_EQ(sell(cartOf(QStringLiteral("session-2"))).localOfflineUuid, QStringLiteral("inv-2"))
+    EXPECT_EQ(sell(invoiceCartOf(QStringLiteral("session-2"))).localOfflineUuid, QStringLiteral("inv-2"))
         << "a new session sells again";
 }
 
@@ -305,7 +305,7 @@ TEST(PosInvoiceControllerProvider, SellsThroughTheProcessServices) {
     context["offline_settings"] = Json::parse(R"({"queue_device_id":12,"queue_ticket_slot":1})");
     await(store->put("bootstrap", "active", context));
 
-    const PosInvoice invoice = await(container.read(posInvoiceControllerProvider)->createOffline(cartOf(), requestOf()));
+    const PosInvoice invoice = await(container.read(posInvoiceControllerProvider)->createOffline(invoiceCartOf(), requestOf()));
     EXPECT_TRUE(await(container.read(posInvoiceLocalRepositoryProvider)->find(invoice.localOfflineUuid)));
     EXPECT_EQ(await(recoverSaleCommits(container)), SaleCommitRecoveryResult{}) << "nothing left to finish";
 }

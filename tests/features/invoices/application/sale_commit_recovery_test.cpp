@@ -16,7 +16,7 @@ using namespace tpos;
 
 namespace {
 
-const UtcTime kNow = UtcTime::fromMillis(1'760'000'000'000);
+const UtcTime kRecoveryNow = UtcTime::fromMillis(1'760'000'000'000);
 
 CartItem trackedLine(QString productId, std::int64_t quantity, std::int64_t stock) {
     CartItem line;
@@ -33,7 +33,7 @@ LocalSaleCommit retailCommit(QString session = QStringLiteral("session-1"),
                              QString invoiceUuid = QStringLiteral("inv-1")) {
     LocalSaleCommit commit;
     commit.cartSessionId = std::move(session);
-    commit.createdAt = kNow;
+    commit.createdAt = kRecoveryNow;
     PosInvoice& invoice = commit.invoice;
     invoice.localOfflineUuid = std::move(invoiceUuid);
     invoice.deviceId = QStringLiteral("3");
@@ -45,7 +45,7 @@ LocalSaleCommit retailCommit(QString session = QStringLiteral("session-1"),
     invoice.posMode = PosMode::retailScanner;
     invoice.items = {trackedLine("5", 2, 10)};
     invoice.subtotalFils = invoice.totalFils = invoice.paidAmountFils = 500;
-    invoice.createdAt = kNow;
+    invoice.createdAt = kRecoveryNow;
     return commit;
 }
 
@@ -63,7 +63,7 @@ struct Terminal {
         failing = std::make_shared<tpos::testing::FailingOfflineStore>(box);
         failing->failFromWrite(0);
         store = std::make_shared<JournalingStore>(failing);
-        auto clock = std::make_shared<ManualClock>(kNow);
+        auto clock = std::make_shared<ManualClock>(kRecoveryNow);
         commits = std::make_shared<SaleCommitRepository>(store, clock);
         invoices = std::make_shared<PosInvoiceLocalRepository>(store);
         completion = std::make_shared<LocalSaleCompletion>(

@@ -19,13 +19,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-UtcTime utc(int year, int month, int day, int hour = 12, int minute = 0) {
+UtcTime queueUtc(int year, int month, int day, int hour = 12, int minute = 0) {
     return UtcTime::fromQDateTime(QDateTime(QDate(year, month, day), QTime(hour, minute), Qt::UTC));
 }
 
 // The memory store behind a seam that can be slow (so allocations would interleave if they were
 // not chained), fail one metadata write, and count flushes.
-class TestStore final : public OfflineStore {
+class QueueTestStore final : public OfflineStore {
 public:
     MemoryOfflineStore inner;
     std::chrono::milliseconds delay{0};
@@ -68,8 +68,8 @@ private:
 };
 
 struct QueueNumberTest : ::testing::Test {
-    std::shared_ptr<TestStore> store = std::make_shared<TestStore>();
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(utc(2026, 1, 1));
+    std::shared_ptr<QueueTestStore> store = std::make_shared<QueueTestStore>();
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(queueUtc(2026, 1, 1));
     // A fixed-offset zone for the device, never the machine's.
     QTimeZone deviceZone{3 * 3600};
 
@@ -107,7 +107,7 @@ TEST_F(QueueNumberTest, NumbersPerDeviceAndBusinessDay) {
     EXPECT_EQ(metadata("pos_queue_last_business_date:12"), "2026-01-01");
     EXPECT_GE(store->flushes, 2) << "every number is durable before it is handed out";
 
-    clock->set(utc(2026, 1, 2, 0, 5));
+    clock->set(queueUtc(2026, 1, 2, 0, 5));
     EXPECT_EQ(allocate().queueNumber, QStringLiteral("26002-T001-00001")) << "a new business day starts at 1";
     EXPECT_EQ(metadata("pos_queue_last_business_date:12"), "2026-01-02");
     EXPECT_EQ(metadata("pos_queue_sequence:12:2026-01-01"), 2) << "earlier days are kept";
@@ -116,7 +116,7 @@ TEST_F(QueueNumberTest, NumbersPerDeviceAndBusinessDay) {
     await(store->setMetadata(QStringLiteral("pos_queue_sequence:12:2024-12-31"), 56));
     await(
         store->setMetadata(QStringLiteral("pos_queue_last_business_date:12"), QStringLiteral("2024-12-31")));
-    clock->set(utc(2024, 12, 31));
+    clock->set(queueUtc(2024, 12, 31));
     EXPECT_EQ(allocate().queueNumber, QStringLiteral("24366-T003-00057")) << "day 366 of a leap year";
 }
 
@@ -157,22 +157,22 @@ TEST_F(QueueNumberTest, BusinessDateFollowsTheOffset) {
         const char* why;
     };
     const Case cases[] = {
-        {R"({"queue_timezone_offset_minutes":180})", utc(2026, 3, 31, 22, 30), "2026-04-01",
+        {R"({"queue_timezone_offset_minutes":180})", queueUtc(2026, 3, 31, 22, 30), "2026-04-01",
          "22:30 UTC is 1 April at +3"},
-        {R"({"queue_timezone_offset_minutes":900})", utc(2026, 3, 31, 9, 30), "2026-03-31",
+        {R"({"queue_timezone_offset_minutes":900})", queueUtc(2026, 3, 31, 9, 30), "2026-03-31",
          "900 is taken as 840"},
-        {R"({"queue_timezone_offset_minutes":-900})", utc(2026, 3, 31, 14, 30), "2026-03-31",
+        {R"({"queue_timezone_offset_minutes":-900})", queueUtc(2026, 3, 31, 14, 30), "2026-03-31",
          "-900 is taken as -840"},
-        {R"({"queue_timezone_offset_minutes":null,"timezone_offset_minutes":180})", utc(2026, 3, 31, 22, 30),
+        {R"({"queue_timezone_offset_minutes":null,"timezone_offset_minutes":180})", queueUtc(2026, 3, 31, 22, 30),
          "2026-04-01", "null passes on to the next key"},
-        {R"({"business_timezone_offset_minutes":"-60"})", utc(2026, 4, 1, 0, 30), "2026-03-31",
+        {R"({"business_timezone_offset_minutes":"-60"})", queueUtc(2026, 4, 1, 0, 30), "2026-03-31",
          "text, negative"},
-        {R"({"queue_timezone_offset_minutes":"soon","timezone_offset_minutes":0})", utc(2026, 4, 1, 22, 30),
+        {R"({"queue_timezone_offset_minutes":"soon","timezone_offset_minutes":0})", queueUtc(2026, 4, 1, 22, 30),
          "2026-04-02", "an unreadable offset means none: the device's own zone (+3) decides"},
-        {R"({})", utc(2026, 4, 2, 21, 0), "2026-04-03", "no offset: the device's zone"},
+        {R"({})", queueUtc(2026, 4, 2, 21, 0), "2026-04-03", "no offset: the device's zone"},
     };
     for (const Case& c : cases) {
-        store = std::make_shared<TestStore>(); // each case on a fresh device: dates go back and forth
+        store = std::make_shared<QueueTestStore>(); // each case on a fresh device: dates go back and forth
         Json settings = Json::parse(c.settings);
         settings["queue_device_id"] = 12;
         settings["queue_ticket_slot"] = 1;
@@ -197,7 +197,7 @@ TEST_F(QueueNumberTest, SequenceSeed) {
         {"2026-01-01", 200000, 0, 100000, "the seed is clamped to 99999, and the next is over the limit"},
     };
     for (const Case& c : cases) {
-        store = std::make_shared<TestStore>();
+        store = std::make_shared<QueueTestStore>();
         Json settings =
             Json::parse(R"({"queue_device_id":12,"queue_ticket_slot":1,"queue_timezone_offset_minutes":0})");
         settings["queue_business_date"] = c.seedDate;
@@ -221,7 +221,7 @@ TEST_F(QueueNumberTest, RefusalsLeaveTheStoredValuesAlone) {
 
     await(
         store->setMetadata(QStringLiteral("pos_queue_last_business_date:12"), QStringLiteral("2026-03-02")));
-    clock->set(utc(2026, 3, 1));
+    clock->set(queueUtc(2026, 3, 1));
     EXPECT_EQ(failureCode(), QStringLiteral("pos_device_clock_moved_backwards"));
     EXPECT_EQ(metadata("pos_queue_last_business_date:12"), "2026-03-02");
     EXPECT_TRUE(metadata("pos_queue_sequence:12:2026-03-01").is_null());

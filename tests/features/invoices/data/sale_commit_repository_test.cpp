@@ -11,16 +11,16 @@ using namespace tpos;
 
 namespace {
 
-const UtcTime kNow = UtcTime::fromMillis(1'760'000'000'000);
+const UtcTime kCommitNow = UtcTime::fromMillis(1'760'000'000'000);
 
 LocalSaleCommit commitOf(QString session, QString invoiceUuid,
                          LocalSaleCommitStatus status = LocalSaleCommitStatus::prepared) {
     LocalSaleCommit commit;
     commit.cartSessionId = std::move(session);
     commit.invoice.localOfflineUuid = std::move(invoiceUuid);
-    commit.invoice.createdAt = kNow;
+    commit.invoice.createdAt = kCommitNow;
     commit.status = status;
-    commit.createdAt = kNow;
+    commit.createdAt = kCommitNow;
     return commit;
 }
 
@@ -29,7 +29,7 @@ LocalSaleCommit commitOf(QString session, QString invoiceUuid,
 class SaleCommitRepositoryTest : public ::testing::Test {
 protected:
     std::shared_ptr<MemoryOfflineStore> store = std::make_shared<MemoryOfflineStore>();
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(kNow);
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(kCommitNow);
     SaleCommitRepository commits{store, clock};
 
     LocalSaleCommitStatus statusOf(const QString& session) { return await(commits.find(session))->status; }
@@ -88,14 +88,14 @@ TEST_F(SaleCommitRepositoryTest, FindByCartSessionSkipsWhatCannotBeResumed) {
 
 TEST_F(SaleCommitRepositoryTest, ReadsStoredRecordsLeniently) {
     const LocalSaleCommit odd = LocalSaleCommit::fromJson(
-        Json::parse(R"({"cart_session_id":"s","status":"done","created_at":"nonsense"})"), kNow);
+        Json::parse(R"({"cart_session_id":"s","status":"done","created_at":"nonsense"})"), kCommitNow);
     EXPECT_EQ(odd.status, LocalSaleCommitStatus::prepared) << "an unknown status reads as prepared";
-    EXPECT_EQ(odd.createdAt, kNow);
+    EXPECT_EQ(odd.createdAt, kCommitNow);
     EXPECT_TRUE(odd.invoice.localOfflineUuid.isEmpty()) << "no invoice reads as an invoice of defaults";
     EXPECT_THROW(LocalSaleCommit::fromJson(Json::parse(R"({"invoice":"text"})")), JsonTypeError);
 
     LocalSaleCommit commit = commitOf("s", "inv", LocalSaleCommitStatus::invoicePersisted);
-    commit.updatedAt = kNow.addMicros(7);
+    commit.updatedAt = kCommitNow.addMicros(7);
     EXPECT_EQ(LocalSaleCommit::fromJson(commit.toJson()), commit) << "written and read back unchanged";
 }
 

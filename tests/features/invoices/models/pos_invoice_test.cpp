@@ -8,9 +8,9 @@ using namespace tpos;
 
 namespace {
 
-const UtcTime kNow = UtcTime::fromMillis(1'760'000'000'000);
+const UtcTime kPosInvoiceNow = UtcTime::fromMillis(1'760'000'000'000);
 
-CartItem line(QString productId, std::int64_t quantity, Fils unit,
+CartItem invoiceLine(QString productId, std::int64_t quantity, Fils unit,
               std::optional<QString> variant = std::nullopt) {
     CartItem item;
     item.productId = std::move(productId);
@@ -36,9 +36,9 @@ PosInvoice sale() {
     invoice.merchantId = QStringLiteral("1");
     invoice.storeId = QStringLiteral("2");
     invoice.posMode = PosMode::retailScanner;
-    CartItem withModifier = line(QStringLiteral("11"), 2, 1'250);
+    CartItem withModifier = invoiceLine(QStringLiteral("11"), 2, 1'250);
     withModifier.modifiers.push_back(Json{{"id", "m1"}, {"price_fils", 250}});
-    invoice.items = {withModifier, line(QStringLiteral("12"), 1, 500, QStringLiteral("5"))};
+    invoice.items = {withModifier, invoiceLine(QStringLiteral("12"), 1, 500, QStringLiteral("5"))};
     invoice.subtotalFils = 3'500;
     invoice.discountFils = 100;
     invoice.taxFils = 0;
@@ -51,7 +51,7 @@ PosInvoice sale() {
     cash.changeFils = 1'600;
     cash.terminalStatus = QStringLiteral("approved");
     invoice.payments = {cash};
-    invoice.createdAt = UtcTime::fromMicros(kNow.micros() + 123);
+    invoice.createdAt = UtcTime::fromMicros(kPosInvoiceNow.micros() + 123);
     invoice.serviceType = QStringLiteral("takeaway");
     invoice.tableNumber = QStringLiteral("T5");
     invoice.deliveryFeeFils = 750;
@@ -63,7 +63,7 @@ PosInvoice sale() {
 TEST(PosInvoiceTest, StoredFormRoundTripsEveryField) {
     PosInvoice invoice = sale();
     invoice.serverId = QStringLiteral("900");
-    invoice.syncedAt = kNow;
+    invoice.syncedAt = kPosInvoiceNow;
     invoice.status = PosInvoiceStatus::partiallyRefunded;
     invoice.customerEmail = QStringLiteral("a@b.kw");
     const Json stored = invoice.toJson();
@@ -97,44 +97,44 @@ TEST(PosInvoiceTest, LenientReadOfLegacyRecords) {
         {"store_staff_id first", Json{{"cashier_id", "c"}, {"store_staff_id", "s"}}, 0, "s"},
     };
     for (const Case& c : cases) {
-        const PosInvoice invoice = PosInvoice::fromJson(c.record, kNow);
+        const PosInvoice invoice = PosInvoice::fromJson(c.record, kPosInvoiceNow);
         EXPECT_EQ(invoice.totalFils, c.total) << c.why;
         EXPECT_EQ(invoice.cashierId, c.cashier) << c.why;
     }
-    const Json written = PosInvoice::fromJson(Json{{"employee_id", "E-7"}}, kNow).toJson();
+    const Json written = PosInvoice::fromJson(Json{{"employee_id", "E-7"}}, kPosInvoiceNow).toJson();
     for (const char* key : {"cashier_user_id", "store_staff_id", "employee_id", "cashier_id"})
         EXPECT_EQ(written.at(key), "E-7") << key;
 }
 
 TEST(PosInvoiceTest, StatusesDefaultsAndTimes) {
-    EXPECT_EQ(PosInvoice::fromJson(Json{{"status", "cancelled"}}, kNow).status, PosInvoiceStatus::paid);
-    EXPECT_EQ(PosInvoice::fromJson(Json{{"status", "Voided"}}, kNow).status, PosInvoiceStatus::paid)
+    EXPECT_EQ(PosInvoice::fromJson(Json{{"status", "cancelled"}}, kPosInvoiceNow).status, PosInvoiceStatus::paid);
+    EXPECT_EQ(PosInvoice::fromJson(Json{{"status", "Voided"}}, kPosInvoiceNow).status, PosInvoiceStatus::paid)
         << "names compare exactly";
-    EXPECT_EQ(PosInvoice::fromJson(Json{{"status", "voided"}}, kNow).status, PosInvoiceStatus::voided);
-    EXPECT_EQ(PosInvoice::fromJson(Json{{"sync_status", "nope"}}, kNow).syncStatus, SyncStatus::pending);
-    EXPECT_EQ(PosInvoice::fromJson(Json{{"sync_status", "synced"}}, kNow).syncStatus, SyncStatus::synced);
+    EXPECT_EQ(PosInvoice::fromJson(Json{{"status", "voided"}}, kPosInvoiceNow).status, PosInvoiceStatus::voided);
+    EXPECT_EQ(PosInvoice::fromJson(Json{{"sync_status", "nope"}}, kPosInvoiceNow).syncStatus, SyncStatus::pending);
+    EXPECT_EQ(PosInvoice::fromJson(Json{{"sync_status", "synced"}}, kPosInvoiceNow).syncStatus, SyncStatus::synced);
 
-    const PosInvoice empty = PosInvoice::fromJson(Json::object(), kNow);
-    EXPECT_EQ(empty.createdAt, kNow) << "missing created_at reads as now";
-    EXPECT_EQ(PosInvoice::fromJson(Json{{"created_at", "yesterday"}}, kNow).createdAt, kNow);
+    const PosInvoice empty = PosInvoice::fromJson(Json::object(), kPosInvoiceNow);
+    EXPECT_EQ(empty.createdAt, kPosInvoiceNow) << "missing created_at reads as now";
+    EXPECT_EQ(PosInvoice::fromJson(Json{{"created_at", "yesterday"}}, kPosInvoiceNow).createdAt, kPosInvoiceNow);
     EXPECT_EQ(empty.paymentMethod, "cash");
     EXPECT_EQ(empty.source, "pos");
     EXPECT_EQ(empty.posMode, PosMode::hybrid);
     EXPECT_FALSE(empty.queueSequence.has_value());
-    EXPECT_EQ(PosInvoice::fromJson(Json{{"queue_sequence", 7.9}}, kNow).queueSequence, 7) << "truncated";
-    EXPECT_EQ(PosInvoice::fromJson(Json{{"queue_sequence", "12"}}, kNow).queueSequence, 12);
-    EXPECT_EQ(PosInvoice::fromJson(Json{{"id", 55}}, kNow).serverId, "55") << "numbers read as text";
-    EXPECT_EQ(PosInvoice::fromJson(Json{{"table_label", "A3"}}, kNow).tableNumber, "A3");
+    EXPECT_EQ(PosInvoice::fromJson(Json{{"queue_sequence", 7.9}}, kPosInvoiceNow).queueSequence, 7) << "truncated";
+    EXPECT_EQ(PosInvoice::fromJson(Json{{"queue_sequence", "12"}}, kPosInvoiceNow).queueSequence, 12);
+    EXPECT_EQ(PosInvoice::fromJson(Json{{"id", 55}}, kPosInvoiceNow).serverId, "55") << "numbers read as text";
+    EXPECT_EQ(PosInvoice::fromJson(Json{{"table_label", "A3"}}, kPosInvoiceNow).tableNumber, "A3");
 }
 
 TEST(PosInvoiceTest, ListsOfLinesAndTenders) {
-    EXPECT_TRUE(PosInvoice::fromJson(Json{{"items", Json::array({"a", "b"})}}, kNow).items.empty());
-    EXPECT_THROW(PosInvoice::fromJson(Json{{"items", "x"}}, kNow), JsonTypeError);
-    EXPECT_THROW(PosInvoice::fromJson(Json{{"payments", Json::object()}}, kNow), JsonTypeError);
+    EXPECT_TRUE(PosInvoice::fromJson(Json{{"items", Json::array({"a", "b"})}}, kPosInvoiceNow).items.empty());
+    EXPECT_THROW(PosInvoice::fromJson(Json{{"items", "x"}}, kPosInvoiceNow), JsonTypeError);
+    EXPECT_THROW(PosInvoice::fromJson(Json{{"payments", Json::object()}}, kPosInvoiceNow), JsonTypeError);
 
     Json legacy = Json::object();
     legacy["payments_json"] = Json::array({Json{{"method", "knet"}, {"amount", "2.5"}}, 3});
-    const PosInvoice invoice = PosInvoice::fromJson(legacy, kNow);
+    const PosInvoice invoice = PosInvoice::fromJson(legacy, kPosInvoiceNow);
     ASSERT_EQ(invoice.payments.size(), 1u) << "non-map entries skipped";
     EXPECT_EQ(invoice.payments[0].method, "knet");
     EXPECT_EQ(invoice.payments[0].amountFils, 2'500);
@@ -144,14 +144,14 @@ TEST(PosInvoiceTest, ListsOfLinesAndTenders) {
 TEST(PosInvoiceTest, CopyIsPendingAgainAndKeepsSyncedAt) {
     PosInvoice synced = sale();
     synced.syncStatus = SyncStatus::synced;
-    synced.syncedAt = kNow;
+    synced.syncedAt = kPosInvoiceNow;
     synced.manualPaymentLast4 = QStringLiteral("1234");
     synced.manualPaymentNote = QStringLiteral("note");
 
     const PosInvoice voided = synced.copyWith({.status = PosInvoiceStatus::voided, .voidReason = "wrong"});
     EXPECT_EQ(voided.status, PosInvoiceStatus::voided);
     EXPECT_EQ(voided.syncStatus, SyncStatus::pending);
-    EXPECT_EQ(voided.syncedAt, kNow);
+    EXPECT_EQ(voided.syncedAt, kPosInvoiceNow);
     EXPECT_EQ(voided.voidReason, "wrong");
     EXPECT_EQ(voided.manualPaymentLast4, "1234") << "kept unless cleared";
     EXPECT_EQ(voided.totalFils, synced.totalFils);

@@ -10,7 +10,7 @@ using namespace tpos;
 
 namespace {
 
-UtcTime utc(int hour, int minute) {
+UtcTime tickerUtc(int hour, int minute) {
     return UtcTime::fromQDateTime(QDateTime(QDate(2026, 3, 7), QTime(hour, minute), Qt::UTC));
 }
 
@@ -21,7 +21,7 @@ const char* kRecord = R"({
 })";
 
 struct TickerFixture : ::testing::Test {
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(utc(10, 58));
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(tickerUtc(10, 58));
     PosBootstrap loaded = PosBootstrap::fromJson(Json::parse(kRecord));
     std::optional<PosBootstrap> published;
     int publications = 0;
@@ -49,7 +49,7 @@ TEST_F(TickerFixture, PublishesOnlyWhenAvailabilityChanges) {
     EXPECT_FALSE(ticker.tick()) << "10:58:30, nothing changed";
     EXPECT_EQ(publications, 0);
 
-    clock->set(utc(11, 0));
+    clock->set(tickerUtc(11, 0));
     EXPECT_TRUE(ticker.tick()) << "breakfast ends at 11:00";
     EXPECT_EQ(publications, 1);
     EXPECT_FALSE(published->products[0].available());
@@ -64,14 +64,14 @@ TEST_F(TickerFixture, StartsFromTheLoadedRecordNotFromWhatWasPublished) {
     // Someone else published changed stock; an availability change brings the loaded values back.
     published =
         published->copyWith({published->products[0].copyWith({.stockQuantity = 1}), published->products[1]});
-    clock->set(utc(12, 0));
+    clock->set(tickerUtc(12, 0));
     ASSERT_TRUE(ticker.tick());
     EXPECT_FALSE(published->products[0].stockQuantity().has_value());
 }
 
 TEST_F(TickerFixture, NothingToDoWithoutARecord) {
     published.reset();
-    clock->set(utc(12, 0));
+    clock->set(tickerUtc(12, 0));
     EXPECT_FALSE(ticker.tick());
 }
 

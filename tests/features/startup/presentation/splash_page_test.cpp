@@ -27,7 +27,7 @@ namespace {
 const QString contextPath = QStringLiteral("/api/pos/context");
 
 // One run of the program: its services and its window.
-struct Terminal {
+struct SplashTerminal {
     ProviderContainer container;
     QMainWindow window;
     TarveloPosApp* root = nullptr;
@@ -101,7 +101,7 @@ protected:
     void start(const QString& baseUrl = {}, const std::function<void(ProviderContainer&)>& before = {}) {
         terminal.reset();
         messages.clear();
-        terminal = std::make_unique<Terminal>();
+        terminal = std::make_unique<SplashTerminal>();
         install(terminal->container, baseUrl.isEmpty() ? backoffice->baseUrl() : baseUrl);
         if (before) before(terminal->container);
         terminal->window.resize(1280, 800);
@@ -149,7 +149,7 @@ protected:
     std::shared_ptr<PreferencesStore> preferences = std::make_shared<MemoryPreferencesStore>();
     std::shared_ptr<ManualConnectivityMonitor> connectivity =
         std::make_shared<ManualConnectivityMonitor>(true);
-    std::unique_ptr<Terminal> terminal;
+    std::unique_ptr<SplashTerminal> terminal;
     QStringList messages;
 };
 

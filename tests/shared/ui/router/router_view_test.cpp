@@ -32,7 +32,7 @@ QWidget* labelPage(const QString& name, QWidget* parent) {
     return page;
 }
 
-PageBuilder named(const QString& name) {
+PageBuilder namedPage(const QString& name) {
     return [name](const RouteMatch&, QWidget* parent) { return labelPage(name, parent); };
 }
 
@@ -50,8 +50,8 @@ QString shownName(const RouterView& router) {
 
 TEST(RouterViewUi, GoReplacesTheStackAndPushedPagesPopBack) {
     const RouteTable table({RouteDefinition::redirect("/", "/home"),
-                            RouteDefinition::page("/home", named("home")),
-                            RouteDefinition::pageWithoutTransition("/invoices", named("invoices"))});
+                            RouteDefinition::page("/home", namedPage("home")),
+                            RouteDefinition::pageWithoutTransition("/invoices", namedPage("invoices"))});
     RouterView router(table);
     router.setTransitionsEnabled(false);
     router.go("/");
@@ -78,7 +78,7 @@ TEST(RouterViewUi, GoReplacesTheStackAndPushedPagesPopBack) {
 
 TEST(RouterViewUi, UnknownLocationShowsPageNotFoundWithAHomeButton) {
     const RouteTable table(
-        {RouteDefinition::redirect("/", "/splash"), RouteDefinition::page("/splash", named("splash"))});
+        {RouteDefinition::redirect("/", "/splash"), RouteDefinition::page("/splash", namedPage("splash"))});
     RouterView router(table);
     router.setTransitionsEnabled(false);
     router.go("/unknown");
@@ -96,8 +96,8 @@ TEST(RouterViewUi, UnknownLocationShowsPageNotFoundWithAHomeButton) {
 }
 
 TEST(RouterViewUi, NavigateAfterTheFrameIsDroppedWhenThePageIsGone) {
-    const RouteTable table({RouteDefinition::page("/a", named("a")), RouteDefinition::page("/b", named("b")),
-                            RouteDefinition::page("/c", named("c"))});
+    const RouteTable table({RouteDefinition::page("/a", namedPage("a")), RouteDefinition::page("/b", namedPage("b")),
+                            RouteDefinition::page("/c", namedPage("c"))});
     RouterView router(table);
     router.setTransitionsEnabled(false);
     router.go("/a");
@@ -134,7 +134,7 @@ TEST(RouterViewUi, GateRedirectsAfterTheFrameWithTheEncodedReturnLocation) {
                                       },
                                       [](QWidget* p) { return labelPage("retail", p); }, parent);
                               }),
-        RouteDefinition::page("/register", named("register")),
+        RouteDefinition::page("/register", namedPage("register")),
     });
     RouterView router(table);
     router.setTransitionsEnabled(false);

@@ -9,7 +9,7 @@ namespace tpos {
 
 namespace {
 const QString kHiddenPrinters = QStringLiteral("hidden_local_printers");
-const QString kLocalPrinters = QStringLiteral("local_printers");
+const QString kManagedLocalPrinters = QStringLiteral("local_printers");
 } // namespace
 
 QCoro::Task<std::vector<PosPrinter>> ManagedPrinterService::availablePrinters(Json printers) {
@@ -40,12 +40,12 @@ QCoro::Task<> ManagedPrinterService::deleteLocalPrinter(QString id) {
             co_return;
         }
     }
-    co_await store().remove(kLocalPrinters, id);
+    co_await store().remove(kManagedLocalPrinters, id);
     co_await hide(id, QStringLiteral("id:") + id, QString());
 }
 
 QCoro::Task<> ManagedPrinterService::removePrinterFromDevice(PosPrinter printer) {
-    co_await store().remove(kLocalPrinters, printer.id());
+    co_await store().remove(kManagedLocalPrinters, printer.id());
     co_await hide(printer.id(), printer.connectionIdentity(), printer.name());
 }
 

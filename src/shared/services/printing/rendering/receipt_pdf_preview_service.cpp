@@ -24,12 +24,12 @@ constexpr double dotsPerMm = 8.0;
 constexpr qint64 maxLogoBytes = 5 * 1024 * 1024;
 const QByteArray rasterCommand = QByteArray::fromHex("1d763000");
 
-Json fieldOf(const Json& map, const char* key) {
+Json previewFieldOf(const Json& map, const char* key) {
     return map.is_object() && map.contains(key) ? map[key] : Json();
 }
 
 Json objectOf(const Json& map, const char* key) {
-    const Json value = fieldOf(map, key);
+    const Json value = previewFieldOf(map, key);
     return value.is_object() ? value : Json::object();
 }
 
@@ -150,9 +150,9 @@ Json ReceiptPdfPreviewService::resolvedSettings(const Json& store, const PosPrin
     Json settings = previewDefaults();
     const Json receipt = objectOf(objectOf(store, "settings_json"), "receipt");
     settings = ReceiptSettings::overlay(std::move(settings), receipt);
-    settings["logo_url"] = ReceiptSettings::firstText({fieldOf(receipt, "logo_url"),
-                                                       fieldOf(store, "logo_url"), fieldOf(store, "logo"),
-                                                       fieldOf(objectOf(store, "meta_json"), "logo_url")});
+    settings["logo_url"] = ReceiptSettings::firstText({previewFieldOf(receipt, "logo_url"),
+                                                       previewFieldOf(store, "logo_url"), previewFieldOf(store, "logo"),
+                                                       previewFieldOf(objectOf(store, "meta_json"), "logo_url")});
     if (printer.settings().is_object())
         settings = ReceiptSettings::overlay(std::move(settings), printer.settings());
     // A preview never cuts paper or opens the drawer.
@@ -163,14 +163,14 @@ Json ReceiptPdfPreviewService::resolvedSettings(const Json& store, const PosPrin
 
 double ReceiptPdfPreviewService::paperWidthMm(const Json& settings) {
     std::optional<double> width;
-    const Json given = fieldOf(settings, "paper_width_mm");
+    const Json given = previewFieldOf(settings, "paper_width_mm");
     if (given.is_number())
         width = given.get<double>();
     else if (const auto text = JsonRead::asRawText(given))
         width = decimalIn(*text);
     if (!width) {
         const QString paper =
-            JsonRead::asRawText(fieldOf(settings, "paper_size")).value_or(QString()).toLower();
+            JsonRead::asRawText(previewFieldOf(settings, "paper_size")).value_or(QString()).toLower();
         QString digits;
         for (QChar c : paper)
             if (c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char(',')) digits += c;
@@ -185,7 +185,7 @@ Json ReceiptPdfPreviewService::sampleReceipt(const Json& store, const Json& user
     const auto first = [&store](std::initializer_list<const char*> keys) {
         Json candidates = Json::array();
         for (const char* key : keys)
-            candidates.push_back(fieldOf(store, key));
+            candidates.push_back(previewFieldOf(store, key));
         for (const Json& candidate : candidates) {
             const Json text = ReceiptSettings::firstText({candidate});
             if (!text.is_null()) return text;
@@ -204,8 +204,8 @@ Json ReceiptPdfPreviewService::sampleReceipt(const Json& store, const Json& user
     receipt["queue_number"] = "A-024";
     receipt["created_at"] = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
     receipt["cashier_name"] =
-        textOr(ReceiptSettings::firstText({fieldOf(user, "name"), fieldOf(user, "name_ar"),
-                                           fieldOf(user, "name_en"), fieldOf(user, "email")}),
+        textOr(ReceiptSettings::firstText({previewFieldOf(user, "name"), previewFieldOf(user, "name_ar"),
+                                           previewFieldOf(user, "name_en"), previewFieldOf(user, "email")}),
                "Preview Cashier");
     receipt["register_name"] =
         textOr(ReceiptSettings::firstText({registerName ? Json(*registerName) : Json()}), "POS 1");
@@ -260,7 +260,7 @@ Json ReceiptPdfPreviewService::invoiceReceipt(const PrintableInvoice& invoice, c
     if (receipt["store_name"].is_null()) receipt["store_name"] = "Tarvelo Store";
     const Json meta = objectOf(store, "meta_json");
     for (const char* key : {"address", "address_ar", "address_en", "phone", "tax_number"}) {
-        if (receipt[key].is_null()) receipt[key] = ReceiptSettings::firstText({fieldOf(meta, key)});
+        if (receipt[key].is_null()) receipt[key] = ReceiptSettings::firstText({previewFieldOf(meta, key)});
     }
     if (receipt["invoice_number"].is_null()) receipt["invoice_number"] = invoice.localOfflineUuid();
     if (ReceiptSettings::firstText({receipt["register_name"]}).is_null()) receipt["register_name"] = "POS 1";
@@ -272,7 +272,7 @@ Json ReceiptPdfPreviewService::invoiceReceipt(const PrintableInvoice& invoice, c
         const Json& built = receipt["payments"].at(index++);
         Json entry = Json::object();
         entry["method"] = built["method"];
-        entry["label"] = fieldOf(payment, "label");
+        entry["label"] = previewFieldOf(payment, "label");
         entry["amount"] = built["amount"];
         entry["cash_received"] = built["cash_received"];
         entry["change"] = built["change"];
@@ -307,7 +307,7 @@ QByteArray ReceiptPdfPreviewService::pagePdf(const EscPosRasterImage& raster, do
 QCoro::Task<QByteArray> ReceiptPdfPreviewService::buildPdf(ReceiptPreview preview) const {
     const Json settings = resolvedSettings(preview.store, preview.printer);
     std::optional<QByteArray> logo;
-    const Json logoUrl = fieldOf(settings, "logo_url");
+    const Json logoUrl = previewFieldOf(settings, "logo_url");
     if (ReceiptSettings::flag(settings, "show_logo") && logoUrl.is_string()) {
         auto fetching = fetchLogo(toQString(logoUrl.get<std::string>()));
         logo = co_await std::move(fetching);

@@ -18,7 +18,7 @@ using tpos::test::DecodedEscPos;
 
 namespace {
 
-Json parse(const char* text) {
+Json parseRaster(const char* text) {
     return Json::parse(text);
 }
 
@@ -34,7 +34,7 @@ DecodedEscPos decode(const EscPosDocument& document) {
 }
 
 // Where sample pictures go: docs/printing when TPOS_PRINT_SAMPLES_DIR names it, else a temporary folder.
-QString samplePath(const QString& name) {
+QString rasterSamplePath(const QString& name) {
     static QTemporaryDir scratch;
     const QString dir = qEnvironmentVariable("TPOS_PRINT_SAMPLES_DIR", scratch.path());
     return QDir(dir).filePath(name);
@@ -81,7 +81,7 @@ TEST(ThermalReceiptRasterizerTest, RasterWidthFollowsPaperSettings) {
         {R"({"paper_width_mm":48.0625})", 385, "384.5 rounds half away from zero"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ThermalReceiptRasterizer::rasterWidthForSettings(parse(c.settings)), c.dots) << c.why;
+        EXPECT_EQ(ThermalReceiptRasterizer::rasterWidthForSettings(parseRaster(c.settings)), c.dots) << c.why;
     }
 }
 
@@ -102,7 +102,7 @@ TEST(ThermalReceiptRasterizerTest, FontScaleReadsLenientlyAndClamps) {
         {R"({"font_scale":null,"receipt_font_scale":"1,3"})", 1.3, "null falls through, decimal comma"},
     };
     for (const auto& c : cases) {
-        EXPECT_DOUBLE_EQ(ThermalReceiptRasterizer::fontScale(parse(c.settings)), c.scale) << c.why;
+        EXPECT_DOUBLE_EQ(ThermalReceiptRasterizer::fontScale(parseRaster(c.settings)), c.scale) << c.why;
     }
 }
 
@@ -132,7 +132,7 @@ TEST(ThermalReceiptRasterizerTest, BoxesFollowTheRawLanguageSetting) {
     };
     for (const auto& c : cases) {
         const auto options =
-            ThermalReceiptRasterizer::pageOptions("receipt", Json::object(), parse(c.settings));
+            ThermalReceiptRasterizer::pageOptions("receipt", Json::object(), parseRaster(c.settings));
         EXPECT_EQ(options.arabicBoxes, c.arabic) << c.why;
         // English boxes read left to right, or "9:05 PM" would print as "PM 9:05".
         EXPECT_EQ(ReceiptPagePainter::boxTextDirection(options),
@@ -152,15 +152,15 @@ TEST(ThermalReceiptRasterizerTest, StreamFramingPerJobAndSettings) {
     } cases[] = {
         {"test page, defaults", "test_print", test::testPagePayload(), 576, true, false},
         {"test page never opens the drawer", "test_print",
-         test::testPagePayload(parse(R"({"open_cash_drawer":true})")), 576, true, false},
-        {"58 mm test page", "test_print", test::testPagePayload(parse(R"({"paper_size":"58mm"})")), 384, true,
+         test::testPagePayload(parseRaster(R"({"open_cash_drawer":true})")), 576, true, false},
+        {"58 mm test page", "test_print", test::testPagePayload(parseRaster(R"({"paper_size":"58mm"})")), 384, true,
          false},
-        {"cut \"0\" leaves the cut out", "test_print", test::testPagePayload(parse(R"({"cut_paper":"0"})")),
+        {"cut \"0\" leaves the cut out", "test_print", test::testPagePayload(parseRaster(R"({"cut_paper":"0"})")),
          576, false, false},
         {"cut \"off\" leaves the cut out", "test_print",
-         test::testPagePayload(parse(R"({"cut_paper":"off"})")), 576, false, false},
+         test::testPagePayload(parseRaster(R"({"cut_paper":"off"})")), 576, false, false},
         {"odd width is sent in whole bytes", "test_print",
-         test::testPagePayload(parse(R"({"paper_width_mm":"79,5"})")), 640, true, false},
+         test::testPagePayload(parseRaster(R"({"paper_width_mm":"79,5"})")), 640, true, false},
     };
     for (const auto& c : cases) {
         const EscPosDocument document = build(c.type, c.payload);
@@ -222,7 +222,7 @@ TEST(ThermalReceiptRasterizerTest, TestPagePrintsItsMessageOrTheDefault) {
 
     const auto twoLines = decode(build("test_print", test::testPagePayload()));
     EXPECT_GT(twoLines.height, blank.height) << "the bilingual message wraps onto two lines";
-    ASSERT_TRUE(twoLines.writePng(samplePath("test_page.png")));
+    ASSERT_TRUE(twoLines.writePng(rasterSamplePath("test_page.png")));
 }
 
 TEST(ThermalReceiptRasterizerTest, SameDocumentGivesTheSameBytes) {

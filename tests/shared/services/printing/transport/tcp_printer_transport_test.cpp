@@ -32,7 +32,7 @@ TcpPrinterTransport patientTransport() {
 // Long enough for 16 MiB over loopback on a loaded machine; the wait ends as soon as the jobs are in.
 constexpr int jobWaitMs = 60'000;
 
-QString failureOf(QCoro::Task<void>&& task) {
+QString transportFailureOf(QCoro::Task<void>&& task) {
     try {
         await(std::move(task));
     } catch (const AppException& error) {
@@ -108,7 +108,7 @@ TEST(TcpPrinterTransportTest, AddressIsCheckedBeforeConnecting) {
         {"negative port", localhost, -1, "TCP printer port is invalid."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(failureOf(patientTransport().send(c.host, c.port, "x")), QString::fromUtf8(c.error))
+        EXPECT_EQ(transportFailureOf(patientTransport().send(c.host, c.port, "x")), QString::fromUtf8(c.error))
             << c.why;
     }
 }
@@ -135,7 +135,7 @@ TEST(TcpPrinterTransportTest, RefusedConnectionFailsWithThePlatformText) {
     FakeThermalPrinter printer;
     const quint16 port = printer.port();
     printer.refuse();
-    EXPECT_EQ(failureOf(patientTransport().send(localhost, port, "x")), QStringLiteral("Connection refused"));
+    EXPECT_EQ(transportFailureOf(patientTransport().send(localhost, port, "x")), QStringLiteral("Connection refused"));
 }
 
 TEST(TcpPrinterTransportTest, PrinterHangingUpMidJobFailsTheSend) {
@@ -143,7 +143,7 @@ TEST(TcpPrinterTransportTest, PrinterHangingUpMidJobFailsTheSend) {
     printer.setMode(FakeThermalPrinter::Mode::closeEarly);
     // Large enough that the hang-up is seen before the last byte leaves.
     const QByteArray big(16 * 1024 * 1024, '\x55');
-    const QString error = failureOf(patientTransport().send(localhost, printer.port(), big));
+    const QString error = transportFailureOf(patientTransport().send(localhost, printer.port(), big));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(printer.jobs().isEmpty());
 }
@@ -156,7 +156,7 @@ TEST(TcpPrinterTransportTest, StalledPrinterTimesOutInsteadOfHoldingTheChain) {
     timeouts.flush = 400ms;
     QElapsedTimer timer;
     timer.start();
-    EXPECT_EQ(failureOf(TcpPrinterTransport(timeouts).send(localhost, printer.port(), big)),
+    EXPECT_EQ(transportFailureOf(TcpPrinterTransport(timeouts).send(localhost, printer.port(), big)),
               QStringLiteral("Sending to the printer timed out."));
     // The limit holds from below; the upper bound only tells a time-out from a send that hangs.
     EXPECT_GE(timer.elapsed(), 400);
@@ -168,7 +168,7 @@ TEST(TcpPrinterTransportTest, FailedCopyStopsTheRunAfterEarlierCopiesPrinted) {
     printer.failConnection(2);
     EscPosDocument document;
     document.bytes = QByteArray(16 * 1024 * 1024, '\x55');
-    const QString error = failureOf(patientTransport().sendCopies(localhost, printer.port(), document, 3));
+    const QString error = transportFailureOf(patientTransport().sendCopies(localhost, printer.port(), document, 3));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(printer.connectionCount(), 2) << "the third copy is never tried";
     ASSERT_TRUE(printer.waitForJobs(1, jobWaitMs));
