@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (or $TPOS_BUILD_DIR). Arguments go to CMake; TPOS_TARGETS
-# (space-separated) builds only those targets. The options this command relies on are set each
+# (space-separated) builds only those targets; TPOS_BUILD_JOBS sets how many compile at once. The options this command relies on are set each
 # time, so a folder another command configured differently never builds the wrong thing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,4 +20,5 @@ targets=()
 for target in ${TPOS_TARGETS:-}; do
     targets+=(--target "$target")
 done
-cmake --build "$build" "${targets[@]}"
+# One compile per core this process may use (nproc follows taskset); TPOS_BUILD_JOBS overrides.
+cmake --build "$build" -j "${TPOS_BUILD_JOBS:-$(nproc)}" "${targets[@]}"

@@ -3,6 +3,7 @@
 #include "core/api/api_client.h"
 #include "core/offline/offline_store.h"
 #include "core/utils/wait_for.h"
+#include "support/qt_print.h"
 #include "test_backoffice.h"
 
 #include <QTcpServer>
@@ -11,11 +12,6 @@
 #include <chrono>
 #include <memory>
 #include <ostream>
-
-// Readable QString values in assertion messages.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 // One test back-office per test on a free loopback port, and a client pointed at it. The time-out is
 // generous for a loaded two-core machine (the back-office hashes PINs with bcrypt on the same

@@ -19,7 +19,7 @@ Json parse(const char* text) {
     return Json::parse(text);
 }
 
-QStringList texts(const ReceiptLines& lines) {
+QStringList layoutTexts(const ReceiptLines& lines) {
     QStringList out;
     for (const ReceiptLine& line : lines) {
         if (line.orderBox)
@@ -39,7 +39,7 @@ QStringList texts(const ReceiptLines& lines) {
     return out;
 }
 
-QString samplePath(const QString& name) {
+QString layoutSamplePath(const QString& name) {
     static QTemporaryDir scratch;
     return QDir(qEnvironmentVariable("TPOS_PRINT_SAMPLES_DIR", scratch.path())).filePath(name);
 }
@@ -163,7 +163,7 @@ TEST(ReceiptLayoutTest, QuantitySumPrintsWholeOrTwoDecimals) {
 TEST(ReceiptLayoutTest, PaidReceiptInOrder) {
     Json payload = test::receiptPayload("en");
     const QStringList lines =
-        texts(ReceiptLayout::receiptLines(payload, payload["receipt_settings"], fakeWords));
+        layoutTexts(ReceiptLayout::receiptLines(payload, payload["receipt_settings"], fakeWords));
     const QStringList expected = {
         "مقهى تارفيلو",
         "Welcome",
@@ -197,7 +197,7 @@ TEST(ReceiptLayoutTest, OpenOrderBillShowsTheBannerAndNoPayments) {
     Json payload = test::receiptPayload("ar");
     payload["receipt"]["provisional"] = true;
     payload["receipt"]["payments"] = Json::array();
-    const QStringList lines = texts(ReceiptLayout::receiptLines(payload, payload["receipt_settings"]));
+    const QStringList lines = layoutTexts(ReceiptLayout::receiptLines(payload, payload["receipt_settings"]));
     EXPECT_TRUE(lines.contains("فاتورة معلقة — غير مدفوعة"));
     for (const QString& line : lines)
         EXPECT_FALSE(line.contains("المقبوض")) << line.toStdString();
@@ -207,7 +207,7 @@ TEST(ReceiptLayoutTest, PaymentRowFallsBackToTheMethodLabelWithoutTenderLines) {
     Json payload = test::receiptPayload("en");
     payload["receipt"]["payments"] = Json::array({"not a map"});
     payload["receipt"]["payment_method_label"] = "Cash";
-    const QStringList lines = texts(ReceiptLayout::receiptLines(payload, payload["receipt_settings"]));
+    const QStringList lines = layoutTexts(ReceiptLayout::receiptLines(payload, payload["receipt_settings"]));
     EXPECT_TRUE(lines.contains("Payment | Cash")) << lines.join("\n").toStdString();
 }
 
@@ -215,7 +215,7 @@ TEST(ReceiptLayoutTest, ZeroTotalsPrintNoRowsButNetPayableAlways) {
     Json payload = test::receiptPayload("en");
     for (const char* key : {"subtotal", "total", "paid", "change"})
         payload["receipt"]["totals"][key] = "0.000";
-    const QStringList lines = texts(ReceiptLayout::receiptLines(payload, payload["receipt_settings"]));
+    const QStringList lines = layoutTexts(ReceiptLayout::receiptLines(payload, payload["receipt_settings"]));
     EXPECT_TRUE(lines.contains("Net Payable | 0.000 KWD"));
     for (const QString& line : lines) {
         EXPECT_FALSE(line.startsWith("Subtotal") || line.startsWith("Change")) << line.toStdString();
@@ -225,7 +225,7 @@ TEST(ReceiptLayoutTest, ZeroTotalsPrintNoRowsButNetPayableAlways) {
 TEST(ReceiptLayoutTest, ArabicDocumentSkipsAnEnglishOnlyHeader) {
     Json payload = test::receiptPayload("ar");
     payload["receipt_settings"].erase("header_ar");
-    const QStringList lines = texts(ReceiptLayout::receiptLines(payload, payload["receipt_settings"]));
+    const QStringList lines = layoutTexts(ReceiptLayout::receiptLines(payload, payload["receipt_settings"]));
     EXPECT_FALSE(lines.contains("Welcome"));
 }
 
@@ -233,7 +233,7 @@ TEST(ReceiptLayoutTest, DeliveryPrintsTheCustomerBlock) {
     Json payload = test::receiptPayload("both");
     payload["receipt"]["service_type"] = "delivery";
     payload["receipt"]["customer_phone"] = "+96555555555";
-    const QStringList lines = texts(ReceiptLayout::receiptLines(payload, payload["receipt_settings"]));
+    const QStringList lines = layoutTexts(ReceiptLayout::receiptLines(payload, payload["receipt_settings"]));
     EXPECT_TRUE(lines.contains("بيانات العميل / Customer details"));
     EXPECT_TRUE(lines.contains("+96555555555 | هاتف العميل / Customer phone"));
 }
@@ -248,6 +248,6 @@ TEST(ReceiptLayoutTest, ReceiptsPrintInEveryLanguage) {
         const auto decoded = test::DecodedEscPos::decode(document.bytes);
         ASSERT_TRUE(decoded.ok) << decoded.error.toStdString();
         EXPECT_EQ(decoded.widthDots, 576);
-        ASSERT_TRUE(decoded.writePng(samplePath(QStringLiteral("receipt_%1.png").arg(lang))));
+        ASSERT_TRUE(decoded.writePng(layoutSamplePath(QStringLiteral("receipt_%1.png").arg(lang))));
     }
 }
