@@ -7,8 +7,8 @@
 #include <sys/socket.h>
 
 #include <atomic>
-#include <cstdint>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,7 +26,8 @@ bool loopbackV4(in_addr address) {
 // Other families (local sockets, netlink, AF_UNSPEC to reset a datagram socket) never leave.
 bool staysLocal(const sockaddr* address) {
     if (address == nullptr) return true;
-    if (address->sa_family == AF_INET) return loopbackV4(reinterpret_cast<const sockaddr_in*>(address)->sin_addr);
+    if (address->sa_family == AF_INET)
+        return loopbackV4(reinterpret_cast<const sockaddr_in*>(address)->sin_addr);
     if (address->sa_family == AF_INET6) {
         const in6_addr& v6 = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
         if (IN6_IS_ADDR_LOOPBACK(&v6) || IN6_IS_ADDR_UNSPECIFIED(&v6)) return true;
@@ -49,7 +50,10 @@ std::string describe(const sockaddr* address) {
         port = ntohs(v4->sin_port);
     } else if (address->sa_family == AF_INET6) {
         const auto* v6 = reinterpret_cast<const sockaddr_in6*>(address);
-        inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+        if (IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr)) // dual-stack sockets: show the IPv4 address
+            inet_ntop(AF_INET, &v6->sin6_addr.s6_addr[12], text, sizeof text);
+        else
+            inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
         port = ntohs(v6->sin6_port);
     }
     return std::string(text) + " port " + std::to_string(port);
@@ -72,8 +76,7 @@ void refuse(const std::string& what) {
     if (const tpos_loopback_guard_reporter reporter = guardReporter.load()) reporter(what.c_str());
 }
 
-template <typename Function>
-Function next(const char* name) {
+template <typename Function> Function next(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
@@ -96,7 +99,8 @@ int connect(int fd, const sockaddr* address, socklen_t length) {
 }
 
 ssize_t sendto(int fd, const void* data, size_t size, int flags, const sockaddr* address, socklen_t length) {
-    static const auto real = next<ssize_t (*)(int, const void*, size_t, int, const sockaddr*, socklen_t)>("sendto");
+    static const auto real =
+        next<ssize_t (*)(int, const void*, size_t, int, const sockaddr*, socklen_t)>("sendto");
     if (!staysLocal(address)) {
         refuse("a datagram to " + describe(address));
         errno = ENETUNREACH;
