@@ -88,8 +88,7 @@ TEST(TarveloPosAppUi, TheLanguageSetsTheDirectionOfTheWholeWindow) {
 
 // Writes the root view in each language to TPOS_SCREENSHOT_DIR (docs/ when run by hand).
 TEST(TarveloPosAppUi, Screenshots) {
-    const QString folder = qEnvironmentVariable("TPOS_SCREENSHOT_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "set TPOS_SCREENSHOT_DIR to write the screenshots";
+    const QString folder = screenshotFolder();
     const ScopedAppTheme theme;
     {
         RootFixture app;

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <memory>
 
 // Lets queued calls and deferred deletions run.
@@ -43,6 +44,15 @@ inline void pointAtBackoffice(tpos::ProviderContainer& container, const TestBack
     std::shared_ptr<AppStorage> storage = container.read(appStorageProvider);
     client->setTokenReader([storage]() { return storage->getSecureString(QStringLiteral("auth_token")); });
     container.overrideWith(apiClientProvider, client);
+}
+
+// Where the Screenshots tests write: TPOS_SCREENSHOT_DIR (docs/ when run by hand), otherwise a
+// temporary folder, so that every run still draws and saves the pictures.
+inline QString screenshotFolder() {
+    const QString chosen = qEnvironmentVariable("TPOS_SCREENSHOT_DIR");
+    if (!chosen.isEmpty()) return chosen;
+    static const QTemporaryDir scratch;
+    return scratch.path();
 }
 
 // The application's theme and typeface for the screenshots, taken off again afterwards so the

@@ -200,8 +200,7 @@ TEST_F(LoginPageUi, LanguageSwitchMirrorsThePageButNotThePhoneNumber) {
 
 // Writes the login page in each language to TPOS_SCREENSHOT_DIR (docs/ when run by hand).
 TEST_F(LoginPageUi, Screenshots) {
-    const QString folder = qEnvironmentVariable("TPOS_SCREENSHOT_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "set TPOS_SCREENSHOT_DIR to write the screenshots";
+    const QString folder = screenshotFolder();
     const ScopedAppTheme theme;
     for (const char* language : {"ar", "en"}) {
         setLanguage(language);

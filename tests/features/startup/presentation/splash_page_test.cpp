@@ -312,8 +312,7 @@ TEST_F(SplashPageUi, AContextWithoutARegisterShowsTheCheckInTheScreensLanguage) 
 // Writes the start-up screen while it loads and with its error panel to TPOS_SCREENSHOT_DIR (docs/
 // when run by hand).
 TEST_F(SplashPageUi, Screenshots) {
-    const QString folder = qEnvironmentVariable("TPOS_SCREENSHOT_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "set TPOS_SCREENSHOT_DIR to write the screenshots";
+    const QString folder = screenshotFolder();
     const ScopedAppTheme theme;
     signInOnAnEarlierRun();
     BackofficeReply slow = routeAnswers();
