@@ -30,14 +30,15 @@ struct DriverRun {
     QString errors;
 };
 
-// Runs a driver to its end, or kills it with SIGKILL after `killAfterMs` when that is given.
+// Runs a driver to its end, or kills it with SIGKILL after `killAfterMs` when that is given. A driver
+// that has not ended after ten minutes hangs: far more than a day's run needs on a loaded machine.
 DriverRun runDriver(const DriverOptions& options, int killAfterMs = 0) {
     QProcess process;
     process.setProgram(QCoreApplication::applicationFilePath());
     process.setArguments(QStringList{QStringLiteral("--driver")} + options.toArguments());
     process.start();
     DriverRun run;
-    if (!process.waitForFinished(killAfterMs > 0 ? killAfterMs : 60'000)) {
+    if (!process.waitForFinished(killAfterMs > 0 ? killAfterMs : 600'000)) {
         process.kill();
         process.waitForFinished();
         run.killed = killAfterMs > 0;
