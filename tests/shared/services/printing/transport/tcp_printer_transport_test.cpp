@@ -108,16 +108,18 @@ TEST(TcpPrinterTransportTest, AddressIsCheckedBeforeConnecting) {
         {"negative port", localhost, -1, "TCP printer port is invalid."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(transportFailureOf(patientTransport().send(c.host, c.port, "x")), QString::fromUtf8(c.error))
+        EXPECT_EQ(transportFailureOf(patientTransport().send(c.host, c.port, "x")),
+                  QString::fromUtf8(c.error))
             << c.why;
     }
 }
 
 TEST(TcpPrinterTransportTest, MissingPortMeans9100) {
     QTcpServer printer;
-    if (!printer.listen(QHostAddress::LocalHost, TcpPrinterTransport::defaultPort)) {
-        GTEST_SKIP() << "port 9100 is taken on this machine";
-    }
+    // Another test run on this machine may hold the port for a moment.
+    ASSERT_TRUE(waitUntil(
+        [&] { return printer.listen(QHostAddress::LocalHost, TcpPrinterTransport::defaultPort); }, jobWaitMs))
+        << "port 9100 stayed taken on 127.0.0.1";
     QByteArray received;
     QObject::connect(&printer, &QTcpServer::newConnection, [&] {
         QTcpSocket* socket = printer.nextPendingConnection();
@@ -135,7 +137,8 @@ TEST(TcpPrinterTransportTest, RefusedConnectionFailsWithThePlatformText) {
     FakeThermalPrinter printer;
     const quint16 port = printer.port();
     printer.refuse();
-    EXPECT_EQ(transportFailureOf(patientTransport().send(localhost, port, "x")), QStringLiteral("Connection refused"));
+    EXPECT_EQ(transportFailureOf(patientTransport().send(localhost, port, "x")),
+              QStringLiteral("Connection refused"));
 }
 
 TEST(TcpPrinterTransportTest, PrinterHangingUpMidJobFailsTheSend) {
@@ -168,7 +171,8 @@ TEST(TcpPrinterTransportTest, FailedCopyStopsTheRunAfterEarlierCopiesPrinted) {
     printer.failConnection(2);
     EscPosDocument document;
     document.bytes = QByteArray(16 * 1024 * 1024, '\x55');
-    const QString error = transportFailureOf(patientTransport().sendCopies(localhost, printer.port(), document, 3));
+    const QString error =
+        transportFailureOf(patientTransport().sendCopies(localhost, printer.port(), document, 3));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(printer.connectionCount(), 2) << "the third copy is never tried";
     ASSERT_TRUE(printer.waitForJobs(1, jobWaitMs));
