@@ -11,7 +11,7 @@ out="$home/out.txt"
 preload=()
 [ -n "$guard" ] && preload=(env "LD_PRELOAD=$guard${LD_PRELOAD:+:$LD_PRELOAD}")
 TARVELO_POS_HOME="$home" TARVELO_POS_API_BASE_URL=http://127.0.0.1:9 \
-    "${preload[@]}" timeout 300 "$program" >"$out" 2>&1 &
+    timeout 300 "${preload[@]}" "$program" >"$out" 2>&1 &
 pid=$!
 # A generous bound: a loaded machine with a sanitizer build starts slowly.
 ready=0
