@@ -12,7 +12,7 @@ namespace {
 using namespace ReceiptValues;
 using namespace ReceiptLineBuilders;
 
-ReceiptLine itemRow(const QString& lang, const QString& names, const QString& quantity) {
+ReceiptLine kitchenItemRow(const QString& lang, const QString& names, const QString& quantity) {
     const ReceiptCell nameCell = cell(names, 7.4, true, 22, ReceiptAlign::start, receiptTextDirection(names));
     const ReceiptCell quantityCell = cell(quantity + QStringLiteral(" ×"), 2.1, true, 24,
                                           ReceiptAlign::center, ReceiptDirection::leftToRight);
@@ -105,7 +105,7 @@ ReceiptLines KitchenTicketLayout::lines(const Json& payload, const Json& setting
         const qint64 quantity = integer(member(item, "quantity")).value_or(0);
         const QString quantityText =
             addition && quantity > 0 ? QStringLiteral("+%1").arg(quantity) : QString::number(quantity);
-        lines.append(itemRow(lang, names, quantityText));
+        lines.append(kitchenItemRow(lang, names, quantityText));
 
         if (const Json& modifiers = member(item, "modifiers"); modifiers.is_array()) {
             for (const Json& modifier : modifiers) {
