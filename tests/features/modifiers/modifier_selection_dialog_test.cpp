@@ -79,8 +79,7 @@ TEST_F(ModifierSelectionDialogUi, CancelReturnsNothing) {
 
 // Writes the dialog in each language to TPOS_SCREENSHOT_DIR.
 TEST(ModifierSelectionDialogScreenshotsUi, Screenshots) {
-    const QString folder = qEnvironmentVariable("TPOS_SCREENSHOT_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "set TPOS_SCREENSHOT_DIR to write the screenshots";
+    const QString folder = screenshotFolder();
     ScopedAppTheme theme;
     for (const char* language : {"ar", "en"}) {
         QWidget window;

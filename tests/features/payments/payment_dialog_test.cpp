@@ -268,8 +268,7 @@ TEST_F(PaymentDialogUi, AWholeSaleReachesTheTerminalThePrinterAndTheBackOffice) 
 
 // Writes the dialog in each language to TPOS_SCREENSHOT_DIR.
 TEST_F(PaymentDialogUi, Screenshots) {
-    const QString folder = qEnvironmentVariable("TPOS_SCREENSHOT_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "set TPOS_SCREENSHOT_DIR to write the screenshots";
+    const QString folder = screenshotFolder();
     ScopedAppTheme theme;
     ringUp();
     for (const char* language : {"ar", "en"}) {
