@@ -14,7 +14,7 @@ using namespace tpos;
 
 namespace {
 
-std::vector<ProductModifierGroup> groups() {
+std::vector<ProductModifierGroup> dialogGroups() {
     return ProductModifierGroup::groupsFrom(Json::parse(R"([
         {"id": 1, "group_type": "option", "name": "Size", "name_ar": "الحجم", "name_en": "Size", "is_required": true,
          "max_selections": 1, "modifiers": [{"id": "s", "name_ar": "صغير", "name_en": "Small"},
@@ -32,7 +32,7 @@ protected:
         UiLanguage::apply(&window, QString::fromLatin1(language));
         window.resize(1280, 720);
         window.show();
-        task.emplace(showModifierSelectionDialog(&window, groups(), QStringLiteral("Latte")));
+        task.emplace(showModifierSelectionDialog(&window, dialogGroups(), QStringLiteral("Latte")));
         ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr && dialog()->isVisible(); }));
         settleUi();
     }
@@ -87,7 +87,7 @@ TEST(ModifierSelectionDialogScreenshotsUi, Screenshots) {
         window.resize(1280, 720);
         window.show();
         auto task = showModifierSelectionDialog(
-            &window, groups(), QString::fromUtf8(language == std::string("ar") ? "لاتيه" : "Latte"));
+            &window, dialogGroups(), QString::fromUtf8(language == std::string("ar") ? "لاتيه" : "Latte"));
         ModifierSelectionDialog* dialog = nullptr;
         ASSERT_TRUE(
             waitUntil([&] { return (dialog = window.findChild<ModifierSelectionDialog*>()) != nullptr; }));

@@ -22,7 +22,7 @@ QString keyOf(const QString& groupKey, const QString& choiceId) {
 }
 
 const char* kChosenFill = "#EAF3FF";
-const char* kAccent = "#007AFF";
+const char* kModifierAccent = "#007AFF";
 
 } // namespace
 
@@ -127,7 +127,7 @@ ModifierSelectionDialog::ModifierSelectionDialog(QWidget* context, const QString
         localizedCopy(_language, QStringLiteral("قيمة الإضافات"), QStringLiteral("Add-ons total")), _addOns));
     addOnsRow->addStretch(1);
     _addOnsAmount = new QLabel(_addOns);
-    _addOnsAmount->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(kAccent));
+    _addOnsAmount->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(kModifierAccent));
     addOnsRow->addWidget(_addOnsAmount);
     contentLayout()->addSpacing(8);
     contentLayout()->addWidget(_addOns);
@@ -178,7 +178,7 @@ void ModifierSelectionDialog::refresh() {
             QStringLiteral(
                 "QFrame#modifierChoice { background: %1; border: 1px solid %2; border-radius: 10px; }")
                 .arg(chosen ? QString::fromLatin1(kChosenFill) : QStringLiteral("white"),
-                     chosen ? QString::fromLatin1(kAccent) : QStringLiteral("#D9D9DE")));
+                     chosen ? QString::fromLatin1(kModifierAccent) : QStringLiteral("#D9D9DE")));
     }
     _error->setText(_selection.error());
     _error->setVisible(!_selection.error().isEmpty());

@@ -8,25 +8,25 @@ namespace tpos {
 
 namespace {
 
-const Json* member(const Json& object, const char* key) {
+const Json* shiftMember(const Json& object, const char* key) {
     if (!object.is_object()) return nullptr;
     const auto it = object.find(key);
     return it == object.end() || it->is_null() ? nullptr : &*it;
 }
 
 std::optional<QString> text(const Json& object, const char* key) {
-    const Json* value = member(object, key);
+    const Json* value = shiftMember(object, key);
     return value ? JsonRead::asRawText(*value) : std::nullopt;
 }
 
 std::optional<UtcTime> time(const Json& object, const char* key) {
-    const Json* value = member(object, key);
+    const Json* value = shiftMember(object, key);
     if (!value || !value->is_string()) return std::nullopt;
     return UtcTime::parse(toQString(value->get<std::string>()));
 }
 
 std::optional<std::int64_t> integer(const Json& object, const char* key) {
-    const Json* value = member(object, key);
+    const Json* value = shiftMember(object, key);
     if (!value) return std::nullopt;
     if (value->is_number_integer()) return value->get<std::int64_t>();
     if (value->is_number()) return JsonRead::asTruncatedInteger(*value);
@@ -37,7 +37,7 @@ std::optional<std::int64_t> integer(const Json& object, const char* key) {
 }
 
 bool flag(const Json& object, const char* key) {
-    const Json* value = member(object, key);
+    const Json* value = shiftMember(object, key);
     if (!value) return false;
     if (value->is_boolean()) return value->get<bool>();
     if (value->is_number()) return value->get<double>() != 0.0;

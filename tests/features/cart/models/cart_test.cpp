@@ -85,7 +85,7 @@ TEST(CartAmounts, AmountsBeyond64BitsFailInsteadOfWrapping) {
         {"modifiers summed", cartOf({cartLine("1", 0, 1, {hugeModifier, hugeModifier})})},
         {"subtotal + delivery fee", cartOf({cartLine("1", kMax - 5, 1)}, 0, 0, 10)},
         {"subtotal + tax", cartOf({cartLine("1", kMax - 5, 1)}, 0, 10)},
-        {"negative cartLine beyond range", cartOf({cartLine("1", std::numeric_limits<Fils>::min(), 2)})},
+        {"negative line beyond range", cartOf({cartLine("1", std::numeric_limits<Fils>::min(), 2)})},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(overflowCode([&] { (void)c.cart.normalized(fixedId); }), FilsArithmetic::outOfRangeCode)
@@ -126,7 +126,7 @@ TEST(CartKitchen, ChangesAgainstWhatWasSent) {
     EXPECT_EQ(changes[0].productId, "A");
     EXPECT_EQ(changes[0].quantity, 1);
     EXPECT_EQ(changes[1].productId, "B");
-    EXPECT_EQ(changes[1].quantity, -1) << "a removal is the sent cartLine with a negative quantity";
+    EXPECT_EQ(changes[1].quantity, -1) << "a removal is the sent line with a negative quantity";
     EXPECT_EQ(changes[2].productId, "C");
     EXPECT_EQ(changes[2].quantity, 1);
 
@@ -134,7 +134,7 @@ TEST(CartKitchen, ChangesAgainstWhatWasSent) {
     quantitiesOnly.kitchenDispatchedQuantities = {{cartLine("A", 100, 1).lineKey(), 2},
                                                   {QStringLiteral("B||[]|"), 1}};
     const std::vector<CartItem> fromQuantities = quantitiesOnly.kitchenChanges();
-    ASSERT_EQ(fromQuantities.size(), 1u) << "no removal can be told for a cartLine no longer in the cart";
+    ASSERT_EQ(fromQuantities.size(), 1u) << "no removal can be told for a line no longer in the cart";
     EXPECT_EQ(fromQuantities[0].quantity, 1);
 }
 

@@ -9,7 +9,7 @@ using namespace tpos;
 
 namespace {
 
-PosProduct product(const char* json) {
+PosProduct catalogueProduct(const char* json) {
     return PosProduct::fromJson(Json::parse(json));
 }
 QList<PosProduct> assemble(const char* products, const char* balances = "null") {
@@ -24,13 +24,13 @@ const char* kShirt = R"({"id":"shirt","name":"Shirt","price_fils":1000,"variants
 } // namespace
 
 TEST(PosProduct, ScalarFieldsReadLeniently) {
-    const PosProduct tea = product(R"({"id":5,"price":"0.250"})");
+    const PosProduct tea = catalogueProduct(R"({"id":5,"price":"0.250"})");
     EXPECT_EQ(tea.id(), QStringLiteral("5"));
     EXPECT_EQ(tea.priceFils(), 250);
     EXPECT_FALSE(tea.trackInventory());
     EXPECT_TRUE(tea.available());
     EXPECT_FALSE(tea.stockQuantity().has_value());
-    EXPECT_EQ(product("{}").id(), QStringLiteral("null"));
+    EXPECT_EQ(catalogueProduct("{}").id(), QStringLiteral("null"));
 
     struct Case {
         const char* json;
@@ -46,7 +46,7 @@ TEST(PosProduct, ScalarFieldsReadLeniently) {
         {R"({"price":"free"})", 0, "nothing readable"},
     };
     for (const Case& c : prices)
-        EXPECT_EQ(product(c.json).priceFils(), c.price) << c.why;
+        EXPECT_EQ(catalogueProduct(c.json).priceFils(), c.price) << c.why;
 
     struct Flag {
         const char* json;
@@ -60,7 +60,7 @@ TEST(PosProduct, ScalarFieldsReadLeniently) {
         {R"({"available":null,"isActive":0})", false, "null passes on to the next key"},
     };
     for (const Flag& f : availability)
-        EXPECT_EQ(product(f.json).available(), f.expected) << f.why;
+        EXPECT_EQ(catalogueProduct(f.json).available(), f.expected) << f.why;
 
     const Flag modifiers[] = {
         {R"({"option_groups":[{}]})", true, "a non-empty group list"},
@@ -69,7 +69,7 @@ TEST(PosProduct, ScalarFieldsReadLeniently) {
         {R"({"has_modifiers":"no","option_groups":[{}]})", false, "the flag wins over the lists"},
     };
     for (const Flag& f : modifiers)
-        EXPECT_EQ(product(f.json).hasModifiers(), f.expected) << f.why;
+        EXPECT_EQ(catalogueProduct(f.json).hasModifiers(), f.expected) << f.why;
 }
 
 TEST(PosProduct, ImageAddressFromKeysOrImageList) {
@@ -91,8 +91,8 @@ TEST(PosProduct, ImageAddressFromKeysOrImageList) {
         {R"({"images":[]})", std::nullopt, "no address"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(product(c.json).imageUrl(), c.url) << c.why;
-    EXPECT_THROW(product(R"({"images":"https://x"})"), JsonTypeError);
+        EXPECT_EQ(catalogueProduct(c.json).imageUrl(), c.url) << c.why;
+    EXPECT_THROW(catalogueProduct(R"({"images":"https://x"})"), JsonTypeError);
 }
 
 TEST(PosCatalogue, ExpandsActiveVariantsIntoRows) {
@@ -111,7 +111,7 @@ TEST(PosCatalogue, ExpandsActiveVariantsIntoRows) {
         EXPECT_EQ(row.variants().size(), 3) << "every row carries every variant";
     }
 
-    const PosProduct selected = product(R"({"id":"shirt","name":"Shirt","selected_variant_id":"M",
+    const PosProduct selected = catalogueProduct(R"({"id":"shirt","name":"Shirt","selected_variant_id":"M",
         "variants":[{"id":"S"},{"id":"M","is_active":false}]})");
     const QList<PosProduct> one = PosCatalogue::assemble(Json::array({selected.toJson()}), Json());
     ASSERT_EQ(one.size(), 1) << "a row with a selected variant is not expanded again";
@@ -140,7 +140,7 @@ TEST(PosCatalogue, VariantRowNamesAndFlags) {
 }
 
 TEST(PosCatalogue, VariantIdentifiers) {
-    const PosProduct p = product(R"({"id":1,"variants":[{"id":"","uuid":"u1"},{"uuid":"u2"},{"id":7},"x"]})");
+    const PosProduct p = catalogueProduct(R"({"id":1,"variants":[{"id":"","uuid":"u1"},{"uuid":"u2"},{"id":7},"x"]})");
     ASSERT_EQ(p.variants().size(), 2) << "an empty id stops the key list and the variant is dropped";
     EXPECT_EQ(p.variants()[0].id, QStringLiteral("u2"));
     EXPECT_EQ(p.variants()[1].id, QStringLiteral("7"));
@@ -163,7 +163,7 @@ TEST(PosCatalogue, StockBalancesMergeIntoProductsAndVariants) {
 }
 
 TEST(PosProduct, CodesAndSearch) {
-    const PosProduct shirt = product(kShirt);
+    const PosProduct shirt = catalogueProduct(kShirt);
     EXPECT_EQ(shirt.variantForCode(" 111 ")->id, QStringLiteral("S")) << "the code is trimmed";
     EXPECT_EQ(shirt.variantForCode("SH-L")->id, QStringLiteral("L")) << "SKU when the barcode does not match";
     EXPECT_FALSE(shirt.variantForCode("222")) << "an inactive variant is never returned";
@@ -176,14 +176,14 @@ TEST(PosProduct, CodesAndSearch) {
     EXPECT_TRUE(rows[0].matchesQuery(QStringLiteral(" sh-l ")))
         << "variant codes are searchable from every row";
     EXPECT_FALSE(rows[0].matchesQuery(QStringLiteral("trousers")));
-    EXPECT_EQ(product(R"({"name":"Tea","name_ar":"  ","sku":"T-1","variants":[{"id":"a","name":"Big"}]})")
+    EXPECT_EQ(catalogueProduct(R"({"name":"Tea","name_ar":"  ","sku":"T-1","variants":[{"id":"a","name":"Big"}]})")
                   .searchableText(),
               QStringLiteral("tea t-1 big"))
         << "blank texts are left out";
 }
 
 TEST(PosProduct, CopyWithAndDisplayName) {
-    const PosProduct tea = product(R"({"id":1,"name":"Tea","name_ar":"شاي","stock_quantity":3})");
+    const PosProduct tea = catalogueProduct(R"({"id":1,"name":"Tea","name_ar":"شاي","stock_quantity":3})");
     const PosProduct off = tea.copyWith({.available = false});
     EXPECT_FALSE(off.available());
     EXPECT_EQ(off.stockQuantity(), 3);
@@ -205,7 +205,7 @@ TEST(PosCatalogue, SearchAnswersAsEveryRowWouldAlone) {
         part.push_back(rows[i]);
     const QList<PosProduct> everyOther = part;
     const QList<PosProduct> reversed(rows.rbegin(), rows.rend());
-    const QList<PosProduct> standalone{product(R"({"id":9,"name":"Tea cup"})"), rows[0]};
+    const QList<PosProduct> standalone{catalogueProduct(R"({"id":9,"name":"Tea cup"})"), rows[0]};
 
     auto oneByOne = [](const QList<PosProduct>& list, const CatalogueQuery& query) {
         QList<PosProduct> hits;

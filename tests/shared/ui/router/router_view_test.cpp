@@ -19,7 +19,7 @@ using namespace tpos;
 
 namespace {
 // Lets queued calls and deferred deletions run.
-void settle() {
+void settleRouter() {
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
@@ -69,7 +69,7 @@ TEST(RouterViewUi, GoReplacesTheStackAndPushedPagesPopBack) {
 
     router.push(new QLabel("another detail"));
     router.go("/invoices?source=sidebar");
-    settle();
+    settleRouter();
     EXPECT_EQ(router.location(), "/invoices?source=sidebar");
     EXPECT_EQ(shownName(router), "invoices");
     EXPECT_FALSE(router.canPop()) << "navigating replaces the pushed pages too";
@@ -91,7 +91,7 @@ TEST(RouterViewUi, UnknownLocationShowsPageNotFoundWithAHomeButton) {
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->text(), "Home");
     home->click();
-    settle();
+    settleRouter();
     EXPECT_EQ(router.location(), "/splash") << "Home goes to / and so to the splash page";
 }
 
@@ -103,19 +103,19 @@ TEST(RouterViewUi, NavigateAfterTheFrameIsDroppedWhenThePageIsGone) {
     router.go("/a");
     RouterView::goAfterFrame(router.currentPage(), "/b");
     EXPECT_EQ(router.location(), "/a") << "not before the frame";
-    settle();
+    settleRouter();
     EXPECT_EQ(router.location(), "/b");
 
     // Page b asks to go to /c, but is replaced by /a before its call runs.
     RouterView::goAfterFrame(router.currentPage(), "/c");
     router.go("/a");
-    settle();
+    settleRouter();
     EXPECT_EQ(router.location(), "/a") << "a request from a page that is gone does nothing";
 
     // A page still being built (not yet inside the router) may ask too.
     QWidget* orphan = new QWidget;
     RouterView::goAfterFrame(orphan, "/c");
-    settle();
+    settleRouter();
     EXPECT_EQ(router.location(), "/a") << "a widget outside any router navigates nowhere";
     delete orphan;
 }
@@ -140,13 +140,13 @@ TEST(RouterViewUi, GateRedirectsAfterTheFrameWithTheEncodedReturnLocation) {
     router.setTransitionsEnabled(false);
     router.go("/pos/retail?tab=2");
     EXPECT_EQ(router.location(), "/pos/retail?tab=2") << "the gate waits for the frame";
-    settle();
+    settleRouter();
     EXPECT_EQ(router.location(), "/register?returnTo=%2Fpos%2Fretail") << "the return location has no query";
 
     // After set-up the register screen goes back to its returnTo.
     ready = true;
     router.go(RouteLocation::parse(router.location()).queryParameter("returnTo"));
-    settle();
+    settleRouter();
     auto* gate = qobject_cast<AccessGate*>(router.currentPage());
     ASSERT_NE(gate, nullptr);
     EXPECT_EQ(gate->shownKind(), GateDecision::Kind::show);
