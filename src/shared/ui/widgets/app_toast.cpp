@@ -96,6 +96,10 @@ AppToast::AppToast(QWidget* window, const QString& message, QColor background, b
     QFrame::show();
 }
 
+int AppToast::remainingMillis() const {
+    return _timer->remainingTime();
+}
+
 QString AppToast::message() const {
     return _text->text();
 }

@@ -34,6 +34,8 @@ public:
     QString message() const;
     QColor background() const { return _background; }
     bool showsErrorIcon() const { return _error; }
+    // Milliseconds until this toast goes by itself.
+    int remainingMillis() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

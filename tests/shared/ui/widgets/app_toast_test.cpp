@@ -1,9 +1,9 @@
 #include "shared/ui/widgets/app_toast.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tpos;
@@ -78,31 +78,35 @@ TEST_F(AppToastUi, SitsAtTheTopAndLetsClicksThrough) {
 }
 
 TEST_F(AppToastUi, ANewToastReplacesTheOldAtOnceAndGetsItsFullTime) {
-    // Wide margins: the check must hold on a loaded machine too.
-    AppToast::setDurationMillis(1000);
+    // Times far apart, so that no stall of a loaded machine blurs them: the first toast has used a
+    // second of its minute when the second toast comes, which starts from the whole minute.
+    AppToast::setDurationMillis(60'000);
     AppToast::show(&window, "first");
     QPointer<AppToast> first = AppToast::current();
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 600)
-        QCoreApplication::processEvents();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->remainingMillis() <= 59'000; }, 30'000));
+    const int firstLeft = first->remainingMillis();
     AppToast::show(&window, "second");
     QPointer<AppToast> second = AppToast::current();
     ASSERT_TRUE(first);
     EXPECT_FALSE(first->isVisible()) << "the first is removed the moment the second shows";
+    ASSERT_TRUE(second);
+    EXPECT_GT(second->remainingMillis(), firstLeft) << "the second gets its full time";
     settle();
     EXPECT_TRUE(first.isNull());
-
-    // The first toast's time has run out by now; the second is still there.
-    while (clock.elapsed() < 1200)
-        QCoreApplication::processEvents();
-    ASSERT_TRUE(second);
-    EXPECT_TRUE(second->isVisible());
     EXPECT_EQ(AppToast::current(), second.data());
-    while (clock.elapsed() < 3000 && second) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    EXPECT_TRUE(second.isNull()) << "gone after its own time";
+
+    // A toast goes by itself when its time is up.
+    AppToast::setDurationMillis(200);
+    AppToast::show(&window, "third");
+    QPointer<AppToast> third = AppToast::current();
+    ASSERT_TRUE(third);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return third.isNull();
+        },
+        30'000))
+        << "gone after its own time";
     EXPECT_EQ(AppToast::current(), nullptr);
 }
