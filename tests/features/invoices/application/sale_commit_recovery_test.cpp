@@ -50,7 +50,7 @@ LocalSaleCommit retailCommit(QString session = QStringLiteral("session-1"),
 }
 
 // One start of the app on the box files in `dir`: the store and the sale services over it.
-struct Terminal {
+struct RecoveryTerminal {
     std::shared_ptr<BoxOfflineStore> box;
     std::shared_ptr<tpos::testing::FailingOfflineStore> failing; // stands in for a stop at a chosen write
     std::shared_ptr<JournalingStore> store;
@@ -58,7 +58,7 @@ struct Terminal {
     std::shared_ptr<PosInvoiceLocalRepository> invoices;
     std::shared_ptr<LocalSaleCompletion> completion;
 
-    Terminal(SecureStore& secure, const QString& dir) {
+    RecoveryTerminal(SecureStore& secure, const QString& dir) {
         box = std::make_shared<BoxOfflineStore>(await(OfflineDatabase::open(secure, dir)));
         failing = std::make_shared<tpos::testing::FailingOfflineStore>(box);
         failing->failFromWrite(0);
@@ -84,11 +84,11 @@ protected:
     QTemporaryDir dir;
     MemorySecureStore secure;
 
-    std::unique_ptr<Terminal> start() { return std::make_unique<Terminal>(secure, dir.path()); }
+    std::unique_ptr<RecoveryTerminal> start() { return std::make_unique<RecoveryTerminal>(secure, dir.path()); }
 
     // What a finished sale leaves: one invoice, stock moved once, one queue entry, the commit
     // complete and no open marker.
-    void expectCompletedOnce(Terminal& terminal, const char* why) {
+    void expectCompletedOnce(RecoveryTerminal& terminal, const char* why) {
         EXPECT_EQ(terminal.count(PosInvoiceLocalRepository::collection), 1u) << why;
         EXPECT_EQ(terminal.get(LocalStockRepository::balances, "5")->at("quantity"), 8) << why;
         EXPECT_EQ(terminal.get(LocalStockRepository::ledger, "sale:inv-1:5")->at("applied"), true) << why;
@@ -105,7 +105,7 @@ TEST_F(SaleCommitRecoveryTest, StartUpFinishesASaleStoppedAtAnyWrite) {
     int saleWrites = 0;
     {
         QTemporaryDir countDir;
-        Terminal terminal(secure, countDir.path());
+        RecoveryTerminal terminal(secure, countDir.path());
         await(terminal.commits->prepare(retailCommit()));
         await(terminal.completion->complete(retailCommit()));
         saleWrites = terminal.failing->writesSinceArmed();
@@ -117,7 +117,7 @@ TEST_F(SaleCommitRecoveryTest, StartUpFinishesASaleStoppedAtAnyWrite) {
         QTemporaryDir stopDir;
         const std::string why = "stopped at write " + std::to_string(stopAt);
         {
-            Terminal terminal(secure, stopDir.path());
+            RecoveryTerminal terminal(secure, stopDir.path());
             terminal.failing->failFromWrite(stopAt);
             try {
                 await(terminal.commits->prepare(retailCommit()));
@@ -126,7 +126,7 @@ TEST_F(SaleCommitRecoveryTest, StartUpFinishesASaleStoppedAtAnyWrite) {
             } catch (const std::runtime_error&) {
             }
         }
-        Terminal restarted(secure, stopDir.path());
+        RecoveryTerminal restarted(secure, stopDir.path());
         const bool prepared = restarted.get(SaleCommitRepository::collection, "session-1").has_value();
         const SaleCommitRecoveryResult result = restarted.recover();
         if (!prepared) {
@@ -238,7 +238,7 @@ TEST_F(SaleCommitRecoveryTest, ClearsARestoredCartWhoseSaleIsComplete) {
     };
     for (const Case& c : cases) {
         QTemporaryDir caseDir;
-        Terminal terminal(secure, caseDir.path());
+        RecoveryTerminal terminal(secure, caseDir.path());
         await(terminal.commits->prepare(retailCommit()));
         await(terminal.completion->complete(retailCommit()));
         await(terminal.store->put("carts", "active", Json::parse(c.cart)));
