@@ -103,8 +103,7 @@ void save(KitWindow& app, const QString& folder, const QString& name, std::vecto
 
 // Writes the screen kit in each language to TPOS_SCREENSHOT_DIR (docs/screens when run by hand).
 TEST(ScreenKitUi, Screenshots) {
-    const QString folder = qEnvironmentVariable("TPOS_SCREENSHOT_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "set TPOS_SCREENSHOT_DIR to write the screenshots";
+    const QString folder = screenshotFolder();
     const ScopedAppTheme theme;
     std::vector<std::string> failures;
     for (const char* language : {"ar", "en"}) {
