@@ -6,10 +6,10 @@
 namespace tpos {
 
 namespace {
-constexpr int sideInset = 12;
-constexpr int verticalInset = 4;
-constexpr int iconSide = 14;
-constexpr int iconGap = 4;
+constexpr int badgeSideInset = 12;
+constexpr int badgeVerticalInset = 4;
+constexpr int badgeIconSide = 14;
+constexpr int badgeIconGap = 4;
 } // namespace
 
 AppBadge::AppBadge(const QString& label, QColor color, std::optional<AppGlyph> icon, QWidget* parent)
@@ -27,9 +27,9 @@ QFont AppBadge::labelFont() const {
 
 QSize AppBadge::sizeHint() const {
     const QFontMetrics metrics(labelFont());
-    const int iconSpace = _icon ? iconSide + iconGap : 0;
-    return {2 * sideInset + iconSpace + metrics.horizontalAdvance(_label) + 1,
-            2 * verticalInset + std::max(metrics.height(), iconSide)};
+    const int iconSpace = _icon ? badgeIconSide + badgeIconGap : 0;
+    return {2 * badgeSideInset + iconSpace + metrics.horizontalAdvance(_label) + 1,
+            2 * badgeVerticalInset + std::max(metrics.height(), badgeIconSide)};
 }
 
 void AppBadge::paintEvent(QPaintEvent*) {
@@ -42,13 +42,13 @@ void AppBadge::paintEvent(QPaintEvent*) {
     pill.addRoundedRect(area, area.height() / 2, area.height() / 2);
     painter.fillPath(pill, fill);
     const QFontMetrics metrics(labelFont());
-    const int iconSpace = _icon ? iconSide + iconGap : 0;
+    const int iconSpace = _icon ? badgeIconSide + badgeIconGap : 0;
     const int content = iconSpace + metrics.horizontalAdvance(_label);
     const int left = (width() - content) / 2;
     const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
-    const int iconX = rightToLeft ? left + content - iconSide : left;
+    const int iconX = rightToLeft ? left + content - badgeIconSide : left;
     const int textX = rightToLeft ? left : left + iconSpace;
-    if (_icon) AppIcons::glyph(*_icon, _color).paint(&painter, QRect(iconX, (height() - iconSide) / 2, iconSide, iconSide));
+    if (_icon) AppIcons::glyph(*_icon, _color).paint(&painter, QRect(iconX, (height() - badgeIconSide) / 2, badgeIconSide, badgeIconSide));
     painter.setFont(labelFont());
     painter.setPen(_color);
     painter.drawText(QRect(textX, 0, content - iconSpace + 1, height()), Qt::AlignCenter | Qt::TextSingleLine, _label);
