@@ -48,10 +48,13 @@ void AppBadge::paintEvent(QPaintEvent*) {
     const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
     const int iconX = rightToLeft ? left + content - badgeIconSide : left;
     const int textX = rightToLeft ? left : left + iconSpace;
-    if (_icon) AppIcons::glyph(*_icon, _color).paint(&painter, QRect(iconX, (height() - badgeIconSide) / 2, badgeIconSide, badgeIconSide));
+    if (_icon)
+        AppIcons::glyph(*_icon, _color)
+            .paint(&painter, QRect(iconX, (height() - badgeIconSide) / 2, badgeIconSide, badgeIconSide));
     painter.setFont(labelFont());
     painter.setPen(_color);
-    painter.drawText(QRect(textX, 0, content - iconSpace + 1, height()), Qt::AlignCenter | Qt::TextSingleLine, _label);
+    painter.drawText(QRect(textX, 0, content - iconSpace + 1, height()), Qt::AlignCenter | Qt::TextSingleLine,
+                     _label);
 }
 
 QColor SyncStatusBadge::colorOf(SyncStatusTone tone) {
