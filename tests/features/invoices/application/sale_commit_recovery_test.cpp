@@ -18,7 +18,7 @@ namespace {
 
 const UtcTime kRecoveryNow = UtcTime::fromMillis(1'760'000'000'000);
 
-CartItem trackedLine(QString productId, std::int64_t quantity, std::int64_t stock) {
+CartItem recoveryTrackedLine(QString productId, std::int64_t quantity, std::int64_t stock) {
     CartItem line;
     line.productId = std::move(productId);
     line.name = QStringLiteral("Water");
@@ -43,7 +43,7 @@ LocalSaleCommit retailCommit(QString session = QStringLiteral("session-1"),
     invoice.merchantId = QStringLiteral("7");
     invoice.storeId = QStringLiteral("8");
     invoice.posMode = PosMode::retailScanner;
-    invoice.items = {trackedLine("5", 2, 10)};
+    invoice.items = {recoveryTrackedLine("5", 2, 10)};
     invoice.subtotalFils = invoice.totalFils = invoice.paidAmountFils = 500;
     invoice.createdAt = kRecoveryNow;
     return commit;

@@ -9,7 +9,7 @@
 using namespace tpos;
 
 namespace {
-void settle() {
+void settleToasts() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
 }
@@ -23,7 +23,7 @@ protected:
     void TearDown() override {
         AppToast::dismissCurrent();
         AppToast::setDurationMillis(AppToast::defaultDurationMillis);
-        settle();
+        settleToasts();
     }
     QWidget window;
 };
@@ -92,7 +92,7 @@ TEST_F(AppToastUi, ANewToastReplacesTheOldAtOnceAndGetsItsFullTime) {
     EXPECT_FALSE(first->isVisible()) << "the first is removed the moment the second shows";
     ASSERT_TRUE(second);
     EXPECT_GT(second->remainingMillis(), firstLeft) << "the second gets its full time";
-    settle();
+    settleToasts();
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(AppToast::current(), second.data());
 
