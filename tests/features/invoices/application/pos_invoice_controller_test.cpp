@@ -231,8 +231,8 @@ TEST_F(PosInvoiceControllerTest, PayingAgainAfterAStopCompletesTheSameInvoice) {
 TEST_F(PosInvoiceControllerTest, TwoPaymentsOfOneCartAtOnceMakeOneSale) {
     // Every store call yields, so the two submissions interleave at each step.
     failing->delay = std::chrono::milliseconds(1);
-    auto first = controller->createOffline(cartOf(), requestOf());
-    auto second = controller->createOffline(cartOf(), requestOf());
+    auto first = controller->createOffline(invoiceCartOf(), requestOf());
+    auto second = controller->createOffline(invoiceCartOf(), requestOf());
     const PosInvoice a = await(std::move(first));
     const PosInvoice b = await(std::move(second));
     failing->delay = std::chrono::milliseconds(0);

@@ -191,7 +191,7 @@ TEST_F(SaleCommitRecoveryTest, StockLedgerConflictQueuesTheSaleAndOpensAConflict
 TEST_F(SaleCommitRecoveryTest, AStockConflictOnOneProductStillMovesTheOthersAndReversalsPutBackOnlyWhatMoved) {
     // 2 x A and 3 x B; A's sale movement was half-done at 10 -> 8 when a server pull moved A to 6.
     LocalSaleCommit commit = retailCommit();
-    commit.invoice.items = {trackedLine("A", 2, 10), trackedLine("B", 3, 10)};
+    commit.invoice.items = {recoveryTrackedLine("A", 2, 10), recoveryTrackedLine("B", 3, 10)};
     auto terminal = start();
     await(terminal->store->put(LocalStockRepository::balances, "A",
                                Json::parse(R"({"stock_key":"A","product_id":"A","quantity":6})")));
