@@ -1,4 +1,4 @@
-#include "main_window_host.h"
+#include "host_window.h"
 
 #include <QApplication>
 
@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("Tarvelo"));
     QCoreApplication::setApplicationName(QStringLiteral("tarvelo_pos"));
 
-    MainWindowHost window;
+    HostWindow window;
     QStringList arguments = QCoreApplication::arguments();
     if (!arguments.isEmpty()) arguments.removeFirst(); // the module gets the arguments without the program path
     QString error;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the terminal, its tests and its benchmarks need (only what is missing).
+# cups-daemon and cups (its socket backend) serve the spooler tests, which start a private cupsd.
 set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
@@ -7,6 +8,7 @@ packages=(
     qcoro-qt6-dev nlohmann-json3-dev libssl-dev zlib1g-dev libcrypt-dev libargon2-dev libcups2-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev libsqlite3-dev libgl-dev
     xvfb fonts-noto-core ccache
+    cups-daemon cups
 )
 missing=()
 for package in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 #include "app/app_main.h"
 
 #include "app/app_startup.h"
+#include "app/host_raw_printer_channel.h"
 #include "app/tarvelo_pos_app.h"
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
@@ -18,7 +19,7 @@
 
 using namespace tpos;
 
-extern "C" int tarveloModuleMain(QMainWindow* window, int argc, char** argv) {
+extern "C" int tarveloModuleMain(QMainWindow* window, BinaryMessenger* messenger, int argc, char** argv) {
     Q_UNUSED(argc);
     Q_UNUSED(argv); // the module reads no arguments
     std::shared_ptr<OfflineStore> store;
@@ -35,6 +36,11 @@ extern "C" int tarveloModuleMain(QMainWindow* window, int argc, char** argv) {
     static ProviderContainer* container = new ProviderContainer();
     AppStartup::installFileStorage(*container);
     AppStartup::installOverrides(*container, store);
+    if (messenger) {
+        container->overrideWith(rawPrinterChannelProvider,
+                                std::static_pointer_cast<RawPrinterChannel>(
+                                    std::make_shared<HostRawPrinterChannel>(messenger)));
+    }
     // Sales stopped half-way are finished before any screen can show their cart again.
     recoverSaleCommitsAtStartup(*container);
     // Then the voids, refunds and payment changes that stopped half-way.
