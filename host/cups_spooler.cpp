@@ -17,7 +17,9 @@ QString lastCupsError() {
 class Connection {
 public:
     Connection() {
-        _http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+        // The server name first: reading it settles the port that goes with it.
+        const char* server = cupsServer();
+        _http = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
         if (!_http) {
             throw SpoolerError(QStringLiteral("Unable to reach the print spooler: ") +
                                QString::fromLocal8Bit(std::strerror(errno)));

@@ -2,8 +2,10 @@
 #include "core/offline/memory_offline_store.h"
 #include "cups_spooler.h"
 #include "host_window.h"
+#include "printer_address.h"
 #include "shared/services/printing/local_print_job.h"
 #include "shared/services/printing/print_run.h"
+#include "support/qt_print.h"
 #include "support/async_test.h"
 #include "support/esc_pos_stream_decoder.h"
 #include "support/fake_thermal_printer.h"
@@ -62,7 +64,7 @@ public:
             {QStringLiteral("طابعة_المطبخ"), device, true},
             {QStringLiteral("Closed"), device, false},
         });
-        ASSERT_EQ(cupsd->startError(), QString());
+        ASSERT_TRUE(cupsd->startError().isEmpty()) << cupsd->startError().toStdString();
         openChannel(std::make_unique<CupsSpooler>());
     }
     void TearDown() override {
@@ -180,7 +182,7 @@ TEST_F(SpoolerCups, AFailedWriteCancelsTheJobAndPrintsNothing) {
 
 TEST(SpoolerCupsEmpty, ASpoolerWithoutQueuesListsNone) {
     PrivateCupsd cupsd({});
-    ASSERT_EQ(cupsd.startError(), QString());
+    ASSERT_TRUE(cupsd.startError().isEmpty()) << cupsd.startError().toStdString();
     HostMessenger messenger;
     PrinterMethodChannel channel(messenger, std::make_unique<CupsSpooler>());
     const MethodReply reply = hostCall(messenger, QStringLiteral("discoverPrinters"));

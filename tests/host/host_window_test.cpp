@@ -1,5 +1,6 @@
 #include "app/host_raw_printer_channel.h"
 #include "host_window.h"
+#include "support/qt_print.h"
 #include "support/async_test.h"
 
 #include <QGuiApplication>
@@ -27,11 +28,11 @@ TEST(HostWindow, ThePreferredRectangleIsFittedToTheScreen) {
 }
 
 namespace {
-std::vector<std::string> destroyed;
+std::vector<std::string> destructionOrder;
 
 class QuietSpooler : public RawPrinterSpooler {
 public:
-    ~QuietSpooler() override { destroyed.push_back("channel"); }
+    ~QuietSpooler() override { destructionOrder.push_back("channel"); }
     QString source() const override { return QStringLiteral("quiet"); }
     std::vector<InstalledPrinter> listPrinters() override { return {{QStringLiteral("Bar"), {}, false}}; }
     void probePrinter(const QString&) override {}
@@ -40,12 +41,12 @@ public:
 
 class View : public QWidget {
 public:
-    ~View() override { destroyed.push_back("view"); }
+    ~View() override { destructionOrder.push_back("view"); }
 };
 } // namespace
 
 TEST(HostWindow, OpensOnTheScreenAndReleasesTheChannelBeforeTheView) {
-    destroyed.clear();
+    destructionOrder.clear();
     auto window = std::make_unique<HostWindow>(std::make_unique<QuietSpooler>());
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(available.contains(window->geometry())) << "offscreen screen: a small one";
@@ -55,7 +56,7 @@ TEST(HostWindow, OpensOnTheScreenAndReleasesTheChannelBeforeTheView) {
     EXPECT_EQ(await(module.discoverPrinters()).size(), 1) << "the module reaches the window's channel";
 
     window.reset();
-    EXPECT_EQ(destroyed, (std::vector<std::string>{"channel", "view"}));
+    EXPECT_EQ(destructionOrder, (std::vector<std::string>{"channel", "view"}));
     EXPECT_THROW(await(module.discoverPrinters()), RawPrinterChannelMissingError) << "the host is gone";
 }
 

@@ -1,6 +1,8 @@
 #include "printer_address.h"
 #include "raw_printer_spooler.h"
 
+#include "support/qt_print.h"
+
 #include <gtest/gtest.h>
 
 namespace {

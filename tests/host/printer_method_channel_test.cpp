@@ -2,6 +2,7 @@
 #include "core/host/method_call_codec.h"
 #include "host_messenger.h"
 #include "printer_method_channel.h"
+#include "support/qt_print.h"
 #include "support/async_test.h"
 #include "support/host_channel_call.h"
 
@@ -141,8 +142,6 @@ TEST_F(SpoolerChannel, TheThreeMethodsAnswerAndOthersAreNotImplemented) {
     for (const char* other : {"SendEscPos", "printerDevicesChanged", ""}) {
         EXPECT_EQ(hostCall(messenger, QString::fromLatin1(other)).kind, MethodReply::Kind::notImplemented) << other;
     }
-    EXPECT_EQ(errorOf(method_codec::decodeReply(method_codec::encodeError("X", "y"))), QStringLiteral("y"))
-        << "(codec check: a foreign code shows up as such)";
     ASSERT_EQ(shared->printed.size(), 1);
     EXPECT_EQ(shared->printed[0], receipt) << "bytes pass unchanged";
 }

@@ -26,7 +26,8 @@ quint16 freeLoopbackPort() {
 
 // Answers CUPS-Get-Printers: the server runs and has read its queues.
 bool serverAnswers() {
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_INET, HTTP_ENCRYPTION_NEVER, 1, 1000, nullptr);
+    const char* server = cupsServer();
+    http_t* http = httpConnect2(server, ippPort(), nullptr, AF_INET, HTTP_ENCRYPTION_NEVER, 1, 1000, nullptr);
     if (!http) return false;
     cups_dest_t* dests = nullptr;
     const int count = cupsGetDests2(http, &dests);
@@ -65,7 +66,7 @@ PrivateCupsd::PrivateCupsd(const std::vector<Queue>& queues) {
     const QString daemon = QStringLiteral("Listen 127.0.0.1:%1\nServerName 127.0.0.1\nHostNameLookups Off\n"
                                           "Browsing Off\nBrowseLocalProtocols none\nWebInterface No\n"
                                           "DefaultAuthType None\nLogLevel info\nMaxJobs 0\n"
-                                          "PreserveJobHistory Yes\nJobPrivateValues none\n"
+                                          "PreserveJobHistory Yes\n"
                                           "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
                                           "<Policy default>\nJobPrivateAccess all\nJobPrivateValues none\n"
                                           "<Limit All>\nOrder allow,deny\nAllow all\n</Limit>\n</Policy>\n")
@@ -126,7 +127,8 @@ PrivateCupsd::~PrivateCupsd() {
 
 std::vector<PrivateCupsd::Job> PrivateCupsd::jobs() const {
     std::vector<Job> result;
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_INET, HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
+    const char* server = cupsServer();
+    http_t* http = httpConnect2(server, ippPort(), nullptr, AF_INET, HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
     if (!http) return result;
     cups_job_t* jobs = nullptr;
     const int count = cupsGetJobs2(http, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
