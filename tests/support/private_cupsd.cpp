@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QTest>
 #include <cups/cups.h>
+#include <unistd.h>
 
 namespace tpos::test {
 
@@ -37,6 +38,13 @@ bool serverAnswers() {
     return answered;
 }
 } // namespace
+
+QString PrivateCupsd::rootTemplate() {
+    // Started as root, cupsd hands the job files to backends running as "lp", which must be able to
+    // walk down to them: /tmp is open to everyone, a TMPDIR below a private home may not be.
+    const QString base = ::geteuid() == 0 ? QStringLiteral("/tmp") : QDir::tempPath();
+    return base + QStringLiteral("/tpos-cupsd-XXXXXX");
+}
 
 QString cupsdProgram() {
     const QString program = QStringLiteral("/usr/sbin/cupsd");

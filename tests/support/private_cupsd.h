@@ -36,7 +36,8 @@ public:
     QString errorLogTail() const;
 
 private:
-    QTemporaryDir _root;
+    static QString rootTemplate();
+    QTemporaryDir _root{rootTemplate()};
     QProcess _daemon;
     quint16 _port = 0;
     QString _startError;
