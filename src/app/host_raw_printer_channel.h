@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/host/binary_messenger.h"
-#include "shared/services/printing/raw_printer_channel.h"
+#include "shared/services/printing/transport/raw_printer_channel.h"
 
 #include <QObject>
 #include <QPointer>
