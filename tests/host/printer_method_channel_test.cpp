@@ -71,6 +71,22 @@ public:
     std::unique_ptr<PrinterMethodChannel> channel =
         std::make_unique<PrinterMethodChannel>(messenger, std::make_unique<FakeSpooler>(shared));
 
+    // Two sends, "one" and "two", while the spooler holds inside the first; returns once it does.
+    std::pair<std::shared_ptr<test::HostCallState>, std::shared_ptr<test::HostCallState>> startTwoHeldSends() {
+        shared->hold = true;
+        auto first = startHostCall(messenger, QStringLiteral("sendEscPos"),
+                                   printerArguments(QStringLiteral("usb://windows?name=Bar"), "one"));
+        auto second = startHostCall(messenger, QStringLiteral("sendEscPos"),
+                                    printerArguments(QStringLiteral("usb://windows?name=Bar"), "two"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shared->entered.tryAcquire(); }, 60000));
+        return {first, second};
+    }
+    // Lets the held call finish; later calls run without holding.
+    void releaseSpooler() {
+        shared->hold = false;
+        shared->release.release();
+    }
+
     static QString errorOf(const MethodReply& reply) {
         if (reply.kind != MethodReply::Kind::error) return QStringLiteral("<no error>");
         EXPECT_EQ(reply.code, PrinterMethodChannel::errorCode);
@@ -167,12 +183,9 @@ TEST_F(SpoolerChannel, TheModuleSeesTheHostsAnswersAsChannelResults) {
 }
 
 TEST_F(SpoolerChannel, TheSpoolerWorksOnItsOwnThreadWhileTheWindowThreadRuns) {
-    shared->hold = true;
-    const auto first = startHostCall(messenger, QStringLiteral("sendEscPos"),
-                                     printerArguments(QStringLiteral("usb://windows?name=Bar"), "one"));
-    const auto second = startHostCall(messenger, QStringLiteral("sendEscPos"),
-                                      printerArguments(QStringLiteral("usb://windows?name=Bar"), "two"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shared->entered.tryAcquire(); }, 60000));
+    const auto calls = startTwoHeldSends();
+    const auto first = calls.first;
+    const auto second = calls.second;
     EXPECT_NE(shared->thread.load(), QThread::currentThreadId());
 
     // The spooler is held inside the first call; the window thread still serves its timers.
@@ -181,8 +194,7 @@ TEST_F(SpoolerChannel, TheSpoolerWorksOnItsOwnThreadWhileTheWindowThreadRuns) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return timerFired; }, 60000));
     EXPECT_EQ(first->replies, 0);
 
-    shared->hold = false;
-    shared->release.release();
+    releaseSpooler();
     ASSERT_TRUE(QTest::qWaitFor([&] { return first->replies > 0 && second->replies > 0; }, 60000));
     EXPECT_EQ(shared->printed, (QList<QByteArray>{"one", "two"})) << "one call after the other, in order";
     EXPECT_EQ(first->replies, 1);
@@ -190,14 +202,10 @@ TEST_F(SpoolerChannel, TheSpoolerWorksOnItsOwnThreadWhileTheWindowThreadRuns) {
 }
 
 TEST_F(SpoolerChannel, ReleasingAnswersEveryCallOnceAndTruthfully) {
-    shared->hold = true;
-    const auto running = startHostCall(messenger, QStringLiteral("sendEscPos"),
-                                       printerArguments(QStringLiteral("usb://windows?name=Bar"), "one"));
-    const auto waiting = startHostCall(messenger, QStringLiteral("sendEscPos"),
-                                       printerArguments(QStringLiteral("usb://windows?name=Bar"), "two"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shared->entered.tryAcquire(); }, 60000));
-    shared->hold = false;
-    shared->release.release();
+    const auto calls = startTwoHeldSends();
+    const auto running = calls.first;
+    const auto waiting = calls.second;
+    releaseSpooler();
     channel.reset(); // waits for the call in progress; a call not yet started may or may not run
 
     EXPECT_EQ(running->replies, 1);
