@@ -60,8 +60,11 @@ void AppStartup::installFileStorage(ProviderContainer& container) {
 void AppStartup::installOverrides(ProviderContainer& container, std::shared_ptr<OfflineStore> store) {
     container.overrideWith(offlineStoreProvider, store);
     // Printers removed on this device stay hidden wherever the printer service is read.
-    container.overrideWith<PrinterService>(printerServiceProvider,
-                                           std::make_shared<ManagedPrinterService>(store));
+    auto printers = std::make_shared<ManagedPrinterService>(store);
+    // Its print runs are the program's: the run after a sale, reprints and shift reports print
+    // through it at once instead of waiting for the queue worker's next tick.
+    attachPrintRun(*printers, container);
+    container.overrideWith<PrinterService>(printerServiceProvider, printers);
 }
 
 } // namespace tpos

@@ -10,6 +10,7 @@
 #include "features/auth/application/auth_session.h"
 #include "features/auth/data/auth_repository.h"
 #include "features/update/presentation/app_update_gate.h"
+#include "shared/services/printing/discovery/printer_auto_discovery_service.h"
 #include "shared/services/printing/runs/print_queue_worker.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/widgets/overlay_host.h"
@@ -73,8 +74,10 @@ TarveloPosApp::TarveloPosApp(ProviderContainer& container, QWidget* parent)
                               container.read(patchUpdateServiceProvider), _router, this);
     layout->addWidget(_gate);
     _router->go(QStringLiteral("/"));
-    // Automatic printing runs from the first frame for as long as the program runs.
+    // Automatic printing and printer auto-discovery run from the first frame for as long as the
+    // program runs (discovery scans the LAN only where TPOS_LAN_SCAN=1 switched scans on).
     container.read(autoPrintQueueProvider);
+    container.read(printerAutoDiscoveryProvider);
 }
 
 void TarveloPosApp::installUnauthorizedHandler() {

@@ -2,6 +2,9 @@
 #include "core/api/api_client.h"
 #include "core/localization/locale_notifier.h"
 #include "features/update/presentation/app_update_gate.h"
+#include "shared/services/network/lan_address_source.h"
+#include "shared/services/printing/discovery/printer_auto_discovery_service.h"
+#include "shared/services/printing/runs/print_queue_worker.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/bidi_text.h"
@@ -56,6 +59,16 @@ TEST(TarveloPosAppUi, StartsAtSplashInsideTheUpdateGate) {
         << "one gate around everything the router shows";
     EXPECT_EQ(app.root->updateGate()->nextCheckDelay(), AppUpdateGate::regularDelay)
         << "the first check ran after the first frame (disabled here)";
+}
+
+TEST(TarveloPosAppUi, PrintingAndPrinterDiscoveryRunFromTheFirstFrame) {
+    RootFixture app;
+    ASSERT_TRUE(app.container.exists(printQueueWorkerProvider));
+    EXPECT_TRUE(app.container.read(printQueueWorkerProvider)->isRunning());
+    ASSERT_TRUE(app.container.exists(printerAutoDiscoveryProvider)) << "started beside the queue worker";
+    EXPECT_TRUE(app.container.read(printerAutoDiscoveryProvider)->isStarted());
+    if (qEnvironmentVariable("TPOS_LAN_SCAN") != QLatin1String("1"))
+        EXPECT_EQ(app.container.read(lanAddressSourceProvider), nullptr) << "no LAN scans unless switched on";
 }
 
 TEST(TarveloPosAppUi, TheLanguageSetsTheDirectionOfTheWholeWindow) {

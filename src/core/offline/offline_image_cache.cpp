@@ -1,6 +1,7 @@
 #include "core/offline/offline_image_cache.h"
 
 #include "core/api/api_client.h"
+#include "core/offline/box_safe_key.h"
 #include "core/errors/app_logger.h"
 #include "core/utils/json_read.h"
 
@@ -20,8 +21,6 @@ namespace tpos {
 
 namespace {
 const QString kCollection = QStringLiteral("image_cache");
-// The box store's keys are at most 255 bytes, collection prefix included.
-constexpr int kMaxBoxKeyBytes = 255;
 
 QUrl defaultBaseUrl() { return QUrl(ApiClient::defaultBaseUrl()); }
 } // namespace
@@ -62,10 +61,7 @@ std::optional<QString> OfflineImageCache::normalizeUrl(const QString& input) con
 }
 
 QString OfflineImageCache::cacheKey(const QString& normalizedUrl) {
-    const QString key = QString::fromLatin1(normalizedUrl.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
-    if (kCollection.size() + 2 + key.size() <= kMaxBoxKeyBytes) return key;
-    return QStringLiteral("sha256-") +
-           QString::fromLatin1(QCryptographicHash::hash(normalizedUrl.toUtf8(), QCryptographicHash::Sha256).toHex());
+    return boxSafeTextKey(kCollection, normalizedUrl);
 }
 
 std::optional<QByteArray> OfflineImageCache::optimizePosImage(const QByteArray& bytes) {

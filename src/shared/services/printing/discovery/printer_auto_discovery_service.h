@@ -41,6 +41,7 @@ public:
     // A pass asked for while one runs is dropped. Never fails.
     QCoro::Task<> refresh(bool withLanScan);
     bool refreshing() const { return _refreshing; }
+    bool isStarted() const { return _started; }
 
     // The network printer waiting for a person's confirmation, if any.
     const std::optional<DiscoveredPrinter>& networkCandidate() const { return _networkCandidate; }

@@ -118,8 +118,9 @@ ReceiptLines KitchenTicketLayout::lines(const Json& payload, const Json& setting
             }
         }
         if (const auto note = cleaned(member(item, "note"))) {
-            lines.append(detailRow(label(lang, QStringLiteral("ملاحظة"), QStringLiteral("NOTE")) +
-                                   QStringLiteral(": ") + *note));
+            lines.append(detailRow(bilingualLabel(lang, QStringLiteral("ملاحظة"), QStringLiteral("NOTE"),
+                                                  QStringLiteral(":")) +
+                                   QLatin1Char(' ') + *note));
         }
         lines.append(rule(3, 3, true));
     }

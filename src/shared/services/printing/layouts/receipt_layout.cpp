@@ -23,9 +23,7 @@ std::optional<QString> firstCleaned(const Json& a, const Json& b) {
 void addItems(ReceiptLines& lines, const Json& doc, const Json& settings, const QString& lang) {
     const Json& items = member(doc, "items");
     if (!items.is_array()) return;
-    const QString noteLabel = lang == QLatin1String("en")     ? QStringLiteral("Note")
-                              : lang == QLatin1String("both") ? QStringLiteral("ملاحظة / Note")
-                                                              : QStringLiteral("ملاحظة");
+    const QString noteLabel = bilingualLabel(lang, QStringLiteral("ملاحظة"), QStringLiteral("Note"), QStringLiteral(":"));
     int number = 0;
     for (const Json& item : items) {
         if (!item.is_object()) continue;
@@ -40,7 +38,7 @@ void addItems(ReceiptLines& lines, const Json& doc, const Json& settings, const 
             }
         }
         if (const auto note = cleaned(member(item, "note"))) {
-            names.append(QStringLiteral("  (") + noteLabel + QStringLiteral(": ") + *note + QLatin1Char(')'));
+            names.append(QStringLiteral("  (") + noteLabel + QLatin1Char(' ') + *note + QLatin1Char(')'));
         }
         const QString quantity = text(member(item, "quantity")).trimmed();
         lines.append(itemLine(lang, ++number, names.join(QLatin1Char('\n')),
@@ -217,7 +215,8 @@ ReceiptLines ReceiptLayout::receiptLines(const Json& payload, const Json& settin
     meta.metaBox = true;
     meta.topGap = 2;
     meta.bottomGap = 6;
-    meta.sellerText = tr2(lang, "الكاشير", "Seller") + QStringLiteral(": ") +
+    meta.sellerText = bilingualLabel(lang, QStringLiteral("الكاشير"), QStringLiteral("Seller"), QStringLiteral(":")) +
+                      QLatin1Char(' ') +
                       cleaned(member(doc, "cashier_name")).value_or(tr2(lang, "كاشير عام", "General Seller"));
     meta.dateText = formatDateOnly(member(doc, "created_at"));
     meta.timeText = formatTimeOnly(member(doc, "created_at"), lang);

@@ -56,5 +56,7 @@ using ReceiptLines = QList<ReceiptLine>;
 // Right to left when the text holds at least one character of the Arabic block.
 ReceiptDirection receiptTextDirection(const QString& text);
 bool holdsArabic(const QString& text);
+// Whether the text's first visible character is a digit or a sign.
+bool startsWithNumber(const QString& text);
 
 } // namespace tpos

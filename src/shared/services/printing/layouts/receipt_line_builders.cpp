@@ -64,6 +64,14 @@ QString label(const QString& lang, const QString& ar, const QString& english) {
     return ar;
 }
 
+QString bilingualLabel(const QString& lang, const QString& ar, const QString& english, const QString& punctuation) {
+    if (lang == en) return english + punctuation;
+    // The English part, with its punctuation, is set apart so that the right-to-left line keeps the
+    // point or colon right of the English word instead of moving it to the far side.
+    if (lang == both) return ar + QStringLiteral(" / ") + QChar(0x2066) + english + punctuation + QChar(0x2069);
+    return ar + punctuation;
+}
+
 std::optional<QString> localizedValue(const QString& lang, const Json& arValue, const Json& enValue,
                                       const Json& fallbackValue) {
     const auto ar = cleaned(arValue);
@@ -171,7 +179,8 @@ void addCenteredField(ReceiptLines& lines, const QString& lang, const QString& a
                       const Json& value) {
     const auto present = cleaned(value);
     if (!present) return;
-    ReceiptLine line = heading(label(lang, ar, english) + QStringLiteral(": ") + isolate(*present), 14, 0, 0);
+    ReceiptLine line =
+        heading(bilingualLabel(lang, ar, english, QStringLiteral(":")) + QLatin1Char(' ') + isolate(*present), 14, 0, 0);
     line.bold = false;
     lines.append(line);
 }
@@ -234,7 +243,7 @@ QString formatTimeOnly(const Json& value, const QString& lang) {
 
 ReceiptLine itemHeader(const QString& lang) {
     const auto pick = [&](const char* english, const char* ar) {
-        return label(lang, QString::fromUtf8(ar), QString::fromUtf8(english));
+        return bilingualLabel(lang, QString::fromUtf8(ar), QString::fromUtf8(english));
     };
     if (lang == en) {
         return itemRow(lang, {cell(pick("No.", "رقم"), numberFlex, true, 14, ReceiptAlign::center),

@@ -16,6 +16,10 @@ namespace ReceiptLineBuilders {
 
 // en for "en"; ar + " / " + en for "both"; ar otherwise.
 QString label(const QString& lang, const QString& ar, const QString& en);
+// label(), with the English part of a bilingual label and the punctuation that follows it kept
+// together left to right ("رقم / No.", "الهاتف / Phone:"); for one language the label + punctuation.
+QString bilingualLabel(const QString& lang, const QString& ar, const QString& en,
+                       const QString& punctuation = QString());
 // A value in the document language from cleaned candidates; none when nothing is present.
 std::optional<QString> localizedValue(const QString& lang, const Json& ar, const Json& en,
                                       const Json& fallback);

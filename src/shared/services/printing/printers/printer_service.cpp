@@ -1,5 +1,6 @@
 #include "shared/services/printing/printers/printer_service.h"
 
+#include "shared/services/printing/runs/print_job_store.h"
 #include "shared/services/printing/runs/print_run.h"
 
 #include "core/errors/app_exception.h"
@@ -215,22 +216,19 @@ LocalPrintJob PrinterService::newJob(QString id, QString type, std::optional<QSt
 }
 
 QCoro::Task<LocalPrintJob> PrinterService::storeJob(LocalPrintJob job, Write write) {
+    // Written through the job store, so the print run's status index sees the new job.
+    auto jobs = std::make_shared<PrintJobStore>(_store, _clock);
     if (write == Write::plain) {
-        co_await _store->put(LocalPrintJob::collection, job.id, job.toJson());
+        co_await jobs->put(job);
         co_return job;
     }
-    std::shared_ptr<OfflineStore> store = _store;
-    const UtcTime readAt = now();
     // The task is made outside the co_await: GCC 12 destroys a capturing closure made inside a
     // co_await expression twice.
-    QCoro::Task<LocalPrintJob> written =
-        jobWriteChain().run([store, job, readAt]() -> QCoro::Task<LocalPrintJob> {
-            if (const auto existing = co_await store->get(LocalPrintJob::collection, job.id)) {
-                co_return LocalPrintJob::fromJson(*existing, readAt);
-            }
-            co_await store->put(LocalPrintJob::collection, job.id, job.toJson());
-            co_return job;
-        });
+    QCoro::Task<LocalPrintJob> written = jobWriteChain().run([jobs, job]() -> QCoro::Task<LocalPrintJob> {
+        if (std::optional<LocalPrintJob> existing = co_await jobs->find(job.id)) co_return *existing;
+        co_await jobs->put(job);
+        co_return job;
+    });
     co_return co_await std::move(written);
 }
 
@@ -412,8 +410,14 @@ void PrinterService::printPendingJobsInBackground() {
 }
 
 void attachPrintRun(PrinterService& service, ProviderContainer& container) {
-    std::shared_ptr<PrintRun> run = container.read(printRunProvider);
-    service.setPrintRunner([run](bool automaticOnly) { return run->printPendingJobs(automaticOnly); });
+    // The print run is read on the first print, not here: start-up installs the service before the
+    // providers the run is built from (the raw-printer channel) may be read.
+    auto run = std::make_shared<std::shared_ptr<PrintRun>>();
+    ProviderContainer* source = &container;
+    service.setPrintRunner([run, source](bool automaticOnly) {
+        if (!*run) *run = source->read(printRunProvider);
+        return (*run)->printPendingJobs(automaticOnly);
+    });
 }
 
 const Provider<PrinterService> printerServiceProvider{"printerService", [](ProviderContainer& container) {

@@ -131,7 +131,8 @@ private:
     PrintRunner _printRunner;
 };
 
-// Makes the service's print runs those of the process's print run (printRunProvider).
+// Makes the service's print runs those of the container's print run (printRunProvider, read on
+// the first print). The container must outlive the service, as the root container does.
 void attachPrintRun(PrinterService& service, ProviderContainer& container);
 
 extern const Provider<PrinterService> printerServiceProvider;

@@ -79,9 +79,21 @@ bool ReceiptFonts::usesThemeTypeface() {
     return loadedFonts().theme;
 }
 
+namespace {
+QStringList& extraThemeFolders() {
+    static QStringList folders;
+    return folders;
+}
+} // namespace
+
+void ReceiptFonts::addThemeFontFolder(const QString& folder) {
+    extraThemeFolders().append(folder);
+}
+
 QStringList ReceiptFonts::themeFontFolders() {
     const QString programDir = QCoreApplication::applicationDirPath();
-    return {programDir + QStringLiteral("/data/fonts"), programDir + QStringLiteral("/fonts")};
+    return QStringList{programDir + QStringLiteral("/data/fonts"), programDir + QStringLiteral("/fonts")} +
+           extraThemeFolders();
 }
 
 QFont ReceiptFonts::font(double sizeDots, bool heavy) {

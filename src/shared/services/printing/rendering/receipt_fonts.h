@@ -24,6 +24,9 @@ public:
 
     // Where the bundled theme typeface is looked for: "<program folder>/data/fonts" and "<program
     // folder>/fonts".
+    // Another folder to look for the theme typeface in, for programs that do not sit beside the
+    // data folder (the test programs); only folders added before the first document count.
+    static void addThemeFontFolder(const QString& folder);
     static QStringList themeFontFolders();
 };
 

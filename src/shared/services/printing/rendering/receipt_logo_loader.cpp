@@ -1,6 +1,7 @@
 #include "shared/services/printing/rendering/receipt_logo_loader.h"
 
 #include "core/errors/app_logger.h"
+#include "core/offline/box_safe_key.h"
 #include "core/offline/offline_store.h"
 #include "core/utils/json_read.h"
 
@@ -57,32 +58,56 @@ QCoro::Task<std::optional<QByteArray>> downloadLogo(QUrl url, LogoDownloadLimits
 }
 
 ReceiptLogoLoader::ReceiptLogoLoader(std::shared_ptr<OfflineStore> store, std::shared_ptr<const Clock> clock,
-                                     LogoDownloadLimits limits)
-    : _store(std::move(store)), _clock(std::move(clock)), _limits(limits) {}
+                                     LogoDownloadLimits limits, Fetch fetch,
+                                     std::chrono::seconds failureMemory)
+    : _store(std::move(store)), _clock(std::move(clock)), _limits(limits), _fetch(std::move(fetch)),
+      _failureMemory(failureMemory) {}
 
 QString ReceiptLogoLoader::cacheKey(const QString& url) {
-    return QString::fromLatin1(url.trimmed().toUtf8().toBase64(QByteArray::Base64UrlEncoding));
+    return boxSafeTextKey(collection, url.trimmed());
+}
+
+bool ReceiptLogoLoader::recentlyFailed(const QString& url) const {
+    const auto it = _failedAt.find(url);
+    return it != _failedAt.end() && _clock->now() < it->second.addSeconds(_failureMemory.count());
 }
 
 QCoro::Task<std::optional<QByteArray>> ReceiptLogoLoader::logoBytes(QString url) {
     url = url.trimmed();
     if (url.isEmpty()) co_return std::nullopt;
-    const QString key = cacheKey(url);
+    try {
+        auto loading = load(url);
+        co_return co_await std::move(loading);
+    } catch (const std::exception& error) {
+        // A broken cache or store never stops the receipt: it prints without its logo.
+        AppLogger::event(QStringLiteral("receipt_logo.failed"), {{"error", QString::fromUtf8(error.what())}});
+        _failedAt[url] = _clock->now();
+    }
+    co_return std::nullopt;
+}
 
+QCoro::Task<std::optional<QByteArray>> ReceiptLogoLoader::load(QString url) {
+    const QString key = cacheKey(url);
     if (const std::optional<Json> cached = co_await _store->get(collection, key)) {
         const QString base64 = JsonRead::textOr(*cached, {"base64"});
-        if (!base64.isEmpty()) {
+        if (!base64.isEmpty() && JsonRead::textOr(*cached, {"url"}) == url) {
             const auto decoded =
                 QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
             if (decoded && !decoded.decoded.isEmpty()) co_return decoded.decoded;
-            co_await _store->remove(collection, key);
         }
+        if (!base64.isEmpty()) co_await _store->remove(collection, key);
     }
 
     const QUrl parsed(url, QUrl::StrictMode);
     if (!parsed.isValid() || parsed.scheme().toLower() != QLatin1String("https")) co_return std::nullopt;
-    const std::optional<QByteArray> bytes = co_await downloadLogo(parsed, _limits);
-    if (!bytes) co_return std::nullopt;
+    if (recentlyFailed(url)) co_return std::nullopt;
+    auto fetching = _fetch(parsed, _limits);
+    const std::optional<QByteArray> bytes = co_await std::move(fetching);
+    if (!bytes) {
+        _failedAt[url] = _clock->now();
+        co_return std::nullopt;
+    }
+    _failedAt.erase(url);
 
     Json entry = Json::object();
     entry["url"] = url;

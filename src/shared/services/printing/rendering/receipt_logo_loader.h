@@ -8,6 +8,8 @@
 #include <QString>
 #include <QUrl>
 #include <chrono>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -28,24 +30,35 @@ struct LogoDownloadLimits {
 QCoro::Task<std::optional<QByteArray>> downloadLogo(QUrl url, LogoDownloadLimits limits);
 
 // The receipt logo of a store: downloaded once over HTTPS, then read from the collection
-// "receipt_assets" (entries never expire). A logo that cannot be had is none; the receipt then
-// prints without it.
+// "receipt_assets" (entries never expire). A logo that cannot be had is none and never an error;
+// the receipt then prints without it. An address whose download failed is not tried again for
+// `failureMemory`, so a stalled logo server delays one receipt, not every one.
 class ReceiptLogoLoader {
 public:
     static inline const QString collection = QStringLiteral("receipt_assets");
+    static constexpr std::chrono::minutes defaultFailureMemory{10};
+    using Fetch = std::function<QCoro::Task<std::optional<QByteArray>>(QUrl, LogoDownloadLimits)>;
 
     ReceiptLogoLoader(std::shared_ptr<OfflineStore> store, std::shared_ptr<const Clock> clock,
-                      LogoDownloadLimits limits = {});
+                      LogoDownloadLimits limits = {}, Fetch fetch = downloadLogo,
+                      std::chrono::seconds failureMemory = defaultFailureMemory);
 
     QCoro::Task<std::optional<QByteArray>> logoBytes(QString url);
 
-    // The cache key of a URL: base64url (padded) of the trimmed URL's UTF-8 bytes.
+    // The cache key of a URL: base64url (padded) of the trimmed URL's UTF-8 bytes, or its SHA-256
+    // digest ("sha256-" + hex) when that would not fit the store's key limit.
     static QString cacheKey(const QString& url);
 
 private:
+    QCoro::Task<std::optional<QByteArray>> load(QString url);
+    bool recentlyFailed(const QString& url) const;
+
     std::shared_ptr<OfflineStore> _store;
     std::shared_ptr<const Clock> _clock;
     LogoDownloadLimits _limits;
+    Fetch _fetch;
+    std::chrono::seconds _failureMemory;
+    std::map<QString, UtcTime> _failedAt; // by trimmed address
 };
 
 } // namespace tpos

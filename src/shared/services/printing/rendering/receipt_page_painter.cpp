@@ -181,8 +181,107 @@ ReceiptPageGeometry ReceiptPageGeometry::forWidth(int width, double fontScale) {
     return page;
 }
 
+namespace {
+
+bool sameColumns(const ReceiptLine& a, const ReceiptLine& b) {
+    if (a.cells.size() != b.cells.size() || a.columnDividers != b.columnDividers) return false;
+    for (qsizetype i = 0; i < a.cells.size(); ++i) {
+        if (a.cells[i].flex != b.cells[i].flex) return false;
+    }
+    return true;
+}
+
+bool isTableRow(const ReceiptLine& line) {
+    return !line.orderBox && !line.metaBox && !line.separator && !line.cells.isEmpty();
+}
+
+// The columns of one run of table rows with the same columns (the item table, the money rows).
+// Every column but the widest by flex (the item name, the label) takes the width its content needs
+// on one line, or at least its widest word or amount; the widest column takes the rest and wraps.
+// When even the widest words and amounts do not fit, the whole run is set in smaller type.
+ReceiptColumnPlan planColumns(const ReceiptLines& lines, qsizetype first, qsizetype last, double contentWidth,
+                              double scale) {
+    const ReceiptLine& model = lines[first];
+    const qsizetype count = model.cells.size();
+    qsizetype wrapping = 0;
+    for (qsizetype c = 1; c < count; ++c) {
+        if (model.cells[c].flex > model.cells[wrapping].flex) wrapping = c;
+    }
+    ReceiptColumnPlan plan;
+    for (int pass = 0; pass < 12; ++pass) {
+        QList<double> least(count, 0.0);
+        QList<double> whole(count, 0.0);
+        for (qsizetype i = first; i <= last; ++i) {
+            const ReceiptLine& row = lines[i];
+            for (qsizetype c = 0; c < count; ++c) {
+                const ReceiptCell& cell = row.cells[c];
+                const double size = cell.size * scale * plan.fontFactor;
+                const double inset = 2 * row.cellInset + 2;
+                if (cell.text.trimmed().isEmpty()) continue;
+                least[c] = std::max(least[c], ReceiptTextLayout::widestUnit(cell.text, cell.bold, size) + inset);
+                whole[c] = std::max(whole[c], ReceiptTextLayout::naturalWidth(cell.text, cell.bold, size) + inset);
+            }
+        }
+        double leastSum = 0;
+        for (const double width : least)
+            leastSum += width;
+        if (leastSum > contentWidth && leastSum > 0) {
+            // Type sizes step by whole dots, so each pass takes a little more than the ratio.
+            plan.fontFactor *= contentWidth / leastSum * 0.95;
+            continue;
+        }
+        // Room for the wrapping column: what its own words need, and a fair share of the line.
+        const double wrapRoom = std::max(least[wrapping], std::min(whole[wrapping], contentWidth * 0.3));
+        double wholeOthers = 0;
+        for (qsizetype c = 0; c < count; ++c) {
+            if (c != wrapping) wholeOthers += whole[c];
+        }
+        const bool othersWhole = wholeOthers + wrapRoom <= contentWidth;
+        plan.widths = QList<double>(count, 0.0);
+        double used = 0;
+        for (qsizetype c = 0; c < count; ++c) {
+            if (c == wrapping) continue;
+            plan.widths[c] = othersWhole ? whole[c] : least[c];
+            plan.widths[c] = std::max(plan.widths[c], 2 * model.cellInset + 2);
+            used += plan.widths[c];
+        }
+        plan.widths[wrapping] = std::max(1.0, contentWidth - used);
+        return plan;
+    }
+    // Not reached in practice: fall back to the flex shares.
+    double flexSum = 0;
+    for (const ReceiptCell& cell : model.cells)
+        flexSum += cell.flex;
+    plan.widths.clear();
+    for (const ReceiptCell& cell : model.cells)
+        plan.widths.append(flexSum > 0 ? contentWidth * cell.flex / flexSum : 0);
+    return plan;
+}
+
+} // namespace
+
+QList<ReceiptColumnPlan> ReceiptPagePainter::planTables(const ReceiptLines& lines, double contentWidth,
+                                                        double scale) {
+    QList<ReceiptColumnPlan> plans(lines.size());
+    qsizetype i = 0;
+    while (i < lines.size()) {
+        if (!isTableRow(lines[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype last = i;
+        while (last + 1 < lines.size() && isTableRow(lines[last + 1]) && sameColumns(lines[i], lines[last + 1]))
+            ++last;
+        const ReceiptColumnPlan plan = planColumns(lines, i, last, contentWidth, scale);
+        for (qsizetype k = i; k <= last; ++k)
+            plans[k] = plan;
+        i = last + 1;
+    }
+    return plans;
+}
+
 MeasuredReceiptLine ReceiptPagePainter::measureLine(const ReceiptLine& line, double contentWidth,
-                                                    double scale, double textGap) {
+                                                    double scale, double textGap, const ReceiptColumnPlan& plan) {
     MeasuredReceiptLine measured;
     measured.line = line;
     if (line.orderBox) {
@@ -195,13 +294,15 @@ MeasuredReceiptLine ReceiptPagePainter::measureLine(const ReceiptLine& line, dou
         double flexSum = 0;
         for (const ReceiptCell& cell : line.cells)
             flexSum += cell.flex;
+        const bool planned = plan.widths.size() == line.cells.size();
         double tallest = 0;
-        for (const ReceiptCell& cell : line.cells) {
-            const double width = flexSum > 0 ? contentWidth * cell.flex / flexSum : 0;
+        for (qsizetype i = 0; i < line.cells.size(); ++i) {
+            const ReceiptCell& cell = line.cells[i];
+            const double width = planned ? plan.widths[i] : flexSum > 0 ? contentWidth * cell.flex / flexSum : 0;
             measured.cellWidths.append(width);
             measured.cellTexts.append(ReceiptTextLayout::wrapped(
                 cell.text, cell.align, cell.bold, directionOf(cell.direction, cell.text), 1.2,
-                std::max(1.0, width - 2 * line.cellInset), cell.size * scale));
+                std::max(1.0, width - 2 * line.cellInset), cell.size * scale * plan.fontFactor));
             tallest = std::max(tallest, measured.cellTexts.last().height());
         }
         measured.height = tallest + 2 * line.verticalPadding;
@@ -230,8 +331,9 @@ QImage ReceiptPagePainter::paint(const ReceiptLines& lines, const QImage& logo,
     QList<MeasuredReceiptLine> measured;
     measured.reserve(lines.size());
     double height = page.margin + band + 10 + page.margin;
-    for (const ReceiptLine& line : lines) {
-        measured.append(measureLine(line, page.contentWidth, page.scale, page.textGap));
+    const QList<ReceiptColumnPlan> plans = planTables(lines, page.contentWidth, page.scale);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        measured.append(measureLine(lines[i], page.contentWidth, page.scale, page.textGap, plans[i]));
         height += measured.last().totalHeight;
     }
 

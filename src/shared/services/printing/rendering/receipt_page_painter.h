@@ -19,6 +19,13 @@ struct MeasuredReceiptLine {
     double totalHeight = 0;                // topGap + height + bottomGap
 };
 
+// The column widths of a run of table rows and the factor applied to their type (1 unless the
+// widest words and amounts do not fit the line otherwise). No widths: the cells' flex shares.
+struct ReceiptColumnPlan {
+    QList<double> widths;
+    double fontFactor = 1.0;
+};
+
 // Page geometry of a document `width` dots wide; narrow heads (58 mm) get tighter margins and type.
 struct ReceiptPageGeometry {
     int width = 576;
@@ -47,7 +54,9 @@ public:
     static QImage paint(const ReceiptLines& lines, const QImage& logo, const ReceiptPageOptions& options);
 
     static MeasuredReceiptLine measureLine(const ReceiptLine& line, double contentWidth, double scale,
-                                           double textGap);
+                                           double textGap, const ReceiptColumnPlan& plan = {});
+    // One plan per line: runs of table rows with the same columns share theirs.
+    static QList<ReceiptColumnPlan> planTables(const ReceiptLines& lines, double contentWidth, double scale);
     // Direction of the order title, seller and time texts.
     static ReceiptDirection boxTextDirection(const ReceiptPageOptions& options);
 };

@@ -37,32 +37,6 @@ Json textOr(Json value, const char* fallback) {
     return value.is_null() ? Json(fallback) : value;
 }
 
-Json previewDefaults() {
-    Json settings = Json::object();
-    settings["version"] = 1;
-    settings["language"] = "ar";
-    settings["font_scale"] = 1.0;
-    settings["paper_size"] = "80mm";
-    for (const char* key : {"show_logo", "show_store_name", "show_address", "show_phone", "show_tax_number"})
-        settings[key] = true;
-    settings["show_cashier"] = false;
-    settings["show_register"] = true;
-    settings["show_customer"] = false;
-    settings["show_queue_number"] = true;
-    settings["show_invoice_number"] = true;
-    settings["show_sku"] = false;
-    settings["show_barcode"] = false;
-    for (const char* key : {"show_item_unit_price", "show_discount", "show_coupon_discount", "show_tax",
-                            "show_payment_details"})
-        settings[key] = true;
-    settings["show_manual_payment_note"] = false;
-    settings["item_name_mode"] = "auto";
-    settings["currency_display"] = "code";
-    settings["thank_you_ar"] = "شكراً لزيارتكم";
-    settings["thank_you_en"] = "Thank you for your visit";
-    return settings;
-}
-
 // The number in a text such as "72,5" or "80mm"; none when there is none.
 std::optional<double> decimalIn(QString text) {
     text.replace(QLatin1Char(','), QLatin1Char('.'));
@@ -146,13 +120,19 @@ QImage EscPosRasterImage::toImage() const {
     return image;
 }
 
-Json ReceiptPdfPreviewService::resolvedSettings(const Json& store, const PosPrinter& printer) {
-    Json settings = previewDefaults();
+Json ReceiptPdfPreviewService::storeSettings(const Json& store) {
+    Json settings = ReceiptSettings::defaults();
     const Json receipt = objectOf(objectOf(store, "settings_json"), "receipt");
     settings = ReceiptSettings::overlay(std::move(settings), receipt);
     settings["logo_url"] = ReceiptSettings::firstText({previewFieldOf(receipt, "logo_url"),
                                                        previewFieldOf(store, "logo_url"), previewFieldOf(store, "logo"),
                                                        previewFieldOf(objectOf(store, "meta_json"), "logo_url")});
+    return settings;
+}
+
+Json ReceiptPdfPreviewService::resolvedSettings(const Json& store, const PosPrinter& printer) {
+    // The settings a receipt job of this store and printer freezes: the same defaults and order.
+    Json settings = storeSettings(store);
     if (printer.settings().is_object())
         settings = ReceiptSettings::overlay(std::move(settings), printer.settings());
     // A preview never cuts paper or opens the drawer.
@@ -248,15 +228,13 @@ Json ReceiptPdfPreviewService::sampleReceipt(const Json& store, const Json& user
     return receipt;
 }
 
-Json ReceiptPdfPreviewService::invoiceReceipt(const PrintableInvoice& invoice, const Json& store,
-                                              const Json& settings) {
+Json ReceiptPdfPreviewService::invoiceReceipt(const PrintableInvoice& invoice, const Json& store) {
+    // Built from the store's settings, as the print job builds it.
     ReceiptContext context;
-    context.settings = settings;
+    context.settings = storeSettings(store);
     context.store = store;
+    // The receipt map the print job carries; only texts the receipt does not print are filled in.
     Json receipt = PrintJobPayloads::receipt(invoice, context);
-    receipt.erase("paper_size");
-    receipt.erase("payment_method_label");
-    receipt.erase("manual_payment_last4");
     if (receipt["store_name"].is_null()) receipt["store_name"] = "Tarvelo Store";
     const Json meta = objectOf(store, "meta_json");
     for (const char* key : {"address", "address_ar", "address_en", "phone", "tax_number"}) {
@@ -264,21 +242,6 @@ Json ReceiptPdfPreviewService::invoiceReceipt(const PrintableInvoice& invoice, c
     }
     if (receipt["invoice_number"].is_null()) receipt["invoice_number"] = invoice.localOfflineUuid();
     if (ReceiptSettings::firstText({receipt["register_name"]}).is_null()) receipt["register_name"] = "POS 1";
-    Json payments = Json::array();
-    const Json& raw = JsonRead::listOr(invoice.record(), {"payments"});
-    size_t index = 0;
-    for (const Json& payment : raw) {
-        if (!payment.is_object()) continue;
-        const Json& built = receipt["payments"].at(index++);
-        Json entry = Json::object();
-        entry["method"] = built["method"];
-        entry["label"] = previewFieldOf(payment, "label");
-        entry["amount"] = built["amount"];
-        entry["cash_received"] = built["cash_received"];
-        entry["change"] = built["change"];
-        payments.push_back(std::move(entry));
-    }
-    receipt["payments"] = std::move(payments);
     return receipt;
 }
 
@@ -293,7 +256,9 @@ QByteArray ReceiptPdfPreviewService::pagePdf(const EscPosRasterImage& raster, do
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
-        writer.setPageSize(QPageSize(QSizeF(pageWidthMm, pageHeightMm), QPageSize::Millimeter));
+        // Exactly the paper: a fuzzy match would swap in a standard size of about the same height.
+        writer.setPageSize(QPageSize(QSizeF(pageWidthMm, pageHeightMm), QPageSize::Millimeter, QString(),
+                                     QPageSize::ExactMatch));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         QPainter painter(&writer);
         const double perMm = writer.resolution() / 25.4;
@@ -315,7 +280,7 @@ QCoro::Task<QByteArray> ReceiptPdfPreviewService::buildPdf(ReceiptPreview previe
     Json payload = Json::object();
     payload["receipt_settings"] = settings;
     if (preview.invoice) {
-        payload["receipt"] = invoiceReceipt(*preview.invoice, preview.store, settings);
+        payload["receipt"] = invoiceReceipt(*preview.invoice, preview.store);
     } else {
         payload["receipt"] = sampleReceipt(preview.store, preview.user, preview.registerName);
     }

@@ -41,12 +41,15 @@ public:
     QCoro::Task<QByteArray> buildPdf(ReceiptPreview preview) const;
     QCoro::Task<QByteArray> buildShiftReportPdf(PosPrinter printer, Json shiftReport, Json store) const;
 
-    // Defaults, the store's receipt settings, the logo, the printer's settings; never cut or drawer.
+    // As a receipt job freezes them (the print's defaults, the store's receipt settings, the logo,
+    // the printer's settings), then never cut or drawer: the preview is the print.
     static Json resolvedSettings(const Json& store, const PosPrinter& printer);
+    // The print's defaults under the store's receipt settings and logo, before any printer's.
+    static Json storeSettings(const Json& store);
     static double paperWidthMm(const Json& settings);
     static Json sampleReceipt(const Json& store, const Json& user,
                               const std::optional<QString>& registerName);
-    static Json invoiceReceipt(const PrintableInvoice& invoice, const Json& store, const Json& settings);
+    static Json invoiceReceipt(const PrintableInvoice& invoice, const Json& store);
     // One page: the raster centred, the paper's width (or the image's when wider), 3 mm above and below.
     static QByteArray pagePdf(const EscPosRasterImage& raster, double paperWidthMm);
 };

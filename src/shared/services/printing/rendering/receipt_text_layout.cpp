@@ -25,14 +25,25 @@ QPaintDevice* layoutDevice() {
 }
 
 // Line breaks inside one layout are Unicode line separators; a plain "\n" would be drawn as a glyph.
+// A text that starts with a number (an amount with its currency, a quantity, a time) is one unit:
+// its spaces do not break.
 QString layoutText(QString text) {
     text.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     text.replace(QLatin1Char('\r'), QChar::LineSeparator);
+    if (startsWithNumber(text)) text.replace(QLatin1Char(' '), QChar::Nbsp);
     return text;
 }
 
 } // namespace
+
+bool startsWithNumber(const QString& text) {
+    for (const QChar c : text) {
+        if (c.isSpace() || c.category() == QChar::Other_Format) continue;
+        return c.isDigit() || c == u'-' || c == u'+';
+    }
+    return false;
+}
 
 ReceiptDirection receiptTextDirection(const QString& text) {
     return holdsArabic(text) ? ReceiptDirection::rightToLeft : ReceiptDirection::leftToRight;
@@ -48,7 +59,27 @@ bool holdsArabic(const QString& text) {
 ReceiptTextLayout ReceiptTextLayout::wrapped(const QString& text, ReceiptAlign align, bool bold,
                                              ReceiptDirection direction, double lineHeight, double maxWidth,
                                              double fontSize) {
-    return build(text, align, bold, direction, lineHeight, std::max(1.0, maxWidth), fontSize);
+    const double limit = std::max(1.0, maxWidth);
+    ReceiptTextLayout layout = build(text, align, bold, direction, lineHeight, limit, fontSize);
+    // Lines break between words only: a word or number wider than the box makes the type smaller
+    // instead of being cut.
+    for (int pass = 0; pass < 3 && layout._widestLine > limit + 0.01; ++pass) {
+        layout = build(text, align, bold, direction, lineHeight, limit,
+                       layout._fontSize * limit / layout._widestLine * 0.99);
+    }
+    return layout;
+}
+
+double ReceiptTextLayout::widestUnit(const QString& text, bool bold, double fontSize) {
+    // Laid out one unit per line: the width of the widest line is that of the widest unit.
+    const ReceiptTextLayout layout =
+        build(text, ReceiptAlign::left, bold, receiptTextDirection(text), 1.0, 1.0, fontSize);
+    return layout._widestLine;
+}
+
+double ReceiptTextLayout::naturalWidth(const QString& text, bool bold, double fontSize) {
+    return build(text, ReceiptAlign::left, bold, receiptTextDirection(text), 1.0, std::nullopt, fontSize)
+        ._widestLine;
 }
 
 ReceiptTextLayout ReceiptTextLayout::singleLine(const QString& text, ReceiptDirection direction,
@@ -79,7 +110,9 @@ ReceiptTextLayout ReceiptTextLayout::build(const QString& text, ReceiptAlign ali
     option.setTextDirection(direction == ReceiptDirection::rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     // Lines are placed by paint(); inside its own width each line starts at the left.
     option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
-    option.setWrapMode(maxWidth ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    // A text that starts with a number is one unit (the line breaker would split "112.250" after
+    // its point); only its own line breaks start new lines.
+    option.setWrapMode(maxWidth && !startsWithNumber(text) ? QTextOption::WordWrap : QTextOption::NoWrap);
     result._layout->setTextOption(option);
     result._layout->setCacheEnabled(true);
 
@@ -94,12 +127,24 @@ ReceiptTextLayout ReceiptTextLayout::build(const QString& text, ReceiptAlign ali
         result._height += fontSize * lineHeight;
     }
     result._layout->endLayout();
+    result._widestLine = result._width;
     if (maxWidth) result._width = std::min(result._width, *maxWidth);
     return result;
 }
 
 int ReceiptTextLayout::lineCount() const {
     return _layout ? _layout->lineCount() : 0;
+}
+
+QStringList ReceiptTextLayout::lineTexts() const {
+    QStringList lines;
+    if (!_layout) return lines;
+    const QString text = _layout->text();
+    for (int i = 0; i < _layout->lineCount(); ++i) {
+        const QTextLine line = _layout->lineAt(i);
+        lines.append(text.mid(line.textStart(), line.textLength()));
+    }
+    return lines;
 }
 
 void ReceiptTextLayout::paint(QPainter& painter, QPointF topLeft) const {

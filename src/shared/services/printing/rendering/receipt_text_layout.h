@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QPainter;
@@ -17,7 +18,9 @@ namespace tpos {
 // (at most the maximum width); each line is placed inside that box by the text's own alignment.
 class ReceiptTextLayout {
 public:
-    // Wraps at `maxWidth`; weight 800 when bold, else 600.
+    // Wraps at `maxWidth` between words, never inside a word or a number (a text that starts with
+    // a number is one unit); a unit wider than `maxWidth` is set in smaller type until it fits.
+    // Weight 800 when bold, else 600.
     static ReceiptTextLayout wrapped(const QString& text, ReceiptAlign align, bool bold,
                                      ReceiptDirection direction, double lineHeight, double maxWidth,
                                      double fontSize);
@@ -25,10 +28,16 @@ public:
     static ReceiptTextLayout singleLine(const QString& text, ReceiptDirection direction, double maxWidth,
                                         double fontSize);
 
+    // The widest unit that a line break cannot split, and the width of the text on one line.
+    static double widestUnit(const QString& text, bool bold, double fontSize);
+    static double naturalWidth(const QString& text, bool bold, double fontSize);
+
     double width() const { return _width; }
     double height() const { return _height; }
     double fontSize() const { return _fontSize; }
     int lineCount() const;
+    // The text of each laid-out line, in order.
+    QStringList lineTexts() const;
 
     // Paints the text so that its content box starts at `topLeft`.
     void paint(QPainter& painter, QPointF topLeft) const;
@@ -44,6 +53,7 @@ private:
     double _lineHeight = 1.0;
     double _fontSize = 0;
     double _width = 0;
+    double _widestLine = 0; // before the cut to the maximum width
     double _height = 0;
 };
 

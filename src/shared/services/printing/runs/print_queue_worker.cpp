@@ -14,6 +14,7 @@ PrintQueueWorker::~PrintQueueWorker() {
 void PrintQueueWorker::start() {
     if (_timer) return;
     flushInBackground(false);
+    removeFinishedInBackground();
     _timer = std::make_unique<QTimer>();
     _timer->setInterval(period);
     std::weak_ptr<PrintQueueWorker> weak = weak_from_this();
@@ -26,6 +27,13 @@ void PrintQueueWorker::start() {
 void PrintQueueWorker::tick() {
     ++_ticks;
     flushInBackground(_ticks % retryEveryTicks == 0);
+    if (_ticks % removeFinishedEveryTicks == 0) removeFinishedInBackground();
+}
+
+void PrintQueueWorker::removeFinishedInBackground() {
+    std::shared_ptr<PrintRun> run = _run;
+    runDetached(QStringLiteral("print_queue.remove_finished"),
+                [run]() -> QCoro::Task<> { co_await run->removeFinishedJobs(); });
 }
 
 void PrintQueueWorker::flushInBackground(bool retryCertainFailures) {

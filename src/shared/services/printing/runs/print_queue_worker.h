@@ -15,11 +15,13 @@ class PrintRun;
 // Prints automatic jobs while the program runs: once at start, then every 2 seconds; every 15th
 // tick it first puts back the automatic jobs whose failure is certain (never printed), so a printer
 // that was off prints them when it comes back. Uncertain failures wait for the cashier.
+// Finished jobs past their retention are removed at start and then hourly.
 // Must be owned by a shared pointer (ticks hold it weakly).
 class PrintQueueWorker : public std::enable_shared_from_this<PrintQueueWorker> {
 public:
     static constexpr std::chrono::milliseconds period{2000};
     static constexpr int retryEveryTicks = 15;
+    static constexpr int removeFinishedEveryTicks = 1800;
 
     explicit PrintQueueWorker(std::shared_ptr<PrintRun> run);
     ~PrintQueueWorker();
@@ -37,6 +39,7 @@ public:
 
 private:
     void flushInBackground(bool retryCertainFailures);
+    void removeFinishedInBackground();
     void tick();
 
     std::shared_ptr<PrintRun> _run;

@@ -42,8 +42,8 @@ struct ChannelCallState {
 PrintRun::PrintRun(std::shared_ptr<OfflineStore> store, std::shared_ptr<RawPrinterChannel> channel,
                    std::shared_ptr<const Clock> clock, UuidGenerator uuid, Options options)
     : _store(std::move(store)), _channel(std::move(channel)), _clock(std::move(clock)),
-      _uuid(std::move(uuid)), _options(options), _rasterizer(), _tcp(options.tcp),
-      _logos(_store, _clock, options.logo) {}
+      _jobs(_store, _clock), _uuid(std::move(uuid)), _options(options), _rasterizer(), _tcp(options.tcp),
+      _logos(_store, _clock, options.logo, options.logoFetch) {}
 
 SerialChain& PrintRun::printChain() {
     static SerialChain chain;
@@ -71,37 +71,19 @@ QCoro::Task<int> PrintRun::printPendingJobs(bool automaticOnly) {
     co_return co_await std::move(queued);
 }
 
-QCoro::Task<std::vector<LocalPrintJob>> PrintRun::storedJobs() {
-    const std::vector<Json> records = co_await _store->getAll(LocalPrintJob::collection);
-    const UtcTime readAt = _clock->now();
-    std::vector<LocalPrintJob> jobs;
-    for (const Json& record : records) {
-        LocalPrintJob job = LocalPrintJob::fromJson(record, readAt);
-        if (!job.id.isEmpty()) jobs.push_back(std::move(job));
-    }
-    // Oldest first; equal times keep the store's order.
-    std::stable_sort(jobs.begin(), jobs.end(), [](const LocalPrintJob& a, const LocalPrintJob& b) {
-        return a.createdAt < b.createdAt;
-    });
-    co_return jobs;
-}
-
 QCoro::Task<std::optional<LocalPrintJob>> PrintRun::storedJob(QString id) {
-    const std::optional<Json> record = co_await _store->get(LocalPrintJob::collection, id);
-    if (!record) co_return std::nullopt;
-    co_return LocalPrintJob::fromJson(*record, _clock->now());
+    co_return co_await _jobs.find(std::move(id));
 }
 
 QCoro::Task<> PrintRun::write(LocalPrintJob job) {
-    const Json record = job.toJson();
-    co_await _store->put(LocalPrintJob::collection, job.id, record);
+    co_await _jobs.put(std::move(job));
 }
 
 QCoro::Task<int> PrintRun::printPendingLocked(bool automaticOnly) {
     co_await recoverStalePrintingJobs(defaultStaleAfter);
     int completed = 0;
-    for (const LocalPrintJob& candidate : co_await storedJobs()) {
-        if (candidate.status != LocalPrintJobStatus::pending) continue;
+    // Only the pending jobs are read: a run costs what is due, not what is stored.
+    for (const LocalPrintJob& candidate : co_await _jobs.withStatus(LocalPrintJobStatus::pending)) {
         if (automaticOnly && !isAutomaticJob(candidate)) continue;
 
         // Cancelled or claimed since the list was read: not ours any more.
@@ -219,8 +201,7 @@ QCoro::Task<> PrintRun::sendThroughChannel(QString uriText, QByteArray bytes) {
 QCoro::Task<int> PrintRun::recoverStalePrintingJobs(std::chrono::seconds staleAfter) {
     const UtcTime cutoff = _clock->now().addSeconds(-staleAfter.count());
     int recovered = 0;
-    for (LocalPrintJob job : co_await storedJobs()) {
-        if (job.status != LocalPrintJobStatus::printing) continue;
+    for (LocalPrintJob job : co_await _jobs.withStatus(LocalPrintJobStatus::printing)) {
         const UtcTime since = job.claimedAt.value_or(job.lastAttemptAt.value_or(job.createdAt));
         if (since > cutoff) continue;
         job.status = LocalPrintJobStatus::failed;
@@ -245,11 +226,10 @@ LocalPrintJob PrintRun::resetForRetry(LocalPrintJob job) {
 }
 
 QCoro::Task<int> PrintRun::retryFailedJobs(bool includeUncertain) {
-    std::vector<LocalPrintJob> jobs = co_await storedJobs();
+    std::vector<LocalPrintJob> jobs = co_await _jobs.withStatus(LocalPrintJobStatus::failed);
     std::reverse(jobs.begin(), jobs.end()); // newest first
     int reset = 0;
     for (const LocalPrintJob& job : jobs) {
-        if (job.status != LocalPrintJobStatus::failed) continue;
         if (job.uncertainResult && !includeUncertain) continue;
         if (!isAutomaticJob(job)) continue;
         const LocalPrintJob pending = resetForRetry(job);
@@ -280,6 +260,11 @@ QCoro::Task<> PrintRun::cancelJob(QString id) {
     job->claimToken.reset();
     job->claimedAt.reset();
     co_await write(*job);
+}
+
+QCoro::Task<int> PrintRun::removeFinishedJobs(std::chrono::hours retention) {
+    const UtcTime cutoff = _clock->now().addSeconds(-std::chrono::duration_cast<std::chrono::seconds>(retention).count());
+    co_return co_await _jobs.removeFinishedBefore(cutoff);
 }
 
 const Provider<PrintRun> printRunProvider{"printRun", [](ProviderContainer& container) {

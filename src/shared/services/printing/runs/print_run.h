@@ -4,6 +4,7 @@
 #include "core/utils/provider_container.h"
 #include "core/utils/uuid.h"
 #include "shared/services/printing/runs/local_print_job.h"
+#include "shared/services/printing/runs/print_job_store.h"
 #include "shared/services/printing/rendering/receipt_logo_loader.h"
 #include "shared/services/printing/transport/tcp_printer_transport.h"
 #include "shared/services/printing/rendering/thermal_receipt_rasterizer.h"
@@ -28,6 +29,7 @@ struct PrintRunOptions {
     TcpPrinterTransport::Timeouts tcp;
     std::chrono::milliseconds channelTimeout{20000};
     LogoDownloadLimits logo;
+    ReceiptLogoLoader::Fetch logoFetch = downloadLogo;
 };
 
 // Prints the jobs of "print_jobs": claims the pending ones oldest first, renders each once with the
@@ -42,6 +44,9 @@ public:
     static inline const QString staleError = QStringLiteral("print_result_unknown_after_restart");
     static inline const QString confirmationRequired = QStringLiteral("print_retry_confirmation_required");
     static constexpr int maxErrorLength = 300;
+    // Completed and cancelled jobs are kept this long after they finished (the print-queue page and
+    // a repeated request for the same receipt still find them), then removed.
+    static constexpr std::chrono::hours finishedRetention{24 * 30};
 
     using Options = PrintRunOptions;
 
@@ -58,6 +63,8 @@ public:
     // Puts one failed job back to pending; an uncertain one needs the cashier's confirmation.
     QCoro::Task<> retryJob(QString id, bool confirmed);
     QCoro::Task<> cancelJob(QString id);
+    // Removes the completed and cancelled jobs that finished `retention` ago or earlier; their count.
+    QCoro::Task<int> removeFinishedJobs(std::chrono::hours retention = finishedRetention);
 
     // Whether automatic printing may print it: receipts follow their frozen "auto_print".
     static bool isAutomaticJob(const LocalPrintJob& job);
@@ -66,7 +73,6 @@ public:
 
 private:
     QCoro::Task<int> printPendingLocked(bool automaticOnly);
-    QCoro::Task<std::vector<LocalPrintJob>> storedJobs();
     QCoro::Task<std::optional<LocalPrintJob>> storedJob(QString id);
     QCoro::Task<> write(LocalPrintJob job);
     QCoro::Task<> send(LocalPrintJob job);
@@ -79,6 +85,7 @@ private:
     std::shared_ptr<OfflineStore> _store;
     std::shared_ptr<RawPrinterChannel> _channel;
     std::shared_ptr<const Clock> _clock;
+    PrintJobStore _jobs;
     UuidGenerator _uuid;
     Options _options;
     ThermalReceiptRasterizer _rasterizer;

@@ -39,11 +39,6 @@ QStringList layoutTexts(const ReceiptLines& lines) {
     return out;
 }
 
-QString layoutSamplePath(const QString& name) {
-    static QTemporaryDir scratch;
-    return QDir(qEnvironmentVariable("TPOS_PRINT_SAMPLES_DIR", scratch.path())).filePath(name);
-}
-
 QString fakeWords(const QString& currency, double amount) {
     return QStringLiteral("فقط %1 %2 لا غير").arg(amount, 0, 'f', 3).arg(currency);
 }
@@ -238,16 +233,3 @@ TEST(ReceiptLayoutTest, DeliveryPrintsTheCustomerBlock) {
     EXPECT_TRUE(lines.contains("+96555555555 | هاتف العميل / Customer phone"));
 }
 
-// Reference pictures of receipts as the printer prints them (decoded from the stream).
-TEST(ReceiptLayoutTest, ReceiptsPrintInEveryLanguage) {
-    ThermalReceiptRasterizer::Options options;
-    options.amountInWords = fakeWords;
-    for (const char* lang : {"ar", "en", "both"}) {
-        const EscPosDocument document =
-            await(ThermalReceiptRasterizer(options).buildEscPos("receipt", test::receiptPayload(lang)));
-        const auto decoded = test::DecodedEscPos::decode(document.bytes);
-        ASSERT_TRUE(decoded.ok) << decoded.error.toStdString();
-        EXPECT_EQ(decoded.widthDots, 576);
-        ASSERT_TRUE(decoded.writePng(layoutSamplePath(QStringLiteral("receipt_%1.png").arg(lang))));
-    }
-}

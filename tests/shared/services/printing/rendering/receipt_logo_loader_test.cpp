@@ -1,10 +1,14 @@
 #include "shared/services/printing/rendering/receipt_logo_loader.h"
 
+#include "core/offline/box_offline_store.h"
 #include "core/offline/memory_offline_store.h"
+#include "core/storage/secure_store.h"
+#include "support/delegating_offline_store.h"
 #include "support/async_test.h"
 #include "support/raw_http_responder.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace tpos;
@@ -71,4 +75,76 @@ TEST(ReceiptLogoLoaderTest, OnlyHttpsIsFetchedAndBrokenCacheEntriesAreDropped) {
     await(store->put(ReceiptLogoLoader::collection, ReceiptLogoLoader::cacheKey(url), cached));
     EXPECT_FALSE(await(loader.logoBytes(url)));
     EXPECT_FALSE(await(store->get(ReceiptLogoLoader::collection, ReceiptLogoLoader::cacheKey(url))));
+}
+
+namespace {
+
+// A logo server stand-in: counts the downloads and answers with `bytes` (none: a failed download).
+struct CountingFetch {
+    std::shared_ptr<int> calls = std::make_shared<int>(0);
+    std::optional<QByteArray> bytes;
+    ReceiptLogoLoader::Fetch fetch() const {
+        return [calls = calls, bytes = bytes](QUrl, LogoDownloadLimits) -> QCoro::Task<std::optional<QByteArray>> {
+            ++*calls;
+            co_return bytes;
+        };
+    }
+};
+
+} // namespace
+
+TEST(ReceiptLogoLoaderTest, LongAddressesAreCachedUnderADigestOnRealBoxes) {
+    QTemporaryDir dir;
+    MemorySecureStore secure;
+    auto boxes = std::make_shared<BoxOfflineStore>(await(OfflineDatabase::open(secure, dir.path())));
+    CountingFetch server;
+    server.bytes = QByteArray("PNGDATA");
+    ReceiptLogoLoader loader(boxes, std::make_shared<ManualClock>(), quickLimits(), server.fetch());
+
+    const QString longUrl = QStringLiteral("https://cdn.example.test/") + QString(400, u'a') + ".png";
+    EXPECT_EQ(await(loader.logoBytes(longUrl)), QByteArray("PNGDATA"));
+    EXPECT_EQ(await(loader.logoBytes(longUrl)), QByteArray("PNGDATA"));
+    EXPECT_EQ(*server.calls, 1) << "the second receipt reads the cache";
+    EXPECT_TRUE(ReceiptLogoLoader::cacheKey(longUrl).startsWith("sha256-"));
+    EXPECT_LE(ReceiptLogoLoader::cacheKey(longUrl).size(), 255 - ReceiptLogoLoader::collection.size());
+
+    const QString shortUrl = QStringLiteral("https://cdn.example.test/logo.png");
+    EXPECT_EQ(QByteArray::fromBase64(ReceiptLogoLoader::cacheKey(shortUrl).toLatin1(),
+                                     QByteArray::Base64UrlEncoding),
+              shortUrl.toUtf8())
+        << "short addresses keep their readable key";
+}
+
+TEST(ReceiptLogoLoaderTest, AFailedAddressIsRememberedForAWhile) {
+    auto clock = std::make_shared<ManualClock>(UtcTime::fromMillis(1'700'000'000'000));
+    CountingFetch server; // every download fails
+    ReceiptLogoLoader loader(std::make_shared<MemoryOfflineStore>(), clock, quickLimits(), server.fetch(),
+                             std::chrono::minutes(10));
+    const QString url = QStringLiteral("https://logo.example.test/stalled.png");
+    EXPECT_FALSE(await(loader.logoBytes(url)));
+    clock->advanceSeconds(9 * 60);
+    EXPECT_FALSE(await(loader.logoBytes(url)));
+    EXPECT_EQ(*server.calls, 1) << "receipts meanwhile print without it and without waiting";
+    EXPECT_FALSE(await(loader.logoBytes(QStringLiteral("https://logo.example.test/other.png"))));
+    EXPECT_EQ(*server.calls, 2) << "another address is tried";
+    clock->advanceSeconds(61);
+    EXPECT_FALSE(await(loader.logoBytes(url)));
+    EXPECT_EQ(*server.calls, 3) << "tried again once the while has passed";
+}
+
+TEST(ReceiptLogoLoaderTest, ABrokenCacheGivesNoLogoInsteadOfAnError) {
+    class BrokenAssets : public DelegatingOfflineStore {
+    public:
+        QCoro::Task<std::optional<Json>> get(QString, QString) override {
+            throw std::runtime_error("unreadable box");
+            co_return std::nullopt;
+        }
+    };
+    CountingFetch server;
+    server.bytes = QByteArray("PNGDATA");
+    ReceiptLogoLoader loader(std::make_shared<BrokenAssets>(), std::make_shared<ManualClock>(), quickLimits(),
+                             server.fetch());
+    std::optional<QByteArray> logo = QByteArray("x");
+    EXPECT_NO_THROW(logo = await(loader.logoBytes(QStringLiteral("https://logo.example.test/a.png"))));
+    EXPECT_FALSE(logo);
 }

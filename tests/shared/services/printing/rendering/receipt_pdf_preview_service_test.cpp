@@ -1,6 +1,9 @@
 #include "shared/services/printing/rendering/receipt_pdf_preview_service.h"
 
 #include "core/errors/app_exception.h"
+#include "core/offline/memory_offline_store.h"
+#include "shared/services/printing/printers/printer_service.h"
+#include "shared/services/printing/rendering/thermal_receipt_rasterizer.h"
 #include "support/async_test.h"
 #include "support/print_fixtures.h"
 #include "support/raw_http_responder.h"
@@ -208,20 +211,54 @@ TEST(ReceiptPdfPreview, FallbacksForSampleAndInvoice) {
     record["payments"][0]["label"] = "Cash drawer 1";
     Json store = Json::object();
     store["meta_json"] = Json::parse(R"({"phone":"22223333"})");
-    const Json receipt = ReceiptPdfPreviewService::invoiceReceipt(PrintableInvoice(record, std::nullopt),
-                                                                  store, Json::object());
+    const Json receipt = ReceiptPdfPreviewService::invoiceReceipt(PrintableInvoice(record, std::nullopt), store);
     EXPECT_EQ(receipt["store_name"], "Tarvelo Store");
     EXPECT_EQ(receipt["invoice_number"], "uuid-77");
     EXPECT_EQ(receipt["register_name"], "POS 1");
     EXPECT_EQ(receipt["phone"], "22223333");
-    EXPECT_FALSE(receipt.contains("paper_size"));
-    EXPECT_FALSE(receipt.contains("payment_method_label"));
     ASSERT_EQ(receipt["payments"].size(), 1u);
-    std::vector<std::string> keys;
-    for (auto it = receipt["payments"][0].begin(); it != receipt["payments"][0].end(); ++it)
-        keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"method", "label", "amount", "cash_received", "change"}));
-    EXPECT_EQ(receipt["payments"][0]["label"], "Cash drawer 1");
+}
+
+// The preview of an invoice is what its receipt job prints: the same settings (type size, language,
+// every option) and the same receipt map, payment labels included.
+TEST(ReceiptPdfPreview, ThePreviewIsThePrint) {
+    auto offline = std::make_shared<MemoryOfflineStore>();
+    Json store = Json::object();
+    store["name_ar"] = "بيت القهوة";
+    store["settings_json"] = Json::parse(R"({"receipt":{"show_tax":false,"footer_en":"See you"}})");
+    printfx::storeContext(*offline, store);
+    const Json printer = printfx::printer("p1", "Front", Json::parse(R"({"language":"both"})"), "tcp://127.0.0.1:9100");
+    const PrintableInvoice sale(printfx::invoice(), QStringLiteral("T-7"));
+    PrinterService printers(offline);
+    const LocalPrintJob job = await(printers.enqueueReceipt(Json::array({printer}), sale));
+
+    Json printed = job.payload["receipt_settings"];
+    Json previewed = ReceiptPdfPreviewService::resolvedSettings(store, PosPrinter::fromJson(printer));
+    EXPECT_EQ(previewed["font_scale"], printed["font_scale"]) << "the print's type size";
+    for (Json* settings : {&printed, &previewed}) {
+        settings->erase("cut_paper");
+        settings->erase("open_cash_drawer");
+    }
+    EXPECT_EQ(previewed, printed);
+
+    const Json receipt = ReceiptPdfPreviewService::invoiceReceipt(sale, store);
+    EXPECT_EQ(receipt["payment_method_label"], job.payload["receipt"]["payment_method_label"]);
+    EXPECT_EQ(receipt["payments"], job.payload["receipt"]["payments"]) << "the print's payment labels";
+    const auto texts = [](const ReceiptLines& lines) {
+        QStringList out;
+        for (const ReceiptLine& line : lines) {
+            QString row = line.text + line.orderTitle + line.sellerText;
+            for (const ReceiptCell& cell : line.cells)
+                row += QStringLiteral(" | ") + cell.text;
+            out.append(row);
+        }
+        return out;
+    };
+    Json previewPayload = Json::object();
+    previewPayload["receipt"] = receipt;
+    EXPECT_EQ(texts(ThermalReceiptRasterizer().documentLines("receipt", previewPayload, previewed)),
+              texts(ThermalReceiptRasterizer().documentLines("receipt", job.payload, printed)))
+        << "line for line the printed receipt";
 }
 
 TEST(ReceiptPdfPreview, InvoiceAndShiftReportPreviewsAreOnePage) {

@@ -1,7 +1,10 @@
 #include "shared/services/printing/runs/print_run.h"
 
+#include "app/app_startup.h"
 #include "core/errors/app_exception.h"
+#include "core/offline/box_offline_store.h"
 #include "core/offline/memory_offline_store.h"
+#include "core/storage/secure_store.h"
 #include "shared/services/printing/runs/print_queue_worker.h"
 #include "shared/services/printing/transport/printer_connection_uri.h"
 #include "shared/services/printing/printers/printer_service.h"
@@ -10,8 +13,12 @@
 #include "support/esc_pos_stream_decoder.h"
 #include "support/fake_raw_printer_channel.h"
 #include "support/fake_thermal_printer.h"
+#include "support/print_fixtures.h"
 #include "support/sample_print_payloads.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <qcorosignal.h>
@@ -74,7 +81,7 @@ public:
         job.payload = payload;
         job.copyCount = copies;
         job.createdAt = clock->now().addSeconds(nextJob); // creation order = number order
-        await(store->put(LocalPrintJob::collection, job.id, job.toJson()));
+        await(PrintJobStore(store, clock).put(job));
         return job;
     }
 
@@ -241,7 +248,7 @@ TEST_F(PrintRunTest, JobsLeftPrintingAreFailedAsUncertainAfter120Seconds) {
     job.status = LocalPrintJobStatus::printing;
     job.claimedAt = clock->now();
     job.claimToken = QStringLiteral("token");
-    await(store->put(LocalPrintJob::collection, job.id, job.toJson()));
+    await(PrintJobStore(store, clock).put(job));
     auto run = makeRun();
 
     clock->advanceSeconds(119);
@@ -275,7 +282,7 @@ TEST_F(PrintRunTest, RetryAndCancelRules) {
     LocalPrintJob certain = addJob(printerWithUri(printerUri()));
     certain.status = LocalPrintJobStatus::failed;
     certain.lastError = QStringLiteral("offline");
-    await(store->put(LocalPrintJob::collection, certain.id, certain.toJson()));
+    await(PrintJobStore(store, clock).put(certain));
     await(run->retryJob(certain.id, false));
     EXPECT_EQ(stored(certain.id).status, LocalPrintJobStatus::pending);
     EXPECT_FALSE(stored(certain.id).lastError);
@@ -293,11 +300,11 @@ TEST_F(PrintRunTest, RetryAndCancelRules) {
 TEST_F(PrintRunTest, WorkerPutsBackCertainFailuresOnlyWhenAsked) {
     LocalPrintJob certain = addJob(printerWithUri(printerUri()));
     certain.status = LocalPrintJobStatus::failed;
-    await(store->put(LocalPrintJob::collection, certain.id, certain.toJson()));
+    await(PrintJobStore(store, clock).put(certain));
     LocalPrintJob uncertain = addJob(printerWithUri(printerUri()));
     uncertain.status = LocalPrintJobStatus::failed;
     uncertain.uncertainResult = true;
-    await(store->put(LocalPrintJob::collection, uncertain.id, uncertain.toJson()));
+    await(PrintJobStore(store, clock).put(uncertain));
 
     auto worker = std::make_shared<PrintQueueWorker>(makeRun());
     EXPECT_EQ(await(worker->flush(true, false)), 0);
@@ -340,6 +347,74 @@ TEST_F(PrintRunTest, TheProgramsPrinterServicePrintsThroughTheProcessPrintRun) {
     EXPECT_TRUE(container.read(printQueueWorkerProvider)->isRunning());
     EXPECT_TRUE(printer.waitForJobs(2)) << "the worker's first flush prints at once";
     container.read(printQueueWorkerProvider)->dispose();
+}
+
+// Exactly the service start-up installs, with no worker running: the run after a sale, a reprint
+// and a shift report print through the program's print run at once.
+TEST_F(PrintRunTest, TheServiceStartUpInstallsPrintsAtOnce) {
+    ProviderContainer container;
+    AppStartup::installOverrides(container, store);
+    const std::shared_ptr<PrinterService> service = container.read(printerServiceProvider);
+    const Json target = printerWithUri(printerUri());
+    const PrintableInvoice sale(printfx::invoice(), std::nullopt);
+
+    await(service->enqueueReceipt(Json::array({target}), sale));
+    service->printPendingJobsInBackground();
+    ASSERT_TRUE(printer.waitForJobs(1)) << "the run requested after a sale prints the receipt";
+
+    await(service->enqueueReprint(Json::array({target}), sale));
+    EXPECT_EQ(await(service->printPendingJobs()), 1) << "the header's reprint prints through it";
+    Json report = Json::object();
+    report["total_sales"] = "12.500";
+    await(service->enqueueShiftReport(Json::array({target}), report, QStringLiteral("shift-1")));
+    EXPECT_EQ(await(service->printPendingJobs()), 1) << "so does the shift report";
+    EXPECT_TRUE(printer.waitForJobs(3));
+    EXPECT_FALSE(container.exists(printQueueWorkerProvider)) << "no worker took part";
+}
+
+// On real boxes: a logo address far longer than a store key still prints its logo, and a logo that
+// cannot be stored or fetched never fails the receipt.
+TEST_F(PrintRunTest, LogoProblemsNeverStopAReceipt) {
+    QTemporaryDir dir;
+    MemorySecureStore secure;
+    auto boxes = std::make_shared<BoxOfflineStore>(await(OfflineDatabase::open(secure, dir.path())));
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    auto fetches = std::make_shared<int>(0);
+    bool answer = true;
+    PrintRunOptions options;
+    options.logoFetch = [fetches, png, &answer](QUrl, LogoDownloadLimits) -> QCoro::Task<std::optional<QByteArray>> {
+        ++*fetches;
+        co_return answer ? std::optional<QByteArray>(png) : std::nullopt;
+    };
+    auto run = std::make_shared<PrintRun>(boxes, host, clock, uuidV4, options);
+
+    auto receiptWithLogo = [&](const char* id, const QString& url) {
+        LocalPrintJob job;
+        job.id = QString::fromUtf8(id);
+        job.type = QStringLiteral("receipt");
+        job.payload = test::receiptPayload("en");
+        job.payload["receipt_settings"]["show_logo"] = true;
+        job.payload["receipt_settings"]["logo_url"] = url;
+        job.payload["printer"] = printerWithUri(printerUri());
+        job.createdAt = clock->now();
+        await(PrintJobStore(boxes, clock).put(job));
+    };
+    receiptWithLogo("long", QStringLiteral("https://cdn.example.test/") + QString(300, u'l') + ".png");
+    EXPECT_EQ(await(run->printPendingJobs()), 1) << "a 300-byte logo address is cached under a digest";
+    EXPECT_EQ(*fetches, 1);
+    answer = false;
+    receiptWithLogo("gone", QStringLiteral("https://cdn.example.test/gone.png"));
+    EXPECT_EQ(await(run->printPendingJobs()), 1) << "a logo that cannot be had prints the receipt without it";
+    ASSERT_TRUE(printer.waitForJobs(2));
+    const DecodedEscPos withLogo = DecodedEscPos::decode(printer.jobs()[0]);
+    const DecodedEscPos without = DecodedEscPos::decode(printer.jobs()[1]);
+    ASSERT_TRUE(withLogo.ok && without.ok);
+    EXPECT_GT(withLogo.height, without.height) << "the logo band is on the first receipt only";
 }
 
 TEST(ReceiptAmountInWordsTest, ReceiptsSpellTheirTotalInArabicWords) {
