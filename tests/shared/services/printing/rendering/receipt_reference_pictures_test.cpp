@@ -5,6 +5,7 @@
 #include "support/esc_pos_stream_decoder.h"
 #include "support/sample_print_payloads.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -16,7 +17,10 @@ namespace {
 
 // The reference pictures in docs/printing, beside the sources.
 QString referenceFolder() {
-    return QFileInfo(QString::fromUtf8(__FILE__)).dir().absoluteFilePath(QStringLiteral("../../../../../docs/printing"));
+    // The compiler names this file relative to the build folder, which holds the test program's folder.
+    const QString buildDir = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
+    const QFileInfo source(QDir(buildDir), QString::fromUtf8(__FILE__));
+    return source.dir().absoluteFilePath(QStringLiteral("../../../../../docs/printing"));
 }
 
 // The café sale of the samples with a mixed grill of more than 100 KWD, so that long amounts,
