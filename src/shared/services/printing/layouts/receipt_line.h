@@ -58,5 +58,7 @@ ReceiptDirection receiptTextDirection(const QString& text);
 bool holdsArabic(const QString& text);
 // Whether the text's first visible character is a digit or a sign.
 bool startsWithNumber(const QString& text);
+// A number, or a number and one word (an amount and its currency) on each line: never broken.
+bool isNumberUnit(const QString& text);
 
 } // namespace tpos

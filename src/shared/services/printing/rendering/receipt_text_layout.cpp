@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTextLayout>
 #include <QTextLine>
 #include <QTextOption>
@@ -25,13 +26,12 @@ QPaintDevice* layoutDevice() {
 }
 
 // Line breaks inside one layout are Unicode line separators; a plain "\n" would be drawn as a glyph.
-// A text that starts with a number (an amount with its currency, a quantity, a time) is one unit:
-// its spaces do not break.
+// A number, or an amount with its currency, is one unit: its space does not break.
 QString layoutText(QString text) {
     text.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     text.replace(QLatin1Char('\r'), QChar::LineSeparator);
-    if (startsWithNumber(text)) text.replace(QLatin1Char(' '), QChar::Nbsp);
+    if (isNumberUnit(text)) text.replace(QLatin1Char(' '), QChar::Nbsp);
     return text;
 }
 
@@ -43,6 +43,14 @@ bool startsWithNumber(const QString& text) {
         return c.isDigit() || c == u'-' || c == u'+';
     }
     return false;
+}
+
+bool isNumberUnit(const QString& text) {
+    if (!startsWithNumber(text)) return false;
+    for (const QString& line : text.split(QRegularExpression(QStringLiteral("[\\n\\r\\x{2028}]")))) {
+        if (line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size() > 2) return false;
+    }
+    return true;
 }
 
 ReceiptDirection receiptTextDirection(const QString& text) {
@@ -110,9 +118,9 @@ ReceiptTextLayout ReceiptTextLayout::build(const QString& text, ReceiptAlign ali
     option.setTextDirection(direction == ReceiptDirection::rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     // Lines are placed by paint(); inside its own width each line starts at the left.
     option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
-    // A text that starts with a number is one unit (the line breaker would split "112.250" after
-    // its point); only its own line breaks start new lines.
-    option.setWrapMode(maxWidth && !startsWithNumber(text) ? QTextOption::WordWrap : QTextOption::NoWrap);
+    // A number or an amount is one unit (the line breaker would split "112.250" after its point);
+    // only its own line breaks start new lines.
+    option.setWrapMode(maxWidth && !isNumberUnit(text) ? QTextOption::WordWrap : QTextOption::NoWrap);
     result._layout->setTextOption(option);
     result._layout->setCacheEnabled(true);
 

@@ -18,8 +18,8 @@ namespace tpos {
 // (at most the maximum width); each line is placed inside that box by the text's own alignment.
 class ReceiptTextLayout {
 public:
-    // Wraps at `maxWidth` between words, never inside a word or a number (a text that starts with
-    // a number is one unit); a unit wider than `maxWidth` is set in smaller type until it fits.
+    // Wraps at `maxWidth` between words, never inside a word or a number (an amount with its
+    // currency is one unit); a unit wider than `maxWidth` is set in smaller type until it fits.
     // Weight 800 when bold, else 600.
     static ReceiptTextLayout wrapped(const QString& text, ReceiptAlign align, bool bold,
                                      ReceiptDirection direction, double lineHeight, double maxWidth,

@@ -63,7 +63,7 @@ TEST(ReceiptLineBreaks, NumbersAmountsAndWordsNeverBreak) {
                         EXPECT_TRUE(whole) << "\"" << word.toStdString() << "\" is split: "
                                            << printed.join(" | ").toStdString();
                     }
-                    if (startsWithNumber(text))
+                    if (isNumberUnit(text))
                         EXPECT_EQ(printed.size(), text.count(u'\n') + 1) << text.toStdString();
                 }
                 EXPECT_LE(used, page.contentWidth + 0.5) << "the columns fit the paper";
