@@ -3,7 +3,16 @@
 #include "app/route_guards.h"
 #include "features/auth/application/auth_session.h"
 #include "features/auth/data/auth_repository.h"
+#include "core/sync/connectivity_monitor.h"
 #include "features/auth/presentation/login_page.h"
+#include "features/dashboard/application/dashboard_data.h"
+#include "features/dashboard/presentation/pos_dashboard_page.h"
+#include "features/register/application/pos_bootstrap_controller.h"
+#include "features/register/presentation/register_screen.h"
+#include "features/staff/application/employee_controller.h"
+#include "features/staff/application/employee_session_controller.h"
+#include "features/staff/data/employee_remote_repository.h"
+#include "features/staff/presentation/employee_selection_page.h"
 #include "features/cart/application/cart_controller.h"
 #include "features/shift/application/shift_status_controller.h"
 #include "features/startup/application/startup_pos_validation.h"
@@ -26,13 +35,48 @@ QWidget* splashPage(const RouteMatch&, QWidget* parent) {
 }
 
 QWidget* loginPage(const RouteMatch&, QWidget* parent) {
-    return new LoginPage(routeContainer(parent).read(loginControllerProvider), parent);
+    ProviderContainer& container = routeContainer(parent);
+    return new LoginPage(container.read(loginControllerProvider), parent, container.read(connectivityProvider));
+}
+
+QWidget* registerScreen(const RouteMatch& match, QWidget* parent) {
+    ProviderContainer& container = routeContainer(parent);
+    RegisterScreen::Services services{container.read(posBootstrapControllerProvider),
+                                      container.read(posBootstrapRepositoryProvider)};
+    return new RegisterScreen(std::move(services), match.queryParameter(QStringLiteral("returnTo")), parent);
+}
+
+QWidget* modeSelectionPage(const RouteMatch&, QWidget* parent) {
+    return new ModeSelectionPage(parent);
+}
+
+QWidget* employeeSelectionPage(const RouteMatch&, QWidget* parent) {
+    ProviderContainer& container = routeContainer(parent);
+    EmployeeSelectionServices services;
+    services.activeEmployee = container.read(activeEmployeeProvider);
+    services.employees = container.read(employeeControllerProvider);
+    services.pins = container.read(employeeRemoteRepositoryProvider);
+    services.shift = container.read(shiftStatusControllerProvider);
+    services.context = container.read(posBootstrapControllerProvider);
+    services.auth = container.read(authRepositoryProvider);
+    services.session = container.read(authSessionProvider);
+    return new EmployeeSelectionResetPage(std::move(services), parent);
+}
+
+QWidget* dashboardPage(const RouteMatch&, QWidget* parent) {
+    ProviderContainer& container = routeContainer(parent);
+    PosDashboardPage::Services services{container.read(activeEmployeeProvider),
+                                        container.read(posBootstrapControllerProvider),
+                                        container.read(shiftStatusControllerProvider),
+                                        container.read(dashboardDataProvider)};
+    return new PosDashboardPage(std::move(services), parent);
 }
 } // namespace
 
 // Rows are matched in this order; each screen adds its row at its place below. Access rules are
-// gates wrapped around the page (outside in), each given the route's own path as the return
-// location (RouteMatch::matchedPath), never router redirects:
+// gates wrapped around the page (outside in) by RouteGuards::guardRoutes from the pattern alone
+// (RouteGuards::accessFor), each given the route's own path as the return location
+// (RouteMatch::matchedPath), never router redirects:
 //   RCG RegisterContextGate, ERG EmployeeRequiredGate, EPG EmployeePermissionGate,
 //   SRG ShiftRequiredGate, SPG ShiftPermissionGate.
 std::vector<RouteDefinition> AppRouter::routes() {
@@ -40,8 +84,9 @@ std::vector<RouteDefinition> AppRouter::routes() {
     rows.push_back(RouteDefinition::redirect(QStringLiteral("/"), QStringLiteral("/splash")));
     rows.push_back(RouteDefinition::page(QStringLiteral("/splash"), splashPage));
     rows.push_back(RouteDefinition::page(QStringLiteral("/login"), loginPage));
-    // "/register/select"           page            ModeSelectionPage
-    // "/employee-selection"        no transition   EmployeeSelectionResetPage
+    rows.push_back(RouteDefinition::page(QStringLiteral("/register/select"), modeSelectionPage));
+    rows.push_back(
+        RouteDefinition::pageWithoutTransition(QStringLiteral("/employee-selection"), employeeSelectionPage));
     // "/pos"                       no transition   RCG > ERG > EPG(sell) > PosEntryPage
     // "/pos/restaurant"            page            RCG > ERG > EPG(sell) > SRG > RestaurantPosPage
     // "/pos/retail"                page            RCG > ERG > EPG(sell) > SRG > RetailPosPage
@@ -49,7 +94,7 @@ std::vector<RouteDefinition> AppRouter::routes() {
     // "/coupons/redeem"            no transition   RCG > ERG > EPG(redeemCoupons) > CouponRedemptionPage
     // "/customers"                 no transition   RCG > ERG > CustomersPage
     // "/payment-methods"           no transition   RCG > ERG > PaymentMethodsPage
-    // "/dashboard"                 no transition   RCG > ERG > PosDashboardPage
+    rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/dashboard"), dashboardPage));
     rows.push_back(RouteDefinition::redirect(QStringLiteral("/payment"), QStringLiteral("/cart")));
     // "/receipt"                   page            RCG > ERG > EPG(sell) > ReceiptPage
     // "/shift"                     no transition   RCG > ERG > SPG > ShiftCashPage
@@ -58,13 +103,13 @@ std::vector<RouteDefinition> AppRouter::routes() {
     // "/settings"                  no transition   ERG > SettingsHomePage
     // "/settings/printers"         no transition   ERG > PrinterSettingsPreviewPage
     // "/settings/payment-devices"  no transition   ERG > PaymentDevicesPage
-    // "/register"                  page            RegisterScreen
+    rows.push_back(RouteDefinition::page(QStringLiteral("/register"), registerScreen));
     rows.push_back(
         RouteDefinition::redirect(QStringLiteral("/employees"), QStringLiteral("/employee-selection")));
     // "/employees/manage"          no transition   RCG > EmployeeManagementPage(source == "selection")
     // "/inventory-jard"            no transition   ERG > EPG(manageInventory) > DailyInventoryPage
     // "/invoices"                  no transition   RCG > ERG > EPG(manageInvoices) > InvoicesListPage
-    RouteGuards::guardSettingsRoutes(rows);
+    RouteGuards::guardRoutes(rows);
     return rows;
 }
 

@@ -1,8 +1,12 @@
 #include "app/route_guards.h"
 
+#include "app/route_gates.h"
 #include "app/tarvelo_pos_app.h"
+#include "features/register/application/pos_bootstrap_controller.h"
+#include "features/shift/application/shift_status_controller.h"
 #include "features/staff/application/employee_session_controller.h"
 #include "shared/ui/router/employee_permission_gate.h"
+#include "features/sync/application/periodic_sync_controller.h"
 
 #include <stdexcept>
 
@@ -33,20 +37,93 @@ QWidget* RouteGuards::requirePermission(EmployeePermission permission, PageFacto
     return gate;
 }
 
+RouteAccess RouteGuards::accessFor(const QString& pattern) {
+    const auto is = [&pattern](std::initializer_list<const char*> patterns) {
+        for (const char* candidate : patterns) {
+            if (pattern == QLatin1String(candidate)) return true;
+        }
+        return false;
+    };
+    RouteAccess access;
+    if (is({"/pos", "/cart", "/receipt"})) {
+        access = {true, true, EmployeePermission::sell, false, false};
+    } else if (is({"/pos/restaurant", "/pos/retail"})) {
+        access = {true, true, EmployeePermission::sell, true, false};
+    } else if (is({"/coupons/redeem"})) {
+        access = {true, true, EmployeePermission::redeemCoupons, false, false};
+    } else if (is({"/invoices"})) {
+        access = {true, true, EmployeePermission::manageInvoices, false, false};
+    } else if (is({"/dashboard", "/customers", "/payment-methods", "/sync", "/shift/details/:id"})) {
+        access = {true, true, std::nullopt, false, false};
+    } else if (is({"/shift"})) {
+        access = {true, true, std::nullopt, false, true};
+    } else if (is({"/employees/manage", "/employee-selection"})) {
+        // The staff selection too: a terminal signed in for the first time sets up its register
+        // before anyone can enter a PIN (the PIN check needs a device the server knows).
+        access = {true, false, std::nullopt, false, false};
+    } else if (is({"/settings", "/settings/printers", "/settings/payment-devices"})) {
+        access = {false, true, std::nullopt, false, false};
+    } else if (is({"/inventory-jard"})) {
+        access = {false, true, EmployeePermission::manageInventory, false, false};
+    }
+    // These can discard unsent sales, repoint the payment terminals or sign the store out.
+    if (needsSettingsAccess(pattern)) access.permission = EmployeePermission::accessSettings;
+    return access;
+}
+
+PageBuilder RouteGuards::guarded(RouteAccess access, PageBuilder page) {
+    if (access == RouteAccess{}) return page;
+    return [access, page = std::move(page)](const RouteMatch& match, QWidget* parent) -> QWidget* {
+        ProviderContainer& container = routeContainer(parent);
+        // Built from the inside out: each gate gets the factory of what it wraps.
+        PageFactory inner = [page, match](QWidget* pageParent) { return page(match, pageParent); };
+        if (access.shiftPermission) {
+            inner = [inner, &container](QWidget* gateParent) -> QWidget* {
+                return new ShiftPermissionGate(container.read(activeEmployeeProvider),
+                                               container.read(shiftStatusControllerProvider), inner, gateParent);
+            };
+        }
+        if (access.shiftRequired) {
+            const QString returnTo = match.matchedPath;
+            inner = [inner, returnTo, &container](QWidget* gateParent) -> QWidget* {
+                ShiftRequiredGate::Sources sources{
+                    container.read(activeEmployeeProvider), container.read(posBootstrapControllerProvider),
+                    container.read(shiftStatusControllerProvider), container.read(periodicSyncControllerProvider)};
+                return new ShiftRequiredGate(std::move(sources), returnTo, inner, gateParent);
+            };
+        }
+        if (access.permission) {
+            const EmployeePermission permission = *access.permission;
+            inner = [inner, permission](QWidget* gateParent) {
+                return requirePermission(permission, inner, gateParent);
+            };
+        }
+        if (access.employee) {
+            inner = [inner, &container](QWidget* gateParent) -> QWidget* {
+                return new EmployeeRequiredGate(container.read(activeEmployeeProvider), inner, gateParent);
+            };
+        }
+        if (access.registerContext) {
+            const QString returnTo = match.matchedPath;
+            inner = [inner, returnTo, &container](QWidget* gateParent) -> QWidget* {
+                return new RegisterContextGate(container.read(posBootstrapControllerProvider), returnTo, inner,
+                                               gateParent);
+            };
+        }
+        return inner(parent);
+    };
+}
+
+void RouteGuards::guardRoutes(std::vector<RouteDefinition>& rows) {
+    for (RouteDefinition& row : rows) {
+        if (row.kind == RouteKind::redirect) continue;
+        row.build = guarded(accessFor(row.pattern), std::move(row.build));
+    }
+}
+
 bool RouteGuards::needsSettingsAccess(const QString& pattern) {
     return pattern == QLatin1String("/sync") || pattern == QLatin1String("/settings") ||
            pattern.startsWith(QLatin1String("/settings/"));
-}
-
-void RouteGuards::guardSettingsRoutes(std::vector<RouteDefinition>& rows) {
-    for (RouteDefinition& row : rows) {
-        if (row.kind == RouteKind::redirect || !needsSettingsAccess(row.pattern)) continue;
-        PageBuilder inner = std::move(row.build);
-        row.build = [inner](const RouteMatch& match, QWidget* parent) -> QWidget* {
-            PageFactory page = [inner, match](QWidget* pageParent) { return inner(match, pageParent); };
-            return requirePermission(EmployeePermission::accessSettings, std::move(page), parent);
-        };
-    }
 }
 
 } // namespace tpos

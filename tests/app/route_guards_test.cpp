@@ -44,42 +44,6 @@ GateDecision::Kind shownKind(const RouterView& router) {
 }
 } // namespace
 
-TEST(RouteGuardsUi, SettingsAndSyncRowsNeedTheSettingsPermission) {
-    GuardFixture app;
-    std::vector<RouteDefinition> rows{
-        RouteDefinition::pageWithoutTransition("/sync", named("sync")),
-        RouteDefinition::pageWithoutTransition("/settings", named("settings")),
-        RouteDefinition::pageWithoutTransition("/settings/printers", named("printers")),
-        RouteDefinition::pageWithoutTransition("/settings-help", named("help")),
-        RouteDefinition::page("/login", named("login")),
-    };
-    RouteGuards::guardSettingsRoutes(rows);
-    const RouteTable table(std::move(rows));
-    RouterView router(table, app.root.get());
-    router.setTransitionsEnabled(false);
-
-    struct Case {
-        const char* location;
-        bool guarded;
-    };
-    const Case cases[] = {{"/sync", true},
-                          {"/settings", true},
-                          {"/settings/printers", true},
-                          {"/settings-help", false},
-                          {"/login", false}};
-    app.activate(R"({"id":1,"name":"Cashier","role":"cashier"})");
-    for (const Case& c : cases) {
-        router.go(QString::fromLatin1(c.location));
-        EXPECT_EQ(shownKind(router), c.guarded ? GateDecision::Kind::denied : GateDecision::Kind::show)
-            << c.location << ": a cashier";
-    }
-    app.activate(R"({"id":2,"name":"Cashier","role":"cashier","can_access_settings":true})");
-    router.go("/settings/printers");
-    EXPECT_EQ(shownKind(router), GateDecision::Kind::show) << "the settings flag opens it";
-    app.activate(R"({"id":1,"name":"Cashier","role":"cashier"})");
-    EXPECT_EQ(shownKind(router), GateDecision::Kind::denied) << "switching employee closes it at once";
-}
-
 TEST(RouteGuardsUi, APermissionRefusalStopsBeforeTheInnerGates) {
     // "/pos/retail" for an employee without `sell`: the shift check inside is never asked.
     GuardFixture app;

@@ -499,9 +499,14 @@ TEST_F(AuthRepositoryTest, RestoringASessionNeedsAStoredRegisterContext) {
     backoffice->script("GET", QStringLiteral("/api/pos/context"), TestBackoffice::ok(envelopeData()));
     EXPECT_TRUE(await(repository->restoreSession()));
     EXPECT_TRUE(secure("auth_token"));
-    // ... and discarded when it does not.
+    // ... also when the server only asks for the register set-up, which needs the session ...
     backoffice->script("GET", QStringLiteral("/api/pos/context"),
                        TestBackoffice::fail(422, "pos_context_incomplete", "x"));
+    EXPECT_TRUE(await(repository->restoreSession()));
+    EXPECT_TRUE(secure("auth_token"));
+    // ... and discarded when the server refuses the token.
+    backoffice->script("GET", QStringLiteral("/api/pos/context"),
+                       TestBackoffice::fail(403, "forbidden", "x"));
     EXPECT_FALSE(await(repository->restoreSession()));
     EXPECT_FALSE(secure("auth_token"));
     EXPECT_FALSE(demoRecord().is_null()) << "discarding a session keeps the offline records";

@@ -7,6 +7,7 @@
 #include "features/cart/application/cart_controller.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/shift/application/shift_status_controller.h"
+#include "features/staff/application/employee_controller.h"
 #include "features/sync/data/sync_service.h"
 
 namespace tpos {
@@ -60,6 +61,11 @@ const Provider<LoginController> loginControllerProvider{
         // Nothing to evaluate again for a provider nobody has read yet: its first read evaluates it.
         c.invalidateSession = [providers]() {
             if (providers->exists(authSessionProvider)) providers->read(authSessionProvider)->invalidate();
+            // The staff list of the account signed in now (the staff cache was refreshed with it).
+            if (providers->exists(employeeControllerProvider)) {
+                std::shared_ptr<EmployeeController> staff = providers->read(employeeControllerProvider);
+                runDetached(QStringLiteral("staff.list.reload"), [staff]() { return staff->build(); });
+            }
             if (!providers->exists(posBootstrapControllerProvider)) return;
             std::shared_ptr<PosBootstrapController> context = providers->read(posBootstrapControllerProvider);
             runDetached(QStringLiteral("register.context.reload"), [context]() { return context->build(); });

@@ -8,10 +8,13 @@ const Provider<AuthRegisterContext> authRegisterContextProvider{
     }};
 
 QCoro::Task<std::optional<Json>> AuthRegisterContext::loadLocalStoreId() {
-    auto loading = _repository->loadLocal();
-    const std::optional<PosBootstrap> record = co_await std::move(loading);
-    if (!record) co_return std::nullopt;
-    co_return record->store.is_object() && record->store.contains("id") ? record->store["id"] : Json();
+    // The checks that only matter offline are the start-up's to weigh against the connection: a
+    // session is not ended for them.
+    auto loading = _repository->loadLocalForStart();
+    const std::optional<StoredPosContext> stored = co_await std::move(loading);
+    if (!stored) co_return std::nullopt;
+    const Json& store = stored->record.store;
+    co_return store.is_object() && store.contains("id") ? store["id"] : Json();
 }
 
 QCoro::Task<> AuthRegisterContext::restoreEmployeeBootstrap(QString phone) {

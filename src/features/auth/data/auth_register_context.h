@@ -20,7 +20,8 @@ public:
         : _repository(std::move(repository)) {}
 
     // The kept context's store "id" (any JSON value, null when the store has none); none when no
-    // context is kept. Throws when the kept context fails the repository's checks.
+    // context is kept. Throws when the kept context is not usable at all (the offline checks of
+    // offlineUseRefusal are left to the start-up validation).
     QCoro::Task<std::optional<Json>> loadLocalStoreId();
     // Marks the phone as the signed-in account and makes its kept context the active one.
     QCoro::Task<> restoreEmployeeBootstrap(QString phone);

@@ -328,6 +328,12 @@ QCoro::Task<bool> AuthRepository::validateFreshOnlineSession() {
         co_await std::move(check);
         co_return true;
     } catch (const AppException& error) {
+        // An account signed in a moment ago on a terminal that has no register yet: the server knows
+        // the token and only asks for the set-up, which needs this very session.
+        if (error.statusCode() == 422) {
+            logEvent("auth.session.restore", Field("fresh_online_session", QStringLiteral("needs_setup")));
+            co_return true;
+        }
         logEvent("auth.session.restore", Field("fresh_online_session", QStringLiteral("failed")),
                  Field("type", appExceptionTypeName(error.type())),
                  Field("status",

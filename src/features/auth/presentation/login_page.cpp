@@ -9,12 +9,15 @@
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/widgets/app_button.h"
-#include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_logo.h"
 #include "shared/ui/widgets/app_spinner.h"
 
+#include "core/sync/connectivity_monitor.h"
+
 #include <QAction>
+#include <QPainter>
+#include <QPainterPath>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,6 +43,39 @@ QString progressText(LoginProgress step, bool arabic) {
                       : QStringLiteral("Server unavailable. Opening the latest safe local data...");
     }
     return {};
+}
+
+// Phone numbers keep their reading order inside Arabic sentences ("+965" and not "965+").
+QString withPhoneIslands(QString text) {
+    static const QString prefix = QStringLiteral("+965");
+    return text.replace(prefix, QChar(0x2066) + prefix + QChar(0x2069));
+}
+
+// The theme's error mark: a red circle with an exclamation mark.
+QPixmap errorMark(int size, qreal ratio) {
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgb(AppColors::error));
+    painter.drawEllipse(QRectF(0, 0, size, size));
+    painter.setPen(QPen(Qt::white, size / 9.0, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(size / 2.0, size * 0.26), QPointF(size / 2.0, size * 0.58));
+    painter.drawPoint(QPointF(size / 2.0, size * 0.74));
+    return pixmap;
+}
+
+// The sign-in arrow points into the door in the reading direction: mirrored for right to left.
+QIcon signInIcon(bool rightToLeft) {
+    const QIcon icon = AppIcons::signIn(QColor::fromRgb(AppColors::onPrimary));
+    if (!rightToLeft) return icon;
+    QIcon mirrored;
+    for (const int size : {16, 20, 24, 32, 48}) {
+        mirrored.addPixmap(icon.pixmap(size, size).transformed(QTransform().scale(-1, 1)));
+    }
+    return mirrored;
 }
 
 QLabel* fieldLabel(const QString& text, QWidget* parent) {
@@ -72,8 +108,9 @@ QCoro::Task<> runLoginPageSignIn(QPointer<LoginPage> page, std::shared_ptr<Login
     }
 }
 
-LoginPage::LoginPage(std::shared_ptr<LoginController> controller, QWidget* parent)
-    : QWidget(parent), _controller(std::move(controller)) {
+LoginPage::LoginPage(std::shared_ptr<LoginController> controller, QWidget* parent,
+                     std::shared_ptr<ConnectivityMonitor> connectivity)
+    : QWidget(parent), _controller(std::move(controller)), _connectivity(std::move(connectivity)) {
     setObjectName(QStringLiteral("LoginPage"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(
@@ -100,6 +137,15 @@ LoginPage::LoginPage(std::shared_ptr<LoginController> controller, QWidget* paren
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
+
+    if (_connectivity) {
+        connect(_connectivity.get(), &ConnectivityMonitor::connectionChanged, this, &LoginPage::showConnection);
+        showConnection(_connectivity->hasConnection());
+    }
+}
+
+void LoginPage::showConnection(bool connected) {
+    _offlineNotice->setVisible(!connected);
 }
 
 bool LoginPage::isArabic() const {
@@ -135,7 +181,22 @@ QWidget* LoginPage::buildCard() {
     subtitle->setAlignment(Qt::AlignCenter);
     subtitle->setWordWrap(true);
     layout->addWidget(subtitle);
-    layout->addSpacing(12);
+    _offlineNotice = new QLabel(
+        localizedCopy(this,
+                      QStringLiteral("لا يوجد اتصال بالإنترنت. يمكن الدخول فقط بحساب سبق تسجيل دخوله على هذا الجهاز."),
+                      QStringLiteral("You are offline. Only an account that signed in on this terminal before can "
+                                     "sign in.")),
+        card);
+    _offlineNotice->setObjectName(QStringLiteral("LoginOfflineNotice"));
+    _offlineNotice->setWordWrap(true);
+    _offlineNotice->setAlignment(Qt::AlignCenter);
+    _offlineNotice->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 8px 10px; "
+                                                 "font-weight: 700;")
+                                      .arg(QColor::fromRgb(AppColors::pendingSync).lighter(185).name(),
+                                           QColor::fromRgb(AppColors::pendingSync).darker(150).name()));
+    _offlineNotice->hide();
+    layout->addWidget(_offlineNotice);
+    layout->addSpacing(8);
 
     layout->addWidget(fieldLabel(texts.phone(), card));
     _phone = buildPhoneField(card);
@@ -158,6 +219,7 @@ QWidget* LoginPage::buildCard() {
     _progressRow->setObjectName(QStringLiteral("LoginProgress"));
     auto* progressLayout = new QHBoxLayout(_progressRow);
     progressLayout->setContentsMargins(0, 4, 0, 4);
+    progressLayout->setSpacing(10);
     progressLayout->addWidget(new AppSpinner(16, {}, _progressRow));
     _progressLabel = new QLabel(_progressRow);
     _progressLabel->setObjectName(QStringLiteral("LoginProgressText"));
@@ -170,7 +232,7 @@ QWidget* LoginPage::buildCard() {
     _submit = new AppButton(
         texts.login(), [this] { submit(); }, AppButtonVariant::primary, AppButtonSize::medium, card);
     _submit->setObjectName(QStringLiteral("LoginSubmit"));
-    _submit->setLeadingIcon(AppIcons::signIn(QColor::fromRgb(AppColors::onPrimary)));
+    _submit->setLeadingIcon(signInIcon(isRightToLeft()));
     layout->addWidget(_submit);
     return card;
 }
@@ -301,7 +363,26 @@ void LoginPage::setError(std::optional<QString> text) {
         delete item->widget();
         delete item;
     }
-    if (_error) layout->addWidget(new AppError(*_error, {}, _errorSlot));
+    if (_error) {
+        // Compact, inside the card: a long message wraps instead of pushing the button out of view.
+        auto* block = new QFrame(_errorSlot);
+        block->setObjectName(QStringLiteral("LoginError"));
+        block->setStyleSheet(QStringLiteral("#LoginError { background: %1; border-radius: 10px; }")
+                                 .arg(QColor::fromRgb(AppColors::errorContainer).name()));
+        auto* row = new QHBoxLayout(block);
+        row->setContentsMargins(10, 8, 10, 8);
+        row->setSpacing(10);
+        auto* mark = new QLabel(block);
+        mark->setPixmap(errorMark(20, devicePixelRatioF()));
+        mark->setFixedSize(20, 20);
+        row->addWidget(mark, 0, Qt::AlignTop);
+        auto* text = new QLabel(withPhoneIslands(*_error), block);
+        text->setObjectName(QStringLiteral("AppErrorMessage"));
+        text->setWordWrap(true);
+        text->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(QColor::fromRgb(AppColors::error).darker(130).name()));
+        row->addWidget(text, 1);
+        layout->addWidget(block);
+    }
     _errorSlot->setVisible(_error.has_value());
 }
 

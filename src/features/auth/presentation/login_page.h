@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace tpos {
 
 class AppButton;
+class ConnectivityMonitor;
 
 // The screen at "/login": the store account signs the terminal in with its Kuwaiti phone number and
 // password, and the terminal is prepared before anyone picks an employee. Laid out in the screen's
@@ -24,7 +25,9 @@ class AppButton;
 class LoginPage : public QWidget {
     Q_OBJECT
 public:
-    explicit LoginPage(std::shared_ptr<LoginController> controller, QWidget* parent = nullptr);
+    // Without `connectivity` the page does not say whether the terminal is offline.
+    explicit LoginPage(std::shared_ptr<LoginController> controller, QWidget* parent = nullptr,
+                       std::shared_ptr<ConnectivityMonitor> connectivity = nullptr);
 
     // Validates the form and, when it passes, signs in; does nothing while a sign-in runs.
     void submit();
@@ -45,6 +48,7 @@ private:
     QLineEdit* buildPasswordField(QWidget* parent);
 
     void onPhoneEdited(const QString& text);
+    void showConnection(bool connected);
     void togglePasswordVisibility();
     void setLoading(bool loading);
     void setError(std::optional<QString> text);
@@ -54,6 +58,7 @@ private:
     void signInFailed(std::exception_ptr failure);
 
     std::shared_ptr<LoginController> _controller;
+    std::shared_ptr<ConnectivityMonitor> _connectivity;
     bool _loading = false;
     bool _passwordHidden = true;
     std::optional<QString> _error;
@@ -63,6 +68,7 @@ private:
     QLineEdit* _password = nullptr;
     QAction* _visibility = nullptr;
     QWidget* _errorSlot = nullptr;
+    QLabel* _offlineNotice = nullptr;
     QWidget* _progressRow = nullptr;
     QLabel* _progressLabel = nullptr;
     AppButton* _submit = nullptr;

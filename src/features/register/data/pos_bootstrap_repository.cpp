@@ -94,7 +94,8 @@ Json optionalJson(const std::optional<QString>& text) {
 
 } // namespace
 
-void validatePosBootstrap(const PosBootstrap& record, const Json& raw, bool storedCopy, UtcTime now) {
+void validatePosBootstrap(const PosBootstrap& record, const Json& raw, bool storedCopy, UtcTime now,
+                          bool offlineChecks) {
     if (!notBlankMember(record.store, "id")) {
         refuse("لا يوجد متجر صالح مرتبط بجهاز نقطة البيع.", AppExceptionType::invalidResponse);
     }
@@ -124,22 +125,38 @@ void validatePosBootstrap(const PosBootstrap& record, const Json& raw, bool stor
         !permissions.contains(QStringLiteral("pos.sell"))) {
         refuse("الموظف لا يملك صلاحية استخدام نقطة البيع.", AppExceptionType::forbidden);
     }
-    if (!storedCopy) return;
+    if (!storedCopy || !offlineChecks) return;
+    if (const std::optional<OfflineUseRefusal> refusal = offlineUseRefusal(raw, now))
+        throw AppException(refusal->arabicMessage, refusal->type);
+}
 
+std::optional<OfflineUseRefusal> offlineUseRefusal(const Json& raw, UtcTime now) {
     const Json* cachedAt = member(raw, "_cached_at");
     const std::optional<UtcTime> savedAt = cachedAt && cachedAt->is_string()
                                                ? UtcTime::parse(toQString(cachedAt->get<std::string>()))
                                                : std::nullopt;
-    if (!savedAt)
-        refuse("نسخة نقطة البيع المحلية قديمة وتحتاج اتصالًا بالخادم.", AppExceptionType::validation);
+    if (!savedAt) {
+        return OfflineUseRefusal{QStringLiteral("نسخة نقطة البيع المحلية قديمة وتحتاج اتصالًا بالخادم."),
+                                 QStringLiteral("The local POS copy is out of date and needs a connection "
+                                                "to the server."),
+                                 AppExceptionType::validation};
+    }
     // A stamp from the future means the clock was moved back; the copy's age cannot be trusted.
     if (*savedAt > now) {
-        refuse("وقت نسخة التشغيل المحلية غير صالح. اتصل بالخادم لتحديث الجهاز.", AppExceptionType::forbidden);
+        return OfflineUseRefusal{
+            QStringLiteral("وقت نسخة التشغيل المحلية غير صالح. اتصل بالخادم لتحديث الجهاز."),
+            QStringLiteral("The time of the local copy is not valid. Connect to the server to update "
+                           "this terminal."),
+            AppExceptionType::forbidden};
     }
     const Json* settings = member(raw, "offline_settings");
     if (!settings || !RegisterJson::strictBool(member(*settings, "allow_offline_sales"))) {
-        refuse("البيع دون اتصال غير مسموح لهذا الجهاز.", AppExceptionType::forbidden);
+        return OfflineUseRefusal{QStringLiteral("البيع دون اتصال غير مسموح لهذا الجهاز."),
+                                 QStringLiteral("Selling without a connection is not allowed on this "
+                                                "terminal."),
+                                 AppExceptionType::forbidden};
     }
+    return std::nullopt;
 }
 
 PosBootstrapRepository::PosBootstrapRepository(std::shared_ptr<ApiClient> api,
@@ -181,17 +198,27 @@ QCoro::Task<PosBootstrap> PosBootstrapRepository::load() {
 }
 
 QCoro::Task<std::optional<PosBootstrap>> PosBootstrapRepository::loadLocal() {
-    const std::optional<Json> stored = co_await _store->get(collection, activeKey);
+    auto reading = loadLocalForStart();
+    std::optional<StoredPosContext> stored = co_await std::move(reading);
     if (!stored) co_return std::optional<PosBootstrap>();
-    PosBootstrap record = PosBootstrap::fromJson(*stored);
-    validatePosBootstrap(record, *stored, true, _clock->now());
+    if (stored->offlineRefusal)
+        throw AppException(stored->offlineRefusal->arabicMessage, stored->offlineRefusal->type);
+    co_return std::move(stored->record);
+}
+
+QCoro::Task<std::optional<StoredPosContext>> PosBootstrapRepository::loadLocalForStart() {
+    const std::optional<Json> stored = co_await _store->get(collection, activeKey);
+    if (!stored) co_return std::optional<StoredPosContext>();
+    StoredPosContext context{PosBootstrap::fromJson(*stored), offlineUseRefusal(*stored, _clock->now())};
+    // Everything but the offline checks, which the caller weighs against the connection.
+    validatePosBootstrap(context.record, *stored, true, _clock->now(), false);
     co_await applyPersistedContextHeaders();
     {
-        auto step = persistAndApplyContext(record);
+        auto step = persistAndApplyContext(context.record);
         co_await std::move(step);
     }
-    if (record.posMode == PosMode::restaurantCafe) startImagePrefetch(record);
-    co_return record;
+    if (context.record.posMode == PosMode::restaurantCafe) startImagePrefetch(context.record);
+    co_return context;
 }
 
 QCoro::Task<PosBootstrap> PosBootstrapRepository::refreshCatalog() {

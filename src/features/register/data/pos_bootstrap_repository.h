@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/api_client.h"
+#include "core/errors/app_exception.h"
 #include "core/offline/offline_queue.h"
 #include "core/offline/offline_store.h"
 #include "core/utils/clock.h"
@@ -15,6 +16,21 @@
 #include <vector>
 
 namespace tpos {
+
+// Why a stored register context cannot serve a start without the server, in both languages. These
+// checks matter only offline: with a connection the server has the last word.
+struct OfflineUseRefusal {
+    QString arabicMessage;
+    QString englishMessage;
+    AppExceptionType type = AppExceptionType::forbidden;
+};
+
+// The stored context as a start reads it: a record that passed every check that does not depend on
+// the connection, and the offline check's refusal, if any.
+struct StoredPosContext {
+    PosBootstrap record;
+    std::optional<OfflineUseRefusal> offlineRefusal;
+};
 
 // Gets the register context onto the terminal and keeps it usable offline: the server's record
 // first (validated, stored, its staff and modifier groups cached, its register headers sent with
@@ -41,6 +57,10 @@ public:
     QCoro::Task<PosBootstrap> load();
     // The stored copy validated as an offline start; none when nothing is stored.
     QCoro::Task<std::optional<PosBootstrap>> loadLocal();
+    // The stored copy for a start that may still reach the server: raises for a record that is not
+    // usable at all (no store, staff identity, device or register; a blocked account or store; no
+    // POS permission) and reports the offline checks' refusal instead of raising it.
+    QCoro::Task<std::optional<StoredPosContext>> loadLocalForStart();
     // The server path of load() without the fallback.
     QCoro::Task<PosBootstrap> refreshCatalog();
     QCoro::Task<> saveLocal(PosBootstrap record);
@@ -84,7 +104,11 @@ private:
 
 // Raises the first failed check of a register context as an AppException. The stored copy must
 // also name its device and register, carry a saving time not in the future and allow offline sales.
-void validatePosBootstrap(const PosBootstrap& record, const Json& raw, bool storedCopy, UtcTime now);
+// `offlineChecks` false leaves out the checks of offlineUseRefusal.
+void validatePosBootstrap(const PosBootstrap& record, const Json& raw, bool storedCopy, UtcTime now,
+                          bool offlineChecks = true);
+// The stored copy's saving time (present, not in the future) and its permission to sell offline.
+std::optional<OfflineUseRefusal> offlineUseRefusal(const Json& raw, UtcTime now);
 
 extern const Provider<PosBootstrapRepository> posBootstrapRepositoryProvider;
 

@@ -35,16 +35,25 @@ void logUnreachable(const AppException& error) {
          {"status", error.statusCode() ? QString::number(*error.statusCode()) : QStringLiteral("none")}});
 }
 
-// The stored context, or none when it is missing or fails any of the checks applied on reading.
-QCoro::Task<std::optional<PosBootstrap>>
+// The stored context, or none when it is missing or not usable at all. A refusal of the offline
+// checks comes back with it: only a start without the server has to heed it.
+QCoro::Task<std::optional<StoredPosContext>>
 readStoredContext(std::shared_ptr<PosBootstrapRepository> repository) {
     try {
-        auto reading = repository->loadLocal();
+        auto reading = repository->loadLocalForStart();
         co_return co_await std::move(reading);
     } catch (const std::exception& error) {
         logUnusableContext(error);
     }
     co_return std::nullopt;
+}
+
+// The stored copy may not serve without the server: the terminal stays signed in and waits for a
+// connection (the screen offers a retry) instead of being signed out.
+[[noreturn]] void refuseOfflineUse(const OfflineUseRefusal& refusal) {
+    AppLogger::event(QStringLiteral("startup.local_context.offline_refused"),
+                     {{"reason", refusal.englishMessage}});
+    throw StartupContextException(refusal.arabicMessage, refusal.englishMessage);
 }
 
 } // namespace
@@ -55,26 +64,32 @@ StartupPosValidation::StartupPosValidation(Collaborators collaborators) : _c(std
 }
 
 QCoro::Task<PosBootstrap> StartupPosValidation::validate() {
-    auto stored = readStoredContext(_c.registerContext);
-    std::optional<PosBootstrap> context = co_await std::move(stored);
-    if (!context) throw MissingLocalBootstrapException();
+    auto reading = readStoredContext(_c.registerContext);
+    std::optional<StoredPosContext> stored = co_await std::move(reading);
+    if (!stored) throw MissingLocalBootstrapException();
+    std::optional<PosBootstrap> context = std::move(stored->record);
 
     auto online = _c.sync->isOnline();
-    if (co_await std::move(online)) {
+    if (!co_await std::move(online)) {
+        if (stored->offlineRefusal) refuseOfflineUse(*stored->offlineRefusal);
+    } else {
         // One step after another: a step that cannot reach the server ends the confirmation there,
-        // and the context held before it stays in use.
+        // and the context held before it stays in use, as far as it may serve offline.
         try {
             auto confirming = _c.api->validatePosContext();
             co_await std::move(confirming);
             auto synchronizing = _c.sync->synchronize(false);
             co_await std::move(synchronizing);
-            auto rereading = _c.registerContext->loadLocal();
-            context = co_await std::move(rereading);
+            auto rereading = readStoredContext(_c.registerContext);
+            std::optional<StoredPosContext> reread = co_await std::move(rereading);
+            context = reread ? std::optional<PosBootstrap>(std::move(reread->record)) : std::nullopt;
+            stored->offlineRefusal.reset(); // the server has confirmed the context
         } catch (const AppException& error) {
             if (!error.isUnreachable()) throw;
             logUnreachable(error);
         }
         if (!context) throw MissingLocalBootstrapException();
+        if (stored->offlineRefusal) refuseOfflineUse(*stored->offlineRefusal);
     }
 
     const PosContextValidation validation = contextValidation(*context);

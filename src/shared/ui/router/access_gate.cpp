@@ -38,7 +38,8 @@ void AccessGate::reevaluate() {
         // After the frame: the gate is then inside the router, and dropped if it is gone by then.
         QTimer::singleShot(0, this, [this, location = decision.location] {
             RouterView* router = RouterView::of(this);
-            if (!router) return;
+            // A gate whose page was replaced meanwhile waits for its deletion and sends nobody away.
+            if (!router || !router->isShowing(this)) return;
             // Already there (a gate on the target page itself): nothing to do.
             if (RouteLocation::parse(router->location()).path() == RouteLocation::parse(location).path())
                 return;

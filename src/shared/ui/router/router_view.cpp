@@ -1,5 +1,9 @@
 #include "shared/ui/router/router_view.h"
 
+#include "shared/ui/theme/app_colors.h"
+#include "core/localization/localized_copy.h"
+
+#include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,8 +53,15 @@ void RouterView::goAfterFrame(QWidget* from, const QString& location) {
     // `from` as the context: the call is dropped when the page is deleted before it runs. The
     // router is looked up then, so a page may ask while it is still being built.
     QTimer::singleShot(0, from, [from, location] {
-        if (RouterView* router = of(from)) router->go(location);
+        RouterView* router = of(from);
+        // A page replaced meanwhile waits for its deletion: it must not take the user elsewhere.
+        if (router && router->isShowing(from)) router->go(location);
     });
+}
+
+bool RouterView::isShowing(const QWidget* widget) const {
+    const QWidget* page = currentPage();
+    return page && widget && (page == widget || page->isAncestorOf(widget));
 }
 
 void RouterView::go(const QString& location) {
@@ -104,30 +115,59 @@ QWidget* RouterView::currentPage() const {
 }
 
 QWidget* RouterView::buildNotFoundPage(const QString& error) {
-    // The router's own page, in English whatever the language.
+    // The router's own page, in the screen's language, with a way back to the start.
     auto* page = new QWidget(_stack);
     page->setObjectName(QStringLiteral("PageNotFound"));
+    page->setAttribute(Qt::WA_StyledBackground);
+    page->setStyleSheet(
+        QStringLiteral("#PageNotFound { background: %1; }").arg(QColor::fromRgb(AppColors::background).name()));
     auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* bar = new QWidget(page);
-    bar->setProperty("role", "appBar");
-    bar->setAttribute(Qt::WA_StyledBackground);
-    auto* barLayout = new QHBoxLayout(bar);
-    auto* title = new QLabel(QStringLiteral("Page Not Found"), bar);
-    title->setProperty("role", "appBarTitle");
-    title->setAlignment(Qt::AlignCenter);
-    barLayout->addWidget(title);
-    layout->addWidget(bar);
+    layout->setContentsMargins(24, 24, 24, 24);
     layout->addStretch(1);
-    auto* message = new QLabel(error, page);
+    auto* card = new QFrame(page);
+    card->setProperty("card", true);
+    card->setMaximumWidth(480);
+    card->setMinimumWidth(320);
+    auto* cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(28, 28, 28, 28);
+    cardLayout->setSpacing(12);
+    auto* mark = new QLabel(QStringLiteral("?"), card);
+    mark->setAlignment(Qt::AlignCenter);
+    mark->setFixedSize(64, 64);
+    mark->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 32px; font-size: 32px; "
+                                       "font-weight: 900;")
+                            .arg(QColor::fromRgb(AppColors::primaryContainer).name(),
+                                 QColor::fromRgb(AppColors::primary).name()));
+    cardLayout->addWidget(mark, 0, Qt::AlignHCenter);
+    auto* title = new QLabel(localizedCopy(page, QStringLiteral("الصفحة غير موجودة"), QStringLiteral("Page not found")),
+                             card);
+    title->setObjectName(QStringLiteral("PageNotFoundTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800;"));
+    cardLayout->addWidget(title);
+    auto* hint = new QLabel(localizedCopy(page, QStringLiteral("لا توجد شاشة بهذا العنوان في التطبيق."),
+                                          QStringLiteral("There is no screen at this address in the app.")),
+                            card);
+    hint->setProperty("role", "secondary");
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+    cardLayout->addWidget(hint);
+    // The technical detail, for support: an address reads left to right.
+    auto* message = new QLabel(error, card);
     message->setObjectName(QStringLiteral("PageNotFoundMessage"));
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
-    layout->addWidget(message);
-    auto* home = new QPushButton(QStringLiteral("Home"), page);
+    message->setLayoutDirection(Qt::LeftToRight);
+    message->setProperty("role", "secondary");
+    message->setStyleSheet(QStringLiteral("font-size: 12px;"));
+    cardLayout->addWidget(message);
+    auto* home = new QPushButton(
+        localizedCopy(page, QStringLiteral("العودة إلى البداية"), QStringLiteral("Back to start")), card);
     home->setObjectName(QStringLiteral("PageNotFoundHome"));
+    home->setMinimumHeight(48);
     connect(home, &QPushButton::clicked, this, [this] { go(QStringLiteral("/")); });
-    layout->addWidget(home, 0, Qt::AlignHCenter);
+    cardLayout->addWidget(home);
+    layout->addWidget(card, 0, Qt::AlignHCenter);
     layout->addStretch(2);
     return page;
 }

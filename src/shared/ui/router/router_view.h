@@ -19,7 +19,8 @@ public:
     static RouterView* of(const QWidget* widget);
 
     // Navigates after the current event has been handled; nothing happens when `from` (the page
-    // asking) or the router has gone by then. Use it from constructors and gates.
+    // asking) or the router has gone by then, or `from` is no longer on screen. Use it from
+    // constructors and gates.
     static void goAfterFrame(QWidget* from, const QString& location);
 
     void go(const QString& location);
@@ -28,6 +29,8 @@ public:
     void pop();
     bool canPop() const;
 
+    // True when `widget` is the page on top or inside it (a replaced page is not).
+    bool isShowing(const QWidget* widget) const;
     // The location of the route on screen (after redirects).
     QString location() const { return _location; }
     QWidget* currentPage() const;

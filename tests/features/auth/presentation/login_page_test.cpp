@@ -1,5 +1,6 @@
 #include "app/tarvelo_pos_app.h"
 #include "core/api/api_client.h"
+#include "core/sync/connectivity_monitor.h"
 #include "core/localization/locale_notifier.h"
 #include "features/auth/presentation/login_page.h"
 #include "features/staff/data/employee_local_repository.h"
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace tpos;
@@ -49,7 +52,8 @@ protected:
     AppButton* submit() const { return find<AppButton>("LoginSubmit"); }
     QString shownError() const {
         auto* message = find<QLabel>("AppErrorMessage");
-        return message && message->isVisibleTo(page()) ? message->text() : QString();
+        if (!message || !message->isVisibleTo(page())) return QString();
+        return message->text().remove(QChar(0x2066)).remove(QChar(0x2069)); // the phone's reading-order marks
     }
     void fill(const QString& phoneText, const QString& passwordText) {
         phone()->clear();
@@ -217,4 +221,38 @@ TEST_F(LoginPageUi, Screenshots) {
             QDir(folder).filePath(QStringLiteral("login_%1_error.png").arg(QString::fromLatin1(language)));
         EXPECT_TRUE(window.grab().save(refused)) << refused.toStdString();
     }
+}
+
+// At 1280x720 an error keeps the card inside the window (no scroll bar, the button in view), the
+// phone prefix keeps its reading order inside Arabic text, and the sign-in arrow follows the
+// reading direction.
+TEST_F(LoginPageUi, FitsTheWindowWithAnErrorInBothDirections) {
+    window.resize(1280, 720);
+    QImage arrows[2];
+    int index = 0;
+    for (const char* language : {"ar", "en"}) {
+        setLanguage(language);
+        submit()->click(); // nothing typed: the phone message, which names +965
+        settleUi();
+        ASSERT_FALSE(shownError().isEmpty()) << language;
+        auto* text = find<QLabel>("AppErrorMessage");
+        EXPECT_TRUE(text->text().contains(QChar(0x2066) + QStringLiteral("+965") + QChar(0x2069))) << language;
+        auto* scroll = page()->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << language;
+        const QRect button(submit()->mapTo(page(), QPoint(0, 0)), submit()->size());
+        EXPECT_TRUE(page()->rect().contains(button)) << language << ": the button is not cut off";
+        arrows[index++] = submit()->icon().pixmap(24, 24).toImage();
+    }
+    EXPECT_EQ(arrows[0], arrows[1].mirrored(true, false)) << "the arrow is mirrored in Arabic";
+}
+
+TEST_F(LoginPageUi, AnOfflineTerminalSaysSo) {
+    auto connectivity = std::make_shared<ManualConnectivityMonitor>(false);
+    LoginPage offline(container.read(loginControllerProvider), root, connectivity);
+    auto* notice = offline.findChild<QLabel*>(QStringLiteral("LoginOfflineNotice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisibleTo(&offline));
+    connectivity->setConnected(true);
+    EXPECT_FALSE(notice->isVisibleTo(&offline));
 }

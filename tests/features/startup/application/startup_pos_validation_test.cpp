@@ -146,10 +146,11 @@ TEST_F(StartupPosValidationTest, NoUsableStoredContextMeansSigningInAgain) {
     EXPECT_EQ(contextChecks(), 0) << "the server is not asked about a context the terminal lacks";
 
     storeContext();
-    Json future = storedContext();
-    future["_cached_at"] = "2030-01-01T00:00:00.000Z";
-    await(store->put(PosBootstrapRepository::collection, PosBootstrapRepository::activeKey, future));
-    EXPECT_TRUE(missing()) << "a stored copy that fails its reading checks counts as none";
+    Json noStore = storedContext();
+    noStore["store"] = Json::object();
+    await(store->put(PosBootstrapRepository::collection, PosBootstrapRepository::activeKey, noStore));
+    EXPECT_TRUE(missing()) << "a stored copy without a store counts as none";
+    EXPECT_EQ(contextChecks(), 0);
 
     storeContext();
     losing->loseOnSync = true;
@@ -171,5 +172,58 @@ TEST_F(StartupPosValidationTest, AContextWithoutARegisterRaisesTheCheckInBothLan
         EXPECT_EQ(error.arabicMessage(), QStringLiteral("يجب اختيار صندوق/كاشير قبل البيع."));
         EXPECT_EQ(error.englishMessage(),
                   QStringLiteral("A register/cashier must be selected before selling."));
+    }
+}
+
+// Checks that only matter without the server (the copy's saving time, offline sales allowed) never
+// sign the terminal out: online the server confirms the context, offline the screen waits with a
+// retry and the account stays signed in.
+TEST_F(StartupPosValidationTest, OfflineOnlyChecksDoNotEndTheSession) {
+    struct Case {
+        const char* why;
+        std::function<void(Json&)> spoil;
+        const char* english;
+    };
+    const Case cases[] = {
+        {"clock turned back", [](Json& record) { record["_cached_at"] = "2030-01-01T00:00:00.000Z"; },
+         "The time of the local copy is not valid. Connect to the server to update this terminal."},
+        {"offline sales not allowed",
+         [](Json& record) { record["offline_settings"]["allow_offline_sales"] = false; },
+         "Selling without a connection is not allowed on this terminal."},
+        {"no saving time", [](Json& record) { record.erase("_cached_at"); },
+         "The local POS copy is out of date and needs a connection to the server."},
+    };
+    for (const Case& c : cases) {
+        storeContext();
+        Json record = storedContext();
+        c.spoil(record);
+        await(store->put(PosBootstrapRepository::collection, PosBootstrapRepository::activeKey, record));
+
+        connectivity->setConnected(true);
+        EXPECT_EQ(await(validation->validate()).posRegister.id, "11") << c.why;
+        EXPECT_EQ(contextChecks(), 1) << c.why << ": confirmed with the server";
+        EXPECT_EQ(pullRequests(), 1) << c.why;
+
+        await(store->put(PosBootstrapRepository::collection, PosBootstrapRepository::activeKey, record));
+        for (bool connected : {false, true}) {
+            backoffice->clearRequests();
+            backoffice->clearScripts();
+            connectivity->setConnected(connected);
+            if (connected) {
+                backoffice->script("GET", QStringLiteral("/api/pos/context"),
+                                   TestBackoffice::fail(503, QStringLiteral("down"), QStringLiteral("down")),
+                                   -1);
+            }
+            try {
+                await(validation->validate());
+                ADD_FAILURE() << c.why << ": a copy refused offline served without the server";
+            } catch (const StartupContextException& error) {
+                EXPECT_EQ(error.englishMessage(), QString::fromUtf8(c.english)) << c.why;
+                EXPECT_FALSE(StartupFailure::isAuthenticationError(std::current_exception()))
+                    << c.why << ": the account stays signed in";
+            }
+        }
+        backoffice->clearScripts();
+        connectivity->setConnected(true);
     }
 }

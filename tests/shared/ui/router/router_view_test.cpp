@@ -1,4 +1,5 @@
 #include "core/localization/ui_language.h"
+#include "core/localization/ui_language.h"
 #include "core/utils/state_notifier.h"
 #include "shared/ui/router/access_gate.h"
 #include "shared/ui/router/employee_permission_gate.h"
@@ -89,10 +90,15 @@ TEST(RouterViewUi, UnknownLocationShowsPageNotFoundWithAHomeButton) {
     EXPECT_TRUE(message->text().contains("/unknown")) << "the page names the unmatched location";
     auto* home = router.currentPage()->findChild<QPushButton*>("PageNotFoundHome");
     ASSERT_NE(home, nullptr);
-    EXPECT_EQ(home->text(), "Home");
+    EXPECT_EQ(home->text(), QStringLiteral("العودة إلى البداية")) << "in the screen's language";
+    UiLanguage::apply(&router, QStringLiteral("en"));
+    router.go("/unknown");
+    home = router.currentPage()->findChild<QPushButton*>("PageNotFoundHome");
+    EXPECT_EQ(home->text(), "Back to start");
+    EXPECT_EQ(router.currentPage()->findChild<QLabel*>("PageNotFoundTitle")->text(), "Page not found");
     home->click();
     settleRouter();
-    EXPECT_EQ(router.location(), "/splash") << "Home goes to / and so to the splash page";
+    EXPECT_EQ(router.location(), "/splash") << "the way back goes to / and so to the splash page";
 }
 
 TEST(RouterViewUi, NavigateAfterTheFrameIsDroppedWhenThePageIsGone) {

@@ -1,0 +1,273 @@
+#include "app/route_gates.h"
+
+#include "shared/ui/router/route_location.h"
+#include "shared/ui/router/router_view.h"
+#include "shared/ui/theme/app_colors.h"
+#include "core/localization/localized_copy.h"
+#include "core/localization/ui_language.h"
+#include "core/utils/detached_task.h"
+#include "features/register/models/pos_context_validation.h"
+#include "features/sync/application/periodic_sync_controller.h"
+#include "shared/ui/widgets/app_button.h"
+#include "shared/ui/widgets/app_error.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace tpos {
+
+namespace {
+
+const QString employeeSelection = QStringLiteral("/employee-selection");
+
+bool isArabic(const QWidget* context) {
+    return UiLanguage::of(context) == QLatin1String(UiLanguage::arabic);
+}
+
+// A centred white card of at most `maxWidth` on an otherwise empty page.
+QFrame* centredCard(QWidget* page, int maxWidth) {
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(24, 24, 24, 24);
+    outer->addStretch(1);
+    auto* card = new QFrame(page);
+    card->setProperty("card", true);
+    card->setMaximumWidth(maxWidth);
+    card->setMinimumWidth(qMin(maxWidth, 360));
+    outer->addWidget(card, 0, Qt::AlignHCenter);
+    outer->addStretch(2);
+    return card;
+}
+
+// What the register gate shows until it has left for the set-up: the reason and a button that goes
+// there at once.
+QWidget* buildSetupNeeded(const PosContextValidation& validation, const QString& location, QWidget* parent) {
+    auto* page = new QWidget(parent);
+    page->setObjectName(QStringLiteral("RegisterSetupNeeded"));
+    QFrame* card = centredCard(page, 520);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(16, 16, 16, 16);
+    auto* title = new QLabel(localizedCopy(page, QStringLiteral("إعداد نقطة البيع"), QStringLiteral("POS setup")),
+                             card);
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
+    layout->addWidget(title);
+    layout->addWidget(new AppError(isArabic(page) ? validation.arabicMessage() : validation.englishMessage(),
+                                   {}, card));
+    QPointer<QWidget> from(page);
+    auto* button = new AppButton(
+        localizedCopy(page, QStringLiteral("إعداد الجهاز والصندوق"), QStringLiteral("Set up device and register")),
+        [from, location] {
+            if (!from) return;
+            if (RouterView* router = RouterView::of(from)) router->go(location);
+        },
+        AppButtonVariant::primary, AppButtonSize::medium, card);
+    button->setObjectName(QStringLiteral("RegisterSetupButton"));
+    layout->addWidget(button);
+    return page;
+}
+
+// Starts a reload that nobody awaits; its failure shows in the watched state.
+void reloadContext(const std::weak_ptr<PosBootstrapController>& weak) {
+    runDetached(QStringLiteral("route_gate.reload_context"), [weak]() -> QCoro::Task<> {
+        if (const std::shared_ptr<PosBootstrapController> context = weak.lock()) co_await context->build();
+    });
+}
+
+void reloadEmployee(const std::weak_ptr<EmployeeSessionController>& weak) {
+    runDetached(QStringLiteral("route_gate.reload_employee"), [weak]() -> QCoro::Task<> {
+        if (const std::shared_ptr<EmployeeSessionController> employees = weak.lock()) co_await employees->build();
+    });
+}
+
+// The first rows of the two shift gates: an active employee is needed before anything else.
+std::optional<GateDecision> decideEmployeeFirst(const ActiveEmployeeState& employee) {
+    if (employee.isLoading()) return GateDecision::loading();
+    if (employee.hasError()) return GateDecision::error(employee.errorMessage());
+    if (!employee.value().value_or(std::nullopt)) return GateDecision::redirect(employeeSelection);
+    return std::nullopt;
+}
+
+bool isManagerRole(const QString& role) {
+    const QString word = role.trimmed().toLower();
+    return word == QLatin1String("admin") || word == QLatin1String("manager");
+}
+
+} // namespace
+
+// --- RegisterContextGate ---
+
+RegisterContextGate::RegisterContextGate(std::shared_ptr<PosBootstrapController> context, QString returnTo,
+                                         PageFactory page, QWidget* parent)
+    : AccessGate(
+          [weak = std::weak_ptr<PosBootstrapController>(context), returnTo]() {
+              const std::shared_ptr<PosBootstrapController> source = weak.lock();
+              if (!source) return GateDecision::loading();
+              return decide(source->state(), returnTo, [weak] { reloadContext(weak); });
+          },
+          std::move(page), parent) {
+    setObjectName(QStringLiteral("RegisterContextGate"));
+    watch(context.get(), &StateNotifierBase::changed);
+}
+
+QString RegisterContextGate::setupLocation(const QString& returnTo) {
+    return RouteLocation::withQuery(QStringLiteral("/register"), QStringLiteral("returnTo"), returnTo);
+}
+
+GateDecision RegisterContextGate::decide(const PosBootstrapState& state, const QString& returnTo,
+                                         std::function<void()> retry) {
+    if (state.isLoading()) return GateDecision::loading();
+    if (state.hasError()) return GateDecision::error(state.errorMessage(), std::move(retry));
+    const PosContextValidation validation = contextValidation(*state.value());
+    if (validation.isValid()) return GateDecision::show();
+    const QString location = setupLocation(returnTo);
+    return GateDecision::redirect(location, [validation, location](QWidget* parent) {
+        return buildSetupNeeded(validation, location, parent);
+    });
+}
+
+// --- EmployeeRequiredGate ---
+
+EmployeeRequiredGate::EmployeeRequiredGate(std::shared_ptr<EmployeeSessionController> employees,
+                                           PageFactory page, QWidget* parent)
+    : AccessGate(
+          [weak = std::weak_ptr<EmployeeSessionController>(employees)]() {
+              const std::shared_ptr<EmployeeSessionController> source = weak.lock();
+              if (!source) return GateDecision::loading();
+              return decide(source->state(), [weak] { reloadEmployee(weak); });
+          },
+          std::move(page), parent) {
+    setObjectName(QStringLiteral("EmployeeRequiredGate"));
+    watch(employees.get(), &StateNotifierBase::changed);
+}
+
+GateDecision EmployeeRequiredGate::decide(const ActiveEmployeeState& state, std::function<void()> retry) {
+    if (state.isLoading()) return GateDecision::loading();
+    if (state.hasError()) return GateDecision::error(state.errorMessage(), std::move(retry));
+    if (!state.value().value_or(std::nullopt)) return GateDecision::redirect(employeeSelection);
+    return GateDecision::show();
+}
+
+// --- ShiftRequiredGate ---
+
+ShiftRequiredGate::ShiftRequiredGate(Sources sources, QString returnTo, PageFactory page, QWidget* parent)
+    : AccessGate(
+          [sources, returnTo]() {
+              std::weak_ptr<PosBootstrapController> weak = sources.context;
+              return decide(sources.employees->state(), sources.context->state(), sources.shift->state(),
+                            returnTo, [weak] { reloadContext(weak); });
+          },
+          std::move(page), parent),
+      _sources(std::move(sources)) {
+    setObjectName(QStringLiteral("ShiftRequiredGate"));
+    // The gate's own re-decision runs first (connected first), then the page's appearance is read.
+    for (StateNotifierBase* source : std::initializer_list<StateNotifierBase*>{
+             _sources.employees.get(), _sources.context.get(), _sources.shift.get()}) {
+        watch(source, &StateNotifierBase::changed);
+        connect(source, &StateNotifierBase::changed, this, &ShiftRequiredGate::followSellingPage);
+    }
+    followSellingPage();
+}
+
+ShiftRequiredGate::~ShiftRequiredGate() {
+    if (_syncing && _sources.periodicSync) _sources.periodicSync->sellingScreenHidden();
+}
+
+QString ShiftRequiredGate::shiftLocation(const QString& returnTo) {
+    return RouteLocation::withQuery(QStringLiteral("/shift"), QStringLiteral("returnTo"), returnTo);
+}
+
+GateDecision ShiftRequiredGate::decide(const ActiveEmployeeState& employee, const PosBootstrapState& context,
+                                       const ShiftState& shift, const QString& returnTo,
+                                       std::function<void()> retryContext) {
+    if (std::optional<GateDecision> first = decideEmployeeFirst(employee)) return *first;
+    if (context.isLoading()) return GateDecision::loading();
+    if (context.hasError()) return GateDecision::error(context.errorMessage(), std::move(retryContext));
+    if (ShiftGuard::canSell(context.value()->offlineSettings.requireShift, shift)) return GateDecision::show();
+    return GateDecision::redirect(shiftLocation(returnTo));
+}
+
+void ShiftRequiredGate::followSellingPage() {
+    const bool selling = shownKind() == GateDecision::Kind::show;
+    if (selling == _syncing || !_sources.periodicSync) return;
+    _syncing = selling;
+    if (selling) {
+        _sources.periodicSync->sellingScreenShown();
+    } else {
+        _sources.periodicSync->sellingScreenHidden();
+    }
+}
+
+// --- ShiftPermissionGate ---
+
+ShiftPermissionGate::ShiftPermissionGate(std::shared_ptr<EmployeeSessionController> employees,
+                                         std::shared_ptr<ShiftStatusController> shift, PageFactory page,
+                                         QWidget* parent)
+    : AccessGate(
+          [employees = std::weak_ptr<EmployeeSessionController>(employees),
+           shift = std::weak_ptr<ShiftStatusController>(shift)]() {
+              const std::shared_ptr<EmployeeSessionController> active = employees.lock();
+              const std::shared_ptr<ShiftStatusController> current = shift.lock();
+              if (!active || !current) return GateDecision::loading();
+              return decide(active->state(), current->state());
+          },
+          std::move(page), parent) {
+    setObjectName(QStringLiteral("ShiftPermissionGate"));
+    watch(employees.get(), &StateNotifierBase::changed);
+    watch(shift.get(), &StateNotifierBase::changed);
+}
+
+GateDecision ShiftPermissionGate::decide(const ActiveEmployeeState& employee, const ShiftState& shift) {
+    if (std::optional<GateDecision> first = decideEmployeeFirst(employee)) return *first;
+    const Employee active = *employee.value().value_or(std::nullopt);
+    const bool open = shift.isOpen();
+    const bool allowed = active.can(open ? EmployeeFlag::closeShift : EmployeeFlag::openShift);
+    if (allowed || isManagerRole(active.role)) return GateDecision::show();
+    return GateDecision::denied([open](QWidget* parent) { return buildLockCard(open, parent); });
+}
+
+QWidget* ShiftPermissionGate::buildLockCard(bool shiftOpen, QWidget* parent) {
+    auto* page = new QWidget(parent);
+    page->setObjectName(QStringLiteral("ShiftPermissionLock"));
+    QFrame* card = centredCard(page, 460);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(12);
+    auto* lock = new QLabel(QStringLiteral("🔒"), card);
+    lock->setAlignment(Qt::AlignCenter);
+    lock->setStyleSheet(
+        QStringLiteral("font-size: 44px; color: %1;").arg(QColor::fromRgb(AppColors::error).name()));
+    layout->addWidget(lock);
+    auto* title = new QLabel(localizedCopy(page, QStringLiteral("لا تملك صلاحية الوردية"),
+                                           QStringLiteral("Shift permission required")),
+                             card);
+    title->setObjectName(QStringLiteral("ShiftPermissionTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
+    layout->addWidget(title);
+    auto* text = new QLabel(
+        shiftOpen ? localizedCopy(page, QStringLiteral("هذا الموظف لا يملك صلاحية إغلاق الوردية."),
+                                  QStringLiteral("This employee cannot close the shift."))
+                  : localizedCopy(page, QStringLiteral("هذا الموظف لا يملك صلاحية فتح الوردية."),
+                                  QStringLiteral("This employee cannot open the shift.")),
+        card);
+    text->setObjectName(QStringLiteral("ShiftPermissionText"));
+    text->setProperty("role", "secondary");
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    QPointer<QWidget> from(page);
+    auto* back = new AppButton(
+        localizedCopy(page, QStringLiteral("الرجوع للرئيسية"), QStringLiteral("Back to dashboard")),
+        [from] {
+            if (!from) return;
+            if (RouterView* router = RouterView::of(from)) router->go(QStringLiteral("/dashboard"));
+        },
+        AppButtonVariant::primary, AppButtonSize::medium, card);
+    back->setObjectName(QStringLiteral("ShiftPermissionBack"));
+    layout->addWidget(back);
+    return page;
+}
+
+} // namespace tpos

@@ -1,0 +1,106 @@
+#include "features/dashboard/application/dashboard_data.h"
+
+#include "core/errors/app_exception.h"
+#include "core/offline/offline_queue.h"
+#include "core/utils/detached_task.h"
+#include "features/invoices/application/pos_invoice_controller.h"
+#include "features/invoices/data/pos_invoice_local_repository.h"
+#include "features/shift/application/shift_status_controller.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <cmath>
+
+namespace tpos {
+
+const Provider<DashboardDataController> dashboardDataProvider{
+    "dashboardData", [](ProviderContainer& container) {
+        DashboardDataController::Sources sources{container.read(posInvoiceLocalRepositoryProvider),
+                                                 container.read(offlineQueueProvider),
+                                                 container.read(shiftStatusControllerProvider),
+                                                 container.read(posInvoiceControllerProvider)};
+        auto controller = std::make_shared<DashboardDataController>(std::move(sources));
+        controller->invalidate();
+        return controller;
+    }};
+
+Fils DashboardFigures::netInvoiceFils(const PosInvoice& invoice) {
+    if (invoice.status == PosInvoiceStatus::voided) return 0;
+    return std::clamp<Fils>(invoice.totalFils - invoice.refundedAmountFils, 0, std::max<Fils>(invoice.totalFils, 0));
+}
+
+Fils DashboardFigures::netPaymentFils(const PosInvoice& invoice, const QStringList& methods) {
+    if (invoice.totalFils < 1 || invoice.status == PosInvoiceStatus::voided) return 0;
+    Fils paid = 0;
+    for (const PosPayment& payment : invoice.payments) {
+        if (methods.contains(payment.method.trimmed().toLower())) paid += payment.amountFils;
+    }
+    const double share = static_cast<double>(netInvoiceFils(invoice) * paid) / static_cast<double>(invoice.totalFils);
+    return static_cast<Fils>(std::llround(share)); // halves away from zero
+}
+
+DashboardFigures DashboardFigures::of(const DashboardData& data) {
+    static const QStringList cash{QStringLiteral("cash")};
+    static const QStringList knet{QStringLiteral("knet")};
+    static const QStringList card{QStringLiteral("card"), QStringLiteral("other")};
+    DashboardFigures figures;
+    for (const PosInvoice& invoice : data.invoices) {
+        figures.shiftSalesFils += netInvoiceFils(invoice);
+        ++figures.invoiceCount;
+        figures.cashFils += netPaymentFils(invoice, cash);
+        figures.knetAndCardFils += netPaymentFils(invoice, knet) + netPaymentFils(invoice, card);
+    }
+    for (const OfflineQueueEntry& entry : data.queue) {
+        if (entry.status == SyncStatus::pending || entry.status == SyncStatus::failed) ++figures.pendingOperations;
+    }
+    return figures;
+}
+
+namespace {
+
+QCoro::Task<DashboardData> readDashboardData(std::shared_ptr<PosInvoiceLocalRepository> invoices,
+                                             std::shared_ptr<OfflineQueue> queue, std::optional<QString> shiftId) {
+    auto readingInvoices = invoices->all();
+    std::vector<PosInvoice> all = co_await std::move(readingInvoices);
+    auto readingQueue = queue->all();
+    DashboardData data;
+    data.queue = co_await std::move(readingQueue);
+    if (shiftId) {
+        for (PosInvoice& invoice : all) {
+            if (invoice.shiftId == *shiftId) data.invoices.push_back(std::move(invoice));
+        }
+    }
+    co_return data;
+}
+
+} // namespace
+
+DashboardDataController::DashboardDataController(Sources sources)
+    : StateNotifier(DashboardDataState::loading()), _s(std::move(sources)) {
+    connect(_s.shift.get(), &StateNotifierBase::changed, this, &DashboardDataController::invalidate);
+    if (_s.invoiceEvents)
+        connect(_s.invoiceEvents.get(), &StateNotifierBase::changed, this, &DashboardDataController::invalidate);
+}
+
+void DashboardDataController::invalidate() {
+    runDetached(QStringLiteral("dashboard.data"), [this]() { return compute(); });
+}
+
+QCoro::Task<> DashboardDataController::compute() {
+    const std::uint64_t generation = ++_generation;
+    if (!state().hasValue()) setState(DashboardDataState::loading());
+    // The controller may be gone when the reads come back (tests; the process ending).
+    const QPointer<DashboardDataController> self(this);
+    std::optional<DashboardData> data;
+    QString failure;
+    try {
+        auto reading = readDashboardData(_s.invoices, _s.queue, _s.shift->state().shiftId);
+        data = co_await std::move(reading);
+    } catch (const std::exception& error) {
+        failure = errorDisplayText(error);
+    }
+    if (!self || generation != self->_generation) co_return;
+    self->setState(data ? DashboardDataState::data(std::move(*data)) : DashboardDataState::error(failure));
+}
+
+} // namespace tpos

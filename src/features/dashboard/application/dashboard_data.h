@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/money/fils_money.h"
+#include "core/offline/offline_queue_entry.h"
+#include "core/utils/async_value.h"
+#include "core/utils/provider_container.h"
+#include "core/utils/state_notifier.h"
+#include "features/invoices/models/pos_invoice.h"
+
+#include <QStringList>
+#include <qcorotask.h>
+#include <memory>
+#include <vector>
+
+namespace tpos {
+
+class OfflineQueue;
+class PosInvoiceController;
+class PosInvoiceLocalRepository;
+class ShiftStatusController;
+
+// What the dashboard counts: the invoices of the current shift stored on this terminal and every
+// entry of the outbound queue. Never the server's figures.
+struct DashboardData {
+    std::vector<PosInvoice> invoices;
+    std::vector<OfflineQueueEntry> queue;
+};
+
+// The dashboard's four figures and its pending-operations number.
+struct DashboardFigures {
+    Fils shiftSalesFils = 0;
+    int invoiceCount = 0;
+    Fils cashFils = 0;
+    Fils knetAndCardFils = 0;
+    int pendingOperations = 0;
+
+    bool operator==(const DashboardFigures&) const = default;
+
+    static DashboardFigures of(const DashboardData& data);
+    // The invoice's net amount: 0 when voided, else the total less refunds, kept within 0 .. total.
+    static Fils netInvoiceFils(const PosInvoice& invoice);
+    // The part of the net amount paid by the given method codes (lower case), in proportion to the
+    // payment lines, rounded to the nearest fils with halves away from zero.
+    static Fils netPaymentFils(const PosInvoice& invoice, const QStringList& methods);
+};
+
+using DashboardDataState = AsyncValue<DashboardData>;
+
+// The dashboard's data, computed when first read and kept for the process; computed again when a
+// sale, void, refund or payment change publishes an invoice, when the shift changes, and when the
+// page asks (pull-down, retry). One computation at a time: asking again while one runs starts a new
+// one whose result wins.
+class DashboardDataController : public StateNotifier<DashboardDataState> {
+public:
+    struct Sources {
+        std::shared_ptr<PosInvoiceLocalRepository> invoices;
+        std::shared_ptr<OfflineQueue> queue;
+        std::shared_ptr<ShiftStatusController> shift;
+        std::shared_ptr<PosInvoiceController> invoiceEvents; // optional
+    };
+
+    explicit DashboardDataController(Sources sources);
+
+    // Starts a computation nobody awaits; the state shows loading only when there was no value yet.
+    void invalidate();
+    QCoro::Task<> compute();
+
+private:
+    Sources _s;
+    std::uint64_t _generation = 0;
+};
+
+extern const Provider<DashboardDataController> dashboardDataProvider;
+
+} // namespace tpos

@@ -1,0 +1,334 @@
+#include "features/dashboard/presentation/pos_dashboard_page.h"
+
+#include "shared/ui/router/router_view.h"
+#include "shared/ui/theme/app_colors.h"
+#include "core/localization/app_localizations.h"
+#include "core/localization/localized_copy.h"
+#include "features/register/application/pos_bootstrap_controller.h"
+#include "features/shift/application/shift_status_controller.h"
+#include "features/staff/application/employee_session_controller.h"
+#include "shared/ui/widgets/app_error.h"
+#include "shared/ui/widgets/app_loading.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScroller>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tpos {
+
+namespace {
+
+constexpr int tileGap = 10;
+const QString dash = QStringLiteral("—");
+
+QString hex(QRgb rgb) {
+    return QColor::fromRgb(rgb).name();
+}
+
+QString firstOf(const std::optional<QString>& name, const std::optional<QString>& code) {
+    for (const std::optional<QString>& text : {name, code}) {
+        if (text && !text->trimmed().isEmpty()) return text->trimmed();
+    }
+    return dash;
+}
+
+QFrame* section(QWidget* parent, const QString& title = {}) {
+    auto* frame = new QFrame(parent);
+    frame->setProperty("card", true);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(18, 16, 18, 16);
+    layout->setSpacing(10);
+    if (!title.isEmpty()) {
+        auto* label = new QLabel(title, frame);
+        label->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800;"));
+        layout->addWidget(label);
+    }
+    return frame;
+}
+
+QWidget* metricTile(const QString& icon, const QString& label, const QString& value, QRgb color, QWidget* parent) {
+    auto* tile = new QFrame(parent);
+    tile->setObjectName(QStringLiteral("DashboardMetric"));
+    tile->setProperty("card", true);
+    tile->setMinimumHeight(104);
+    auto* layout = new QVBoxLayout(tile);
+    layout->setContentsMargins(16, 14, 16, 14);
+    auto* top = new QHBoxLayout;
+    auto* mark = new QLabel(icon, tile);
+    mark->setFixedSize(36, 36);
+    mark->setAlignment(Qt::AlignCenter);
+    mark->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; font-size: 18px; font-weight: 900;")
+                            .arg(QColor::fromRgb(color).lighter(185).name(), hex(color)));
+    top->addWidget(mark);
+    auto* name = new QLabel(label, tile);
+    name->setProperty("role", "secondary");
+    top->addWidget(name, 1);
+    layout->addLayout(top);
+    auto* text = new QLabel(value, tile);
+    text->setObjectName(QStringLiteral("DashboardMetricValue"));
+    text->setLayoutDirection(Qt::LeftToRight);
+    text->setText(QChar(0x2066) + value + QChar(0x2069)); // money reads left to right
+    text->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800; color: %1;").arg(hex(color)));
+    layout->addWidget(text);
+    return tile;
+}
+
+} // namespace
+
+PosDashboardPage::PosDashboardPage(Services services, QWidget* parent) : QWidget(parent), _s(std::move(services)) {
+    setObjectName(QStringLiteral("PosDashboardPage"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#PosDashboardPage { background: %1; }").arg(hex(AppColors::background)));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
+    auto* canvas = new QWidget(scroll);
+    _column = new QVBoxLayout(canvas);
+    _column->setContentsMargins(20, 20, 20, 20);
+    _column->setSpacing(14);
+    scroll->setWidget(canvas);
+    layout->addWidget(scroll);
+    for (StateNotifierBase* source : std::initializer_list<StateNotifierBase*>{
+             _s.activeEmployee.get(), _s.context.get(), _s.shift.get(), _s.data.get()})
+        connect(source, &StateNotifierBase::changed, this, &PosDashboardPage::rebuild);
+    rebuild();
+}
+
+int PosDashboardPage::tilesPerRow(int width) {
+    if (width >= 900) return 4;
+    if (width >= 560) return 2;
+    return 1;
+}
+
+void PosDashboardPage::rebuild() {
+    while (QLayoutItem* item = _column->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    _tiles = nullptr;
+    _tileWidgets.clear();
+    _perRow = 0;
+    const std::optional<Employee> employee = _s.activeEmployee->current();
+    if (!employee) {
+        _column->addWidget(new AppLoading({}, this), 1);
+        if (!_s.activeEmployee->state().isLoading() && !_leaving) {
+            _leaving = true;
+            RouterView::goAfterFrame(this, QStringLiteral("/employee-selection"));
+        }
+        return;
+    }
+    const DashboardDataState& state = _s.data->state();
+    if (!state.hasValue()) {
+        if (state.hasError()) {
+            const std::weak_ptr<DashboardDataController> weak = _s.data;
+            _column->addWidget(new AppError(state.errorMessage(), [weak] {
+                if (const std::shared_ptr<DashboardDataController> data = weak.lock()) data->invalidate();
+            }, this), 1);
+        } else {
+            _column->addWidget(new AppLoading({}, this), 1);
+        }
+        return;
+    }
+    const AppLocalizations texts = AppLocalizations::of(this);
+    const DashboardFigures figures = DashboardFigures::of(*state.value());
+    const ShiftState shift = _s.shift->state();
+    _column->addWidget(buildHeader(employee->name));
+
+    auto* tiles = new QWidget(this);
+    _tiles = new QGridLayout(tiles);
+    _tiles->setContentsMargins(0, 0, 0, 0);
+    _tiles->setSpacing(tileGap);
+    _tileWidgets << metricTile(QStringLiteral("$"), texts.t(QStringLiteral("shiftSales")),
+                           FilsMoney::formatKwd(figures.shiftSalesFils), AppColors::primary, tiles)
+                 << metricTile(QStringLiteral("#"), texts.t(QStringLiteral("invoiceCount")),
+                           QString::number(figures.invoiceCount), AppColors::secondary, tiles)
+                 << metricTile(QStringLiteral("¤"), texts.cash(), FilsMoney::formatKwd(figures.cashFils),
+                           AppColors::success, tiles)
+                 << metricTile(QStringLiteral("▭"), texts.knet() + QStringLiteral(" / ") + texts.card(),
+                           FilsMoney::formatKwd(figures.knetAndCardFils), AppColors::tertiary, tiles);
+    _column->addWidget(tiles);
+    relayoutTiles();
+
+    _column->addWidget(buildQuickActions(figures.pendingOperations, shift.isOpen(), _s.context->current().has_value()));
+    _column->addWidget(buildInformation(employee->name, figures.pendingOperations));
+    _column->addStretch(1);
+}
+
+void PosDashboardPage::relayoutTiles() {
+    if (!_tiles) return;
+    const int perRow = tilesPerRow(_tiles->parentWidget()->width() > 0 ? _tiles->parentWidget()->width()
+                                                                       : width() - 40);
+    if (perRow == _perRow) return;
+    _perRow = perRow;
+    for (QWidget* tile : _tileWidgets)
+        _tiles->removeWidget(tile);
+    for (int i = 0; i < _tileWidgets.size(); ++i)
+        _tiles->addWidget(_tileWidgets[i], i / perRow, i % perRow);
+    for (int c = 0; c < 4; ++c)
+        _tiles->setColumnStretch(c, c < perRow ? 1 : 0);
+}
+
+void PosDashboardPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    QTimer::singleShot(0, this, &PosDashboardPage::relayoutTiles);
+}
+
+QWidget* PosDashboardPage::buildHeader(const QString& name) {
+    const AppLocalizations texts = AppLocalizations::of(this);
+    QFrame* card = section(this);
+    card->setObjectName(QStringLiteral("DashboardHeader"));
+    auto* row = new QHBoxLayout;
+    const QString initial = name.trimmed().isEmpty() ? QStringLiteral("?") : name.trimmed().left(1).toUpper();
+    auto* avatar = new QLabel(initial, card);
+    avatar->setFixedSize(52, 52);
+    avatar->setAlignment(Qt::AlignCenter);
+    avatar->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 26px; font-size: 22px; font-weight: 800;")
+                              .arg(hex(AppColors::primaryContainer), hex(AppColors::primary)));
+    row->addWidget(avatar);
+    auto* texts2 = new QVBoxLayout;
+    auto* welcome = new QLabel(card);
+    welcome->setObjectName(QStringLiteral("DashboardWelcome"));
+    welcome->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
+    const QString greeting = localizedCopy(this, QStringLiteral("مرحبًا، "), QStringLiteral("Welcome, ")) + name;
+    welcome->setText(welcome->fontMetrics().elidedText(greeting, Qt::ElideRight, 640));
+    texts2->addWidget(welcome);
+    auto* subtitle = new QLabel(localizedCopy(this, QStringLiteral("ملخص نقطة البيع والوردية الحالية"),
+                                              QStringLiteral("POS and current shift summary")),
+                                card);
+    subtitle->setProperty("role", "secondary");
+    texts2->addWidget(subtitle);
+    row->addLayout(texts2, 1);
+    const ShiftState shift = _s.shift->state();
+    QString pillText;
+    QRgb color;
+    if (shift.syncPending) {
+        pillText = texts.t(QStringLiteral("pendingSync"));
+        color = AppColors::pendingSync;
+    } else if (shift.isOpen()) {
+        pillText = texts.shiftOpen();
+        color = AppColors::success;
+    } else {
+        pillText = texts.shiftClosed();
+        color = AppColors::disabledText;
+    }
+    auto* pill = new QLabel(pillText, card);
+    pill->setObjectName(QStringLiteral("DashboardShiftPill"));
+    const QColor base = QColor::fromRgb(color);
+    pill->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, 0.12); color: %4; border-radius: 14px; "
+                                       "padding: 6px 14px; font-weight: 800;")
+                            .arg(base.red())
+                            .arg(base.green())
+                            .arg(base.blue())
+                            .arg(base.name()));
+    row->addWidget(pill, 0, Qt::AlignVCenter);
+    static_cast<QVBoxLayout*>(card->layout())->addLayout(row);
+    return card;
+}
+
+QWidget* PosDashboardPage::buildQuickActions(int pending, bool shiftOpen, bool hasContext) {
+    const AppLocalizations texts = AppLocalizations::of(this);
+    QFrame* card = section(this, texts.quickActions());
+    card->setObjectName(QStringLiteral("DashboardQuickActions"));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    const auto action = [this, card, row](const QString& name, const QString& label, const QString& location,
+                                          bool filled, bool enabled) {
+        auto* button = new QPushButton(label, card);
+        button->setObjectName(name);
+        button->setMinimumHeight(48);
+        button->setMinimumWidth(140);
+        if (!filled) button->setProperty("variant", "outline");
+        button->setEnabled(enabled);
+        connect(button, &QPushButton::clicked, this, [this, location] {
+            if (RouterView* router = RouterView::of(this)) router->go(location);
+        });
+        row->addWidget(button);
+        return button;
+    };
+    action(QStringLiteral("DashboardNewSale"), texts.t(QStringLiteral("newSale")), QStringLiteral("/pos"), true, hasContext);
+    action(QStringLiteral("DashboardShift"), shiftOpen ? texts.closeShift() : texts.openShift(), QStringLiteral("/shift"),
+           false, true);
+    action(QStringLiteral("DashboardInvoices"), texts.invoices(), QStringLiteral("/invoices"), false, true);
+    QPushButton* sync = action(QStringLiteral("DashboardSyncNow"), texts.syncNow(), QStringLiteral("/sync"), false, true);
+    if (pending >= 1) {
+        auto* badge = new QLabel(QString::number(pending), sync);
+        badge->setObjectName(QStringLiteral("DashboardSyncBadge"));
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setMinimumSize(22, 22);
+        badge->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 11px; font-size: 12px; "
+                                            "font-weight: 800; padding: 0 5px;")
+                                 .arg(hex(AppColors::error)));
+        badge->adjustSize();
+        // At the button's top end corner.
+        const bool rtl = isRightToLeft();
+        QTimer::singleShot(0, badge, [badge, sync, rtl] {
+            badge->move(rtl ? 2 : sync->width() - badge->width() - 2, 2);
+        });
+    }
+    action(QStringLiteral("DashboardPrinters"), texts.t(QStringLiteral("printers")), QStringLiteral("/settings"), false,
+           true);
+    row->addStretch(1);
+    static_cast<QVBoxLayout*>(card->layout())->addLayout(row);
+    return card;
+}
+
+QWidget* PosDashboardPage::buildInformation(const QString& name, int pending) {
+    const AppLocalizations texts = AppLocalizations::of(this);
+    QFrame* card = section(this);
+    card->setObjectName(QStringLiteral("DashboardInformation"));
+    auto* layout = static_cast<QVBoxLayout*>(card->layout());
+    const std::optional<PosBootstrap> context = _s.context->current();
+    const QString registerName =
+        context ? firstOf(context->posRegister.name, context->posRegister.code) : dash;
+    const QString deviceName = context ? firstOf(context->device.name, context->device.code) : dash;
+    struct Row {
+        QString key;
+        QString label;
+        QString value;
+        QRgb valueColor;
+    };
+    const QRgb plain = AppColors::onSurface;
+    const Row rows[] = {
+        {QStringLiteral("Cashier"), texts.cashier(), name, plain},
+        {QStringLiteral("Register"), texts.registerLabel(), registerName, plain},
+        {QStringLiteral("Device"), texts.device(), deviceName, plain},
+        {QStringLiteral("Pending"), texts.pendingOperations(), QString::number(pending),
+         pending > 0 ? AppColors::pendingSync : AppColors::disabledText},
+    };
+    bool first = true;
+    for (const Row& row : rows) {
+        if (!first) {
+            auto* line = new QFrame(card);
+            line->setFrameShape(QFrame::HLine);
+            line->setStyleSheet(QStringLiteral("color: %1;").arg(hex(AppColors::outline)));
+            layout->addWidget(line);
+        }
+        first = false;
+        auto* item = new QHBoxLayout;
+        auto* label = new QLabel(row.label, card);
+        label->setProperty("role", "secondary");
+        item->addWidget(label, 1);
+        auto* value = new QLabel(row.value, card);
+        value->setObjectName(QStringLiteral("DashboardInfo") + row.key);
+        value->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(hex(row.valueColor)));
+        item->addWidget(value);
+        layout->addLayout(item);
+    }
+    return card;
+}
+
+} // namespace tpos

@@ -1,0 +1,498 @@
+#include "features/register/presentation/register_screen.h"
+
+#include "shared/ui/router/router_view.h"
+#include "shared/ui/theme/app_colors.h"
+#include "core/errors/app_exception.h"
+#include "core/localization/app_localizations.h"
+#include "core/localization/localized_copy.h"
+#include "core/localization/ui_language.h"
+#include "core/utils/detached_task.h"
+#include "features/register/models/pos_context_validation.h"
+#include "shared/ui/widgets/app_button.h"
+#include "shared/ui/widgets/app_error.h"
+#include "shared/ui/widgets/app_loading.h"
+#include "shared/ui/widgets/app_spinner.h"
+#include "shared/ui/widgets/app_toast.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScroller>
+#include <QVBoxLayout>
+
+namespace tpos {
+
+namespace {
+
+constexpr int bodyMaxWidth = 720;
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QFrame* card(QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setProperty("card", true);
+    return frame;
+}
+
+QString display(const std::optional<QString>& first, const std::optional<QString>& second, const QString& third) {
+    for (const std::optional<QString>& text : {first, second}) {
+        if (text && !text->trimmed().isEmpty()) return text->trimmed();
+    }
+    return third.trimmed();
+}
+
+QString storeName(const Json& store) {
+    for (const char* key : {"name", "id"}) {
+        const auto it = store.find(key);
+        if (it == store.end() || it->is_null()) continue;
+        const QString text = it->is_string() ? toQString(it->get<std::string>()) : toQString(it->dump());
+        if (!text.trimmed().isEmpty()) return text;
+    }
+    return QStringLiteral("-");
+}
+
+// A label in a fixed-width column, then the value ("-" when blank).
+QWidget* contextLine(const QString& label, const QString& value, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 2, 0, 2);
+    auto* name = new QLabel(label, row);
+    name->setProperty("role", "secondary");
+    name->setFixedWidth(120);
+    layout->addWidget(name);
+    auto* text = new QLabel(value.trimmed().isEmpty() ? QStringLiteral("-") : value, row);
+    text->setObjectName(QStringLiteral("ContextLineValue"));
+    text->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    layout->addWidget(text, 1);
+    return row;
+}
+
+} // namespace
+
+RegisterScreen::RegisterScreen(Services services, QString returnTo, QWidget* parent)
+    : QWidget(parent), _s(std::move(services)), _returnTo(std::move(returnTo)) {
+    setObjectName(QStringLiteral("RegisterScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#RegisterScreen { background: %1; }").arg(QColor::fromRgb(AppColors::background).name()));
+    const AppLocalizations texts = AppLocalizations::of(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // Top bar: back, title, refresh.
+    auto* bar = new QWidget(this);
+    bar->setProperty("role", "appBar");
+    bar->setAttribute(Qt::WA_StyledBackground);
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(12, 8, 12, 8);
+    auto* back = new QPushButton(isArabic() ? QStringLiteral("→") : QStringLiteral("←"), bar);
+    back->setObjectName(QStringLiteral("RegisterBack"));
+    back->setProperty("variant", "text");
+    back->setMinimumSize(44, 44);
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (RouterView* router = RouterView::of(this)) router->go(QStringLiteral("/dashboard"));
+    });
+    barLayout->addWidget(back);
+    auto* title = new QLabel(texts.t(QStringLiteral("cashierRegister")), bar);
+    title->setObjectName(QStringLiteral("RegisterTitle"));
+    title->setProperty("role", "appBarTitle");
+    barLayout->addWidget(title, 1);
+    _refresh = new AppButton(QStringLiteral("↻"), [this] { reload(); }, AppButtonVariant::text, AppButtonSize::small, bar);
+    _refresh->setObjectName(QStringLiteral("RegisterRefresh"));
+    _refresh->setToolTip(texts.retry());
+    _refresh->setMinimumSize(44, 44);
+    barLayout->addWidget(_refresh);
+    layout->addWidget(bar);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
+    auto* canvas = new QWidget(scroll);
+    auto* canvasLayout = new QHBoxLayout(canvas);
+    canvasLayout->setContentsMargins(16, 16, 16, 16);
+    auto* column = new QWidget(canvas);
+    column->setMaximumWidth(bodyMaxWidth);
+    auto* columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(16);
+    _contextBlock = new QVBoxLayout;
+    _listBlock = new QVBoxLayout;
+    _listBlock->setSpacing(10);
+    columnLayout->addLayout(_contextBlock);
+    columnLayout->addLayout(_listBlock);
+    columnLayout->addStretch(1);
+    canvasLayout->addWidget(column, 1, Qt::AlignTop);
+    scroll->setWidget(canvas);
+    layout->addWidget(scroll, 1);
+
+    connect(_s.context.get(), &StateNotifierBase::changed, this, &RegisterScreen::rebuildContextBlock);
+    rebuildContextBlock();
+    loadRegisters();
+}
+
+bool RegisterScreen::isArabic() const {
+    return UiLanguage::of(this) == QLatin1String(UiLanguage::arabic);
+}
+
+QString RegisterScreen::registerLabel(const PosRegister& posRegister, bool arabic) {
+    if (posRegister.name && !posRegister.name->trimmed().isEmpty()) return posRegister.name->trimmed();
+    if (posRegister.code && !posRegister.code->trimmed().isEmpty()) return posRegister.code->trimmed();
+    return (arabic ? QStringLiteral("صندوق ") : QStringLiteral("Register ")) + posRegister.id;
+}
+
+QString RegisterScreen::registerIdLine(const PosRegister& posRegister) {
+    QString line = QStringLiteral("ID: ") + posRegister.id;
+    if (posRegister.code && !posRegister.code->isEmpty()) line += QStringLiteral(" • ") + *posRegister.code;
+    return line;
+}
+
+void RegisterScreen::reload() {
+    loadRegisters();
+    const std::weak_ptr<PosBootstrapController> weak = _s.context;
+    runDetached(QStringLiteral("register.reload_context"), [weak]() -> QCoro::Task<> {
+        if (const std::shared_ptr<PosBootstrapController> context = weak.lock()) co_await context->refresh();
+    });
+}
+
+void RegisterScreen::loadRegisters() {
+    const int generation = ++_generation;
+    _listState = ListState::loading;
+    rebuildListBlock();
+    const QPointer<RegisterScreen> self(this);
+    const std::shared_ptr<PosBootstrapRepository> repository = _s.registers;
+    runDetached(QStringLiteral("register.fetch"), [self, repository, generation]() -> QCoro::Task<> {
+        std::optional<std::vector<PosRegister>> registers;
+        try {
+            auto fetching = repository->fetchRegisters();
+            registers = co_await std::move(fetching);
+        } catch (const std::exception&) {
+        }
+        if (self) self->registersLoaded(generation, std::move(registers));
+    });
+}
+
+void RegisterScreen::registersLoaded(int generation, std::optional<std::vector<PosRegister>> registers) {
+    if (generation != _generation) return;
+    _listState = registers ? ListState::loaded : ListState::failed;
+    _registers = registers.value_or(std::vector<PosRegister>{});
+    rebuildListBlock();
+}
+
+void RegisterScreen::setBusy(bool busy) {
+    _busy = busy;
+    _refresh->setEnabled(!busy);
+    rebuildListBlock();
+}
+
+QString RegisterScreen::destination() const {
+    return _returnTo.isEmpty() ? QStringLiteral("/pos") : _returnTo;
+}
+
+void RegisterScreen::reportFailure(const QString& text) {
+    AppToast::show(this, text, QColor::fromRgb(AppColors::error));
+}
+
+namespace {
+
+// Loads the context again after provisioning and checks that it now names everything; raises the
+// set-up's own failure otherwise.
+QCoro::Task<bool> finishSetup(QPointer<RegisterScreen> screen, std::shared_ptr<PosBootstrapController> context,
+                              bool arabic) {
+    auto refreshing = context->refresh();
+    co_await std::move(refreshing);
+    if (!screen) co_return false;
+    const PosBootstrapState& state = context->state();
+    if (state.hasError()) {
+        throw AppException((arabic ? QStringLiteral("فشل التحقق من ربط الجهاز والصندوق: ")
+                                   : QStringLiteral("Unable to verify the device and register assignment: ")) +
+                           state.errorMessage());
+    }
+    if (!state.value()) {
+        throw AppException(arabic ? QStringLiteral("لم يكتمل ربط الجهاز والصندوق.")
+                                  : QStringLiteral("Device and register setup is incomplete."));
+    }
+    const PosContextValidation validation = contextValidation(*state.value());
+    if (!validation.isValid()) throw AppException(arabic ? validation.arabicMessage() : validation.englishMessage());
+    co_return true;
+}
+
+// One set-up action: `provision`, then the check; a failure is reported with `failurePrefix`.
+QCoro::Task<> runSetup(QPointer<RegisterScreen> screen, std::function<QCoro::Task<>()> provision,
+                       std::shared_ptr<PosBootstrapController> context, QString failurePrefix, bool arabic,
+                       std::function<void(bool done, QString failure)> finished) {
+    QString failure;
+    bool done = false;
+    try {
+        auto provisioning = provision();
+        co_await std::move(provisioning);
+        auto checking = finishSetup(screen, context, arabic);
+        done = co_await std::move(checking);
+    } catch (const std::exception& error) {
+        failure = failurePrefix + errorDisplayText(error);
+    }
+    if (screen) finished(done, failure);
+}
+
+} // namespace
+
+void RegisterScreen::selectRegister(const PosRegister& posRegister) {
+    if (_busy) return;
+    setBusy(true);
+    const std::shared_ptr<PosBootstrapRepository> repository = _s.registers;
+    const QPointer<RegisterScreen> self(this);
+    const bool arabic = isArabic();
+    std::function<QCoro::Task<>()> provision = [repository, posRegister]() -> QCoro::Task<> {
+        auto step = repository->provisionDeviceForRegister(posRegister);
+        co_await std::move(step);
+    };
+    const QString prefix = arabic ? QStringLiteral("تعذر اختيار الصندوق: ") : QStringLiteral("Unable to select the register: ");
+    const std::shared_ptr<PosBootstrapController> context = _s.context;
+    std::function<void(bool, QString)> finished = [self](bool done, QString failure) {
+        if (!self) return;
+        if (done) {
+            if (RouterView* router = RouterView::of(self)) router->go(self->destination());
+            return;
+        }
+        if (!failure.isEmpty()) self->reportFailure(failure);
+        self->setBusy(false);
+    };
+    runDetached(QStringLiteral("register.select"), [self, provision, context, prefix, arabic, finished]() {
+        return runSetup(self, provision, context, prefix, arabic, finished);
+    });
+}
+
+void RegisterScreen::provisionDefaultContext() {
+    if (_busy) return;
+    setBusy(true);
+    const std::shared_ptr<PosBootstrapRepository> repository = _s.registers;
+    const QPointer<RegisterScreen> self(this);
+    const bool arabic = isArabic();
+    std::function<QCoro::Task<>()> provision = [repository]() -> QCoro::Task<> {
+        auto step = repository->provisionDefaultContext();
+        co_await std::move(step);
+    };
+    const QString prefix =
+        arabic ? QStringLiteral("تعذر إنشاء صندوق وجهاز تلقائياً. تأكد أن المستخدم يملك صلاحية settings.manage: ")
+               : QStringLiteral("Unable to create a register and device automatically. Make sure the user has the "
+                                "settings.manage permission: ");
+    const std::shared_ptr<PosBootstrapController> context = _s.context;
+    std::function<void(bool, QString)> finished = [self](bool done, QString failure) {
+        if (!self) return;
+        if (done) {
+            if (RouterView* router = RouterView::of(self)) router->go(self->destination());
+            return;
+        }
+        if (!failure.isEmpty()) self->reportFailure(failure);
+        self->setBusy(false);
+    };
+    runDetached(QStringLiteral("register.provision_default"), [self, provision, context, prefix, arabic, finished]() {
+        return runSetup(self, provision, context, prefix, arabic, finished);
+    });
+}
+
+void RegisterScreen::rebuildContextBlock() {
+    clearLayout(_contextBlock);
+    const PosBootstrapState& state = _s.context->state();
+    if (state.isLoading()) {
+        QFrame* frame = card(this);
+        auto* layout = new QVBoxLayout(frame);
+        layout->addWidget(new AppLoading({}, frame));
+        _contextBlock->addWidget(frame);
+        return;
+    }
+    if (state.hasError() || !state.value()) {
+        const std::weak_ptr<PosBootstrapController> weak = _s.context;
+        _contextBlock->addWidget(new AppError(state.errorMessage(), [weak] {
+            runDetached(QStringLiteral("register.context_retry"), [weak]() -> QCoro::Task<> {
+                if (const std::shared_ptr<PosBootstrapController> context = weak.lock()) co_await context->build();
+            });
+        }, this));
+        return;
+    }
+    const PosBootstrap& context = *state.value();
+    const PosContextValidation validation = contextValidation(context);
+    const bool arabic = isArabic();
+    QFrame* frame = card(this);
+    frame->setObjectName(QStringLiteral("CurrentContextCard"));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(16, 16, 16, 16);
+    auto* status = new QLabel(frame);
+    status->setObjectName(QStringLiteral("CurrentContextStatus"));
+    status->setWordWrap(true);
+    if (validation.isValid()) {
+        status->setText(QStringLiteral("✔ ") + localizedCopy(this, QStringLiteral("سياق نقطة البيع جاهز"),
+                                                             QStringLiteral("POS context is ready")));
+        status->setStyleSheet(QStringLiteral("font-weight: 800; color: %1;").arg(QColor::fromRgb(AppColors::success).name()));
+    } else {
+        status->setText(QStringLiteral("⚠ ") + (arabic ? validation.arabicMessage() : validation.englishMessage()));
+        status->setStyleSheet(
+            QStringLiteral("font-weight: 800; color: %1;").arg(QColor::fromRgb(AppColors::pendingSync).name()));
+    }
+    layout->addWidget(status);
+    const AppLocalizations texts = AppLocalizations::of(this);
+    layout->addWidget(contextLine(texts.store(), storeName(context.store), frame));
+    layout->addWidget(contextLine(texts.device(), display(context.device.name, context.device.code, context.device.id), frame));
+    layout->addWidget(contextLine(texts.registerLabel(),
+                                  display(context.posRegister.name, context.posRegister.code, context.posRegister.id),
+                                  frame));
+    if (!validation.errors().isEmpty())
+        layout->addWidget(new AppError(arabic ? validation.arabicMessage() : validation.englishMessage(), {}, frame));
+    _contextBlock->addWidget(frame);
+}
+
+void RegisterScreen::rebuildListBlock() {
+    clearLayout(_listBlock);
+    const bool arabic = isArabic();
+    const AppLocalizations texts = AppLocalizations::of(this);
+    if (_listState == ListState::loading) {
+        QFrame* frame = card(this);
+        auto* layout = new QVBoxLayout(frame);
+        layout->addWidget(new AppLoading({}, frame));
+        _listBlock->addWidget(frame);
+        return;
+    }
+    if (_listState == ListState::failed) {
+        QFrame* frame = card(this);
+        frame->setObjectName(QStringLiteral("RegisterListError"));
+        auto* layout = new QVBoxLayout(frame);
+        layout->addWidget(new AppError(
+            localizedCopy(this,
+                          QStringLiteral("تعذر تحميل الصناديق من الخادم. يمكنك استخدام الصندوق المحفوظ محلياً إذا كان صالحاً."),
+                          QStringLiteral("Unable to load registers from the server. You may use a valid locally saved register.")),
+            {}, frame));
+        auto* retry = new AppButton(texts.retry(), [this] { reload(); }, AppButtonVariant::primary,
+                                    AppButtonSize::medium, frame);
+        retry->setObjectName(QStringLiteral("RegisterListRetry"));
+        layout->addWidget(retry, 0, Qt::AlignHCenter);
+        _listBlock->addWidget(frame);
+        return;
+    }
+    if (_registers.empty()) {
+        QFrame* frame = card(this);
+        frame->setObjectName(QStringLiteral("RegisterListEmpty"));
+        auto* layout = new QVBoxLayout(frame);
+        layout->setContentsMargins(20, 20, 20, 20);
+        auto* icon = new QLabel(QStringLiteral("📥"), frame);
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setStyleSheet(QStringLiteral("font-size: 40px;"));
+        layout->addWidget(icon);
+        auto* title = new QLabel(localizedCopy(this, QStringLiteral("لا توجد صناديق مفعلة"), QStringLiteral("No active registers")),
+                                 frame);
+        title->setAlignment(Qt::AlignCenter);
+        title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+        layout->addWidget(title);
+        auto* message = new QLabel(
+            localizedCopy(this,
+                          QStringLiteral("يمكن إنشاء صندوق POS وجهاز لهذا المتجر إذا كان المستخدم الحالي يملك صلاحية إدارة الإعدادات."),
+                          QStringLiteral("A POS register and device can be created if the current user has permission to manage settings.")),
+            frame);
+        message->setProperty("role", "secondary");
+        message->setAlignment(Qt::AlignCenter);
+        message->setWordWrap(true);
+        layout->addWidget(message);
+        auto* create = new AppButton(
+            _busy ? texts.loading()
+                  : localizedCopy(this, QStringLiteral("إنشاء صندوق وجهاز تلقائياً"),
+                                  QStringLiteral("Create register and device automatically")),
+            _busy ? std::function<void()>() : std::function<void()>([this] { provisionDefaultContext(); }),
+            AppButtonVariant::primary, AppButtonSize::medium, frame);
+        create->setObjectName(QStringLiteral("RegisterCreateAutomatically"));
+        create->setBusy(_busy);
+        layout->addWidget(create, 0, Qt::AlignHCenter);
+        _listBlock->addWidget(frame);
+        return;
+    }
+    auto* heading = new QLabel(localizedCopy(this, QStringLiteral("اختر صندوق هذا الجهاز"),
+                                             QStringLiteral("Select this device’s register")),
+                               this);
+    heading->setObjectName(QStringLiteral("RegisterListHeading"));
+    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    _listBlock->addWidget(heading);
+    for (const PosRegister& posRegister : _registers) {
+        auto* button = new QPushButton(this);
+        button->setObjectName(QStringLiteral("RegisterCard"));
+        button->setProperty("registerId", posRegister.id);
+        button->setProperty("variant", "outline");
+        button->setStyleSheet(QStringLiteral("QPushButton { padding: 0; min-height: 72px; text-align: left; }"));
+        button->setCursor(Qt::PointingHandCursor);
+        button->setEnabled(!_busy);
+        auto* row = new QHBoxLayout(button);
+        row->setContentsMargins(16, 10, 16, 10);
+        auto* icon = new QLabel(QStringLiteral("🖥"), button);
+        icon->setStyleSheet(QStringLiteral("font-size: 24px;"));
+        row->addWidget(icon);
+        auto* texts2 = new QVBoxLayout;
+        auto* title = new QLabel(registerLabel(posRegister, arabic), button);
+        title->setObjectName(QStringLiteral("RegisterCardTitle"));
+        title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800; color: %1;")
+                                 .arg(QColor::fromRgb(AppColors::onSurface).name()));
+        texts2->addWidget(title);
+        auto* id = new QLabel(registerIdLine(posRegister), button);
+        id->setObjectName(QStringLiteral("RegisterCardId"));
+        id->setLayoutDirection(Qt::LeftToRight);
+        id->setText(QChar(0x2066) + registerIdLine(posRegister) + QChar(0x2069)); // a left-to-right island
+        id->setProperty("role", "secondary");
+        texts2->addWidget(id);
+        row->addLayout(texts2, 1);
+        if (_busy) {
+            row->addWidget(new AppSpinner(18, {}, button));
+        } else {
+            // "›" is mirrored by the text direction: it points left in a right-to-left layout.
+            auto* chevron = new QLabel(QStringLiteral("›"), button);
+            chevron->setStyleSheet(QStringLiteral("font-size: 24px;"));
+            row->addWidget(chevron);
+        }
+        for (QLabel* label : button->findChildren<QLabel*>())
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        connect(button, &QPushButton::clicked, this, [this, posRegister] { selectRegister(posRegister); });
+        _listBlock->addWidget(button);
+    }
+}
+
+// --- ModeSelectionPage ---
+
+ModeSelectionPage::ModeSelectionPage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("ModeSelectionPage"));
+    const AppLocalizations texts = AppLocalizations::of(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(16);
+    layout->addStretch(1);
+    auto* title = new QLabel(texts.t(QStringLiteral("selectMode")), this);
+    title->setObjectName(QStringLiteral("ModeSelectionTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800;"));
+    layout->addWidget(title);
+    const auto go = [this](const QString& location) {
+        return [this, location] {
+            if (RouterView* router = RouterView::of(this)) router->go(location);
+        };
+    };
+    auto* restaurant = new AppButton(QStringLiteral("🍽  ") + texts.t(QStringLiteral("restaurantMode")),
+                                     go(QStringLiteral("/pos/restaurant")), AppButtonVariant::primary,
+                                     AppButtonSize::large, this);
+    restaurant->setObjectName(QStringLiteral("RestaurantMode"));
+    restaurant->setMinimumSize(360, 72);
+    layout->addWidget(restaurant, 0, Qt::AlignHCenter);
+    auto* retail = new AppButton(QStringLiteral("▥  ") + texts.t(QStringLiteral("retailMode")),
+                                 go(QStringLiteral("/pos/retail")), AppButtonVariant::secondary,
+                                 AppButtonSize::large, this);
+    retail->setObjectName(QStringLiteral("RetailMode"));
+    retail->setMinimumSize(360, 72);
+    layout->addWidget(retail, 0, Qt::AlignHCenter);
+    layout->addStretch(2);
+}
+
+} // namespace tpos

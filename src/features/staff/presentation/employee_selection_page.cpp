@@ -1,0 +1,825 @@
+#include "features/staff/presentation/employee_selection_page.h"
+
+#include "shared/ui/router/router_view.h"
+#include "shared/ui/theme/app_colors.h"
+#include "core/errors/app_exception.h"
+#include "core/errors/app_logger.h"
+#include "core/localization/app_localizations.h"
+#include "core/localization/localized_copy.h"
+#include "core/localization/ui_language.h"
+#include "core/utils/detached_task.h"
+#include "features/auth/application/auth_session.h"
+#include "features/auth/data/auth_repository.h"
+#include "features/register/application/pos_bootstrap_controller.h"
+#include "features/shift/application/shift_status_controller.h"
+#include "features/staff/application/employee_controller.h"
+#include "features/staff/application/employee_session_controller.h"
+#include "features/staff/data/employee_remote_repository.h"
+#include "shared/ui/widgets/app_button.h"
+#include "shared/ui/widgets/app_confirm_dialog.h"
+#include "shared/ui/widgets/app_error.h"
+#include "shared/ui/widgets/app_loading.h"
+#include "shared/ui/widgets/app_toast.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScroller>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tpos {
+
+namespace {
+
+const QString dashboard = QStringLiteral("/dashboard");
+const QString login = QStringLiteral("/login");
+const QString manageFromSelection = QStringLiteral("/employees/manage?source=selection");
+constexpr int tileHeight = 150;
+
+void go(QWidget* from, const QString& location) {
+    if (RouterView* router = RouterView::of(from)) router->go(location);
+}
+
+void removeFirst(QString& text, QLatin1String part) {
+    const qsizetype at = text.indexOf(part);
+    if (at >= 0) text.remove(at, part.size());
+}
+
+QString cleanError(QString text) {
+    removeFirst(text, QLatin1String("AppException: "));
+    removeFirst(text, QLatin1String("Exception: "));
+    return text;
+}
+
+QString initialOf(const QString& name) {
+    const QString trimmed = name.trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("?") : trimmed.left(1).toUpper();
+}
+
+QLabel* initialCircle(const QString& name, int diameter, QWidget* parent) {
+    auto* circle = new QLabel(initialOf(name), parent);
+    circle->setAlignment(Qt::AlignCenter);
+    circle->setFixedSize(diameter, diameter);
+    circle->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: %3px; font-size: %4px; "
+                                         "font-weight: 800;")
+                              .arg(QColor::fromRgb(AppColors::primaryContainer).name(),
+                                   QColor::fromRgb(AppColors::primary).name())
+                              .arg(diameter / 2)
+                              .arg(diameter * 2 / 5));
+    return circle;
+}
+
+// Reports an action's result at the bottom of the window.
+void reportResult(QWidget* context, const QString& text, bool success) {
+    AppToast::show(context, text, QColor::fromRgb(success ? AppColors::success : AppColors::error));
+}
+
+} // namespace
+
+bool requiresOpenShiftSwitchConfirmation(bool employeeActive, const ShiftState& shift) {
+    return employeeActive && shift.isOpen();
+}
+
+// --- PinPad ---
+
+PinPad::PinPad(std::function<void(QChar)> digit, std::function<void()> backspace, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("PinPad"));
+    // The keys keep their places in both languages, like a telephone's.
+    setLayoutDirection(Qt::LeftToRight);
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(10);
+    const auto key = [this](const QString& text) {
+        auto* button = new QPushButton(text, this);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setProperty("variant", "outline");
+        button->setStyleSheet(QStringLiteral("QPushButton { font-size: 22px; font-weight: 700; padding: 0; "
+                                             "min-width: 96px; max-width: 96px; min-height: 58px; max-height: 58px; }"));
+        return button;
+    };
+    const QString digits = QStringLiteral("123456789");
+    for (int i = 0; i < 9; ++i) {
+        QPushButton* button = key(digits.at(i));
+        button->setObjectName(QStringLiteral("PinKey") + digits.at(i));
+        const QChar d = digits.at(i);
+        connect(button, &QPushButton::clicked, this, [digit, d] { digit(d); });
+        grid->addWidget(button, i / 3, i % 3);
+    }
+    QPushButton* zero = key(QStringLiteral("0"));
+    zero->setObjectName(QStringLiteral("PinKey0"));
+    connect(zero, &QPushButton::clicked, this, [digit] { digit(QLatin1Char('0')); });
+    grid->addWidget(zero, 3, 1);
+    QPushButton* back = key(QStringLiteral("⌫"));
+    back->setObjectName(QStringLiteral("PinBackspace"));
+    connect(back, &QPushButton::clicked, this, [backspace] { backspace(); });
+    grid->addWidget(back, 3, 2);
+}
+
+void PinPad::setKeysEnabled(bool enabled) {
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setEnabled(enabled);
+}
+
+// --- PinSheet ---
+
+PinSheet::PinSheet(Employee employee, EmployeeSelectionServices services, QWidget* parent)
+    : QFrame(parent), _employee(std::move(employee)), _s(std::move(services)) {
+    setObjectName(QStringLiteral("PinSheet"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#PinSheet { background: %1; border-top-left-radius: 22px; "
+                                 "border-top-right-radius: 22px; }")
+                      .arg(QColor::fromRgb(AppColors::surface).name()));
+    const AppLocalizations texts = AppLocalizations::of(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 10, 24, 18);
+    layout->setSpacing(10);
+    auto* handle = new QFrame(this);
+    handle->setFixedSize(44, 5);
+    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(QColor::fromRgb(AppColors::outline).name()));
+    layout->addWidget(handle, 0, Qt::AlignHCenter);
+
+    auto* who = new QHBoxLayout;
+    who->addStretch(1);
+    who->addWidget(initialCircle(_employee.name, 44, this));
+    auto* name = new QLabel(_employee.name, this);
+    name->setObjectName(QStringLiteral("PinSheetName"));
+    name->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    who->addWidget(name);
+    who->addStretch(1);
+    layout->addLayout(who);
+    auto* prompt = new QLabel(localizedCopy(this, QStringLiteral("أدخل رمز PIN المكوّن من 4 أرقام"),
+                                            QStringLiteral("Enter the 4-digit PIN")),
+                              this);
+    prompt->setProperty("role", "secondary");
+    prompt->setAlignment(Qt::AlignCenter);
+    layout->addWidget(prompt);
+
+    auto* boxes = new QWidget(this);
+    boxes->setLayoutDirection(Qt::LeftToRight); // left to right in both languages
+    auto* boxesLayout = new QHBoxLayout(boxes);
+    boxesLayout->setContentsMargins(0, 0, 0, 0);
+    boxesLayout->setSpacing(12);
+    boxesLayout->addStretch(1);
+    for (int i = 0; i < 4; ++i) {
+        auto* box = new QLabel(boxes);
+        box->setObjectName(QStringLiteral("PinBox"));
+        box->setAlignment(Qt::AlignCenter);
+        box->setFixedSize(52, 52);
+        _boxes << box;
+        boxesLayout->addWidget(box);
+    }
+    boxesLayout->addStretch(1);
+    layout->addWidget(boxes);
+
+    _errorLabel = new QLabel(this);
+    _errorLabel->setObjectName(QStringLiteral("PinSheetError"));
+    _errorLabel->setAlignment(Qt::AlignCenter);
+    _errorLabel->setWordWrap(true);
+    _errorLabel->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(QColor::fromRgb(AppColors::error).name()));
+    layout->addWidget(_errorLabel);
+
+    _pad = new PinPad([this](QChar digit) { typeDigit(digit); }, [this] { backspace(); }, this);
+    layout->addWidget(_pad, 0, Qt::AlignHCenter);
+
+    _enter = new AppButton(texts.enterPos(), [this] { verify(); }, AppButtonVariant::primary, AppButtonSize::large, this);
+    _enter->setObjectName(QStringLiteral("PinSheetEnter"));
+    _enter->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(_enter);
+    _cancel = new QPushButton(texts.cancel(), this);
+    _cancel->setObjectName(QStringLiteral("PinSheetCancel"));
+    _cancel->setProperty("variant", "text");
+    _cancel->setFocusPolicy(Qt::NoFocus);
+    _cancel->setMinimumHeight(44);
+    connect(_cancel, &QPushButton::clicked, this, [this] { Q_EMIT closeRequested(); });
+    layout->addWidget(_cancel);
+    refresh();
+}
+
+bool PinSheet::isArabic() const {
+    return UiLanguage::of(this) == QLatin1String(UiLanguage::arabic);
+}
+
+void PinSheet::refresh() {
+    const QString marked = QStringLiteral("background: %1; border: 2px solid %2; border-radius: 12px; color: %2; "
+                                          "font-size: 22px;")
+                               .arg(QColor::fromRgb(AppColors::primaryContainer).name(),
+                                    QColor::fromRgb(AppColors::primary).name());
+    const QString empty = QStringLiteral("background: %1; border: 1px solid %2; border-radius: 12px;")
+                              .arg(QColor::fromRgb(AppColors::background).name(),
+                                   QColor::fromRgb(AppColors::outline).name());
+    for (int i = 0; i < _boxes.size(); ++i) {
+        const bool filled = i < _pin.size();
+        _boxes[i]->setText(filled ? QStringLiteral("●") : QString());
+        _boxes[i]->setStyleSheet(filled ? marked : empty);
+    }
+    _errorLabel->setText(_error.value_or(QString()));
+    _errorLabel->setVisible(_error.has_value());
+    _pad->setKeysEnabled(!_verifying);
+    _enter->setAction(!_verifying && _pin.size() == 4 ? std::function<void()>([this] { verify(); })
+                                                      : std::function<void()>());
+    _enter->setBusy(_verifying);
+    _cancel->setEnabled(!_verifying);
+}
+
+void PinSheet::typeDigit(QChar digit) {
+    if (_verifying || _pin.size() >= 4) return;
+    _pin.append(digit);
+    _error.reset();
+    refresh();
+}
+
+void PinSheet::backspace() {
+    if (_verifying || _pin.isEmpty()) return;
+    _pin.chop(1);
+    _error.reset();
+    refresh();
+}
+
+void PinSheet::setVerifying(bool verifying) {
+    _verifying = verifying;
+    refresh();
+}
+
+void PinSheet::verificationFailed(const QString& text) {
+    _error = friendlyError(text, isArabic());
+    _pin.clear();
+    _verifying = false;
+    refresh();
+}
+
+QString PinSheet::friendlyError(const QString& errorText, bool arabic) {
+    const AppLocalizations texts(arabic ? QStringLiteral("ar") : QStringLiteral("en"));
+    const QString lower = errorText.toLower();
+    if (lower.contains(QLatin1String("locked")) || lower.contains(QLatin1String("429"))) return texts.pinLocked();
+    if (lower.contains(QLatin1String("credential")) || lower.contains(QLatin1String("422")) ||
+        lower.contains(QLatin1String("authentication")))
+        return texts.incorrectPin();
+    // The verification's own texts are Arabic; an English screen shows its own words for them.
+    if (!arabic) {
+        if (errorText == EmployeeRemoteRepository::wrongPinText()) return texts.incorrectPin();
+        if (errorText.startsWith(EmployeeRemoteRepository::lockText(std::nullopt).section(QLatin1Char('.'), 0, 0)))
+            return texts.pinLocked();
+    }
+    QString text = errorText;
+    removeFirst(text, QLatin1String("Exception: "));
+    return text;
+}
+
+namespace {
+
+// The steps after the PIN: the store session, the PIN itself, the question about another employee's
+// open shift, the activation. Stops quietly as soon as the sheet has gone (dismissed meanwhile).
+QCoro::Task<PinSheet::Outcome> verifyAndActivate(QPointer<PinSheet> sheet, Employee employee, QString pin,
+                                                 EmployeeSelectionServices s, bool arabic) {
+    PinSheet::Outcome outcome;
+    try {
+        auto checking = s.auth->ensureAuthenticatedApiSession();
+        const bool usable = co_await std::move(checking);
+        if (!sheet) co_return outcome;
+        if (!usable) {
+            outcome.kind = PinSheet::Outcome::Kind::sessionEnded;
+            co_return outcome;
+        }
+        auto verifying = s.pins->verifyPin(employee, pin);
+        Employee verified = co_await std::move(verifying);
+        if (!sheet) co_return outcome;
+        const ShiftState shift = s.shift->state();
+        if (shift.isOpen() && shift.openedByEmployeeId && *shift.openedByEmployeeId != verified.id) {
+            const AppLocalizations texts(arabic ? QStringLiteral("ar") : QStringLiteral("en"));
+            const QString name = shift.openedByEmployeeName && !shift.openedByEmployeeName->trimmed().isEmpty()
+                                     ? *shift.openedByEmployeeName
+                                     : texts.otherEmployee();
+            ConfirmDialogOptions options;
+            options.confirmLabel = texts.continueSelling();
+            options.cancelLabel = texts.cancel();
+            auto asking = showAppConfirmDialog(sheet, texts.otherEmployeeShiftOpenMessage(name),
+                                               texts.otherEmployeeShiftOpenTitle(), options);
+            const std::optional<bool> answer = co_await std::move(asking);
+            if (!sheet) co_return outcome;
+            if (answer != true) {
+                outcome.kind = PinSheet::Outcome::Kind::declined;
+                co_return outcome;
+            }
+        }
+        auto activating = s.activeEmployee->activate(verified);
+        co_await std::move(activating);
+        outcome.kind = PinSheet::Outcome::Kind::activated;
+    } catch (const std::exception& error) {
+        outcome.kind = PinSheet::Outcome::Kind::failed;
+        outcome.failure = errorDisplayText(error);
+    }
+    co_return outcome;
+}
+
+} // namespace
+
+void PinSheet::verify() {
+    if (_verifying) return;
+    if (_pin.size() != 4) {
+        _error = AppLocalizations::of(this).enterFourDigitPin();
+        refresh();
+        return;
+    }
+    _error.reset();
+    setVerifying(true);
+    const QPointer<PinSheet> self(this);
+    const Employee employee = _employee;
+    const QString pin = _pin;
+    const EmployeeSelectionServices services = _s;
+    const bool arabic = isArabic();
+    runDetached(QStringLiteral("staff.pin.verify"), [self, employee, pin, services, arabic]() -> QCoro::Task<> {
+        auto running = verifyAndActivate(self, employee, pin, services, arabic);
+        const Outcome outcome = co_await std::move(running);
+        if (self) self->finishVerification(outcome);
+    });
+}
+
+void PinSheet::finishVerification(const Outcome& outcome) {
+    QPointer<QWidget> host = parentWidget();
+    switch (outcome.kind) {
+    case Outcome::Kind::sessionEnded:
+        Q_EMIT closeRequested();
+        if (host) go(host, login);
+        return;
+    case Outcome::Kind::activated:
+        Q_EMIT closeRequested();
+        if (host) go(host, dashboard);
+        return;
+    case Outcome::Kind::declined: setVerifying(false); return; // the PIN stays entered
+    case Outcome::Kind::failed: verificationFailed(outcome.failure); return;
+    case Outcome::Kind::none: setVerifying(false); return;
+    }
+}
+
+// --- EmployeeSelectionPage ---
+
+EmployeeSelectionPage::EmployeeSelectionPage(EmployeeSelectionServices services, QWidget* parent)
+    : QWidget(parent), _s(std::move(services)) {
+    setObjectName(QStringLiteral("EmployeeSelectionPage"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#EmployeeSelectionPage { background: %1; }").arg(QColor::fromRgb(AppColors::background).name()));
+    const AppLocalizations texts = AppLocalizations::of(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("EmployeeSelectionHeader"));
+    header->setAttribute(Qt::WA_StyledBackground);
+    header->setStyleSheet(QStringLiteral("#EmployeeSelectionHeader { background: qlineargradient(x1:0, y1:0, x2:1, "
+                                         "y2:1, stop:0 #0A84FF, stop:1 #0040DD); } #EmployeeSelectionHeader QLabel "
+                                         "{ color: white; }"));
+    auto* headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(20, 12, 20, 16);
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    _add = new AppButton(texts.addEmployee(), [this] { go(this, manageFromSelection); }, AppButtonVariant::outline,
+                         AppButtonSize::small, header);
+    _add->setObjectName(QStringLiteral("EmployeeSelectionAdd"));
+    _sync = new AppButton(texts.fullSync(), [this] { fullSync(); }, AppButtonVariant::outline, AppButtonSize::small, header);
+    _sync->setObjectName(QStringLiteral("EmployeeSelectionSync"));
+    _logout = new AppButton(texts.logoutFinal(), [this] { finalLogout(); }, AppButtonVariant::destructive,
+                            AppButtonSize::small, header);
+    _logout->setObjectName(QStringLiteral("EmployeeSelectionLogout"));
+    _refresh = new QPushButton(QStringLiteral("↻"), header);
+    _refresh->setObjectName(QStringLiteral("EmployeeSelectionRefresh"));
+    _refresh->setToolTip(texts.refreshEmployees());
+    _refresh->setProperty("variant", "outline");
+    _refresh->setStyleSheet(QStringLiteral("QPushButton { padding: 0; font-size: 20px; min-width: 44px; max-width: 44px; "
+                                           "min-height: 44px; max-height: 44px; }"));
+    connect(_refresh, &QPushButton::clicked, this, [this] {
+        const std::weak_ptr<EmployeeController> weak = _s.employees;
+        runDetached(QStringLiteral("staff.refresh"), [weak]() -> QCoro::Task<> {
+            if (const std::shared_ptr<EmployeeController> employees = weak.lock()) co_await employees->refreshFromServer();
+        });
+    });
+    actions->addWidget(_add);
+    actions->addWidget(_sync);
+    actions->addWidget(_logout);
+    actions->addStretch(1);
+    actions->addWidget(_refresh);
+    headerLayout->addLayout(actions);
+    auto* logo = new QLabel(QStringLiteral("🖥"), header);
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setFixedSize(56, 56);
+    logo->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.2); border-radius: 28px; font-size: 26px;"));
+    headerLayout->addWidget(logo, 0, Qt::AlignHCenter);
+    auto* title = new QLabel(texts.posTitle(), header);
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800;"));
+    headerLayout->addWidget(title);
+    auto* subtitle = new QLabel(texts.selectEmployeeToStart(), header);
+    subtitle->setAlignment(Qt::AlignCenter);
+    headerLayout->addWidget(subtitle);
+    layout->addWidget(header);
+
+    auto* panel = new QWidget(this);
+    _body = new QVBoxLayout(panel);
+    _body->setContentsMargins(20, 16, 20, 16);
+    _body->setSpacing(10);
+    layout->addWidget(panel, 1);
+
+    connect(_s.employees.get(), &StateNotifierBase::changed, this, &EmployeeSelectionPage::rebuild);
+    rebuild();
+}
+
+bool EmployeeSelectionPage::isArabic() const {
+    return UiLanguage::of(this) == QLatin1String(UiLanguage::arabic);
+}
+
+int EmployeeSelectionPage::columnsFor(int width) {
+    if (width >= 1050) return 4;
+    if (width >= 760) return 3;
+    if (width >= 480) return 2;
+    return 1;
+}
+
+QString EmployeeSelectionPage::roleLabel(const QString& role, const QWidget* context) {
+    const AppLocalizations texts = AppLocalizations::of(context);
+    const QString word = role.trimmed().toLower();
+    if (word == QLatin1String("admin")) return texts.roleAdmin();
+    if (word == QLatin1String("manager") || word == QLatin1String("store_manager")) return texts.roleManager();
+    if (word == QLatin1String("kitchen")) return texts.t(QStringLiteral("kitchen"));
+    if (word == QLatin1String("waiter")) return texts.waiter();
+    if (word == QLatin1String("delivery")) return texts.t(QStringLiteral("delivery"));
+    return texts.roleCashier();
+}
+
+void EmployeeSelectionPage::rebuild() {
+    while (QLayoutItem* item = _body->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    _gridScroll = nullptr;
+    _grid = nullptr;
+    _cards.clear();
+    _columns = 0;
+    const AppLocalizations texts = AppLocalizations::of(this);
+    const EmployeeListState& state = _s.employees->state();
+    const bool listed = state.kind() == EmployeeListState::Kind::data;
+    const bool idle = !_syncing && !_signingOut;
+    _add->setEnabled(listed && idle);
+    _sync->setEnabled(listed && idle);
+    _logout->setEnabled(listed && idle);
+    _refresh->setEnabled(listed && idle);
+    if (state.isLoading()) {
+        _body->addWidget(new AppLoading({}, this), 1);
+        return;
+    }
+    if (state.hasError()) {
+        const std::weak_ptr<EmployeeController> weak = _s.employees;
+        _body->addWidget(new AppError(state.errorMessage(), [weak] {
+            runDetached(QStringLiteral("staff.retry"), [weak]() -> QCoro::Task<> {
+                if (const std::shared_ptr<EmployeeController> employees = weak.lock()) co_await employees->refreshFromServer();
+            });
+        }, this), 1);
+        return;
+    }
+    std::vector<Employee> active;
+    for (const Employee& employee : state.value().value_or(std::vector<Employee>{})) {
+        if (employee.active) active.push_back(employee);
+    }
+    auto* headingRow = new QWidget(this);
+    auto* headingLayout = new QHBoxLayout(headingRow);
+    headingLayout->setContentsMargins(0, 0, 0, 0);
+    auto* headingTexts = new QVBoxLayout;
+    auto* heading = new QLabel(texts.whoIsUsingDevice(), headingRow);
+    heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
+    headingTexts->addWidget(heading);
+    auto* hint = new QLabel(texts.tapNameAndEnterPin(), headingRow);
+    hint->setProperty("role", "secondary");
+    headingTexts->addWidget(hint);
+    headingLayout->addLayout(headingTexts, 1);
+    const int count = static_cast<int>(active.size());
+    auto* badge = new QLabel(isArabic() ? QString::number(count) + QStringLiteral(" موظف")
+                                        : QString::number(count) + QStringLiteral(" employees"),
+                             headingRow);
+    badge->setObjectName(QStringLiteral("EmployeeCount"));
+    badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 12px; padding: 4px 12px; "
+                                        "font-weight: 700;")
+                             .arg(QColor::fromRgb(AppColors::primaryContainer).name(),
+                                  QColor::fromRgb(AppColors::primary).name()));
+    headingLayout->addWidget(badge, 0, Qt::AlignVCenter);
+    _body->addWidget(headingRow);
+
+    if (active.empty()) {
+        auto* empty = new QWidget(this);
+        empty->setObjectName(QStringLiteral("NoEmployees"));
+        auto* emptyLayout = new QVBoxLayout(empty);
+        emptyLayout->addStretch(1);
+        auto* icon = new QLabel(QStringLiteral("👥"), empty);
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setStyleSheet(QStringLiteral("font-size: 44px;"));
+        emptyLayout->addWidget(icon);
+        auto* title = new QLabel(texts.noEmployees(), empty);
+        title->setAlignment(Qt::AlignCenter);
+        title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+        emptyLayout->addWidget(title);
+        auto* text = new QLabel(texts.addFirstEmployeeHint(), empty);
+        text->setProperty("role", "secondary");
+        text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        emptyLayout->addWidget(text);
+        auto* add = new AppButton(texts.addEmployee(), [this] { go(this, manageFromSelection); },
+                                  AppButtonVariant::primary, AppButtonSize::medium, empty);
+        emptyLayout->addWidget(add, 0, Qt::AlignHCenter);
+        emptyLayout->addStretch(2);
+        _body->addWidget(empty, 1);
+        return;
+    }
+
+    _gridScroll = new QScrollArea(this);
+    _gridScroll->setObjectName(QStringLiteral("EmployeeGrid"));
+    _gridScroll->setFrameShape(QFrame::NoFrame);
+    _gridScroll->setWidgetResizable(true);
+    _gridScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _gridScroll->viewport()->installEventFilter(this); // columns follow the width it gets
+    _gridScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    QScroller::grabGesture(_gridScroll->viewport(), QScroller::LeftMouseButtonGesture);
+    auto* canvas = new QWidget(_gridScroll);
+    _grid = new QGridLayout(canvas);
+    _grid->setContentsMargins(0, 0, 0, 0);
+    _grid->setSpacing(12);
+    for (const Employee& employee : active) {
+        auto* card = new QPushButton(canvas);
+        card->setObjectName(QStringLiteral("EmployeeCard"));
+        card->setProperty("employeeId", employee.id);
+        card->setProperty("variant", "outline");
+        // The theme's button padding and minimum height would shrink the tile: it sets its own.
+        card->setStyleSheet(QStringLiteral("QPushButton { padding: 0; min-height: %1px; max-height: %1px; }").arg(tileHeight));
+        card->setCursor(Qt::PointingHandCursor);
+        auto* cardLayout = new QVBoxLayout(card);
+        cardLayout->setContentsMargins(12, 12, 12, 12);
+        cardLayout->addWidget(initialCircle(employee.name, 56, card), 0, Qt::AlignHCenter);
+        auto* name = new QLabel(card);
+        name->setAlignment(Qt::AlignCenter);
+        name->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800; color: %1;").arg(QColor::fromRgb(AppColors::onSurface).name()));
+        name->setText(name->fontMetrics().elidedText(employee.name, Qt::ElideRight, 200));
+        cardLayout->addWidget(name);
+        auto* role = new QLabel(roleLabel(employee.role, this), card);
+        role->setAlignment(Qt::AlignCenter);
+        role->setProperty("role", "secondary");
+        cardLayout->addWidget(role);
+        for (QLabel* label : card->findChildren<QLabel*>())
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        connect(card, &QPushButton::clicked, this, [this, employee] { openPinSheet(employee); });
+        _cards << card;
+    }
+    _gridScroll->setWidget(canvas);
+    _body->addWidget(_gridScroll, 1);
+    relayoutGrid();
+    QTimer::singleShot(0, this, &EmployeeSelectionPage::relayoutGrid); // once laid out
+}
+
+void EmployeeSelectionPage::relayoutGrid() {
+    if (!_grid || !_gridScroll) return;
+    const int columns = columnsFor(_gridScroll->viewport()->width());
+    if (columns == _columns) return;
+    _columns = columns;
+    for (QWidget* card : _cards)
+        _grid->removeWidget(card);
+    for (int i = 0; i < _cards.size(); ++i)
+        _grid->addWidget(_cards[i], i / columns, i % columns);
+    for (int c = 0; c < 4; ++c)
+        _grid->setColumnStretch(c, c < columns ? 1 : 0);
+    _grid->setRowStretch(static_cast<int>((_cards.size() + columns - 1) / columns), 1);
+}
+
+void EmployeeSelectionPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (_barrier) _barrier->setGeometry(rect());
+    if (_sheet) placePinSheet();
+    // After the layout has given the grid its new width.
+    QTimer::singleShot(0, this, &EmployeeSelectionPage::relayoutGrid);
+}
+
+PinSheet* EmployeeSelectionPage::openPinSheet(const Employee& employee) {
+    closePinSheet();
+    _barrier = new QWidget(this);
+    _barrier->setObjectName(QStringLiteral("PinSheetBarrier"));
+    _barrier->setAttribute(Qt::WA_StyledBackground);
+    _barrier->setStyleSheet(QStringLiteral("#PinSheetBarrier { background: rgba(0, 0, 0, 0.35); }"));
+    _barrier->setGeometry(rect());
+    _barrier->installEventFilter(this);
+    _barrier->show();
+    _sheet = new PinSheet(employee, _s, this);
+    connect(_sheet, &PinSheet::closeRequested, this, &EmployeeSelectionPage::closePinSheet);
+    placePinSheet();
+    _sheet->show();
+    _sheet->raise();
+    return _sheet;
+}
+
+void EmployeeSelectionPage::placePinSheet() {
+    // Across the bottom, sized to its content, at most 520 wide and never taller than the page.
+    const int sheetWidth = qMin(width(), 520);
+    const int sheetHeight = qMin(_sheet->sizeHint().height(), height());
+    _sheet->setGeometry((width() - sheetWidth) / 2, height() - sheetHeight, sheetWidth, sheetHeight);
+}
+
+void EmployeeSelectionPage::closePinSheet() {
+    if (_sheet) {
+        _sheet->hide();
+        _sheet->deleteLater();
+        _sheet = nullptr;
+    }
+    if (_barrier) {
+        _barrier->hide();
+        _barrier->deleteLater();
+        _barrier = nullptr;
+    }
+}
+
+bool EmployeeSelectionPage::eventFilter(QObject* watched, QEvent* event) {
+    // A tap outside the sheet dismisses it; a verification running then is dropped.
+    if (_gridScroll && watched == _gridScroll->viewport() && event->type() == QEvent::Resize) relayoutGrid();
+    if (watched == _barrier && event->type() == QEvent::MouseButtonRelease) {
+        QTimer::singleShot(0, this, &EmployeeSelectionPage::closePinSheet);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void EmployeeSelectionPage::setSyncing(bool syncing) {
+    _syncing = syncing;
+    _sync->setBusy(syncing);
+    rebuild();
+}
+
+void EmployeeSelectionPage::setSigningOut(bool signingOut) {
+    _signingOut = signingOut;
+    _logout->setBusy(signingOut);
+    rebuild();
+}
+
+namespace {
+
+QCoro::Task<> runFullSync(QPointer<EmployeeSelectionPage> page, EmployeeSelectionServices s, bool arabic,
+                          std::function<void(std::optional<QString> failure, bool sessionEnded)> finished) {
+    std::optional<QString> failure;
+    bool sessionEnded = false;
+    try {
+        auto checking = s.auth->ensureAuthenticatedApiSession();
+        if (!co_await std::move(checking)) {
+            sessionEnded = true;
+        } else {
+            auto syncing = s.employees->fullSync();
+            co_await std::move(syncing);
+            if (s.employees->state().hasError()) throw AppException(s.employees->state().errorMessage());
+            // Every screen reads the register context again.
+            const std::shared_ptr<PosBootstrapController> context = s.context;
+            runDetached(QStringLiteral("staff.full_sync.reload_context"), [context]() { return context->build(); });
+        }
+    } catch (const std::exception& error) {
+        failure = cleanError(errorDisplayText(error));
+    }
+    Q_UNUSED(arabic);
+    if (page) finished(failure, sessionEnded);
+}
+
+QCoro::Task<> runFinalLogout(QPointer<EmployeeSelectionPage> page, EmployeeSelectionServices s, bool arabic,
+                             std::function<void()> started, std::function<void()> finished) {
+    auto counting = s.auth->unsyncedOperationCount();
+    const int unsynced = co_await std::move(counting);
+    if (!page) co_return;
+    const QString message =
+        unsynced < 1
+            ? localizedCopy(arabic ? QStringLiteral("ar") : QStringLiteral("en"),
+                            QStringLiteral("سيتم إنهاء جلسة نقطة البيع والعودة إلى شاشة تسجيل الدخول."),
+                            QStringLiteral("The POS session will end and you will return to the sign-in screen."))
+            : (arabic ? QStringLiteral("تنبيه: يوجد ") + QString::number(unsynced) +
+                            QStringLiteral(" طلب غير متزامن. تسجيل الخروج ثم الدخول سيبدأ بقاعدة محلية نظيفة وقد تفقد "
+                                           "هذه الطلبات إذا لم تزامنها الآن. هل تريد الخروج رغم ذلك؟")
+                      : QStringLiteral("Warning: ") + QString::number(unsynced) +
+                            QStringLiteral(" operations are not synced. Signing out and then signing in starts "
+                                           "with a clean local database, so these operations may be lost unless "
+                                           "you sync now. Sign out anyway?"));
+    ConfirmDialogOptions options;
+    options.destructive = true;
+    options.confirmLabel = arabic ? QStringLiteral("تسجيل خروج") : QStringLiteral("Sign out");
+    options.cancelLabel = arabic ? QStringLiteral("إلغاء") : QStringLiteral("Cancel");
+    auto asking = showAppConfirmDialog(page, message,
+                                       arabic ? QStringLiteral("تسجيل خروج نهائي") : QStringLiteral("Final sign out"),
+                                       options);
+    const std::optional<bool> answer = co_await std::move(asking);
+    if (!page || answer != true) co_return;
+    started();
+    try {
+        auto clearing = s.activeEmployee->clear();
+        co_await std::move(clearing);
+        auto signingOut = s.auth->logout();
+        co_await std::move(signingOut);
+        s.session->invalidate();
+        if (page) go(page, login);
+    } catch (const std::exception& error) {
+        AppLogger::log(QStringLiteral("staff.final_logout.failed error=") + errorDisplayText(error));
+    }
+    if (page) finished();
+}
+
+} // namespace
+
+void EmployeeSelectionPage::fullSync() {
+    if (_syncing || _signingOut) return;
+    setSyncing(true);
+    const QPointer<EmployeeSelectionPage> self(this);
+    const EmployeeSelectionServices services = _s;
+    const bool arabic = isArabic();
+    std::function<void(std::optional<QString>, bool)> finished = [self, arabic](std::optional<QString> failure,
+                                                                                bool sessionEnded) {
+        if (!self) return;
+        if (sessionEnded) {
+            go(self, login);
+        } else if (failure) {
+            reportResult(self, *failure, false);
+        } else {
+            reportResult(self,
+                         arabic ? QStringLiteral("تمت المزامنة الكاملة بنجاح.")
+                                : QStringLiteral("Full synchronization completed successfully."),
+                         true);
+        }
+        self->setSyncing(false);
+    };
+    runDetached(QStringLiteral("staff.full_sync"),
+                [self, services, arabic, finished]() { return runFullSync(self, services, arabic, finished); });
+}
+
+void EmployeeSelectionPage::finalLogout() {
+    if (_syncing || _signingOut) return;
+    const QPointer<EmployeeSelectionPage> self(this);
+    const EmployeeSelectionServices services = _s;
+    const bool arabic = isArabic();
+    std::function<void()> started = [self] {
+        if (self) self->setSigningOut(true);
+    };
+    std::function<void()> finished = [self] {
+        if (self) self->setSigningOut(false);
+    };
+    runDetached(QStringLiteral("staff.final_logout"), [self, services, arabic, started, finished]() {
+        return runFinalLogout(self, services, arabic, started, finished);
+    });
+}
+
+// --- EmployeeSelectionResetPage ---
+
+EmployeeSelectionResetPage::EmployeeSelectionResetPage(EmployeeSelectionServices services, QWidget* parent)
+    : QWidget(parent), _s(std::move(services)) {
+    setObjectName(QStringLiteral("EmployeeSelectionResetPage"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _page = new EmployeeSelectionPage(_s, this);
+    layout->addWidget(_page);
+    QTimer::singleShot(0, this, &EmployeeSelectionResetPage::reset);
+}
+
+namespace {
+
+QCoro::Task<> runReset(QPointer<EmployeeSelectionResetPage> page, EmployeeSelectionServices s, bool arabic) {
+    const std::optional<Employee> active = s.activeEmployee->current();
+    const ShiftState shift = s.shift->state();
+    if (requiresOpenShiftSwitchConfirmation(active.has_value(), shift)) {
+        QString name = shift.openedByEmployeeName.value_or(QString()).trimmed();
+        if (name.isEmpty() && active) name = active->name.trimmed();
+        if (name.isEmpty()) name = arabic ? QStringLiteral("الموظف الحالي") : QStringLiteral("the current employee");
+        ConfirmDialogOptions options;
+        options.confirmLabel = arabic ? QStringLiteral("متابعة تبديل الموظف") : QStringLiteral("Continue switching");
+        options.cancelLabel = arabic ? QStringLiteral("إلغاء") : QStringLiteral("Cancel");
+        const QString message =
+            arabic ? QStringLiteral("الشفت المفتوح باسم ") + name +
+                         QStringLiteral(" سيبقى مفتوحًا عند تبديل الموظف. هل تريد المتابعة إلى اختيار موظف آخر؟")
+                   : QStringLiteral("The shift opened by ") + name +
+                         QStringLiteral(" will remain open when switching employees. Continue to select another employee?");
+        auto asking = showAppConfirmDialog(page, message,
+                                           arabic ? QStringLiteral("يوجد شفت مفتوح") : QStringLiteral("An open shift is active"),
+                                           options);
+        const std::optional<bool> answer = co_await std::move(asking);
+        if (!page) co_return;
+        if (answer != true) {
+            go(page, dashboard);
+            co_return;
+        }
+    }
+    auto clearing = s.activeEmployee->clear();
+    co_await std::move(clearing);
+}
+
+} // namespace
+
+void EmployeeSelectionResetPage::reset() {
+    const QPointer<EmployeeSelectionResetPage> self(this);
+    const EmployeeSelectionServices services = _s;
+    const bool arabic = UiLanguage::of(this) == QLatin1String(UiLanguage::arabic);
+    runDetached(QStringLiteral("staff.selection_reset"),
+                [self, services, arabic]() { return runReset(self, services, arabic); });
+}
+
+} // namespace tpos

@@ -1,0 +1,143 @@
+#include "shared/ui/router/router_view.h"
+#include "core/localization/ui_language.h"
+#include "features/register/models/pos_context_validation.h"
+#include "features/register/presentation/register_screen.h"
+#include "support/root_view_support.h"
+#include "support/sync_fixture.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace tpos;
+
+// The register set-up against the demo store of the test back-office: a signed-in account whose
+// terminal is not linked to a register yet.
+class RegisterScreenUi : public SyncFixture {
+protected:
+    void SetUp() override {
+        SyncFixture::SetUp();
+        backoffice->seedDemoStore();
+        repository = std::make_shared<PosBootstrapRepository>(api, store, queue, clock);
+        context = std::make_shared<PosBootstrapController>(repository, clock);
+        await(context->build());
+        std::vector<RouteDefinition> rows;
+        rows.push_back(RouteDefinition::pageWithoutTransition(
+            "/register", [this](const RouteMatch& match, QWidget* parent) -> QWidget* {
+                return new RegisterScreen({context, repository}, match.queryParameter("returnTo"), parent);
+            }));
+        for (const char* path : {"/pos", "/pos/retail", "/dashboard"}) {
+            rows.push_back(RouteDefinition::pageWithoutTransition(
+                path, [](const RouteMatch&, QWidget* parent) -> QWidget* { return new QLabel(parent); }));
+        }
+        table = std::make_unique<RouteTable>(std::move(rows));
+        router = std::make_unique<RouterView>(*table);
+        router->setTransitionsEnabled(false);
+        router->resize(1280, 720);
+    }
+    void TearDown() override {
+        router.reset();
+        settleUi();
+    }
+    RegisterScreen* screen() const { return qobject_cast<RegisterScreen*>(router->currentPage()); }
+    bool listLoaded() {
+        return waitUntil([&] { return screen() && screen()->listState() != RegisterScreen::ListState::loading; });
+    }
+    QList<QPushButton*> cards() const { return screen()->findChildren<QPushButton*>(QStringLiteral("RegisterCard")); }
+    QPushButton* cardOf(const char* id) const {
+        for (QPushButton* card : cards()) {
+            if (card->property("registerId").toString() == QLatin1String(id) && !card->isHidden()) return card;
+        }
+        return nullptr;
+    }
+    const BackofficeJson* deviceOf(int registerId) const {
+        for (const BackofficeJson& device : backoffice->state().devices) {
+            if (device.value("register_id", BackofficeJson()).dump() == std::to_string(registerId) ||
+                device.value("register_id", BackofficeJson()).dump() == "\"" + std::to_string(registerId) + "\"")
+                return &device;
+        }
+        return nullptr;
+    }
+
+    std::shared_ptr<PosBootstrapRepository> repository;
+    std::shared_ptr<PosBootstrapController> context;
+    std::unique_ptr<RouteTable> table;
+    std::unique_ptr<RouterView> router;
+};
+
+TEST_F(RegisterScreenUi, ListsTheStoresRegistersAndATapLinksThisTerminal) {
+    router->go("/register?returnTo=%2Fpos%2Fretail");
+    ASSERT_TRUE(listLoaded());
+    ASSERT_EQ(screen()->registers().size(), 2u);
+    QStringList idLines;
+    for (QPushButton* card : cards())
+        idLines << card->findChild<QLabel*>(QStringLiteral("RegisterCardId"))->text();
+    EXPECT_TRUE(idLines.join("|").contains("ID: 11 • REG-1")) << idLines.join("|").toStdString();
+    EXPECT_TRUE(idLines.join("|").contains("ID: 12 • REG-2"));
+    auto* status = screen()->findChild<QLabel*>(QStringLiteral("CurrentContextStatus"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_NE(status->text(), QStringLiteral("✔ سياق نقطة البيع جاهز")) << "no register yet";
+
+    cardOf("11")->click();
+    EXPECT_TRUE(screen()->isBusy());
+    EXPECT_FALSE(cardOf("12")->isEnabled()) << "a second tap waits for the first";
+    ASSERT_TRUE(waitUntil([&] { return router->location() == QLatin1String("/pos/retail"); }, 15000))
+        << "returnTo honoured";
+    EXPECT_NE(deviceOf(11), nullptr) << "this terminal is linked to REG-1 on the server";
+    ASSERT_TRUE(context->current());
+    EXPECT_EQ(context->current()->posRegister.id, "11");
+}
+
+TEST_F(RegisterScreenUi, WithoutReturnToTheSetUpOpensTheSellingEntry) {
+    for (const char* location : {"/register", "/register?returnTo="}) {
+        backoffice->state().devices = BackofficeJson::array();
+        router->go(QString::fromLatin1(location));
+        ASSERT_TRUE(listLoaded());
+        cardOf("12")->click();
+        EXPECT_TRUE(waitUntil([&] { return router->location() == QLatin1String("/pos"); }, 15000)) << location;
+    }
+}
+
+TEST_F(RegisterScreenUi, AnEmptyListOffersTheAutomaticCreation) {
+    backoffice->state().registers = BackofficeJson::array();
+    router->go("/register?returnTo=%2Fdashboard");
+    ASSERT_TRUE(listLoaded());
+    auto* create = screen()->findChild<QAbstractButton*>(QStringLiteral("RegisterCreateAutomatically"));
+    ASSERT_NE(create, nullptr);
+    create->click();
+    ASSERT_TRUE(waitUntil([&] { return router->location() == QLatin1String("/dashboard"); }, 15000));
+    EXPECT_EQ(backoffice->state().registers.size(), 1u) << "a register was created on the server";
+    EXPECT_TRUE(context->current() && PosContextValidation::of(*context->current()).isValid());
+}
+
+TEST_F(RegisterScreenUi, FailuresAreReportedAndTheListCanBeReloaded) {
+    backoffice->script("GET", "/api/pos/registers", TestBackoffice::fail(503, "down", "down"));
+    router->go("/register");
+    ASSERT_TRUE(listLoaded());
+    EXPECT_EQ(screen()->listState(), RegisterScreen::ListState::failed);
+    auto* retry = screen()->findChild<QAbstractButton*>(QStringLiteral("RegisterListRetry"));
+    ASSERT_NE(retry, nullptr);
+    retry->click();
+    ASSERT_TRUE(waitUntil([&] { return screen()->listState() == RegisterScreen::ListState::loaded; }, 15000));
+    EXPECT_EQ(screen()->registers().size(), 2u);
+
+    backoffice->script("POST", "*", TestBackoffice::fail(422, "refused", "Register disabled"), -1);
+    cardOf("11")->click();
+    ASSERT_TRUE(waitUntil([&] { return !screen()->isBusy(); }, 15000));
+    EXPECT_EQ(router->location(), "/register") << "stays for another try";
+}
+
+TEST(RegisterScreenLabels, TitlesAndIdLines) {
+    PosRegister bare;
+    bare.id = QStringLiteral("7");
+    EXPECT_EQ(RegisterScreen::registerLabel(bare, false), "Register 7");
+    EXPECT_EQ(RegisterScreen::registerLabel(bare, true), QStringLiteral("صندوق 7"));
+    EXPECT_EQ(RegisterScreen::registerIdLine(bare), "ID: 7");
+    PosRegister coded;
+    coded.id = QStringLiteral("3");
+    coded.code = QStringLiteral("R-1");
+    coded.name = QStringLiteral("  ");
+    EXPECT_EQ(RegisterScreen::registerLabel(coded, false), "R-1");
+    EXPECT_EQ(RegisterScreen::registerIdLine(coded), "ID: 3 • R-1");
+}
