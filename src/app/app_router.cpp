@@ -3,6 +3,7 @@
 #include "app/route_guards.h"
 #include "features/auth/application/auth_session.h"
 #include "features/auth/data/auth_repository.h"
+#include "core/localization/locale_notifier.h"
 #include "core/sync/connectivity_monitor.h"
 #include "features/auth/presentation/login_page.h"
 #include "features/dashboard/application/dashboard_data.h"
@@ -36,7 +37,9 @@ QWidget* splashPage(const RouteMatch&, QWidget* parent) {
 
 QWidget* loginPage(const RouteMatch&, QWidget* parent) {
     ProviderContainer& container = routeContainer(parent);
-    return new LoginPage(container.read(loginControllerProvider), parent, container.read(connectivityProvider));
+    const std::shared_ptr<LocaleNotifier> locale = container.read(localeStateProvider);
+    return new LoginPage(container.read(loginControllerProvider), parent, container.read(connectivityProvider),
+                         [locale](const QLocale& chosen) { locale->setLocale(chosen); });
 }
 
 QWidget* registerScreen(const RouteMatch& match, QWidget* parent) {

@@ -10,6 +10,7 @@
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/app_language_switcher.h"
 #include "shared/ui/widgets/app_logo.h"
 #include "shared/ui/widgets/app_spinner.h"
 
@@ -109,7 +110,8 @@ QCoro::Task<> runLoginPageSignIn(QPointer<LoginPage> page, std::shared_ptr<Login
 }
 
 LoginPage::LoginPage(std::shared_ptr<LoginController> controller, QWidget* parent,
-                     std::shared_ptr<ConnectivityMonitor> connectivity)
+                     std::shared_ptr<ConnectivityMonitor> connectivity,
+                     std::function<void(const QLocale&)> changeLanguage)
     : QWidget(parent), _controller(std::move(controller)), _connectivity(std::move(connectivity)) {
     setObjectName(QStringLiteral("LoginPage"));
     setAttribute(Qt::WA_StyledBackground);
@@ -123,7 +125,17 @@ LoginPage::LoginPage(std::shared_ptr<LoginController> controller, QWidget* paren
         QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* canvas = new QWidget(scroll);
     auto* canvasLayout = new QVBoxLayout(canvas);
-    canvasLayout->setContentsMargins(24, 24, 24, 24);
+    canvasLayout->setContentsMargins(24, 16, 24, 24);
+    if (changeLanguage) {
+        // The language switch sits at the top, at the end of the reading direction.
+        auto* top = new QHBoxLayout;
+        top->addStretch(1);
+        auto* switcher = new AppLanguageSwitcher(QLocale(isArabic() ? QStringLiteral("ar") : QStringLiteral("en")),
+                                                 std::move(changeLanguage), canvas);
+        switcher->setObjectName(QStringLiteral("LoginLanguageSwitcher"));
+        top->addWidget(switcher);
+        canvasLayout->addLayout(top);
+    }
     // The card takes the width it may have, up to its maximum, and stays centred.
     auto* row = new QHBoxLayout;
     row->addStretch(1);

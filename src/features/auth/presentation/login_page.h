@@ -2,7 +2,9 @@
 
 #include "features/auth/application/login_controller.h"
 
+#include <QLocale>
 #include <QPointer>
+#include <functional>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -25,9 +27,11 @@ class ConnectivityMonitor;
 class LoginPage : public QWidget {
     Q_OBJECT
 public:
-    // Without `connectivity` the page does not say whether the terminal is offline.
+    // Without `connectivity` the page does not say whether the terminal is offline; without
+    // `changeLanguage` it offers no language switch.
     explicit LoginPage(std::shared_ptr<LoginController> controller, QWidget* parent = nullptr,
-                       std::shared_ptr<ConnectivityMonitor> connectivity = nullptr);
+                       std::shared_ptr<ConnectivityMonitor> connectivity = nullptr,
+                       std::function<void(const QLocale&)> changeLanguage = {});
 
     // Validates the form and, when it passes, signs in; does nothing while a sign-in runs.
     void submit();

@@ -9,6 +9,7 @@
 #include "features/staff/application/employee_session_controller.h"
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_loading.h"
+#include "shared/ui/widgets/pos_scaffold.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -98,7 +99,8 @@ PosDashboardPage::PosDashboardPage(Services services, QWidget* parent) : QWidget
     _column->setContentsMargins(20, 20, 20, 20);
     _column->setSpacing(14);
     scroll->setWidget(canvas);
-    layout->addWidget(scroll);
+    // In the page frame with the side navigation, without a top bar; the column fills it.
+    layout->addWidget(new PosScaffold(scroll, nullptr, false, true, this));
     for (StateNotifierBase* source : std::initializer_list<StateNotifierBase*>{
              _s.activeEmployee.get(), _s.context.get(), _s.shift.get(), _s.data.get()})
         connect(source, &StateNotifierBase::changed, this, &PosDashboardPage::rebuild);

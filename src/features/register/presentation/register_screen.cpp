@@ -12,7 +12,10 @@
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_loading.h"
 #include "shared/ui/widgets/app_spinner.h"
-#include "shared/ui/widgets/app_toast.h"
+#include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/pos_scaffold.h"
+#include "shared/ui/widgets/pos_topbar.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -89,30 +92,13 @@ RegisterScreen::RegisterScreen(Services services, QString returnTo, QWidget* par
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    // Top bar: back, title, refresh.
-    auto* bar = new QWidget(this);
-    bar->setProperty("role", "appBar");
-    bar->setAttribute(Qt::WA_StyledBackground);
-    auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(12, 8, 12, 8);
-    auto* back = new QPushButton(isArabic() ? QStringLiteral("→") : QStringLiteral("←"), bar);
-    back->setObjectName(QStringLiteral("RegisterBack"));
-    back->setProperty("variant", "text");
-    back->setMinimumSize(44, 44);
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (RouterView* router = RouterView::of(this)) router->go(QStringLiteral("/dashboard"));
-    });
-    barLayout->addWidget(back);
-    auto* title = new QLabel(texts.t(QStringLiteral("cashierRegister")), bar);
-    title->setObjectName(QStringLiteral("RegisterTitle"));
-    title->setProperty("role", "appBarTitle");
-    barLayout->addWidget(title, 1);
-    _refresh = new AppButton(QStringLiteral("↻"), [this] { reload(); }, AppButtonVariant::text, AppButtonSize::small, bar);
+    // The frame without the side navigation; the top bar's back is the standard one.
+    _refresh = new AppButton(QString(), [this] { reload(); }, AppButtonVariant::ghost, AppButtonSize::small,
+                             AppGlyph::refresh, false, this);
     _refresh->setObjectName(QStringLiteral("RegisterRefresh"));
     _refresh->setToolTip(texts.retry());
-    _refresh->setMinimumSize(44, 44);
-    barLayout->addWidget(_refresh);
-    layout->addWidget(bar);
+    auto* bar = new PosTopbar(texts.t(QStringLiteral("cashierRegister")), {_refresh}, true, {}, this);
+    bar->titleLabel()->setObjectName(QStringLiteral("RegisterTitle"));
 
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -135,7 +121,7 @@ RegisterScreen::RegisterScreen(Services services, QString returnTo, QWidget* par
     columnLayout->addStretch(1);
     canvasLayout->addWidget(column, 1, Qt::AlignTop);
     scroll->setWidget(canvas);
-    layout->addWidget(scroll, 1);
+    layout->addWidget(new PosScaffold(scroll, bar, true, true, this), 1);
 
     connect(_s.context.get(), &StateNotifierBase::changed, this, &RegisterScreen::rebuildContextBlock);
     rebuildContextBlock();
@@ -201,7 +187,7 @@ QString RegisterScreen::destination() const {
 }
 
 void RegisterScreen::reportFailure(const QString& text) {
-    AppToast::show(this, text, QColor::fromRgb(AppColors::error));
+    AppMessageBar::show(this, text, MessageBarTone::failure);
 }
 
 namespace {

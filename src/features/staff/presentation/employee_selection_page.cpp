@@ -19,7 +19,7 @@
 #include "shared/ui/widgets/app_confirm_dialog.h"
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_loading.h"
-#include "shared/ui/widgets/app_toast.h"
+#include "shared/ui/widgets/app_message_bar.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -76,7 +76,7 @@ QLabel* initialCircle(const QString& name, int diameter, QWidget* parent) {
 
 // Reports an action's result at the bottom of the window.
 void reportResult(QWidget* context, const QString& text, bool success) {
-    AppToast::show(context, text, QColor::fromRgb(success ? AppColors::success : AppColors::error));
+    AppMessageBar::show(context, text, success ? MessageBarTone::success : MessageBarTone::failure);
 }
 
 } // namespace
@@ -384,7 +384,7 @@ EmployeeSelectionPage::EmployeeSelectionPage(EmployeeSelectionServices services,
     _add->setObjectName(QStringLiteral("EmployeeSelectionAdd"));
     _sync = new AppButton(texts.fullSync(), [this] { fullSync(); }, AppButtonVariant::outline, AppButtonSize::small, header);
     _sync->setObjectName(QStringLiteral("EmployeeSelectionSync"));
-    _logout = new AppButton(texts.logoutFinal(), [this] { finalLogout(); }, AppButtonVariant::destructive,
+    _logout = new AppButton(texts.logoutFinal(), [this] { finalLogout(); }, AppButtonVariant::danger,
                             AppButtonSize::small, header);
     _logout->setObjectName(QStringLiteral("EmployeeSelectionLogout"));
     _refresh = new QPushButton(QStringLiteral("↻"), header);

@@ -6,6 +6,7 @@
 #include "features/staff/data/employee_local_repository.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/widgets/app_button.h"
+#include "shared/ui/widgets/app_language_switcher.h"
 #include "shared/ui/widgets/app_spinner.h"
 #include "support/async_test.h"
 #include "support/backoffice_fixture.h"
@@ -255,4 +256,16 @@ TEST_F(LoginPageUi, AnOfflineTerminalSaysSo) {
     EXPECT_TRUE(notice->isVisibleTo(&offline));
     connectivity->setConnected(true);
     EXPECT_FALSE(notice->isVisibleTo(&offline));
+}
+
+TEST_F(LoginPageUi, TheLanguageSwitchAboveTheCardChangesTheLanguage) {
+    auto* switcher = find<AppLanguageSwitcher>("LoginLanguageSwitcher");
+    ASSERT_NE(switcher, nullptr);
+    EXPECT_EQ(switcher->selectedCode(), "ar");
+    switcher->englishSegment()->click();
+    settleUi();
+    EXPECT_EQ(container.read(localeStateProvider)->languageCode(), "en");
+    ASSERT_NE(page(), nullptr);
+    EXPECT_EQ(page()->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(find<AppLanguageSwitcher>("LoginLanguageSwitcher")->selectedCode(), "en");
 }
