@@ -167,8 +167,7 @@ TEST_F(StaffEntryUi, ThePinOfferedOfflineStillOpensTheDashboard) {
 
 // Writes the staff entry screens in both languages at 1280x720 to TPOS_SCREENSHOT_DIR.
 TEST_F(StaffEntryUi, Screenshots) {
-    const QString folder = qEnvironmentVariable("TPOS_SCREENSHOT_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "set TPOS_SCREENSHOT_DIR to write the screenshots";
+    const QString folder = screenshotFolder();
     const ScopedAppTheme theme;
     signInOnAnEarlierRun();
     const auto shoot = [&](const QString& name) {
