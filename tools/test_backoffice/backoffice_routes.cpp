@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QUrlQuery>
 
 using namespace BackofficeJsonUtil;
 
@@ -254,10 +255,23 @@ BackofficeReply TestBackoffice::routeOnlineOrders(const BackofficeRequest& reque
     }
     if (path.size() == 5 && path[3] == QLatin1String("realtime") && path[4] == QLatin1String("auth") &&
         request.method == "POST") {
-        // Signed like the realtime service expects; answered without the envelope.
-        const BackofficeJson body = BackofficeJson::parse(request.body.toStdString(), nullptr, false);
-        if (!body.is_object() || !body.contains("socket_id") || !body.contains("channel_name")) {
-            return fail(422, "validation_failed", "socket_id and channel_name are required");
+        // Signed like the realtime service expects; answered without the envelope. The terminal
+        // sends JSON; the protocol's own clients send a form-encoded body.
+        BackofficeJson body = BackofficeJson::parse(request.body.toStdString(), nullptr, false);
+        if (!body.is_object() &&
+            request.header("Content-Type").startsWith("application/x-www-form-urlencoded")) {
+            body = BackofficeJson::object();
+            const QUrlQuery form(QString::fromUtf8(QByteArray(request.body).replace('+', ' ')));
+            for (const auto& [name, value] : form.queryItems(QUrl::FullyDecoded)) {
+                body[name.toStdString()] = value.toStdString();
+            }
+        }
+        const auto isText = [&body](const char* key) {
+            return body.is_object() && body.contains(key) && body[key].is_string() &&
+                   !body[key].get<std::string>().empty();
+        };
+        if (!isText("socket_id") || !isText("channel_name")) {
+            return fail(422, "validation_failed", "socket_id and channel_name are required texts");
         }
         BackofficeJson reply = BackofficeJson::object();
         reply["auth"] =

@@ -6,6 +6,8 @@
 #include "support/backoffice_fixture.h"
 #include "test_realtime_server.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <gtest/gtest.h>
 
 using namespace tpos;
@@ -121,6 +123,41 @@ TEST_F(OnlineOrdersTest, LoadsSubscribesAndPutsNewOrdersOnTop) {
     EXPECT_EQ(controller->current()->orders.size(), 3u) << "a repeated order replaces itself";
     EXPECT_EQ(controller->current()->orders.front().orderNumber, QStringLiteral("A-1b"));
     EXPECT_EQ(sound->plays, 2);
+}
+
+// The back-office signs the channel for the terminal (JSON) and for the protocol's own clients (a
+// form-encoded body); anything but two texts is refused and the server keeps answering.
+TEST_F(OnlineOrdersTest, TheChannelAuthEndpointSignsJsonAndFormBodiesAndRefusesTheRest) {
+    const QByteArray json = "application/json";
+    const QByteArray form = "application/x-www-form-urlencoded";
+    struct Case { QByteArray contentType; QByteArray body; int status; const char* why; };
+    const Case cases[] = {
+        {json, R"({"socket_id":123.456,"channel_name":"private-register.7"})", 422, "a number as socket id"},
+        {json, R"({"socket_id":["123.456"],"channel_name":"private-register.7"})", 422, "a list as socket id"},
+        {json, R"({"socket_id":"123.456"})", 422, "no channel"},
+        {form, "socket_id=123.456", 422, "no channel in the form"},
+        {json, "not json", 422, "not JSON"},
+        {json, R"({"socket_id":"123.456","channel_name":"private-register.7"})", 200, "JSON"},
+        {form, "socket_id=123.456&channel_name=private%2Dregister.7", 200, "a form"},
+    };
+    const QString expected = TestRealtimeServer::signature(
+        backoffice->state().realtimeKey, backoffice->state().realtimeSecret, QStringLiteral("123.456"),
+        QStringLiteral("private-register.7"));
+    const QByteArray bearer = "Bearer " + backoffice->issueToken().toUtf8();
+    QNetworkAccessManager network;
+    for (const auto& c : cases) {
+        QNetworkRequest request(QUrl(backoffice->baseUrl() + QStringLiteral("/api/pos/online-orders/realtime/auth")));
+        request.setRawHeader("Authorization", bearer);
+        request.setRawHeader("Accept", "application/json");
+        request.setHeader(QNetworkRequest::ContentTypeHeader, c.contentType);
+        std::unique_ptr<QNetworkReply> reply(network.post(request, c.body));
+        ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); })) << c.why;
+        EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), c.status) << c.why;
+        if (c.status != 200) continue;
+        const Json answer = Json::parse(reply->readAll().toStdString(), nullptr, false);
+        ASSERT_TRUE(answer.is_object()) << c.why;
+        EXPECT_EQ(answer.value("auth", std::string()), expected.toStdString()) << c.why;
+    }
 }
 
 TEST_F(OnlineOrdersTest, AcceptAndRejectTheSelectedOrder) {

@@ -15,8 +15,6 @@ namespace {
 constexpr std::chrono::seconds kOpenTimeout{15};
 constexpr const char* kEstablished = "tpos_established";
 
-// Close codes 4000-4099 tell the client not to reconnect with the same settings.
-bool forbidsReconnect(int code) { return code >= 4000 && code <= 4099; }
 
 Json eventMessage(const char* event, Json data) {
     Json message = Json::object();
@@ -26,6 +24,14 @@ Json eventMessage(const char* event, Json data) {
 }
 } // namespace
 
+RealtimeCloseAction realtimeCloseAction(int closeCode) {
+    if (closeCode >= 4000 && closeCode <= 4099) return RealtimeCloseAction::Stop;
+    if (closeCode >= 4100 && closeCode <= 4199) return RealtimeCloseAction::BackOff;
+    if (closeCode >= 4200 && closeCode <= 4299) return RealtimeCloseAction::ReconnectNow;
+    if (closeCode >= 4300) return RealtimeCloseAction::Stop;
+    return RealtimeCloseAction::BackOff;
+}
+
 RealtimeOrderUpdatesService::RealtimeOrderUpdatesService(std::shared_ptr<RealtimeChannelAuthorizer> authorizer,
                                                          QObject* parent)
     : QObject(parent), _authorizer(std::move(authorizer)) {
@@ -33,6 +39,8 @@ RealtimeOrderUpdatesService::RealtimeOrderUpdatesService(std::shared_ptr<Realtim
     QObject::connect(&_reconnectTimer, &QTimer::timeout, this, [this] {
         runDetached(QStringLiteral("realtime.reconnect"), [this]() { return open(); });
     });
+    _livenessTimer.setSingleShot(true);
+    QObject::connect(&_livenessTimer, &QTimer::timeout, this, [this] { onLivenessTimeout(); });
 }
 
 RealtimeOrderUpdatesService::~RealtimeOrderUpdatesService() {
@@ -73,6 +81,8 @@ QCoro::Task<> RealtimeOrderUpdatesService::open() {
     QPointer<RealtimeOrderUpdatesService> self(this);
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     _socket = socket;
+    _activityTimeoutSeconds = kDefaultActivityTimeoutSeconds;
+    _awaitingPong = false;
     QPointer<QWebSocket> guard(socket);
     // The server speaks first; its greeting can arrive in the same turn as the handshake.
     QObject::connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& text) {
@@ -98,6 +108,8 @@ QCoro::Task<> RealtimeOrderUpdatesService::open() {
         co_return;
     }
     socket->setProperty(kEstablished, true);
+    _awaitingPong = false;
+    restartActivityTimer();
     // The server may already have closed it in the same turn as the handshake.
     if (socket->state() != QAbstractSocket::ConnectedState) handleClosed(socket);
 }
@@ -106,18 +118,27 @@ void RealtimeOrderUpdatesService::handleClosed(QWebSocket* socket) {
     if (socket != _socket) return;
     const int code = static_cast<int>(socket->closeCode());
     _socket = nullptr;
+    _livenessTimer.stop();
     socket->deleteLater();
     if (_onConnection) _onConnection(false);
-    if (forbidsReconnect(code)) {
+    const RealtimeCloseAction action = realtimeCloseAction(code);
+    if (action == RealtimeCloseAction::Stop) {
         _stopReconnecting = true;
         AppLogger::event(QStringLiteral("realtime.closed_for_good"), {{"code", QString::number(code)}});
         return;
     }
-    scheduleReconnect();
+    scheduleReconnect(action == RealtimeCloseAction::ReconnectNow);
 }
 
-void RealtimeOrderUpdatesService::scheduleReconnect() {
+void RealtimeOrderUpdatesService::scheduleReconnect(bool immediate) {
     if (_disposed || _stopReconnecting || _reconnectTimer.isActive()) return;
+    // At once only after a subscribed connection: a server that keeps closing with a reconnect code
+    // before any subscription is backed off like any other failure.
+    if (immediate && _attempts == 0) {
+        Q_EMIT reconnectScheduled(0);
+        _reconnectTimer.start(0);
+        return;
+    }
     const int seconds = reconnectDelaySeconds(_attempts);
     ++_attempts;
     Q_EMIT reconnectScheduled(seconds);
@@ -127,7 +148,12 @@ void RealtimeOrderUpdatesService::scheduleReconnect() {
 void RealtimeOrderUpdatesService::handleMessage(const QString& text) {
     const Json message = Json::parse(toStdString(text), nullptr, false);
     if (!message.is_object()) return;
+    // Any message proves the connection alive.
+    _awaitingPong = false;
+    restartActivityTimer();
     const QString event = JsonRead::textOr(message, {"event"});
+    const auto channel = JsonRead::text(message, {"channel"});
+    if (channel && *channel != _assignment.channel) return; // another channel's event
     Json data = Json::object();
     if (const auto it = message.find("data"); it != message.end()) {
         if (it->is_string()) {
@@ -141,6 +167,12 @@ void RealtimeOrderUpdatesService::handleMessage(const QString& text) {
     if (event == QLatin1String("pusher:connection_established")) {
         const auto socketId = JsonRead::text(data, {"socket_id"});
         if (!socketId) return;
+        // The server's activity timeout, when it asks for a shorter one than the client's.
+        if (const auto timeout = JsonRead::integer(data, {"activity_timeout"}); timeout && *timeout > 0) {
+            _activityTimeoutSeconds =
+                static_cast<int>(std::min<long long>(*timeout, kDefaultActivityTimeoutSeconds));
+            restartActivityTimer();
+        }
         runDetached(QStringLiteral("realtime.subscribe"),
                     [this, id = *socketId]() { return subscribe(id); });
     } else if (event == QLatin1String("pusher_internal:subscription_succeeded")) {
@@ -152,10 +184,35 @@ void RealtimeOrderUpdatesService::handleMessage(const QString& text) {
         send(eventMessage("pusher:pong", Json::object()));
     } else if (event == QLatin1String("online-order.created") || event == QLatin1String(".online-order.created")) {
         if (_onOrder) _onOrder(data);
-    } else if (event == QLatin1String("pusher:error")) {
-        const auto code = JsonRead::integer(data, {"code"});
-        if (code && forbidsReconnect(static_cast<int>(*code))) _stopReconnecting = true;
     }
+    // Error events decide nothing: the close code that follows decides whether to reconnect.
+}
+
+void RealtimeOrderUpdatesService::restartActivityTimer() {
+    if (!_socket) return;
+    _livenessTimer.start(std::chrono::duration_cast<std::chrono::milliseconds>(
+        _livenessUnit * (_awaitingPong ? kPongTimeoutSeconds : _activityTimeoutSeconds)));
+}
+
+void RealtimeOrderUpdatesService::onLivenessTimeout() {
+    if (!_socket) return;
+    if (!_awaitingPong) {
+        _awaitingPong = true;
+        send(eventMessage("pusher:ping", Json::object()));
+        Q_EMIT pingSent();
+        restartActivityTimer();
+        return;
+    }
+    // No answer within the pong timeout: the connection is dead even if the socket does not know it.
+    AppLogger::event(QStringLiteral("realtime.pong_timeout"));
+    QWebSocket* socket = _socket;
+    _socket = nullptr;
+    _awaitingPong = false;
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    socket->abort();
+    socket->deleteLater();
+    if (_onConnection) _onConnection(false);
+    scheduleReconnect();
 }
 
 QCoro::Task<> RealtimeOrderUpdatesService::subscribe(QString socketId) {
@@ -179,6 +236,8 @@ void RealtimeOrderUpdatesService::send(const Json& message) {
 }
 
 void RealtimeOrderUpdatesService::closeSocket() {
+    _livenessTimer.stop();
+    _awaitingPong = false;
     if (!_socket) return;
     QWebSocket* socket = _socket;
     _socket = nullptr;

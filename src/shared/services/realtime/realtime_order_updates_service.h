@@ -25,8 +25,23 @@ public:
     virtual QCoro::Task<std::optional<QString>> authorize(QString socketId, QString channelName) = 0;
 };
 
+// What the client does after the server closes the connection with a given code.
+enum class RealtimeCloseAction {
+    Stop,         // the server refuses these settings: no reconnect until the assignment changes
+    BackOff,      // reconnect after the back-off delay
+    ReconnectNow, // reconnect at once
+};
+
+// Close codes as the protocol defines them: 4000-4099 stop, 4100-4199 back off, 4200-4299 reconnect
+// at once, 4300 and above (unknown server errors) stop; below 4000 (normal closes, dropped
+// connections, protocol errors) back off.
+RealtimeCloseAction realtimeCloseAction(int closeCode);
+
 // Keeps one WebSocket to the register's realtime channel (Pusher Channels protocol 7), subscribes to
 // its private channel, answers pings, and reports the subscription state and every new online order.
+// It watches the connection: after the server's activity timeout without a message it sends a ping,
+// and when no pong (or any other message) follows within the pong timeout it drops the socket and
+// reconnects with back-off.
 class RealtimeOrderUpdatesService : public QObject {
     Q_OBJECT
 public:
@@ -41,26 +56,35 @@ public:
     QCoro::Task<> disconnect();
     QCoro::Task<> dispose();
 
+    static constexpr int kDefaultActivityTimeoutSeconds = 120;
+    static constexpr int kPongTimeoutSeconds = 30;
+
     // 2^min(attempts, 5) seconds: 1, 2, 4, 8, 16, then 32.
     static int reconnectDelaySeconds(int attempts);
 
     // Tests shorten the back-off unit (one second in the program).
     void setBackoffUnit(std::chrono::milliseconds unit) { _backoffUnit = unit; }
+    // Tests shorten the second of the activity and pong timeouts (one second in the program).
+    void setLivenessUnit(std::chrono::milliseconds unit) { _livenessUnit = unit; }
     bool reconnectPending() const { return _reconnectTimer.isActive(); }
     int reconnectAttempts() const { return _attempts; }
 
 Q_SIGNALS:
     // For observers and tests: a reconnect was scheduled after `seconds` units.
     void reconnectScheduled(int seconds);
+    // For observers and tests: the connection was quiet for the activity timeout and was pinged.
+    void pingSent();
 
 private:
     QCoro::Task<> open();
     void handleMessage(const QString& text);
     void handleClosed(QWebSocket* socket);
-    void scheduleReconnect();
+    void scheduleReconnect(bool immediate = false);
     void send(const Json& message);
     QCoro::Task<> subscribe(QString socketId);
     void closeSocket();
+    void restartActivityTimer();
+    void onLivenessTimeout();
 
     std::shared_ptr<RealtimeChannelAuthorizer> _authorizer;
     RealtimeAssignment _assignment;
@@ -68,7 +92,11 @@ private:
     OrderCallback _onOrder;
     QPointer<QWebSocket> _socket;
     QTimer _reconnectTimer;
+    QTimer _livenessTimer;
     std::chrono::milliseconds _backoffUnit{1000};
+    std::chrono::milliseconds _livenessUnit{1000};
+    int _activityTimeoutSeconds = kDefaultActivityTimeoutSeconds;
+    bool _awaitingPong = false;
     bool _disposed = false;
     bool _stopReconnecting = false;
     int _attempts = 0;

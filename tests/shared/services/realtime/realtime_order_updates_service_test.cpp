@@ -106,9 +106,10 @@ TEST(RealtimeOrderUpdatesService, SubscribesAnswersPingsAndDeliversOrders) {
     server.sendOrder(order, /*dataAsText=*/true, /*leadingDot=*/true);
     server.sendRaw(QStringLiteral("not json"));
     server.sendRaw(QStringLiteral(R"({"event":"other-channel-event","data":{"id":1}})"));
+    server.sendRaw(QStringLiteral(R"({"event":"online-order.created","channel":"private-other","data":{"id":1}})"));
     ASSERT_TRUE(waitUntil([&] { return recorder.orders.size() == 3; }));
     QTest::qWait(50);
-    ASSERT_EQ(recorder.orders.size(), 3u) << "junk and unknown events change nothing";
+    ASSERT_EQ(recorder.orders.size(), 3u) << "junk, unknown events and other channels' events change nothing";
     for (const Json& received : recorder.orders) {
         EXPECT_EQ(received.at("id"), 55);
         EXPECT_EQ(received.at("customer_name"), "سارة");
@@ -175,18 +176,127 @@ TEST(RealtimeOrderUpdatesService, AcceptThenCloseKeepsBackingOffAndProtocolError
     await(service.dispose());
 }
 
-TEST(RealtimeOrderUpdatesService, ABadSignatureIsNotSubscribedAndDisposeEndsEverything) {
+TEST(RealtimeOrderUpdatesService, ABadSignatureOrAnUnknownKeyIsClosedForGood) {
     TestRealtimeServer server(kKey, kSecret);
     const quint16 port = server.listen();
-    auto authorizer = std::make_shared<SigningAuthorizer>(QStringLiteral("wrong-secret"));
-    RealtimeOrderUpdatesService service(authorizer);
+    struct Case { const char* key; const char* secret; const char* why; };
+    const Case cases[] = {{"app-key", "wrong-secret", "the server closes a bad signature with 4009"},
+                          {"other-key", "app-secret", "the server closes an unknown app key with 4001"}};
+    for (const auto& c : cases) {
+        RealtimeOrderUpdatesService service(std::make_shared<SigningAuthorizer>(QString::fromUtf8(c.secret)));
+        service.setBackoffUnit(1ms);
+        Recorder recorder;
+        const int before = server.connectionCount();
+        await(service.connectTo(assignment(port, c.key), recorder.onConnection(), recorder.onOrder()));
+        ASSERT_TRUE(waitUntil([&] { return !recorder.connection.empty(); })) << c.why;
+        // The decision is taken before the connection callback returns.
+        EXPECT_EQ(recorder.connection, std::vector<bool>{false}) << c.why;
+        EXPECT_FALSE(service.reconnectPending()) << c.why;
+        EXPECT_EQ(server.connectionCount(), before + 1) << c.why;
+        await(service.dispose());
+    }
+    EXPECT_EQ(server.rejectedSubscriptions(), 1);
+    EXPECT_TRUE(server.subscribedChannels().isEmpty());
+}
+
+TEST(RealtimeOrderUpdatesService, DisposeEndsEverything) {
+    TestRealtimeServer server(kKey, kSecret);
+    const quint16 port = server.listen();
+    RealtimeOrderUpdatesService service(std::make_shared<SigningAuthorizer>(kSecret));
     Recorder recorder;
     await(service.connectTo(assignment(port), recorder.onConnection(), recorder.onOrder()));
-    ASSERT_TRUE(waitUntil([&] { return server.rejectedSubscriptions() == 1; }));
-    EXPECT_TRUE(server.subscribedChannels().isEmpty());
-    EXPECT_TRUE(recorder.connection.empty());
+    ASSERT_TRUE(waitUntil([&] { return !recorder.connection.empty(); }));
     await(service.dispose());
     server.closeAll();
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil([&] { return server.openConnections() == 0; }));
     EXPECT_FALSE(service.reconnectPending()) << "a disposed service never reconnects";
+}
+
+TEST(RealtimeOrderUpdatesService, CloseCodeTable) {
+    using A = RealtimeCloseAction;
+    const std::pair<int, A> cases[] = {
+        {1000, A::BackOff}, {1001, A::BackOff}, {1002, A::BackOff}, {1006, A::BackOff}, {3999, A::BackOff},
+        {4000, A::Stop},    {4001, A::Stop},    {4009, A::Stop},    {4099, A::Stop},    {4100, A::BackOff},
+        {4199, A::BackOff}, {4200, A::ReconnectNow}, {4299, A::ReconnectNow}, {4300, A::Stop}, {4999, A::Stop},
+    };
+    for (const auto& [code, action] : cases) EXPECT_EQ(realtimeCloseAction(code), action) << code;
+}
+
+// Each close of a subscribed connection: how long the client waits before dialling again (in
+// back-off units; 0 is at once). 1006 is a connection dropped without a close frame.
+TEST(RealtimeOrderUpdatesService, TheCloseCodeAloneDecidesReconnection) {
+    TestRealtimeServer server(kKey, kSecret);
+    const quint16 port = server.listen();
+    RealtimeOrderUpdatesService service(std::make_shared<SigningAuthorizer>(kSecret));
+    service.setBackoffUnit(1ms);
+    QSignalSpy scheduled(&service, &RealtimeOrderUpdatesService::reconnectScheduled);
+    Recorder recorder;
+    await(service.connectTo(assignment(port), recorder.onConnection(), recorder.onOrder()));
+    const std::pair<int, int> cases[] = {{4200, 0}, {4100, 1}, {TestRealtimeServer::kAbnormalClose, 1}, {1000, 1}};
+    int subscriptions = 1;
+    for (const auto& [code, delay] : cases) {
+        ASSERT_TRUE(waitUntil([&] { return server.subscribedChannels().size() == subscriptions; })) << code;
+        // An error after the subscription changes nothing, even one in the range that stops.
+        server.sendRaw(QStringLiteral(R"({"event":"pusher:error","data":{"code":4001,"message":"x"}})"));
+        scheduled.clear();
+        server.closeAll(code);
+        ASSERT_TRUE(waitUntil([&] { return scheduled.count() >= 1; })) << code;
+        EXPECT_EQ(scheduled.at(0).at(0).toInt(), delay) << code;
+        ++subscriptions;
+    }
+    ASSERT_TRUE(waitUntil([&] { return server.subscribedChannels().size() == subscriptions; }));
+    recorder.connection.clear();
+    server.closeAll(4301);
+    ASSERT_TRUE(waitUntil([&] { return !recorder.connection.empty(); }));
+    EXPECT_FALSE(service.reconnectPending()) << "codes from 4300 on are refusals";
+    await(service.dispose());
+}
+
+TEST(RealtimeOrderUpdatesService, PingsAQuietConnectionAndRedialsWhenNoPongComes) {
+    TestRealtimeServer server(kKey, kSecret);
+    server.setActivityTimeout(2); // the server's own pings stay far away
+    const quint16 port = server.listen();
+    RealtimeOrderUpdatesService service(std::make_shared<SigningAuthorizer>(kSecret));
+    service.setBackoffUnit(1ms);
+    service.setLivenessUnit(50ms); // activity timeout 100 ms, pong timeout 1.5 s
+    QSignalSpy scheduled(&service, &RealtimeOrderUpdatesService::reconnectScheduled);
+    Recorder recorder;
+    await(service.connectTo(assignment(port), recorder.onConnection(), recorder.onOrder()));
+    ASSERT_TRUE(waitUntil([&] { return server.pingsReceived() >= 3; }));
+    EXPECT_EQ(server.connectionCount(), 1) << "answered pings keep the connection";
+    EXPECT_EQ(scheduled.count(), 0);
+    EXPECT_EQ(recorder.connection, std::vector<bool>{true});
+
+    server.setSilent(true); // the connection dies on the way: no pong, no close
+    ASSERT_TRUE(waitUntil([&] { return scheduled.count() >= 1; }));
+    EXPECT_EQ(scheduled.at(0).at(0).toInt(), 1) << "a dead connection is redialled with back-off";
+    EXPECT_EQ(recorder.connection, (std::vector<bool>{true, false}));
+    server.setSilent(false);
+    ASSERT_TRUE(waitUntil([&] { return server.subscribedChannels().size() == 2; }));
+    EXPECT_EQ(server.connectionCount(), 2);
+    await(service.dispose());
+}
+
+TEST(TestRealtimeServer, PingsAtItsActivityTimeoutAndSendsEventsOnlyToTheirChannel) {
+    TestRealtimeServer server(kKey, kSecret);
+    server.setActivityTimeout(1, 30ms);
+    const quint16 port = server.listen();
+    RealtimeOrderUpdatesService first(std::make_shared<SigningAuthorizer>(kSecret));
+    RealtimeOrderUpdatesService second(std::make_shared<SigningAuthorizer>(kSecret));
+    Recorder firstRecorder;
+    Recorder secondRecorder;
+    Json other = assignment(port);
+    other["channel"] = "private-pos-register.8";
+    await(first.connectTo(assignment(port), firstRecorder.onConnection(), firstRecorder.onOrder()));
+    await(second.connectTo(other, secondRecorder.onConnection(), secondRecorder.onOrder()));
+    ASSERT_TRUE(waitUntil([&] { return server.subscribedChannels().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return server.pongCount() >= 4; })) << "the server pings a quiet client";
+    EXPECT_EQ(server.connectionCount(), 2);
+
+    server.sendOrder(QJsonObject{{QStringLiteral("id"), 1}}, true, false, kChannel);
+    server.sendOrder(QJsonObject{{QStringLiteral("id"), 2}}, false);
+    ASSERT_TRUE(waitUntil([&] { return firstRecorder.orders.size() == 2 && secondRecorder.orders.size() == 1; }));
+    EXPECT_EQ(secondRecorder.orders.front().at("id"), 2);
+    await(first.dispose());
+    await(second.dispose());
 }
