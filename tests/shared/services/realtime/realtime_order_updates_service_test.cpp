@@ -3,6 +3,7 @@
 #include "test_realtime_server.h"
 
 #include <QSignalSpy>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace tpos;
@@ -235,7 +236,9 @@ TEST(RealtimeOrderUpdatesService, TheCloseCodeAloneDecidesReconnection) {
     const std::pair<int, int> cases[] = {{4200, 0}, {4100, 1}, {TestRealtimeServer::kAbnormalClose, 1}, {1000, 1}};
     int subscriptions = 1;
     for (const auto& [code, delay] : cases) {
-        ASSERT_TRUE(waitUntil([&] { return server.subscribedChannels().size() == subscriptions; })) << code;
+        ASSERT_TRUE(waitUntil([&] {
+            return std::count(recorder.connection.begin(), recorder.connection.end(), true) == subscriptions;
+        })) << code;
         // An error after the subscription changes nothing, even one in the range that stops.
         server.sendRaw(QStringLiteral(R"({"event":"pusher:error","data":{"code":4001,"message":"x"}})"));
         scheduled.clear();
