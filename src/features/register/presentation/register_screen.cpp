@@ -237,33 +237,19 @@ void RegisterScreen::selectRegister(const PosRegister& posRegister) {
     if (_busy) return;
     setBusy(true);
     const std::shared_ptr<PosBootstrapRepository> repository = _s.registers;
-    const QPointer<RegisterScreen> self(this);
     const bool arabic = isArabic();
     std::function<QCoro::Task<>()> provision = [repository, posRegister]() -> QCoro::Task<> {
         auto step = repository->provisionDeviceForRegister(posRegister);
         co_await std::move(step);
     };
     const QString prefix = arabic ? QStringLiteral("تعذر اختيار الصندوق: ") : QStringLiteral("Unable to select the register: ");
-    const std::shared_ptr<PosBootstrapController> context = _s.context;
-    std::function<void(bool, QString)> finished = [self](bool done, QString failure) {
-        if (!self) return;
-        if (done) {
-            if (RouterView* router = RouterView::of(self)) router->go(self->destination());
-            return;
-        }
-        if (!failure.isEmpty()) self->reportFailure(failure);
-        self->setBusy(false);
-    };
-    runDetached(QStringLiteral("register.select"), [self, provision, context, prefix, arabic, finished]() {
-        return runSetup(self, provision, context, prefix, arabic, finished);
-    });
+    startSetup(QStringLiteral("register.select"), std::move(provision), prefix);
 }
 
 void RegisterScreen::provisionDefaultContext() {
     if (_busy) return;
     setBusy(true);
     const std::shared_ptr<PosBootstrapRepository> repository = _s.registers;
-    const QPointer<RegisterScreen> self(this);
     const bool arabic = isArabic();
     std::function<QCoro::Task<>()> provision = [repository]() -> QCoro::Task<> {
         auto step = repository->provisionDefaultContext();
@@ -273,6 +259,15 @@ void RegisterScreen::provisionDefaultContext() {
         arabic ? QStringLiteral("تعذر إنشاء صندوق وجهاز تلقائياً. تأكد أن المستخدم يملك صلاحية settings.manage: ")
                : QStringLiteral("Unable to create a register and device automatically. Make sure the user has the "
                                 "settings.manage permission: ");
+    startSetup(QStringLiteral("register.provision_default"), std::move(provision), prefix);
+}
+
+// Runs one set-up step; on success the screen goes on to where it was opened for, otherwise it shows
+// the failure and takes taps again.
+void RegisterScreen::startSetup(const QString& what, std::function<QCoro::Task<>()> provision,
+                                const QString& prefix) {
+    const QPointer<RegisterScreen> self(this);
+    const bool arabic = isArabic();
     const std::shared_ptr<PosBootstrapController> context = _s.context;
     std::function<void(bool, QString)> finished = [self](bool done, QString failure) {
         if (!self) return;
@@ -283,7 +278,7 @@ void RegisterScreen::provisionDefaultContext() {
         if (!failure.isEmpty()) self->reportFailure(failure);
         self->setBusy(false);
     };
-    runDetached(QStringLiteral("register.provision_default"), [self, provision, context, prefix, arabic, finished]() {
+    runDetached(what, [self, provision, context, prefix, arabic, finished]() {
         return runSetup(self, provision, context, prefix, arabic, finished);
     });
 }

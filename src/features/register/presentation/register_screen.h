@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -57,6 +58,7 @@ private:
     void rebuildContextBlock();
     void rebuildListBlock();
     void reportFailure(const QString& text);
+    void startSetup(const QString& what, std::function<QCoro::Task<>()> provision, const QString& prefix);
 
     Services _s;
     QString _returnTo;
