@@ -1,6 +1,7 @@
 #include "features/barcode/presentation/hardware_barcode_scanner.h"
 
 #include "core/utils/detached_task.h"
+#include "shared/ui/widgets/overlay_host.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -51,7 +52,7 @@ bool HardwareBarcodeScanner::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->isAutoRepeat() || _busy || isTextInputFocused()) return false;
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
-    if (_pausedWhen && _pausedWhen()) return false;
+    if (OverlayHost::isModalOpen(_screen) || (_pausedWhen && _pausedWhen())) return false;
     const QString text = key->text();
     const std::optional<QString> character = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
     const std::optional<QString> code = _buffer.accept(character, key->key());

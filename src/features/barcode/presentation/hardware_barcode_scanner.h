@@ -17,8 +17,9 @@ namespace tpos {
 // character (F4, F6, F8, arrows) pass on to the screen's shortcuts; characters are taken.
 //
 // Paused while a text field has the focus (typing goes to the field), while a modal window or
-// popup is up, and while `pausedWhen` says so (the root view's overlay layer shows a dialog,
-// sheet or drawer). While a code's callback runs, every key press is ignored and lost.
+// popup is up, while the overlay layer over the screen shows a dialog, sheet, drawer or full-screen
+// page (`OverlayHost::isModalOpen`), and while `pausedWhen` says so (the screen's own reasons).
+// While a code's callback runs, every key press is ignored and lost.
 class HardwareBarcodeScanner : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +32,7 @@ public:
                            QWidget* focusTarget = nullptr);
     ~HardwareBarcodeScanner() override;
 
+    // An extra pause on top of the overlay layer's: the layer's modal panels pause the scanner anyway.
     void setPausedWhen(std::function<bool()> paused) { _pausedWhen = std::move(paused); }
     bool busy() const { return _busy; }
     const BarcodeScanBuffer& buffer() const { return _buffer; }

@@ -1,5 +1,6 @@
 #include "features/barcode/presentation/hardware_barcode_scanner.h"
 
+#include "shared/ui/widgets/overlay_host.h"
 #include "support/async_test.h"
 
 #include <QLineEdit>
@@ -120,4 +121,20 @@ TEST_F(HardwareBarcodeScannerUi, AKeyRepeatIsNeitherCollectedNorTaken) {
     QKeyEvent repeat(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), true);
     QCoreApplication::sendEvent(&screen, &repeat);
     EXPECT_EQ(scanner->buffer().text(), "");
+}
+
+TEST_F(HardwareBarcodeScannerUi, PausedWhileTheOverlayLayerShowsAModalPanel) {
+    OverlayHost::install(&screen);
+    auto* panel = new OverlayPanel(OverlayPanel::Kind::dialog, &screen);
+    panel->open();
+    ASSERT_TRUE(OverlayHost::isModalOpen(&screen));
+    scan("246810", &screen);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(codes.isEmpty()) << "a dialog on the overlay layer pauses the scanner without any hook";
+
+    panel->finish(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !OverlayHost::isModalOpen(&screen); }));
+    scan("135790", &screen);
+    ASSERT_TRUE(waitUntil([&] { return codes.size() == 1; }));
+    EXPECT_EQ(codes.front(), "135790");
 }
