@@ -31,7 +31,7 @@ public:
     static QString badgeText(std::int64_t count);
     // Whether the wide form (icon, badge, "View cart" button) is shown.
     bool isWideForm() const;
-    QWidget* badge() const { return _badge; } // the count badge of the wide form
+    QLabel* badge() const { return _badge; } // the count badge of the wide form
 
 protected:
     void paintEvent(QPaintEvent* event) override;

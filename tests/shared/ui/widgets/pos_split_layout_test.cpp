@@ -99,9 +99,9 @@ TEST(PosSplitLayoutUi, TheCartBarCountsUnitsAndShowsTheTotal) {
     app.cart.setQuantities({40, 50, 10});
     EXPECT_EQ(bar->count(), 100);
     EXPECT_EQ(bar->totalText(), "25.000 KWD");
-    EXPECT_EQ(qobject_cast<QLabel*>(bar->badge())->text(), "99+");
+    EXPECT_EQ(bar->badge()->text(), "99+");
     app.cart.setQuantities({99});
-    EXPECT_EQ(qobject_cast<QLabel*>(bar->badge())->text(), "99");
+    EXPECT_EQ(bar->badge()->text(), "99");
 
     app.layout->setGeometry(0, 0, 339, 720);
     QCoreApplication::processEvents();
