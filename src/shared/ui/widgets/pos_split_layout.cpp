@@ -58,7 +58,7 @@ QLabel* cartLabel(QWidget* parent) {
     return label;
 }
 
-QLabel* totalLabel(QWidget* parent) {
+QLabel* cartTotalLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
     QFont font = label->font();
     font.setPixelSize(20);
@@ -99,7 +99,7 @@ PosMobileCartBar::PosMobileCartBar(std::int64_t count, QString totalText, std::f
         auto* labels = new QVBoxLayout;
         labels->setSpacing(0);
         _cartLabels << cartLabel(_narrow);
-        _totalLabels << totalLabel(_narrow);
+        _totalLabels << cartTotalLabel(_narrow);
         labels->addWidget(_cartLabels.back());
         labels->addWidget(_totalLabels.back());
         row->addLayout(labels, 1);
@@ -128,7 +128,7 @@ PosMobileCartBar::PosMobileCartBar(std::int64_t count, QString totalText, std::f
         auto* labels = new QVBoxLayout;
         labels->setSpacing(0);
         _cartLabels << cartLabel(_wide);
-        _totalLabels << totalLabel(_wide);
+        _totalLabels << cartTotalLabel(_wide);
         labels->addWidget(_cartLabels.back());
         labels->addWidget(_totalLabels.back());
         row->addLayout(labels, 1);

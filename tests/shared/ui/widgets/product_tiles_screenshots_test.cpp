@@ -112,8 +112,7 @@ bool shoot(const char* language, int width, const QString& path, bool openSheet)
 
 // Writes product tiles beside the cart, and on a narrow window with the cart bar, in each language.
 TEST(ProductTilesUi, Screenshots) {
-    const QString folder = qEnvironmentVariable("TPOS_SCREENSHOT_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "set TPOS_SCREENSHOT_DIR to write the screenshots";
+    const QString folder = screenshotFolder();
     const ScopedAppTheme theme;
     for (const char* language : {"ar", "en"}) {
         const QString suffix = QStringLiteral("_") + QString::fromLatin1(language) + QStringLiteral(".png");
