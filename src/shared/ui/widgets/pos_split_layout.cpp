@@ -113,10 +113,13 @@ PosMobileCartBar::PosMobileCartBar(std::int64_t count, QString totalText, std::f
     _wide = new QWidget(this);
     {
         auto* row = new QHBoxLayout(_wide);
-        row->setContentsMargins(16, 10, 12, 10);
+        row->setContentsMargins(16, 12, 12, 10); // room above the icon for its badge
         row->setSpacing(10);
         auto* icon = new CartIconBox(_wide);
-        _badge = new QLabel(icon);
+        _icon = icon;
+        icon->installEventFilter(this); // the badge follows the icon's place
+        // A sibling over the icon's corner rather than its child, so the box does not clip it.
+        _badge = new QLabel(_wide);
         _badge->setObjectName(QStringLiteral("CartCountBadge"));
         _badge->setAlignment(Qt::AlignCenter);
         QFont badgeFont = _badge->font();
@@ -167,15 +170,25 @@ void PosMobileCartBar::refreshTexts() {
     const QString badge = badgeText(_count);
     _badge->setText(badge);
     _badge->setVisible(!badge.isEmpty());
-    const int side = badge.size() > 2 ? 28 : 20;
-    // The top end corner of the icon box: top right in English, top left in Arabic.
-    _badge->setGeometry(isRightToLeft() ? -4 : 44 - side + 4, -4, side, 20);
+    placeBadge();
+    // The total is a left-to-right island, but it sits on the label column's start side.
+    for (QLabel* label : _totalLabels)
+        label->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
     static_cast<QToolButton*>(_viewButton)
         ->setText(UiLanguage::of(this) == QLatin1String(UiLanguage::arabic) ? QStringLiteral("عرض السلة")
                                                                            : QStringLiteral("View cart"));
     static_cast<QToolButton*>(_viewButton)->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     if (auto* arrow = qobject_cast<QToolButton*>(_narrow->property("arrowButton").value<QObject*>()))
         arrow->setToolTip(cart);
+}
+
+void PosMobileCartBar::placeBadge() {
+    const int side = _badge->text().size() > 2 ? 28 : 20;
+    // The top end corner of the icon box: top right in English, top left in Arabic.
+    const QRect icon = _icon->geometry();
+    const int x = isRightToLeft() ? icon.left() - 6 : icon.right() + 1 - side + 6;
+    _badge->setGeometry(x, icon.top() - 6, side, 20);
+    _badge->raise();
 }
 
 void PosMobileCartBar::changeEvent(QEvent* event) {
@@ -186,6 +199,11 @@ void PosMobileCartBar::changeEvent(QEvent* event) {
 void PosMobileCartBar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     _forms->setCurrentWidget(width() >= wideFrom ? _wide : _narrow);
+}
+
+bool PosMobileCartBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _icon && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) placeBadge();
+    return QWidget::eventFilter(watched, event);
 }
 
 void PosMobileCartBar::paintEvent(QPaintEvent*) {

@@ -39,9 +39,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refreshTexts();
+    void placeBadge();
 
     std::int64_t _count;
     QString _totalText;
@@ -51,6 +53,7 @@ private:
     QWidget* _wide = nullptr;
     QList<QLabel*> _cartLabels;
     QList<QLabel*> _totalLabels;
+    QWidget* _icon = nullptr;
     QLabel* _badge = nullptr;
     QWidget* _viewButton = nullptr;
 };

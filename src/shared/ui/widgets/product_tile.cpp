@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QResizeEvent>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -102,6 +103,26 @@ private:
     QString _full;
 };
 
+// A left-to-right island (an amount) on the start side of the reading direction. A plain QLabel
+// aligns by its text's own direction, which would put it on the left in Arabic too.
+class StartSideIsland : public QLabel {
+public:
+    StartSideIsland(const QString& text, QWidget* parent) : QLabel(text.isEmpty() ? QString() : leftToRightIsland(text), parent) {
+        align();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::LayoutDirectionChange) align();
+    }
+
+private:
+    void align() {
+        setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
+    }
+};
+
 } // namespace
 
 ProductTileImage::ProductTileImage(const QString& name, const std::optional<QString>& imageUrl, QWidget* badge,
@@ -131,6 +152,10 @@ void ProductTileImage::resizeEvent(QResizeEvent* event) {
         _badge->setGeometry(8, 8, size.width(), size.height());
     }
     if (_veil) _veil->setGeometry(rect());
+    // Rounded at the top like the card around it.
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(rect()), 13, 13);
+    setMask(QRegion(rounded.toFillPolygon().toPolygon()) + QRegion(0, height() / 2, width(), height() - height() / 2));
 }
 
 bool ProductTile::showsPrice(const QString& name, const QString& price) {
@@ -161,21 +186,17 @@ QWidget* tileBody(const QString& name, const QString& price, const std::optional
     QFont nameFont = nameText->font();
     nameFont.setPixelSize(13);
     nameText->setFont(nameFont);
-    QPalette palette = nameText->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(AppColors::onSurface));
-    nameText->setPalette(palette);
+    // The application's style sheet colours every widget's text: a palette would not show.
+    nameText->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(AppColors::onSurface).name()));
     lines->addWidget(nameText);
     if (ProductTile::showsPrice(name, price)) {
-        auto* priceText = new QLabel(price.isEmpty() ? QString() : leftToRightIsland(price), text);
+        auto* priceText = new StartSideIsland(price, text);
         priceText->setObjectName(QStringLiteral("ProductTilePrice"));
         QFont priceFont = priceText->font();
         priceFont.setPixelSize(14);
         priceFont.setWeight(QFont::Black);
         priceText->setFont(priceFont);
-        priceText->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-        QPalette pricePalette = priceText->palette();
-        pricePalette.setColor(QPalette::WindowText, QColor::fromRgba(AppColors::primary));
-        priceText->setPalette(pricePalette);
+        priceText->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(AppColors::primary).name()));
         lines->addWidget(priceText);
     }
     column->addWidget(text, 0);

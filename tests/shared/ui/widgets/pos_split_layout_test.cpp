@@ -132,3 +132,28 @@ TEST(PosSplitLayoutUi, TheBarOpensTheCartPanelInASheetThatGivesItBack) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(app.side->isVisible());
 }
+
+TEST(PosSplitLayoutUi, TheCountBadgeSitsWhollyOnTheIconsTopEndCorner) {
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        SplitWindow app(500, 720, language);
+        app.cart.setQuantities({3, 2});
+        QCoreApplication::processEvents();
+        PosMobileCartBar* bar = app.layout->cartBar();
+        QLabel* badge = bar->badge();
+        ASSERT_TRUE(badge->isVisibleTo(bar));
+        const QRect shown(badge->mapTo(bar, QPoint(0, 0)), badge->size());
+        EXPECT_TRUE(bar->rect().contains(shown));
+        EXPECT_EQ(badge->visibleRegion(), QRegion(badge->rect())) << "nothing of the badge is cut off";
+        // The icon box is the 44 x 44 square at the bar's start side.
+        QWidget* icon = nullptr;
+        for (QWidget* child : bar->findChildren<QWidget*>()) {
+            if (child->size() == QSize(44, 44) && child->isVisibleTo(bar)) icon = child;
+        }
+        ASSERT_NE(icon, nullptr);
+        const QRect box(icon->mapTo(bar, QPoint(0, 0)), icon->size());
+        const bool arabic = QLatin1String(language) == QLatin1String("ar");
+        const QPoint corner = arabic ? box.topLeft() : box.topRight();
+        EXPECT_TRUE(shown.adjusted(-2, -2, 2, 2).contains(corner)) << "the top end corner of the icon";
+    }
+}
