@@ -9,6 +9,7 @@
 #include "features/inventory/application/inventory_controller.h"
 #include "features/invoices/application/invoice_adjustment_service.h"
 #include "features/invoices/application/sale_commit_recovery.h"
+#include "features/invoices/application/terminal_charge_retention.h"
 #include "shared/ui/theme/app_theme.h"
 
 #include <QApplication>
@@ -43,6 +44,8 @@ extern "C" int tarveloModuleMain(QMainWindow* window, BinaryMessenger* messenger
     }
     // Sales stopped half-way are finished before any screen can show their cart again.
     recoverSaleCommitsAtStartup(*container);
+    // Then the card charge records of sales long settled go (never an uncertain or unmatched one).
+    pruneSettledTerminalChargesAtStartup(*container);
     // Then the voids, refunds and payment changes that stopped half-way.
     recoverInvoiceAdjustmentsAtStartup(*container);
     // And the inventory adjustments recorded but not yet queued.

@@ -112,6 +112,24 @@ QCoro::Task<std::vector<TerminalCharge>> TerminalChargeRepository::ofSession(QSt
     co_return charges;
 }
 
+QCoro::Task<std::vector<TerminalCharge>> TerminalChargeRepository::all() {
+    const std::vector<Json> stored = co_await _store->getAll(collection);
+    std::vector<TerminalCharge> charges;
+    charges.reserve(stored.size());
+    for (const Json& record : stored)
+        charges.push_back(TerminalCharge::fromJson(record));
+    co_return charges;
+}
+
+QCoro::Task<> TerminalChargeRepository::remove(std::vector<QString> lineKeys) {
+    if (lineKeys.empty()) co_return;
+    for (const QString& key : lineKeys) {
+        auto removing = _store->remove(collection, key);
+        co_await std::move(removing);
+    }
+    co_await _store->flush();
+}
+
 const Provider<TerminalChargeRepository> terminalChargeRepositoryProvider{
     "terminalChargeRepository", [](ProviderContainer& container) {
         return std::make_shared<TerminalChargeRepository>(container.read(offlineStoreProvider));

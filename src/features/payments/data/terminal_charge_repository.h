@@ -52,7 +52,8 @@ struct TerminalCharge {
 QString terminalChargeStatusName(TerminalCharge::Status status);
 
 // The terminal charges of this device in "terminal_charges", under their line keys. Records are
-// kept after the sale: they are the till's own account of what every card was charged.
+// kept after the sale: they are the till's own account of what every card was charged. Only the
+// start-up retention (pruneSettledTerminalCharges) removes records, once they are settled.
 class TerminalChargeRepository {
 public:
     static inline const QString collection = QStringLiteral("terminal_charges");
@@ -65,6 +66,10 @@ public:
     QCoro::Task<> save(TerminalCharge charge);
     // Every record of the cart session, in position order.
     QCoro::Task<std::vector<TerminalCharge>> ofSession(QString cartSessionId);
+    // Every record of this device.
+    QCoro::Task<std::vector<TerminalCharge>> all();
+    // Removes the records under these line keys and makes the removal durable.
+    QCoro::Task<> remove(std::vector<QString> lineKeys);
 
 private:
     std::shared_ptr<OfflineStore> _store;
