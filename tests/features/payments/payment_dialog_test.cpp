@@ -279,6 +279,17 @@ TEST_F(PaymentDialogUi, Screenshots) {
         settleUi();
         ASSERT_TRUE(grabWithDialog(&window, dialog())
                         .save(QDir(folder).filePath(QStringLiteral("payment-dialog-%1.png").arg(language))));
+        // The add-method dialog over it, with the errors of an empty entry.
+        dialog()->addMethodButton()->click();
+        AddPosPaymentMethodDialog* add = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (add = window.findChild<AddPosPaymentMethodDialog*>()) && add->isVisible(); }));
+        add->addButton()->click();
+        ASSERT_FALSE(add->englishError().isEmpty());
+        settleUi();
+        ASSERT_TRUE(grabWithDialog(&window, add)
+                        .save(QDir(folder).filePath(QStringLiteral("add-payment-method-dialog-%1.png").arg(language))));
+        add->cancelButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return window.findChild<AddPosPaymentMethodDialog*>() == nullptr; }));
         dialog()->reject();
         await(std::move(*task));
     }

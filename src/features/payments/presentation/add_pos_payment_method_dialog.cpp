@@ -48,7 +48,7 @@ AddPosPaymentMethodDialog::AddPosPaymentMethodDialog(QWidget* context)
     _englishError = errorLine(this);
     contentLayout()->addWidget(_englishError);
 
-    _cancel = addAction(texts.cancel());
+    _cancel = addAction(texts.cancel(), QStringLiteral("text"));
     _add = addAction(texts.add(), QStringLiteral("primary"));
     connect(_cancel, &QAbstractButton::clicked, this, [this] { reject(); });
     connect(_add, &QAbstractButton::clicked, this, [this] { submit(); });

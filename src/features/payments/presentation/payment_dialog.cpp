@@ -269,7 +269,7 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     scroll->setMinimumHeight(std::min(body->sizeHint().height() + 120, int(windowHeight * 0.92) - 120));
     contentLayout()->addWidget(scroll);
 
-    _cancel = addAction(texts.cancel());
+    _cancel = addAction(texts.cancel(), QStringLiteral("text"));
     _confirm = addAction(
         restaurant ? localizedCopy(context, QStringLiteral("إغلاق الفاتورة"), QStringLiteral("Close invoice"))
                    : texts.t(QStringLiteral("confirmAndPrint")),

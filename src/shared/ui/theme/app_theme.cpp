@@ -78,6 +78,13 @@ QLabel[role="appBarTitle"] { font-size: 17px; font-weight: 800; }
 QWidget[role="appBar"] { background: %11; }
 QLabel[role="secondary"] { color: %12; }
 QToolTip { background: %13; color: %3; border: none; }
+QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }
+QScrollBar:horizontal { background: transparent; height: 8px; margin: 2px; }
+QScrollBar::handle { background: rgba(60, 60, 67, 0.3); border-radius: 2px; }
+QScrollBar::handle:vertical { min-height: 32px; }
+QScrollBar::handle:horizontal { min-width: 32px; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 )")
         .arg(family, hex(AppColors::onSurface), hex(AppColors::surface), hex(AppColors::outline),
              hex(AppColors::primary), QColor::fromRgb(AppColors::primary).darker(110).name(),
