@@ -65,7 +65,7 @@ QWidget* buildSetupNeeded(const PosContextValidation& validation, const QString&
         AppButtonVariant::primary, AppButtonSize::medium, card);
     button->setObjectName(QStringLiteral("RegisterSetupButton"));
     layout->addWidget(button);
-    return page;
+    return framedGateView(page, parent);
 }
 
 // Starts a reload that nobody awaits; its failure shows in the watched state.
@@ -267,7 +267,7 @@ QWidget* ShiftPermissionGate::buildLockCard(bool shiftOpen, QWidget* parent) {
         AppButtonVariant::primary, AppButtonSize::medium, card);
     back->setObjectName(QStringLiteral("ShiftPermissionBack"));
     layout->addWidget(back);
-    return page;
+    return framedGateView(page, parent);
 }
 
 } // namespace tpos

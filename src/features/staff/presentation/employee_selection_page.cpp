@@ -23,6 +23,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -128,26 +129,29 @@ void PinPad::setKeysEnabled(bool enabled) {
 
 // --- PinSheet ---
 
-PinSheet::PinSheet(Employee employee, EmployeeSelectionServices services, QWidget* parent)
-    : QFrame(parent), _employee(std::move(employee)), _s(std::move(services)) {
+PinSheet::PinSheet(Employee employee, EmployeeSelectionServices services, QWidget* context)
+    : BottomSheet(context), _employee(std::move(employee)), _s(std::move(services)) {
     setObjectName(QStringLiteral("PinSheet"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#PinSheet { background: %1; border-top-left-radius: 22px; "
-                                 "border-top-right-radius: 22px; }")
-                      .arg(QColor::fromRgb(AppColors::surface).name()));
     const AppLocalizations texts = AppLocalizations::of(this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 10, 24, 18);
-    layout->setSpacing(10);
-    auto* handle = new QFrame(this);
+    // The sheet spans the window; its content is a centred column of at most 520.
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(24, 10, 24, 16);
+    auto* content = new QWidget(this);
+    content->setObjectName(QStringLiteral("PinSheetContent"));
+    content->setMaximumWidth(472);
+    outer->addWidget(content);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto* handle = new QFrame(content);
     handle->setFixedSize(44, 5);
     handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(QColor::fromRgb(AppColors::outline).name()));
     layout->addWidget(handle, 0, Qt::AlignHCenter);
 
     auto* who = new QHBoxLayout;
     who->addStretch(1);
-    who->addWidget(initialCircle(_employee.name, 44, this));
-    auto* name = new QLabel(_employee.name, this);
+    who->addWidget(initialCircle(_employee.name, 44, content));
+    auto* name = new QLabel(_employee.name, content);
     name->setObjectName(QStringLiteral("PinSheetName"));
     name->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
     who->addWidget(name);
@@ -155,12 +159,12 @@ PinSheet::PinSheet(Employee employee, EmployeeSelectionServices services, QWidge
     layout->addLayout(who);
     auto* prompt = new QLabel(localizedCopy(this, QStringLiteral("أدخل رمز PIN المكوّن من 4 أرقام"),
                                             QStringLiteral("Enter the 4-digit PIN")),
-                              this);
+                              content);
     prompt->setProperty("role", "secondary");
     prompt->setAlignment(Qt::AlignCenter);
     layout->addWidget(prompt);
 
-    auto* boxes = new QWidget(this);
+    auto* boxes = new QWidget(content);
     boxes->setLayoutDirection(Qt::LeftToRight); // left to right in both languages
     auto* boxesLayout = new QHBoxLayout(boxes);
     boxesLayout->setContentsMargins(0, 0, 0, 0);
@@ -177,28 +181,53 @@ PinSheet::PinSheet(Employee employee, EmployeeSelectionServices services, QWidge
     boxesLayout->addStretch(1);
     layout->addWidget(boxes);
 
-    _errorLabel = new QLabel(this);
+    _errorLabel = new QLabel(content);
     _errorLabel->setObjectName(QStringLiteral("PinSheetError"));
     _errorLabel->setAlignment(Qt::AlignCenter);
     _errorLabel->setWordWrap(true);
     _errorLabel->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(QColor::fromRgb(AppColors::error).name()));
+    // The line is kept while empty, so the pad does not move when an error shows.
+    _errorLabel->setMinimumHeight(_errorLabel->fontMetrics().height());
     layout->addWidget(_errorLabel);
 
-    _pad = new PinPad([this](QChar digit) { typeDigit(digit); }, [this] { backspace(); }, this);
+    _pad = new PinPad([this](QChar digit) { typeDigit(digit); }, [this] { backspace(); }, content);
     layout->addWidget(_pad, 0, Qt::AlignHCenter);
 
-    _enter = new AppButton(texts.enterPos(), [this] { verify(); }, AppButtonVariant::primary, AppButtonSize::large, this);
+    _enter = new AppButton(texts.enterPos(), [this] { verify(); }, AppButtonVariant::primary, AppButtonSize::large, content);
     _enter->setObjectName(QStringLiteral("PinSheetEnter"));
     _enter->setFocusPolicy(Qt::NoFocus);
+    _enter->setExpand(true);
     layout->addWidget(_enter);
-    _cancel = new QPushButton(texts.cancel(), this);
+    _cancel = new QPushButton(texts.cancel(), content);
     _cancel->setObjectName(QStringLiteral("PinSheetCancel"));
     _cancel->setProperty("variant", "text");
     _cancel->setFocusPolicy(Qt::NoFocus);
     _cancel->setMinimumHeight(44);
-    connect(_cancel, &QPushButton::clicked, this, [this] { Q_EMIT closeRequested(); });
+    connect(_cancel, &QPushButton::clicked, this, [this] { dismiss(); });
     layout->addWidget(_cancel);
     refresh();
+}
+
+void PinSheet::keyPressEvent(QKeyEvent* event) {
+    const QString text = event->text();
+    if (text.size() == 1 && text.at(0).isDigit() && text.at(0).digitValue() >= 0) {
+        // A physical keyboard's digits work like the pad's, Arabic-Indic ones included.
+        typeDigit(QChar(u'0' + text.at(0).digitValue()));
+        event->accept();
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Backspace:
+        backspace();
+        event->accept();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        verify();
+        event->accept();
+        return;
+    default: BottomSheet::keyPressEvent(event); // Escape dismisses
+    }
 }
 
 bool PinSheet::isArabic() const {
@@ -219,12 +248,13 @@ void PinSheet::refresh() {
         _boxes[i]->setStyleSheet(filled ? marked : empty);
     }
     _errorLabel->setText(_error.value_or(QString()));
-    _errorLabel->setVisible(_error.has_value());
     _pad->setKeysEnabled(!_verifying);
     _enter->setAction(!_verifying && _pin.size() == 4 ? std::function<void()>([this] { verify(); })
                                                       : std::function<void()>());
     _enter->setBusy(_verifying);
     _cancel->setEnabled(!_verifying);
+    // A longer error (the lock text) may need a second line: the sheet grows to show all of it.
+    if (isOpen()) place();
 }
 
 void PinSheet::typeDigit(QChar digit) {
@@ -341,16 +371,9 @@ void PinSheet::verify() {
 }
 
 void PinSheet::finishVerification(const Outcome& outcome) {
-    QPointer<QWidget> host = parentWidget();
     switch (outcome.kind) {
-    case Outcome::Kind::sessionEnded:
-        Q_EMIT closeRequested();
-        if (host) go(host, login);
-        return;
-    case Outcome::Kind::activated:
-        Q_EMIT closeRequested();
-        if (host) go(host, dashboard);
-        return;
+    case Outcome::Kind::sessionEnded: finish(QVariant(login)); return;
+    case Outcome::Kind::activated: finish(QVariant(dashboard)); return;
     case Outcome::Kind::declined: setVerifying(false); return; // the PIN stays entered
     case Outcome::Kind::failed: verificationFailed(outcome.failure); return;
     case Outcome::Kind::none: setVerifying(false); return;
@@ -379,10 +402,11 @@ EmployeeSelectionPage::EmployeeSelectionPage(EmployeeSelectionServices services,
     headerLayout->setContentsMargins(20, 12, 20, 16);
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
-    _add = new AppButton(texts.addEmployee(), [this] { go(this, manageFromSelection); }, AppButtonVariant::outline,
+    // Light buttons: the outline variant's blue would vanish on the blue header.
+    _add = new AppButton(texts.addEmployee(), [this] { go(this, manageFromSelection); }, AppButtonVariant::soft,
                          AppButtonSize::small, header);
     _add->setObjectName(QStringLiteral("EmployeeSelectionAdd"));
-    _sync = new AppButton(texts.fullSync(), [this] { fullSync(); }, AppButtonVariant::outline, AppButtonSize::small, header);
+    _sync = new AppButton(texts.fullSync(), [this] { fullSync(); }, AppButtonVariant::soft, AppButtonSize::small, header);
     _sync->setObjectName(QStringLiteral("EmployeeSelectionSync"));
     _logout = new AppButton(texts.logoutFinal(), [this] { finalLogout(); }, AppButtonVariant::danger,
                             AppButtonSize::small, header);
@@ -596,56 +620,24 @@ void EmployeeSelectionPage::relayoutGrid() {
 
 void EmployeeSelectionPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (_barrier) _barrier->setGeometry(rect());
-    if (_sheet) placePinSheet();
     // After the layout has given the grid its new width.
     QTimer::singleShot(0, this, &EmployeeSelectionPage::relayoutGrid);
 }
 
 PinSheet* EmployeeSelectionPage::openPinSheet(const Employee& employee) {
-    closePinSheet();
-    _barrier = new QWidget(this);
-    _barrier->setObjectName(QStringLiteral("PinSheetBarrier"));
-    _barrier->setAttribute(Qt::WA_StyledBackground);
-    _barrier->setStyleSheet(QStringLiteral("#PinSheetBarrier { background: rgba(0, 0, 0, 0.35); }"));
-    _barrier->setGeometry(rect());
-    _barrier->installEventFilter(this);
-    _barrier->show();
-    _sheet = new PinSheet(employee, _s, this);
-    connect(_sheet, &PinSheet::closeRequested, this, &EmployeeSelectionPage::closePinSheet);
-    placePinSheet();
-    _sheet->show();
-    _sheet->raise();
-    return _sheet;
-}
-
-void EmployeeSelectionPage::placePinSheet() {
-    // Across the bottom, sized to its content, at most 520 wide and never taller than the page.
-    const int sheetWidth = qMin(width(), 520);
-    const int sheetHeight = qMin(_sheet->sizeHint().height(), height());
-    _sheet->setGeometry((width() - sheetWidth) / 2, height() - sheetHeight, sheetWidth, sheetHeight);
-}
-
-void EmployeeSelectionPage::closePinSheet() {
-    if (_sheet) {
-        _sheet->hide();
-        _sheet->deleteLater();
-        _sheet = nullptr;
-    }
-    if (_barrier) {
-        _barrier->hide();
-        _barrier->deleteLater();
-        _barrier = nullptr;
-    }
+    if (_sheet) _sheet->finish(std::nullopt);
+    auto* sheet = new PinSheet(employee, _s, this);
+    _sheet = sheet;
+    const QPointer<EmployeeSelectionPage> self(this);
+    runDetached(QStringLiteral("staff.pin_sheet"), [self, sheet]() -> QCoro::Task<> {
+        const std::optional<QString> next = co_await presentOverlayAs<QString>(sheet);
+        if (self && next) go(self, *next);
+    });
+    return sheet;
 }
 
 bool EmployeeSelectionPage::eventFilter(QObject* watched, QEvent* event) {
-    // A tap outside the sheet dismisses it; a verification running then is dropped.
     if (_gridScroll && watched == _gridScroll->viewport() && event->type() == QEvent::Resize) relayoutGrid();
-    if (watched == _barrier && event->type() == QEvent::MouseButtonRelease) {
-        QTimer::singleShot(0, this, &EmployeeSelectionPage::closePinSheet);
-        return true;
-    }
     return QWidget::eventFilter(watched, event);
 }
 

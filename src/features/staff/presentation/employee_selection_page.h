@@ -2,6 +2,7 @@
 
 #include "features/shift/models/shift_state.h"
 #include "features/staff/models/employee.h"
+#include "shared/ui/widgets/overlay_host.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -50,11 +51,17 @@ public:
     void setKeysEnabled(bool enabled);
 };
 
-// The sheet that asks the tapped employee's PIN and makes them the active employee.
-class PinSheet : public QFrame {
+// The sheet that asks the tapped employee's PIN and makes them the active employee: a bottom
+// sheet on the overlay layer, awaited by the page that opens it. It answers with the location to
+// go to ("/dashboard" after the activation, "/login" when the store session has ended); cancel, a
+// tap outside or Escape dismiss it, which abandons a verification that is running.
+//
+// Digits typed on a keyboard (also Arabic-Indic ones), Backspace and Enter work like the pad's keys
+// and the enter button.
+class PinSheet : public BottomSheet {
     Q_OBJECT
 public:
-    PinSheet(Employee employee, EmployeeSelectionServices services, QWidget* parent = nullptr);
+    PinSheet(Employee employee, EmployeeSelectionServices services, QWidget* context);
 
     void typeDigit(QChar digit);
     void backspace();
@@ -75,9 +82,8 @@ public:
         QString failure;
     };
 
-Q_SIGNALS:
-    // The sheet is done (verified, dismissed, or the session ended): its host removes it.
-    void closeRequested();
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void finishVerification(const Outcome& outcome);
@@ -110,7 +116,8 @@ public:
     // The translated label of a role word.
     static QString roleLabel(const QString& role, const QWidget* context);
 
-    // Opens the PIN sheet for `employee`; the sheet on screen, if any, is closed first.
+    // Opens the PIN sheet for `employee` and follows its answer; the sheet on screen, if any, is
+    // dismissed first.
     PinSheet* openPinSheet(const Employee& employee);
     PinSheet* pinSheet() const { return _sheet; }
 
@@ -128,8 +135,6 @@ private:
     void relayoutGrid();
     void setSyncing(bool syncing);
     void setSigningOut(bool signingOut);
-    void closePinSheet();
-    void placePinSheet();
     bool isArabic() const;
 
     EmployeeSelectionServices _s;
@@ -145,7 +150,6 @@ private:
     QGridLayout* _grid = nullptr;
     QList<QWidget*> _cards;
     int _columns = 0;
-    QWidget* _barrier = nullptr;
     QPointer<PinSheet> _sheet;
 };
 

@@ -14,6 +14,7 @@
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_loading.h"
+#include "shared/ui/widgets/pos_scaffold.h"
 
 #include <QTimer>
 #include <QVBoxLayout>
@@ -79,8 +80,14 @@ SplashPage::SplashPage(Services services, QWidget* parent) : QWidget(parent), _s
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(
         QStringLiteral("#SplashPage { background: %1; }").arg(QColor::fromRgb(AppColors::background).name()));
-    _body = new QVBoxLayout(this);
-    _body->setContentsMargins(24, 24, 24, 24);
+    // The progress and the error sit in the page frame like every other page.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("SplashBody"));
+    _body = new QVBoxLayout(body);
+    _body->setContentsMargins(12, 12, 12, 12);
+    layout->addWidget(new PosScaffold(body, nullptr, true, false, this));
 
     // Right after this step. A page replaced before then restores nothing: whatever replaced it may
     // already be changing the cart, which a late restore would overwrite.

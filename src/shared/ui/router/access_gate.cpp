@@ -4,11 +4,16 @@
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_loading.h"
+#include "shared/ui/widgets/pos_scaffold.h"
 
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace tpos {
+
+QWidget* framedGateView(QWidget* body, QWidget* parent) {
+    return new PosScaffold(body, nullptr, false, false, parent);
+}
 
 AccessGate::AccessGate(Decide decide, PageFactory page, QWidget* parent)
     : QWidget(parent), _decide(std::move(decide)), _page(std::move(page)) {
@@ -26,15 +31,16 @@ void AccessGate::reevaluate() {
     switch (decision.kind) {
     case GateDecision::Kind::show: setContent(_page(this)); break;
     case GateDecision::Kind::loading:
-        setContent(decision.view ? decision.view(this) : new AppLoading({}, this));
+        setContent(decision.view ? decision.view(this) : framedGateView(new AppLoading({}, this), this));
         break;
     case GateDecision::Kind::error:
         setContent(decision.view ? decision.view(this)
-                                 : new AppError(decision.message, std::move(decision.retry), this));
+                                 : framedGateView(new AppError(decision.message, std::move(decision.retry), this),
+                                                  this));
         break;
     case GateDecision::Kind::denied: setContent(decision.view(this)); break;
     case GateDecision::Kind::redirect: {
-        setContent(decision.view ? decision.view(this) : new AppLoading({}, this));
+        setContent(decision.view ? decision.view(this) : framedGateView(new AppLoading({}, this), this));
         // After the frame: the gate is then inside the router, and dropped if it is gone by then.
         QTimer::singleShot(0, this, [this, location = decision.location] {
             RouterView* router = RouterView::of(this);

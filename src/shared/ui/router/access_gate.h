@@ -19,7 +19,7 @@ struct GateDecision {
     QString location;            // redirect target
     std::function<void()> retry; // error retry, optional
     // The refusal page, what shows while a redirect is pending, or the loading or error view when
-    // a gate draws its own (a page frame around the state); AppLoading / AppError when none.
+    // a gate draws its own; AppLoading / AppError in the page frame when none.
     PageFactory view;
 
     static GateDecision show() { return {Kind::show, {}, {}, {}, {}}; }
@@ -33,6 +33,10 @@ struct GateDecision {
         return {Kind::redirect, {}, std::move(location), {}, std::move(view)};
     }
 };
+
+// A gate's own view (loading, error, refusal, set-up needed) in the page frame, so it looks like
+// the pages around it and the side navigation stays to leave by where the route has one.
+QWidget* framedGateView(QWidget* body, QWidget* parent);
 
 // An access rule wrapped around a page: it asks `decide` what to show and shows the page, a
 // loading or error frame, a refusal page, or navigates elsewhere. The page is built only when the

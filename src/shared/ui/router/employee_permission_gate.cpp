@@ -13,21 +13,16 @@
 namespace tpos {
 
 namespace {
-// The gate's states sit in the page frame, so the side navigation stays to leave by.
-QWidget* framed(QWidget* body, QWidget* parent) {
-    return new PosScaffold(body, nullptr, false, false, parent);
-}
-
 GateDecision decideByPermission(const EmployeePermissionGate::PermissionCheck& check) {
     const AsyncValue<bool> state = check();
     if (state.hasError()) {
         const QString message = state.errorMessage();
         return GateDecision::error(message, {}, [message](QWidget* parent) {
-            return framed(new AppError(message, {}, parent), parent);
+            return framedGateView(new AppError(message, {}, parent), parent);
         });
     }
     if (state.isLoading()) {
-        return GateDecision::loading([](QWidget* parent) { return framed(new AppLoading({}, parent), parent); });
+        return GateDecision::loading([](QWidget* parent) { return framedGateView(new AppLoading({}, parent), parent); });
     }
     if (state.value().value_or(false)) return GateDecision::show();
     return GateDecision::denied(&EmployeePermissionGate::buildDeniedPage);
@@ -53,7 +48,7 @@ QWidget* EmployeePermissionGate::buildDeniedPage(QWidget* parent) {
     lock->setPixmap(AppIcons::lock(QColor::fromRgba(0xFFFF3B30)).pixmap(56, 56));
     layout->addWidget(lock);
     layout->addSpacing(16);
-    auto* scaffold = framed(body, parent);
+    auto* scaffold = framedGateView(body, parent);
     auto* title = new QLabel(localizedCopy(parent, QStringLiteral("لا تملك صلاحية الوصول لهذه الصفحة"),
                                            QStringLiteral("You do not have permission to access this page")),
                              content);

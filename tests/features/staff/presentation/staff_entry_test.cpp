@@ -2,6 +2,9 @@
 #include "features/staff/data/employee_remote_repository.h"
 #include "features/register/presentation/register_screen.h"
 #include "features/staff/presentation/employee_selection_page.h"
+#include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/pos_scaffold.h"
+#include "shared/ui/widgets/pos_topbar.h"
 #include "support/terminal_fixture.h"
 
 #include <QPushButton>
@@ -32,13 +35,35 @@ protected:
         }
         return nullptr;
     }
-    PinSheet* sheet() const { return terminal->root->findChild<PinSheet*>(); }
+    // The PIN sheet on the overlay layer, while it is open.
+    PinSheet* sheet() const {
+        for (PinSheet* open : terminal->window.findChildren<PinSheet*>()) {
+            if (!open->isFinished()) return open;
+        }
+        return nullptr;
+    }
+    void openSheetOf(const char* id) {
+        ASSERT_TRUE(waitUntil([&] { return card(id) != nullptr; }, 15000)) << "employee " << id;
+        card(id)->click();
+        ASSERT_TRUE(waitUntil([&] { return sheet() && sheet()->isVisible(); }));
+    }
+    // Waits until two frames in a row are the same: layouts, deferred work and state changes that
+    // were still under way have ended.
+    void waitForAStillFrame() {
+        QImage last;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                settleUi();
+                const QImage now = terminal->window.grab().toImage();
+                const bool still = now == last;
+                last = now;
+                return still;
+            },
+            15000));
+    }
     // Taps the employee's card and the PIN's keys, then "Enter POS".
     void enterPin(const char* id, const char* pin) {
-        if (!sheet()) {
-            ASSERT_TRUE(waitUntil([&] { return card(id) != nullptr; }, 15000)) << "employee " << id;
-            card(id)->click();
-        }
+        if (!sheet()) openSheetOf(id);
         ASSERT_NE(sheet(), nullptr);
         for (const char* digit = pin; *digit; ++digit) {
             auto* key = sheet()->findChild<QAbstractButton*>(QStringLiteral("PinKey") + QLatin1Char(*digit));
@@ -75,6 +100,8 @@ TEST_F(StaffEntryUi, TheCashiersPinOpensTheDashboardAndARestartAsksAgain) {
     // The next run opens the staff selection without a new sign-in and asks for a PIN again.
     backoffice->clearRequests();
     start();
+    ASSERT_NE(splash(), nullptr);
+    EXPECT_NE(splash()->findChild<PosScaffold*>(), nullptr) << "the start-up screen sits in the page frame";
     ASSERT_TRUE(reaches("/employee-selection"));
     EXPECT_EQ(requestsTo("/api/auth/login"), 0);
     EXPECT_TRUE(waitUntil([&] { return !activeEmployee(); })) << "arriving ends the earlier employee session";
@@ -82,9 +109,7 @@ TEST_F(StaffEntryUi, TheCashiersPinOpensTheDashboardAndARestartAsksAgain) {
 
 TEST_F(StaffEntryUi, PinEntryKeepsFourDigitsAndClearsAfterAFailure) {
     startAtTheStaffSelection("en");
-    ASSERT_TRUE(waitUntil([&] { return card("52") != nullptr; }, 15000));
-    card("52")->click();
-    ASSERT_NE(sheet(), nullptr);
+    openSheetOf("52");
     auto* enter = sheet()->findChild<QAbstractButton*>(QStringLiteral("PinSheetEnter"));
     for (QChar digit : QStringLiteral("12")) sheet()->typeDigit(digit);
     EXPECT_FALSE(enter->isEnabled()) << "fewer than 4 digits";
@@ -165,13 +190,126 @@ TEST_F(StaffEntryUi, ThePinOfferedOfflineStillOpensTheDashboard) {
     EXPECT_EQ(activeEmployee()->id, "52");
 }
 
+// A keyboard at the till works like the pad: digits (Arabic-Indic ones too), Backspace and Enter.
+TEST_F(StaffEntryUi, AKeyboardEntersThePinLikeThePad) {
+    startAtTheStaffSelection("en");
+    openSheetOf("52");
+    // Keys go to the focus widget: the sheet must have it.
+    ASSERT_TRUE(waitUntil([&] { return terminal->window.focusWidget() == sheet(); }));
+    const auto press = [&](int key, const QString& text = {}) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(terminal->window.focusWidget(), &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(terminal->window.focusWidget(), &up);
+    };
+    press(Qt::Key_9, QStringLiteral("9"));
+    press(Qt::Key_A, QStringLiteral("a")); // not a digit: nothing
+    EXPECT_EQ(sheet()->pin(), "9");
+    press(Qt::Key_Backspace);
+    EXPECT_EQ(sheet()->pin(), "");
+    press(Qt::Key_Return);
+    EXPECT_EQ(sheet()->errorText(), std::optional<QString>("Enter 4-digit PIN")) << "Enter with too few digits";
+    press(Qt::Key_1, QStringLiteral("1"));
+    press(Qt::Key_2, QStringLiteral("2"));
+    press(0, QStringLiteral("٣")); // Arabic-Indic digits from an Arabic keyboard layout
+    press(0, QStringLiteral("٤"));
+    EXPECT_EQ(sheet()->pin(), "1234");
+    press(Qt::Key_5, QStringLiteral("5"));
+    EXPECT_EQ(sheet()->pin(), "1234") << "a fifth digit is ignored";
+    press(Qt::Key_Enter); // the keypad's Enter
+    ASSERT_TRUE(reaches("/dashboard"));
+    ASSERT_TRUE(activeEmployee());
+    EXPECT_EQ(activeEmployee()->id, "52");
+}
+
+// At 1280x720 the whole sheet shows, also with the longest error (the lock text) above the pad.
+TEST_F(StaffEntryUi, TheWholePinSheetShowsAt1280x720WithTheLongestError) {
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        startAtTheStaffSelection(language);
+        terminal->window.resize(1280, 720);
+        backoffice->script("POST", verifyPinPath,
+                           TestBackoffice::fail(429, QStringLiteral("too_many_attempts"), QStringLiteral("Slow down")));
+        enterPin("52", "1234");
+        EXPECT_FALSE(failureShown().isEmpty());
+        settleUi();
+        QWidget* surface = sheet()->parentWidget();
+        EXPECT_TRUE(surface->rect().contains(sheet()->geometry()));
+        auto* error = sheet()->findChild<QLabel*>(QStringLiteral("PinSheetError"));
+        QList<QWidget*> parts{error};
+        for (QAbstractButton* button : sheet()->findChildren<QAbstractButton*>()) parts << button;
+        EXPECT_GE(parts.size(), 13); // the error, 11 keys, enter and cancel
+        for (QWidget* part : parts) {
+            EXPECT_EQ(part->visibleRegion(), QRegion(part->rect())) << part->objectName().toStdString() << " is cut";
+            EXPECT_GE(part->height(), part->minimumSizeHint().height()) << part->objectName().toStdString();
+        }
+        EXPECT_GE(error->height(), error->heightForWidth(error->width())) << "every line of the error shows";
+    }
+}
+
+// The header's add and full-sync actions read on the blue header (contrast of at least 3:1).
+TEST_F(StaffEntryUi, TheHeaderActionsReadOnTheBlueHeader) {
+    const ScopedAppTheme theme;
+    startAtTheStaffSelection("en");
+    ASSERT_TRUE(waitUntil([&] { return card("52") != nullptr; }, 15000));
+    const auto luminance = [](QRgb pixel) {
+        const auto channel = [](int value) {
+            const double c = value / 255.0;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(pixel)) + 0.7152 * channel(qGreen(pixel)) + 0.0722 * channel(qBlue(pixel));
+    };
+    for (const char* name : {"EmployeeSelectionAdd", "EmployeeSelectionSync"}) {
+        SCOPED_TRACE(name);
+        auto* button = terminal->root->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return button->isEnabled(); }));
+        const QImage shot =
+            terminal->window.grab(QRect(button->mapTo(&terminal->window, QPoint(0, 0)), button->size())).toImage();
+        double darkest = 1;
+        double lightest = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const double l = luminance(shot.pixel(x, y));
+                darkest = std::min(darkest, l);
+                lightest = std::max(lightest, l);
+            }
+        }
+        EXPECT_GE((lightest + 0.05) / (darkest + 0.05), 3.0);
+    }
+}
+
+// Back points to where reading came from: left in English, right in Arabic.
+TEST_F(StaffEntryUi, TheRegisterPagesBackPointsToTheStartSide) {
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        startAtTheStaffSelection(language);
+        terminal->root->router()->go(QStringLiteral("/register?returnTo=%2Femployee-selection"));
+        QAbstractButton* back = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            auto* page = qobject_cast<RegisterScreen*>(terminal->root->router()->currentPage());
+            back = page ? page->findChild<QAbstractButton*>(QStringLiteral("PosTopbarBack")) : nullptr;
+            return back && back->isVisible();
+        }));
+        waitForAStillFrame();
+        const bool arabic = QLatin1String(language) == QLatin1String("ar");
+        const QImage shown = back->icon().pixmap(22, 22).toImage();
+        const QImage expected = AppIcons::glyph(arabic ? AppGlyph::chevronRight : AppGlyph::chevronLeft,
+                                                QColor::fromRgba(0xFF1C1C1E))
+                                    .pixmap(22, 22)
+                                    .toImage();
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(back->mapTo(&terminal->window, QPoint(0, 0)).x() > 640, arabic) << "at the start side";
+    }
+}
+
 // Writes the staff entry screens in both languages at 1280x720 to TPOS_SCREENSHOT_DIR.
 TEST_F(StaffEntryUi, Screenshots) {
     const QString folder = screenshotFolder();
     const ScopedAppTheme theme;
     signInOnAnEarlierRun();
     const auto shoot = [&](const QString& name) {
-        QTest::qWait(400); // fades and deferred layouts have ended
+        waitForAStillFrame();
         const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
         EXPECT_TRUE(terminal->window.grab().save(file)) << file.toStdString();
     };
@@ -184,7 +322,7 @@ TEST_F(StaffEntryUi, Screenshots) {
         ASSERT_TRUE(reaches("/employee-selection"));
         ASSERT_TRUE(waitUntil([&] { return card("52") != nullptr; }, 15000));
         shoot(QStringLiteral("employee_selection_%1").arg(lang));
-        card("52")->click();
+        openSheetOf("52");
         sheet()->typeDigit(QLatin1Char('1'));
         sheet()->typeDigit(QLatin1Char('2'));
         shoot(QStringLiteral("pin_sheet_%1").arg(lang));
