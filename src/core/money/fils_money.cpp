@@ -1,5 +1,7 @@
 #include "core/money/fils_money.h"
 
+#include "core/utils/ascii_digits.h"
+
 #include <QRegularExpression>
 
 #include <cmath>
@@ -40,15 +42,7 @@ std::optional<std::int64_t> readDigits(QStringView digits, bool negative = false
 } // namespace
 
 QString FilsMoney::normalizeNumericText(const QString& text) {
-    QString result = text.trimmed();
-    // Arabic-Indic (U+0660..) and Persian (U+06F0..) digits to ASCII.
-    for (QChar& c : result) {
-        const char16_t u = c.unicode();
-        if (u >= 0x0660 && u <= 0x0669)
-            c = QChar(u'0' + (u - 0x0660));
-        else if (u >= 0x06F0 && u <= 0x06F9)
-            c = QChar(u'0' + (u - 0x06F0));
-    }
+    QString result = toAsciiDigits(text.trimmed());
     result.replace(QChar(0x066B), QLatin1Char('.'));
     result.remove(QChar(0x066C));
     // Grouping blanks of any kind ("1 250", no-break and narrow spaces) carry no meaning.

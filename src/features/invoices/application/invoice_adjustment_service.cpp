@@ -154,6 +154,12 @@ InvoiceAdjustmentService::refundInvoice(Fils amountFils, PosInvoice invoice, QSt
 
 QCoro::Task<InvoiceAdjustmentOutcome> InvoiceAdjustmentService::updatePaymentMethod(PosInvoice invoice,
                                                                                     QString method) {
+    // The right to change what a sale took is that of taking money back: refund or void.
+    const std::optional<Employee> employee = _activeEmployee();
+    if (!canAdjust(employee, EmployeeFlag::refund) && !canAdjust(employee, EmployeeFlag::voidOrders)) {
+        throw failure("payment_update_permission_required", AppExceptionType::forbidden,
+                      "هذا الموظف لا يملك صلاحية تعديل طريقة الدفع.");
+    }
     const QString code = method.trimmed().toLower();
     static const QStringList methods = {QStringLiteral("cash"), QStringLiteral("knet"),
                                         QStringLiteral("card"), QStringLiteral("other")};
@@ -182,7 +188,21 @@ QCoro::Task<InvoiceAdjustmentOutcome> InvoiceAdjustmentService::updatePaymentMet
     change.paidAmountFils = stored.totalFils;
     change.changeDueFils = 0;
     change.clearManualPaymentDetails = true;
-    auto task = apply(InvoiceAdjustment::paymentUpdateOf(stored.copyWith(change), _newId()));
+    // The payment it replaces stays with the invoice.
+    InvoiceHistoryEntry entry;
+    entry.operationUuid = _newId();
+    entry.changedAt = _clock->now();
+    if (employee) entry.employeeId = employee->id;
+    entry.paymentMethod = code;
+    entry.previousPaymentMethod = stored.paymentMethod;
+    entry.previousPayments = stored.payments;
+    entry.previousPaidAmountFils = stored.paidAmountFils;
+    entry.previousChangeDueFils = stored.changeDueFils;
+    entry.previousManualPaymentLast4 = stored.manualPaymentLast4;
+    entry.previousManualPaymentNote = stored.manualPaymentNote;
+    const QString updateUuid = entry.operationUuid;
+    change.historyEntry = std::move(entry);
+    auto task = apply(InvoiceAdjustment::paymentUpdateOf(stored.copyWith(change), updateUuid));
     co_return co_await std::move(task);
 }
 

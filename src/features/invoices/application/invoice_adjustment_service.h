@@ -58,7 +58,8 @@ public:
     // `restock` returns at most what was sold and not yet returned (retail mode only).
     QCoro::Task<InvoiceAdjustmentOutcome> refundInvoice(Fils amountFils, PosInvoice invoice, QString reason,
                                                         bool restock = false);
-    // One tender line of the whole total in "cash", "knet", "card" or "other".
+    // One tender line of the whole total in "cash", "knet", "card" or "other". Needs the refund
+    // or the void right; the payment it replaces goes into the invoice's adjustment history.
     QCoro::Task<InvoiceAdjustmentOutcome> updatePaymentMethod(PosInvoice invoice, QString method);
 
     // Finishes every recorded adjustment. A record that fails stays for the next attempt; the

@@ -151,6 +151,9 @@ PosInvoice InvoiceAdjustment::applyTo(const PosInvoice& stored) const {
         change.paidAmountFils = invoice.paidAmountFils;
         change.changeDueFils = invoice.changeDueFils;
         change.clearManualPaymentDetails = true;
+        for (const InvoiceHistoryEntry& entry : invoice.adjustmentHistory) {
+            if (entry.operationUuid == operationUuid) change.historyEntry = entry;
+        }
         break;
     }
     return stored.copyWith(change);

@@ -4,6 +4,7 @@
 #include "features/invoices/models/invoice_json.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace tpos {
 
@@ -51,6 +52,46 @@ Json lineSyncPayload(const CartItem& line) {
 }
 
 } // namespace
+
+InvoiceHistoryEntry InvoiceHistoryEntry::fromJson(const Json& object, UtcTime now) {
+    InvoiceHistoryEntry entry;
+    entry.kind = text(object, {"kind"}).value_or(paymentUpdate);
+    entry.operationUuid = text(object, {"operation_uuid"}).value_or(QString());
+    entry.changedAt = JsonRead::time(object, {"at"}).value_or(now);
+    entry.employeeId = text(object, {"employee_id"});
+    entry.paymentMethod = text(object, {"payment_method"}).value_or(QString());
+    entry.previousPaymentMethod = text(object, {"previous_payment_method"}).value_or(QString());
+    const Json& previous = at(object, "previous_payments");
+    if (previous.is_array()) {
+        for (const Json& payment : previous) {
+            if (payment.is_object()) entry.previousPayments.push_back(PosPayment::fromJson(payment));
+        }
+    }
+    entry.previousPaidAmountFils = InvoiceJson::integer(object, "previous_paid_amount_fils").value_or(0);
+    entry.previousChangeDueFils = InvoiceJson::integer(object, "previous_change_due_fils").value_or(0);
+    entry.previousManualPaymentLast4 = text(object, {"previous_manual_payment_last4"});
+    entry.previousManualPaymentNote = text(object, {"previous_manual_payment_note"});
+    return entry;
+}
+
+Json InvoiceHistoryEntry::toJson() const {
+    Json json = Json::object();
+    json["kind"] = kind;
+    json["operation_uuid"] = operationUuid;
+    json["at"] = changedAt.toIsoString();
+    json["employee_id"] = employeeId;
+    json["payment_method"] = paymentMethod;
+    json["previous_payment_method"] = previousPaymentMethod;
+    Json tenders = Json::array();
+    for (const PosPayment& payment : previousPayments)
+        tenders.push_back(payment.toJson());
+    json["previous_payments"] = std::move(tenders);
+    json["previous_paid_amount_fils"] = previousPaidAmountFils;
+    json["previous_change_due_fils"] = previousChangeDueFils;
+    json["previous_manual_payment_last4"] = previousManualPaymentLast4;
+    json["previous_manual_payment_note"] = previousManualPaymentNote;
+    return json;
+}
 
 PosInvoice PosInvoice::fromJson(const Json& object, std::optional<UtcTime> now) {
     PosInvoice invoice;
@@ -106,6 +147,14 @@ PosInvoice PosInvoice::fromJson(const Json& object, std::optional<UtcTime> now) 
     invoice.serviceType = text(object, {"service_type"});
     invoice.source = text(object, {"source"}).value_or(QStringLiteral("pos"));
     invoice.deliveryFeeFils = InvoiceJson::integer(object, "delivery_fee_fils").value_or(0);
+    // A damaged history must not hide the sale: what is not a list of objects is left out.
+    const Json& history = at(object, "adjustment_history");
+    if (history.is_array()) {
+        for (const Json& entry : history) {
+            if (entry.is_object())
+                invoice.adjustmentHistory.push_back(InvoiceHistoryEntry::fromJson(entry, invoice.createdAt));
+        }
+    }
     return invoice;
 }
 
@@ -162,6 +211,10 @@ Json PosInvoice::toJson() const {
     json["service_type"] = serviceType;
     json["source"] = source;
     json["delivery_fee_fils"] = deliveryFeeFils;
+    Json history = Json::array();
+    for (const InvoiceHistoryEntry& entry : adjustmentHistory)
+        history.push_back(entry.toJson());
+    json["adjustment_history"] = std::move(history);
     return json;
 }
 
@@ -178,6 +231,12 @@ PosInvoice PosInvoice::copyWith(const PosInvoiceChange& change) const {
     if (change.clearManualPaymentDetails) {
         copy.manualPaymentLast4.reset();
         copy.manualPaymentNote.reset();
+    }
+    if (change.historyEntry) {
+        const QString& id = change.historyEntry->operationUuid;
+        const bool known = std::any_of(copy.adjustmentHistory.begin(), copy.adjustmentHistory.end(),
+                                       [&id](const InvoiceHistoryEntry& entry) { return entry.operationUuid == id; });
+        if (!known) copy.adjustmentHistory.push_back(*change.historyEntry);
     }
     copy.syncStatus = SyncStatus::pending;
     return copy;
@@ -265,6 +324,13 @@ std::optional<QString> PosInvoice::displayOrderNumber() const {
         return slot + QLatin1Char('-') + shown;
     }
     return number;
+}
+
+QString PosInvoice::shortNumber() const {
+    if (const std::optional<QString> order = displayOrderNumber()) return QLatin1Char('#') + *order;
+    QString number = invoiceNumber && !invoiceNumber->isEmpty() ? *invoiceNumber : localOfflineUuid;
+    number.remove(QLatin1Char('-'));
+    return QLatin1Char('#') + number.left(8).toUpper();
 }
 
 } // namespace tpos

@@ -16,6 +16,31 @@
 
 namespace tpos {
 
+// One change of a committed invoice as the invoice itself keeps it, in "adjustment_history". A
+// payment-method change records the payment it replaced (method, tender lines, amounts, card
+// digits and note), so the original tender lines are never lost.
+struct InvoiceHistoryEntry {
+    static inline const QString paymentUpdate = QStringLiteral("payment_update");
+
+    QString kind = paymentUpdate;
+    QString operationUuid; // the change's own id: an entry is kept once however often it is applied
+    UtcTime changedAt;
+    std::optional<QString> employeeId;
+    QString paymentMethod; // the method the change set
+    QString previousPaymentMethod;
+    std::vector<PosPayment> previousPayments;
+    Fils previousPaidAmountFils = 0;
+    Fils previousChangeDueFils = 0;
+    std::optional<QString> previousManualPaymentLast4;
+    std::optional<QString> previousManualPaymentNote;
+
+    // Reads leniently; `now` stands in for a missing time.
+    static InvoiceHistoryEntry fromJson(const Json& object, UtcTime now);
+    Json toJson() const;
+
+    friend bool operator==(const InvoiceHistoryEntry&, const InvoiceHistoryEntry&) = default;
+};
+
 // What a copy of an invoice changes; a field given as none keeps the current value.
 struct PosInvoiceChange {
     std::optional<PosInvoiceStatus> status;
@@ -27,6 +52,8 @@ struct PosInvoiceChange {
     std::optional<QString> refundReason;
     std::optional<QString> voidReason;
     bool clearManualPaymentDetails = false; // empties the card digits and the note
+    // Added to the adjustment history unless an entry with its operation id is there already.
+    std::optional<InvoiceHistoryEntry> historyEntry;
 };
 
 // The committed sale, as stored in "invoices" under its local offline UUID. A value: every change
@@ -76,6 +103,8 @@ struct PosInvoice {
     std::optional<QString> serviceType; // "dineIn", "takeaway", "delivery"
     QString source = QStringLiteral("pos");
     Fils deliveryFeeFils = 0;
+    // Changes made after the sale, oldest first (kept on this device, not sent with the invoice).
+    std::vector<InvoiceHistoryEntry> adjustmentHistory;
 
     // Reads a stored (or legacy) record leniently; `now` stands in for a missing or unreadable
     // "created_at" (the current time when not given). An "items" or "payments" value that is
@@ -92,6 +121,10 @@ struct PosInvoice {
     // The short number screens and receipts show (26001-T001-00001 shows as 1-00001); none without
     // a queue number.
     std::optional<QString> displayOrderNumber() const;
+    // The short label lists and detail pages show: "#" and the display order number, else "#" and
+    // the first 8 characters of the invoice number (the local id when it has none) without "-",
+    // in upper case.
+    QString shortNumber() const;
 
     friend bool operator==(const PosInvoice&, const PosInvoice&) = default;
 };

@@ -102,7 +102,11 @@ TEST(InvoiceAdjustmentRules, PermissionsOfTheActiveEmployee) {
         {"nobody active", std::nullopt, Op::refund, "refund_permission_required"},
         {"void right is not a refund right", employeeWith({EmployeeFlag::voidOrders}), Op::refund,
          "refund_permission_required"},
-        {"the payment change has no check of its own", std::nullopt, Op::paymentUpdate, nullptr},
+        {"a payment change needs somebody", std::nullopt, Op::paymentUpdate, "payment_update_permission_required"},
+        {"selling alone is not enough", employeeWith({EmployeeFlag::sell}), Op::paymentUpdate,
+         "payment_update_permission_required"},
+        {"the refund right allows it", employeeWith({EmployeeFlag::refund}), Op::paymentUpdate, nullptr},
+        {"the void right allows it", employeeWith({EmployeeFlag::voidOrders}), Op::paymentUpdate, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -347,6 +351,44 @@ TEST(InvoiceAdjustmentPayment, TheSameSingleMethodChangesNothingButTwoLinesBecom
     ASSERT_EQ(one.invoice.payments.size(), 1u);
     EXPECT_EQ(one.invoice.payments[0].amountFils, 1000);
     EXPECT_EQ(one.invoice.payments[0].cashReceivedFils, 1000) << "cash received is the total for cash";
+}
+
+// The card line (with its digits) that a change to cash replaced stays with the invoice, and so
+// does the cash line that a later change to KNET replaced.
+TEST(InvoiceAdjustmentPayment, TheReplacedTenderLinesStayInTheInvoicesHistory) {
+    Terminal terminal;
+    const PosInvoice sold = paidInvoice();
+    terminal.save(sold);
+    await(terminal.service->updatePaymentMethod(sold, QStringLiteral("cash")));
+    terminal.clock->advanceSeconds(60);
+    const PosInvoice cash = *terminal.stored();
+    await(terminal.service->updatePaymentMethod(cash, QStringLiteral("knet")));
+
+    const PosInvoice stored = *terminal.stored();
+    ASSERT_EQ(stored.adjustmentHistory.size(), 2u);
+    const InvoiceHistoryEntry& first = stored.adjustmentHistory[0];
+    EXPECT_EQ(first.kind, InvoiceHistoryEntry::paymentUpdate);
+    EXPECT_EQ(first.operationUuid, "op-1") << "the id the server's queue entry carries too";
+    EXPECT_EQ(first.changedAt, kNow);
+    EXPECT_EQ(first.employeeId, "e-1");
+    EXPECT_EQ(first.paymentMethod, "cash");
+    EXPECT_EQ(first.previousPaymentMethod, "card");
+    EXPECT_EQ(first.previousPayments, sold.payments);
+    EXPECT_EQ(first.previousPayments.at(0).manualPaymentLast4, "4242");
+    EXPECT_EQ(first.previousPaidAmountFils, 1000);
+    EXPECT_EQ(first.previousManualPaymentLast4, "4242");
+    EXPECT_EQ(first.previousManualPaymentNote, "slip 7");
+    const InvoiceHistoryEntry& second = stored.adjustmentHistory[1];
+    EXPECT_EQ(second.previousPaymentMethod, "cash");
+    EXPECT_EQ(second.previousPayments, cash.payments);
+    EXPECT_EQ(second.changedAt, kNow.addSeconds(60));
+    EXPECT_EQ(stored.payments.size(), 1u);
+    EXPECT_EQ(stored.payments[0].method, "knet");
+    EXPECT_EQ(terminal.queue().size(), 2u);
+
+    // Asking for the method the invoice already has adds nothing.
+    EXPECT_FALSE(await(terminal.service->updatePaymentMethod(stored, QStringLiteral("knet"))).changed);
+    EXPECT_EQ(terminal.stored()->adjustmentHistory.size(), 2u);
 }
 
 // One adjustment at a time, the payment change included: it would otherwise save a paid copy of

@@ -66,12 +66,23 @@ TEST(PosInvoiceTest, StoredFormRoundTripsEveryField) {
     invoice.syncedAt = kPosInvoiceNow;
     invoice.status = PosInvoiceStatus::partiallyRefunded;
     invoice.customerEmail = QStringLiteral("a@b.kw");
+    InvoiceHistoryEntry change;
+    change.operationUuid = QStringLiteral("op-1");
+    change.changedAt = kPosInvoiceNow;
+    change.employeeId = QStringLiteral("7");
+    change.paymentMethod = QStringLiteral("knet");
+    change.previousPaymentMethod = QStringLiteral("cash");
+    change.previousPayments = invoice.payments;
+    change.previousPaidAmountFils = 5'000;
+    change.previousChangeDueFils = 1'600;
+    change.previousManualPaymentLast4 = QStringLiteral("4242");
+    invoice.adjustmentHistory = {change};
     const Json stored = invoice.toJson();
     EXPECT_EQ(PosInvoice::fromJson(stored), invoice);
     EXPECT_EQ(PosInvoice::fromJson(Json::parse(stored.dump())), invoice)
         << "through text, as the box keeps it";
 
-    EXPECT_EQ(stored.size(), 47u) << "every key of the stored form, absent values as null";
+    EXPECT_EQ(stored.size(), 48u) << "every key of the stored form, absent values as null";
     EXPECT_EQ(stored.begin().key(), "local_offline_uuid");
     EXPECT_TRUE(stored.at("invoice_number").is_null());
     EXPECT_EQ(stored.at("status"), "partiallyRefunded");
@@ -139,6 +150,30 @@ TEST(PosInvoiceTest, ListsOfLinesAndTenders) {
     EXPECT_EQ(invoice.payments[0].method, "knet");
     EXPECT_EQ(invoice.payments[0].amountFils, 2'500);
     EXPECT_FALSE(invoice.payments[0].cashReceivedFils.has_value());
+}
+
+// The history only ever adds to what a sale was; damage in it must not hide the sale.
+TEST(PosInvoiceTest, AdjustmentHistoryIsReadLenientlyAndKeptOncePerChange) {
+    for (const Json& damaged : {Json("x"), Json(7), Json::object(), Json(nullptr)}) {
+        Json record = sale().toJson();
+        record["adjustment_history"] = damaged;
+        EXPECT_TRUE(PosInvoice::fromJson(record, kPosInvoiceNow).adjustmentHistory.empty()) << damaged.dump();
+    }
+    Json record = sale().toJson();
+    record["adjustment_history"] = Json::array({"not an entry", Json{{"operation_uuid", "op-9"}}});
+    const PosInvoice read = PosInvoice::fromJson(record, kPosInvoiceNow);
+    ASSERT_EQ(read.adjustmentHistory.size(), 1u);
+    EXPECT_EQ(read.adjustmentHistory[0].kind, InvoiceHistoryEntry::paymentUpdate);
+    EXPECT_EQ(read.adjustmentHistory[0].changedAt, read.createdAt) << "a missing time reads as the sale's";
+
+    PosInvoiceChange change;
+    change.historyEntry = InvoiceHistoryEntry{};
+    change.historyEntry->operationUuid = QStringLiteral("op-1");
+    const PosInvoice once = sale().copyWith(change);
+    EXPECT_EQ(once.adjustmentHistory.size(), 1u);
+    EXPECT_EQ(once.copyWith(change).adjustmentHistory.size(), 1u) << "the same change is kept once";
+    change.historyEntry->operationUuid = QStringLiteral("op-2");
+    EXPECT_EQ(once.copyWith(change).adjustmentHistory.size(), 2u);
 }
 
 TEST(PosInvoiceTest, CopyIsPendingAgainAndKeepsSyncedAt) {
@@ -250,5 +285,28 @@ TEST(PosInvoiceTest, DisplayOrderNumber) {
         PosInvoice invoice;
         invoice.queueNumber = c.queueNumber;
         EXPECT_EQ(invoice.displayOrderNumber(), c.shown) << c.queueNumber.value_or("<none>").toStdString();
+    }
+}
+
+TEST(PosInvoiceTest, ShortNumber) {
+    struct Case {
+        const char* why;
+        std::optional<QString> queueNumber;
+        std::optional<QString> invoiceNumber;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"the order number first", "26031-T002-00123", "INV-2026-000777", "#2-00123"},
+        {"else the invoice number, dashes out, 8 at most", std::nullopt, "inv-2026-000777", "#INV20260"},
+        {"a short number whole", std::nullopt, "a-12", "#A12"},
+        {"else the local id", std::nullopt, std::nullopt, "#3F2A9C1E"},
+        {"an empty invoice number counts as none", "  ", "", "#3F2A9C1E"},
+    };
+    for (const Case& c : cases) {
+        PosInvoice invoice;
+        invoice.localOfflineUuid = QStringLiteral("3f2a9c1e-77b0-4c1e-9a53-2f4e5d6c7b8a");
+        invoice.queueNumber = c.queueNumber;
+        invoice.invoiceNumber = c.invoiceNumber;
+        EXPECT_EQ(invoice.shortNumber(), c.shown) << c.why;
     }
 }

@@ -239,6 +239,11 @@ QCoro::Task<int> PrintRun::retryFailedJobs(bool includeUncertain) {
     co_return reset;
 }
 
+QCoro::Task<int> PrintRun::requeueStuckJobs() {
+    co_await recoverStalePrintingJobs(defaultStaleAfter);
+    co_return co_await retryFailedJobs(false);
+}
+
 QCoro::Task<> PrintRun::retryJob(QString id, bool confirmed) {
     const std::optional<LocalPrintJob> job = co_await storedJob(id);
     if (!job) throw AppException(QStringLiteral("Print job not found."), AppExceptionType::validation);

@@ -60,6 +60,10 @@ public:
     QCoro::Task<int> recoverStalePrintingJobs(std::chrono::seconds staleAfter = defaultStaleAfter);
     // Puts failed automatic jobs back to pending (uncertain ones only when asked); their count.
     QCoro::Task<int> retryFailedJobs(bool includeUncertain);
+    // "Print stuck": fails the jobs left printing for the normal stale age, then puts the failed
+    // automatic jobs whose outcome is known back to pending; the number put back. A job that may
+    // have printed (uncertain) stays failed for the cashier's confirmed retry, so nothing prints twice.
+    QCoro::Task<int> requeueStuckJobs();
     // Puts one failed job back to pending; an uncertain one needs the cashier's confirmation.
     QCoro::Task<> retryJob(QString id, bool confirmed);
     QCoro::Task<> cancelJob(QString id);

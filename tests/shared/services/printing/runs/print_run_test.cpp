@@ -273,6 +273,40 @@ TEST_F(PrintRunTest, JobsLeftPrintingAreFailedAsUncertainAfter120Seconds) {
     EXPECT_EQ(stored(job.id).attemptCount, 1);
 }
 
+// "Print stuck" from the invoice list: a job still printing within the normal stale age is left
+// to its run, an uncertain failure (the printer may have printed it) waits for the cashier's
+// confirmed retry, and only a failure known not to have printed goes back to the queue.
+TEST_F(PrintRunTest, RequeueingStuckJobsNeverPrintsAnUncertainJobAgain) {
+    PrintJobStore jobs(store, clock);
+    LocalPrintJob printingNow = addJob(printerWithUri(printerUri()));
+    printingNow.status = LocalPrintJobStatus::printing;
+    printingNow.claimedAt = clock->now();
+    await(jobs.put(printingNow));
+    LocalPrintJob printingLong = addJob(printerWithUri(printerUri()));
+    printingLong.status = LocalPrintJobStatus::printing;
+    printingLong.claimedAt = clock->now().addSeconds(-PrintRun::defaultStaleAfter.count());
+    await(jobs.put(printingLong));
+    LocalPrintJob uncertain = addJob(printerWithUri(printerUri()));
+    uncertain.status = LocalPrintJobStatus::failed;
+    uncertain.lastError = QStringLiteral("connection reset");
+    uncertain.uncertainResult = true;
+    await(jobs.put(uncertain));
+    LocalPrintJob certain = addJob(printerWithUri(printerUri()));
+    certain.status = LocalPrintJobStatus::failed;
+    certain.lastError = QStringLiteral("offline");
+    await(jobs.put(certain));
+
+    auto run = makeRun();
+    EXPECT_EQ(await(run->requeueStuckJobs()), 1);
+    EXPECT_EQ(stored(printingNow.id).status, LocalPrintJobStatus::printing) << "its run may still print it";
+    EXPECT_EQ(stored(printingLong.id).status, LocalPrintJobStatus::failed);
+    EXPECT_TRUE(stored(printingLong.id).uncertainResult);
+    EXPECT_EQ(stored(uncertain.id).status, LocalPrintJobStatus::failed);
+    EXPECT_TRUE(stored(uncertain.id).uncertainResult);
+    EXPECT_EQ(stored(certain.id).status, LocalPrintJobStatus::pending);
+    EXPECT_EQ(await(run->requeueStuckJobs()), 0) << "nothing left that may print without asking";
+}
+
 TEST_F(PrintRunTest, RetryAndCancelRules) {
     auto run = makeRun();
     EXPECT_EQ(failureOf(run->retryJob(QStringLiteral("missing"), true)),

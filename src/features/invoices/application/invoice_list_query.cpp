@@ -1,0 +1,134 @@
+#include "features/invoices/application/invoice_list_query.h"
+
+#include "core/utils/ascii_digits.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace tpos {
+
+QString invoiceStatusFilterKey(InvoiceStatusFilter filter) {
+    switch (filter) {
+    case InvoiceStatusFilter::all: return QStringLiteral("all");
+    case InvoiceStatusFilter::paid: return QStringLiteral("paid");
+    case InvoiceStatusFilter::refunded: return QStringLiteral("refunded");
+    case InvoiceStatusFilter::voided: return QStringLiteral("voided");
+    }
+    return QStringLiteral("all");
+}
+
+std::optional<InvoiceStatusFilter> invoiceStatusFilterFromKey(const QString& key) {
+    for (InvoiceStatusFilter filter : {InvoiceStatusFilter::all, InvoiceStatusFilter::paid,
+                                       InvoiceStatusFilter::refunded, InvoiceStatusFilter::voided}) {
+        if (invoiceStatusFilterKey(filter) == key) return filter;
+    }
+    return std::nullopt;
+}
+
+InvoiceListStatistics InvoiceListStatistics::of(const std::vector<PosInvoice>& invoices) {
+    InvoiceListStatistics figures;
+    figures.all = static_cast<int>(invoices.size());
+    for (const PosInvoice& invoice : invoices) {
+        switch (invoice.status) {
+        case PosInvoiceStatus::paid:
+            // A figure on screen: held at the range's end rather than thrown out of a redraw.
+            if (__builtin_add_overflow(figures.totalSalesFils, invoice.totalFils, &figures.totalSalesFils))
+                figures.totalSalesFils = invoice.totalFils > 0 ? std::numeric_limits<Fils>::max()
+                                                               : std::numeric_limits<Fils>::min();
+            ++figures.paid;
+            break;
+        case PosInvoiceStatus::refunded:
+        case PosInvoiceStatus::partiallyRefunded: ++figures.refunded; break;
+        case PosInvoiceStatus::voided: ++figures.voided; break;
+        }
+    }
+    return figures;
+}
+
+void InvoiceListQuery::sortNewestFirst(std::vector<PosInvoice>& invoices) {
+    std::stable_sort(invoices.begin(), invoices.end(),
+                     [](const PosInvoice& a, const PosInvoice& b) { return a.createdAt > b.createdAt; });
+}
+
+QString InvoiceListQuery::cashierOf(const PosInvoice& invoice) {
+    return invoice.cashierName ? *invoice.cashierName : invoice.cashierId;
+}
+
+QString InvoiceListQuery::searchTextOf(const PosInvoice& invoice) {
+    const QStringList parts{invoice.shortNumber(),
+                            invoice.invoiceNumber.value_or(QString()),
+                            invoice.localOfflineUuid,
+                            invoice.customerPhone.value_or(QString()),
+                            invoice.customerName.value_or(QString()),
+                            cashierOf(invoice)};
+    // Digits compare as ASCII on both sides, whichever digits the record or the search used.
+    return toAsciiDigits(parts.join(QLatin1Char(' ')).toLower());
+}
+
+QString InvoiceListQuery::normalizedSearch(const QString& typed) {
+    return toAsciiDigits(typed.trimmed().toLower());
+}
+
+bool InvoiceListQuery::matchesStatus(const PosInvoice& invoice, InvoiceStatusFilter filter) {
+    switch (filter) {
+    case InvoiceStatusFilter::all: return true;
+    case InvoiceStatusFilter::paid: return invoice.status == PosInvoiceStatus::paid;
+    case InvoiceStatusFilter::refunded:
+        return invoice.status == PosInvoiceStatus::refunded ||
+               invoice.status == PosInvoiceStatus::partiallyRefunded;
+    case InvoiceStatusFilter::voided: return invoice.status == PosInvoiceStatus::voided;
+    }
+    return true;
+}
+
+std::vector<PosInvoice> InvoiceListQuery::filter(const std::vector<PosInvoice>& invoices,
+                                                 InvoiceStatusFilter status, const QString& search) {
+    const QString query = normalizedSearch(search);
+    std::vector<PosInvoice> shown;
+    for (const PosInvoice& invoice : invoices) {
+        if (!matchesStatus(invoice, status)) continue;
+        if (!query.isEmpty() && !searchTextOf(invoice).contains(query)) continue;
+        shown.push_back(invoice);
+    }
+    return shown;
+}
+
+InvoicePage InvoiceListQuery::page(int requested, int shownCount) {
+    InvoicePage page;
+    const int shown = std::max(shownCount, 0);
+    page.count = (shown + pageSize - 1) / pageSize;
+    page.current = std::clamp(requested, 1, std::max(page.count, 1));
+    page.first = std::min((page.current - 1) * pageSize, shown);
+    page.end = std::min(page.current * pageSize, shown);
+    return page;
+}
+
+bool InvoiceListQuery::replace(std::vector<PosInvoice>& invoices, const PosInvoice& changed) {
+    for (PosInvoice& invoice : invoices) {
+        if (invoice.localOfflineUuid == changed.localOfflineUuid) {
+            invoice = changed;
+            return true;
+        }
+    }
+    return false;
+}
+
+InvoiceRowActions InvoiceRowActions::of(const PosInvoice& invoice, bool changingPayment, bool reprinting) {
+    InvoiceRowActions actions;
+    actions.paymentMethod = invoice.status != PosInvoiceStatus::voided && !changingPayment;
+    actions.paymentMethodBusy = changingPayment;
+    actions.refund =
+        invoice.status == PosInvoiceStatus::paid || invoice.status == PosInvoiceStatus::partiallyRefunded;
+    actions.voidSale = invoice.status == PosInvoiceStatus::paid;
+    actions.reprint = !reprinting;
+    actions.reprintBusy = reprinting;
+    return actions;
+}
+
+const QStringList& invoicePaymentMethodChoices() {
+    static const QStringList choices{QStringLiteral("cash"), QStringLiteral("knet"), QStringLiteral("card"),
+                                     QStringLiteral("other")};
+    return choices;
+}
+
+} // namespace tpos
