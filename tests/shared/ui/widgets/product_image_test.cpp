@@ -3,6 +3,7 @@
 #include "shared/ui/widgets/offline_product_image.h"
 #include "shared/ui/widgets/product_image_fallback.h"
 #include "support/async_test.h"
+#include "support/loopback_image_cache.h"
 #include "support/qt_print.h"
 
 #include <QBuffer>
@@ -43,14 +44,7 @@ QByteArray png() {
 
 class OfflineProductImageUi : public ::testing::Test {
 protected:
-    OfflineProductImageUi() {
-        OfflineImageCacheOptions options;
-        options.baseUrl = QUrl("http://127.0.0.1:1");
-        options.policy.schemes = {QStringLiteral("http")};
-        options.policy.allowLocalAddresses = true;
-        cache = std::make_shared<OfflineImageCache>(store, options);
-        images = std::make_shared<OfflineImageBytes>(cache);
-    }
+    OfflineProductImageUi() : cache(loopbackImageCache(store)), images(std::make_shared<OfflineImageBytes>(cache)) {}
     void cacheBytes(const QString& url, const QByteArray& bytes) {
         Json record = Json::object();
         record["url"] = url;

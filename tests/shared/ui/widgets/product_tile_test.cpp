@@ -9,6 +9,7 @@
 #include "shared/ui/widgets/offline_product_image.h"
 #include "shared/ui/widgets/product_image_fallback.h"
 #include "support/async_test.h"
+#include "support/loopback_image_cache.h"
 #include "support/qt_print.h"
 
 #include <QLabel>
@@ -21,14 +22,7 @@ namespace {
 
 class ProductTileUi : public ::testing::Test {
 protected:
-    ProductTileUi() {
-        OfflineImageCacheOptions options;
-        options.baseUrl = QUrl("http://127.0.0.1:1");
-        options.policy.schemes = {QStringLiteral("http")};
-        options.policy.allowLocalAddresses = true;
-        cache = std::make_shared<OfflineImageCache>(store, options);
-        images = std::make_shared<OfflineImageBytes>(cache);
-    }
+    ProductTileUi() : cache(loopbackImageCache(store)), images(std::make_shared<OfflineImageBytes>(cache)) {}
 
     std::unique_ptr<ProductTile> tile(const QString& name, const QString& price, std::optional<QString> url,
                                       std::function<void()> onTap, PosMode mode = PosMode::restaurantCafe,
