@@ -423,6 +423,9 @@ EmployeeSelectionPage::EmployeeSelectionPage(EmployeeSelectionServices services,
             if (const std::shared_ptr<EmployeeController> employees = weak.lock()) co_await employees->refreshFromServer();
         });
     });
+    // Touch actions: a key press meant for the PIN sheet never lands on them once it has closed.
+    for (QWidget* action : std::initializer_list<QWidget*>{_add, _sync, _logout, _refresh})
+        action->setFocusPolicy(Qt::NoFocus);
     actions->addWidget(_add);
     actions->addWidget(_sync);
     actions->addWidget(_logout);
