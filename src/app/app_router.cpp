@@ -8,6 +8,10 @@
 #include "features/auth/presentation/login_page.h"
 #include "features/dashboard/application/dashboard_data.h"
 #include "features/dashboard/presentation/pos_dashboard_page.h"
+#include "features/invoices/application/pos_invoice_controller.h"
+#include "features/invoices/data/pos_invoice_local_repository.h"
+#include "features/invoices/presentation/invoices_list_page.h"
+#include "features/invoices/presentation/receipt_page.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/register/presentation/register_screen.h"
 #include "features/staff/application/employee_controller.h"
@@ -18,6 +22,8 @@
 #include "features/shift/application/shift_status_controller.h"
 #include "features/startup/application/startup_pos_validation.h"
 #include "features/startup/presentation/splash_page.h"
+#include "shared/services/printing/printers/printer_service.h"
+#include "shared/services/printing/runs/print_run.h"
 
 namespace tpos {
 
@@ -74,6 +80,27 @@ QWidget* dashboardPage(const RouteMatch&, QWidget* parent) {
                                         container.read(dashboardDataProvider)};
     return new PosDashboardPage(std::move(services), parent);
 }
+
+QWidget* receiptPage(const RouteMatch&, QWidget* parent) {
+    ProviderContainer& container = routeContainer(parent);
+    ReceiptPage::Services services{container.read(posInvoiceControllerProvider),
+                                   container.read(posBootstrapControllerProvider),
+                                   container.read(printerServiceProvider)};
+    return new ReceiptPage(std::move(services), parent);
+}
+
+QWidget* invoicesPage(const RouteMatch& match, QWidget* parent) {
+    ProviderContainer& container = routeContainer(parent);
+    InvoicesListPage::Services services;
+    const std::shared_ptr<PosInvoiceLocalRepository> invoices = container.read(posInvoiceLocalRepositoryProvider);
+    services.loadInvoices = [invoices] { return invoices->all(); };
+    services.invoices = container.read(posInvoiceControllerProvider);
+    services.context = container.read(posBootstrapControllerProvider);
+    services.printers = container.read(printerServiceProvider);
+    services.printRun = container.read(printRunProvider);
+    return new InvoicesListPage(std::move(services), match.queryParameter(QStringLiteral("source")),
+                                match.queryParameter(QStringLiteral("search")), parent);
+}
 } // namespace
 
 // Rows are matched in this order; each screen adds its row at its place below. Access rules are
@@ -99,7 +126,7 @@ std::vector<RouteDefinition> AppRouter::routes() {
     // "/payment-methods"           no transition   RCG > ERG > PaymentMethodsPage
     rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/dashboard"), dashboardPage));
     rows.push_back(RouteDefinition::redirect(QStringLiteral("/payment"), QStringLiteral("/cart")));
-    // "/receipt"                   page            RCG > ERG > EPG(sell) > ReceiptPage
+    rows.push_back(RouteDefinition::page(QStringLiteral("/receipt"), receiptPage));
     // "/shift"                     no transition   RCG > ERG > SPG > ShiftCashPage
     // "/shift/details/:id"         page            RCG > ERG > ShiftDetailsPage(id)
     // "/sync"                      no transition   RCG > ERG > SyncStatusPage
@@ -111,7 +138,7 @@ std::vector<RouteDefinition> AppRouter::routes() {
         RouteDefinition::redirect(QStringLiteral("/employees"), QStringLiteral("/employee-selection")));
     // "/employees/manage"          no transition   RCG > EmployeeManagementPage(source == "selection")
     // "/inventory-jard"            no transition   ERG > EPG(manageInventory) > DailyInventoryPage
-    // "/invoices"                  no transition   RCG > ERG > EPG(manageInvoices) > InvoicesListPage
+    rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/invoices"), invoicesPage));
     RouteGuards::guardRoutes(rows);
     return rows;
 }

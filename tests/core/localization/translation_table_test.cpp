@@ -18,20 +18,20 @@ const QHash<QString, QString>& englishTable() {
 
 TEST(TranslationTable, HoldsTheSameKeysInBothLanguages) {
     const QStringList keys = TranslationTable::keys();
-    ASSERT_EQ(keys.size(), 237);
-    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 237) << "a key appears twice";
+    ASSERT_EQ(keys.size(), 320);
+    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 320) << "a key appears twice";
     EXPECT_EQ(keys.first(), "welcome");
     EXPECT_EQ(keys.at(2), "add");
     EXPECT_EQ(keys.at(133), "test_print");
-    EXPECT_EQ(keys.last(), "waiter");
+    EXPECT_EQ(keys.last(), "invoiceUnknownError");
 
     EXPECT_EQ(TranslationTable::languageCodes(), (QStringList{"ar", "en"}));
     ASSERT_NE(TranslationTable::language("ar"), nullptr);
     ASSERT_NE(TranslationTable::language("en"), nullptr);
     EXPECT_EQ(TranslationTable::language("fr"), nullptr);
     EXPECT_EQ(TranslationTable::language("AR"), nullptr) << "language codes are compared exactly";
-    EXPECT_EQ(arabicTable().size(), 237);
-    EXPECT_EQ(englishTable().size(), 237);
+    EXPECT_EQ(arabicTable().size(), 320);
+    EXPECT_EQ(englishTable().size(), 320);
     for (const QString& key : keys) {
         EXPECT_FALSE(arabicTable().value(key).trimmed().isEmpty())
             << "Arabic text missing for " << key.toStdString();
@@ -87,6 +87,10 @@ TEST(TranslationTable, PlaceholdersAndLineBreaksSitOnlyWhereCallersReplaceThem) 
     const QHash<QString, QStringList> expected{
         {"otherEmployeeShiftOpenMessage", {"{name}"}},
         {"updateVersionSummary", {"{current}", "{latest}"}},
+        {"invoicesCount", {"{count}"}},
+        {"invoicesPage", {"{page}", "{count}"}},
+        {"invoicesStuckReturned", {"{count}"}},
+        {"invoiceRefundQuestion", {"{amount}"}},
     };
     const QRegularExpression token(QStringLiteral("\\{[a-z]+\\}"));
     for (const QString& key : TranslationTable::keys()) {
@@ -102,11 +106,14 @@ TEST(TranslationTable, PlaceholdersAndLineBreaksSitOnlyWhereCallersReplaceThem) 
 
 TEST(TranslationTable, ArabicColumnHoldsArabic) {
     // Catches swapped columns: every Arabic text has Arabic letters, except codes that read the same.
-    const QSet<QString> sameInBothLanguages{"paperSizeA4", "usb"};
+    // The receipt's table word and the PDF error read the same in both languages.
+    const QSet<QString> sameInBothLanguages{"paperSizeA4", "usb", "pdfGenerationError"};
+    const QSet<QString> arabicInBothLanguages{"receiptTableWord"};
     const QRegularExpression arabicLetter(QStringLiteral("[\\x{0600}-\\x{06FF}]"));
     for (const QString& key : TranslationTable::keys()) {
         const bool hasArabic = arabicTable().value(key).contains(arabicLetter);
         EXPECT_EQ(hasArabic, !sameInBothLanguages.contains(key)) << key.toStdString();
-        EXPECT_FALSE(englishTable().value(key).contains(arabicLetter)) << key.toStdString();
+        EXPECT_EQ(englishTable().value(key).contains(arabicLetter), arabicInBothLanguages.contains(key))
+            << key.toStdString();
     }
 }

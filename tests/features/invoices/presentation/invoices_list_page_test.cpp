@@ -1,0 +1,311 @@
+#include "invoice_screens_fixture.h"
+#include "shared/services/printing/runs/print_job_store.h"
+#include "shared/ui/widgets/app_dialog.h"
+#include "shared/ui/widgets/app_error.h"
+#include "support/fake_thermal_printer.h"
+#include "support/print_fixtures.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+
+using namespace tpos;
+using namespace invoice_screens;
+using tpos::test::FakeThermalPrinter;
+
+class InvoicesListUi : public InvoiceScreensFixture {
+protected:
+    InvoicesListPage* list() const { return page<InvoicesListPage>(); }
+    bool loaded() {
+        return waitUntil([&] { return list() && !list()->isLoading() && !list()->error(); }, 15000);
+    }
+    void openList(const char* language = "en", const QString& location = QStringLiteral("/invoices"), int width = 1280) {
+        open(language, location, width);
+        ASSERT_TRUE(loaded());
+        settleUi();
+    }
+    QStringList shownNumbers() const {
+        QStringList numbers;
+        for (const PosInvoice& invoice : list()->shownInvoices()) numbers << invoice.invoiceNumber.value_or(QString());
+        return numbers;
+    }
+    int rowOf(const QString& uuid) const {
+        for (int row = 0; row < list()->listView()->model()->rowCount(); ++row) {
+            if (list()->listView()->model()->index(row, 0).data(Qt::UserRole).toString() == uuid) return row;
+        }
+        return -1;
+    }
+    // Taps a row's control as a finger would.
+    void tap(int row, InvoiceAction action) {
+        const QRect target = list()->actionRect(row, action);
+        QTest::mouseClick(list()->listView()->viewport(), Qt::LeftButton, {}, target.center());
+    }
+    template <typename Dialog = AppDialog>
+    Dialog* dialogNamed(const char* name) {
+        Dialog* found = nullptr;
+        waitUntil([&] { return (found = window->findChild<Dialog*>(QString::fromLatin1(name))) != nullptr; }, 10000);
+        return found;
+    }
+    void press(QWidget* root, const char* name) {
+        auto* button = root->findChild<QAbstractButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        button->click();
+    }
+};
+
+TEST_F(InvoicesListUi, StatisticsPagesFiltersAndSearch) {
+    for (int number = 1; number <= 21; ++number) save(storedSale(number));
+    save(storedSale(30, PosInvoiceStatus::partiallyRefunded));
+    save(storedSale(31, PosInvoiceStatus::voided));
+    openList();
+    EXPECT_EQ(list()->allInvoices().size(), 23u);
+    EXPECT_EQ(list()->allInvoices().front().invoiceNumber, "INV-2026-0031") << "newest first";
+    const QList<QLabel*> figures = list()->findChildren<QLabel*>(QStringLiteral("InvoiceStatValue"));
+    ASSERT_EQ(figures.size(), 5);
+    EXPECT_TRUE(figures[0]->text().contains(QStringLiteral("57.750 KWD"))) << "21 paid sales of 2.750";
+    EXPECT_EQ(figures[1]->text(), "21");
+    EXPECT_EQ(figures[2]->text(), "1");
+    EXPECT_EQ(figures[3]->text(), "1");
+    EXPECT_EQ(figures[4]->text(), "23");
+    EXPECT_EQ(list()->findChild<QLabel*>(QStringLiteral("InvoiceCount"))->text(), "23 invoices");
+
+    // Two pages; the second holds three rows.
+    EXPECT_EQ(list()->currentPage().count, 2);
+    EXPECT_EQ(list()->listView()->model()->rowCount(), 20);
+    auto* next = list()->findChild<QAbstractButton*>(QStringLiteral("InvoiceNext"));
+    ASSERT_TRUE(next->isVisibleTo(list()));
+    next->click();
+    EXPECT_EQ(list()->currentPage().current, 2);
+    EXPECT_EQ(list()->listView()->model()->rowCount(), 3);
+    EXPECT_EQ(list()->findChild<QLabel*>(QStringLiteral("InvoicePageLabel"))->text(), "Page 2 of 2");
+
+    // A keystroke returns to page 1; Arabic-Indic digits search as well.
+    QTest::keyClicks(list()->searchField(), QStringLiteral("inv-2026-002"));
+    EXPECT_EQ(list()->currentPage().current, 1);
+    EXPECT_EQ(shownNumbers(), QStringList({"INV-2026-0021", "INV-2026-0020"}));
+    list()->searchField()->setText(QStringLiteral("٠٠٣١"));
+    EXPECT_EQ(shownNumbers(), QStringList({"INV-2026-0031"}));
+    list()->searchField()->clear();
+
+    press(list(), "InvoiceChip_refunded");
+    EXPECT_EQ(shownNumbers(), QStringList({"INV-2026-0030"}));
+    EXPECT_EQ(list()->statusFilter(), InvoiceStatusFilter::refunded);
+    EXPECT_FALSE(list()->findChild<QWidget*>(QStringLiteral("InvoicePagination"))->isVisibleTo(list()));
+    list()->searchField()->setText(QStringLiteral("nothing like this"));
+    EXPECT_TRUE(list()->findChild<QWidget*>(QStringLiteral("InvoicesEmpty"))->isVisibleTo(list()));
+    EXPECT_TRUE(list()->findChild<QWidget*>(QStringLiteral("InvoiceStatistics"))->isVisibleTo(list()))
+        << "the figures stay above the empty state";
+    EXPECT_EQ(figures[4]->text(), "23") << "the figures ignore the filters";
+}
+
+TEST_F(InvoicesListUi, TheSearchParameterFillsTheFieldAfterEveryLoad) {
+    save(storedSale(1));
+    save(storedSale(2));
+    openList("en", QStringLiteral("/invoices?search=%20INV-2026-0002%20"));
+    ASSERT_TRUE(waitUntil([&] { return list()->searchField()->text() == QStringLiteral(" INV-2026-0002 "); }));
+    EXPECT_EQ(shownNumbers(), QStringList({"INV-2026-0002"}));
+    list()->searchField()->setText(QStringLiteral("something else"));
+    list()->findChild<QAbstractButton*>(QStringLiteral("InvoicesRefresh"))->click();
+    ASSERT_TRUE(waitUntil([&] { return list()->searchField()->text() == QStringLiteral(" INV-2026-0002 "); }));
+    EXPECT_EQ(loads, 2);
+}
+
+TEST_F(InvoicesListUi, AFailedLoadShowsTheErrorAndItsRetry) {
+    failLoads = 1;
+    save(storedSale(1));
+    open("en", QStringLiteral("/invoices"));
+    ASSERT_TRUE(waitUntil([&] { return list() && list()->error().has_value(); }));
+    EXPECT_EQ(*list()->error(), "the store is locked") << "its first \"Exception: \" removed";
+    auto* retry = list()->findChild<QAbstractButton*>(QStringLiteral("AppErrorRetry"));
+    ASSERT_NE(retry, nullptr);
+    retry->click();
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(list()->allInvoices().size(), 1u);
+}
+
+// The table from 760 wide, cards below; the back button and side navigation follow "source".
+TEST_F(InvoicesListUi, TableOrCardsByWidth) {
+    save(storedSale(1));
+    struct Case {
+        int width;
+        bool table;
+    };
+    for (const Case& c : {Case{1280, true}, Case{700, false}}) {
+        openList("en", QStringLiteral("/invoices?source=sidebar"), c.width);
+        ASSERT_TRUE(waitUntil([&] { return list()->rowDelegate()->isWide() == c.table; })) << c.width;
+        EXPECT_EQ(list()->findChild<QWidget*>(QStringLiteral("InvoiceTableHeader"))->isVisibleTo(list()), c.table);
+        for (InvoiceAction action : kInvoiceActions) {
+            const QRect target = list()->actionRect(0, action);
+            EXPECT_GE(target.width(), 44);
+            EXPECT_TRUE(list()->listView()->viewport()->rect().contains(target)) << c.width << " " << static_cast<int>(action);
+        }
+    }
+    tap(0, InvoiceAction::details);
+    EXPECT_EQ(detailsOpened, QStringList({storedSale(1).localOfflineUuid}));
+}
+
+TEST_F(InvoicesListUi, VoidWithAndWithoutTheRight) {
+    save(storedSale(1));
+    save(storedSale(2));
+    employee = invoiceEmployee({EmployeeFlag::refund}); // may refund, may not void
+    openList();
+    press(list(), "InvoiceChip_paid");
+    tap(rowOf(storedSale(1).localOfflineUuid), InvoiceAction::voidSale);
+    AppDialog* dialog = dialogNamed("VoidDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("VoidMessage"))->text(),
+              "The invoice will be voided and its stock movement will be reversed.");
+    press(dialog, "VoidConfirm");
+    EXPECT_TRUE(showsMessage(QStringLiteral("Void failed: هذا الموظف لا يملك صلاحية إلغاء الفواتير.")));
+    EXPECT_EQ(stored(storedSale(1).localOfflineUuid)->status, PosInvoiceStatus::paid);
+
+    employee = invoiceEmployee({EmployeeFlag::voidOrders});
+    tap(rowOf(storedSale(1).localOfflineUuid), InvoiceAction::voidSale);
+    dialog = dialogNamed("VoidDialog");
+    dialog->findChild<QLineEdit*>(QStringLiteral("VoidReason"))->setText(QStringLiteral("  wrong table "));
+    press(dialog, "VoidConfirm");
+    EXPECT_TRUE(showsMessage(QStringLiteral("Invoice voided")));
+    EXPECT_EQ(stored(storedSale(1).localOfflineUuid)->voidReason, "wrong table");
+    EXPECT_EQ(shownNumbers(), QStringList({"INV-2026-0002"})) << "a voided invoice leaves the paid filter";
+    EXPECT_EQ(list()->currentPage().current, 1);
+}
+
+TEST_F(InvoicesListUi, RefundOffersWhatIsLeftAndRestocksOnlyWhenTicked) {
+    save(storedSale(3, PosInvoiceStatus::partiallyRefunded));
+    openList();
+    tap(0, InvoiceAction::refund);
+    AppDialog* dialog = dialogNamed("RefundDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("RefundQuestion"))->text().contains(QStringLiteral("2.000 KWD")));
+    auto* restock = dialog->findChild<QCheckBox*>(QStringLiteral("RefundRestock"));
+    ASSERT_NE(restock, nullptr) << "a retail sale keeps stock";
+    EXPECT_TRUE(restock->isChecked());
+    restock->setChecked(false);
+    press(dialog, "RefundConfirm");
+    EXPECT_TRUE(showsMessage(QStringLiteral("Refund recorded without returning quantity to stock")));
+    EXPECT_EQ(stored(storedSale(3).localOfflineUuid)->status, PosInvoiceStatus::refunded);
+
+    // A restaurant sale: no stock box, no stock change.
+    PosInvoice cafe = storedSale(4);
+    cafe.posMode = PosMode::restaurantCafe;
+    save(cafe);
+    list()->findChild<QAbstractButton*>(QStringLiteral("InvoicesRefresh"))->click();
+    ASSERT_TRUE(loaded());
+    tap(rowOf(cafe.localOfflineUuid), InvoiceAction::refund);
+    dialog = dialogNamed("RefundDialog");
+    EXPECT_EQ(dialog->findChild<QCheckBox*>(QStringLiteral("RefundRestock")), nullptr);
+    press(dialog, "RefundCancel");
+    settleUi();
+    EXPECT_EQ(stored(cafe.localOfflineUuid)->status, PosInvoiceStatus::paid) << "cancel changes nothing";
+}
+
+TEST_F(InvoicesListUi, PaymentMethodChangeKeepsTheReplacedLinesAndTheSameMethodDoesNothing) {
+    PosInvoice card = storedSale(5);
+    card.paymentMethod = QStringLiteral("card");
+    card.payments[0].method = QStringLiteral("card");
+    save(card);
+    openList();
+    tap(0, InvoiceAction::paymentMethod);
+    AppDialog* dialog = dialogNamed("PaymentMethodDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->findChild<QPushButton*>(QStringLiteral("PaymentMethodOption_card"))->property("current").toBool());
+    press(dialog, "PaymentMethodOption_card");
+    settleUi();
+    EXPECT_TRUE(await(OfflineQueue(store).all()).empty()) << "the current method: no call, no queue entry";
+
+    tap(0, InvoiceAction::paymentMethod);
+    press(dialogNamed("PaymentMethodDialog"), "PaymentMethodOption_cash");
+    EXPECT_TRUE(showsMessage(QStringLiteral("Payment method changed to Cash")));
+    const PosInvoice changed = *stored(card.localOfflineUuid);
+    EXPECT_EQ(changed.paymentMethod, "cash");
+    ASSERT_EQ(changed.adjustmentHistory.size(), 1u);
+    EXPECT_EQ(changed.adjustmentHistory[0].previousPayments, card.payments);
+
+    employee = invoiceEmployee({EmployeeFlag::sell});
+    tap(0, InvoiceAction::paymentMethod);
+    press(dialogNamed("PaymentMethodDialog"), "PaymentMethodOption_knet");
+    EXPECT_TRUE(showsMessage(QStringLiteral("Could not update payment method: هذا الموظف لا يملك صلاحية تعديل طريقة الدفع.")));
+}
+
+// Reprint to a printer on 127.0.0.1: queued at once, then printed.
+TEST_F(InvoicesListUi, ReprintQueuesAJobThatReachesThePrinter) {
+    FakeThermalPrinter thermal;
+    Json settings = Json{{"usage", "customer"}, {"paper_width_mm", 80}};
+    setContext(Json::array({printfx::printer("p1", "Front", settings,
+                                             QStringLiteral("tcp://127.0.0.1:%1").arg(thermal.port()).toUtf8().constData())}));
+    save(storedSale(1));
+    openList();
+    tap(0, InvoiceAction::reprint);
+    EXPECT_TRUE(showsMessage(QStringLiteral("Invoice was added to the print queue")));
+    EXPECT_TRUE(thermal.waitForJobs(1, 30000));
+    const std::vector<LocalPrintJob> jobs = await(printers->jobs());
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].invoiceReference, storedSale(1).localOfflineUuid);
+}
+
+// "Print stuck" leaves a job that may have printed to the cashier's confirmed retry.
+TEST_F(InvoicesListUi, PrintStuckLeavesAnUncertainJobAlone) {
+    PrintJobStore jobs(store, std::make_shared<SystemClock>());
+    LocalPrintJob uncertain;
+    uncertain.id = QStringLiteral("receipt-1");
+    uncertain.type = QStringLiteral("test_print");
+    uncertain.status = LocalPrintJobStatus::failed;
+    uncertain.uncertainResult = true;
+    uncertain.lastError = QStringLiteral("connection reset");
+    await(jobs.put(uncertain));
+    openList();
+    list()->findChild<QAbstractButton*>(QStringLiteral("InvoicePrintStuck"))->click();
+    EXPECT_TRUE(showsMessage(QStringLiteral("No stuck invoice print jobs")));
+    EXPECT_EQ(AppMessageBar::current()->tone(), MessageBarTone::neutral);
+    EXPECT_EQ(await(jobs.find(uncertain.id))->status, LocalPrintJobStatus::failed);
+
+    LocalPrintJob certain = uncertain;
+    certain.id = QStringLiteral("test-2");
+    certain.uncertainResult = false;
+    certain.payload = Json{{"printer", Json::object()}};
+    await(jobs.put(certain));
+    ASSERT_TRUE(waitUntil([&] { return !list()->printStuckRunning(); }));
+    list()->findChild<QAbstractButton*>(QStringLiteral("InvoicePrintStuck"))->click();
+    EXPECT_TRUE(showsMessage(QStringLiteral("Returned 1 stuck invoice jobs to the queue")));
+    EXPECT_EQ(await(jobs.find(uncertain.id))->status, LocalPrintJobStatus::failed);
+}
+
+TEST_F(InvoicesListUi, RefusalsAlwaysSayWhy) {
+    const AppException bare(QString(), AppExceptionType::validation, std::nullopt, QStringLiteral("some_code"));
+    EXPECT_EQ(InvoicesListPage::failureText(bare, QStringLiteral("en")), "some_code");
+    const AppException nothing(QStringLiteral("  "), AppExceptionType::unknown);
+    EXPECT_EQ(InvoicesListPage::failureText(nothing, QStringLiteral("en")), "Unknown error");
+    EXPECT_EQ(InvoicesListPage::failureText(nothing, QStringLiteral("ar")), QStringLiteral("خطأ غير معروف"));
+    EXPECT_EQ(InvoicesListPage::failureText(std::runtime_error("Exception: disk full"), QStringLiteral("en")), "disk full");
+}
+
+// The list in both languages, wide and narrow, with every status on screen.
+TEST_F(InvoicesListUi, Screenshots) {
+    const ScopedAppTheme theme;
+    const QString folder = screenshotFolder();
+    save(storedSale(1));
+    save(storedSale(2, PosInvoiceStatus::partiallyRefunded));
+    save(storedSale(3, PosInvoiceStatus::refunded));
+    save(storedSale(4, PosInvoiceStatus::voided));
+    PosInvoice card = storedSale(5);
+    card.paymentMethod = QStringLiteral("card");
+    card.manualPaymentLast4 = QStringLiteral("4242");
+    card.cashierName = QStringLiteral("سارة المطيري");
+    save(card);
+    PosInvoice knet = storedSale(6);
+    knet.paymentMethod = QStringLiteral("knet");
+    save(knet);
+    for (const char* language : {"ar", "en"}) {
+        for (const int width : {1280, 720}) {
+            openList(language, QStringLiteral("/invoices?source=sidebar"), width);
+            QTest::qWait(300);
+            const QString name = QStringLiteral("invoices%1_%2.png")
+                                     .arg(width < 760 ? QStringLiteral("_narrow") : QString(), QString::fromLatin1(language));
+            EXPECT_TRUE(window->grab().save(QDir(folder).filePath(name)));
+        }
+    }
+}

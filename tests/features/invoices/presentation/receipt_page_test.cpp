@@ -1,0 +1,230 @@
+#include "features/invoices/presentation/invoice_preview.h"
+#include "features/invoices/presentation/invoice_pdf.h"
+#include "invoice_screens_fixture.h"
+#include "shared/ui/widgets/app_badge.h"
+#include "shared/ui/widgets/app_loading.h"
+#include "shared/ui/widgets/pdf_preview_dialog.h"
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QDir>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace tpos;
+using namespace invoice_screens;
+
+namespace {
+
+QString labelText(const QWidget* root, const char* name) {
+    auto* label = root->findChild<QLabel*>(QString::fromLatin1(name));
+    return label ? label->text() : QStringLiteral("<missing %1>").arg(QString::fromLatin1(name));
+}
+
+// The text a one-line strip label holds (it paints its text cut to fit).
+QString stripText(const QWidget* root, const char* name) {
+    auto* label = root->findChild<QLabel*>(QString::fromLatin1(name));
+    return label ? label->toolTip() : QString();
+}
+
+QString withoutIsolates(QString text) {
+    text.remove(QChar(0x2066));
+    text.remove(QChar(0x2069));
+    return text;
+}
+
+} // namespace
+
+class ReceiptPageUi : public InvoiceScreensFixture {
+protected:
+    ReceiptPage* receipt() const { return page<ReceiptPage>(); }
+    InvoicePreview* card() const { return receipt() ? receipt()->findChild<InvoicePreview*>() : nullptr; }
+};
+
+TEST_F(ReceiptPageUi, BeforeAnyInvoiceOnlyTheLoadingIndicator) {
+    open("en", QStringLiteral("/receipt"));
+    ASSERT_NE(receipt(), nullptr);
+    EXPECT_NE(receipt()->findChild<AppLoading*>(), nullptr);
+    EXPECT_EQ(card(), nullptr);
+    EXPECT_FALSE(receipt()->pdfButton()->isVisibleTo(receipt())) << "no PDF action without an invoice";
+
+    published->publish(storedSale(1));
+    settleUi();
+    EXPECT_NE(card(), nullptr) << "redrawn when the controller publishes an invoice";
+    EXPECT_TRUE(receipt()->pdfButton()->isVisibleTo(receipt()));
+}
+
+// The badge tells the invoice's own synchronisation state, not "saved offline" for all.
+TEST_F(ReceiptPageUi, TheBadgeShowsTheInvoicesSyncStatus) {
+    struct Case {
+        SyncStatus status;
+        const char* english;
+        SyncStatusTone tone;
+    };
+    const Case cases[] = {{SyncStatus::synced, "Invoice synced", SyncStatusTone::synced},
+                          {SyncStatus::syncing, "Syncing", SyncStatusTone::syncing},
+                          {SyncStatus::failed, "Sync failed", SyncStatusTone::failed},
+                          {SyncStatus::conflict, "Sync conflict", SyncStatusTone::failed},
+                          {SyncStatus::pending, "Invoice saved offline", SyncStatusTone::offline},
+                          {SyncStatus::blocked, "Invoice saved offline", SyncStatusTone::offline}};
+    open("en", QStringLiteral("/receipt"));
+    for (const Case& c : cases) {
+        PosInvoice sale = storedSale(1);
+        sale.syncStatus = c.status;
+        published->publish(sale);
+        settleUi();
+        auto* badge = card() ? card()->findChild<SyncStatusBadge*>() : nullptr;
+        ASSERT_NE(badge, nullptr);
+        EXPECT_EQ(badge->label(), c.english) << syncStatusName(c.status).toStdString();
+        EXPECT_EQ(badge->tone(), c.tone) << syncStatusName(c.status).toStdString();
+    }
+}
+
+// A long receipt scrolls, and its end (the badge) can be reached.
+TEST_F(ReceiptPageUi, ASixtyLineReceiptScrollsToItsEnd) {
+    PosInvoice sale = storedSale(1);
+    sale.items.clear();
+    for (int i = 1; i <= 60; ++i)
+        sale.items.push_back(soldLine(QString::number(i), QStringLiteral("صنف %1").arg(i), QStringLiteral("Item %1").arg(i), 1, 100));
+    published->publish(sale);
+    open("ar", QStringLiteral("/receipt"));
+    QScrollArea* scroll = receipt()->scrollArea();
+    ASSERT_TRUE(waitUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
+    EXPECT_GT(card()->height(), scroll->viewport()->height());
+    EXPECT_LE(card()->width(), ReceiptPage::maxCardWidth);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    settleUi();
+    auto* badge = card()->findChild<SyncStatusBadge*>();
+    const QPoint badgeInViewport = badge->mapTo(scroll->viewport(), QPoint(0, badge->height()));
+    EXPECT_LE(badgeInViewport.y(), scroll->viewport()->height()) << "the foot of the card is on screen";
+}
+
+TEST_F(ReceiptPageUi, TheCardsBlocksTimesAndFigures) {
+    PosInvoice sale = storedSale(1);
+    sale.createdAt = UtcTime::fromQDateTime(QDateTime(QDate(2026, 1, 5), QTime(0, 5)));
+    sale.serviceType = QStringLiteral("dineIn");
+    sale.tableNumber = QStringLiteral("7");
+    sale.cashierName = QStringLiteral("1234");
+    CartItem withModifier = soldLine(QStringLiteral("20"), QStringLiteral("لاتيه"), QStringLiteral("Latte"), 2, 1'000);
+    withModifier.modifiers = {Json{{"name_ar", "حليب شوفان"}, {"name_en", "Oat milk"}, {"price_fils", 250}},
+                              Json{{"name_en", ""}, {"name", "Hidden"}, {"price_fils", 0}}};
+    withModifier.note = QStringLiteral("hot");
+    sale.items = {withModifier, soldLine(QStringLiteral("21"), QStringLiteral("ماء"), QStringLiteral("Water"), 3, 100),
+                  soldLine(QStringLiteral("22"), QStringLiteral("كيك"), QStringLiteral("Cake"), 1, 500)};
+    published->publish(sale);
+
+    open("en", QStringLiteral("/receipt"));
+    ASSERT_NE(card(), nullptr);
+    EXPECT_EQ(stripText(card(), "ReceiptTime"), "12:05 AM");
+    EXPECT_EQ(stripText(card(), "ReceiptDate"), "2026/01/05");
+    EXPECT_EQ(stripText(card(), "ReceiptCashier"), "Seller: General Seller") << "a name of digits is no name";
+    EXPECT_EQ(labelText(card(), "ReceiptCustomerLine"), QStringLiteral("Cash Customer (Dine in - طاولة 7)"));
+    EXPECT_EQ(withoutIsolates(labelText(card(), "ReceiptOrderNumber")), "Order  1-00001");
+    EXPECT_EQ(labelText(card(), "ReceiptStoreName"), "Dar Coffee");
+    EXPECT_EQ(labelText(card(), "ReceiptThankYou"), "Thank you for visiting");
+    const QList<QLabel*> totals = card()->findChildren<QLabel*>(QStringLiteral("ReceiptLineTotal"));
+    ASSERT_EQ(totals.size(), 3);
+    EXPECT_EQ(totals[0]->text(), "2.500") << "modifiers in the line total";
+    EXPECT_EQ(labelText(card(), "ReceiptQuantitySum"), "6");
+    const QString item = card()->findChildren<QLabel*>(QStringLiteral("ReceiptItemCell")).at(0)->text();
+    EXPECT_TRUE(item.contains(QStringLiteral("Oat milk")));
+    EXPECT_FALSE(item.contains(QStringLiteral("Hidden"))) << "an empty English name hides the modifier";
+    EXPECT_TRUE(item.contains(QStringLiteral("(Note: hot)")));
+    EXPECT_FALSE(labelText(card(), "ReceiptAmountInWords").isEmpty());
+
+    // Arabic: the Arabic clock words, right-aligned cells read by their own script, and the
+    // table's columns still run number .. total from left to right.
+    open("ar", QStringLiteral("/receipt"));
+    EXPECT_EQ(stripText(card(), "ReceiptTime"), QStringLiteral("12:05 ص"));
+    EXPECT_EQ(labelText(card(), "ReceiptCustomerLine"), QStringLiteral("زبون نقدي (محلي - طاولة 7)"));
+    const QList<QLabel*> cells = card()->findChild<QWidget*>(QStringLiteral("ReceiptLineTable"))->findChildren<QLabel*>();
+    QLabel* number = nullptr;
+    QLabel* total = nullptr;
+    for (QLabel* cell : cells) {
+        EXPECT_TRUE(cell->alignment() & Qt::AlignRight) << cell->text().toStdString();
+        const bool arabic = ReceiptFormats::hasArabic(cell->text());
+        EXPECT_EQ(cell->layoutDirection(), arabic ? Qt::RightToLeft : Qt::LeftToRight) << cell->text().toStdString();
+        if (cell->property("receiptColumn").toInt() == 0 && !number) number = cell;
+        if (cell->property("receiptColumn").toInt() == 4 && !total) total = cell;
+    }
+    ASSERT_TRUE(number && total);
+    EXPECT_LT(number->x(), total->x()) << "the number column stays on the left";
+}
+
+TEST_F(ReceiptPageUi, NoOrderNumberNoOrderBlock) {
+    PosInvoice sale = storedSale(1);
+    sale.queueNumber.reset();
+    sale.customerName = QStringLiteral("Fatima");
+    sale.serviceType = QStringLiteral("delivery");
+    published->publish(sale);
+    open("en", QStringLiteral("/receipt"));
+    EXPECT_EQ(card()->findChild<QWidget*>(QStringLiteral("ReceiptOrderBlock")), nullptr);
+    for (QLabel* label : card()->findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().contains(QStringLiteral("Fatima"))) << "the customer is named in the order block only";
+}
+
+// The PDF is the printed receipt on one page; no printer anywhere: the built-in 80 mm one.
+TEST_F(ReceiptPageUi, ThePdfPreviewOpensOnePageWithACleanFileName) {
+    PosInvoice sale = storedSale(1);
+    sale.invoiceNumber = QStringLiteral("INV/../2026 01");
+    published->publish(sale);
+    open("en", QStringLiteral("/receipt"));
+    receipt()->pdfButton()->click();
+    EXPECT_TRUE(receipt()->pdfBusy());
+    PdfPreviewDialog* preview = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (preview = window->findChild<PdfPreviewDialog*>()) != nullptr; }, 30000));
+    EXPECT_EQ(preview->pageCount(), 1);
+    EXPECT_EQ(preview->fileName(), "invoice-INV_.._2026_01.pdf");
+    EXPECT_FALSE(preview->fileName().contains(QLatin1Char('/')));
+    EXPECT_TRUE(preview->findChild<QLabel*>(QStringLiteral("PdfPreviewTitle"))->text().startsWith(QStringLiteral("PDF Invoice — ")));
+    receipt()->pdfButton()->click(); // busy: ignored
+    preview->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return !receipt()->pdfBusy(); }));
+    EXPECT_EQ(InvoicePdf::choosePrinter({}).id(), "default");
+    EXPECT_EQ(InvoicePdf::choosePrinter({}).settings().at("paper_width_mm"), 80);
+}
+
+// The receipt page in both languages, and the card beside the printed receipt of the same sale.
+TEST_F(ReceiptPageUi, Screenshots) {
+    const ScopedAppTheme theme;
+    const QString folder = screenshotFolder();
+    PosInvoice sale = storedSale(7);
+    sale.serviceType = QStringLiteral("takeaway");
+    sale.discountFils = 250;
+    sale.totalFils = 2'500;
+    sale.payments[0].amountFils = 2'500;
+    sale.payments[0].changeFils = 500;
+    sale.changeDueFils = 500;
+    sale.syncStatus = SyncStatus::synced;
+    published->publish(sale);
+    for (const char* language : {"ar", "en"}) {
+        open(language, QStringLiteral("/receipt"));
+        QTest::qWait(300);
+        const QString name = QStringLiteral("receipt_%1.png").arg(QString::fromLatin1(language));
+        EXPECT_TRUE(window->grab().save(QDir(folder).filePath(name)));
+
+        // The printed receipt of the same invoice, rendered from its PDF, beside the card.
+        const std::optional<QByteArray> pdf = await(InvoicePdf::build({context, printers}, sale));
+        ASSERT_TRUE(pdf);
+        QPdfDocument document;
+        QBuffer buffer;
+        buffer.setData(*pdf);
+        buffer.open(QIODevice::ReadOnly);
+        document.load(&buffer);
+        ASSERT_EQ(document.pageCount(), 1);
+        const QSizeF points = document.pagePointSize(0);
+        const QImage printed = document.render(0, (points * 1.6).toSize());
+        const QPixmap shown = card()->grab();
+        QImage side(shown.width() + printed.width() + 60, std::max(shown.height(), printed.height()) + 40,
+                    QImage::Format_RGB32);
+        side.fill(QColor(0xF2, 0xF2, 0xF7));
+        QPainter painter(&side);
+        painter.drawPixmap(20, 20, shown);
+        painter.drawImage(shown.width() + 40, 20, printed);
+        painter.end();
+        EXPECT_TRUE(side.save(QDir(folder).filePath(QStringLiteral("receipt_beside_print_%1.png").arg(QString::fromLatin1(language)))));
+    }
+}
