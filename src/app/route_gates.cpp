@@ -3,7 +3,7 @@
 #include "shared/ui/router/route_location.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_colors.h"
-#include "core/localization/localized_copy.h"
+#include "shared/ui/widgets/widget_language.h"
 #include "core/localization/ui_language.h"
 #include "core/utils/detached_task.h"
 #include "features/register/models/pos_context_validation.h"
@@ -23,7 +23,7 @@ namespace {
 const QString employeeSelection = QStringLiteral("/employee-selection");
 
 bool isArabic(const QWidget* context) {
-    return UiLanguage::of(context) == QLatin1String(UiLanguage::arabic);
+    return WidgetLanguage::of(context) == QLatin1String(UiLanguage::arabic);
 }
 
 // A centred white card of at most `maxWidth` on an otherwise empty page.

@@ -15,6 +15,7 @@
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/widgets/overlay_host.h"
 #include "shared/ui/widgets/pos_shell.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -41,7 +42,7 @@ QCoro::Task<> signOutAfterUnauthorized(QPointer<TarveloPosApp> root, ProviderCon
 } // namespace
 
 QString TarveloPosApp::title() {
-    return QStringLiteral("تارفيلو POS");
+    return AppLocalizations(QString::fromLatin1(UiLanguage::arabic)).appTitle();
 }
 
 ProviderContainer* TarveloPosApp::containerOf(const QWidget* widget) {
@@ -109,8 +110,8 @@ void TarveloPosApp::setLanguageCode(const QString& languageCode) {
 
 void TarveloPosApp::applyLanguage() {
     // The window too: toasts live on it.
-    UiLanguage::apply(this, _languageCode);
-    if (window() != this) UiLanguage::apply(window(), _languageCode);
+    WidgetLanguage::apply(this, _languageCode);
+    if (window() != this) WidgetLanguage::apply(window(), _languageCode);
     _container.read(apiClientProvider)->setLanguageCode(_languageCode);
 }
 

@@ -7,10 +7,6 @@ namespace tpos {
 
 AppLocalizations::AppLocalizations(QString languageCode) : _languageCode(std::move(languageCode)) {}
 
-AppLocalizations AppLocalizations::of(const QWidget* context) {
-    return AppLocalizations(UiLanguage::of(context));
-}
-
 bool AppLocalizations::isSupported(const QString& languageCode) {
     return TranslationTable::language(languageCode) != nullptr;
 }
@@ -23,6 +19,10 @@ QString AppLocalizations::t(const QString& key) const {
         TranslationTable::language(QString::fromLatin1(UiLanguage::english));
     if (const auto it = english->constFind(key); it != english->constEnd()) return *it;
     return key;
+}
+
+QString AppLocalizations::screen(const char* key) const {
+    return TranslationTable::screenText(key, _languageCode);
 }
 
 QString AppLocalizations::otherEmployeeShiftOpenMessage(const QString& name) const {

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-class QWidget;
-
 namespace tpos {
 
 // The interface texts for one language. Lookup: the language's table, the Arabic table when the
@@ -12,8 +10,6 @@ class AppLocalizations {
 public:
     explicit AppLocalizations(QString languageCode);
 
-    // The texts for the language registered on the widget's tree (UiLanguage), Arabic when none is.
-    static AppLocalizations of(const QWidget* context);
     // The languages that have a table of their own.
     static bool isSupported(const QString& languageCode);
 
@@ -109,7 +105,24 @@ public:
     QString enterPos() const { return t(QStringLiteral("enterPos")); }
     QString waiter() const { return t(QStringLiteral("waiter")); }
 
+    // Screen texts (the table's screen section): Arabic for "ar", English for any other language.
+    QString appTitle() const { return screen("appTitle"); }
+    QString loginSubtitle() const { return screen("loginSubtitle"); }
+    QString storeAccountPassword() const { return screen("storeAccountPassword"); }
+    QString showPassword() const { return screen("showPassword"); }
+    QString hidePassword() const { return screen("hidePassword"); }
+    QString checkingAccountAndStore() const { return screen("checkingAccountAndStore"); }
+    QString verifiedPreparingPosData() const { return screen("verifiedPreparingPosData"); }
+    QString serverUnavailableOpeningLocalData() const { return screen("serverUnavailableOpeningLocalData"); }
+    QString loadingPosData() const { return screen("loadingPosData"); }
+    QString openingEmployeeSelection() const { return screen("openingEmployeeSelection"); }
+    QString sessionEndedOpeningSignIn() const { return screen("sessionEndedOpeningSignIn"); }
+    QString noPermissionForPage() const { return screen("noPermissionForPage"); }
+    QString askManagerForPermission() const { return screen("askManagerForPermission"); }
+
 private:
+    QString screen(const char* key) const;
+
     QString _languageCode;
 };
 

@@ -3,6 +3,8 @@
 #include "core/localization/ui_language.h"
 
 #include <array>
+#include <cstring>
+#include <stdexcept>
 
 namespace tpos {
 
@@ -357,6 +359,33 @@ constexpr std::array kEntries = std::to_array<TranslationEntry>({
     {"invoiceUnknownError", "Unknown error", "خطأ غير معروف"},
 });
 
+// The screen texts: key, English, Arabic. A fixed label may read the same in both languages.
+constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
+    // The program's name on the window and the sign-in card.
+    {"appTitle", "تارفيلو POS", "تارفيلو POS"},
+    // Sign-in.
+    {"loginSubtitle", "Sign in with the store account, then choose staff and enter the PIN",
+     "ادخل بحساب المتجر ثم اختر الموظف وأدخل PIN"},
+    {"storeAccountPassword", "Store account password", "كلمة سر حساب المتجر"},
+    {"showPassword", "Show password", "إظهار كلمة السر"},
+    {"hidePassword", "Hide password", "إخفاء كلمة السر"},
+    {"checkingAccountAndStore", "Checking the account and store...", "جاري التحقق من الحساب والمتجر..."},
+    {"verifiedPreparingPosData", "Verified. Preparing POS data...",
+     "تم التحقق، جاري تجهيز بيانات نقطة البيع..."},
+    {"serverUnavailableOpeningLocalData", "Server unavailable. Opening the latest safe local data...",
+     "السيرفر غير متاح، جاري فتح آخر بيانات محلية آمنة..."},
+    // Start-up.
+    {"loadingPosData", "Loading POS data...", "جاري تحميل بيانات نقطة البيع..."},
+    {"openingEmployeeSelection", "Opening employee selection...", "جاري فتح شاشة الموظفين..."},
+    {"sessionEndedOpeningSignIn", "Your session ended. Opening sign in...",
+     "انتهت الجلسة، جاري فتح تسجيل الدخول..."},
+    // A page behind a permission the active employee lacks.
+    {"noPermissionForPage", "You do not have permission to access this page",
+     "لا تملك صلاحية الوصول لهذه الصفحة"},
+    {"askManagerForPermission", "Ask a manager for the required permission or switch employees.",
+     "اطلب من المدير منحك الصلاحية المناسبة أو بدّل الموظف."},
+});
+
 struct Languages {
     QHash<QString, QString> english;
     QHash<QString, QString> arabic;
@@ -399,6 +428,19 @@ const QHash<QString, QString>* TranslationTable::language(const QString& languag
     if (languageCode == QLatin1String(UiLanguage::arabic)) return &languages().arabic;
     if (languageCode == QLatin1String(UiLanguage::english)) return &languages().english;
     return nullptr;
+}
+
+std::span<const TranslationEntry> TranslationTable::screenEntries() {
+    return kScreenEntries;
+}
+
+QString TranslationTable::screenText(const char* key, const QString& languageCode) {
+    for (const TranslationEntry& entry : kScreenEntries) {
+        if (std::strcmp(entry.key, key) != 0) continue;
+        return QString::fromUtf8(languageCode == QLatin1String(UiLanguage::arabic) ? entry.arabic
+                                                                                   : entry.english);
+    }
+    throw std::logic_error(std::string("not a screen text: ") + key);
 }
 
 } // namespace tpos

@@ -17,6 +17,10 @@ struct TranslationEntry {
 
 // The module's table of interface texts: language code ("ar", "en") -> key -> text. Constant data
 // compiled into the module; the per-language maps are built once on first use.
+//
+// The table has two sections. The shared keys are looked up by key (AppLocalizations::t) and form
+// the per-language maps. The screen texts belong to one screen each; they are read only through the
+// named getters of AppLocalizations, Arabic for "ar" and English for any other language.
 class TranslationTable {
 public:
     // Every row, in table order.
@@ -27,6 +31,12 @@ public:
     static QStringList languageCodes();
     // The map of one language, or nullptr when the table has no such language.
     static const QHash<QString, QString>* language(const QString& languageCode);
+
+    // The screen texts, in table order.
+    static std::span<const TranslationEntry> screenEntries();
+    // One screen text in a language: Arabic for "ar", English otherwise. A key that is not a screen
+    // text is a programming error (std::logic_error).
+    static QString screenText(const char* key, const QString& languageCode);
 };
 
 } // namespace tpos

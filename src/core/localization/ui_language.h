@@ -4,13 +4,10 @@
 #include <QString>
 #include <Qt>
 
-class QWidget;
-
 namespace tpos {
 
-// The interface language as the widget tree sees it. The root view registers the current language
-// on itself (`apply`); every widget below it, dialogs with a parent included, finds it by walking up
-// its parents. Arabic is the default wherever nothing was registered.
+// The two languages of the interface and what follows from a language code. The widget tree's
+// language (registered on the root view, found from any widget) is WidgetLanguage in shared/ui.
 class UiLanguage {
 public:
     static constexpr const char* arabic = "ar";
@@ -25,12 +22,6 @@ public:
     static QLocale localeFor(const QString& languageCode);
     // Right to left for Arabic, left to right otherwise.
     static Qt::LayoutDirection layoutDirectionFor(const QString& languageCode);
-
-    // Registers the language on a root widget: its locale, its layout direction and the code that
-    // `of` finds for every widget below it.
-    static void apply(QWidget* root, const QString& languageCode);
-    // The language registered for a widget's tree, or Arabic when none is (or no widget is given).
-    static QString of(const QWidget* context);
 };
 
 } // namespace tpos

@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QLabel>
-#include <QWidget>
-
 using namespace tpos;
 
 TEST(AppLocalizations, LooksUpTheChosenLanguageAndFallsBackToArabic) {
@@ -59,19 +56,16 @@ TEST(AppLocalizations, ReplacesTheNameInTheOtherEmployeeMessage) {
     EXPECT_EQ(AppLocalizations("en").otherEmployeeShiftOpenMessage("").count("{name}"), 0);
 }
 
-TEST(AppLocalizations, TakesTheLanguageRegisteredOnTheWidgetTree) {
-    EXPECT_EQ(AppLocalizations::of(nullptr).languageCode(), "ar") << "no context translates as Arabic";
-
-    QWidget unregistered;
-    unregistered.setLocale(QLocale(QLocale::English));
-    EXPECT_EQ(AppLocalizations::of(&unregistered).t("cash"), "نقدي")
-        << "a widget's own locale is not a registered language";
-
-    QWidget root;
-    auto* panel = new QWidget(&root);
-    auto* label = new QLabel(panel);
-    UiLanguage::apply(&root, "en");
-    EXPECT_EQ(AppLocalizations::of(label).t("cash"), "Cash") << "found through the parents";
-    UiLanguage::apply(&root, "ar");
-    EXPECT_EQ(AppLocalizations::of(label).t("cash"), "نقدي") << "a change reaches existing widgets";
+TEST(AppLocalizations, ScreenTextsAreArabicOnlyForArabic) {
+    struct Case {
+        const char* language;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"ar", "إظهار كلمة السر"}, Case{"en", "Show password"},
+                          Case{"fr", "Show password"}, Case{"", "Show password"}}) {
+        EXPECT_EQ(AppLocalizations(QString::fromUtf8(c.language)).showPassword(),
+                  QString::fromUtf8(c.expected))
+            << c.language;
+    }
+    EXPECT_EQ(AppLocalizations("en").appTitle(), AppLocalizations("ar").appTitle()) << "a fixed label";
 }

@@ -117,3 +117,23 @@ TEST(TranslationTable, ArabicColumnHoldsArabic) {
             << key.toStdString();
     }
 }
+
+TEST(TranslationTable, ScreenTextsAreASeparateSectionInBothLanguages) {
+    const QStringList shared = TranslationTable::keys();
+    const QRegularExpression arabicLetter(QStringLiteral("[\\x{0600}-\\x{06FF}]"));
+    QSet<QString> seen;
+    for (const TranslationEntry& entry : TranslationTable::screenEntries()) {
+        const QString key = QString::fromUtf8(entry.key);
+        EXPECT_TRUE(!seen.contains(key)) << "a screen text appears twice: " << entry.key;
+        seen.insert(key);
+        EXPECT_FALSE(shared.contains(key)) << entry.key << " is also a shared key";
+        EXPECT_FALSE(TranslationTable::language("en")->contains(key)) << "t() does not reach " << entry.key;
+        EXPECT_TRUE(QString::fromUtf8(entry.arabic).contains(arabicLetter)) << entry.key;
+        if (key != QLatin1String("appTitle")) // the program's name reads the same in both
+            EXPECT_FALSE(QString::fromUtf8(entry.english).contains(arabicLetter)) << entry.key;
+        EXPECT_EQ(TranslationTable::screenText(entry.key, "en"), QString::fromUtf8(entry.english));
+        EXPECT_EQ(TranslationTable::screenText(entry.key, "ar"), QString::fromUtf8(entry.arabic));
+    }
+    EXPECT_FALSE(seen.isEmpty());
+    EXPECT_THROW(TranslationTable::screenText("cash", "en"), std::logic_error) << "a shared key";
+}

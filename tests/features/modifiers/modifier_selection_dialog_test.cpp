@@ -1,6 +1,6 @@
 #include "features/modifiers/presentation/modifier_selection_dialog.h"
 
-#include "core/localization/ui_language.h"
+#include "shared/ui/widgets/widget_language.h"
 #include "support/async_test.h"
 #include "support/qt_print.h"
 #include "support/root_view_support.h"
@@ -29,7 +29,7 @@ std::vector<ProductModifierGroup> dialogGroups() {
 class ModifierSelectionDialogUi : public ::testing::Test {
 protected:
     void open(const char* language) {
-        UiLanguage::apply(&window, QString::fromLatin1(language));
+        WidgetLanguage::apply(&window, QString::fromLatin1(language));
         window.resize(1280, 720);
         window.show();
         task.emplace(showModifierSelectionDialog(&window, dialogGroups(), QStringLiteral("Latte")));
@@ -83,7 +83,7 @@ TEST(ModifierSelectionDialogScreenshotsUi, Screenshots) {
     ScopedAppTheme theme;
     for (const char* language : {"ar", "en"}) {
         QWidget window;
-        UiLanguage::apply(&window, QString::fromLatin1(language));
+        WidgetLanguage::apply(&window, QString::fromLatin1(language));
         window.resize(1280, 720);
         window.show();
         auto task = showModifierSelectionDialog(

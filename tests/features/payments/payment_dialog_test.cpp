@@ -1,6 +1,6 @@
 #include "features/payments/presentation/payment_dialog.h"
 
-#include "core/localization/ui_language.h"
+#include "shared/ui/widgets/widget_language.h"
 #include "core/sync/connectivity_monitor.h"
 #include "features/inventory/data/local_stock_repository.h"
 #include "features/invoices/application/sale_checkout_fixture.h"
@@ -52,7 +52,7 @@ protected:
     }
 
     void open(const char* language = "en", std::optional<QString> methodsUrl = std::nullopt) {
-        UiLanguage::apply(&window, QString::fromLatin1(language));
+        WidgetLanguage::apply(&window, QString::fromLatin1(language));
         window.resize(1280, 720);
         window.show();
         PaymentDialog::Services services;

@@ -1,7 +1,6 @@
 #include "features/auth/presentation/login_page.h"
 
 #include "core/localization/app_localizations.h"
-#include "core/localization/localized_copy.h"
 #include "core/localization/ui_language.h"
 #include "core/utils/detached_task.h"
 #include "features/auth/application/friendly_pos_login_error.h"
@@ -13,6 +12,7 @@
 #include "shared/ui/widgets/app_language_switcher.h"
 #include "shared/ui/widgets/app_logo.h"
 #include "shared/ui/widgets/app_spinner.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include "core/sync/connectivity_monitor.h"
 
@@ -34,14 +34,10 @@ namespace {
 constexpr int cardMaxWidth = 440;
 const QString nextLocation = QStringLiteral("/employee-selection");
 
-QString progressText(LoginProgress step, bool arabic) {
+QString progressText(LoginProgress step, const AppLocalizations& texts) {
     switch (step) {
-    case LoginProgress::preparingData:
-        return arabic ? QStringLiteral("تم التحقق، جاري تجهيز بيانات نقطة البيع...")
-                      : QStringLiteral("Verified. Preparing POS data...");
-    case LoginProgress::openingLocalData:
-        return arabic ? QStringLiteral("السيرفر غير متاح، جاري فتح آخر بيانات محلية آمنة...")
-                      : QStringLiteral("Server unavailable. Opening the latest safe local data...");
+    case LoginProgress::preparingData: return texts.verifiedPreparingPosData();
+    case LoginProgress::openingLocalData: return texts.serverUnavailableOpeningLocalData();
     }
     return {};
 }
@@ -90,9 +86,9 @@ QLabel* fieldLabel(const QString& text, QWidget* parent) {
 // The sign-in and the terminal's preparation go on when the page is closed meanwhile; the page is
 // touched only while it still exists.
 QCoro::Task<> runLoginPageSignIn(QPointer<LoginPage> page, std::shared_ptr<LoginController> controller,
-                                 QString password, QString phoneDigits, bool arabic) {
-    std::function<void(LoginProgress)> progress = [page, arabic](LoginProgress step) {
-        if (page) page->setProgress(progressText(step, arabic));
+                                 QString password, QString phoneDigits, AppLocalizations texts) {
+    std::function<void(LoginProgress)> progress = [page, texts](LoginProgress step) {
+        if (page) page->setProgress(progressText(step, texts));
     };
     std::exception_ptr failure;
     try {
@@ -161,11 +157,11 @@ void LoginPage::showConnection(bool connected) {
 }
 
 bool LoginPage::isArabic() const {
-    return UiLanguage::of(this).trimmed().toLower() == QLatin1String(UiLanguage::arabic);
+    return WidgetLanguage::of(this).trimmed().toLower() == QLatin1String(UiLanguage::arabic);
 }
 
 QWidget* LoginPage::buildCard() {
-    const AppLocalizations texts = AppLocalizations::of(this);
+    const AppLocalizations texts = WidgetLanguage::texts(this);
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("LoginCard"));
     card->setProperty("card", true);
@@ -179,15 +175,12 @@ QWidget* LoginPage::buildCard() {
 
     layout->addWidget(new AppLogo(180, 92, card), 0, Qt::AlignHCenter);
     layout->addSpacing(4);
-    auto* title = new QLabel(QStringLiteral("تارفيلو POS"), card);
+    auto* title = new QLabel(texts.appTitle(), card);
     title->setObjectName(QStringLiteral("LoginTitle"));
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800;"));
     layout->addWidget(title);
-    auto* subtitle = new QLabel(
-        localizedCopy(this, QStringLiteral("ادخل بحساب المتجر ثم اختر الموظف وأدخل PIN"),
-                      QStringLiteral("Sign in with the store account, then choose staff and enter the PIN")),
-        card);
+    auto* subtitle = new QLabel(texts.loginSubtitle(), card);
     subtitle->setObjectName(QStringLiteral("LoginSubtitle"));
     subtitle->setProperty("role", "secondary");
     subtitle->setAlignment(Qt::AlignCenter);
@@ -214,9 +207,7 @@ QWidget* LoginPage::buildCard() {
     _phone = buildPhoneField(card);
     layout->addWidget(_phone);
     layout->addSpacing(6);
-    layout->addWidget(fieldLabel(
-        localizedCopy(this, QStringLiteral("كلمة سر حساب المتجر"), QStringLiteral("Store account password")),
-        card));
+    layout->addWidget(fieldLabel(texts.storeAccountPassword(), card));
     _password = buildPasswordField(card);
     layout->addWidget(_password);
 
@@ -290,8 +281,7 @@ QLineEdit* LoginPage::buildPasswordField(QWidget* parent) {
     _visibility = field->addAction(AppIcons::eye(QColor::fromRgb(AppColors::secondaryText)),
                                    QLineEdit::TrailingPosition);
     _visibility->setObjectName(QStringLiteral("LoginPasswordToggle"));
-    _visibility->setToolTip(
-        localizedCopy(this, QStringLiteral("إظهار كلمة السر"), QStringLiteral("Show password")));
+    _visibility->setToolTip(WidgetLanguage::texts(this).showPassword());
     connect(_visibility, &QAction::triggered, this, &LoginPage::togglePasswordVisibility);
     connect(field, &QLineEdit::textChanged, this, [this] { setError(std::nullopt); });
     connect(field, &QLineEdit::returnPressed, this, &LoginPage::submit);
@@ -316,10 +306,8 @@ void LoginPage::togglePasswordVisibility() {
     _password->setEchoMode(_passwordHidden ? QLineEdit::Password : QLineEdit::Normal);
     const QColor color = QColor::fromRgb(AppColors::secondaryText);
     _visibility->setIcon(_passwordHidden ? AppIcons::eye(color) : AppIcons::eyeOff(color));
-    _visibility->setToolTip(
-        _passwordHidden
-            ? localizedCopy(this, QStringLiteral("إظهار كلمة السر"), QStringLiteral("Show password"))
-            : localizedCopy(this, QStringLiteral("إخفاء كلمة السر"), QStringLiteral("Hide password")));
+    const AppLocalizations texts = WidgetLanguage::texts(this);
+    _visibility->setToolTip(_passwordHidden ? texts.showPassword() : texts.hidePassword());
 }
 
 void LoginPage::submit() {
@@ -331,17 +319,17 @@ void LoginPage::submit() {
         setProgress(std::nullopt);
         return;
     }
+    const AppLocalizations texts = WidgetLanguage::texts(this);
     setLoading(true);
     setError(std::nullopt);
-    setProgress(arabic ? QStringLiteral("جاري التحقق من الحساب والمتجر...")
-                       : QStringLiteral("Checking the account and store..."));
+    setProgress(texts.checkingAccountAndStore());
 
     const QPointer<LoginPage> page(this);
     const std::shared_ptr<LoginController> controller = _controller;
     const QString password = _password->text();
     const QString digits = LoginForm::localPhoneDigits(_phone->text());
-    runDetached(QStringLiteral("auth.login.sign_in"), [page, controller, password, digits, arabic]() {
-        return runLoginPageSignIn(page, controller, password, digits, arabic);
+    runDetached(QStringLiteral("auth.login.sign_in"), [page, controller, password, digits, texts]() {
+        return runLoginPageSignIn(page, controller, password, digits, texts);
     });
 }
 
@@ -362,7 +350,7 @@ void LoginPage::setLoading(bool loading) {
     _phone->setEnabled(!loading);
     _password->setEnabled(!loading);
     _visibility->setEnabled(!loading);
-    const AppLocalizations texts = AppLocalizations::of(this);
+    const AppLocalizations texts = WidgetLanguage::texts(this);
     _submit->setText(loading ? texts.loading() : texts.login());
     _submit->setBusy(loading);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/localization/app_localizations.h"
 #include "features/auth/application/login_controller.h"
 
 #include <QLocale>
@@ -44,7 +45,7 @@ private:
     // Runs one sign-in for a page that may be closed while it waits.
     friend QCoro::Task<> runLoginPageSignIn(QPointer<LoginPage> page,
                                             std::shared_ptr<LoginController> controller, QString password,
-                                            QString phoneDigits, bool arabic);
+                                            QString phoneDigits, AppLocalizations texts);
 
     bool isArabic() const;
     QWidget* buildCard();

@@ -3,7 +3,6 @@
 #include "core/errors/app_exception.h"
 #include "core/utils/json_read.h"
 #include "features/sync/models/local_conflict_record.h"
-#include "shared/services/printing/printers/printer_service.h"
 
 #include <stdexcept>
 
@@ -11,7 +10,7 @@ namespace tpos {
 
 const Provider<PostSaleCompletionService> postSaleCompletionServiceProvider{
     "postSaleCompletionService", [](ProviderContainer& container) {
-        return std::make_shared<PostSaleCompletionService>(container.read(printerServiceProvider),
+        return std::make_shared<PostSaleCompletionService>(container.read(saleReceiptPrinterProvider),
                                                            container.read(offlineStoreProvider));
     }};
 
@@ -30,7 +29,7 @@ QString diagnosticCode(const std::exception_ptr& error) {
 
 } // namespace
 
-PostSaleCompletionService::PostSaleCompletionService(std::shared_ptr<PrinterService> printers,
+PostSaleCompletionService::PostSaleCompletionService(std::shared_ptr<SaleReceiptPrinter> printers,
                                                      std::shared_ptr<OfflineStore> store,
                                                      std::shared_ptr<const Clock> clock, UuidGenerator newId)
     : _printers(std::move(printers)), _store(std::move(store)), _clock(std::move(clock)),
@@ -43,11 +42,10 @@ QCoro::Task<PostSaleCompletionResult> PostSaleCompletionService::complete(Json p
     PostSaleCompletionResult result;
     std::exception_ptr failure;
     try {
-        // The printer service names the job after the invoice and stores it once, so running this
-        // again for the same sale queues no second receipt.
+        // Running this again for the same sale queues no second receipt.
         auto enqueue = _printers->enqueueReceipt(std::move(printers), invoice);
         co_await std::move(enqueue);
-        _printers->printPendingJobsInBackground();
+        _printers->printPendingInBackground();
     } catch (...) {
         failure = std::current_exception();
     }

@@ -5,6 +5,7 @@
 #include "core/utils/json.h"
 #include "core/utils/provider_container.h"
 #include "core/utils/uuid.h"
+#include "features/invoices/application/sale_receipt_printer.h"
 #include "features/invoices/models/pos_invoice.h"
 
 #include <qcorotask.h>
@@ -14,8 +15,6 @@
 #include <memory>
 
 namespace tpos {
-
-class PrinterService;
 
 // What happened after a committed sale: diagnostic codes of anything that went wrong with its
 // receipt. The sale itself is saved whatever it lists.
@@ -31,7 +30,8 @@ class PostSaleCompletionService {
 public:
     static inline const QString enqueueFailedCode = QStringLiteral("print_job_enqueue_failed");
 
-    PostSaleCompletionService(std::shared_ptr<PrinterService> printers, std::shared_ptr<OfflineStore> store,
+    PostSaleCompletionService(std::shared_ptr<SaleReceiptPrinter> printers,
+                              std::shared_ptr<OfflineStore> store,
                               std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>(),
                               UuidGenerator newId = uuidV4);
 
@@ -42,7 +42,7 @@ public:
 private:
     QCoro::Task<> recordConflict(QString invoiceUuid, QString code);
 
-    std::shared_ptr<PrinterService> _printers;
+    std::shared_ptr<SaleReceiptPrinter> _printers;
     std::shared_ptr<OfflineStore> _store;
     std::shared_ptr<const Clock> _clock;
     UuidGenerator _newId;

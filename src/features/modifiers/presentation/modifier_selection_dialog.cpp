@@ -1,7 +1,7 @@
 #include "features/modifiers/presentation/modifier_selection_dialog.h"
 
 #include "core/localization/app_localizations.h"
-#include "core/localization/localized_copy.h"
+#include "shared/ui/widgets/widget_language.h"
 #include "shared/ui/widgets/bidi_text.h"
 
 #include <QCheckBox>

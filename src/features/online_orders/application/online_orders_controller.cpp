@@ -5,10 +5,7 @@
 #include "core/errors/app_logger.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/json_read.h"
-#include "shared/services/realtime/api_realtime_channel_authorizer.h"
-#include "shared/services/realtime/realtime_order_updates_service.h"
 
-#include <QApplication>
 #include <QPointer>
 
 namespace tpos {
@@ -27,32 +24,19 @@ std::optional<QString> channelOf(const Json& assignment) {
     if (it == assignment.end() || it->is_null()) return std::nullopt;
     return it->is_string() ? toQString(it->get<std::string>()) : toQString(it->dump());
 }
-
-class BeepAlertSound final : public OnlineOrderAlertSound {
-public:
-    void play() override { QApplication::beep(); }
-};
 } // namespace
-
-const Provider<OnlineOrderAlertSound> onlineOrderAlertSoundProvider{
-    "onlineOrderAlertSound",
-    [](ProviderContainer&) -> std::shared_ptr<OnlineOrderAlertSound> { return std::make_shared<BeepAlertSound>(); }};
 
 const Provider<OnlineOrdersController> onlineOrdersControllerProvider{
     "onlineOrdersController", [](ProviderContainer& c) {
-        auto api = c.read(apiClientProvider);
+        std::shared_ptr<OnlineOrderFeedSource> feeds = c.read(onlineOrderFeedSourceProvider);
         auto controller = std::make_shared<OnlineOrdersController>(
-            api,
-            [api]() {
-                return std::make_unique<RealtimeOrderUpdatesService>(
-                    std::make_shared<ApiRealtimeChannelAuthorizer>(api));
-            },
+            c.read(apiClientProvider), [feeds]() { return feeds->open(); },
             c.read(onlineOrderAlertSoundProvider));
         runDetached(QStringLiteral("online_orders.build"), [controller]() { return controller->build(); });
         return controller;
     }};
 
-OnlineOrdersController::OnlineOrdersController(std::shared_ptr<ApiClient> api, RealtimeFactory realtime,
+OnlineOrdersController::OnlineOrdersController(std::shared_ptr<ApiClient> api, FeedFactory realtime,
                                                std::shared_ptr<OnlineOrderAlertSound> sound,
                                                std::chrono::milliseconds recheckInterval)
     : StateNotifier(AsyncValue<OnlineOrdersState>::loading()), _api(std::move(api)),
@@ -73,7 +57,7 @@ void OnlineOrdersController::disposeRealtime() {
     // Disposing only closes sockets and timers; it completes at once.
     auto realtime = std::move(_realtime);
     runDetached(QStringLiteral("online_orders.realtime_dispose"),
-                [service = std::shared_ptr<RealtimeOrderUpdatesService>(std::move(realtime))]() -> QCoro::Task<> {
+                [service = std::shared_ptr<OnlineOrderFeed>(std::move(realtime))]() -> QCoro::Task<> {
                     co_await service->dispose();
                 });
 }
@@ -139,13 +123,13 @@ QCoro::Task<> OnlineOrdersController::build() {
     publish(std::move(next));
 
     _realtime = _realtimeFactory();
-    RealtimeOrderUpdatesService* realtime = _realtime.get();
+    OnlineOrderFeed* realtime = _realtime.get();
     // The callbacks are made outside the co_await: GCC 12 destroys lambdas written inside a
     // co_await expression twice.
-    RealtimeOrderUpdatesService::ConnectionCallback onConnection = [self](bool connected) {
+    OnlineOrderFeed::ConnectionCallback onConnection = [self](bool connected) {
         if (self) self->onConnectionChanged(connected);
     };
-    RealtimeOrderUpdatesService::OrderCallback onOrder = [self](const Json& data) {
+    OnlineOrderFeed::OrderCallback onOrder = [self](const Json& data) {
         if (self) self->onOrderCreated(data);
     };
     runDetached(QStringLiteral("online_orders.realtime_connect"),

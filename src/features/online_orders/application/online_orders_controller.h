@@ -3,6 +3,7 @@
 #include "core/utils/async_value.h"
 #include "core/utils/provider_container.h"
 #include "core/utils/state_notifier.h"
+#include "features/online_orders/application/online_order_feed.h"
 #include "features/online_orders/models/online_order.h"
 
 #include <QTimer>
@@ -13,14 +14,6 @@
 namespace tpos {
 
 class ApiClient;
-class RealtimeOrderUpdatesService;
-
-// The platform's alert sound for a new online order.
-class OnlineOrderAlertSound {
-public:
-    virtual ~OnlineOrderAlertSound() = default;
-    virtual void play() = 0;
-};
 
 // Holds the open online orders of this register for the process: loads them when the server has
 // assigned the register, hears new ones on the realtime channel, re-checks the assignment every 30
@@ -28,9 +21,9 @@ public:
 class OnlineOrdersController final : public StateNotifier<AsyncValue<OnlineOrdersState>> {
     Q_OBJECT
 public:
-    using RealtimeFactory = std::function<std::unique_ptr<RealtimeOrderUpdatesService>()>;
+    using FeedFactory = std::function<std::unique_ptr<OnlineOrderFeed>()>;
 
-    OnlineOrdersController(std::shared_ptr<ApiClient> api, RealtimeFactory realtime,
+    OnlineOrdersController(std::shared_ptr<ApiClient> api, FeedFactory realtime,
                            std::shared_ptr<OnlineOrderAlertSound> sound,
                            std::chrono::milliseconds recheckInterval = std::chrono::seconds(30));
     ~OnlineOrdersController() override;
@@ -59,15 +52,14 @@ private:
     void publish(OnlineOrdersState next) { setState(AsyncValue<OnlineOrdersState>::data(std::move(next))); }
 
     std::shared_ptr<ApiClient> _api;
-    RealtimeFactory _realtimeFactory;
+    FeedFactory _realtimeFactory;
     std::shared_ptr<OnlineOrderAlertSound> _sound;
-    std::unique_ptr<RealtimeOrderUpdatesService> _realtime;
+    std::unique_ptr<OnlineOrderFeed> _realtime;
     QTimer _timer;
     std::optional<QString> _channel;
     int _generation = 0;
 };
 
-extern const Provider<OnlineOrderAlertSound> onlineOrderAlertSoundProvider;
 extern const Provider<OnlineOrdersController> onlineOrdersControllerProvider;
 
 } // namespace tpos

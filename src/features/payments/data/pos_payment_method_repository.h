@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/utils/provider_container.h"
 #include "features/payments/models/pos_payment_method.h"
 
 #include <qcorotask.h>
@@ -29,7 +28,5 @@ private:
     std::shared_ptr<ApiClient> _api;
     CatalogueReload _reloadCatalogue;
 };
-
-extern const Provider<PosPaymentMethodRepository> posPaymentMethodRepositoryProvider;
 
 } // namespace tpos

@@ -1,7 +1,7 @@
 #include "features/payments/presentation/add_pos_payment_method_dialog.h"
 
 #include "core/localization/app_localizations.h"
-#include "core/localization/localized_copy.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/localization/app_localizations.h"
-#include "core/localization/localized_copy.h"
+#include "shared/ui/widgets/widget_language.h"
 #include "core/utils/detached_task.h"
 #include "features/cart/application/cart_controller.h"
 #include "features/invoices/application/sale_checkout.h"

@@ -4,7 +4,7 @@
 #include "shared/ui/theme/app_colors.h"
 #include "core/errors/app_exception.h"
 #include "core/localization/app_localizations.h"
-#include "core/localization/localized_copy.h"
+#include "shared/ui/widgets/widget_language.h"
 #include "core/localization/ui_language.h"
 #include "core/utils/detached_task.h"
 #include "features/register/models/pos_context_validation.h"
@@ -129,7 +129,7 @@ RegisterScreen::RegisterScreen(Services services, QString returnTo, QWidget* par
 }
 
 bool RegisterScreen::isArabic() const {
-    return UiLanguage::of(this) == QLatin1String(UiLanguage::arabic);
+    return WidgetLanguage::of(this) == QLatin1String(UiLanguage::arabic);
 }
 
 QString RegisterScreen::registerLabel(const PosRegister& posRegister, bool arabic) {

@@ -5,7 +5,7 @@
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
 #include "core/localization/app_localizations.h"
-#include "core/localization/localized_copy.h"
+#include "shared/ui/widgets/widget_language.h"
 #include "core/localization/ui_language.h"
 #include "core/utils/detached_task.h"
 #include "features/auth/application/auth_session.h"
@@ -231,7 +231,7 @@ void PinSheet::keyPressEvent(QKeyEvent* event) {
 }
 
 bool PinSheet::isArabic() const {
-    return UiLanguage::of(this) == QLatin1String(UiLanguage::arabic);
+    return WidgetLanguage::of(this) == QLatin1String(UiLanguage::arabic);
 }
 
 void PinSheet::refresh() {
@@ -457,7 +457,7 @@ EmployeeSelectionPage::EmployeeSelectionPage(EmployeeSelectionServices services,
 }
 
 bool EmployeeSelectionPage::isArabic() const {
-    return UiLanguage::of(this) == QLatin1String(UiLanguage::arabic);
+    return WidgetLanguage::of(this) == QLatin1String(UiLanguage::arabic);
 }
 
 int EmployeeSelectionPage::columnsFor(int width) {
@@ -812,7 +812,7 @@ QCoro::Task<> runReset(QPointer<EmployeeSelectionResetPage> page, EmployeeSelect
 void EmployeeSelectionResetPage::reset() {
     const QPointer<EmployeeSelectionResetPage> self(this);
     const EmployeeSelectionServices services = _s;
-    const bool arabic = UiLanguage::of(this) == QLatin1String(UiLanguage::arabic);
+    const bool arabic = WidgetLanguage::of(this) == QLatin1String(UiLanguage::arabic);
     runDetached(QStringLiteral("staff.selection_reset"),
                 [self, services, arabic]() { return runReset(self, services, arabic); });
 }

@@ -2,7 +2,6 @@
 
 #include "core/errors/app_logger.h"
 #include "core/localization/app_localizations.h"
-#include "core/localization/localized_copy.h"
 #include "core/localization/ui_language.h"
 #include "core/utils/detached_task.h"
 #include "features/auth/application/auth_session.h"
@@ -15,6 +14,7 @@
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_loading.h"
 #include "shared/ui/widgets/pos_scaffold.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QTimer>
 #include <QVBoxLayout>
@@ -140,8 +140,7 @@ void SplashPage::leaveValidation() {
 
 void SplashPage::startValidation() {
     const int run = ++_run;
-    showLoading(localizedCopy(this, QStringLiteral("جاري تحميل بيانات نقطة البيع..."),
-                              QStringLiteral("Loading POS data...")));
+    showLoading(WidgetLanguage::texts(this).loadingPosData());
     const QPointer<SplashPage> page(this);
     const std::shared_ptr<StartupPosValidation> validation = _s.validation;
     runDetached(QStringLiteral("startup.validate"),
@@ -152,8 +151,7 @@ void SplashPage::validationFinished(int run, std::optional<PosBootstrap> context
                                     std::exception_ptr failure) {
     if (run != _run || !_validationShown) return;
     if (context) {
-        showLoading(localizedCopy(this, QStringLiteral("جاري فتح شاشة الموظفين..."),
-                                  QStringLiteral("Opening employee selection...")));
+        showLoading(WidgetLanguage::texts(this).openingEmployeeSelection());
         afterFrame([this] {
             RouterView* router = RouterView::of(this);
             if (RouteLocation::parse(router->location()).path() != employeeSelection)
@@ -162,8 +160,7 @@ void SplashPage::validationFinished(int run, std::optional<PosBootstrap> context
         return;
     }
     if (StartupFailure::isAuthenticationError(failure)) {
-        showLoading(localizedCopy(this, QStringLiteral("انتهت الجلسة، جاري فتح تسجيل الدخول..."),
-                                  QStringLiteral("Your session ended. Opening sign in...")));
+        showLoading(WidgetLanguage::texts(this).sessionEndedOpeningSignIn());
         const QPointer<SplashPage> page(this);
         const std::shared_ptr<AuthRepository> auth = _s.auth;
         const std::shared_ptr<AuthSession> session = _s.session;
@@ -177,7 +174,7 @@ void SplashPage::validationFinished(int run, std::optional<PosBootstrap> context
 }
 
 bool SplashPage::isArabic() const {
-    return UiLanguage::of(this) == QLatin1String(UiLanguage::arabic);
+    return WidgetLanguage::of(this) == QLatin1String(UiLanguage::arabic);
 }
 
 bool SplashPage::isShown() const {
@@ -193,7 +190,7 @@ void SplashPage::afterFrame(std::function<void()> action) {
 
 void SplashPage::showLoading(const QString& message) {
     replaceBody(new AppLoading(message, this),
-                message.isEmpty() ? AppLocalizations::of(this).loading() : message);
+                message.isEmpty() ? WidgetLanguage::texts(this).loading() : message);
 }
 
 void SplashPage::showError(const QString& message, std::function<void()> retry) {

@@ -8,6 +8,7 @@
 #include "shared/ui/router/page_guard.h"
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/app_toast.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -37,11 +38,11 @@ AppUpdateGate::AppUpdateGate(std::shared_ptr<AppUpdateService> updates,
 }
 
 QString AppUpdateGate::text(const QString& key) const {
-    return AppLocalizations::of(this).t(key);
+    return WidgetLanguage::texts(this).t(key);
 }
 
 QString AppUpdateGate::languageCode() const {
-    return UiLanguage::of(this);
+    return WidgetLanguage::of(this);
 }
 
 std::optional<std::chrono::milliseconds> AppUpdateGate::nextCheckDelay() const {

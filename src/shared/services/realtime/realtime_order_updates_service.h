@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/json.h"
+#include "features/online_orders/application/online_order_feed.h"
 #include "shared/services/realtime/realtime_assignment.h"
 
 #include <qcorotask.h>
@@ -42,19 +43,21 @@ RealtimeCloseAction realtimeCloseAction(int closeCode);
 // It watches the connection: after the server's activity timeout without a message it sends a ping,
 // and when no pong (or any other message) follows within the pong timeout it drops the socket and
 // reconnects with back-off.
-class RealtimeOrderUpdatesService : public QObject {
+// It is the program's online order feed.
+class RealtimeOrderUpdatesService : public QObject, public OnlineOrderFeed {
     Q_OBJECT
 public:
-    using ConnectionCallback = std::function<void(bool subscribed)>;
-    using OrderCallback = std::function<void(const Json& order)>;
+    using ConnectionCallback = OnlineOrderFeed::ConnectionCallback;
+    using OrderCallback = OnlineOrderFeed::OrderCallback;
 
     explicit RealtimeOrderUpdatesService(std::shared_ptr<RealtimeChannelAuthorizer> authorizer,
                                          QObject* parent = nullptr);
     ~RealtimeOrderUpdatesService() override;
 
-    QCoro::Task<> connectTo(Json assignmentData, ConnectionCallback onConnection, OrderCallback onOrder);
+    QCoro::Task<> connectTo(Json assignmentData, ConnectionCallback onConnection,
+                            OrderCallback onOrder) override;
     QCoro::Task<> disconnect();
-    QCoro::Task<> dispose();
+    QCoro::Task<> dispose() override;
 
     static constexpr int kDefaultActivityTimeoutSeconds = 120;
     static constexpr int kPongTimeoutSeconds = 30;

@@ -1,11 +1,11 @@
 #include "shared/ui/router/employee_permission_gate.h"
 
-#include "core/localization/localized_copy.h"
 #include "shared/ui/widgets/app_card.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_loading.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -49,19 +49,15 @@ QWidget* EmployeePermissionGate::buildDeniedPage(QWidget* parent) {
     layout->addWidget(lock);
     layout->addSpacing(16);
     auto* scaffold = framedGateView(body, parent);
-    auto* title = new QLabel(localizedCopy(parent, QStringLiteral("لا تملك صلاحية الوصول لهذه الصفحة"),
-                                           QStringLiteral("You do not have permission to access this page")),
-                             content);
+    const AppLocalizations texts = WidgetLanguage::texts(parent);
+    auto* title = new QLabel(texts.noPermissionForPage(), content);
     title->setObjectName(QStringLiteral("PermissionDeniedTitle"));
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
     title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 900; color: #1C1C1E;"));
     layout->addWidget(title);
     layout->addSpacing(8);
-    auto* hint = new QLabel(
-        localizedCopy(parent, QStringLiteral("اطلب من المدير منحك الصلاحية المناسبة أو بدّل الموظف."),
-                      QStringLiteral("Ask a manager for the required permission or switch employees.")),
-        content);
+    auto* hint = new QLabel(texts.askManagerForPermission(), content);
     hint->setObjectName(QStringLiteral("PermissionDeniedHint"));
     hint->setProperty("role", "secondary");
     hint->setAlignment(Qt::AlignCenter);

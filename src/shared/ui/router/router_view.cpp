@@ -1,7 +1,7 @@
 #include "shared/ui/router/router_view.h"
 
 #include "shared/ui/theme/app_colors.h"
-#include "core/localization/localized_copy.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QFrame>
 #include <QGraphicsOpacityEffect>

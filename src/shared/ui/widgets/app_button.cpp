@@ -3,6 +3,7 @@
 #include "core/localization/app_localizations.h"
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/widgets/app_spinner.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -263,13 +264,13 @@ void AppButton::paintEvent(QPaintEvent*) {
 }
 
 PayButton::PayButton(std::function<void()> action, QWidget* parent)
-    : AppButton(AppLocalizations::of(parent).pay(), std::move(action), AppButtonVariant::success,
+    : AppButton(WidgetLanguage::texts(parent).pay(), std::move(action), AppButtonVariant::success,
                 AppButtonSize::large, AppGlyph::payments, true, parent) {
     setObjectName(QStringLiteral("PayButton"));
 }
 
 DiscountButton::DiscountButton(std::function<void()> action, QWidget* parent)
-    : AppButton(AppLocalizations::of(parent).discount(), std::move(action), AppButtonVariant::soft,
+    : AppButton(WidgetLanguage::texts(parent).discount(), std::move(action), AppButtonVariant::soft,
                 AppButtonSize::medium, AppGlyph::percent, false, parent) {
     setObjectName(QStringLiteral("DiscountButton"));
 }

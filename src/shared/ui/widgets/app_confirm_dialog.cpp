@@ -3,6 +3,7 @@
 #include "core/localization/app_localizations.h"
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QPushButton>
 
@@ -19,9 +20,9 @@ QCoro::Task<std::optional<bool>> showAppConfirmDialog(QWidget* context, QString 
     dialog->setObjectName(QStringLiteral("AppConfirmDialog"));
     dialog->addText(message);
     const QString cancelText =
-        options.cancelLabel.isEmpty() ? AppLocalizations::of(dialog).cancel() : options.cancelLabel;
+        options.cancelLabel.isEmpty() ? WidgetLanguage::texts(dialog).cancel() : options.cancelLabel;
     const QString confirmText =
-        options.confirmLabel.isEmpty() ? AppLocalizations::of(dialog).confirm() : options.confirmLabel;
+        options.confirmLabel.isEmpty() ? WidgetLanguage::texts(dialog).confirm() : options.confirmLabel;
     QPushButton* cancel = dialog->addAction(cancelText, QStringLiteral("text"));
     cancel->setObjectName(QStringLiteral("ConfirmDialogCancel"));
     QPushButton* confirm =

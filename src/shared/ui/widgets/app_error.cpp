@@ -3,6 +3,7 @@
 #include "core/localization/app_localizations.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -27,7 +28,7 @@ AppError::AppError(const QString& message, std::function<void()> retry, QWidget*
     layout->addWidget(text);
     if (retry) {
         layout->addSpacing(16);
-        auto* button = new AppButton(AppLocalizations::of(this).retry(), std::move(retry), AppButtonVariant::outline,
+        auto* button = new AppButton(WidgetLanguage::texts(this).retry(), std::move(retry), AppButtonVariant::outline,
                                      AppButtonSize::medium, AppGlyph::refresh, false, this);
         button->setObjectName(QStringLiteral("AppErrorRetry"));
         layout->addWidget(button, 0, Qt::AlignHCenter);

@@ -1,6 +1,7 @@
 #include "shared/ui/widgets/app_loading.h"
 
 #include "core/localization/app_localizations.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -18,7 +19,7 @@ AppLoading::AppLoading(const QString& message, QWidget* parent) : QWidget(parent
     busy->setFixedWidth(160);
     layout->addWidget(busy, 0, Qt::AlignHCenter);
     layout->addSpacing(16);
-    auto* label = new QLabel(message.isEmpty() ? AppLocalizations::of(this).loading() : message, this);
+    auto* label = new QLabel(message.isEmpty() ? WidgetLanguage::texts(this).loading() : message, this);
     label->setObjectName(QStringLiteral("AppLoadingMessage"));
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);

@@ -1,9 +1,9 @@
 #include "shared/ui/widgets/app_runtime_badge.h"
 
-#include "core/localization/localized_copy.h"
 #include "core/update/app_version.h"
 #include "core/utils/detached_task.h"
 #include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

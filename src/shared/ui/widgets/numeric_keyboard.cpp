@@ -1,8 +1,8 @@
 #include "shared/ui/widgets/numeric_keyboard.h"
 
-#include "core/localization/localized_copy.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

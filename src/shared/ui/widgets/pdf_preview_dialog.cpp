@@ -1,8 +1,8 @@
 #include "shared/ui/widgets/pdf_preview_dialog.h"
 
-#include "core/localization/localized_copy.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "shared/ui/widgets/pos_scaffold.h"
 
 #include "core/localization/app_localizations.h"
-#include "core/localization/localized_copy.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/overlay_host.h"
 #include "shared/ui/widgets/pos_shell.h"
 #include "shared/ui/widgets/pos_sidebar.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -98,7 +98,7 @@ bool PosScaffold::showsAppShell(const QString& path) {
 }
 
 QString PosScaffold::titleForRoute(const QWidget* context, const QString& path) {
-    const AppLocalizations texts = AppLocalizations::of(context);
+    const AppLocalizations texts = WidgetLanguage::texts(context);
     struct Row {
         const char* prefix;
         const char* key; // empty: the inline pair below
@@ -164,7 +164,7 @@ QToolButton* PosScaffold::buildMenuButton(QWidget* parent) {
     button->setFixedSize(52, 58);
     button->setIconSize(QSize(24, 24));
     button->setIcon(AppIcons::glyph(AppGlyph::menu, QColor::fromRgba(0xFF1C1C1E)));
-    button->setToolTip(AppLocalizations::of(this).t(QStringLiteral("menu")));
+    button->setToolTip(WidgetLanguage::texts(this).t(QStringLiteral("menu")));
     button->setFocusPolicy(Qt::NoFocus);
     button->setStyleSheet(AppIcons::flatButtonStyle());
     connect(button, &QToolButton::clicked, this, &PosScaffold::openDrawer);

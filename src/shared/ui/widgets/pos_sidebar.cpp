@@ -1,12 +1,12 @@
 #include "shared/ui/widgets/pos_sidebar.h"
 
 #include "core/localization/app_localizations.h"
-#include "core/localization/localized_copy.h"
 #include "features/staff/models/employee_permission.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/widgets/app_logo.h"
 #include "shared/ui/widgets/overlay_host.h"
 #include "shared/ui/widgets/pos_shell.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -247,7 +247,7 @@ void PosSidebar::buildHeader() {
     QWidget* old = _header;
     _header = new QWidget(this);
     _header->setObjectName(QStringLiteral("PosSidebarHeader"));
-    const AppLocalizations texts = AppLocalizations::of(this);
+    const AppLocalizations texts = WidgetLanguage::texts(this);
     SidebarCollapsedNotifier* state = &PosShell::of(origin())->sidebar();
     const auto toggle = [state] { state->toggle(); };
     if (_compact) {
@@ -323,7 +323,7 @@ void PosSidebar::paintEvent(QPaintEvent*) {
 
 QList<SidebarEntrySpec> defaultSidebarEntries(const QWidget* context, const std::optional<Employee>& employee,
                                               bool tracksInventory) {
-    const AppLocalizations texts = AppLocalizations::of(context);
+    const AppLocalizations texts = WidgetLanguage::texts(context);
     const auto may = [&employee](EmployeePermission permission) {
         return employee && employeeHasPermission(*employee, permission);
     };

@@ -1,10 +1,10 @@
 #include "shared/ui/widgets/pos_topbar.h"
 
 #include "core/localization/app_localizations.h"
-#include "core/localization/localized_copy.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/pos_shell.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,7 +34,7 @@ ConnectivityDot::ConnectivityDot(bool online, QWidget* parent) : QWidget(parent)
 
 void ConnectivityDot::setOnline(bool online) {
     _online = online;
-    const AppLocalizations texts = AppLocalizations::of(this);
+    const AppLocalizations texts = WidgetLanguage::texts(this);
     setToolTip(online ? texts.online() : texts.offline());
     update();
 }

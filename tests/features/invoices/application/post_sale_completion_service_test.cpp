@@ -2,6 +2,7 @@
 #include "core/offline/memory_offline_store.h"
 #include "features/invoices/application/post_sale_completion_service.h"
 #include "shared/services/printing/printers/printer_service.h"
+#include "shared/services/printing/printers/queued_sale_receipt_printer.h"
 #include "support/async_test.h"
 #include "support/print_fixtures.h"
 
@@ -30,8 +31,9 @@ class PostSaleCompletionTest : public ::testing::Test {
 protected:
     PostSaleCompletionTest() {
         printers = std::make_shared<ScriptedPrinterService>(store);
-        service = std::make_unique<PostSaleCompletionService>(printers, store, clock,
-                                                              [] { return QStringLiteral("c-uuid"); });
+        service = std::make_unique<PostSaleCompletionService>(
+            std::make_shared<QueuedSaleReceiptPrinter>(printers), store, clock,
+            [] { return QStringLiteral("c-uuid"); });
     }
     PostSaleCompletionResult complete() {
         const PosInvoice sale = PosInvoice::fromJson(printfx::invoice("inv-1"));

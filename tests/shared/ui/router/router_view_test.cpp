@@ -1,10 +1,10 @@
 #include "core/localization/ui_language.h"
-#include "core/localization/ui_language.h"
 #include "core/utils/state_notifier.h"
 #include "shared/ui/router/access_gate.h"
 #include "shared/ui/router/employee_permission_gate.h"
 #include "shared/ui/router/page_guard.h"
 #include "shared/ui/router/router_view.h"
+#include "shared/ui/widgets/widget_language.h"
 #include "support/async_test.h"
 
 #include <qcorotimer.h>
@@ -91,7 +91,7 @@ TEST(RouterViewUi, UnknownLocationShowsPageNotFoundWithAHomeButton) {
     auto* home = router.currentPage()->findChild<QPushButton*>("PageNotFoundHome");
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->text(), QStringLiteral("العودة إلى البداية")) << "in the screen's language";
-    UiLanguage::apply(&router, QStringLiteral("en"));
+    WidgetLanguage::apply(&router, QStringLiteral("en"));
     router.go("/unknown");
     home = router.currentPage()->findChild<QPushButton*>("PageNotFoundHome");
     EXPECT_EQ(home->text(), "Back to start");
@@ -203,7 +203,7 @@ TEST(RouterViewUi, PermissionDeniedPageSpeaksTheScreensLanguage) {
     for (const Case& c : {Case{"ar", "لا تملك صلاحية الوصول لهذه الصفحة"},
                           Case{"en", "You do not have permission to access this page"}}) {
         QWidget screen;
-        UiLanguage::apply(&screen, c.language);
+        WidgetLanguage::apply(&screen, c.language);
         EmployeePermissionGate gate([] { return AsyncValue<bool>::data(false); },
                                     [](QWidget* parent) { return new QWidget(parent); }, &screen);
         auto* title = gate.findChild<QLabel*>("PermissionDeniedTitle");

@@ -1,6 +1,7 @@
 #include "core/localization/ui_language.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
 #include "shared/ui/widgets/app_dialog.h"
+#include "shared/ui/widgets/widget_language.h"
 #include "support/async_test.h"
 
 #include <QApplication>
@@ -58,7 +59,7 @@ TEST(AppConfirmDialogUi, DefaultLabelsFollowTheLanguage) {
     };
     for (const Case& c : {Case{"ar", "إلغاء", "تأكيد"}, Case{"en", "Cancel", "Confirm"}}) {
         QWidget window;
-        UiLanguage::apply(&window, c.language);
+        WidgetLanguage::apply(&window, c.language);
         window.show();
         QString cancel, confirm;
         whenShown(window, [&](AppDialog* d) {

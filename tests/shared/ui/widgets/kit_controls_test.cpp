@@ -10,6 +10,7 @@
 #include "shared/ui/widgets/offline_banner.h"
 #include "shared/ui/widgets/pdf_preview_dialog.h"
 #include "shared/ui/widgets/pos_sidebar.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QBuffer>
 #include <QLineEdit>
@@ -97,7 +98,7 @@ TEST(KitControlsUi, LongLabelsWrapToTwoLinesAndExpandTakesTheWidth) {
     EXPECT_EQ(discount.variant(), AppButtonVariant::soft);
     for (const char* language : {"ar", "en"}) {
         QWidget holder;
-        UiLanguage::apply(&holder, QString::fromLatin1(language));
+        WidgetLanguage::apply(&holder, QString::fromLatin1(language));
         PayButton localPay({}, &holder);
         DiscountButton localDiscount({}, &holder);
         const bool arabic = QString(language) == "ar";
@@ -176,14 +177,14 @@ TEST(KitControlsUi, RuntimeBadgeShowsTheVersionOrADash) {
     };
     for (const Case& c : cases) {
         QWidget screen;
-        UiLanguage::apply(&screen, QStringLiteral("en"));
+        WidgetLanguage::apply(&screen, QStringLiteral("en"));
         AppRuntimeBadge badge(c.lookup, &screen);
         EXPECT_TRUE(waitUntil([&] { return badge.versionLabel() == QString::fromUtf8(c.shown); })) << c.why;
         EXPECT_EQ(badge.country(), "Kuwait");
     }
     // Pending: a lookup that has not answered yet.
     QWidget screen;
-    UiLanguage::apply(&screen, QStringLiteral("ar"));
+    WidgetLanguage::apply(&screen, QStringLiteral("ar"));
     QTimer gate;
     auto* badge = new AppRuntimeBadge([&gate]() -> QCoro::Task<QString> {
         gate.start(60000);

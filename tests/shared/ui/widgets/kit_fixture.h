@@ -9,6 +9,7 @@
 #include "shared/ui/widgets/pos_shell.h"
 #include "shared/ui/widgets/pos_topbar.h"
 #include "support/async_test.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -82,7 +83,7 @@ public:
     explicit KitWindow(const char* language = "en", int width = 1280, int height = 720) {
         using namespace tpos;
         window.resize(width, height);
-        UiLanguage::apply(&window, QString::fromLatin1(language));
+        WidgetLanguage::apply(&window, QString::fromLatin1(language));
         OverlayHost::install(&window);
         shell = new FixedPosShell;
         PosShell::install(&window, shell);

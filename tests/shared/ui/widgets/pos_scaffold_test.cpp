@@ -1,6 +1,7 @@
 #include "kit_fixture.h"
 
 #include "shared/ui/widgets/pos_sidebar.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -104,7 +105,7 @@ TEST(PosScaffoldUi, DefaultBarTitleFollowsTheRoute) {
     };
     for (const char* language : {"en", "ar"}) {
         QWidget screen;
-        UiLanguage::apply(&screen, QString::fromLatin1(language));
+        WidgetLanguage::apply(&screen, QString::fromLatin1(language));
         for (const Case& c : cases) {
             EXPECT_EQ(PosScaffold::titleForRoute(&screen, QString::fromLatin1(c.path)),
                       QString::fromUtf8(QString(language) == "en" ? c.english : c.arabic))
@@ -179,7 +180,7 @@ TEST(PosScaffoldUi, SidebarEntriesByPermissionAndMode) {
     };
     for (const Case& c : cases) {
         QWidget screen;
-        UiLanguage::apply(&screen, QStringLiteral("en"));
+        WidgetLanguage::apply(&screen, QStringLiteral("en"));
         QStringList targets;
         for (const SidebarEntrySpec& spec : defaultSidebarEntries(&screen, c.employee, c.tracksInventory))
             targets << spec.location;

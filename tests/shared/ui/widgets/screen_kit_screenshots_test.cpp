@@ -11,6 +11,7 @@
 #include "shared/ui/widgets/app_confirm_dialog.h"
 #include "shared/ui/widgets/app_toast.h"
 #include "support/root_view_support.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QDir>
 #include <QGridLayout>
@@ -71,7 +72,7 @@ QWidget* demoBody(QWidget* parent, bool arabic) {
 }
 
 bool arabicScreen(const KitWindow& app) {
-    return UiLanguage::of(&app.window) == QLatin1String("ar");
+    return WidgetLanguage::of(&app.window) == QLatin1String("ar");
 }
 
 PosScaffold* showDashboard(KitWindow& app) {

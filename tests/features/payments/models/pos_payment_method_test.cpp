@@ -1,4 +1,5 @@
 #include "core/errors/app_exception.h"
+#include "features/payments/application/pos_payment_method_provider.h"
 #include "features/payments/data/pos_payment_method_repository.h"
 #include "support/async_test.h"
 #include "support/backoffice_fixture.h"

@@ -5,6 +5,7 @@
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/app_toast.h"
 #include "support/async_test.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <qcorotimer.h>
 
@@ -86,7 +87,7 @@ void settleGate() {
 class AppUpdateGateUi : public ::testing::Test {
 protected:
     void SetUp() override {
-        UiLanguage::apply(&window, "en");
+        WidgetLanguage::apply(&window, "en");
         window.resize(800, 600);
         gate = new AppUpdateGate(updates, patches, new QLabel("page"), &window);
         window.show(); // dialogs open on the window's overlay layer

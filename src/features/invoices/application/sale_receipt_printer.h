@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/utils/json.h"
+#include "core/utils/provider_container.h"
+#include "features/invoices/models/pos_invoice.h"
+
+#include <qcorotask.h>
+
+namespace tpos {
+
+// Where the receipts of committed sales go. The program's printer (the print queue of the shared
+// services) defines `saleReceiptPrinterProvider`.
+class SaleReceiptPrinter {
+public:
+    virtual ~SaleReceiptPrinter() = default;
+    // Queues the customer receipt of a sale, and its kitchen tickets when the receipt settings ask
+    // for them, for `printers` (the register context's printer records). A sale asking again queues
+    // nothing new. Fails when nothing could be queued.
+    virtual QCoro::Task<> enqueueReceipt(Json printers, PosInvoice invoice) = 0;
+    // Starts printing what waits in the queue, without waiting for it.
+    virtual void printPendingInBackground() = 0;
+};
+
+extern const Provider<SaleReceiptPrinter> saleReceiptPrinterProvider;
+
+} // namespace tpos

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "features/invoices/application/sale_receipt_printer.h"
+
+#include <memory>
+
+namespace tpos {
+
+class PrinterService;
+
+// The receipts of committed sales go through the printer service's queue.
+class QueuedSaleReceiptPrinter final : public SaleReceiptPrinter {
+public:
+    explicit QueuedSaleReceiptPrinter(std::shared_ptr<PrinterService> printers);
+    QCoro::Task<> enqueueReceipt(Json printers, PosInvoice invoice) override;
+    void printPendingInBackground() override;
+
+private:
+    std::shared_ptr<PrinterService> _printers;
+};
+
+} // namespace tpos

@@ -1,0 +1,46 @@
+# Runs the layer check on a small tree with one include of each kind the rule forbids, next to
+# includes it allows, and fails unless exactly the forbidden ones are reported.
+#   cmake -DCHECK=scripts/check_layers.cmake -DFIXTURE=tests/scripts/layer_fixture [-DWIDGETS_DIR=...] -P this
+cmake_minimum_required(VERSION 3.20)
+
+set(expected
+    "app/root_view.cpp: core/offline/box/box.h: a screen reaches a store file"
+    "app/root_view.cpp: core/storage/atomic_file.h: a screen reaches a store file"
+    "core/offline/language.cpp: QWidget: a widget header in the core layer"
+    "features/a/application/controller.cpp: QApplication: a widget header in the application layer"
+    "features/a/application/controller.cpp: shared/services/printer.h: the application layer includes the higher services layer"
+    "features/a/data/repository.h: features/a/application/controller.h: the data layer includes the higher application layer"
+    "features/a/models/record.h: features/a/data/repository.h: the models layer includes the higher data layer"
+    "features/a/presentation/page.cpp: app/tarvelo_pos_app.h: the screens layer includes the higher app layer"
+    "features/a/presentation/page.cpp: core/offline/box_offline_store.h: a screen reaches a store file"
+    "features/a/presentation/page.cpp: core/storage/file_secure_store.h: a screen reaches a store file"
+    "shared/ui/gate.cpp: features/a/models/record.h: the screen toolkit includes something other than core/ and shared/ui/"
+    "shared/ui/gate.cpp: features/a/presentation/page.h: the screen toolkit includes something other than core/ and shared/ui/")
+
+set(args -DSOURCE_DIR=${FIXTURE})
+if(WIDGETS_DIR)
+    list(APPEND args -DWIDGETS_DIR=${WIDGETS_DIR})
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} ${args} -P ${CHECK}
+    RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(result EQUAL 0)
+    message(FATAL_ERROR "the layer check passed a tree that breaks the rule:\n${out}${err}")
+endif()
+
+string(REPLACE "\n" ";" lines "${out}${err}")
+set(reported "")
+foreach(line IN LISTS lines)
+    if(line MATCHES "^layers: (.+: .+: .+)$")
+        list(APPEND reported "${CMAKE_MATCH_1}")
+    endif()
+endforeach()
+list(SORT reported)
+set(wanted ${expected})
+list(SORT wanted)
+if(NOT reported STREQUAL wanted)
+    string(REPLACE ";" "\n  " got "${reported}")
+    string(REPLACE ";" "\n  " want "${wanted}")
+    message(FATAL_ERROR "the layer check reported\n  ${got}\nbut should report\n  ${want}")
+endif()
+list(LENGTH reported count)
+message("layer check: the ${count} forbidden includes of the fixture are reported, the others pass")

@@ -1,0 +1,3 @@
+#include "core/offline/offline_store.h"
+#include <QString>
+#include <QWidget>

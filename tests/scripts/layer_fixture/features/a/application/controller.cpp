@@ -1,0 +1,3 @@
+#include "features/a/data/repository.h"
+#include "shared/services/printer.h"
+#include <QApplication>

@@ -1,0 +1,3 @@
+#pragma once
+#include "features/a/models/record.h"
+#include "features/a/application/controller.h"
