@@ -1,75 +1,154 @@
 #pragma once
 
+#include "core/offline/memory_offline_store.h"
 #include "core/offline/offline_store.h"
 
 #include <qcorotimer.h>
 
+#include <QStringList>
+
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
 namespace tpos::testing {
 
-// Any offline store behind a seam that can stand in for a process killed at a chosen write: once
-// armed, the Nth write (put, remove or metadata) and every write after it throw and change
-// nothing, so the inner store keeps exactly what was written before the "kill". Reads and writes
-// can also be slowed, so work that is not serialised would interleave.
+// One call as the store sees it, handed to FailingOfflineStore::beforeCall.
+struct StoreCall {
+    enum class Kind { get, put, remove, getAllEntries, getMetadata, setMetadata, clearAll, flush };
+    Kind kind;
+    QString collection; // the metadata key for getMetadata and setMetadata
+    QString key;
+    const Json* record = nullptr; // the record of put, the value of setMetadata
+
+    bool is(Kind k, const QString& inCollection) const { return kind == k && collection == inCollection; }
+};
+
+// The tests' offline store that fails or yields on demand, in front of another store (an in-memory
+// one unless given). It stands in for a process killed at a chosen write: once armed, the Nth write
+// (put, remove, metadata or clear) and every write after it throw and change nothing, so the inner
+// store keeps exactly what was written before the "kill". `beforeCall` sees every call before it
+// reaches the inner store and fails it by throwing (a full disk, a power cut); `loses` hides records.
+// Calls can also be slowed, so work that is not serialised would interleave.
 class FailingOfflineStore final : public OfflineStore {
 public:
-    explicit FailingOfflineStore(std::shared_ptr<OfflineStore> inner) : _inner(std::move(inner)) {}
+    using Kind = StoreCall::Kind;
+
+    explicit FailingOfflineStore(std::shared_ptr<OfflineStore> inner = std::make_shared<MemoryOfflineStore>())
+        : _inner(std::move(inner)) {}
+
+    OfflineStore& inner() { return *_inner; }
 
     // Counts writes from now on; the `nth` (1-based) and all later ones fail.
     void failFromWrite(int nth) {
         _failAt = nth;
         _writes = 0;
     }
-    void heal() { _failAt = 0; }
     int writesSinceArmed() const { return _writes; }
+
+    // Runs before every call reaches the inner store (after any delay); a throw fails the call.
+    std::function<void(const StoreCall&)> beforeCall;
+    // Records the store has lost: a get for which it answers true finds nothing.
+    std::function<bool(const StoreCall&)> loses;
+    // Every put into `collection` (into any collection when it is empty) fails as on a full disk.
+    void failPutsTo(const QString& collection = {}) {
+        beforeCall = [collection](const StoreCall& call) {
+            if (call.kind == Kind::put && (collection.isEmpty() || call.collection == collection))
+                throw std::runtime_error("disk full");
+        };
+    }
+    // Writes and calls work again.
+    void heal() {
+        _failAt = 0;
+        beforeCall = nullptr;
+        loses = nullptr;
+    }
+    // Calls of each kind that reached the inner store.
+    int calls(Kind kind) const { return _calls[static_cast<int>(kind)]; }
+    // The writes and disk syncs that reached the inner store, in order: "put invoices/x",
+    // "remove carts/active", "meta key", "clear", "flush".
+    QStringList journal;
+
+    // Latency of reads and writes (entries, records and, with `delayMetadata`, metadata).
     std::chrono::milliseconds delay{0};
+    bool delayMetadata = false;
     // Delays for the next writes, one each in call order (then `delay`): a later write can
     // finish first, as a busy disk may let it.
     std::deque<std::chrono::milliseconds> writeDelays;
 
     QCoro::Task<std::optional<Json>> get(QString collection, QString key) override {
         co_await pause();
+        const StoreCall call{Kind::get, collection, key};
+        enter(call);
+        if (loses && loses(call)) co_return std::nullopt;
         auto task = _inner->get(collection, key);
         co_return co_await std::move(task);
     }
     QCoro::Task<> put(QString collection, QString key, Json record) override {
         co_await pauseWrite();
-        write();
+        enter({Kind::put, collection, key, &record});
         auto task = _inner->put(collection, key, std::move(record));
         co_await std::move(task);
     }
     QCoro::Task<> remove(QString collection, QString key) override {
         co_await pauseWrite();
-        write();
+        enter({Kind::remove, collection, key});
         auto task = _inner->remove(collection, key);
         co_await std::move(task);
     }
     QCoro::Task<std::vector<OfflineStoreEntry>> getAllEntries(QString collection) override {
         co_await pause();
+        enter({Kind::getAllEntries, collection, {}});
         auto task = _inner->getAllEntries(collection);
         co_return co_await std::move(task);
     }
-    QCoro::Task<Json> getMetadata(QString key) override { return _inner->getMetadata(key); }
+    QCoro::Task<Json> getMetadata(QString key) override {
+        if (delayMetadata) co_await pause();
+        enter({Kind::getMetadata, key, {}});
+        auto task = _inner->getMetadata(key);
+        co_return co_await std::move(task);
+    }
     QCoro::Task<> setMetadata(QString key, Json value) override {
-        write();
+        if (delayMetadata) co_await pause();
+        enter({Kind::setMetadata, key, {}, &value});
         auto task = _inner->setMetadata(key, std::move(value));
         co_await std::move(task);
     }
     QCoro::Task<> clearAll() override {
-        write();
+        enter({Kind::clearAll, {}, {}});
         auto task = _inner->clearAll();
         co_await std::move(task);
     }
-    QCoro::Task<> flush() override { return _inner->flush(); }
+    QCoro::Task<> flush() override {
+        enter({Kind::flush, {}, {}});
+        auto task = _inner->flush();
+        co_await std::move(task);
+    }
 
 private:
-    void write() {
-        ++_writes;
-        if (_failAt > 0 && _writes >= _failAt) throw std::runtime_error("store stopped");
+    void enter(const StoreCall& call) {
+        const bool write = call.kind == Kind::put || call.kind == Kind::remove ||
+                           call.kind == Kind::setMetadata || call.kind == Kind::clearAll;
+        if (write) {
+            ++_writes;
+            if (_failAt > 0 && _writes >= _failAt) throw std::runtime_error("store stopped");
+        }
+        if (beforeCall) beforeCall(call);
+        ++_calls[static_cast<int>(call.kind)];
+        switch (call.kind) {
+        case Kind::put:
+            journal << QStringLiteral("put ") + call.collection + QLatin1Char('/') + call.key;
+            break;
+        case Kind::remove:
+            journal << QStringLiteral("remove ") + call.collection + QLatin1Char('/') + call.key;
+            break;
+        case Kind::setMetadata: journal << QStringLiteral("meta ") + call.collection; break;
+        case Kind::clearAll: journal << QStringLiteral("clear"); break;
+        case Kind::flush: journal << QStringLiteral("flush"); break;
+        default: break;
+        }
     }
     QCoro::Task<> pause() {
         if (delay.count() > 0) co_await QCoro::sleepFor(delay);
@@ -87,6 +166,7 @@ private:
     std::shared_ptr<OfflineStore> _inner;
     int _failAt = 0;
     int _writes = 0;
+    int _calls[8] = {};
 };
 
 } // namespace tpos::testing

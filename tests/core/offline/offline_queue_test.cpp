@@ -2,44 +2,17 @@
 #include "core/offline/memory_offline_store.h"
 #include "core/offline/offline_queue.h"
 #include "support/async_test.h"
+#include "support/failing_offline_store.h"
 
 #include <gtest/gtest.h>
-#include <qcorotimer.h>
 
 #include <stdexcept>
 
 using namespace tpos;
+using tpos::testing::FailingOfflineStore;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A store whose reads and writes take a moment, so that overlapping calls really interleave unless
-// something serialises them; its writes fail on demand.
-class SlowStore final : public OfflineStore {
-public:
-    bool failPuts = false;
-
-    QCoro::Task<std::optional<Json>> get(QString collection, QString key) override {
-        co_await QCoro::sleepFor(2ms);
-        co_return co_await _inner.get(collection, key);
-    }
-    QCoro::Task<> put(QString collection, QString key, Json record) override {
-        co_await QCoro::sleepFor(2ms);
-        if (failPuts) throw std::runtime_error("disk full");
-        co_await _inner.put(collection, key, record);
-    }
-    QCoro::Task<> remove(QString collection, QString key) override { return _inner.remove(collection, key); }
-    QCoro::Task<std::vector<OfflineStoreEntry>> getAllEntries(QString collection) override {
-        co_await QCoro::sleepFor(2ms);
-        co_return co_await _inner.getAllEntries(collection);
-    }
-    QCoro::Task<Json> getMetadata(QString key) override { return _inner.getMetadata(key); }
-    QCoro::Task<> setMetadata(QString key, Json value) override { return _inner.setMetadata(key, value); }
-    QCoro::Task<> clearAll() override { return _inner.clearAll(); }
-
-private:
-    MemoryOfflineStore _inner;
-};
 
 UuidGenerator sequentialIds() {
     return [n = std::make_shared<int>(0)] { return QStringLiteral("id-%1").arg(++*n); };
@@ -123,8 +96,15 @@ TEST_F(QueueFixture, KeysAreSeenAcrossQueuesOverOneStore) {
     EXPECT_EQ(storedCount(), 1u);
 }
 
+// Reads and writes answer late, so work that is not serialised would interleave.
+std::shared_ptr<FailingOfflineStore> slowStore() {
+    auto store = std::make_shared<FailingOfflineStore>();
+    store->delay = 2ms;
+    return store;
+}
+
 TEST(OfflineQueue, AdditionsIssuedTogetherAreSerialisedAcrossQueues) {
-    auto store = std::make_shared<SlowStore>();
+    auto store = slowStore();
     OfflineQueue a{store};
     OfflineQueue b{store};
     auto together = [&]() -> QCoro::Task<std::pair<OfflineQueueEntry, OfflineQueueEntry>> {
@@ -142,14 +122,14 @@ TEST(OfflineQueue, AdditionsIssuedTogetherAreSerialisedAcrossQueues) {
 }
 
 TEST(OfflineQueue, AStoreFailureReachesItsCallerOnlyAndTheQueueGoesOn) {
-    auto store = std::make_shared<SlowStore>();
+    auto store = slowStore();
     OfflineQueue queue{store};
-    store->failPuts = true;
+    store->failPutsTo();
     EXPECT_THROW(await(queue.enqueue(QStringLiteral("pos_shift"), QStringLiteral("s-1"),
                                      QStringLiteral("open"), Json::object())),
                  std::runtime_error);
     EXPECT_TRUE(await(queue.all()).empty()) << "nothing written";
-    store->failPuts = false;
+    store->heal();
     const auto entry = await(queue.enqueue(QStringLiteral("pos_shift"), QStringLiteral("s-1"),
                                            QStringLiteral("open"), Json::object()));
     EXPECT_EQ(entry.status, SyncStatus::pending) << "the failed key was not taken";

@@ -3,6 +3,7 @@
 #include "core/offline/box_offline_store.h"
 #include "core/storage/secure_store.h"
 #include "support/async_test.h"
+#include "support/failing_offline_store.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -55,46 +56,22 @@ public:
     MemorySecureStore secure;
 };
 
-// Forwards to a real store and fails on demand, to reach the paths a full disk or a dying drive
-// would take.
-class FaultyStore final : public OfflineStore {
-public:
-    explicit FaultyStore(std::shared_ptr<OfflineStore> inner) : _inner(std::move(inner)) {}
+using tpos::testing::FailingOfflineStore;
 
-    std::function<bool(const QString& collection, const QString& key)> failPut;
-    bool failFlush = false;
-    std::vector<QString> log; // "put c::k", "remove c::k", "metadata k", "flush"
+// A full disk for every put that `fails` picks.
+inline void failPuts(FailingOfflineStore& store, std::function<bool(const QString& collection)> fails) {
+    store.beforeCall = [fails = std::move(fails)](const tpos::testing::StoreCall& call) {
+        if (call.kind == tpos::testing::StoreCall::Kind::put && fails(call.collection))
+            throw BoxIoError("disk full");
+    };
+}
 
-    QCoro::Task<std::optional<Json>> get(QString collection, QString key) override {
-        return _inner->get(std::move(collection), std::move(key));
-    }
-    QCoro::Task<> put(QString collection, QString key, Json record) override {
-        if (failPut && failPut(collection, key)) throw BoxIoError("disk full");
-        log.push_back("put " + collection + "::" + key);
-        return _inner->put(std::move(collection), std::move(key), std::move(record));
-    }
-    QCoro::Task<> remove(QString collection, QString key) override {
-        log.push_back("remove " + collection + "::" + key);
-        return _inner->remove(std::move(collection), std::move(key));
-    }
-    QCoro::Task<std::vector<OfflineStoreEntry>> getAllEntries(QString collection) override {
-        return _inner->getAllEntries(std::move(collection));
-    }
-    QCoro::Task<Json> getMetadata(QString key) override { return _inner->getMetadata(std::move(key)); }
-    QCoro::Task<> setMetadata(QString key, Json value) override {
-        log.push_back("metadata " + key);
-        return _inner->setMetadata(std::move(key), std::move(value));
-    }
-    QCoro::Task<> clearAll() override { return _inner->clearAll(); }
-    QCoro::Task<> flush() override {
-        if (failFlush) throw BoxIoError("flush failed");
-        log.push_back("flush");
-        return _inner->flush();
-    }
-
-private:
-    std::shared_ptr<OfflineStore> _inner;
-};
+// A dying drive: every flush fails.
+inline void failFlushes(FailingOfflineStore& store) {
+    store.beforeCall = [](const tpos::testing::StoreCall& call) {
+        if (call.kind == tpos::testing::StoreCall::Kind::flush) throw BoxIoError("flush failed");
+    };
+}
 
 // Records compared field by field, whatever their key order.
 inline ::testing::AssertionResult sameRecord(const Json& actual, const Json& expected) {

@@ -113,8 +113,8 @@ TEST(LocalSchemaMigrator, AFailingWriteStopsAtThatStepAndTheNextStartFinishes) {
     legacy.seed(std::nullopt, {{"sync_queue", "k", record(R"({"uuid":"u1","action":"create"})")},
                                {"invoices", "inv-1", record(R"({"id":"inv-1","total":0.5})")}});
     {
-        FaultyStore faulty(legacy.open());
-        faulty.failPut = [](const QString& collection, const QString&) { return collection == "invoices"; };
+        FailingOfflineStore faulty(legacy.open());
+        failPuts(faulty, [](const QString& collection) { return collection == "invoices"; });
         try {
             await(migrate(faulty));
             FAIL() << "the failed write was not reported";
@@ -139,11 +139,11 @@ TEST(LocalSchemaMigrator, AFailingWriteStopsAtThatStepAndTheNextStartFinishes) {
 TEST(LocalSchemaMigrator, RecordsReachTheDiskBeforeTheVersionSaysSo) {
     LegacyStore legacy;
     legacy.seed(Json(3), {{"local_stock_ledger", "m1", record(R"({"id":"m1","quantity_delta":1})")}});
-    FaultyStore faulty(legacy.open());
+    FailingOfflineStore faulty(legacy.open());
     await(migrate(faulty));
-    const auto& log = faulty.log;
-    const auto rewritten = std::find(log.begin(), log.end(), "put local_stock_ledger::m1");
-    const auto version = std::find(log.begin(), log.end(), "metadata local_schema_version");
+    const QStringList& log = faulty.journal;
+    const auto rewritten = std::find(log.begin(), log.end(), "put local_stock_ledger/m1");
+    const auto version = std::find(log.begin(), log.end(), "meta local_schema_version");
     ASSERT_NE(rewritten, log.end());
     ASSERT_NE(version, log.end());
     EXPECT_NE(std::find(rewritten, version, "flush"), version) << "a flush between the record and the marker";
@@ -151,8 +151,8 @@ TEST(LocalSchemaMigrator, RecordsReachTheDiskBeforeTheVersionSaysSo) {
     // A flush that fails leaves the version where it was.
     LegacyStore second;
     second.seed(Json(3), {{"local_stock_ledger", "m1", record(R"({"id":"m1","quantity_delta":1})")}});
-    FaultyStore dying(second.open());
-    dying.failFlush = true;
+    FailingOfflineStore dying(second.open());
+    failFlushes(dying);
     EXPECT_THROW(await(migrate(dying)), BoxIoError);
     EXPECT_EQ(metadataText(dying, "local_schema_version"), "3");
     EXPECT_EQ(await(dying.getMetadata("local_schema_migration_state")).at("status"), "failed");

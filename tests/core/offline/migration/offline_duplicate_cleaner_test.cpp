@@ -85,8 +85,8 @@ TEST(OfflineDuplicateCleaner, AFailedPassIsTakenUpAgainAtTheNextStart) {
     legacy.seed(Json(4), {{"invoices", "old-1", record(R"({"id":"i1"})")},
                           {"print_jobs", "old-j", record(R"({"id":"j1"})")}});
     {
-        FaultyStore faulty(legacy.open());
-        faulty.failPut = [](const QString& collection, const QString&) { return collection == "print_jobs"; };
+        FailingOfflineStore faulty(legacy.open());
+        failPuts(faulty, [](const QString& collection) { return collection == "print_jobs"; });
         EXPECT_THROW(await(clean(faulty)), BoxIoError);
         EXPECT_TRUE(await(faulty.getMetadata("offline_duplicate_cleanup_version")).is_null());
         EXPECT_EQ(await(faulty.getMetadata("offline_duplicate_cleanup_state")).dump(),
@@ -105,8 +105,8 @@ TEST(OfflineDuplicateCleaner, AFailedPassIsTakenUpAgainAtTheNextStart) {
 TEST(OfflineDuplicateCleaner, MovesReachTheDiskBeforeTheMarker) {
     LegacyStore legacy;
     legacy.seed(Json(4), {{"invoices", "old-1", record(R"({"id":"i1"})")}});
-    FaultyStore dying(legacy.open());
-    dying.failFlush = true;
+    FailingOfflineStore dying(legacy.open());
+    failFlushes(dying);
     EXPECT_THROW(await(clean(dying)), BoxIoError);
     EXPECT_TRUE(await(dying.getMetadata("offline_duplicate_cleanup_version")).is_null())
         << "the marker waits for the moves to be durable";

@@ -4,38 +4,18 @@
 #include "core/offline/memory_offline_store.h"
 #include "core/utils/json_read.h"
 #include "support/async_test.h"
+#include "support/failing_offline_store.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 using namespace tpos;
+using tpos::testing::FailingOfflineStore;
 
 namespace {
 
 const UtcTime kStart = UtcTime::fromMillis(1'760'000'000'000);
-
-// The memory store with a switch that makes the queue's writes fail.
-class FailingQueueStore final : public OfflineStore {
-public:
-    MemoryOfflineStore inner;
-    bool failQueue = false;
-
-    QCoro::Task<std::optional<Json>> get(QString collection, QString key) override {
-        return inner.get(collection, key);
-    }
-    QCoro::Task<> put(QString collection, QString key, Json record) override {
-        if (failQueue && collection == OfflineQueue::collection) throw std::runtime_error("disk full");
-        co_await inner.put(collection, key, std::move(record));
-    }
-    QCoro::Task<> remove(QString collection, QString key) override { return inner.remove(collection, key); }
-    QCoro::Task<std::vector<OfflineStoreEntry>> getAllEntries(QString collection) override {
-        return inner.getAllEntries(collection);
-    }
-    QCoro::Task<Json> getMetadata(QString key) override { return inner.getMetadata(key); }
-    QCoro::Task<> setMetadata(QString key, Json value) override { return inner.setMetadata(key, value); }
-    QCoro::Task<> clearAll() override { return inner.clearAll(); }
-};
 
 } // namespace
 
@@ -77,7 +57,7 @@ TEST(PosCustomerTest, ReadsLenientlyAndRoundTrips) {
 
 class PosCustomerRepositoryTest : public ::testing::Test {
 protected:
-    std::shared_ptr<FailingQueueStore> store = std::make_shared<FailingQueueStore>();
+    std::shared_ptr<FailingOfflineStore> store = std::make_shared<FailingOfflineStore>();
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(kStart);
     int ids = 0;
     std::shared_ptr<OfflineQueue> queue = std::make_shared<OfflineQueue>(
@@ -145,7 +125,7 @@ TEST_F(PosCustomerRepositoryTest, APhoneWithoutDigitsWritesNothing) {
 }
 
 TEST_F(PosCustomerRepositoryTest, AFailedQueueAdditionIsReportedAndOwedToTheNextSave) {
-    store->failQueue = true;
+    store->failPutsTo(OfflineQueue::collection);
     try {
         save("55551234", "Sara");
         ADD_FAILURE() << "the save must not report success";
@@ -158,7 +138,7 @@ TEST_F(PosCustomerRepositoryTest, AFailedQueueAdditionIsReportedAndOwedToTheNext
     const Json stored = *await(store->get(PosCustomerRepository::collection, kept->uuid));
     EXPECT_EQ(stored.at(PosCustomerRepository::queuePendingKey), "create");
 
-    store->failQueue = false;
+    store->heal();
     save("55551234");
     const auto queued = entries();
     ASSERT_EQ(queued.size(), 1u);

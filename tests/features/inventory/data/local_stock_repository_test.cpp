@@ -5,53 +5,20 @@
 #include "core/storage/secure_store.h"
 #include "features/inventory/models/local_stock_movement.h"
 #include "support/async_test.h"
+#include "support/failing_offline_store.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <qcorotimer.h>
 
 #include <stdexcept>
 
 using namespace tpos;
+using tpos::testing::FailingOfflineStore;
 using namespace std::chrono_literals;
 
 namespace {
 
 const UtcTime kNow = UtcTime::fromMillis(1'760'000'000'000);
-
-// The memory store behind a seam that can be slow (so work that is not chained would interleave)
-// and can fail writes to one collection.
-class TestStore final : public OfflineStore {
-public:
-    MemoryOfflineStore inner;
-    std::chrono::milliseconds delay{0};
-    QString failPutsTo;
-
-    QCoro::Task<std::optional<Json>> get(QString collection, QString key) override {
-        co_await pause();
-        std::optional<Json> record = co_await inner.get(collection, key);
-        co_return record;
-    }
-    QCoro::Task<> put(QString collection, QString key, Json record) override {
-        co_await pause();
-        if (collection == failPutsTo) throw std::runtime_error("disk full");
-        co_await inner.put(collection, key, std::move(record));
-    }
-    QCoro::Task<> remove(QString collection, QString key) override { co_await inner.remove(collection, key); }
-    QCoro::Task<std::vector<OfflineStoreEntry>> getAllEntries(QString collection) override {
-        co_await pause();
-        std::vector<OfflineStoreEntry> entries = co_await inner.getAllEntries(collection);
-        co_return entries;
-    }
-    QCoro::Task<Json> getMetadata(QString key) override { return inner.getMetadata(key); }
-    QCoro::Task<> setMetadata(QString key, Json value) override { return inner.setMetadata(key, value); }
-    QCoro::Task<> clearAll() override { return inner.clearAll(); }
-
-private:
-    QCoro::Task<> pause() {
-        if (delay.count() > 0) co_await QCoro::sleepFor(delay);
-    }
-};
 
 CartItem tracked(QString productId, std::int64_t quantity, std::optional<QString> variant = std::nullopt,
                  std::optional<std::int64_t> stock = std::nullopt) {
@@ -76,7 +43,7 @@ PosInvoice invoiceOf(QString uuid, std::vector<CartItem> lines, PosMode mode = P
 
 class LocalStockRepositoryTest : public ::testing::Test {
 protected:
-    std::shared_ptr<TestStore> store = std::make_shared<TestStore>();
+    std::shared_ptr<FailingOfflineStore> store = std::make_shared<FailingOfflineStore>();
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(kNow);
     LocalStockRepository stock{store, clock};
 
@@ -245,11 +212,11 @@ TEST_F(LocalStockRepositoryTest, AHalfDoneMovementIsNotTakenAsDoneWhenAnotherMov
 
 TEST_F(LocalStockRepositoryTest, StorageFailureReachesTheCallerAndTheChainGoesOn) {
     setBalance("5", 10);
-    store->failPutsTo = LocalStockRepository::balances;
+    store->failPutsTo(LocalStockRepository::balances);
     EXPECT_THROW(await(stock.applySale(invoiceOf("inv-1", {tracked("5", 2), tracked("6", 1)}))),
                  std::runtime_error);
     EXPECT_FALSE(movement("sale:inv-1:6")) << "later movements of the operation are not attempted";
-    store->failPutsTo.clear();
+    store->heal();
     await(stock.applySale(invoiceOf("inv-1", {tracked("5", 2), tracked("6", 1)})));
     EXPECT_EQ(balance("5").at("quantity"), 8) << "the run again finishes the half-done movement";
     EXPECT_EQ(balance("6").at("quantity"), -1);

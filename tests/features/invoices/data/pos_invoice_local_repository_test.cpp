@@ -1,32 +1,18 @@
 #include "features/invoices/data/pos_invoice_local_repository.h"
 #include "support/async_test.h"
-#include "support/delegating_offline_store.h"
-
-#include <qcorotimer.h>
+#include "support/failing_offline_store.h"
 
 #include <gtest/gtest.h>
 
 using namespace tpos;
 using namespace std::chrono_literals;
 
-namespace {
-
-// A store whose reads take a moment, so read-modify-writes that were not chained would interleave.
-class SlowStore final : public DelegatingOfflineStore {
-public:
-    QCoro::Task<std::optional<Json>> get(QString collection, QString key) override {
-        std::optional<Json> record = co_await inner().get(collection, key);
-        co_await QCoro::sleepFor(5ms);
-        co_return record;
-    }
-};
-
-} // namespace
-
 // The server's number written back by synchronisation and a void saved at the same moment, through
 // two repositories: each sees the other's change.
 TEST(PosInvoiceLocalRepositoryTest, ConcurrentChangesOfOneInvoiceAreNeverLost) {
-    auto store = std::make_shared<SlowStore>();
+    // Reads and writes take a moment, so read-modify-writes that were not chained would interleave.
+    auto store = std::make_shared<tpos::testing::FailingOfflineStore>();
+    store->delay = 5ms;
     PosInvoiceLocalRepository sales{store};
     PosInvoiceLocalRepository sync{store};
     PosInvoice invoice;

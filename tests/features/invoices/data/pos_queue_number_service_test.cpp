@@ -5,16 +5,18 @@
 #include "core/offline/memory_offline_store.h"
 #include "core/storage/secure_store.h"
 #include "support/async_test.h"
+#include "support/failing_offline_store.h"
 #include "support/qt_print.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <qcorotimer.h>
 
 #include <stdexcept>
 
 using namespace tpos;
+using tpos::testing::FailingOfflineStore;
+using tpos::testing::StoreCall;
 using namespace std::chrono_literals;
 
 namespace {
@@ -23,52 +25,8 @@ UtcTime queueUtc(int year, int month, int day, int hour = 12, int minute = 0) {
     return UtcTime::fromQDateTime(QDateTime(QDate(year, month, day), QTime(hour, minute), Qt::UTC));
 }
 
-// The memory store behind a seam that can be slow (so allocations would interleave if they were
-// not chained), fail one metadata write, and count flushes.
-class QueueTestStore final : public OfflineStore {
-public:
-    MemoryOfflineStore inner;
-    std::chrono::milliseconds delay{0};
-    QString failWritesTo;
-    int flushes = 0;
-
-    QCoro::Task<std::optional<Json>> get(QString collection, QString key) override {
-        co_await pause();
-        std::optional<Json> record = co_await inner.get(collection, key);
-        co_return record;
-    }
-    QCoro::Task<> put(QString collection, QString key, Json record) override {
-        co_await inner.put(collection, key, std::move(record));
-    }
-    QCoro::Task<> remove(QString collection, QString key) override { co_await inner.remove(collection, key); }
-    QCoro::Task<std::vector<OfflineStoreEntry>> getAllEntries(QString collection) override {
-        std::vector<OfflineStoreEntry> entries = co_await inner.getAllEntries(collection);
-        co_return entries;
-    }
-    QCoro::Task<Json> getMetadata(QString key) override {
-        co_await pause();
-        Json value = co_await inner.getMetadata(key);
-        co_return value;
-    }
-    QCoro::Task<> setMetadata(QString key, Json value) override {
-        co_await pause();
-        if (!failWritesTo.isEmpty() && key == failWritesTo) throw std::runtime_error("disk full");
-        co_await inner.setMetadata(key, std::move(value));
-    }
-    QCoro::Task<> clearAll() override { co_await inner.clearAll(); }
-    QCoro::Task<> flush() override {
-        ++flushes;
-        co_return;
-    }
-
-private:
-    QCoro::Task<> pause() {
-        if (delay.count() > 0) co_await QCoro::sleepFor(delay);
-    }
-};
-
 struct QueueNumberTest : ::testing::Test {
-    std::shared_ptr<QueueTestStore> store = std::make_shared<QueueTestStore>();
+    std::shared_ptr<FailingOfflineStore> store = std::make_shared<FailingOfflineStore>();
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(queueUtc(2026, 1, 1));
     // A fixed-offset zone for the device, never the machine's.
     QTimeZone deviceZone{3 * 3600};
@@ -105,7 +63,7 @@ TEST_F(QueueNumberTest, NumbersPerDeviceAndBusinessDay) {
         << "the device id is trimmed";
     EXPECT_EQ(metadata("pos_queue_sequence:12:2026-01-01"), 2);
     EXPECT_EQ(metadata("pos_queue_last_business_date:12"), "2026-01-01");
-    EXPECT_GE(store->flushes, 2) << "every number is durable before it is handed out";
+    EXPECT_GE(store->calls(StoreCall::Kind::flush), 2) << "every number is durable before it is handed out";
 
     clock->set(queueUtc(2026, 1, 2, 0, 5));
     EXPECT_EQ(allocate().queueNumber, QStringLiteral("26002-T001-00001")) << "a new business day starts at 1";
@@ -172,7 +130,8 @@ TEST_F(QueueNumberTest, BusinessDateFollowsTheOffset) {
         {R"({})", queueUtc(2026, 4, 2, 21, 0), "2026-04-03", "no offset: the device's zone"},
     };
     for (const Case& c : cases) {
-        store = std::make_shared<QueueTestStore>(); // each case on a fresh device: dates go back and forth
+        // Each case on a fresh device: dates go back and forth.
+        store = std::make_shared<FailingOfflineStore>();
         Json settings = Json::parse(c.settings);
         settings["queue_device_id"] = 12;
         settings["queue_ticket_slot"] = 1;
@@ -197,7 +156,7 @@ TEST_F(QueueNumberTest, SequenceSeed) {
         {"2026-01-01", 200000, 0, 100000, "the seed is clamped to 99999, and the next is over the limit"},
     };
     for (const Case& c : cases) {
-        store = std::make_shared<QueueTestStore>();
+        store = std::make_shared<FailingOfflineStore>();
         Json settings =
             Json::parse(R"({"queue_device_id":12,"queue_ticket_slot":1,"queue_timezone_offset_minutes":0})");
         settings["queue_business_date"] = c.seedDate;
@@ -255,6 +214,7 @@ TEST_F(QueueNumberTest, NeverTheSameNumberTwiceAcrossARestart) {
 TEST_F(QueueNumberTest, AllocationsRunOneAfterAnotherAcrossServices) {
     storeSettings(R"({"queue_device_id":12,"queue_ticket_slot":1,"queue_timezone_offset_minutes":0})");
     store->delay = 2ms; // each step yields, so unchained allocations would read the same sequence
+    store->delayMetadata = true;
     PosQueueNumberService first(store, clock, deviceZone);
     PosQueueNumberService second(store, clock, deviceZone);
     auto a = first.allocate(QStringLiteral("12"));
@@ -269,12 +229,15 @@ TEST_F(QueueNumberTest, AllocationsRunOneAfterAnotherAcrossServices) {
 
 TEST_F(QueueNumberTest, AStorageErrorAfterTheSequenceIsStoredConsumesTheNumber) {
     storeSettings(R"({"queue_device_id":12,"queue_ticket_slot":1,"queue_timezone_offset_minutes":0})");
-    store->failWritesTo = QStringLiteral("pos_queue_last_business_date:12");
+    store->beforeCall = [](const StoreCall& call) {
+        if (call.is(StoreCall::Kind::setMetadata, QStringLiteral("pos_queue_last_business_date:12")))
+            throw std::runtime_error("disk full");
+    };
     {
         auto s = service();
         EXPECT_THROW(await(s.allocate(QStringLiteral("12"))), std::runtime_error);
     }
-    store->failWritesTo.clear();
+    store->beforeCall = nullptr;
     EXPECT_EQ(allocate().sequence, 2) << "number 1 may have been seen: it is not handed out again";
 }
 

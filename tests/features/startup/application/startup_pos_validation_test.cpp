@@ -2,40 +2,17 @@
 #include "features/startup/application/startup_failure.h"
 #include "features/startup/application/startup_pos_validation.h"
 #include "support/app_failure.h"
-#include "support/delegating_offline_store.h"
+#include "support/failing_offline_store.h"
 #include "support/sync_fixture.h"
 
 using namespace tpos;
-
-namespace {
-
-// A store that loses the register context when a synchronisation run is stamped, as when the run
-// replaced it with nothing.
-class ContextLosingStore : public DelegatingOfflineStore {
-public:
-    QCoro::Task<std::optional<Json>> get(QString collection, QString key) override {
-        if (lost && collection == PosBootstrapRepository::collection) return none();
-        return DelegatingOfflineStore::get(std::move(collection), std::move(key));
-    }
-    QCoro::Task<> setMetadata(QString key, Json value) override {
-        if (loseOnSync && key == QLatin1String("last_sync_at")) lost = true;
-        return DelegatingOfflineStore::setMetadata(std::move(key), std::move(value));
-    }
-    bool loseOnSync = false;
-    bool lost = false;
-
-private:
-    static QCoro::Task<std::optional<Json>> none() { co_return std::nullopt; }
-};
-
-} // namespace
 
 // The demo store with this terminal linked to its main register, the context stored, and the
 // validation over the real repository, synchronisation engine and client.
 class StartupPosValidationTest : public SyncFixture {
 protected:
     void SetUp() override {
-        losing = std::make_shared<ContextLosingStore>();
+        losing = std::make_shared<tpos::testing::FailingOfflineStore>();
         store = losing;
         SyncFixture::SetUp();
         backoffice->seedDemoStore();
@@ -60,7 +37,19 @@ protected:
     }
     qsizetype contextChecks() const { return backoffice->requestsTo("/api/pos/context").size(); }
 
-    std::shared_ptr<ContextLosingStore> losing;
+    // Loses the register context when a synchronisation run is stamped (`loseContextOnSync`), as
+    // when the run replaced it with nothing.
+    std::shared_ptr<tpos::testing::FailingOfflineStore> losing;
+    void loseContextOnSync() {
+        auto lost = std::make_shared<bool>(false);
+        losing->beforeCall = [lost](const tpos::testing::StoreCall& call) {
+            if (call.is(tpos::testing::StoreCall::Kind::setMetadata, QStringLiteral("last_sync_at")))
+                *lost = true;
+        };
+        losing->loses = [lost](const tpos::testing::StoreCall& call) {
+            return *lost && call.collection == PosBootstrapRepository::collection;
+        };
+    }
     std::shared_ptr<PosBootstrapRepository> registerContext;
     std::shared_ptr<StartupPosValidation> validation;
 };
@@ -153,7 +142,7 @@ TEST_F(StartupPosValidationTest, NoUsableStoredContextMeansSigningInAgain) {
     EXPECT_EQ(contextChecks(), 0);
 
     storeContext();
-    losing->loseOnSync = true;
+    loseContextOnSync();
     EXPECT_TRUE(missing()) << "the context read again after the run is gone";
     EXPECT_EQ(pullRequests(), 1);
 }

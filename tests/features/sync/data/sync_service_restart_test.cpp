@@ -1,38 +1,12 @@
 #include "core/offline/box_offline_store.h"
 #include "core/storage/secure_store.h"
-#include "support/delegating_offline_store.h"
+#include "support/failing_offline_store.h"
 #include "support/sync_fixture.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace tpos;
-
-namespace {
-
-// The box store until the first attempt to mark a queue entry synced: the process "dies" there,
-// between writing the server's answer into the invoice and marking the entry, and writes nothing more.
-class CrashBeforeMarkingSynced final : public DelegatingOfflineStore {
-public:
-    using DelegatingOfflineStore::DelegatingOfflineStore;
-    bool crashed = false;
-
-    QCoro::Task<> put(QString c, QString k, Json record) override {
-        if (c == QLatin1String("sync_queue") && record.value("status", "") == "synced") crashed = true;
-        if (crashed) throw std::runtime_error("power cut");
-        return DelegatingOfflineStore::put(c, k, std::move(record));
-    }
-    QCoro::Task<> remove(QString c, QString k) override {
-        if (crashed) throw std::runtime_error("power cut");
-        return DelegatingOfflineStore::remove(c, k);
-    }
-    QCoro::Task<> setMetadata(QString k, Json v) override {
-        if (crashed) throw std::runtime_error("power cut");
-        return DelegatingOfflineStore::setMetadata(k, std::move(v));
-    }
-};
-
-} // namespace
 
 class SyncRestart : public SyncFixture {
 protected:
@@ -52,12 +26,25 @@ protected:
 TEST_F(SyncRestart, ACrashAfterTheServerAnsweredNeitherLosesTheNumberNorSendsTheSaleTwice) {
     const auto sale = addSale(QStringLiteral("inv-1"));
     await(store->flush());
-    auto crashing = std::make_shared<CrashBeforeMarkingSynced>(store);
+    // The box store until the first attempt to mark a queue entry synced: the process "dies" there,
+    // between writing the server's answer into the invoice and marking the entry, and writes nothing
+    // more.
+    using tpos::testing::StoreCall;
+    auto crashing = std::make_shared<tpos::testing::FailingOfflineStore>(store);
+    auto crashed = std::make_shared<bool>(false);
+    crashing->beforeCall = [crashed](const StoreCall& call) {
+        const bool write = call.kind == StoreCall::Kind::put || call.kind == StoreCall::Kind::remove ||
+                           call.kind == StoreCall::Kind::setMetadata;
+        if (call.is(StoreCall::Kind::put, QStringLiteral("sync_queue")) &&
+            call.record->value("status", "") == "synced")
+            *crashed = true;
+        if (*crashed && write) throw std::runtime_error("power cut");
+    };
     store = crashing;
     rebuild();
 
     EXPECT_THROW(await(sync->synchronize(false)), std::runtime_error) << "a store failure ends the run";
-    EXPECT_TRUE(crashing->crashed);
+    EXPECT_TRUE(*crashed);
     await(store->flush());
 
     // The terminal starts again on the same box files.
