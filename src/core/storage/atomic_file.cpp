@@ -1,6 +1,7 @@
 #include "core/storage/atomic_file.h"
 
 #include "core/errors/app_exception.h"
+#include "core/storage/posix_io.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,18 +34,7 @@ void AtomicFile::write(const QString& path, const QByteArray& content, unsigned 
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, fileMode);
     if (fd < 0) fail(QStringLiteral("write"), path, errno);
     ::fchmod(fd, fileMode); // an older temporary file may carry other permissions
-    const char* data = content.constData();
-    auto left = static_cast<std::size_t>(content.size());
-    int error = 0;
-    while (left > 0 && error == 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno != EINTR) error = errno;
-            continue;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
+    int error = PosixIo::writeAll(fd, content.constData(), static_cast<std::size_t>(content.size()), 0);
     if (error == 0 && ::fsync(fd) != 0) error = errno;
     ::close(fd);
     if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0) error = errno;
@@ -52,11 +42,7 @@ void AtomicFile::write(const QString& path, const QByteArray& content, unsigned 
         ::unlink(temporary.constData());
         fail(QStringLiteral("write"), path, error);
     }
-    const int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
+    PosixIo::syncFolder(folder); // makes the rename durable
 }
 
 } // namespace tpos

@@ -11,8 +11,7 @@ namespace tpos {
 namespace {
 
 const Json* at(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    return it == object.end() || it->is_null() ? nullptr : &*it;
+    return JsonRead::firstNonNull(object, {key});
 }
 
 // Cart integers: integers as they are, other numbers truncated, decimal-integer texts.

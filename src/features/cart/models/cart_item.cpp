@@ -18,14 +18,10 @@ std::optional<std::int64_t> lineInteger(const Json* value) {
 }
 
 const Json* lineField(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    return it == object.end() || it->is_null() ? nullptr : &*it;
+    return JsonRead::firstNonNull(object, {key});
 }
 
-std::optional<QString> rawText(const Json& object, const char* key) {
-    const Json* value = lineField(object, key);
-    return value ? JsonRead::asRawText(*value) : std::nullopt;
-}
+using JsonRead::rawText;
 
 std::optional<QString> cleanedLineText(const Json* value) {
     if (!value) return std::nullopt;

@@ -12,8 +12,7 @@ namespace {
 }
 
 const Json* present(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    return it == object.end() || it->is_null() ? nullptr : &*it;
+    return JsonRead::firstNonNull(object, {key});
 }
 
 QString text(const Json& object, const char* key, const QString& fallback = {}) {

@@ -1,6 +1,7 @@
 #include "features/invoices/application/pos_invoice_controller.h"
 
 #include "core/errors/app_exception.h"
+#include "features/payments/models/payment_state_machine.h"
 #include "features/staff/application/employee_session_controller.h"
 
 #include <algorithm>
@@ -62,8 +63,7 @@ constexpr Refusal kRefusals[] = {
 }
 
 bool isCashMethod(const QString& method) {
-    const QString key = method.trimmed().toLower();
-    return key == QLatin1String("cash") || key == QLatin1String("cash_pos") || key == QStringLiteral("نقدي");
+    return PaymentStateMachine::normalizeMethod(method) == PaymentMethodCode::cash;
 }
 
 std::vector<PosPayment> normalizedTenderLines(const std::vector<PosPayment>& lines, Fils total) {

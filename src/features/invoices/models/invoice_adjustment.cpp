@@ -21,11 +21,7 @@ QString statusName(InvoiceAdjustmentStatus status) {
 }
 
 // Reasons are kept as the cashier typed them (after trimming): a reason "null" is a reason.
-std::optional<QString> rawText(const Json& record, const char* key) {
-    const auto it = record.find(key);
-    if (it == record.end() || it->is_null()) return std::nullopt;
-    return JsonRead::asRawText(*it);
-}
+using JsonRead::rawText;
 
 InvoiceAdjustment adjustmentOf(InvoiceAdjustmentKind kind, QString id, const PosInvoice& changed,
                                QString operationUuid) {

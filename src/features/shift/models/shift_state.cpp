@@ -9,9 +9,7 @@ namespace tpos {
 namespace {
 
 const Json* shiftMember(const Json& object, const char* key) {
-    if (!object.is_object()) return nullptr;
-    const auto it = object.find(key);
-    return it == object.end() || it->is_null() ? nullptr : &*it;
+    return JsonRead::firstNonNull(object, {key});
 }
 
 std::optional<QString> text(const Json& object, const char* key) {

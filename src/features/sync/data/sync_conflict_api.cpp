@@ -3,22 +3,9 @@
 #include "core/api/api_client.h"
 #include "core/api/api_path.h"
 #include "core/errors/app_exception.h"
+#include "core/utils/json_read.h"
 
 namespace tpos {
-
-namespace {
-
-// The first of the keys that is present (not null), else none.
-const Json* firstPresent(const Json& object, std::initializer_list<const char*> keys) {
-    if (!object.is_object()) return nullptr;
-    for (const char* key : keys) {
-        const auto it = object.find(key);
-        if (it != object.end() && !it->is_null()) return &*it;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 SyncConflictApi::SyncConflictApi(std::shared_ptr<ApiClient> api) : _api(std::move(api)) {}
 
@@ -26,10 +13,10 @@ QCoro::Task<std::vector<SyncConflictRecord>> SyncConflictApi::listOpen() {
     auto request = _api->getEnvelope(QStringLiteral("/api/pos/sync/conflicts"));
     const ApiEnvelope reply = co_await std::move(request);
     Json list = Json::array();
-    if (const Json* value = firstPresent(reply.data, {"data", "items", "conflicts"})) {
+    if (const Json* value = JsonRead::firstNonNull(reply.data, {"data", "items", "conflicts"})) {
         list = *value;
         if (list.is_object()) {
-            const Json* inner = firstPresent(list, {"data", "items"});
+            const Json* inner = JsonRead::firstNonNull(list, {"data", "items"});
             list = inner ? *inner : Json::array();
         }
     }
@@ -54,9 +41,10 @@ QCoro::Task<SyncConflictRecord> SyncConflictApi::resolve(SyncConflictRecord reco
         QStringLiteral("/api/pos/sync/conflicts/") + ApiPath::segment(record.id) + QStringLiteral("/resolve");
     auto request = _api->postEnvelope(path, std::move(body));
     const ApiEnvelope reply = co_await std::move(request);
-    const Json* updated = firstPresent(reply.data, {"data"});
+    const Json* updated = JsonRead::firstNonNull(reply.data, {"data"});
     Json chosen = updated ? *updated : reply.data;
-    if (const Json* conflict = firstPresent(reply.data, {"conflict"}); conflict && conflict->is_object())
+    if (const Json* conflict = JsonRead::firstNonNull(reply.data, {"conflict"});
+        conflict && conflict->is_object())
         chosen = *conflict;
     co_return SyncConflictRecord::fromJson(chosen.is_object() ? chosen : Json::object());
 }

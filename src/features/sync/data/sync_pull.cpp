@@ -301,17 +301,14 @@ QCoro::Task<> SyncPull::applyDeletion(QString type, QString identifier, Json cha
 }
 
 QCoro::Task<> SyncPull::storeConflict(Json conflict) {
-    if (!conflict.contains("status")) conflict["status"] = "open";
-    if (!conflict.contains("source")) conflict["source"] = "server_pull";
-    QString key = JsonRead::rawText(conflict, "local_offline_uuid").value_or(QString());
-    if (key.isEmpty()) key = JsonRead::rawText(conflict, "id").value_or(QString());
-    if (key.isEmpty()) key = QString::number(_clock->now().micros());
+    const QString key = LocalConflictRecord::serverListedId(conflict, _clock->now());
     if (!OfflineStoreKeys::fits(LocalConflictRecord::collection, key)) {
         auto skip = skipTooLong(QStringLiteral("conflict"), QStringLiteral("conflict"), key);
         co_await std::move(skip);
         co_return;
     }
-    co_await _store->put(LocalConflictRecord::collection, key, conflict);
+    co_await _store->put(LocalConflictRecord::collection, key,
+                         LocalConflictRecord::forServerListed(std::move(conflict)));
 }
 
 } // namespace tpos

@@ -49,6 +49,19 @@ Json LocalConflictRecord::forPushResult(const OfflineQueueEntry& entry, const Js
     return record;
 }
 
+QString LocalConflictRecord::serverListedId(const Json& conflict, UtcTime now) {
+    QString key = JsonRead::rawText(conflict, "local_offline_uuid").value_or(QString());
+    if (key.isEmpty()) key = JsonRead::rawText(conflict, "id").value_or(QString());
+    if (key.isEmpty()) key = QString::number(now.micros());
+    return key;
+}
+
+Json LocalConflictRecord::forServerListed(Json conflict) {
+    if (!conflict.contains("status")) conflict["status"] = "open";
+    if (!conflict.contains("source")) conflict["source"] = "server_pull";
+    return conflict;
+}
+
 QString LocalConflictRecord::stockBalanceId(const QString& stockKey) {
     return QStringLiteral("stock-balance:") + stockKey;
 }

@@ -27,6 +27,11 @@ public:
     static QString serverDeletionId(const QString& entityType, const QString& identifier);
     static Json forServerDeletion(const QString& entityType, const QString& identifier, const Json& change,
                                   const Json& localRecord, UtcTime now);
+    // A conflict the server listed in a pull, stored as it came with "status" "open" and "source"
+    // "server_pull" unless it has its own. Kept under its "local_offline_uuid", else its "id", else
+    // the time of the pull in microseconds.
+    static QString serverListedId(const Json& conflict, UtcTime now);
+    static Json forServerListed(Json conflict);
     // A committed sale whose receipt did not reach the print queue. An earlier record keeps its
     // "uuid" and "created_at".
     static QString receiptNotQueuedId(const QString& invoiceUuid);
