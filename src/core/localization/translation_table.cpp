@@ -384,6 +384,31 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
      "لا تملك صلاحية الوصول لهذه الصفحة"},
     {"askManagerForPermission", "Ask a manager for the required permission or switch employees.",
      "اطلب من المدير منحك الصلاحية المناسبة أو بدّل الموظف."},
+    // Payment.
+    {"confirmPaymentAndCloseInvoice", "Confirm payment & close invoice", "تأكيد الدفع وإغلاق الفاتورة"},
+    {"addPaymentMethod", "Add payment method", "إضافة طريقة دفع"},
+    {"paymentMethodsHint", "Choose one method for the full amount, or select more methods to split the bill.",
+     "اختر طريقة واحدة للدفع الكامل، أو اختر أكثر من طريقة لتقسيم الفاتورة."},
+    {"cashReceivedHint", "Leave empty to use the invoice total automatically.",
+     "اتركه فارغًا لاعتماد إجمالي الفاتورة تلقائيًا."},
+    {"closeInvoice", "Close invoice", "إغلاق الفاتورة"},
+    {"fullAmountAllocated", "Full amount allocated", "تم توزيع كامل المبلغ"},
+    {"amountOverTotal", "Amount over total", "المبلغ الزائد"},
+    {"remainingAmount", "Remaining amount", "المبلغ المتبقي"},
+    {"linkedPaymentsSentTo", "Linked payments will be sent automatically to: ",
+     "سيتم إرسال الدفعات المرتبطة تلقائيًا إلى: "},
+    {"arabicName", "Arabic name", "الاسم بالعربية"},
+    {"englishName", "English name", "الاسم بالإنجليزية"},
+    {"requiredField", "Required", "مطلوب"},
+    // Modifiers.
+    {"requiredChoice", "Required", "إجباري"},
+    {"optionalChoice", "Optional", "اختياري"},
+    {"addOnsTotal", "Add-ons total", "قيمة الإضافات"},
+    {"applyModifiers", "Apply modifiers", "اعتماد الإضافات"},
+    {"methodAmount", "{name} amount", "مبلغ {name}"},
+    {"addingPaymentMethodNeedsInternet", "Adding a payment method requires internet: ",
+     "إضافة طريقة الدفع تحتاج اتصالًا بالإنترنت: "},
+    {"paymentMethodAdded", "Payment method added.", "تمت إضافة طريقة الدفع."},
 });
 
 struct Languages {

@@ -14,6 +14,7 @@
 #include "support/fake_thermal_printer.h"
 #include "support/print_fixtures.h"
 #include "support/root_view_support.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QAbstractButton>
 #include <QDir>

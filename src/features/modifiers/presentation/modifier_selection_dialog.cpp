@@ -1,8 +1,8 @@
 #include "features/modifiers/presentation/modifier_selection_dialog.h"
 
 #include "core/localization/app_localizations.h"
-#include "shared/ui/widgets/widget_language.h"
 #include "shared/ui/widgets/bidi_text.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -29,11 +29,10 @@ const char* kModifierAccent = "#007AFF";
 ModifierSelectionDialog::ModifierSelectionDialog(QWidget* context, const QString& title,
                                                  ModifierSelection selection)
     : AppDialog(title, context), _selection(std::move(selection)),
-      _language(AppLocalizations::of(context).languageCode()) {
+      _language(WidgetLanguage::texts(context).languageCode()) {
     setObjectName(QStringLiteral("ModifierSelectionDialog"));
     setDismissible(false);
     setMaximumWidth(680);
-    const bool arabic = _language == QLatin1String("ar");
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -51,10 +50,9 @@ ModifierSelectionDialog::ModifierSelectionDialog(QWidget* context, const QString
         auto* name = new QLabel(group.displayName(_language), body);
         name->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px;"));
         const bool required = ModifierSelection::isRequired(group);
-        auto* badge = new QLabel(
-            required ? localizedCopy(_language, QStringLiteral("إجباري"), QStringLiteral("Required"))
-                     : localizedCopy(_language, QStringLiteral("اختياري"), QStringLiteral("Optional")),
-            body);
+        auto* badge = new QLabel(required ? AppLocalizations(_language).requiredChoice()
+                                          : AppLocalizations(_language).optionalChoice(),
+                                 body);
         badge->setObjectName(required ? QStringLiteral("requiredBadge") : QStringLiteral("optionalBadge"));
         badge->setStyleSheet(required
                                  ? QStringLiteral("background: #FFDAD6; color: #93000A; border-radius: 10px; "
@@ -123,8 +121,7 @@ ModifierSelectionDialog::ModifierSelectionDialog(QWidget* context, const QString
         QStringLiteral("QFrame#addOnsTotal { background: %1; border-radius: 10px; }").arg(kChosenFill));
     auto* addOnsRow = new QHBoxLayout(_addOns);
     addOnsRow->setContentsMargins(12, 10, 12, 10);
-    addOnsRow->addWidget(new QLabel(
-        localizedCopy(_language, QStringLiteral("قيمة الإضافات"), QStringLiteral("Add-ons total")), _addOns));
+    addOnsRow->addWidget(new QLabel(AppLocalizations(_language).addOnsTotal(), _addOns));
     addOnsRow->addStretch(1);
     _addOnsAmount = new QLabel(_addOns);
     _addOnsAmount->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(kModifierAccent));
@@ -133,8 +130,7 @@ ModifierSelectionDialog::ModifierSelectionDialog(QWidget* context, const QString
     contentLayout()->addWidget(_addOns);
 
     _cancel = addAction(AppLocalizations(_language).cancel());
-    _apply = addAction(arabic ? QStringLiteral("اعتماد الإضافات") : QStringLiteral("Apply modifiers"),
-                       QStringLiteral("primary"));
+    _apply = addAction(AppLocalizations(_language).applyModifiers(), QStringLiteral("primary"));
     connect(_cancel, &QAbstractButton::clicked, this, [this] { done(AppDialog::Rejected); });
     connect(_apply, &QAbstractButton::clicked, this, [this] { submit(); });
     refresh();

@@ -22,14 +22,11 @@ QLabel* errorLine(QWidget* parent) {
 } // namespace
 
 AddPosPaymentMethodDialog::AddPosPaymentMethodDialog(QWidget* context)
-    : AppDialog(
-          localizedCopy(context, QStringLiteral("إضافة طريقة دفع"), QStringLiteral("Add payment method")),
-          context) {
+    : AppDialog(WidgetLanguage::texts(context).addPaymentMethod(), context) {
     setObjectName(QStringLiteral("AddPosPaymentMethodDialog"));
-    const AppLocalizations texts = AppLocalizations::of(context);
-    auto field = [this, context](const QString& arabic, const QString& english,
-                                 Qt::LayoutDirection direction) {
-        auto* label = new QLabel(localizedCopy(context, arabic, english), this);
+    const AppLocalizations texts = WidgetLanguage::texts(context);
+    auto field = [this](const QString& text, Qt::LayoutDirection direction) {
+        auto* label = new QLabel(text, this);
         label->setStyleSheet(QStringLiteral("font-weight: 600;"));
         contentLayout()->addWidget(label);
         contentLayout()->addSpacing(6);
@@ -40,11 +37,11 @@ AddPosPaymentMethodDialog::AddPosPaymentMethodDialog(QWidget* context)
         contentLayout()->addWidget(edit);
         return edit;
     };
-    _arabic = field(QStringLiteral("الاسم بالعربية"), QStringLiteral("Arabic name"), Qt::RightToLeft);
+    _arabic = field(texts.arabicName(), Qt::RightToLeft);
     _arabicError = errorLine(this);
     contentLayout()->addWidget(_arabicError);
     contentLayout()->addSpacing(12);
-    _english = field(QStringLiteral("الاسم بالإنجليزية"), QStringLiteral("English name"), Qt::LeftToRight);
+    _english = field(texts.englishName(), Qt::LeftToRight);
     _englishError = errorLine(this);
     contentLayout()->addWidget(_englishError);
 
@@ -65,7 +62,7 @@ QString AddPosPaymentMethodDialog::englishError() const {
 }
 
 void AddPosPaymentMethodDialog::submit() {
-    const QString required = localizedCopy(this, QStringLiteral("مطلوب"), QStringLiteral("Required"));
+    const QString required = WidgetLanguage::texts(this).requiredField();
     const QString arabic = _arabic->text().trimmed();
     const QString english = _english->text().trimmed();
     _arabicError->setText(required);

@@ -2,7 +2,6 @@
 
 #include "core/errors/app_exception.h"
 #include "core/localization/app_localizations.h"
-#include "shared/ui/widgets/widget_language.h"
 #include "core/utils/detached_task.h"
 #include "features/cart/application/cart_controller.h"
 #include "features/invoices/application/sale_checkout.h"
@@ -13,6 +12,7 @@
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/bidi_text.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -123,7 +123,7 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     setDismissible(_dismissible);
     setMaximumWidth(760);
     if (auto* heading = findChild<QLabel*>(QStringLiteral("AppDialogTitle"))) heading->hide();
-    const AppLocalizations texts = AppLocalizations::of(context);
+    const AppLocalizations texts = WidgetLanguage::texts(context);
     const std::optional<PosBootstrap> registerContext = _services.registerContext();
     const bool restaurant = registerContext && registerContext->posMode == PosMode::restaurantCafe;
     _entry.setMethods(SaleCheckout::listedMethods(registerContext));
@@ -141,8 +141,7 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     // Header: the mark, the title and the add button.
     auto* header = new QHBoxLayout;
     auto* title =
-        new QLabel(restaurant ? localizedCopy(context, QStringLiteral("تأكيد الدفع وإغلاق الفاتورة"),
-                                              QStringLiteral("Confirm payment & close invoice"))
+        new QLabel(restaurant ? texts.confirmPaymentAndCloseInvoice()
                               : texts.t(QStringLiteral("confirmPaymentAndPrint")),
                    body);
     title->setObjectName(QStringLiteral("paymentTitle"));
@@ -151,7 +150,7 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     auto* add = new QPushButton(QStringLiteral("+"), body);
     add->setObjectName(QStringLiteral("addPaymentMethod"));
     add->setToolTip(
-        localizedCopy(context, QStringLiteral("إضافة طريقة دفع"), QStringLiteral("Add payment method")));
+        texts.addPaymentMethod());
     add->setFixedSize(44, 44);
     add->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700;"));
     _addMethod = add;
@@ -176,10 +175,7 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     column->addWidget(hero);
 
     auto* hint = new QLabel(
-        localizedCopy(context,
-                      QStringLiteral("اختر طريقة واحدة للدفع الكامل، أو اختر أكثر من طريقة لتقسيم الفاتورة."),
-                      QStringLiteral("Choose one method for the full amount, or select more methods "
-                                     "to split the bill.")),
+        texts.paymentMethodsHint(),
         body);
     hint->setWordWrap(true);
     hint->setStyleSheet(QStringLiteral("color: #636366;"));
@@ -198,8 +194,7 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     _cashField->setObjectName(QStringLiteral("cashReceived"));
     cashColumn->addWidget(_cashField);
     auto* cashHint =
-        new QLabel(localizedCopy(context, QStringLiteral("اتركه فارغًا لاعتماد إجمالي الفاتورة تلقائيًا."),
-                                 QStringLiteral("Leave empty to use the invoice total automatically.")),
+        new QLabel(texts.cashReceivedHint(),
                    _cashSection);
     cashHint->setStyleSheet(QStringLiteral("color: #636366; font-size: 12px;"));
     cashColumn->addWidget(cashHint);
@@ -271,7 +266,7 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
 
     _cancel = addAction(texts.cancel(), QStringLiteral("text"));
     _confirm = addAction(
-        restaurant ? localizedCopy(context, QStringLiteral("إغلاق الفاتورة"), QStringLiteral("Close invoice"))
+        restaurant ? texts.closeInvoice()
                    : texts.t(QStringLiteral("confirmAndPrint")),
         QStringLiteral("primary"));
     _confirm->setObjectName(QStringLiteral("confirmPayment"));
@@ -311,7 +306,7 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
 }
 
 bool PaymentDialog::arabic() const {
-    return AppLocalizations::of(this).languageCode() == QLatin1String("ar");
+    return WidgetLanguage::texts(this).languageCode() == QLatin1String("ar");
 }
 
 Fils PaymentDialog::total() const {
@@ -391,8 +386,7 @@ void PaymentDialog::refresh() {
                 auto* layout = new QVBoxLayout(row);
                 layout->setContentsMargins(0, 0, 0, 0);
                 layout->setSpacing(6);
-                layout->addWidget(fieldLabel(arabic() ? QStringLiteral("مبلغ ") + method.nameAr
-                                                      : method.nameEn + QStringLiteral(" amount"),
+                layout->addWidget(fieldLabel(WidgetLanguage::texts(this).methodAmount(arabic() ? method.nameAr : method.nameEn),
                                              row));
                 auto* line = new QHBoxLayout;
                 QLineEdit* field = amountEdit(row);
@@ -418,15 +412,14 @@ void PaymentDialog::refresh() {
         QRgb color = kWarning;
         switch (balance->state) {
         case PaymentEntry::Balance::State::allocated:
-            label = localizedCopy(this, QStringLiteral("تم توزيع كامل المبلغ"),
-                                  QStringLiteral("Full amount allocated"));
+            label = WidgetLanguage::texts(this).fullAmountAllocated();
             color = kSuccess;
             break;
         case PaymentEntry::Balance::State::over:
-            label = localizedCopy(this, QStringLiteral("المبلغ الزائد"), QStringLiteral("Amount over total"));
+            label = WidgetLanguage::texts(this).amountOverTotal();
             break;
         case PaymentEntry::Balance::State::remaining:
-            label = localizedCopy(this, QStringLiteral("المبلغ المتبقي"), QStringLiteral("Remaining amount"));
+            label = WidgetLanguage::texts(this).remainingAmount();
             break;
         }
         const QString mark = balance->state == PaymentEntry::Balance::State::allocated ? QStringLiteral("✓ ")
@@ -454,8 +447,7 @@ void PaymentDialog::refresh() {
         }
     }
     _linked->setVisible(!linked.isEmpty());
-    _linked->setText(localizedCopy(this, QStringLiteral("سيتم إرسال الدفعات المرتبطة تلقائيًا إلى: "),
-                                   QStringLiteral("Linked payments will be sent automatically to: ")) +
+    _linked->setText(WidgetLanguage::texts(this).linkedPaymentsSentTo() +
                      linked.join(QStringLiteral(", ")));
 
     if (_shownError != _entry.error) {
@@ -507,7 +499,7 @@ QCoro::Task<> PaymentDialog::submit() {
     if (_submitting) co_return;
     QPointer<PaymentDialog> self(this);
     std::shared_ptr<SaleCheckout> checkout = _services.checkout;
-    const QString language = AppLocalizations::of(this).languageCode();
+    const QString language = WidgetLanguage::texts(this).languageCode();
     QWidget* host = parentWidget();
     QPointer<QWidget> toastContext(host ? host : this);
     _entry.error.clear();
@@ -552,7 +544,6 @@ QCoro::Task<> PaymentDialog::addPaymentMethod() {
     _addingMethod = true;
     refresh();
     std::shared_ptr<PosPaymentMethodRepository> methods = _services.methods;
-    const bool rtl = isRightToLeft();
     std::optional<QString> failure;
     std::optional<PosPaymentMethod> created;
     try {
@@ -566,9 +557,7 @@ QCoro::Task<> PaymentDialog::addPaymentMethod() {
     if (failure) {
         refresh();
         AppToast::show(this,
-                       (rtl ? QStringLiteral("إضافة طريقة الدفع تحتاج اتصالًا بالإنترنت: ")
-                            : QStringLiteral("Adding a payment method requires internet: ")) +
-                           *failure,
+                       WidgetLanguage::texts(this).addingPaymentMethodNeedsInternet() + *failure,
                        QColor(kFailure));
         co_return;
     }
@@ -576,7 +565,7 @@ QCoro::Task<> PaymentDialog::addPaymentMethod() {
     rebuildTiles();
     toggleMethod(created->code);
     AppToast::show(this,
-                   rtl ? QStringLiteral("تمت إضافة طريقة الدفع.") : QStringLiteral("Payment method added."),
+                   WidgetLanguage::texts(this).paymentMethodAdded(),
                    QColor(kSuccess));
 }
 

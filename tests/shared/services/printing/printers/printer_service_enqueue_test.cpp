@@ -4,47 +4,30 @@
 #include "core/offline/memory_offline_store.h"
 #include "features/invoices/models/pos_invoice.h"
 #include "support/async_test.h"
+#include "support/failing_offline_store.h"
 #include "support/print_fixtures.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
-#include <qcorotimer.h>
 
 using namespace tpos;
 using namespace std::chrono_literals;
 
 namespace {
 
-// A store whose reads answer late (with what was stored when they were asked), so that two
-// producers started together both read before either writes; it counts the writes of every
-// collection.
-class SlowReadStore final : public OfflineStore {
-public:
-    MemoryOfflineStore inner;
-    std::map<QString, int> puts;
-
-    QCoro::Task<std::optional<Json>> get(QString collection, QString key) override {
-        std::optional<Json> value = co_await inner.get(collection, key);
-        co_await QCoro::sleepFor(5ms);
-        co_return value;
-    }
-    QCoro::Task<> put(QString collection, QString key, Json record) override {
-        ++puts[collection];
-        co_await inner.put(collection, key, record);
-    }
-    QCoro::Task<> remove(QString collection, QString key) override { co_await inner.remove(collection, key); }
-    QCoro::Task<std::vector<OfflineStoreEntry>> getAllEntries(QString collection) override {
-        co_return co_await inner.getAllEntries(collection);
-    }
-    QCoro::Task<Json> getMetadata(QString key) override { co_return co_await inner.getMetadata(key); }
-    QCoro::Task<> setMetadata(QString key, Json value) override { co_await inner.setMetadata(key, value); }
-    QCoro::Task<> clearAll() override { co_await inner.clearAll(); }
-};
-
 class PrintJobProducersTest : public ::testing::Test {
 protected:
-    std::shared_ptr<SlowReadStore> store = std::make_shared<SlowReadStore>();
+    // Reads and writes answer late, so that two producers started together both read before either
+    // writes.
+    std::shared_ptr<tpos::testing::FailingOfflineStore> store = slowStore();
+    static std::shared_ptr<tpos::testing::FailingOfflineStore> slowStore() {
+        auto slow = std::make_shared<tpos::testing::FailingOfflineStore>();
+        slow->delay = 5ms;
+        return slow;
+    }
+    // The print jobs written to the store.
+    qsizetype jobWrites() const { return store->journal.filter(QStringLiteral("put print_jobs/")).size(); }
     std::shared_ptr<ManualClock> clock =
         std::make_shared<ManualClock>(UtcTime::fromMillis(1'770'000'000'000));
     int nextId = 0;
@@ -61,7 +44,7 @@ protected:
     PrintableInvoice sale(const char* uuid = "inv-1") {
         return PrintableInvoice(printfx::invoice(uuid), QStringLiteral("1-00007"));
     }
-    Json stored(const QString& id) { return await(store->inner.get("print_jobs", id)).value_or(Json()); }
+    Json stored(const QString& id) { return await(store->inner().get("print_jobs", id)).value_or(Json()); }
     QStringList jobIds() {
         QStringList ids;
         for (const LocalPrintJob& job : await(service->jobs()))
@@ -74,7 +57,7 @@ protected:
         store["name"] = "Cafe";
         store["settings_json"] = Json::object();
         store["settings_json"]["receipt"] = Json::parse(receiptJson);
-        printfx::storeContext(this->store->inner, store);
+        printfx::storeContext(this->store->inner(), store);
     }
 };
 
@@ -103,12 +86,12 @@ TEST_F(PrintJobProducersTest, AReceiptIsQueuedOnceWhateverBecameOfIt) {
 
     Json printed = stored(first.id);
     printed["status"] = "completed";
-    await(store->inner.put("print_jobs", first.id, printed));
+    await(store->inner().put("print_jobs", first.id, printed));
     clock->advanceSeconds(60);
     const LocalPrintJob again = await(service->enqueueReceipt(printers, sale()));
     EXPECT_EQ(again.status, LocalPrintJobStatus::completed) << "the stored job comes back unchanged";
     EXPECT_EQ(again.createdAt, first.createdAt);
-    EXPECT_EQ(store->puts["print_jobs"], 1) << "the second request wrote nothing";
+    EXPECT_EQ(jobWrites(), 1) << "the second request wrote nothing";
 }
 
 TEST_F(PrintJobProducersTest, TwoProducersAtOnceStoreOneJobEach) {
@@ -122,7 +105,7 @@ TEST_F(PrintJobProducersTest, TwoProducersAtOnceStoreOneJobEach) {
     };
     await(both());
     EXPECT_EQ(jobIds(), (QStringList{"kitchen:inv-1:initial:pass", "receipt:inv-1:front"}));
-    EXPECT_EQ(store->puts["print_jobs"], 2) << "the second producer found each job stored and wrote nothing";
+    EXPECT_EQ(jobWrites(), 2) << "the second producer found each job stored and wrote nothing";
 }
 
 TEST_F(PrintJobProducersTest, WithoutAPrinterTheReceiptWaitsUnassigned) {
@@ -241,12 +224,12 @@ TEST_F(PrintJobProducersTest, AShiftReportNeedsACustomerPrinter) {
     } catch (const AppException& error) {
         EXPECT_EQ(error.message(), QStringLiteral("No customer receipt printer is configured."));
     }
-    EXPECT_EQ(store->puts["print_jobs"], 0);
+    EXPECT_EQ(jobWrites(), 0);
 }
 
 TEST_F(PrintJobProducersTest, JobsNewestFirstSkippingRecordsWithoutId) {
     const auto put = [&](const char* key, const char* json) {
-        await(store->inner.put("print_jobs", QString::fromUtf8(key), Json::parse(json)));
+        await(store->inner().put("print_jobs", QString::fromUtf8(key), Json::parse(json)));
     };
     put("a", R"({"id":"a","created_at":"2026-01-01T10:00:00Z"})");
     put("b", R"({"id":"b","created_at":"2026-01-02T10:00:00Z"})");
