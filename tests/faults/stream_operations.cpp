@@ -14,6 +14,7 @@
 #include "features/staff/application/employee_session_controller.h"
 #include "shared/services/payments/payment_device_service.h"
 #include "shared/services/printing/printers/printer_service.h"
+#include "shared/services/printing/printers/queued_sale_receipt_printer.h"
 
 #include <stdexcept>
 
@@ -179,7 +180,8 @@ SaleOutcome StreamOperations::payThroughCheckout(const StreamStep& step) {
     services.charges = container.read(terminalChargeRepositoryProvider);
     // The receipt is queued; nothing prints in the background, so every write is the sale's own.
     services.postSale = std::make_shared<PostSaleCompletionService>(
-        std::make_shared<QueueOnlyPrinterService>(container.read(offlineStoreProvider)),
+        std::make_shared<QueuedSaleReceiptPrinter>(
+            std::make_shared<QueueOnlyPrinterService>(container.read(offlineStoreProvider))),
         container.read(offlineStoreProvider));
     services.restaurant = container.read(restaurantPosControllerProvider);
     services.registerContext = [registerContext] { return registerContext; };

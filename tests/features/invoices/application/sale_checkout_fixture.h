@@ -11,6 +11,7 @@
 #include "features/pos_restaurant/application/restaurant_pos_controller.h"
 #include "shared/services/payments/payment_device_service.h"
 #include "shared/services/printing/printers/printer_service.h"
+#include "shared/services/printing/printers/queued_sale_receipt_printer.h"
 #include "support/async_test.h"
 #include "support/failing_offline_store.h"
 #include "support/fake_payment_bridge.h"
@@ -122,7 +123,8 @@ public:
         parts.invoices = invoices;
         parts.devices = devices;
         parts.charges = charges;
-        parts.postSale = std::make_shared<PostSaleCompletionService>(std::move(printers), store, clock);
+        parts.postSale = std::make_shared<PostSaleCompletionService>(
+            std::make_shared<QueuedSaleReceiptPrinter>(std::move(printers)), store, clock);
         parts.restaurant = restaurant;
         parts.registerContext = [this] { return context; };
         parts.activeEmployee = [this] { return employee; };
