@@ -7,7 +7,7 @@
 #   0 core/   1 features/*/models   2 features/*/data   3 features/*/application
 #   4 shared/services   5 screens: features/*/presentation and shared/ui   6 app/ (composition root)
 # Besides the order:
-#   - shared/ui is the screen toolkit: it includes only core/ and shared/ui/, never a page or a feature;
+#   - shared/ui is the screen toolkit: it includes no page (features/*/presentation) and nothing of app/;
 #   - core/ and the features' models, data and application include no Qt Widgets header (WIDGETS_DIR
 #     lists them; when it is not given, <QWidget>, <QApplication> and <QtWidgets...> are checked): the
 #     widget tree is the screens' business, and a platform service (the system beep) sits in shared/services;
@@ -105,8 +105,8 @@ foreach(source IN LISTS sources)
             if(to GREATER from)
                 list(GET LAYER_NAMES ${to} to_name)
                 set(why "the ${from_name} layer includes the higher ${to_name} layer")
-            elseif(source MATCHES "^shared/ui/" AND NOT target MATCHES "^(core|shared/ui)/")
-                set(why "the screen toolkit includes something other than core/ and shared/ui/")
+            elseif(source MATCHES "^shared/ui/" AND target MATCHES "^(features/[^/]+/presentation|app)/")
+                set(why "the screen toolkit includes a page")
             elseif(from GREATER_EQUAL 5 AND NOT source STREQUAL STORE_OPENER)
                 foreach(store IN LISTS STORE_HEADERS)
                     if(target MATCHES "${store}")

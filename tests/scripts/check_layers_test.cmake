@@ -14,8 +14,7 @@ set(expected
     "features/a/presentation/page.cpp: app/tarvelo_pos_app.h: the screens layer includes the higher app layer"
     "features/a/presentation/page.cpp: core/offline/box_offline_store.h: a screen reaches a store file"
     "features/a/presentation/page.cpp: core/storage/file_secure_store.h: a screen reaches a store file"
-    "shared/ui/gate.cpp: features/a/models/record.h: the screen toolkit includes something other than core/ and shared/ui/"
-    "shared/ui/gate.cpp: features/a/presentation/page.h: the screen toolkit includes something other than core/ and shared/ui/")
+    "shared/ui/gate.cpp: features/a/presentation/page.h: the screen toolkit includes a page")
 
 set(args -DSOURCE_DIR=${FIXTURE})
 if(WIDGETS_DIR)
