@@ -145,7 +145,7 @@ void PosDashboardPage::rebuild() {
         }
         return;
     }
-    const AppLocalizations texts = AppLocalizations::of(this);
+    const AppLocalizations texts = WidgetLanguage::texts(this);
     const DashboardFigures figures = DashboardFigures::of(*state.value());
     const ShiftState shift = _s.shift->state();
     _column->addWidget(buildHeader(employee->name));
@@ -190,7 +190,7 @@ void PosDashboardPage::resizeEvent(QResizeEvent* event) {
 }
 
 QWidget* PosDashboardPage::buildHeader(const QString& name) {
-    const AppLocalizations texts = AppLocalizations::of(this);
+    const AppLocalizations texts = WidgetLanguage::texts(this);
     QFrame* card = section(this);
     card->setObjectName(QStringLiteral("DashboardHeader"));
     auto* row = new QHBoxLayout;
@@ -242,7 +242,7 @@ QWidget* PosDashboardPage::buildHeader(const QString& name) {
 }
 
 QWidget* PosDashboardPage::buildQuickActions(int pending, bool shiftOpen, bool hasContext) {
-    const AppLocalizations texts = AppLocalizations::of(this);
+    const AppLocalizations texts = WidgetLanguage::texts(this);
     QFrame* card = section(this, texts.quickActions());
     card->setObjectName(QStringLiteral("DashboardQuickActions"));
     auto* row = new QHBoxLayout;
@@ -289,7 +289,7 @@ QWidget* PosDashboardPage::buildQuickActions(int pending, bool shiftOpen, bool h
 }
 
 QWidget* PosDashboardPage::buildInformation(const QString& name, int pending) {
-    const AppLocalizations texts = AppLocalizations::of(this);
+    const AppLocalizations texts = WidgetLanguage::texts(this);
     QFrame* card = section(this);
     card->setObjectName(QStringLiteral("DashboardInformation"));
     auto* layout = static_cast<QVBoxLayout*>(card->layout());

@@ -87,7 +87,7 @@ RegisterScreen::RegisterScreen(Services services, QString returnTo, QWidget* par
     setObjectName(QStringLiteral("RegisterScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#RegisterScreen { background: %1; }").arg(QColor::fromRgb(AppColors::background).name()));
-    const AppLocalizations texts = AppLocalizations::of(this);
+    const AppLocalizations texts = WidgetLanguage::texts(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -322,7 +322,7 @@ void RegisterScreen::rebuildContextBlock() {
             QStringLiteral("font-weight: 800; color: %1;").arg(QColor::fromRgb(AppColors::pendingSync).name()));
     }
     layout->addWidget(status);
-    const AppLocalizations texts = AppLocalizations::of(this);
+    const AppLocalizations texts = WidgetLanguage::texts(this);
     layout->addWidget(contextLine(texts.store(), storeName(context.store), frame));
     layout->addWidget(contextLine(texts.device(), display(context.device.name, context.device.code, context.device.id), frame));
     layout->addWidget(contextLine(texts.registerLabel(),
@@ -336,7 +336,7 @@ void RegisterScreen::rebuildContextBlock() {
 void RegisterScreen::rebuildListBlock() {
     clearLayout(_listBlock);
     const bool arabic = isArabic();
-    const AppLocalizations texts = AppLocalizations::of(this);
+    const AppLocalizations texts = WidgetLanguage::texts(this);
     if (_listState == ListState::loading) {
         QFrame* frame = card(this);
         auto* layout = new QVBoxLayout(frame);
@@ -446,7 +446,7 @@ void RegisterScreen::rebuildListBlock() {
 
 ModeSelectionPage::ModeSelectionPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ModeSelectionPage"));
-    const AppLocalizations texts = AppLocalizations::of(this);
+    const AppLocalizations texts = WidgetLanguage::texts(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);

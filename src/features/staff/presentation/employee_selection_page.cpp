@@ -132,7 +132,7 @@ void PinPad::setKeysEnabled(bool enabled) {
 PinSheet::PinSheet(Employee employee, EmployeeSelectionServices services, QWidget* context)
     : BottomSheet(context), _employee(std::move(employee)), _s(std::move(services)) {
     setObjectName(QStringLiteral("PinSheet"));
-    const AppLocalizations texts = AppLocalizations::of(this);
+    const AppLocalizations texts = WidgetLanguage::texts(this);
     // The sheet spans the window; its content is a centred column of at most 520.
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(24, 10, 24, 16);
@@ -352,7 +352,7 @@ QCoro::Task<PinSheet::Outcome> verifyAndActivate(QPointer<PinSheet> sheet, Emplo
 void PinSheet::verify() {
     if (_verifying) return;
     if (_pin.size() != 4) {
-        _error = AppLocalizations::of(this).enterFourDigitPin();
+        _error = WidgetLanguage::texts(this).enterFourDigitPin();
         refresh();
         return;
     }
@@ -387,7 +387,7 @@ EmployeeSelectionPage::EmployeeSelectionPage(EmployeeSelectionServices services,
     setObjectName(QStringLiteral("EmployeeSelectionPage"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#EmployeeSelectionPage { background: %1; }").arg(QColor::fromRgb(AppColors::background).name()));
-    const AppLocalizations texts = AppLocalizations::of(this);
+    const AppLocalizations texts = WidgetLanguage::texts(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -468,7 +468,7 @@ int EmployeeSelectionPage::columnsFor(int width) {
 }
 
 QString EmployeeSelectionPage::roleLabel(const QString& role, const QWidget* context) {
-    const AppLocalizations texts = AppLocalizations::of(context);
+    const AppLocalizations texts = WidgetLanguage::texts(context);
     const QString word = role.trimmed().toLower();
     if (word == QLatin1String("admin")) return texts.roleAdmin();
     if (word == QLatin1String("manager") || word == QLatin1String("store_manager")) return texts.roleManager();
@@ -490,7 +490,7 @@ void EmployeeSelectionPage::rebuild() {
     _grid = nullptr;
     _cards.clear();
     _columns = 0;
-    const AppLocalizations texts = AppLocalizations::of(this);
+    const AppLocalizations texts = WidgetLanguage::texts(this);
     const EmployeeListState& state = _s.employees->state();
     const bool listed = state.kind() == EmployeeListState::Kind::data;
     const bool idle = !_syncing && !_signingOut;

@@ -164,7 +164,7 @@ void PosMobileCartBar::setCart(std::int64_t count, const QString& totalText) {
 }
 
 void PosMobileCartBar::refreshTexts() {
-    const QString cart = AppLocalizations::of(this).cart();
+    const QString cart = WidgetLanguage::texts(this).cart();
     for (QLabel* label : _cartLabels) label->setText(cart);
     for (QLabel* label : _totalLabels) label->setText(leftToRightIsland(_totalText));
     const QString badge = badgeText(_count);
@@ -175,7 +175,7 @@ void PosMobileCartBar::refreshTexts() {
     for (QLabel* label : _totalLabels)
         label->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
     static_cast<QToolButton*>(_viewButton)
-        ->setText(UiLanguage::of(this) == QLatin1String(UiLanguage::arabic) ? QStringLiteral("عرض السلة")
+        ->setText(WidgetLanguage::of(this) == QLatin1String(UiLanguage::arabic) ? QStringLiteral("عرض السلة")
                                                                            : QStringLiteral("View cart"));
     static_cast<QToolButton*>(_viewButton)->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     if (auto* arrow = qobject_cast<QToolButton*>(_narrow->property("arrowButton").value<QObject*>()))

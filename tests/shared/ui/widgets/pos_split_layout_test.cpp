@@ -34,7 +34,7 @@ public:
 struct SplitWindow {
     explicit SplitWindow(int width, int height = 720, const char* language = "en") {
         window.resize(width, height);
-        UiLanguage::apply(&window, QString::fromLatin1(language));
+        WidgetLanguage::apply(&window, QString::fromLatin1(language));
         OverlayHost::install(&window);
         main = new QLabel(QStringLiteral("products"));
         side = new QLabel(QStringLiteral("cart panel"));

@@ -86,7 +86,7 @@ bool shoot(const char* language, int width, const QString& path, bool openSheet)
     ShotCart cart;
     QWidget window;
     window.resize(width, 720);
-    UiLanguage::apply(&window, QString::fromLatin1(language));
+    WidgetLanguage::apply(&window, QString::fromLatin1(language));
     OverlayHost::install(&window);
     window.setAutoFillBackground(true);
     QPalette palette = window.palette();

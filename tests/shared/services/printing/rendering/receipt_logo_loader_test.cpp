@@ -3,7 +3,7 @@
 #include "core/offline/box_offline_store.h"
 #include "core/offline/memory_offline_store.h"
 #include "core/storage/secure_store.h"
-#include "support/delegating_offline_store.h"
+#include "support/failing_offline_store.h"
 #include "support/async_test.h"
 #include "support/raw_http_responder.h"
 
@@ -133,16 +133,13 @@ TEST(ReceiptLogoLoaderTest, AFailedAddressIsRememberedForAWhile) {
 }
 
 TEST(ReceiptLogoLoaderTest, ABrokenCacheGivesNoLogoInsteadOfAnError) {
-    class BrokenAssets : public DelegatingOfflineStore {
-    public:
-        QCoro::Task<std::optional<Json>> get(QString, QString) override {
-            throw std::runtime_error("unreadable box");
-            co_return std::nullopt;
-        }
+    auto brokenAssets = std::make_shared<tpos::testing::FailingOfflineStore>();
+    brokenAssets->beforeCall = [](const tpos::testing::StoreCall& call) {
+        if (call.kind == tpos::testing::StoreCall::Kind::get) throw std::runtime_error("unreadable box");
     };
     CountingFetch server;
     server.bytes = QByteArray("PNGDATA");
-    ReceiptLogoLoader loader(std::make_shared<BrokenAssets>(), std::make_shared<ManualClock>(), quickLimits(),
+    ReceiptLogoLoader loader(brokenAssets, std::make_shared<ManualClock>(), quickLimits(),
                              server.fetch());
     std::optional<QByteArray> logo = QByteArray("x");
     EXPECT_NO_THROW(logo = await(loader.logoBytes(QStringLiteral("https://logo.example.test/a.png"))));

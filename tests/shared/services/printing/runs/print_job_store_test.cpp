@@ -4,33 +4,20 @@
 #include "shared/services/printing/runs/print_queue_worker.h"
 #include "shared/services/printing/runs/print_run.h"
 #include "support/async_test.h"
-#include "support/delegating_offline_store.h"
+#include "support/failing_offline_store.h"
 #include "support/fake_raw_printer_channel.h"
 
 #include <gtest/gtest.h>
 
 using namespace tpos;
+using tpos::testing::FailingOfflineStore;
+using tpos::testing::StoreCall;
 
 namespace {
 
-// Counts the reads that reach the store.
-class CountingStore : public DelegatingOfflineStore {
-public:
-    int gets = 0;
-    int scans = 0;
-    QCoro::Task<std::optional<Json>> get(QString collection, QString key) override {
-        ++gets;
-        return DelegatingOfflineStore::get(std::move(collection), std::move(key));
-    }
-    QCoro::Task<std::vector<OfflineStoreEntry>> getAllEntries(QString collection) override {
-        ++scans;
-        return DelegatingOfflineStore::getAllEntries(std::move(collection));
-    }
-};
-
 class PrintJobStoreTest : public ::testing::Test {
 public:
-    std::shared_ptr<CountingStore> store = std::make_shared<CountingStore>();
+    std::shared_ptr<FailingOfflineStore> store = std::make_shared<FailingOfflineStore>();
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(UtcTime::fromMillis(1'700'000'000'000));
 
     LocalPrintJob job(const QString& id, LocalPrintJobStatus status, std::int64_t ageSeconds) {
@@ -57,18 +44,18 @@ TEST_F(PrintJobStoreTest, ATickReadsWhatIsDueNotWhatIsStored) {
     }
     auto worker = std::make_shared<PrintQueueWorker>(run());
     EXPECT_EQ(await(worker->flush(true, true)), 0); // builds the index once
-    store->gets = 0;
-    store->scans = 0;
+    const int getsBefore = store->calls(StoreCall::Kind::get);
+    const int scansBefore = store->calls(StoreCall::Kind::getAllEntries);
     for (int tick = 0; tick < 20; ++tick)
         EXPECT_EQ(await(worker->flush(true, tick % 5 == 0)), 0);
-    EXPECT_EQ(store->scans, 0) << "no tick lists the stored jobs again";
-    EXPECT_EQ(store->gets, 0) << "nothing due: no job is read";
+    EXPECT_EQ(store->calls(StoreCall::Kind::getAllEntries) - scansBefore, 0) << "no tick lists the stored jobs again";
+    EXPECT_EQ(store->calls(StoreCall::Kind::get) - getsBefore, 0) << "nothing due: no job is read";
 
     // A job added through the printer service's path is due at once; its run fails it (no printer).
     await(PrintJobStore(store, clock).put(job(QStringLiteral("new"), LocalPrintJobStatus::pending, 0)));
     EXPECT_EQ(await(worker->flush(true, false)), 0);
     EXPECT_EQ(await(PrintJobStore(store, clock).find(QStringLiteral("new")))->status, LocalPrintJobStatus::failed);
-    EXPECT_LT(store->gets, 10);
+    EXPECT_LT(store->calls(StoreCall::Kind::get) - getsBefore, 10);
 }
 
 TEST_F(PrintJobStoreTest, FinishedJobsGoAfterTheRetentionAndTheRestStays) {
