@@ -8,6 +8,7 @@
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/overlay_host.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

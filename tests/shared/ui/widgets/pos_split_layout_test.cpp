@@ -2,6 +2,7 @@
 
 #include "core/localization/ui_language.h"
 #include "shared/ui/widgets/overlay_host.h"
+#include "shared/ui/widgets/widget_language.h"
 #include "support/async_test.h"
 #include "support/qt_print.h"
 

@@ -5,6 +5,7 @@
 #include "shared/ui/widgets/app_badge.h"
 #include "shared/ui/widgets/app_spinner.h"
 #include "shared/ui/widgets/overlay_host.h"
+#include "shared/ui/widgets/widget_language.h"
 #include "shared/ui/widgets/pos_split_layout.h"
 #include "shared/ui/widgets/product_tile.h"
 #include "support/async_test.h"
