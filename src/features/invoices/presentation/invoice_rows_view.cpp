@@ -6,6 +6,7 @@
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_spinner.h"
 #include "core/localization/ui_language.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -48,7 +49,7 @@ QString dateOf(const PosInvoice& invoice) {
 }
 
 QString languageOf(const QStyleOptionViewItem& option) {
-    return UiLanguage::of(option.widget);
+    return WidgetLanguage::of(option.widget);
 }
 
 QFont fontOf(const QStyleOptionViewItem& option, int pixelSize, int weight) {
@@ -384,7 +385,7 @@ bool InvoiceRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
     if (event->type() == QEvent::ToolTip) {
         for (InvoiceAction action : kInvoiceActions) {
             if (actionRect(option.rect, action, option.direction).contains(event->pos())) {
-                QToolTip::showText(event->globalPos(), InvoiceListStyle::actionTooltip(action, UiLanguage::of(view)), view);
+                QToolTip::showText(event->globalPos(), InvoiceListStyle::actionTooltip(action, WidgetLanguage::of(view)), view);
                 return true;
             }
         }

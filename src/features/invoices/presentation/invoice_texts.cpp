@@ -2,13 +2,14 @@
 
 #include "core/localization/app_localizations.h"
 #include "core/localization/ui_language.h"
+#include "shared/ui/widgets/widget_language.h"
 
 namespace tpos {
 
 InvoiceTexts::InvoiceTexts(QString languageCode) : _languageCode(std::move(languageCode)) {}
 
 InvoiceTexts InvoiceTexts::of(const QWidget* context) {
-    return InvoiceTexts(UiLanguage::of(context));
+    return InvoiceTexts(WidgetLanguage::of(context));
 }
 
 bool InvoiceTexts::isArabic() const {

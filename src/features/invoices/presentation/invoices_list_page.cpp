@@ -25,6 +25,7 @@
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/pos_topbar.h"
 #include "core/localization/ui_language.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -227,7 +228,7 @@ private:
 InvoicesListPage::InvoicesListPage(Services services, QString source, QString search, QWidget* parent)
     : QWidget(parent), _s(std::move(services)), _source(std::move(source)), _searchParameter(std::move(search)) {
     setObjectName(QStringLiteral("InvoicesListPage"));
-    const AppLocalizations shared(UiLanguage::of(parent));
+    const AppLocalizations shared(WidgetLanguage::of(parent));
     const InvoiceTexts texts = InvoiceTexts::of(parent);
     const bool fromSidebar = _source == QLatin1String("sidebar");
 

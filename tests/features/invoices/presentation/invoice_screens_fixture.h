@@ -22,6 +22,7 @@
 #include "shared/ui/widgets/overlay_host.h"
 #include "shared/ui/widgets/pos_shell.h"
 #include "core/localization/ui_language.h"
+#include "shared/ui/widgets/widget_language.h"
 #include "support/async_test.h"
 #include "support/root_view_support.h"
 
@@ -140,7 +141,7 @@ protected:
     void open(const char* language, const QString& location, int width = 1280) {
         window = std::make_unique<QWidget>();
         window->resize(width, 720);
-        UiLanguage::apply(window.get(), QString::fromLatin1(language));
+        WidgetLanguage::apply(window.get(), QString::fromLatin1(language));
         OverlayHost::install(window.get());
         shell = new FixedPosShell(window.get());
         shell->setSignedIn(true);
