@@ -1,10 +1,9 @@
 #include "app/route_gates.h"
 
+#include "app/route_gate_texts.h"
 #include "shared/ui/router/route_location.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_colors.h"
-#include "shared/ui/widgets/widget_language.h"
-#include "core/localization/ui_language.h"
 #include "core/utils/detached_task.h"
 #include "features/register/models/pos_context_validation.h"
 #include "features/sync/application/periodic_sync_controller.h"
@@ -21,10 +20,6 @@ namespace tpos {
 namespace {
 
 const QString employeeSelection = QStringLiteral("/employee-selection");
-
-bool isArabic(const QWidget* context) {
-    return WidgetLanguage::of(context) == QLatin1String(UiLanguage::arabic);
-}
 
 // A centred white card of at most `maxWidth` on an otherwise empty page.
 QFrame* centredCard(QWidget* page, int maxWidth) {
@@ -48,16 +43,16 @@ QWidget* buildSetupNeeded(const PosContextValidation& validation, const QString&
     QFrame* card = centredCard(page, 520);
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(16, 16, 16, 16);
-    auto* title = new QLabel(localizedCopy(page, QStringLiteral("إعداد نقطة البيع"), QStringLiteral("POS setup")),
+    auto* title = new QLabel(RouteGateTexts(page).posSetup(),
                              card);
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
     layout->addWidget(title);
-    layout->addWidget(new AppError(isArabic(page) ? validation.arabicMessage() : validation.englishMessage(),
+    layout->addWidget(new AppError(RouteGateTexts(page).isArabic() ? validation.arabicMessage() : validation.englishMessage(),
                                    {}, card));
     QPointer<QWidget> from(page);
     auto* button = new AppButton(
-        localizedCopy(page, QStringLiteral("إعداد الجهاز والصندوق"), QStringLiteral("Set up device and register")),
+        RouteGateTexts(page).setUpDeviceAndRegister(),
         [from, location] {
             if (!from) return;
             if (RouterView* router = RouterView::of(from)) router->go(location);
@@ -239,18 +234,14 @@ QWidget* ShiftPermissionGate::buildLockCard(bool shiftOpen, QWidget* parent) {
     lock->setStyleSheet(
         QStringLiteral("font-size: 44px; color: %1;").arg(QColor::fromRgb(AppColors::error).name()));
     layout->addWidget(lock);
-    auto* title = new QLabel(localizedCopy(page, QStringLiteral("لا تملك صلاحية الوردية"),
-                                           QStringLiteral("Shift permission required")),
+    auto* title = new QLabel(RouteGateTexts(page).shiftPermissionRequired(),
                              card);
     title->setObjectName(QStringLiteral("ShiftPermissionTitle"));
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
     layout->addWidget(title);
     auto* text = new QLabel(
-        shiftOpen ? localizedCopy(page, QStringLiteral("هذا الموظف لا يملك صلاحية إغلاق الوردية."),
-                                  QStringLiteral("This employee cannot close the shift."))
-                  : localizedCopy(page, QStringLiteral("هذا الموظف لا يملك صلاحية فتح الوردية."),
-                                  QStringLiteral("This employee cannot open the shift.")),
+        shiftOpen ? RouteGateTexts(page).cannotCloseShift() : RouteGateTexts(page).cannotOpenShift(),
         card);
     text->setObjectName(QStringLiteral("ShiftPermissionText"));
     text->setProperty("role", "secondary");
@@ -259,7 +250,7 @@ QWidget* ShiftPermissionGate::buildLockCard(bool shiftOpen, QWidget* parent) {
     layout->addWidget(text);
     QPointer<QWidget> from(page);
     auto* back = new AppButton(
-        localizedCopy(page, QStringLiteral("الرجوع للرئيسية"), QStringLiteral("Back to dashboard")),
+        RouteGateTexts(page).backToDashboard(),
         [from] {
             if (!from) return;
             if (RouterView* router = RouterView::of(from)) router->go(QStringLiteral("/dashboard"));

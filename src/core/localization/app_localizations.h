@@ -117,8 +117,6 @@ public:
     QString loadingPosData() const { return screen("loadingPosData"); }
     QString openingEmployeeSelection() const { return screen("openingEmployeeSelection"); }
     QString sessionEndedOpeningSignIn() const { return screen("sessionEndedOpeningSignIn"); }
-    QString noPermissionForPage() const { return screen("noPermissionForPage"); }
-    QString askManagerForPermission() const { return screen("askManagerForPermission"); }
     QString confirmPaymentAndCloseInvoice() const { return screen("confirmPaymentAndCloseInvoice"); }
     QString addPaymentMethod() const { return screen("addPaymentMethod"); }
     QString paymentMethodsHint() const { return screen("paymentMethodsHint"); }

@@ -6,6 +6,7 @@
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_loading.h"
 #include "shared/ui/widgets/widget_language.h"
+#include "shared/ui/widgets/kit_texts.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -49,7 +50,7 @@ QWidget* EmployeePermissionGate::buildDeniedPage(QWidget* parent) {
     layout->addWidget(lock);
     layout->addSpacing(16);
     auto* scaffold = framedGateView(body, parent);
-    const AppLocalizations texts = WidgetLanguage::texts(parent);
+    const KitTexts texts(parent);
     auto* title = new QLabel(texts.noPermissionForPage(), content);
     title->setObjectName(QStringLiteral("PermissionDeniedTitle"));
     title->setAlignment(Qt::AlignCenter);

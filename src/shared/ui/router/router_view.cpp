@@ -2,6 +2,7 @@
 
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/widgets/widget_language.h"
+#include "shared/ui/widgets/kit_texts.h"
 
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -139,14 +140,13 @@ QWidget* RouterView::buildNotFoundPage(const QString& error) {
                             .arg(QColor::fromRgb(AppColors::primaryContainer).name(),
                                  QColor::fromRgb(AppColors::primary).name()));
     cardLayout->addWidget(mark, 0, Qt::AlignHCenter);
-    auto* title = new QLabel(localizedCopy(page, QStringLiteral("الصفحة غير موجودة"), QStringLiteral("Page not found")),
+    auto* title = new QLabel(KitTexts(page).pageNotFound(),
                              card);
     title->setObjectName(QStringLiteral("PageNotFoundTitle"));
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800;"));
     cardLayout->addWidget(title);
-    auto* hint = new QLabel(localizedCopy(page, QStringLiteral("لا توجد شاشة بهذا العنوان في التطبيق."),
-                                          QStringLiteral("There is no screen at this address in the app.")),
+    auto* hint = new QLabel(KitTexts(page).pageNotFoundHint(),
                             card);
     hint->setProperty("role", "secondary");
     hint->setAlignment(Qt::AlignCenter);
@@ -162,7 +162,7 @@ QWidget* RouterView::buildNotFoundPage(const QString& error) {
     message->setStyleSheet(QStringLiteral("font-size: 12px;"));
     cardLayout->addWidget(message);
     auto* home = new QPushButton(
-        localizedCopy(page, QStringLiteral("العودة إلى البداية"), QStringLiteral("Back to start")), card);
+        KitTexts(page).backToStart(), card);
     home->setObjectName(QStringLiteral("PageNotFoundHome"));
     home->setMinimumHeight(48);
     connect(home, &QPushButton::clicked, this, [this] { go(QStringLiteral("/")); });

@@ -4,6 +4,7 @@
 #include "core/utils/detached_task.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/widget_language.h"
+#include "shared/ui/widgets/kit_texts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -56,7 +57,7 @@ AppRuntimeBadge::AppRuntimeBadge(VersionLookup lookup, QWidget* parent) : QFrame
     // Left to right in every language (the typeface's figures are of equal width).
     _version->setLayoutDirection(Qt::LeftToRight);
     row->addWidget(_version);
-    setAccessibleName(localizedCopy(this, QStringLiteral("بلد التطبيق: "), QStringLiteral("App country: ")) + country());
+    setAccessibleName(KitTexts(this).appCountryLabel() + country());
     QPointer<QLabel> label(_version);
     runDetached(QStringLiteral("runtime_badge.version"), [label, lookup = std::move(lookup)] {
         return showVersion(label, lookup);
@@ -69,7 +70,7 @@ QString AppRuntimeBadge::versionText(const std::optional<QString>& version) {
 }
 
 QString AppRuntimeBadge::country() const {
-    return localizedCopy(this, QStringLiteral("الكويت"), QStringLiteral("Kuwait"));
+    return KitTexts(this).appCountry();
 }
 
 QString AppRuntimeBadge::versionLabel() const {

@@ -3,6 +3,7 @@
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/widget_language.h"
+#include "shared/ui/widgets/kit_texts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -110,7 +111,7 @@ NumericKeyboardSheet::NumericKeyboardSheet(QWidget* context, const QString& titl
     heading->setMaximumHeight(QFontMetrics(heading->font()).height() * 2 + 24);
     heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
     header->addWidget(heading, 1);
-    auto* cancel = new QPushButton(localizedCopy(this, QStringLiteral("إلغاء"), QStringLiteral("Cancel")), this);
+    auto* cancel = new QPushButton(WidgetLanguage::texts(this).cancel(), this);
     cancel->setObjectName(QStringLiteral("NumericKeyboardCancel"));
     cancel->setProperty("variant", "text");
     cancel->setFocusPolicy(Qt::NoFocus);
@@ -147,7 +148,7 @@ NumericKeyboardSheet::NumericKeyboardSheet(QWidget* context, const QString& titl
             QAbstractButton* key = nullptr;
             if (label == QLatin1String("C")) {
                 key = actionKey(AppGlyph::clearAll, QColor::fromRgba(0xFFFF9500),
-                                localizedCopy(this, QStringLiteral("مسح"), QStringLiteral("Clear")),
+                                WidgetLanguage::texts(this).clear(),
                                 QStringLiteral("NumericKeyClear"), this);
             } else {
                 key = digitKey(label, this);
@@ -158,13 +159,13 @@ NumericKeyboardSheet::NumericKeyboardSheet(QWidget* context, const QString& titl
         }
     }
     QToolButton* backspace = actionKey(AppGlyph::backspace, QColor::fromRgba(0xFFFF3B30),
-                                       localizedCopy(this, QStringLiteral("حذف"), QStringLiteral("Backspace")),
+                                       KitTexts(this).backspace(),
                                        QStringLiteral("NumericKeyBackspace"), this);
     connect(backspace, &QToolButton::clicked, this, [this] { press(QLatin1Char('<')); });
     grid->addWidget(backspace, 4, 0, 1, 3);
     column->addLayout(grid);
 
-    auto* confirm = new AppButton(localizedCopy(this, QStringLiteral("تأكيد"), QStringLiteral("Confirm")),
+    auto* confirm = new AppButton(WidgetLanguage::texts(this).confirm(),
                                   [this] { press(QLatin1Char('=')); }, AppButtonVariant::primary,
                                   AppButtonSize::medium, AppGlyph::check, true, this);
     confirm->setObjectName(QStringLiteral("NumericKeyboardConfirm"));

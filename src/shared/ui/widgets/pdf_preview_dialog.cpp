@@ -3,6 +3,7 @@
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_message_bar.h"
 #include "shared/ui/widgets/widget_language.h"
+#include "shared/ui/widgets/kit_texts.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -57,17 +58,17 @@ PdfPreviewDialog::PdfPreviewDialog(QWidget* context, QByteArray pdf, const QStri
     heading->setObjectName(QStringLiteral("PdfPreviewTitle"));
     heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
     row->addWidget(heading, 1);
-    auto* printButton = new AppButton(localizedCopy(this, QStringLiteral("طباعة"), QStringLiteral("Print")),
+    auto* printButton = new AppButton(KitTexts(this).print(),
                                       [this] { print(); }, AppButtonVariant::primary, AppButtonSize::small,
                                       AppGlyph::printer, false, bar);
     printButton->setObjectName(QStringLiteral("PdfPreviewPrint"));
     row->addWidget(printButton);
-    auto* saveButton = new AppButton(localizedCopy(this, QStringLiteral("حفظ"), QStringLiteral("Save")),
+    auto* saveButton = new AppButton(WidgetLanguage::texts(this).save(),
                                      [this] { save(); }, AppButtonVariant::soft, AppButtonSize::small,
                                      AppGlyph::download, false, bar);
     saveButton->setObjectName(QStringLiteral("PdfPreviewSave"));
     row->addWidget(saveButton);
-    auto* closeButton = new AppButton(localizedCopy(this, QStringLiteral("إغلاق"), QStringLiteral("Close")),
+    auto* closeButton = new AppButton(WidgetLanguage::texts(this).close(),
                                       [this] { finish(std::nullopt); }, AppButtonVariant::ghost,
                                       AppButtonSize::small, AppGlyph::close, false, bar);
     closeButton->setObjectName(QStringLiteral("PdfPreviewClose"));
@@ -115,7 +116,7 @@ void PdfPreviewDialog::print() {
     connect(dialog, qOverload<>(&QDialog::accepted), this, [this, printer] {
         QPainter painter;
         if (!painter.begin(printer)) {
-            showMessageBar(this, localizedCopy(this, QStringLiteral("تعذرت الطباعة"), QStringLiteral("Could not print")),
+            showMessageBar(this, KitTexts(this).couldNotPrint(),
                            MessageBarTone::failure);
             return;
         }
@@ -134,7 +135,7 @@ void PdfPreviewDialog::print() {
 
 void PdfPreviewDialog::save() {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    auto* dialog = new QFileDialog(this, localizedCopy(this, QStringLiteral("حفظ"), QStringLiteral("Save")), folder,
+    auto* dialog = new QFileDialog(this, WidgetLanguage::texts(this).save(), folder,
                                    QStringLiteral("PDF (*.pdf)"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDefaultSuffix(QStringLiteral("pdf"));
@@ -143,8 +144,8 @@ void PdfPreviewDialog::save() {
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
         const bool saved = saveTo(path);
         showMessageBar(this,
-                       saved ? localizedCopy(this, QStringLiteral("تم حفظ الملف"), QStringLiteral("File saved"))
-                             : localizedCopy(this, QStringLiteral("تعذر حفظ الملف"), QStringLiteral("Could not save the file")),
+                       saved ? KitTexts(this).fileSaved()
+                             : KitTexts(this).couldNotSaveFile(),
                        saved ? MessageBarTone::success : MessageBarTone::failure);
     });
     dialog->open();

@@ -6,6 +6,7 @@
 #include "shared/ui/widgets/pos_shell.h"
 #include "shared/ui/widgets/pos_sidebar.h"
 #include "shared/ui/widgets/widget_language.h"
+#include "shared/ui/widgets/kit_texts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -118,7 +119,7 @@ QString PosScaffold::titleForRoute(const QWidget* context, const QString& path) 
     };
     for (const Row& row : rows) {
         if (!path.startsWith(QLatin1String(row.prefix))) continue;
-        if (*row.key == '\0') return localizedCopy(context, QStringLiteral("أجهزة الدفع"), QStringLiteral("Payment devices"));
+        if (*row.key == '\0') return KitTexts(context).paymentDevices();
         return texts.t(QString::fromLatin1(row.key));
     }
     return QStringLiteral("Tarvelo POS");

@@ -7,6 +7,7 @@
 #include "shared/ui/widgets/overlay_host.h"
 #include "shared/ui/widgets/pos_shell.h"
 #include "shared/ui/widgets/widget_language.h"
+#include "shared/ui/widgets/kit_texts.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -270,7 +271,7 @@ void PosSidebar::buildHeader() {
         row->addWidget(new AppLogo(40, 36, _header));
         auto* titles = new QVBoxLayout;
         titles->setSpacing(0);
-        auto* title = new QLabel(QStringLiteral("تارفيلو POS"), _header);
+        auto* title = new QLabel(texts.appTitle(), _header);
         title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 800;"));
         auto* subtitle = new QLabel(texts.t(QStringLiteral("pointOfSale")), _header);
         subtitle->setStyleSheet(QStringLiteral("font-size: 12px; color: #636366;"));
@@ -333,7 +334,7 @@ QList<SidebarEntrySpec> defaultSidebarEntries(const QWidget* context, const std:
     entries << SidebarEntrySpec{AppGlyph::cart, QStringLiteral("POS"), QStringLiteral("/pos"), true,
                                 QStringLiteral("/pos")};
     entries << SidebarEntrySpec{AppGlyph::creditCard,
-                                localizedCopy(context, QStringLiteral("طرق الدفع"), QStringLiteral("Payment methods")),
+                                KitTexts(context).paymentMethods(),
                                 QStringLiteral("/payment-methods"), false, QStringLiteral("/payment-methods")};
     if (may(EmployeePermission::redeemCoupons)) {
         entries << SidebarEntrySpec{AppGlyph::ticket, texts.t(QStringLiteral("redeemCoupon")),
@@ -361,7 +362,7 @@ QList<SidebarEntrySpec> defaultSidebarEntries(const QWidget* context, const std:
         entries << SidebarEntrySpec{AppGlyph::printer, texts.t(QStringLiteral("printers")),
                                     QStringLiteral("/settings/printers"), false, QStringLiteral("/settings/printers")};
         entries << SidebarEntrySpec{
-            AppGlyph::handheld, localizedCopy(context, QStringLiteral("أجهزة الدفع"), QStringLiteral("Payment devices")),
+            AppGlyph::handheld, KitTexts(context).paymentDevices(),
             QStringLiteral("/settings/payment-devices"), false,
             QStringLiteral("/settings/payment-devices?source=sidebar")};
         entries << SidebarEntrySpec{AppGlyph::gear, texts.t(QStringLiteral("settings")), QStringLiteral("/settings"),
@@ -396,7 +397,7 @@ QList<QWidget*> DefaultPosSidebar::buildEntries(QWidget* origin, bool inDrawer) 
 
 SidebarNavButton* DefaultPosSidebar::buildFooter(QWidget* origin, bool inDrawer) {
     auto* footer = new SidebarNavButton(
-        AppGlyph::signOut, localizedCopy(origin, QStringLiteral("تسجيل الخروج"), QStringLiteral("Sign out")),
+        AppGlyph::signOut, KitTexts(origin).signOut(),
         QStringLiteral("/employee-selection"), goTo(origin, inDrawer, QStringLiteral("/employee-selection")));
     footer->setObjectName(QStringLiteral("SidebarSignOut"));
     footer->setProperty("tposTarget", QStringLiteral("/employee-selection"));

@@ -9,6 +9,7 @@
 #include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/overlay_host.h"
 #include "shared/ui/widgets/widget_language.h"
+#include "shared/ui/widgets/kit_texts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -176,8 +177,7 @@ void PosMobileCartBar::refreshTexts() {
     for (QLabel* label : _totalLabels)
         label->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
     static_cast<QToolButton*>(_viewButton)
-        ->setText(WidgetLanguage::of(this) == QLatin1String(UiLanguage::arabic) ? QStringLiteral("عرض السلة")
-                                                                           : QStringLiteral("View cart"));
+        ->setText(KitTexts(this).viewCart());
     static_cast<QToolButton*>(_viewButton)->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     if (auto* arrow = qobject_cast<QToolButton*>(_narrow->property("arrowButton").value<QObject*>()))
         arrow->setToolTip(cart);

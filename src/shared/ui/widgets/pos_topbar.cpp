@@ -5,6 +5,7 @@
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/pos_shell.h"
 #include "shared/ui/widgets/widget_language.h"
+#include "shared/ui/widgets/kit_texts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -76,7 +77,7 @@ PosTopbar::PosTopbar(const QString& title, QList<QWidget*> actions, bool showBac
     // Back points to where reading came from: left in English, right in Arabic.
     back->setIcon(AppIcons::glyph(layoutDirection() == Qt::RightToLeft ? AppGlyph::chevronRight : AppGlyph::chevronLeft,
                                   QColor::fromRgba(0xFF1C1C1E)));
-    back->setToolTip(localizedCopy(this, QStringLiteral("رجوع"), QStringLiteral("Back")));
+    back->setToolTip(KitTexts(this).back());
     back->setFocusPolicy(Qt::NoFocus);
     back->setStyleSheet(AppIcons::flatButtonStyle());
     connect(back, &QToolButton::clicked, this, [this, onBack] {
