@@ -17,7 +17,9 @@
 #include "features/staff/application/employee_controller.h"
 #include "features/staff/application/employee_session_controller.h"
 #include "features/staff/data/employee_remote_repository.h"
+#include "features/staff/presentation/employee_management_page.h"
 #include "features/staff/presentation/employee_selection_page.h"
+#include "features/sync/data/sync_service.h"
 #include "features/cart/application/cart_controller.h"
 #include "features/shift/application/shift_status_controller.h"
 #include "features/startup/application/startup_pos_validation.h"
@@ -70,6 +72,19 @@ QWidget* employeeSelectionPage(const RouteMatch&, QWidget* parent) {
     services.auth = container.read(authRepositoryProvider);
     services.session = container.read(authSessionProvider);
     return new EmployeeSelectionResetPage(std::move(services), parent);
+}
+
+QWidget* employeeManagementPage(const RouteMatch& match, QWidget* parent) {
+    ProviderContainer& container = routeContainer(parent);
+    EmployeeManagementServices services;
+    services.employees = container.read(employeeControllerProvider);
+    services.remote = container.read(employeeRemoteRepositoryProvider);
+    services.sync = container.read(syncServiceProvider);
+    services.auth = container.read(authRepositoryProvider);
+    services.activeEmployee = container.read(activeEmployeeProvider);
+    services.session = container.read(authSessionProvider);
+    const bool fromSelection = match.queryParameter(QStringLiteral("source")) == QLatin1String("selection");
+    return new EmployeeManagementPage(std::move(services), fromSelection, parent);
 }
 
 QWidget* dashboardPage(const RouteMatch&, QWidget* parent) {
@@ -136,7 +151,8 @@ std::vector<RouteDefinition> AppRouter::routes() {
     rows.push_back(RouteDefinition::page(QStringLiteral("/register"), registerScreen));
     rows.push_back(
         RouteDefinition::redirect(QStringLiteral("/employees"), QStringLiteral("/employee-selection")));
-    // "/employees/manage"          no transition   RCG > EmployeeManagementPage(source == "selection")
+    rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/employees/manage"),
+                                                          employeeManagementPage));
     // "/inventory-jard"            no transition   ERG > EPG(manageInventory) > DailyInventoryPage
     rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/invoices"), invoicesPage));
     RouteGuards::guardRoutes(rows);

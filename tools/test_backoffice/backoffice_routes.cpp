@@ -164,7 +164,10 @@ BackofficeReply TestBackoffice::routeStaff(const BackofficeRequest& request, con
             list.push_back(publicStaff(record, _state.staffListCarriesPinHashes));
         return ok(list);
     }
-    const BackofficeJson body = method == "DELETE" ? BackofficeJson::object() : parseObject(request.body);
+    // A delete may come without a body; it is then refused for its missing account password.
+    const BackofficeJson body = method == "DELETE" && request.body.trimmed().isEmpty()
+                                    ? BackofficeJson::object()
+                                    : parseObject(request.body);
     if (body.is_null()) return invalidBody();
 
     if (path.size() == 4 && path[3] == QLatin1String("verify-pin") && method == "POST") {
@@ -230,6 +233,8 @@ BackofficeReply TestBackoffice::routeStaff(const BackofficeRequest& request, con
         return ok(BackofficeJson::object());
     }
     if (path.size() == 4 && method == "DELETE") {
+        if (!accountPasswordMatches(body))
+            return fail(403, "account_password_invalid", QStringLiteral("كلمة سر الحساب غير صحيحة."));
         const QString id = path[3];
         BackofficeJson kept = BackofficeJson::array();
         for (const auto& other : _state.staff) {

@@ -402,6 +402,50 @@ QCoro::Task<> AuthRepository::logout() {
     co_await clearStoredSession(false);
 }
 
+QCoro::Task<std::optional<QString>> AuthRepository::signedInPhone() {
+    std::optional<QString> phone = co_await _c.storage->getSecureString(phoneEntry);
+    if (!phone || phone->trimmed().isEmpty()) {
+        const Json stored = co_await _c.store->getMetadata(phoneEntry);
+        if (stored.is_string()) phone = QString::fromStdString(stored.get<std::string>());
+    }
+    if (!phone || phone->trimmed().isEmpty()) co_return std::nullopt;
+    co_return phone->trimmed();
+}
+
+QCoro::Task<> AuthRepository::verifyAccountPassword(QString password) {
+    using Reason = AccountPasswordException::Reason;
+    const QString wrongText = QStringLiteral("كلمة سر حساب المتجر غير صحيحة.");
+    if (password.isEmpty()) throw AccountPasswordException(Reason::wrong, wrongText);
+    const std::optional<QString> phone = co_await signedInPhone();
+    if (!phone) throw AccountPasswordException(Reason::uncheckable, QStringLiteral("لا يوجد حساب مسجل للتحقق منه."));
+    try {
+        // The sign-in endpoint is the server's check of the account password. Its reply (a fresh
+        // token) is not kept: the current session stays as it is.
+        const QString deviceId = co_await deviceUuid();
+        co_await client().login(deviceId, password, *phone);
+        logEvent("auth.password_check.server_accepted");
+        co_return;
+    } catch (const AppException& error) {
+        if (!error.isUnreachable()) {
+            logEvent("auth.password_check.server_refused");
+            throw AccountPasswordException(Reason::wrong, wrongText);
+        }
+    }
+    const Json map = co_await _credentials.read();
+    const std::string key = toStdString(OfflineCredentialStore::phoneKey(*phone));
+    const Json record = map.contains(key) ? map[key] : Json();
+    if (!record.is_object() || textOf(record, "phone") != *phone ||
+        !textOf(record, "password_hash").startsWith(QLatin1String("$2"))) {
+        logEvent("auth.password_check.uncheckable");
+        throw AccountPasswordException(Reason::uncheckable,
+                                       QStringLiteral("تعذر التحقق من كلمة سر الحساب دون اتصال بالخادم."));
+    }
+    auto verifying = verifyStoredCredential(record, OfflineCredentialStore::credentialText(*phone, password));
+    const bool verified = co_await std::move(verifying);
+    logEvent(verified ? "auth.password_check.local_accepted" : "auth.password_check.local_refused");
+    if (!verified) throw AccountPasswordException(Reason::wrong, wrongText);
+}
+
 // The offline credentials and the local data stay: the same account may sign in offline again.
 QCoro::Task<> AuthRepository::clearStoredSession(bool ignoreFailures) {
     std::exception_ptr failure;

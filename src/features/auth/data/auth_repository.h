@@ -21,6 +21,19 @@ public:
         : AppException(std::move(message), AppExceptionType::validation) {}
 };
 
+// The store account's password did not prove itself: wrong, or not checkable without the server
+// (no record of an earlier online sign-in on this terminal to compare it with).
+class AccountPasswordException : public AppException {
+public:
+    enum class Reason { wrong, uncheckable };
+    AccountPasswordException(Reason reason, QString message)
+        : AppException(std::move(message), AppExceptionType::validation), _reason(reason) {}
+    Reason reason() const { return _reason; }
+
+private:
+    Reason _reason;
+};
+
 enum class AuthLoginMode {
     online,  // the server accepted the credentials
     offline, // the server was unreachable and the stored credentials matched
@@ -51,6 +64,11 @@ public:
     QCoro::Task<bool> ensureAuthenticatedApiSession();
     QCoro::Task<> markOfflineLoginReady(QString phone);
     QCoro::Task<> logout();
+    // Confirms the signed-in account's password before a protected action (signing out from the
+    // staff page): the server decides when it answers; without an answer, the salted hash of the
+    // last online sign-in on this terminal. Raises AccountPasswordException when it does not hold.
+    // The password is only sent; it is never kept, queued or logged.
+    QCoro::Task<> verifyAccountPassword(QString password);
     // Queue entries the server has not accepted yet.
     QCoro::Task<int> unsyncedOperationCount();
 
@@ -62,6 +80,7 @@ private:
     QCoro::Task<> clearLocalDataForAccount(QString phone, QString userId);
     QCoro::Task<> saveCredential(QString phone, QString password, QString token);
     QCoro::Task<bool> restoreLocalLogin(QString password, QString phone);
+    QCoro::Task<std::optional<QString>> signedInPhone();
     QCoro::Task<bool> verifyStoredCredential(Json record, QString credential);
     QCoro::Task<> persistSession(QString token, QString phone);
     QCoro::Task<bool> validateFreshOnlineSession();

@@ -112,11 +112,11 @@ QCoro::Task<> EmployeeController::saveEmployee(Employee employee, QString accoun
     }
 }
 
-QCoro::Task<> EmployeeController::deleteEmployee(QString id) {
+QCoro::Task<> EmployeeController::deleteEmployee(QString id, QString accountPassword) {
     const std::vector<Employee> remembered = currentList();
     setState(EmployeeListState::loading(remembered));
     try {
-        co_await _remote->remove(id);
+        co_await _remote->remove(id, std::move(accountPassword));
         co_await _local->remove(id);
         std::vector<Employee> next;
         for (const Employee& other : remembered) {

@@ -28,7 +28,7 @@ public:
     QCoro::Task<> refreshFromServer();
     QCoro::Task<> fullSync();
     QCoro::Task<> saveEmployee(Employee employee, QString accountPassword);
-    QCoro::Task<> deleteEmployee(QString id);
+    QCoro::Task<> deleteEmployee(QString id, QString accountPassword);
 
     static std::vector<Employee> sorted(std::vector<Employee> employees);
 

@@ -95,8 +95,12 @@ Json staffPayload(const Employee& employee) {
     return body;
 }
 
+// The status travels with the message, so a screen can tell a refused account password (403).
 void throwIfFailed(const ApiHttpResponse& response) {
-    if (!response.succeeded()) throw AppException(ApiClient::errorMessageFrom(response));
+    if (response.succeeded()) return;
+    std::optional<int> status;
+    if (response.hasResponse()) status = response.status;
+    throw AppException(ApiClient::errorMessageFrom(response), AppExceptionType::unknown, status);
 }
 
 } // namespace
@@ -191,12 +195,17 @@ QCoro::Task<Employee> EmployeeRemoteRepository::saveExisting(Employee employee, 
     co_return saved;
 }
 
-QCoro::Task<> EmployeeRemoteRepository::remove(QString id) {
+QCoro::Task<> EmployeeRemoteRepository::remove(QString id, QString accountPassword) {
     const auto numeric = numericId(id);
     if (!numeric) throw AppException(QStringLiteral("تعذر تحديد سجل الموظف على الخادم."));
+    if (accountPassword.trimmed().isEmpty())
+        throw AppException(QStringLiteral("كلمة سر الحساب مطلوبة لحذف الموظف."), AppExceptionType::validation);
+    // The server checks the management account's password as it does for every change of staff.
+    Json body = Json::object();
+    body["account_password"] = accountPassword.trimmed();
     const ApiHttpResponse response =
         co_await _api->send(QByteArrayLiteral("DELETE"),
-                            staffPath + QLatin1Char('/') + ApiPath::segment(QString::number(*numeric)));
+                            staffPath + QLatin1Char('/') + ApiPath::segment(QString::number(*numeric)), body);
     throwIfFailed(response);
     payload(response);
     co_await _attempts->clear();

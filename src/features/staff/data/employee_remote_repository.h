@@ -32,7 +32,8 @@ public:
     // The employee's PIN field holds its stored hash or a newly typed PIN; the account password
     // of the management account confirms every change.
     QCoro::Task<Employee> save(Employee employee, QString accountPassword);
-    QCoro::Task<> remove(QString id);
+    // Deleting needs the management account's password too; the server checks it.
+    QCoro::Task<> remove(QString id, QString accountPassword);
     QCoro::Task<> requireLiveServerConnection();
     QCoro::Task<Employee> verifyPin(Employee employee, QString pin);
 

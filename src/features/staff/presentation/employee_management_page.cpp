@@ -1,0 +1,673 @@
+#include "features/staff/presentation/employee_management_page.h"
+
+#include "core/errors/app_exception.h"
+#include "core/localization/app_localizations.h"
+#include "core/utils/detached_task.h"
+#include "features/auth/application/auth_session.h"
+#include "features/auth/data/auth_repository.h"
+#include "features/staff/application/employee_controller.h"
+#include "features/staff/application/employee_session_controller.h"
+#include "features/staff/data/employee_remote_repository.h"
+#include "features/staff/presentation/employee_editor_sheet.h"
+#include "features/staff/presentation/employee_management_texts.h"
+#include "features/staff/presentation/staff_password_dialog.h"
+#include "features/sync/data/sync_service.h"
+#include "shared/ui/router/router_view.h"
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/widgets/app_button.h"
+#include "shared/ui/widgets/app_error.h"
+#include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/app_loading.h"
+#include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/bidi_text.h"
+#include "shared/ui/widgets/overlay_host.h"
+#include "shared/ui/widgets/pos_scaffold.h"
+#include "shared/ui/widgets/pos_topbar.h"
+
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScroller>
+#include <QStackedWidget>
+
+namespace tpos {
+
+namespace {
+
+constexpr int cardGap = 12;
+
+QString hex(QRgb rgb) {
+    return QColor::fromRgb(rgb).name();
+}
+
+void removeFirst(QString& text, QLatin1String part) {
+    const qsizetype at = text.indexOf(part);
+    if (at >= 0) text.remove(at, part.size());
+}
+
+// A rounded label in a colour: the counts, the status and the permission pills.
+QLabel* pill(const QString& text, QRgb color, QWidget* parent, int fontSize = 12) {
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 11px; padding: 3px 10px; "
+                                        "font-size: %3px; font-weight: 700;")
+                             .arg(QColor::fromRgb(color).lighter(190).name(), hex(color))
+                             .arg(fontSize));
+    label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return label;
+}
+
+QString initialOf(const QString& name) {
+    const QString trimmed = name.trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("?") : trimmed.left(1).toUpper();
+}
+
+} // namespace
+
+EmployeeManagementPage::EmployeeManagementPage(EmployeeManagementServices services, bool openedFromSelection,
+                                               QWidget* parent)
+    : QWidget(parent), _s(std::move(services)), _fromSelection(openedFromSelection) {
+    setObjectName(QStringLiteral("EmployeeManagementPage"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#EmployeeManagementPage { background: %1; }").arg(hex(AppColors::background)));
+    const EmployeeManagementTexts texts = EmployeeManagementTexts::of(parent);
+
+    _refresh = new QPushButton(this);
+    _refresh->setObjectName(QStringLiteral("EmployeesRefresh"));
+    _refresh->setIcon(AppIcons::glyph(AppGlyph::refresh, QColor::fromRgb(AppColors::primary)));
+    _refresh->setToolTip(texts.refreshFromServer());
+    _refresh->setProperty("variant", "text");
+    _refresh->setFixedSize(44, 44);
+    connect(_refresh, &QPushButton::clicked, this, &EmployeeManagementPage::refreshFromServer);
+    auto* topbar = new PosTopbar(texts.title(), {_refresh}, _fromSelection, {}, this);
+
+    _states = new QStackedWidget(this);
+    _loading = new AppLoading(AppLocalizations::of(parent).loading(), _states);
+    _errorHolder = new QWidget(_states);
+    auto* errorLayout = new QVBoxLayout(_errorHolder);
+    errorLayout->setContentsMargins(0, 0, 0, 0);
+
+    auto* scroll = new QScrollArea(_states);
+    scroll->setObjectName(QStringLiteral("EmployeesScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
+    _content = new QWidget(scroll);
+    auto* column = new QVBoxLayout(_content);
+    column->setContentsMargins(0, 4, 0, 12);
+    column->setSpacing(12);
+    column->addWidget(buildHeader());
+    column->addWidget(buildToolbar());
+    _gridHost = new QWidget(_content);
+    _gridHost->setObjectName(QStringLiteral("EmployeesGrid"));
+    _grid = new QGridLayout(_gridHost);
+    _grid->setContentsMargins(0, 0, 0, 0);
+    _grid->setSpacing(cardGap);
+    column->addWidget(_gridHost);
+    column->addStretch(1);
+    scroll->setWidget(_content);
+
+    _states->addWidget(_loading);
+    _states->addWidget(_errorHolder);
+    _states->addWidget(scroll);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new PosScaffold(_states, topbar, _fromSelection, false, this));
+
+    connect(_s.employees.get(), &StateNotifierBase::changed, this, &EmployeeManagementPage::followState);
+    followState();
+}
+
+int EmployeeManagementPage::columnsFor(int width) {
+    if (width >= 1060) return 3;
+    if (width >= 690) return 2;
+    return 1;
+}
+
+QString EmployeeManagementPage::cleanError(QString text) {
+    for (const char* prefix : {"AppException: ", "StateError: ", "FormatException: ", "Exception: "})
+        removeFirst(text, QLatin1String(prefix));
+    return text;
+}
+
+QString EmployeeManagementPage::roleLabel(const EmployeeManagementTexts& texts, const QString& role) {
+    const QString word = role.trimmed().toLower();
+    if (word == QLatin1String("manager")) return texts.roleManager();
+    if (word == QLatin1String("admin")) return texts.roleAdmin();
+    if (word == QLatin1String("kitchen")) return texts.roleKitchen();
+    if (word == QLatin1String("waiter")) return texts.roleWaiter();
+    if (word == QLatin1String("delivery")) return texts.roleDelivery();
+    return texts.roleCashier();
+}
+
+QString EmployeeManagementPage::shortPermissionLabel(const EmployeeManagementTexts& texts, EmployeeFlag flag) {
+    switch (flag) {
+    case EmployeeFlag::sell: return texts.shortSell();
+    case EmployeeFlag::openShift: return texts.shortOpenShift();
+    case EmployeeFlag::closeShift: return texts.shortCloseShift();
+    case EmployeeFlag::voidOrders: return texts.shortVoidOrders();
+    case EmployeeFlag::giveDiscounts: return texts.shortDiscounts();
+    case EmployeeFlag::refund: return texts.shortRefunds();
+    case EmployeeFlag::editPrices: return texts.shortEditPrices();
+    case EmployeeFlag::accessReports: return texts.shortReports();
+    case EmployeeFlag::manageInventory: return texts.shortInventory();
+    case EmployeeFlag::manageEmployees: return texts.shortEmployees();
+    case EmployeeFlag::accessSettings: return texts.shortSettings();
+    }
+    return {};
+}
+
+QWidget* EmployeeManagementPage::buildHeader() {
+    const EmployeeManagementTexts texts = EmployeeManagementTexts::of(this);
+    auto* header = new QFrame(_content);
+    header->setObjectName(QStringLiteral("EmployeesHeader"));
+    header->setProperty("card", true);
+    _headerRow = new QBoxLayout(QBoxLayout::LeftToRight, header);
+    _headerRow->setContentsMargins(18, 16, 18, 16);
+    _headerRow->setSpacing(14);
+
+    auto* text = new QVBoxLayout;
+    text->setSpacing(6);
+    auto* title = new QLabel(texts.teamTitle(), header);
+    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
+    text->addWidget(title);
+    auto* line = new QLabel(texts.teamLine(), header);
+    line->setProperty("role", "secondary");
+    line->setWordWrap(true);
+    text->addWidget(line);
+    auto* counts = new QHBoxLayout;
+    counts->setSpacing(8);
+    _total = pill({}, AppColors::primary, header, 13);
+    _total->setObjectName(QStringLiteral("EmployeesCountTotal"));
+    _active = pill({}, AppColors::success, header, 13);
+    _active->setObjectName(QStringLiteral("EmployeesCountActive"));
+    _inactive = pill({}, AppColors::disabledText, header, 13);
+    _inactive->setObjectName(QStringLiteral("EmployeesCountInactive"));
+    counts->addWidget(_total);
+    counts->addWidget(_active);
+    counts->addWidget(_inactive);
+    counts->addStretch(1);
+    text->addLayout(counts);
+    _headerRow->addLayout(text, 1);
+
+    _headerButtons = new QBoxLayout(QBoxLayout::LeftToRight);
+    _headerButtons->setSpacing(8);
+    auto* add = new AppButton(texts.addEmployee(), [this] { openEditor(); }, AppButtonVariant::primary,
+                              AppButtonSize::medium, AppGlyph::people, false, header);
+    add->setObjectName(QStringLiteral("EmployeesAdd"));
+    auto* signOut = new AppButton(texts.signOut(), [this] { logout(); }, AppButtonVariant::outline,
+                                  AppButtonSize::medium, AppGlyph::signOut, false, header);
+    signOut->setObjectName(QStringLiteral("EmployeesSignOut"));
+    _headerButtons->addWidget(add);
+    _headerButtons->addWidget(signOut);
+    _headerRow->addLayout(_headerButtons);
+    return header;
+}
+
+QWidget* EmployeeManagementPage::buildToolbar() {
+    const EmployeeManagementTexts texts = EmployeeManagementTexts::of(this);
+    auto* toolbar = new QWidget(_content);
+    toolbar->setObjectName(QStringLiteral("EmployeesToolbar"));
+    _toolbarRow = new QBoxLayout(QBoxLayout::LeftToRight, toolbar);
+    _toolbarRow->setContentsMargins(0, 0, 0, 0);
+    _toolbarRow->setSpacing(10);
+    _searchBox = new QLineEdit(toolbar);
+    _searchBox->setObjectName(QStringLiteral("EmployeesSearch"));
+    _searchBox->setPlaceholderText(texts.searchHint());
+    _searchBox->setClearButtonEnabled(true);
+    _searchBox->setMinimumHeight(48);
+    _searchBox->addAction(AppIcons::glyph(AppGlyph::search, QColor::fromRgb(AppColors::secondaryText)),
+                          QLineEdit::LeadingPosition);
+    connect(_searchBox, &QLineEdit::textChanged, this, [this](const QString& text) {
+        _search = text.trimmed();
+        rebuildGrid();
+    });
+    _toolbarRow->addWidget(_searchBox, 1);
+
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(8);
+    auto* group = new QButtonGroup(toolbar);
+    group->setExclusive(true);
+    const std::pair<EmployeeFilter, QString> choices[] = {{EmployeeFilter::all, texts.filterAll()},
+                                                          {EmployeeFilter::active, texts.filterActive()},
+                                                          {EmployeeFilter::inactive, texts.filterInactive()}};
+    for (const auto& [value, label] : choices) {
+        auto* chip = new QPushButton(label, toolbar);
+        chip->setObjectName(QStringLiteral("EmployeesFilter%1").arg(static_cast<int>(value)));
+        chip->setCheckable(true);
+        chip->setChecked(value == _filter);
+        chip->setMinimumHeight(44);
+        chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
+                                           "border-radius: 22px; padding: 0 18px; font-weight: 700; }"
+                                           "QPushButton:checked { background: %2; color: white; border-color: %2; }")
+                                .arg(hex(AppColors::surface), hex(AppColors::primary), hex(AppColors::outline)));
+        group->addButton(chip);
+        const EmployeeFilter chosen = value;
+        connect(chip, &QPushButton::clicked, this, [this, chosen] { setFilter(chosen); });
+        chips->addWidget(chip);
+        _chips << chip;
+    }
+    chips->addStretch(1);
+    _toolbarRow->addLayout(chips);
+    return toolbar;
+}
+
+void EmployeeManagementPage::setFilter(EmployeeFilter filter) {
+    _filter = filter;
+    for (int i = 0; i < _chips.size(); ++i)
+        _chips[i]->setChecked(i == static_cast<int>(filter));
+    rebuildGrid();
+}
+
+void EmployeeManagementPage::refreshFromServer() {
+    const std::weak_ptr<EmployeeController> weak = _s.employees;
+    runDetached(QStringLiteral("staff.manage.refresh"), [weak]() -> QCoro::Task<> {
+        if (const std::shared_ptr<EmployeeController> employees = weak.lock()) co_await employees->refreshFromServer();
+    });
+}
+
+void EmployeeManagementPage::followState() {
+    const auto& state = _s.employees->state();
+    _refresh->setEnabled(!state.isLoading());
+    if (state.hasError()) {
+        for (QWidget* old : _errorHolder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            old->hide();
+            old->deleteLater();
+        }
+        auto* error = new AppError(cleanError(state.errorText()), [this] { refreshFromServer(); }, _errorHolder);
+        _errorHolder->layout()->addWidget(error);
+        _states->setCurrentWidget(_errorHolder);
+        return;
+    }
+    if (!state.value()) {
+        // Loading with nothing to show yet; a refresh over a list keeps the list on screen.
+        _states->setCurrentWidget(_loading);
+        return;
+    }
+    _states->setCurrentIndex(2);
+    updateCounts();
+    rebuildGrid();
+}
+
+void EmployeeManagementPage::updateCounts() {
+    const EmployeeManagementTexts texts = EmployeeManagementTexts::of(this);
+    const EmployeeCounts counts =
+        EmployeeCounts::of(_s.employees->state().value().value_or(std::vector<Employee>{}));
+    _total->setText(texts.countTotal() + QStringLiteral(": ") + QString::number(counts.total));
+    _active->setText(texts.active() + QStringLiteral(": ") + QString::number(counts.active));
+    _inactive->setText(texts.inactive() + QStringLiteral(": ") + QString::number(counts.inactive));
+}
+
+void EmployeeManagementPage::rebuildGrid() {
+    const EmployeeManagementTexts texts = EmployeeManagementTexts::of(this);
+    const std::vector<Employee> all = _s.employees->state().value().value_or(std::vector<Employee>{});
+    _shown = filterEmployees(all, _filter, _search,
+                             [&texts](const QString& role) { return roleLabel(texts, role); });
+    for (QWidget* item : _gridItems) {
+        item->hide();
+        item->deleteLater();
+    }
+    _gridItems.clear();
+    if (_shown.empty()) {
+        _gridItems << buildEmptyState(_gridHost);
+    } else {
+        for (const Employee& employee : _shown)
+            _gridItems << buildCard(employee, _gridHost);
+    }
+    _columns = 0;
+    relayout();
+}
+
+void EmployeeManagementPage::relayout() {
+    const int width = _gridHost->width() > 0 ? _gridHost->width() : _states->width();
+    const bool headerWide = _content->width() >= headerRowFrom;
+    _headerRow->setDirection(headerWide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    _headerButtons->setDirection(headerWide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    _toolbarRow->setDirection(_content->width() >= toolbarRowFrom ? QBoxLayout::LeftToRight
+                                                                   : QBoxLayout::TopToBottom);
+    const int columns = columnsFor(width);
+    if (columns == _columns && _grid->count() == _gridItems.size()) return;
+    _columns = columns;
+    while (_grid->count() > 0)
+        delete _grid->takeAt(0);
+    for (int c = 0; c < 3; ++c)
+        _grid->setColumnStretch(c, c < columns ? 1 : 0);
+    const bool single = _gridItems.size() == 1 && _shown.empty();
+    for (int i = 0; i < _gridItems.size(); ++i) {
+        if (single)
+            _grid->addWidget(_gridItems[i], 0, 0, 1, columns);
+        else
+            _grid->addWidget(_gridItems[i], i / columns, i % columns, Qt::AlignTop);
+        _gridItems[i]->show();
+    }
+}
+
+void EmployeeManagementPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+QWidget* EmployeeManagementPage::buildCard(const Employee& employee, QWidget* parent) {
+    const EmployeeManagementTexts texts = EmployeeManagementTexts::of(this);
+    auto* card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("EmployeeCard"));
+    card->setProperty("employeeId", employee.id);
+    card->setProperty("card", true);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(10);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(12);
+    auto* avatar = new QLabel(initialOf(employee.name), card);
+    avatar->setObjectName(QStringLiteral("EmployeeAvatar"));
+    avatar->setAlignment(Qt::AlignCenter);
+    avatar->setFixedSize(48, 48);
+    avatar->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 24px; font-size: 20px; "
+                                         "font-weight: 800;")
+                              .arg(hex(AppColors::primaryContainer), hex(AppColors::primary)));
+    top->addWidget(avatar, 0, Qt::AlignTop);
+    auto* who = new QVBoxLayout;
+    who->setSpacing(2);
+    auto* name = new QLabel(employee.name, card);
+    name->setObjectName(QStringLiteral("EmployeeName"));
+    name->setWordWrap(true);
+    name->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
+    name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 8);
+    who->addWidget(name);
+    auto* role = new QLabel(roleLabel(texts, employee.role), card);
+    role->setObjectName(QStringLiteral("EmployeeRole"));
+    role->setProperty("role", "secondary");
+    who->addWidget(role);
+    top->addLayout(who, 1);
+    QLabel* status = pill(employee.active ? texts.active() : texts.inactive(),
+                          employee.active ? AppColors::success : AppColors::disabledText, card);
+    status->setObjectName(QStringLiteral("EmployeeStatus"));
+    top->addWidget(status, 0, Qt::AlignTop);
+    layout->addLayout(top);
+
+    const QString phone = employee.phone.value_or(QString()).trimmed();
+    const QString code = employee.staffCode.value_or(QString()).trimmed();
+    if (!phone.isEmpty() || !code.isEmpty()) {
+        auto* meta = new QHBoxLayout;
+        meta->setSpacing(14);
+        const auto item = [&](const QIcon& icon, const QString& text, const char* objectName) {
+            auto* box = new QHBoxLayout;
+            box->setSpacing(4);
+            auto* mark = new QLabel(card);
+            mark->setPixmap(icon.pixmap(16, 16));
+            box->addWidget(mark);
+            auto* label = new QLabel(leftToRightIsland(text), card);
+            label->setObjectName(QLatin1String(objectName));
+            label->setProperty("role", "secondary");
+            box->addWidget(label);
+            meta->addLayout(box);
+        };
+        const QColor grey = QColor::fromRgb(AppColors::secondaryText);
+        if (!phone.isEmpty()) item(AppIcons::phone(grey), phone, "EmployeePhone");
+        if (!code.isEmpty()) item(AppIcons::glyph(AppGlyph::ticket, grey), code, "EmployeeStaffCode");
+        meta->addStretch(1);
+        layout->addLayout(meta);
+    }
+
+    auto* heading = new QLabel(texts.permissions(), card);
+    heading->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    layout->addWidget(heading);
+    const std::vector<EmployeeFlag> flags = enabledPermissions(employee);
+    if (flags.empty()) {
+        auto* none = new QLabel(texts.noPermissions(), card);
+        none->setObjectName(QStringLiteral("EmployeeNoPermissions"));
+        none->setProperty("role", "secondary");
+        layout->addWidget(none);
+    } else {
+        auto* pills = new QHBoxLayout;
+        pills->setSpacing(6);
+        for (std::size_t i = 0; i < flags.size() && i < 3; ++i) {
+            QLabel* shown = pill(shortPermissionLabel(texts, flags[i]), AppColors::primary, card);
+            shown->setObjectName(QStringLiteral("EmployeePermission"));
+            pills->addWidget(shown);
+        }
+        if (flags.size() > 3) {
+            QLabel* more = pill(leftToRightIsland(QStringLiteral("+") + QString::number(flags.size() - 3)),
+                                AppColors::disabledText, card);
+            more->setObjectName(QStringLiteral("EmployeeMorePermissions"));
+            pills->addWidget(more);
+        }
+        pills->addStretch(1);
+        layout->addLayout(pills);
+    }
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    const Employee edited = employee;
+    auto* edit = new AppButton(texts.edit(), [this, edited] { openEditor(edited); }, AppButtonVariant::soft,
+                               AppButtonSize::small, AppGlyph::document, true, card);
+    edit->setObjectName(QStringLiteral("EmployeeEdit"));
+    actions->addWidget(edit, 1);
+    auto* remove = new QPushButton(card);
+    remove->setObjectName(QStringLiteral("EmployeeDelete"));
+    remove->setToolTip(texts.deleteAction());
+    remove->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgb(AppColors::error)));
+    remove->setFixedSize(44, 44);
+    remove->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 6px; }")
+                              .arg(hex(AppColors::errorContainer)));
+    connect(remove, &QPushButton::clicked, this, [this, edited] { deleteEmployee(edited); });
+    actions->addWidget(remove);
+    layout->addLayout(actions);
+    return card;
+}
+
+QWidget* EmployeeManagementPage::buildEmptyState(QWidget* parent) {
+    const EmployeeManagementTexts texts = EmployeeManagementTexts::of(this);
+    const bool filtered = !_search.isEmpty() || _filter != EmployeeFilter::all;
+    auto* box = new QFrame(parent);
+    box->setObjectName(QStringLiteral("EmployeesEmptyState"));
+    box->setProperty("card", true);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(24, 32, 24, 32);
+    layout->setSpacing(10);
+    auto* mark = new QLabel(box);
+    mark->setPixmap(AppIcons::glyph(filtered ? AppGlyph::search : AppGlyph::people,
+                                    QColor::fromRgb(AppColors::secondaryText))
+                        .pixmap(44, 44));
+    mark->setAlignment(Qt::AlignCenter);
+    layout->addWidget(mark);
+    auto* title = new QLabel(filtered ? texts.noMatchTitle() : texts.emptyTitle(), box);
+    title->setObjectName(QStringLiteral("EmployeesEmptyTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    layout->addWidget(title);
+    auto* line = new QLabel(filtered ? texts.noMatchLine() : texts.emptyLine(), box);
+    line->setAlignment(Qt::AlignCenter);
+    line->setWordWrap(true);
+    line->setProperty("role", "secondary");
+    layout->addWidget(line);
+    AppButton* action = nullptr;
+    if (filtered) {
+        action = new AppButton(texts.clearFilters(), [this] {
+            _searchBox->clear();
+            setFilter(EmployeeFilter::all);
+        }, AppButtonVariant::outline, AppButtonSize::medium, AppGlyph::clearAll, false, box);
+    } else {
+        action = new AppButton(texts.addEmployee(), [this] { openEditor(); }, AppButtonVariant::primary,
+                               AppButtonSize::medium, AppGlyph::people, false, box);
+    }
+    action->setObjectName(QStringLiteral("EmployeesEmptyAction"));
+    layout->addWidget(action, 0, Qt::AlignHCenter);
+    return box;
+}
+
+void EmployeeManagementPage::showError(const QString& text) {
+    AppMessageBar::show(this, text, MessageBarTone::failure);
+}
+
+void EmployeeManagementPage::showSuccess(const QString& text) {
+    AppMessageBar::show(this, text, MessageBarTone::success);
+}
+
+void EmployeeManagementPage::openEditor(std::optional<Employee> employee) {
+    if (_busy) return;
+    _busy = true;
+    const QPointer<EmployeeManagementPage> self(this);
+    runDetached(QStringLiteral("staff.manage.editor"), [self, employee]() -> QCoro::Task<> {
+        if (self) co_await self->runOpenEditor(employee);
+    });
+}
+
+QCoro::Task<> EmployeeManagementPage::runOpenEditor(std::optional<Employee> employee) {
+    const QPointer<EmployeeManagementPage> self(this);
+    const EmployeeManagementTexts texts = EmployeeManagementTexts::of(this);
+    const std::shared_ptr<SyncService> sync = _s.sync;
+    const std::shared_ptr<EmployeeRemoteRepository> remote = _s.remote;
+    if (!employee) {
+        bool online = false;
+        try {
+            online = co_await sync->isOnline();
+        } catch (...) {
+        }
+        if (!self) co_return;
+        if (!online) {
+            showError(texts.addNeedsConnection());
+            _busy = false;
+            co_return;
+        }
+        std::optional<QString> failure;
+        try {
+            co_await remote->requireLiveServerConnection();
+        } catch (const std::exception& error) {
+            failure = cleanError(errorDisplayText(error));
+        }
+        if (!self) co_return;
+        if (failure) {
+            showError(*failure);
+            _busy = false;
+            co_return;
+        }
+    }
+    auto* sheet = new EmployeeEditorSheet(employee, _s.employees, this);
+    const std::optional<QVariant> result = co_await presentOverlay(sheet);
+    if (!self) co_return;
+    _busy = false;
+    if (result && result->toBool()) showSuccess(employee ? texts.employeeSaved() : texts.employeeAdded());
+}
+
+void EmployeeManagementPage::deleteEmployee(const Employee& employee) {
+    if (_busy) return;
+    _busy = true;
+    const QPointer<EmployeeManagementPage> self(this);
+    runDetached(QStringLiteral("staff.manage.delete"), [self, employee]() -> QCoro::Task<> {
+        if (self) co_await self->runDelete(employee);
+    });
+}
+
+QCoro::Task<> EmployeeManagementPage::runDelete(Employee employee) {
+    const QPointer<EmployeeManagementPage> self(this);
+    const EmployeeManagementTexts texts = EmployeeManagementTexts::of(this);
+    const std::shared_ptr<EmployeeController> employees = _s.employees;
+    const std::optional<QString> password = co_await askStaffPassword(
+        this, texts.deleteTitle(), texts.deleteMessage(employee.name), texts.deleteAction());
+    if (!self) co_return;
+    if (!password) {
+        _busy = false;
+        co_return;
+    }
+    std::optional<QString> failure;
+    try {
+        co_await employees->deleteEmployee(employee.id, *password);
+    } catch (const AppException& error) {
+        failure = error.statusCode() == 403 ? texts.passwordWrong() : cleanError(error.message());
+    } catch (const std::exception& error) {
+        failure = cleanError(errorDisplayText(error));
+    }
+    if (!self) co_return;
+    _busy = false;
+    if (failure)
+        showError(*failure);
+    else
+        showSuccess(texts.employeeDeleted());
+}
+
+void EmployeeManagementPage::logout() {
+    if (_busy) return;
+    _busy = true;
+    const QPointer<EmployeeManagementPage> self(this);
+    runDetached(QStringLiteral("staff.manage.sign_out"), [self]() -> QCoro::Task<> {
+        if (self) co_await self->runLogout();
+    });
+}
+
+QCoro::Task<> EmployeeManagementPage::runLogout() {
+    const QPointer<EmployeeManagementPage> self(this);
+    const EmployeeManagementTexts texts = EmployeeManagementTexts::of(this);
+    const EmployeeManagementServices s = _s;
+    QString warning;
+    try {
+        const bool online = co_await s.sync->isOnline();
+        if (online) {
+            const SyncResult result = co_await s.sync->synchronize();
+            if (result.failed != 0 || result.conflicts != 0)
+                warning = texts.syncLeftFailures(QString::number(result.failed), QString::number(result.conflicts));
+        } else {
+            warning = texts.offlineWarning();
+        }
+    } catch (const std::exception& error) {
+        warning = texts.syncFailed(cleanError(errorDisplayText(error)));
+    }
+    if (!self) co_return;
+    int unsynced = 0;
+    try {
+        unsynced = co_await s.auth->unsyncedOperationCount();
+    } catch (...) {
+    }
+    if (!self) co_return;
+    if (unsynced > 0) warning = texts.unsyncedWarning(QString::number(unsynced));
+    const QString message = warning.isEmpty()
+                                ? texts.sessionWillEnd()
+                                : warning + QStringLiteral("\n\n") + texts.signOutAnyway();
+    const std::optional<QString> password =
+        co_await askStaffPassword(this, texts.signOutTitle(), message, texts.signOut());
+    if (!self) co_return;
+    if (!password) {
+        _busy = false;
+        co_return;
+    }
+    std::optional<QString> failure;
+    try {
+        co_await s.auth->verifyAccountPassword(*password);
+    } catch (const AccountPasswordException& error) {
+        failure = error.reason() == AccountPasswordException::Reason::wrong ? texts.passwordWrong()
+                                                                             : texts.passwordUncheckable();
+    } catch (const std::exception& error) {
+        failure = cleanError(errorDisplayText(error));
+    }
+    if (!self) co_return;
+    if (failure) {
+        _busy = false;
+        showError(*failure);
+        co_return;
+    }
+    try {
+        co_await s.activeEmployee->clear();
+        co_await s.auth->logout();
+    } catch (const std::exception& error) {
+        if (self) {
+            _busy = false;
+            showError(cleanError(errorDisplayText(error)));
+        }
+        co_return;
+    }
+    s.session->invalidate();
+    if (!self) co_return;
+    _busy = false;
+    if (RouterView* router = RouterView::of(this)) router->go(QStringLiteral("/login"));
+}
+
+} // namespace tpos
