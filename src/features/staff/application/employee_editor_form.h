@@ -16,10 +16,10 @@ public:
     // A field check that failed; the sheet shows its text under the field.
     enum class Problem {
         nameRequired,
-        phoneRequired,       // a new employee needs a phone
-        phoneDigits,         // neither 8 digits nor 11 (965 and the 8 digits)
-        pinRequired,         // a new employee needs a PIN
-        pinLength,           // a PIN that is typed must have 4 characters
+        phoneRequired, // a new employee needs a phone
+        phoneDigits,   // neither 8 digits nor 11 (965 and the 8 digits)
+        pinRequired,   // a new employee needs a PIN
+        pinLength,     // a PIN that is typed must have 4 characters
         accountPasswordRequired,
     };
     struct Problems {

@@ -6,6 +6,7 @@
 #include "features/staff/application/employee_controller.h"
 #include "features/staff/presentation/employee_management_page.h"
 #include "features/staff/presentation/employee_management_texts.h"
+#include "shared/ui/widgets/widget_language.h"
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_icons.h"
@@ -43,7 +44,8 @@ QLabel* errorLabel(QWidget* parent, const char* objectName) {
     auto* label = new QLabel(parent);
     label->setObjectName(QLatin1String(objectName));
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(hex(AppColors::error)));
+    label->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(hex(AppColors::error)));
     label->hide();
     return label;
 }
@@ -71,7 +73,8 @@ QFrame* section(const QString& title, AppGlyph glyph, QWidget* parent, QVBoxLayo
 }
 
 // One field of the details: label, line, optional help line and the check's message under it.
-QWidget* field(const QString& label, QLineEdit* edit, QLabel* error, QWidget* parent, const QString& help = {}) {
+QWidget* field(const QString& label, QLineEdit* edit, QLabel* error, QWidget* parent,
+               const QString& help = {}) {
     auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -131,7 +134,8 @@ void fadeIn(QWidget* widget) {
     animation->setDuration(180);
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
-    QObject::connect(animation, &QPropertyAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
+    QObject::connect(animation, &QPropertyAnimation::finished, widget,
+                     [widget] { widget->setGraphicsEffect(nullptr); });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
@@ -183,7 +187,8 @@ EmployeeEditorSheet::EmployeeEditorSheet(std::optional<Employee> employee,
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
     auto* canvas = new QWidget(scroll);
     auto* centre = new QHBoxLayout(canvas);
@@ -227,17 +232,20 @@ EmployeeEditorSheet::EmployeeEditorSheet(std::optional<Employee> employee,
 
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("EmployeeEditorBar"));
-    bar->setStyleSheet(QStringLiteral("#EmployeeEditorBar { border-top: 1px solid %1; }").arg(hex(AppColors::outline)));
+    bar->setStyleSheet(
+        QStringLiteral("#EmployeeEditorBar { border-top: 1px solid %1; }").arg(hex(AppColors::outline)));
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(16, 10, 16, 12);
     barRow->setSpacing(10);
     barRow->addStretch(1);
-    auto* cancel = new AppButton(AppLocalizations::of(context).cancel(), [this] { finish(QVariant(false)); },
-                                 AppButtonVariant::outline, AppButtonSize::medium, AppGlyph::close, true, bar);
+    auto* cancel = new AppButton(
+        WidgetLanguage::texts(context).cancel(), [this] { finish(QVariant(false)); },
+        AppButtonVariant::outline, AppButtonSize::medium, AppGlyph::close, true, bar);
     cancel->setObjectName(QStringLiteral("EmployeeEditorCancel"));
     _cancel = cancel;
-    _save = new AppButton(texts.saveEmployee(), [this] { save(); }, AppButtonVariant::primary, AppButtonSize::medium,
-                          AppGlyph::check, true, bar);
+    _save = new AppButton(
+        texts.saveEmployee(), [this] { save(); }, AppButtonVariant::primary, AppButtonSize::medium,
+        AppGlyph::check, true, bar);
     _save->setObjectName(QStringLiteral("EmployeeEditorSave"));
     auto* buttons = new QWidget(bar);
     buttons->setMaximumWidth(maxContentWidth);
@@ -291,7 +299,8 @@ QWidget* EmployeeEditorSheet::buildDetails(QWidget* parent) {
     email->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     connect(email, &QLineEdit::textChanged, this, [this](const QString& text) { _form.email = text; });
-    _detailFields << field(texts.emailLabel(), email, errorLabel(nullptr, "EmployeeEditorEmailError"), _details);
+    _detailFields << field(texts.emailLabel(), email, errorLabel(nullptr, "EmployeeEditorEmailError"),
+                           _details);
 
     auto* pin = new QLineEdit;
     pin->setObjectName(QStringLiteral("EmployeeEditorPin"));
@@ -309,8 +318,8 @@ QWidget* EmployeeEditorSheet::buildDetails(QWidget* parent) {
         _form.pin = kept;
     });
     _pinError = errorLabel(nullptr, "EmployeeEditorPinError");
-    _detailFields << field(_form.editing() ? texts.pinLabelEdit() : texts.pinLabelNew(), pin, _pinError, _details,
-                           _form.editing() ? texts.pinKeepHelp() : QString());
+    _detailFields << field(_form.editing() ? texts.pinLabelEdit() : texts.pinLabelNew(), pin, _pinError,
+                           _details, _form.editing() ? texts.pinKeepHelp() : QString());
     layout->addWidget(_details);
     _details->installEventFilter(this);
     placeDetails();
@@ -345,7 +354,8 @@ QWidget* EmployeeEditorSheet::buildRole(QWidget* parent) {
         _role->addItem(EmployeeManagementPage::roleLabel(texts, role), role);
     const int current = _role->findData(_form.role.trimmed().toLower());
     _role->setCurrentIndex(current >= 0 ? current : 0);
-    connect(_role, &QComboBox::activated, this, [this](int index) { chooseRole(_role->itemData(index).toString()); });
+    connect(_role, &QComboBox::activated, this,
+            [this](int index) { chooseRole(_role->itemData(index).toString()); });
     layout->addWidget(_role);
 
     auto* row = new QHBoxLayout;
@@ -389,7 +399,8 @@ QWidget* EmployeeEditorSheet::buildPermissions(QWidget* parent) {
         line->addWidget(label, 1);
         auto* toggle = new StaffToggleSwitch(row);
         toggle->setObjectName(QStringLiteral("EmployeeEditorSwitch%1").arg(i));
-        connect(toggle, &QAbstractButton::toggled, this, [this, flag](bool on) { _form.setPermission(flag, on); });
+        connect(toggle, &QAbstractButton::toggled, this,
+                [this, flag](bool on) { _form.setPermission(flag, on); });
         line->addWidget(toggle);
         _switches << toggle;
         rows->addWidget(row);
@@ -416,7 +427,8 @@ QWidget* EmployeeEditorSheet::buildConfirm(QWidget* parent) {
     auto* password = new QLineEdit;
     password->setObjectName(QStringLiteral("EmployeeEditorAccountPassword"));
     password->setEchoMode(QLineEdit::Password);
-    connect(password, &QLineEdit::textChanged, this, [this](const QString& text) { _form.accountPassword = text; });
+    connect(password, &QLineEdit::textChanged, this,
+            [this](const QString& text) { _form.accountPassword = text; });
     connect(password, &QLineEdit::returnPressed, this, &EmployeeEditorSheet::save);
     _passwordError = errorLabel(nullptr, "EmployeeEditorAccountPasswordError");
     layout->addWidget(field(texts.accountPassword(), password, _passwordError, frame));
@@ -433,9 +445,10 @@ void EmployeeEditorSheet::syncSwitches() {
         const QSignalBlocker quiet(_active);
         _active->setChecked(_form.active);
     }
-    _activeMark->setPixmap(AppIcons::glyph(_form.active ? AppGlyph::checkCircle : AppGlyph::clock,
-                                           QColor::fromRgb(_form.active ? AppColors::success : AppColors::disabledText))
-                               .pixmap(22, 22));
+    _activeMark->setPixmap(
+        AppIcons::glyph(_form.active ? AppGlyph::checkCircle : AppGlyph::clock,
+                        QColor::fromRgb(_form.active ? AppColors::success : AppColors::disabledText))
+            .pixmap(22, 22));
 }
 
 void EmployeeEditorSheet::chooseRole(const QString& role) {
@@ -476,7 +489,8 @@ void EmployeeEditorSheet::setSaving(bool saving) {
 }
 
 void EmployeeEditorSheet::save() {
-    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
     const EmployeeEditorForm::Problems problems = _form.check();
     showProblems(problems);
     if (problems.any() || _saving) return;
@@ -486,25 +500,25 @@ void EmployeeEditorSheet::save() {
     const Employee employee = _form.build();
     const QString password = _form.accountPassword.trimmed();
     const EmployeeManagementTexts texts = EmployeeManagementTexts::of(this);
-    runDetached(QStringLiteral("staff.editor.save"),
-                [self, employees, employee, password, texts]() -> QCoro::Task<> {
-                    std::optional<QString> failure;
-                    try {
-                        co_await employees->saveEmployee(employee, password);
-                    } catch (const AppException& error) {
-                        failure = error.statusCode() == 403 ? texts.passwordWrong()
-                                                            : EmployeeManagementPage::cleanError(error.message());
-                    } catch (const std::exception& error) {
-                        failure = EmployeeManagementPage::cleanError(errorDisplayText(error));
-                    }
-                    if (!self) co_return;
-                    if (!failure) {
-                        self->finish(QVariant(true));
-                        co_return;
-                    }
-                    AppMessageBar::show(self, *failure, MessageBarTone::failure);
-                    self->setSaving(false);
-                });
+    runDetached(
+        QStringLiteral("staff.editor.save"), [self, employees, employee, password, texts]() -> QCoro::Task<> {
+            std::optional<QString> failure;
+            try {
+                co_await employees->saveEmployee(employee, password);
+            } catch (const AppException& error) {
+                failure = error.statusCode() == 403 ? texts.passwordWrong()
+                                                    : EmployeeManagementPage::cleanError(error.message());
+            } catch (const std::exception& error) {
+                failure = EmployeeManagementPage::cleanError(errorDisplayText(error));
+            }
+            if (!self) co_return;
+            if (!failure) {
+                self->finish(QVariant(true));
+                co_return;
+            }
+            AppMessageBar::show(self, *failure, MessageBarTone::failure);
+            self->setSaving(false);
+        });
 }
 
 bool EmployeeEditorSheet::eventFilter(QObject* watched, QEvent* event) {

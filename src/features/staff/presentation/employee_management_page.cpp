@@ -12,6 +12,7 @@
 #include "features/staff/presentation/employee_management_texts.h"
 #include "features/staff/presentation/staff_password_dialog.h"
 #include "features/sync/data/sync_service.h"
+#include "shared/ui/widgets/widget_language.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/widgets/app_button.h"
@@ -74,7 +75,8 @@ EmployeeManagementPage::EmployeeManagementPage(EmployeeManagementServices servic
     : QWidget(parent), _s(std::move(services)), _fromSelection(openedFromSelection) {
     setObjectName(QStringLiteral("EmployeeManagementPage"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#EmployeeManagementPage { background: %1; }").arg(hex(AppColors::background)));
+    setStyleSheet(
+        QStringLiteral("#EmployeeManagementPage { background: %1; }").arg(hex(AppColors::background)));
     const EmployeeManagementTexts texts = EmployeeManagementTexts::of(parent);
 
     _refresh = new QPushButton(this);
@@ -87,7 +89,7 @@ EmployeeManagementPage::EmployeeManagementPage(EmployeeManagementServices servic
     auto* topbar = new PosTopbar(texts.title(), {_refresh}, _fromSelection, {}, this);
 
     _states = new QStackedWidget(this);
-    _loading = new AppLoading(AppLocalizations::of(parent).loading(), _states);
+    _loading = new AppLoading(WidgetLanguage::texts(parent).loading(), _states);
     _errorHolder = new QWidget(_states);
     auto* errorLayout = new QVBoxLayout(_errorHolder);
     errorLayout->setContentsMargins(0, 0, 0, 0);
@@ -97,7 +99,8 @@ EmployeeManagementPage::EmployeeManagementPage(EmployeeManagementServices servic
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
     _content = new QWidget(scroll);
     auto* column = new QVBoxLayout(_content);
@@ -148,7 +151,8 @@ QString EmployeeManagementPage::roleLabel(const EmployeeManagementTexts& texts, 
     return texts.roleCashier();
 }
 
-QString EmployeeManagementPage::shortPermissionLabel(const EmployeeManagementTexts& texts, EmployeeFlag flag) {
+QString EmployeeManagementPage::shortPermissionLabel(const EmployeeManagementTexts& texts,
+                                                     EmployeeFlag flag) {
     switch (flag) {
     case EmployeeFlag::sell: return texts.shortSell();
     case EmployeeFlag::openShift: return texts.shortOpenShift();
@@ -200,11 +204,13 @@ QWidget* EmployeeManagementPage::buildHeader() {
 
     _headerButtons = new QBoxLayout(QBoxLayout::LeftToRight);
     _headerButtons->setSpacing(8);
-    auto* add = new AppButton(texts.addEmployee(), [this] { openEditor(); }, AppButtonVariant::primary,
-                              AppButtonSize::medium, AppGlyph::people, false, header);
+    auto* add = new AppButton(
+        texts.addEmployee(), [this] { openEditor(); }, AppButtonVariant::primary, AppButtonSize::medium,
+        AppGlyph::people, false, header);
     add->setObjectName(QStringLiteral("EmployeesAdd"));
-    auto* signOut = new AppButton(texts.signOut(), [this] { logout(); }, AppButtonVariant::outline,
-                                  AppButtonSize::medium, AppGlyph::signOut, false, header);
+    auto* signOut = new AppButton(
+        texts.signOut(), [this] { logout(); }, AppButtonVariant::outline, AppButtonSize::medium,
+        AppGlyph::signOut, false, header);
     signOut->setObjectName(QStringLiteral("EmployeesSignOut"));
     _headerButtons->addWidget(add);
     _headerButtons->addWidget(signOut);
@@ -245,10 +251,11 @@ QWidget* EmployeeManagementPage::buildToolbar() {
         chip->setCheckable(true);
         chip->setChecked(value == _filter);
         chip->setMinimumHeight(44);
-        chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
-                                           "border-radius: 22px; padding: 0 18px; font-weight: 700; }"
-                                           "QPushButton:checked { background: %2; color: white; border-color: %2; }")
-                                .arg(hex(AppColors::surface), hex(AppColors::primary), hex(AppColors::outline)));
+        chip->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
+                           "border-radius: 22px; padding: 0 18px; font-weight: 700; }"
+                           "QPushButton:checked { background: %2; color: white; border-color: %2; }")
+                .arg(hex(AppColors::surface), hex(AppColors::primary), hex(AppColors::outline)));
         group->addButton(chip);
         const EmployeeFilter chosen = value;
         connect(chip, &QPushButton::clicked, this, [this, chosen] { setFilter(chosen); });
@@ -270,7 +277,8 @@ void EmployeeManagementPage::setFilter(EmployeeFilter filter) {
 void EmployeeManagementPage::refreshFromServer() {
     const std::weak_ptr<EmployeeController> weak = _s.employees;
     runDetached(QStringLiteral("staff.manage.refresh"), [weak]() -> QCoro::Task<> {
-        if (const std::shared_ptr<EmployeeController> employees = weak.lock()) co_await employees->refreshFromServer();
+        if (const std::shared_ptr<EmployeeController> employees = weak.lock())
+            co_await employees->refreshFromServer();
     });
 }
 
@@ -282,7 +290,8 @@ void EmployeeManagementPage::followState() {
             old->hide();
             old->deleteLater();
         }
-        auto* error = new AppError(cleanError(state.errorText()), [this] { refreshFromServer(); }, _errorHolder);
+        auto* error = new AppError(
+            cleanError(state.errorText()), [this] { refreshFromServer(); }, _errorHolder);
         _errorHolder->layout()->addWidget(error);
         _states->setCurrentWidget(_errorHolder);
         return;
@@ -332,7 +341,7 @@ void EmployeeManagementPage::relayout() {
     _headerRow->setDirection(headerWide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     _headerButtons->setDirection(headerWide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     _toolbarRow->setDirection(_content->width() >= toolbarRowFrom ? QBoxLayout::LeftToRight
-                                                                   : QBoxLayout::TopToBottom);
+                                                                  : QBoxLayout::TopToBottom);
     const int columns = columnsFor(width);
     if (columns == _columns && _grid->count() == _gridItems.size()) return;
     _columns = columns;
@@ -448,8 +457,9 @@ QWidget* EmployeeManagementPage::buildCard(const Employee& employee, QWidget* pa
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
     const Employee edited = employee;
-    auto* edit = new AppButton(texts.edit(), [this, edited] { openEditor(edited); }, AppButtonVariant::soft,
-                               AppButtonSize::small, AppGlyph::document, true, card);
+    auto* edit = new AppButton(
+        texts.edit(), [this, edited] { openEditor(edited); }, AppButtonVariant::soft, AppButtonSize::small,
+        AppGlyph::document, true, card);
     edit->setObjectName(QStringLiteral("EmployeeEdit"));
     actions->addWidget(edit, 1);
     auto* remove = new QPushButton(card);
@@ -492,13 +502,17 @@ QWidget* EmployeeManagementPage::buildEmptyState(QWidget* parent) {
     layout->addWidget(line);
     AppButton* action = nullptr;
     if (filtered) {
-        action = new AppButton(texts.clearFilters(), [this] {
-            _searchBox->clear();
-            setFilter(EmployeeFilter::all);
-        }, AppButtonVariant::outline, AppButtonSize::medium, AppGlyph::clearAll, false, box);
+        action = new AppButton(
+            texts.clearFilters(),
+            [this] {
+                _searchBox->clear();
+                setFilter(EmployeeFilter::all);
+            },
+            AppButtonVariant::outline, AppButtonSize::medium, AppGlyph::clearAll, false, box);
     } else {
-        action = new AppButton(texts.addEmployee(), [this] { openEditor(); }, AppButtonVariant::primary,
-                               AppButtonSize::medium, AppGlyph::people, false, box);
+        action = new AppButton(
+            texts.addEmployee(), [this] { openEditor(); }, AppButtonVariant::primary, AppButtonSize::medium,
+            AppGlyph::people, false, box);
     }
     action->setObjectName(QStringLiteral("EmployeesEmptyAction"));
     layout->addWidget(action, 0, Qt::AlignHCenter);
@@ -614,7 +628,8 @@ QCoro::Task<> EmployeeManagementPage::runLogout() {
         if (online) {
             const SyncResult result = co_await s.sync->synchronize();
             if (result.failed != 0 || result.conflicts != 0)
-                warning = texts.syncLeftFailures(QString::number(result.failed), QString::number(result.conflicts));
+                warning =
+                    texts.syncLeftFailures(QString::number(result.failed), QString::number(result.conflicts));
         } else {
             warning = texts.offlineWarning();
         }
@@ -629,9 +644,8 @@ QCoro::Task<> EmployeeManagementPage::runLogout() {
     }
     if (!self) co_return;
     if (unsynced > 0) warning = texts.unsyncedWarning(QString::number(unsynced));
-    const QString message = warning.isEmpty()
-                                ? texts.sessionWillEnd()
-                                : warning + QStringLiteral("\n\n") + texts.signOutAnyway();
+    const QString message =
+        warning.isEmpty() ? texts.sessionWillEnd() : warning + QStringLiteral("\n\n") + texts.signOutAnyway();
     const std::optional<QString> password =
         co_await askStaffPassword(this, texts.signOutTitle(), message, texts.signOut());
     if (!self) co_return;
@@ -644,7 +658,7 @@ QCoro::Task<> EmployeeManagementPage::runLogout() {
         co_await s.auth->verifyAccountPassword(*password);
     } catch (const AccountPasswordException& error) {
         failure = error.reason() == AccountPasswordException::Reason::wrong ? texts.passwordWrong()
-                                                                             : texts.passwordUncheckable();
+                                                                            : texts.passwordUncheckable();
     } catch (const std::exception& error) {
         failure = cleanError(errorDisplayText(error));
     }

@@ -3,11 +3,11 @@
 #include "features/staff/application/employee_list_filter.h"
 #include "features/staff/models/employee.h"
 
-#include <qcorotask.h>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <qcorotask.h>
 
 class QBoxLayout;
 class QGridLayout;

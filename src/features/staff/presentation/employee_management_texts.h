@@ -58,12 +58,22 @@ public:
     QString employeeAdded() const { return text("staffPageEmployeeAdded"); }
     QString employeeSaved() const { return text("staffPageEmployeeSaved"); }
     QString deleteTitle() const { return text("staffPageDeleteTitle"); }
-    QString deleteMessage(const QString& a) const { return text("staffPageDeleteMessage").arg(a); }
+    QString deleteMessage(const QString& name) const {
+        return text("staffPageDeleteMessage").replace(QStringLiteral("{name}"), name);
+    }
     QString employeeDeleted() const { return text("staffPageEmployeeDeleted"); }
-    QString syncLeftFailures(const QString& a, const QString& b) const { return text("staffPageSyncLeftFailures").arg(a, b); }
+    QString syncLeftFailures(const QString& failed, const QString& conflicts) const {
+        return text("staffPageSyncLeftFailures")
+            .replace(QStringLiteral("{failed}"), failed)
+            .replace(QStringLiteral("{conflicts}"), conflicts);
+    }
     QString offlineWarning() const { return text("staffPageOfflineWarning"); }
-    QString syncFailed(const QString& a) const { return text("staffPageSyncFailed").arg(a); }
-    QString unsyncedWarning(const QString& a) const { return text("staffPageUnsyncedWarning").arg(a); }
+    QString syncFailed(const QString& error) const {
+        return text("staffPageSyncFailed").replace(QStringLiteral("{error}"), error);
+    }
+    QString unsyncedWarning(const QString& count) const {
+        return text("staffPageUnsyncedWarning").replace(QStringLiteral("{count}"), count);
+    }
     QString signOutTitle() const { return text("staffPageSignOutTitle"); }
     QString sessionWillEnd() const { return text("staffPageSessionWillEnd"); }
     QString signOutAnyway() const { return text("staffPageSignOutAnyway"); }

@@ -2,6 +2,7 @@
 
 #include "core/localization/app_localizations.h"
 #include "features/staff/presentation/employee_management_texts.h"
+#include "shared/ui/widgets/widget_language.h"
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_text_field.h"
@@ -29,7 +30,7 @@ QCoro::Task<std::optional<QString>> askStaffPassword(QWidget* context, QString t
     field->field()->setMinimumHeight(48);
     dialog->contentLayout()->addWidget(field);
 
-    QPushButton* cancel = dialog->addAction(AppLocalizations::of(dialog).cancel(), QStringLiteral("text"));
+    QPushButton* cancel = dialog->addAction(WidgetLanguage::texts(dialog).cancel(), QStringLiteral("text"));
     cancel->setObjectName(QStringLiteral("StaffPasswordCancel"));
     QPushButton* confirm = dialog->addAction(confirmLabel, QStringLiteral("destructive"));
     confirm->setObjectName(QStringLiteral("StaffPasswordConfirm"));

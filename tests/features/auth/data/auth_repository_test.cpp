@@ -544,3 +544,34 @@ TEST_F(AuthRepositoryTest, SignOutEndsTheSessionButKeepsOfflineRecordsAndLocalDa
     EXPECT_FALSE(demoRecord().is_null());
     EXPECT_EQ(await(repository->unsyncedOperationCount()), 1);
 }
+
+TEST_F(AuthRepositoryTest, TheAccountPasswordIsCheckedByTheServerElseByTheLastOnlineSignInsHash) {
+    using Reason = AccountPasswordException::Reason;
+    const auto reasonFor = [this](const QString& password) -> std::optional<Reason> {
+        try {
+            await(repository->verifyAccountPassword(password));
+        } catch (const AccountPasswordException& error) {
+            return error.reason();
+        }
+        return std::nullopt;
+    };
+    EXPECT_EQ(reasonFor(demoPassword), Reason::uncheckable) << "nobody signed in";
+
+    await(repository->login(demoPassword, demoLocalDigits));
+    const std::optional<QString> token = secure("auth_token");
+    backoffice->clearRequests();
+    EXPECT_EQ(reasonFor(demoPassword), std::nullopt);
+    EXPECT_EQ(reasonFor(QStringLiteral("Wrong-1")), Reason::wrong);
+    EXPECT_EQ(reasonFor(QString()), Reason::wrong) << "nothing typed: nothing sent";
+    EXPECT_EQ(backoffice->requestsTo(QStringLiteral("/api/auth/login")).size(), 2) << "the server decides";
+    EXPECT_EQ(secure("auth_token"), token) << "the check leaves the session as it was";
+    EXPECT_EQ(shared->authToken(), token);
+
+    // Without the server, the salted hash of the last online sign-in decides.
+    dropSignIns();
+    EXPECT_EQ(reasonFor(demoPassword), std::nullopt);
+    EXPECT_EQ(reasonFor(QStringLiteral("Wrong-1")), Reason::wrong);
+
+    for (const QString& line : logLines)
+        EXPECT_FALSE(line.contains(demoPassword) || line.contains(QLatin1String("Wrong-1"))) << line.toStdString();
+}

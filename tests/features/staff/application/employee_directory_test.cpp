@@ -196,10 +196,33 @@ TEST_F(EmployeeDirectoryTest, FailedSaveAndDeleteKeepTheList) {
     EXPECT_EQ(idsOf(*controller->state().value()), before);
     EXPECT_FALSE(controller->state().isLoading());
 
-    EXPECT_THROW(await(controller->deleteEmployee(QStringLiteral("abc"))), AppException);
+    EXPECT_THROW(await(controller->deleteEmployee(QStringLiteral("abc"), password)), AppException);
     EXPECT_EQ(idsOf(*controller->state().value()), before);
 
-    await(controller->deleteEmployee(QStringLiteral("51")));
+    await(controller->deleteEmployee(QStringLiteral("51"), password));
     EXPECT_EQ(idsOf(*controller->state().value()), QStringList{QStringLiteral("52")});
     EXPECT_EQ(backoffice->state().staff.size(), 1u);
+}
+
+TEST_F(EmployeeDirectoryTest, DeletingNeedsTheManagementAccountPassword) {
+    await(controller->refreshFromServer());
+    const QStringList before = idsOf(*controller->state().value());
+    const auto refusal = [this](const QString& accountPassword) -> std::optional<int> {
+        try {
+            await(controller->deleteEmployee(QStringLiteral("51"), accountPassword));
+        } catch (const AppException& error) {
+            return error.statusCode().value_or(0);
+        }
+        return std::nullopt;
+    };
+    EXPECT_EQ(refusal(QStringLiteral("  ")), 0) << "refused before anything is sent";
+    EXPECT_TRUE(backoffice->requestsTo(QStringLiteral("/api/pos/staff/51")).isEmpty());
+    EXPECT_EQ(refusal(QStringLiteral("Wrong-1")), 403) << "the server refuses a wrong password";
+    EXPECT_EQ(idsOf(*controller->state().value()), before);
+    EXPECT_EQ(backoffice->state().staff.size(), 2u);
+
+    EXPECT_EQ(refusal(QStringLiteral(" ") + password + QStringLiteral(" ")), std::nullopt);
+    EXPECT_EQ(backoffice->state().staff.size(), 1u);
+    const QByteArray sent = backoffice->requestsTo(QStringLiteral("/api/pos/staff/51")).last().body;
+    EXPECT_EQ(Json::parse(sent.toStdString())["account_password"], password.toStdString()) << "sent trimmed";
 }
