@@ -116,6 +116,7 @@ EmployeeManagementPage::EmployeeManagementPage(EmployeeManagementServices servic
     column->addWidget(_gridHost);
     column->addStretch(1);
     scroll->setWidget(_content);
+    _content->installEventFilter(this);
 
     _states->addWidget(_loading);
     _states->addWidget(_errorHolder);
@@ -291,7 +292,7 @@ void EmployeeManagementPage::followState() {
             old->deleteLater();
         }
         auto* error = new AppError(
-            cleanError(state.errorText()), [this] { refreshFromServer(); }, _errorHolder);
+            cleanError(state.errorMessage()), [this] { refreshFromServer(); }, _errorHolder);
         _errorHolder->layout()->addWidget(error);
         _states->setCurrentWidget(_errorHolder);
         return;
@@ -336,8 +337,8 @@ void EmployeeManagementPage::rebuildGrid() {
 }
 
 void EmployeeManagementPage::relayout() {
-    const int width = _gridHost->width() > 0 ? _gridHost->width() : _states->width();
-    const bool headerWide = _content->width() >= headerRowFrom;
+    const int width = _content->width();
+    const bool headerWide = width >= headerRowFrom;
     _headerRow->setDirection(headerWide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     _headerButtons->setDirection(headerWide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     _toolbarRow->setDirection(_content->width() >= toolbarRowFrom ? QBoxLayout::LeftToRight
@@ -359,9 +360,10 @@ void EmployeeManagementPage::relayout() {
     }
 }
 
-void EmployeeManagementPage::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    relayout();
+bool EmployeeManagementPage::eventFilter(QObject* watched, QEvent* event) {
+    // The breakpoints follow the width the list has, which settles after the page's own resize.
+    if (watched == _content && event->type() == QEvent::Resize) relayout();
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* EmployeeManagementPage::buildCard(const Employee& employee, QWidget* parent) {

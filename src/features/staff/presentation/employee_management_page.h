@@ -73,7 +73,7 @@ public:
     void logout();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QCoro::Task<> runOpenEditor(std::optional<Employee> employee);
