@@ -68,6 +68,9 @@ public:
     // The employees the grid shows now.
     const std::vector<Employee>& shownEmployees() const { return _shown; }
 
+    // True while adding, editing, deleting or signing out runs; a second one is ignored meanwhile.
+    bool isBusy() const { return _busy; }
+
     void openEditor(std::optional<Employee> employee = std::nullopt);
     void deleteEmployee(const Employee& employee);
     void logout();

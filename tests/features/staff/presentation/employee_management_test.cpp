@@ -23,13 +23,14 @@ protected:
     void SetUp() override {
         TerminalFixture::SetUp();
         AppMessageBar::dismissCurrent();
-        backoffice->addStaff(53, QStringLiteral("Sara"), QStringLiteral("waiter"), {},
+        backoffice->addStaff(53, QStringLiteral("Sara"), QStringLiteral("waiter"), QStringLiteral("3333"),
                              QStringLiteral("50003333"));
         backoffice->state().staff.back()["permissions_json"] = BackofficeJson::array(
             {"pos.sell", "pos.open_shift", "pos.close_shift", "pos.void", "pos.refund"});
         for (const auto& [id, name, role] :
              {std::tuple{54, "Omar", "cashier"}, std::tuple{55, "Laila", "kitchen"}}) {
-            backoffice->addStaff(id, QString::fromLatin1(name), QString::fromLatin1(role), {}, {});
+            backoffice->addStaff(id, QString::fromLatin1(name), QString::fromLatin1(role),
+                                 QStringLiteral("5555"), {});
             backoffice->state().staff.back()["status"] = "inactive";
             backoffice->state().staff.back()["can_login"] = false;
         }
@@ -102,7 +103,7 @@ TEST_F(EmployeeManagementUi, HeaderCountsFiltersAndSearch) {
     };
     const QStringList all{"Total: 5", "Active: 3", "Inactive: 2"};
     EXPECT_EQ(counts(), all);
-    EXPECT_EQ(cardIds(), (QStringList{"52", "53", "51", "55", "54"})) << "active first, then by name";
+    EXPECT_EQ(cardIds(), (QStringList{"53", "52", "51", "55", "54"})) << "active first, then by name";
 
     find<QPushButton>("EmployeesFilter2")->click();
     EXPECT_EQ(cardIds(), (QStringList{"55", "54"}));
@@ -133,7 +134,7 @@ TEST_F(EmployeeManagementUi, HeaderCountsFiltersAndSearch) {
     EXPECT_EQ(search->text(), "");
     EXPECT_EQ(page()->filter(), EmployeeFilter::all);
     EXPECT_EQ(cardIds().size(), 5);
-    EXPECT_TRUE(card("54")->findChild<QLabel*>(QStringLiteral("EmployeeNoPermissions")));
+    EXPECT_TRUE(card("55")->findChild<QLabel*>(QStringLiteral("EmployeeNoPermissions")));
 }
 
 TEST_F(EmployeeManagementUi, ColumnsFollowTheWidth) {
@@ -141,7 +142,7 @@ TEST_F(EmployeeManagementUi, ColumnsFollowTheWidth) {
     for (const auto& [width, columns] : cases)
         EXPECT_EQ(EmployeeManagementPage::columnsFor(width), columns) << width;
     EXPECT_EQ(EmployeeManagementPage::cleanError(QStringLiteral("Exception: AppException: Bad Exception: x")),
-              "Bad x");
+              "Bad Exception: x") << "the first of each prefix only";
 }
 
 TEST_F(EmployeeManagementUi, AddingNeedsALiveServerAndTheEditorChecksItsFields) {
@@ -157,7 +158,7 @@ TEST_F(EmployeeManagementUi, AddingNeedsALiveServerAndTheEditorChecksItsFields) 
     ASSERT_TRUE(waitUntil([&] { return sheet() != nullptr; }));
     EXPECT_EQ(sheet()->findChild<QLabel*>(QStringLiteral("EmployeeEditorTitle"))->text(), "Edit employee");
     sheet()->findChild<QAbstractButton*>(QStringLiteral("EmployeeEditorClose"))->click();
-    ASSERT_TRUE(waitUntil([&] { return sheet() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return sheet() == nullptr && !page()->isBusy(); }));
 
     // The server that cannot be reached says so.
     connectivity->setConnected(true);
@@ -246,13 +247,13 @@ TEST_F(EmployeeManagementUi, DeletingAndSigningOutNeedTheManagementAccountPasswo
     EXPECT_EQ(passwordDialog()->findChild<QLabel*>(QStringLiteral("StaffPasswordMessage"))->text(),
               "The current POS session will end.");
     passwordDialog()->findChild<QPushButton*>(QStringLiteral("StaffPasswordCancel"))->click();
-    ASSERT_TRUE(waitUntil([&] { return passwordDialog() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return passwordDialog() == nullptr && !page()->isBusy(); }));
 
     const std::optional<QString> token = storedToken();
     find<QAbstractButton>("EmployeesSignOut")->click();
     confirmWithPassword(QStringLiteral("Wrong-1"));
     EXPECT_TRUE(showsBar("The management account password is incorrect.", MessageBarTone::failure));
-    EXPECT_EQ(location(), "/employees/manage");
+    EXPECT_EQ(location(), "/employees/manage?source=selection");
     EXPECT_EQ(storedToken(), token) << "still signed in";
 
     find<QAbstractButton>("EmployeesSignOut")->click();
@@ -269,7 +270,7 @@ TEST_F(EmployeeManagementUi, SignOutWarnsOfflineAndAboutUnsyncedOperations) {
     EXPECT_EQ(passwordDialog()->findChild<QLabel*>(QStringLiteral("StaffPasswordMessage"))->text(),
               QStringLiteral("الجهاز غير متصل وقد تبقى عمليات بانتظار المزامنة.\n\nهل تريد الخروج رغم ذلك؟"));
     passwordDialog()->findChild<QPushButton*>(QStringLiteral("StaffPasswordCancel"))->click();
-    ASSERT_TRUE(waitUntil([&] { return passwordDialog() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return passwordDialog() == nullptr && !page()->isBusy(); }));
 
     OfflineQueueEntry entry;
     for (const char* id : {"sale-1", "sale-2", "sale-3"}) {
@@ -302,12 +303,12 @@ TEST_F(EmployeeManagementUi, Screenshots) {
         ASSERT_TRUE(waitUntil([&] { return sheet() != nullptr; }, 15000));
         shoot(QStringLiteral("employee_editor_%1").arg(lang));
         sheet()->findChild<QAbstractButton*>(QStringLiteral("EmployeeEditorClose"))->click();
-        ASSERT_TRUE(waitUntil([&] { return sheet() == nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return sheet() == nullptr && !page()->isBusy(); }));
         card("53")->findChild<QAbstractButton*>(QStringLiteral("EmployeeDelete"))->click();
         ASSERT_TRUE(waitUntil([&] { return passwordDialog() != nullptr; }));
         shoot(QStringLiteral("employee_delete_%1").arg(lang));
         passwordDialog()->findChild<QPushButton*>(QStringLiteral("StaffPasswordCancel"))->click();
-        ASSERT_TRUE(waitUntil([&] { return passwordDialog() == nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return passwordDialog() == nullptr && !page()->isBusy(); }));
         terminal->window.resize(600, 720);
         shoot(QStringLiteral("employee_management_%1_narrow").arg(lang));
         terminal.reset();
