@@ -6,14 +6,13 @@
 #include "features/staff/application/employee_controller.h"
 #include "features/staff/presentation/employee_management_page.h"
 #include "features/staff/presentation/employee_management_texts.h"
-#include "shared/ui/widgets/widget_language.h"
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
@@ -347,16 +346,29 @@ QWidget* EmployeeEditorSheet::buildRole(QWidget* parent) {
     auto* label = new QLabel(texts.jobRole(), frame);
     label->setStyleSheet(QStringLiteral("font-weight: 700;"));
     layout->addWidget(label);
-    _role = new QComboBox(frame);
-    _role->setObjectName(QStringLiteral("EmployeeEditorRole"));
-    _role->setMinimumHeight(48);
-    for (const QString& role : EmployeeEditorForm::roles())
-        _role->addItem(EmployeeManagementPage::roleLabel(texts, role), role);
-    const int current = _role->findData(_form.role.trimmed().toLower());
-    _role->setCurrentIndex(current >= 0 ? current : 0);
-    connect(_role, &QComboBox::activated, this,
-            [this](int index) { chooseRole(_role->itemData(index).toString()); });
-    layout->addWidget(_role);
+    // The six roles as chips: one tap each, large enough for a finger.
+    _roles = new QWidget(frame);
+    _roles->setObjectName(QStringLiteral("EmployeeEditorRoles"));
+    auto* chips = new QGridLayout(_roles);
+    chips->setContentsMargins(0, 0, 0, 0);
+    chips->setSpacing(8);
+    int column = 0;
+    for (const QString& role : EmployeeEditorForm::roles()) {
+        auto* chip = new QPushButton(EmployeeManagementPage::roleLabel(texts, role), _roles);
+        chip->setObjectName(QStringLiteral("EmployeeEditorRole_") + role);
+        chip->setProperty("staffRole", role);
+        chip->setCheckable(true);
+        chip->setMinimumHeight(44);
+        chip->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
+                           "border-radius: 21px; min-height: 42px; padding: 0 14px; font-weight: 700; }"
+                           "QPushButton:checked { background: %2; color: white; border-color: %2; }")
+                .arg(hex(AppColors::surface), hex(AppColors::primary), hex(AppColors::outline)));
+        connect(chip, &QPushButton::clicked, this, [this, role] { chooseRole(role); });
+        chips->addWidget(chip, column / 3, column % 3);
+        ++column;
+    }
+    layout->addWidget(_roles);
 
     auto* row = new QHBoxLayout;
     _activeMark = new QLabel(frame);
@@ -436,6 +448,8 @@ QWidget* EmployeeEditorSheet::buildConfirm(QWidget* parent) {
 }
 
 void EmployeeEditorSheet::syncSwitches() {
+    for (QPushButton* chip : _roles->findChildren<QPushButton*>())
+        chip->setChecked(chip->property("staffRole").toString() == _form.role.trimmed().toLower());
     for (int i = 0; i < _switches.size(); ++i) {
         const QSignalBlocker quiet(_switches[i]);
         _switches[i]->setChecked(_form.permissions[static_cast<std::size_t>(i)]);
@@ -453,8 +467,6 @@ void EmployeeEditorSheet::syncSwitches() {
 
 void EmployeeEditorSheet::chooseRole(const QString& role) {
     _form.chooseRole(role);
-    const int index = _role->findData(role);
-    if (index >= 0 && _role->currentIndex() != index) _role->setCurrentIndex(index);
     syncSwitches();
 }
 

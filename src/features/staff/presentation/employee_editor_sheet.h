@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
@@ -73,7 +72,7 @@ private:
     QLabel* _phoneError = nullptr;
     QLabel* _pinError = nullptr;
     QLabel* _passwordError = nullptr;
-    QComboBox* _role = nullptr;
+    QWidget* _roles = nullptr;
     StaffToggleSwitch* _active = nullptr;
     QLabel* _activeMark = nullptr;
     QList<StaffToggleSwitch*> _switches;

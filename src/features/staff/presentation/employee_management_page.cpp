@@ -12,7 +12,6 @@
 #include "features/staff/presentation/employee_management_texts.h"
 #include "features/staff/presentation/staff_password_dialog.h"
 #include "features/sync/data/sync_service.h"
-#include "shared/ui/widgets/widget_language.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/widgets/app_button.h"
@@ -24,6 +23,7 @@
 #include "shared/ui/widgets/overlay_host.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/pos_topbar.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -57,7 +57,11 @@ QLabel* pill(const QString& text, QRgb color, QWidget* parent, int fontSize = 12
     auto* label = new QLabel(text, parent);
     label->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 11px; padding: 3px 10px; "
                                         "font-size: %3px; font-weight: 700;")
-                             .arg(QColor::fromRgb(color).lighter(190).name(), hex(color))
+                             .arg(QStringLiteral("rgba(%1, %2, %3, 0.14)")
+                                      .arg(qRed(color))
+                                      .arg(qGreen(color))
+                                      .arg(qBlue(color)),
+                                  hex(color))
                              .arg(fontSize));
     label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return label;
@@ -254,7 +258,7 @@ QWidget* EmployeeManagementPage::buildToolbar() {
         chip->setMinimumHeight(44);
         chip->setStyleSheet(
             QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
-                           "border-radius: 22px; padding: 0 18px; font-weight: 700; }"
+                           "border-radius: 21px; min-height: 42px; padding: 0 18px; font-weight: 700; }"
                            "QPushButton:checked { background: %2; color: white; border-color: %2; }")
                 .arg(hex(AppColors::surface), hex(AppColors::primary), hex(AppColors::outline)));
         group->addButton(chip);

@@ -142,7 +142,8 @@ TEST_F(EmployeeManagementUi, ColumnsFollowTheWidth) {
     for (const auto& [width, columns] : cases)
         EXPECT_EQ(EmployeeManagementPage::columnsFor(width), columns) << width;
     EXPECT_EQ(EmployeeManagementPage::cleanError(QStringLiteral("Exception: AppException: Bad Exception: x")),
-              "Bad Exception: x") << "the first of each prefix only";
+              "Bad Exception: x")
+        << "the first of each prefix only";
 }
 
 TEST_F(EmployeeManagementUi, AddingNeedsALiveServerAndTheEditorChecksItsFields) {
@@ -204,7 +205,11 @@ TEST_F(EmployeeManagementUi, AddingNeedsALiveServerAndTheEditorChecksItsFields) 
                      QStringLiteral("7"));
     QTest::keyClicks(editor->findChild<QLineEdit*>(QStringLiteral("EmployeeEditorPin")),
                      QStringLiteral("34"));
-    editor->chooseRole(QStringLiteral("manager"));
+    editor->findChild<QAbstractButton*>(QStringLiteral("EmployeeEditorRole_manager"))->click();
+    EXPECT_TRUE(
+        editor->findChild<QAbstractButton*>(QStringLiteral("EmployeeEditorRole_manager"))->isChecked());
+    EXPECT_FALSE(
+        editor->findChild<QAbstractButton*>(QStringLiteral("EmployeeEditorRole_cashier"))->isChecked());
     for (int i = 0; i < 11; ++i) {
         auto* toggle = editor->findChild<QAbstractButton*>(QStringLiteral("EmployeeEditorSwitch%1").arg(i));
         EXPECT_TRUE(toggle->isChecked()) << "the manager preset turns switch " << i << " on";
