@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tpos {
@@ -46,7 +47,8 @@ QCoro::Task<std::optional<QString>> askStaffPassword(QWidget* context, QString t
     QObject::connect(input, &QLineEdit::returnPressed, dialog, answer);
     QObject::connect(confirm, &QPushButton::clicked, dialog, answer);
     QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->finish(std::nullopt); });
-    input->setFocus();
+    // The panel takes the focus as it opens; the field takes it right after, so typing goes there.
+    QTimer::singleShot(0, input, [input] { input->setFocus(Qt::OtherFocusReason); });
 
     const std::optional<QVariant> result = co_await presentOverlay(dialog);
     if (!result || result->typeId() != QMetaType::QString) co_return std::nullopt;
