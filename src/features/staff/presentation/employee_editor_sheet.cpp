@@ -359,11 +359,7 @@ QWidget* EmployeeEditorSheet::buildRole(QWidget* parent) {
         chip->setProperty("staffRole", role);
         chip->setCheckable(true);
         chip->setMinimumHeight(44);
-        chip->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
-                           "border-radius: 21px; min-height: 42px; padding: 0 14px; font-weight: 700; }"
-                           "QPushButton:checked { background: %2; color: white; border-color: %2; }")
-                .arg(hex(AppColors::surface), hex(AppColors::primary), hex(AppColors::outline)));
+        chip->setStyleSheet(EmployeeManagementPage::chipStyleSheet());
         connect(chip, &QPushButton::clicked, this, [this, role] { chooseRole(role); });
         chips->addWidget(chip, column / 3, column % 3);
         ++column;

@@ -134,6 +134,14 @@ EmployeeManagementPage::EmployeeManagementPage(EmployeeManagementServices servic
     followState();
 }
 
+QString EmployeeManagementPage::chipStyleSheet() {
+    return QStringLiteral(
+               "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 21px; "
+               "min-height: 42px; padding: 0 16px; font-weight: 700; }"
+               "QPushButton:checked { background: %2; color: white; border-color: %2; }")
+        .arg(hex(AppColors::surface), hex(AppColors::primary), hex(AppColors::outline));
+}
+
 int EmployeeManagementPage::columnsFor(int width) {
     if (width >= 1060) return 3;
     if (width >= 690) return 2;
@@ -256,11 +264,7 @@ QWidget* EmployeeManagementPage::buildToolbar() {
         chip->setCheckable(true);
         chip->setChecked(value == _filter);
         chip->setMinimumHeight(44);
-        chip->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
-                           "border-radius: 21px; min-height: 42px; padding: 0 18px; font-weight: 700; }"
-                           "QPushButton:checked { background: %2; color: white; border-color: %2; }")
-                .arg(hex(AppColors::surface), hex(AppColors::primary), hex(AppColors::outline)));
+        chip->setStyleSheet(chipStyleSheet());
         group->addButton(chip);
         const EmployeeFilter chosen = value;
         connect(chip, &QPushButton::clicked, this, [this, chosen] { setFilter(chosen); });
