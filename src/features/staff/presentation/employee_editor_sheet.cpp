@@ -177,7 +177,7 @@ EmployeeEditorSheet::EmployeeEditorSheet(std::optional<Employee> employee,
       _form(employee ? EmployeeEditorForm::forEmployee(*employee) : EmployeeEditorForm::forNew()),
       _employees(std::move(employees)) {
     setObjectName(QStringLiteral("EmployeeEditorSheet"));
-    const EmployeeManagementTexts texts = EmployeeManagementTexts::of(context);
+    const EmployeeManagementTexts texts = EmployeeManagementTexts(context);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 8, 0, 0);
     outer->setSpacing(0);
@@ -260,7 +260,7 @@ EmployeeEditorSheet::EmployeeEditorSheet(std::optional<Employee> employee,
 }
 
 QWidget* EmployeeEditorSheet::buildDetails(QWidget* parent) {
-    const EmployeeManagementTexts texts = EmployeeManagementTexts::of(parent);
+    const EmployeeManagementTexts texts = EmployeeManagementTexts(parent);
     QVBoxLayout* layout = nullptr;
     QFrame* frame = section(texts.detailsSection(), AppGlyph::people, parent, &layout);
     _details = new QWidget(frame);
@@ -340,7 +340,7 @@ void EmployeeEditorSheet::placeDetails() {
 }
 
 QWidget* EmployeeEditorSheet::buildRole(QWidget* parent) {
-    const EmployeeManagementTexts texts = EmployeeManagementTexts::of(parent);
+    const EmployeeManagementTexts texts = EmployeeManagementTexts(parent);
     QVBoxLayout* layout = nullptr;
     QFrame* frame = section(texts.roleSection(), AppGlyph::group, parent, &layout);
     auto* label = new QLabel(texts.jobRole(), frame);
@@ -384,7 +384,7 @@ QWidget* EmployeeEditorSheet::buildRole(QWidget* parent) {
 }
 
 QWidget* EmployeeEditorSheet::buildPermissions(QWidget* parent) {
-    const EmployeeManagementTexts texts = EmployeeManagementTexts::of(parent);
+    const EmployeeManagementTexts texts = EmployeeManagementTexts(parent);
     auto* collapse = new QPushButton(texts.collapse());
     collapse->setObjectName(QStringLiteral("EmployeeEditorCollapse"));
     collapse->setProperty("variant", "text");
@@ -429,7 +429,7 @@ QWidget* EmployeeEditorSheet::buildPermissions(QWidget* parent) {
 }
 
 QWidget* EmployeeEditorSheet::buildConfirm(QWidget* parent) {
-    const EmployeeManagementTexts texts = EmployeeManagementTexts::of(parent);
+    const EmployeeManagementTexts texts = EmployeeManagementTexts(parent);
     QVBoxLayout* layout = nullptr;
     QFrame* frame = section(texts.confirmSection(), AppGlyph::warning, parent, &layout);
     auto* password = new QLineEdit;
@@ -467,7 +467,7 @@ void EmployeeEditorSheet::chooseRole(const QString& role) {
 }
 
 void EmployeeEditorSheet::togglePermissions() {
-    const EmployeeManagementTexts texts = EmployeeManagementTexts::of(this);
+    const EmployeeManagementTexts texts = EmployeeManagementTexts(this);
     _expanded = !_expanded;
     _collapse->setText(_expanded ? texts.collapse() : texts.expand());
     _permissionViews->setCurrentIndex(_expanded ? 0 : 1);
@@ -475,7 +475,7 @@ void EmployeeEditorSheet::togglePermissions() {
 }
 
 void EmployeeEditorSheet::showProblems(const EmployeeEditorForm::Problems& problems) {
-    const EmployeeManagementTexts texts = EmployeeManagementTexts::of(this);
+    const EmployeeManagementTexts texts = EmployeeManagementTexts(this);
     const std::pair<QLabel*, std::optional<EmployeeEditorForm::Problem>> shown[] = {
         {_nameError, problems.name},
         {_phoneError, problems.phone},
@@ -488,7 +488,7 @@ void EmployeeEditorSheet::showProblems(const EmployeeEditorForm::Problems& probl
 }
 
 void EmployeeEditorSheet::setSaving(bool saving) {
-    const EmployeeManagementTexts texts = EmployeeManagementTexts::of(this);
+    const EmployeeManagementTexts texts = EmployeeManagementTexts(this);
     _saving = saving;
     _close->setEnabled(!saving);
     _cancel->setEnabled(!saving);
@@ -507,7 +507,7 @@ void EmployeeEditorSheet::save() {
     const std::shared_ptr<EmployeeController> employees = _employees;
     const Employee employee = _form.build();
     const QString password = _form.accountPassword.trimmed();
-    const EmployeeManagementTexts texts = EmployeeManagementTexts::of(this);
+    const EmployeeManagementTexts texts = EmployeeManagementTexts(this);
     runDetached(
         QStringLiteral("staff.editor.save"), [self, employees, employee, password, texts]() -> QCoro::Task<> {
             std::optional<QString> failure;

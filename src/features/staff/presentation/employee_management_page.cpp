@@ -81,7 +81,7 @@ EmployeeManagementPage::EmployeeManagementPage(EmployeeManagementServices servic
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(
         QStringLiteral("#EmployeeManagementPage { background: %1; }").arg(hex(AppColors::background)));
-    const EmployeeManagementTexts texts = EmployeeManagementTexts::of(parent);
+    const EmployeeManagementTexts texts = EmployeeManagementTexts(parent);
 
     _refresh = new QPushButton(this);
     _refresh->setObjectName(QStringLiteral("EmployeesRefresh"));
@@ -183,7 +183,7 @@ QString EmployeeManagementPage::shortPermissionLabel(const EmployeeManagementTex
 }
 
 QWidget* EmployeeManagementPage::buildHeader() {
-    const EmployeeManagementTexts texts = EmployeeManagementTexts::of(this);
+    const EmployeeManagementTexts texts = EmployeeManagementTexts(this);
     auto* header = new QFrame(_content);
     header->setObjectName(QStringLiteral("EmployeesHeader"));
     header->setProperty("card", true);
@@ -232,7 +232,7 @@ QWidget* EmployeeManagementPage::buildHeader() {
 }
 
 QWidget* EmployeeManagementPage::buildToolbar() {
-    const EmployeeManagementTexts texts = EmployeeManagementTexts::of(this);
+    const EmployeeManagementTexts texts = EmployeeManagementTexts(this);
     auto* toolbar = new QWidget(_content);
     toolbar->setObjectName(QStringLiteral("EmployeesToolbar"));
     _toolbarRow = new QBoxLayout(QBoxLayout::LeftToRight, toolbar);
@@ -316,7 +316,7 @@ void EmployeeManagementPage::followState() {
 }
 
 void EmployeeManagementPage::updateCounts() {
-    const EmployeeManagementTexts texts = EmployeeManagementTexts::of(this);
+    const EmployeeManagementTexts texts = EmployeeManagementTexts(this);
     const EmployeeCounts counts =
         EmployeeCounts::of(_s.employees->state().value().value_or(std::vector<Employee>{}));
     _total->setText(texts.countTotal() + QStringLiteral(": ") + QString::number(counts.total));
@@ -325,7 +325,7 @@ void EmployeeManagementPage::updateCounts() {
 }
 
 void EmployeeManagementPage::rebuildGrid() {
-    const EmployeeManagementTexts texts = EmployeeManagementTexts::of(this);
+    const EmployeeManagementTexts texts = EmployeeManagementTexts(this);
     const std::vector<Employee> all = _s.employees->state().value().value_or(std::vector<Employee>{});
     _shown = filterEmployees(all, _filter, _search,
                              [&texts](const QString& role) { return roleLabel(texts, role); });
@@ -375,7 +375,7 @@ bool EmployeeManagementPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QWidget* EmployeeManagementPage::buildCard(const Employee& employee, QWidget* parent) {
-    const EmployeeManagementTexts texts = EmployeeManagementTexts::of(this);
+    const EmployeeManagementTexts texts = EmployeeManagementTexts(this);
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("EmployeeCard"));
     card->setProperty("employeeId", employee.id);
@@ -486,7 +486,7 @@ QWidget* EmployeeManagementPage::buildCard(const Employee& employee, QWidget* pa
 }
 
 QWidget* EmployeeManagementPage::buildEmptyState(QWidget* parent) {
-    const EmployeeManagementTexts texts = EmployeeManagementTexts::of(this);
+    const EmployeeManagementTexts texts = EmployeeManagementTexts(this);
     const bool filtered = !_search.isEmpty() || _filter != EmployeeFilter::all;
     auto* box = new QFrame(parent);
     box->setObjectName(QStringLiteral("EmployeesEmptyState"));
@@ -548,7 +548,7 @@ void EmployeeManagementPage::openEditor(std::optional<Employee> employee) {
 
 QCoro::Task<> EmployeeManagementPage::runOpenEditor(std::optional<Employee> employee) {
     const QPointer<EmployeeManagementPage> self(this);
-    const EmployeeManagementTexts texts = EmployeeManagementTexts::of(this);
+    const EmployeeManagementTexts texts = EmployeeManagementTexts(this);
     const std::shared_ptr<SyncService> sync = _s.sync;
     const std::shared_ptr<EmployeeRemoteRepository> remote = _s.remote;
     if (!employee) {
@@ -594,7 +594,7 @@ void EmployeeManagementPage::deleteEmployee(const Employee& employee) {
 
 QCoro::Task<> EmployeeManagementPage::runDelete(Employee employee) {
     const QPointer<EmployeeManagementPage> self(this);
-    const EmployeeManagementTexts texts = EmployeeManagementTexts::of(this);
+    const EmployeeManagementTexts texts = EmployeeManagementTexts(this);
     const std::shared_ptr<EmployeeController> employees = _s.employees;
     const std::optional<QString> password = co_await askStaffPassword(
         this, texts.deleteTitle(), texts.deleteMessage(employee.name), texts.deleteAction());
@@ -630,7 +630,7 @@ void EmployeeManagementPage::logout() {
 
 QCoro::Task<> EmployeeManagementPage::runLogout() {
     const QPointer<EmployeeManagementPage> self(this);
-    const EmployeeManagementTexts texts = EmployeeManagementTexts::of(this);
+    const EmployeeManagementTexts texts = EmployeeManagementTexts(this);
     const EmployeeManagementServices s = _s;
     QString warning;
     try {

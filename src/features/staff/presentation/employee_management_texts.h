@@ -1,128 +1,116 @@
 #pragma once
 
-#include <QString>
-
-class QWidget;
+#include "shared/ui/widgets/screen_texts.h"
 
 namespace tpos {
 
 // The texts of the staff page and the employee editor, from the translation table's screen section,
 // in one language.
-class EmployeeManagementTexts {
+class EmployeeManagementTexts : public ScreenTexts {
 public:
-    explicit EmployeeManagementTexts(QString languageCode) : _language(std::move(languageCode)) {}
-    // The texts in the language of a widget's tree.
-    static EmployeeManagementTexts of(const QWidget* context);
+    using ScreenTexts::ScreenTexts;
 
-    bool isArabic() const;
-    QString title() const { return text("staffPageTitle"); }
-    QString refreshFromServer() const { return text("staffPageRefresh"); }
-    QString teamTitle() const { return text("staffPageTeamTitle"); }
-    QString teamLine() const { return text("staffPageTeamLine"); }
-    QString countTotal() const { return text("staffPageCountTotal"); }
-    QString active() const { return text("staffPageActive"); }
-    QString inactive() const { return text("staffPageInactive"); }
-    QString addEmployee() const { return text("staffPageAddEmployee"); }
-    QString signOut() const { return text("staffPageSignOut"); }
-    QString searchHint() const { return text("staffPageSearchHint"); }
-    QString filterAll() const { return text("staffPageFilterAll"); }
-    QString filterActive() const { return text("staffPageFilterActive"); }
-    QString filterInactive() const { return text("staffPageFilterInactive"); }
-    QString roleCashier() const { return text("staffRoleCashier"); }
-    QString roleManager() const { return text("staffRoleManager"); }
-    QString roleAdmin() const { return text("staffRoleAdmin"); }
-    QString roleKitchen() const { return text("staffRoleKitchen"); }
-    QString roleWaiter() const { return text("staffRoleWaiter"); }
-    QString roleDelivery() const { return text("staffRoleDelivery"); }
-    QString shortSell() const { return text("staffShortSell"); }
-    QString shortOpenShift() const { return text("staffShortOpenShift"); }
-    QString shortCloseShift() const { return text("staffShortCloseShift"); }
-    QString shortVoidOrders() const { return text("staffShortVoidOrders"); }
-    QString shortDiscounts() const { return text("staffShortDiscounts"); }
-    QString shortRefunds() const { return text("staffShortRefunds"); }
-    QString shortEditPrices() const { return text("staffShortEditPrices"); }
-    QString shortReports() const { return text("staffShortReports"); }
-    QString shortInventory() const { return text("staffShortInventory"); }
-    QString shortEmployees() const { return text("staffShortEmployees"); }
-    QString shortSettings() const { return text("staffShortSettings"); }
-    QString permissions() const { return text("staffPagePermissions"); }
-    QString noPermissions() const { return text("staffPageNoPermissions"); }
-    QString edit() const { return text("staffPageEdit"); }
-    QString deleteAction() const { return text("staffPageDelete"); }
-    QString noMatchTitle() const { return text("staffPageNoMatchTitle"); }
-    QString noMatchLine() const { return text("staffPageNoMatchLine"); }
-    QString clearFilters() const { return text("staffPageClearFilters"); }
-    QString emptyTitle() const { return text("staffPageEmptyTitle"); }
-    QString emptyLine() const { return text("staffPageEmptyLine"); }
-    QString addNeedsConnection() const { return text("staffPageAddNeedsConnection"); }
-    QString employeeAdded() const { return text("staffPageEmployeeAdded"); }
-    QString employeeSaved() const { return text("staffPageEmployeeSaved"); }
-    QString deleteTitle() const { return text("staffPageDeleteTitle"); }
+    QString title() const { return screen("staffPageTitle"); }
+    QString refreshFromServer() const { return screen("staffPageRefresh"); }
+    QString teamTitle() const { return screen("staffPageTeamTitle"); }
+    QString teamLine() const { return screen("staffPageTeamLine"); }
+    QString countTotal() const { return screen("staffPageCountTotal"); }
+    QString active() const { return screen("staffPageActive"); }
+    QString inactive() const { return screen("staffPageInactive"); }
+    QString addEmployee() const { return screen("staffPageAddEmployee"); }
+    QString signOut() const { return screen("staffPageSignOut"); }
+    QString searchHint() const { return screen("staffPageSearchHint"); }
+    QString filterAll() const { return screen("staffPageFilterAll"); }
+    QString filterActive() const { return screen("staffPageFilterActive"); }
+    QString filterInactive() const { return screen("staffPageFilterInactive"); }
+    QString roleCashier() const { return screen("staffRoleCashier"); }
+    QString roleManager() const { return screen("staffRoleManager"); }
+    QString roleAdmin() const { return screen("staffRoleAdmin"); }
+    QString roleKitchen() const { return screen("staffRoleKitchen"); }
+    QString roleWaiter() const { return screen("staffRoleWaiter"); }
+    QString roleDelivery() const { return screen("staffRoleDelivery"); }
+    QString shortSell() const { return screen("staffShortSell"); }
+    QString shortOpenShift() const { return screen("staffShortOpenShift"); }
+    QString shortCloseShift() const { return screen("staffShortCloseShift"); }
+    QString shortVoidOrders() const { return screen("staffShortVoidOrders"); }
+    QString shortDiscounts() const { return screen("staffShortDiscounts"); }
+    QString shortRefunds() const { return screen("staffShortRefunds"); }
+    QString shortEditPrices() const { return screen("staffShortEditPrices"); }
+    QString shortReports() const { return screen("staffShortReports"); }
+    QString shortInventory() const { return screen("staffShortInventory"); }
+    QString shortEmployees() const { return screen("staffShortEmployees"); }
+    QString shortSettings() const { return screen("staffShortSettings"); }
+    QString permissions() const { return screen("staffPagePermissions"); }
+    QString noPermissions() const { return screen("staffPageNoPermissions"); }
+    QString edit() const { return screen("staffPageEdit"); }
+    QString deleteAction() const { return screen("staffPageDelete"); }
+    QString noMatchTitle() const { return screen("staffPageNoMatchTitle"); }
+    QString noMatchLine() const { return screen("staffPageNoMatchLine"); }
+    QString clearFilters() const { return screen("staffPageClearFilters"); }
+    QString emptyTitle() const { return screen("staffPageEmptyTitle"); }
+    QString emptyLine() const { return screen("staffPageEmptyLine"); }
+    QString addNeedsConnection() const { return screen("staffPageAddNeedsConnection"); }
+    QString employeeAdded() const { return screen("staffPageEmployeeAdded"); }
+    QString employeeSaved() const { return screen("staffPageEmployeeSaved"); }
+    QString deleteTitle() const { return screen("staffPageDeleteTitle"); }
     QString deleteMessage(const QString& name) const {
-        return text("staffPageDeleteMessage").replace(QStringLiteral("{name}"), name);
+        return screen("staffPageDeleteMessage", "{name}", name);
     }
-    QString employeeDeleted() const { return text("staffPageEmployeeDeleted"); }
+    QString employeeDeleted() const { return screen("staffPageEmployeeDeleted"); }
     QString syncLeftFailures(const QString& failed, const QString& conflicts) const {
-        return text("staffPageSyncLeftFailures")
+        return screen("staffPageSyncLeftFailures")
             .replace(QStringLiteral("{failed}"), failed)
             .replace(QStringLiteral("{conflicts}"), conflicts);
     }
-    QString offlineWarning() const { return text("staffPageOfflineWarning"); }
-    QString syncFailed(const QString& error) const {
-        return text("staffPageSyncFailed").replace(QStringLiteral("{error}"), error);
-    }
+    QString offlineWarning() const { return screen("staffPageOfflineWarning"); }
+    QString syncFailed(const QString& error) const { return screen("staffPageSyncFailed", "{error}", error); }
     QString unsyncedWarning(const QString& count) const {
-        return text("staffPageUnsyncedWarning").replace(QStringLiteral("{count}"), count);
+        return screen("staffPageUnsyncedWarning", "{count}", count);
     }
-    QString signOutTitle() const { return text("staffPageSignOutTitle"); }
-    QString sessionWillEnd() const { return text("staffPageSessionWillEnd"); }
-    QString signOutAnyway() const { return text("staffPageSignOutAnyway"); }
-    QString confirmWithPassword() const { return text("staffPageConfirmWithPassword"); }
-    QString passwordWrong() const { return text("staffPagePasswordWrong"); }
-    QString passwordUncheckable() const { return text("staffPagePasswordUncheckable"); }
-    QString editorAddTitle() const { return text("staffEditorAddTitle"); }
-    QString editorEditTitle() const { return text("staffEditorEditTitle"); }
-    QString editorSubtitle() const { return text("staffEditorSubtitle"); }
-    QString editorClose() const { return text("staffEditorClose"); }
-    QString detailsSection() const { return text("staffEditorDetailsSection"); }
-    QString roleSection() const { return text("staffEditorRoleSection"); }
-    QString confirmSection() const { return text("staffEditorConfirmSection"); }
-    QString nameLabel() const { return text("staffEditorName"); }
-    QString nameRequired() const { return text("staffEditorNameRequired"); }
-    QString phoneLabel() const { return text("staffEditorPhone"); }
-    QString phoneRequired() const { return text("staffEditorPhoneRequired"); }
-    QString phoneDigits() const { return text("staffEditorPhoneDigits"); }
-    QString emailLabel() const { return text("staffEditorEmail"); }
-    QString pinLabelNew() const { return text("staffEditorPinNew"); }
-    QString pinLabelEdit() const { return text("staffEditorPinEdit"); }
-    QString pinKeepHelp() const { return text("staffEditorPinKeep"); }
-    QString pinRequired() const { return text("staffEditorPinRequired"); }
-    QString pinLength() const { return text("staffEditorPinLength"); }
-    QString jobRole() const { return text("staffEditorJobRole"); }
-    QString accountActive() const { return text("staffEditorAccountActive"); }
-    QString collapse() const { return text("staffEditorCollapse"); }
-    QString expand() const { return text("staffEditorExpand"); }
-    QString permissionsCollapsed() const { return text("staffEditorCollapsed"); }
-    QString switchSell() const { return text("staffSwitchSell"); }
-    QString switchOpenShift() const { return text("staffSwitchOpenShift"); }
-    QString switchCloseShift() const { return text("staffSwitchCloseShift"); }
-    QString switchVoidOrders() const { return text("staffSwitchVoidOrders"); }
-    QString switchDiscounts() const { return text("staffSwitchDiscounts"); }
-    QString switchRefunds() const { return text("staffSwitchRefunds"); }
-    QString switchEditPrices() const { return text("staffSwitchEditPrices"); }
-    QString switchReports() const { return text("staffSwitchReports"); }
-    QString switchInventory() const { return text("staffSwitchInventory"); }
-    QString switchEmployees() const { return text("staffSwitchEmployees"); }
-    QString switchSettings() const { return text("staffSwitchSettings"); }
-    QString accountPassword() const { return text("staffEditorAccountPassword"); }
-    QString accountPasswordRequired() const { return text("staffEditorAccountPasswordRequired"); }
-    QString saveEmployee() const { return text("staffEditorSave"); }
-    QString saving() const { return text("staffEditorSaving"); }
-
-private:
-    QString text(const char* key) const;
-
-    QString _language;
+    QString signOutTitle() const { return screen("staffPageSignOutTitle"); }
+    QString sessionWillEnd() const { return screen("staffPageSessionWillEnd"); }
+    QString signOutAnyway() const { return screen("staffPageSignOutAnyway"); }
+    QString confirmWithPassword() const { return screen("staffPageConfirmWithPassword"); }
+    QString passwordWrong() const { return screen("staffPagePasswordWrong"); }
+    QString passwordUncheckable() const { return screen("staffPagePasswordUncheckable"); }
+    QString editorAddTitle() const { return screen("staffEditorAddTitle"); }
+    QString editorEditTitle() const { return screen("staffEditorEditTitle"); }
+    QString editorSubtitle() const { return screen("staffEditorSubtitle"); }
+    QString editorClose() const { return screen("staffEditorClose"); }
+    QString detailsSection() const { return screen("staffEditorDetailsSection"); }
+    QString roleSection() const { return screen("staffEditorRoleSection"); }
+    QString confirmSection() const { return screen("staffEditorConfirmSection"); }
+    QString nameLabel() const { return screen("staffEditorName"); }
+    QString nameRequired() const { return screen("staffEditorNameRequired"); }
+    QString phoneLabel() const { return screen("staffEditorPhone"); }
+    QString phoneRequired() const { return screen("staffEditorPhoneRequired"); }
+    QString phoneDigits() const { return screen("staffEditorPhoneDigits"); }
+    QString emailLabel() const { return screen("staffEditorEmail"); }
+    QString pinLabelNew() const { return screen("staffEditorPinNew"); }
+    QString pinLabelEdit() const { return screen("staffEditorPinEdit"); }
+    QString pinKeepHelp() const { return screen("staffEditorPinKeep"); }
+    QString pinRequired() const { return screen("staffEditorPinRequired"); }
+    QString pinLength() const { return screen("staffEditorPinLength"); }
+    QString jobRole() const { return screen("staffEditorJobRole"); }
+    QString accountActive() const { return screen("staffEditorAccountActive"); }
+    QString collapse() const { return screen("staffEditorCollapse"); }
+    QString expand() const { return screen("staffEditorExpand"); }
+    QString permissionsCollapsed() const { return screen("staffEditorCollapsed"); }
+    QString switchSell() const { return screen("staffSwitchSell"); }
+    QString switchOpenShift() const { return screen("staffSwitchOpenShift"); }
+    QString switchCloseShift() const { return screen("staffSwitchCloseShift"); }
+    QString switchVoidOrders() const { return screen("staffSwitchVoidOrders"); }
+    QString switchDiscounts() const { return screen("staffSwitchDiscounts"); }
+    QString switchRefunds() const { return screen("staffSwitchRefunds"); }
+    QString switchEditPrices() const { return screen("staffSwitchEditPrices"); }
+    QString switchReports() const { return screen("staffSwitchReports"); }
+    QString switchInventory() const { return screen("staffSwitchInventory"); }
+    QString switchEmployees() const { return screen("staffSwitchEmployees"); }
+    QString switchSettings() const { return screen("staffSwitchSettings"); }
+    QString accountPassword() const { return screen("staffEditorAccountPassword"); }
+    QString accountPasswordRequired() const { return screen("staffEditorAccountPasswordRequired"); }
+    QString saveEmployee() const { return screen("staffEditorSave"); }
+    QString saving() const { return screen("staffEditorSaving"); }
 };
 
 } // namespace tpos

@@ -18,7 +18,7 @@ namespace tpos {
 
 QCoro::Task<std::optional<QString>> askStaffPassword(QWidget* context, QString title, QString message,
                                                      QString confirmLabel) {
-    const EmployeeManagementTexts texts = EmployeeManagementTexts::of(context);
+    const EmployeeManagementTexts texts = EmployeeManagementTexts(context);
     auto* dialog = new AppDialog(title, context);
     dialog->setObjectName(QStringLiteral("StaffPasswordDialog"));
     QLabel* text = dialog->addText(message);
