@@ -105,18 +105,9 @@ public:
     QString enterPos() const { return t(QStringLiteral("enterPos")); }
     QString waiter() const { return t(QStringLiteral("waiter")); }
 
-    // Screen texts (the table's screen section): Arabic for "ar", English for any other language.
+    // Screen texts (the table's screen section) that predate the screens' own texts classes:
+    // Arabic for "ar", English for any other language.
     QString appTitle() const { return screen("appTitle"); }
-    QString loginSubtitle() const { return screen("loginSubtitle"); }
-    QString storeAccountPassword() const { return screen("storeAccountPassword"); }
-    QString showPassword() const { return screen("showPassword"); }
-    QString hidePassword() const { return screen("hidePassword"); }
-    QString checkingAccountAndStore() const { return screen("checkingAccountAndStore"); }
-    QString verifiedPreparingPosData() const { return screen("verifiedPreparingPosData"); }
-    QString serverUnavailableOpeningLocalData() const { return screen("serverUnavailableOpeningLocalData"); }
-    QString loadingPosData() const { return screen("loadingPosData"); }
-    QString openingEmployeeSelection() const { return screen("openingEmployeeSelection"); }
-    QString sessionEndedOpeningSignIn() const { return screen("sessionEndedOpeningSignIn"); }
     QString confirmPaymentAndCloseInvoice() const { return screen("confirmPaymentAndCloseInvoice"); }
     QString addPaymentMethod() const { return screen("addPaymentMethod"); }
     QString paymentMethodsHint() const { return screen("paymentMethodsHint"); }

@@ -363,7 +363,7 @@ constexpr std::array kEntries = std::to_array<TranslationEntry>({
 constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     // The program's name on the window and the sign-in card.
     {"appTitle", "تارفيلو POS", "تارفيلو POS"},
-    // Sign-in.
+    // Sign-in (LoginTexts).
     {"loginSubtitle", "Sign in with the store account, then choose staff and enter the PIN",
      "ادخل بحساب المتجر ثم اختر الموظف وأدخل PIN"},
     {"storeAccountPassword", "Store account password", "كلمة سر حساب المتجر"},
@@ -374,7 +374,9 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
      "تم التحقق، جاري تجهيز بيانات نقطة البيع..."},
     {"serverUnavailableOpeningLocalData", "Server unavailable. Opening the latest safe local data...",
      "السيرفر غير متاح، جاري فتح آخر بيانات محلية آمنة..."},
-    // Start-up.
+    {"loginOfflineNotice", "You are offline. Only an account that signed in on this terminal before can sign in.",
+     "لا يوجد اتصال بالإنترنت. يمكن الدخول فقط بحساب سبق تسجيل دخوله على هذا الجهاز."},
+    // Start-up (StartupTexts).
     {"loadingPosData", "Loading POS data...", "جاري تحميل بيانات نقطة البيع..."},
     {"openingEmployeeSelection", "Opening employee selection...", "جاري فتح شاشة الموظفين..."},
     {"sessionEndedOpeningSignIn", "Your session ended. Opening sign in...",
@@ -407,6 +409,47 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
      "لا تملك صلاحية الوصول لهذه الصفحة"},
     {"askManagerForPermission", "Ask a manager for the required permission or switch employees.",
      "اطلب من المدير منحك الصلاحية المناسبة أو بدّل الموظف."},
+    // Staff: employee selection, the PIN sheet, switching employees (StaffTexts).
+    {"staffEnterPinPrompt", "Enter the 4-digit PIN", "أدخل رمز PIN المكوّن من 4 أرقام"},
+    {"staffEmployeeCount", "{count} employees", "{count} موظف"},
+    {"staffFinalSignOutTitle", "Final sign out", "تسجيل خروج نهائي"},
+    {"staffSignOut", "Sign out", "تسجيل خروج"},
+    {"staffSessionWillEnd", "The POS session will end and you will return to the sign-in screen.",
+     "سيتم إنهاء جلسة نقطة البيع والعودة إلى شاشة تسجيل الدخول."},
+    {"staffUnsyncedWarning",
+     "Warning: {count} operations are not synced. Signing out and then signing in starts with a clean local "
+     "database, so these operations may be lost unless you sync now. Sign out anyway?",
+     "تنبيه: يوجد {count} طلب غير متزامن. تسجيل الخروج ثم الدخول سيبدأ بقاعدة محلية نظيفة وقد تفقد هذه "
+     "الطلبات إذا لم تزامنها الآن. هل تريد الخروج رغم ذلك؟"},
+    {"staffFullSyncDone", "Full synchronization completed successfully.", "تمت المزامنة الكاملة بنجاح."},
+    {"staffOpenShiftTitle", "An open shift is active", "يوجد شفت مفتوح"},
+    {"staffOpenShiftStaysOpen",
+     "The shift opened by {name} will remain open when switching employees. Continue to select another employee?",
+     "الشفت المفتوح باسم {name} سيبقى مفتوحًا عند تبديل الموظف. هل تريد المتابعة إلى اختيار موظف آخر؟"},
+    {"staffCurrentEmployee", "the current employee", "الموظف الحالي"},
+    {"staffContinueSwitching", "Continue switching", "متابعة تبديل الموظف"},
+    // Register set-up: the current context, the register list, the automatic set-up (RegisterTexts).
+    {"registerNumbered", "Register {id}", "صندوق {id}"},
+    {"registerContextReady", "POS context is ready", "سياق نقطة البيع جاهز"},
+    {"registerUnableToVerifyAssignment", "Unable to verify the device and register assignment: ",
+     "فشل التحقق من ربط الجهاز والصندوق: "},
+    {"registerSetupIncomplete", "Device and register setup is incomplete.", "لم يكتمل ربط الجهاز والصندوق."},
+    {"registerUnableToSelect", "Unable to select the register: ", "تعذر اختيار الصندوق: "},
+    {"registerUnableToCreateAutomatically",
+     "Unable to create a register and device automatically. Make sure the user has the settings.manage "
+     "permission: ",
+     "تعذر إنشاء صندوق وجهاز تلقائياً. تأكد أن المستخدم يملك صلاحية settings.manage: "},
+    {"registerListLoadFailed", "Unable to load registers from the server. You may use a valid locally saved register.",
+     "تعذر تحميل الصناديق من الخادم. يمكنك استخدام الصندوق المحفوظ محلياً إذا كان صالحاً."},
+    {"registerNoActiveRegisters", "No active registers", "لا توجد صناديق مفعلة"},
+    {"registerCanCreateWithPermission",
+     "A POS register and device can be created if the current user has permission to manage settings.",
+     "يمكن إنشاء صندوق POS وجهاز لهذا المتجر إذا كان المستخدم الحالي يملك صلاحية إدارة الإعدادات."},
+    {"registerCreateAutomatically", "Create register and device automatically", "إنشاء صندوق وجهاز تلقائياً"},
+    {"registerSelectThisDevicesRegister", "Select this device’s register", "اختر صندوق هذا الجهاز"},
+    // Dashboard (DashboardTexts).
+    {"dashboardWelcome", "Welcome, {name}", "مرحبًا، {name}"},
+    {"dashboardSummary", "POS and current shift summary", "ملخص نقطة البيع والوردية الحالية"},
     // Payment.
     {"confirmPaymentAndCloseInvoice", "Confirm payment & close invoice", "تأكيد الدفع وإغلاق الفاتورة"},
     {"addPaymentMethod", "Add payment method", "إضافة طريقة دفع"},

@@ -61,9 +61,9 @@ TEST(AppLocalizations, ScreenTextsAreArabicOnlyForArabic) {
         const char* language;
         const char* expected;
     };
-    for (const Case& c : {Case{"ar", "إظهار كلمة السر"}, Case{"en", "Show password"},
-                          Case{"fr", "Show password"}, Case{"", "Show password"}}) {
-        EXPECT_EQ(AppLocalizations(QString::fromUtf8(c.language)).showPassword(),
+    for (const Case& c : {Case{"ar", "إغلاق الفاتورة"}, Case{"en", "Close invoice"},
+                          Case{"fr", "Close invoice"}, Case{"", "Close invoice"}}) {
+        EXPECT_EQ(AppLocalizations(QString::fromUtf8(c.language)).closeInvoice(),
                   QString::fromUtf8(c.expected))
             << c.language;
     }

@@ -5,6 +5,7 @@
 #include "core/utils/detached_task.h"
 #include "features/auth/application/friendly_pos_login_error.h"
 #include "features/auth/application/login_form.h"
+#include "features/auth/presentation/login_texts.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/widgets/app_button.h"
@@ -34,7 +35,7 @@ namespace {
 constexpr int cardMaxWidth = 440;
 const QString nextLocation = QStringLiteral("/employee-selection");
 
-QString progressText(LoginProgress step, const AppLocalizations& texts) {
+QString progressText(LoginProgress step, const LoginTexts& texts) {
     switch (step) {
     case LoginProgress::preparingData: return texts.verifiedPreparingPosData();
     case LoginProgress::openingLocalData: return texts.serverUnavailableOpeningLocalData();
@@ -86,7 +87,7 @@ QLabel* fieldLabel(const QString& text, QWidget* parent) {
 // The sign-in and the terminal's preparation go on when the page is closed meanwhile; the page is
 // touched only while it still exists.
 QCoro::Task<> runLoginPageSignIn(QPointer<LoginPage> page, std::shared_ptr<LoginController> controller,
-                                 QString password, QString phoneDigits, AppLocalizations texts) {
+                                 QString password, QString phoneDigits, LoginTexts texts) {
     std::function<void(LoginProgress)> progress = [page, texts](LoginProgress step) {
         if (page) page->setProgress(progressText(step, texts));
     };
@@ -180,17 +181,14 @@ QWidget* LoginPage::buildCard() {
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800;"));
     layout->addWidget(title);
-    auto* subtitle = new QLabel(texts.loginSubtitle(), card);
+    auto* subtitle = new QLabel(LoginTexts(this).subtitle(), card);
     subtitle->setObjectName(QStringLiteral("LoginSubtitle"));
     subtitle->setProperty("role", "secondary");
     subtitle->setAlignment(Qt::AlignCenter);
     subtitle->setWordWrap(true);
     layout->addWidget(subtitle);
     _offlineNotice = new QLabel(
-        localizedCopy(this,
-                      QStringLiteral("لا يوجد اتصال بالإنترنت. يمكن الدخول فقط بحساب سبق تسجيل دخوله على هذا الجهاز."),
-                      QStringLiteral("You are offline. Only an account that signed in on this terminal before can "
-                                     "sign in.")),
+        LoginTexts(this).offlineNotice(),
         card);
     _offlineNotice->setObjectName(QStringLiteral("LoginOfflineNotice"));
     _offlineNotice->setWordWrap(true);
@@ -207,7 +205,7 @@ QWidget* LoginPage::buildCard() {
     _phone = buildPhoneField(card);
     layout->addWidget(_phone);
     layout->addSpacing(6);
-    layout->addWidget(fieldLabel(texts.storeAccountPassword(), card));
+    layout->addWidget(fieldLabel(LoginTexts(this).storeAccountPassword(), card));
     _password = buildPasswordField(card);
     layout->addWidget(_password);
 
@@ -281,7 +279,7 @@ QLineEdit* LoginPage::buildPasswordField(QWidget* parent) {
     _visibility = field->addAction(AppIcons::eye(QColor::fromRgb(AppColors::secondaryText)),
                                    QLineEdit::TrailingPosition);
     _visibility->setObjectName(QStringLiteral("LoginPasswordToggle"));
-    _visibility->setToolTip(WidgetLanguage::texts(this).showPassword());
+    _visibility->setToolTip(LoginTexts(this).showPassword());
     connect(_visibility, &QAction::triggered, this, &LoginPage::togglePasswordVisibility);
     connect(field, &QLineEdit::textChanged, this, [this] { setError(std::nullopt); });
     connect(field, &QLineEdit::returnPressed, this, &LoginPage::submit);
@@ -306,7 +304,7 @@ void LoginPage::togglePasswordVisibility() {
     _password->setEchoMode(_passwordHidden ? QLineEdit::Password : QLineEdit::Normal);
     const QColor color = QColor::fromRgb(AppColors::secondaryText);
     _visibility->setIcon(_passwordHidden ? AppIcons::eye(color) : AppIcons::eyeOff(color));
-    const AppLocalizations texts = WidgetLanguage::texts(this);
+    const LoginTexts texts(this);
     _visibility->setToolTip(_passwordHidden ? texts.showPassword() : texts.hidePassword());
 }
 
@@ -319,7 +317,7 @@ void LoginPage::submit() {
         setProgress(std::nullopt);
         return;
     }
-    const AppLocalizations texts = WidgetLanguage::texts(this);
+    const LoginTexts texts(this);
     setLoading(true);
     setError(std::nullopt);
     setProgress(texts.checkingAccountAndStore());

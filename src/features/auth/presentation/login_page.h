@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/localization/app_localizations.h"
 #include "features/auth/application/login_controller.h"
+#include "features/auth/presentation/login_texts.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -45,7 +45,7 @@ private:
     // Runs one sign-in for a page that may be closed while it waits.
     friend QCoro::Task<> runLoginPageSignIn(QPointer<LoginPage> page,
                                             std::shared_ptr<LoginController> controller, QString password,
-                                            QString phoneDigits, AppLocalizations texts);
+                                            QString phoneDigits, LoginTexts texts);
 
     bool isArabic() const;
     QWidget* buildCard();

@@ -7,6 +7,7 @@
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/shift/application/shift_status_controller.h"
 #include "features/staff/application/employee_session_controller.h"
+#include "features/dashboard/presentation/dashboard_texts.h"
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_loading.h"
 #include "shared/ui/widgets/pos_scaffold.h"
@@ -205,11 +206,10 @@ QWidget* PosDashboardPage::buildHeader(const QString& name) {
     auto* welcome = new QLabel(card);
     welcome->setObjectName(QStringLiteral("DashboardWelcome"));
     welcome->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
-    const QString greeting = localizedCopy(this, QStringLiteral("مرحبًا، "), QStringLiteral("Welcome, ")) + name;
+    const QString greeting = DashboardTexts(this).welcome(name);
     welcome->setText(welcome->fontMetrics().elidedText(greeting, Qt::ElideRight, 640));
     texts2->addWidget(welcome);
-    auto* subtitle = new QLabel(localizedCopy(this, QStringLiteral("ملخص نقطة البيع والوردية الحالية"),
-                                              QStringLiteral("POS and current shift summary")),
+    auto* subtitle = new QLabel(DashboardTexts(this).summary(),
                                 card);
     subtitle->setProperty("role", "secondary");
     texts2->addWidget(subtitle);

@@ -8,6 +8,7 @@
 #include "core/localization/ui_language.h"
 #include "core/utils/detached_task.h"
 #include "features/register/models/pos_context_validation.h"
+#include "features/register/presentation/register_texts.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_loading.h"
@@ -30,6 +31,11 @@ namespace tpos {
 namespace {
 
 constexpr int bodyMaxWidth = 720;
+
+// The register texts for work that left the widget tree with only the language's direction.
+RegisterTexts registerTexts(bool arabic) {
+    return RegisterTexts(QString::fromLatin1(arabic ? UiLanguage::arabic : UiLanguage::english));
+}
 
 void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -135,7 +141,7 @@ bool RegisterScreen::isArabic() const {
 QString RegisterScreen::registerLabel(const PosRegister& posRegister, bool arabic) {
     if (posRegister.name && !posRegister.name->trimmed().isEmpty()) return posRegister.name->trimmed();
     if (posRegister.code && !posRegister.code->trimmed().isEmpty()) return posRegister.code->trimmed();
-    return (arabic ? QStringLiteral("صندوق ") : QStringLiteral("Register ")) + posRegister.id;
+    return registerTexts(arabic).numberedRegister(posRegister.id);
 }
 
 QString RegisterScreen::registerIdLine(const PosRegister& posRegister) {
@@ -201,13 +207,10 @@ QCoro::Task<bool> finishSetup(QPointer<RegisterScreen> screen, std::shared_ptr<P
     if (!screen) co_return false;
     const PosBootstrapState& state = context->state();
     if (state.hasError()) {
-        throw AppException((arabic ? QStringLiteral("فشل التحقق من ربط الجهاز والصندوق: ")
-                                   : QStringLiteral("Unable to verify the device and register assignment: ")) +
-                           state.errorMessage());
+        throw AppException(registerTexts(arabic).unableToVerifyAssignment() + state.errorMessage());
     }
     if (!state.value()) {
-        throw AppException(arabic ? QStringLiteral("لم يكتمل ربط الجهاز والصندوق.")
-                                  : QStringLiteral("Device and register setup is incomplete."));
+        throw AppException(registerTexts(arabic).setupIncomplete());
     }
     const PosContextValidation validation = contextValidation(*state.value());
     if (!validation.isValid()) throw AppException(arabic ? validation.arabicMessage() : validation.englishMessage());
@@ -242,7 +245,7 @@ void RegisterScreen::selectRegister(const PosRegister& posRegister) {
         auto step = repository->provisionDeviceForRegister(posRegister);
         co_await std::move(step);
     };
-    const QString prefix = arabic ? QStringLiteral("تعذر اختيار الصندوق: ") : QStringLiteral("Unable to select the register: ");
+    const QString prefix = registerTexts(arabic).unableToSelect();
     startSetup(QStringLiteral("register.select"), std::move(provision), prefix);
 }
 
@@ -255,10 +258,7 @@ void RegisterScreen::provisionDefaultContext() {
         auto step = repository->provisionDefaultContext();
         co_await std::move(step);
     };
-    const QString prefix =
-        arabic ? QStringLiteral("تعذر إنشاء صندوق وجهاز تلقائياً. تأكد أن المستخدم يملك صلاحية settings.manage: ")
-               : QStringLiteral("Unable to create a register and device automatically. Make sure the user has the "
-                                "settings.manage permission: ");
+    const QString prefix = registerTexts(arabic).unableToCreateAutomatically();
     startSetup(QStringLiteral("register.provision_default"), std::move(provision), prefix);
 }
 
@@ -313,8 +313,7 @@ void RegisterScreen::rebuildContextBlock() {
     status->setObjectName(QStringLiteral("CurrentContextStatus"));
     status->setWordWrap(true);
     if (validation.isValid()) {
-        status->setText(QStringLiteral("✔ ") + localizedCopy(this, QStringLiteral("سياق نقطة البيع جاهز"),
-                                                             QStringLiteral("POS context is ready")));
+        status->setText(QStringLiteral("✔ ") + RegisterTexts(this).contextReady());
         status->setStyleSheet(QStringLiteral("font-weight: 800; color: %1;").arg(QColor::fromRgb(AppColors::success).name()));
     } else {
         status->setText(QStringLiteral("⚠ ") + (arabic ? validation.arabicMessage() : validation.englishMessage()));
@@ -349,9 +348,7 @@ void RegisterScreen::rebuildListBlock() {
         frame->setObjectName(QStringLiteral("RegisterListError"));
         auto* layout = new QVBoxLayout(frame);
         layout->addWidget(new AppError(
-            localizedCopy(this,
-                          QStringLiteral("تعذر تحميل الصناديق من الخادم. يمكنك استخدام الصندوق المحفوظ محلياً إذا كان صالحاً."),
-                          QStringLiteral("Unable to load registers from the server. You may use a valid locally saved register.")),
+            RegisterTexts(this).listLoadFailed(),
             {}, frame));
         auto* retry = new AppButton(texts.retry(), [this] { reload(); }, AppButtonVariant::primary,
                                     AppButtonSize::medium, frame);
@@ -369,15 +366,13 @@ void RegisterScreen::rebuildListBlock() {
         icon->setAlignment(Qt::AlignCenter);
         icon->setStyleSheet(QStringLiteral("font-size: 40px;"));
         layout->addWidget(icon);
-        auto* title = new QLabel(localizedCopy(this, QStringLiteral("لا توجد صناديق مفعلة"), QStringLiteral("No active registers")),
+        auto* title = new QLabel(RegisterTexts(this).noActiveRegisters(),
                                  frame);
         title->setAlignment(Qt::AlignCenter);
         title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
         layout->addWidget(title);
         auto* message = new QLabel(
-            localizedCopy(this,
-                          QStringLiteral("يمكن إنشاء صندوق POS وجهاز لهذا المتجر إذا كان المستخدم الحالي يملك صلاحية إدارة الإعدادات."),
-                          QStringLiteral("A POS register and device can be created if the current user has permission to manage settings.")),
+            RegisterTexts(this).canCreateWithPermission(),
             frame);
         message->setProperty("role", "secondary");
         message->setAlignment(Qt::AlignCenter);
@@ -385,8 +380,7 @@ void RegisterScreen::rebuildListBlock() {
         layout->addWidget(message);
         auto* create = new AppButton(
             _busy ? texts.loading()
-                  : localizedCopy(this, QStringLiteral("إنشاء صندوق وجهاز تلقائياً"),
-                                  QStringLiteral("Create register and device automatically")),
+                  : RegisterTexts(this).createAutomatically(),
             _busy ? std::function<void()>() : std::function<void()>([this] { provisionDefaultContext(); }),
             AppButtonVariant::primary, AppButtonSize::medium, frame);
         create->setObjectName(QStringLiteral("RegisterCreateAutomatically"));
@@ -395,8 +389,7 @@ void RegisterScreen::rebuildListBlock() {
         _listBlock->addWidget(frame);
         return;
     }
-    auto* heading = new QLabel(localizedCopy(this, QStringLiteral("اختر صندوق هذا الجهاز"),
-                                             QStringLiteral("Select this device’s register")),
+    auto* heading = new QLabel(RegisterTexts(this).selectThisDevicesRegister(),
                                this);
     heading->setObjectName(QStringLiteral("RegisterListHeading"));
     heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));

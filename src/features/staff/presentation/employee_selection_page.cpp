@@ -15,6 +15,7 @@
 #include "features/staff/application/employee_controller.h"
 #include "features/staff/application/employee_session_controller.h"
 #include "features/staff/data/employee_remote_repository.h"
+#include "features/staff/presentation/staff_texts.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
 #include "shared/ui/widgets/app_error.h"
@@ -41,6 +42,11 @@ const QString dashboard = QStringLiteral("/dashboard");
 const QString login = QStringLiteral("/login");
 const QString manageFromSelection = QStringLiteral("/employees/manage?source=selection");
 constexpr int tileHeight = 150;
+
+// The staff texts for work that left the widget tree with only the language's direction.
+StaffTexts staffTexts(bool arabic) {
+    return StaffTexts(QString::fromLatin1(arabic ? UiLanguage::arabic : UiLanguage::english));
+}
 
 void go(QWidget* from, const QString& location) {
     if (RouterView* router = RouterView::of(from)) router->go(location);
@@ -157,8 +163,7 @@ PinSheet::PinSheet(Employee employee, EmployeeSelectionServices services, QWidge
     who->addWidget(name);
     who->addStretch(1);
     layout->addLayout(who);
-    auto* prompt = new QLabel(localizedCopy(this, QStringLiteral("أدخل رمز PIN المكوّن من 4 أرقام"),
-                                            QStringLiteral("Enter the 4-digit PIN")),
+    auto* prompt = new QLabel(StaffTexts(this).enterFourDigitPinPrompt(),
                               content);
     prompt->setProperty("role", "secondary");
     prompt->setAlignment(Qt::AlignCenter);
@@ -527,8 +532,7 @@ void EmployeeSelectionPage::rebuild() {
     headingTexts->addWidget(hint);
     headingLayout->addLayout(headingTexts, 1);
     const int count = static_cast<int>(active.size());
-    auto* badge = new QLabel(isArabic() ? QString::number(count) + QStringLiteral(" موظف")
-                                        : QString::number(count) + QStringLiteral(" employees"),
+    auto* badge = new QLabel(StaffTexts(this).employeeCount(count),
                              headingRow);
     badge->setObjectName(QStringLiteral("EmployeeCount"));
     badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 12px; padding: 4px 12px; "
@@ -686,25 +690,13 @@ QCoro::Task<> runFinalLogout(QPointer<EmployeeSelectionPage> page, EmployeeSelec
     auto counting = s.auth->unsyncedOperationCount();
     const int unsynced = co_await std::move(counting);
     if (!page) co_return;
-    const QString message =
-        unsynced < 1
-            ? localizedCopy(arabic ? QStringLiteral("ar") : QStringLiteral("en"),
-                            QStringLiteral("سيتم إنهاء جلسة نقطة البيع والعودة إلى شاشة تسجيل الدخول."),
-                            QStringLiteral("The POS session will end and you will return to the sign-in screen."))
-            : (arabic ? QStringLiteral("تنبيه: يوجد ") + QString::number(unsynced) +
-                            QStringLiteral(" طلب غير متزامن. تسجيل الخروج ثم الدخول سيبدأ بقاعدة محلية نظيفة وقد تفقد "
-                                           "هذه الطلبات إذا لم تزامنها الآن. هل تريد الخروج رغم ذلك؟")
-                      : QStringLiteral("Warning: ") + QString::number(unsynced) +
-                            QStringLiteral(" operations are not synced. Signing out and then signing in starts "
-                                           "with a clean local database, so these operations may be lost unless "
-                                           "you sync now. Sign out anyway?"));
+    const StaffTexts texts = staffTexts(arabic);
+    const QString message = unsynced < 1 ? texts.sessionWillEnd() : texts.unsyncedWarning(unsynced);
     ConfirmDialogOptions options;
     options.destructive = true;
-    options.confirmLabel = arabic ? QStringLiteral("تسجيل خروج") : QStringLiteral("Sign out");
-    options.cancelLabel = arabic ? QStringLiteral("إلغاء") : QStringLiteral("Cancel");
-    auto asking = showAppConfirmDialog(page, message,
-                                       arabic ? QStringLiteral("تسجيل خروج نهائي") : QStringLiteral("Final sign out"),
-                                       options);
+    options.confirmLabel = texts.signOut();
+    options.cancelLabel = AppLocalizations(texts.languageCode()).cancel();
+    auto asking = showAppConfirmDialog(page, message, texts.finalSignOutTitle(), options);
     const std::optional<bool> answer = co_await std::move(asking);
     if (!page || answer != true) co_return;
     started();
@@ -738,8 +730,7 @@ void EmployeeSelectionPage::fullSync() {
             reportResult(self, *failure, false);
         } else {
             reportResult(self,
-                         arabic ? QStringLiteral("تمت المزامنة الكاملة بنجاح.")
-                                : QStringLiteral("Full synchronization completed successfully."),
+                         staffTexts(arabic).fullSyncDone(),
                          true);
         }
         self->setSyncing(false);
@@ -784,18 +775,13 @@ QCoro::Task<> runReset(QPointer<EmployeeSelectionResetPage> page, EmployeeSelect
     if (requiresOpenShiftSwitchConfirmation(active.has_value(), shift)) {
         QString name = shift.openedByEmployeeName.value_or(QString()).trimmed();
         if (name.isEmpty() && active) name = active->name.trimmed();
-        if (name.isEmpty()) name = arabic ? QStringLiteral("الموظف الحالي") : QStringLiteral("the current employee");
+        const StaffTexts texts = staffTexts(arabic);
+        if (name.isEmpty()) name = texts.currentEmployee();
         ConfirmDialogOptions options;
-        options.confirmLabel = arabic ? QStringLiteral("متابعة تبديل الموظف") : QStringLiteral("Continue switching");
-        options.cancelLabel = arabic ? QStringLiteral("إلغاء") : QStringLiteral("Cancel");
-        const QString message =
-            arabic ? QStringLiteral("الشفت المفتوح باسم ") + name +
-                         QStringLiteral(" سيبقى مفتوحًا عند تبديل الموظف. هل تريد المتابعة إلى اختيار موظف آخر؟")
-                   : QStringLiteral("The shift opened by ") + name +
-                         QStringLiteral(" will remain open when switching employees. Continue to select another employee?");
-        auto asking = showAppConfirmDialog(page, message,
-                                           arabic ? QStringLiteral("يوجد شفت مفتوح") : QStringLiteral("An open shift is active"),
-                                           options);
+        options.confirmLabel = texts.continueSwitching();
+        options.cancelLabel = AppLocalizations(texts.languageCode()).cancel();
+        auto asking =
+            showAppConfirmDialog(page, texts.openShiftStaysOpen(name), texts.openShiftTitle(), options);
         const std::optional<bool> answer = co_await std::move(asking);
         if (!page) co_return;
         if (answer != true) {

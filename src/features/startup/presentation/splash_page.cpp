@@ -8,6 +8,7 @@
 #include "features/auth/data/auth_repository.h"
 #include "features/startup/application/startup_failure.h"
 #include "features/startup/application/startup_pos_validation.h"
+#include "features/startup/presentation/startup_texts.h"
 #include "shared/ui/router/route_location.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_colors.h"
@@ -140,7 +141,7 @@ void SplashPage::leaveValidation() {
 
 void SplashPage::startValidation() {
     const int run = ++_run;
-    showLoading(WidgetLanguage::texts(this).loadingPosData());
+    showLoading(StartupTexts(this).loadingPosData());
     const QPointer<SplashPage> page(this);
     const std::shared_ptr<StartupPosValidation> validation = _s.validation;
     runDetached(QStringLiteral("startup.validate"),
@@ -151,7 +152,7 @@ void SplashPage::validationFinished(int run, std::optional<PosBootstrap> context
                                     std::exception_ptr failure) {
     if (run != _run || !_validationShown) return;
     if (context) {
-        showLoading(WidgetLanguage::texts(this).openingEmployeeSelection());
+        showLoading(StartupTexts(this).openingEmployeeSelection());
         afterFrame([this] {
             RouterView* router = RouterView::of(this);
             if (RouteLocation::parse(router->location()).path() != employeeSelection)
@@ -160,7 +161,7 @@ void SplashPage::validationFinished(int run, std::optional<PosBootstrap> context
         return;
     }
     if (StartupFailure::isAuthenticationError(failure)) {
-        showLoading(WidgetLanguage::texts(this).sessionEndedOpeningSignIn());
+        showLoading(StartupTexts(this).sessionEndedOpeningSignIn());
         const QPointer<SplashPage> page(this);
         const std::shared_ptr<AuthRepository> auth = _s.auth;
         const std::shared_ptr<AuthSession> session = _s.session;

@@ -28,12 +28,4 @@ QString WidgetLanguage::of(const QWidget* context) {
     return QString::fromLatin1(UiLanguage::arabic);
 }
 
-QString localizedCopy(const QWidget* context, const QString& arabic, const QString& english) {
-    return localizedCopy(WidgetLanguage::of(context), arabic, english);
-}
-
-QString localizedCopy(const QString& languageCode, const QString& arabic, const QString& english) {
-    return languageCode == QLatin1String(UiLanguage::arabic) ? arabic : english;
-}
-
 } // namespace tpos

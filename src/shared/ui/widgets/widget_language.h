@@ -22,10 +22,4 @@ public:
     static AppLocalizations texts(const QWidget* context) { return AppLocalizations(of(context)); }
 };
 
-// Transitional: picks one of a screen's inline text pairs, Arabic when the language is "ar".
-// Screen texts belong in the translation table (a getter of AppLocalizations); the pairs still
-// written with this are to move there, and no new screen uses it.
-QString localizedCopy(const QWidget* context, const QString& arabic, const QString& english);
-QString localizedCopy(const QString& languageCode, const QString& arabic, const QString& english);
-
 } // namespace tpos

@@ -1,4 +1,6 @@
 #include "core/localization/ui_language.h"
+#include "features/staff/presentation/staff_texts.h"
+#include "shared/ui/widgets/kit_texts.h"
 #include "shared/ui/widgets/widget_language.h"
 
 #include <gtest/gtest.h>
@@ -39,4 +41,20 @@ TEST(WidgetLanguage, TextsFollowTheLanguageRegisteredOnTheTree) {
     EXPECT_EQ(WidgetLanguage::texts(label).t("cash"), "Cash") << "found through the parents";
     WidgetLanguage::apply(&root, "ar");
     EXPECT_EQ(WidgetLanguage::texts(label).t("cash"), "نقدي") << "a change reaches existing widgets";
+}
+
+TEST(WidgetLanguage, ScreenTextsClassesReadTheirBlockInTheTreesLanguage) {
+    QWidget root;
+    auto* label = new QLabel(&root);
+    WidgetLanguage::apply(&root, "en");
+    EXPECT_EQ(KitTexts(label).back(), "Back");
+    EXPECT_EQ(StaffTexts(label).employeeCount(3), "3 employees");
+    EXPECT_EQ(StaffTexts(QStringLiteral("ar")).employeeCount(3), "3 موظف") << "from a language code";
+    WidgetLanguage::apply(&root, "ar");
+    EXPECT_EQ(KitTexts(label).back(), "رجوع");
+    EXPECT_TRUE(KitTexts(label).isArabic());
+    EXPECT_EQ(KitTexts(nullptr).languageCode(), "ar") << "no context reads Arabic";
+    EXPECT_EQ(KitTexts(QStringLiteral("fr")).back(), "Back") << "any other language reads English";
+    // A value that looks like the token is inserted as it is, never read again.
+    EXPECT_EQ(StaffTexts(QStringLiteral("en")).openShiftStaysOpen(QStringLiteral("{name}")).count("{name}"), 1);
 }
