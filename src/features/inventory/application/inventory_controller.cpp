@@ -68,6 +68,12 @@ std::int64_t shownStock(double quantity) {
         std::trunc(std::clamp(quantity, 0.0, static_cast<double>(InventoryController::maxShownStock))));
 }
 
+std::optional<QString> rowVariant(const PosProduct& row) {
+    const std::optional<QString>& variant = row.selectedVariantId();
+    if (!variant || variant->trimmed().isEmpty()) return std::nullopt;
+    return variant->trimmed();
+}
+
 bool isCount(const InventorySubmission& submission) {
     return submission.type == InventoryAdjustment::stockCount && submission.countedQuantity.has_value();
 }
@@ -120,6 +126,8 @@ QCoro::Task<> InventoryController::record(InventorySubmission submission) {
     InventoryAdjustment adjustment;
     adjustment.id = _deps.newId();
     adjustment.productId = submission.productId;
+    if (submission.productVariantId && !submission.productVariantId->trimmed().isEmpty())
+        adjustment.productVariantId = submission.productVariantId->trimmed();
     adjustment.productName = submission.productName;
     adjustment.type = submission.type;
     adjustment.quantityAdjusted = submission.quantity;
@@ -130,7 +138,7 @@ QCoro::Task<> InventoryController::record(InventorySubmission submission) {
     if (isCount(submission)) {
         // The change is counted against the ledger, which carries the sales made since the register
         // context was loaded; the context's figure would leave the shelf off by those sales.
-        auto read = _deps.stock->productBalance(submission.productId);
+        auto read = _deps.stock->balance(submission.productId, adjustment.productVariantId);
         const std::optional<std::int64_t> balance = co_await std::move(read);
         adjustment.quantityAdjusted = *submission.countedQuantity - static_cast<double>(balance.value_or(0));
     }
@@ -155,7 +163,8 @@ QCoro::Task<> InventoryController::complete(OpenInventoryAdjustment open) {
         // The server hears of the change the ledger made, worked out on its chain; sales made
         // since the page read the balance are in it.
         auto move = _deps.stock->applyStockCount(adjustment.id, adjustment.productId,
-                                                 wholeUnits(*adjustment.countedQuantity), adjustment.type);
+                                                 wholeUnits(*adjustment.countedQuantity), adjustment.type,
+                                                 adjustment.productVariantId);
         const std::int64_t moved = co_await std::move(move);
         if (adjustment.quantityAdjusted != static_cast<double>(moved)) {
             adjustment.quantityAdjusted = static_cast<double>(moved);
@@ -164,7 +173,8 @@ QCoro::Task<> InventoryController::complete(OpenInventoryAdjustment open) {
         }
     } else {
         auto move = _deps.stock->applyInventoryAdjustment(
-            adjustment.id, adjustment.productId, wholeUnits(adjustment.quantityAdjusted), adjustment.type);
+            adjustment.id, adjustment.productId, wholeUnits(adjustment.quantityAdjusted), adjustment.type,
+            adjustment.productVariantId);
         co_await std::move(move);
     }
     if (!open.contextUpdated && _deps.context && _deps.context->current() && _deps.context->loadedRecord()) {
@@ -224,7 +234,8 @@ QCoro::Task<> InventoryController::updateRegisterContext(InventoryAdjustment adj
     QList<PosProduct> rows;
     rows.reserve(loaded.products.size());
     for (const PosProduct& row : loaded.products) {
-        if (row.id() != adjustment.productId) {
+        // Only the entry counted: the other variants of the product keep their own figures.
+        if (row.id() != adjustment.productId || rowVariant(row) != adjustment.productVariantId) {
             rows.push_back(row);
             continue;
         }

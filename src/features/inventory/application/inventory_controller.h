@@ -25,6 +25,9 @@ using InventoryAdjustmentsState = AsyncValue<std::vector<InventoryAdjustment>>;
 // What the daily inventory page enters for one product.
 struct InventorySubmission {
     QString productId;
+    // The variant entry the page chose; none for a product without variants. Only that variant's
+    // stock changes (ledger, register context and the queued entry name it).
+    std::optional<QString> productVariantId;
     QString productName;
     QString type = InventoryAdjustment::adjustment; // "stock_count", "adjustment" or "waste"
     double quantity = 0;                            // the signed change the page worked out

@@ -336,12 +336,14 @@ QCoro::Task<std::vector<LocalStockGroup>> LocalStockRepository::applyRefund(PosI
 }
 
 QCoro::Task<> LocalStockRepository::applyInventoryAdjustment(QString adjustmentId, QString productId,
-                                                             std::int64_t delta, QString reason) {
+                                                             std::int64_t delta, QString reason,
+                                                             std::optional<QString> variantId) {
     if (delta == 0) co_return;
     Movement movement;
-    movement.id = QStringLiteral("inventory:") + adjustmentId + QLatin1Char(':') + productId;
+    movement.id = QStringLiteral("inventory:") + adjustmentId + QLatin1Char(':') + stockKey(productId, variantId);
     movement.reference = adjustmentId;
     movement.productId = productId;
+    movement.productVariantId = variantId;
     movement.delta = delta;
     movement.reason = reason;
     auto task = runMovement(std::move(movement));
@@ -349,11 +351,13 @@ QCoro::Task<> LocalStockRepository::applyInventoryAdjustment(QString adjustmentI
 }
 
 QCoro::Task<std::int64_t> LocalStockRepository::applyStockCount(QString adjustmentId, QString productId,
-                                                                std::int64_t counted, QString reason) {
+                                                                std::int64_t counted, QString reason,
+                                                                std::optional<QString> variantId) {
     LocalStockMovement movement;
-    movement.id = QStringLiteral("inventory:") + adjustmentId + QLatin1Char(':') + productId;
+    movement.id = QStringLiteral("inventory:") + adjustmentId + QLatin1Char(':') + stockKey(productId, variantId);
     movement.invoiceUuid = adjustmentId;
     movement.productId = productId;
+    movement.productVariantId = variantId;
     movement.reason = reason;
     auto link = [store = _store, clock = _clock, movement = std::move(movement), counted] {
         return applyCount(store, clock, movement, counted);
@@ -365,6 +369,13 @@ QCoro::Task<std::int64_t> LocalStockRepository::applyStockCount(QString adjustme
 
 QCoro::Task<std::optional<std::int64_t>> LocalStockRepository::productBalance(QString productId) {
     auto task = balanceQuantity(stockKey(productId, std::nullopt));
+    const std::optional<std::int64_t> quantity = co_await std::move(task);
+    co_return quantity;
+}
+
+QCoro::Task<std::optional<std::int64_t>> LocalStockRepository::balance(QString productId,
+                                                                      std::optional<QString> variantId) {
+    auto task = balanceQuantity(stockKey(productId, variantId));
     const std::optional<std::int64_t> quantity = co_await std::move(task);
     co_return quantity;
 }

@@ -76,15 +76,20 @@ public:
     // earlier refunds returned (a refund names no lines); returns the invoice's full tracked
     // quantities, whatever the refunded amount.
     QCoro::Task<std::vector<LocalStockGroup>> applyRefund(PosInvoice invoice, QString refundUuid);
+    // An adjustment moves the balance of the variant it names, or the product's own balance when
+    // it names none; never the other variants of the product.
     QCoro::Task<> applyInventoryAdjustment(QString adjustmentId, QString productId, std::int64_t delta,
-                                           QString reason);
-    // A count: the product-level balance becomes `counted`. The change is worked out on the chain,
-    // against the ledger's own balance, so sales made meanwhile cannot leave the count off; running
-    // it again finds the movement already written. Returns the change made (0: nothing written).
+                                           QString reason, std::optional<QString> variantId = std::nullopt);
+    // A count: the balance of the variant (or, without one, of the product) becomes `counted`. The
+    // change is worked out on the chain, against the ledger's own balance, so sales made meanwhile
+    // cannot leave the count off; running it again finds the movement already written. Returns the
+    // change made (0: nothing written).
     QCoro::Task<std::int64_t> applyStockCount(QString adjustmentId, QString productId, std::int64_t counted,
-                                              QString reason);
+                                              QString reason, std::optional<QString> variantId = std::nullopt);
     // The product-level ledger balance, none when the product has no balance yet.
     QCoro::Task<std::optional<std::int64_t>> productBalance(QString productId);
+    // The balance of one variant (or of the product without one), none when it has none yet.
+    QCoro::Task<std::optional<std::int64_t>> balance(QString productId, std::optional<QString> variantId);
 
     QCoro::Task<bool> canSellItems(std::vector<CartItem> lines, PosMode mode);
     QCoro::Task<std::int64_t> availableForItem(CartItem line);

@@ -35,6 +35,8 @@ InventoryAdjustment InventoryAdjustment::fromJson(const Json& object) {
     InventoryAdjustment adjustment;
     adjustment.id = text(object, "id");
     adjustment.productId = text(object, "product_id");
+    const QString variant = text(object, "product_variant_id").trimmed();
+    if (!variant.isEmpty()) adjustment.productVariantId = variant;
     adjustment.productName = text(object, "product_name");
     adjustment.type = text(object, "type", InventoryAdjustment::adjustment);
     adjustment.quantityAdjusted = number(object, "quantity_adjusted").value_or(0);
@@ -57,6 +59,7 @@ Json InventoryAdjustment::toJson() const {
     Json object = Json::object();
     object["id"] = id;
     object["product_id"] = productId;
+    object["product_variant_id"] = productVariantId ? Json(*productVariantId) : Json(nullptr);
     object["product_name"] = productName;
     object["type"] = type;
     object["quantity_adjusted"] = quantityAdjusted;

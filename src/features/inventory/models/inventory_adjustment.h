@@ -18,6 +18,9 @@ struct InventoryAdjustment {
 
     QString id;
     QString productId;
+    // The variant counted or adjusted; none for a product without variants. Only that variant's
+    // stock moves: the variants of one product are separate shelves.
+    std::optional<QString> productVariantId;
     QString productName;
     QString type = adjustment;
     double quantityAdjusted = 0; // the signed stock change

@@ -545,7 +545,7 @@ QCoro::Task<> PaymentDialog::addPaymentMethod() {
     refresh();
     std::shared_ptr<PosPaymentMethodRepository> methods = _services.methods;
     std::optional<QString> failure;
-    std::optional<PosPaymentMethod> created;
+    std::optional<CreatedPaymentMethod> created;
     try {
         auto creating = methods->create(names->nameAr, names->nameEn);
         created = co_await std::move(creating);
@@ -563,7 +563,7 @@ QCoro::Task<> PaymentDialog::addPaymentMethod() {
     }
     _entry.setMethods(SaleCheckout::listedMethods(_services.registerContext()));
     rebuildTiles();
-    toggleMethod(created->code);
+    toggleMethod(created->method.code);
     AppToast::show(this,
                    WidgetLanguage::texts(this).paymentMethodAdded(),
                    QColor(kSuccess));

@@ -6,6 +6,9 @@
 #include "core/utils/json_read.h"
 #include "features/invoices/data/pos_invoice_local_repository.h"
 #include "features/register/application/pos_bootstrap_controller.h"
+#include "features/staff/application/employee_session_controller.h"
+#include "features/staff/models/employee_permission.h"
+#include "features/sync/application/queue_entry_loss.h"
 #include "features/sync/data/sync_conflict_api.h"
 #include "features/sync/data/sync_service.h"
 #include "features/sync/models/local_conflict_record.h"
@@ -26,6 +29,7 @@ const Provider<SyncStatusController> syncStatusControllerProvider{
         with.invoices = container.read(posInvoiceLocalRepositoryProvider);
         with.conflicts = std::make_shared<SyncConflictApi>(container.read(apiClientProvider));
         with.bootstrap = container.read(posBootstrapControllerProvider);
+        with.employees = container.read(activeEmployeeProvider);
         return std::make_shared<SyncStatusController>(std::move(with));
     }};
 
@@ -157,6 +161,14 @@ QCoro::Task<> SyncStatusController::retryItem(QString id) {
 QCoro::Task<> SyncStatusController::discardItem(QString id) {
     const std::optional<OfflineQueueEntry> entry = co_await _c.queue->find(id);
     if (!entry || entry->status == SyncStatus::syncing || entry->status == SyncStatus::synced) co_return;
+    if (QueueEntryLoss::of(*entry).needsSettingsApproval()) {
+        const std::optional<Employee> employee = _c.employees ? _c.employees->current() : std::nullopt;
+        if (!employee || !employeeHasPermission(*employee, EmployeePermission::accessSettings)) {
+            throw AppException(QStringLiteral("Only an employee allowed to change settings may delete an unsent "
+                                              "sale, void or refund."),
+                               AppExceptionType::forbidden, std::nullopt, discardNeedsSettingsAccess);
+        }
+    }
     co_await _c.queue->remove(id);
     co_await _c.store->remove(LocalConflictRecord::collection, id);
     auto publish = publishLoaded();

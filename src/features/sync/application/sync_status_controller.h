@@ -16,6 +16,7 @@
 
 namespace tpos {
 
+class EmployeeSessionController;
 class PosBootstrapController;
 class PosInvoiceLocalRepository;
 class SyncConflictApi;
@@ -50,7 +51,12 @@ public:
         std::shared_ptr<PosInvoiceLocalRepository> invoices;
         std::shared_ptr<SyncConflictApi> conflicts;
         std::shared_ptr<PosBootstrapController> bootstrap; // optional
+        // Whose word deletes an unsent sale, void or refund; without it such entries are kept.
+        std::shared_ptr<EmployeeSessionController> employees;
     };
+
+    // Codes of the refusals the page words itself.
+    static inline const QString discardNeedsSettingsAccess = QStringLiteral("discard_needs_settings_access");
 
     explicit SyncStatusController(Collaborators collaborators);
 
@@ -59,6 +65,9 @@ public:
     // Each publishes the fresh state when done; errors become the state and are raised.
     QCoro::Task<> syncNow();
     QCoro::Task<> retryItem(QString id);
+    // Deletes a failed, blocked, pending or conflicting entry. A sale, void or refund the server never
+    // received (QueueEntryLoss) goes only when the active employee holds `accessSettings`; else the
+    // entry stays and a forbidden AppException with the code discardNeedsSettingsAccess is raised.
     QCoro::Task<> discardItem(QString id);
     // strategy: "server_wins", "client_wins" or "manual" (with a payload). Conflicts of a kind of
     // record this terminal does not keep are refused before anything is sent.

@@ -116,8 +116,22 @@ QCoro::Task<> PaymentDeviceService::remove(QString id) {
     co_await _store->remove(certificateCollection, id);
 }
 
+bool PaymentDeviceService::isCertificateAuthority(const QString& pem) {
+    return !QSslCertificate::fromData(pem.toUtf8(), QSsl::Pem).isEmpty();
+}
+
+QCoro::Task<std::optional<QString>> PaymentDeviceService::certificateAuthority(QString deviceId) {
+    const std::optional<Json> trusted = co_await _store->get(certificateCollection, deviceId);
+    if (!trusted) co_return std::nullopt;
+    co_return JsonRead::text(*trusted, {"pem"});
+}
+
+QCoro::Task<> PaymentDeviceService::forgetCertificateAuthority(QString deviceId) {
+    co_await _store->remove(certificateCollection, deviceId);
+}
+
 QCoro::Task<> PaymentDeviceService::trustCertificateAuthority(QString deviceId, QString pem) {
-    if (QSslCertificate::fromData(pem.toUtf8(), QSsl::Pem).isEmpty()) {
+    if (!isCertificateAuthority(pem)) {
         throw AppException(QStringLiteral("شهادة جهاز الدفع غير صالحة"), AppExceptionType::validation);
     }
     Json record = Json::object();
@@ -126,14 +140,17 @@ QCoro::Task<> PaymentDeviceService::trustCertificateAuthority(QString deviceId, 
 }
 
 QCoro::Task<PaymentBridgeRequest> PaymentDeviceService::bridgeRequest(PosPaymentDevice device,
-                                                                      QByteArray method, QString path) {
+                                                                      QByteArray method, QString path,
+                                                                      std::optional<QString> authorityPem) {
     PaymentBridgeRequest request;
     request.method = method;
     request.url = device.uri(path);
     request.headers.append(qMakePair(QByteArray("Accept"), QByteArray("application/json")));
     if (device.apiToken)
         request.headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + device.apiToken->toUtf8()));
-    if (device.scheme == QLatin1String("https")) {
+    if (device.scheme == QLatin1String("https") && authorityPem) {
+        request.extraAuthorities = QSslCertificate::fromData(authorityPem->toUtf8(), QSsl::Pem);
+    } else if (device.scheme == QLatin1String("https")) {
         const std::optional<Json> trusted = co_await _store->get(certificateCollection, device.id);
         if (trusted) {
             const QString pem = JsonRead::text(*trusted, {"pem"}).value_or(QString());
@@ -143,12 +160,13 @@ QCoro::Task<PaymentBridgeRequest> PaymentDeviceService::bridgeRequest(PosPayment
     co_return request;
 }
 
-QCoro::Task<PaymentDeviceProbeResult> PaymentDeviceService::probeDevice(PosPaymentDevice device) {
+QCoro::Task<PaymentDeviceProbeResult> PaymentDeviceService::probeDevice(PosPaymentDevice device,
+                                                                       std::optional<QString> authorityPem) {
     PaymentDeviceProbeResult result;
     try {
         const QByteArray method("GET");
         const QString path = QStringLiteral("/health");
-        auto building = bridgeRequest(device, method, path);
+        auto building = bridgeRequest(device, method, path, std::move(authorityPem));
         PaymentBridgeRequest request = co_await std::move(building);
         request.overallLimit = _timeouts.probeLimit;
         auto sending = sendPaymentBridgeRequest(std::move(request), _timeouts.bridge);

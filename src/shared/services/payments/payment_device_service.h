@@ -61,14 +61,23 @@ public:
     // The certificate authority (PEM) that signs a bridge's own certificate, for bridges that are
     // not signed by a public authority. Fails (validation) when the text holds no certificate.
     QCoro::Task<> trustCertificateAuthority(QString deviceId, QString pem);
+    // The authority kept for the device, none when it has none.
+    QCoro::Task<std::optional<QString>> certificateAuthority(QString deviceId);
+    QCoro::Task<> forgetCertificateAuthority(QString deviceId);
+    // Whether the text holds at least one PEM certificate.
+    static bool isCertificateAuthority(const QString& pem);
 
-    QCoro::Task<PaymentDeviceProbeResult> probeDevice(PosPaymentDevice device);
+    // With `authorityPem`, that authority is trusted for this probe in place of the stored one (a
+    // device being set up, not saved yet).
+    QCoro::Task<PaymentDeviceProbeResult> probeDevice(PosPaymentDevice device,
+                                                      std::optional<QString> authorityPem = std::nullopt);
     // Approved result, or PaymentDeviceException. Virtual for terminals that are no bridge (the
     // crash tests' terminal, which must outlive the till it answers).
     virtual QCoro::Task<PaymentDeviceTransactionResult> charge(ChargeRequest request);
 
 private:
-    QCoro::Task<PaymentBridgeRequest> bridgeRequest(PosPaymentDevice device, QByteArray method, QString path);
+    QCoro::Task<PaymentBridgeRequest> bridgeRequest(PosPaymentDevice device, QByteArray method, QString path,
+                                                    std::optional<QString> authorityPem = std::nullopt);
 
     std::shared_ptr<OfflineStore> _store;
     Timeouts _timeouts;

@@ -192,6 +192,78 @@ TEST_F(InventoryControllerTest, StockCountLeavesTheCountedFigureAfterOfflineSale
     EXPECT_EQ(queued().size(), 2u);
 }
 
+// A product with two variants on two shelves: counting one changes that variant alone, in the
+// ledger, in the register context (shown and stored) and in the entry the server receives.
+TEST_F(InventoryControllerTest, ACountOnOneVariantChangesThatVariantAlone) {
+    Json sizes = Json::array();
+    for (const auto& [id, quantity] : {std::pair{371, 10}, std::pair{372, 3}}) {
+        Json variant = Json::object();
+        variant["id"] = id;
+        variant["name"] = id == 371 ? "A" : "B";
+        variant["price_fils"] = 500;
+        variant["sku"] = "SKU-V" + std::to_string(id);
+        variant["stock_quantity"] = quantity;
+        variant["is_active"] = true;
+        sizes.push_back(variant);
+    }
+    Json product = backoffice->state().products.at(1); // tea, tracked
+    product["id"] = 37;
+    product["barcode"] = "6281000000370";
+    product["stock_quantity"] = 13;
+    product["variants"] = sizes;
+    backoffice->state().products.push_back(product);
+    await(context->build());
+    auto controller = makeController();
+    auto rowStock = [&](const char* variant) -> std::optional<std::int64_t> {
+        for (const PosProduct& row : context->current().value().products) {
+            if (row.id() == QLatin1String("37") && row.selectedVariantId() == QString::fromLatin1(variant))
+                return row.stockQuantity();
+        }
+        return std::nullopt;
+    };
+    ASSERT_EQ(rowStock("371"), 10);
+    ASSERT_EQ(rowStock("372"), 3);
+
+    // The page works the change out from the variant's own figure: 7 - 10.
+    InventorySubmission count = entry(QStringLiteral("37"), InventoryAdjustment::stockCount, -3, 7);
+    count.productVariantId = QStringLiteral("371");
+    await(controller->submitAdjustment(count));
+    ASSERT_EQ(controller->state().kind(), InventoryAdjustmentsState::Kind::data)
+        << controller->state().errorMessage().toStdString();
+
+    EXPECT_EQ(await(stock->balance(QStringLiteral("37"), QStringLiteral("371"))), 7);
+    EXPECT_EQ(await(stock->balance(QStringLiteral("37"), QStringLiteral("372"))), 3) << "variant B untouched";
+    EXPECT_EQ(balance(QStringLiteral("37")), 13) << "the product's own balance untouched";
+    EXPECT_EQ(rowStock("371"), 7);
+    EXPECT_EQ(rowStock("372"), 3) << "the other entry keeps its figure";
+    const Json stored =
+        await(store->get(PosBootstrapRepository::collection, PosBootstrapRepository::activeKey)).value();
+    for (const Json& row : stored["products"]) {
+        if (row.value("selected_variant_id", Json()) == "372") EXPECT_EQ(row["stock_quantity"], 3);
+        if (row.value("selected_variant_id", Json()) == "371") EXPECT_EQ(row["stock_quantity"], 7);
+    }
+
+    const Json movement =
+        await(store->get(LocalStockRepository::ledger, QStringLiteral("inventory:adj-1:37:371"))).value();
+    EXPECT_EQ(movement["quantity_delta"], -3);
+    EXPECT_EQ(movement["product_variant_id"], "371");
+    const std::vector<OfflineQueueEntry> entries = queued();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].payload["product_id"], "37");
+    EXPECT_EQ(entries[0].payload["product_variant_id"], "371");
+    EXPECT_EQ(entries[0].payload["quantity"], -3.0);
+    EXPECT_EQ(controller->state().value()->front().productVariantId, QStringLiteral("371"));
+
+    // Waste on variant B moves B alone.
+    InventorySubmission waste = entry(QStringLiteral("37"), InventoryAdjustment::waste, -2);
+    waste.productVariantId = QStringLiteral("372");
+    await(controller->submitAdjustment(waste));
+    EXPECT_EQ(await(stock->balance(QStringLiteral("37"), QStringLiteral("372"))), 1);
+    EXPECT_EQ(await(stock->balance(QStringLiteral("37"), QStringLiteral("371"))), 7);
+    EXPECT_EQ(rowStock("372"), 1);
+    EXPECT_EQ(rowStock("371"), 7);
+}
+
 TEST_F(InventoryControllerTest, AvailabilityPassKeepsTheAdjustedFigures) {
     setStock(32, 5);
     await(context->build());

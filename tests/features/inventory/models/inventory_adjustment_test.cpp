@@ -10,6 +10,7 @@ TEST(InventoryAdjustmentTest, WrittenFormReadsBackTheSame) {
     InventoryAdjustment adjustment;
     adjustment.id = "a-1";
     adjustment.productId = "35";
+    adjustment.productVariantId = "351";
     adjustment.productName = "مناقيش زعتر";
     adjustment.type = InventoryAdjustment::stockCount;
     adjustment.quantityAdjusted = -1.5;
@@ -21,7 +22,7 @@ TEST(InventoryAdjustmentTest, WrittenFormReadsBackTheSame) {
     std::vector<std::string> keys;
     for (const auto& item : written.items())
         keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "product_id", "product_name", "type", "quantity_adjusted",
+    EXPECT_EQ(keys, (std::vector<std::string>{"id", "product_id", "product_variant_id", "product_name", "type", "quantity_adjusted",
                                               "counted_quantity", "unit_cost_fils", "notes", "created_at"}));
     EXPECT_EQ(InventoryAdjustment::fromJson(written), adjustment);
 }

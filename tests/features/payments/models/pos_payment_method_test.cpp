@@ -44,7 +44,9 @@ TEST_F(PosPaymentMethodRepositoryTest, CreatesOnTheServerThenReloadsTheCatalogue
         ++reloads;
         co_return;
     });
-    const auto method = await(repository.create(QStringLiteral("بطاقة هدية"), QStringLiteral("Gift card")));
+    const auto created = await(repository.create(QStringLiteral("بطاقة هدية"), QStringLiteral("Gift card")));
+    EXPECT_FALSE(created.refreshFailure);
+    const PosPaymentMethod& method = created.method;
     EXPECT_EQ(method.nameAr, QStringLiteral("بطاقة هدية"));
     EXPECT_EQ(method.nameEn, QStringLiteral("Gift card"));
     EXPECT_EQ(reloads, 1);
@@ -54,6 +56,27 @@ TEST_F(PosPaymentMethodRepositoryTest, CreatesOnTheServerThenReloadsTheCatalogue
     backoffice->script("POST", "*", TestBackoffice::fail(422, "validation_failed", "الاسم مطلوب"));
     EXPECT_THROW(await(repository.create(QString(), QString())), AppException);
     EXPECT_EQ(reloads, 1) << "a refused request reloads nothing";
+}
+
+// The server has the method once it answered: a reload that fails afterwards is told, not raised,
+// so nobody is led to send the request again and create the method twice.
+TEST_F(PosPaymentMethodRepositoryTest, AFailedReloadAfterTheServerAcceptedIsToldNotRaised) {
+    signIn();
+    std::shared_ptr<ApiClient> api(makeClient(backoffice->baseUrl()).release());
+    api->setAuthToken(backoffice->issueToken());
+    PosPaymentMethodRepository repository(api, []() -> QCoro::Task<> {
+        throw AppException(QStringLiteral("offline"), AppExceptionType::offline);
+        co_return;
+    });
+    CreatedPaymentMethod created;
+    EXPECT_NO_THROW(created = await(repository.create(QStringLiteral("آجل"), QStringLiteral("Deferred"))));
+    EXPECT_EQ(created.method.nameEn, QStringLiteral("Deferred"));
+    ASSERT_TRUE(created.refreshFailure);
+    EXPECT_EQ(*created.refreshFailure, QStringLiteral("offline"));
+    int posts = 0;
+    for (const auto& request : backoffice->requests())
+        posts += request.method == "POST" ? 1 : 0;
+    EXPECT_EQ(posts, 1);
 }
 
 TEST(PosPaymentMethodRepositoryProvider, IsBuiltWithoutTouchingTheRegisterContext) {

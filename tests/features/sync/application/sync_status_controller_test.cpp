@@ -1,5 +1,8 @@
 #include "core/errors/app_exception.h"
 #include "core/sync/sync_queue_service.h"
+#include "features/staff/application/employee_session_controller.h"
+#include "features/staff/data/employee_local_repository.h"
+#include "features/sync/application/queue_entry_loss.h"
 #include "features/sync/application/sync_status_controller.h"
 #include "features/sync/data/sync_conflict_api.h"
 #include "support/sync_fixture.h"
@@ -19,8 +22,22 @@ protected:
         with.store = store;
         with.invoices = invoices;
         with.conflicts = std::make_shared<SyncConflictApi>(api);
+        with.employees = employees;
         controller = std::make_unique<SyncStatusController>(with);
+        activate(true);
     }
+
+    void activate(bool settingsAccess) {
+        Employee employee;
+        employee.id = settingsAccess ? QStringLiteral("51") : QStringLiteral("52");
+        employee.name = QStringLiteral("Staff");
+        employee.role = QStringLiteral("cashier");
+        employee.permissions[static_cast<std::size_t>(EmployeeFlag::accessSettings)] = settingsAccess;
+        await(employees->activate(employee));
+    }
+
+    std::shared_ptr<EmployeeSessionController> employees =
+        std::make_shared<EmployeeSessionController>(store, std::make_shared<EmployeeLocalRepository>(store));
 
     const SyncDashboardState& dashboard() {
         EXPECT_TRUE(controller->state().hasValue()) << controller->state().errorMessage().toStdString();
@@ -171,4 +188,57 @@ TEST_F(SyncStatusTest, RetryAndDiscardActOnlyOnEntriesAPersonMayMove) {
     EXPECT_FALSE(await(store->get(QStringLiteral("conflicts"), stuck.id)));
     await(controller->discardItem(entry(blocked).id));
     EXPECT_TRUE(await(queue->find(blocked.id))) << "a synced entry stays";
+}
+
+// An unsent sale, void or refund is money the server never heard of: it goes only on the word of an
+// employee who may change settings; anything else a person may drop.
+TEST_F(SyncStatusTest, UnsentSalesVoidsAndRefundsStayUnlessSettingsAccessConfirms) {
+    OfflineQueueEntry::Changes failedOnce;
+    failedOnce.errorMessage = QStringLiteral("HTTP 500");
+    const auto sale = addSale(QStringLiteral("inv-f"));
+    await(queue->update(sale.copyWith(SyncStatus::failed, failedOnce)));
+    const auto refund = await(queue->enqueue(QStringLiteral("pos_invoice"), QStringLiteral("r-1"),
+                                             QStringLiteral("refund"),
+                                             Json{{"invoice_uuid", "inv-f"}, {"amount_fils", 750}}));
+    await(queue->update(refund.copyWith(SyncStatus::failed, failedOnce)));
+    const auto customer = await(queue->enqueue(QStringLiteral("pos_customer"), QStringLiteral("c-1"),
+                                               QStringLiteral("create"), Json{{"uuid", "c-1"}}));
+    await(queue->update(customer.copyWith(SyncStatus::failed, failedOnce)));
+    await(controller->build());
+
+    struct Case {
+        const char* why;
+        OfflineQueueEntry entry;
+        QueueEntryLoss::Kind kind;
+    };
+    for (const Case& c : {Case{"sale", sale, QueueEntryLoss::Kind::sale},
+                          Case{"refund", refund, QueueEntryLoss::Kind::refund},
+                          Case{"customer", customer, QueueEntryLoss::Kind::other}}) {
+        EXPECT_EQ(QueueEntryLoss::of(c.entry).kind, c.kind) << c.why;
+    }
+    EXPECT_EQ(QueueEntryLoss::of(refund).amountFils, 750);
+    EXPECT_EQ(QueueEntryLoss::of(refund).reference, QStringLiteral("inv-f"));
+
+    activate(false);
+    for (const OfflineQueueEntry& kept : {sale, refund}) {
+        try {
+            await(controller->discardItem(kept.id));
+            ADD_FAILURE() << "discarded without settings access";
+        } catch (const AppException& error) {
+            EXPECT_EQ(error.code(), SyncStatusController::discardNeedsSettingsAccess);
+            EXPECT_EQ(error.type(), AppExceptionType::forbidden);
+        }
+        EXPECT_TRUE(await(queue->find(kept.id))) << "kept";
+    }
+    await(controller->discardItem(customer.id));
+    EXPECT_FALSE(await(queue->find(customer.id))) << "a customer change is anyone's to drop";
+
+    await(employees->clear());
+    EXPECT_THROW(await(controller->discardItem(sale.id)), AppException) << "nobody signed in";
+
+    activate(true);
+    await(controller->discardItem(sale.id));
+    await(controller->discardItem(refund.id));
+    EXPECT_FALSE(await(queue->find(sale.id)));
+    EXPECT_FALSE(await(queue->find(refund.id)));
 }

@@ -1,0 +1,106 @@
+#include "shared/services/payments/payment_device_setup.h"
+
+#include "core/errors/app_exception.h"
+
+namespace tpos {
+
+PaymentDeviceDraft PaymentDeviceDraft::initial(const std::optional<PosPaymentDevice>& existing,
+                                               const std::optional<DiscoveredPaymentDevice>& found,
+                                               const std::optional<QString>& keptAuthority) {
+    PaymentDeviceDraft draft;
+    if (existing) {
+        draft.name = existing->name;
+        draft.host = existing->host;
+        draft.portText = QString::number(existing->port);
+        draft.scheme = existing->scheme;
+        draft.basePath = existing->basePath;
+        draft.apiToken = existing->apiToken.value_or(QString());
+        draft.methods = existing->paymentMethods;
+    } else if (found) {
+        draft.name = found->label;
+        draft.host = found->host;
+        draft.portText = QString::number(found->port);
+    }
+    draft.authorityPem = keptAuthority.value_or(QString());
+    return draft;
+}
+
+std::optional<int> PaymentDeviceDraft::port() const {
+    bool ok = false;
+    const int value = portText.trimmed().toInt(&ok);
+    if (!ok || value < 1 || value > 65535) return std::nullopt;
+    return value;
+}
+
+bool PaymentDeviceDraft::sendsTokenInClear() const {
+    return scheme.trimmed().toLower() == QLatin1String("http") && !apiToken.trimmed().isEmpty();
+}
+
+bool PaymentDeviceDraft::authorityUnreadable() const {
+    return !authorityPem.trimmed().isEmpty() && !PaymentDeviceService::isCertificateAuthority(authorityPem);
+}
+
+PosPaymentDevice PaymentDeviceDraft::probeRecord(const std::optional<QString>& id) const {
+    PosPaymentDevice device;
+    device.id = id.value_or(QStringLiteral("probe"));
+    device.name = name.trimmed();
+    device.host = PosPaymentDevice::normalizeHost(host);
+    device.port = port().value_or(0);
+    device.scheme = scheme.trimmed().toLower();
+    device.basePath = PosPaymentDevice::normalizeBasePath(basePath);
+    const QString token = apiToken.trimmed();
+    if (!token.isEmpty()) device.apiToken = token;
+    device.paymentMethods = methods;
+    device.source = QStringLiteral("local");
+    device.isActive = true;
+    return device;
+}
+
+PaymentDeviceSetup::PaymentDeviceSetup(std::shared_ptr<PaymentDeviceService> service)
+    : _service(std::move(service)) {}
+
+QCoro::Task<PosPaymentDevice> PaymentDeviceSetup::save(PaymentDeviceDraft draft, std::optional<QString> id,
+                                                       QString source) {
+    if (draft.authorityUnreadable()) {
+        throw AppException(QStringLiteral("شهادة جهاز الدفع غير صالحة"), AppExceptionType::validation);
+    }
+    PaymentDeviceService::DeviceSetup setup;
+    setup.id = id;
+    setup.name = draft.name;
+    setup.host = draft.host;
+    setup.port = draft.port().value_or(0);
+    setup.scheme = draft.scheme;
+    setup.basePath = draft.basePath;
+    setup.apiToken = draft.apiToken;
+    setup.paymentMethods = draft.methods;
+    setup.source = source;
+    auto saving = _service->save(std::move(setup));
+    const PosPaymentDevice saved = co_await std::move(saving);
+    if (draft.authorityPem.trimmed().isEmpty()) {
+        auto forget = _service->forgetCertificateAuthority(saved.id);
+        co_await std::move(forget);
+    } else {
+        auto trust = _service->trustCertificateAuthority(saved.id, draft.authorityPem.trimmed());
+        co_await std::move(trust);
+    }
+    co_return saved;
+}
+
+QCoro::Task<PaymentDeviceProbeResult> PaymentDeviceSetup::probe(PaymentDeviceDraft draft,
+                                                                std::optional<QString> id) {
+    PaymentDeviceProbeResult result;
+    PosPaymentDevice device;
+    try {
+        device = draft.probeRecord(id);
+    } catch (const std::exception& error) {
+        result.message = errorDisplayText(error);
+        co_return result;
+    }
+    std::optional<QString> authority;
+    if (!draft.authorityPem.trimmed().isEmpty()) authority = draft.authorityPem.trimmed();
+    auto probing = _service->probeDevice(std::move(device), std::move(authority));
+    result = co_await std::move(probing);
+    co_return result;
+}
+
+} // namespace tpos

@@ -1,0 +1,115 @@
+#include "shared/services/payments/payment_device_setup.h"
+
+#include "core/errors/app_exception.h"
+#include "core/offline/memory_offline_store.h"
+#include "support/async_test.h"
+#include "support/fake_payment_bridge.h"
+
+#include <QSslSocket>
+#include <gtest/gtest.h>
+
+using namespace tpos;
+using namespace std::chrono_literals;
+
+namespace {
+
+PaymentDeviceService::Timeouts setupTimeouts() {
+    PaymentDeviceService::Timeouts timeouts;
+    timeouts.bridge.receive = 600ms;
+    timeouts.probeLimit = 1500ms;
+    return timeouts;
+}
+
+} // namespace
+
+// A device typed in by hand starts on HTTPS; the token going out over plain HTTP is told apart so
+// the page can warn before it is sent.
+TEST(PaymentDeviceDraftTest, ANewDeviceStartsOnHttpsAndPlainHttpWithATokenIsTold) {
+    const PaymentDeviceDraft fresh = PaymentDeviceDraft::initial(std::nullopt, std::nullopt);
+    EXPECT_EQ(fresh.scheme, "https");
+    EXPECT_EQ(fresh.port(), 443);
+    EXPECT_EQ(fresh.basePath, "/v1");
+    EXPECT_FALSE(fresh.sendsTokenInClear());
+
+    const PaymentDeviceDraft found =
+        PaymentDeviceDraft::initial(std::nullopt, DiscoveredPaymentDevice{"10.0.0.9", 8080, "candidate"});
+    EXPECT_EQ(found.scheme, "https");
+    EXPECT_EQ(found.port(), 8080);
+    EXPECT_EQ(found.name, "candidate");
+
+    PosPaymentDevice stored;
+    stored.id = "d-1";
+    stored.name = "Old";
+    stored.host = "10.0.0.5";
+    stored.port = 8080;
+    stored.scheme = "http";
+    stored.apiToken = "tok";
+    const PaymentDeviceDraft editing = PaymentDeviceDraft::initial(stored, std::nullopt, QStringLiteral("PEM"));
+    EXPECT_EQ(editing.scheme, "http") << "an edited device keeps its own scheme";
+    EXPECT_TRUE(editing.sendsTokenInClear());
+    EXPECT_EQ(editing.authorityPem, "PEM");
+
+    struct Case {
+        const char* scheme;
+        const char* token;
+        bool clear;
+    };
+    for (const Case& c : {Case{"http", "  ", false}, Case{"HTTP", "t", true}, Case{"https", "t", false}}) {
+        PaymentDeviceDraft draft;
+        draft.scheme = c.scheme;
+        draft.apiToken = c.token;
+        EXPECT_EQ(draft.sendsTokenInClear(), c.clear) << c.scheme << "/" << c.token;
+    }
+    for (const auto& [text, port] : {std::pair<const char*, std::optional<int>>{"0", std::nullopt},
+                                     {"65536", std::nullopt}, {"12a", std::nullopt}, {"65535", 65535}}) {
+        PaymentDeviceDraft draft;
+        draft.portText = text;
+        EXPECT_EQ(draft.port(), port) << text;
+    }
+}
+
+// The device's own authority is tried before saving and kept with the device; text that is no
+// certificate stores nothing.
+TEST(PaymentDeviceSetupTest, TheDevicesOwnAuthorityIsTestedSavedAndForgotten) {
+    if (!QSslSocket::supportsSsl()) GTEST_SKIP() << "no TLS backend";
+    QString error;
+    const TestCertificates certificates = TestCertificates::make(&error);
+    ASSERT_FALSE(certificates.authorityPem.isEmpty()) << error.toStdString();
+    FakePaymentBridge bridge;
+    bridge.useTls(certificates.server, certificates.serverKey);
+    auto store = std::make_shared<MemoryOfflineStore>();
+    auto service = std::make_shared<PaymentDeviceService>(store, setupTimeouts());
+    PaymentDeviceSetup setup(service);
+
+    PaymentDeviceDraft draft = PaymentDeviceDraft::initial(std::nullopt, std::nullopt);
+    draft.name = "Counter";
+    draft.host = "127.0.0.1";
+    draft.portText = QString::number(bridge.port());
+    draft.apiToken = "secret";
+    draft.methods = {"knet"};
+    EXPECT_FALSE(await(setup.probe(draft, std::nullopt)).ok) << "not trusted without the authority";
+    EXPECT_TRUE(bridge.requests.empty());
+
+    draft.authorityPem = "not a certificate";
+    EXPECT_THROW(await(setup.save(draft, std::nullopt, "local")), AppException);
+    EXPECT_TRUE(await(service->devices()).empty()) << "nothing stored";
+
+    draft.authorityPem = QString::fromLatin1(certificates.authorityPem);
+    const PaymentDeviceProbeResult probed = await(setup.probe(draft, std::nullopt));
+    EXPECT_TRUE(probed.ok) << probed.message.toStdString();
+    ASSERT_FALSE(bridge.requests.empty());
+    EXPECT_EQ(bridge.requests.back().headers.value("authorization"), "Bearer secret");
+    EXPECT_TRUE(await(store->getAll(PaymentDeviceService::certificateCollection)).empty())
+        << "a test stores nothing";
+
+    const PosPaymentDevice saved = await(setup.save(draft, std::nullopt, "local"));
+    EXPECT_EQ(saved.scheme, "https");
+    EXPECT_TRUE(await(service->certificateAuthority(saved.id)));
+    EXPECT_TRUE(await(service->probeDevice(saved)).ok) << "the stored device trusts its kept authority";
+
+    PaymentDeviceDraft edited = PaymentDeviceDraft::initial(saved, std::nullopt, std::nullopt);
+    edited.authorityPem.clear();
+    await(setup.save(edited, saved.id, saved.source));
+    EXPECT_FALSE(await(service->certificateAuthority(saved.id))) << "a blank authority forgets the kept one";
+    EXPECT_FALSE(await(service->probeDevice(saved)).ok);
+}
