@@ -12,6 +12,16 @@
 #include "features/invoices/data/pos_invoice_local_repository.h"
 #include "features/invoices/presentation/invoices_list_page.h"
 #include "features/invoices/presentation/receipt_page.h"
+#include "features/customers/data/pos_customer_repository.h"
+#include "features/customers/presentation/customers_page.h"
+#include "features/inventory/application/inventory_controller.h"
+#include "features/inventory/presentation/daily_inventory_page.h"
+#include "features/payments/application/pos_payment_method_provider.h"
+#include "features/payments/presentation/payment_devices_page.h"
+#include "features/payments/presentation/payment_methods_page.h"
+#include "features/sync/application/sync_status_controller.h"
+#include "features/sync/data/sync_service.h"
+#include "features/sync/presentation/sync_status_page.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/register/presentation/register_screen.h"
 #include "features/staff/application/employee_controller.h"
@@ -116,6 +126,36 @@ QWidget* invoicesPage(const RouteMatch& match, QWidget* parent) {
     return new InvoicesListPage(std::move(services), match.queryParameter(QStringLiteral("source")),
                                 match.queryParameter(QStringLiteral("search")), parent);
 }
+
+QWidget* customersPage(const RouteMatch&, QWidget* parent) {
+    ProviderContainer& container = routeContainer(parent);
+    return new CustomersPage({container.read(posCustomerRepositoryProvider), container.read(syncServiceProvider)},
+                             parent);
+}
+
+QWidget* paymentMethodsPage(const RouteMatch&, QWidget* parent) {
+    ProviderContainer& container = routeContainer(parent);
+    return new PaymentMethodsPage(
+        {container.read(posBootstrapControllerProvider), container.read(posPaymentMethodRepositoryProvider)}, parent);
+}
+
+QWidget* syncStatusPage(const RouteMatch&, QWidget* parent) {
+    return new SyncStatusPage(routeContainer(parent).read(syncStatusControllerProvider), parent);
+}
+
+QWidget* paymentDevicesPage(const RouteMatch& match, QWidget* parent) {
+    ProviderContainer& container = routeContainer(parent);
+    PaymentDevicesPage::Services services{container.read(paymentDeviceServiceProvider),
+                                          container.read(paymentDeviceDiscoveryServiceProvider)};
+    return new PaymentDevicesPage(std::move(services),
+                                  match.queryParameter(QStringLiteral("source")) == QLatin1String("sidebar"), parent);
+}
+
+QWidget* dailyInventoryPage(const RouteMatch&, QWidget* parent) {
+    ProviderContainer& container = routeContainer(parent);
+    return new DailyInventoryPage(
+        {container.read(posBootstrapControllerProvider), container.read(inventoryControllerProvider)}, parent);
+}
 } // namespace
 
 // Rows are matched in this order; each screen adds its row at its place below. Access rules are
@@ -137,23 +177,26 @@ std::vector<RouteDefinition> AppRouter::routes() {
     // "/pos/retail"                page            RCG > ERG > EPG(sell) > SRG > RetailPosPage
     // "/cart"                      page            RCG > ERG > EPG(sell) > CartPage
     // "/coupons/redeem"            no transition   RCG > ERG > EPG(redeemCoupons) > CouponRedemptionPage
-    // "/customers"                 no transition   RCG > ERG > CustomersPage
-    // "/payment-methods"           no transition   RCG > ERG > PaymentMethodsPage
+    rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/customers"), customersPage));
+    rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/payment-methods"), paymentMethodsPage));
     rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/dashboard"), dashboardPage));
     rows.push_back(RouteDefinition::redirect(QStringLiteral("/payment"), QStringLiteral("/cart")));
     rows.push_back(RouteDefinition::page(QStringLiteral("/receipt"), receiptPage));
     // "/shift"                     no transition   RCG > ERG > SPG > ShiftCashPage
     // "/shift/details/:id"         page            RCG > ERG > ShiftDetailsPage(id)
-    // "/sync"                      no transition   RCG > ERG > SyncStatusPage
+    // "/sync"                      RCG > ERG > EPG(accessSettings) > SyncStatusPage
+    rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/sync"), syncStatusPage));
     // "/settings"                  no transition   ERG > SettingsHomePage
     // "/settings/printers"         no transition   ERG > PrinterSettingsPreviewPage
-    // "/settings/payment-devices"  no transition   ERG > PaymentDevicesPage
+    // "/settings/payment-devices"  ERG > EPG(accessSettings) > PaymentDevicesPage
+    rows.push_back(
+        RouteDefinition::pageWithoutTransition(QStringLiteral("/settings/payment-devices"), paymentDevicesPage));
     rows.push_back(RouteDefinition::page(QStringLiteral("/register"), registerScreen));
     rows.push_back(
         RouteDefinition::redirect(QStringLiteral("/employees"), QStringLiteral("/employee-selection")));
     rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/employees/manage"),
                                                           employeeManagementPage));
-    // "/inventory-jard"            no transition   ERG > EPG(manageInventory) > DailyInventoryPage
+    rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/inventory-jard"), dailyInventoryPage));
     rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/invoices"), invoicesPage));
     RouteGuards::guardRoutes(rows);
     return rows;

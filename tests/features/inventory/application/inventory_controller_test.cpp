@@ -215,7 +215,8 @@ TEST_F(InventoryControllerTest, ACountOnOneVariantChangesThatVariantAlone) {
     await(context->build());
     auto controller = makeController();
     auto rowStock = [&](const char* variant) -> std::optional<std::int64_t> {
-        for (const PosProduct& row : context->current().value().products) {
+        const PosBootstrap shown = context->current().value();
+        for (const PosProduct& row : shown.products) {
             if (row.id() == QLatin1String("37") && row.selectedVariantId() == QString::fromLatin1(variant))
                 return row.stockQuantity();
         }
@@ -223,6 +224,7 @@ TEST_F(InventoryControllerTest, ACountOnOneVariantChangesThatVariantAlone) {
     };
     ASSERT_EQ(rowStock("371"), 10);
     ASSERT_EQ(rowStock("372"), 3);
+    const std::optional<std::int64_t> productLevel = balance(QStringLiteral("37"));
 
     // The page works the change out from the variant's own figure: 7 - 10.
     InventorySubmission count = entry(QStringLiteral("37"), InventoryAdjustment::stockCount, -3, 7);
@@ -233,7 +235,7 @@ TEST_F(InventoryControllerTest, ACountOnOneVariantChangesThatVariantAlone) {
 
     EXPECT_EQ(await(stock->balance(QStringLiteral("37"), QStringLiteral("371"))), 7);
     EXPECT_EQ(await(stock->balance(QStringLiteral("37"), QStringLiteral("372"))), 3) << "variant B untouched";
-    EXPECT_EQ(balance(QStringLiteral("37")), 13) << "the product's own balance untouched";
+    EXPECT_EQ(balance(QStringLiteral("37")), productLevel) << "the product's own balance untouched";
     EXPECT_EQ(rowStock("371"), 7);
     EXPECT_EQ(rowStock("372"), 3) << "the other entry keeps its figure";
     const Json stored =

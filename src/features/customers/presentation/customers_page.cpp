@@ -1,0 +1,460 @@
+#include "features/customers/presentation/customers_page.h"
+
+#include "core/errors/app_exception.h"
+#include "core/utils/detached_task.h"
+#include "features/customers/data/pos_customer_repository.h"
+#include "features/customers/presentation/customers_texts.h"
+#include "features/sync/data/sync_service.h"
+#include "shared/ui/router/page_guard.h"
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/widgets/app_button.h"
+#include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/app_loading.h"
+#include "shared/ui/widgets/app_toast.h"
+#include "shared/ui/widgets/bidi_text.h"
+#include "shared/ui/widgets/page_parts.h"
+#include "shared/ui/widgets/pos_scaffold.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScroller>
+#include <QStackedLayout>
+#include <QStyle>
+#include <QStandardItemModel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tpos {
+
+namespace {
+
+constexpr int customerRole = Qt::UserRole + 1;
+constexpr int headerRowFrom = 620;
+constexpr int customerCardGap = 10;
+constexpr QRgb customerOrange = 0xFFFF9500;
+constexpr QRgb customerGreen = 0xFF34C759;
+constexpr QRgb customerRed = 0xFFFF3B30;
+
+QString customerTitle(const PosCustomer& customer) {
+    const QString name = customer.name.trimmed();
+    return name.isEmpty() ? customer.phone : name;
+}
+
+QStringList customerChips(const PosCustomer& customer) {
+    QStringList chips;
+    for (const PosCustomerAddress& address : customer.addresses) {
+        const QString title = address.title.trimmed();
+        chips << (title.isEmpty() ? address.addressLine1 : title + QStringLiteral(": ") + address.addressLine1);
+    }
+    return chips;
+}
+
+} // namespace
+
+CustomersPage::CustomersPage(Services services, QWidget* parent) : QWidget(parent), _s(std::move(services)) {
+    setObjectName(QStringLiteral("CustomersPage"));
+    const AppLocalizations shared = WidgetLanguage::texts(this);
+    const CustomersTexts texts(this);
+    auto* body = new QWidget(this);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+
+    _header = new QWidget(body);
+    auto* title = PageParts::heading(shared.t(QStringLiteral("customers")), _header, 24);
+    title->setObjectName(QStringLiteral("CustomersTitle"));
+    _syncButton = new AppButton(shared.syncNow(), [this] {
+        runDetached(QStringLiteral("customers.sync"), [this]() -> QCoro::Task<> { co_await syncCustomers(); });
+    }, AppButtonVariant::outline, AppButtonSize::medium, AppGlyph::sync, false, _header);
+    _syncButton->setObjectName(QStringLiteral("CustomersSync"));
+    auto* add = new AppButton(shared.add(), [this] {
+        runDetached(QStringLiteral("customers.add"),
+                    [this]() -> QCoro::Task<> { co_await editCustomer(std::nullopt); });
+    }, AppButtonVariant::primary, AppButtonSize::medium, AppGlyph::people, false, _header);
+    add->setObjectName(QStringLiteral("CustomersAdd"));
+    _headerLayout = new QBoxLayout(QBoxLayout::LeftToRight, _header);
+    _headerLayout->setContentsMargins(0, 0, 0, 0);
+    _headerLayout->addWidget(title, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(_syncButton);
+    buttons->addWidget(add);
+    _headerLayout->addLayout(buttons);
+    column->addWidget(_header);
+
+    auto* searchRow = new QHBoxLayout;
+    _search = new QLineEdit(body);
+    _search->setObjectName(QStringLiteral("CustomersSearch"));
+    _search->setPlaceholderText(texts.search());
+    _search->setMinimumHeight(48);
+    _search->addAction(AppIcons::glyph(AppGlyph::search, QColor::fromRgb(AppColors::secondaryText)),
+                       QLineEdit::LeadingPosition);
+    searchRow->addWidget(_search, 1);
+    auto* clear = new QToolButton(body);
+    clear->setObjectName(QStringLiteral("CustomersClear"));
+    clear->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgb(AppColors::secondaryText)));
+    clear->setToolTip(shared.clear());
+    clear->setMinimumSize(44, 44);
+    clear->setAutoRaise(true);
+    clear->hide();
+    _clear = clear;
+    searchRow->addWidget(clear);
+    column->addLayout(searchRow);
+    connect(clear, &QToolButton::clicked, this, [this] { _search->clear(); });
+    connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        _clear->setVisible(!text.isEmpty());
+        runDetached(QStringLiteral("customers.search"), [this]() -> QCoro::Task<> { co_await search(); });
+    });
+
+    auto* listArea = new QWidget(body);
+    _stack = new QStackedLayout(listArea);
+    _list = new QListView(listArea);
+    _list->setObjectName(QStringLiteral("CustomersList"));
+    _list->setFrameShape(QFrame::NoFrame);
+    _list->setSpacing(customerCardGap / 2);
+    _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _list->setSelectionMode(QAbstractItemView::NoSelection);
+    _list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    _list->setItemDelegate(new CustomerCardDelegate(_list));
+    QScroller::grabGesture(_list->viewport(), QScroller::LeftMouseButtonGesture);
+    _model = new QStandardItemModel(this);
+    _list->setModel(_model);
+    connect(_list, &QListView::clicked, this, [this](const QModelIndex& index) {
+        const int row = index.row();
+        if (row < 0 || row >= static_cast<int>(_shown.size())) return;
+        const PosCustomer customer = _shown[static_cast<std::size_t>(row)];
+        runDetached(QStringLiteral("customers.edit"),
+                    [this, customer]() -> QCoro::Task<> { co_await editCustomer(customer); });
+    });
+    _status = new QLabel(listArea);
+    _status->setObjectName(QStringLiteral("CustomersStatus"));
+    _status->setAlignment(Qt::AlignCenter);
+    _status->setWordWrap(true);
+    _stack->addWidget(new AppLoading({}, listArea));
+    _stack->addWidget(_status);
+    _stack->addWidget(_list);
+    column->addWidget(listArea, 1);
+
+    // In the page frame with the side navigation and its default bar; the header carries the title.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new PosScaffold(body, nullptr, false, false, this));
+    showList();
+    runDetached(QStringLiteral("customers.search"), [this]() -> QCoro::Task<> { co_await search(); });
+}
+
+void CustomersPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeHeader();
+}
+
+void CustomersPage::placeHeader() {
+    const bool row = _header->width() >= headerRowFrom;
+    _headerLayout->setDirection(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}
+
+QCoro::Task<> CustomersPage::search() {
+    const PageGuard guard(this);
+    const int generation = ++_generation;
+    _state = ListState::loading;
+    showList();
+    std::shared_ptr<PosCustomerRepository> customers = _s.customers;
+    std::vector<PosCustomer> found;
+    std::optional<QString> failure;
+    try {
+        auto searching = customers->search(_search->text());
+        found = co_await std::move(searching);
+    } catch (const std::exception& error) {
+        failure = errorDisplayText(error);
+    }
+    if (!guard || generation != _generation) co_return;
+    _state = failure ? ListState::failed : ListState::loaded;
+    _shown = failure ? std::vector<PosCustomer>() : std::move(found);
+    _status->setText(failure.value_or(CustomersTexts(this).noMatch()));
+    showList();
+}
+
+void CustomersPage::showList() {
+    if (_state == ListState::loading) {
+        _stack->setCurrentIndex(0);
+        return;
+    }
+    if (_state == ListState::failed || _shown.empty()) {
+        _stack->setCurrentIndex(1);
+        return;
+    }
+    _model->clear();
+    for (const PosCustomer& customer : _shown) {
+        auto* item = new QStandardItem(customerTitle(customer));
+        QStringList lines;
+        lines << customer.phone.trimmed();
+        lines << customerChips(customer);
+        item->setData(lines, customerRole);
+        _model->appendRow(item);
+    }
+    _stack->setCurrentIndex(2);
+}
+
+QCoro::Task<> CustomersPage::syncCustomers() {
+    if (_syncing) co_return;
+    const PageGuard guard(this);
+    _syncing = true;
+    _syncButton->setBusy(true);
+    std::shared_ptr<SyncService> sync = _s.sync;
+    std::optional<SyncResult> result;
+    std::optional<QString> failure;
+    try {
+        auto running = sync->synchronize(false);
+        result = co_await std::move(running);
+    } catch (const std::exception& error) {
+        failure = errorDisplayText(error);
+    }
+    if (!guard) co_return;
+    const CustomersTexts texts(this);
+    if (result) {
+        runDetached(QStringLiteral("customers.search"), [this]() -> QCoro::Task<> { co_await search(); });
+        const bool troubled = result->failed > 0 || result->conflicts > 0;
+        AppToast::show(this, texts.synced(QString::number(result->pushed), QString::number(result->pulled)),
+                       QColor::fromRgb(troubled ? customerOrange : customerGreen));
+    } else {
+        AppToast::show(this, texts.syncFailed() + failure.value_or(QString()), QColor::fromRgb(customerRed));
+    }
+    _syncing = false;
+    _syncButton->setBusy(false);
+}
+
+QCoro::Task<> CustomersPage::editCustomer(std::optional<PosCustomer> customer) {
+    const PageGuard guard(this);
+    auto* dialog = new CustomerEditorDialog(std::move(customer), _s.customers, this);
+    const int code = co_await awaitDialog(dialog);
+    if (!guard || code != AppDialog::Accepted) co_return;
+    auto searching = search();
+    co_await std::move(searching);
+}
+
+void CustomerCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const bool rtl = option.direction == Qt::RightToLeft;
+    const QRectF card = QRectF(option.rect).adjusted(1, 1, -1, -1);
+    QPainterPath outline;
+    outline.addRoundedRect(card, 8, 8);
+    painter->fillPath(outline, Qt::white);
+    painter->setPen(QColor::fromRgb(AppColors::outline));
+    painter->drawPath(outline);
+
+    const QRect inner = option.rect.adjusted(16, 12, -16, -12);
+    const QRect avatar = QStyle::visualRect(option.direction, inner, QRect(inner.left(), inner.top(), 40, 40));
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor::fromRgb(AppColors::primaryContainer));
+    painter->drawEllipse(avatar);
+    AppIcons::glyph(AppGlyph::people, QColor::fromRgb(AppColors::primary)).paint(painter, avatar.adjusted(9, 9, -9, -9));
+    const QRect edit = QStyle::visualRect(option.direction, inner, QRect(inner.right() - 28, inner.top() + 6, 28, 28));
+    AppIcons::glyph(AppGlyph::document, QColor::fromRgb(AppColors::primary)).paint(painter, edit.adjusted(4, 4, -4, -4));
+
+    const QRect text = QStyle::visualRect(option.direction, inner,
+                                          QRect(inner.left() + 52, inner.top(), inner.width() - 52 - 36, inner.height()));
+    QFont bold = option.font;
+    bold.setBold(true);
+    bold.setPixelSize(16);
+    painter->setFont(bold);
+    painter->setPen(QColor::fromRgb(AppColors::onSurface));
+    const QFontMetrics boldMetrics(bold);
+    const Qt::Alignment lead = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
+    painter->drawText(QRect(text.left(), text.top(), text.width(), boldMetrics.height()), lead,
+                      boldMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
+    const QStringList lines = index.data(customerRole).toStringList();
+    QFont small = option.font;
+    small.setPixelSize(13);
+    painter->setFont(small);
+    const QFontMetrics smallMetrics(small);
+    int y = text.top() + boldMetrics.height() + 4;
+    if (!lines.isEmpty() && !lines.first().isEmpty()) {
+        painter->setPen(QColor::fromRgb(AppColors::secondaryText));
+        painter->drawText(QRect(text.left(), y, text.width(), smallMetrics.height()), lead,
+                          leftToRightIsland(lines.first()));
+        y += smallMetrics.height() + 6;
+    }
+    // Address chips, one row, from the leading edge.
+    int x = rtl ? text.right() : text.left();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QString chip = smallMetrics.elidedText(lines[i], Qt::ElideRight, 260);
+        const int w = smallMetrics.horizontalAdvance(chip) + 34;
+        QRect box(rtl ? x - w : x, y, w, smallMetrics.height() + 8);
+        if ((rtl && box.left() < text.left()) || (!rtl && box.right() > text.right())) break;
+        QPainterPath pill;
+        pill.addRoundedRect(box, box.height() / 2.0, box.height() / 2.0);
+        painter->fillPath(pill, QColor::fromRgb(AppColors::background));
+        const QRect icon = QStyle::visualRect(option.direction, box, QRect(box.left() + 8, box.top() + 4, 14, 14));
+        AppIcons::glyph(AppGlyph::home, QColor::fromRgb(AppColors::secondaryText)).paint(painter, icon);
+        painter->setPen(QColor::fromRgb(AppColors::onSurface));
+        painter->drawText(QStyle::visualRect(option.direction, box, box.adjusted(26, 0, -8, 0)),
+                          Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), chip);
+        x = rtl ? box.left() - 6 : box.right() + 6;
+    }
+    painter->restore();
+}
+
+QSize CustomerCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const QStringList lines = index.data(customerRole).toStringList();
+    const bool chips = lines.size() > 1;
+    return {option.rect.width() > 0 ? option.rect.width() : 400, chips ? 104 : 72};
+}
+
+CustomerEditorDialog::CustomerEditorDialog(std::optional<PosCustomer> customer,
+                                           std::shared_ptr<PosCustomerRepository> customers, QWidget* context)
+    : AppDialog(WidgetLanguage::texts(context).t(QStringLiteral("customerDetails")), context),
+      _customers(std::move(customers)), _matched(std::move(customer)) {
+    setObjectName(QStringLiteral("CustomerEditorDialog"));
+    const AppLocalizations shared = WidgetLanguage::texts(context);
+    const auto field = [this](const QString& label, QWidget* input) {
+        auto* title = new QLabel(label, this);
+        title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        contentLayout()->addWidget(title);
+        contentLayout()->addWidget(input);
+    };
+    const PosCustomerAddress* first =
+        _matched && !_matched->addresses.empty() ? &_matched->addresses.front() : nullptr;
+    _phone = new QLineEdit(_matched ? _matched->phone : QString(), this);
+    _phone->setObjectName(QStringLiteral("CustomerPhone"));
+    _phone->setLayoutDirection(Qt::LeftToRight);
+    _phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    _phone->setMinimumHeight(44);
+    _phone->setMinimumWidth(440);
+    field(shared.t(QStringLiteral("phoneLabel")), _phone);
+    _name = new QLineEdit(_matched ? _matched->name : QString(), this);
+    _name->setObjectName(QStringLiteral("CustomerName"));
+    _name->setMinimumHeight(44);
+    field(shared.t(QStringLiteral("customerName")), _name);
+    _chips = new QWidget(this);
+    _chips->setObjectName(QStringLiteral("CustomerAddressChips"));
+    new QHBoxLayout(_chips);
+    _chips->layout()->setContentsMargins(0, 0, 0, 0);
+    contentLayout()->addWidget(_chips);
+    _label = new QLineEdit(first ? first->title : QString(), this);
+    _label->setObjectName(QStringLiteral("CustomerAddressLabel"));
+    _label->setMinimumHeight(44);
+    field(shared.t(QStringLiteral("addressLabel")), _label);
+    _address = new QPlainTextEdit(first ? first->addressLine1 : QString(), this);
+    _address->setObjectName(QStringLiteral("CustomerAddress"));
+    _address->setFixedHeight(_address->fontMetrics().lineSpacing() * 2 + 18);
+    field(shared.address(), _address);
+    _error = PageParts::note({}, this, QColor::fromRgb(customerRed));
+    _error->setObjectName(QStringLiteral("CustomerEditorError"));
+    _error->hide();
+    contentLayout()->addWidget(_error);
+    showAddressChips();
+
+    _cancel = addAction(shared.cancel());
+    _save = addAction(shared.save(), QStringLiteral("primary"));
+    _save->setObjectName(QStringLiteral("CustomerSave"));
+    connect(_cancel, &QAbstractButton::clicked, this, [this] { reject(); });
+    connect(_save, &QAbstractButton::clicked, this, [this] {
+        QPointer<CustomerEditorDialog> self(this);
+        runDetached(QStringLiteral("customer_editor.save"), [self]() -> QCoro::Task<> {
+            if (self) co_await self->save();
+        });
+    });
+    connect(_phone, &QLineEdit::textChanged, this, [this] {
+        QPointer<CustomerEditorDialog> self(this);
+        runDetached(QStringLiteral("customer_editor.match"), [self]() -> QCoro::Task<> {
+            if (self) co_await self->matchByPhone();
+        });
+    });
+}
+
+QString CustomerEditorDialog::errorText() const {
+    return _error->isHidden() ? QString() : _error->text();
+}
+
+QList<QAbstractButton*> CustomerEditorDialog::addressChips() const {
+    return _chips->findChildren<QAbstractButton*>(QStringLiteral("CustomerAddressChip"));
+}
+
+void CustomerEditorDialog::showAddressChips() {
+    PageParts::clear(_chips->layout());
+    if (!_matched || _matched->addresses.empty()) {
+        _chips->hide();
+        return;
+    }
+    auto* row = qobject_cast<QHBoxLayout*>(_chips->layout());
+    for (const PosCustomerAddress& address : _matched->addresses) {
+        const QString title = address.title.trimmed();
+        auto* chip = new QPushButton(title.isEmpty() ? address.addressLine1 : title, _chips);
+        chip->setObjectName(QStringLiteral("CustomerAddressChip"));
+        chip->setMinimumHeight(36);
+        chip->setStyleSheet(QStringLiteral("QPushButton { background: #F2F2F7; border-radius: 18px; padding: 0 14px; }"));
+        connect(chip, &QPushButton::clicked, this, [this, address] {
+            _address->setPlainText(address.addressLine1);
+            _label->setText(address.title);
+        });
+        row->addWidget(chip);
+    }
+    row->addStretch(1);
+    _chips->show();
+}
+
+QCoro::Task<> CustomerEditorDialog::matchByPhone() {
+    const QString phone = _phone->text().trimmed();
+    if (phone.isEmpty()) co_return;
+    const PageGuard guard(this);
+    std::shared_ptr<PosCustomerRepository> customers = _customers;
+    std::optional<PosCustomer> found;
+    try {
+        auto finding = customers->findByPhone(phone);
+        found = co_await std::move(finding);
+    } catch (const std::exception&) {
+        co_return; // a failed lookup changes nothing
+    }
+    if (!guard || !found || (_matched && _matched->uuid == found->uuid)) co_return;
+    _matched = found;
+    if (_name->text().trimmed().isEmpty()) _name->setText(found->name);
+    if (_address->toPlainText().trimmed().isEmpty() && !found->addresses.empty()) {
+        _address->setPlainText(found->addresses.front().addressLine1);
+        _label->setText(found->addresses.front().title);
+    }
+    showAddressChips();
+}
+
+QCoro::Task<> CustomerEditorDialog::save() {
+    if (_saving) co_return;
+    const QString phone = _phone->text().trimmed();
+    if (phone.isEmpty()) {
+        _error->setText(CustomersTexts(this).phoneRequired());
+        _error->show();
+        co_return;
+    }
+    const PageGuard guard(this);
+    _saving = true;
+    _error->hide();
+    _save->setEnabled(false);
+    _cancel->setEnabled(false);
+    std::shared_ptr<PosCustomerRepository> customers = _customers;
+    std::optional<QString> failure;
+    try {
+        auto saving = customers->save(phone, _name->text(), _address->toPlainText(), _label->text());
+        co_await std::move(saving);
+    } catch (const std::exception& error) {
+        failure = errorDisplayText(error);
+    }
+    if (!guard) co_return;
+    _saving = false;
+    _save->setEnabled(true);
+    _cancel->setEnabled(true);
+    if (failure) {
+        _error->setText(*failure);
+        _error->show();
+        co_return;
+    }
+    accept();
+}
+
+} // namespace tpos

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "features/customers/models/pos_customer.h"
+#include "shared/ui/widgets/app_dialog.h"
+
+#include <qcorotask.h>
+
+#include <QStyledItemDelegate>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAbstractButton;
+class QBoxLayout;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPlainTextEdit;
+class QStackedLayout;
+class QStandardItemModel;
+
+namespace tpos {
+
+class AppButton;
+class PosCustomerRepository;
+class SyncService;
+
+// "/customers": the customers stored on this register, searched by name, phone or address, an
+// editor to add or change one, and a synchronisation run so changes reach the server.
+class CustomersPage : public QWidget {
+    Q_OBJECT
+public:
+    struct Services {
+        std::shared_ptr<PosCustomerRepository> customers;
+        std::shared_ptr<SyncService> sync;
+    };
+    enum class ListState { loading, loaded, failed };
+
+    explicit CustomersPage(Services services, QWidget* parent = nullptr);
+
+    QLineEdit* searchField() const { return _search; }
+    QListView* list() const { return _list; }
+    ListState listState() const { return _state; }
+    const std::vector<PosCustomer>& shownCustomers() const { return _shown; }
+    bool isSyncing() const { return _syncing; }
+
+    // The list for the current query (stale answers of earlier queries are dropped).
+    QCoro::Task<> search();
+    QCoro::Task<> syncCustomers();
+    // Opens the editor (for a new customer without one) and reloads the list after a save.
+    QCoro::Task<> editCustomer(std::optional<PosCustomer> customer);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void showList();
+    void placeHeader();
+
+    Services _s;
+    QLineEdit* _search = nullptr;
+    QAbstractButton* _clear = nullptr;
+    QListView* _list = nullptr;
+    QStandardItemModel* _model = nullptr;
+    QLabel* _status = nullptr;
+    QStackedLayout* _stack = nullptr;
+    AppButton* _syncButton = nullptr;
+    QWidget* _header = nullptr;
+    QBoxLayout* _headerLayout = nullptr;
+    ListState _state = ListState::loading;
+    std::vector<PosCustomer> _shown;
+    int _generation = 0;
+    bool _syncing = false;
+};
+
+// Paints one customer as a card: avatar, name (or phone), phone, edit mark and address chips.
+class CustomerCardDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+// The editor of one customer: phone, name, one address at a time. Typing a stored phone takes that
+// customer's blank fields and shows its addresses as chips.
+class CustomerEditorDialog : public AppDialog {
+    Q_OBJECT
+public:
+    CustomerEditorDialog(std::optional<PosCustomer> customer, std::shared_ptr<PosCustomerRepository> customers,
+                         QWidget* context);
+
+    QLineEdit* phoneField() const { return _phone; }
+    QLineEdit* nameField() const { return _name; }
+    QLineEdit* labelField() const { return _label; }
+    QPlainTextEdit* addressField() const { return _address; }
+    QAbstractButton* saveButton() const { return _save; }
+    QString errorText() const;
+    const std::optional<PosCustomer>& matched() const { return _matched; }
+    QList<QAbstractButton*> addressChips() const;
+
+    QCoro::Task<> matchByPhone();
+    QCoro::Task<> save();
+
+private:
+    void showAddressChips();
+
+    std::shared_ptr<PosCustomerRepository> _customers;
+    std::optional<PosCustomer> _matched;
+    QLineEdit* _phone = nullptr;
+    QLineEdit* _name = nullptr;
+    QLineEdit* _label = nullptr;
+    QPlainTextEdit* _address = nullptr;
+    QWidget* _chips = nullptr;
+    QLabel* _error = nullptr;
+    QAbstractButton* _save = nullptr;
+    QAbstractButton* _cancel = nullptr;
+    bool _saving = false;
+};
+
+} // namespace tpos

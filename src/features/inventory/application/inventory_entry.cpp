@@ -1,0 +1,57 @@
+#include "features/inventory/application/inventory_entry.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace tpos::InventoryEntry {
+
+QString keepNumberPrefix(const QString& text) {
+    static const QRegularExpression prefix(QStringLiteral("^-?\\d*\\.?\\d*"));
+    return prefix.match(text).captured(0);
+}
+
+std::optional<double> readQuantity(const QString& text) {
+    static const QRegularExpression number(QStringLiteral("^-?(\\d+\\.?\\d*|\\.\\d+)$"));
+    const QString trimmed = text.trimmed();
+    if (!number.match(trimmed).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const double value = trimmed.toDouble(&ok);
+    if (!ok || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+QuantityProblem check(const QString& type, const QString& text) {
+    if (text.trimmed().isEmpty()) return QuantityProblem::empty;
+    const std::optional<double> value = readQuantity(text);
+    if (!value) return QuantityProblem::invalid;
+    if (type == InventoryAdjustment::stockCount && *value < 0) return QuantityProblem::negativeCount;
+    return QuantityProblem::none;
+}
+
+double difference(const QString& type, const QString& text, std::optional<std::int64_t> stock) {
+    const double typed = readQuantity(text).value_or(0);
+    if (type == InventoryAdjustment::stockCount) return typed - static_cast<double>(stock.value_or(0));
+    if (type == InventoryAdjustment::waste) return -std::abs(typed);
+    return typed;
+}
+
+QString itemName(const PosProduct& item) {
+    return item.name(); // a variant entry's name already carries the variant's
+}
+
+InventorySubmission submission(const PosProduct& item, const QString& type, const QString& quantityText,
+                               const QString& notes) {
+    InventorySubmission entry;
+    entry.productId = item.id();
+    entry.productVariantId = item.selectedVariantId();
+    entry.productName = itemName(item);
+    entry.type = type;
+    entry.quantity = difference(type, quantityText, item.stockQuantity());
+    if (type == InventoryAdjustment::stockCount) entry.countedQuantity = readQuantity(quantityText).value_or(0);
+    const QString trimmed = notes.trimmed();
+    if (!trimmed.isEmpty()) entry.notes = trimmed;
+    entry.unitCostFils = item.priceFils();
+    return entry;
+}
+
+} // namespace tpos::InventoryEntry

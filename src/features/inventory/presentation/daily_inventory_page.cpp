@@ -1,0 +1,477 @@
+#include "features/inventory/presentation/daily_inventory_page.h"
+
+#include "core/utils/detached_task.h"
+#include "features/inventory/application/inventory_controller.h"
+#include "features/inventory/application/inventory_entry.h"
+#include "features/inventory/presentation/inventory_texts.h"
+#include "features/register/application/pos_bootstrap_controller.h"
+#include "shared/ui/router/page_guard.h"
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/widgets/app_button.h"
+#include "shared/ui/widgets/app_card.h"
+#include "shared/ui/widgets/app_error.h"
+#include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/app_loading.h"
+#include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/bidi_text.h"
+#include "shared/ui/widgets/page_parts.h"
+#include "shared/ui/widgets/pos_scaffold.h"
+#include "shared/ui/widgets/pos_topbar.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScroller>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tpos {
+
+namespace {
+
+constexpr QRgb inventoryGreen = 0xFF1E8E3E;
+constexpr QRgb inventoryRed = 0xFFFF3B30;
+constexpr int logChipRole = Qt::UserRole + 1;
+constexpr int logSignRole = Qt::UserRole + 2;
+constexpr int logDetailRole = Qt::UserRole + 3;
+constexpr int resultsMaxHeight = 250;
+
+QString quantityText(double value, int decimals) {
+    const QString number = QString::number(value, 'f', decimals);
+    return value > 0 ? QStringLiteral("+") + number : number;
+}
+
+// A signed figure reads "-3.00" in right-to-left text too: an explicit left-to-right embedding
+// keeps the sign before the number (isolates alone leave it after on this Qt).
+QString signedFigure(const QString& text) {
+    return QChar(0x202A) + text + QChar(0x202C);
+}
+
+QString colourFor(double value) {
+    if (value > 0) return QColor::fromRgb(inventoryGreen).name();
+    if (value < 0) return QColor::fromRgb(inventoryRed).name();
+    return QColor::fromRgb(AppColors::onSurface).name();
+}
+
+QString stockText(const std::optional<std::int64_t>& stock) {
+    return QString::number(stock.value_or(0));
+}
+
+} // namespace
+
+DailyInventoryPage::DailyInventoryPage(Services services, QWidget* parent)
+    : QWidget(parent), _s(std::move(services)) {
+    setObjectName(QStringLiteral("DailyInventoryPage"));
+    const InventoryTexts texts(this);
+    QVBoxLayout* column = nullptr;
+    QScrollArea* scroll = PageParts::scrollingColumn(this, &column);
+    _outer = column;
+    _content = new QWidget(this);
+    _panels = new QBoxLayout(QBoxLayout::LeftToRight, _content);
+    _panels->setContentsMargins(0, 0, 0, 0);
+    _panels->setSpacing(16);
+    _form = buildForm();
+    _logPanel = buildLog();
+    _panels->addWidget(_form, 4, Qt::AlignTop);
+    _panels->addWidget(_logPanel, 5, Qt::AlignTop);
+    _outer->addWidget(_content);
+    _outer->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new PosScaffold(scroll, new PosTopbar(texts.title(), {}, true, {}, this), false, true, this));
+    connect(_s.context.get(), &StateNotifierBase::changed, this, &DailyInventoryPage::rebuild);
+    connect(_s.inventory.get(), &StateNotifierBase::changed, this, &DailyInventoryPage::rebuild);
+    rebuild();
+    refreshForm();
+}
+
+void DailyInventoryPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const bool wide = event->size().width() > sideBySideAbove;
+    if (wide == _wide) return;
+    _wide = wide;
+    _panels->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}
+
+QString DailyInventoryPage::typeValue() const {
+    return _type->currentData().toString();
+}
+
+QString DailyInventoryPage::quantityError() const {
+    return _quantityError->isHidden() ? QString() : _quantityError->text();
+}
+
+QWidget* DailyInventoryPage::buildForm() {
+    const InventoryTexts texts(this);
+    auto* body = new QWidget(this);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(PageParts::heading(texts.formTitle(), body));
+    layout->addWidget(PageParts::note(texts.searchLine(), body));
+    auto* searchRow = new QHBoxLayout;
+    _search = new QLineEdit(body);
+    _search->setObjectName(QStringLiteral("InventorySearch"));
+    _search->setMinimumHeight(48);
+    _search->addAction(AppIcons::glyph(AppGlyph::search, QColor::fromRgb(AppColors::secondaryText)),
+                       QLineEdit::LeadingPosition);
+    searchRow->addWidget(_search, 1);
+    auto* clear = new QToolButton(body);
+    clear->setObjectName(QStringLiteral("InventoryClearSelection"));
+    clear->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgb(AppColors::secondaryText)));
+    clear->setToolTip(texts.clearSelection());
+    clear->setMinimumSize(44, 44);
+    clear->setAutoRaise(true);
+    _clearSelection = clear;
+    searchRow->addWidget(clear);
+    layout->addLayout(searchRow);
+    connect(clear, &QToolButton::clicked, this, [this] {
+        _selected.reset();
+        _results->hide();
+        refreshForm();
+    });
+    connect(_search, &QLineEdit::textChanged, this, &DailyInventoryPage::searchProducts);
+
+    _results = new QListWidget(body);
+    _results->setObjectName(QStringLiteral("InventoryResults"));
+    _results->setMaximumHeight(resultsMaxHeight);
+    _results->setMinimumHeight(120);
+    _results->setWordWrap(true);
+    QScroller::grabGesture(_results->viewport(), QScroller::LeftMouseButtonGesture);
+    _results->hide();
+    connect(_results, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { selectResult(_results->row(item)); });
+    layout->addWidget(_results);
+
+    _selectHint = PageParts::note(texts.selectHint(), body);
+    _selectHint->setObjectName(QStringLiteral("InventorySelectHint"));
+    layout->addWidget(_selectHint);
+
+    _selectedPanel = new QWidget(body);
+    auto* selected = new QVBoxLayout(_selectedPanel);
+    selected->setContentsMargins(0, 0, 0, 0);
+    selected->setSpacing(10);
+    auto* info = new QFrame(_selectedPanel);
+    info->setStyleSheet(QStringLiteral("QFrame { background: #F2F2F7; border-radius: 8px; }"));
+    auto* infoRows = new QVBoxLayout(info);
+    const auto infoRow = [&](const QString& label, QLabel** value, const char* name) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(new QLabel(label, info));
+        *value = new QLabel(info);
+        (*value)->setObjectName(QString::fromLatin1(name));
+        (*value)->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        (*value)->setWordWrap(true);
+        row->addWidget(*value, 1);
+        infoRows->addLayout(row);
+    };
+    infoRow(texts.selectedItem(), &_selectedName, "InventorySelectedName");
+    infoRow(texts.sku(), &_selectedSku, "InventorySelectedSku");
+    infoRow(texts.recordedStock(), &_selectedStock, "InventorySelectedStock");
+    selected->addWidget(info);
+    selected->addWidget(new QLabel(texts.typeLabel(), _selectedPanel));
+    _type = new QComboBox(_selectedPanel);
+    _type->setObjectName(QStringLiteral("InventoryType"));
+    _type->setMinimumHeight(44);
+    _type->addItem(texts.typeCountList(), InventoryAdjustment::stockCount);
+    _type->addItem(texts.typeAdjustmentList(), InventoryAdjustment::adjustment);
+    _type->addItem(texts.typeWasteList(), InventoryAdjustment::waste);
+    selected->addWidget(_type);
+    connect(_type, &QComboBox::currentIndexChanged, this, [this] {
+        _quantity->clear();
+        refreshForm();
+    });
+    _quantityLabel = new QLabel(_selectedPanel);
+    selected->addWidget(_quantityLabel);
+    auto* quantityRow = new QHBoxLayout;
+    _quantity = new QLineEdit(_selectedPanel);
+    _quantity->setObjectName(QStringLiteral("InventoryQuantity"));
+    _quantity->setMinimumHeight(44);
+    _quantity->setLayoutDirection(Qt::LeftToRight);
+    _quantity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    quantityRow->addWidget(_quantity, 1);
+    quantityRow->addWidget(new QLabel(texts.units(), _selectedPanel));
+    selected->addLayout(quantityRow);
+    connect(_quantity, &QLineEdit::textChanged, this, [this](const QString& text) {
+        const QString kept = InventoryEntry::keepNumberPrefix(text);
+        if (kept != text) {
+            _quantity->setText(kept);
+            return;
+        }
+        _quantityError->hide();
+        refreshForm();
+    });
+    _quantityError = PageParts::note({}, _selectedPanel, QColor::fromRgb(inventoryRed));
+    _quantityError->setObjectName(QStringLiteral("InventoryQuantityError"));
+    _quantityError->hide();
+    selected->addWidget(_quantityError);
+    auto* differenceRow = new QHBoxLayout;
+    differenceRow->addWidget(new QLabel(texts.difference(), _selectedPanel));
+    _difference = new QLabel(_selectedPanel);
+    _difference->setObjectName(QStringLiteral("InventoryDifference"));
+    differenceRow->addWidget(_difference, 1);
+    selected->addLayout(differenceRow);
+    selected->addWidget(new QLabel(texts.notes(), _selectedPanel));
+    _notes = new QPlainTextEdit(_selectedPanel);
+    _notes->setObjectName(QStringLiteral("InventoryNotes"));
+    _notes->setPlaceholderText(texts.notesHint());
+    _notes->setFixedHeight(_notes->fontMetrics().lineSpacing() * 2 + 18);
+    selected->addWidget(_notes);
+    _record = new AppButton(texts.record(), [this] {
+        runDetached(QStringLiteral("inventory.submit"), [this]() -> QCoro::Task<> { co_await submit(); });
+    }, AppButtonVariant::primary, AppButtonSize::large, AppGlyph::check, true, _selectedPanel);
+    _record->setObjectName(QStringLiteral("InventoryRecord"));
+    selected->addWidget(_record);
+    layout->addWidget(_selectedPanel);
+    auto* card = new AppCard(body, 18, {}, std::nullopt, this);
+    card->setObjectName(QStringLiteral("InventoryForm"));
+    return card;
+}
+
+QWidget* DailyInventoryPage::buildLog() {
+    const InventoryTexts texts(this);
+    auto* body = new QWidget(this);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(PageParts::heading(texts.logTitle(), body));
+    _logEmpty = PageParts::note(texts.logEmpty(), body);
+    _logEmpty->setObjectName(QStringLiteral("InventoryLogEmpty"));
+    _logEmpty->setAlignment(Qt::AlignCenter);
+    _logEmpty->setMinimumHeight(80);
+    layout->addWidget(_logEmpty);
+    _log = new QListView(body);
+    _log->setObjectName(QStringLiteral("InventoryLog"));
+    _log->setFrameShape(QFrame::NoFrame);
+    _log->setSelectionMode(QAbstractItemView::NoSelection);
+    _log->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _log->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _log->setItemDelegate(new InventoryLogDelegate(_log));
+    _log->setMinimumHeight(420);
+    QScroller::grabGesture(_log->viewport(), QScroller::LeftMouseButtonGesture);
+    _logModel = new QStandardItemModel(this);
+    _log->setModel(_logModel);
+    layout->addWidget(_log, 1);
+    auto* card = new AppCard(body, 18, {}, std::nullopt, this);
+    card->setObjectName(QStringLiteral("InventoryLogPanel"));
+    return card;
+}
+
+void DailyInventoryPage::rebuild() {
+    if (_state) {
+        _state->hide();
+        _state->deleteLater();
+        _state = nullptr;
+    }
+    const InventoryTexts texts(this);
+    const std::optional<PosBootstrap> context = _s.context->state().value();
+    QWidget* state = nullptr;
+    if (!context) {
+        state = new AppLoading({}, this);
+    } else if (!PosModeRules::tracksInventory(context->posMode)) {
+        auto* notice = PageParts::note(texts.retailOnly(), this);
+        notice->setObjectName(QStringLiteral("InventoryRetailOnly"));
+        notice->setAlignment(Qt::AlignCenter);
+        notice->setMinimumHeight(240);
+        state = notice;
+    } else {
+        const InventoryAdjustmentsState& movements = _s.inventory->state();
+        if (movements.hasError() && !_submitting) {
+            const std::weak_ptr<InventoryController> weak = _s.inventory;
+            state = new AppError(movements.errorMessage(), [weak] {
+                runDetached(QStringLiteral("inventory.reload"), [weak]() -> QCoro::Task<> {
+                    if (auto inventory = weak.lock()) co_await inventory->load();
+                });
+            }, this);
+        } else if (!movements.hasValue() && !movements.hasError()) {
+            state = new AppLoading({}, this);
+        }
+    }
+    _content->setVisible(state == nullptr);
+    if (state) {
+        _state = state;
+        _outer->insertWidget(0, state, 1);
+    }
+    refreshLog();
+}
+
+void DailyInventoryPage::refreshLog() {
+    const InventoryTexts texts(this);
+    _logModel->clear();
+    const std::optional<std::vector<InventoryAdjustment>> list = _s.inventory->state().value();
+    const bool empty = !list || list->empty();
+    _logEmpty->setVisible(empty);
+    _log->setVisible(!empty);
+    if (empty) return;
+    for (const InventoryAdjustment& adjustment : *list) {
+        auto* item = new QStandardItem(adjustment.productName);
+        item->setData(quantityText(adjustment.quantityAdjusted, 1), logChipRole);
+        item->setData(adjustment.quantityAdjusted, logSignRole);
+        const QString type = adjustment.type == InventoryAdjustment::stockCount ? texts.typeCountLog()
+                             : adjustment.type == InventoryAdjustment::waste    ? texts.typeWasteLog()
+                                                                                : texts.typeAdjustmentLog();
+        QString detail = texts.logType() + QStringLiteral(": ") + type + QStringLiteral(" • ") +
+                         leftToRightIsland(adjustment.createdAt.toLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        if (adjustment.notes && !adjustment.notes->isEmpty())
+            detail += QStringLiteral(" (") + *adjustment.notes + QStringLiteral(")");
+        item->setData(detail, logDetailRole);
+        _logModel->appendRow(item);
+    }
+}
+
+void DailyInventoryPage::searchProducts(const QString& text) {
+    _results->clear();
+    _found.clear();
+    if (text.trimmed().isEmpty()) {
+        _results->hide();
+        return;
+    }
+    const InventoryTexts texts(this);
+    const std::optional<PosBootstrap> context = _s.context->state().value();
+    if (context) {
+        const CatalogueQuery query(text);
+        for (const PosProduct& row : context->products) {
+            if (!row.matchesQuery(query)) continue;
+            _found.push_back(row);
+            const QString line = QStringLiteral("SKU: ") + row.sku().value_or(QStringLiteral("-")) +
+                                 QStringLiteral(" • ") + texts.barcode() + QStringLiteral(": ") +
+                                 leftToRightIsland(row.barcode().value_or(QStringLiteral("-"))) + QStringLiteral("   ") +
+                                 texts.currentStock() + QStringLiteral(": ") + stockText(row.stockQuantity());
+            auto* item = new QListWidgetItem(InventoryEntry::itemName(row) + QLatin1Char('\n') + line, _results);
+            item->setSizeHint(QSize(0, 56));
+        }
+    }
+    _results->setVisible(true);
+}
+
+void DailyInventoryPage::selectResult(int row) {
+    if (row < 0 || row >= static_cast<int>(_found.size())) return;
+    _selected = _found[static_cast<std::size_t>(row)];
+    _results->hide();
+    _results->clear();
+    _found.clear();
+    refreshForm();
+}
+
+void DailyInventoryPage::refreshForm() {
+    const InventoryTexts texts(this);
+    const bool chosen = _selected.has_value();
+    _selectHint->setVisible(!chosen);
+    _selectedPanel->setVisible(chosen);
+    _clearSelection->setVisible(chosen);
+    _search->setPlaceholderText(chosen ? InventoryEntry::itemName(*_selected) : texts.searchHint());
+    const QString type = typeValue();
+    _quantityLabel->setText(type == InventoryAdjustment::stockCount ? texts.quantityCount()
+                            : type == InventoryAdjustment::waste    ? texts.quantityWaste()
+                                                                    : texts.quantityAdjustment());
+    if (!chosen) return;
+    _selectedName->setText(InventoryEntry::itemName(*_selected));
+    _selectedSku->setText(_selected->sku().value_or(QStringLiteral("-")));
+    _selectedStock->setText(stockText(_selected->stockQuantity()) + QLatin1Char(' ') + texts.units());
+    const double difference = InventoryEntry::difference(type, _quantity->text(), _selected->stockQuantity());
+    _difference->setText(signedFigure(quantityText(difference, 2)) + QLatin1Char(' ') + texts.units());
+    _difference->setStyleSheet(QStringLiteral("font-weight: 800; color: %1;").arg(colourFor(difference)));
+}
+
+QCoro::Task<> DailyInventoryPage::submit() {
+    if (_submitting || !_selected) co_return;
+    const InventoryTexts texts(this);
+    const QString type = typeValue();
+    QString problem;
+    switch (InventoryEntry::check(type, _quantity->text())) {
+    case InventoryEntry::QuantityProblem::empty: problem = texts.enterQuantity(); break;
+    case InventoryEntry::QuantityProblem::invalid: problem = texts.invalidQuantity(); break;
+    case InventoryEntry::QuantityProblem::negativeCount: problem = texts.negativeCount(); break;
+    case InventoryEntry::QuantityProblem::none: break;
+    }
+    _quantityError->setText(problem);
+    _quantityError->setVisible(!problem.isEmpty());
+    if (!problem.isEmpty()) co_return;
+    const InventorySubmission entry =
+        InventoryEntry::submission(*_selected, type, _quantity->text(), _notes->toPlainText());
+    if (entry.quantity == 0 && type != InventoryAdjustment::stockCount) {
+        showMessageBar(this, texts.zeroQuantity(), MessageBarTone::failure);
+        co_return;
+    }
+    const PageGuard guard(this);
+    _submitting = true;
+    _record->setBusy(true);
+    std::shared_ptr<InventoryController> inventory = _s.inventory;
+    auto recording = inventory->submitAdjustment(entry);
+    co_await std::move(recording);
+    if (!guard) co_return;
+    _submitting = false;
+    _record->setBusy(false);
+    if (inventory->state().hasError()) {
+        showMessageBar(this, texts.saveFailed() + inventory->state().errorMessage(), MessageBarTone::failure);
+        rebuild();
+        co_return;
+    }
+    showMessageBar(this, texts.recorded(), MessageBarTone::success);
+    _selected.reset();
+    _quantity->clear();
+    _notes->clear();
+    _results->hide();
+    // The entry's figure moved in the register context; the next selection reads it from there.
+    refreshForm();
+}
+
+void InventoryLogDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const bool rtl = option.direction == Qt::RightToLeft;
+    const QRect inner = option.rect.adjusted(4, 8, -4, -8);
+    const double sign = index.data(logSignRole).toDouble();
+    QFont chipFont = option.font;
+    chipFont.setBold(true);
+    const QFontMetrics chipMetrics(chipFont);
+    const QString chip = signedFigure(index.data(logChipRole).toString());
+    const int chipWidth = chipMetrics.horizontalAdvance(chip) + 20;
+    const QRect chipBox = QStyle::visualRect(option.direction, inner,
+                                             QRect(inner.right() - chipWidth, inner.top(), chipWidth, chipMetrics.height() + 8));
+    QColor chipColour = sign > 0 ? QColor::fromRgb(inventoryGreen)
+                                 : (sign < 0 ? QColor::fromRgb(inventoryRed) : QColor::fromRgb(AppColors::onSurface));
+    QColor chipFill = chipColour;
+    chipFill.setAlpha(30);
+    QPainterPath pill;
+    pill.addRoundedRect(chipBox, chipBox.height() / 2.0, chipBox.height() / 2.0);
+    painter->fillPath(pill, chipFill);
+    painter->setFont(chipFont);
+    painter->setPen(chipColour);
+    painter->drawText(chipBox, Qt::AlignCenter, chip);
+
+    const Qt::Alignment lead = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
+    const QRect text = QStyle::visualRect(option.direction, inner,
+                                          QRect(inner.left(), inner.top(), inner.width() - chipWidth - 10, inner.height()));
+    QFont bold = option.font;
+    bold.setBold(true);
+    painter->setFont(bold);
+    painter->setPen(QColor::fromRgb(AppColors::onSurface));
+    const QFontMetrics boldMetrics(bold);
+    painter->drawText(text, lead, boldMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
+    QFont detailFont = option.font;
+    detailFont.setPixelSize(12);
+    painter->setFont(detailFont);
+    painter->setPen(QColor::fromRgb(AppColors::secondaryText));
+    const QFontMetrics detailMetrics(detailFont);
+    const QRect detail(text.left(), text.top() + boldMetrics.height() + 4, text.width(), detailMetrics.height());
+    painter->drawText(detail, lead,
+                      detailMetrics.elidedText(index.data(logDetailRole).toString(), Qt::ElideRight, detail.width()));
+    painter->setPen(QColor::fromRgb(AppColors::outline));
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    painter->restore();
+}
+
+QSize InventoryLogDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    return {option.rect.width(), 62};
+}
+
+} // namespace tpos

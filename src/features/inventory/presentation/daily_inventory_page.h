@@ -1,0 +1,109 @@
+#pragma once
+
+#include "features/catalog/models/pos_product.h"
+
+#include <qcorotask.h>
+
+#include <QStyledItemDelegate>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+class QAbstractButton;
+class QBoxLayout;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QListWidget;
+class QPlainTextEdit;
+class QStandardItemModel;
+class QVBoxLayout;
+
+namespace tpos {
+
+class AppButton;
+class InventoryController;
+class PosBootstrapController;
+
+// "/inventory-jard": a stock count, a manual adjustment or waste recorded for one catalogue entry
+// (a variant entry changes that variant alone), and the movements recorded so far. Only the retail
+// selling mode keeps stock; the other modes show a notice.
+class DailyInventoryPage : public QWidget {
+    Q_OBJECT
+public:
+    struct Services {
+        std::shared_ptr<PosBootstrapController> context;
+        std::shared_ptr<InventoryController> inventory;
+    };
+    static constexpr int sideBySideAbove = 900;
+
+    explicit DailyInventoryPage(Services services, QWidget* parent = nullptr);
+
+    QLineEdit* searchField() const { return _search; }
+    QListWidget* results() const { return _results; }
+    QComboBox* typeField() const { return _type; }
+    QLineEdit* quantityField() const { return _quantity; }
+    QPlainTextEdit* notesField() const { return _notes; }
+    QLabel* differenceLabel() const { return _difference; }
+    QString quantityError() const;
+    AppButton* recordButton() const { return _record; }
+    const std::optional<PosProduct>& selected() const { return _selected; }
+    QListView* log() const { return _log; }
+
+    void selectResult(int row);
+    QCoro::Task<> submit();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuild();
+    void refreshForm();
+    void refreshLog();
+    void searchProducts(const QString& text);
+    QWidget* buildForm();
+    QWidget* buildLog();
+    QString typeValue() const;
+
+    Services _s;
+    QVBoxLayout* _outer = nullptr;
+    QWidget* _content = nullptr;
+    QBoxLayout* _panels = nullptr;
+    QWidget* _form = nullptr;
+    QWidget* _logPanel = nullptr;
+    QWidget* _selectedPanel = nullptr;
+    QLabel* _selectHint = nullptr;
+    QLabel* _selectedName = nullptr;
+    QLabel* _selectedSku = nullptr;
+    QLabel* _selectedStock = nullptr;
+    QLineEdit* _search = nullptr;
+    QAbstractButton* _clearSelection = nullptr;
+    QListWidget* _results = nullptr;
+    QComboBox* _type = nullptr;
+    QLabel* _quantityLabel = nullptr;
+    QLineEdit* _quantity = nullptr;
+    QLabel* _quantityError = nullptr;
+    QLabel* _difference = nullptr;
+    QPlainTextEdit* _notes = nullptr;
+    AppButton* _record = nullptr;
+    QListView* _log = nullptr;
+    QStandardItemModel* _logModel = nullptr;
+    QLabel* _logEmpty = nullptr;
+    QWidget* _state = nullptr;
+    std::optional<PosProduct> _selected;
+    std::vector<PosProduct> _found;
+    bool _wide = false;
+    bool _submitting = false;
+};
+
+// One recorded movement: the item, a chip with the signed change, its type, time and notes.
+class InventoryLogDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+} // namespace tpos

@@ -1,0 +1,624 @@
+#include "features/payments/presentation/payment_devices_page.h"
+
+#include "core/errors/app_exception.h"
+#include "core/utils/detached_task.h"
+#include "features/payments/presentation/payment_devices_texts.h"
+#include "shared/ui/router/page_guard.h"
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/widgets/app_badge.h"
+#include "shared/ui/widgets/app_button.h"
+#include "shared/ui/widgets/app_card.h"
+#include "shared/ui/widgets/app_confirm_dialog.h"
+#include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/app_loading.h"
+#include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/bidi_text.h"
+#include "shared/ui/widgets/page_parts.h"
+#include "shared/ui/widgets/pos_scaffold.h"
+#include "shared/ui/widgets/pos_topbar.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QPointer>
+#include <cmath>
+#include <cstring>
+
+namespace tpos {
+
+namespace {
+
+constexpr QRgb deviceRed = 0xFFFF3B30;
+constexpr int deviceGap = 12;
+constexpr int headerSideBySideFrom = 650;
+
+// The text of a caught error without the leading type names some errors carry.
+QString cleanedDeviceError(const std::exception& error) {
+    QString text = errorDisplayText(error);
+    for (const char* prefix : {"FormatException: ", "StateError: ", "Exception: "}) {
+        const qsizetype at = text.indexOf(QLatin1String(prefix));
+        if (at >= 0) text.remove(at, static_cast<qsizetype>(std::strlen(prefix)));
+    }
+    return text;
+}
+
+QLabel* deviceFieldError(QWidget* parent) {
+    auto* label = PageParts::note({}, parent, QColor::fromRgb(deviceRed));
+    label->hide();
+    return label;
+}
+
+void showDeviceFieldError(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+}
+
+QWidget* deviceMessageCard(const QString& text, QWidget* parent) {
+    auto* label = PageParts::note(text, parent, QColor::fromRgb(deviceRed));
+    label->setObjectName(QStringLiteral("PaymentDevicesMessage"));
+    auto* card = new QFrame(parent);
+    card->setStyleSheet(QStringLiteral("QFrame { background: #FFECEA; border-radius: 8px; }"));
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(14, 12, 14, 12);
+    layout->addWidget(label);
+    return card;
+}
+
+QString deviceAddress(const PosPaymentDevice& device) {
+    const QString path = device.basePath == QLatin1String("/") ? QString() : device.basePath;
+    return device.scheme + QStringLiteral("://") + device.host + QLatin1Char(':') + QString::number(device.port) +
+           path;
+}
+
+} // namespace
+
+PaymentDevicesPage::PaymentDevicesPage(Services services, bool fromSidebar, QWidget* parent)
+    : QWidget(parent), _s(std::move(services)), _setup(_s.devices) {
+    setObjectName(QStringLiteral("PaymentDevicesPage"));
+    const PaymentDevicesTexts texts(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QScrollArea* scroll = PageParts::scrollingColumn(this, &_column);
+    auto* topbar = new PosTopbar(texts.title(), {}, !fromSidebar, {}, this);
+    layout->addWidget(new PosScaffold(scroll, topbar, false, false, this));
+    rebuild();
+    start(QStringLiteral("payment_devices.load"), [this] { return reload(); });
+}
+
+int PaymentDevicesPage::columnsFor(int width) {
+    if (width >= 1040) return 3;
+    if (width >= 680) return 2;
+    return 1;
+}
+
+void PaymentDevicesPage::start(const QString& what, std::function<QCoro::Task<>()> action) {
+    runDetached(what, std::move(action));
+}
+
+void PaymentDevicesPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int available = _column->parentWidget() ? _column->parentWidget()->width() - 32 : width();
+    if (columnsFor(available) != _builtColumns || (available >= headerSideBySideFrom) != _builtWide) rebuild();
+}
+
+QCoro::Task<> PaymentDevicesPage::reload() {
+    const PageGuard guard(this);
+    _loadState = LoadState::loading;
+    rebuild();
+    std::shared_ptr<PaymentDeviceService> service = _s.devices;
+    std::vector<PosPaymentDevice> devices;
+    QSet<QString> withAuthority;
+    std::optional<QString> failure;
+    try {
+        auto listing = service->devices();
+        devices = co_await std::move(listing);
+        for (const PosPaymentDevice& device : devices) {
+            auto kept = service->certificateAuthority(device.id);
+            if ((co_await std::move(kept)).has_value()) withAuthority.insert(device.id);
+        }
+    } catch (const std::exception& error) {
+        failure = errorDisplayText(error);
+    }
+    if (!guard) co_return;
+    _loadState = failure ? LoadState::failed : LoadState::loaded;
+    _loadError = failure.value_or(QString());
+    _stored = std::move(devices);
+    _withAuthority = std::move(withAuthority);
+    rebuild();
+}
+
+QCoro::Task<> PaymentDevicesPage::scan() {
+    if (_scanning) co_return;
+    const PageGuard guard(this);
+    _scanning = true;
+    _progress = 0;
+    _scanError.reset();
+    _found.clear();
+    rebuild();
+    QPointer<PaymentDevicesPage> self(this);
+    std::function<void(double)> progress = [self](double value) {
+        if (!self) return;
+        self->_progress = value;
+        self->rebuild();
+    };
+    try {
+        auto discovering = _s.discovery->discover(std::move(progress));
+        std::vector<DiscoveredPaymentDevice> found = co_await std::move(discovering);
+        if (guard) _found = std::move(found);
+    } catch (const std::exception& error) {
+        if (guard) _scanError = PaymentDevicesTexts(this).scanFailed() + cleanedDeviceError(error);
+    }
+    if (!guard) co_return;
+    _scanning = false;
+    _progress = 1;
+    rebuild();
+}
+
+QCoro::Task<> PaymentDevicesPage::add(std::optional<PosPaymentDevice> existing,
+                                      std::optional<DiscoveredPaymentDevice> found) {
+    const PageGuard guard(this);
+    std::optional<QString> kept;
+    if (existing) {
+        auto reading = _s.devices->certificateAuthority(existing->id);
+        kept = co_await std::move(reading);
+        if (!guard) co_return;
+    }
+    const PaymentDeviceDraft initial = PaymentDeviceDraft::initial(existing, found, kept);
+    auto setup = std::make_shared<PaymentDeviceSetup>(_s.devices);
+    auto* dialog = new PaymentDeviceDialog(initial, existing ? std::optional<QString>(existing->id) : std::nullopt,
+                                           existing.has_value(), setup, this);
+    const std::shared_ptr<std::optional<PaymentDeviceDraft>> result = dialog->resultHolder();
+    const int code = co_await awaitDialog(dialog);
+    if (!guard || code != AppDialog::Accepted || !*result) co_return;
+    const PaymentDeviceDraft draft = **result;
+    const QString source = found ? QStringLiteral("lan_scan") : (existing ? existing->source : QStringLiteral("local"));
+    std::optional<QString> failure;
+    try {
+        auto saving = _setup.save(draft, existing ? std::optional<QString>(existing->id) : std::nullopt, source);
+        co_await std::move(saving);
+    } catch (const std::exception& error) {
+        failure = cleanedDeviceError(error);
+    }
+    if (!guard) co_return;
+    const PaymentDevicesTexts texts(this);
+    if (failure) {
+        showMessageBar(this, texts.saveFailed() + *failure, MessageBarTone::failure);
+        co_return;
+    }
+    if (found) {
+        const QString identity = found->identity();
+        std::erase_if(_found, [&](const DiscoveredPaymentDevice& d) { return d.identity() == identity; });
+    }
+    showMessageBar(this, texts.saved(), MessageBarTone::success);
+    auto reloading = reload();
+    co_await std::move(reloading);
+}
+
+QCoro::Task<> PaymentDevicesPage::test(PosPaymentDevice device) {
+    const PageGuard guard(this);
+    PaymentDeviceDraft draft = PaymentDeviceDraft::initial(device, std::nullopt);
+    auto asking = confirmTokenOverHttp(this, draft);
+    if (!co_await std::move(asking) || !guard) co_return;
+    auto probing = _s.devices->probeDevice(device);
+    const PaymentDeviceProbeResult result = co_await std::move(probing);
+    if (!guard) co_return;
+    showMessageBar(this, result.message, result.ok ? MessageBarTone::success : MessageBarTone::failure);
+}
+
+QCoro::Task<> PaymentDevicesPage::remove(PosPaymentDevice device) {
+    const PageGuard guard(this);
+    const PaymentDevicesTexts texts(this);
+    ConfirmDialogOptions options;
+    options.confirmLabel = texts.deleteConfirm();
+    options.destructive = true;
+    auto asking = showAppConfirmDialog(this, texts.deleteMessage(device.name), texts.deleteTitle(), options);
+    const std::optional<bool> confirmed = co_await std::move(asking);
+    if (!guard || confirmed != true) co_return;
+    try {
+        auto removing = _s.devices->remove(device.id);
+        co_await std::move(removing);
+    } catch (const std::exception& error) {
+        if (guard) showMessageBar(this, cleanedDeviceError(error), MessageBarTone::failure);
+    }
+    if (!guard) co_return;
+    auto reloading = reload();
+    co_await std::move(reloading);
+}
+
+void PaymentDevicesPage::rebuild() {
+    PageParts::clear(_column);
+    const PaymentDevicesTexts texts(this);
+    const int available = _column->parentWidget() ? _column->parentWidget()->width() - 32 : width();
+    _builtColumns = columnsFor(available);
+    _builtWide = available >= headerSideBySideFrom;
+    _column->addWidget(headerCard());
+
+    if (_scanning) {
+        auto* bar = new QProgressBar(this);
+        bar->setObjectName(QStringLiteral("PaymentDevicesScanProgress"));
+        bar->setRange(0, 1000);
+        bar->setValue(static_cast<int>(std::lround(_progress * 1000)));
+        bar->setTextVisible(false);
+        bar->setMaximumHeight(8);
+        _column->addWidget(bar);
+        _column->addWidget(PageParts::note(
+            texts.scanning() + leftToRightIsland(QString::number(std::lround(_progress * 100)) + QLatin1Char('%')),
+            this));
+    }
+    if (_scanError) _column->addWidget(deviceMessageCard(*_scanError, this));
+
+    if (!_found.empty()) {
+        auto* body = new QWidget(this);
+        auto* list = new QVBoxLayout(body);
+        list->setContentsMargins(0, 0, 0, 0);
+        list->addWidget(PageParts::heading(texts.foundTitle(), body, 16));
+        list->addWidget(PageParts::note(texts.foundLine(), body));
+        for (const DiscoveredPaymentDevice& device : _found) {
+            auto* row = new QHBoxLayout;
+            auto* names = new QVBoxLayout;
+            names->addWidget(new QLabel(device.label, body));
+            auto* address = PageParts::note(leftToRightIsland(device.host + QLatin1Char(':') + QString::number(device.port)), body);
+            names->addWidget(address);
+            row->addLayout(names, 1);
+            auto* link = new AppButton(texts.link(), [this, device] {
+                start(QStringLiteral("payment_devices.link"), [this, device] { return add(std::nullopt, device); });
+            }, AppButtonVariant::soft, AppButtonSize::small, AppGlyph::check, false, body);
+            link->setObjectName(QStringLiteral("PaymentDevicesLink"));
+            link->setProperty("identity", device.identity());
+            row->addWidget(link);
+            list->addLayout(row);
+        }
+        auto* card = new AppCard(body, 16, {}, std::nullopt, this);
+        card->setObjectName(QStringLiteral("PaymentDevicesFound"));
+        _column->addWidget(card);
+    }
+
+    if (_loadState == LoadState::loading) {
+        _column->addWidget(new AppLoading({}, this));
+    } else if (_loadState == LoadState::failed) {
+        _column->addWidget(deviceMessageCard(_loadError, this));
+    } else if (_stored.empty()) {
+        auto* body = new QWidget(this);
+        auto* layout = new QVBoxLayout(body);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* icon = new QLabel(body);
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setPixmap(AppIcons::glyph(AppGlyph::handheld, QColor::fromRgb(AppColors::disabledText)).pixmap(44, 44));
+        layout->addWidget(icon);
+        auto* title = PageParts::heading(texts.emptyTitle(), body, 16);
+        title->setAlignment(Qt::AlignCenter);
+        layout->addWidget(title);
+        auto* line = PageParts::note(texts.emptyLine(), body);
+        line->setAlignment(Qt::AlignCenter);
+        layout->addWidget(line);
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        auto* scanButton = new AppButton(texts.scan(), _scanning ? std::function<void()>() : [this] {
+            start(QStringLiteral("payment_devices.scan"), [this] { return scan(); });
+        }, AppButtonVariant::outline, AppButtonSize::medium, AppGlyph::search, false, body);
+        scanButton->setObjectName(QStringLiteral("PaymentDevicesEmptyScan"));
+        auto* addButton = new AppButton(texts.addManually(), [this] {
+            start(QStringLiteral("payment_devices.add"), [this] { return add(std::nullopt, std::nullopt); });
+        }, AppButtonVariant::primary, AppButtonSize::medium, AppGlyph::creditCard, false, body);
+        addButton->setObjectName(QStringLiteral("PaymentDevicesEmptyAdd"));
+        buttons->addWidget(scanButton);
+        buttons->addWidget(addButton);
+        buttons->addStretch(1);
+        layout->addLayout(buttons);
+        auto* card = new AppCard(body, 24, {}, std::nullopt, this);
+        card->setObjectName(QStringLiteral("PaymentDevicesEmpty"));
+        _column->addWidget(card);
+    } else {
+        auto* grid = new QGridLayout;
+        grid->setSpacing(deviceGap);
+        const int columns = _builtColumns;
+        const int cardWidth = (available - (columns - 1) * deviceGap) / columns;
+        for (std::size_t i = 0; i < _stored.size(); ++i) {
+            grid->addWidget(deviceCard(_stored[i], cardWidth), static_cast<int>(i) / columns,
+                            static_cast<int>(i) % columns);
+        }
+        for (int c = 0; c < columns; ++c)
+            grid->setColumnStretch(c, 1);
+        _column->addLayout(grid);
+    }
+    _column->addStretch(1);
+}
+
+QWidget* PaymentDevicesPage::headerCard() {
+    const PaymentDevicesTexts texts(this);
+    auto* body = new QWidget(this);
+    QBoxLayout* layout = _builtWide ? static_cast<QBoxLayout*>(new QHBoxLayout(body))
+                                    : static_cast<QBoxLayout*>(new QVBoxLayout(body));
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(14);
+    auto* intro = new QHBoxLayout;
+    auto* icon = new QLabel(body);
+    icon->setPixmap(AppIcons::glyph(AppGlyph::creditCard, QColor::fromRgb(AppColors::primary)).pixmap(32, 32));
+    intro->addWidget(icon, 0, Qt::AlignTop);
+    auto* words = new QVBoxLayout;
+    words->addWidget(PageParts::heading(texts.header(), body, 20));
+    words->addWidget(PageParts::note(texts.headerLine(), body));
+    intro->addLayout(words, 1);
+    layout->addLayout(intro, 1);
+    auto* buttons = new QHBoxLayout;
+    auto* scanButton = new AppButton(texts.scan(), _scanning ? std::function<void()>() : [this] {
+        start(QStringLiteral("payment_devices.scan"), [this] { return scan(); });
+    }, AppButtonVariant::outline, AppButtonSize::medium, AppGlyph::search, false, body);
+    scanButton->setObjectName(QStringLiteral("PaymentDevicesScan"));
+    scanButton->setBusy(_scanning);
+    auto* addButton = new AppButton(texts.add(), [this] {
+        start(QStringLiteral("payment_devices.add"), [this] { return add(std::nullopt, std::nullopt); });
+    }, AppButtonVariant::primary, AppButtonSize::medium, AppGlyph::creditCard, false, body);
+    addButton->setObjectName(QStringLiteral("PaymentDevicesAdd"));
+    buttons->addWidget(scanButton);
+    buttons->addWidget(addButton);
+    if (!_builtWide) buttons->addStretch(1);
+    layout->addLayout(buttons);
+    return new AppCard(body, 18, {}, std::nullopt, this);
+}
+
+QWidget* PaymentDevicesPage::deviceCard(const PosPaymentDevice& device, int cardWidth) {
+    const PaymentDevicesTexts texts(this);
+    auto* body = new QWidget(this);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto* top = new QHBoxLayout;
+    auto* name = PageParts::heading(device.name, body, 16);
+    name->setObjectName(QStringLiteral("PaymentDeviceName"));
+    name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 6);
+    top->addWidget(name, 1);
+    auto* remove = new QToolButton(body);
+    remove->setObjectName(QStringLiteral("PaymentDeviceDelete"));
+    remove->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgb(deviceRed)));
+    remove->setMinimumSize(44, 44);
+    remove->setAutoRaise(true);
+    remove->setToolTip(texts.deleteDevice());
+    connect(remove, &QToolButton::clicked, this, [this, device] {
+        start(QStringLiteral("payment_devices.delete"), [this, device] { return this->remove(device); });
+    });
+    top->addWidget(remove, 0, Qt::AlignTop);
+    layout->addLayout(top);
+    auto* address = PageParts::note(leftToRightIsland(deviceAddress(device)), body);
+    address->setObjectName(QStringLiteral("PaymentDeviceAddress"));
+    layout->addWidget(address);
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(6);
+    QStringList methods(device.paymentMethods.begin(), device.paymentMethods.end());
+    methods.sort();
+    for (const QString& method : methods) {
+        chips->addWidget(new AppBadge(method == QLatin1String("knet") ? QStringLiteral("KNET") : texts.card(),
+                                      QColor::fromRgb(AppColors::primary), std::nullopt, body));
+    }
+    if (methods.isEmpty())
+        chips->addWidget(new AppBadge(texts.noMethod(), QColor::fromRgb(AppColors::disabledText), std::nullopt, body));
+    if (_withAuthority.contains(device.id))
+        chips->addWidget(new AppBadge(texts.authoritySet(), QColor::fromRgb(0xFF34C759), AppGlyph::check, body));
+    chips->addStretch(1);
+    layout->addLayout(chips);
+    auto* actions = new QHBoxLayout;
+    auto* testButton = new AppButton(texts.test(), [this, device] {
+        start(QStringLiteral("payment_devices.test"), [this, device] { return test(device); });
+    }, AppButtonVariant::outline, AppButtonSize::small, AppGlyph::sync, false, body);
+    testButton->setObjectName(QStringLiteral("PaymentDeviceTest"));
+    auto* editButton = new AppButton(texts.edit(), [this, device] {
+        start(QStringLiteral("payment_devices.edit"), [this, device] { return add(device, std::nullopt); });
+    }, AppButtonVariant::soft, AppButtonSize::small, AppGlyph::gear, false, body);
+    editButton->setObjectName(QStringLiteral("PaymentDeviceEdit"));
+    actions->addWidget(testButton);
+    actions->addWidget(editButton);
+    actions->addStretch(1);
+    layout->addLayout(actions);
+    auto* card = new AppCard(body, 16, {}, std::nullopt, this);
+    card->setObjectName(QStringLiteral("PaymentDeviceCard"));
+    card->setProperty("deviceId", device.id);
+    card->setMinimumWidth(std::max(220, cardWidth - 4));
+    return card;
+}
+
+QCoro::Task<bool> confirmTokenOverHttp(QWidget* context, PaymentDeviceDraft draft) {
+    if (!draft.sendsTokenInClear()) co_return true;
+    const PaymentDevicesTexts texts(context);
+    ConfirmDialogOptions options;
+    options.confirmLabel = texts.sendAnyway();
+    options.destructive = true;
+    auto asking = showAppConfirmDialog(context, texts.clearTokenMessage(), texts.clearTokenTitle(), options);
+    const std::optional<bool> answer = co_await std::move(asking);
+    co_return answer == true;
+}
+
+PaymentDeviceDialog::PaymentDeviceDialog(PaymentDeviceDraft initial, std::optional<QString> editedId, bool editing,
+                                         std::shared_ptr<PaymentDeviceSetup> setup, QWidget* context)
+    : AppDialog(editing ? PaymentDevicesTexts(context).dialogEdit() : PaymentDevicesTexts(context).dialogAdd(),
+                context),
+      _editedId(std::move(editedId)), _setup(std::move(setup)) {
+    setObjectName(QStringLiteral("PaymentDeviceDialog"));
+    setMaximumWidth(540);
+    const PaymentDevicesTexts texts(context);
+    const AppLocalizations shared = WidgetLanguage::texts(context);
+    const auto labelled = [this](const QString& label, QWidget* field, QLayout* into) {
+        auto* column = new QVBoxLayout;
+        column->setSpacing(4);
+        auto* title = new QLabel(label, this);
+        title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        column->addWidget(title);
+        column->addWidget(field);
+        if (auto* box = qobject_cast<QBoxLayout*>(into)) box->addLayout(column, 1);
+    };
+    const auto line = [this](const QString& text, bool leftToRight) {
+        auto* edit = new QLineEdit(text, this);
+        edit->setMinimumHeight(44);
+        if (leftToRight) edit->setLayoutDirection(Qt::LeftToRight);
+        return edit;
+    };
+    QVBoxLayout* content = contentLayout();
+    _name = line(initial.name, false);
+    _name->setObjectName(QStringLiteral("PaymentDeviceNameField"));
+    _name->setMinimumWidth(480);
+    labelled(texts.name(), _name, content);
+    _nameError = deviceFieldError(this);
+    content->addWidget(_nameError);
+    _host = line(initial.host, true);
+    _host->setObjectName(QStringLiteral("PaymentDeviceHostField"));
+    labelled(texts.host(), _host, content);
+    _hostError = deviceFieldError(this);
+    content->addWidget(_hostError);
+    auto* pair = new QHBoxLayout;
+    _protocol = new QComboBox(this);
+    _protocol->setObjectName(QStringLiteral("PaymentDeviceProtocolField"));
+    _protocol->addItem(QStringLiteral("HTTPS"), QStringLiteral("https"));
+    _protocol->addItem(QStringLiteral("HTTP"), QStringLiteral("http"));
+    _protocol->setCurrentIndex(initial.scheme.trimmed().toLower() == QLatin1String("http") ? 1 : 0);
+    _protocol->setMinimumHeight(44);
+    labelled(texts.protocol(), _protocol, pair);
+    _port = line(initial.portText, true);
+    _port->setObjectName(QStringLiteral("PaymentDevicePortField"));
+    _port->setInputMethodHints(Qt::ImhDigitsOnly);
+    labelled(texts.port(), _port, pair);
+    content->addLayout(pair);
+    _portError = deviceFieldError(this);
+    content->addWidget(_portError);
+    _basePath = line(initial.basePath, true);
+    _basePath->setObjectName(QStringLiteral("PaymentDeviceBasePathField"));
+    _basePath->setPlaceholderText(QStringLiteral("/v1"));
+    labelled(texts.basePath(), _basePath, content);
+    _token = line(initial.apiToken, true);
+    _token->setObjectName(QStringLiteral("PaymentDeviceTokenField"));
+    _token->setEchoMode(QLineEdit::Password);
+    labelled(texts.token(), _token, content);
+    _authority = new QPlainTextEdit(initial.authorityPem, this);
+    _authority->setObjectName(QStringLiteral("PaymentDeviceAuthorityField"));
+    _authority->setLayoutDirection(Qt::LeftToRight);
+    _authority->setPlaceholderText(QStringLiteral("-----BEGIN CERTIFICATE-----"));
+    _authority->setFixedHeight(84);
+    labelled(texts.authority(), _authority, content);
+    content->addWidget(PageParts::note(texts.authorityHint(), this));
+    _authorityError = deviceFieldError(this);
+    content->addWidget(_authorityError);
+    content->addWidget(PageParts::heading(texts.linkedMethods(), this, 14));
+    auto* boxes = new QHBoxLayout;
+    _knet = new QCheckBox(QStringLiteral("KNET"), this);
+    _knet->setObjectName(QStringLiteral("PaymentDeviceKnet"));
+    _knet->setChecked(initial.methods.contains(QStringLiteral("knet")));
+    _card = new QCheckBox(texts.card(), this);
+    _card->setObjectName(QStringLiteral("PaymentDeviceCardMethod"));
+    _card->setChecked(initial.methods.contains(QStringLiteral("card")));
+    for (QCheckBox* box : {_knet, _card}) {
+        box->setMinimumHeight(44);
+        boxes->addWidget(box);
+    }
+    boxes->addStretch(1);
+    content->addLayout(boxes);
+    _testMessage = PageParts::note({}, this);
+    _testMessage->setObjectName(QStringLiteral("PaymentDeviceTestMessage"));
+    _testMessage->hide();
+    content->addWidget(_testMessage);
+
+    QPushButton* cancel = addAction(shared.cancel());
+    _test = addAction(texts.testConnection());
+    _test->setObjectName(QStringLiteral("PaymentDeviceTestConnection"));
+    _save = addAction(shared.save(), QStringLiteral("primary"));
+    _save->setObjectName(QStringLiteral("PaymentDeviceSave"));
+    connect(cancel, &QAbstractButton::clicked, this, [this] { reject(); });
+    connect(_test, &QAbstractButton::clicked, this, [this] {
+        QPointer<PaymentDeviceDialog> self(this);
+        runDetached(QStringLiteral("payment_device_dialog.test"), [self]() -> QCoro::Task<> {
+            if (self) co_await self->runTest();
+        });
+    });
+    connect(_save, &QAbstractButton::clicked, this, [this] {
+        QPointer<PaymentDeviceDialog> self(this);
+        runDetached(QStringLiteral("payment_device_dialog.save"), [self]() -> QCoro::Task<> {
+            if (self) co_await self->runSave();
+        });
+    });
+}
+
+PaymentDeviceDraft PaymentDeviceDialog::draft() const {
+    PaymentDeviceDraft draft;
+    draft.name = _name->text().trimmed();
+    draft.host = _host->text().trimmed();
+    draft.portText = _port->text();
+    draft.scheme = _protocol->currentData().toString();
+    draft.basePath = _basePath->text();
+    draft.apiToken = _token->text();
+    draft.authorityPem = _authority->toPlainText();
+    if (_knet->isChecked()) draft.methods.insert(QStringLiteral("knet"));
+    if (_card->isChecked()) draft.methods.insert(QStringLiteral("card"));
+    return draft;
+}
+
+QString PaymentDeviceDialog::nameError() const {
+    return _nameError->isHidden() ? QString() : _nameError->text();
+}
+QString PaymentDeviceDialog::hostError() const {
+    return _hostError->isHidden() ? QString() : _hostError->text();
+}
+QString PaymentDeviceDialog::portError() const {
+    return _portError->isHidden() ? QString() : _portError->text();
+}
+QString PaymentDeviceDialog::authorityError() const {
+    return _authorityError->isHidden() ? QString() : _authorityError->text();
+}
+QString PaymentDeviceDialog::testMessage() const {
+    return _testMessage->isHidden() ? QString() : _testMessage->text();
+}
+
+bool PaymentDeviceDialog::validate() {
+    const PaymentDevicesTexts texts(this);
+    const PaymentDeviceDraft typed = draft();
+    showDeviceFieldError(_nameError, typed.name.isEmpty() ? texts.nameRequired() : QString());
+    QString hostProblem;
+    try {
+        PosPaymentDevice::normalizeHost(typed.host);
+    } catch (const std::exception& error) {
+        hostProblem = cleanedDeviceError(error);
+    }
+    showDeviceFieldError(_hostError, hostProblem);
+    showDeviceFieldError(_portError, typed.port() ? QString() : texts.portInvalid());
+    showDeviceFieldError(_authorityError, typed.authorityUnreadable() ? texts.authorityInvalid() : QString());
+    return nameError().isEmpty() && hostError().isEmpty() && portError().isEmpty() && authorityError().isEmpty();
+}
+
+QCoro::Task<> PaymentDeviceDialog::runTest() {
+    if (_testing || !validate()) co_return;
+    const PageGuard guard(this);
+    const PaymentDeviceDraft typed = draft();
+    auto asking = confirmTokenOverHttp(this, typed);
+    if (!co_await std::move(asking) || !guard) co_return;
+    _testing = true;
+    _test->setEnabled(false);
+    _testMessage->hide();
+    std::shared_ptr<PaymentDeviceSetup> setup = _setup;
+    auto probing = setup->probe(typed, _editedId);
+    const PaymentDeviceProbeResult result = co_await std::move(probing);
+    if (!guard) co_return;
+    _testing = false;
+    _test->setEnabled(true);
+    _testMessage->setText(result.message);
+    _testMessage->setStyleSheet(QStringLiteral("color: %1;").arg(result.ok ? QStringLiteral("#1E7B34")
+                                                                           : QColor::fromRgb(deviceRed).name()));
+    _testMessage->show();
+}
+
+QCoro::Task<> PaymentDeviceDialog::runSave() {
+    if (!validate()) co_return;
+    const PageGuard guard(this);
+    const PaymentDeviceDraft typed = draft();
+    auto asking = confirmTokenOverHttp(this, typed);
+    if (!co_await std::move(asking) || !guard) co_return;
+    *_result = typed;
+    accept();
+}
+
+} // namespace tpos

@@ -1,0 +1,59 @@
+#include "shared/ui/widgets/page_parts.h"
+
+#include "shared/ui/theme/app_colors.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QScrollArea>
+#include <QScroller>
+#include <QVBoxLayout>
+
+namespace tpos::PageParts {
+
+QLabel* heading(const QString& text, QWidget* parent, int pixelSize) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 800; color: %2;")
+                             .arg(pixelSize)
+                             .arg(QColor::fromRgb(AppColors::onSurface).name()));
+    return label;
+}
+
+QLabel* note(const QString& text, QWidget* parent, std::optional<QColor> color) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(
+        color.value_or(QColor::fromRgb(AppColors::secondaryText)).name(QColor::HexArgb)));
+    return label;
+}
+
+void clear(QLayout* layout) {
+    if (!layout) return;
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        } else if (QLayout* inner = item->layout()) {
+            clear(inner);
+        }
+        delete item;
+    }
+}
+
+QScrollArea* scrollingColumn(QWidget* parent, QVBoxLayout** column, int margin, int spacing) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
+    auto* canvas = new QWidget(scroll);
+    auto* layout = new QVBoxLayout(canvas);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setSpacing(spacing);
+    scroll->setWidget(canvas);
+    *column = layout;
+    return scroll;
+}
+
+} // namespace tpos::PageParts

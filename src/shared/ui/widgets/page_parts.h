@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <optional>
+
+class QLabel;
+class QLayout;
+class QScrollArea;
+class QVBoxLayout;
+class QWidget;
+
+namespace tpos {
+
+// Small pieces the back-office pages share: headings, wrapped notes, a scrolling column.
+namespace PageParts {
+
+// A bold heading line (17 px unless told).
+QLabel* heading(const QString& text, QWidget* parent, int pixelSize = 17);
+// A wrapped line of text in `color` (the secondary text colour unless told).
+QLabel* note(const QString& text, QWidget* parent, std::optional<QColor> color = std::nullopt);
+// Removes and deletes every item of the layout (nested layouts too).
+void clear(QLayout* layout);
+// A frameless, kinetic scroll area whose content is a column; the column is returned in `column`.
+QScrollArea* scrollingColumn(QWidget* parent, QVBoxLayout** column, int margin = 16, int spacing = 12);
+
+} // namespace PageParts
+} // namespace tpos

@@ -1,0 +1,103 @@
+#include "features/customers/presentation/customers_page.h"
+
+#include "core/offline/offline_queue.h"
+#include "features/customers/data/pos_customer_repository.h"
+#include "shared/ui/widgets/app_toast.h"
+#include "support/back_office_page_fixture.h"
+
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+
+using namespace tpos;
+
+class CustomersUi : public BackOfficePageFixture {
+protected:
+    void seedCustomers() {
+        auto customers = terminal->container.read(posCustomerRepositoryProvider);
+        await(customers->save(QStringLiteral("+965 5000 1234"), QStringLiteral("منى العلي"),
+                              QStringLiteral("السالمية، قطعة 2"), QStringLiteral("البيت")));
+        await(customers->save(QStringLiteral("66554433"), QStringLiteral("Yousef"), QString(), QString()));
+    }
+    CustomersPage* customersPage() { return pageShown<CustomersPage>(); }
+    QStringList names(CustomersPage* page) {
+        QStringList shown;
+        for (const PosCustomer& customer : page->shownCustomers())
+            shown << customer.name;
+        return shown;
+    }
+    bool shows(CustomersPage* page, const QStringList& expected) {
+        return waitUntil([&] {
+            return page->listState() == CustomersPage::ListState::loaded && names(page) == expected;
+        });
+    }
+    CustomerEditorDialog* editor() {
+        return qobject_cast<CustomerEditorDialog*>(dialogNamed("CustomerEditorDialog"));
+    }
+};
+
+TEST_F(CustomersUi, CustomersAreFoundByNameAndByPhoneInArabicIndicDigits) {
+    startAs(manager, "ar");
+    seedCustomers();
+    go(QStringLiteral("/customers"));
+    CustomersPage* page = customersPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(shows(page, {"Yousef", "منى العلي"})) << "most recently updated first";
+    page->searchField()->setText(QStringLiteral("   "));
+    ASSERT_TRUE(shows(page, {"Yousef", "منى العلي"})) << "spaces list everyone";
+    page->searchField()->setText(QStringLiteral("منى"));
+    ASSERT_TRUE(shows(page, {"منى العلي"}));
+    page->searchField()->setText(QStringLiteral("٥٠٠٠١٢٣٤"));
+    ASSERT_TRUE(shows(page, {"منى العلي"})) << "Arabic-Indic digits find the phone";
+    page->searchField()->setText(QStringLiteral("nobody"));
+    ASSERT_TRUE(shows(page, {}));
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("CustomersStatus"))->text(), QStringLiteral("لا يوجد عملاء مطابقون"));
+}
+
+// A stored phone typed into a new customer's editor takes that customer; the save updates it.
+TEST_F(CustomersUi, TheEditorMatchesAStoredPhoneAndSavesAnUpdate) {
+    startAs(manager, "en");
+    seedCustomers();
+    go(QStringLiteral("/customers"));
+    CustomersPage* page = customersPage();
+    ASSERT_TRUE(shows(page, {"Yousef", "منى العلي"}));
+    shown<QAbstractButton>(QStringLiteral("CustomersAdd"))->click();
+    ASSERT_TRUE(waitUntil([&] { return editor() != nullptr; }));
+    CustomerEditorDialog* d = editor();
+    d->saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !d->errorText().isEmpty(); }));
+    EXPECT_EQ(d->errorText(), "Phone number is required");
+    d->phoneField()->setText(QStringLiteral("50001234"));
+    ASSERT_TRUE(waitUntil([&] { return d->nameField()->text() == QStringLiteral("منى العلي"); }));
+    EXPECT_EQ(d->addressField()->toPlainText(), QStringLiteral("السالمية، قطعة 2"));
+    EXPECT_EQ(d->addressChips().size(), 1);
+    d->nameField()->setText(QStringLiteral("Mona Al-Ali"));
+    d->saveButton()->click();
+    ASSERT_TRUE(shows(page, {"Mona Al-Ali", "Yousef"}));
+    const auto entries = await(OfflineQueue(store).all());
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.front().entityType, "pos_customer");
+    EXPECT_EQ(entries.front().operation, "update");
+    EXPECT_EQ(page->shownCustomers().size(), 2u) << "no second record";
+
+    // The sync button sends the changes and says how many.
+    shown<QAbstractButton>(QStringLiteral("CustomersSync"))->click();
+    ASSERT_TRUE(waitUntil([&] { return AppToast::current() != nullptr && !page->isSyncing(); }));
+    EXPECT_TRUE(AppToast::current()->message().startsWith("Customers synced: ")) << AppToast::current()->message().toStdString();
+}
+
+TEST_F(CustomersUi, Screenshots) {
+    for (const char* language : {"ar", "en"}) {
+        startAs(manager, language);
+        if (QString::fromLatin1(language) == QLatin1String("ar")) seedCustomers();
+        go(QStringLiteral("/customers"));
+        CustomersPage* page = customersPage();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return page->shownCustomers().size() == 2; }));
+        shoot(QStringLiteral("customers_%1").arg(QString::fromLatin1(language)));
+        page->list()->clicked(page->list()->model()->index(1, 0));
+        ASSERT_TRUE(waitUntil([&] { return editor() != nullptr; }));
+        shoot(QStringLiteral("customer_editor_%1").arg(QString::fromLatin1(language)));
+        editor()->reject();
+    }
+}

@@ -1,0 +1,129 @@
+#include "features/inventory/presentation/daily_inventory_page.h"
+
+#include "core/offline/offline_queue.h"
+#include "features/inventory/data/local_stock_repository.h"
+#include "shared/ui/widgets/app_button.h"
+#include "shared/ui/widgets/app_message_bar.h"
+#include "support/back_office_page_fixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QPlainTextEdit>
+
+using namespace tpos;
+
+// The retail demo store with a tracked product in two variants on two shelves.
+class DailyInventoryUi : public BackOfficePageFixture {
+protected:
+    void SetUp() override {
+        BackOfficePageFixture::SetUp();
+        backoffice->state().posMode = "retail_scanner";
+        BackofficeJson sizes = BackofficeJson::array();
+        for (const auto& [id, quantity] : {std::pair{371, 10}, std::pair{372, 3}}) {
+            BackofficeJson variant = BackofficeJson::object();
+            variant["id"] = id;
+            variant["name"] = id == 371 ? "صغير" : "كبير";
+            variant["price_fils"] = 500;
+            variant["sku"] = "SKU-V" + std::to_string(id);
+            variant["barcode"] = "628100000" + std::to_string(id);
+            variant["stock_quantity"] = quantity;
+            variant["is_active"] = true;
+            sizes.push_back(variant);
+        }
+        BackofficeJson product = backoffice->state().products.at(1);
+        product["id"] = 37;
+        product["name"] = "زيت زيتون";
+        product["name_en"] = "Olive oil";
+        product["sku"] = "SKU-37";
+        product["barcode"] = "6281000000370";
+        product["stock_quantity"] = 13;
+        product["variants"] = sizes;
+        backoffice->state().products.push_back(product);
+    }
+    DailyInventoryPage* inventoryPage() { return pageShown<DailyInventoryPage>(); }
+    void choose(DailyInventoryPage* page, const QString& query, int row) {
+        page->searchField()->clear();
+        page->searchField()->setText(query);
+        ASSERT_TRUE(waitUntil([&] { return page->results()->count() > row; }));
+        page->selectResult(row);
+    }
+    std::optional<std::int64_t> balance(const char* variant) {
+        return await(LocalStockRepository(store).balance(QStringLiteral("37"), QString::fromLatin1(variant)));
+    }
+};
+
+// Counting variant A from 10 to 7 moves A alone: the ledger, the context's entry and the queue.
+TEST_F(DailyInventoryUi, ACountOnOneVariantChangesThatVariantAlone) {
+    open(QStringLiteral("/inventory-jard"), manager, "en");
+    DailyInventoryPage* page = inventoryPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return page->searchField()->isVisible(); }));
+    choose(page, QStringLiteral("SKU-V37"), 0);
+    ASSERT_TRUE(page->selected().has_value());
+    EXPECT_EQ(page->selected()->selectedVariantId(), QStringLiteral("371"));
+    page->quantityField()->setText(QStringLiteral("7kg"));
+    EXPECT_EQ(page->quantityField()->text(), "7") << "only the number is kept";
+    EXPECT_TRUE(page->differenceLabel()->text().contains("-3.00")) << page->differenceLabel()->text().toStdString();
+    page->recordButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->selected().has_value(); }));
+    ASSERT_NE(AppMessageBar::current(), nullptr);
+    EXPECT_EQ(AppMessageBar::current()->message(), "Inventory movement was recorded and stock was updated");
+    EXPECT_EQ(balance("371"), 7);
+    EXPECT_EQ(balance("372"), 3) << "variant B untouched";
+    const auto queued = await(OfflineQueue(store).all());
+    ASSERT_FALSE(queued.empty());
+    EXPECT_EQ(queued.front().entityType, "inventory_transaction");
+    EXPECT_EQ(queued.front().payload["product_variant_id"], "371");
+    EXPECT_EQ(queued.front().payload["quantity"], -3.0);
+    ASSERT_TRUE(waitUntil([&] { return page->log()->model()->rowCount() == 1; }));
+
+    // The next selection reads the new figures: A shows 7, B still 3.
+    choose(page, QStringLiteral("SKU-V37"), 1);
+    EXPECT_EQ(page->selected()->stockQuantity(), 3);
+    choose(page, QStringLiteral("SKU-V37"), 0);
+    EXPECT_EQ(page->selected()->stockQuantity(), 7);
+
+    // Checks: a negative count, then a zero waste.
+    page->quantityField()->setText(QStringLiteral("-1"));
+    page->recordButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->quantityError().isEmpty(); }));
+    EXPECT_EQ(page->quantityError(), "Physical stock cannot be negative");
+    page->typeField()->setCurrentIndex(2);
+    EXPECT_TRUE(page->quantityField()->text().isEmpty()) << "a new type empties the quantity";
+    page->quantityField()->setText(QStringLiteral("0"));
+    page->recordButton()->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return AppMessageBar::current() && AppMessageBar::current()->message() == "Quantity cannot be zero";
+    }));
+    EXPECT_EQ(await(OfflineQueue(store).all()).size(), queued.size());
+}
+
+TEST_F(DailyInventoryUi, AModeWithoutStockShowsTheNotice) {
+    backoffice->state().posMode = "hybrid";
+    open(QStringLiteral("/inventory-jard"), manager, "en");
+    ASSERT_NE(inventoryPage(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shown<QLabel>(QStringLiteral("InventoryRetailOnly")) != nullptr; }));
+    EXPECT_FALSE(inventoryPage()->searchField()->isVisible());
+}
+
+TEST_F(DailyInventoryUi, Screenshots) {
+    for (const char* language : {"ar", "en"}) {
+        open(QStringLiteral("/inventory-jard"), manager, language);
+        DailyInventoryPage* page = inventoryPage();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return page->searchField()->isVisible(); }));
+        if (QString::fromLatin1(language) == QLatin1String("ar")) {
+            choose(page, QStringLiteral("SKU-V37"), 1);
+            page->typeField()->setCurrentIndex(2);
+            page->quantityField()->setText(QStringLiteral("1"));
+            page->notesField()->setPlainText(QStringLiteral("كسر أثناء النقل"));
+            page->recordButton()->click();
+            ASSERT_TRUE(waitUntil([&] { return !page->selected().has_value(); }));
+        }
+        choose(page, QStringLiteral("SKU-V37"), 0);
+        page->quantityField()->setText(QStringLiteral("7"));
+        shoot(QStringLiteral("daily_inventory_%1").arg(QString::fromLatin1(language)));
+    }
+}

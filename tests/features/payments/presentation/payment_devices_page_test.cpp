@@ -1,0 +1,193 @@
+#include "features/payments/presentation/payment_devices_page.h"
+
+#include "shared/ui/widgets/app_badge.h"
+#include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/pos_topbar.h"
+#include "support/back_office_page_fixture.h"
+#include "support/fake_payment_bridge.h"
+#include "support/lan_test_network.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSslSocket>
+#include <QTcpServer>
+
+using namespace tpos;
+
+// The payment devices page against the fake payment bridge on 127.0.0.1 and a LAN scan over an
+// injected loopback address source.
+class PaymentDevicesUi : public BackOfficePageFixture {
+protected:
+    void SetUp() override {
+        BackOfficePageFixture::SetUp();
+        QString error;
+        certificates = TestCertificates::make(&error);
+    }
+    PaymentDevicesPage* devicesPage() { return pageShown<PaymentDevicesPage>(); }
+    PaymentDeviceDialog* dialog() { return qobject_cast<PaymentDeviceDialog*>(dialogNamed("PaymentDeviceDialog")); }
+    PaymentDeviceDialog* openAddDialog() {
+        const bool ready = waitUntil([&] {
+            return devicesPage()->loadState() == PaymentDevicesPage::LoadState::loaded &&
+                   shown<QAbstractButton>(QStringLiteral("PaymentDevicesAdd")) != nullptr;
+        });
+        EXPECT_TRUE(ready);
+        if (!ready) return nullptr;
+        shown<QAbstractButton>(QStringLiteral("PaymentDevicesAdd"))->click();
+        waitUntil([&] { return dialog() != nullptr; });
+        return dialog();
+    }
+    // Fills the dialog for the bridge; the scheme is left as the dialog chose it.
+    void fill(PaymentDeviceDialog* d, const QString& name, bool knet, bool card, const QString& token = {}) {
+        d->nameField()->setText(name);
+        d->hostField()->setText(QStringLiteral("127.0.0.1"));
+        d->portField()->setText(QString::number(bridge.port()));
+        d->tokenField()->setText(token);
+        d->knetBox()->setChecked(knet);
+        d->cardBox()->setChecked(card);
+    }
+    QWidget* cardNamed(const QString& name) const {
+        for (QWidget* card : terminal->root->findChildren<QWidget*>(QStringLiteral("PaymentDeviceCard"))) {
+            auto* label = card->findChild<QLabel*>(QStringLiteral("PaymentDeviceName"));
+            if (card->isVisible() && label && label->text() == name) return card;
+        }
+        return nullptr;
+    }
+    QStringList chipsOf(QWidget* card) const {
+        QStringList labels;
+        for (AppBadge* badge : card->findChildren<AppBadge*>())
+            labels << badge->label();
+        return labels;
+    }
+
+    FakePaymentBridge bridge;
+    TestCertificates certificates;
+};
+
+// A device typed in starts on HTTPS; it is tested and saved with its own certificate authority,
+// and KNET moves to the device saved last.
+TEST_F(PaymentDevicesUi, AnHttpsDeviceWithItsOwnAuthorityIsTestedSavedAndTakesItsMethod) {
+    if (!QSslSocket::supportsSsl() || certificates.authorityPem.isEmpty()) GTEST_SKIP() << "no TLS here";
+    bridge.useTls(certificates.server, certificates.serverKey);
+    open(QStringLiteral("/settings/payment-devices"), manager, "en");
+    ASSERT_NE(devicesPage(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("PaymentDevicesEmpty")) != nullptr; }));
+
+    PaymentDeviceDialog* d = openAddDialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->protocolField()->currentData().toString(), "https") << "a new device starts on HTTPS";
+    EXPECT_EQ(d->portField()->text(), "443");
+    d->testButton()->click();
+    EXPECT_EQ(d->nameError(), "Device name is required");
+    EXPECT_TRUE(bridge.requests.empty());
+
+    fill(d, QStringLiteral("Front KNET"), true, false, QStringLiteral("secret"));
+    d->portField()->setText(QStringLiteral("65536"));
+    d->testButton()->click();
+    EXPECT_EQ(d->portError(), "Enter a valid port");
+    d->portField()->setText(QString::number(bridge.port()));
+    d->authorityField()->setPlainText(QString::fromLatin1(certificates.authorityPem));
+    d->testButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !d->testMessage().isEmpty(); }));
+    EXPECT_EQ(d->testMessage(), QStringLiteral("تم الاتصال بوسيط جهاز الدفع بنجاح"));
+    EXPECT_EQ(bridge.requests.back().headers.value("authorization"), "Bearer secret");
+    d->saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return cardNamed("Front KNET") != nullptr; }));
+    EXPECT_TRUE(chipsOf(cardNamed("Front KNET")).contains("KNET"));
+    EXPECT_TRUE(chipsOf(cardNamed("Front KNET")).contains("Own certificate authority"));
+
+    // A second device takes KNET: the first keeps no method.
+    d = openAddDialog();
+    fill(d, QStringLiteral("Back KNET"), true, true);
+    d->authorityField()->setPlainText(QString::fromLatin1(certificates.authorityPem));
+    d->hostField()->setText(QStringLiteral("127.0.0.2"));
+    d->saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return cardNamed("Back KNET") != nullptr; }));
+    EXPECT_TRUE(chipsOf(cardNamed("Front KNET")).contains("No payment method linked"));
+    EXPECT_TRUE(chipsOf(cardNamed("Back KNET")).contains("KNET"));
+
+    // The stored device's own test goes through its kept authority.
+    cardNamed("Front KNET")->findChild<QAbstractButton*>(QStringLiteral("PaymentDeviceTest"))->click();
+    EXPECT_TRUE(waitUntil([&] {
+        return AppMessageBar::current() &&
+               AppMessageBar::current()->message() == QStringLiteral("تم الاتصال بوسيط جهاز الدفع بنجاح");
+    }));
+}
+
+// Over plain HTTP the token would go out readable: the page asks first, and a no sends nothing.
+TEST_F(PaymentDevicesUi, ATokenOverPlainHttpIsSentOnlyAfterAWarning) {
+    open(QStringLiteral("/settings/payment-devices?source=sidebar"), manager, "en");
+    ASSERT_NE(devicesPage(), nullptr);
+    auto* topbar = terminal->root->findChild<PosTopbar*>();
+    ASSERT_NE(topbar, nullptr);
+    EXPECT_FALSE(topbar->offersBack()) << "opened from the side navigation";
+    PaymentDeviceDialog* d = openAddDialog();
+    ASSERT_NE(d, nullptr);
+    fill(d, QStringLiteral("Old bridge"), false, true, QStringLiteral("secret"));
+    d->protocolField()->setCurrentIndex(d->protocolField()->findData(QStringLiteral("http")));
+    d->testButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return dialogNamed("AppConfirmDialog") != nullptr; }));
+    EXPECT_TRUE(confirmationText().contains("plain HTTP"));
+    ASSERT_TRUE(answerConfirmation(false));
+    EXPECT_TRUE(bridge.requests.empty()) << "no token went out";
+
+    d->testButton()->click();
+    ASSERT_TRUE(answerConfirmation(true));
+    ASSERT_TRUE(waitUntil([&] { return !d->testMessage().isEmpty(); }));
+    ASSERT_EQ(bridge.requests.size(), 1u);
+    d->tokenField()->clear();
+    d->saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return cardNamed("Old bridge") != nullptr; })) << "no token: no question";
+}
+
+TEST_F(PaymentDevicesUi, ALanScanOnLoopbackFindsACandidateThatIsLinkedOnce) {
+    QTcpServer candidate;
+    ASSERT_TRUE(candidate.listen(QHostAddress(QStringLiteral("127.0.0.9")), 0));
+    auto connector = std::make_shared<PortMappedLanConnector>();
+    connector->portMap = {{8443, candidate.serverPort()}};
+    open(QStringLiteral("/settings/payment-devices"), manager, "en", [connector](ProviderContainer& providers) {
+        providers.overrideWith(paymentDeviceDiscoveryServiceProvider,
+                               std::make_shared<PaymentDeviceDiscoveryService>(
+                                   std::make_shared<FixedLanAddressSource>(QStringList{"127.0.0.1"}), connector));
+    });
+    PaymentDevicesPage* page = devicesPage();
+    ASSERT_NE(page, nullptr);
+    shown<QAbstractButton>(QStringLiteral("PaymentDevicesScan"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->isScanning() && !page->foundDevices().empty(); }, 30000));
+    ASSERT_EQ(page->foundDevices().size(), 1u);
+    EXPECT_EQ(page->foundDevices()[0].identity(), "127.0.0.9:8443");
+    ASSERT_TRUE(waitUntil([&] { return shown<QAbstractButton>(QStringLiteral("PaymentDevicesLink")) != nullptr; }));
+    shown<QAbstractButton>(QStringLiteral("PaymentDevicesLink"))->click();
+    ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr; }));
+    EXPECT_EQ(dialog()->hostField()->text(), "127.0.0.9");
+    EXPECT_EQ(dialog()->portField()->text(), "8443");
+    dialog()->saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return page->storedDevices().size() == 1; }));
+    EXPECT_EQ(page->storedDevices()[0].source, "lan_scan");
+    EXPECT_TRUE(page->foundDevices().empty()) << "the linked candidate leaves the found list";
+}
+
+TEST_F(PaymentDevicesUi, Screenshots) {
+    for (const char* language : {"ar", "en"}) {
+        open(QStringLiteral("/settings/payment-devices"), manager, language);
+        PaymentDevicesPage* page = devicesPage();
+        ASSERT_NE(page, nullptr);
+        if (QString::fromLatin1(language) == QLatin1String("ar")) {
+            PaymentDeviceDialog* d = openAddDialog();
+            fill(d, QStringLiteral("جهاز الكاونتر"), true, false);
+            d->saveButton()->click();
+            ASSERT_TRUE(waitUntil([&] { return page->storedDevices().size() == 1; }));
+            d = openAddDialog();
+            fill(d, QStringLiteral("جهاز البطاقات"), false, true);
+            d->hostField()->setText(QStringLiteral("192.168.1.40"));
+            d->saveButton()->click();
+            ASSERT_TRUE(waitUntil([&] { return page->storedDevices().size() == 2; }));
+        }
+        ASSERT_TRUE(waitUntil([&] { return page->storedDevices().size() == 2; }));
+        shoot(QStringLiteral("payment_devices_%1").arg(QString::fromLatin1(language)));
+        openAddDialog();
+        shoot(QStringLiteral("payment_device_dialog_%1").arg(QString::fromLatin1(language)));
+        dialog()->reject();
+    }
+}
