@@ -15,6 +15,7 @@ class SyncStatusTest : public SyncFixture {
 protected:
     void SetUp() override {
         SyncFixture::SetUp();
+        employees = std::make_shared<EmployeeSessionController>(store, std::make_shared<EmployeeLocalRepository>(store));
         SyncStatusController::Collaborators with;
         with.sync = sync;
         with.queue = queue;
@@ -36,8 +37,7 @@ protected:
         await(employees->activate(employee));
     }
 
-    std::shared_ptr<EmployeeSessionController> employees =
-        std::make_shared<EmployeeSessionController>(store, std::make_shared<EmployeeLocalRepository>(store));
+    std::shared_ptr<EmployeeSessionController> employees;
 
     const SyncDashboardState& dashboard() {
         EXPECT_TRUE(controller->state().hasValue()) << controller->state().errorMessage().toStdString();
