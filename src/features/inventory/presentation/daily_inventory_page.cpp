@@ -16,6 +16,7 @@
 #include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/pos_scaffold.h"
+#include "shared/ui/widgets/widget_language.h"
 #include "shared/ui/widgets/pos_topbar.h"
 
 #include <QComboBox>
