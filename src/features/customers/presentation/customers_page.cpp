@@ -30,6 +30,7 @@
 #include <QStyle>
 #include <QStandardItemModel>
 #include <QToolButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tpos {
@@ -88,6 +89,7 @@ CustomersPage::CustomersPage(Services services, QWidget* parent) : QWidget(paren
     buttons->addWidget(add);
     _headerLayout->addLayout(buttons);
     column->addWidget(_header);
+    _header->installEventFilter(this);
 
     auto* searchRow = new QHBoxLayout;
     _search = new QLineEdit(body);
@@ -151,9 +153,9 @@ CustomersPage::CustomersPage(Services services, QWidget* parent) : QWidget(paren
     runDetached(QStringLiteral("customers.search"), [this]() -> QCoro::Task<> { co_await search(); });
 }
 
-void CustomersPage::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    placeHeader();
+bool CustomersPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _header && event->type() == QEvent::Resize) placeHeader();
+    return QWidget::eventFilter(watched, event);
 }
 
 void CustomersPage::placeHeader() {
@@ -353,6 +355,8 @@ CustomerEditorDialog::CustomerEditorDialog(std::optional<PosCustomer> customer,
     _error->hide();
     contentLayout()->addWidget(_error);
     showAddressChips();
+    // The phone is what the editor asks first: it takes the focus as the dialog opens.
+    QTimer::singleShot(0, _phone, [phone = _phone] { phone->setFocus(Qt::OtherFocusReason); });
 
     _cancel = addAction(shared.cancel());
     _save = addAction(shared.save(), QStringLiteral("primary"));

@@ -52,7 +52,7 @@ public:
     QCoro::Task<> editCustomer(std::optional<PosCustomer> customer);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showList();

@@ -30,6 +30,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QToolButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QPointer>
 #include <cmath>
@@ -90,6 +91,7 @@ PaymentDevicesPage::PaymentDevicesPage(Services services, bool fromSidebar, QWid
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     QScrollArea* scroll = PageParts::scrollingColumn(this, &_column);
+    _column->parentWidget()->installEventFilter(this); // the cards follow the column's own width
     auto* topbar = new PosTopbar(texts.title(), {}, !fromSidebar, {}, this);
     layout->addWidget(new PosScaffold(scroll, topbar, false, false, this));
     rebuild();
@@ -106,10 +108,12 @@ void PaymentDevicesPage::start(const QString& what, std::function<QCoro::Task<>(
     runDetached(what, std::move(action));
 }
 
-void PaymentDevicesPage::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
+bool PaymentDevicesPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != _column->parentWidget() || event->type() != QEvent::Resize)
+        return QWidget::eventFilter(watched, event);
     const int available = _column->parentWidget() ? _column->parentWidget()->width() - 32 : width();
     if (columnsFor(available) != _builtColumns || (available >= headerSideBySideFrom) != _builtWide) rebuild();
+    return QWidget::eventFilter(watched, event);
 }
 
 QCoro::Task<> PaymentDevicesPage::reload() {
@@ -501,7 +505,7 @@ PaymentDeviceDialog::PaymentDeviceDialog(PaymentDeviceDraft initial, std::option
     _authority->setObjectName(QStringLiteral("PaymentDeviceAuthorityField"));
     _authority->setLayoutDirection(Qt::LeftToRight);
     _authority->setPlaceholderText(QStringLiteral("-----BEGIN CERTIFICATE-----"));
-    _authority->setFixedHeight(84);
+    _authority->setFixedHeight(112);
     labelled(texts.authority(), _authority, content);
     content->addWidget(PageParts::note(texts.authorityHint(), this));
     _authorityError = deviceFieldError(this);
@@ -525,6 +529,7 @@ PaymentDeviceDialog::PaymentDeviceDialog(PaymentDeviceDraft initial, std::option
     _testMessage->hide();
     content->addWidget(_testMessage);
 
+    QTimer::singleShot(0, _name, [name = _name] { name->setFocus(Qt::OtherFocusReason); });
     QPushButton* cancel = addAction(shared.cancel());
     _test = addAction(texts.testConnection());
     _test->setObjectName(QStringLiteral("PaymentDeviceTestConnection"));

@@ -53,7 +53,7 @@ public:
     QCoro::Task<> remove(PosPaymentDevice device);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();

@@ -547,6 +547,7 @@ ManualConflictDialog::ManualConflictDialog(const SyncConflictRecord& conflict, Q
     _editor->setMaximumHeight(line * 24 + 16);
     _editor->setMinimumWidth(460);
     contentLayout()->addWidget(_editor);
+    QTimer::singleShot(0, _editor, [editor = _editor] { editor->setFocus(Qt::OtherFocusReason); });
     _error = PageParts::note({}, this, QColor::fromRgb(syncRed));
     _error->setObjectName(QStringLiteral("ManualConflictError"));
     _error->hide();
