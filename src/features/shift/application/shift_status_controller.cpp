@@ -115,6 +115,19 @@ bool ShiftStatusController::isTransientFailure(std::exception_ptr failure) {
     }
 }
 
+bool ShiftStatusController::isAlreadyClosedAnswer(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AppException& error) {
+        const QString code = error.code().value_or(QString());
+        const int status = error.statusCode().value_or(0);
+        return (status == 409 || status == 422) &&
+               (code == QLatin1String("shift_not_open") || code == QLatin1String("shift_already_closed"));
+    } catch (...) {
+        return false;
+    }
+}
+
 QString ShiftStatusController::message(const QString& code) const {
     const bool arabic = !_context.languageCode || _context.languageCode() == QLatin1String("ar");
     return localizedShiftMessage(code, arabic);
@@ -248,6 +261,15 @@ QCoro::Task<ShiftOperationResult> ShiftStatusController::closeShift(Fils closing
             co_await std::move(step);
         }
         co_return ShiftOperationResult{false, message(QStringLiteral("shift_closed_successfully"))};
+    }
+    // The server closed this shift already (from another terminal or the back-office): close it here
+    // too, with nothing to queue, so the register can open the next one.
+    if (isAlreadyClosedAnswer(error)) {
+        {
+            auto step = completeLocalClose(closed, false);
+            co_await std::move(step);
+        }
+        co_return ShiftOperationResult{false, message(QStringLiteral("shift_already_closed"))};
     }
     // A refusal (403, 422 ...) is the server's answer, not a lost connection: the shift stays open.
     if (!isTransientFailure(error)) std::rethrow_exception(error);

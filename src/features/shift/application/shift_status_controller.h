@@ -52,6 +52,9 @@ public:
     // The failures that make an operation fall back to the local path: no connection, a time-out,
     // or a server error of 500 and above.
     static bool isTransientFailure(std::exception_ptr failure);
+    // The server's answer to a close that it already considers closed: 409 or 422 with the code
+    // "shift_not_open" or "shift_already_closed". The close then completes here without a queue entry.
+    static bool isAlreadyClosedAnswer(std::exception_ptr failure);
 
 private:
     QString message(const QString& code) const;

@@ -291,6 +291,35 @@ TEST_F(ShiftStatusControllerTest, ClosingFallsBackLocallyOnlyOnTransientFailures
     }
 }
 
+// The back-office answers 422 "shift_not_open" for a shift it has closed already (another terminal,
+// the back-office itself): the close completes here without a queue entry and says so, so the page
+// can move on instead of refusing every later try.
+TEST_F(ShiftStatusControllerTest, AShiftTheServerClosedAlreadyClosesHereTooAndSaysSo) {
+    employee = cashier;
+    openOnServer(17);
+    backoffice->state().shifts[0]["status"] = "closed";
+    language = QStringLiteral("en");
+    const ShiftOperationResult result = await(controller->closeShift(4000, QStringLiteral("late")));
+    EXPECT_FALSE(result.offline);
+    EXPECT_EQ(result.message,
+              QStringLiteral("This shift was already closed on the server; it is now closed on this device too."));
+    EXPECT_TRUE(controller->state().isEmpty());
+    const ShiftState closed = ShiftState::fromJson(history(QStringLiteral("17")).value());
+    EXPECT_EQ(closed.closedAt, shiftNow);
+    EXPECT_EQ(closed.closingCashFils, 4000);
+    EXPECT_FALSE(closed.syncPending);
+    EXPECT_TRUE(queued().empty()) << "nothing left to send";
+
+    // The same code with a status that is no answer about the shift's state (403) is a refusal.
+    openOnServer(18);
+    backoffice->script("POST", QStringLiteral("/api/pos/shifts/18/close"),
+                       TestBackoffice::fail(403, QStringLiteral("shift_not_open"), QStringLiteral("غير موجودة")));
+    const auto error = failureOf(controller->closeShift(0, QString()));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), QStringLiteral("غير موجودة"));
+    EXPECT_TRUE(controller->state().isOpen());
+}
+
 TEST_F(ShiftStatusControllerTest, AShiftOpenedOfflineIsClosedThroughTheQueueOnly) {
     employee = cashier;
     auto shifts = offlineController();

@@ -1,0 +1,54 @@
+#include "features/shift/application/shift_records.h"
+
+#include "features/invoices/data/pos_invoice_local_repository.h"
+#include "features/shift/application/shift_status_controller.h"
+
+#include <algorithm>
+
+namespace tpos {
+
+const Provider<ShiftRecords> shiftRecordsProvider{"shiftRecords", [](ProviderContainer& container) {
+    return std::make_shared<ShiftRecords>(container.read(shiftStatusControllerProvider),
+                                          container.read(posInvoiceLocalRepositoryProvider));
+}};
+
+ShiftRecords::ShiftRecords(std::shared_ptr<ShiftStatusController> shifts,
+                           std::shared_ptr<PosInvoiceLocalRepository> invoices)
+    : _shifts(std::move(shifts)), _invoices(std::move(invoices)) {}
+
+QCoro::Task<std::vector<ShiftState>> ShiftRecords::history() {
+    auto read = _shifts->history();
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<std::vector<PosInvoice>> ShiftRecords::invoicesOf(QString shiftId) {
+    auto read = _invoices->all();
+    std::vector<PosInvoice> all = co_await std::move(read);
+    std::vector<PosInvoice> kept;
+    for (PosInvoice& invoice : all) {
+        if (invoice.shiftId == shiftId) kept.push_back(std::move(invoice));
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const PosInvoice& a, const PosInvoice& b) { return a.createdAt > b.createdAt; });
+    co_return kept;
+}
+
+QCoro::Task<ShiftRecords::Details> ShiftRecords::details(QString shiftId) {
+    Details details;
+    auto read = _shifts->history();
+    const std::vector<ShiftState> shifts = co_await std::move(read);
+    const auto found = std::find_if(shifts.begin(), shifts.end(),
+                                    [&](const ShiftState& shift) { return shift.shiftId == shiftId; });
+    if (found != shifts.end()) details.shift = *found;
+    auto invoices = invoicesOf(shiftId);
+    details.invoices = co_await std::move(invoices);
+    co_return details;
+}
+
+QCoro::Task<ShiftCloseReport> ShiftRecords::closingReport(QString shiftId) {
+    auto invoices = invoicesOf(shiftId);
+    const std::vector<PosInvoice> shiftInvoices = co_await std::move(invoices);
+    co_return ShiftCloseReport::fromInvoices(shiftInvoices);
+}
+
+} // namespace tpos

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/utils/provider_container.h"
+#include "features/invoices/models/pos_invoice.h"
+#include "features/shift/models/shift_close_report.h"
+#include "features/shift/models/shift_state.h"
+
+#include <qcorotask.h>
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tpos {
+
+class PosInvoiceLocalRepository;
+class ShiftStatusController;
+
+// What the shift screens read about recorded shifts, all from this terminal's own store: the
+// history, one shift with its invoices, and the figures of a shift computed from its invoices.
+class ShiftRecords {
+public:
+    ShiftRecords(std::shared_ptr<ShiftStatusController> shifts, std::shared_ptr<PosInvoiceLocalRepository> invoices);
+
+    struct Details {
+        std::optional<ShiftState> shift;  // none when the history holds no record with this id
+        std::vector<PosInvoice> invoices; // newest first
+    };
+
+    // Every shift recorded here, newest opening first.
+    QCoro::Task<std::vector<ShiftState>> history();
+    // The invoices whose shift id is exactly `shiftId`, newest first.
+    QCoro::Task<std::vector<PosInvoice>> invoicesOf(QString shiftId);
+    QCoro::Task<Details> details(QString shiftId);
+    // The figures of the shift before it is closed; throws what the store or the figures throw.
+    QCoro::Task<ShiftCloseReport> closingReport(QString shiftId);
+
+private:
+    std::shared_ptr<ShiftStatusController> _shifts;
+    std::shared_ptr<PosInvoiceLocalRepository> _invoices;
+};
+
+extern const Provider<ShiftRecords> shiftRecordsProvider;
+
+} // namespace tpos
