@@ -1,0 +1,588 @@
+#include "features/invoices/presentation/invoice_detail_page.h"
+
+#include "core/localization/app_localizations.h"
+#include "core/money/fils_arithmetic.h"
+#include "features/invoices/presentation/invoice_detail_texts.h"
+#include "shared/ui/router/router_view.h"
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/widgets/app_badge.h"
+#include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/bidi_text.h"
+#include "shared/ui/widgets/responsive_grid.h"
+#include "shared/ui/widgets/widget_language.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QScrollArea>
+#include <QScroller>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tpos {
+
+namespace {
+
+constexpr QRgb darkBlue = 0xFF0A3D91;
+
+QString hex(QRgb rgb) {
+    return QColor::fromRgba(rgb).name();
+}
+
+bool blank(const std::optional<QString>& text) {
+    return !text || text->trimmed().isEmpty();
+}
+
+QString localTime(const UtcTime& time, const char* pattern) {
+    return QLocale::c().toString(time.toLocal(), QString::fromLatin1(pattern));
+}
+
+QString statusLabel(PosInvoiceStatus status, const InvoiceDetailTexts& texts) {
+    switch (status) {
+    case PosInvoiceStatus::paid: return texts.statusPaid();
+    case PosInvoiceStatus::voided: return texts.statusVoided();
+    case PosInvoiceStatus::refunded: return texts.statusRefunded();
+    case PosInvoiceStatus::partiallyRefunded: return texts.statusPartiallyRefunded();
+    }
+    return texts.statusPaid();
+}
+
+QRgb statusColor(PosInvoiceStatus status) {
+    switch (status) {
+    case PosInvoiceStatus::paid: return AppColors::success;
+    case PosInvoiceStatus::voided: return AppColors::disabledText;
+    case PosInvoiceStatus::refunded: return AppColors::error;
+    case PosInvoiceStatus::partiallyRefunded: return AppColors::pendingSync;
+    }
+    return AppColors::success;
+}
+
+QString syncLabel(SyncStatus status, const InvoiceDetailTexts& texts) {
+    const QString name = syncStatusName(status);
+    if (name == QLatin1String("synced")) return texts.syncSynced();
+    if (name == QLatin1String("syncing")) return texts.syncSyncing();
+    if (name == QLatin1String("failed")) return texts.syncFailed();
+    if (name == QLatin1String("conflict")) return texts.syncConflict();
+    return texts.syncPending();
+}
+
+QString paymentMethodLabel(const QString& method, const AppLocalizations& shared) {
+    if (method == QLatin1String("cash")) return shared.cash();
+    if (method == QLatin1String("knet")) return shared.knet();
+    if (method == QLatin1String("card")) return shared.card();
+    if (method == QLatin1String("mixed")) return shared.mixedPayment();
+    return method;
+}
+
+QString money(Fils fils) {
+    return leftToRightIsland(FilsMoney::formatKwd(fils));
+}
+
+QString fullNumber(const PosInvoice& invoice) {
+    return invoice.invoiceNumber ? *invoice.invoiceNumber : invoice.localOfflineUuid;
+}
+
+// The first text that is not blank, in order.
+QString firstFilled(std::initializer_list<std::optional<QString>> texts) {
+    for (const std::optional<QString>& text : texts) {
+        if (!blank(text)) return *text;
+    }
+    return {};
+}
+
+// A wrapped label lays its text out in the text's own direction; a name in Latin letters would sit
+// at the left of a right-to-left page. Anchor it at the page's start edge instead.
+void alignToStart(QLabel* label, bool rightToLeft) {
+    label->setAlignment(Qt::AlignAbsolute | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+}
+
+QFont monospace(int pixelSize, bool bold) {
+    QFont font(QStringLiteral("Courier"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+QFrame* whiteCard(QWidget* parent, const QString& name) {
+    auto* card = new QFrame(parent);
+    card->setObjectName(name);
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 12px; }")
+                            .arg(name, hex(AppColors::outline)));
+    return card;
+}
+
+struct DetailRow {
+    QString label;
+    QString value;
+    std::optional<QRgb> color;
+    bool leftToRight = false;
+};
+
+// A card with a blue icon and title, a thin divider, and its rows 9 apart: the label (small, grey)
+// takes the start half, the value (bold) the end half, aligned to the end.
+QFrame* detailCard(QWidget* parent, const QString& name, AppGlyph glyph, const QString& title,
+                   const QList<DetailRow>& rows) {
+    QFrame* card = whiteCard(parent, name);
+    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(9);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto* icon = new QLabel(card);
+    icon->setPixmap(AppIcons::glyph(glyph, QColor::fromRgba(AppColors::primary)).pixmap(20, 20));
+    header->addWidget(icon);
+    auto* heading = new QLabel(title, card);
+    heading->setObjectName(QStringLiteral("DetailCardTitle"));
+    heading->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 800; color: %1;").arg(hex(AppColors::primary)));
+    header->addWidget(heading, 1);
+    layout->addLayout(header);
+    auto* divider = new QFrame(card);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(hex(AppColors::outline)));
+    layout->addWidget(divider);
+    for (const DetailRow& row : rows) {
+        auto* line = new QWidget(card);
+        line->setObjectName(QStringLiteral("DetailRow"));
+        line->setProperty("rowLabel", row.label);
+        auto* item = new QHBoxLayout(line);
+        item->setContentsMargins(0, 0, 0, 0);
+        item->setSpacing(8);
+        auto* label = new QLabel(row.label, line);
+        label->setWordWrap(true);
+        label->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(hex(AppColors::secondaryText)));
+        item->addWidget(label, 1);
+        auto* value = new QLabel(row.leftToRight ? leftToRightIsland(row.value) : row.value, line);
+        value->setObjectName(QStringLiteral("DetailRowValue"));
+        value->setWordWrap(true);
+        value->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        value->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: %1;")
+                                 .arg(hex(row.color.value_or(AppColors::onSurface))));
+        item->addWidget(value, 1);
+        layout->addWidget(line);
+    }
+    layout->addStretch(1);
+    return card;
+}
+
+} // namespace
+
+InvoiceDetailPage::InvoiceDetailPage(PosInvoice invoice, QWidget* parent)
+    : QWidget(parent), _invoice(std::move(invoice)) {
+    setObjectName(QStringLiteral("InvoiceDetailPage"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#InvoiceDetailPage { background: %1; }").arg(hex(AppColors::background)));
+    const InvoiceDetailTexts texts(this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildTopBar(texts));
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("InvoiceDetailScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
+    auto* canvas = new QWidget(scroll);
+    auto* column = new QVBoxLayout(canvas);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(16);
+    column->addWidget(buildHero(texts));
+    column->addWidget(buildTotals(texts));
+    column->addWidget(buildDetailCards(texts));
+    if (QWidget* reason = buildRefundReason(texts)) column->addWidget(reason);
+    if (QWidget* customerAndLines = buildCustomerAndLines(texts)) column->addWidget(customerAndLines);
+    column->addWidget(buildFullNumber(texts));
+    column->addStretch(1);
+    scroll->setWidget(canvas);
+    layout->addWidget(scroll, 1);
+}
+
+bool InvoiceDetailPage::open(QWidget* from, const PosInvoice& invoice) {
+    RouterView* router = RouterView::of(from);
+    if (!router) return false;
+    router->push(new InvoiceDetailPage(invoice, router));
+    return true;
+}
+
+QString InvoiceDetailPage::shortNumber(const PosInvoice& invoice) {
+    return invoice.shortNumber();
+}
+
+int InvoiceDetailPage::totalsPerRow(int width) {
+    return width >= 520 ? 4 : 2;
+}
+
+int InvoiceDetailPage::detailColumns(int width) {
+    if (width >= 1100) return 4;
+    if (width >= 760) return 2;
+    return 1;
+}
+
+bool InvoiceDetailPage::customerBesideLines(int width) {
+    return width >= 760;
+}
+
+QWidget* InvoiceDetailPage::buildTopBar(const InvoiceDetailTexts& texts) {
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("InvoiceDetailTopBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("#InvoiceDetailTopBar { background: white; border-bottom: 1px solid %1; }")
+                           .arg(hex(AppColors::outline)));
+    bar->setFixedHeight(58);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 0, 16, 0);
+    row->setSpacing(8);
+
+    auto* back = new QToolButton(bar);
+    back->setObjectName(QStringLiteral("InvoiceDetailBack"));
+    back->setText(texts.back());
+    back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // The chevron points backwards in the reading direction.
+    back->setIcon(AppIcons::glyph(isRightToLeft() ? AppGlyph::chevronRight : AppGlyph::chevronLeft,
+                                  QColor::fromRgba(AppColors::primary)));
+    back->setIconSize(QSize(20, 20));
+    back->setMinimumSize(88, 44);
+    back->setCursor(Qt::PointingHandCursor);
+    back->setStyleSheet(AppIcons::flatButtonStyle() +
+                        QStringLiteral(" QToolButton { color: %1; font-weight: 700; font-size: 15px; }")
+                            .arg(hex(AppColors::primary)));
+    connect(back, &QToolButton::clicked, this, [this] {
+        Q_EMIT backRequested();
+        if (RouterView* router = RouterView::of(this); router && router->canPop() && router->currentPage() == this)
+            router->pop();
+    });
+    row->addWidget(back);
+
+    auto* title = new QLabel(texts.title(), bar);
+    title->setObjectName(QStringLiteral("InvoiceDetailTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    row->addWidget(title, 1);
+
+    auto* badge = new AppBadge(shortNumber(_invoice), QColor::fromRgba(AppColors::primary), std::nullopt, bar);
+    badge->setObjectName(QStringLiteral("InvoiceDetailBadge"));
+    row->addWidget(badge, 0, Qt::AlignVCenter);
+    return bar;
+}
+
+QWidget* InvoiceDetailPage::buildHero(const InvoiceDetailTexts& texts) {
+    auto* hero = new QFrame(this);
+    hero->setObjectName(QStringLiteral("InvoiceDetailHero"));
+    hero->setAttribute(Qt::WA_StyledBackground);
+    hero->setStyleSheet(QStringLiteral("#InvoiceDetailHero { border-radius: 16px; background: qlineargradient("
+                                       "x1:0, y1:0, x2:1, y2:1, stop:0 #0A84FF, stop:1 #0A3D91); }"
+                                       " #InvoiceDetailHero QLabel { color: white; background: transparent; }"));
+    auto* row = new QHBoxLayout(hero);
+    row->setContentsMargins(20, 18, 20, 18);
+    row->setSpacing(16);
+
+    auto* start = new QVBoxLayout;
+    start->setSpacing(4);
+    auto* caption = new QLabel(texts.invoiceNumber(), hero);
+    caption->setStyleSheet(QStringLiteral("font-size: 13px;"));
+    start->addWidget(caption);
+    auto* number = new QLabel(leftToRightIsland(shortNumber(_invoice)), hero);
+    number->setObjectName(QStringLiteral("InvoiceDetailShortNumber"));
+    number->setFont(monospace(30, true));
+    start->addWidget(number);
+    auto* whole = new QLabel(hero);
+    whole->setObjectName(QStringLiteral("InvoiceDetailHeroNumber"));
+    whole->setFont(monospace(12, false));
+    whole->setWordWrap(true);
+    whole->setMaximumHeight(whole->fontMetrics().lineSpacing() * 2 + 2); // two lines at most
+    whole->setText(leftToRightIsland(fullNumber(_invoice)));
+    start->addWidget(whole);
+    row->addLayout(start, 1);
+
+    auto* end = new QVBoxLayout;
+    end->setSpacing(6);
+    auto* pill = new QLabel(statusLabel(_invoice.status, texts), hero);
+    pill->setObjectName(QStringLiteral("InvoiceDetailStatusPill"));
+    pill->setProperty("statusColor", hex(statusColor(_invoice.status)));
+    pill->setAlignment(Qt::AlignCenter);
+    pill->setStyleSheet(QStringLiteral("QLabel#InvoiceDetailStatusPill { background: %1; color: white; border-radius: 12px;"
+                                       " padding: 4px 14px; font-weight: 800; }")
+                            .arg(hex(statusColor(_invoice.status))));
+    end->addWidget(pill, 0, Qt::AlignTrailing);
+    auto* sync = new QLabel(syncLabel(_invoice.syncStatus, texts), hero);
+    sync->setObjectName(QStringLiteral("InvoiceDetailSyncLabel"));
+    end->addWidget(sync, 0, Qt::AlignTrailing);
+    auto* created = new QLabel(leftToRightIsland(localTime(_invoice.createdAt, "yyyy-MM-dd HH:mm")), hero);
+    created->setObjectName(QStringLiteral("InvoiceDetailCreated"));
+    end->addWidget(created, 0, Qt::AlignTrailing);
+    end->addStretch(1);
+    row->addLayout(end);
+    return hero;
+}
+
+QWidget* InvoiceDetailPage::buildTotals(const InvoiceDetailTexts& texts) {
+    auto* grid = new ResponsiveGrid(&InvoiceDetailPage::totalsPerRow, 8, this);
+    grid->setObjectName(QStringLiteral("InvoiceDetailTotals"));
+    struct Tile {
+        const char* name;
+        QString label;
+        Fils amount;
+        QRgb color;
+    };
+    const Tile tiles[] = {
+        {"Total", texts.totalTile(), _invoice.totalFils, AppColors::primary},
+        {"Paid", texts.paid(), _invoice.paidAmountFils, AppColors::success},
+        {"Change", texts.change(), _invoice.changeDueFils, AppColors::disabledText},
+        {"Net", texts.net(), _invoice.totalFils - _invoice.refundedAmountFils, darkBlue},
+    };
+    for (const Tile& tile : tiles) {
+        QFrame* card = whiteCard(grid, QStringLiteral("InvoiceDetailTile") + QLatin1String(tile.name));
+        auto* layout = new QVBoxLayout(card);
+        layout->setContentsMargins(14, 12, 14, 12);
+        layout->setSpacing(4);
+        auto* label = new QLabel(tile.label, card);
+        label->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(hex(AppColors::secondaryText)));
+        layout->addWidget(label);
+        auto* value = new QLabel(money(tile.amount), card);
+        value->setObjectName(QStringLiteral("InvoiceDetailTileValue"));
+        value->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800; color: %1;").arg(hex(tile.color)));
+        layout->addWidget(value);
+        grid->addItem(card);
+    }
+    return grid;
+}
+
+QWidget* InvoiceDetailPage::buildDetailCards(const InvoiceDetailTexts& texts) {
+    const AppLocalizations shared = WidgetLanguage::texts(this);
+    auto* grid = new ResponsiveGrid(&InvoiceDetailPage::detailColumns, 12, this);
+    grid->setObjectName(QStringLiteral("InvoiceDetailCards"));
+
+    const QString storeName = blank(_invoice.storeName) ? QStringLiteral("-") : *_invoice.storeName;
+    const QString registerName = blank(_invoice.registerName) ? _invoice.registerId : *_invoice.registerName;
+    grid->addItem(detailCard(grid, QStringLiteral("InvoiceDetailStoreCard"), AppGlyph::home, texts.storeDetails(),
+                             {{shared.store(), storeName},
+                              {shared.registerLabel(), registerName},
+                              {texts.storeId(), _invoice.storeId, std::nullopt, true}}));
+
+    const QString cashierName = blank(_invoice.cashierName) ? _invoice.cashierId : *_invoice.cashierName;
+    grid->addItem(detailCard(grid, QStringLiteral("InvoiceDetailCashierCard"), AppGlyph::people,
+                             texts.cashierAndShift(),
+                             {{shared.cashier(), cashierName},
+                              {texts.shiftId(), _invoice.shiftId, std::nullopt, true},
+                              {shared.device(), _invoice.deviceId, std::nullopt, true}}));
+
+    QList<DetailRow> payment{{shared.t(QStringLiteral("paymentMethod")), paymentMethodLabel(_invoice.paymentMethod, shared)}};
+    if (_invoice.manualPaymentLast4)
+        payment.append({texts.lastFourDigits(), QStringLiteral("**** ") + *_invoice.manualPaymentLast4, std::nullopt, true});
+    payment.append({shared.total(), money(_invoice.totalFils), AppColors::primary});
+    payment.append({texts.paid(), money(_invoice.paidAmountFils), AppColors::success});
+    if (_invoice.discountFils > 0)
+        payment.append({shared.discount(), QStringLiteral("- ") + money(_invoice.discountFils), AppColors::error});
+    if (_invoice.refundedAmountFils > 0)
+        payment.append({texts.refunded(), QStringLiteral("- ") + money(_invoice.refundedAmountFils), AppColors::error});
+    grid->addItem(detailCard(grid, QStringLiteral("InvoiceDetailPaymentCard"), AppGlyph::creditCard,
+                             texts.paymentDetails(), payment));
+
+    QList<DetailRow> state{{texts.status(), statusLabel(_invoice.status, texts)},
+                           {texts.syncStatus(), syncLabel(_invoice.syncStatus, texts)},
+                           {texts.createdAt(), localTime(_invoice.createdAt, "yyyy-MM-dd HH:mm:ss"), std::nullopt, true}};
+    if (_invoice.invoiceNumber)
+        state.append({texts.serverInvoiceNumber(), *_invoice.invoiceNumber, std::nullopt, true});
+    grid->addItem(detailCard(grid, QStringLiteral("InvoiceDetailStatusCard"), AppGlyph::clock, texts.statusAndTime(),
+                             state));
+    return grid;
+}
+
+QWidget* InvoiceDetailPage::buildRefundReason(const InvoiceDetailTexts& texts) {
+    if (blank(_invoice.refundReason)) return nullptr;
+    auto* box = new QFrame(this);
+    box->setObjectName(QStringLiteral("InvoiceDetailRefundReason"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#InvoiceDetailRefundReason { background: %1; border: 1px solid #F5B5B0;"
+                                      " border-radius: 12px; }")
+                           .arg(hex(AppColors::errorContainer)));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(14, 12, 14, 12);
+    auto* icon = new QLabel(box);
+    icon->setPixmap(AppIcons::glyph(AppGlyph::warning, QColor::fromRgba(AppColors::error)).pixmap(20, 20));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto* text = new QLabel(texts.refundReason() + *_invoice.refundReason, box);
+    text->setObjectName(QStringLiteral("InvoiceDetailRefundReasonText"));
+    text->setWordWrap(true);
+    text->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(hex(AppColors::error)));
+    row->addWidget(text, 1);
+    return box;
+}
+
+QWidget* InvoiceDetailPage::buildCustomerAndLines(const InvoiceDetailTexts& texts) {
+    // An empty text counts as present: the cashier recorded the field.
+    const bool hasCustomer = _invoice.customerName || _invoice.customerPhone || _invoice.customerAddress ||
+                             _invoice.customerCivilId;
+    const bool hasLines = !_invoice.items.empty();
+    if (!hasCustomer && !hasLines) return nullptr;
+    auto* grid = new ResponsiveGrid(
+        [hasCustomer, hasLines](int width) {
+            return hasCustomer && hasLines && InvoiceDetailPage::customerBesideLines(width) ? 2 : 1;
+        },
+        16, this);
+    grid->setObjectName(QStringLiteral("InvoiceDetailCustomerAndLines"));
+    if (hasCustomer) {
+        const AppLocalizations shared = WidgetLanguage::texts(this);
+        QList<DetailRow> rows{{texts.name(), _invoice.customerName.value_or(QStringLiteral("-"))},
+                              {texts.phone(), _invoice.customerPhone.value_or(QStringLiteral("-")), std::nullopt, true}};
+        if (_invoice.customerAddress) rows.append({shared.address(), *_invoice.customerAddress});
+        if (_invoice.customerCivilId) rows.append({shared.civilId(), *_invoice.customerCivilId, std::nullopt, true});
+        QFrame* card = detailCard(grid, QStringLiteral("InvoiceDetailCustomerCard"), AppGlyph::people,
+                                  texts.customerInformation(), rows);
+        card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+        grid->addItem(card, 1, Qt::AlignTop);
+    }
+    if (hasLines) grid->addItem(buildItemsCard(texts), 2, Qt::AlignTop);
+    return grid;
+}
+
+QWidget* InvoiceDetailPage::buildItemsCard(const InvoiceDetailTexts& texts) {
+    const bool arabic = texts.isArabic();
+    QFrame* card = whiteCard(this, QStringLiteral("InvoiceDetailItemsCard"));
+    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(0, 14, 0, 0);
+    layout->setSpacing(0);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(16, 0, 16, 10);
+    header->setSpacing(8);
+    auto* icon = new QLabel(card);
+    icon->setPixmap(AppIcons::glyph(AppGlyph::document, QColor::fromRgba(AppColors::primary)).pixmap(20, 20));
+    header->addWidget(icon);
+    auto* heading = new QLabel(texts.invoiceItems(), card);
+    heading->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 800; color: %1;").arg(hex(AppColors::primary)));
+    header->addWidget(heading, 1);
+    layout->addLayout(header);
+
+    const auto divider = [card, layout] {
+        auto* line = new QFrame(card);
+        line->setFixedHeight(1);
+        line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(hex(AppColors::outline)));
+        layout->addWidget(line);
+    };
+    divider();
+    for (std::size_t i = 0; i < _invoice.items.size(); ++i) {
+        const CartItem& item = _invoice.items[i];
+        if (i > 0) divider();
+        auto* row = new QWidget(card);
+        row->setObjectName(QStringLiteral("InvoiceDetailLine"));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(16, 10, 16, 10);
+        line->setSpacing(12);
+
+        auto* names = new QVBoxLayout;
+        names->setSpacing(2);
+        const QString name = arabic ? firstFilled({item.nameAr, item.nameEn, item.name})
+                                    : firstFilled({item.nameEn, item.nameAr, item.name});
+        auto* title = new QLabel(name, row);
+        title->setObjectName(QStringLiteral("InvoiceDetailLineName"));
+        title->setWordWrap(true);
+        alignToStart(title, isRightToLeft());
+        title->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        names->addWidget(title);
+        if (!blank(item.productVariantId)) {
+            const QString variant = arabic ? firstFilled({item.variantNameAr, item.variantNameEn, item.variantName})
+                                           : firstFilled({item.variantNameEn, item.variantNameAr, item.variantName});
+            if (!variant.isEmpty()) {
+                auto* text = new QLabel(variant, row);
+                text->setObjectName(QStringLiteral("InvoiceDetailLineVariant"));
+                alignToStart(text, isRightToLeft());
+                text->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(hex(AppColors::secondaryText)));
+                names->addWidget(text);
+            }
+        }
+        for (const Json& modifier : item.modifiers) {
+            const auto field = [&modifier](const char* key) -> QString {
+                if (!modifier.is_object() || !modifier.contains(key) || !modifier[key].is_string()) return {};
+                return toQString(modifier[key].get<std::string>()).trimmed();
+            };
+            QString chosen = arabic ? field("name_ar") : field("name_en");
+            if (chosen.isEmpty()) chosen = arabic ? field("name_en") : field("name_ar");
+            if (chosen.isEmpty()) chosen = field("name");
+            if (chosen.isEmpty()) continue;
+            auto* text = new QLabel(QStringLiteral("  + ") + chosen, row);
+            text->setObjectName(QStringLiteral("InvoiceDetailLineModifier"));
+            alignToStart(text, isRightToLeft());
+            text->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(hex(AppColors::secondaryText)));
+            names->addWidget(text);
+        }
+        if (!blank(item.note)) {
+            auto* text = new QLabel(QStringLiteral("(") + texts.note() + QStringLiteral(": ") + *item.note +
+                                        QStringLiteral(")"),
+                                    row);
+            text->setObjectName(QStringLiteral("InvoiceDetailLineNote"));
+            text->setWordWrap(true);
+            alignToStart(text, isRightToLeft());
+            text->setStyleSheet(QStringLiteral("font-size: 12px; font-style: italic; color: %1;")
+                                    .arg(hex(AppColors::secondaryText)));
+            names->addWidget(text);
+        }
+        line->addLayout(names, 1);
+
+        auto* quantity = new QLabel(leftToRightIsland(QStringLiteral("× ") + QString::number(item.quantity)), row);
+        quantity->setObjectName(QStringLiteral("InvoiceDetailLineQuantity"));
+        quantity->setStyleSheet(QStringLiteral("color: %1;").arg(hex(AppColors::secondaryText)));
+        line->addWidget(quantity, 0, Qt::AlignTop);
+        QString total;
+        try {
+            total = money(FilsArithmetic::multiply(item.effectiveUnitPriceFils(), item.quantity));
+        } catch (const std::exception&) {
+            total = QStringLiteral("\u2014"); // a stored line whose total does not fit in fils
+        }
+        auto* amount = new QLabel(total, row);
+        amount->setObjectName(QStringLiteral("InvoiceDetailLineTotal"));
+        amount->setStyleSheet(QStringLiteral("font-weight: 800;"));
+        line->addWidget(amount, 0, Qt::AlignTop);
+        layout->addWidget(row);
+    }
+
+    auto* footer = new QFrame(card);
+    footer->setObjectName(QStringLiteral("InvoiceDetailItemsFooter"));
+    footer->setAttribute(Qt::WA_StyledBackground);
+    footer->setStyleSheet(QStringLiteral("#InvoiceDetailItemsFooter { background: %1; border-bottom-left-radius: 12px;"
+                                         " border-bottom-right-radius: 12px; }")
+                              .arg(hex(AppColors::primaryContainer)));
+    auto* band = new QHBoxLayout(footer);
+    band->setContentsMargins(16, 10, 16, 10);
+    band->addStretch(1);
+    auto* total = new QLabel(texts.totalTile() + QStringLiteral(": ") + money(_invoice.totalFils), footer);
+    total->setObjectName(QStringLiteral("InvoiceDetailItemsTotal"));
+    total->setStyleSheet(QStringLiteral("font-weight: 800; color: %1;").arg(hex(AppColors::primary)));
+    band->addWidget(total);
+    layout->addWidget(footer);
+    return card;
+}
+
+QWidget* InvoiceDetailPage::buildFullNumber(const InvoiceDetailTexts& texts) {
+    auto* box = new QFrame(this);
+    box->setObjectName(QStringLiteral("InvoiceDetailFullNumberBox"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#InvoiceDetailFullNumberBox { background: %1; border: 1px solid %2;"
+                                      " border-radius: 12px; }")
+                           .arg(hex(AppColors::surface), hex(AppColors::outline)));
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(6);
+    auto* caption = new QLabel(texts.fullInvoiceNumber(), box);
+    caption->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(hex(AppColors::secondaryText)));
+    layout->addWidget(caption);
+    auto* number = new QLabel(fullNumber(_invoice), box);
+    number->setObjectName(QStringLiteral("InvoiceDetailFullNumber"));
+    number->setLayoutDirection(Qt::LeftToRight);
+    number->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    number->setFont(monospace(14, false));
+    number->setWordWrap(true);
+    number->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    layout->addWidget(number);
+    return box;
+}
+
+} // namespace tpos

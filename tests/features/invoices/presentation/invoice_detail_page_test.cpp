@@ -1,0 +1,292 @@
+#include "features/invoices/presentation/invoice_detail_page.h"
+
+#include "shared/ui/router/route_table.h"
+#include "shared/ui/router/router_view.h"
+#include "shared/ui/widgets/app_badge.h"
+#include "shared/ui/widgets/responsive_grid.h"
+#include "shared/ui/widgets/widget_language.h"
+#include "support/async_test.h"
+#include "support/print_fixtures.h"
+#include "support/root_view_support.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QMainWindow>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace tpos;
+
+namespace {
+
+// A stored invoice with the given changes over the print fixture's cash sale (1.500 KWD).
+PosInvoice invoiceWith(const std::function<void(Json&)>& change = {}) {
+    Json record = printfx::invoice("3f2a9c1e-77b0-4c1d-9e8f-0a1b2c3d4e5f");
+    record["shift_id"] = "17";
+    record["store_id"] = "3";
+    record["device_id"] = "71";
+    record["register_id"] = "11";
+    record["cashier_id"] = "52";
+    if (change) change(record);
+    return PosInvoice::fromJson(record);
+}
+
+QWidget* emptyPage(const RouteMatch&, QWidget* parent) {
+    auto* page = new QLabel(QStringLiteral("list"), parent);
+    page->setObjectName(QStringLiteral("OpeningPage"));
+    return page;
+}
+
+const RouteTable& listRoutes() {
+    static const RouteTable table(
+        std::vector<RouteDefinition>{RouteDefinition::pageWithoutTransition(QStringLiteral("/list"), emptyPage)});
+    return table;
+}
+
+} // namespace
+
+// The invoice detail page as the invoice list and the shift details push it: alone in a window
+// with a router, in the language of the window.
+class InvoiceDetailPageUi : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.resize(1280, 720);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        router = new RouterView(listRoutes(), &window);
+        router->setTransitionsEnabled(false);
+        layout->addWidget(router);
+        WidgetLanguage::apply(&window, QStringLiteral("en"));
+        router->go(QStringLiteral("/list"));
+        window.show();
+    }
+
+    InvoiceDetailPage* show(const PosInvoice& invoice, const char* language = "en", int width = 1280) {
+        WidgetLanguage::apply(&window, QString::fromLatin1(language));
+        window.resize(width, 720);
+        EXPECT_TRUE(InvoiceDetailPage::open(router->currentPage(), invoice));
+        auto* page = qobject_cast<InvoiceDetailPage*>(router->currentPage());
+        settleUi();
+        return page;
+    }
+    static QString text(QWidget* page, const char* name) {
+        auto* label = page->findChild<QLabel*>(QString::fromLatin1(name));
+        return label ? label->text().remove(QChar(0x2066)).remove(QChar(0x2069)) : QStringLiteral("<none>");
+    }
+    // The value of the detail row with this label, or none when the page has no such row.
+    static std::optional<QString> row(QWidget* page, const QString& label) {
+        for (QWidget* line : page->findChildren<QWidget*>(QStringLiteral("DetailRow"))) {
+            if (line->property("rowLabel").toString() != label) continue;
+            auto* value = line->findChild<QLabel*>(QStringLiteral("DetailRowValue"));
+            return value->text().remove(QChar(0x2066)).remove(QChar(0x2069));
+        }
+        return std::nullopt;
+    }
+
+    QWidget window;
+    RouterView* router = nullptr;
+};
+
+TEST_F(InvoiceDetailPageUi, ShortNumbersPreferTheOrderNumber) {
+    struct Case {
+        std::function<void(Json&)> change;
+        const char* expected;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{}, "#1-00007", "the queue number gives the display order number"},
+        {[](Json& r) { r["queue_number"] = nullptr; }, "#3F2A9C1E", "the local id without dashes, 8, upper case"},
+        {[](Json& r) {
+             r["queue_number"] = nullptr;
+             r["invoice_number"] = "inv-2026-000123";
+         },
+         "#INV20260", "the invoice number before the local id"},
+        {[](Json& r) {
+             r["queue_number"] = nullptr;
+             r["invoice_number"] = "a-12";
+         },
+         "#A12", "shorter than 8: used whole"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InvoiceDetailPage::shortNumber(invoiceWith(c.change)), c.expected) << c.why;
+}
+
+TEST_F(InvoiceDetailPageUi, StatusSyncAndNetFollowTheInvoice) {
+    struct Case {
+        const char* status;
+        const char* sync;
+        long long refunded;
+        const char* pill;
+        QRgb color;
+        const char* syncText;
+        const char* net;
+    };
+    const Case cases[] = {
+        {"paid", "synced", 0, "Paid", 0xFF34C759, "Synced", "1.500 KWD"},
+        {"voided", "failed", 0, "Voided", 0xFF8E8E93, "Sync failed", "1.500 KWD"},
+        {"partiallyRefunded", "blocked", 400, "Partially refunded", 0xFFFF9500, "Pending sync", "1.100 KWD"},
+        {"refunded", "conflict", 1500, "Refunded", 0xFFFF3B30, "Sync conflict", "0.000 KWD"},
+    };
+    for (const Case& c : cases) {
+        InvoiceDetailPage* page = show(invoiceWith([&](Json& r) {
+            r["status"] = c.status;
+            r["sync_status"] = c.sync;
+            r["refunded_amount_fils"] = c.refunded;
+        }));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(text(page, "InvoiceDetailStatusPill"), c.pill);
+        EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("InvoiceDetailStatusPill"))->property("statusColor"),
+                  QColor::fromRgba(c.color).name());
+        EXPECT_EQ(text(page, "InvoiceDetailSyncLabel"), c.syncText);
+        auto* net = page->findChild<QWidget*>(QStringLiteral("InvoiceDetailTileNet"));
+        EXPECT_EQ(text(net, "InvoiceDetailTileValue"), c.net) << c.status;
+        EXPECT_EQ(row(page, QStringLiteral("Refunded")).has_value(), c.refunded > 0) << c.status;
+        router->pop();
+        settleUi();
+    }
+}
+
+TEST_F(InvoiceDetailPageUi, AnInvoiceWithoutItsNumberShowsTheLocalIdAndNoServerRow) {
+    InvoiceDetailPage* page = show(invoiceWith([](Json& r) {
+        r["payment_method"] = "other";
+        r["discount_fils"] = 250;
+        r["manual_payment_last4"] = "4242";
+    }));
+    EXPECT_EQ(text(page, "InvoiceDetailHeroNumber"), "3f2a9c1e-77b0-4c1d-9e8f-0a1b2c3d4e5f");
+    EXPECT_EQ(text(page, "InvoiceDetailFullNumber"), "3f2a9c1e-77b0-4c1d-9e8f-0a1b2c3d4e5f");
+    EXPECT_FALSE(row(page, QStringLiteral("Server invoice number")));
+    EXPECT_EQ(row(page, QStringLiteral("Payment method")), "other") << "an unknown method shows unchanged";
+    EXPECT_EQ(row(page, QStringLiteral("Discount")), "- 0.250 KWD");
+    EXPECT_EQ(row(page, QStringLiteral("Last 4 digits")), "**** 4242");
+    EXPECT_EQ(row(page, QStringLiteral("Shift ID")), "17");
+    EXPECT_EQ(row(page, QStringLiteral("Store")), "-") << "no store name";
+    EXPECT_EQ(row(page, QStringLiteral("Register")), "Front");
+    EXPECT_EQ(page->findChild<AppBadge*>(QStringLiteral("InvoiceDetailBadge"))->label(), "#1-00007");
+    router->pop();
+
+    page = show(invoiceWith([](Json& r) { r["invoice_number"] = "INV-9"; }));
+    EXPECT_EQ(row(page, QStringLiteral("Server invoice number")), "INV-9");
+    EXPECT_EQ(text(page, "InvoiceDetailFullNumber"), "INV-9");
+}
+
+TEST_F(InvoiceDetailPageUi, CustomerAndLinesShowOnlyWhatTheInvoiceHas) {
+    InvoiceDetailPage* page = show(invoiceWith([](Json& r) { r["items"] = Json::array(); }));
+    EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("InvoiceDetailCustomerAndLines")), nullptr)
+        << "neither customer data nor lines: no section";
+    router->pop();
+
+    PosInvoice unnamed = invoiceWith([](Json& r) { r["items"] = Json::array(); });
+    unnamed.customerName = QString(); // recorded, but empty
+    page = show(unnamed);
+    ASSERT_NE(page->findChild<QWidget*>(QStringLiteral("InvoiceDetailCustomerCard")), nullptr);
+    EXPECT_EQ(row(page, QStringLiteral("Name")), "") << "an empty name is a name";
+    EXPECT_EQ(row(page, QStringLiteral("Phone")), "-");
+    EXPECT_FALSE(row(page, QStringLiteral("Address")));
+    EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("InvoiceDetailItemsCard")), nullptr);
+    router->pop();
+
+    // In Arabic a line whose Arabic name is empty shows the English one; variant, modifiers, note.
+    PosInvoice lined = invoiceWith([](Json& r) {
+                    r["items"][0]["product_variant_id"] = "v1";
+                    r["items"][0]["variant_name_ar"] = "كبير";
+                    r["items"][0]["note"] = "بدون سكر";
+                    r["items"][0]["modifiers"] = Json::parse(
+                        R"([{"name_ar":" حليب ","name_en":"Milk","price_fils":100},{"name_en":"Shot","price_fils":150},{"name":""}])");
+                });
+    lined.items[0].nameAr = QString(); // an empty Arabic name as another build may have stored it
+    page = show(lined, "ar");
+    const QList<QWidget*> lines = page->findChildren<QWidget*>(QStringLiteral("InvoiceDetailLine"));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(text(lines[0], "InvoiceDetailLineName"), "Latte-en");
+    EXPECT_EQ(text(lines[0], "InvoiceDetailLineVariant"), "كبير");
+    QStringList modifiers;
+    for (QLabel* label : lines[0]->findChildren<QLabel*>(QStringLiteral("InvoiceDetailLineModifier")))
+        modifiers << label->text();
+    EXPECT_EQ(modifiers, (QStringList{"  + حليب", "  + Shot"})) << "a modifier without a name gets no line";
+    EXPECT_EQ(text(lines[0], "InvoiceDetailLineNote"), "(ملاحظة: بدون سكر)");
+    EXPECT_EQ(text(lines[0], "InvoiceDetailLineQuantity"), "× 2");
+    EXPECT_EQ(text(lines[0], "InvoiceDetailLineTotal"), "1.500 KWD") << "(0.500 + 0.100 + 0.150) × 2";
+    EXPECT_EQ(text(lines[1], "InvoiceDetailLineName"), "Cookie-ar");
+}
+
+TEST_F(InvoiceDetailPageUi, CardsAndTilesFollowTheWidth) {
+    struct Case {
+        int width;
+        int detailColumns;
+        int totalsPerRow;
+    };
+    // The page's own inset of 16 on each side comes off the window's width.
+    const Case cases[] = {{1232, 4, 4}, {932, 2, 4}, {632, 1, 4}, {532, 1, 2}};
+    for (const Case& c : cases) {
+        InvoiceDetailPage* page = show(invoiceWith([](Json& r) { r["customer_name"] = "Huda"; }), "en", c.width);
+        ASSERT_TRUE(waitUntil([&] {
+            return page->findChild<ResponsiveGrid*>(QStringLiteral("InvoiceDetailCards"))->columns() == c.detailColumns;
+        })) << c.width;
+        EXPECT_EQ(page->findChild<ResponsiveGrid*>(QStringLiteral("InvoiceDetailTotals"))->columns(), c.totalsPerRow)
+            << c.width;
+        auto* both = page->findChild<ResponsiveGrid*>(QStringLiteral("InvoiceDetailCustomerAndLines"));
+        EXPECT_EQ(both->columns(), c.detailColumns >= 2 ? 2 : 1) << c.width;
+        router->pop();
+        settleUi();
+    }
+    EXPECT_EQ(InvoiceDetailPage::detailColumns(1100), 4);
+    EXPECT_EQ(InvoiceDetailPage::detailColumns(1099), 2);
+    EXPECT_EQ(InvoiceDetailPage::detailColumns(760), 2);
+    EXPECT_EQ(InvoiceDetailPage::detailColumns(759), 1);
+    EXPECT_EQ(InvoiceDetailPage::totalsPerRow(520), 4);
+    EXPECT_EQ(InvoiceDetailPage::totalsPerRow(519), 2);
+}
+
+TEST_F(InvoiceDetailPageUi, BackReturnsToThePageThatOpenedIt) {
+    QWidget* opener = router->currentPage();
+    InvoiceDetailPage* page = show(invoiceWith());
+    ASSERT_NE(page, nullptr);
+    const QPointer<InvoiceDetailPage> guard(page);
+    auto* back = page->findChild<QToolButton*>(QStringLiteral("InvoiceDetailBack"));
+    EXPECT_EQ(back->text(), "Back");
+    EXPECT_GE(back->height(), 44);
+    QTest::mouseClick(back, Qt::LeftButton);
+    settleUi();
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_EQ(router->currentPage(), opener);
+    EXPECT_EQ(router->location(), "/list") << "no path of its own";
+}
+
+// Writes the invoice detail page in both languages at 1280x720 to TPOS_SCREENSHOT_DIR.
+TEST_F(InvoiceDetailPageUi, Screenshots) {
+    const ScopedAppTheme theme;
+    const PosInvoice invoice = invoiceWith([](Json& r) {
+        r["invoice_number"] = "INV-2026-000123";
+        r["store_name"] = "Tarvelo Café";
+        r["status"] = "partiallyRefunded";
+        r["refunded_amount_fils"] = 300;
+        r["refund_reason"] = "Cookie returned";
+        r["discount_fils"] = 100;
+        r["customer_name"] = "Huda";
+        r["customer_phone"] = "+96550001234";
+        r["items"][0]["product_variant_id"] = "v1";
+        r["items"][0]["variant_name_en"] = "Large";
+        r["items"][0]["variant_name_ar"] = "كبير";
+        r["items"][0]["modifiers"] = Json::parse(R"([{"name_ar":"حليب شوفان","name_en":"Oat milk"}])");
+        r["items"][0]["note"] = "Less sugar";
+    });
+    for (const char* language : {"ar", "en"}) {
+        InvoiceDetailPage* page = show(invoice, language);
+        ASSERT_NE(page, nullptr);
+        QTest::qWait(300); // deferred layouts have ended
+        const QString file = QDir(screenshotFolder()).filePath(QStringLiteral("invoice_detail_%1.png").arg(language));
+        EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
+        // The customer, the lines and the full number further down.
+        page->findChild<QScrollArea*>(QStringLiteral("InvoiceDetailScroll"))->verticalScrollBar()->setValue(100000);
+        QTest::qWait(100);
+        const QString lower =
+            QDir(screenshotFolder()).filePath(QStringLiteral("invoice_detail_%1_lower.png").arg(language));
+        EXPECT_TRUE(window.grab().save(lower)) << lower.toStdString();
+        router->pop();
+        settleUi();
+    }
+}
