@@ -38,12 +38,13 @@ PostSaleCompletionService::PostSaleCompletionService(std::shared_ptr<SaleReceipt
         throw std::invalid_argument("PostSaleCompletionService is missing a collaborator");
 }
 
-QCoro::Task<PostSaleCompletionResult> PostSaleCompletionService::complete(Json printers, PosInvoice invoice) {
+QCoro::Task<PostSaleCompletionResult> PostSaleCompletionService::complete(Json printers, PosInvoice invoice,
+                                                                          std::optional<Json> unsentKitchenLines) {
     PostSaleCompletionResult result;
     std::exception_ptr failure;
     try {
         // Running this again for the same sale queues no second receipt.
-        auto enqueue = _printers->enqueueReceipt(std::move(printers), invoice);
+        auto enqueue = _printers->enqueueReceipt(std::move(printers), invoice, std::move(unsentKitchenLines));
         co_await std::move(enqueue);
         _printers->printPendingInBackground();
     } catch (...) {

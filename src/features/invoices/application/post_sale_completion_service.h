@@ -37,7 +37,9 @@ public:
 
     // `printers`: the register context's printer records. Fails only when the conflict record
     // cannot be read or written.
-    QCoro::Task<PostSaleCompletionResult> complete(Json printers, PosInvoice invoice);
+    // `unsentKitchenLines`: see SaleReceiptPrinter::enqueueReceipt.
+    QCoro::Task<PostSaleCompletionResult> complete(Json printers, PosInvoice invoice,
+                                                   std::optional<Json> unsentKitchenLines = std::nullopt);
 
 private:
     QCoro::Task<> recordConflict(QString invoiceUuid, QString code);

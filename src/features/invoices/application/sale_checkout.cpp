@@ -273,7 +273,14 @@ QCoro::Task<SaleCheckoutResult> SaleCheckout::submitLines(std::vector<PaymentAll
         const PosInvoice invoice = co_await std::move(commit);
         committed = true;
         result.invoice = invoice;
-        auto completing = _services.postSale->complete(context->printers, invoice);
+        // An order the kitchen has had before (print and hold) sends it only what it has not had.
+        std::optional<Json> unsentKitchenLines;
+        if (cart.hasKitchenDispatch()) {
+            unsentKitchenLines = Json::array();
+            for (const CartItem& change : cart.kitchenChanges())
+                unsentKitchenLines->push_back(change.toJson());
+        }
+        auto completing = _services.postSale->complete(context->printers, invoice, std::move(unsentKitchenLines));
         const PostSaleCompletionResult after = co_await std::move(completing);
         co_await _services.cart->clear();
         auto acknowledging = _services.invoices->acknowledgeCompletedSale(cart, invoice);

@@ -6,6 +6,8 @@
 
 #include <qcorotask.h>
 
+#include <optional>
+
 namespace tpos {
 
 // Where the receipts of committed sales go. The program's printer (the print queue of the shared
@@ -16,7 +18,10 @@ public:
     // Queues the customer receipt of a sale, and its kitchen tickets when the receipt settings ask
     // for them, for `printers` (the register context's printer records). A sale asking again queues
     // nothing new. Fails when nothing could be queued.
-    virtual QCoro::Task<> enqueueReceipt(Json printers, PosInvoice invoice) = 0;
+    // `unsentKitchenLines`: for an order the kitchen has had before, the lines it has not had yet
+    // (CartItem::toJson maps, possibly none); without it the kitchen gets the whole sale.
+    virtual QCoro::Task<> enqueueReceipt(Json printers, PosInvoice invoice,
+                                         std::optional<Json> unsentKitchenLines = std::nullopt) = 0;
     // Starts printing what waits in the queue, without waiting for it.
     virtual void printPendingInBackground() = 0;
 };

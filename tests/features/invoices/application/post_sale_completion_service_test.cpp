@@ -20,9 +20,10 @@ public:
     std::function<void()> failure;
     int backgroundRuns = 0;
 
-    QCoro::Task<LocalPrintJob> enqueueReceipt(Json printers, PrintableInvoice invoice) override {
+    QCoro::Task<LocalPrintJob> enqueueReceipt(Json printers, PrintableInvoice invoice,
+                                              std::optional<KitchenRemainder> kitchen) override {
         if (failure) failure();
-        return PrinterService::enqueueReceipt(std::move(printers), std::move(invoice));
+        return PrinterService::enqueueReceipt(std::move(printers), std::move(invoice), std::move(kitchen));
     }
     void printPendingJobsInBackground() override { ++backgroundRuns; }
 };

@@ -242,7 +242,8 @@ QCoro::Task<PrinterService::CustomerPrint> PrinterService::customerPrint(Json pr
     co_return print;
 }
 
-QCoro::Task<LocalPrintJob> PrinterService::enqueueReceipt(Json printers, PrintableInvoice invoice) {
+QCoro::Task<LocalPrintJob> PrinterService::enqueueReceipt(Json printers, PrintableInvoice invoice,
+                                                          std::optional<KitchenRemainder> kitchen) {
     const CustomerPrint print = co_await customerPrint(std::move(printers));
     const QString uuid = invoice.localOfflineUuid();
     const QString id = QStringLiteral("receipt:") + uuid + QLatin1Char(':') +
@@ -252,18 +253,27 @@ QCoro::Task<LocalPrintJob> PrinterService::enqueueReceipt(Json printers, Printab
                PrintJobPayloads::receiptJob(invoice, print.context, print.settings, print.printer),
                ReceiptSettings::copies(print.settings)),
         Write::ifAbsent);
-    if (ReceiptSettings::flag(print.settings, "print_kitchen_ticket")) {
+    const bool remainderToSend = !kitchen || (kitchen->lines.is_array() && !kitchen->lines.empty());
+    if (ReceiptSettings::flag(print.settings, "print_kitchen_ticket") && remainderToSend) {
         KitchenDispatch dispatch;
         dispatch.receiptSettings = print.settings;
+        if (kitchen) {
+            // The kitchen has the rest of the order already: only what changed since, as an addition,
+            // under an id of its own so that asking again queues nothing new.
+            dispatch.lines = kitchen->lines;
+            dispatch.dispatchId = QStringLiteral("sale");
+            dispatch.addition = true;
+        }
         co_await enqueueKitchenTickets(invoice, print.available, dispatch);
     }
     co_return job;
 }
 
-QCoro::Task<LocalPrintJob> PrinterService::enqueueReceipt(Json printers, const PosInvoice& invoice) {
+QCoro::Task<LocalPrintJob> PrinterService::enqueueReceipt(Json printers, const PosInvoice& invoice,
+                                                          std::optional<KitchenRemainder> kitchen) {
     // Not a coroutine: the invoice is frozen into its printable form before returning.
-    return enqueueReceipt(std::move(printers),
-                          PrintableInvoice(invoice.toJson(), invoice.displayOrderNumber()));
+    return enqueueReceipt(std::move(printers), PrintableInvoice(invoice.toJson(), invoice.displayOrderNumber()),
+                          std::move(kitchen));
 }
 
 QCoro::Task<std::vector<LocalPrintJob>>

@@ -48,6 +48,13 @@ struct KitchenDispatch {
     std::optional<Json> receiptSettings;
 };
 
+// What the kitchen still needs when a sale is paid. Without one, the kitchen gets every line of the
+// sale (as the receipt settings ask). A restaurant order sent before gets only `lines`: the changes
+// since its last dispatch, which may be none.
+struct KitchenRemainder {
+    Json lines = Json::array();
+};
+
 // The printer registry and the print queue's producers. Every document is first stored as a
 // pending job in "print_jobs", with printer, merged settings and document frozen in its payload;
 // the print run prints the jobs later. The printers argument of the producers is the register
@@ -80,8 +87,10 @@ public:
 
     // Producers. Receipts, open-order copies and kitchen dispatches have deterministic ids: asking
     // again returns the job already stored, whatever its status, and stores nothing.
-    virtual QCoro::Task<LocalPrintJob> enqueueReceipt(Json printers, PrintableInvoice invoice);
-    QCoro::Task<LocalPrintJob> enqueueReceipt(Json printers, const PosInvoice& invoice);
+    virtual QCoro::Task<LocalPrintJob> enqueueReceipt(Json printers, PrintableInvoice invoice,
+                                                      std::optional<KitchenRemainder> kitchen = std::nullopt);
+    QCoro::Task<LocalPrintJob> enqueueReceipt(Json printers, const PosInvoice& invoice,
+                                              std::optional<KitchenRemainder> kitchen = std::nullopt);
     // `printers` are usable printers already (availablePrinters).
     QCoro::Task<std::vector<LocalPrintJob>> enqueueKitchenTickets(PrintableInvoice invoice,
                                                                   std::vector<PosPrinter> printers,

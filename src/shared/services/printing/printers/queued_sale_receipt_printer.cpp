@@ -16,9 +16,12 @@ QueuedSaleReceiptPrinter::QueuedSaleReceiptPrinter(std::shared_ptr<PrinterServic
     if (!_printers) throw std::invalid_argument("QueuedSaleReceiptPrinter needs a printer service");
 }
 
-QCoro::Task<> QueuedSaleReceiptPrinter::enqueueReceipt(Json printers, PosInvoice invoice) {
+QCoro::Task<> QueuedSaleReceiptPrinter::enqueueReceipt(Json printers, PosInvoice invoice,
+                                                       std::optional<Json> unsentKitchenLines) {
+    std::optional<KitchenRemainder> kitchen;
+    if (unsentKitchenLines) kitchen = KitchenRemainder{*unsentKitchenLines};
     // The printer service names the job after the invoice and stores it once.
-    auto enqueue = _printers->enqueueReceipt(std::move(printers), invoice);
+    auto enqueue = _printers->enqueueReceipt(std::move(printers), invoice, std::move(kitchen));
     co_await std::move(enqueue);
 }
 

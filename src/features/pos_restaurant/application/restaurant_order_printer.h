@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/utils/json.h"
+#include "core/utils/provider_container.h"
+#include "features/invoices/models/pos_invoice.h"
+
+#include <qcorotask.h>
+
+namespace tpos {
+
+// Where print and hold sends an open restaurant order. The program's printer (the print queue of
+// the shared services) defines `restaurantOrderPrinterProvider`. `printers` are the register
+// context's printer records; `order` is the order as printed, not a sale.
+class RestaurantOrderPrinter {
+public:
+    virtual ~RestaurantOrderPrinter() = default;
+    // Queues kitchen tickets for `lines` (CartItem::toJson maps; negative quantities are removals)
+    // and returns how many were queued: none when no kitchen printer takes them. The same
+    // `dispatchId` asked again queues nothing new.
+    virtual QCoro::Task<int> enqueueKitchenTickets(Json printers, PosInvoice order, Json lines,
+                                                   QString dispatchId, bool addition) = 0;
+    // Queues the customer's copy of the open order (no payment details) on the customer printer.
+    virtual QCoro::Task<> enqueueOpenOrderReceipt(Json printers, PosInvoice order) = 0;
+    // Starts printing what waits in the queue, without waiting for it.
+    virtual void printPendingInBackground() = 0;
+};
+
+extern const Provider<RestaurantOrderPrinter> restaurantOrderPrinterProvider;
+
+} // namespace tpos

@@ -1,0 +1,46 @@
+#include "shared/services/printing/printers/queued_restaurant_order_printer.h"
+
+#include "shared/services/printing/printers/printer_service.h"
+
+#include <stdexcept>
+
+namespace tpos {
+
+const Provider<RestaurantOrderPrinter> restaurantOrderPrinterProvider{
+    "restaurantOrderPrinter", [](ProviderContainer& container) -> std::shared_ptr<RestaurantOrderPrinter> {
+        return std::make_shared<QueuedRestaurantOrderPrinter>(container.read(printerServiceProvider));
+    }};
+
+namespace {
+PrintableInvoice printable(const PosInvoice& order) {
+    return PrintableInvoice(order.toJson(), order.displayOrderNumber());
+}
+} // namespace
+
+QueuedRestaurantOrderPrinter::QueuedRestaurantOrderPrinter(std::shared_ptr<PrinterService> printers)
+    : _printers(std::move(printers)) {
+    if (!_printers) throw std::invalid_argument("QueuedRestaurantOrderPrinter needs a printer service");
+}
+
+QCoro::Task<int> QueuedRestaurantOrderPrinter::enqueueKitchenTickets(Json printers, PosInvoice order,
+                                                                     Json lines, QString dispatchId,
+                                                                     bool addition) {
+    const std::vector<PosPrinter> available = co_await _printers->availablePrinters(std::move(printers));
+    KitchenDispatch dispatch;
+    dispatch.lines = std::move(lines);
+    dispatch.dispatchId = std::move(dispatchId);
+    dispatch.addition = addition;
+    const std::vector<LocalPrintJob> jobs =
+        co_await _printers->enqueueKitchenTickets(printable(order), available, std::move(dispatch));
+    co_return static_cast<int>(jobs.size());
+}
+
+QCoro::Task<> QueuedRestaurantOrderPrinter::enqueueOpenOrderReceipt(Json printers, PosInvoice order) {
+    co_await _printers->enqueueOpenOrderReceipt(std::move(printers), printable(order));
+}
+
+void QueuedRestaurantOrderPrinter::printPendingInBackground() {
+    _printers->printPendingJobsInBackground();
+}
+
+} // namespace tpos
