@@ -35,6 +35,7 @@
 #include "features/startup/application/startup_pos_validation.h"
 #include "features/startup/presentation/splash_page.h"
 #include "shared/services/printing/printers/printer_service.h"
+#include "shared/services/printing/rendering/receipt_logo_loader.h"
 #include "shared/services/printing/runs/print_run.h"
 
 namespace tpos {
@@ -108,9 +109,12 @@ QWidget* dashboardPage(const RouteMatch&, QWidget* parent) {
 
 QWidget* receiptPage(const RouteMatch&, QWidget* parent) {
     ProviderContainer& container = routeContainer(parent);
+    // The receipts' logo cache, as printing fills it.
+    auto logos = std::make_shared<ReceiptLogoLoader>(container.read(offlineStoreProvider), std::make_shared<SystemClock>());
     ReceiptPage::Services services{container.read(posInvoiceControllerProvider),
                                    container.read(posBootstrapControllerProvider),
-                                   container.read(printerServiceProvider)};
+                                   container.read(printerServiceProvider),
+                                   [logos](QString url) { return logos->logoBytes(std::move(url)); }};
     return new ReceiptPage(std::move(services), parent);
 }
 

@@ -403,6 +403,7 @@ InvoicePreview::InvoicePreview(const ReceiptCardContent& content, QWidget* statu
 void InvoicePreview::setLogo(const QImage& logo) {
     if (!_logo || logo.isNull()) return;
     _logo->setPixmap(QPixmap::fromImage(logo.scaledToHeight(88, Qt::SmoothTransformation)));
+    _logoShown = true;
 }
 
 } // namespace tpos

@@ -35,9 +35,12 @@ public:
     // The information strip's three texts and the order block's customer line, for tests.
     static QString customerLine(const ReceiptCardContent& content, const QString& languageCode);
     static QString cashierShown(const ReceiptCardContent& content, const QString& languageCode);
+    // The logo block shows the store's image (not the storefront mark).
+    bool showsLogoImage() const { return _logoShown; }
 
 private:
     QLabel* _logo = nullptr;
+    bool _logoShown = false;
 };
 
 } // namespace tpos

@@ -114,6 +114,11 @@ void ReceiptPage::rebuild() {
         row->addStretch(1);
         auto* card = new InvoicePreview(content, syncBadge(shown->syncStatus, language), canvas);
         card->setMaximumWidth(maxCardWidth);
+        _card = card;
+        if (content.showLogo && content.logoUrl && !content.logoUrl->trimmed().isEmpty() && _s.logo) {
+            const QString url = content.logoUrl->trimmed();
+            runDetached(QStringLiteral("receipt.logo"), [this, url] { return loadLogo(url); });
+        }
         card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         row->addWidget(card, 100);
         row->addStretch(1);
@@ -122,6 +127,14 @@ void ReceiptPage::rebuild() {
     }
     if (QWidget* old = _scroll->takeWidget()) old->deleteLater();
     _scroll->setWidget(canvas);
+}
+
+QCoro::Task<> ReceiptPage::loadLogo(QString url) {
+    QPointer<InvoicePreview> card = _card;
+    auto loading = _s.logo(url);
+    const std::optional<QByteArray> bytes = co_await std::move(loading);
+    // The card may have been redrawn meanwhile; a logo that cannot be read keeps the storefront mark.
+    if (card && bytes) card->setLogo(QImage::fromData(*bytes));
 }
 
 void ReceiptPage::setPdfBusy(bool busy) {

@@ -5,7 +5,10 @@
 
 #include <qcorotask.h>
 
+#include <QByteArray>
+#include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,6 +34,8 @@ public:
         std::shared_ptr<StateNotifier<PosInvoiceState>> invoices;
         std::shared_ptr<PosBootstrapController> context;
         std::shared_ptr<PrinterService> printers;
+        // The store logo's bytes for an address (the receipts' logo cache); none when it cannot be had.
+        std::function<QCoro::Task<std::optional<QByteArray>>(QString url)> logo;
     };
 
     static constexpr int maxCardWidth = 520;
@@ -49,12 +54,14 @@ public:
 private:
     void rebuild();
     void setPdfBusy(bool busy);
+    QCoro::Task<> loadLogo(QString url);
 
     Services _s;
     QScrollArea* _scroll = nullptr;
     QWidget* _pdfAction = nullptr;
     QAbstractButton* _pdfButton = nullptr;
     AppSpinner* _pdfSpinner = nullptr;
+    QPointer<class InvoicePreview> _card;
     bool _pdfBusy = false;
 };
 

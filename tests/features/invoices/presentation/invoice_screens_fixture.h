@@ -124,9 +124,9 @@ protected:
         settleUi();
     }
 
-    void setContext(Json printerList) {
+    void setContext(Json printerList, Json receiptSettings = Json::object()) {
         PosBootstrap record;
-        record.store = Json{{"id", 2}, {"name", "Dar Coffee"}};
+        record.store = Json{{"id", 2}, {"name", "Dar Coffee"}, {"settings_json", Json{{"receipt", receiptSettings}}}};
         record.posRegister.id = QStringLiteral("11");
         record.posRegister.name = QStringLiteral("Front counter");
         record.posRegister.code = QStringLiteral("REG-1");
@@ -162,7 +162,7 @@ protected:
             std::vector<RouteDefinition> rows;
             rows.push_back(RouteDefinition::pageWithoutTransition(
                 QStringLiteral("/receipt"), [this](const RouteMatch&, QWidget* parent) -> QWidget* {
-                    return new ReceiptPage({published, context, printers}, parent);
+                    return new ReceiptPage({published, context, printers, logo}, parent);
                 }));
             rows.push_back(RouteDefinition::pageWithoutTransition(
                 QStringLiteral("/invoices"), [this](const RouteMatch& match, QWidget* parent) -> QWidget* {
@@ -218,6 +218,7 @@ protected:
     int loads = 0;
     int failLoads = 0;
     QStringList detailsOpened;
+    std::function<QCoro::Task<std::optional<QByteArray>>(QString)> logo;
 
 private:
     std::unique_ptr<RouteTable> _routes;

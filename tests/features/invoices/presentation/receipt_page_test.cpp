@@ -154,6 +154,38 @@ TEST_F(ReceiptPageUi, TheCardsBlocksTimesAndFigures) {
     EXPECT_LT(number->x(), total->x()) << "the number column stays on the left";
 }
 
+// The logo from the receipts' logo cache; one that cannot be had keeps the storefront mark.
+TEST_F(ReceiptPageUi, TheLogoComesFromTheLogoCache) {
+    setContext(Json::array(), Json{{"logo_url", " http://127.0.0.1/logo.png "}});
+    QStringList asked;
+    bool available = false;
+    logo = [&](QString url) -> QCoro::Task<std::optional<QByteArray>> {
+        asked << url;
+        if (!available) co_return std::nullopt;
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::darkBlue);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        co_return bytes;
+    };
+    published->publish(storedSale(1));
+    open("en", QStringLiteral("/receipt"));
+    ASSERT_TRUE(waitUntil([&] { return !asked.isEmpty(); }));
+    EXPECT_EQ(asked.first(), "http://127.0.0.1/logo.png");
+    settleUi();
+    ASSERT_NE(card()->findChild<QLabel*>(QStringLiteral("ReceiptLogo")), nullptr);
+    EXPECT_FALSE(card()->showsLogoImage());
+    available = true;
+    published->publish(storedSale(2));
+    ASSERT_TRUE(waitUntil([&] { return card() && card()->showsLogoImage(); }));
+
+    setContext(Json::array(), Json{{"logo_url", "http://127.0.0.1/logo.png"}, {"show_logo", "false"}});
+    settleUi();
+    EXPECT_EQ(card()->findChild<QLabel*>(QStringLiteral("ReceiptLogo")), nullptr) << "\"false\" as text hides the logo";
+}
+
 TEST_F(ReceiptPageUi, NoOrderNumberNoOrderBlock) {
     PosInvoice sale = storedSale(1);
     sale.queueNumber.reset();
