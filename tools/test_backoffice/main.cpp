@@ -10,6 +10,18 @@ int main(int argc, char** argv) {
     const quint16 port = arguments.size() > 1 ? static_cast<quint16>(arguments.at(1).toUInt()) : 8787;
     TestBackoffice backoffice;
     backoffice.seedDemoStore();
+    // An optional second argument, a printer address ("tcp://127.0.0.1:9100"), gives the register a
+    // customer receipt printer there.
+    if (arguments.size() > 2) {
+        BackofficeJson printer = BackofficeJson::object();
+        printer["id"] = "front-printer";
+        printer["name"] = "Front counter";
+        printer["printer_type"] = "network";
+        printer["connection_uri"] = arguments.at(2).toStdString();
+        printer["settings_json"] = BackofficeJson{{"usage", "customer"}, {"paper_width_mm", 80}};
+        printer["is_active"] = true;
+        backoffice.state().printers = BackofficeJson::array({printer});
+    }
     if (backoffice.listen(port) == 0) {
         std::fprintf(stderr, "test_backoffice: cannot listen on 127.0.0.1:%u\n", port);
         return 1;
