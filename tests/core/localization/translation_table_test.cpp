@@ -18,20 +18,20 @@ const QHash<QString, QString>& englishTable() {
 
 TEST(TranslationTable, HoldsTheSameKeysInBothLanguages) {
     const QStringList keys = TranslationTable::keys();
-    ASSERT_EQ(keys.size(), 320);
-    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 320) << "a key appears twice";
+    ASSERT_EQ(keys.size(), 237);
+    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 237) << "a key appears twice";
     EXPECT_EQ(keys.first(), "welcome");
     EXPECT_EQ(keys.at(2), "add");
     EXPECT_EQ(keys.at(133), "test_print");
-    EXPECT_EQ(keys.last(), "invoiceUnknownError");
+    EXPECT_EQ(keys.last(), "waiter");
 
     EXPECT_EQ(TranslationTable::languageCodes(), (QStringList{"ar", "en"}));
     ASSERT_NE(TranslationTable::language("ar"), nullptr);
     ASSERT_NE(TranslationTable::language("en"), nullptr);
     EXPECT_EQ(TranslationTable::language("fr"), nullptr);
     EXPECT_EQ(TranslationTable::language("AR"), nullptr) << "language codes are compared exactly";
-    EXPECT_EQ(arabicTable().size(), 320);
-    EXPECT_EQ(englishTable().size(), 320);
+    EXPECT_EQ(arabicTable().size(), 237);
+    EXPECT_EQ(englishTable().size(), 237);
     for (const QString& key : keys) {
         EXPECT_FALSE(arabicTable().value(key).trimmed().isEmpty())
             << "Arabic text missing for " << key.toStdString();
@@ -87,10 +87,6 @@ TEST(TranslationTable, PlaceholdersAndLineBreaksSitOnlyWhereCallersReplaceThem) 
     const QHash<QString, QStringList> expected{
         {"otherEmployeeShiftOpenMessage", {"{name}"}},
         {"updateVersionSummary", {"{current}", "{latest}"}},
-        {"invoicesCount", {"{count}"}},
-        {"invoicesPage", {"{page}", "{count}"}},
-        {"invoicesStuckReturned", {"{count}"}},
-        {"invoiceRefundQuestion", {"{amount}"}},
     };
     const QRegularExpression token(QStringLiteral("\\{[a-z]+\\}"));
     for (const QString& key : TranslationTable::keys()) {
@@ -106,15 +102,12 @@ TEST(TranslationTable, PlaceholdersAndLineBreaksSitOnlyWhereCallersReplaceThem) 
 
 TEST(TranslationTable, ArabicColumnHoldsArabic) {
     // Catches swapped columns: every Arabic text has Arabic letters, except codes that read the same.
-    // The receipt's table word and the PDF error read the same in both languages.
-    const QSet<QString> sameInBothLanguages{"paperSizeA4", "usb", "pdfGenerationError"};
-    const QSet<QString> arabicInBothLanguages{"receiptTableWord"};
+    const QSet<QString> sameInBothLanguages{"paperSizeA4", "usb"};
     const QRegularExpression arabicLetter(QStringLiteral("[\\x{0600}-\\x{06FF}]"));
     for (const QString& key : TranslationTable::keys()) {
         const bool hasArabic = arabicTable().value(key).contains(arabicLetter);
         EXPECT_EQ(hasArabic, !sameInBothLanguages.contains(key)) << key.toStdString();
-        EXPECT_EQ(englishTable().value(key).contains(arabicLetter), arabicInBothLanguages.contains(key))
-            << key.toStdString();
+        EXPECT_FALSE(englishTable().value(key).contains(arabicLetter)) << key.toStdString();
     }
 }
 
@@ -128,8 +121,11 @@ TEST(TranslationTable, ScreenTextsAreASeparateSectionInBothLanguages) {
         seen.insert(key);
         EXPECT_FALSE(shared.contains(key)) << entry.key << " is also a shared key";
         EXPECT_FALSE(TranslationTable::language("en")->contains(key)) << "t() does not reach " << entry.key;
-        EXPECT_TRUE(QString::fromUtf8(entry.arabic).contains(arabicLetter)) << entry.key;
-        if (key != QLatin1String("appTitle")) // the program's name reads the same in both
+        // The PDF error reads in English in both languages; the receipt's table word in Arabic.
+        if (key != QLatin1String("invoicePdfError"))
+            EXPECT_TRUE(QString::fromUtf8(entry.arabic).contains(arabicLetter)) << entry.key;
+        // The program's name reads the same in both.
+        if (key != QLatin1String("appTitle") && key != QLatin1String("receiptTableWord"))
             EXPECT_FALSE(QString::fromUtf8(entry.english).contains(arabicLetter)) << entry.key;
         EXPECT_EQ(TranslationTable::screenText(entry.key, "en"), QString::fromUtf8(entry.english));
         EXPECT_EQ(TranslationTable::screenText(entry.key, "ar"), QString::fromUtf8(entry.arabic));

@@ -1,6 +1,7 @@
 #include "features/invoices/application/receipt_card_content.h"
 
 #include "core/localization/app_localizations.h"
+#include "core/localization/translation_table.h"
 #include "core/localization/ui_language.h"
 #include "core/utils/json_read.h"
 
@@ -70,7 +71,7 @@ QString ReceiptCardContent::paymentMethodLabel(const QString& code, const QStrin
     if (code == QLatin1String("knet")) return texts.knet();
     if (code == QLatin1String("card")) return texts.card();
     if (code == QLatin1String("mixed")) return texts.mixedPayment();
-    if (code == QLatin1String("other")) return AppLocalizations(languageCode).t(QStringLiteral("receiptOtherMethod"));
+    if (code == QLatin1String("other")) return TranslationTable::screenText("receiptOtherMethod", languageCode);
     return code;
 }
 

@@ -231,7 +231,7 @@ InvoicePreview::InvoicePreview(const ReceiptCardContent& content, QWidget* statu
     shadow->setOffset(0, 4);
     shadow->setColor(QColor(0, 0, 0, 28));
     setGraphicsEffect(shadow);
-    const InvoiceTexts texts = InvoiceTexts::of(parent);
+    const InvoiceTexts texts = InvoiceTexts(parent);
     const QString language = texts.languageCode();
     const AppLocalizations shared(language);
     const bool arabic = texts.isArabic();

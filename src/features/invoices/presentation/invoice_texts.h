@@ -1,28 +1,20 @@
 #pragma once
 
-#include <QString>
-
-class QWidget;
+#include "shared/ui/widgets/screen_texts.h"
 
 namespace tpos {
 
 // The texts of the invoice screens (the receipt page and card, the invoice list and its actions),
-// from the screen section of the translation table, in one language: Arabic for "ar", English
-// otherwise.
-class InvoiceTexts {
+// from the table's "Invoices and the receipt" block.
+class InvoiceTexts : public ScreenTexts {
 public:
-    explicit InvoiceTexts(QString languageCode);
-    // In the language of the widget's tree.
-    static InvoiceTexts of(const QWidget* context);
-
-    const QString& languageCode() const { return _languageCode; }
-    bool isArabic() const;
+    using ScreenTexts::ScreenTexts;
 
     // Receipt page.
     QString receiptPageTitle() const { return screen("receiptPageTitle"); }
     QString receiptPdfPreview() const { return screen("receiptPdfPreview"); }
     QString receiptPdfTitle() const { return screen("receiptPdfTitle"); }
-    QString pdfGenerationError() const { return screen("pdfGenerationError"); }
+    QString pdfGenerationError() const { return screen("invoicePdfError"); }
     QString receiptOtherMethod() const { return screen("receiptOtherMethod"); }
     QString invoiceSyncing() const { return screen("invoiceSyncing"); }
     // Receipt card.
@@ -52,7 +44,7 @@ public:
     QString invoicesSearchHint() const { return screen("invoicesSearchHint"); }
     QString invoicesClearSearch() const { return screen("invoicesClearSearch"); }
     QString invoicesPrintStuck() const { return screen("invoicesPrintStuck"); }
-    QString invoicesCount(const QString& count) const { return screen("invoicesCount").replace(QStringLiteral("{count}"), count); }
+    QString invoicesCount(const QString& count) const { return screen("invoicesCount", "{count}", count); }
     QString invoicesOpenHint() const { return screen("invoicesOpenHint"); }
     QString invoicesEmptyTitle() const { return screen("invoicesEmptyTitle"); }
     QString invoicesEmptyText() const { return screen("invoicesEmptyText"); }
@@ -68,11 +60,13 @@ public:
     QString invoiceStatusRefunded() const { return screen("invoiceStatusRefunded"); }
     QString invoiceStatusPartiallyRefunded() const { return screen("invoiceStatusPartiallyRefunded"); }
     QString invoicesOtherMethod() const { return screen("invoicesOtherMethod"); }
-    QString invoicesPage(const QString& page, const QString& count) const { return screen("invoicesPage").replace(QStringLiteral("{page}"), page).replace(QStringLiteral("{count}"), count); }
+    QString invoicesPage(const QString& page, const QString& count) const {
+        return screen("invoicesPage", "{page}", page).replace(QStringLiteral("{count}"), count);
+    }
     QString invoicesPrevious() const { return screen("invoicesPrevious"); }
     QString invoicesNext() const { return screen("invoicesNext"); }
     QString invoicesNoStuckJobs() const { return screen("invoicesNoStuckJobs"); }
-    QString invoicesStuckReturned(const QString& count) const { return screen("invoicesStuckReturned").replace(QStringLiteral("{count}"), count); }
+    QString invoicesStuckReturned(const QString& count) const { return screen("invoicesStuckReturned", "{count}", count); }
     QString invoicesStuckFailed() const { return screen("invoicesStuckFailed"); }
     // Invoice actions.
     QString invoiceActionPdf() const { return screen("invoiceActionPdf"); }
@@ -85,7 +79,7 @@ public:
     QString invoicePaymentChanged() const { return screen("invoicePaymentChanged"); }
     QString invoicePaymentChangeFailed() const { return screen("invoicePaymentChangeFailed"); }
     QString invoiceRefundTitle() const { return screen("invoiceRefundTitle"); }
-    QString invoiceRefundQuestion(const QString& amount) const { return screen("invoiceRefundQuestion").replace(QStringLiteral("{amount}"), amount); }
+    QString invoiceRefundQuestion(const QString& amount) const { return screen("invoiceRefundQuestion", "{amount}", amount); }
     QString invoiceRefundRestock() const { return screen("invoiceRefundRestock"); }
     QString invoiceRefundReason() const { return screen("invoiceRefundReason"); }
     QString invoiceRefundReasonHint() const { return screen("invoiceRefundReasonHint"); }
@@ -106,10 +100,6 @@ public:
     QString invoiceReprintFailed() const { return screen("invoiceReprintFailed"); }
     QString invoiceUnknownError() const { return screen("invoiceUnknownError"); }
 
-private:
-    QString screen(const char* key) const;
-
-    QString _languageCode;
 };
 
 } // namespace tpos

@@ -60,7 +60,7 @@ public:
         setFixedHeight(40);
     }
     QStringList titles() const {
-        const InvoiceTexts texts = InvoiceTexts::of(this);
+        const InvoiceTexts texts = InvoiceTexts(this);
         return {texts.invoicesColumnNumber(), texts.invoicesColumnDate(),    texts.invoicesColumnCashier(),
                 texts.invoicesColumnPayment(), texts.invoicesColumnStatus(), texts.invoicesColumnNet(),
                 texts.invoicesColumnActions()};
@@ -116,7 +116,7 @@ public:
                      QWidget* parent)
         : QWidget(parent) {
         setObjectName(QStringLiteral("InvoiceFilterBar"));
-        const InvoiceTexts texts = InvoiceTexts::of(parent);
+        const InvoiceTexts texts = InvoiceTexts(parent);
         search = new QLineEdit(this);
         search->setObjectName(QStringLiteral("InvoiceSearch"));
         search->setPlaceholderText(texts.invoicesSearchHint());
@@ -229,7 +229,7 @@ InvoicesListPage::InvoicesListPage(Services services, QString source, QString se
     : QWidget(parent), _s(std::move(services)), _source(std::move(source)), _searchParameter(std::move(search)) {
     setObjectName(QStringLiteral("InvoicesListPage"));
     const AppLocalizations shared(WidgetLanguage::of(parent));
-    const InvoiceTexts texts = InvoiceTexts::of(parent);
+    const InvoiceTexts texts = InvoiceTexts(parent);
     const bool fromSidebar = _source == QLatin1String("sidebar");
 
     auto* refresh = new QToolButton(this);
@@ -258,7 +258,7 @@ InvoicesListPage::InvoicesListPage(Services services, QString source, QString se
 InvoicesListPage::~InvoicesListPage() = default;
 
 QWidget* InvoicesListPage::buildStatistics() {
-    const InvoiceTexts texts = InvoiceTexts::of(this);
+    const InvoiceTexts texts = InvoiceTexts(this);
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("InvoiceStatistics"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -292,7 +292,7 @@ QWidget* InvoicesListPage::buildStatistics() {
 }
 
 QWidget* InvoicesListPage::buildContent() {
-    const InvoiceTexts texts = InvoiceTexts::of(this);
+    const InvoiceTexts texts = InvoiceTexts(this);
     auto* content = new QWidget(this);
     content->setObjectName(QStringLiteral("InvoicesContent"));
     auto* column = new QVBoxLayout(content);
@@ -427,7 +427,7 @@ void InvoicesListPage::updateStatistics() {
 }
 
 void InvoicesListPage::showRows() {
-    const InvoiceTexts texts = InvoiceTexts::of(this);
+    const InvoiceTexts texts = InvoiceTexts(this);
     const InvoicePage page = currentPage();
     _countBadge->setText(texts.invoicesCount(QString::number(_shown.size())));
     if (_shown.empty()) {
@@ -524,7 +524,7 @@ QCoro::Task<> InvoicesListPage::printStuckInvoices() {
     QPointer<InvoicesListPage> guard(this);
     _printStuckRunning = true;
     refreshBusyMarks();
-    const InvoiceTexts texts = InvoiceTexts::of(this);
+    const InvoiceTexts texts = InvoiceTexts(this);
     std::shared_ptr<PrintRun> run = _s.printRun;
     std::shared_ptr<PrinterService> printers = _s.printers;
     try {
@@ -583,7 +583,7 @@ QCoro::Task<> InvoicesListPage::openPdf(PosInvoice invoice) {
     QPointer<InvoicesListPage> guard(this);
     _generatingPdf.insert(id);
     refreshBusyMarks();
-    const InvoiceTexts texts = InvoiceTexts::of(this);
+    const InvoiceTexts texts = InvoiceTexts(this);
     std::optional<QString> failure;
     try {
         auto making = InvoicePdf::build({_s.context, _s.printers}, invoice);
@@ -606,7 +606,7 @@ QCoro::Task<> InvoicesListPage::editPaymentMethod(PosInvoice invoice) {
     const QString id = invoice.localOfflineUuid;
     if (_changingPayment.contains(id)) co_return;
     QPointer<InvoicesListPage> guard(this);
-    const InvoiceTexts texts = InvoiceTexts::of(this);
+    const InvoiceTexts texts = InvoiceTexts(this);
     const QString language = texts.languageCode();
     auto* dialog = new AppDialog(texts.invoiceActionPaymentMethod(), this);
     dialog->setObjectName(QStringLiteral("PaymentMethodDialog"));
@@ -656,7 +656,7 @@ QCoro::Task<> InvoicesListPage::editPaymentMethod(PosInvoice invoice) {
 
 QCoro::Task<> InvoicesListPage::performFullRefund(PosInvoice invoice) {
     QPointer<InvoicesListPage> guard(this);
-    const InvoiceTexts texts = InvoiceTexts::of(this);
+    const InvoiceTexts texts = InvoiceTexts(this);
     const QString language = texts.languageCode();
     const Fils remaining = InvoiceListQuery::netFils(invoice);
     const bool tracksStock = PosModeRules::tracksInventory(invoice.posMode);
@@ -709,7 +709,7 @@ QCoro::Task<> InvoicesListPage::performFullRefund(PosInvoice invoice) {
 
 QCoro::Task<> InvoicesListPage::performVoid(PosInvoice invoice) {
     QPointer<InvoicesListPage> guard(this);
-    const InvoiceTexts texts = InvoiceTexts::of(this);
+    const InvoiceTexts texts = InvoiceTexts(this);
     const QString language = texts.languageCode();
     auto* dialog = new AppDialog(texts.invoiceVoidTitle(), this);
     dialog->setObjectName(QStringLiteral("VoidDialog"));
@@ -750,7 +750,7 @@ QCoro::Task<> InvoicesListPage::reprintInvoice(PosInvoice invoice) {
     QPointer<InvoicesListPage> guard(this);
     _reprinting.insert(id);
     refreshBusyMarks();
-    const InvoiceTexts texts = InvoiceTexts::of(this);
+    const InvoiceTexts texts = InvoiceTexts(this);
     const std::optional<PosBootstrap> context = _s.context->current();
     const Json printers = context ? context->printers : Json::array();
     std::shared_ptr<PrinterService> service = _s.printers;

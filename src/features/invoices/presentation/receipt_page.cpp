@@ -51,7 +51,7 @@ SyncStatusBadge* syncBadge(SyncStatus status, const QString& languageCode) {
 
 ReceiptPage::ReceiptPage(Services services, QWidget* parent) : QWidget(parent), _s(std::move(services)) {
     setObjectName(QStringLiteral("ReceiptPage"));
-    const InvoiceTexts texts = InvoiceTexts::of(parent);
+    const InvoiceTexts texts = InvoiceTexts(parent);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
@@ -96,7 +96,7 @@ std::optional<PosInvoice> ReceiptPage::invoice() const {
 }
 
 void ReceiptPage::rebuild() {
-    const QString language = InvoiceTexts::of(this).languageCode();
+    const QString language = InvoiceTexts(this).languageCode();
     const std::optional<PosInvoice> shown = invoice();
     _pdfAction->setVisible(shown.has_value());
     // Under the page from the start, so the card reads the page's language.
@@ -149,7 +149,7 @@ QCoro::Task<> ReceiptPage::openPdf() {
     if (!shown) co_return;
     setPdfBusy(true);
     QPointer<ReceiptPage> guard(this);
-    const InvoiceTexts texts = InvoiceTexts::of(this);
+    const InvoiceTexts texts = InvoiceTexts(this);
     std::optional<QString> failure;
     try {
         auto making = InvoicePdf::build({_s.context, _s.printers}, *shown);
