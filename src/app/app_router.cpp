@@ -10,6 +10,7 @@
 #include "features/dashboard/presentation/pos_dashboard_page.h"
 #include "features/invoices/application/pos_invoice_controller.h"
 #include "features/invoices/data/pos_invoice_local_repository.h"
+#include "features/invoices/presentation/invoice_detail_page.h"
 #include "features/invoices/presentation/invoices_list_page.h"
 #include "features/invoices/presentation/receipt_page.h"
 #include "features/customers/data/pos_customer_repository.h"
@@ -127,6 +128,7 @@ QWidget* invoicesPage(const RouteMatch& match, QWidget* parent) {
     services.context = container.read(posBootstrapControllerProvider);
     services.printers = container.read(printerServiceProvider);
     services.printRun = container.read(printRunProvider);
+    services.openDetails = [](QWidget* list, const PosInvoice& invoice) { InvoiceDetailPage::open(list, invoice); };
     return new InvoicesListPage(std::move(services), match.queryParameter(QStringLiteral("source")),
                                 match.queryParameter(QStringLiteral("search")), parent);
 }
