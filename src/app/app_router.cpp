@@ -31,7 +31,23 @@
 #include "features/staff/presentation/employee_management_page.h"
 #include "features/staff/presentation/employee_selection_page.h"
 #include "features/sync/data/sync_service.h"
+#include "features/barcode/data/barcode_lookup_repository.h"
 #include "features/cart/application/cart_controller.h"
+#include "features/coupons/data/coupon_service.h"
+#include "features/coupons/presentation/coupon_redemption_page.h"
+#include "features/invoices/application/pos_invoice_controller.h"
+#include "features/invoices/application/sale_checkout.h"
+#include "features/invoices/data/pos_invoice_local_repository.h"
+#include "features/modifiers/data/product_modifier_repository.h"
+#include "features/online_orders/application/online_orders_controller.h"
+#include "features/payments/data/pos_payment_method_repository.h"
+#include "features/pos/presentation/cart_page.h"
+#include "features/pos/presentation/pos_entry_page.h"
+#include "features/pos/presentation/retail_pos_page.h"
+#include "features/sync/data/sync_service.h"
+#include "core/offline/offline_image_cache.h"
+#include "shared/services/payments/payment_device_service.h"
+#include "shared/services/printing/printers/pos_receipt_actions.h"
 #include "features/shift/application/shift_status_controller.h"
 #include "features/startup/application/startup_pos_validation.h"
 #include "features/startup/presentation/splash_page.h"
@@ -162,6 +178,65 @@ QWidget* dailyInventoryPage(const RouteMatch&, QWidget* parent) {
     return new DailyInventoryPage(
         {container.read(posBootstrapControllerProvider), container.read(inventoryControllerProvider)}, parent);
 }
+
+// What the payment dialog reads, from the root view's services.
+PaymentDialog::Services paymentServices(ProviderContainer& container) {
+    PaymentDialog::Services services;
+    services.checkout = container.read(saleCheckoutProvider);
+    services.cart = container.read(cartControllerProvider);
+    const std::shared_ptr<PosBootstrapController> context = container.read(posBootstrapControllerProvider);
+    services.registerContext = [context] { return context->current(); };
+    services.registerContextChanges = context;
+    services.devices = container.read(paymentDeviceServiceProvider);
+    services.methods = container.read(posPaymentMethodRepositoryProvider);
+    return services;
+}
+
+QWidget* posEntryPage(const RouteMatch&, QWidget* parent) {
+    ProviderContainer& container = routeContainer(parent);
+    PosEntryPage::Services services;
+    services.activeEmployee = container.read(activeEmployeeProvider);
+    services.context = container.read(posBootstrapControllerProvider);
+    services.shift = container.read(shiftStatusControllerProvider);
+    return new PosEntryPage(std::move(services), parent);
+}
+
+QWidget* retailPosPage(const RouteMatch&, QWidget* parent) {
+    ProviderContainer& container = routeContainer(parent);
+    RetailPosPage::Services services;
+    services.context = container.read(posBootstrapControllerProvider);
+    services.shift = container.read(shiftStatusControllerProvider);
+    services.cart = container.read(cartControllerProvider);
+    services.onlineOrders = container.read(onlineOrdersControllerProvider);
+    const std::shared_ptr<EmployeeSessionController> employees = container.read(activeEmployeeProvider);
+    services.activeEmployee = [employees] { return employees->current(); };
+    services.employeeChanges = employees;
+    services.barcodes = container.read(barcodeLookupRepositoryProvider);
+    services.modifiers = container.read(productModifierRepositoryProvider);
+    services.invoices = container.read(posInvoiceControllerProvider);
+    services.invoiceRecords = container.read(posInvoiceLocalRepositoryProvider);
+    services.receipts = container.read(posReceiptActionsProvider);
+    services.images = container.read(offlineImageBytesProvider);
+    services.payment = paymentServices(container);
+    return new RetailPosPage(std::move(services), parent);
+}
+
+QWidget* cartPage(const RouteMatch&, QWidget* parent) {
+    ProviderContainer& container = routeContainer(parent);
+    CartPage::Services services;
+    services.cart = container.read(cartControllerProvider);
+    services.payment = paymentServices(container);
+    return new CartPage(std::move(services), parent);
+}
+
+QWidget* couponRedemptionPage(const RouteMatch&, QWidget* parent) {
+    ProviderContainer& container = routeContainer(parent);
+    CouponRedemptionPage::Services services;
+    services.coupons = container.read(couponServiceProvider);
+    const std::shared_ptr<SyncService> sync = container.read(syncServiceProvider);
+    services.isOnline = [sync] { return sync->isOnline(); };
+    return new CouponRedemptionPage(std::move(services), parent);
+}
 } // namespace
 
 // Rows are matched in this order; each screen adds its row at its place below. Access rules are
@@ -179,10 +254,14 @@ std::vector<RouteDefinition> AppRouter::routes() {
     rows.push_back(
         RouteDefinition::pageWithoutTransition(QStringLiteral("/employee-selection"), employeeSelectionPage));
     // "/pos"                       no transition   RCG > ERG > EPG(sell) > PosEntryPage
+    rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/pos"), posEntryPage));
     // "/pos/restaurant"            page            RCG > ERG > EPG(sell) > SRG > RestaurantPosPage
     // "/pos/retail"                page            RCG > ERG > EPG(sell) > SRG > RetailPosPage
+    rows.push_back(RouteDefinition::page(QStringLiteral("/pos/retail"), retailPosPage));
     // "/cart"                      page            RCG > ERG > EPG(sell) > CartPage
+    rows.push_back(RouteDefinition::page(QStringLiteral("/cart"), cartPage));
     // "/coupons/redeem"            no transition   RCG > ERG > EPG(redeemCoupons) > CouponRedemptionPage
+    rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/coupons/redeem"), couponRedemptionPage));
     rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/customers"), customersPage));
     rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/payment-methods"), paymentMethodsPage));
     rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/dashboard"), dashboardPage));

@@ -98,6 +98,15 @@ PosProduct PosProduct::read(const Json& object, const CatalogueStock* stock) {
     return p;
 }
 
+QString foldSearchDigits(QString text) {
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x0660 && u <= 0x0669) c = QChar(u'0' + (u - 0x0660)); // Arabic-Indic
+        else if (u >= 0x06F0 && u <= 0x06F9) c = QChar(u'0' + (u - 0x06F0)); // Eastern Arabic-Indic
+    }
+    return text;
+}
+
 void PosProduct::appendSearchText(std::string& out) const {
     QString text;
     text.reserve(128);
@@ -113,7 +122,7 @@ void PosProduct::appendSearchText(std::string& out) const {
         appendSearchPart(text, variant.sku);
         appendSearchPart(text, variant.barcode);
     }
-    out += text.toLower().toUtf8().toStdString();
+    out += foldSearchDigits(text.toLower()).toUtf8().toStdString();
 }
 
 void PosProduct::index() {
@@ -135,7 +144,7 @@ QString PosProduct::searchableText() const {
 }
 
 CatalogueQuery::CatalogueQuery(const QString& text)
-    : _text(text.trimmed().toLower()), _utf8(toStdString(_text)) {}
+    : _text(foldSearchDigits(text.trimmed().toLower())), _utf8(toStdString(_text)) {}
 
 std::ptrdiff_t CatalogueQuery::indexIn(std::string_view haystack, std::size_t from) const {
     if (from > haystack.size()) return -1;

@@ -22,7 +22,11 @@ struct CatalogueStock {
     QHash<QString, std::int64_t> byVariant;
 };
 
-// A query typed into a search field, normalised once (trimmed, lower-cased) so a whole catalogue
+// Arabic-Indic digits (both forms) written as the digits 0 to 9, so a code or price typed with
+// either keyboard finds the same rows.
+QString foldSearchDigits(QString text);
+
+// A query typed into a search field, normalised once (trimmed, lower-cased, digits folded) so a whole catalogue
 // can be filtered without normalising it again for every row. Matching works on UTF-8: a
 // substring of well-formed UTF-8 is a substring of the text, and the C library's memmem is far
 // faster than any UTF-16 search at hand.

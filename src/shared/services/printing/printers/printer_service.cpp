@@ -187,6 +187,18 @@ QCoro::Task<PosPrinter> PrinterService::updatePrinterSettings(PosPrinter printer
     co_return updated;
 }
 
+QCoro::Task<PosPrinter> PrinterService::overrideReceiptLanguage(PosPrinter printer, QString language) {
+    Json settings = printer.settings().is_object() ? printer.settings() : Json::object();
+    const std::string code = language.toStdString();
+    settings["language"] = code;
+    settings["item_name_mode"] = code;
+    settings["source"] = "local_override";
+    settings["offline_ready"] = true;
+    PosPrinter updated = printer.withSettings(std::move(settings));
+    co_await writeLocalPrinter(updated);
+    co_return updated;
+}
+
 QCoro::Task<> PrinterService::deleteLocalPrinter(QString id) {
     co_await _store->remove(kLocalPrinters, id);
 }
@@ -392,6 +404,14 @@ QCoro::Task<std::vector<LocalPrintJob>> PrinterService::jobs() {
         return a.createdAt > b.createdAt;
     });
     co_return result;
+}
+
+QCoro::Task<std::optional<LocalPrintJob>> PrinterService::job(QString id) {
+    const std::optional<Json> record = co_await _store->get(LocalPrintJob::collection, id);
+    if (!record) co_return std::nullopt;
+    LocalPrintJob found = LocalPrintJob::fromJson(*record, now());
+    if (found.id.isEmpty()) co_return std::nullopt;
+    co_return found;
 }
 
 // ---- Print runs ----

@@ -83,6 +83,9 @@ public:
     virtual QCoro::Task<PosPrinter> saveLocalPrinter(PrinterSetup setup);
     virtual QCoro::Task<PosPrinter> updatePrinterSettings(PosPrinter printer, PrinterSetup setup);
     virtual QCoro::Task<> deleteLocalPrinter(QString id);
+    // The receipt language of `printer` ("ar" or "en", also for the item names), kept on this
+    // device as a local override of the printer; the printer as it is now.
+    QCoro::Task<PosPrinter> overrideReceiptLanguage(PosPrinter printer, QString language);
     QCoro::Task<ReceiptContext> receiptContext();
 
     // Producers. Receipts, open-order copies and kitchen dispatches have deterministic ids: asking
@@ -101,6 +104,8 @@ public:
     QCoro::Task<LocalPrintJob> enqueueTest(PosPrinter printer);
     // Every stored job with an id, newest first.
     QCoro::Task<std::vector<LocalPrintJob>> jobs();
+    // One stored job as it is now, or none.
+    QCoro::Task<std::optional<LocalPrintJob>> job(QString id);
 
     // Print runs.
     void setPrintRunner(PrintRunner runner);

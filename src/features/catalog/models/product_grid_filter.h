@@ -1,0 +1,37 @@
+#pragma once
+
+#include "features/catalog/models/pos_category.h"
+#include "features/catalog/models/pos_product.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace tpos {
+
+// The rows a selling screen's product grid shows: the products of the chosen category (all when
+// none is chosen) that match the typed search, ordered by the category's place in the category
+// list (products of an unknown category last), then by product id (as integers when both are
+// integers, else as texts). The order is worked out once per catalogue, so a keystroke only
+// filters.
+class ProductGridFilter {
+public:
+    ProductGridFilter() = default;
+    ProductGridFilter(QList<PosProduct> products, const QList<PosCategory>& categories);
+
+    // Indexes into `products()` of the rows to show, in grid order.
+    std::vector<int> shown(const std::optional<QString>& categoryId, const QString& search) const;
+    const QList<PosProduct>& products() const { return _products; }
+
+    // Columns of the grid for the width it is offered: width / 140 kept within [2, 7].
+    static int columnsFor(double width);
+    // True when `a` comes before `b` in the grid (the category positions given).
+    static bool before(int categoryA, const QString& idA, int categoryB, const QString& idB);
+
+private:
+    QList<PosProduct> _products;
+    std::vector<int> _order; // row indexes in grid order
+};
+
+} // namespace tpos

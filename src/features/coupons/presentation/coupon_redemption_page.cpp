@@ -1,0 +1,195 @@
+#include "features/coupons/presentation/coupon_redemption_page.h"
+
+#include "core/errors/app_exception.h"
+#include "core/utils/detached_task.h"
+#include "features/coupons/data/coupon_service.h"
+#include "features/pos/presentation/selling_texts.h"
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/widgets/app_button.h"
+#include "shared/ui/widgets/app_error.h"
+#include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/pos_scaffold.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tpos {
+
+namespace {
+
+QFrame* couponCard(QWidget* parent) {
+    auto* card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("CouponCard"));
+    card->setStyleSheet(QStringLiteral("#CouponCard { background: white; border: 1px solid #E5E5EA; border-radius: 14px; }"));
+    return card;
+}
+
+} // namespace
+
+CouponRedemptionPage::CouponRedemptionPage(Services services, QWidget* parent)
+    : QWidget(parent), _s(std::move(services)) {
+    setObjectName(QStringLiteral("CouponRedemptionPage"));
+    const SellingTexts texts(parent);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* centre = new QWidget(scroll);
+    auto* centreRow = new QHBoxLayout(centre);
+    auto* column = new QWidget(centre);
+    column->setMaximumWidth(620);
+    centreRow->addStretch(1);
+    centreRow->addWidget(column, 100);
+    centreRow->addStretch(1);
+    auto* layout = new QVBoxLayout(column);
+    layout->setSpacing(16);
+
+    QFrame* intro = couponCard(column);
+    auto* introLayout = new QVBoxLayout(intro);
+    introLayout->setContentsMargins(20, 20, 20, 20);
+    auto* icon = new QLabel(intro);
+    icon->setPixmap(AppIcons::glyph(AppGlyph::ticket, QColor::fromRgba(AppColors::primary)).pixmap(40, 40));
+    introLayout->addWidget(icon);
+    auto* title = new QLabel(texts.redeemCoupon(), intro);
+    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800;"));
+    introLayout->addWidget(title);
+    auto* hint = new QLabel(texts.redeemCouponHint(), intro);
+    hint->setWordWrap(true);
+    hint->setStyleSheet(QStringLiteral("color: #636366;"));
+    introLayout->addWidget(hint);
+    auto* online = new QLabel(texts.requiresInternet(), intro);
+    online->setObjectName(QStringLiteral("OnlineOnlyBadge"));
+    online->setStyleSheet(QStringLiteral("background: #EAF3FF; color: #007AFF; border-radius: 12px; padding: 4px 12px;"
+                                         " font-weight: 700;"));
+    auto* badgeRow = new QHBoxLayout;
+    badgeRow->addWidget(online);
+    badgeRow->addStretch(1);
+    introLayout->addLayout(badgeRow);
+    layout->addWidget(intro);
+
+    QFrame* form = couponCard(column);
+    auto* formLayout = new QVBoxLayout(form);
+    formLayout->setContentsMargins(20, 20, 20, 20);
+    auto* label = new QLabel(texts.couponCode(), form);
+    label->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    formLayout->addWidget(label);
+    _code = new QLineEdit(form);
+    _code->setObjectName(QStringLiteral("CouponCodeField"));
+    _code->setPlaceholderText(texts.couponCodeHint());
+    _code->setMinimumHeight(48);
+    _code->setLayoutDirection(Qt::LeftToRight);
+    _code->addAction(AppIcons::glyph(AppGlyph::document, QColor(0x8E, 0x8E, 0x93)), QLineEdit::LeadingPosition);
+    _code->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #D9D9DE; border-radius: 12px; padding: 0 10px;"
+                                        " font-size: 16px; letter-spacing: 1px; }"));
+    connect(_code, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const int cursor = _code->cursorPosition();
+        _code->setText(text.toUpper());
+        _code->setCursorPosition(cursor);
+    });
+    auto start = [this] {
+        QPointer<CouponRedemptionPage> page(this);
+        runDetached(QStringLiteral("coupon.redeem"), [page]() -> QCoro::Task<> {
+            if (page) co_await page->redeem();
+        });
+    };
+    connect(_code, &QLineEdit::returnPressed, this, start);
+    formLayout->addWidget(_code);
+    _redeem = new AppButton(texts.redeemCoupon(), start, AppButtonVariant::primary, AppButtonSize::large, AppGlyph::check,
+                            true, form);
+    _redeem->setObjectName(QStringLiteral("RedeemCouponButton"));
+    formLayout->addWidget(_redeem);
+    layout->addWidget(form);
+
+    _outcome = new QVBoxLayout;
+    layout->addLayout(_outcome);
+    layout->addStretch(1);
+    scroll->setWidget(centre);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(new PosScaffold(scroll, nullptr, false, false, this));
+    QTimer::singleShot(0, _code, [field = QPointer<QLineEdit>(_code)] {
+        if (field) field->setFocus();
+    });
+    refresh();
+}
+
+QAbstractButton* CouponRedemptionPage::redeemButton() const {
+    return _redeem;
+}
+
+void CouponRedemptionPage::refresh() {
+    const SellingTexts texts(this);
+    _redeem->setEnabled(!_busy);
+    _redeem->setBusy(_busy);
+    _redeem->setText(_busy ? texts.redeemingCoupon() : texts.redeemCoupon());
+    if (_outcomeWidget) _outcomeWidget->deleteLater();
+    _outcomeWidget = nullptr;
+    if (!_error.isEmpty()) {
+        _outcomeWidget = new AppError(_error);
+        _outcomeWidget->setObjectName(QStringLiteral("CouponError"));
+    } else if (_result) {
+        QFrame* card = couponCard(this);
+        auto* column = new QVBoxLayout(card);
+        column->setContentsMargins(20, 20, 20, 20);
+        auto* icon = new QLabel(card);
+        icon->setPixmap(AppIcons::glyph(AppGlyph::checkCircle, QColor::fromRgba(AppColors::success)).pixmap(40, 40));
+        column->addWidget(icon);
+        auto* done = new QLabel(texts.couponRedeemed(), card);
+        done->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+        column->addWidget(done);
+        auto* code = new QLabel(_result->code, card);
+        code->setObjectName(QStringLiteral("RedeemedCode"));
+        code->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        code->setStyleSheet(QStringLiteral("font-size: 20px; letter-spacing: 4px; font-weight: 700;"));
+        column->addWidget(code);
+        _outcomeWidget = card;
+    }
+    if (_outcomeWidget) _outcome->addWidget(_outcomeWidget);
+}
+
+QCoro::Task<> CouponRedemptionPage::redeem() {
+    if (_busy) co_return;
+    QPointer<CouponRedemptionPage> page(this);
+    if (QWidget* focused = focusWidget()) focused->clearFocus();
+    _busy = true;
+    _error.clear();
+    _result.reset();
+    refresh();
+    const SellingTexts texts(this);
+    const QString code = _code->text();
+    std::shared_ptr<CouponService> coupons = _s.coupons;
+    std::function<QCoro::Task<bool>()> isOnline = _s.isOnline;
+    QString error;
+    std::optional<CouponRedemptionResult> result;
+    try {
+        bool online = true;
+        if (isOnline) online = co_await isOnline();
+        if (!online) {
+            throw AppException(texts.couponNeedsInternet(), AppExceptionType::offline, std::nullopt,
+                               QStringLiteral("coupon_redemption_requires_online"));
+        }
+        result = co_await coupons->redeem(code);
+    } catch (const AppException& failure) {
+        error = failure.message();
+    } catch (const std::exception& failure) {
+        error = QString::fromUtf8(failure.what());
+        error.replace(error.indexOf(QStringLiteral("Exception: ")) >= 0 ? error.indexOf(QStringLiteral("Exception: ")) : 0,
+                      error.contains(QStringLiteral("Exception: ")) ? 11 : 0, QString());
+    }
+    if (!page) co_return;
+    if (result) {
+        _code->clear();
+        _result = result;
+    }
+    _error = error;
+    _busy = false;
+    refresh();
+}
+
+} // namespace tpos

@@ -1,0 +1,118 @@
+#include "features/pos/presentation/cart_page.h"
+
+#include "core/money/fils_arithmetic.h"
+#include "core/money/fils_money.h"
+#include "core/utils/detached_task.h"
+#include "features/cart/application/cart_controller.h"
+#include "features/pos/presentation/cart_parts.h"
+#include "features/pos/presentation/selling_texts.h"
+#include "shared/ui/router/router_view.h"
+#include "shared/ui/widgets/app_button.h"
+#include "shared/ui/widgets/pos_scaffold.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScroller>
+#include <QVBoxLayout>
+
+namespace tpos {
+
+CartPage::CartPage(Services services, QWidget* parent) : QWidget(parent), _s(std::move(services)) {
+    setObjectName(QStringLiteral("CartPage"));
+    const SellingTexts texts(parent);
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto* heading = new QLabel(texts.common().cart(), body);
+    heading->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800;"));
+    column->addWidget(heading);
+    auto* scroll = new QScrollArea(body);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
+    _lines = new QWidget(scroll);
+    _linesLayout = new QVBoxLayout(_lines);
+    _linesLayout->setContentsMargins(2, 2, 2, 2);
+    _linesLayout->setSpacing(8);
+    scroll->setWidget(_lines);
+    column->addWidget(scroll, 1);
+    _totalsSlot = new QVBoxLayout;
+    column->addLayout(_totalsSlot);
+    _pay = new PayButton(
+        [this] {
+            QPointer<CartPage> page(this);
+            runDetached(QStringLiteral("cart.pay"), [page]() -> QCoro::Task<> {
+                if (page) co_await page->openPayment();
+            });
+        },
+        body);
+    column->addWidget(_pay);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new PosScaffold(body, nullptr, false, false, this));
+    connect(_s.cart.get(), &StateNotifierBase::changed, this, [this] { rebuild(); });
+    rebuild();
+}
+
+QList<CartItemTile*> CartPage::tiles() const {
+    return _lines->findChildren<CartItemTile*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+bool CartPage::showsEmptyState() const {
+    return _lines->findChild<CartEmptyState*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
+}
+
+void CartPage::rebuild() {
+    while (QLayoutItem* item = _linesLayout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) widget->deleteLater();
+        delete item;
+    }
+    const Cart& cart = _s.cart->state();
+    std::weak_ptr<CartController> controller = _s.cart;
+    if (cart.items.empty()) _linesLayout->addWidget(new CartEmptyState(_lines), 1);
+    for (const CartItem& line : cart.items) {
+        const QString key = line.lineKey();
+        const std::int64_t quantity = line.quantity;
+        auto change = [controller, key](std::int64_t next) {
+            if (const std::shared_ptr<CartController> cart = controller.lock()) cart->updateQuantity(key, next);
+        };
+        _linesLayout->addWidget(new CartItemTile(
+            line.name, QString::number(quantity), FilsMoney::formatKwd(line.unitPriceFils),
+            FilsMoney::formatKwd(FilsArithmetic::multiply(line.effectiveUnitPriceFils(), quantity)),
+            [change, quantity] { change(quantity + 1); }, [change, quantity] { change(quantity - 1); },
+            [controller, key] {
+                if (const std::shared_ptr<CartController> cart = controller.lock()) cart->removeProduct(key);
+            },
+            _lines));
+    }
+    if (!cart.items.empty()) _linesLayout->addStretch(1);
+    if (_totals) _totals->deleteLater();
+    _totals = new CartTotals(FilsMoney::formatKwd(cart.subtotalFils()), FilsMoney::formatKwd(cart.taxFils),
+                             FilsMoney::formatKwd(cart.totalFils()),
+                             cart.discountFils != 0 ? std::optional(FilsMoney::formatKwd(cart.discountFils))
+                                                    : std::nullopt,
+                             this);
+    _totalsSlot->addWidget(_totals);
+    _pay->setEnabled(!cart.items.empty());
+}
+
+QCoro::Task<> CartPage::openPayment() {
+    if (_paying || _s.cart->state().items.empty()) co_return;
+    _paying = true;
+    QPointer<CartPage> page(this);
+    PaymentDialog::Services services = _s.payment;
+    if (!services.cart) services.cart = _s.cart;
+    co_await showPaymentDialog(this, std::move(services), false);
+    if (!page) co_return;
+    _paying = false;
+    if (!_s.cart->state().items.empty()) co_return;
+    if (_s.navigate) {
+        _s.navigate(QStringLiteral("/receipt"));
+    } else if (RouterView* router = RouterView::of(this)) {
+        if (router->isShowing(this)) router->go(QStringLiteral("/receipt"));
+    }
+}
+
+} // namespace tpos

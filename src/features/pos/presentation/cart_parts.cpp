@@ -1,0 +1,316 @@
+#include "features/pos/presentation/cart_parts.h"
+
+#include "core/money/fils_arithmetic.h"
+#include "core/money/fils_money.h"
+#include "core/utils/detached_task.h"
+#include "features/cart/application/cart_controller.h"
+#include "features/pos/presentation/pos_discount_editor.h"
+#include "features/pos/presentation/selling_texts.h"
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/widgets/app_button.h"
+#include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/app_toast.h"
+#include "shared/ui/widgets/bidi_text.h"
+#include "shared/ui/widgets/offline_banner.h"
+
+#include <qcorotask.h>
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScroller>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tpos {
+
+namespace {
+
+constexpr QRgb cartAccent = AppColors::primary;
+
+QToolButton* cartTileButton(const QString& text, QRgb color, std::function<void()> action, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setText(text);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedSize(44, 44);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; color: %1;"
+                                         " font-size: 22px; font-weight: 800; }"
+                                         "QToolButton:pressed { background: %2; border-radius: 22px; }")
+                              .arg(QColor::fromRgba(color).name(), QColor::fromRgba(AppColors::background).name()));
+    QObject::connect(button, &QToolButton::clicked, parent, [action = std::move(action)] {
+        if (action) action();
+    });
+    return button;
+}
+
+QLabel* totalsLabel(const QString& text, bool emphasised, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(emphasised ? QStringLiteral("font-size: 20px; font-weight: 900; color: %1;")
+                                          .arg(QColor::fromRgba(cartAccent).name())
+                                    : QStringLiteral("font-size: 14px; color: %1;")
+                                          .arg(QColor::fromRgba(AppColors::onSurface).name()));
+    return label;
+}
+
+} // namespace
+
+CartItemTile::CartItemTile(const QString& title, const QString& quantity, const QString& subtitle,
+                           const QString& lineTotal, std::function<void()> increase, std::function<void()> decrease,
+                           std::function<void()> remove, QWidget* parent)
+    : QFrame(parent) {
+    setObjectName(QStringLiteral("CartItemTile"));
+    setStyleSheet(QStringLiteral("#CartItemTile { background: white; border: 1px solid #E5E5EA; border-radius: 10px; }"));
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(6);
+    shadow->setOffset(0, 1);
+    shadow->setColor(QColor(0, 0, 0, 18));
+    setGraphicsEffect(shadow);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(0);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    _title = new QLabel(title, this);
+    _title->setWordWrap(true);
+    _title->setMaximumHeight(_title->fontMetrics().lineSpacing() * 2 + 8);
+    _title->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700;"));
+    _subtitle = new QLabel(leftToRightIsland(subtitle), this);
+    _subtitle->setStyleSheet(QStringLiteral("font-size: 12px; color: #8E8E93;"));
+    texts->addWidget(_title);
+    texts->addWidget(_subtitle);
+    row->addLayout(texts, 1);
+
+    _decrease = cartTileButton(QStringLiteral("−"), cartAccent, std::move(decrease), this);
+    _quantity = new QLabel(quantity, this);
+    _quantity->setAlignment(Qt::AlignCenter);
+    _quantity->setMinimumWidth(24);
+    _quantity->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700;"));
+    _increase = cartTileButton(QStringLiteral("+"), cartAccent, std::move(increase), this);
+    row->addWidget(_decrease);
+    row->addWidget(_quantity);
+    row->addWidget(_increase);
+    row->addSpacing(14);
+    _total = new QLabel(leftToRightIsland(lineTotal), this);
+    _total->setFixedWidth(80);
+    _total->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    _total->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700; color: %1;")
+                              .arg(QColor::fromRgba(cartAccent).name()));
+    row->addWidget(_total);
+    row->addSpacing(8);
+    _remove = cartTileButton(QString(), AppColors::error, std::move(remove), this);
+    static_cast<QToolButton*>(_remove)->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgba(AppColors::error)));
+    static_cast<QToolButton*>(_remove)->setIconSize(QSize(20, 20));
+    row->addWidget(_remove);
+}
+
+QString CartItemTile::title() const {
+    return _title->text();
+}
+QString CartItemTile::quantity() const {
+    return _quantity->text();
+}
+QString CartItemTile::subtitle() const {
+    return _subtitle->text().remove(QChar(0x2066)).remove(QChar(0x2069));
+}
+QString CartItemTile::lineTotal() const {
+    return _total->text().remove(QChar(0x2066)).remove(QChar(0x2069));
+}
+
+CartTotals::CartTotals(const QString& subtotal, const QString& tax, const QString& total,
+                       const std::optional<QString>& discount, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("CartTotals"));
+    const AppLocalizations texts = SellingTexts(parent).common();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto addRow = [&](const QString& label, const QString& value, bool emphasised) {
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(0, 4, 0, 4);
+        QLabel* name = totalsLabel(label, emphasised, this);
+        QLabel* amount = totalsLabel(leftToRightIsland(value), emphasised, this);
+        name->setObjectName(QStringLiteral("CartTotalsLabel"));
+        amount->setObjectName(QStringLiteral("CartTotalsValue"));
+        amount->setProperty("totalsLabel", label);
+        amount->setProperty("totalsValue", value);
+        row->addWidget(name);
+        row->addStretch(1);
+        row->addWidget(amount);
+        column->addLayout(row);
+    };
+    addRow(texts.subtotal(), subtotal, false);
+    if (discount) addRow(texts.discount(), *discount, false);
+    addRow(texts.tax(), tax, false);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(QStringLiteral("color: #E5E5EA;"));
+    column->addWidget(divider);
+    addRow(texts.total(), total, true);
+}
+
+std::optional<QString> CartTotals::valueOf(const QString& label) const {
+    for (const QLabel* value : findChildren<QLabel*>(QStringLiteral("CartTotalsValue")))
+        if (value->property("totalsLabel").toString() == label) return value->property("totalsValue").toString();
+    return std::nullopt;
+}
+
+CartEmptyState::CartEmptyState(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("CartEmptyState"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new AppEmptyState(SellingTexts(parent).common().cartEmpty(), QString(),
+                                        AppIcons::glyph(AppGlyph::cart, QColor::fromRgba(0xFF8E8E93)), this));
+}
+
+RetailCartPanel::RetailCartPanel(Services services, bool canSell, std::function<void()> pay, QWidget* parent)
+    : QFrame(parent), _s(std::move(services)), _canSell(canSell), _payAction(std::move(pay)) {
+    setObjectName(QStringLiteral("RetailCartPanel"));
+    setProperty("card", true);
+    setStyleSheet(QStringLiteral("#RetailCartPanel { background: white; border: 1px solid #E5E5EA; border-radius: 12px; }"));
+    const SellingTexts texts(parent);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(0);
+    auto* title = new QLabel(texts.common().cart(), this);
+    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800;"));
+    column->addWidget(title);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(QStringLiteral("color: #E5E5EA;"));
+    column->addSpacing(8);
+    column->addWidget(divider);
+    column->addSpacing(8);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("CartLines"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
+    _linesHost = new QWidget(scroll);
+    _linesHost->setStyleSheet(QStringLiteral("background: transparent;"));
+    _lines = new QVBoxLayout(_linesHost);
+    _lines->setContentsMargins(2, 2, 2, 2);
+    _lines->setSpacing(8);
+    scroll->setWidget(_linesHost);
+    column->addWidget(scroll, 1);
+
+    _totalsSlot = new QVBoxLayout;
+    _totalsSlot->setContentsMargins(0, 8, 0, 0);
+    column->addLayout(_totalsSlot);
+    column->addSpacing(12);
+    _discount = new DiscountButton([this] { editDiscount(); }, this);
+    static_cast<AppButton*>(_discount)->setExpand(true);
+    column->addWidget(_discount);
+    column->addSpacing(8);
+    _pay = new PayButton([this] {
+        if (_payAction) _payAction();
+    }, this);
+    column->addWidget(_pay);
+
+    connect(_s.cart.get(), &StateNotifierBase::changed, this, [this] { rebuild(); });
+    rebuild();
+}
+
+QString RetailCartPanel::lineTitle(const CartItem& line, bool arabic) {
+    const QString localized = (arabic ? line.nameAr : line.nameEn).trimmed();
+    return localized.isEmpty() ? line.name : localized;
+}
+
+QString RetailCartPanel::lineTotalText(const CartItem& line) {
+    return FilsMoney::formatKwd(FilsArithmetic::multiply(line.effectiveUnitPriceFils(), line.quantity));
+}
+
+void RetailCartPanel::setCanSell(bool canSell) {
+    _canSell = canSell;
+    refreshButtons();
+}
+
+QList<CartItemTile*> RetailCartPanel::tiles() const {
+    return _linesHost->findChildren<CartItemTile*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+bool RetailCartPanel::showsEmptyState() const {
+    return _linesHost->findChild<CartEmptyState*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
+}
+
+void RetailCartPanel::rebuild() {
+    while (QLayoutItem* item = _lines->takeAt(0)) {
+        if (QWidget* widget = item->widget()) widget->deleteLater();
+        delete item;
+    }
+    const Cart& cart = _s.cart->state();
+    const bool arabic = SellingTexts(this).arabic();
+    if (cart.items.empty()) {
+        _lines->addWidget(new CartEmptyState(_linesHost), 1);
+    } else {
+        for (const CartItem& line : cart.items) {
+            const QString key = line.lineKey();
+            const std::int64_t quantity = line.quantity;
+            QPointer<RetailCartPanel> panel(this);
+            std::weak_ptr<CartController> controller = _s.cart;
+            auto increase = [panel, controller, key, quantity] {
+                auto run = [](QPointer<RetailCartPanel> panel, std::weak_ptr<CartController> controller, QString key,
+                              std::int64_t next) -> QCoro::Task<> {
+                    const std::shared_ptr<CartController> cart = controller.lock();
+                    if (!cart) co_return;
+                    const bool changed = co_await cart->updateQuantityWithLocalStock(key, next);
+                    if (!changed && panel) AppToast::show(panel, SellingTexts(panel).localStockUnavailable());
+                };
+                runDetached(QStringLiteral("cart.increase"), [=] { return run(panel, controller, key, quantity + 1); });
+            };
+            auto decrease = [controller, key, quantity] {
+                auto run = [](std::weak_ptr<CartController> controller, QString key, std::int64_t next) -> QCoro::Task<> {
+                    if (const std::shared_ptr<CartController> cart = controller.lock())
+                        co_await cart->updateQuantityWithLocalStock(key, next);
+                };
+                runDetached(QStringLiteral("cart.decrease"), [=] { return run(controller, key, quantity - 1); });
+            };
+            auto remove = [controller, key] {
+                if (const std::shared_ptr<CartController> cart = controller.lock()) cart->removeProduct(key);
+            };
+            _lines->addWidget(new CartItemTile(lineTitle(line, arabic), QString::number(quantity),
+                                               FilsMoney::formatKwd(line.unitPriceFils), lineTotalText(line),
+                                               std::move(increase), std::move(decrease), std::move(remove),
+                                               _linesHost));
+        }
+        _lines->addStretch(1);
+    }
+    if (_totals) _totals->deleteLater();
+    _totals = new CartTotals(FilsMoney::formatKwd(cart.subtotalFils()), FilsMoney::formatKwd(cart.taxFils),
+                             FilsMoney::formatKwd(cart.totalFils()),
+                             cart.discountFils != 0 ? std::optional(FilsMoney::formatKwd(cart.discountFils))
+                                                    : std::nullopt,
+                             this);
+    _totalsSlot->addWidget(_totals);
+    refreshButtons();
+}
+
+void RetailCartPanel::refreshButtons() {
+    const bool hasLines = !_s.cart->state().items.empty();
+    const bool mayDiscount = _s.mayDiscount && _s.mayDiscount();
+    _discount->setEnabled(hasLines && mayDiscount);
+    _discount->setToolTip(mayDiscount ? QString() : SellingTexts(this).discountNeedsPermission());
+    _pay->setEnabled(_canSell && hasLines);
+}
+
+void RetailCartPanel::editDiscount() {
+    if (_editingDiscount || !_discount->isEnabled()) return;
+    auto run = [](QPointer<RetailCartPanel> panel) -> QCoro::Task<> {
+        const Cart cart = panel->_s.cart->state();
+        std::shared_ptr<CartController> controller = panel->_s.cart;
+        panel->_editingDiscount = true;
+        const std::optional<Fils> chosen = co_await showPosDiscountEditor(panel, cart.discountFils, cart.subtotalFils());
+        if (!panel) co_return;
+        panel->_editingDiscount = false;
+        // The permission is read again: the employee may have changed while the editor was open.
+        if (chosen && panel->_s.mayDiscount && panel->_s.mayDiscount()) controller->applyDiscount(*chosen);
+    };
+    QPointer<RetailCartPanel> panel(this);
+    runDetached(QStringLiteral("cart.discount"), [run, panel] { return run(panel); });
+}
+
+} // namespace tpos

@@ -1,0 +1,455 @@
+#include "features/pos/presentation/pos_header.h"
+
+#include "core/utils/detached_task.h"
+#include "features/online_orders/application/online_orders_controller.h"
+#include "features/pos/presentation/selling_texts.h"
+#include "features/register/models/pos_bootstrap.h"
+#include "shared/services/printing/printers/pos_receipt_actions.h"
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/app_toast.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QResizeEvent>
+#include <QToolButton>
+
+namespace tpos {
+
+namespace {
+
+QToolButton* headerIconButton(AppGlyph glyph, QRgb color, const QString& tooltip, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setIcon(AppIcons::glyph(glyph, QColor::fromRgba(color)));
+    button->setIconSize(QSize(24, 24));
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumSize(46, 46);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 10px; background: transparent; }"
+                                         "QToolButton:hover { background: #E5E5EA; }"
+                                         "QToolButton:disabled { color: #8E8E93; }"));
+    return button;
+}
+
+QLabel* countBadge(QWidget* parent) {
+    auto* badge = new QLabel(parent);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setMinimumSize(18, 18);
+    badge->setStyleSheet(QStringLiteral("background: #FF3B30; color: white; border-radius: 9px; font-size: 11px;"
+                                        " font-weight: 700; padding: 0 4px;"));
+    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    badge->hide();
+    return badge;
+}
+
+void placeBadge(QLabel* badge, QWidget* button) {
+    badge->adjustSize();
+    const int x = button->isRightToLeft() ? 0 : button->width() - badge->width();
+    badge->move(x, 0);
+    badge->raise();
+}
+
+constexpr int compactRestaurantBelow = 1210;
+constexpr int compactRetailBelow = 520;
+constexpr int narrowBelow = 760;
+
+} // namespace
+
+PosHeader::PosHeader(QString mode, QString searchQuery, Actions actions, Services services, QWidget* parent)
+    : QFrame(parent), _mode(std::move(mode)), _actions(std::move(actions)), _s(std::move(services)) {
+    setObjectName(QStringLiteral("PosHeader"));
+    setMinimumHeight(64);
+    setStyleSheet(QStringLiteral("#PosHeader { background: #F2F2F7; border-bottom: 1px solid #D9D9DE; }"));
+    const SellingTexts texts(parent);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(2);
+
+    _bell = headerIconButton(AppGlyph::globe, AppColors::onSurface, texts.websiteOrders(), this);
+    _bell->setObjectName(QStringLiteral("OnlineOrdersBell"));
+    _bellBadge = countBadge(_bell);
+    connect(_bell, &QToolButton::clicked, this, [this] { showOnlineOrdersMenu(); });
+    row->addWidget(_bell);
+
+    auto* language = new QToolButton(this);
+    language->setObjectName(QStringLiteral("InvoiceLanguageButton"));
+    language->setIcon(AppIcons::glyph(AppGlyph::document, QColor::fromRgba(AppColors::onSurface)));
+    language->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    language->setMinimumSize(62, 42);
+    language->setFocusPolicy(Qt::NoFocus);
+    language->setToolTip(texts.switchInvoiceLanguage());
+    language->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid #D9D9DE; border-radius: 10px; background: white;"
+                                           " font-weight: 800; padding: 0 8px; }"));
+    connect(language, &QToolButton::clicked, this, [this] { toggleInvoiceLanguage(); });
+    _language = language;
+    row->addWidget(_language);
+    QToolButton* printLast = headerIconButton(AppGlyph::printer, AppColors::onSurface, texts.printLastInvoice(), this);
+    printLast->setObjectName(QStringLiteral("PrintLastInvoiceButton"));
+    connect(printLast, &QToolButton::clicked, this, [this] { printLastInvoice(); });
+    _printLast = printLast;
+    row->addWidget(_printLast);
+
+    QToolButton* held = headerIconButton(AppGlyph::clock, AppColors::onSurface, texts.heldInvoices(), this);
+    held->setObjectName(QStringLiteral("HeldInvoicesButton"));
+    _heldBadge = countBadge(held);
+    connect(held, &QToolButton::clicked, this, [this] { run(_actions.heldInvoices); });
+    _held = held;
+    row->addWidget(_held);
+
+    QToolButton* more = headerIconButton(AppGlyph::menu, AppColors::onSurface, texts.moreActions(), this);
+    more->setObjectName(QStringLiteral("PosHeaderMore"));
+    connect(more, &QToolButton::clicked, this, [this] { showMoreMenu(); });
+    _more = more;
+    row->addWidget(_more);
+
+    struct Nav {
+        const char* name;
+        AppGlyph glyph;
+        QRgb color;
+        QString label;
+        const char* value;
+    };
+    const Nav navigation[] = {
+        {"PrinterSettingsButton", AppGlyph::gear, AppColors::onSurface, texts.common().printer(), "printer"},
+        {"CloseShiftButton", AppGlyph::shift, AppColors::error, texts.common().closeShift(), "shift"},
+        {"RecentReceiptsButton", AppGlyph::document, AppColors::onSurface, texts.recentReceipts(), "recent"},
+        {"SyncButton", AppGlyph::sync, AppColors::onSurface, texts.common().sync(), "sync"},
+        {"HomeButton", AppGlyph::signOut, AppColors::onSurface, texts.home(), "exit"},
+    };
+    for (const Nav& nav : navigation) {
+        QToolButton* button = headerIconButton(nav.glyph, nav.color, nav.label, this);
+        button->setObjectName(QString::fromLatin1(nav.name));
+        const QString value = QString::fromLatin1(nav.value);
+        connect(button, &QToolButton::clicked, this, [this, value] { handleMenuAction(value); });
+        _navigation << button;
+        row->addWidget(button);
+    }
+    row->addSpacing(6);
+
+    _search = new QLineEdit(this);
+    _search->setObjectName(QStringLiteral("PosSearchField"));
+    _search->setPlaceholderText(texts.common().searchProduct());
+    _search->setText(searchQuery);
+    _search->setClearButtonEnabled(true);
+    _search->setMinimumHeight(46);
+    _search->addAction(AppIcons::glyph(AppGlyph::search, QColor::fromRgba(0xFF8E8E93)), QLineEdit::LeadingPosition);
+    _search->setStyleSheet(QStringLiteral("QLineEdit { background: #F1F5F9; border: none; border-radius: 14px;"
+                                          " padding: 0 10px; font-size: 15px; }"
+                                          "QLineEdit:focus { background: white; border: 1px solid #007AFF; }"));
+    connect(_search, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (_actions.searchChanged) _actions.searchChanged(text);
+    });
+    row->addWidget(_search, restaurant() ? 0 : 1);
+
+    _heldOrdersList = new QToolButton(this);
+    _heldOrdersList->setObjectName(QStringLiteral("HeldOrdersList"));
+    _heldOrdersList->setFocusPolicy(Qt::NoFocus);
+    _heldOrdersList->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    _heldOrdersList->setIcon(AppIcons::glyph(AppGlyph::document, QColor::fromRgba(AppColors::onSurface)));
+    _heldOrdersList->setMinimumHeight(46);
+    _heldOrdersList->setStyleSheet(QStringLiteral("QToolButton { background: white; border: 1px solid #D9D9DE;"
+                                                  " border-radius: 12px; padding: 0 10px; }"));
+    if (restaurant()) {
+        row->addStretch(1);
+        row->addSpacing(6);
+        row->addWidget(_heldOrdersList);
+    } else {
+        _heldOrdersList->hide();
+    }
+
+    if (_s.onlineOrders) connect(_s.onlineOrders.get(), &StateNotifierBase::changed, this, [this] { refreshBell(); });
+    refreshBell();
+    refreshLanguageButton();
+    setHeldOrders({});
+    relayout();
+    if (restaurant()) QMetaObject::invokeMethod(this, [this] { loadInvoiceLanguage(); }, Qt::QueuedConnection);
+}
+
+bool PosHeader::restaurant() const {
+    return _mode == QLatin1String("restaurant");
+}
+
+bool PosHeader::isCompact() const {
+    return width() < (restaurant() ? compactRestaurantBelow : compactRetailBelow);
+}
+
+bool PosHeader::isNarrow() const {
+    return width() < narrowBelow;
+}
+
+void PosHeader::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    relayout();
+}
+
+void PosHeader::relayout() {
+    const bool compact = isCompact();
+    _language->setVisible(restaurant() && !compact);
+    _printLast->setVisible(restaurant() && !compact);
+    _held->setVisible(_showsHeld);
+    _more->setVisible(compact);
+    for (QAbstractButton* button : _navigation)
+        button->setVisible(!compact);
+    if (restaurant()) {
+        _search->setFixedWidth(isNarrow() ? 180 : 300);
+        _heldOrdersList->setFixedWidth(isNarrow() ? 170 : (compact ? 300 : 390));
+    }
+    placeBadge(_heldBadge, _held);
+    placeBadge(_bellBadge, _bell);
+}
+
+void PosHeader::setHeldCount(int count) {
+    _heldCount = count;
+    _heldBadge->setText(QString::number(count));
+    _heldBadge->setVisible(count > 0);
+    placeBadge(_heldBadge, _held);
+}
+
+void PosHeader::setShowsHeldInvoicesButton(bool shows) {
+    _showsHeld = shows;
+    relayout();
+}
+
+void PosHeader::setHeldOrders(std::vector<PosHeaderHeldOrder> orders) {
+    _heldOrders = std::move(orders);
+    const SellingTexts texts(this);
+    _heldOrdersList->setText(texts.heldInvoices() + QStringLiteral(" (") + QString::number(_heldOrders.size()) +
+                             QLatin1Char(')'));
+    _heldOrdersList->setEnabled(!_heldOrders.empty() && static_cast<bool>(_actions.heldOrderChosen));
+    disconnect(_heldOrdersList, &QToolButton::clicked, this, nullptr);
+    connect(_heldOrdersList, &QToolButton::clicked, this, [this] {
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        for (const PosHeaderHeldOrder& order : _heldOrders) {
+            const QString id = order.id;
+            menu->addAction(order.title + QStringLiteral(" (") + order.tag + QLatin1Char(')'), this, [this, id] {
+                if (_actions.heldOrderChosen) _actions.heldOrderChosen(id);
+            });
+        }
+        menu->popup(_heldOrdersList->mapToGlobal(QPoint(0, _heldOrdersList->height())));
+    });
+}
+
+void PosHeader::setSearchQuery(const QString& query) {
+    if (query == _search->text()) return;
+    _search->setText(query);
+    _search->setCursorPosition(static_cast<int>(query.size()));
+}
+
+QStringList PosHeader::menuValues() const {
+    QStringList values;
+    if (restaurant()) values << QStringLiteral("invoice_language") << QStringLiteral("print_last");
+    values << QStringLiteral("recent") << QStringLiteral("printer") << QStringLiteral("shift") << QStringLiteral("sync")
+           << QStringLiteral("exit");
+    return values;
+}
+
+void PosHeader::run(const std::function<void()>& action) const {
+    if (action) action();
+}
+
+void PosHeader::handleMenuAction(const QString& value) {
+    if (value == QLatin1String("invoice_language")) {
+        if (restaurant()) toggleInvoiceLanguage();
+    } else if (value == QLatin1String("print_last")) {
+        if (restaurant()) printLastInvoice();
+    } else if (value == QLatin1String("recent")) {
+        run(_actions.recentReceipts);
+    } else if (value == QLatin1String("printer")) {
+        run(_actions.printerSettings);
+    } else if (value == QLatin1String("shift")) {
+        run(_actions.closeShift);
+    } else if (value == QLatin1String("sync")) {
+        run(_actions.sync);
+    } else if (value == QLatin1String("exit")) {
+        run(_actions.home);
+    }
+}
+
+void PosHeader::showMoreMenu() {
+    const SellingTexts texts(this);
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("PosHeaderMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QHash<QString, std::pair<AppGlyph, QString>> entries{
+        {QStringLiteral("invoice_language"),
+         {AppGlyph::document, texts.invoiceLanguagePrefix() + _invoiceLanguage.toUpper()}},
+        {QStringLiteral("print_last"), {AppGlyph::printer, texts.printLastInvoice()}},
+        {QStringLiteral("recent"), {AppGlyph::document, texts.recentReceipts()}},
+        {QStringLiteral("printer"), {AppGlyph::printer, texts.common().printer()}},
+        {QStringLiteral("shift"), {AppGlyph::shift, texts.common().closeShift()}},
+        {QStringLiteral("sync"), {AppGlyph::sync, texts.common().sync()}},
+        {QStringLiteral("exit"), {AppGlyph::signOut, texts.home()}},
+    };
+    for (const QString& value : menuValues()) {
+        const auto& [glyph, label] = entries.value(value);
+        const QRgb color = value == QLatin1String("shift") ? AppColors::error : AppColors::onSurface;
+        menu->addAction(AppIcons::glyph(glyph, QColor::fromRgba(color)), label, this,
+                        [this, value] { handleMenuAction(value); });
+    }
+    _menu = menu;
+    menu->popup(_more->mapToGlobal(QPoint(0, _more->height())));
+}
+
+QStringList PosHeader::onlineOrderEntries() const {
+    const SellingTexts texts(this);
+    QStringList entries;
+    const std::optional<OnlineOrdersState> state = _s.onlineOrders ? _s.onlineOrders->current() : std::nullopt;
+    if (!state || state->orders.empty()) return {texts.noNewOrders()};
+    for (const OnlineOrder& order : state->orders) {
+        QString who = order.customerName ? *order.customerName
+                                         : (order.customerPhone ? *order.customerPhone : QStringLiteral("-"));
+        entries << order.orderNumber + QLatin1Char('\n') + order.typeLabel(texts.arabic()) + QStringLiteral(" • ") + who;
+    }
+    return entries;
+}
+
+void PosHeader::refreshBell() {
+    const std::optional<OnlineOrdersState> state = _s.onlineOrders ? _s.onlineOrders->current() : std::nullopt;
+    const bool shown = state && state->enabled;
+    _bell->setVisible(shown);
+    if (!shown) return;
+    const bool any = !state->orders.empty();
+    const QRgb color = any ? AppColors::primary : AppColors::onSurface;
+    _bell->setIcon(AppIcons::glyph(AppGlyph::globe, QColor::fromRgba(color)));
+    _bellBadge->setText(QString::number(state->orders.size()));
+    _bellBadge->setVisible(any);
+    placeBadge(_bellBadge, _bell);
+}
+
+void PosHeader::showOnlineOrdersMenu() {
+    const std::optional<OnlineOrdersState> state = _s.onlineOrders ? _s.onlineOrders->current() : std::nullopt;
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("OnlineOrdersMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QStringList entries = onlineOrderEntries();
+    if (!state || state->orders.empty()) {
+        menu->addAction(entries.value(0))->setEnabled(false);
+    } else {
+        for (std::size_t i = 0; i < state->orders.size(); ++i) {
+            const std::int64_t id = state->orders[i].id;
+            menu->addAction(AppIcons::glyph(AppGlyph::globe, QColor::fromRgba(AppColors::primary)),
+                            entries.value(static_cast<qsizetype>(i)).replace(QLatin1Char('\n'), QStringLiteral(" — ")),
+                            this, [this, id] { chooseOnlineOrder(id); });
+        }
+    }
+    _menu = menu;
+    menu->popup(_bell->mapToGlobal(QPoint(0, _bell->height())));
+}
+
+void PosHeader::chooseOnlineOrder(std::int64_t id) {
+    if (_s.onlineOrders) _s.onlineOrders->select(id);
+}
+
+void PosHeader::refreshLanguageButton() {
+    _language->setText(_invoiceLanguage.toUpper());
+    _language->setEnabled(!_languageSaving);
+    _printLast->setEnabled(!_printing);
+}
+
+void PosHeader::printLastInvoice() {
+    if (_printing) return;
+    const std::optional<PosBootstrap> context = _s.registerContext ? _s.registerContext() : std::nullopt;
+    if (!context) {
+        AppToast::show(this, SellingTexts(this).posSettingsNotReady());
+        return;
+    }
+    _printing = true;
+    refreshLanguageButton();
+    auto job = [](QPointer<PosHeader> header, std::shared_ptr<PosReceiptActions> receipts, Json printers,
+                  QString language) -> QCoro::Task<> {
+        const SellingTexts texts(language);
+        QString message;
+        try {
+            const PosReceiptActions::LastInvoicePrint result = co_await receipts->printLastInvoice(std::move(printers));
+            switch (result) {
+            case PosReceiptActions::LastInvoicePrint::noInvoice: message = texts.noPreviousInvoice(); break;
+            case PosReceiptActions::LastInvoicePrint::printed: message = texts.lastInvoiceSent(); break;
+            case PosReceiptActions::LastInvoicePrint::notPrinted: message = texts.lastInvoiceNotPrinted(); break;
+            }
+        } catch (const std::exception&) {
+            message = texts.lastInvoicePrintError();
+        }
+        if (!header) co_return;
+        header->_printing = false;
+        header->refreshLanguageButton();
+        AppToast::show(header, message);
+    };
+    QPointer<PosHeader> header(this);
+    std::shared_ptr<PosReceiptActions> receipts = _s.receipts;
+    Json printers = context->printers;
+    const QString language = SellingTexts(this).languageCode();
+    runDetached(QStringLiteral("header.printLastInvoice"),
+                [job, header, receipts, printers, language] { return job(header, receipts, printers, language); });
+}
+
+void PosHeader::loadInvoiceLanguage() {
+    if (_languageLoaded || _languageLoading || !restaurant()) return;
+    const std::optional<PosBootstrap> context = _s.registerContext ? _s.registerContext() : std::nullopt;
+    if (!context || !_s.receipts) return;
+    _languageLoading = true;
+    auto job = [](QPointer<PosHeader> header, std::shared_ptr<PosReceiptActions> receipts, Json printers) -> QCoro::Task<> {
+        std::optional<QString> language;
+        try {
+            language = co_await receipts->invoiceLanguage(std::move(printers));
+        } catch (const std::exception&) {
+        }
+        if (!header) co_return;
+        header->_languageLoading = false;
+        if (!language) co_return;
+        header->_invoiceLanguage = *language;
+        header->_languageLoaded = true;
+        header->refreshLanguageButton();
+    };
+    QPointer<PosHeader> header(this);
+    std::shared_ptr<PosReceiptActions> receipts = _s.receipts;
+    Json printers = context->printers;
+    runDetached(QStringLiteral("header.loadInvoiceLanguage"),
+                [job, header, receipts, printers] { return job(header, receipts, printers); });
+}
+
+void PosHeader::toggleInvoiceLanguage() {
+    if (_languageSaving) return;
+    const std::optional<PosBootstrap> context = _s.registerContext ? _s.registerContext() : std::nullopt;
+    if (!context) {
+        AppToast::show(this, SellingTexts(this).posSettingsNotReady());
+        return;
+    }
+    const QString next = _invoiceLanguage == QLatin1String("ar") ? QStringLiteral("en") : QStringLiteral("ar");
+    _languageSaving = true;
+    refreshLanguageButton();
+    auto job = [](QPointer<PosHeader> header, std::shared_ptr<PosReceiptActions> receipts, Json printers,
+                  QString next, QString language) -> QCoro::Task<> {
+        const SellingTexts texts(language);
+        QString message;
+        std::optional<QString> saved;
+        try {
+            saved = co_await receipts->setInvoiceLanguage(std::move(printers), next);
+            message = saved ? texts.invoiceLanguageNow(*saved) : texts.addCustomerPrinterFirst();
+        } catch (const std::exception&) {
+            message = texts.invoiceLanguageNotChanged();
+        }
+        if (!header) co_return;
+        header->_languageSaving = false;
+        if (saved) {
+            header->_invoiceLanguage = *saved;
+            header->_languageLoaded = true;
+        }
+        header->refreshLanguageButton();
+        AppToast::show(header, message);
+    };
+    QPointer<PosHeader> header(this);
+    std::shared_ptr<PosReceiptActions> receipts = _s.receipts;
+    Json printers = context->printers;
+    const QString language = SellingTexts(this).languageCode();
+    runDetached(QStringLiteral("header.toggleInvoiceLanguage"), [job, header, receipts, printers, next, language] {
+        return job(header, receipts, printers, next, language);
+    });
+}
+
+} // namespace tpos

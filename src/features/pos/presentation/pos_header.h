@@ -1,0 +1,124 @@
+#pragma once
+
+#include "core/utils/json.h"
+
+#include <QFrame>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAbstractButton;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QToolButton;
+
+namespace tpos {
+
+class OnlineOrdersController;
+class PosReceiptActions;
+struct PosBootstrap;
+
+// One entry of the restaurant screen's held-orders list.
+struct PosHeaderHeldOrder {
+    QString id;
+    QString title;
+    QString tag;
+};
+
+// The top bar of the selling screens: website-order bell, held orders, receipt actions (restaurant
+// mode), navigation (printer settings, close shift, recent receipts, sync, home; a "more" menu
+// when the bar is compact) and the product search field. It checks no permission itself: the
+// pages it leads to have their own gates.
+class PosHeader : public QFrame {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void(const QString&)> searchChanged;
+        std::function<void()> closeShift;
+        std::function<void()> heldInvoices;
+        std::function<void()> recentReceipts;
+        std::function<void()> sync;
+        std::function<void()> printerSettings;
+        std::function<void()> home;
+        std::function<void(const QString&)> heldOrderChosen; // restaurant mode; may be empty
+    };
+    struct Services {
+        std::shared_ptr<OnlineOrdersController> onlineOrders; // may be null
+        std::function<std::optional<PosBootstrap>()> registerContext;
+        std::shared_ptr<PosReceiptActions> receipts;
+    };
+    // `mode` is "retail" or "restaurant".
+    PosHeader(QString mode, QString searchQuery, Actions actions, Services services, QWidget* parent = nullptr);
+
+    void setHeldCount(int count);
+    void setShowsHeldInvoicesButton(bool shows);
+    void setHeldOrders(std::vector<PosHeaderHeldOrder> orders);
+    // A new query from the screen; the field follows it when it differs from what the field shows.
+    void setSearchQuery(const QString& query);
+
+    bool isCompact() const;
+    bool isNarrow() const;
+    QLineEdit* searchField() const { return _search; }
+    QToolButton* onlineOrdersBell() const { return _bell; }
+    QAbstractButton* heldInvoicesButton() const { return _held; }
+    QAbstractButton* moreButton() const { return _more; }
+    QAbstractButton* invoiceLanguageButton() const { return _language; }
+    QAbstractButton* printLastInvoiceButton() const { return _printLast; }
+    QLabel* heldCountBadge() const { return _heldBadge; }
+    // The menu values of the "more" menu, in order, for this mode.
+    QStringList menuValues() const;
+    // The texts of the bell's menu entries (one disabled "No new orders" when there is none).
+    QStringList onlineOrderEntries() const;
+    QString invoiceLanguage() const { return _invoiceLanguage; }
+    bool isPrintingLastInvoice() const { return _printing; }
+    bool isSavingLanguage() const { return _languageSaving; }
+
+    // What the entries and buttons run.
+    void handleMenuAction(const QString& value);
+    void chooseOnlineOrder(std::int64_t id);
+    void printLastInvoice();
+    void toggleInvoiceLanguage();
+    void loadInvoiceLanguage();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    bool restaurant() const;
+    void relayout();
+    void refreshBell();
+    void refreshLanguageButton();
+    void showOnlineOrdersMenu();
+    void showMoreMenu();
+    void run(const std::function<void()>& action) const;
+
+    QString _mode;
+    Actions _actions;
+    Services _s;
+    QString _invoiceLanguage = QStringLiteral("ar");
+    bool _languageLoaded = false;
+    bool _languageLoading = false;
+    bool _languageSaving = false;
+    bool _printing = false;
+    int _heldCount = 0;
+    bool _showsHeld = true;
+    std::vector<PosHeaderHeldOrder> _heldOrders;
+
+    QToolButton* _bell = nullptr;
+    QLabel* _bellBadge = nullptr;
+    QAbstractButton* _language = nullptr;
+    QAbstractButton* _printLast = nullptr;
+    QAbstractButton* _held = nullptr;
+    QLabel* _heldBadge = nullptr;
+    QAbstractButton* _more = nullptr;
+    QList<QAbstractButton*> _navigation;
+    QLineEdit* _search = nullptr;
+    QToolButton* _heldOrdersList = nullptr;
+    QPointer<QMenu> _menu;
+};
+
+} // namespace tpos

@@ -1,0 +1,626 @@
+#include "features/pos/presentation/retail_pos_page.h"
+
+#include "core/errors/app_exception.h"
+#include "core/money/fils_money.h"
+#include "core/utils/detached_task.h"
+#include "features/barcode/data/barcode_lookup_repository.h"
+#include "features/barcode/presentation/hardware_barcode_scanner.h"
+#include "features/cart/application/cart_controller.h"
+#include "features/catalog/models/pos_category_color_registry.h"
+#include "features/invoices/application/pos_invoice_controller.h"
+#include "features/invoices/application/refundable_invoices.h"
+#include "features/invoices/data/pos_invoice_local_repository.h"
+#include "features/modifiers/data/product_modifier_repository.h"
+#include "features/modifiers/presentation/modifier_selection_dialog.h"
+#include "features/online_orders/application/online_orders_controller.h"
+#include "features/online_orders/presentation/online_order_panel.h"
+#include "features/pos/presentation/cart_parts.h"
+#include "features/pos/presentation/pos_header.h"
+#include "features/pos/presentation/retail_product_grid.h"
+#include "features/pos/presentation/selling_texts.h"
+#include "features/register/application/pos_bootstrap_controller.h"
+#include "features/shift/application/shift_status_controller.h"
+#include "features/staff/models/employee_permission.h"
+#include "shared/services/printing/printers/pos_receipt_actions.h"
+#include "shared/ui/router/router_view.h"
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/widgets/app_dialog.h"
+#include "shared/ui/widgets/app_confirm_dialog.h"
+#include "shared/ui/widgets/app_error.h"
+#include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/app_loading.h"
+#include "shared/ui/widgets/app_toast.h"
+#include "shared/ui/widgets/bidi_text.h"
+#include "shared/ui/widgets/offline_banner.h"
+#include "shared/ui/widgets/overlay_host.h"
+#include "shared/ui/widgets/pos_scaffold.h"
+#include "shared/ui/widgets/pos_split_layout.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScroller>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace tpos {
+
+namespace {
+
+QColor categoryChipColor(const QString& categoryId) {
+    static const QHash<QString, QRgb> palette{
+        {QStringLiteral("orange"), 0xFFF97316}, {QStringLiteral("blue"), 0xFF2563EB},
+        {QStringLiteral("green"), 0xFF16A34A},  {QStringLiteral("teal"), 0xFF0D9488},
+        {QStringLiteral("purple"), 0xFF7C3AED}, {QStringLiteral("pink"), 0xFFDB2777},
+        {QStringLiteral("red"), 0xFFDC2626},    {QStringLiteral("slate"), 0xFF475569},
+    };
+    const std::optional<QString> key = PosCategoryColorRegistry::colorKeyFor(categoryId);
+    return QColor::fromRgba(palette.value(key.value_or(QString()), 0xFFF97316));
+}
+
+QPushButton* categoryChip(const QString& label, QColor color, bool selected, QWidget* parent) {
+    auto* chip = new QPushButton(label, parent);
+    chip->setObjectName(QStringLiteral("CategoryChip"));
+    chip->setCheckable(true);
+    chip->setChecked(selected);
+    chip->setFocusPolicy(Qt::NoFocus);
+    chip->setCursor(Qt::PointingHandCursor);
+    chip->setMinimumHeight(44);
+    QColor tint = color;
+    tint.setAlphaF(0.12);
+    QColor outline = color;
+    outline.setAlphaF(0.3);
+    const QColor text = selected ? readableTextOn(color) : QColor(0x1C, 0x1C, 0x1E);
+    chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 22px;"
+                                       " padding: 0 16px; font-weight: 700; font-size: 14px; }")
+                            .arg(selected ? color.name() : tint.name(QColor::HexArgb), text.name(),
+                                 selected ? color.name() : outline.name(QColor::HexArgb)));
+    return chip;
+}
+
+QString heldTime(UtcTime time) {
+    const QDateTime local = time.toLocal();
+    QString text = local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    const std::int64_t micros = time.micros() % 1000;
+    if (micros != 0) text += QStringLiteral("%1").arg(micros, 3, 10, QLatin1Char('0'));
+    return text;
+}
+
+// One row of a list sheet: an icon, a title over a subtitle, an amount at the end.
+QPushButton* sheetRow(AppGlyph glyph, const QString& title, const QString& subtitle, const QString& amount,
+                      QWidget* parent) {
+    auto* row = new QPushButton(parent);
+    row->setObjectName(QStringLiteral("SheetRow"));
+    row->setProperty("rowTitle", title);
+    row->setFocusPolicy(Qt::NoFocus);
+    row->setCursor(Qt::PointingHandCursor);
+    row->setMinimumHeight(60);
+    row->setStyleSheet(QStringLiteral("QPushButton { background: white; border: none; border-bottom: 1px solid #E5E5EA;"
+                                      " text-align: start; }"
+                                      "QPushButton:pressed { background: #EAF3FF; }"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(12, 6, 12, 6);
+    layout->setSpacing(12);
+    auto* icon = new QLabel(row);
+    icon->setPixmap(AppIcons::glyph(glyph, QColor::fromRgba(AppColors::primary)).pixmap(24, 24));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* name = new QLabel(leftToRightIsland(title), row);
+    name->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px; background: transparent;"));
+    auto* when = new QLabel(leftToRightIsland(subtitle), row);
+    when->setStyleSheet(QStringLiteral("color: #8E8E93; font-size: 12px; background: transparent;"));
+    texts->addWidget(name);
+    texts->addWidget(when);
+    auto* money = new QLabel(leftToRightIsland(amount), row);
+    money->setStyleSheet(QStringLiteral("font-weight: 800; color: #007AFF; background: transparent;"));
+    for (QWidget* child : {static_cast<QWidget*>(icon), static_cast<QWidget*>(name), static_cast<QWidget*>(when),
+                           static_cast<QWidget*>(money)})
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(icon);
+    layout->addLayout(texts, 1);
+    layout->addWidget(money);
+    return row;
+}
+
+BottomSheet* listSheet(QWidget* context, const QString& objectName, const QString& title, QVBoxLayout** rows) {
+    auto* sheet = new BottomSheet(context, 0.6);
+    sheet->setObjectName(objectName);
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(16, 16, 16, 16);
+    auto* heading = new QLabel(title, sheet);
+    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    column->addWidget(heading);
+    auto* scroll = new QScrollArea(sheet);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
+    auto* body = new QWidget(scroll);
+    *rows = new QVBoxLayout(body);
+    (*rows)->setContentsMargins(0, 8, 0, 8);
+    (*rows)->setSpacing(0);
+    scroll->setWidget(body);
+    column->addWidget(scroll, 1);
+    return sheet;
+}
+
+} // namespace
+
+RetailPosPage::RetailPosPage(Services services, QWidget* parent) : QWidget(parent), _s(std::move(services)) {
+    setObjectName(QStringLiteral("RetailPosPage"));
+    setFocusPolicy(Qt::StrongFocus);
+    _root = new QVBoxLayout(this);
+    _root->setContentsMargins(0, 0, 0, 0);
+    connect(_s.context.get(), &StateNotifierBase::changed, this, [this] { rebuild(); });
+    connect(_s.shift.get(), &StateNotifierBase::changed, this, [this] { refreshState(); });
+    if (_s.onlineOrders)
+        connect(_s.onlineOrders.get(), &StateNotifierBase::changed, this, [this] { refreshSidePanel(); });
+    if (_s.employeeChanges)
+        connect(_s.employeeChanges.get(), &StateNotifierBase::changed, this, [this] { refreshState(); });
+    rebuild();
+}
+
+RetailPosPage::~RetailPosPage() = default;
+
+bool RetailPosPage::canSell() const {
+    const std::optional<PosBootstrap> context = _s.context->current();
+    const bool requireShift = context && context->offlineSettings.requireShift;
+    return ShiftGuard::canSell(requireShift, _s.shift->state());
+}
+
+bool RetailPosPage::orderSelected() const {
+    if (!_s.onlineOrders) return false;
+    const std::optional<OnlineOrdersState>& state = _s.onlineOrders->current();
+    return state && state->selected.has_value();
+}
+
+bool RetailPosPage::mayGiveDiscounts() const {
+    const std::optional<Employee> employee = _s.activeEmployee ? _s.activeEmployee() : std::nullopt;
+    return employee && employeeHasPermission(*employee, EmployeePermission::giveDiscounts);
+}
+
+RetailCartPanel* RetailPosPage::cartPanel() const {
+    return qobject_cast<RetailCartPanel*>(_side.data());
+}
+
+void RetailPosPage::navigate(const QString& location) {
+    if (_s.navigate) {
+        _s.navigate(location);
+    } else if (RouterView* router = RouterView::of(this)) {
+        router->go(location);
+    }
+}
+
+void RetailPosPage::rebuild() {
+    const PosBootstrapState& state = _s.context->state();
+    const int kind = static_cast<int>(state.kind());
+    if (kind == _shownKind && state.kind() == PosBootstrapState::Kind::data) {
+        refreshCatalogue();
+        return;
+    }
+    _shownKind = kind;
+    delete _scanner;
+    _scanner = nullptr;
+    if (_screen) _screen->deleteLater();
+    _header = nullptr;
+    _grid = nullptr;
+    _model = nullptr;
+    _split = nullptr;
+    _side = nullptr;
+    _sideOrder.reset();
+    const SellingTexts texts(this);
+    if (state.kind() == PosBootstrapState::Kind::loading) {
+        _screen = new PosScaffold(new AppLoading(texts.common().loading()), nullptr, false, false, this);
+    } else if (state.kind() == PosBootstrapState::Kind::error) {
+        std::shared_ptr<PosBootstrapController> context = _s.context;
+        _screen = new PosScaffold(new AppError(state.errorMessage(), [context] {
+                                      runDetached(QStringLiteral("retail.refreshContext"), [context] { return context->refresh(); });
+                                  }),
+                                  nullptr, false, false, this);
+    } else {
+        _screen = buildSellingScreen();
+    }
+    _root->addWidget(_screen);
+}
+
+QWidget* RetailPosPage::buildSellingScreen() {
+    const SellingTexts texts(this);
+    auto* headerColumn = new QWidget;
+    auto* headerLayout = new QVBoxLayout(headerColumn);
+    headerLayout->setContentsMargins(0, 0, 0, 0);
+    headerLayout->setSpacing(0);
+
+    PosHeader::Actions actions;
+    actions.searchChanged = [this](const QString& text) { setSearch(text); };
+    actions.closeShift = [this] { navigate(QStringLiteral("/shift")); };
+    actions.heldInvoices = [this] {
+        QPointer<RetailPosPage> page(this);
+        runDetached(QStringLiteral("retail.heldInvoices"), [page]() -> QCoro::Task<> {
+            if (page) co_await page->showHeldInvoices();
+        });
+    };
+    actions.recentReceipts = [this] { navigate(QStringLiteral("/invoices")); };
+    actions.sync = [this] { navigate(QStringLiteral("/sync")); };
+    actions.printerSettings = [this] { navigate(QStringLiteral("/settings")); };
+    actions.home = [this] { navigate(QStringLiteral("/dashboard")); };
+    PosHeader::Services headerServices;
+    headerServices.onlineOrders = _s.onlineOrders;
+    std::shared_ptr<PosBootstrapController> context = _s.context;
+    headerServices.registerContext = [context] { return context->current(); };
+    headerServices.receipts = _s.receipts;
+    _header = new PosHeader(QStringLiteral("retail"), _search, std::move(actions), std::move(headerServices), headerColumn);
+    headerLayout->addWidget(_header);
+    _shiftBanner = new OfflineBanner(texts.common().shiftRequired(), headerColumn);
+    headerLayout->addWidget(_shiftBanner);
+    auto* railScroll = new QScrollArea(headerColumn);
+    railScroll->setObjectName(QStringLiteral("CategoryRail"));
+    railScroll->setFixedHeight(56);
+    railScroll->setWidgetResizable(true);
+    railScroll->setFrameShape(QFrame::NoFrame);
+    railScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    railScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScroller::grabGesture(railScroll->viewport(), QScroller::LeftMouseButtonGesture);
+    _rail = new QWidget(railScroll);
+    _railRow = new QHBoxLayout(_rail);
+    _railRow->setContentsMargins(12, 6, 12, 6);
+    _railRow->setSpacing(8);
+    railScroll->setWidget(_rail);
+    headerLayout->addWidget(railScroll);
+
+    const std::optional<PosBootstrap> bootstrap = _s.context->current();
+    _model = new RetailProductModel(this);
+    _model->setTexts(locale(), texts.productUnavailable(), texts.productOptions());
+    _delegate = new RetailProductDelegate(bootstrap ? bootstrap->posMode : PosMode::hybrid, _s.images, this);
+    auto* productArea = new QWidget;
+    _products = new QStackedLayout(productArea);
+    _grid = new RetailProductGridView(_model, _delegate, productArea);
+    connect(_grid, &RetailProductGridView::productTapped, this, [this](int row) { tapProduct(row); });
+    _noProducts = new QLabel(texts.noMatchingProducts(), productArea);
+    static_cast<QLabel*>(_noProducts)->setAlignment(Qt::AlignCenter);
+    static_cast<QLabel*>(_noProducts)->setWordWrap(true);
+    _noProducts->setObjectName(QStringLiteral("NoMatchingProducts"));
+    _noProducts->setStyleSheet(QStringLiteral("color: #8E8E93; font-weight: 700; font-size: 15px;"));
+    _products->addWidget(_grid);
+    _products->addWidget(_noProducts);
+
+    _sideHost = new QWidget;
+    _sideSlot = new QVBoxLayout(_sideHost);
+    _sideSlot->setContentsMargins(0, 0, 0, 0);
+    auto* body = new QWidget;
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(12, 12, 12, 12);
+    _split = new PosSplitLayout(productArea, _sideHost, 380, 1440, _s.cart.get(), body);
+    bodyLayout->addWidget(_split);
+
+    auto* scaffold = new PosScaffold(body, headerColumn, true, true, this);
+    refreshCatalogue();
+    refreshSidePanel();
+    refreshState();
+
+    QPointer<RetailPosPage> page(this);
+    _scanner = new HardwareBarcodeScanner(
+        this,
+        [page](QString code) -> QCoro::Task<> {
+            if (page) co_await page->submitCode(std::move(code));
+        },
+        _s.clock);
+    _scanner->setPausedWhen([page] { return !page || OverlayHost::isModalOpen(page); });
+    return scaffold;
+}
+
+void RetailPosPage::refreshCatalogue() {
+    if (!_model) return;
+    const std::optional<PosBootstrap> bootstrap = _s.context->current();
+    if (!bootstrap) return;
+    _model->setCatalogue(bootstrap->products, bootstrap->categories);
+    if (_category) {
+        const bool known = std::any_of(bootstrap->categories.begin(), bootstrap->categories.end(),
+                                       [&](const PosCategory& c) { return c.id == *_category; });
+        if (!known) _category.reset();
+    }
+    _model->setFilter(_category, _search);
+    _products->setCurrentWidget(_model->rowCount() == 0 ? _noProducts : static_cast<QWidget*>(_grid));
+    rebuildCategoryRail();
+}
+
+void RetailPosPage::rebuildCategoryRail() {
+    if (!_railRow) return;
+    while (QLayoutItem* item = _railRow->takeAt(0)) {
+        if (QWidget* widget = item->widget()) widget->deleteLater();
+        delete item;
+    }
+    const std::optional<PosBootstrap> bootstrap = _s.context->current();
+    const SellingTexts texts(this);
+    QPushButton* all = categoryChip(texts.common().allProducts(), QColor(0x00, 0x7A, 0xFF), !_category, _rail);
+    connect(all, &QPushButton::clicked, this, [this] { selectCategory(std::nullopt); });
+    _railRow->addWidget(all);
+    if (bootstrap) {
+        for (const PosCategory& category : bootstrap->categories) {
+            const QString id = category.id;
+            QPushButton* chip = categoryChip(category.displayName(locale()), categoryChipColor(id), _category == id, _rail);
+            connect(chip, &QPushButton::clicked, this, [this, id] { selectCategory(id); });
+            _railRow->addWidget(chip);
+        }
+    }
+    _railRow->addStretch(1);
+}
+
+QList<QAbstractButton*> RetailPosPage::categoryChips() const {
+    QList<QAbstractButton*> chips;
+    if (!_railRow) return chips;
+    for (int i = 0; i < _railRow->count(); ++i)
+        if (auto* chip = qobject_cast<QAbstractButton*>(_railRow->itemAt(i)->widget())) chips << chip;
+    return chips;
+}
+
+void RetailPosPage::selectCategory(std::optional<QString> categoryId) {
+    _category = std::move(categoryId);
+    if (!_model) return;
+    _model->setFilter(_category, _search);
+    _products->setCurrentWidget(_model->rowCount() == 0 ? _noProducts : static_cast<QWidget*>(_grid));
+    rebuildCategoryRail();
+}
+
+void RetailPosPage::setSearch(const QString& text) {
+    _search = text;
+    if (_header) _header->setSearchQuery(text);
+    if (!_model) return;
+    _model->setFilter(_category, _search);
+    _products->setCurrentWidget(_model->rowCount() == 0 ? _noProducts : static_cast<QWidget*>(_grid));
+}
+
+void RetailPosPage::refreshState() {
+    if (!_model) return;
+    const bool selling = canSell();
+    _shiftBanner->setVisible(!selling);
+    _model->setState(selling, _preparing, orderSelected());
+    if (RetailCartPanel* panel = cartPanel()) panel->setCanSell(selling);
+}
+
+void RetailPosPage::refreshSidePanel() {
+    if (!_sideSlot) return;
+    const std::optional<OnlineOrdersState> state = _s.onlineOrders ? _s.onlineOrders->current() : std::nullopt;
+    const std::optional<OnlineOrder> order = state ? state->selected : std::nullopt;
+    const std::optional<std::int64_t> id = order ? std::optional(order->id) : std::nullopt;
+    if (_side && id == _sideOrder) {
+        refreshState();
+        return;
+    }
+    if (_side) _side->deleteLater();
+    _sideOrder = id;
+    if (order) {
+        _side = new OnlineOrderPanel(*order, _s.onlineOrders, _sideHost);
+    } else {
+        RetailCartPanel::Services panel;
+        panel.cart = _s.cart;
+        QPointer<RetailPosPage> page(this);
+        panel.mayDiscount = [page] { return page && page->mayGiveDiscounts(); };
+        _side = new RetailCartPanel(std::move(panel), canSell(), [this] { openPayment(); }, _sideHost);
+    }
+    _sideSlot->addWidget(_side);
+    refreshState();
+}
+
+void RetailPosPage::tapProduct(int row) {
+    if (!_model || row < 0 || row >= _model->rowCount() || !_model->isTappable(row)) return;
+    PosProduct product = _model->productAt(row);
+    QPointer<RetailPosPage> page(this);
+    runDetached(QStringLiteral("retail.selectProduct"), [page, product]() -> QCoro::Task<> {
+        if (page) co_await page->selectProduct(product);
+    });
+}
+
+QCoro::Task<> RetailPosPage::selectProduct(PosProduct product, std::optional<PosProductVariant> variant) {
+    if (_preparing || !product.available()) co_return;
+    QPointer<RetailPosPage> page(this);
+    std::vector<Json> modifiers;
+    if (product.hasModifiers()) {
+        _preparing = product.id();
+        refreshState();
+        std::vector<ProductModifierGroup> groups;
+        try {
+            groups = co_await _s.modifiers->groupsForProduct(product.id());
+        } catch (const std::exception&) {
+            groups.clear();
+        }
+        if (!page) co_return;
+        if (!groups.empty()) {
+            std::optional<std::vector<Json>> chosen;
+            try {
+                chosen = co_await showModifierSelectionDialog(this, std::move(groups), product.displayName(locale()));
+            } catch (...) {
+                if (page) {
+                    page->_preparing.reset();
+                    page->refreshState();
+                }
+                throw;
+            }
+            if (!page) co_return;
+            if (!chosen) {
+                _preparing.reset();
+                refreshState();
+                co_return;
+            }
+            modifiers = std::move(*chosen);
+        }
+        _preparing.reset();
+        refreshState();
+    }
+    std::shared_ptr<CartController> cart = _s.cart;
+    const bool added = co_await cart->addProductWithLocalStock(product, std::move(modifiers), std::move(variant));
+    if (!added && page) AppToast::show(page, SellingTexts(page).insufficientStock());
+}
+
+QCoro::Task<> RetailPosPage::submitCode(QString code) {
+    code = code.trimmed();
+    if (code.isEmpty() || orderSelected()) co_return;
+    QPointer<RetailPosPage> page(this);
+    std::shared_ptr<BarcodeLookupRepository> barcodes = _s.barcodes;
+    const std::optional<ProductLookupResult> found = co_await barcodes->findByBarcode(code);
+    if (!page) co_return;
+    if (!found) {
+        const SellingTexts texts(this);
+        auto* dialog = new AppDialog(texts.common().productNotFound(), this);
+        dialog->setObjectName(QStringLiteral("ProductNotFoundDialog"));
+        dialog->addText(texts.common().barcode() + QStringLiteral(": ") + leftToRightIsland(code));
+        QPushButton* close = dialog->addAction(texts.common().close(), QStringLiteral("text"));
+        QPushButton* search = dialog->addAction(texts.manualSearch());
+        search->setIcon(AppIcons::glyph(AppGlyph::search, Qt::white));
+        connect(close, &QPushButton::clicked, dialog, [dialog] { dialog->done(AppDialog::Rejected); });
+        connect(search, &QPushButton::clicked, dialog, [dialog] { dialog->done(AppDialog::Accepted); });
+        co_await awaitDialog(dialog);
+        co_return;
+    }
+    co_await selectProduct(found->product, found->variant);
+}
+
+void RetailPosPage::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_F4 || key == Qt::Key_F6 || key == Qt::Key_F8) && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (OverlayHost::isModalOpen(this)) return; // a dialog or sheet has the screen
+        QPointer<RetailPosPage> page(this);
+        if (key == Qt::Key_F4) {
+            openPayment();
+        } else if (key == Qt::Key_F6) {
+            runDetached(QStringLiteral("retail.hold"), [page]() -> QCoro::Task<> {
+                if (page) co_await page->holdInvoice();
+            });
+        } else {
+            runDetached(QStringLiteral("retail.refunds"), [page]() -> QCoro::Task<> {
+                if (page) co_await page->showRefundEntry();
+            });
+        }
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void RetailPosPage::openPayment() {
+    if (_paying || orderSelected() || !canSell() || _s.cart->state().items.empty()) return;
+    if (OverlayHost::isModalOpen(this)) return;
+    QPointer<RetailPosPage> page(this);
+    runDetached(QStringLiteral("retail.pay"), [page]() -> QCoro::Task<> {
+        if (page) co_await page->pay();
+    });
+}
+
+QCoro::Task<> RetailPosPage::pay() {
+    _paying = true;
+    QPointer<RetailPosPage> page(this);
+    PaymentDialog::Services services = _s.payment;
+    std::shared_ptr<PosBootstrapController> context = _s.context;
+    services.registerContext = [context] { return context->current(); };
+    if (!services.registerContextChanges) services.registerContextChanges = context;
+    if (!services.cart) services.cart = _s.cart;
+    const std::optional<QString> session = _s.cart->state().sessionId;
+    co_await showPaymentDialog(this, std::move(services));
+    if (!page) co_return;
+    _paying = false;
+    const Cart& after = _s.cart->state();
+    const bool sold = after.items.empty() && after.sessionId != session;
+    if (!sold) co_return;
+    // With no customer printer the receipt is shown on screen instead.
+    const std::optional<PosBootstrap> bootstrap = _s.context->current();
+    std::shared_ptr<PosReceiptActions> receipts = _s.receipts;
+    bool printer = false;
+    if (receipts && bootstrap) printer = co_await receipts->hasCustomerPrinter(bootstrap->printers);
+    if (page && !printer) page->navigate(QStringLiteral("/receipt"));
+}
+
+QCoro::Task<> RetailPosPage::holdInvoice() {
+    QPointer<RetailPosPage> page(this);
+    std::shared_ptr<CartController> cart = _s.cart;
+    const std::optional<HeldCart> held = co_await cart->holdCurrent();
+    if (!page) co_return;
+    const SellingTexts texts(this);
+    AppToast::show(this, held ? texts.invoiceHeld() : texts.common().cartEmpty());
+}
+
+QCoro::Task<> RetailPosPage::showHeldInvoices() {
+    QPointer<RetailPosPage> page(this);
+    std::shared_ptr<CartController> cart = _s.cart;
+    const std::vector<HeldCart> held = co_await cart->heldCarts();
+    if (!page) co_return;
+    const SellingTexts texts(this);
+    QVBoxLayout* rows = nullptr;
+    BottomSheet* sheet = listSheet(this, QStringLiteral("HeldInvoicesSheet"), texts.heldInvoices(), &rows);
+    if (held.empty()) {
+        auto* empty = new QLabel(texts.common().empty(), sheet);
+        empty->setObjectName(QStringLiteral("SheetEmpty"));
+        empty->setStyleSheet(QStringLiteral("color: #8E8E93;"));
+        rows->addWidget(empty);
+    }
+    for (const HeldCart& entry : held) {
+        const QString id = entry.id;
+        QPushButton* row = sheetRow(AppGlyph::clock, entry.label.value_or(entry.id), heldTime(entry.createdAt),
+                                    FilsMoney::formatKwd(entry.cart.totalFils()), sheet);
+        connect(row, &QPushButton::clicked, sheet, [sheet, id] { sheet->finish(QVariant(id)); });
+        rows->addWidget(row);
+    }
+    rows->addStretch(1);
+    const std::optional<QString> chosen = co_await presentOverlayAs<QString>(sheet);
+    if (!chosen || !page) co_return;
+    co_await cart->switchToHeld(*chosen, std::nullopt, Json::object());
+}
+
+QCoro::Task<> RetailPosPage::showRefundEntry() {
+    QPointer<RetailPosPage> page(this);
+    std::shared_ptr<PosInvoiceLocalRepository> records = _s.invoiceRecords;
+    const std::vector<PosInvoice> refundable = RefundableInvoices::select(co_await records->all());
+    if (!page) co_return;
+    const SellingTexts texts(this);
+    if (refundable.empty()) {
+        auto* dialog = new AppDialog(texts.common().refund(), this);
+        dialog->setObjectName(QStringLiteral("NoRefundableDialog"));
+        dialog->addText(texts.noRefundableInvoices());
+        QPushButton* close = dialog->addAction(texts.common().close());
+        connect(close, &QPushButton::clicked, dialog, [dialog] { dialog->done(AppDialog::Accepted); });
+        co_await awaitDialog(dialog);
+        co_return;
+    }
+    QVBoxLayout* rows = nullptr;
+    BottomSheet* sheet = listSheet(this, QStringLiteral("RecentReceiptsSheet"), texts.recentReceipts(), &rows);
+    const std::size_t shown = std::min<std::size_t>(refundable.size(), RefundableInvoices::listed);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const PosInvoice& invoice = refundable[i];
+        QPushButton* row = sheetRow(AppGlyph::document, RefundableInvoices::label(invoice), heldTime(invoice.createdAt),
+                                    FilsMoney::formatKwd(RefundableInvoices::remainingFils(invoice)), sheet);
+        const int index = static_cast<int>(i);
+        connect(row, &QPushButton::clicked, sheet, [sheet, index] { sheet->finish(QVariant(index)); });
+        rows->addWidget(row);
+    }
+    rows->addStretch(1);
+    const std::optional<int> chosen = co_await presentOverlayAs<int>(sheet);
+    if (!chosen || !page) co_return;
+    ConfirmDialogOptions options;
+    options.confirmLabel = texts.common().refund();
+    options.cancelLabel = texts.common().cancel();
+    const std::optional<bool> confirmed =
+        co_await showAppConfirmDialog(this, texts.refundConfirmMessage(), texts.refundFullInvoice(), options);
+    if (confirmed != true || !page) co_return;
+    co_await refund(refundable[static_cast<std::size_t>(*chosen)]);
+}
+
+QCoro::Task<> RetailPosPage::refund(PosInvoice invoice) {
+    QPointer<RetailPosPage> page(this);
+    const SellingTexts texts(this);
+    std::shared_ptr<PosInvoiceController> invoices = _s.invoices;
+    QString refusal;
+    try {
+        co_await invoices->refundInvoice(RefundableInvoices::remainingFils(invoice), invoice, texts.refundFromPos(), false);
+    } catch (const AppException& error) {
+        refusal = texts.refundRefused(error.code().value_or(QString()));
+    } catch (const std::exception&) {
+        refusal = texts.refundRefused(QString());
+    }
+    if (!page) co_return;
+    if (refusal.isEmpty()) {
+        AppToast::show(this, texts.refundQueued());
+    } else {
+        AppToast::show(this, refusal, QColor::fromRgba(AppToast::errorColor));
+    }
+}
+
+} // namespace tpos

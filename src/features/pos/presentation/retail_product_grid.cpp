@@ -1,0 +1,284 @@
+#include "features/pos/presentation/retail_product_grid.h"
+
+#include "core/money/fils_money.h"
+#include "core/offline/offline_image_cache.h"
+#include "core/utils/detached_task.h"
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/offline_product_image.h"
+#include "shared/ui/widgets/product_image_fallback.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QScroller>
+#include <cmath>
+
+namespace tpos {
+
+namespace {
+
+constexpr int gridGap = 8;
+constexpr double tileAspect = 0.85; // width / height
+constexpr int tileTextHeight = 62;
+
+// The price line is left out when the name already carries it ("Water 0.250" at 0.250 KWD).
+bool tileShowsPrice(const QString& name, const QString& price) {
+    if (price.isEmpty()) return true;
+    QString bare = price;
+    bare.remove(QStringLiteral("KWD")).remove(QStringLiteral("د.ك"));
+    bare = bare.trimmed();
+    return bare.isEmpty() || !name.contains(bare);
+}
+
+} // namespace
+
+RetailProductModel::RetailProductModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void RetailProductModel::setCatalogue(QList<PosProduct> products, const QList<PosCategory>& categories) {
+    beginResetModel();
+    _filter = ProductGridFilter(std::move(products), categories);
+    _shown = _filter.shown(_category, _search);
+    endResetModel();
+}
+
+void RetailProductModel::setFilter(std::optional<QString> categoryId, QString search) {
+    if (categoryId == _category && search == _search) return;
+    _category = std::move(categoryId);
+    _search = std::move(search);
+    refilter();
+}
+
+void RetailProductModel::refilter() {
+    beginResetModel();
+    _shown = _filter.shown(_category, _search);
+    endResetModel();
+}
+
+void RetailProductModel::setState(bool canSell, std::optional<QString> preparingId, bool locked) {
+    if (canSell == _canSell && preparingId == _preparing && locked == _locked) return;
+    _canSell = canSell;
+    _preparing = std::move(preparingId);
+    _locked = locked;
+    if (!_shown.empty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+}
+
+void RetailProductModel::setTexts(QLocale locale, QString unavailable, QString options) {
+    _locale = std::move(locale);
+    _unavailable = std::move(unavailable);
+    _options = std::move(options);
+}
+
+int RetailProductModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(_shown.size());
+}
+
+const PosProduct& RetailProductModel::productAt(int row) const {
+    return _filter.products()[_shown.at(static_cast<std::size_t>(row))];
+}
+
+bool RetailProductModel::isTappable(int row) const {
+    const PosProduct& product = productAt(row);
+    return _canSell && !_locked && product.available() && product.id() != _preparing;
+}
+
+QVariant RetailProductModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const PosProduct& product = productAt(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case nameRole: return product.displayName(_locale);
+    case Qt::ToolTipRole: return product.displayName(_locale);
+    case priceRole: return FilsMoney::formatKwd(product.priceFils());
+    case imageUrlRole: return product.imageUrl().value_or(QString());
+    case badgeRole:
+        if (!product.available()) return _unavailable;
+        if (product.id() == _preparing) return QStringLiteral("…");
+        if (product.hasModifiers()) return _options;
+        if (product.stockQuantity()) return QString::number(*product.stockQuantity());
+        return QString();
+    case badgeColorRole:
+        return !product.available() ? QColor::fromRgba(AppColors::error) : QColor::fromRgba(AppColors::primary);
+    case blockedRole: return !isTappable(index.row());
+    case productRole: return _shown.at(static_cast<std::size_t>(index.row()));
+    default: return {};
+    }
+}
+
+RetailProductDelegate::RetailProductDelegate(PosMode mode, std::shared_ptr<OfflineImageBytes> images, QObject* parent)
+    : QStyledItemDelegate(parent), _mode(mode), _images(std::move(images)) {}
+
+QSize RetailProductDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    return _cell;
+}
+
+void RetailProductDelegate::request(const QString& url) const {
+    if (!_images || _requested.contains(url)) return;
+    _requested.insert(url);
+    auto load = [](std::shared_ptr<OfflineImageBytes> images, std::weak_ptr<bool> alive,
+                   QPointer<RetailProductDelegate> self, QString url) -> QCoro::Task<> {
+        std::optional<QByteArray> bytes;
+        try {
+            bytes = co_await images->bytesFor(url);
+        } catch (const std::exception&) {
+        }
+        if (alive.expired() || !self) co_return;
+        QPixmap picture;
+        if (bytes && !bytes->isEmpty()) picture.loadFromData(*bytes);
+        self->_pictures.insert(url, picture);
+        Q_EMIT self->imageArrived();
+    };
+    std::shared_ptr<OfflineImageBytes> images = _images;
+    std::weak_ptr<bool> alive = _alive;
+    QPointer<RetailProductDelegate> self(const_cast<RetailProductDelegate*>(this));
+    runDetached(QStringLiteral("grid.image"), [load, images, alive, self, url] { return load(images, alive, self, url); });
+}
+
+void RetailProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF tile = QRectF(option.rect).adjusted(gridGap / 2.0, gridGap / 2.0, -gridGap / 2.0, -gridGap / 2.0);
+    const QString name = index.data(RetailProductModel::nameRole).toString();
+    const QString price = index.data(RetailProductModel::priceRole).toString();
+    const bool blocked = index.data(RetailProductModel::blockedRole).toBool();
+
+    QPainterPath card;
+    card.addRoundedRect(tile, 13, 13);
+    painter->fillPath(card, Qt::white);
+    painter->setPen(QPen(QColor(0xE5, 0xE5, 0xEA), 1));
+    painter->drawPath(card);
+
+    const QRectF image(tile.left(), tile.top(), tile.width(), std::max(0.0, tile.height() - tileTextHeight));
+    QPainterPath top;
+    top.addRoundedRect(image, 13, 13);
+    top.addRect(image.adjusted(0, 13, 0, 0));
+    painter->save();
+    painter->setClipPath(top.simplified());
+    const QString url = index.data(RetailProductModel::imageUrlRole).toString();
+    const bool usable = _mode != PosMode::retailScanner && OfflineProductImage::hasUsableImageUrl(url);
+    const QPixmap picture = usable ? _pictures.value(url) : QPixmap();
+    if (_mode == PosMode::retailScanner) {
+        painter->fillRect(image, QColor(0xF2, 0xF2, 0xF7));
+        paintShoppingBag(*painter, QRectF(image.center() - QPointF(12, 12), QSizeF(24, 24)), QColor(0x8E, 0x8E, 0x93));
+    } else if (!picture.isNull()) {
+        const QSize scaled = picture.size().scaled(image.size().toSize(), Qt::KeepAspectRatioByExpanding);
+        const QRectF target(image.center() - QPointF(scaled.width() / 2.0, scaled.height() / 2.0), QSizeF(scaled));
+        painter->drawPixmap(target.toRect(), picture);
+    } else {
+        if (usable) request(url);
+        painter->fillRect(image, ProductImageFallback::background(name));
+        QColor ink = ProductImageFallback::foreground(name);
+        const QString initials = ProductImageFallback::initials(name);
+        const double bag = 32;
+        const double block = initials.isEmpty() ? bag : bag + 6 + 20;
+        const QPointF origin(image.center().x() - bag / 2, image.center().y() - block / 2);
+        QColor bagInk = ink;
+        bagInk.setAlphaF(0.7);
+        paintShoppingBag(*painter, QRectF(origin, QSizeF(bag, bag)), bagInk);
+        if (!initials.isEmpty()) {
+            QFont font = option.font;
+            font.setPixelSize(18);
+            font.setWeight(QFont::Black);
+            painter->setFont(font);
+            painter->setPen(ink);
+            painter->drawText(QRectF(image.left() + 8, origin.y() + bag + 6, image.width() - 16, 22), Qt::AlignCenter, initials);
+        }
+    }
+    const QString badge = index.data(RetailProductModel::badgeRole).toString();
+    if (!badge.isEmpty()) {
+        QFont font = option.font;
+        font.setPixelSize(11);
+        font.setWeight(QFont::Bold);
+        const QFontMetrics metrics(font);
+        const QColor color = index.data(RetailProductModel::badgeColorRole).value<QColor>();
+        const QRectF pill(image.left() + 8, image.top() + 8, metrics.horizontalAdvance(badge) + 16, 22);
+        QPainterPath path;
+        path.addRoundedRect(pill, 11, 11);
+        painter->fillPath(path, color);
+        painter->setFont(font);
+        painter->setPen(Qt::white);
+        painter->drawText(pill, Qt::AlignCenter, badge);
+    }
+    if (blocked) {
+        painter->fillRect(image, QColor(0, 0, 0, 64));
+        painter->setPen(QPen(Qt::white, 2.5));
+        const QRectF sign(image.center() - QPointF(12, 12), QSizeF(24, 24));
+        painter->drawEllipse(sign.adjusted(2, 2, -2, -2));
+        painter->drawLine(QPointF(sign.left() + 6, sign.bottom() - 6), QPointF(sign.right() - 6, sign.top() + 6));
+    }
+    painter->restore();
+
+    const QRectF text = QRectF(tile.left() + 12, image.bottom() + 8, tile.width() - 24, tileTextHeight - 14);
+    QFont nameFont = option.font;
+    nameFont.setPixelSize(13);
+    painter->setFont(nameFont);
+    painter->setPen(QColor::fromRgba(AppColors::onSurface));
+    const QFontMetrics nameMetrics(nameFont);
+    const bool withPrice = tileShowsPrice(name, price);
+    const int nameLines = withPrice ? 1 : 2;
+    const Qt::Alignment align = (option.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
+    QString shown = name;
+    if (nameLines == 1) shown = nameMetrics.elidedText(name, Qt::ElideRight, static_cast<int>(text.width()));
+    painter->drawText(QRectF(text.left(), text.top(), text.width(), nameMetrics.lineSpacing() * nameLines + 2),
+                      align | Qt::TextWordWrap, shown);
+    if (withPrice) {
+        QFont priceFont = option.font;
+        priceFont.setPixelSize(14);
+        priceFont.setWeight(QFont::Black);
+        painter->setFont(priceFont);
+        painter->setPen(QColor::fromRgba(AppColors::primary));
+        painter->drawText(QRectF(text.left(), text.top() + nameMetrics.lineSpacing() + 4, text.width(), 22), align,
+                          QChar(0x2066) + price + QChar(0x2069));
+    }
+    painter->restore();
+}
+
+RetailProductGridView::RetailProductGridView(RetailProductModel* model, RetailProductDelegate* delegate, QWidget* parent)
+    : QListView(parent), _model(model), _delegate(delegate) {
+    setObjectName(QStringLiteral("RetailProductGrid"));
+    setModel(model);
+    setItemDelegate(delegate);
+    setViewMode(QListView::ListMode);
+    setFlow(QListView::LeftToRight);
+    setWrapping(true);
+    setUniformItemSizes(true);
+    setResizeMode(QListView::Adjust);
+    setMovement(QListView::Static);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFocusPolicy(Qt::NoFocus);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setMouseTracking(false);
+    setViewportMargins(0, 4, 0, 4);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    QScroller::grabGesture(viewport(), QScroller::LeftMouseButtonGesture);
+    connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid()) Q_EMIT productTapped(index.row());
+    });
+    connect(delegate, &RetailProductDelegate::imageArrived, viewport(), qOverload<>(&QWidget::update));
+    relayoutCells();
+}
+
+void RetailProductGridView::resizeEvent(QResizeEvent* event) {
+    QListView::resizeEvent(event);
+    relayoutCells();
+}
+
+void RetailProductGridView::relayoutCells() {
+    const int available = std::max(1, viewport()->width());
+    _columns = ProductGridFilter::columnsFor(available);
+    const int cellWidth = std::max(1, available / _columns);
+    const int tileWidth = cellWidth - gridGap;
+    const int cellHeight = static_cast<int>(std::round(tileWidth / tileAspect)) + gridGap;
+    const QSize cell(cellWidth, cellHeight);
+    if (gridSize() == cell) return;
+    _delegate->setCellSize(cell);
+    setGridSize(cell);
+}
+
+QRect RetailProductGridView::tileRect(int row) const {
+    return visualRect(_model->index(row));
+}
+
+} // namespace tpos

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "features/catalog/models/product_grid_filter.h"
+#include "features/register/models/pos_mode.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QListView>
+#include <QPixmap>
+#include <QSet>
+#include <QStyledItemDelegate>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tpos {
+
+class OfflineImageBytes;
+
+// The rows of the retail product grid: the catalogue filtered by category and search, with what
+// each tile shows. Filtering keeps the catalogue's grid order (ProductGridFilter).
+class RetailProductModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        nameRole = Qt::UserRole + 1,
+        priceRole,
+        imageUrlRole,
+        badgeRole,      // text of the badge, empty for none ("…" while the product is being prepared)
+        badgeColorRole, // QColor
+        blockedRole,    // bool: the tile takes no tap
+        productRole,    // the row's index into the catalogue
+    };
+
+    explicit RetailProductModel(QObject* parent = nullptr);
+
+    void setCatalogue(QList<PosProduct> products, const QList<PosCategory>& categories);
+    void setFilter(std::optional<QString> categoryId, QString search);
+    void setState(bool canSell, std::optional<QString> preparingId, bool locked);
+    void setTexts(QLocale locale, QString unavailable, QString options);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    const PosProduct& productAt(int row) const;
+    bool isTappable(int row) const;
+    const ProductGridFilter& filter() const { return _filter; }
+
+private:
+    void refilter();
+
+    ProductGridFilter _filter;
+    std::vector<int> _shown;
+    std::optional<QString> _category;
+    QString _search;
+    bool _canSell = true;
+    std::optional<QString> _preparing;
+    bool _locked = false;
+    QLocale _locale;
+    QString _unavailable;
+    QString _options;
+};
+
+// Paints one product tile: picture (or the plain placeholder on a scanner register), badge, name
+// and price, and a dark veil with a "blocked" sign when the tile takes no tap.
+class RetailProductDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    RetailProductDelegate(PosMode mode, std::shared_ptr<OfflineImageBytes> images, QObject* parent = nullptr);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setCellSize(QSize size) { _cell = size; }
+    void setMode(PosMode mode) { _mode = mode; }
+
+Q_SIGNALS:
+    void imageArrived();
+
+private:
+    void request(const QString& url) const;
+
+    PosMode _mode;
+    std::shared_ptr<OfflineImageBytes> _images;
+    QSize _cell{140, 165};
+    mutable QHash<QString, QPixmap> _pictures;
+    mutable QSet<QString> _requested;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+// The product grid: model/view, columns by width (2 to 7), cells 0.85 as wide as high, 8 apart.
+class RetailProductGridView : public QListView {
+    Q_OBJECT
+public:
+    RetailProductGridView(RetailProductModel* model, RetailProductDelegate* delegate, QWidget* parent = nullptr);
+    int columns() const { return _columns; }
+    QRect tileRect(int row) const;
+
+Q_SIGNALS:
+    void productTapped(int row);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void relayoutCells();
+
+    RetailProductModel* _model;
+    RetailProductDelegate* _delegate;
+    int _columns = 2;
+};
+
+} // namespace tpos
