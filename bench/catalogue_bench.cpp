@@ -1,5 +1,8 @@
 #include "features/catalog/models/pos_catalogue.h"
+#include "features/pos/presentation/retail_product_grid.h"
 #include "features/register/models/pos_bootstrap.h"
+
+#include <QPixmap>
 
 #include <benchmark/benchmark.h>
 
@@ -95,3 +98,26 @@ static void BM_CatalogueSearchRowByRow(benchmark::State& state) {
     state.counters["hits"] = static_cast<double>(hits);
 }
 BENCHMARK(BM_CatalogueSearchRowByRow)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// One letter typed into the selling screen's search field over the whole catalogue: the grid's
+// rows filtered in grid order, the view laid out and its visible page of tiles painted.
+static void BM_ProductGridFilter(benchmark::State& state) {
+    const PosBootstrap record = PosBootstrap::fromJson(catalogueReply(static_cast<int>(state.range(0))));
+    RetailProductModel model;
+    model.setCatalogue(record.products, record.categories);
+    RetailProductDelegate delegate(PosMode::retailScanner, nullptr);
+    RetailProductGridView grid(&model, &delegate);
+    grid.resize(980, 600);
+    grid.show();
+    QPixmap page(grid.viewport()->size());
+    int typed = 0;
+    for (auto _ : state) {
+        // Alternate two letters, so every iteration is a new query.
+        model.setFilter(std::nullopt, (typed++ % 2) ? QStringLiteral("p") : QStringLiteral("r"));
+        grid.doItemsLayout();
+        grid.viewport()->render(&page);
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+    state.counters["rows"] = static_cast<double>(model.rowCount());
+}
+BENCHMARK(BM_ProductGridFilter)->Arg(50000)->Unit(benchmark::kMillisecond);

@@ -40,7 +40,7 @@
 #include "features/invoices/data/pos_invoice_local_repository.h"
 #include "features/modifiers/data/product_modifier_repository.h"
 #include "features/online_orders/application/online_orders_controller.h"
-#include "features/payments/data/pos_payment_method_repository.h"
+#include "features/payments/application/pos_payment_method_provider.h"
 #include "features/pos/presentation/cart_page.h"
 #include "features/pos/presentation/pos_entry_page.h"
 #include "features/pos/presentation/retail_pos_page.h"

@@ -81,6 +81,9 @@ public:
     // Names and codes of the row and of its variants, lower-cased, for the search fields.
     QString searchableText() const;
     bool matchesQuery(const CatalogueQuery& query) const;
+    // The row's searchable text as UTF-8 (a view into the catalogue's buffer, valid while a row of
+    // the catalogue lives), for filters that keep their own order of the rows.
+    std::string_view searchUtf8() const;
     QString displayName(const QLocale& locale) const;
 
     // Replaces the given fields; the others stay: `row.copyWith({.available = false})`.
@@ -116,7 +119,6 @@ private:
     std::optional<QString> _selectedVariantId;
     // The searchable text lives in one buffer per catalogue: a search touches every row, and texts
     // scattered over the heap cost a cache miss each (several times slower than the search itself).
-    std::string_view searchUtf8() const;
     std::shared_ptr<const std::string> _searchText; // UTF-8
     std::size_t _searchOffset = 0;
     std::size_t _searchLength = 0;

@@ -38,26 +38,42 @@ ProductGridFilter::ProductGridFilter(QList<PosProduct> products, const QList<Pos
         categoryOf[static_cast<std::size_t>(i)] = category ? position.value(*category, unknown) : unknown;
         number[static_cast<std::size_t>(i)] = gridIdNumber(_products[i].id());
     }
-    _order.resize(categoryOf.size());
-    std::iota(_order.begin(), _order.end(), 0);
-    std::stable_sort(_order.begin(), _order.end(), [&](int a, int b) {
+    std::vector<int> order(categoryOf.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         const auto ia = static_cast<std::size_t>(a);
         const auto ib = static_cast<std::size_t>(b);
         if (categoryOf[ia] != categoryOf[ib]) return categoryOf[ia] < categoryOf[ib];
         if (number[ia] && number[ib]) return *number[ia] < *number[ib];
         return _products[a].id() < _products[b].id();
     });
+    for (const PosCategory& category : categories)
+        _categories << category.id;
+    _order.reserve(order.size());
+    for (const int index : order) {
+        const int category = categoryOf[static_cast<std::size_t>(index)];
+        _order.push_back({index, category == unknown ? -1 : category, _products[index].searchUtf8()});
+    }
 }
 
 std::vector<int> ProductGridFilter::shown(const std::optional<QString>& categoryId, const QString& search) const {
     const CatalogueQuery query(search);
+    // A chosen category is compared by its position: a duplicated id matches both places.
+    std::vector<bool> wanted(static_cast<std::size_t>(_categories.size()), !categoryId.has_value());
+    if (categoryId) {
+        for (qsizetype i = 0; i < _categories.size(); ++i)
+            wanted[static_cast<std::size_t>(i)] = _categories[i] == *categoryId;
+    }
     std::vector<int> rows;
     rows.reserve(_order.size());
-    for (const int index : _order) {
-        const PosProduct& row = _products[index];
-        if (categoryId && row.categoryId() != categoryId) continue;
-        if (!row.matchesQuery(query)) continue;
-        rows.push_back(index);
+    for (const Entry& entry : _order) {
+        if (entry.category < 0) {
+            if (categoryId && _products[entry.index].categoryId() != categoryId) continue;
+        } else if (!wanted[static_cast<std::size_t>(entry.category)]) {
+            continue;
+        }
+        if (!query.isEmpty() && query.indexIn(entry.text) < 0) continue;
+        rows.push_back(entry.index);
     }
     return rows;
 }

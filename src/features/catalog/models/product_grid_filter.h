@@ -5,6 +5,8 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <string_view>
 #include <optional>
 #include <vector>
 
@@ -30,8 +32,15 @@ public:
     static bool before(int categoryA, const QString& idA, int categoryB, const QString& idB);
 
 private:
+    // One row in grid order, with what a keystroke compares, side by side in memory.
+    struct Entry {
+        int index;        // into `_products`
+        int category;     // into `_categories`, -1 for none or an unknown one
+        std::string_view text; // the row's search text
+    };
     QList<PosProduct> _products;
-    std::vector<int> _order; // row indexes in grid order
+    QStringList _categories;
+    std::vector<Entry> _order;
 };
 
 } // namespace tpos

@@ -1,0 +1,258 @@
+#include "features/pos/presentation/retail_pos_page.h"
+
+#include "features/invoices/models/pos_invoice.h"
+#include "features/payments/presentation/payment_dialog.h"
+#include "features/pos/presentation/cart_parts.h"
+#include "features/pos/presentation/pos_discount_editor.h"
+#include "features/pos/presentation/pos_header.h"
+#include "features/pos/presentation/retail_product_grid.h"
+#include "features/pos/presentation/retail_screen_fixture.h"
+#include "shared/ui/widgets/app_dialog.h"
+#include "shared/ui/widgets/numeric_keyboard.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace tpos;
+using namespace tpos::testing;
+
+namespace {
+
+class RetailPosPageUi : public RetailScreenFixture {
+protected:
+    template <typename T>
+    T* overlay(const char* name = nullptr) const {
+        for (T* found : window->findChildren<T*>())
+            if (!name || found->objectName() == QLatin1String(name)) return found;
+        return nullptr;
+    }
+    QPushButton* sheetRow(const char* sheet, int index) const {
+        QWidget* panel = overlay<QWidget>(sheet);
+        if (!panel) return nullptr;
+        const QList<QPushButton*> rows = panel->findChildren<QPushButton*>(QStringLiteral("SheetRow"));
+        return index < rows.size() ? rows[index] : nullptr;
+    }
+    void tap(int row) {
+        ASSERT_GE(row, 0);
+        const QRect rect = page->grid()->tileRect(row);
+        QTest::mouseClick(page->grid()->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    PosInvoice paidInvoice(const char* id, Fils total, Fils refunded, int minute) {
+        Json record = Json::object();
+        record["local_offline_uuid"] = id;
+        record["total_fils"] = total;
+        record["refunded_amount_fils"] = refunded;
+        record["status"] = refunded > 0 ? "partiallyRefunded" : "paid";
+        record["created_at"] = UtcTime::fromMillis(1'760'000'000'000 + minute * 60'000).toIsoString().toStdString();
+        record["items"] = Json::array();
+        return PosInvoice::fromJson(record);
+    }
+};
+
+} // namespace
+
+TEST_F(RetailPosPageUi, ScanningTheCoffeesBarcodesAddsTheRightSize) {
+    open();
+    scan(QStringLiteral("6281000000331"));
+    ASSERT_TRUE(waitUntil([&] { return cart->state().items.size() == 1; }));
+    EXPECT_EQ(cart->state().items[0].productVariantId, "313");
+    EXPECT_EQ(cart->state().items[0].unitPriceFils, 1250);
+    scan(QStringLiteral("6281000000317"));
+    ASSERT_TRUE(waitUntil([&] { return cart->state().items.size() == 2; }));
+    EXPECT_EQ(cart->state().items[1].productVariantId, "311");
+    EXPECT_EQ(page->cartPanel()->tiles().size(), 2);
+
+    scan(QStringLiteral("999999"));
+    AppDialog* notFound = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (notFound = overlay<AppDialog>("ProductNotFoundDialog")) != nullptr; }));
+    EXPECT_EQ(cart->state().items.size(), 2u) << "nothing added for an unknown code";
+    scan(QStringLiteral("6281000000027"));
+    settleUi();
+    EXPECT_EQ(quantityOf("32"), 0) << "keys are not taken while the dialog is open";
+    notFound->done(AppDialog::Rejected);
+    ASSERT_TRUE(waitUntil([&] { return overlay<AppDialog>("ProductNotFoundDialog") == nullptr; }));
+
+    // Typing into the search field searches; nothing is scanned.
+    page->header()->searchField()->setFocus();
+    QTest::keyClicks(page->header()->searchField(), QStringLiteral("6281000000027"));
+    QTest::keyClick(page->header()->searchField(), Qt::Key_Return);
+    settleUi();
+    EXPECT_EQ(quantityOf("32"), 0);
+    EXPECT_EQ(page->searchText(), "6281000000027");
+    EXPECT_EQ(page->products()->rowCount(), 1) << "the karak tea only";
+}
+
+TEST_F(RetailPosPageUi, TappingTilesAddsAndTheStockRefusalShowsItsToast) {
+    open();
+    tap(rowOf("32"));
+    ASSERT_TRUE(waitUntil([&] { return quantityOf("32") == 1; }));
+    tap(rowOf("32"));
+    ASSERT_TRUE(waitUntil([&] { return quantityOf("32") == 2; }));
+    tap(rowOf("35"));
+    ASSERT_TRUE(waitUntil([&] { return quantityOf("35") == 1; }));
+    tap(rowOf("35"));
+    ASSERT_TRUE(waitUntil([&] { return toast() == "Insufficient stock"; }));
+    EXPECT_EQ(quantityOf("35"), 1) << "the cart is unchanged";
+
+    // Categories and search narrow the grid; a search that matches nothing says so.
+    page->selectCategory(QStringLiteral("22"));
+    EXPECT_EQ(page->products()->rowCount(), 2);
+    page->setSearch(QStringLiteral("  ZAATAR "));
+    EXPECT_EQ(page->products()->rowCount(), 1);
+    page->setSearch(QStringLiteral("nothing like it"));
+    EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("NoMatchingProducts"))->isVisible());
+}
+
+TEST_F(RetailPosPageUi, QuantitiesChangeFromTheCartPanel) {
+    open();
+    tap(rowOf("33"));
+    ASSERT_TRUE(waitUntil([&] { return quantityOf("33") == 1; }));
+    RetailCartPanel* panel = page->cartPanel();
+    ASSERT_TRUE(waitUntil([&] { return panel->tiles().size() == 1; }));
+    panel->tiles()[0]->increaseButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return quantityOf("33") == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return panel->tiles().size() == 1 && panel->tiles()[0]->quantity() == "2"; }));
+    EXPECT_EQ(panel->tiles()[0]->lineTotal(), "0.200 KWD");
+    EXPECT_EQ(panel->totals()->valueOf("Total"), "0.200 KWD");
+    EXPECT_EQ(panel->totals()->valueOf("Tax"), "0.000 KWD");
+    EXPECT_EQ(panel->totals()->valueOf("Discount"), std::nullopt);
+    panel->tiles()[0]->decreaseButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return quantityOf("33") == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return panel->tiles().size() == 1; }));
+    panel->tiles()[0]->decreaseButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return cart->state().items.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return panel->showsEmptyState(); }));
+    EXPECT_FALSE(panel->payButton()->isEnabled());
+    EXPECT_FALSE(panel->discountButton()->isEnabled());
+}
+
+// The discount gives up to the whole subtotal away: only an employee with the discount permission
+// may open it.
+TEST_F(RetailPosPageUi, TheDiscountNeedsThePermission) {
+    open();
+    tap(rowOf("34"));
+    ASSERT_TRUE(waitUntil([&] { return quantityOf("34") == 1; }));
+    EXPECT_FALSE(page->cartPanel()->discountButton()->isEnabled()) << "a seller without the permission";
+    page->cartPanel()->editDiscount();
+    settleUi();
+    EXPECT_EQ(openDiscountTypeDialog(page), nullptr);
+
+    grant(EmployeeFlag::giveDiscounts);
+    tap(rowOf("34")); // any change of the cart redraws the panel; the permission is read again
+    ASSERT_TRUE(waitUntil([&] { return quantityOf("34") == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return page->cartPanel()->discountButton()->isEnabled(); }));
+    page->cartPanel()->discountButton()->click();
+    AppDialog* kind = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (kind = openDiscountTypeDialog(page)) != nullptr; }));
+    kind->findChild<QPushButton*>(QStringLiteral("DiscountPercentage"))->click();
+    NumericKeyboardSheet* keypad = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (keypad = overlay<NumericKeyboardSheet>()) != nullptr; }));
+    for (const QChar key : QStringLiteral("12.5="))
+        keypad->press(key);
+    ASSERT_TRUE(waitUntil([&] { return cart->state().discountFils == 150; })) << "12.5 % of 1.200 KWD";
+    ASSERT_TRUE(waitUntil([&] { return page->cartPanel()->totals()->valueOf("Discount") == "0.150 KWD"; }));
+
+    page->cartPanel()->discountButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return (kind = openDiscountTypeDialog(page)) != nullptr; }));
+    kind->findChild<QPushButton*>(QStringLiteral("DiscountFixedAmount"))->click();
+    ASSERT_TRUE(waitUntil([&] { return (keypad = overlay<NumericKeyboardSheet>()) != nullptr; }));
+    EXPECT_EQ(keypad->entry().text(), "0.15") << "the fixed keypad starts at the current discount";
+    for (const QChar key : QStringLiteral("C5="))
+        keypad->press(key);
+    ASSERT_TRUE(waitUntil([&] { return cart->state().discountFils == 1'200; })) << "the cart keeps it to the subtotal";
+}
+
+// F4 opens one payment dialog; while it is open F4, F6, F8 and the scanner do nothing. Cash pays the
+// sale, the cart empties and the screen moves on to the receipt (no printer on this register).
+TEST_F(RetailPosPageUi, PayingCashThroughThePaymentDialogCommitsTheSale) {
+    open();
+    QTest::keyClick(page, Qt::Key_F4);
+    settleUi();
+    EXPECT_EQ(overlay<PaymentDialog>(), nullptr) << "F4 with an empty cart does nothing";
+    scan(QStringLiteral("6281000000324"));
+    ASSERT_TRUE(waitUntil([&] { return cart->state().items.size() == 1; }));
+    page->header()->searchField()->setFocus();
+    QTest::keyClick(page->header()->searchField(), Qt::Key_F4);
+    PaymentDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = overlay<PaymentDialog>()) != nullptr && dialog->isVisible(); }))
+        << "F4 works while the search field has the focus";
+    QTest::keyClick(page, Qt::Key_F4);
+    QTest::keyClick(page, Qt::Key_F6);
+    QTest::keyClick(page, Qt::Key_F8);
+    scan(QStringLiteral("6281000000027"));
+    settleUi();
+    EXPECT_EQ(window->findChildren<PaymentDialog*>().size(), 1) << "no second payment dialog";
+    EXPECT_EQ(overlay<QWidget>("RecentReceiptsSheet"), nullptr);
+    EXPECT_EQ(overlay<QWidget>("NoRefundableDialog"), nullptr);
+    EXPECT_TRUE(await(cart->heldCarts()).empty()) << "F6 held nothing";
+    EXPECT_EQ(cart->state().items.size(), 1u) << "the scan was not taken";
+
+    dialog->cashField()->setText(QStringLiteral("2.000"));
+    dialog->confirmButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return visited.contains("/receipt"); }));
+    EXPECT_TRUE(cart->state().items.empty());
+    const std::vector<PosInvoice> invoices = await(records->all());
+    ASSERT_EQ(invoices.size(), 1u);
+    EXPECT_EQ(invoices[0].totalFils, 1'000);
+    EXPECT_EQ(invoices[0].paidAmountFils, 2'000);
+    EXPECT_EQ(invoices[0].changeDueFils, 1'000);
+    EXPECT_EQ(invoices[0].paymentMethod, "cash");
+}
+
+TEST_F(RetailPosPageUi, HeldCartsSwitchAndResume) {
+    open();
+    QTest::keyClick(page, Qt::Key_F6);
+    ASSERT_TRUE(waitUntil([&] { return toast() == "Cart is empty"; }));
+    scan(QStringLiteral("6281000000034"));
+    ASSERT_TRUE(waitUntil([&] { return quantityOf("33") == 1; }));
+    page->header()->searchField()->setFocus();
+    QTest::keyClick(page->header()->searchField(), Qt::Key_F6);
+    ASSERT_TRUE(waitUntil([&] { return toast() == "Invoice held"; })) << "F6 works from the search field";
+    EXPECT_TRUE(cart->state().items.empty());
+    page->setFocus();
+    scan(QStringLiteral("6281000000041"));
+    ASSERT_TRUE(waitUntil([&] { return quantityOf("34") == 1; }));
+
+    page->header()->heldInvoicesButton()->click();
+    QPushButton* row = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (row = sheetRow("HeldInvoicesSheet", 0)) != nullptr; }));
+    row->click();
+    ASSERT_TRUE(waitUntil([&] { return quantityOf("33") == 1; })) << "the water cart is back";
+    EXPECT_EQ(quantityOf("34"), 0);
+    const std::vector<HeldCart> held = await(cart->heldCarts());
+    ASSERT_EQ(held.size(), 1u) << "the croissant cart was held first";
+    EXPECT_EQ(held[0].cart.items[0].productId, "34");
+}
+
+TEST_F(RetailPosPageUi, RefundsOfRecentReceiptsAndTheirRefusal) {
+    await(records->save(paidInvoice("inv-a", 5'000, 2'000, 1)));
+    await(records->save(paidInvoice("inv-b", 1'000, 0, 2)));
+    open();
+    QTest::keyClick(page, Qt::Key_F8);
+    QPushButton* row = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (row = sheetRow("RecentReceiptsSheet", 1)) != nullptr; }));
+    EXPECT_EQ(row->property("rowTitle").toString(), "inv-a");
+    row->click();
+    QAbstractButton* confirm = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (confirm = window->findChild<QAbstractButton*>(QStringLiteral("ConfirmDialogConfirm"))) != nullptr;
+    }));
+    confirm->click();
+    ASSERT_TRUE(waitUntil([&] { return toast() == "You do not have permission to refund invoices."; }))
+        << "a refused refund says why";
+    EXPECT_EQ(AppToast::current()->background(), QColor::fromRgba(AppToast::errorColor));
+    EXPECT_EQ(await(records->find("inv-a"))->refundedAmountFils, 2'000) << "the invoice is unchanged";
+
+    grant(EmployeeFlag::refund);
+    AppToast::dismissCurrent();
+    QTest::keyClick(page, Qt::Key_F8);
+    ASSERT_TRUE(waitUntil([&] { return (row = sheetRow("RecentReceiptsSheet", 1)) != nullptr; }));
+    row->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return (confirm = window->findChild<QAbstractButton*>(QStringLiteral("ConfirmDialogConfirm"))) != nullptr;
+    }));
+    confirm->click();
+    ASSERT_TRUE(waitUntil([&] { return toast() == "Refund queued locally"; }));
+    EXPECT_EQ(await(records->find("inv-a"))->refundedAmountFils, 5'000) << "the remaining 3.000 KWD";
+}

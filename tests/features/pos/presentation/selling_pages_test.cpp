@@ -1,0 +1,209 @@
+#include "features/coupons/data/coupon_service.h"
+#include "features/coupons/presentation/coupon_redemption_page.h"
+#include "features/online_orders/presentation/online_order_panel.h"
+#include "features/pos/presentation/cart_page.h"
+#include "features/pos/presentation/cart_parts.h"
+#include "features/pos/presentation/pos_entry_page.h"
+#include "features/pos/presentation/pos_header.h"
+#include "features/pos/presentation/retail_screen_fixture.h"
+#include "support/backoffice_fixture.h"
+#include "support/fake_thermal_printer.h"
+#include "support/print_fixtures.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace tpos;
+using namespace tpos::testing;
+
+namespace {
+
+class SellingPagesUi : public RetailScreenFixture {
+protected:
+    QWidget* host(const char* language = "en") {
+        window = new QWidget;
+        WidgetLanguage::apply(window, QString::fromLatin1(language));
+        OverlayHost::install(window);
+        new QVBoxLayout(window);
+        window->resize(1280, 720);
+        return window;
+    }
+    void show(QWidget* widget) {
+        window->layout()->addWidget(widget);
+        window->show();
+        settleUi();
+    }
+    CartPage::Services cartServices() {
+        CartPage::Services s;
+        s.cart = cart;
+        s.payment = services().payment;
+        s.payment.registerContext = [this] { return context; };
+        s.navigate = [this](const QString& location) { visited << location; };
+        return s;
+    }
+};
+
+PosBootstrap entryContext(const char* mode, bool requireShift) {
+    Json json = registerContext();
+    json["pos_mode"] = mode;
+    json["offline_settings"]["require_shift"] = requireShift;
+    return PosBootstrap::fromJson(json);
+}
+
+} // namespace
+
+TEST(PosEntryPage, TheRegistersModeAndShiftDecideWhereSellingStarts) {
+    ShiftState open;
+    open.shiftId = QStringLiteral("7");
+    open.openedAt = UtcTime::fromMillis(1);
+    ShiftState closed = open;
+    closed.closedAt = UtcTime::fromMillis(2);
+    struct Case {
+        const char* mode;
+        bool requireShift;
+        ShiftState shift;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"hybrid", true, open, "/pos/retail"},
+        {"retail_scanner", false, closed, "/pos/retail"},
+        {"restaurant_cafe", false, ShiftState{}, "/pos/restaurant"},
+        {"hybrid", true, closed, "/shift?returnTo=%2Fpos%2Fretail"},
+        {"restaurant_cafe", true, ShiftState{}, "/shift?returnTo=%2Fpos%2Frestaurant"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PosEntryPage::destination(entryContext(c.mode, c.requireShift), c.shift), c.expected) << c.mode;
+}
+
+TEST_F(SellingPagesUi, CartPageChangesQuantitiesAndMovesOnAfterTheSale) {
+    ringUp();
+    host();
+    auto* page = new CartPage(cartServices(), window);
+    show(page);
+    ASSERT_EQ(page->tiles().size(), 2);
+    EXPECT_EQ(page->tiles()[0]->lineTotal(), "10.000 KWD");
+    page->tiles()[1]->decreaseButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return page->tiles().size() == 1; })) << "minus on a line of 1 removes it";
+    EXPECT_EQ(page->totals()->valueOf("Total"), "10.000 KWD");
+
+    // Cancel leaves the page as it was.
+    auto first = page->openPayment();
+    PaymentDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = window->findChild<PaymentDialog*>()) != nullptr; }));
+    EXPECT_FALSE(dialog->isDismissible()) << "a tap outside does not close it";
+    dialog->cancelButton()->click();
+    await(std::move(first));
+    EXPECT_TRUE(visited.isEmpty());
+
+    auto second = page->openPayment();
+    ASSERT_TRUE(waitUntil([&] { return (dialog = window->findChild<PaymentDialog*>()) != nullptr; }));
+    dialog->confirmButton()->click();
+    await(std::move(second));
+    EXPECT_EQ(visited, QStringList{"/receipt"});
+    EXPECT_TRUE(page->showsEmptyState());
+    EXPECT_FALSE(page->payButton()->isEnabled());
+}
+
+TEST_F(SellingPagesUi, CouponRedemptionOnlineAndOffline) {
+    TestBackoffice backoffice;
+    backoffice.seedDemoStore();
+    ASSERT_NE(backoffice.listen(0), 0);
+    ApiClient::Options options;
+    options.baseUrl = backoffice.baseUrl();
+    auto api = std::make_shared<ApiClient>(options);
+    api->setAuthToken(backoffice.issueToken());
+    bool online = false;
+    CouponRedemptionPage::Services services;
+    services.coupons = std::make_shared<CouponService>(api);
+    services.isOnline = [&online]() -> QCoro::Task<bool> { co_return online; };
+    host();
+    auto* page = new CouponRedemptionPage(services, window);
+    show(page);
+
+    page->codeField()->setText(QStringLiteral("welcome10"));
+    await(page->redeem());
+    EXPECT_EQ(page->errorText(), "Coupons can only be redeemed while connected to the internet.");
+    EXPECT_TRUE(backoffice.requestsTo(QStringLiteral("/api/pos/coupons/redeem")).isEmpty()) << "no request offline";
+    EXPECT_EQ(page->codeField()->text(), "welcome10") << "the code stays";
+
+    online = true;
+    page->codeField()->clear();
+    await(page->redeem());
+    EXPECT_FALSE(page->errorText().isEmpty()) << "an empty code is refused";
+    EXPECT_TRUE(backoffice.requestsTo(QStringLiteral("/api/pos/coupons/redeem")).isEmpty());
+
+    page->codeField()->setText(QStringLiteral(" welcome10 "));
+    auto running = page->redeem();
+    EXPECT_TRUE(page->isBusy());
+    EXPECT_FALSE(page->redeemButton()->isEnabled());
+    await(page->redeem()); // a second press while one runs does nothing
+    await(std::move(running));
+    ASSERT_TRUE(page->result());
+    EXPECT_EQ(page->result()->code, "WELCOME10");
+    EXPECT_EQ(page->errorText(), "");
+    EXPECT_EQ(page->codeField()->text(), "");
+    EXPECT_EQ(backoffice.requestsTo(QStringLiteral("/api/pos/coupons/redeem")).size(), 1);
+}
+
+TEST_F(SellingPagesUi, TheWebsiteOrderPanelShowsTheOrderAsSent) {
+    const OnlineOrder order = OnlineOrder::fromJson(Json::parse(R"({
+        "id": 5, "order_number": "W-1001", "fulfillment_method": "TABLE",
+        "customer_name": " Sara ", "customer_email": "   ", "customer_phone": "+96550000000",
+        "table_label": "T4", "notes": "No sugar", "total_amount_fils": 0, "currency_code": "KWD",
+        "items": [{"name_ar": "", "name_en": "Latte", "quantity": "2", "total_amount_fils": 2500,
+                   "modifiers": [{"name": "Oat milk"}]}]})"));
+    host("ar");
+    auto* panel = new OnlineOrderPanel(order, nullptr, window);
+    show(panel);
+    const QStringList texts = panel->shownTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("طلب طاولة"))) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("الاسم:  Sara "))) << "shown untrimmed";
+    EXPECT_FALSE(texts.join("|").contains(QStringLiteral("البريد"))) << "a blank e-mail is left out";
+    EXPECT_TRUE(texts.contains(QStringLiteral("2× Latte"))) << "no Arabic name: the English one";
+    EXPECT_TRUE(texts.contains(QStringLiteral("0.000 KWD")));
+    EXPECT_EQ(OnlineOrderPanel::money(12'500, "KWD"), "12.500 KWD");
+}
+
+// "Print last invoice" and the invoice language in the restaurant header, against a printer on
+// 127.0.0.1 and the local printer records.
+TEST_F(SellingPagesUi, TheHeadersReceiptActionsReportWhatHappened) {
+    tpos::test::FakeThermalPrinter front;
+    const std::string uri = "tcp://127.0.0.1:" + std::to_string(front.port());
+    Json json = registerContext();
+    json["printers"] = Json::array({printfx::printer("p1", "Front", Json::object(), uri.c_str())});
+    registerState->setState(PosBootstrapState::data(PosBootstrap::fromJson(json)));
+    ProviderContainer printing;
+    printing.overrideWith(offlineStoreProvider, store);
+    printing.overrideWith(rawPrinterChannelProvider, std::static_pointer_cast<RawPrinterChannel>(
+                                                         std::make_shared<tpos::test::FakeRawPrinterChannel>()));
+    PosHeader::Services s;
+    std::shared_ptr<RetailContext> contextState = registerState;
+    s.registerContext = [contextState] { return contextState->current(); };
+    s.receipts = std::make_shared<PosReceiptActions>(printing.read(printerServiceProvider), records);
+    host();
+    auto* header = new PosHeader(QStringLiteral("restaurant"), QString(), {}, s, window);
+    show(header);
+    EXPECT_FALSE(header->isCompact());
+    header->printLastInvoice();
+    ASSERT_TRUE(waitUntil([&] { return toast() == "No previous invoice found"; }));
+    await(records->save(PosInvoice::fromJson(printfx::invoice("inv-9"))));
+    header->printLastInvoice();
+    EXPECT_TRUE(header->isPrintingLastInvoice());
+    ASSERT_TRUE(waitUntil([&] { return toast() == "The last invoice was sent to the printer"; }));
+    EXPECT_TRUE(front.waitForJobs(1));
+    front.refuse();
+    header->printLastInvoice();
+    ASSERT_TRUE(waitUntil([&] { return toast() == "Could not print the last invoice. Check printer settings"; }));
+    EXPECT_EQ(AppToast::current()->background(), QColor::fromRgba(AppToast::errorColor));
+
+    ASSERT_TRUE(waitUntil([&] { return header->invoiceLanguage() == "ar"; }));
+    header->toggleInvoiceLanguage();
+    ASSERT_TRUE(waitUntil([&] { return toast() == "Invoice language changed to English"; }));
+    EXPECT_EQ(header->invoiceLanguageButton()->text(), "EN");
+    EXPECT_EQ(await(store->get("local_printers", "p1"))->at("settings_json").at("language"), "en");
+    header->resize(1209, 64);
+    EXPECT_TRUE(header->isCompact());
+    EXPECT_EQ(header->menuValues().first(), "invoice_language");
+    EXPECT_FALSE(header->invoiceLanguageButton()->isVisible());
+}
