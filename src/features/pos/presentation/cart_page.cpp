@@ -57,16 +57,21 @@ CartPage::CartPage(Services services, QWidget* parent) : QWidget(parent), _s(std
 }
 
 QList<CartItemTile*> CartPage::tiles() const {
-    return _lines->findChildren<CartItemTile*>(QString(), Qt::FindDirectChildrenOnly);
+    return currentCartTiles(_lines);
 }
 
 bool CartPage::showsEmptyState() const {
-    return _lines->findChild<CartEmptyState*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
+    return showsCartEmptyState(_lines);
 }
 
 void CartPage::rebuild() {
     while (QLayoutItem* item = _linesLayout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
+        if (QWidget* widget = item->widget()) {
+            // Deleted later: the tile whose button changed the cart may still be handling its click.
+            widget->setProperty("retired", true);
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
     const Cart& cart = _s.cart->state();

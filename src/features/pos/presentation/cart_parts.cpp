@@ -229,17 +229,35 @@ void RetailCartPanel::setCanSell(bool canSell) {
     refreshButtons();
 }
 
+QList<CartItemTile*> currentCartTiles(const QWidget* host) {
+    QList<CartItemTile*> shown;
+    for (CartItemTile* tile : host->findChildren<CartItemTile*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!tile->property("retired").toBool()) shown << tile;
+    return shown;
+}
+
+bool showsCartEmptyState(const QWidget* host) {
+    for (const CartEmptyState* state : host->findChildren<CartEmptyState*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!state->property("retired").toBool()) return true;
+    return false;
+}
+
 QList<CartItemTile*> RetailCartPanel::tiles() const {
-    return _linesHost->findChildren<CartItemTile*>(QString(), Qt::FindDirectChildrenOnly);
+    return currentCartTiles(_linesHost);
 }
 
 bool RetailCartPanel::showsEmptyState() const {
-    return _linesHost->findChild<CartEmptyState*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
+    return showsCartEmptyState(_linesHost);
 }
 
 void RetailCartPanel::rebuild() {
     while (QLayoutItem* item = _lines->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
+        if (QWidget* widget = item->widget()) {
+            // Deleted later: the tile whose button changed the cart may still be handling its click.
+            widget->setProperty("retired", true);
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
     const Cart& cart = _s.cart->state();

@@ -43,6 +43,10 @@ private:
     QAbstractButton* _remove = nullptr;
 };
 
+// The tiles and empty state a cart list shows now (the ones being replaced are left out).
+QList<CartItemTile*> currentCartTiles(const QWidget* host);
+bool showsCartEmptyState(const QWidget* host);
+
 // Subtotal, the discount when there is one (shown without a sign), tax, a divider and the total.
 class CartTotals : public QWidget {
     Q_OBJECT

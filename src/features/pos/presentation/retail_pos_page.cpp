@@ -294,6 +294,17 @@ QWidget* RetailPosPage::buildSellingScreen() {
     bodyLayout->addWidget(_split);
 
     auto* scaffold = new PosScaffold(body, headerColumn, true, true, this);
+    // The held-invoices button shows how many carts are parked.
+    auto countHeld = [this] {
+        QPointer<RetailPosPage> page(this);
+        std::shared_ptr<CartController> cart = _s.cart;
+        runDetached(QStringLiteral("retail.heldCount"), [page, cart]() -> QCoro::Task<> {
+            const std::vector<HeldCart> held = co_await cart->heldCarts();
+            if (page && page->_header) page->_header->setHeldCount(static_cast<int>(held.size()));
+        });
+    };
+    connect(_s.cart.get(), &CartController::heldCartsChanged, _header, countHeld);
+    countHeld();
     refreshCatalogue();
     refreshSidePanel();
     refreshState();

@@ -188,7 +188,8 @@ TEST_F(RetailPosPageUi, PayingCashThroughThePaymentDialogCommitsTheSale) {
     EXPECT_TRUE(await(cart->heldCarts()).empty()) << "F6 held nothing";
     EXPECT_EQ(cart->state().items.size(), 1u) << "the scan was not taken";
 
-    dialog->cashField()->setText(QStringLiteral("2.000"));
+    dialog->cashField()->setFocus();
+    QTest::keyClicks(dialog->cashField(), QStringLiteral("2.000"));
     dialog->confirmButton()->click();
     ASSERT_TRUE(waitUntil([&] { return visited.contains("/receipt"); }));
     EXPECT_TRUE(cart->state().items.empty());

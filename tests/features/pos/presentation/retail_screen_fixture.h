@@ -7,7 +7,9 @@
 #include "features/invoices/data/pos_invoice_local_repository.h"
 #include "features/modifiers/data/product_modifier_repository.h"
 #include "features/payments/data/pos_payment_method_repository.h"
+#include "features/pos/presentation/cart_parts.h"
 #include "features/pos/presentation/retail_pos_page.h"
+#include "features/pos/presentation/retail_product_grid.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/register/data/pos_bootstrap_repository.h"
 #include "features/shift/application/shift_status_controller.h"
@@ -18,7 +20,9 @@
 #include "support/root_view_support.h"
 #include "test_backoffice.h"
 
+#include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace tpos::testing {
 

@@ -7,11 +7,15 @@
 #include "features/pos/presentation/pos_header.h"
 #include "features/pos/presentation/retail_screen_fixture.h"
 #include "support/backoffice_fixture.h"
+#include "support/fake_raw_printer_channel.h"
 #include "support/fake_thermal_printer.h"
+#include "shared/services/printing/transport/raw_printer_channel.h"
+#include "shared/services/printing/printers/printer_service.h"
 #include "support/print_fixtures.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 
 using namespace tpos;
@@ -176,7 +180,7 @@ TEST_F(SellingPagesUi, TheHeadersReceiptActionsReportWhatHappened) {
     ProviderContainer printing;
     printing.overrideWith(offlineStoreProvider, store);
     printing.overrideWith(rawPrinterChannelProvider, std::static_pointer_cast<RawPrinterChannel>(
-                                                         std::make_shared<tpos::test::FakeRawPrinterChannel>()));
+                                                         std::make_shared<FakeRawPrinterChannel>()));
     PosHeader::Services s;
     std::shared_ptr<RetailContext> contextState = registerState;
     s.registerContext = [contextState] { return contextState->current(); };

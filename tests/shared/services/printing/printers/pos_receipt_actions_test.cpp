@@ -23,7 +23,7 @@ protected:
     PosReceiptActionsTest() {
         scope.overrideWith(offlineStoreProvider, std::static_pointer_cast<OfflineStore>(store));
         scope.overrideWith(rawPrinterChannelProvider, std::static_pointer_cast<RawPrinterChannel>(
-                                                          std::make_shared<tpos::test::FakeRawPrinterChannel>()));
+                                                          std::make_shared<FakeRawPrinterChannel>()));
         printers = scope.read(printerServiceProvider);
         actions = scope.read(posReceiptActionsProvider);
     }
