@@ -36,7 +36,7 @@ CouponRedemptionPage::CouponRedemptionPage(Services services, QWidget* parent)
     : QWidget(parent), _s(std::move(services)) {
     setObjectName(QStringLiteral("CouponRedemptionPage"));
     const SellingTexts texts(parent);
-    auto* scroll = new QScrollArea;
+    auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* centre = new QWidget(scroll);

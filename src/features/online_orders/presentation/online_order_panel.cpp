@@ -70,7 +70,9 @@ OnlineOrderPanel::OnlineOrderPanel(OnlineOrder order, std::shared_ptr<OnlineOrde
     badges->addStretch(1);
     headColumn->addLayout(badges);
     headColumn->addSpacing(10);
-    headColumn->addWidget(orderLabel(leftToRightIsland(_order.orderNumber), QStringLiteral("font-size: 22px; font-weight: 900;"), head));
+    QLabel* number = orderLabel(leftToRightIsland(_order.orderNumber), QStringLiteral("font-size: 22px; font-weight: 900;"), head);
+    number->setWordWrap(false); // keeps to the start side of the panel in either language
+    headColumn->addWidget(number);
     headColumn->addWidget(orderLabel(texts.readOnlyOrder(), QStringLiteral("color: #636366;"), head));
     column->addWidget(head);
 
@@ -84,14 +86,16 @@ OnlineOrderPanel::OnlineOrderPanel(OnlineOrder order, std::shared_ptr<OnlineOrde
     bodyColumn->setSpacing(6);
     const QString sectionStyle = QStringLiteral("font-size: 16px; font-weight: 800;");
     bodyColumn->addWidget(orderLabel(texts.customerDetails(), sectionStyle, body));
-    const std::pair<QString, std::optional<QString>> details[] = {
-        {texts.orderName(), _order.customerName},         {texts.orderPhone(), _order.customerPhone},
-        {texts.orderEmail(), _order.customerEmail},       {texts.orderCivilId(), _order.customerCivilId},
-        {texts.orderAddress(), _order.deliveryAddress},   {texts.orderTable(), _order.tableLabel},
+    // Phone, e-mail and civil id read left to right inside the sentence.
+    const std::tuple<QString, std::optional<QString>, bool> details[] = {
+        {texts.orderName(), _order.customerName, false},        {texts.orderPhone(), _order.customerPhone, true},
+        {texts.orderEmail(), _order.customerEmail, true},       {texts.orderCivilId(), _order.customerCivilId, true},
+        {texts.orderAddress(), _order.deliveryAddress, false},  {texts.orderTable(), _order.tableLabel, false},
     };
-    for (const auto& [label, value] : details)
+    for (const auto& [label, value, code] : details)
         if (orderFilled(value))
-            bodyColumn->addWidget(orderLabel(label + QStringLiteral(": ") + *value, QStringLiteral("color: #1C1C1E;"), body));
+            bodyColumn->addWidget(orderLabel(label + QStringLiteral(": ") + (code ? leftToRightIsland(*value) : *value),
+                                             QStringLiteral("color: #1C1C1E;"), body));
     auto* divider = new QFrame(body);
     divider->setFrameShape(QFrame::HLine);
     divider->setStyleSheet(QStringLiteral("color: #E5E5EA;"));

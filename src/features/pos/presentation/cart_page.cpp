@@ -21,7 +21,7 @@ namespace tpos {
 CartPage::CartPage(Services services, QWidget* parent) : QWidget(parent), _s(std::move(services)) {
     setObjectName(QStringLiteral("CartPage"));
     const SellingTexts texts(parent);
-    auto* body = new QWidget;
+    auto* body = new QWidget(this);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);

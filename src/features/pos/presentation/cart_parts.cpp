@@ -67,26 +67,35 @@ CartItemTile::CartItemTile(const QString& title, const QString& quantity, const 
     shadow->setOffset(0, 1);
     shadow->setColor(QColor(0, 0, 0, 18));
     setGraphicsEffect(shadow);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(0);
-
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    _title = new QLabel(title, this);
+    // Two lines, so a long name stays readable beside 44 px buttons in a 380 px panel: the name and
+    // the delete button, then the unit price, the quantity controls and the line total.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 8, 8, 8);
+    column->setSpacing(0);
+    auto* top = new QHBoxLayout;
+    // A name in the other script keeps the side of the screen's language.
+    _title = new QLabel((isRightToLeft() ? QChar(0x200F) : QChar(0x200E)) + title, this);
     _title->setWordWrap(true);
+    _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     _title->setMaximumHeight(_title->fontMetrics().lineSpacing() * 2 + 8);
+    _title->setToolTip(title);
     _title->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700;"));
+    top->addWidget(_title, 1);
+    _remove = cartTileButton(QString(), AppColors::error, std::move(remove), this);
+    static_cast<QToolButton*>(_remove)->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgba(AppColors::error)));
+    static_cast<QToolButton*>(_remove)->setIconSize(QSize(20, 20));
+    top->addWidget(_remove, 0, Qt::AlignTop);
+    column->addLayout(top);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
     _subtitle = new QLabel(leftToRightIsland(subtitle), this);
     _subtitle->setStyleSheet(QStringLiteral("font-size: 12px; color: #8E8E93;"));
-    texts->addWidget(_title);
-    texts->addWidget(_subtitle);
-    row->addLayout(texts, 1);
-
+    row->addWidget(_subtitle, 1);
     _decrease = cartTileButton(QStringLiteral("−"), cartAccent, std::move(decrease), this);
     _quantity = new QLabel(quantity, this);
     _quantity->setAlignment(Qt::AlignCenter);
-    _quantity->setMinimumWidth(24);
+    _quantity->setMinimumWidth(28);
     _quantity->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700;"));
     _increase = cartTileButton(QStringLiteral("+"), cartAccent, std::move(increase), this);
     row->addWidget(_decrease);
@@ -94,20 +103,17 @@ CartItemTile::CartItemTile(const QString& title, const QString& quantity, const 
     row->addWidget(_increase);
     row->addSpacing(14);
     _total = new QLabel(leftToRightIsland(lineTotal), this);
-    _total->setFixedWidth(80);
+    _total->setMinimumWidth(80);
     _total->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     _total->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700; color: %1;")
                               .arg(QColor::fromRgba(cartAccent).name()));
     row->addWidget(_total);
-    row->addSpacing(8);
-    _remove = cartTileButton(QString(), AppColors::error, std::move(remove), this);
-    static_cast<QToolButton*>(_remove)->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgba(AppColors::error)));
-    static_cast<QToolButton*>(_remove)->setIconSize(QSize(20, 20));
-    row->addWidget(_remove);
+    row->addSpacing(4);
+    column->addLayout(row);
 }
 
 QString CartItemTile::title() const {
-    return _title->text();
+    return _title->text().mid(1);
 }
 QString CartItemTile::quantity() const {
     return _quantity->text();

@@ -226,7 +226,8 @@ void RetailPosPage::rebuild() {
 
 QWidget* RetailPosPage::buildSellingScreen() {
     const SellingTexts texts(this);
-    auto* headerColumn = new QWidget;
+    // Everything is built under the page, so it reads the page's language as it is made.
+    auto* headerColumn = new QWidget(this);
     auto* headerLayout = new QVBoxLayout(headerColumn);
     headerLayout->setContentsMargins(0, 0, 0, 0);
     headerLayout->setSpacing(0);
@@ -272,7 +273,7 @@ QWidget* RetailPosPage::buildSellingScreen() {
     _model = new RetailProductModel(this);
     _model->setTexts(locale(), texts.productUnavailable(), texts.productOptions());
     _delegate = new RetailProductDelegate(bootstrap ? bootstrap->posMode : PosMode::hybrid, _s.images, this);
-    auto* productArea = new QWidget;
+    auto* productArea = new QWidget(this);
     _products = new QStackedLayout(productArea);
     _grid = new RetailProductGridView(_model, _delegate, productArea);
     connect(_grid, &RetailProductGridView::productTapped, this, [this](int row) { tapProduct(row); });
@@ -284,10 +285,10 @@ QWidget* RetailPosPage::buildSellingScreen() {
     _products->addWidget(_grid);
     _products->addWidget(_noProducts);
 
-    _sideHost = new QWidget;
+    _sideHost = new QWidget(this);
     _sideSlot = new QVBoxLayout(_sideHost);
     _sideSlot->setContentsMargins(0, 0, 0, 0);
-    auto* body = new QWidget;
+    auto* body = new QWidget(this);
     auto* bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(12, 12, 12, 12);
     _split = new PosSplitLayout(productArea, _sideHost, 380, 1440, _s.cart.get(), body);

@@ -150,6 +150,7 @@ void RetailProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
 
     const QRectF image(tile.left(), tile.top(), tile.width(), std::max(0.0, tile.height() - tileTextHeight));
     QPainterPath top;
+    top.setFillRule(Qt::WindingFill); // the two shapes overlap: their union, not their difference
     top.addRoundedRect(image, 13, 13);
     top.addRect(image.adjusted(0, 13, 0, 0));
     painter->save();
@@ -268,7 +269,8 @@ void RetailProductGridView::resizeEvent(QResizeEvent* event) {
 void RetailProductGridView::relayoutCells() {
     const int available = std::max(1, viewport()->width());
     _columns = ProductGridFilter::columnsFor(available);
-    const int cellWidth = std::max(1, available / _columns);
+    // One pixel to spare: a row of cells exactly as wide as the view wraps its last cell.
+    const int cellWidth = std::max(1, (available - 1) / _columns);
     const int tileWidth = cellWidth - gridGap;
     const int cellHeight = static_cast<int>(std::round(tileWidth / tileAspect)) + gridGap;
     const QSize cell(cellWidth, cellHeight);

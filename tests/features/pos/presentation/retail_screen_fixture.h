@@ -91,7 +91,16 @@ public:
             []() -> QCoro::Task<bool> { co_return false; },
             [](QString) -> QCoro::Task<std::optional<ProductLookupResult>> { co_return std::nullopt; });
         s.modifiers = std::make_shared<ProductModifierRepository>(store, nullptr);
+        // The same sale commit, with refunds checked against the active employee's permissions.
+        auto stock = std::make_shared<LocalStockRepository>(store, clock);
+        auto commits = std::make_shared<SaleCommitRepository>(store, clock);
         PosInvoiceController::Services refunds;
+        refunds.commits = commits;
+        refunds.stock = stock;
+        refunds.completion = std::make_shared<LocalSaleCompletion>(
+            store, commits, std::make_shared<PosInvoiceLocalRepository>(store), stock,
+            std::make_shared<OfflineQueue>(store, uuidV4, clock), clock);
+        refunds.queueNumbers = std::make_shared<PosQueueNumberService>(store, clock, QTimeZone::utc());
         refunds.adjustments = std::make_shared<InvoiceAdjustmentService>(store, [this] { return employee; });
         refunds.clock = clock;
         s.invoices = std::make_shared<PosInvoiceController>(std::move(refunds));

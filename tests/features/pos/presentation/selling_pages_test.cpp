@@ -206,7 +206,9 @@ TEST_F(SellingPagesUi, TheHeadersReceiptActionsReportWhatHappened) {
     ASSERT_TRUE(waitUntil([&] { return toast() == "Invoice language changed to English"; }));
     EXPECT_EQ(header->invoiceLanguageButton()->text(), "EN");
     EXPECT_EQ(await(store->get("local_printers", "p1"))->at("settings_json").at("language"), "en");
-    header->resize(1209, 64);
+    window->resize(1209 + 2 * window->layout()->contentsMargins().left(), 720);
+    settleUi();
+    EXPECT_EQ(header->width(), 1209);
     EXPECT_TRUE(header->isCompact());
     EXPECT_EQ(header->menuValues().first(), "invoice_language");
     EXPECT_FALSE(header->invoiceLanguageButton()->isVisible());
