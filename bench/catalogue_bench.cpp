@@ -116,8 +116,8 @@ static void BM_ProductGridFilter(benchmark::State& state) {
         model.setFilter(std::nullopt, (typed++ % 2) ? QStringLiteral("p") : QStringLiteral("r"));
         grid.doItemsLayout();
         grid.viewport()->render(&page);
-        benchmark::DoNotOptimize(model.rowCount());
+        benchmark::DoNotOptimize(model.count());
     }
-    state.counters["rows"] = static_cast<double>(model.rowCount());
+    state.counters["rows"] = static_cast<double>(model.count());
 }
 BENCHMARK(BM_ProductGridFilter)->Arg(50000)->Unit(benchmark::kMillisecond);

@@ -332,7 +332,7 @@ void RetailPosPage::refreshCatalogue() {
         if (!known) _category.reset();
     }
     _model->setFilter(_category, _search);
-    _products->setCurrentWidget(_model->rowCount() == 0 ? _noProducts : static_cast<QWidget*>(_grid));
+    _products->setCurrentWidget(_model->count() == 0 ? _noProducts : static_cast<QWidget*>(_grid));
     rebuildCategoryRail();
 }
 
@@ -370,7 +370,7 @@ void RetailPosPage::selectCategory(std::optional<QString> categoryId) {
     _category = std::move(categoryId);
     if (!_model) return;
     _model->setFilter(_category, _search);
-    _products->setCurrentWidget(_model->rowCount() == 0 ? _noProducts : static_cast<QWidget*>(_grid));
+    _products->setCurrentWidget(_model->count() == 0 ? _noProducts : static_cast<QWidget*>(_grid));
     rebuildCategoryRail();
 }
 
@@ -379,7 +379,7 @@ void RetailPosPage::setSearch(const QString& text) {
     if (_header) _header->setSearchQuery(text);
     if (!_model) return;
     _model->setFilter(_category, _search);
-    _products->setCurrentWidget(_model->rowCount() == 0 ? _noProducts : static_cast<QWidget*>(_grid));
+    _products->setCurrentWidget(_model->count() == 0 ? _noProducts : static_cast<QWidget*>(_grid));
 }
 
 void RetailPosPage::refreshState() {
@@ -414,9 +414,9 @@ void RetailPosPage::refreshSidePanel() {
     refreshState();
 }
 
-void RetailPosPage::tapProduct(int row) {
-    if (!_model || row < 0 || row >= _model->rowCount() || !_model->isTappable(row)) return;
-    PosProduct product = _model->productAt(row);
+void RetailPosPage::tapProduct(int position) {
+    if (!_model || position < 0 || position >= _model->count() || !_model->isTappable(position)) return;
+    PosProduct product = _model->productAt(position);
     QPointer<RetailPosPage> page(this);
     runDetached(QStringLiteral("retail.selectProduct"), [page, product]() -> QCoro::Task<> {
         if (page) co_await page->selectProduct(product);

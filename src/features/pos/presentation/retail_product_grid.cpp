@@ -10,6 +10,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QResizeEvent>
 #include <QScroller>
 #include <cmath>
@@ -60,7 +62,7 @@ void RetailProductModel::setState(bool canSell, std::optional<QString> preparing
     _canSell = canSell;
     _preparing = std::move(preparingId);
     _locked = locked;
-    if (!_shown.empty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+    if (!_shown.empty()) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, _columns - 1));
 }
 
 void RetailProductModel::setTexts(QLocale locale, QString unavailable, QString options) {
@@ -69,22 +71,46 @@ void RetailProductModel::setTexts(QLocale locale, QString unavailable, QString o
     _options = std::move(options);
 }
 
+void RetailProductModel::setColumns(int columns) {
+    columns = std::max(1, columns);
+    if (columns == _columns) return;
+    beginResetModel();
+    _columns = columns;
+    endResetModel();
+}
+
+int RetailProductModel::positionOf(const QModelIndex& index) const {
+    if (!index.isValid()) return -1;
+    const int position = index.row() * _columns + index.column();
+    return position < count() ? position : -1;
+}
+
+QModelIndex RetailProductModel::indexOf(int position) const {
+    if (position < 0 || position >= count()) return {};
+    return index(position / _columns, position % _columns);
+}
+
 int RetailProductModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(_shown.size());
+    return parent.isValid() ? 0 : (count() + _columns - 1) / _columns;
 }
 
-const PosProduct& RetailProductModel::productAt(int row) const {
-    return _filter.products()[_shown.at(static_cast<std::size_t>(row))];
+int RetailProductModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : _columns;
 }
 
-bool RetailProductModel::isTappable(int row) const {
-    const PosProduct& product = productAt(row);
+const PosProduct& RetailProductModel::productAt(int position) const {
+    return _filter.products()[_shown.at(static_cast<std::size_t>(position))];
+}
+
+bool RetailProductModel::isTappable(int position) const {
+    const PosProduct& product = productAt(position);
     return _canSell && !_locked && product.available() && product.id() != _preparing;
 }
 
 QVariant RetailProductModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
-    const PosProduct& product = productAt(index.row());
+    const int position = positionOf(index);
+    if (position < 0) return {};
+    const PosProduct& product = productAt(position);
     switch (role) {
     case Qt::DisplayRole:
     case nameRole: return product.displayName(_locale);
@@ -99,8 +125,8 @@ QVariant RetailProductModel::data(const QModelIndex& index, int role) const {
         return QString();
     case badgeColorRole:
         return !product.available() ? QColor::fromRgba(AppColors::error) : QColor::fromRgba(AppColors::primary);
-    case blockedRole: return !isTappable(index.row());
-    case productRole: return _shown.at(static_cast<std::size_t>(index.row()));
+    case blockedRole: return !isTappable(position);
+    case productRole: return _shown.at(static_cast<std::size_t>(position));
     default: return {};
     }
 }
@@ -135,6 +161,7 @@ void RetailProductDelegate::request(const QString& url) const {
 }
 
 void RetailProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (!index.data(RetailProductModel::productRole).isValid()) return; // an empty cell after the last product
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRectF tile = QRectF(option.rect).adjusted(gridGap / 2.0, gridGap / 2.0, -gridGap / 2.0, -gridGap / 2.0);
@@ -149,25 +176,28 @@ void RetailProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->drawPath(card);
 
     const QRectF image(tile.left(), tile.top(), tile.width(), std::max(0.0, tile.height() - tileTextHeight));
+    // The picture area: rounded at the top only. Filled through its path; clipped only to draw a
+    // picture (clipping every tile costs more than the rest of the tile).
     QPainterPath top;
     top.setFillRule(Qt::WindingFill); // the two shapes overlap: their union, not their difference
     top.addRoundedRect(image, 13, 13);
     top.addRect(image.adjusted(0, 13, 0, 0));
-    painter->save();
-    painter->setClipPath(top.simplified());
     const QString url = index.data(RetailProductModel::imageUrlRole).toString();
     const bool usable = _mode != PosMode::retailScanner && OfflineProductImage::hasUsableImageUrl(url);
     const QPixmap picture = usable ? _pictures.value(url) : QPixmap();
     if (_mode == PosMode::retailScanner) {
-        painter->fillRect(image, QColor(0xF2, 0xF2, 0xF7));
+        painter->fillPath(top, QColor(0xF2, 0xF2, 0xF7));
         paintShoppingBag(*painter, QRectF(image.center() - QPointF(12, 12), QSizeF(24, 24)), QColor(0x8E, 0x8E, 0x93));
     } else if (!picture.isNull()) {
+        painter->save();
+        painter->setClipPath(top);
         const QSize scaled = picture.size().scaled(image.size().toSize(), Qt::KeepAspectRatioByExpanding);
         const QRectF target(image.center() - QPointF(scaled.width() / 2.0, scaled.height() / 2.0), QSizeF(scaled));
         painter->drawPixmap(target.toRect(), picture);
+        painter->restore();
     } else {
         if (usable) request(url);
-        painter->fillRect(image, ProductImageFallback::background(name));
+        painter->fillPath(top, ProductImageFallback::background(name));
         QColor ink = ProductImageFallback::foreground(name);
         const QString initials = ProductImageFallback::initials(name);
         const double bag = 32;
@@ -201,13 +231,12 @@ void RetailProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         painter->drawText(pill, Qt::AlignCenter, badge);
     }
     if (blocked) {
-        painter->fillRect(image, QColor(0, 0, 0, 64));
+        painter->fillPath(top, QColor(0, 0, 0, 64));
         painter->setPen(QPen(Qt::white, 2.5));
         const QRectF sign(image.center() - QPointF(12, 12), QSizeF(24, 24));
         painter->drawEllipse(sign.adjusted(2, 2, -2, -2));
         painter->drawLine(QPointF(sign.left() + 6, sign.bottom() - 6), QPointF(sign.right() - 6, sign.top() + 6));
     }
-    painter->restore();
 
     const QRectF text = QRectF(tile.left() + 12, image.bottom() + 8, tile.width() - 24, tileTextHeight - 14);
     QFont nameFont = option.font;
@@ -235,52 +264,56 @@ void RetailProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
 }
 
 RetailProductGridView::RetailProductGridView(RetailProductModel* model, RetailProductDelegate* delegate, QWidget* parent)
-    : QListView(parent), _model(model), _delegate(delegate) {
+    : QTableView(parent), _model(model), _delegate(delegate) {
     setObjectName(QStringLiteral("RetailProductGrid"));
     setModel(model);
     setItemDelegate(delegate);
-    setViewMode(QListView::ListMode);
-    setFlow(QListView::LeftToRight);
-    setWrapping(true);
-    setUniformItemSizes(true);
-    setResizeMode(QListView::Adjust);
-    setMovement(QListView::Static);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setMinimumSectionSize(1);
+    setShowGrid(false);
     setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setMouseTracking(false);
-    setViewportMargins(0, 4, 0, 4);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    setCornerButtonEnabled(false);
+    setWordWrap(false);
+    setStyleSheet(QStringLiteral("QTableView { background: transparent; border: none; }"));
     QScroller::grabGesture(viewport(), QScroller::LeftMouseButtonGesture);
-    connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {
-        if (index.isValid()) Q_EMIT productTapped(index.row());
+    connect(this, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        const int position = _model->positionOf(index);
+        if (position >= 0) Q_EMIT productTapped(position);
     });
     connect(delegate, &RetailProductDelegate::imageArrived, viewport(), qOverload<>(&QWidget::update));
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { relayoutCells(); });
     relayoutCells();
 }
 
 void RetailProductGridView::resizeEvent(QResizeEvent* event) {
-    QListView::resizeEvent(event);
+    QTableView::resizeEvent(event);
     relayoutCells();
 }
 
 void RetailProductGridView::relayoutCells() {
-    const int available = std::max(1, viewport()->width());
+    // The width the cells share: the view's, less the scroll bar's when the rows overflow.
+    const int available = std::max(1, width() - verticalScrollBar()->sizeHint().width());
     _columns = ProductGridFilter::columnsFor(available);
-    // One pixel to spare: a row of cells exactly as wide as the view wraps its last cell.
-    const int cellWidth = std::max(1, (available - 1) / _columns);
+    const int cellWidth = std::max(1, available / _columns);
     const int tileWidth = cellWidth - gridGap;
     const int cellHeight = static_cast<int>(std::round(tileWidth / tileAspect)) + gridGap;
-    const QSize cell(cellWidth, cellHeight);
-    if (gridSize() == cell) return;
-    _delegate->setCellSize(cell);
-    setGridSize(cell);
+    _delegate->setCellSize(QSize(cellWidth, cellHeight));
+    _model->setColumns(_columns);
+    if (horizontalHeader()->defaultSectionSize() != cellWidth) horizontalHeader()->setDefaultSectionSize(cellWidth);
+    if (verticalHeader()->defaultSectionSize() != cellHeight) verticalHeader()->setDefaultSectionSize(cellHeight);
 }
 
-QRect RetailProductGridView::tileRect(int row) const {
-    return visualRect(_model->index(row));
+QRect RetailProductGridView::tileRect(int position) const {
+    return visualRect(_model->indexOf(position));
 }
 
 } // namespace tpos

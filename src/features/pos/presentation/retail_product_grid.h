@@ -5,7 +5,7 @@
 
 #include <QAbstractListModel>
 #include <QHash>
-#include <QListView>
+#include <QTableView>
 #include <QPixmap>
 #include <QSet>
 #include <QStyledItemDelegate>
@@ -17,8 +17,9 @@ namespace tpos {
 
 class OfflineImageBytes;
 
-// The rows of the retail product grid: the catalogue filtered by category and search, with what
-// each tile shows. Filtering keeps the catalogue's grid order (ProductGridFilter).
+// The retail product grid's cells: the catalogue filtered by category and search (in the grid order
+// of ProductGridFilter), laid out `columns` to a row. A product's position ("flat" index) is its
+// place in that order; cells past the last product are empty.
 class RetailProductModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -39,10 +40,19 @@ public:
     void setState(bool canSell, std::optional<QString> preparingId, bool locked);
     void setTexts(QLocale locale, QString unavailable, QString options);
 
+    void setColumns(int columns);
+    int columns() const { return _columns; }
+    // How many products are shown.
+    int count() const { return static_cast<int>(_shown.size()); }
+    // The product at a position, or -1 for an empty cell.
+    int positionOf(const QModelIndex& index) const;
+    QModelIndex indexOf(int position) const;
+
     int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    const PosProduct& productAt(int row) const;
-    bool isTappable(int row) const;
+    const PosProduct& productAt(int position) const;
+    bool isTappable(int position) const;
     const ProductGridFilter& filter() const { return _filter; }
 
 private:
@@ -50,6 +60,7 @@ private:
 
     ProductGridFilter _filter;
     std::vector<int> _shown;
+    int _columns = 2;
     std::optional<QString> _category;
     QString _search;
     bool _canSell = true;
@@ -85,16 +96,17 @@ private:
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
-// The product grid: model/view, columns by width (2 to 7), cells 0.85 as wide as high, 8 apart.
-class RetailProductGridView : public QListView {
+// The product grid: model/view, columns by width (2 to 7), cells 0.85 as wide as high, 8 apart. A
+// table of fixed-size cells, so laying out 100,000 rows costs no more than laying out ten.
+class RetailProductGridView : public QTableView {
     Q_OBJECT
 public:
     RetailProductGridView(RetailProductModel* model, RetailProductDelegate* delegate, QWidget* parent = nullptr);
     int columns() const { return _columns; }
-    QRect tileRect(int row) const;
+    QRect tileRect(int position) const;
 
 Q_SIGNALS:
-    void productTapped(int row);
+    void productTapped(int position);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

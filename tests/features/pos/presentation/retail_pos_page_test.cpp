@@ -80,7 +80,7 @@ TEST_F(RetailPosPageUi, ScanningTheCoffeesBarcodesAddsTheRightSize) {
     settleUi();
     EXPECT_EQ(quantityOf("32"), 0);
     EXPECT_EQ(page->searchText(), "6281000000027");
-    EXPECT_EQ(page->products()->rowCount(), 1) << "the karak tea only";
+    EXPECT_EQ(page->products()->count(), 1) << "the karak tea only";
 }
 
 TEST_F(RetailPosPageUi, TappingTilesAddsAndTheStockRefusalShowsItsToast) {
@@ -97,9 +97,9 @@ TEST_F(RetailPosPageUi, TappingTilesAddsAndTheStockRefusalShowsItsToast) {
 
     // Categories and search narrow the grid; a search that matches nothing says so.
     page->selectCategory(QStringLiteral("22"));
-    EXPECT_EQ(page->products()->rowCount(), 2);
+    EXPECT_EQ(page->products()->count(), 2);
     page->setSearch(QStringLiteral("  ZAATAR "));
-    EXPECT_EQ(page->products()->rowCount(), 1);
+    EXPECT_EQ(page->products()->count(), 1);
     page->setSearch(QStringLiteral("nothing like it"));
     EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("NoMatchingProducts"))->isVisible());
 }

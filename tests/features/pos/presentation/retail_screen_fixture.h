@@ -135,7 +135,7 @@ public:
     // The row of the grid that shows the product with this id (the first of its rows).
     int rowOf(const char* productId) const {
         RetailProductModel* model = page->products();
-        for (int row = 0; row < model->rowCount(); ++row)
+        for (int row = 0; row < model->count(); ++row)
             if (model->productAt(row).id() == QLatin1String(productId)) return row;
         return -1;
     }
