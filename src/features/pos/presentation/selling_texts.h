@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/localization/app_localizations.h"
+#include "shared/ui/widgets/screen_texts.h"
 
 #include <QString>
 
@@ -8,15 +9,15 @@ class QWidget;
 
 namespace tpos {
 
-// The texts of the selling screens (retail screen, cart panel and page, discount editor, header,
-// website-order panel, coupon page) in the language of a widget's tree or of a language code.
-class SellingTexts {
+// The texts of the selling screens, from the table's "Selling screens" block: retail screen, cart
+// panel and page, discount editor, header, website-order panel and coupon page, in the language of
+// a widget's tree or of a language code. Common words come from `common()`.
+class SellingTexts : public ScreenTexts {
 public:
     explicit SellingTexts(const QWidget* context);
     explicit SellingTexts(QString languageCode);
 
-    const QString& languageCode() const { return _common.languageCode(); }
-    bool arabic() const;
+    bool arabic() const { return isArabic(); }
     // The common words (cart, total, pay, cancel...).
     const AppLocalizations& common() const { return _common; }
 
@@ -36,67 +37,66 @@ public:
     QString currencySuffix() const { return shared("currencySuffix"); }
 
     // The selling screens' own texts.
-    QString noMatchingProducts() const { return screen("noMatchingProducts"); }
-    QString productUnavailable() const { return screen("productUnavailable"); }
-    QString productOptions() const { return screen("productOptions"); }
+    QString noMatchingProducts() const { return screen("sellingNoMatchingProducts"); }
+    QString productUnavailable() const { return screen("sellingProductUnavailable"); }
+    QString productOptions() const { return screen("sellingProductOptions"); }
     // The message for a refund the invoice controller refused, by its code.
     QString refundRefused(const QString& code) const;
-    QString discountType() const { return screen("discountType"); }
-    QString discountPercentage() const { return screen("discountPercentage"); }
-    QString discountOfSubtotal() const { return screen("discountOfSubtotal"); }
-    QString discountFixedAmount() const { return screen("discountFixedAmount"); }
-    QString discountSpecificAmount() const { return screen("discountSpecificAmount"); }
-    QString fixedDiscountAmount() const { return screen("fixedDiscountAmount"); }
-    QString discountPercentageMax() const { return screen("discountPercentageMax"); }
-    QString discountNeedsPermission() const { return screen("discountNeedsPermission"); }
-    QString switchInvoiceLanguage() const { return screen("switchInvoiceLanguage"); }
-    QString invoiceLanguagePrefix() const { return screen("invoiceLanguagePrefix"); }
-    QString printLastInvoice() const { return screen("printLastInvoice"); }
-    QString posSettingsNotReady() const { return screen("posSettingsNotReady"); }
-    QString noPreviousInvoice() const { return screen("noPreviousInvoice"); }
-    QString lastInvoiceNotPrinted() const { return screen("lastInvoiceNotPrinted"); }
-    QString lastInvoiceSent() const { return screen("lastInvoiceSent"); }
-    QString lastInvoicePrintError() const { return screen("lastInvoicePrintError"); }
-    QString addCustomerPrinterFirst() const { return screen("addCustomerPrinterFirst"); }
+    QString discountType() const { return screen("sellingDiscountType"); }
+    QString discountPercentage() const { return screen("sellingDiscountPercentage"); }
+    QString discountOfSubtotal() const { return screen("sellingDiscountOfSubtotal"); }
+    QString discountFixedAmount() const { return screen("sellingDiscountFixedAmount"); }
+    QString discountSpecificAmount() const { return screen("sellingDiscountSpecificAmount"); }
+    QString fixedDiscountAmount() const { return screen("sellingFixedDiscountAmount"); }
+    QString discountPercentageMax() const { return screen("sellingDiscountPercentageMax"); }
+    QString discountNeedsPermission() const { return screen("sellingDiscountNeedsPermission"); }
+    QString switchInvoiceLanguage() const { return screen("sellingSwitchInvoiceLanguage"); }
+    QString invoiceLanguagePrefix() const { return screen("sellingInvoiceLanguagePrefix"); }
+    QString printLastInvoice() const { return screen("sellingPrintLastInvoice"); }
+    QString posSettingsNotReady() const { return screen("sellingPosSettingsNotReady"); }
+    QString noPreviousInvoice() const { return screen("sellingNoPreviousInvoice"); }
+    QString lastInvoiceNotPrinted() const { return screen("sellingLastInvoiceNotPrinted"); }
+    QString lastInvoiceSent() const { return screen("sellingLastInvoiceSent"); }
+    QString lastInvoicePrintError() const { return screen("sellingLastInvoicePrintError"); }
+    QString addCustomerPrinterFirst() const { return screen("sellingAddCustomerPrinterFirst"); }
     QString invoiceLanguageNow(const QString& language) const;
-    QString invoiceLanguageNotChanged() const { return screen("invoiceLanguageNotChanged"); }
-    QString moreActions() const { return screen("moreActions"); }
-    QString websiteOrders() const { return screen("websiteOrders"); }
-    QString noNewOrders() const { return screen("noNewOrders"); }
-    QString websiteSource() const { return screen("websiteSource"); }
-    QString readOnlyOrder() const { return screen("readOnlyOrder"); }
-    QString customerDetails() const { return screen("customerDetails"); }
-    QString orderName() const { return screen("orderName"); }
-    QString orderPhone() const { return screen("orderPhone"); }
-    QString orderEmail() const { return screen("orderEmail"); }
-    QString orderCivilId() const { return screen("orderCivilId"); }
-    QString orderAddress() const { return screen("orderAddress"); }
-    QString orderTable() const { return screen("orderTable"); }
-    QString orderItems() const { return screen("orderItems"); }
-    QString orderItemNote() const { return screen("orderItemNote"); }
-    QString orderNote() const { return screen("orderNote"); }
-    QString orderDeliveryNote() const { return screen("orderDeliveryNote"); }
-    QString rejectOrder() const { return screen("rejectOrder"); }
-    QString acceptOrder() const { return screen("acceptOrder"); }
-    QString orderAccepted() const { return screen("orderAccepted"); }
-    QString orderAcceptFailed() const { return screen("orderAcceptFailed"); }
-    QString rejectOrderTitle() const { return screen("rejectOrderTitle"); }
-    QString rejectOrderMessage() const { return screen("rejectOrderMessage"); }
-    QString goBack() const { return screen("goBack"); }
-    QString orderRejected() const { return screen("orderRejected"); }
-    QString orderRejectFailed() const { return screen("orderRejectFailed"); }
-    QString redeemCoupon() const { return screen("redeemCoupon"); }
-    QString redeemCouponHint() const { return screen("redeemCouponHint"); }
-    QString requiresInternet() const { return screen("requiresInternet"); }
-    QString couponCode() const { return screen("couponCode"); }
-    QString couponCodeHint() const { return screen("couponCodeHint"); }
-    QString redeemingCoupon() const { return screen("redeemingCoupon"); }
-    QString couponRedeemed() const { return screen("couponRedeemed"); }
-    QString couponNeedsInternet() const { return screen("couponNeedsInternet"); }
+    QString invoiceLanguageNotChanged() const { return screen("sellingInvoiceLanguageNotChanged"); }
+    QString moreActions() const { return screen("sellingMoreActions"); }
+    QString websiteOrders() const { return screen("sellingWebsiteOrders"); }
+    QString noNewOrders() const { return screen("sellingNoNewOrders"); }
+    QString websiteSource() const { return screen("sellingWebsiteSource"); }
+    QString readOnlyOrder() const { return screen("sellingReadOnlyOrder"); }
+    QString customerDetails() const { return screen("sellingCustomerDetails"); }
+    QString orderName() const { return screen("sellingOrderName"); }
+    QString orderPhone() const { return screen("sellingOrderPhone"); }
+    QString orderEmail() const { return screen("sellingOrderEmail"); }
+    QString orderCivilId() const { return screen("sellingOrderCivilId"); }
+    QString orderAddress() const { return screen("sellingOrderAddress"); }
+    QString orderTable() const { return screen("sellingOrderTable"); }
+    QString orderItems() const { return screen("sellingOrderItems"); }
+    QString orderItemNote() const { return screen("sellingOrderItemNote"); }
+    QString orderNote() const { return screen("sellingOrderNote"); }
+    QString orderDeliveryNote() const { return screen("sellingOrderDeliveryNote"); }
+    QString rejectOrder() const { return screen("sellingRejectOrder"); }
+    QString acceptOrder() const { return screen("sellingAcceptOrder"); }
+    QString orderAccepted() const { return screen("sellingOrderAccepted"); }
+    QString orderAcceptFailed() const { return screen("sellingOrderAcceptFailed"); }
+    QString rejectOrderTitle() const { return screen("sellingRejectOrderTitle"); }
+    QString rejectOrderMessage() const { return screen("sellingRejectOrderMessage"); }
+    QString goBack() const { return screen("sellingGoBack"); }
+    QString orderRejected() const { return screen("sellingOrderRejected"); }
+    QString orderRejectFailed() const { return screen("sellingOrderRejectFailed"); }
+    QString redeemCoupon() const { return screen("sellingRedeemCoupon"); }
+    QString redeemCouponHint() const { return screen("sellingRedeemCouponHint"); }
+    QString requiresInternet() const { return screen("sellingRequiresInternet"); }
+    QString couponCode() const { return screen("sellingCouponCode"); }
+    QString couponCodeHint() const { return screen("sellingCouponCodeHint"); }
+    QString redeemingCoupon() const { return screen("sellingRedeemingCoupon"); }
+    QString couponRedeemed() const { return screen("sellingCouponRedeemed"); }
+    QString couponNeedsInternet() const { return screen("sellingCouponNeedsInternet"); }
 
 private:
     QString shared(const char* key) const { return _common.t(QString::fromLatin1(key)); }
-    QString screen(const char* key) const;
 
     AppLocalizations _common;
 };
