@@ -23,7 +23,7 @@ QPushButton* discountChoice(AppDialog* dialog, AppGlyph glyph, const QString& ti
                                                               : QStringLiteral("DiscountFixedAmount"));
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumHeight(64);
+    button->setMinimumHeight(76);
     button->setStyleSheet(QStringLiteral("QPushButton { text-align: start; background: #F7F7FA; border: 1px solid #E5E5EA;"
                                          " border-radius: 12px; padding: 8px 12px; }"
                                          "QPushButton:pressed { background: #EAF3FF; }"));
