@@ -65,15 +65,7 @@ bool CartPage::showsEmptyState() const {
 }
 
 void CartPage::rebuild() {
-    while (QLayoutItem* item = _linesLayout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            // Deleted later: the tile whose button changed the cart may still be handling its click.
-            widget->setProperty("retired", true);
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    retireCartList(_linesLayout);
     const Cart& cart = _s.cart->state();
     std::weak_ptr<CartController> controller = _s.cart;
     if (cart.items.empty()) _linesLayout->addWidget(new CartEmptyState(_lines), 1);
@@ -94,11 +86,7 @@ void CartPage::rebuild() {
     }
     if (!cart.items.empty()) _linesLayout->addStretch(1);
     if (_totals) _totals->deleteLater();
-    _totals = new CartTotals(FilsMoney::formatKwd(cart.subtotalFils()), FilsMoney::formatKwd(cart.taxFils),
-                             FilsMoney::formatKwd(cart.totalFils()),
-                             cart.discountFils != 0 ? std::optional(FilsMoney::formatKwd(cart.discountFils))
-                                                    : std::nullopt,
-                             this);
+    _totals = CartTotals::of(cart, this);
     _totalsSlot->addWidget(_totals);
     _pay->setEnabled(!cart.items.empty());
 }

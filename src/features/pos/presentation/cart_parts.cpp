@@ -248,6 +248,26 @@ bool showsCartEmptyState(const QWidget* host) {
     return false;
 }
 
+void retireCartList(QLayout* list) {
+    while (QLayoutItem* item = list->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            // Deleted later: the tile whose button changed the cart may still be handling its click.
+            widget->setProperty("retired", true);
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+CartTotals* CartTotals::of(const Cart& cart, QWidget* parent) {
+    return new CartTotals(FilsMoney::formatKwd(cart.subtotalFils()), FilsMoney::formatKwd(cart.taxFils),
+                          FilsMoney::formatKwd(cart.totalFils()),
+                          cart.discountFils != 0 ? std::optional(FilsMoney::formatKwd(cart.discountFils))
+                                                 : std::nullopt,
+                          parent);
+}
+
 QList<CartItemTile*> RetailCartPanel::tiles() const {
     return currentCartTiles(_linesHost);
 }
@@ -257,15 +277,7 @@ bool RetailCartPanel::showsEmptyState() const {
 }
 
 void RetailCartPanel::rebuild() {
-    while (QLayoutItem* item = _lines->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            // Deleted later: the tile whose button changed the cart may still be handling its click.
-            widget->setProperty("retired", true);
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    retireCartList(_lines);
     const Cart& cart = _s.cart->state();
     const bool arabic = SellingTexts(this).arabic();
     if (cart.items.empty()) {
@@ -304,11 +316,7 @@ void RetailCartPanel::rebuild() {
         _lines->addStretch(1);
     }
     if (_totals) _totals->deleteLater();
-    _totals = new CartTotals(FilsMoney::formatKwd(cart.subtotalFils()), FilsMoney::formatKwd(cart.taxFils),
-                             FilsMoney::formatKwd(cart.totalFils()),
-                             cart.discountFils != 0 ? std::optional(FilsMoney::formatKwd(cart.discountFils))
-                                                    : std::nullopt,
-                             this);
+    _totals = CartTotals::of(cart, this);
     _totalsSlot->addWidget(_totals);
     refreshButtons();
 }

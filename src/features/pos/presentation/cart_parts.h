@@ -8,6 +8,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QLayout;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -15,6 +16,7 @@ class QVBoxLayout;
 namespace tpos {
 
 class CartController;
+struct Cart;
 struct CartItem;
 
 // One cart line: the name over the unit price, minus / quantity / plus, the line total and a delete
@@ -46,6 +48,8 @@ private:
 // The tiles and empty state a cart list shows now (the ones being replaced are left out).
 QList<CartItemTile*> currentCartTiles(const QWidget* host);
 bool showsCartEmptyState(const QWidget* host);
+// Empties a cart list; its widgets are hidden, marked retired and deleted later.
+void retireCartList(QLayout* list);
 
 // Subtotal, the discount when there is one (shown without a sign), tax, a divider and the total.
 class CartTotals : public QWidget {
@@ -53,6 +57,8 @@ class CartTotals : public QWidget {
 public:
     CartTotals(const QString& subtotal, const QString& tax, const QString& total,
                const std::optional<QString>& discount, QWidget* parent = nullptr);
+    // The totals of a cart, the discount row only when there is a discount.
+    static CartTotals* of(const Cart& cart, QWidget* parent);
     // The value shown beside a label, or none when that row is not shown.
     std::optional<QString> valueOf(const QString& label) const;
 };
