@@ -48,7 +48,10 @@
 #include "core/offline/offline_image_cache.h"
 #include "shared/services/payments/payment_device_service.h"
 #include "shared/services/printing/printers/pos_receipt_actions.h"
+#include "features/shift/application/shift_records.h"
 #include "features/shift/application/shift_status_controller.h"
+#include "features/shift/presentation/shift_cash_page.h"
+#include "features/shift/presentation/shift_details_page.h"
 #include "features/startup/application/startup_pos_validation.h"
 #include "features/startup/presentation/splash_page.h"
 #include "shared/services/printing/printers/printer_service.h"
@@ -237,6 +240,22 @@ QWidget* couponRedemptionPage(const RouteMatch&, QWidget* parent) {
     services.isOnline = [sync] { return sync->isOnline(); };
     return new CouponRedemptionPage(std::move(services), parent);
 }
+
+QWidget* shiftCashPage(const RouteMatch& match, QWidget* parent) {
+    ProviderContainer& container = routeContainer(parent);
+    ShiftCashPage::Services services{container.read(shiftStatusControllerProvider), container.read(shiftRecordsProvider)};
+    return new ShiftCashPage(std::move(services), match.queryParameter(QStringLiteral("returnTo")), parent);
+}
+
+QWidget* shiftDetailsPage(const RouteMatch& match, QWidget* parent) {
+    ProviderContainer& container = routeContainer(parent);
+    const std::shared_ptr<PosBootstrapController> context = container.read(posBootstrapControllerProvider);
+    ShiftDetailsPage::Services services;
+    services.records = container.read(shiftRecordsProvider);
+    services.printers = container.read(printerServiceProvider);
+    services.context = [context] { return context->current(); };
+    return new ShiftDetailsPage(std::move(services), match.pathParameter(QStringLiteral("id")), parent);
+}
 } // namespace
 
 // Rows are matched in this order; each screen adds its row at its place below. Access rules are
@@ -267,10 +286,10 @@ std::vector<RouteDefinition> AppRouter::routes() {
     rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/dashboard"), dashboardPage));
     rows.push_back(RouteDefinition::redirect(QStringLiteral("/payment"), QStringLiteral("/cart")));
     rows.push_back(RouteDefinition::page(QStringLiteral("/receipt"), receiptPage));
-    // "/shift"                     no transition   RCG > ERG > SPG > ShiftCashPage
-    // "/shift/details/:id"         page            RCG > ERG > ShiftDetailsPage(id)
     // "/sync"                      RCG > ERG > EPG(accessSettings) > SyncStatusPage
     rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/sync"), syncStatusPage));
+    rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/shift"), shiftCashPage));
+    rows.push_back(RouteDefinition::page(QStringLiteral("/shift/details/:id"), shiftDetailsPage));
     // "/settings"                  no transition   ERG > SettingsHomePage
     // "/settings/printers"         no transition   ERG > PrinterSettingsPreviewPage
     // "/settings/payment-devices"  ERG > EPG(accessSettings) > PaymentDevicesPage

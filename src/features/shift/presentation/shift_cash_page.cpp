@@ -1,0 +1,578 @@
+#include "features/shift/presentation/shift_cash_page.h"
+
+#include "core/errors/app_exception.h"
+#include "core/money/fils_money.h"
+#include "features/shift/application/shift_formats.h"
+#include "features/shift/application/shift_records.h"
+#include "features/shift/application/shift_status_controller.h"
+#include "features/shift/presentation/shift_history_list.h"
+#include "features/shift/presentation/shift_texts.h"
+#include "shared/ui/router/page_guard.h"
+#include "shared/ui/router/router_view.h"
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/widgets/app_button.h"
+#include "shared/ui/widgets/app_confirm_dialog.h"
+#include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/app_loading.h"
+#include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/bidi_text.h"
+#include "shared/ui/widgets/numeric_keyboard.h"
+#include "shared/ui/widgets/pos_scaffold.h"
+#include "shared/ui/widgets/pos_topbar.h"
+#include "shared/ui/widgets/responsive_grid.h"
+
+#include <QFontMetrics>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QScroller>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tpos {
+
+namespace {
+
+constexpr int maxNotesLength = 1000;
+
+QString hex(QRgb rgb) {
+    return QColor::fromRgba(rgb).name();
+}
+
+QString money(Fils fils) {
+    return leftToRightIsland(FilsMoney::formatKwd(fils));
+}
+
+QFrame* card(QWidget* parent, const QString& name) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setAttribute(Qt::WA_StyledBackground);
+    frame->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 12px; }")
+                             .arg(name, hex(AppColors::outline)));
+    return frame;
+}
+
+} // namespace
+
+ShiftCashPage::ShiftCashPage(Services services, QString returnTo, QWidget* parent)
+    : QWidget(parent), _s(std::move(services)), _returnTo(std::move(returnTo)) {
+    setObjectName(QStringLiteral("ShiftCashPage"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
+    auto* canvas = new QWidget(scroll);
+    _top = new QVBoxLayout(canvas);
+    _top->setContentsMargins(4, 4, 4, 4);
+    _top->setSpacing(16);
+    _history = new ShiftHistoryList(_s.records, _historyRevision, canvas);
+    _top->addWidget(_history);
+    _top->addStretch(1);
+    scroll->setWidget(canvas);
+
+    _topbar = new PosTopbar(QString(), {}, true, {}, this);
+    layout->addWidget(new PosScaffold(scroll, _topbar, false, false, this));
+    connect(_s.shift.get(), &StateNotifierBase::changed, this, &ShiftCashPage::rebuild);
+    rebuild();
+}
+
+bool ShiftCashPage::closeMode() const {
+    const ShiftState& shift = _s.shift->state();
+    return shift.shiftId.has_value() && !shift.closedAt.has_value();
+}
+
+QString ShiftCashPage::amountText() const {
+    return closeMode() ? _closingText : _openingText;
+}
+
+void ShiftCashPage::setAmountText(const QString& text) {
+    (closeMode() ? _closingText : _openingText) = text;
+    if (_amount && _amount->text() != text) _amount->setText(text);
+    setAmountError(std::nullopt);
+    for (const QPointer<QWidget>& chip : std::as_const(_chips)) {
+        if (auto* button = qobject_cast<QPushButton*>(chip.data()))
+            button->setChecked(ShiftFormats::amountText(button->property("fils").toLongLong()) == text);
+    }
+}
+
+void ShiftCashPage::setNotesText(const QString& text) {
+    _notes = text.left(maxNotesLength);
+    if (_notesEdit && _notesEdit->toPlainText() != _notes) _notesEdit->setPlainText(_notes);
+}
+
+void ShiftCashPage::rebuild() {
+    const ShiftTexts texts(this);
+    const ShiftState shift = _s.shift->state();
+    const bool close = closeMode();
+    _topbar->titleLabel()->setText(close ? texts.closeTitle() : texts.openTitle());
+    if (close) ensureReport(*shift.shiftId);
+
+    if (_modeArea) {
+        _modeArea->hide();
+        _modeArea->deleteLater();
+    }
+    _chips.clear();
+    auto* grid = new ResponsiveGrid([](int width) { return width >= sideBySideFrom ? 2 : 1; }, 16, this);
+    grid->setObjectName(QStringLiteral("ShiftCashTop"));
+    grid->addItem(buildHero(texts, shift), 5);
+    grid->addItem(buildEditor(texts, close), 6);
+    _top->insertWidget(0, grid);
+    _modeArea = grid;
+    _built = true;
+    _builtClose = close;
+    setSubmitting(_submitting);
+    setAmountError(_amountError);
+}
+
+QWidget* ShiftCashPage::buildHero(const ShiftTexts& texts, const ShiftState& shift) {
+    auto* hero = new QFrame(this);
+    hero->setObjectName(QStringLiteral("ShiftHeroPanel"));
+    hero->setAttribute(Qt::WA_StyledBackground);
+    hero->setStyleSheet(QStringLiteral("#ShiftHeroPanel { border-radius: 16px; background: qlineargradient("
+                                       "x1:0, y1:0, x2:1, y2:1, stop:0 #0A84FF, stop:1 #0A3D91); }"
+                                       " #ShiftHeroPanel QLabel { color: white; background: transparent; }"));
+    auto* layout = new QVBoxLayout(hero);
+    layout->setContentsMargins(24, 22, 24, 22);
+    layout->setSpacing(10);
+    const bool open = shift.isOpen();
+    auto* statusRow = new QHBoxLayout;
+    statusRow->setSpacing(8);
+    auto* dot = new QLabel(hero);
+    dot->setFixedSize(12, 12);
+    dot->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 6px; }")
+                           .arg(open ? hex(AppColors::inversePrimary) : QStringLiteral("#FFFFFF")));
+    statusRow->addWidget(dot);
+    auto* status = new QLabel(open ? texts.heroOpenStatus() : texts.heroClosedStatus(), hero);
+    status->setObjectName(QStringLiteral("ShiftHeroStatus"));
+    status->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    statusRow->addWidget(status);
+    if (shift.syncPending) {
+        auto* pending = new QLabel(hero);
+        pending->setObjectName(QStringLiteral("ShiftHeroSyncPending"));
+        pending->setPixmap(AppIcons::glyph(AppGlyph::cloudOff, QColor(0xFF, 0xC1, 0x07)).pixmap(20, 20));
+        statusRow->addWidget(pending);
+    }
+    statusRow->addStretch(1);
+    layout->addLayout(statusRow);
+    if (open) {
+        auto* since = new QLabel(leftToRightIsland(ShiftFormats::dateTime(shift.openedAt) + QStringLiteral("  •  ") +
+                                                   FilsMoney::formatKwd(shift.openingCashFils)),
+                                 hero);
+        since->setObjectName(QStringLiteral("ShiftHeroOpened"));
+        since->setStyleSheet(QStringLiteral("font-size: 13px;"));
+        layout->addWidget(since);
+    }
+    layout->addStretch(1);
+    auto* heading = new QLabel(open ? texts.heroOpenHeading() : texts.heroClosedHeading(), hero);
+    heading->setObjectName(QStringLiteral("ShiftHeroHeading"));
+    heading->setWordWrap(true);
+    heading->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: 800;"));
+    layout->addWidget(heading);
+    auto* text = new QLabel(open ? texts.heroOpenText() : texts.heroClosedText(), hero);
+    text->setWordWrap(true);
+    text->setStyleSheet(QStringLiteral("font-size: 15px;"));
+    layout->addWidget(text);
+    hero->setMinimumHeight(220);
+    return hero;
+}
+
+QWidget* ShiftCashPage::buildEditor(const ShiftTexts& texts, bool close) {
+    QFrame* editor = card(this, QStringLiteral("ShiftAmountEditor"));
+    auto* layout = new QVBoxLayout(editor);
+    layout->setContentsMargins(20, 18, 20, 18);
+    layout->setSpacing(12);
+    auto* header = new QLabel(close ? texts.closingHeader() : texts.openingHeader(), editor);
+    header->setObjectName(QStringLiteral("ShiftAmountHeader"));
+    header->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    layout->addWidget(header);
+    auto* hint = new QLabel(close ? texts.closingHint() : texts.openingHint(), editor);
+    hint->setStyleSheet(QStringLiteral("color: %1;").arg(hex(AppColors::secondaryText)));
+    layout->addWidget(hint);
+
+    // The amount: always left to right, the currency after the number.
+    auto* fieldRow = new QWidget(editor);
+    fieldRow->setLayoutDirection(Qt::LeftToRight);
+    auto* field = new QHBoxLayout(fieldRow);
+    field->setContentsMargins(0, 0, 0, 0);
+    field->setSpacing(8);
+    auto* amount = new QLineEdit(close ? _closingText : _openingText, fieldRow);
+    amount->setObjectName(QStringLiteral("ShiftAmountField"));
+    amount->setPlaceholderText(QStringLiteral("0.000"));
+    amount->setMaxLength(ShiftFormats::amountMaxLength);
+    amount->setValidator(new QRegularExpressionValidator(ShiftFormats::amountCharacters(), amount));
+    amount->setAlignment(Qt::AlignCenter);
+    amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    amount->setMinimumHeight(60);
+    amount->setStyleSheet(QStringLiteral("QLineEdit { font-size: 28px; font-weight: 800; border: 1px solid %1;"
+                                         " border-radius: 10px; padding: 4px 12px; background: white; }")
+                              .arg(hex(AppColors::outlineVariant)));
+    connect(amount, &QLineEdit::textEdited, this, [this](const QString& text) { setAmountText(text); });
+    field->addWidget(amount, 1);
+    auto* currency = new QLabel(texts.currency(), fieldRow);
+    currency->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(hex(AppColors::secondaryText)));
+    field->addWidget(currency);
+    auto* keypad = new QToolButton(fieldRow);
+    keypad->setObjectName(QStringLiteral("ShiftAmountKeypad"));
+    keypad->setText(QStringLiteral("123"));
+    keypad->setToolTip(close ? texts.closingHeader() : texts.openingHeader());
+    keypad->setFixedSize(60, 60);
+    keypad->setFocusPolicy(Qt::NoFocus);
+    keypad->setStyleSheet(QStringLiteral("QToolButton { font-weight: 800; color: %1; background: %2; border-radius: 10px; }")
+                              .arg(hex(AppColors::primary), hex(AppColors::primaryContainer)));
+    connect(keypad, &QToolButton::clicked, this, [this, close] {
+        [](ShiftCashPage* self, bool close) -> QCoro::Task<> {
+            const PageGuard guard(self);
+            const ShiftTexts texts(self);
+            auto ask = showNumericFilsKeyboard(self, ShiftFormats::parseNonNegativeFils(self->amountText()),
+                                               close ? texts.closingHeader() : texts.openingHeader(),
+                                               texts.currency());
+            const std::optional<Fils> fils = co_await std::move(ask);
+            if (!guard || !fils || self->_submitting) co_return;
+            self->setAmountText(ShiftFormats::amountText(*fils));
+        }(this, close);
+    });
+    field->addWidget(keypad);
+    layout->addWidget(fieldRow);
+    _amount = amount;
+    _keypad = keypad;
+
+    auto* error = new QLabel(editor);
+    error->setObjectName(QStringLiteral("ShiftAmountError"));
+    error->setWordWrap(true);
+    error->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(hex(AppColors::error)));
+    error->hide();
+    layout->addWidget(error);
+    _error = error;
+
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(8);
+    for (const Fils fils : ShiftFormats::quickAmounts) {
+        const QString label = fils == 0 ? texts.quickZero()
+                                        : leftToRightIsland(ShiftFormats::amountText(fils) + QLatin1Char(' ') + texts.currency());
+        auto* chip = new QPushButton(label, editor);
+        chip->setObjectName(QStringLiteral("ShiftQuickAmount"));
+        chip->setProperty("fils", QVariant::fromValue<qlonglong>(fils));
+        chip->setCheckable(true);
+        chip->setChecked(ShiftFormats::amountText(fils) == (close ? _closingText : _openingText));
+        chip->setMinimumHeight(44);
+        QFont chipFont = chip->font();
+        chipFont.setPixelSize(14);
+        chipFont.setBold(true);
+        chip->setMinimumWidth(QFontMetrics(chipFont).horizontalAdvance(label) + 36);
+        chip->setFocusPolicy(Qt::NoFocus);
+        chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 20px; padding: 0 14px;"
+                                           " min-height: 42px; background: white; color: #1C1C1E; font-size: 14px;"
+                                           " font-weight: 700; }"
+                                           " QPushButton:checked { background: %2; color: white; border-color: %2; }")
+                                .arg(hex(AppColors::outlineVariant), hex(AppColors::primary)));
+        connect(chip, &QPushButton::clicked, this, [this, fils] { setAmountText(ShiftFormats::amountText(fils)); });
+        chips->addWidget(chip);
+        _chips << chip;
+    }
+    chips->addStretch(1);
+    layout->addLayout(chips);
+
+    if (close) {
+        auto* holder = new QWidget(editor);
+        holder->setObjectName(QStringLiteral("ShiftPreCloseSummary"));
+        auto* holderLayout = new QVBoxLayout(holder);
+        holderLayout->setContentsMargins(0, 0, 0, 0);
+        _summaryHolder = holder;
+        holderLayout->addWidget(buildSummary(texts));
+        layout->addWidget(holder);
+
+        auto* notesLabel = new QLabel(texts.closingNotes(), editor);
+        notesLabel->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        layout->addWidget(notesLabel);
+        auto* notes = new QPlainTextEdit(_notes, editor);
+        notes->setObjectName(QStringLiteral("ShiftClosingNotes"));
+        notes->setPlaceholderText(texts.closingNotesHint());
+        notes->setFixedHeight(notes->fontMetrics().lineSpacing() * 3 + 18);
+        notes->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 8px; background: white; }")
+                                 .arg(hex(AppColors::outlineVariant)));
+        connect(notes, &QPlainTextEdit::textChanged, this, [this, notes] {
+            const QString text = notes->toPlainText();
+            if (text.size() > maxNotesLength) {
+                setNotesText(text); // cut to the limit
+                return;
+            }
+            _notes = text;
+        });
+        layout->addWidget(notes);
+        _notesEdit = notes;
+    } else {
+        _summaryHolder = nullptr;
+        _notesEdit = nullptr;
+    }
+
+    auto* submit = new AppButton(close ? texts.closeSubmit() : texts.openSubmit(), [this] { this->submit(); },
+                                 close ? AppButtonVariant::danger : AppButtonVariant::primary, AppButtonSize::large,
+                                 close ? AppGlyph::signOut : AppGlyph::check, true, editor);
+    submit->setObjectName(QStringLiteral("ShiftSubmit"));
+    layout->addWidget(submit);
+    _submit = submit;
+    layout->addStretch(1);
+    return editor;
+}
+
+QString ShiftCashPage::methodName(const ShiftTexts& texts, const QString& method) const {
+    if (method == QLatin1String("cash")) return texts.methodCash();
+    if (method == QLatin1String("knet")) return QStringLiteral("KNET"); // the network's name in both languages
+    if (method == QLatin1String("card")) return texts.methodCard();
+    if (method == QLatin1String("mixed")) return texts.methodMixed();
+    return texts.methodOther();
+}
+
+QWidget* ShiftCashPage::buildSummary(const ShiftTexts& texts) {
+    auto* box = new QFrame(this);
+    box->setObjectName(QStringLiteral("ShiftSummaryBox"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#ShiftSummaryBox { background: %1; border-radius: 10px; }").arg(hex(AppColors::background)));
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(14, 12, 14, 12);
+    layout->setSpacing(8);
+    if (_reportState == ReportState::loading || _reportState == ReportState::none) {
+        auto* loading = new AppLoading({}, box);
+        loading->setObjectName(QStringLiteral("ShiftSummaryLoading"));
+        layout->addWidget(loading);
+        return box;
+    }
+    if (_reportState == ReportState::failed || !_report) {
+        auto* row = new QHBoxLayout;
+        auto* icon = new QLabel(box);
+        icon->setPixmap(AppIcons::glyph(AppGlyph::warning, QColor::fromRgba(AppColors::pendingSync)).pixmap(20, 20));
+        row->addWidget(icon, 0, Qt::AlignTop);
+        auto* text = new QLabel(texts.summaryFailed(), box);
+        text->setObjectName(QStringLiteral("ShiftSummaryFailed"));
+        text->setWordWrap(true);
+        row->addWidget(text, 1);
+        layout->addLayout(row);
+        return box;
+    }
+    const ShiftCloseReport& report = *_report;
+    auto* title = new QLabel(texts.summaryTitle(), box);
+    title->setObjectName(QStringLiteral("ShiftSummaryTitle"));
+    title->setStyleSheet(QStringLiteral("font-weight: 800;"));
+    layout->addWidget(title);
+    auto* tiles = new ResponsiveGrid([](int width) { return width >= 420 ? 3 : 2; }, 8, box);
+    tiles->setObjectName(QStringLiteral("ShiftSummaryTiles"));
+    struct Metric {
+        QString label;
+        QString value;
+        bool highlighted;
+    };
+    const Metric metrics[] = {
+        {texts.gross(), money(report.grossTotalFils), false},
+        {texts.discounts(), money(report.discountTotalFils), false},
+        {texts.orders(), QString::number(report.orderCount), false},
+        {texts.cashSales(), QString::number(report.cashSaleCount), false},
+        {texts.refunds(), money(report.refundTotalFils), false},
+        {texts.netSales(), money(report.netSalesTotalFils), true},
+    };
+    for (const Metric& metric : metrics) {
+        auto* tile = new QFrame(tiles);
+        tile->setObjectName(QStringLiteral("ShiftSummaryMetric"));
+        tile->setProperty("metricLabel", metric.label);
+        tile->setAttribute(Qt::WA_StyledBackground);
+        tile->setStyleSheet(metric.highlighted
+                                ? QStringLiteral("#ShiftSummaryMetric { background: %1; border-radius: 8px; }"
+                                                 " QLabel { color: white; }")
+                                      .arg(hex(AppColors::primary))
+                                : QStringLiteral("#ShiftSummaryMetric { background: white; border-radius: 8px; }"));
+        auto* tileLayout = new QVBoxLayout(tile);
+        tileLayout->setContentsMargins(10, 8, 10, 8);
+        tileLayout->setSpacing(2);
+        auto* label = new QLabel(metric.label, tile);
+        label->setStyleSheet(QStringLiteral("font-size: 11px;"));
+        label->setWordWrap(true);
+        tileLayout->addWidget(label);
+        auto* value = new QLabel(metric.value, tile);
+        value->setObjectName(QStringLiteral("ShiftSummaryMetricValue"));
+        value->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 800;"));
+        tileLayout->addWidget(value);
+        tiles->addItem(tile);
+    }
+    layout->addWidget(tiles);
+    auto* calculation = new QLabel(
+        leftToRightIsland(ShiftTexts::fill(texts.summaryCalculationTemplate(),
+                                           {{"gross", FilsMoney::formatKwd(report.grossTotalFils)},
+                                            {"discounts", FilsMoney::formatKwd(report.discountTotalFils)},
+                                            {"refunds", FilsMoney::formatKwd(report.refundTotalFils)},
+                                            {"net", FilsMoney::formatKwd(report.netSalesTotalFils)}})),
+        box);
+    calculation->setObjectName(QStringLiteral("ShiftSummaryCalculation"));
+    calculation->setWordWrap(true);
+    calculation->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(hex(AppColors::secondaryText)));
+    layout->addWidget(calculation);
+    if (!report.paymentLines.empty()) {
+        auto* line = new QFrame(box);
+        line->setFixedHeight(1);
+        line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(hex(AppColors::outline)));
+        layout->addWidget(line);
+        for (const ShiftPaymentSummary& payment : report.paymentLines) {
+            auto* row = new QWidget(box);
+            row->setObjectName(QStringLiteral("ShiftSummaryPaymentRow"));
+            auto* rowLayout = new QHBoxLayout(row);
+            rowLayout->setContentsMargins(0, 0, 0, 0);
+            auto* name = new QLabel(payment.label && !payment.label->trimmed().isEmpty() ? *payment.label
+                                                                                        : methodName(texts, payment.method),
+                                    row);
+            name->setObjectName(QStringLiteral("ShiftSummaryPaymentName"));
+            name->setStyleSheet(QStringLiteral("font-weight: 700;"));
+            rowLayout->addWidget(name, 1);
+            auto* count = new QLabel(QString::number(payment.invoiceCount) + texts.invoicesSuffix(), row);
+            count->setObjectName(QStringLiteral("ShiftSummaryPaymentCount"));
+            rowLayout->addWidget(count);
+            auto* total = new QLabel(money(payment.totalFils), row);
+            total->setObjectName(QStringLiteral("ShiftSummaryPaymentTotal"));
+            total->setStyleSheet(QStringLiteral("font-weight: 800;"));
+            rowLayout->addWidget(total);
+            layout->addWidget(row);
+        }
+    }
+    return box;
+}
+
+void ShiftCashPage::ensureReport(const QString& shiftId) {
+    if (_reportShiftId == shiftId && _reportState != ReportState::none) return;
+    _reportShiftId = shiftId;
+    _reportState = ReportState::loading;
+    _report.reset();
+    [](ShiftCashPage* self, QString shiftId) -> QCoro::Task<> {
+        const PageGuard guard(self);
+        std::shared_ptr<ShiftRecords> records = self->_s.records;
+        std::optional<ShiftCloseReport> report;
+        try {
+            auto load = records->closingReport(shiftId);
+            report = co_await std::move(load);
+        } catch (...) {
+            report.reset();
+        }
+        if (!guard || self->_reportShiftId != shiftId) co_return;
+        self->_report = report;
+        self->_reportState = report ? ReportState::ready : ReportState::failed;
+        if (self->_summaryHolder) {
+            QLayout* holder = self->_summaryHolder->layout();
+            while (QLayoutItem* item = holder->takeAt(0)) {
+                if (QWidget* widget = item->widget()) {
+                    widget->hide();
+                    widget->deleteLater();
+                }
+                delete item;
+            }
+            holder->addWidget(self->buildSummary(ShiftTexts(self)));
+        }
+        Q_EMIT self->reportSettled();
+    }(this, shiftId);
+}
+
+void ShiftCashPage::setAmountError(std::optional<QString> error) {
+    _amountError = std::move(error);
+    if (!_error) return;
+    _error->setText(_amountError.value_or(QString()));
+    _error->setVisible(_amountError.has_value());
+}
+
+void ShiftCashPage::setSubmitting(bool submitting) {
+    _submitting = submitting;
+    if (_amount) _amount->setEnabled(!submitting);
+    if (_keypad) _keypad->setEnabled(!submitting);
+    if (_notesEdit) _notesEdit->setEnabled(!submitting);
+    for (const QPointer<QWidget>& chip : std::as_const(_chips)) {
+        if (chip) chip->setEnabled(!submitting);
+    }
+    if (_submit) _submit->setBusy(submitting);
+}
+
+QCoro::Task<> ShiftCashPage::submit() {
+    if (_submitting) co_return;
+    const PageGuard guard(this);
+    const ShiftTexts texts(this);
+    const ShiftState shift = _s.shift->state();
+    const bool close = closeMode();
+    const std::optional<Fils> fils = ShiftFormats::parseNonNegativeFils(close ? _closingText : _openingText);
+    if (!fils) {
+        setAmountError(texts.invalidAmount());
+        co_return;
+    }
+    const QString shiftId = shift.shiftId.value_or(QString());
+
+    if (close) {
+        std::optional<ShiftCloseReport> report;
+        ensureReport(shiftId);
+        if (_reportState == ReportState::ready) {
+            report = _report;
+        } else if (_reportState == ReportState::loading) {
+            // Still being read for the summary: read it for the confirmation as well.
+            std::shared_ptr<ShiftRecords> records = _s.records;
+            try {
+                auto load = records->closingReport(shiftId);
+                report = co_await std::move(load);
+            } catch (...) {
+                report.reset();
+            }
+            if (!guard) co_return;
+        }
+        const QString counted = FilsMoney::formatKwd(*fils);
+        const QString message =
+            report ? ShiftTexts::fill(texts.closeConfirmTemplate(),
+                                      {{"counted", counted},
+                                       {"net", FilsMoney::formatKwd(report->netSalesTotalFils)},
+                                       {"orders", QString::number(report->orderCount)}})
+                   : ShiftTexts::fill(texts.closeConfirmWithoutReportTemplate(), {{"counted", counted}});
+        ConfirmDialogOptions options;
+        options.confirmLabel = texts.closeTitle();
+        options.destructive = true;
+        auto ask = showAppConfirmDialog(this, message, texts.closeTitle(), options);
+        const std::optional<bool> confirmed = co_await std::move(ask);
+        if (!guard || confirmed != true) co_return;
+    }
+
+    setSubmitting(true);
+    setAmountError(std::nullopt);
+    std::shared_ptr<ShiftStatusController> controller = _s.shift;
+    ShiftOperationResult result;
+    std::optional<QString> failure;
+    try {
+        if (close) {
+            auto operation = controller->closeShift(*fils, _notes);
+            result = co_await std::move(operation);
+        } else {
+            auto operation = controller->openShift(*fils);
+            result = co_await std::move(operation);
+        }
+    } catch (...) {
+        failure = errorDisplayText(std::current_exception());
+    }
+    if (!guard) co_return;
+    if (failure) {
+        setSubmitting(false);
+        setAmountError(failure);
+        Q_EMIT submitFinished();
+        co_return;
+    }
+    ++_historyRevision;
+    _history->setRevision(_historyRevision);
+    showMessageBar(this, result.message, result.offline ? MessageBarTone::warning : MessageBarTone::success);
+    setSubmitting(false);
+    Q_EMIT submitFinished();
+    RouterView* router = RouterView::of(this);
+    if (!router) co_return;
+    if (close && !shiftId.isEmpty()) {
+        router->go(ShiftHistoryList::detailsPath(shiftId));
+    } else if (!close && !_returnTo.isEmpty()) {
+        router->go(_returnTo);
+    }
+}
+
+} // namespace tpos

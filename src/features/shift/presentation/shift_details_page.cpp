@@ -1,0 +1,524 @@
+#include "features/shift/presentation/shift_details_page.h"
+
+#include "core/errors/app_exception.h"
+#include "core/money/fils_money.h"
+#include "features/invoices/presentation/invoice_detail_page.h"
+#include "features/shift/application/shift_formats.h"
+#include "features/shift/application/shift_records.h"
+#include "features/shift/application/shift_report_payload.h"
+#include "features/shift/presentation/shift_history_list.h"
+#include "features/shift/presentation/shift_texts.h"
+#include "shared/ui/router/page_guard.h"
+#include "shared/ui/router/router_view.h"
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/widgets/app_badge.h"
+#include "shared/ui/widgets/app_button.h"
+#include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/offline_banner.h"
+#include "shared/ui/widgets/app_error.h"
+#include "shared/ui/widgets/app_loading.h"
+#include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/bidi_text.h"
+#include "shared/ui/widgets/pdf_preview_dialog.h"
+#include "shared/ui/widgets/pos_scaffold.h"
+#include "shared/ui/widgets/pos_topbar.h"
+#include "shared/ui/widgets/responsive_grid.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScroller>
+#include <QStringList>
+#include <QVBoxLayout>
+
+namespace tpos {
+
+namespace {
+
+constexpr QRgb darkBlue = 0xFF0A3D91;
+constexpr QRgb lightGrey = 0xFFF2F2F7;
+
+QString hex(QRgb rgb) {
+    return QColor::fromRgba(rgb).name();
+}
+
+QString money(Fils fils) {
+    return leftToRightIsland(FilsMoney::formatKwd(fils));
+}
+
+QFrame* card(QWidget* parent, const QString& name) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setAttribute(Qt::WA_StyledBackground);
+    frame->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 12px; }")
+                             .arg(name, hex(AppColors::outline)));
+    return frame;
+}
+
+QLabel* heading(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800;"));
+    return label;
+}
+
+QIcon emptyIcon(AppGlyph glyph) {
+    return AppIcons::glyph(glyph, QColor::fromRgba(AppColors::disabledText));
+}
+
+QString joined(const std::vector<QString>& names, const QString& separator) {
+    QStringList kept;
+    for (const QString& name : names) {
+        if (!name.trimmed().isEmpty()) kept << name;
+    }
+    return kept.isEmpty() ? ShiftFormats::missing : kept.join(separator);
+}
+
+QString orMissing(const std::optional<QString>& text) {
+    return text && !text->trimmed().isEmpty() ? *text : ShiftFormats::missing;
+}
+
+} // namespace
+
+ShiftDetailsPage::ShiftDetailsPage(Services services, QString shiftId, QWidget* parent)
+    : QWidget(parent), _s(std::move(services)), _shiftId(std::move(shiftId)), _output(_s.printers, _s.context) {
+    setObjectName(QStringLiteral("ShiftDetailsPage"));
+    const ShiftTexts texts(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    const auto action = [this](const QString& name, const QString& tip, AppGlyph glyph) {
+        auto* button = new AppButton(QString(), {}, AppButtonVariant::ghost, AppButtonSize::small, glyph, false, this);
+        button->setObjectName(name);
+        button->setToolTip(tip);
+        button->setAccessibleName(tip);
+        return button;
+    };
+    _preview = action(QStringLiteral("ShiftReportPreview"), texts.reportPreview(), AppGlyph::document);
+    _print = action(QStringLiteral("ShiftReportPrint"), texts.reportPrint(), AppGlyph::printer);
+    _refresh = action(QStringLiteral("ShiftDetailsRefresh"), texts.refresh(), AppGlyph::refresh);
+    auto* topbar = new PosTopbar(texts.detailsTitle(), {_preview, _print, _refresh}, true, [this] {
+        if (RouterView* router = RouterView::of(this)) router->go(QStringLiteral("/shift"));
+    }, this);
+
+    auto* body = new QWidget(this);
+    _bodyLayout = new QVBoxLayout(body);
+    _bodyLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new PosScaffold(body, topbar, true, false, this));
+    render();
+    reload();
+}
+
+int ShiftDetailsPage::figureColumns(int width) {
+    if (width >= 850) return 3;
+    if (width >= 520) return 2;
+    return 1;
+}
+
+Json ShiftDetailsPage::reportPayload() const {
+    const QString language = ShiftTexts(this).languageCode();
+    ShiftReportPayload::Options options;
+    options.now = _s.clock->now();
+    options.methodLabel = [language](const QString& method) { return ShiftFormats::paymentLabel(method, language); };
+    return ShiftReportPayload::build(_shift.value_or(ShiftState{}), ShiftCloseReport::fromInvoices(_invoices), options);
+}
+
+QCoro::Task<> ShiftDetailsPage::reload() {
+    if (_reloadRunning) co_return; // loads never overlap
+    const PageGuard guard(this);
+    _reloadRunning = true;
+    _loading = true;
+    _loadError.reset();
+    render();
+    std::shared_ptr<ShiftRecords> records = _s.records;
+    std::optional<ShiftRecords::Details> details;
+    std::optional<QString> failure;
+    try {
+        auto read = records->details(_shiftId);
+        details = co_await std::move(read);
+    } catch (...) {
+        failure = errorDisplayText(std::current_exception());
+    }
+    if (!guard) co_return;
+    if (details) {
+        _shift = details->shift && details->shift->shiftId ? details->shift : std::nullopt;
+        if (details->invoices.size() != _invoices.size()) _invoicePage = 0;
+        _invoices = std::move(details->invoices);
+    }
+    _loadError = failure;
+    _loading = false;
+    _reloadRunning = false;
+    render();
+    Q_EMIT loadFinished();
+}
+
+void ShiftDetailsPage::refreshActions() {
+    const bool shown = _shift.has_value() && !_loading && !_loadError;
+    _preview->setAction(shown && !_previewing ? std::function<void()>([this] { previewReport(); }) : nullptr);
+    _preview->setBusy(_previewing);
+    _print->setAction(shown && !_printing ? std::function<void()>([this] { printReport(); }) : nullptr);
+    _print->setBusy(_printing);
+    _refresh->setAction(_loading ? nullptr : std::function<void()>([this] { reload(); }));
+}
+
+void ShiftDetailsPage::render() {
+    refreshActions();
+    if (_body) {
+        _body->hide();
+        _body->deleteLater();
+    }
+    _invoiceRows = nullptr;
+    const ShiftTexts texts(this);
+    QWidget* body = nullptr;
+    if (_loading) {
+        body = new AppLoading({}, this);
+    } else if (_loadError) {
+        body = new AppError(*_loadError, [this] { reload(); }, this);
+    } else if (!_shift) {
+        body = new AppEmptyState(texts.notFound(), texts.notFoundText(), emptyIcon(AppGlyph::shift), this);
+        body->setObjectName(QStringLiteral("ShiftNotFound"));
+    } else {
+        std::optional<ShiftCloseReport> report;
+        QString figuresError;
+        try {
+            report = ShiftCloseReport::fromInvoices(_invoices);
+        } catch (const std::exception& error) {
+            figuresError = errorDisplayText(error);
+        }
+        if (!report) {
+            body = new AppError(figuresError, [this] { reload(); }, this);
+        } else {
+            auto* scroll = new QScrollArea(this);
+            scroll->setObjectName(QStringLiteral("ShiftDetailsScroll"));
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setWidgetResizable(true);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            scroll->setStyleSheet(
+                QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+            QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
+            auto* canvas = new QWidget(scroll);
+            auto* column = new QVBoxLayout(canvas);
+            column->setContentsMargins(4, 4, 4, 4);
+            column->setSpacing(14);
+            column->addWidget(buildSummary(texts, *report));
+            column->addWidget(buildBreakdown(texts, *report));
+            column->addWidget(buildInvoices(texts));
+            column->addStretch(1);
+            scroll->setWidget(canvas);
+            body = scroll;
+        }
+    }
+    _bodyLayout->addWidget(body);
+    _body = body;
+    renderInvoices();
+}
+
+QWidget* ShiftDetailsPage::buildSummary(const ShiftTexts& texts, const ShiftCloseReport& report) {
+    const ShiftState& shift = *_shift;
+    QFrame* summary = card(this, QStringLiteral("ShiftSummaryCard"));
+    auto* layout = new QVBoxLayout(summary);
+    layout->setContentsMargins(18, 16, 18, 16);
+    layout->setSpacing(10);
+
+    auto* top = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    auto* title = heading(texts.reportHeading() + leftToRightIsland(shift.shiftId->left(8).toUpper()), summary);
+    title->setObjectName(QStringLiteral("ShiftReportHeading"));
+    titles->addWidget(title);
+    QString times = texts.openedAt() + leftToRightIsland(ShiftFormats::dateTime(shift.openedAt));
+    if (shift.closedAt) times += texts.closedAt() + leftToRightIsland(ShiftFormats::dateTime(shift.closedAt));
+    auto* when = new QLabel(times, summary);
+    when->setObjectName(QStringLiteral("ShiftReportTimes"));
+    when->setStyleSheet(QStringLiteral("color: %1;").arg(hex(AppColors::secondaryText)));
+    titles->addWidget(when);
+    top->addLayout(titles, 1);
+    const bool open = shift.isOpen();
+    auto* badge = new AppBadge(open ? texts.stateOpen() : texts.stateClosed(),
+                               QColor::fromRgba(open ? AppColors::success : AppColors::disabledText), std::nullopt, summary);
+    badge->setObjectName(QStringLiteral("ShiftStateBadge"));
+    top->addWidget(badge, 0, Qt::AlignTop);
+    layout->addLayout(top);
+
+    const QString separator = texts.nameSeparator();
+    auto* chips = new QWidget(summary);
+    auto* chipFlow = new QGridLayout(chips);
+    chipFlow->setContentsMargins(0, 0, 0, 0);
+    chipFlow->setSpacing(8);
+    const std::pair<const char*, QString> chipTexts[] = {
+        {"ReportDate", texts.chipReportDate() +
+                           leftToRightIsland(ShiftFormats::date(shift.closedAt ? shift.closedAt : _s.clock->now()))},
+        {"Register", texts.chipRegister() + joined(report.registerNames, separator)},
+        {"Cashier", texts.chipCashier() + joined(report.cashierNames, separator)},
+        {"OpenedBy", texts.chipOpenedBy() + orMissing(shift.openedByEmployeeName)},
+        {"ClosedBy", texts.chipClosedBy() + orMissing(shift.closedByEmployeeName)},
+    };
+    int index = 0;
+    for (const auto& [name, text] : chipTexts) {
+        auto* chip = new QLabel(text, chips);
+        chip->setObjectName(QStringLiteral("ShiftChip") + QLatin1String(name));
+        chip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 14px; padding: 6px 12px;"
+                                           " font-weight: 600; }")
+                                .arg(hex(AppColors::primaryContainer), hex(darkBlue)));
+        chipFlow->addWidget(chip, index / 3, index % 3);
+        ++index;
+    }
+    layout->addWidget(chips);
+    if (shift.closingNotes && !shift.closingNotes->trimmed().isEmpty()) {
+        auto* notes = new QLabel(texts.closingNotesLine() + *shift.closingNotes, summary);
+        notes->setObjectName(QStringLiteral("ShiftClosingNotesLine"));
+        notes->setWordWrap(true);
+        layout->addWidget(notes);
+    }
+
+    auto* tiles = new ResponsiveGrid(&ShiftDetailsPage::figureColumns, 10, summary);
+    tiles->setObjectName(QStringLiteral("ShiftFigureTiles"));
+    struct Figure {
+        QString label;
+        QString value;
+        QRgb color;
+    };
+    const Figure figures[] = {
+        {texts.gross(), money(report.grossTotalFils), AppColors::primary},
+        {texts.discounts(), money(report.discountTotalFils), AppColors::pendingSync},
+        {texts.orderCount(), QString::number(report.orderCount), AppColors::secondary},
+        {texts.cashSaleCount(), QString::number(report.cashSaleCount), AppColors::success},
+        {texts.refunds(), money(report.refundTotalFils), AppColors::error},
+        {texts.netSales(), money(report.netSalesTotalFils), darkBlue},
+    };
+    for (const Figure& figure : figures) {
+        auto* tile = new QFrame(tiles);
+        tile->setObjectName(QStringLiteral("ShiftFigure"));
+        tile->setProperty("figureLabel", figure.label);
+        tile->setAttribute(Qt::WA_StyledBackground);
+        tile->setStyleSheet(QStringLiteral("#ShiftFigure { background: %1; border-radius: 10px; border: 1px solid %2; }")
+                                .arg(hex(lightGrey), hex(AppColors::outline)));
+        auto* tileLayout = new QVBoxLayout(tile);
+        tileLayout->setContentsMargins(14, 10, 14, 10);
+        auto* label = new QLabel(figure.label, tile);
+        label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(hex(AppColors::secondaryText)));
+        tileLayout->addWidget(label);
+        auto* value = new QLabel(figure.value, tile);
+        value->setObjectName(QStringLiteral("ShiftFigureValue"));
+        value->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800; color: %1;").arg(hex(figure.color)));
+        tileLayout->addWidget(value);
+        tiles->addItem(tile);
+    }
+    layout->addWidget(tiles);
+    auto* calculation = new QLabel(
+        leftToRightIsland(ShiftTexts::fill(texts.detailsCalculationTemplate(),
+                                           {{"gross", FilsMoney::formatKwd(report.grossTotalFils)},
+                                            {"discounts", FilsMoney::formatKwd(report.discountTotalFils)},
+                                            {"refunds", FilsMoney::formatKwd(report.refundTotalFils)},
+                                            {"net", FilsMoney::formatKwd(report.netSalesTotalFils)}})),
+        summary);
+    calculation->setObjectName(QStringLiteral("ShiftDetailsCalculation"));
+    calculation->setWordWrap(true);
+    calculation->setStyleSheet(QStringLiteral("color: %1;").arg(hex(AppColors::secondaryText)));
+    layout->addWidget(calculation);
+    return summary;
+}
+
+QWidget* ShiftDetailsPage::buildBreakdown(const ShiftTexts& texts, const ShiftCloseReport& report) {
+    QFrame* breakdown = card(this, QStringLiteral("ShiftPaymentBreakdown"));
+    auto* layout = new QVBoxLayout(breakdown);
+    layout->setContentsMargins(18, 16, 18, 16);
+    layout->setSpacing(10);
+    layout->addWidget(heading(texts.salesByMethod(), breakdown));
+    if (report.paymentLines.empty()) {
+        layout->addWidget(new AppEmptyState(texts.noSales(), {}, emptyIcon(AppGlyph::payments), breakdown));
+        return breakdown;
+    }
+    auto* table = new QWidget(breakdown);
+    table->setObjectName(QStringLiteral("ShiftPaymentTable"));
+    auto* grid = new QGridLayout(table);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->setColumnStretch(0, 4);
+    grid->setColumnStretch(1, 2);
+    grid->setColumnStretch(2, 3);
+    const QString language = texts.languageCode();
+    int row = 0;
+    const auto addRow = [&](const QString& name, const QString& count, const QString& total, const QString& style,
+                            const QString& rowName) {
+        const QString cellStyle = QStringLiteral("QLabel { padding: 10px 12px; border-bottom: 1px solid %1; %2 }")
+                                      .arg(hex(AppColors::outline), style);
+        auto* first = new QLabel(name, table);
+        first->setObjectName(rowName + QStringLiteral("Name"));
+        first->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+        auto* second = new QLabel(count, table);
+        second->setObjectName(rowName + QStringLiteral("Count"));
+        second->setAlignment(Qt::AlignCenter);
+        auto* third = new QLabel(leftToRightIsland(total), table);
+        third->setObjectName(rowName + QStringLiteral("Total"));
+        third->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+        for (QLabel* cell : {first, second, third}) cell->setStyleSheet(cellStyle);
+        grid->addWidget(first, row, 0);
+        grid->addWidget(second, row, 1);
+        grid->addWidget(third, row, 2);
+        ++row;
+    };
+    addRow(texts.tableMethod(), texts.tableInvoices(), texts.tableTotal(),
+           QStringLiteral("font-weight: 800; background: %1;").arg(hex(AppColors::primaryContainer)),
+           QStringLiteral("ShiftPaymentHeader"));
+    Fils sum = 0;
+    for (const ShiftPaymentSummary& line : report.paymentLines) {
+        const QString name = line.label && !line.label->trimmed().isEmpty()
+                                 ? *line.label
+                                 : ShiftFormats::paymentLabel(line.method, language);
+        addRow(name, QString::number(line.invoiceCount), FilsMoney::formatKwd(line.totalFils), QString(),
+               QStringLiteral("ShiftPaymentRow"));
+        sum += line.totalFils;
+    }
+    addRow(texts.tableFinalTotal(), QString::number(report.orderCount), FilsMoney::formatKwd(sum),
+           QStringLiteral("font-weight: 800; color: %1; background: %2;").arg(hex(darkBlue), hex(lightGrey)),
+           QStringLiteral("ShiftPaymentFinal"));
+    layout->addWidget(table);
+    return breakdown;
+}
+
+QWidget* ShiftDetailsPage::buildInvoices(const ShiftTexts& texts) {
+    QFrame* invoices = card(this, QStringLiteral("ShiftInvoicesCard"));
+    auto* layout = new QVBoxLayout(invoices);
+    layout->setContentsMargins(0, 16, 0, 8);
+    layout->setSpacing(8);
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(18, 0, 18, 0);
+    top->addWidget(heading(texts.invoicesTitle(), invoices), 1);
+    auto* count = new AppBadge(QString::number(_invoices.size()) + texts.invoicesSuffix(),
+                               QColor::fromRgba(AppColors::primary), std::nullopt, invoices);
+    count->setObjectName(QStringLiteral("ShiftInvoiceCount"));
+    top->addWidget(count);
+    layout->addLayout(top);
+    auto* rows = new QWidget(invoices);
+    rows->setObjectName(QStringLiteral("ShiftInvoiceRows"));
+    auto* rowsLayout = new QVBoxLayout(rows);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(0);
+    layout->addWidget(rows);
+    _invoiceRows = rows;
+    return invoices;
+}
+
+void ShiftDetailsPage::renderInvoices() {
+    if (!_invoiceRows) return;
+    QLayout* layout = _invoiceRows->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    const ShiftTexts texts(this);
+    const int count = static_cast<int>(_invoices.size());
+    if (count == 0) {
+        layout->addWidget(new AppEmptyState(texts.noInvoices(), {}, emptyIcon(AppGlyph::document), _invoiceRows));
+        return;
+    }
+    const int pages = ShiftPaging::pageCount(count);
+    _invoicePage = ShiftPaging::clamp(_invoicePage, count);
+    const auto [first, end] = ShiftPaging::slice(_invoicePage, count);
+    const QString language = texts.languageCode();
+    for (int i = first; i < end; ++i) {
+        const PosInvoice& invoice = _invoices[static_cast<std::size_t>(i)];
+        if (i > first) {
+            auto* line = new QFrame(_invoiceRows);
+            line->setFixedHeight(1);
+            line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(hex(AppColors::outline)));
+            layout->addWidget(line);
+        }
+        auto* row = new ShiftTapRow([this, invoice] { InvoiceDetailPage::open(this, invoice); }, _invoiceRows);
+        row->setObjectName(QStringLiteral("ShiftInvoiceRow"));
+        row->setProperty("invoiceId", invoice.localOfflineUuid);
+        row->setMinimumHeight(56);
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(18, 8, 18, 8);
+        auto* texts2 = new QVBoxLayout;
+        texts2->setSpacing(2);
+        const QString titleText = invoice.invoiceNumber && !invoice.invoiceNumber->isEmpty()
+                                      ? *invoice.invoiceNumber
+                                      : texts.offlineInvoice() + ShiftFormats::shortInvoiceId(invoice.localOfflineUuid);
+        auto* title = new QLabel(row);
+        title->setObjectName(QStringLiteral("ShiftInvoiceTitle"));
+        title->setStyleSheet(QStringLiteral("font-weight: 800;"));
+        title->setText(title->fontMetrics().elidedText(titleText, Qt::ElideRight, 520));
+        title->setToolTip(titleText);
+        texts2->addWidget(title);
+        auto* subtitle = new QLabel(ShiftTexts::fill(texts.invoiceSubtitleTemplate(),
+                                                     {{"time", leftToRightIsland(ShiftFormats::time(invoice.createdAt))},
+                                                      {"payment", ShiftFormats::paymentLabel(invoice.paymentMethod, language)}}),
+                                    row);
+        subtitle->setObjectName(QStringLiteral("ShiftInvoiceSubtitle"));
+        subtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(hex(AppColors::secondaryText)));
+        texts2->addWidget(subtitle);
+        rowLayout->addLayout(texts2, 1);
+        auto* amount = new QLabel(money(invoice.totalFils - invoice.refundedAmountFils), row);
+        amount->setObjectName(QStringLiteral("ShiftInvoiceAmount"));
+        amount->setStyleSheet(QStringLiteral("font-weight: 800; color: %1;").arg(hex(AppColors::primary)));
+        rowLayout->addWidget(amount);
+        layout->addWidget(row);
+    }
+    if (pages > 1) {
+        const int shown = _invoicePage;
+        std::function<void()> previous;
+        std::function<void()> next;
+        if (shown >= 1) previous = [this, shown] { _invoicePage = shown - 1; renderInvoices(); };
+        if (shown < pages - 1) next = [this, shown] { _invoicePage = shown + 1; renderInvoices(); };
+        layout->addWidget(new ShiftPaginationBar(shown, pages, previous, next, _invoiceRows));
+    }
+}
+
+QCoro::Task<> ShiftDetailsPage::printReport() {
+    if (!_shift || _printing) co_return;
+    const PageGuard guard(this);
+    const ShiftTexts texts(this);
+    _printing = true;
+    refreshActions();
+    std::optional<QString> failure;
+    try {
+        auto print = _output.print(reportPayload(), _shiftId, texts.reportNotPrinted());
+        co_await std::move(print);
+    } catch (...) {
+        failure = errorDisplayText(std::current_exception());
+    }
+    if (!guard) co_return;
+    if (failure) {
+        showMessageBar(this, *failure, MessageBarTone::failure);
+    } else {
+        showMessageBar(this, texts.reportPrinted(), MessageBarTone::success);
+    }
+    _printing = false;
+    refreshActions();
+    Q_EMIT printFinished();
+}
+
+QCoro::Task<> ShiftDetailsPage::previewReport() {
+    if (!_shift || _previewing) co_return;
+    const PageGuard guard(this);
+    const ShiftTexts texts(this);
+    _previewing = true;
+    refreshActions();
+    std::optional<QString> failure;
+    QByteArray pdf;
+    try {
+        auto build = _output.previewPdf(reportPayload(), texts.previewNotReady());
+        pdf = co_await std::move(build);
+    } catch (...) {
+        failure = errorDisplayText(std::current_exception());
+    }
+    if (!guard) co_return;
+    if (failure) {
+        showMessageBar(this, *failure, MessageBarTone::failure);
+    } else {
+        auto show = showPdfPreview(this, pdf, texts.reportPreview(), ShiftReportOutput::fileName(_shiftId));
+        co_await std::move(show);
+        if (!guard) co_return;
+    }
+    _previewing = false;
+    refreshActions();
+    Q_EMIT previewFinished();
+}
+
+} // namespace tpos

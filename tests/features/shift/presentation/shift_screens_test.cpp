@@ -1,0 +1,596 @@
+#include "features/invoices/data/pos_invoice_local_repository.h"
+#include "features/invoices/presentation/invoice_detail_page.h"
+#include "features/shift/application/shift_status_controller.h"
+#include "features/shift/presentation/shift_cash_page.h"
+#include "features/shift/presentation/shift_details_page.h"
+#include "features/shift/presentation/shift_history_list.h"
+#include "features/shift/presentation/shift_report_output.h"
+#include "features/staff/presentation/employee_selection_page.h"
+#include "shared/services/printing/printers/printer_service.h"
+#include "shared/ui/widgets/app_button.h"
+#include "shared/ui/widgets/app_dialog.h"
+#include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/pdf_preview_dialog.h"
+#include "support/esc_pos_stream_decoder.h"
+#include "support/fake_thermal_printer.h"
+#include "support/print_fixtures.h"
+#include "support/terminal_fixture.h"
+
+#include "core/offline/offline_queue.h"
+
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tpos;
+using tpos::test::DecodedEscPos;
+using tpos::test::FakeThermalPrinter;
+
+namespace {
+const QString closePath = QStringLiteral("/api/pos/shifts/%1/close");
+const QString openPath = QStringLiteral("/api/pos/registers/11/open-shift");
+
+QString plain(QString text) {
+    return text.remove(QChar(0x2066)).remove(QChar(0x2069));
+}
+} // namespace
+
+// The shift screens on the demo store: the cashier (52, PIN 1234) at "/shift", its history and the
+// shift details with the closing report, against the test back-office and a printer on 127.0.0.1.
+class ShiftScreensUi : public TerminalFixture {
+protected:
+    void SetUp() override {
+        TerminalFixture::SetUp();
+        AppMessageBar::dismissCurrent();
+        // The demo cashier may open and close shifts here.
+        for (BackofficeJson& member : backoffice->state().staff) {
+            if (member["id"] == 52) {
+                member["can_open_shift"] = true;
+                member["can_close_shift"] = true;
+            }
+        }
+    }
+
+    // Signed in and linked to REG-1 on an earlier run; this run enters the cashier's PIN.
+    // `seed` runs on the stored data after the earlier run's sign-in, before this run starts.
+    void enterAsCashier(const char* language = "en", const std::function<void()>& seed = {}) {
+        signInOnAnEarlierRun();
+        if (seed) seed();
+        start({}, [language](ProviderContainer& providers) {
+            providers.read(localeStateProvider)->setLocale(QLocale(QString::fromLatin1(language)));
+        });
+        ASSERT_TRUE(reaches("/employee-selection"));
+        QPushButton* card = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QPushButton* button : terminal->root->findChildren<QPushButton*>(QStringLiteral("EmployeeCard"))) {
+                if (button->property("employeeId").toString() == QLatin1String("52") && button->isVisible()) card = button;
+            }
+            return card != nullptr;
+        }, 15000));
+        card->click();
+        auto* sheet = terminal->root->findChild<PinSheet*>();
+        ASSERT_NE(sheet, nullptr);
+        for (QChar digit : QStringLiteral("1234")) sheet->typeDigit(digit);
+        sheet->findChild<QAbstractButton*>(QStringLiteral("PinSheetEnter"))->click();
+        ASSERT_TRUE(reaches("/dashboard"));
+    }
+    void go(const QString& location) { terminal->root->router()->go(location); }
+    std::shared_ptr<ShiftStatusController> shifts() { return terminal->container.read(shiftStatusControllerProvider); }
+
+    ShiftCashPage* cashPage() {
+        ShiftCashPage* page = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            page = terminal->root->findChild<ShiftCashPage*>();
+            return page != nullptr && page->isVisible();
+        }, 15000));
+        return page;
+    }
+    // The details page of this shift (of any shift when empty), loaded.
+    ShiftDetailsPage* detailsPage(const QString& id = {}) {
+        ShiftDetailsPage* page = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            page = nullptr;
+            for (ShiftDetailsPage* candidate : terminal->root->findChildren<ShiftDetailsPage*>()) {
+                if ((id.isEmpty() || candidate->shiftId() == id) && candidate->isVisible()) page = candidate;
+            }
+            return page != nullptr && !page->isLoading();
+        }, 15000));
+        return page;
+    }
+    QLineEdit* amountField(QWidget* page) { return page->findChild<QLineEdit*>(QStringLiteral("ShiftAmountField")); }
+    void typeAmount(QWidget* page, const QString& text) {
+        QLineEdit* field = amountField(page);
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    }
+    void pressSubmit(QWidget* page) {
+        auto* submit = page->findChild<AppButton*>(QStringLiteral("ShiftSubmit"));
+        ASSERT_NE(submit, nullptr);
+        submit->click();
+    }
+    AppDialog* confirmDialog() {
+        AppDialog* dialog = nullptr;
+        waitUntil([&] {
+            dialog = terminal->root->findChild<AppDialog*>(QStringLiteral("AppConfirmDialog"));
+            return dialog != nullptr;
+        });
+        return dialog;
+    }
+    void answerConfirm(bool yes) {
+        AppDialog* dialog = confirmDialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QPushButton*>(yes ? QStringLiteral("ConfirmDialogConfirm") : QStringLiteral("ConfirmDialogCancel"))
+            ->click();
+    }
+    bool barShows(const QString& text, MessageBarTone tone) {
+        return waitUntil([&] {
+            AppMessageBar* bar = AppMessageBar::current();
+            return bar && bar->message() == text && bar->tone() == tone;
+        }, 15000);
+    }
+    QString amountError(QWidget* page) {
+        auto* label = page->findChild<QLabel*>(QStringLiteral("ShiftAmountError"));
+        return label && label->isVisible() ? label->text() : QString();
+    }
+    // Opens a shift through the page with the amount as typed; waits for close mode.
+    void openShiftWith(const QString& amount) {
+        ShiftCashPage* page = cashPage();
+        typeAmount(page, amount);
+        pressSubmit(page);
+        ASSERT_TRUE(waitUntil([&] { return page->closeMode() && !page->isSubmitting(); }, 15000));
+    }
+    void recordHistory(int count) {
+        for (int i = 1; i <= count; ++i) {
+            ShiftState shift;
+            shift.shiftId = QString::number(1000 + i);
+            shift.openedAt = UtcTime::parse(QStringLiteral("2026-12-01T08:00:00Z"))->addSeconds(i * 86400);
+            shift.closedAt = shift.openedAt->addSeconds(8 * 3600);
+            shift.openingCashFils = 5000;
+            shift.closingCashFils = 25000;
+            await(store->put(ShiftStatusController::historyCollection, *shift.shiftId, shift.toJson()));
+        }
+    }
+    void sell(const char* uuid, const QString& shiftId, const std::function<void(Json&)>& change = {}) {
+        Json record = printfx::invoice(uuid);
+        record["shift_id"] = shiftId;
+        if (change) change(record);
+        await(PosInvoiceLocalRepository(store).save(PosInvoice::fromJson(record)));
+    }
+    // A customer printer of the register at the fake printer (or at a port that refuses).
+    void registerPrinter(quint16 port) {
+        BackofficeJson printer = BackofficeJson::object();
+        printer["id"] = "p1";
+        printer["name"] = "Front";
+        printer["printer_type"] = "network";
+        printer["connection_uri"] = QStringLiteral("tcp://127.0.0.1:%1").arg(port).toStdString();
+        BackofficeJson settings = BackofficeJson::object();
+        settings["usage"] = "customer";
+        settings["language"] = "en";
+        printer["settings_json"] = settings;
+        printer["is_active"] = true;
+        backoffice->state().printers = BackofficeJson::array({printer});
+    }
+    QStringList historyIds() {
+        QStringList ids;
+        for (QWidget* row : terminal->root->findChildren<QWidget*>(QStringLiteral("ShiftHistoryRow"))) {
+            if (row->isVisible()) ids << row->property("shiftId").toString();
+        }
+        return ids;
+    }
+};
+
+TEST_F(ShiftScreensUi, OpenWithZeroThenCloseConfirmedLeadsToTheDetails) {
+    enterAsCashier();
+    go(QStringLiteral("/shift"));
+    ShiftCashPage* page = cashPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->closeMode());
+    EXPECT_EQ(amountField(page)->text(), "0.000") << "the initial amount opens with a zero float";
+    pressSubmit(page);
+    ASSERT_TRUE(barShows(QStringLiteral("Shift opened successfully."), MessageBarTone::success));
+    ASSERT_TRUE(waitUntil([&] { return page->closeMode(); }));
+    EXPECT_EQ(location(), "/shift") << "without returnTo the page stays, now in close mode";
+    const QString id = shifts()->state().shiftId.value();
+    ASSERT_TRUE(waitUntil([&] { return historyIds() == QStringList{id}; }));
+    EXPECT_EQ(amountField(page)->text(), "0.000") << "the closing amount is its own text";
+
+    typeAmount(page, QStringLiteral("12,5"));
+    page->findChild<QPlainTextEdit*>(QStringLiteral("ShiftClosingNotes"))->setPlainText(QStringLiteral(" all good "));
+    pressSubmit(page);
+    AppDialog* dialog = confirmDialog();
+    ASSERT_NE(dialog, nullptr);
+    QStringList texts;
+    for (QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.join('|').contains(QStringLiteral("Counted cash: 12.500 KWD\nShift net sales: 0.000 KWD\nOrders: 0")))
+        << texts.join('|').toStdString();
+    answerConfirm(true);
+    ASSERT_TRUE(reaches((QStringLiteral("/shift/details/") + id).toUtf8().constData()));
+    EXPECT_TRUE(barShows(QStringLiteral("Shift closed successfully."), MessageBarTone::success));
+    const BackofficeJson closed = backoffice->state().shifts[0];
+    EXPECT_EQ(closed["status"], "closed");
+    EXPECT_EQ(closed["closing_cash_fils"], 12500);
+    EXPECT_EQ(closed["notes"], " all good ") << "the notes go as typed";
+    ShiftDetailsPage* details = detailsPage();
+    ASSERT_NE(details, nullptr);
+    ASSERT_TRUE(details->shift());
+    EXPECT_EQ(details->shift()->closingCashFils, 12500);
+}
+
+TEST_F(ShiftScreensUi, AmountsAreCheckedBeforeAnythingIsSent) {
+    enterAsCashier();
+    go(QStringLiteral("/shift"));
+    ShiftCashPage* page = cashPage();
+    backoffice->clearRequests();
+    for (const QString& text : {QStringLiteral("."), QString(), QStringLiteral("1.2.3")}) {
+        page->setAmountText(text);
+        pressSubmit(page);
+        EXPECT_EQ(amountError(page), "Enter a valid amount with no more than three decimal places.") << text.toStdString();
+    }
+    EXPECT_TRUE(backoffice->requestsTo(openPath).isEmpty());
+    typeAmount(page, QStringLiteral("-5a,b"));
+    EXPECT_EQ(amountField(page)->text(), "5,") << "signs and letters cannot be typed";
+    EXPECT_TRUE(amountError(page).isEmpty()) << "an edit clears the error";
+    page->findChildren<QPushButton*>(QStringLiteral("ShiftQuickAmount"))[3]->click();
+    EXPECT_EQ(amountField(page)->text(), "50.000");
+    EXPECT_TRUE(page->findChildren<QPushButton*>(QStringLiteral("ShiftQuickAmount"))[3]->isChecked());
+    EXPECT_EQ(page->findChildren<QPushButton*>(QStringLiteral("ShiftQuickAmount"))[0]->text(), "Zero");
+}
+
+TEST_F(ShiftScreensUi, OpeningOfflineShowsTheOfflineTextAndQueuesTheShift) {
+    enterAsCashier();
+    BackofficeReply dropped;
+    dropped.status = 0;
+    dropped.drop = true;
+    backoffice->script("POST", openPath, dropped, -1);
+    go(QStringLiteral("/shift?returnTo=%2Fdashboard"));
+    ShiftCashPage* page = cashPage();
+    page->setAmountText(QStringLiteral("١٢٫٥"));
+    pressSubmit(page);
+    ASSERT_TRUE(barShows(QStringLiteral("The shift was opened locally and will sync when the connection returns."),
+                         MessageBarTone::warning));
+    ASSERT_TRUE(reaches("/dashboard")) << "returnTo after an offline open too";
+    EXPECT_EQ(shifts()->state().openingCashFils, 12500);
+    EXPECT_TRUE(shifts()->state().syncPending);
+    const auto queued = await(terminal->container.read(offlineQueueProvider)->all());
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].operation, "open");
+    go(QStringLiteral("/shift"));
+    page = cashPage();
+    EXPECT_NE(page->findChild<QLabel*>(QStringLiteral("ShiftHeroSyncPending")), nullptr);
+}
+
+// A refusal of the server is shown as the server's message; the shift stays open and nothing is
+// reported as saved offline.
+TEST_F(ShiftScreensUi, ARefusedCloseShowsTheServersMessageNeverSavedOffline) {
+    enterAsCashier();
+    go(QStringLiteral("/shift"));
+    openShiftWith(QStringLiteral("5"));
+    const QString id = shifts()->state().shiftId.value();
+    ShiftCashPage* page = cashPage();
+    for (int status : {403, 422}) {
+        AppMessageBar::dismissCurrent();
+        backoffice->script("POST", closePath.arg(id),
+                           TestBackoffice::fail(status, QStringLiteral("forbidden"), QStringLiteral("لا يمكن إغلاق الوردية الآن")));
+        pressSubmit(page);
+        answerConfirm(true);
+        ASSERT_TRUE(waitUntil([&] { return amountError(page) == QStringLiteral("لا يمكن إغلاق الوردية الآن"); }))
+            << status << " " << amountError(page).toStdString();
+        EXPECT_FALSE(page->isSubmitting());
+        EXPECT_TRUE(shifts()->state().isOpen()) << status;
+        EXPECT_EQ(AppMessageBar::current(), nullptr) << "no result bar, offline or other";
+        EXPECT_EQ(location(), "/shift");
+    }
+    EXPECT_TRUE(await(terminal->container.read(offlineQueueProvider)->all()).empty());
+}
+
+// Closed already on the server (another terminal, the back-office): the cashier is told so and the
+// page moves on to the details instead of refusing every later try.
+TEST_F(ShiftScreensUi, AShiftTheServerClosedAlreadyTellsTheCashierAndMovesOn) {
+    enterAsCashier();
+    go(QStringLiteral("/shift"));
+    openShiftWith(QStringLiteral("5"));
+    const QString id = shifts()->state().shiftId.value();
+    backoffice->state().shifts[0]["status"] = "closed";
+    pressSubmit(cashPage());
+    answerConfirm(true);
+    ASSERT_TRUE(barShows(QStringLiteral("This shift was already closed on the server; it is now closed on this device too."),
+                         MessageBarTone::success));
+    ASSERT_TRUE(reaches((QStringLiteral("/shift/details/") + id).toUtf8().constData()));
+    EXPECT_TRUE(shifts()->state().isEmpty());
+}
+
+TEST_F(ShiftScreensUi, DecliningTheCloseChangesNothing) {
+    enterAsCashier();
+    go(QStringLiteral("/shift"));
+    openShiftWith(QStringLiteral("5"));
+    ShiftCashPage* page = cashPage();
+    typeAmount(page, QStringLiteral("7.250"));
+    backoffice->clearRequests();
+    pressSubmit(page);
+    answerConfirm(false);
+    settleUi();
+    EXPECT_TRUE(shifts()->state().isOpen());
+    EXPECT_EQ(amountField(page)->text(), "7.250");
+    EXPECT_FALSE(page->isSubmitting());
+    EXPECT_TRUE(backoffice->requests().isEmpty());
+}
+
+TEST_F(ShiftScreensUi, HistoryPagesByTen) {
+    enterAsCashier("ar", [&] { recordHistory(11); });
+    go(QStringLiteral("/shift"));
+    ASSERT_TRUE(waitUntil([&] { return historyIds().size() == 10; }));
+    EXPECT_EQ(historyIds().first(), "1011") << "newest first";
+    auto* bar = terminal->root->findChild<ShiftPaginationBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->pageLabel()->text(), "صفحة 1 من 2");
+    EXPECT_FALSE(bar->previousButton()->isEnabled());
+    EXPECT_FALSE(bar->previousButton()->property("pointsLeft").toBool()) << "right to left: previous points right";
+    EXPECT_GT(bar->previousButton()->mapTo(bar, QPoint()).x(), bar->nextButton()->mapTo(bar, QPoint()).x())
+        << "and stands at the right end";
+    bar->nextButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return historyIds() == QStringList{"1001"}; }));
+    bar = terminal->root->findChild<ShiftPaginationBar*>();
+    EXPECT_EQ(bar->pageLabel()->text(), "صفحة 2 من 2");
+    EXPECT_FALSE(bar->nextButton()->isEnabled());
+
+    // Opening a shift while page 2 shows returns to page 1 with the new shift first.
+    openShiftWith(QStringLiteral("0"));
+    const QString id = shifts()->state().shiftId.value();
+    ASSERT_TRUE(waitUntil([&] { return historyIds().size() == 10 && historyIds().first() == id; }));
+    auto* row = terminal->root->findChildren<QWidget*>(QStringLiteral("ShiftHistoryRow")).first();
+    EXPECT_TRUE(row->findChild<QLabel*>(QStringLiteral("ShiftHistoryRowTimes"))->text().endsWith(QStringLiteral(" — مفتوحة")));
+    EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("ShiftHistoryRowClosing")), nullptr);
+    QTest::mouseClick(row, Qt::LeftButton);
+    ASSERT_TRUE(reaches((QStringLiteral("/shift/details/") + id).toUtf8().constData()));
+}
+
+TEST_F(ShiftScreensUi, ExactlyTenShiftsNeedNoPaging) {
+    enterAsCashier("en", [&] { recordHistory(10); });
+    go(QStringLiteral("/shift"));
+    ASSERT_TRUE(waitUntil([&] { return historyIds().size() == 10; }));
+    EXPECT_EQ(terminal->root->findChild<ShiftPaginationBar*>(), nullptr);
+    EXPECT_EQ(ShiftHistoryList::detailsPath(QStringLiteral(" a/b c ")), "/shift/details/a%2Fb%20c");
+    EXPECT_EQ(ShiftHistoryList::detailsPath(QStringLiteral("  ")), "");
+}
+
+// The figures and the payment table against the report computed from the same invoices; a tap on
+// an invoice opens its details and back returns here.
+TEST_F(ShiftScreensUi, DetailsShowTheShiftsFiguresAndInvoices) {
+    const QString id = QStringLiteral("1001");
+    enterAsCashier("en", [&] {
+        recordHistory(1);
+        sell("cash-1", id);
+        sell("split", id, [](Json& r) {
+            r["total_fils"] = 3000;
+            r["payment_method"] = "mixed";
+            r["discount_fils"] = 200;
+            r["payments"] = Json::parse(R"([{"method":"cash","amount_fils":1000},{"method":"knet","amount_fils":2000}])");
+            r["created_at"] = "2026-03-01T11:00:00.000Z";
+        });
+        sell("voided", id, [](Json& r) {
+            r["status"] = "voided";
+            r["created_at"] = "2026-03-01T09:00:00.000Z";
+        });
+        sell("refunded", id, [](Json& r) {
+            r["status"] = "partiallyRefunded";
+            r["refunded_amount_fils"] = 500;
+            r["queue_number"] = nullptr;
+            r["payment_method"] = "talabat";
+            r["payments"][0]["method"] = "talabat";
+            r["created_at"] = "2026-03-01T12:00:00.000Z";
+        });
+        sell("other-shift", QStringLiteral("1002"));
+    });
+    go(QStringLiteral("/shift/details/") + id);
+    ShiftDetailsPage* page = detailsPage();
+    ASSERT_NE(page, nullptr);
+    const ShiftCloseReport report = ShiftCloseReport::fromInvoices(page->invoices());
+    EXPECT_EQ(report.orderCount, 3);
+    QMap<QString, QString> figures;
+    for (QWidget* tile : page->findChildren<QWidget*>(QStringLiteral("ShiftFigure")))
+        figures[tile->property("figureLabel").toString()] = plain(tile->findChild<QLabel*>(QStringLiteral("ShiftFigureValue"))->text());
+    EXPECT_EQ(figures["Gross before discounts"], FilsMoney::formatKwd(report.grossTotalFils));
+    EXPECT_EQ(figures["Gross before discounts"], "6.200 KWD");
+    EXPECT_EQ(figures["Discounts"], "0.200 KWD");
+    EXPECT_EQ(figures["Order count"], "3");
+    EXPECT_EQ(figures["Cash sale count"], "2");
+    EXPECT_EQ(figures["Refunds"], "0.500 KWD");
+    EXPECT_EQ(figures["Shift net sales"], "5.500 KWD");
+    QStringList rows;
+    for (QLabel* name : page->findChildren<QLabel*>(QStringLiteral("ShiftPaymentRowName"))) rows << name->text();
+    EXPECT_EQ(rows, (QStringList{"Cash", "KNET", "talabat"})) << "largest total first; an unknown code as it is";
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("ShiftPaymentFinalCount"))->text(), "3");
+    EXPECT_EQ(plain(page->findChild<QLabel*>(QStringLiteral("ShiftPaymentFinalTotal"))->text()), "5.500 KWD");
+
+    QStringList titles;
+    for (QLabel* title : page->findChildren<QLabel*>(QStringLiteral("ShiftInvoiceTitle"))) titles << title->text();
+    EXPECT_EQ(titles.size(), 4) << "the voided sale is listed, the other shift's is not";
+    EXPECT_EQ(titles.first(), "Offline invoice #REFUND") << "newest first; without a number its short local id";
+    QStringList amounts;
+    for (QLabel* amount : page->findChildren<QLabel*>(QStringLiteral("ShiftInvoiceAmount"))) amounts << plain(amount->text());
+    EXPECT_EQ(amounts.first(), "1.000 KWD") << "total less the refund";
+
+    auto* row = page->findChildren<QWidget*>(QStringLiteral("ShiftInvoiceRow")).first();
+    QTest::mouseClick(row, Qt::LeftButton);
+    auto* detail = qobject_cast<InvoiceDetailPage*>(terminal->root->router()->currentPage());
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->invoice().localOfflineUuid, "refunded");
+    EXPECT_EQ(location(), QStringLiteral("/shift/details/") + id) << "no path change";
+    detail->findChild<QToolButton*>(QStringLiteral("InvoiceDetailBack"))->click();
+    ASSERT_TRUE(waitUntil([&] { return terminal->root->router()->currentPage() != detail; }));
+    EXPECT_TRUE(page->isVisible());
+}
+
+TEST_F(ShiftScreensUi, DetailsOfAnUnknownShiftAndManyInvoices) {
+    enterAsCashier("en", [&] {
+        sell("lonely", QStringLiteral("77"));
+        recordHistory(1);
+        for (int i = 0; i < 21; ++i)
+            sell(QStringLiteral("inv-%1").arg(i).toUtf8().constData(), QStringLiteral("1001"));
+    });
+    go(QStringLiteral("/shift/details/77"));
+    ShiftDetailsPage* page = detailsPage();
+    EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("ShiftNotFound")), nullptr)
+        << "invoices alone do not make a shift";
+    EXPECT_FALSE(page->findChild<AppButton*>(QStringLiteral("ShiftReportPrint"))->isEnabled());
+
+    go(QStringLiteral("/shift/details/1001"));
+    page = detailsPage(QStringLiteral("1001"));
+    auto* bar = page->findChild<ShiftPaginationBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->pageLabel()->text(), "Page 1 of 3");
+    bar->nextButton()->click();
+    settleUi();
+    bar = page->findChild<ShiftPaginationBar*>();
+    EXPECT_EQ(bar->pageLabel()->text(), "Page 2 of 3");
+    bar->nextButton()->click();
+    settleUi();
+    EXPECT_EQ(page->invoicePage(), 2);
+    sell("inv-new", QStringLiteral("1001"));
+    page->findChild<AppButton*>(QStringLiteral("ShiftDetailsRefresh"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->isLoading() && page->invoices().size() == 22; }));
+    EXPECT_EQ(page->invoicePage(), 0) << "a new number of invoices returns to the first page";
+}
+
+// The report printed on the register's printer, read back with the independent decoder; a
+// printer that refuses leaves a failed job and a red message.
+TEST_F(ShiftScreensUi, TheClosingReportPrintsAndARefusingPrinterIsReported) {
+    FakeThermalPrinter printer;
+    registerPrinter(printer.port());
+    enterAsCashier("en", [&] {
+        recordHistory(1);
+        sell("cash-1", QStringLiteral("1001"));
+    });
+    go(QStringLiteral("/shift/details/1001"));
+    ShiftDetailsPage* page = detailsPage();
+    page->findChild<AppButton*>(QStringLiteral("ShiftReportPrint"))->click();
+    ASSERT_TRUE(barShows(QStringLiteral("The shift closing report was printed successfully."), MessageBarTone::success));
+    ASSERT_TRUE(printer.waitForJobs(1));
+    const DecodedEscPos decoded = DecodedEscPos::decode(printer.jobs().first());
+    ASSERT_TRUE(decoded.ok) << decoded.error.toStdString();
+    EXPECT_GT(decoded.height, 400) << "a whole report, not a blank strip";
+    EXPECT_GT(decoded.blackDots(), 1000);
+
+    printer.refuse();
+    AppMessageBar::dismissCurrent();
+    page->findChild<AppButton*>(QStringLiteral("ShiftReportPrint"))->click();
+    ASSERT_TRUE(barShows(QStringLiteral("The shift report could not be printed. Check the printer connection in settings "
+                                        "and try again."),
+                         MessageBarTone::failure));
+    const std::vector<LocalPrintJob> jobs = await(terminal->container.read(printerServiceProvider)->jobs());
+    ASSERT_EQ(jobs.size(), 2u) << "every press stores a new job";
+    EXPECT_NE(jobs[0].id, jobs[1].id);
+    const auto failed = std::count_if(jobs.begin(), jobs.end(), [](const LocalPrintJob& job) {
+        return job.status == LocalPrintJobStatus::failed && job.type == QLatin1String("shift_report");
+    });
+    EXPECT_EQ(failed, 1);
+}
+
+TEST_F(ShiftScreensUi, WithoutAPrinterPrintingSaysSoAndThePreviewStillOpens) {
+    enterAsCashier("en", [&] { recordHistory(1); });
+    go(QStringLiteral("/shift/details/1001"));
+    ShiftDetailsPage* page = detailsPage();
+    page->findChild<AppButton*>(QStringLiteral("ShiftReportPrint"))->click();
+    ASSERT_TRUE(barShows(QStringLiteral("No customer receipt printer is configured."), MessageBarTone::failure));
+    EXPECT_TRUE(await(terminal->container.read(printerServiceProvider)->jobs()).empty());
+
+    page->findChild<AppButton*>(QStringLiteral("ShiftReportPreview"))->click();
+    PdfPreviewDialog* preview = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        preview = terminal->root->findChild<PdfPreviewDialog*>();
+        return preview != nullptr;
+    }, 30000));
+    EXPECT_EQ(preview->pageCount(), 1);
+    EXPECT_EQ(preview->fileName(), "shift-1001-closing-report.pdf");
+    EXPECT_TRUE(page->isPreviewing()) << "until the dialog is closed";
+    preview->findChild<QAbstractButton*>(QStringLiteral("PdfPreviewClose"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->isPreviewing(); }));
+}
+
+// The file name of the report comes from the shift id, which may be anything the server sent:
+// it is cleaned before the save dialog writes it.
+TEST_F(ShiftScreensUi, TheReportsFileNameIsCleanedBeforeSaving) {
+    EXPECT_EQ(PdfPreviewDialog::cleanFileName(ShiftReportOutput::fileName(QStringLiteral("../../etc/x y"))),
+              "shift-.._.._etc_x_y-closing-report.pdf");
+    const QString local = QStringLiteral("0f8c2a7e-3b1d-4e5f-9a6b-7c8d9e0f1a2b");
+    EXPECT_EQ(PdfPreviewDialog::cleanFileName(ShiftReportOutput::fileName(local)),
+              QStringLiteral("shift-") + local + QStringLiteral("-closing-report.pdf")) << "a local UUID whole";
+    QTemporaryDir dir;
+    QWidget window;
+    PdfPreviewDialog dialog(&window, QByteArray("%PDF-1.4\n%%EOF\n"), QStringLiteral("t"),
+                            ShiftReportOutput::fileName(QStringLiteral("a/../b")));
+    EXPECT_FALSE(dialog.fileName().contains(QLatin1Char('/')));
+    EXPECT_TRUE(dialog.saveTo(QDir(dir.path()).filePath(dialog.fileName())));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{dialog.fileName()});
+}
+
+// Writes the shift page (open and close), history, details and the invoice detail in both
+// languages at 1280x720 to TPOS_SCREENSHOT_DIR.
+TEST_F(ShiftScreensUi, Screenshots) {
+    const QString folder = screenshotFolder();
+    const ScopedAppTheme theme;
+    const auto shoot = [&](const QString& name) {
+        QTest::qWait(400); // deferred layouts have ended
+        const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
+        EXPECT_TRUE(terminal->window.grab().save(file)) << file.toStdString();
+    };
+    bool first = true;
+    for (const char* language : {"ar", "en"}) {
+        const QString lang = QString::fromLatin1(language);
+        if (first) {
+            enterAsCashier(language, [&] { recordHistory(12); });
+            first = false;
+        } else {
+            terminal->container.read(localeStateProvider)->setLocale(QLocale(lang));
+        }
+        terminal->window.resize(1280, 720);
+        go(QStringLiteral("/shift"));
+        ShiftCashPage* page = cashPage();
+        if (page->closeMode()) {
+            pressSubmit(page);
+            answerConfirm(true);
+            ASSERT_TRUE(waitUntil([&] { return location().startsWith(QLatin1String("/shift/details/")); }, 15000));
+            go(QStringLiteral("/shift"));
+            page = cashPage();
+        }
+        ASSERT_TRUE(waitUntil([&] { return historyIds().size() == 10; }));
+        AppMessageBar::dismissCurrent();
+        shoot(QStringLiteral("shift_open_%1").arg(lang));
+        openShiftWith(QStringLiteral("25"));
+        const QString id = shifts()->state().shiftId.value();
+        sell(QStringLiteral("sale-%1-1").arg(lang).toUtf8().constData(), id);
+        sell(QStringLiteral("sale-%1-2").arg(lang).toUtf8().constData(), id, [](Json& r) {
+            r["total_fils"] = 4250;
+            r["payment_method"] = "knet";
+            r["payments"][0]["method"] = "knet";
+            r["payments"][0]["amount_fils"] = 4250;
+            r["queue_number"] = nullptr;
+            r["invoice_number"] = "INV-2026-000042";
+        });
+        go(QStringLiteral("/dashboard"));
+        go(QStringLiteral("/shift"));
+        page = cashPage();
+        ASSERT_TRUE(waitUntil([&] { return page->findChild<QWidget*>(QStringLiteral("ShiftSummaryTiles")) != nullptr; }));
+        typeAmount(page, QStringLiteral("30.750"));
+        AppMessageBar::dismissCurrent();
+        shoot(QStringLiteral("shift_close_%1").arg(lang));
+        terminal->root->findChild<QScrollArea*>()->verticalScrollBar()->setValue(100000);
+        shoot(QStringLiteral("shift_history_%1").arg(lang));
+        pressSubmit(page);
+        answerConfirm(true);
+        ASSERT_TRUE(reaches((QStringLiteral("/shift/details/") + id).toUtf8().constData()));
+        ShiftDetailsPage* details = detailsPage();
+        ASSERT_NE(details, nullptr);
+        AppMessageBar::dismissCurrent();
+        shoot(QStringLiteral("shift_details_%1").arg(lang));
+        QTest::mouseClick(details->findChildren<QWidget*>(QStringLiteral("ShiftInvoiceRow")).first(), Qt::LeftButton);
+        ASSERT_NE(qobject_cast<InvoiceDetailPage*>(terminal->root->router()->currentPage()), nullptr);
+        shoot(QStringLiteral("shift_invoice_detail_%1").arg(lang));
+        terminal->root->router()->pop();
+    }
+}
