@@ -24,6 +24,8 @@ PageBuilder named(const QString& name, int* built = nullptr) {
 // A root view whose active employee the test sets, with a router of the test's own rows inside it.
 struct GuardFixture {
     GuardFixture() {
+        backoffice.listen(0);
+        pointAtBackoffice(container, backoffice);
         disableUpdateChecks(container);
         auto store = std::make_shared<MemoryOfflineStore>();
         employees = std::make_shared<EmployeeSessionController>(
@@ -33,6 +35,7 @@ struct GuardFixture {
     }
     void activate(const char* record) { await(employees->activate(Employee::fromJson(Json::parse(record)))); }
 
+    TestBackoffice backoffice;
     ProviderContainer container;
     std::shared_ptr<EmployeeSessionController> employees;
     std::unique_ptr<TarveloPosApp> root;
