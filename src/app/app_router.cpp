@@ -56,6 +56,11 @@
 #include "features/startup/presentation/splash_page.h"
 #include "shared/services/printing/printers/printer_service.h"
 #include "shared/services/printing/rendering/receipt_logo_loader.h"
+#include "features/settings/presentation/printer_settings_preview_page.h"
+#include "features/settings/presentation/settings_page.h"
+#include "shared/services/printing/discovery/printer_auto_discovery_service.h"
+#include "shared/services/printing/printers/managed_printer_service.h"
+#include "shared/services/printing/runs/print_queue_worker.h"
 #include "shared/services/printing/runs/print_run.h"
 
 namespace tpos {
@@ -256,6 +261,36 @@ QWidget* shiftDetailsPage(const RouteMatch& match, QWidget* parent) {
     services.context = [context] { return context->current(); };
     return new ShiftDetailsPage(std::move(services), match.pathParameter(QStringLiteral("id")), parent);
 }
+
+SettingsServices settingsServices(ProviderContainer& container) {
+    SettingsServices services;
+    services.locale = container.read(localeStateProvider);
+    services.sync = container.read(syncServiceProvider);
+    services.context = container.read(posBootstrapControllerProvider);
+    services.activeEmployee = container.read(activeEmployeeProvider);
+    services.auth = container.read(authRepositoryProvider);
+    services.session = container.read(authSessionProvider);
+    services.printers = container.read(managedPrinterServiceProvider);
+    services.worker = container.read(printQueueWorkerProvider);
+    services.run = container.read(printRunProvider);
+    services.discovery = container.read(printerDiscoveryServiceProvider);
+    // Only when the program runs it (the root view starts it): a page never starts background passes.
+    if (container.exists(printerAutoDiscoveryProvider)) services.autoDiscovery = container.read(printerAutoDiscoveryProvider);
+    services.invoices = container.read(posInvoiceLocalRepositoryProvider);
+    return services;
+}
+
+bool showsBack(const RouteMatch& match) {
+    return match.queryParameter(QStringLiteral("source")) != QLatin1String("sidebar");
+}
+
+QWidget* settingsHomePage(const RouteMatch& match, QWidget* parent) {
+    return new SettingsPage(settingsServices(routeContainer(parent)), true, false, showsBack(match), parent);
+}
+
+QWidget* printerSettingsPreviewPage(const RouteMatch& match, QWidget* parent) {
+    return new PrinterSettingsPreviewPage(settingsServices(routeContainer(parent)), showsBack(match), parent);
+}
 } // namespace
 
 // Rows are matched in this order; each screen adds its row at its place below. Access rules are
@@ -290,8 +325,11 @@ std::vector<RouteDefinition> AppRouter::routes() {
     rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/sync"), syncStatusPage));
     rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/shift"), shiftCashPage));
     rows.push_back(RouteDefinition::page(QStringLiteral("/shift/details/:id"), shiftDetailsPage));
-    // "/settings"                  no transition   ERG > SettingsHomePage
-    // "/settings/printers"         no transition   ERG > PrinterSettingsPreviewPage
+    // "/settings"                  ERG > EPG(accessSettings) > SettingsHomePage
+    rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/settings"), settingsHomePage));
+    // "/settings/printers"         ERG > EPG(accessSettings) > PrinterSettingsPreviewPage
+    rows.push_back(
+        RouteDefinition::pageWithoutTransition(QStringLiteral("/settings/printers"), printerSettingsPreviewPage));
     // "/settings/payment-devices"  ERG > EPG(accessSettings) > PaymentDevicesPage
     rows.push_back(
         RouteDefinition::pageWithoutTransition(QStringLiteral("/settings/payment-devices"), paymentDevicesPage));

@@ -137,6 +137,7 @@ QCoro::Task<> PrinterAutoDiscoveryService::autoConfigureSinglePrinter(std::vecto
         if (hidden) co_return;
     }
     if (candidate.isNetwork()) {
+        if (_declined.contains(printerConnectionIdentity(candidate.connectionUri, candidate.type))) co_return;
         // An open port 9100 says nothing about who owns the machine: ask before sending receipts there.
         const bool isNew =
             !_networkCandidate ||
@@ -171,6 +172,12 @@ QCoro::Task<bool> PrinterAutoDiscoveryService::confirmNetworkCandidate() {
     if (!existing.empty()) co_return false;
     auto saving = adopt(candidate);
     co_return co_await std::move(saving);
+}
+
+void PrinterAutoDiscoveryService::declineNetworkCandidate() {
+    if (!_networkCandidate) return;
+    _declined.insert(printerConnectionIdentity(_networkCandidate->connectionUri, _networkCandidate->type));
+    _networkCandidate.reset();
 }
 
 const Provider<PrinterAutoDiscoveryService> printerAutoDiscoveryProvider{

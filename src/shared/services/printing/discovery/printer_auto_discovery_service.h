@@ -7,6 +7,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 #include <chrono>
 #include <memory>
@@ -47,6 +48,9 @@ public:
     const std::optional<DiscoveredPrinter>& networkCandidate() const { return _networkCandidate; }
     // Saves the waiting network printer as the customer printer (still only when none exists).
     QCoro::Task<bool> confirmNetworkCandidate();
+    // A person said no: the waiting printer is dropped and that address is not offered again while
+    // the program runs (it can still be added by hand on the printers page).
+    void declineNetworkCandidate();
 
     static bool looksLikeThermalPrinter(const QString& name);
     static bool looksVirtual(const QString& name);
@@ -70,6 +74,7 @@ private:
     bool _started = false;
     bool _refreshing = false;
     std::optional<DiscoveredPrinter> _networkCandidate;
+    QSet<QString> _declined; // connection identities
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

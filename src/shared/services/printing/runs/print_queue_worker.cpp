@@ -64,6 +64,23 @@ QCoro::Task<int> PrintQueueWorker::flush(bool automaticOnly, bool retryCertainFa
     co_return co_await std::move(printing);
 }
 
+QCoro::Task<std::optional<LocalPrintJob>> PrintQueueWorker::printJobNow(QString jobId) {
+    std::shared_ptr<PrintRun> run = _run;
+    auto flushing = flush();
+    co_await std::move(flushing);
+    std::optional<LocalPrintJob> job = co_await run->job(jobId);
+    // A run queued behind the one in progress finds the job pending, or finds it finished by that
+    // run; a second round covers a job claimed while this one was queued.
+    for (int round = 0; round < 3 && job && (job->status == LocalPrintJobStatus::pending ||
+                                             job->status == LocalPrintJobStatus::printing);
+         ++round) {
+        auto printing = run->printPendingJobs(false);
+        co_await std::move(printing);
+        job = co_await run->job(jobId);
+    }
+    co_return job;
+}
+
 void PrintQueueWorker::dispose() {
     if (!_timer) return;
     _timer->stop();

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/utils/provider_container.h"
+#include "shared/services/printing/runs/local_print_job.h"
 
 #include <qcorotask.h>
 
 #include <QTimer>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace tpos {
 
@@ -32,6 +34,11 @@ public:
     void start();
     // The jobs completed by the run this flush started; 0 when another flush was still preparing.
     QCoro::Task<int> flush(bool automaticOnly = false, bool retryCertainFailures = false);
+    // Prints now, for a person waiting on one job (a test page, a retried receipt): a flush, then,
+    // while that job is still pending or printing (another flush was preparing, or a run of the
+    // worker holds it), one more run after the run in progress. The job as stored at the end; none
+    // when it is no longer stored.
+    QCoro::Task<std::optional<LocalPrintJob>> printJobNow(QString jobId);
     void dispose();
 
     bool isRunning() const { return _timer != nullptr; }

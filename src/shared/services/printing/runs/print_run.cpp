@@ -75,6 +75,10 @@ QCoro::Task<std::optional<LocalPrintJob>> PrintRun::storedJob(QString id) {
     co_return co_await _jobs.find(std::move(id));
 }
 
+QCoro::Task<std::optional<LocalPrintJob>> PrintRun::job(QString id) {
+    co_return co_await _jobs.find(std::move(id));
+}
+
 QCoro::Task<> PrintRun::write(LocalPrintJob job) {
     co_await _jobs.put(std::move(job));
 }

@@ -67,6 +67,8 @@ public:
     // Puts one failed job back to pending; an uncertain one needs the cashier's confirmation.
     QCoro::Task<> retryJob(QString id, bool confirmed);
     QCoro::Task<> cancelJob(QString id);
+    // The stored job with this id, if any.
+    QCoro::Task<std::optional<LocalPrintJob>> job(QString id);
     // Removes the completed and cancelled jobs that finished `retention` ago or earlier; their count.
     QCoro::Task<int> removeFinishedJobs(std::chrono::hours retention = finishedRetention);
 

@@ -163,6 +163,25 @@ TEST_F(PrinterAutoDiscoveryTest, ANetworkPrinterWaitsForConfirmation) {
     EXPECT_FALSE(await(service->confirmNetworkCandidate()));
 }
 
+TEST_F(PrinterAutoDiscoveryTest, ADeclinedNetworkPrinterIsNotOfferedAgain) {
+    auto addresses = std::make_shared<FixedLanAddressSource>(QStringList{"127.0.0.1"});
+    QTcpServer lanPrinter;
+    ASSERT_TRUE(lanPrinter.listen(QHostAddress("127.0.0.78"), 0));
+    connector->portMap.insert(9100, lanPrinter.serverPort());
+    auto service = serviceWith(channel, addresses);
+    QSignalSpy found(service.get(), &PrinterAutoDiscoveryService::networkCandidateFound);
+
+    await(service->refresh(true));
+    ASSERT_TRUE(service->networkCandidate());
+    service->declineNetworkCandidate();
+    EXPECT_FALSE(service->networkCandidate());
+    await(service->refresh(true));
+    EXPECT_FALSE(service->networkCandidate()) << "the same address is not asked about again";
+    EXPECT_EQ(found.count(), 1);
+    EXPECT_FALSE(await(service->confirmNetworkCandidate()));
+    EXPECT_TRUE(saved().empty());
+}
+
 TEST_F(PrinterAutoDiscoveryTest, PassesDoNotOverlap) {
     auto host = std::make_shared<SlowHost>();
     host->installed = {{"POS", "USB001", false}};

@@ -10,6 +10,7 @@
 #include "shared/services/printing/printers/printer_service.h"
 #include "shared/services/printing/transport/raw_printer_channel.h"
 #include "support/async_test.h"
+#include "support/delegating_offline_store.h"
 #include "support/esc_pos_stream_decoder.h"
 #include "support/fake_raw_printer_channel.h"
 #include "support/fake_thermal_printer.h"
@@ -461,4 +462,62 @@ TEST(ReceiptAmountInWordsTest, ReceiptsSpellTheirTotalInArabicWords) {
     EXPECT_TRUE(spelled);
     EXPECT_EQ(arabicAmountInWords("KWD", -1.5), arabicAmountInWords("KWD", 1.5));
     EXPECT_TRUE(arabicAmountInWords("KWD", 1e13).isEmpty()) << "too large to name: left out, not a failure";
+}
+
+namespace {
+
+// A store whose write of one record waits a turn of the event loop, as a store on disk does.
+class OneSlowRecordStore : public DelegatingOfflineStore {
+public:
+    QString slowKey;
+    QCoro::Task<> put(QString collection, QString key, Json record) override {
+        if (key == slowKey) {
+            QTimer turn;
+            turn.setSingleShot(true);
+            turn.start(0ms);
+            co_await qCoro(&turn, &QTimer::timeout);
+        }
+        co_await inner().put(std::move(collection), std::move(key), std::move(record));
+    }
+};
+
+} // namespace
+
+// A test page printed while the worker's own flush is still preparing (recovering a stale job):
+// that flush answers 0 at once and the page is still pending, yet the person waiting learns how
+// the page itself ended.
+TEST(PrintQueueWorkerNow, ATestPageDuringAPreparingFlushReportsItsOwnOutcome) {
+    auto store = std::make_shared<OneSlowRecordStore>();
+    auto clock = std::make_shared<ManualClock>(UtcTime::fromMillis(1'700'000'000'000));
+    FakeThermalPrinter printer;
+    LocalPrintJob stale;
+    stale.id = QStringLiteral("stale-1");
+    stale.type = QStringLiteral("test_print");
+    stale.status = LocalPrintJobStatus::printing;
+    stale.createdAt = clock->now().addSeconds(-900);
+    stale.claimedAt = clock->now().addSeconds(-600);
+    await(PrintJobStore(store, clock).put(stale));
+    store->slowKey = stale.id;
+
+    PrintRunOptions options;
+    options.tcp.connect = 20000ms;
+    auto run = std::make_shared<PrintRun>(store, std::make_shared<FakeRawPrinterChannel>(), clock, uuidV4, options);
+    auto worker = std::make_shared<PrintQueueWorker>(run);
+    QCoro::Task<int> preparing = worker->flush(true);
+
+    PrinterService service(store, uuidV4, clock);
+    const PosPrinter target = PosPrinter::fromJson(
+        printerWithUri(QStringLiteral("tcp://127.0.0.1:%1").arg(printer.port())));
+    const LocalPrintJob page = await(service.enqueueTest(target));
+    EXPECT_EQ(await(worker->flush()), 0) << "the worker was still preparing its flush";
+    EXPECT_EQ(await(run->job(page.id))->status, LocalPrintJobStatus::pending) << "so the page is still pending here";
+
+    const std::optional<LocalPrintJob> outcome = await(worker->printJobNow(page.id));
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->status, LocalPrintJobStatus::completed) << outcome->lastError.value_or("").toStdString();
+    ASSERT_TRUE(printer.waitForJobs(1, 60000));
+    EXPECT_TRUE(DecodedEscPos::decode(printer.jobs()[0]).ok);
+    await(std::move(preparing));
+    EXPECT_EQ(await(run->job(stale.id))->status, LocalPrintJobStatus::failed);
+    EXPECT_FALSE(await(worker->printJobNow(QStringLiteral("no-such-job")))) << "a job no longer stored";
 }

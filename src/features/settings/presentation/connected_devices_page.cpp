@@ -1,0 +1,213 @@
+#include "features/settings/presentation/connected_devices_page.h"
+
+#include "core/errors/app_exception.h"
+#include "core/localization/app_localizations.h"
+#include "core/utils/detached_task.h"
+#include "features/register/application/pos_bootstrap_controller.h"
+#include "features/settings/presentation/settings_parts.h"
+#include "features/settings/presentation/settings_texts.h"
+#include "shared/services/printing/printers/managed_printer_service.h"
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/widgets/app_confirm_dialog.h"
+#include "shared/ui/widgets/app_loading.h"
+#include "shared/ui/widgets/app_message_bar.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScroller>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tpos {
+
+ConnectedDevicesPage::ConnectedDevicesPage(std::shared_ptr<PosBootstrapController> context,
+                                           std::shared_ptr<ManagedPrinterService> printers, QWidget* parent)
+    : QWidget(parent), _context(std::move(context)), _service(std::move(printers)) {
+    setObjectName(QStringLiteral("ConnectedDevicesPage"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#ConnectedDevicesPage { background: %1; }").arg(QColor::fromRgb(AppColors::background).name()));
+    const SettingsTexts texts(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // The page's own bar: the close icon at the leading edge, then the title.
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("ConnectedDevicesBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setFixedHeight(58);
+    bar->setStyleSheet(QStringLiteral("#ConnectedDevicesBar { background: white; border-bottom: 1px solid %1; }")
+                           .arg(QColor::fromRgb(AppColors::outline).name()));
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(8, 0, 16, 0);
+    QToolButton* close = SettingsParts::iconButton(QStringLiteral("ConnectedDevicesClose"), AppLocalizations::of(this).close(), bar);
+    close->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgb(AppColors::onSurface)));
+    connect(close, &QToolButton::clicked, this, &ConnectedDevicesPage::closed);
+    barRow->addWidget(close);
+    auto* title = new QLabel(texts.connectedPrinters(), bar);
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    barRow->addWidget(title, 1);
+    layout->addWidget(bar);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
+    auto* canvas = new QWidget(scroll);
+    auto* centre = new QHBoxLayout(canvas);
+    centre->setContentsMargins(16, 16, 16, 16);
+    auto* content = new QWidget(canvas);
+    content->setMaximumWidth(1120);
+    _column = new QVBoxLayout(content);
+    _column->setContentsMargins(0, 0, 0, 0);
+    centre->addWidget(content, 1);
+    scroll->setWidget(canvas);
+    layout->addWidget(scroll, 1);
+
+    if (_context) connect(_context.get(), &StateNotifierBase::changed, this, &ConnectedDevicesPage::rebuild);
+    rebuild();
+}
+
+void ConnectedDevicesPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int columns = width() >= twoColumnsFrom ? 2 : 1;
+    if (columns != _columns) QTimer::singleShot(0, this, &ConnectedDevicesPage::rebuild);
+}
+
+void ConnectedDevicesPage::rebuild() {
+    while (QLayoutItem* item = _column->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    const SettingsTexts texts(this);
+    const PosBootstrapState state = _context->state();
+    if (!state.hasValue()) {
+        if (state.hasError()) {
+            auto* error = new QLabel(state.errorMessage(), this);
+            error->setAlignment(Qt::AlignCenter);
+            _column->addWidget(error, 1);
+        } else {
+            _column->addWidget(new AppLoading({}, this), 1);
+        }
+        return;
+    }
+    if (!_started) {
+        _started = true;
+        QPointer<ConnectedDevicesPage> self(this);
+        runDetached(QStringLiteral("connected_devices.reload"), [self]() -> QCoro::Task<> {
+            if (self) co_await self->reloadPrinters();
+        });
+    }
+    QFrame* card = SettingsParts::surface(this, QStringLiteral("ConnectedPrintersCard"));
+    auto* layout = static_cast<QVBoxLayout*>(card->layout());
+    layout->addWidget(SettingsParts::titleRow(AppGlyph::printer, texts.printersLinkedToDevice(), texts.printersLinkedNote(), card));
+    if (_error) {
+        auto* error = new QLabel(*_error, card);
+        error->setWordWrap(true);
+        error->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(AppColors::error).name()));
+        layout->addWidget(error);
+    } else if (!_printers) {
+        layout->addWidget(new AppLoading({}, card));
+    } else if (_printers->empty()) {
+        auto* empty = new QHBoxLayout;
+        empty->addWidget(SettingsParts::glyphLabel(AppGlyph::printer, QColor::fromRgb(AppColors::disabledText), 28, card));
+        QLabel* text = SettingsParts::secondaryText(texts.noConnectedPrinters(), card);
+        text->setObjectName(QStringLiteral("ConnectedPrintersEmpty"));
+        empty->addWidget(text, 1);
+        layout->addLayout(empty);
+    } else {
+        _columns = width() >= twoColumnsFrom ? 2 : 1;
+        auto* grid = new QGridLayout;
+        grid->setSpacing(12);
+        int index = 0;
+        for (const PosPrinter& printer : *_printers) {
+            QFrame* item = SettingsParts::surface(card, QStringLiteral("ConnectedPrinterCard"));
+            item->setProperty("printerId", printer.id());
+            auto* row = new QHBoxLayout;
+            const QString type = printer.printerType().value_or(QString());
+            const AppGlyph glyph = type == QLatin1String("usb")         ? AppGlyph::printer
+                                   : type == QLatin1String("bluetooth") ? AppGlyph::handheld
+                                                                        : AppGlyph::globe;
+            row->addWidget(SettingsParts::glyphLabel(glyph, QColor::fromRgb(AppColors::primary), 26, item), 0, Qt::AlignTop);
+            auto* words = new QVBoxLayout;
+            auto* name = new QLabel(printer.name(), item);
+            name->setStyleSheet(QStringLiteral("font-weight: 800;"));
+            words->addWidget(name);
+            const QString uri = printer.connectionUri().value_or(QString()).trimmed();
+            QLabel* connection = uri.isEmpty() ? SettingsParts::secondaryText(texts.noConnectionDetails(), item)
+                                               : SettingsParts::leftToRightText(uri, item);
+            connection->setObjectName(QStringLiteral("ConnectedPrinterConnection"));
+            connection->setWordWrap(true);
+            connection->setMaximumHeight(connection->fontMetrics().lineSpacing() * 2 + 4);
+            words->addWidget(connection);
+            row->addLayout(words, 1);
+            QToolButton* remove = SettingsParts::iconButton(QStringLiteral("ConnectedPrinterRemove"), texts.removeFromThisDevice(), item);
+            remove->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgb(AppColors::error)));
+            QPointer<ConnectedDevicesPage> self(this);
+            connect(remove, &QToolButton::clicked, this, [self, printer] {
+                runDetached(QStringLiteral("connected_devices.remove"), [self, printer]() -> QCoro::Task<> {
+                    if (self) co_await self->removePrinter(printer);
+                });
+            });
+            row->addWidget(remove, 0, Qt::AlignTop);
+            static_cast<QVBoxLayout*>(item->layout())->addLayout(row);
+            grid->addWidget(item, index / _columns, index % _columns);
+            ++index;
+        }
+        layout->addLayout(grid);
+    }
+    _column->addWidget(card);
+    _column->addStretch(1);
+}
+
+QCoro::Task<> ConnectedDevicesPage::reloadPrinters() {
+    QPointer<ConnectedDevicesPage> self(this);
+    const std::optional<PosBootstrap> context = _context->current();
+    const Json printers = context ? context->printers : Json::array();
+    std::shared_ptr<ManagedPrinterService> service = _service;
+    _printers.reset();
+    _error.reset();
+    rebuild();
+    std::optional<std::vector<PosPrinter>> list;
+    std::optional<QString> failure;
+    try {
+        auto reading = service->availablePrinters(printers);
+        list = co_await std::move(reading);
+    } catch (const std::exception& error) {
+        failure = errorDisplayText(error);
+    }
+    if (!self) co_return;
+    _printers = list;
+    _error = failure;
+    rebuild();
+}
+
+QCoro::Task<> ConnectedDevicesPage::removePrinter(PosPrinter printer) {
+    QPointer<ConnectedDevicesPage> self(this);
+    const SettingsTexts texts(this);
+    ConfirmDialogOptions options;
+    options.confirmLabel = texts.removePrinter();
+    options.cancelLabel = AppLocalizations::of(this).cancel();
+    auto asking = showAppConfirmDialog(this, texts.removePrinterQuestion(printer.name()), texts.removePrinterTitle(), options);
+    const std::optional<bool> answer = co_await std::move(asking);
+    if (answer != true || !self) co_return;
+    std::shared_ptr<ManagedPrinterService> service = _service;
+    // A failure goes to the general error log (runDetached) with nothing reloaded or shown.
+    auto removing = service->removePrinterFromDevice(printer);
+    co_await std::move(removing);
+    if (!self) co_return;
+    co_await reloadPrinters();
+    if (self) showMessageBar(this, texts.printerRemovedHere(), MessageBarTone::success);
+}
+
+} // namespace tpos

@@ -1,0 +1,426 @@
+#include "features/settings/presentation/printer_dialog.h"
+
+#include "core/errors/app_exception.h"
+#include "core/localization/app_localizations.h"
+#include "core/utils/detached_task.h"
+#include "features/settings/presentation/settings_parts.h"
+#include "features/settings/presentation/settings_texts.h"
+#include "shared/services/printing/transport/printer_connection_uri.h"
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/widgets/app_text_field.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QScroller>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace tpos {
+
+namespace {
+
+QString kindOf(const std::optional<QString>& kind) {
+    const QString text = kind.value_or(QString()).trimmed().toLower();
+    return PrinterFormat::offeredKinds().contains(text) ? text : QStringLiteral("network");
+}
+
+QLabel* fieldLabel(const QString& text, QWidget* parent) {
+    return new AppLabel(text, parent);
+}
+
+QLabel* errorLabel(const QString& objectName, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(AppColors::error).name()));
+    label->hide();
+    return label;
+}
+
+QComboBox* choiceBox(const QString& objectName, QWidget* parent) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(objectName);
+    box->setMinimumHeight(44);
+    return box;
+}
+
+} // namespace
+
+int PrinterDialog::fontStep(double scale) {
+    return std::clamp(static_cast<int>(std::lround((scale - PrinterFormat::minFontScale) / 0.05)), 0, 23);
+}
+
+double PrinterDialog::fontScaleAt(int step) {
+    return std::round((PrinterFormat::minFontScale + 0.05 * step) * 100.0) / 100.0;
+}
+
+PrinterDialog::PrinterDialog(Input input, QWidget* context)
+    : AppDialog(input.existing ? SettingsTexts(context).editPrinterTitle() : SettingsTexts(context).addPrinterTitle(),
+                context),
+      _in(std::move(input)) {
+    setObjectName(QStringLiteral("PrinterDialog"));
+    const SettingsTexts texts(context);
+    const AppLocalizations common = AppLocalizations::of(context);
+    const PosPrinter* existing = _in.existing ? &*_in.existing : nullptr;
+    const DiscoveredPrinter* discovered = _in.discovered ? &*_in.discovered : nullptr;
+
+    // Initial values: the saved printer, else the discovered one, else the defaults.
+    const QString name = existing ? existing->name() : discovered ? discovered->name : QString();
+    _type = kindOf(existing ? existing->printerType() : discovered ? std::optional<QString>(discovered->type) : std::nullopt);
+    const QString connection = existing ? existing->connectionUri().value_or(QString())
+                               : discovered ? discovered->connectionUri
+                                            : QString();
+    QString usage = existing ? existing->usage() : QString();
+    if (usage.isEmpty()) usage = QStringLiteral("customer");
+    if (usage != QLatin1String("customer") && usage != QLatin1String("kitchen") && usage != QLatin1String("both"))
+        usage = existing && existing->kitchenDefault() ? QStringLiteral("kitchen") : QStringLiteral("customer");
+    if (existing)
+        for (const QString& id : existing->categoryIds()) _selectedCategories << id;
+    const Json settings = existing ? existing->settings() : Json::object();
+    const QString width = existing ? PrinterFormat::paperWidthText(settings) : QStringLiteral("80");
+    const QString language =
+        PrinterFormat::printLanguage(settings.is_object() && settings.contains("language") ? settings.at("language") : Json());
+    const double fontScale =
+        PrinterFormat::printFontScale(settings.is_object() && settings.contains("font_scale") ? settings.at("font_scale") : Json());
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumHeight(380);
+    QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
+    auto* body = new QWidget(scroll);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 8, 0);
+    column->setSpacing(12);
+    scroll->setWidget(body);
+    contentLayout()->addWidget(scroll);
+
+    // 1. Name.
+    auto* nameField = new AppTextField(texts.printerName(), {}, body);
+    _name = nameField->field();
+    _name->setObjectName(QStringLiteral("PrinterNameField"));
+    _name->setText(name);
+    column->addWidget(nameField);
+    _nameError = errorLabel(QStringLiteral("PrinterNameError"), body);
+    column->addWidget(_nameError);
+
+    // 2. Connection method.
+    column->addWidget(fieldLabel(texts.printerConnectionMethod(), body));
+    _kind = choiceBox(QStringLiteral("PrinterKindField"), body);
+    for (const QString& kind : PrinterFormat::offeredKinds()) _kind->addItem(PrinterFormat::typeLabel(kind), kind);
+    _kind->setCurrentIndex(_kind->findData(_type));
+    column->addWidget(_kind);
+
+    // 3. The connection: an address typed for the network, a printer of the spooler's list otherwise.
+    _connectionLabel = fieldLabel(QString(), body);
+    column->addWidget(_connectionLabel);
+    _connection = new QLineEdit(body);
+    _connection->setObjectName(QStringLiteral("PrinterConnectionField"));
+    _connection->setLayoutDirection(Qt::LeftToRight);
+    _connection->setAlignment(Qt::AlignLeft);
+    _connection->setMinimumHeight(44);
+    _connection->setPlaceholderText(QStringLiteral("192.168.1.50 / tcp://printer.local:9100"));
+    column->addWidget(_connection);
+    _installedBox = choiceBox(QStringLiteral("PrinterInstalledField"), body);
+    _installedBox->setLayoutDirection(Qt::LeftToRight);
+    column->addWidget(_installedBox);
+    _installedNote = errorLabel(QStringLiteral("PrinterInstalledNote"), body);
+    column->addWidget(_installedNote);
+    if (_type == QLatin1String("usb")) _initialUsbConnection = connection;
+    else _connection->setText(connection);
+    _connectionError = errorLabel(QStringLiteral("PrinterConnectionError"), body);
+    column->addWidget(_connectionError);
+
+    // 4. Usage, 5. kitchen categories.
+    column->addWidget(fieldLabel(texts.printerUsage(), body));
+    _usage = choiceBox(QStringLiteral("PrinterUsageField"), body);
+    _usage->addItem(texts.customerReceipts(), QStringLiteral("customer"));
+    _usage->addItem(texts.kitchenTickets(), QStringLiteral("kitchen"));
+    _usage->addItem(texts.customerAndKitchen(), QStringLiteral("both"));
+    _usage->setCurrentIndex(_usage->findData(usage));
+    column->addWidget(_usage);
+    _categoryBox = new QWidget(body);
+    auto* categories = new QVBoxLayout(_categoryBox);
+    categories->setContentsMargins(0, 0, 0, 0);
+    categories->addWidget(fieldLabel(texts.kitchenCategoriesForPrinter(), _categoryBox));
+    categories->addWidget(SettingsParts::secondaryText(texts.kitchenCategoriesHint(), _categoryBox));
+    QHBoxLayout* chipRow = nullptr;
+    int rowWidth = 0;
+    const QLocale locale(texts.languageCode());
+    for (const PosCategory& category : _in.categories) {
+        auto* chip = new QPushButton(category.displayName(locale), _categoryBox);
+        chip->setObjectName(QStringLiteral("PrinterCategoryChip"));
+        chip->setProperty("categoryId", category.id);
+        chip->setCheckable(true);
+        chip->setChecked(_selectedCategories.contains(category.id));
+        chip->setMinimumHeight(44);
+        chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 16px; padding: 4px 14px; "
+                                           "background: white; } QPushButton:checked { background: %2; color: %3; "
+                                           "border-color: %3; font-weight: 700; }")
+                                .arg(QColor::fromRgb(AppColors::outline).name(),
+                                     QColor::fromRgb(AppColors::primaryContainer).name(),
+                                     QColor::fromRgb(AppColors::primary).name()));
+        connect(chip, &QPushButton::toggled, this, [this, chip](bool on) {
+            const QString id = chip->property("categoryId").toString();
+            _selectedCategories.removeAll(id);
+            if (on) _selectedCategories << id;
+        });
+        const int chipWidth = chip->sizeHint().width() + 8;
+        if (!chipRow || rowWidth + chipWidth > 480) {
+            chipRow = new QHBoxLayout;
+            chipRow->setSpacing(8);
+            categories->addLayout(chipRow);
+            rowWidth = 0;
+        }
+        chipRow->addWidget(chip);
+        rowWidth += chipWidth;
+        _chips << chip;
+    }
+    if (chipRow) chipRow->addStretch(1);
+    column->addWidget(_categoryBox);
+
+    // 6. Width.
+    auto* widthField = new AppTextField(texts.actualPrintWidth(), QStringLiteral("72.2"), body);
+    _width = widthField->field();
+    _width->setObjectName(QStringLiteral("PrinterWidthField"));
+    _width->setLayoutDirection(Qt::LeftToRight);
+    _width->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    _width->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), _width));
+    _width->setText(width);
+    column->addWidget(widthField);
+    column->addWidget(SettingsParts::secondaryText(texts.allowedPrintWidth(), body));
+    _widthError = errorLabel(QStringLiteral("PrinterWidthError"), body);
+    column->addWidget(_widthError);
+
+    // 7. Language.
+    column->addWidget(fieldLabel(texts.receiptAndKitchenLanguage(), body));
+    _language = choiceBox(QStringLiteral("PrinterLanguageField"), body);
+    _language->addItem(texts.printLanguageArabic(), QStringLiteral("ar"));
+    _language->addItem(QStringLiteral("English"), QStringLiteral("en"));
+    _language->addItem(texts.printLanguageBoth(), QStringLiteral("both"));
+    _language->setCurrentIndex(_language->findData(language));
+    column->addWidget(_language);
+
+    // 8. Font size.
+    column->addWidget(fieldLabel(texts.receiptFontSize(), body));
+    auto* fontRow = new QHBoxLayout;
+    _font = new QSlider(Qt::Horizontal, body);
+    _font->setObjectName(QStringLiteral("PrinterFontField"));
+    _font->setRange(0, 23);
+    _font->setMinimumHeight(44);
+    _font->setValue(fontStep(fontScale));
+    _fontValue = new QLabel(body);
+    _fontValue->setObjectName(QStringLiteral("PrinterFontValue"));
+    _fontValue->setMinimumWidth(56);
+    const auto showFont = [this] {
+        _fontValue->setText(QString::number(std::lround(fontScaleAt(_font->value()) * 100)) + QLatin1Char('%'));
+    };
+    showFont();
+    connect(_font, &QSlider::valueChanged, this, showFont);
+    fontRow->addWidget(_font, 1);
+    fontRow->addWidget(_fontValue);
+    column->addLayout(fontRow);
+
+    // 9. The connection test's result.
+    _testLabel = new QLabel(body);
+    _testLabel->setObjectName(QStringLiteral("PrinterTestMessage"));
+    _testLabel->setWordWrap(true);
+    _testLabel->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(QColor::fromRgb(AppColors::secondaryText).name()));
+    _testLabel->hide();
+    column->addWidget(_testLabel);
+    column->addStretch(1);
+
+    QPushButton* cancel = addAction(common.cancel());
+    cancel->setObjectName(QStringLiteral("PrinterDialogCancel"));
+    connect(cancel, &QPushButton::clicked, this, [this] { done(Rejected); });
+    _testButton = addAction(texts.testPrinterConnection(), QStringLiteral("outline"));
+    _testButton->setObjectName(QStringLiteral("PrinterDialogTest"));
+    connect(_testButton, &QPushButton::clicked, this, [this] {
+        QPointer<PrinterDialog> self(this);
+        runDetached(QStringLiteral("printer_dialog.test"), [self]() -> QCoro::Task<> {
+            if (self) co_await self->testConnection();
+        });
+    });
+    QPushButton* saveButton = addAction(common.save());
+    saveButton->setObjectName(QStringLiteral("PrinterDialogSave"));
+    connect(saveButton, &QPushButton::clicked, this, &PrinterDialog::save);
+
+    connect(_kind, &QComboBox::activated, this, [this](int index) {
+        if (index < 0) return;
+        const QString kind = _kind->itemData(index).toString();
+        if (kind == _type) return;
+        _type = kind;
+        _testMessage.reset();
+        _connection->clear();
+        _initialUsbConnection.reset();
+        kindChanged();
+        refreshTestMessage();
+    });
+    connect(_usage, &QComboBox::activated, this, [this](int) {
+        if (_usage->currentData().toString() == QLatin1String("customer")) {
+            _selectedCategories.clear();
+            for (QPushButton* chip : _chips) {
+                const QSignalBlocker quiet(chip);
+                chip->setChecked(false);
+            }
+        }
+        usageChanged();
+    });
+    kindChanged();
+    usageChanged();
+}
+
+void PrinterDialog::kindChanged() {
+    const SettingsTexts texts(this);
+    const bool network = _type == QLatin1String("network");
+    _connectionLabel->setText(network ? texts.printerHostAndPort() : texts.installedPrinter());
+    _connection->setVisible(network);
+    _installedBox->setVisible(!network);
+    _installedNote->setVisible(!network && _installedLoaded && _installed.empty());
+    if (!network && !_installedLoaded) {
+        QPointer<PrinterDialog> self(this);
+        runDetached(QStringLiteral("printer_dialog.installed_printers"), [self]() -> QCoro::Task<> {
+            if (self) co_await self->loadInstalledPrinters();
+        });
+    }
+}
+
+QCoro::Task<> PrinterDialog::loadInstalledPrinters() {
+    QPointer<PrinterDialog> self(this);
+    std::shared_ptr<PrinterDiscoveryService> discovery = _in.discovery;
+    std::vector<DiscoveredPrinter> found;
+    if (discovery) {
+        try {
+            found = co_await discovery->discoverNativePrinters();
+        } catch (const std::exception&) {
+            // No list: nothing can be chosen, and the note says so.
+        }
+    }
+    if (!self) co_return;
+    _installed.clear();
+    for (const DiscoveredPrinter& printer : found)
+        if (printer.isUsb()) _installed.push_back(printer);
+    _installedLoaded = true;
+    _installedBox->clear();
+    for (const DiscoveredPrinter& printer : _installed) _installedBox->addItem(printer.name, printer.connectionUri);
+    if (_initialUsbConnection) {
+        const QString wanted = printerConnectionIdentity(*_initialUsbConnection, QStringLiteral("usb"));
+        int match = -1;
+        for (int i = 0; i < static_cast<int>(_installed.size()); ++i)
+            if (printerConnectionIdentity(_installed[i].connectionUri, QStringLiteral("usb")) == wanted) match = i;
+        _installedBox->setCurrentIndex(match);
+    }
+    const SettingsTexts texts(this);
+    _installedNote->setText(texts.noInstalledPrinters());
+    _installedNote->setVisible(_type != QLatin1String("network") && _installed.empty());
+}
+
+void PrinterDialog::usageChanged() {
+    _categoryBox->setVisible(_usage->currentData().toString() != QLatin1String("customer") && !_in.categories.isEmpty());
+}
+
+void PrinterDialog::refreshTestMessage() {
+    _testLabel->setVisible(_testMessage.has_value());
+    _testLabel->setText(_testMessage.value_or(QString()));
+}
+
+QString PrinterDialog::connectionText() const {
+    if (_type == QLatin1String("network")) return _connection->text().trimmed();
+    return _installedBox->currentIndex() >= 0 ? _installedBox->currentData().toString() : QString();
+}
+
+std::optional<QString> PrinterDialog::connectionError(const SettingsTexts& texts) const {
+    if (_type != QLatin1String("network")) {
+        // Only a printer of the spooler's own list, as the spooler wrote its address.
+        const QString chosen = connectionText();
+        const bool listed = std::any_of(_installed.begin(), _installed.end(), [&chosen](const DiscoveredPrinter& printer) {
+            return !chosen.isEmpty() && printer.connectionUri == chosen;
+        });
+        if (!listed) return texts.chooseInstalledPrinter();
+    }
+    try {
+        PrinterDiscoveryService::normalizeConnectionUri(_type, connectionText());
+    } catch (const std::exception& error) {
+        return errorDisplayText(error);
+    }
+    return std::nullopt;
+}
+
+void PrinterDialog::showError(QLabel* label, const std::optional<QString>& message) {
+    label->setText(message.value_or(QString()));
+    label->setVisible(message.has_value());
+}
+
+bool PrinterDialog::validate() {
+    const SettingsTexts texts(this);
+    const std::optional<QString> name = PrinterFormat::nameError(texts, _name->text());
+    const std::optional<QString> connection = connectionError(texts);
+    const std::optional<QString> width = PrinterFormat::widthError(texts, _width->text());
+    showError(_nameError, name);
+    showError(_connectionError, connection);
+    showError(_widthError, width);
+    return !name && !connection && !width;
+}
+
+PrinterFormat::PrinterDraft PrinterDialog::currentDraft() const {
+    PrinterFormat::PrinterDraft draft;
+    draft.name = _name->text().trimmed();
+    draft.type = _type;
+    draft.connection = connectionText();
+    draft.usage = _usage->currentData().toString();
+    draft.categoryIds = draft.usage == QLatin1String("customer") ? QStringList() : _selectedCategories;
+    draft.paperWidth = PrinterFormat::parseWidth(_width->text()).value_or(80.0);
+    draft.language = _language->currentData().toString();
+    draft.fontScale = fontScaleAt(_font->value());
+    return draft;
+}
+
+QCoro::Task<> PrinterDialog::testConnection() {
+    if (_testing || !validate()) co_return;
+    QPointer<PrinterDialog> self(this);
+    const SettingsTexts texts(this);
+    _testing = true;
+    _testMessage.reset();
+    _testButton->setEnabled(false);
+    refreshTestMessage();
+    std::shared_ptr<PrinterDiscoveryService> discovery = _in.discovery;
+    QString message;
+    try {
+        const QString uri = PrinterDiscoveryService::normalizeConnectionUri(_type, connectionText());
+        auto probing = discovery->probe(uri);
+        const PrinterProbeResult result = co_await std::move(probing);
+        message = result.message;
+    } catch (const std::exception& error) {
+        message = texts.connectionTestFailed() + errorDisplayText(error);
+    }
+    if (!self) co_return;
+    _testMessage = message;
+    _testing = false;
+    _testButton->setEnabled(true);
+    refreshTestMessage();
+}
+
+void PrinterDialog::save() {
+    if (!validate()) return;
+    _result = currentDraft();
+    accept();
+}
+
+QCoro::Task<std::optional<PrinterFormat::PrinterDraft>> showPrinterDialog(QWidget* context, PrinterDialog::Input input) {
+    auto* dialog = new PrinterDialog(std::move(input), context);
+    auto result = std::make_shared<std::optional<PrinterFormat::PrinterDraft>>();
+    QObject::connect(dialog, &OverlayPanel::finished, dialog, [dialog, result] { *result = dialog->result(); });
+    const int code = co_await awaitDialog(dialog);
+    if (code != AppDialog::Accepted) co_return std::nullopt;
+    co_return *result;
+}
+
+} // namespace tpos

@@ -1,0 +1,164 @@
+#include "features/settings/presentation/printer_format.h"
+
+#include "core/utils/json_read.h"
+#include "features/catalog/models/pos_category.h"
+#include "features/settings/presentation/settings_texts.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+namespace tpos::PrinterFormat {
+
+namespace {
+// A member's text, numbers and booleans included; empty when missing.
+QString memberText(const Json& settings, const char* key) {
+    if (!settings.is_object() || !settings.contains(key)) return {};
+    const Json& value = settings.at(key);
+    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
+    if (value.is_null()) return {};
+    return QString::fromStdString(value.dump());
+}
+} // namespace
+
+QStringList offeredKinds() {
+    return {QStringLiteral("network"), QStringLiteral("usb")};
+}
+
+QString typeLabel(const QString& kind) {
+    if (kind == QLatin1String("usb")) return QStringLiteral("Windows Printer");
+    if (kind == QLatin1String("bluetooth")) return QStringLiteral("Bluetooth");
+    return QStringLiteral("Wi-Fi / LAN");
+}
+
+QString cleanWidth(double width) {
+    static const QRegularExpression trailing(QStringLiteral("\\.?0+$"));
+    QString text = QString::number(width, 'f', 2);
+    const QRegularExpressionMatch match = trailing.match(text);
+    if (match.hasMatch()) text.truncate(match.capturedStart());
+    return text;
+}
+
+QString paperWidthText(const Json& settings) {
+    if (!settings.is_object()) return QStringLiteral("80");
+    if (settings.contains("paper_width_mm")) {
+        const Json& width = settings.at("paper_width_mm");
+        if (width.is_number()) return cleanWidth(width.get<double>());
+        bool ok = false;
+        const double parsed = memberText(settings, "paper_width_mm").trimmed().toDouble(&ok);
+        if (ok && std::isfinite(parsed)) return cleanWidth(parsed);
+    }
+    if (memberText(settings, "paper_size").toLower().contains(QStringLiteral("58"))) return QStringLiteral("58");
+    return QStringLiteral("80");
+}
+
+QString printLanguage(const Json& value) {
+    QString text;
+    if (value.is_string()) text = QString::fromStdString(value.get<std::string>());
+    else if (!value.is_null()) text = QString::fromStdString(value.dump());
+    text = text.trimmed().toLower();
+    if (text == QLatin1String("ar") || text == QLatin1String("en") || text == QLatin1String("both")) return text;
+    return QStringLiteral("ar");
+}
+
+double printFontScale(const Json& value) {
+    double scale = 0;
+    bool ok = false;
+    if (value.is_number()) {
+        scale = value.get<double>();
+        ok = true;
+    } else {
+        const QString text = value.is_string() ? QString::fromStdString(value.get<std::string>())
+                             : value.is_null() ? QString()
+                                               : QString::fromStdString(value.dump());
+        scale = text.trimmed().toDouble(&ok);
+    }
+    if (!ok || !std::isfinite(scale)) return defaultFontScale;
+    if (std::abs(scale - 1.15) < 0.001) return defaultFontScale;
+    return std::clamp(scale, minFontScale, maxFontScale);
+}
+
+QString printLanguageLabel(const SettingsTexts& texts, const Json& settings) {
+    const QString language = printLanguage(settings.is_object() && settings.contains("language")
+                                               ? settings.at("language")
+                                               : Json());
+    if (language == QLatin1String("en")) return texts.printLanguageEnglish();
+    if (language == QLatin1String("both")) return texts.printLanguageBoth();
+    return texts.printLanguageArabic();
+}
+
+QString categorySummary(const SettingsTexts& texts, const QList<PosCategory>& categories, const PosPrinter& printer) {
+    const std::set<QString> ids = printer.categoryIds();
+    if (ids.empty()) return texts.allKitchenCategories();
+    const QLocale locale(texts.languageCode());
+    QStringList names;
+    for (const QString& id : ids) {
+        const auto found = std::find_if(categories.begin(), categories.end(),
+                                        [&id](const PosCategory& category) { return category.id == id; });
+        const QString name = (found != categories.end() ? found->displayName(locale) : id).trimmed();
+        if (!name.isEmpty()) names << name;
+    }
+    std::sort(names.begin(), names.end());
+    if (names.size() < 3) return texts.kitchenCategoryList(names);
+    return texts.kitchenCategoryList(names.mid(0, 2)) + QStringLiteral(" +") + QString::number(names.size() - 2);
+}
+
+QString paperWidthLabel(const SettingsTexts& texts, const PosPrinter& printer) {
+    const Json& settings = printer.settings();
+    std::optional<double> width;
+    if (settings.is_object() && settings.contains("paper_width_mm")) {
+        const Json& value = settings.at("paper_width_mm");
+        if (value.is_number()) width = value.get<double>();
+        else width = parseWidth(memberText(settings, "paper_width_mm"));
+    }
+    if (width) return cleanWidth(*width) + QLatin1Char(' ') + texts.millimetres();
+    const QString size = memberText(settings, "paper_size");
+    if (!size.trimmed().isEmpty()) return size;
+    return QStringLiteral("80 ") + texts.millimetres();
+}
+
+QString previewLanguageLabel(const SettingsTexts& texts, const PosPrinter& printer) {
+    const QString language = memberText(printer.settings(), "language").toLower();
+    if (language == QLatin1String("ar")) return texts.printLanguageArabic();
+    if (language == QLatin1String("en")) return texts.printLanguageEnglishName();
+    return texts.printLanguageBoth();
+}
+
+PrinterSetup PrinterDraft::setup(const QString& connectionUri) const {
+    PrinterSetup setup;
+    setup.name = name;
+    setup.printerType = type;
+    setup.connectionUri = connectionUri;
+    setup.usage = usage;
+    setup.language = language;
+    setup.paperSize = paperSize();
+    setup.paperWidthMm = paperWidth;
+    setup.source = QStringLiteral("local");
+    setup.categoryIds = usage == QLatin1String("customer") ? QStringList() : categoryIds;
+    setup.fontScale = fontScale;
+    return setup;
+}
+
+std::optional<QString> nameError(const SettingsTexts& texts, const QString& name) {
+    if (name.trimmed().isEmpty()) return texts.printerNameRequired();
+    return std::nullopt;
+}
+
+std::optional<double> parseWidth(const QString& width) {
+    QString text = width.trimmed();
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<QString> widthError(const SettingsTexts& texts, const QString& width) {
+    const std::optional<double> value = parseWidth(width);
+    if (!value) return texts.enterValidWidth();
+    if (*value < minPaperWidth || *value > maxPaperWidth) return texts.widthOutOfRange();
+    return std::nullopt;
+}
+
+} // namespace tpos::PrinterFormat

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/utils/json.h"
+#include "shared/services/printing/printers/pos_printer.h"
+#include "shared/services/printing/printers/printer_service.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace tpos {
+
+class SettingsTexts;
+struct PosCategory;
+
+// How the printer screens write a printer's settings, and the printer dialog's input rules.
+namespace PrinterFormat {
+
+constexpr double minPaperWidth = 48.0;
+constexpr double maxPaperWidth = 104.0;
+constexpr double minFontScale = 0.85;
+constexpr double maxFontScale = 2.0;
+constexpr double defaultFontScale = 1.5;
+
+// The connection kinds this terminal offers, in order.
+QStringList offeredKinds();
+// "usb" → "Windows Printer", "bluetooth" → "Bluetooth", anything else → "Wi-Fi / LAN".
+QString typeLabel(const QString& kind);
+
+// Two decimals without trailing zeros or a bare point: 80 → "80", 72.2 → "72.2".
+QString cleanWidth(double width);
+// The printable width of a printer's settings: "paper_width_mm", else "58" when "paper_size" names
+// 58, else "80".
+QString paperWidthText(const Json& settings);
+// "ar", "en" or "both"; anything else "ar".
+QString printLanguage(const Json& value);
+// The font scale, 0.85 to 2.0; unreadable 1.5, and the old 1.15 reads as 1.5.
+double printFontScale(const Json& value);
+// A printer card's language badge (a missing language reads as Arabic).
+QString printLanguageLabel(const SettingsTexts& texts, const Json& settings);
+// The kitchen category badge: "All kitchen categories", or the sorted names, two and "+n" beyond.
+QString categorySummary(const SettingsTexts& texts, const QList<PosCategory>& categories, const PosPrinter& printer);
+
+// The preview chooser's labels: the width with "mm", and the language (a missing one reads as both).
+QString paperWidthLabel(const SettingsTexts& texts, const PosPrinter& printer);
+QString previewLanguageLabel(const SettingsTexts& texts, const PosPrinter& printer);
+
+// What the printer dialog hands back.
+struct PrinterDraft {
+    QString name;
+    QString type;
+    QString connection;
+    QString usage;
+    QStringList categoryIds;
+    double paperWidth = 80.0;
+    QString language;
+    double fontScale = defaultFontScale;
+
+    // "80mm" for 80.
+    QString paperSize() const { return cleanWidth(paperWidth) + QStringLiteral("mm"); }
+    // The printer to store, over the normalised connection address.
+    PrinterSetup setup(const QString& connectionUri) const;
+};
+
+// The dialog's field checks: the message under the field, or none when it is right.
+std::optional<QString> nameError(const SettingsTexts& texts, const QString& name);
+std::optional<QString> widthError(const SettingsTexts& texts, const QString& width);
+// The width text read with "," as a decimal point too; none when it is not a number.
+std::optional<double> parseWidth(const QString& width);
+
+} // namespace PrinterFormat
+
+} // namespace tpos

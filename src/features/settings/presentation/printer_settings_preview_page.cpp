@@ -1,0 +1,235 @@
+#include "features/settings/presentation/printer_settings_preview_page.h"
+
+#include "core/errors/app_exception.h"
+#include "core/utils/detached_task.h"
+#include "features/invoices/data/pos_invoice_local_repository.h"
+#include "features/register/application/pos_bootstrap_controller.h"
+#include "features/settings/presentation/connected_devices_page.h"
+#include "features/settings/presentation/printer_format.h"
+#include "features/settings/presentation/settings_parts.h"
+#include "features/settings/presentation/settings_texts.h"
+#include "shared/services/printing/printers/managed_printer_service.h"
+#include "shared/services/printing/rendering/receipt_pdf_preview_service.h"
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/widgets/app_button.h"
+#include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/overlay_host.h"
+#include "shared/ui/widgets/pdf_preview_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace tpos {
+
+PrinterSettingsPreviewPage::PrinterSettingsPreviewPage(SettingsServices services, bool showBack, QWidget* parent)
+    : QWidget(parent), _s(std::move(services)), _showBack(showBack) {
+    setObjectName(QStringLiteral("PrinterSettingsPreviewPage"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const SettingsTexts texts(this);
+    _connected = new AppButton(texts.connectedPrinters(), [this] {
+        QPointer<PrinterSettingsPreviewPage> self(this);
+        runDetached(QStringLiteral("printers.connected"), [self]() -> QCoro::Task<> {
+            if (self) co_await self->openConnectedPrinters();
+        });
+    }, AppButtonVariant::secondary, AppButtonSize::large, AppGlyph::printer, false, this);
+    _connected->setObjectName(QStringLiteral("PrinterConnectedButton"));
+    _preview = new AppButton(texts.previewReceiptPdf(), {}, AppButtonVariant::primary, AppButtonSize::large,
+                             AppGlyph::document, false, this);
+    _preview->setObjectName(QStringLiteral("PrinterPreviewButton"));
+    buildSettings();
+    refreshPreviewButton();
+}
+
+void PrinterSettingsPreviewPage::buildSettings() {
+    if (_settings) {
+        layout()->removeWidget(_settings);
+        _settings->hide();
+        _settings->deleteLater();
+    }
+    _settings = new SettingsPage(_s, false, true, _showBack, this);
+    _settings->setProperty("settingsReloadKey", _reloadKey);
+    layout()->addWidget(_settings);
+    _connected->raise();
+    _preview->raise();
+    placeButtons();
+}
+
+void PrinterSettingsPreviewPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeButtons();
+}
+
+void PrinterSettingsPreviewPage::placeButtons() {
+    // 22 from the end edge and the bottom, 10 apart, aligned to the end.
+    const int margin = 22;
+    const QSize previewSize = _preview->sizeHint();
+    const QSize connectedSize = _connected->sizeHint();
+    const int y = height() - margin - previewSize.height();
+    const bool rtl = isRightToLeft();
+    const int previewX = rtl ? margin : width() - margin - previewSize.width();
+    const int connectedX = rtl ? previewX + previewSize.width() + 10 : previewX - 10 - connectedSize.width();
+    _preview->setGeometry(previewX, y, previewSize.width(), previewSize.height());
+    _connected->setGeometry(connectedX, y, connectedSize.width(), connectedSize.height());
+}
+
+void PrinterSettingsPreviewPage::refreshPreviewButton() {
+    const SettingsTexts texts(this);
+    _preview->setText(_buildingPreview ? texts.buildingReceiptPreview() : texts.previewReceiptPdf());
+    _preview->setBusy(_buildingPreview);
+    if (_buildingPreview) {
+        _preview->setAction({});
+    } else {
+        _preview->setAction([this] {
+            QPointer<PrinterSettingsPreviewPage> self(this);
+            runDetached(QStringLiteral("printers.preview"), [self]() -> QCoro::Task<> {
+                if (self) co_await self->openPreview();
+            });
+        });
+    }
+    placeButtons();
+}
+
+void PrinterSettingsPreviewPage::showMessage(const QString& text, bool error) {
+    showMessageBar(this, text, error ? MessageBarTone::failure : MessageBarTone::neutral);
+}
+
+QCoro::Task<> PrinterSettingsPreviewPage::openConnectedPrinters() {
+    QPointer<PrinterSettingsPreviewPage> self(this);
+    auto* panel = new OverlayPanel(OverlayPanel::Kind::fullScreen, this);
+    panel->setObjectName(QStringLiteral("ConnectedDevicesPanel"));
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* page = new ConnectedDevicesPage(_s.context, _s.printers, panel);
+    layout->addWidget(page);
+    connect(page, &ConnectedDevicesPage::closed, panel, [panel] { panel->finish(QVariant(true)); });
+    co_await presentOverlay(panel);
+    if (!self) co_return;
+    // A new settings page state: the saved printers and the queue are read again.
+    ++_reloadKey;
+    buildSettings();
+}
+
+QCoro::Task<std::optional<PosPrinter>> PrinterSettingsPreviewPage::choosePrinter(std::vector<PosPrinter> printers) {
+    const SettingsTexts texts(this);
+    auto* sheet = new BottomSheet(this);
+    sheet->setObjectName(QStringLiteral("PreviewPrinterChooser"));
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(20, 12, 20, 20);
+    layout->setSpacing(10);
+    auto* handle = new QFrame(sheet);
+    handle->setFixedSize(44, 5);
+    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(QColor::fromRgb(AppColors::outlineVariant).name()));
+    layout->addWidget(handle, 0, Qt::AlignHCenter);
+    auto* title = new QLabel(texts.choosePreviewPrinter(), sheet);
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    layout->addWidget(title);
+    layout->addWidget(SettingsParts::secondaryText(texts.previewUsesSavedSettings(), sheet));
+    for (int index = 0; index < static_cast<int>(printers.size()); ++index) {
+        const PosPrinter& printer = printers[static_cast<std::size_t>(index)];
+        auto* card = new QPushButton(sheet);
+        card->setObjectName(QStringLiteral("PreviewPrinterCard"));
+        card->setProperty("printerId", printer.id());
+        card->setMinimumHeight(64);
+        card->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 10px; }")
+                                .arg(QColor::fromRgb(AppColors::outline).name()));
+        auto* row = new QHBoxLayout(card);
+        row->setContentsMargins(14, 8, 14, 8);
+        QLabel* icon = SettingsParts::glyphLabel(AppGlyph::document, QColor::fromRgb(AppColors::primary), 24, card);
+        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(icon);
+        auto* words = new QVBoxLayout;
+        auto* name = new QLabel(printer.name(), card);
+        name->setStyleSheet(QStringLiteral("font-weight: 800;"));
+        name->setAttribute(Qt::WA_TransparentForMouseEvents);
+        words->addWidget(name);
+        QLabel* line = SettingsParts::secondaryText(PrinterFormat::paperWidthLabel(texts, printer) + QStringLiteral(" • ") +
+                                                        PrinterFormat::previewLanguageLabel(texts, printer),
+                                                    card);
+        line->setObjectName(QStringLiteral("PreviewPrinterLine"));
+        line->setAttribute(Qt::WA_TransparentForMouseEvents);
+        words->addWidget(line);
+        row->addLayout(words, 1);
+        QLabel* arrow = SettingsParts::glyphLabel(isRightToLeft() ? AppGlyph::chevronLeft : AppGlyph::chevronRight,
+                                                  QColor::fromRgb(AppColors::secondaryText), 20, card);
+        arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(arrow);
+        connect(card, &QPushButton::clicked, sheet, [sheet, index] { sheet->finish(QVariant(index)); });
+        layout->addWidget(card);
+    }
+    const std::optional<int> chosen = co_await presentOverlayAs<int>(sheet);
+    if (!chosen || *chosen < 0 || *chosen >= static_cast<int>(printers.size())) co_return std::nullopt;
+    co_return printers[static_cast<std::size_t>(*chosen)];
+}
+
+QCoro::Task<> PrinterSettingsPreviewPage::openPreview() {
+    if (_buildingPreview) co_return;
+    QPointer<PrinterSettingsPreviewPage> self(this);
+    const SettingsTexts texts(this);
+    const std::optional<PosBootstrap> context = _s.context->current();
+    if (!context) {
+        showMessage(texts.waitForPosData());
+        co_return;
+    }
+    _buildingPreview = true;
+    refreshPreviewButton();
+    const SettingsServices s = _s;
+    try {
+        auto reading = s.printers->availablePrinters(context->printers);
+        const std::vector<PosPrinter> printers = co_await std::move(reading);
+        if (!self) co_return;
+        std::optional<PosPrinter> printer;
+        if (printers.empty()) {
+            showMessage(texts.addPrinterBeforePreview());
+        } else {
+            std::vector<PosPrinter> candidates;
+            for (const PosPrinter& candidate : printers)
+                if (candidate.customerDefault() || !candidate.isKitchenPrinter()) candidates.push_back(candidate);
+            if (candidates.empty()) candidates = printers;
+            if (candidates.size() == 1) {
+                printer = candidates.front();
+            } else {
+                auto choosing = choosePrinter(candidates);
+                printer = co_await std::move(choosing);
+                if (!self) co_return;
+            }
+        }
+        if (printer) {
+            auto loading = s.invoices->all();
+            std::vector<PosInvoice> invoices = co_await std::move(loading);
+            if (!self) co_return;
+            std::stable_sort(invoices.begin(), invoices.end(),
+                             [](const PosInvoice& a, const PosInvoice& b) { return a.createdAt < b.createdAt; });
+            ReceiptPdfPreviewService::ReceiptPreview preview;
+            if (!invoices.empty())
+                preview.invoice = PrintableInvoice(invoices.back().toJson(), invoices.back().displayOrderNumber());
+            preview.printer = *printer;
+            const auto firstOf = [](const std::optional<QString>& a, const std::optional<QString>& b) -> std::optional<QString> {
+                if (a && !a->trimmed().isEmpty()) return a;
+                return b;
+            };
+            preview.registerName = firstOf(context->posRegister.name, context->posRegister.code);
+            preview.store = context->store;
+            preview.user = context->user;
+            const ReceiptPdfPreviewService service;
+            auto building = service.buildPdf(preview);
+            const QByteArray pdf = co_await std::move(building);
+            if (!self) co_return;
+            auto showing = showPdfPreview(this, pdf, texts.pdfReceiptPreviewTitle(printer->name()),
+                                          QStringLiteral("tarvelo-receipt-preview.pdf"));
+            co_await std::move(showing);
+            if (!self) co_return;
+        }
+    } catch (const std::exception& error) {
+        if (!self) co_return;
+        showMessage(texts.receiptPreviewFailed() + errorDisplayText(error), true);
+    }
+    _buildingPreview = false;
+    refreshPreviewButton();
+}
+
+} // namespace tpos

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "features/settings/presentation/settings_page.h"
+
+#include <qcorotask.h>
+
+#include <QPointer>
+#include <QWidget>
+
+namespace tpos {
+
+class AppButton;
+
+// "/settings/printers": the printer sections of the settings page, with two floating buttons at
+// the bottom end: the printers connected to this register (full screen), and a PDF of how a receipt
+// comes out on a chosen printer (the newest invoice stored here, or a sample receipt).
+class PrinterSettingsPreviewPage : public QWidget {
+    Q_OBJECT
+public:
+    PrinterSettingsPreviewPage(SettingsServices services, bool showBack, QWidget* parent = nullptr);
+
+    QCoro::Task<> openConnectedPrinters();
+    QCoro::Task<> openPreview();
+    // The chooser sheet; none when it was dismissed.
+    QCoro::Task<std::optional<PosPrinter>> choosePrinter(std::vector<PosPrinter> printers);
+
+    SettingsPage* settingsPage() const { return _settings; }
+    int settingsReloadKey() const { return _reloadKey; }
+    bool isBuildingPreview() const { return _buildingPreview; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildSettings();
+    void placeButtons();
+    void refreshPreviewButton();
+    void showMessage(const QString& text, bool error = false);
+
+    SettingsServices _s;
+    bool _showBack;
+    QPointer<SettingsPage> _settings;
+    AppButton* _connected = nullptr;
+    AppButton* _preview = nullptr;
+    bool _buildingPreview = false;
+    int _reloadKey = 0;
+};
+
+} // namespace tpos

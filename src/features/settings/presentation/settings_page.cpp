@@ -1,0 +1,930 @@
+#include "features/settings/presentation/settings_page.h"
+
+#include "core/errors/app_exception.h"
+#include "core/localization/app_localizations.h"
+#include "core/localization/locale_notifier.h"
+#include "core/utils/detached_task.h"
+#include "features/auth/application/auth_session.h"
+#include "features/auth/data/auth_repository.h"
+#include "features/register/application/pos_bootstrap_controller.h"
+#include "features/settings/presentation/printer_dialog.h"
+#include "features/settings/presentation/printer_format.h"
+#include "features/settings/presentation/settings_parts.h"
+#include "features/settings/presentation/settings_texts.h"
+#include "features/staff/application/employee_session_controller.h"
+#include "features/sync/data/sync_service.h"
+#include "shared/services/printing/discovery/printer_auto_discovery_service.h"
+#include "shared/services/printing/printers/managed_printer_service.h"
+#include "shared/services/printing/runs/print_queue_worker.h"
+#include "shared/services/printing/runs/print_run.h"
+#include "shared/ui/router/router_view.h"
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/widgets/app_badge.h"
+#include "shared/ui/widgets/app_button.h"
+#include "shared/ui/widgets/app_confirm_dialog.h"
+#include "shared/ui/widgets/app_error.h"
+#include "shared/ui/widgets/app_language_switcher.h"
+#include "shared/ui/widgets/app_loading.h"
+#include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/app_runtime_badge.h"
+#include "shared/ui/widgets/app_spinner.h"
+#include "shared/ui/widgets/pos_scaffold.h"
+#include "shared/ui/widgets/pos_topbar.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScroller>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace tpos {
+
+namespace {
+
+constexpr int printerCardWidth = 370;
+constexpr int printerCardGap = 12;
+
+QString hexOf(QRgb rgb) {
+    return QColor::fromRgb(rgb).name();
+}
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(hexOf(AppColors::outline)));
+    return line;
+}
+
+// A whole row that reacts to a tap: an icon (or a spinner), a title and a subtitle.
+QPushButton* actionRow(const QString& objectName, QWidget* leading, const QString& title, const QString& subtitle,
+                       QColor titleColor, QWidget* parent) {
+    auto* row = new QPushButton(parent);
+    row->setObjectName(objectName);
+    row->setFlat(true);
+    row->setCursor(Qt::PointingHandCursor);
+    row->setMinimumHeight(64);
+    row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; border-radius: 8px; background: transparent; }"
+                                      "QPushButton:pressed { background: %1; }")
+                           .arg(hexOf(AppColors::background)));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(4, 8, 4, 8);
+    layout->setSpacing(12);
+    leading->setParent(row);
+    leading->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(leading, 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* heading = new QLabel(title, row);
+    heading->setObjectName(objectName + QStringLiteral("Title"));
+    heading->setAttribute(Qt::WA_TransparentForMouseEvents);
+    heading->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(titleColor.name()));
+    texts->addWidget(heading);
+    QLabel* below = SettingsParts::secondaryText(subtitle, row);
+    below->setAttribute(Qt::WA_TransparentForMouseEvents);
+    texts->addWidget(below);
+    layout->addLayout(texts, 1);
+    return row;
+}
+
+QString localCreationTime(const UtcTime& createdAt) {
+    QString text = createdAt.toLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    const std::int64_t micros = ((createdAt.micros() % 1000) + 1000) % 1000;
+    if (micros != 0) text += QStringLiteral("%1").arg(micros, 3, 10, QLatin1Char('0'));
+    return text;
+}
+
+QString jobLabel(const SettingsTexts& texts, const QString& type) {
+    if (type == QLatin1String("kitchen_ticket")) return texts.kitchenTicketJob();
+    if (type == QLatin1String("test_print")) return texts.testPrint();
+    return texts.customerReceiptJob();
+}
+
+QString statusLabel(const SettingsTexts& texts, LocalPrintJobStatus status) {
+    switch (status) {
+    case LocalPrintJobStatus::pending: return texts.printJobPending();
+    case LocalPrintJobStatus::printing: return texts.printJobPrinting();
+    case LocalPrintJobStatus::failed: return texts.printJobFailed();
+    case LocalPrintJobStatus::completed: return texts.printJobCompleted();
+    case LocalPrintJobStatus::cancelled: return texts.printJobCancelled();
+    }
+    return {};
+}
+
+QString settingsSource(const PosPrinter& printer) {
+    const Json& settings = printer.settings();
+    if (!settings.is_object() || !settings.contains("source") || !settings.at("source").is_string()) return {};
+    return QString::fromStdString(settings.at("source").get<std::string>());
+}
+
+} // namespace
+
+SettingsPage::SettingsPage(SettingsServices services, bool showGeneral, bool showPrinters, bool showBack,
+                           QWidget* parent)
+    : QWidget(parent), _s(std::move(services)), _showGeneral(showGeneral), _showPrinters(showPrinters),
+      _showBack(showBack) {
+    setObjectName(QStringLiteral("SettingsPage"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#SettingsPage { background: %1; }").arg(hexOf(AppColors::background)));
+    const AppLocalizations common = AppLocalizations::of(this);
+    const QString title = _showPrinters && !_showGeneral ? common.t(QStringLiteral("printers"))
+                                                         : common.t(QStringLiteral("settings"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _scroll = new QScrollArea(this);
+    _scroll->setObjectName(QStringLiteral("SettingsScroll"));
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setWidgetResizable(true);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    QScroller::grabGesture(_scroll->viewport(), QScroller::LeftMouseButtonGesture);
+    auto* canvas = new QWidget(_scroll);
+    _column = new QVBoxLayout(canvas);
+    // Room below the last section for the printer screen's floating buttons.
+    _column->setContentsMargins(8, 12, 8, _showPrinters ? 96 : 24);
+    _column->setSpacing(14);
+    _scroll->setWidget(canvas);
+    auto* topbar = new PosTopbar(title, {}, _showBack, {}, this);
+    layout->addWidget(new PosScaffold(_scroll, topbar, false, false, this));
+
+    if (_s.context) connect(_s.context.get(), &StateNotifierBase::changed, this, &SettingsPage::rebuild);
+    if (_s.autoDiscovery)
+        connect(_s.autoDiscovery.get(), &PrinterAutoDiscoveryService::networkCandidateFound, this, &SettingsPage::rebuild);
+    if (_showPrinters) start(QStringLiteral("settings.reload_jobs"), [this] { return reloadJobs(); });
+    rebuild();
+}
+
+void SettingsPage::start(const QString& what, std::function<QCoro::Task<>()> operation) {
+    QPointer<SettingsPage> self(this);
+    runDetached(what, [self, operation = std::move(operation)]() -> QCoro::Task<> {
+        if (!self) co_return;
+        co_await operation();
+    });
+}
+
+Json SettingsPage::contextPrinters() const {
+    const std::optional<PosBootstrap> context = _s.context ? _s.context->current() : std::nullopt;
+    return context ? context->printers : Json::array();
+}
+
+void SettingsPage::rebuild() {
+    const int scrolled = _scroll->verticalScrollBar()->value();
+    _catalogPanel = nullptr;
+    while (QLayoutItem* item = _column->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    QWidget* canvas = _scroll->widget();
+    if (!_showPrinters) {
+        _column->addWidget(buildGeneral());
+        _column->addWidget(buildCatalog());
+    } else {
+        const PosBootstrapState state = _s.context ? _s.context->state() : PosBootstrapState::loading();
+        if (!state.hasValue() && state.hasError()) {
+            _column->addWidget(new AppError(errorDisplayText(std::runtime_error(state.errorMessage().toStdString())),
+                                            {}, canvas),
+                               1);
+            return;
+        }
+        if (!state.hasValue()) {
+            _column->addWidget(new AppLoading({}, canvas), 1);
+            return;
+        }
+        if (!_printersStarted) {
+            _printersStarted = true;
+            start(QStringLiteral("settings.reload_printers"), [this] { return reloadPrinters(); });
+        }
+        if (_showGeneral) {
+            _column->addWidget(buildGeneral());
+            _column->addWidget(buildCatalog());
+        }
+        _column->addWidget(buildHeader());
+        if (QWidget* candidate = buildNetworkCandidate()) _column->addWidget(candidate);
+        _column->addWidget(buildDiscovery());
+        _column->addWidget(buildConfigured());
+        _column->addWidget(buildQueue());
+    }
+    _column->addStretch(1);
+    relayoutCatalog();
+    QTimer::singleShot(0, _scroll, [scroll = QPointer<QScrollArea>(_scroll), scrolled] {
+        if (scroll) scroll->verticalScrollBar()->setValue(scrolled);
+    });
+}
+
+void SettingsPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayoutCatalog();
+    if (_showPrinters && _printers && !_printers->empty() && event->oldSize().width() != event->size().width())
+        QTimer::singleShot(0, this, &SettingsPage::rebuild);
+}
+
+// ---- General sections ----
+
+QWidget* SettingsPage::buildGeneral() {
+    const SettingsTexts texts(this);
+    QFrame* card = SettingsParts::surface(_scroll->widget(), QStringLiteral("SettingsGeneral"));
+    auto* layout = static_cast<QVBoxLayout*>(card->layout());
+    auto* top = new QHBoxLayout;
+    top->addWidget(SettingsParts::titleRow(AppGlyph::gear, texts.generalAppSettings(), {}, card), 1);
+    top->addWidget(new AppRuntimeBadge(card), 0, Qt::AlignVCenter);
+    layout->addLayout(top);
+
+    auto* language = new QHBoxLayout;
+    language->addWidget(SettingsParts::titleRow(AppGlyph::globe, texts.appLanguage(), texts.languageSavedOnDevice(), card), 1);
+    const std::shared_ptr<LocaleNotifier> locale = _s.locale;
+    auto* switcher = new AppLanguageSwitcher(QLocale(texts.languageCode()), [locale](const QLocale& chosen) {
+        if (locale) locale->setLocale(chosen);
+    }, card);
+    switcher->setObjectName(QStringLiteral("SettingsLanguage"));
+    language->addWidget(switcher, 0, Qt::AlignVCenter);
+    layout->addLayout(language);
+
+    layout->addWidget(divider(card));
+    QWidget* syncIcon = _syncing ? static_cast<QWidget*>(new AppSpinner(22, QColor::fromRgb(AppColors::primary)))
+                                 : SettingsParts::glyphLabel(AppGlyph::sync, QColor::fromRgb(AppColors::primary), 26, nullptr);
+    QPushButton* sync = actionRow(QStringLiteral("SettingsFullSync"), syncIcon,
+                                  _syncing ? texts.runningFullSync() : texts.fullSync(), texts.fullSyncSubtitle(),
+                                  QColor::fromRgb(AppColors::onSurface), card);
+    sync->setEnabled(!_syncing);
+    connect(sync, &QPushButton::clicked, this, [this] { start(QStringLiteral("settings.full_sync"), [this] { return fullSync(); }); });
+    layout->addWidget(sync);
+
+    layout->addWidget(divider(card));
+    QPushButton* signOutRow =
+        actionRow(QStringLiteral("SettingsSignOut"),
+                  SettingsParts::glyphLabel(AppGlyph::signOut, QColor::fromRgb(AppColors::error), 26, nullptr),
+                  texts.settingsSignOut(), texts.signOutKeepsOfflineWork(), QColor::fromRgb(AppColors::error), card);
+    connect(signOutRow, &QPushButton::clicked, this, [this] { start(QStringLiteral("settings.sign_out"), [this] { return signOut(); }); });
+    layout->addWidget(signOutRow);
+    return card;
+}
+
+QWidget* SettingsPage::buildCatalog() {
+    const SettingsTexts texts(this);
+    QFrame* panel = SettingsParts::surface(_scroll->widget(), QStringLiteral("SettingsCatalog"));
+    auto* box = new QBoxLayout(QBoxLayout::LeftToRight);
+    box->setSpacing(14);
+    auto* tile = new QLabel(panel);
+    tile->setFixedSize(52, 52);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setPixmap(AppIcons::glyph(AppGlyph::box, QColor::fromRgb(AppColors::primary)).pixmap(28, 28));
+    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(hexOf(AppColors::primaryContainer)));
+    auto* text = new QHBoxLayout;
+    text->addWidget(tile, 0, Qt::AlignTop);
+    auto* words = new QVBoxLayout;
+    auto* title = new QLabel(texts.productCatalog(), panel);
+    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800;"));
+    words->addWidget(title);
+    words->addWidget(SettingsParts::secondaryText(texts.productCatalogDescription(), panel));
+    text->addLayout(words, 1);
+    box->addLayout(text, 1);
+    auto* button = new AppButton(_refreshingCatalog ? texts.updatingCatalog() : texts.updateCatalog(), {},
+                                 AppButtonVariant::primary, AppButtonSize::medium, AppGlyph::refresh, false, panel);
+    button->setObjectName(QStringLiteral("refresh-catalog-button"));
+    if (_refreshingCatalog) {
+        button->setBusy(true);
+    } else {
+        button->setAction([this] { start(QStringLiteral("settings.refresh_catalog"), [this] { return refreshCatalog(); }); });
+    }
+    box->addWidget(button, 0, Qt::AlignVCenter);
+    static_cast<QVBoxLayout*>(panel->layout())->addLayout(box);
+    panel->setProperty("catalogBox", QVariant::fromValue(static_cast<void*>(box)));
+    _catalogPanel = panel;
+    return panel;
+}
+
+void SettingsPage::relayoutCatalog() {
+    if (!_catalogPanel) return;
+    auto* box = static_cast<QBoxLayout*>(_catalogPanel->property("catalogBox").value<void*>());
+    auto* button = _catalogPanel->findChild<AppButton*>(QStringLiteral("refresh-catalog-button"));
+    if (!box || !button) return;
+    // The panel's width follows the page's body (at most 1080, less the frame's insets).
+    const int width = _catalogPanel->width() > 0 ? _catalogPanel->width()
+                                                 : std::min(_scroll->viewport()->width(), PosScaffold::maxBodyWidth) - 16;
+    const bool row = width >= catalogRowWidth;
+    box->setDirection(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    button->setExpand(!row);
+    box->setAlignment(button, row ? Qt::AlignVCenter : Qt::Alignment());
+}
+
+QCoro::Task<> SettingsPage::fullSync() {
+    if (_syncing) co_return;
+    QPointer<SettingsPage> self(this);
+    const SettingsTexts texts(this);
+    const QString offline = texts.deviceOfflineOperationsKept();
+    _syncing = true;
+    rebuild();
+    std::shared_ptr<SyncService> sync = _s.sync;
+    std::optional<SyncResult> result;
+    QString failure;
+    try {
+        auto asking = sync->isOnline();
+        const bool online = co_await std::move(asking);
+        if (!online) throw std::runtime_error(("Exception: " + offline).toStdString());
+        auto running = sync->synchronize();
+        result = co_await std::move(running);
+    } catch (const std::exception& error) {
+        failure = errorDisplayText(error);
+    }
+    if (!self) co_return;
+    if (result) {
+        showMessageBar(this, texts.fullSyncSummary(*result),
+                       result->failed > 0 || result->conflicts > 0 ? MessageBarTone::warning : MessageBarTone::success);
+    } else {
+        showMessageBar(this, texts.fullSyncFailed() + failure, MessageBarTone::warning);
+    }
+    _syncing = false;
+    rebuild();
+}
+
+QCoro::Task<> SettingsPage::refreshCatalog() {
+    if (_refreshingCatalog) co_return;
+    QPointer<SettingsPage> self(this);
+    const SettingsTexts texts(this);
+    _refreshingCatalog = true;
+    rebuild();
+    std::shared_ptr<PosBootstrapController> context = _s.context;
+    std::optional<QString> failure;
+    try {
+        auto refreshing = context->refreshCatalog();
+        co_await std::move(refreshing);
+    } catch (const std::exception& error) {
+        failure = errorDisplayText(error);
+    }
+    if (!self) co_return;
+    if (failure) showMessageBar(this, texts.catalogUpdateFailed() + *failure, MessageBarTone::failure);
+    else showMessageBar(this, texts.catalogUpdated(), MessageBarTone::success);
+    _refreshingCatalog = false;
+    rebuild();
+}
+
+QCoro::Task<> SettingsPage::signOut() {
+    QPointer<SettingsPage> self(this);
+    const SettingsTexts texts(this);
+    const SettingsServices s = _s;
+    auto counting = s.auth->unsyncedOperationCount();
+    const int unsynced = co_await std::move(counting);
+    if (!self) co_return;
+    const QString message = unsynced < 1 ? texts.posSessionWillEnd() : texts.unsyncedBeforeSignOut(unsynced);
+    ConfirmDialogOptions options;
+    options.confirmLabel = texts.settingsSignOut();
+    options.destructive = true;
+    auto asking = showAppConfirmDialog(this, message, texts.settingsSignOut(), options);
+    const std::optional<bool> answer = co_await std::move(asking);
+    if (answer != true || !self) co_return;
+    auto clearing = s.activeEmployee->clear();
+    co_await std::move(clearing);
+    auto signingOut = s.auth->logout();
+    co_await std::move(signingOut);
+    if (s.session) s.session->invalidate();
+    if (!self) co_return;
+    if (RouterView* router = RouterView::of(self)) router->go(QStringLiteral("/login"));
+}
+
+// ---- Printer set-up ----
+
+QWidget* SettingsPage::buildHeader() {
+    const SettingsTexts texts(this);
+    QFrame* panel = SettingsParts::surface(_scroll->widget(), QStringLiteral("PrinterSetupHeader"));
+    auto* layout = static_cast<QVBoxLayout*>(panel->layout());
+    auto* row = new QHBoxLayout;
+    row->setSpacing(14);
+    row->addWidget(SettingsParts::glyphLabel(AppGlyph::printer, QColor::fromRgb(AppColors::primary), 44, panel), 0, Qt::AlignTop);
+    auto* words = new QVBoxLayout;
+    auto* title = new QLabel(texts.posPrinterSetup(), panel);
+    title->setStyleSheet(QStringLiteral("font-size: 19px; font-weight: 800;"));
+    words->addWidget(title);
+    QStringList labels;
+    for (const QString& kind : PrinterFormat::offeredKinds()) labels << PrinterFormat::typeLabel(kind);
+    QLabel* line = SettingsParts::secondaryText(texts.availablePrinterConnections(labels), panel);
+    line->setObjectName(QStringLiteral("PrinterSetupConnections"));
+    words->addWidget(line);
+    row->addLayout(words, 1);
+    layout->addLayout(row);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    auto* discover = new AppButton(_scanning ? texts.searchingPrinters() : texts.discoverPrinters(), {},
+                                   AppButtonVariant::outline, AppButtonSize::medium, AppGlyph::search, false, panel);
+    discover->setObjectName(QStringLiteral("PrinterDiscover"));
+    if (!_scanning) discover->setAction([this] { start(QStringLiteral("settings.scan"), [this] { return scan(); }); });
+    buttons->addWidget(discover);
+    auto* add = new AppButton(texts.addPrinterManually(), [this] {
+        start(QStringLiteral("settings.add_printer"), [this] { return addPrinter(std::nullopt, std::nullopt); });
+    }, AppButtonVariant::primary, AppButtonSize::medium, AppGlyph::printer, false, panel);
+    add->setObjectName(QStringLiteral("PrinterAddManually"));
+    buttons->addWidget(add);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    return panel;
+}
+
+QWidget* SettingsPage::buildNetworkCandidate() {
+    if (!_s.autoDiscovery || !_s.autoDiscovery->networkCandidate()) return nullptr;
+    const DiscoveredPrinter& candidate = *_s.autoDiscovery->networkCandidate();
+    const SettingsTexts texts(this);
+    QFrame* panel = SettingsParts::surface(_scroll->widget(), QStringLiteral("NetworkPrinterCandidate"));
+    panel->setStyleSheet(panel->styleSheet() + QStringLiteral(" #NetworkPrinterCandidate { border: 2px solid %1; }")
+                                                   .arg(hexOf(AppColors::pendingSync)));
+    auto* layout = static_cast<QVBoxLayout*>(panel->layout());
+    layout->addWidget(SettingsParts::titleRow(AppGlyph::warning, texts.networkPrinterFound(), {}, panel,
+                                              QColor::fromRgb(AppColors::pendingSync)));
+    const QString address = QChar(0x2066) + candidate.connectionUri + QChar(0x2069);
+    QLabel* text = SettingsParts::secondaryText(texts.networkPrinterFoundText(address), panel);
+    text->setObjectName(QStringLiteral("NetworkPrinterCandidateText"));
+    layout->addWidget(text);
+    auto* buttons = new QHBoxLayout;
+    auto* use = new AppButton(texts.useAsReceiptPrinter(), [this] {
+        start(QStringLiteral("settings.confirm_network_printer"), [this] { return confirmNetworkPrinter(true); });
+    }, AppButtonVariant::primary, AppButtonSize::medium, AppGlyph::check, false, panel);
+    use->setObjectName(QStringLiteral("NetworkPrinterUse"));
+    auto* decline = new AppButton(texts.notOurPrinter(), [this] {
+        start(QStringLiteral("settings.decline_network_printer"), [this] { return confirmNetworkPrinter(false); });
+    }, AppButtonVariant::outline, AppButtonSize::medium, AppGlyph::close, false, panel);
+    decline->setObjectName(QStringLiteral("NetworkPrinterDecline"));
+    buttons->addWidget(use);
+    buttons->addWidget(decline);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    return panel;
+}
+
+QCoro::Task<> SettingsPage::confirmNetworkPrinter(bool useIt) {
+    if (!_s.autoDiscovery) co_return;
+    QPointer<SettingsPage> self(this);
+    const SettingsTexts texts(this);
+    if (!useIt) {
+        _s.autoDiscovery->declineNetworkCandidate();
+        rebuild();
+        co_return;
+    }
+    std::shared_ptr<PrinterAutoDiscoveryService> discovery = _s.autoDiscovery;
+    auto confirming = discovery->confirmNetworkCandidate();
+    const bool adopted = co_await std::move(confirming);
+    if (!self) co_return;
+    if (adopted) showMessageBar(this, texts.networkPrinterAdopted(), MessageBarTone::success);
+    co_await reloadPrinters();
+}
+
+QWidget* SettingsPage::buildDiscovery() {
+    const SettingsTexts texts(this);
+    QFrame* panel = SettingsParts::surface(_scroll->widget(), QStringLiteral("PrinterDiscovery"));
+    auto* layout = static_cast<QVBoxLayout*>(panel->layout());
+    layout->addWidget(SettingsParts::titleRow(AppGlyph::search, texts.discoveredDevices(), texts.discoveredDevicesSubtitle(), panel));
+    if (_scanning) {
+        auto* bar = new QProgressBar(panel);
+        bar->setObjectName(QStringLiteral("PrinterScanProgress"));
+        bar->setRange(0, 1000);
+        bar->setTextVisible(false);
+        bar->setValue(static_cast<int>(std::lround(std::clamp(_scanProgress, 0.0, 1.0) * 1000)));
+        layout->addWidget(bar);
+        auto* line = SettingsParts::secondaryText(texts.scanningPercent(static_cast<int>(std::lround(_scanProgress * 100))), panel);
+        line->setObjectName(QStringLiteral("PrinterScanPercent"));
+        layout->addWidget(line);
+    }
+    if (_scanError) {
+        auto* error = new AppError(*_scanError, {}, panel);
+        error->setObjectName(QStringLiteral("PrinterScanError"));
+        layout->addWidget(error);
+    }
+    if (!_scanning && _discovered.empty()) {
+        auto* empty = new QHBoxLayout;
+        QLabel* text = SettingsParts::secondaryText(texts.noPrintersFound(), panel);
+        text->setObjectName(QStringLiteral("PrinterDiscoveryEmpty"));
+        empty->addWidget(text, 1);
+        auto* search = new AppButton(texts.startPrinterSearch(), [this] {
+            start(QStringLiteral("settings.scan"), [this] { return scan(); });
+        }, AppButtonVariant::outline, AppButtonSize::small, AppGlyph::search, false, panel);
+        search->setObjectName(QStringLiteral("PrinterStartSearch"));
+        empty->addWidget(search);
+        layout->addLayout(empty);
+    }
+    for (const DiscoveredPrinter& printer : _discovered) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        const AppGlyph glyph = printer.isNetwork() ? AppGlyph::globe : printer.isUsb() ? AppGlyph::printer : AppGlyph::handheld;
+        row->addWidget(SettingsParts::glyphLabel(glyph, QColor::fromRgb(AppColors::primary), 24, panel));
+        auto* words = new QVBoxLayout;
+        auto* name = new QLabel(printer.name, panel);
+        name->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        words->addWidget(name);
+        words->addWidget(SettingsParts::leftToRightText(printer.connectionUri, panel));
+        row->addLayout(words, 1);
+        auto* add = new AppButton(texts.addDiscoveredPrinter(), [this, printer] {
+            start(QStringLiteral("settings.add_printer"), [this, printer] { return addPrinter(printer, std::nullopt); });
+        }, AppButtonVariant::primary, AppButtonSize::small, AppGlyph::printer, false, panel);
+        add->setObjectName(QStringLiteral("DiscoveredPrinterAdd"));
+        add->setProperty("connectionUri", printer.connectionUri);
+        row->addWidget(add);
+        layout->addLayout(row);
+    }
+    return panel;
+}
+
+QCoro::Task<> SettingsPage::scan() {
+    if (_scanning) co_return;
+    QPointer<SettingsPage> self(this);
+    const SettingsTexts texts(this);
+    _scanning = true;
+    _scanProgress = 0;
+    _scanError.reset();
+    _discovered.clear();
+    rebuild();
+    std::shared_ptr<PrinterDiscoveryService> discovery = _s.discovery;
+    try {
+        auto discovering = discovery->discoverAll([self](double progress) {
+            if (!self) return;
+            self->_scanProgress = progress;
+            if (!self->_rebuildQueued) {
+                self->_rebuildQueued = true;
+                QTimer::singleShot(0, self, [self] {
+                    if (!self) return;
+                    self->_rebuildQueued = false;
+                    self->rebuild();
+                });
+            }
+        });
+        std::vector<DiscoveredPrinter> found = co_await std::move(discovering);
+        if (self) _discovered = std::move(found);
+    } catch (const std::exception& error) {
+        if (self) _scanError = texts.printerDiscoveryFailed() + errorDisplayText(error);
+    }
+    if (!self) co_return;
+    _scanning = false;
+    _scanProgress = 1;
+    rebuild();
+}
+
+QWidget* SettingsPage::buildConfigured() {
+    const SettingsTexts texts(this);
+    QFrame* panel = SettingsParts::surface(_scroll->widget(), QStringLiteral("SavedPrinters"));
+    auto* layout = static_cast<QVBoxLayout*>(panel->layout());
+    layout->addWidget(SettingsParts::titleRow(AppGlyph::printer, texts.savedPrinters(), texts.savedPrintersSubtitle(), panel));
+    if (_printersError) {
+        layout->addWidget(new AppError(*_printersError, {}, panel));
+        return panel;
+    }
+    if (!_printers) {
+        layout->addWidget(new AppLoading({}, panel));
+        return panel;
+    }
+    if (_printers->empty()) {
+        QLabel* empty = SettingsParts::secondaryText(texts.noSavedPrinters(), panel);
+        empty->setObjectName(QStringLiteral("SavedPrintersEmpty"));
+        layout->addWidget(empty);
+        return panel;
+    }
+    auto* grid = new QGridLayout;
+    grid->setSpacing(printerCardGap);
+    const int available = std::min(_scroll->viewport()->width(), PosScaffold::maxBodyWidth) - 16 - 36;
+    const int columns = std::max(1, (available + printerCardGap) / (printerCardWidth + printerCardGap));
+    int index = 0;
+    for (const PosPrinter& printer : *_printers) {
+        grid->addWidget(buildPrinterCard(printer, panel), index / columns, index % columns, Qt::AlignTop);
+        ++index;
+    }
+    grid->setColumnStretch(columns, 1);
+    layout->addLayout(grid);
+    return panel;
+}
+
+QWidget* SettingsPage::buildPrinterCard(const PosPrinter& printer, QWidget* parent) {
+    const SettingsTexts texts(this);
+    QFrame* card = SettingsParts::surface(parent, QStringLiteral("SavedPrinterCard"));
+    card->setProperty("printerId", printer.id());
+    card->setFixedWidth(printerCardWidth);
+    auto* layout = static_cast<QVBoxLayout*>(card->layout());
+    layout->setContentsMargins(14, 12, 14, 12);
+    layout->setSpacing(8);
+    auto* name = new QLabel(printer.name(), card);
+    name->setObjectName(QStringLiteral("SavedPrinterName"));
+    name->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
+    layout->addWidget(name);
+    const QString uri = printer.connectionUri().value_or(QString()).trimmed();
+    QLabel* connection = uri.isEmpty() ? SettingsParts::secondaryText(texts.printerWithoutConnection(), card)
+                                       : SettingsParts::leftToRightText(uri, card);
+    connection->setObjectName(QStringLiteral("SavedPrinterConnection"));
+    layout->addWidget(connection);
+
+    const Json& settings = printer.settings();
+    QStringList badges;
+    badges << PrinterFormat::typeLabel(printer.printerType().value_or(QStringLiteral("network")));
+    if (printer.customerDefault()) badges << texts.customerReceipts();
+    if (printer.kitchenDefault()) badges << texts.kitchenBadge();
+    if (printer.kitchenDefault() || !printer.categoryIds().empty() || !printer.stationIds().empty()) {
+        const std::optional<PosBootstrap> context = _s.context->current();
+        badges << PrinterFormat::categorySummary(texts, context ? context->categories : QList<PosCategory>(), printer);
+    }
+    badges << PrinterFormat::paperWidthText(settings) + QStringLiteral(" mm");
+    badges << PrinterFormat::printLanguageLabel(texts, settings);
+    badges << texts.fontPercent(static_cast<int>(std::lround(
+        PrinterFormat::printFontScale(settings.is_object() && settings.contains("font_scale") ? settings.at("font_scale") : Json()) * 100)));
+    QHBoxLayout* badgeRow = nullptr;
+    int rowWidth = 0;
+    for (const QString& text : badges) {
+        auto* badge = new AppBadge(text, QColor::fromRgb(AppColors::primary), std::nullopt, card);
+        badge->setObjectName(QStringLiteral("SavedPrinterBadge"));
+        const int width = badge->sizeHint().width() + 6;
+        if (!badgeRow || rowWidth + width > printerCardWidth - 28) {
+            badgeRow = new QHBoxLayout;
+            badgeRow->setSpacing(6);
+            layout->addLayout(badgeRow);
+            rowWidth = 0;
+        }
+        badgeRow->addWidget(badge);
+        rowWidth += width;
+    }
+    if (badgeRow) badgeRow->addStretch(1);
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(6);
+    auto* test = new AppButton(texts.testPrint(), [this, printer] {
+        start(QStringLiteral("settings.test_print"), [this, printer] { return testPrinter(printer); });
+    }, AppButtonVariant::primary, AppButtonSize::small, AppGlyph::printer, false, card);
+    test->setObjectName(QStringLiteral("SavedPrinterTest"));
+    actions->addWidget(test);
+    auto* edit = new AppButton(texts.editPrinter(), [this, printer] {
+        start(QStringLiteral("settings.edit_printer"), [this, printer] { return addPrinter(std::nullopt, printer); });
+    }, AppButtonVariant::outline, AppButtonSize::small, card);
+    edit->setObjectName(QStringLiteral("SavedPrinterEdit"));
+    actions->addWidget(edit);
+    if (settingsSource(printer) == QLatin1String("local")) {
+        QToolButton* remove = SettingsParts::iconButton(QStringLiteral("SavedPrinterDelete"), texts.deletePrinter(), card);
+        remove->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgb(AppColors::error)));
+        connect(remove, &QToolButton::clicked, this, [this, printer] {
+            start(QStringLiteral("settings.delete_printer"), [this, printer] { return deletePrinter(printer); });
+        });
+        actions->addWidget(remove);
+    }
+    const auto defaultButton = [&](const QString& objectName, const QString& tooltip, const QString& on,
+                                   const QString& off, bool isDefault, const QString& role) {
+        QToolButton* button = SettingsParts::iconButton(objectName, tooltip, card);
+        button->setText(isDefault ? on : off);
+        button->setCheckable(false);
+        button->setEnabled(!isDefault);
+        button->setProperty("isDefault", isDefault);
+        button->setStyleSheet(button->styleSheet() + QStringLiteral(" QToolButton { font-size: 22px; color: %1; }")
+                                                         .arg(hexOf(isDefault ? AppColors::pendingSync : AppColors::secondaryText)));
+        connect(button, &QToolButton::clicked, this, [this, printer, role] {
+            start(QStringLiteral("settings.default_printer"), [this, printer, role] { return setDefaultPrinter(printer, role); });
+        });
+        actions->addWidget(button);
+    };
+    defaultButton(QStringLiteral("SavedPrinterReceiptDefault"), texts.setDefaultReceiptPrinter(), QStringLiteral("★"),
+                  QStringLiteral("☆"), printer.customerDefault(), QStringLiteral("customer"));
+    defaultButton(QStringLiteral("SavedPrinterKitchenDefault"), texts.setDefaultKitchenPrinter(), QStringLiteral("♨"),
+                  QStringLiteral("♨"), printer.kitchenDefault(), QStringLiteral("kitchen"));
+    actions->addStretch(1);
+    layout->addLayout(actions);
+    return card;
+}
+
+QCoro::Task<> SettingsPage::reloadPrinters() {
+    QPointer<SettingsPage> self(this);
+    std::shared_ptr<ManagedPrinterService> printers = _s.printers;
+    const Json context = contextPrinters();
+    std::optional<std::vector<PosPrinter>> list;
+    std::optional<QString> failure;
+    try {
+        auto reading = printers->availablePrinters(context);
+        list = co_await std::move(reading);
+    } catch (const std::exception& error) {
+        failure = errorDisplayText(error);
+    }
+    if (!self) co_return;
+    _printers = list;
+    _printersError = failure;
+    rebuild();
+}
+
+QCoro::Task<> SettingsPage::setDefaultPrinter(PosPrinter printer, QString role) {
+    QPointer<SettingsPage> self(this);
+    const SettingsTexts texts(this);
+    std::shared_ptr<ManagedPrinterService> printers = _s.printers;
+    auto setting = printers->setDefaultPrinter(printer, role);
+    co_await std::move(setting);
+    if (!self) co_return;
+    co_await reloadPrinters();
+    if (!self) co_return;
+    showMessageBar(this, role == QLatin1String("kitchen") ? texts.defaultKitchenPrinterSelected()
+                                                          : texts.defaultReceiptPrinterSelected(),
+                   MessageBarTone::success);
+}
+
+QCoro::Task<> SettingsPage::deletePrinter(PosPrinter printer) {
+    QPointer<SettingsPage> self(this);
+    const SettingsTexts texts(this);
+    ConfirmDialogOptions options;
+    options.confirmLabel = texts.deletePrinter();
+    options.cancelLabel = AppLocalizations::of(this).cancel();
+    auto asking = showAppConfirmDialog(this, texts.deletePrinterQuestion(printer.name()), texts.deletePrinterTitle(), options);
+    const std::optional<bool> answer = co_await std::move(asking);
+    if (answer != true || !self) co_return;
+    std::shared_ptr<ManagedPrinterService> printers = _s.printers;
+    auto deleting = printers->deleteLocalPrinter(printer.id());
+    co_await std::move(deleting);
+    if (self) co_await reloadPrinters();
+}
+
+QCoro::Task<> SettingsPage::testPrinter(PosPrinter printer) {
+    QPointer<SettingsPage> self(this);
+    const SettingsTexts texts(this);
+    std::shared_ptr<ManagedPrinterService> printers = _s.printers;
+    std::shared_ptr<PrintQueueWorker> worker = _s.worker;
+    std::optional<LocalPrintJob> outcome;
+    QString failure;
+    try {
+        auto queueing = printers->enqueueTest(printer);
+        const LocalPrintJob job = co_await std::move(queueing);
+        // The page's own outcome, even when the worker was preparing a flush of its own.
+        auto printing = worker->printJobNow(job.id);
+        outcome = co_await std::move(printing);
+        if (!outcome) throw AppException(QStringLiteral("Print job not found."), AppExceptionType::validation);
+    } catch (const std::exception& error) {
+        outcome.reset();
+        failure = errorDisplayText(error);
+    }
+    if (!self) co_return;
+    co_await reloadJobs();
+    if (!self) co_return;
+    if (!outcome) {
+        showMessageBar(this, texts.printingFailed() + failure, MessageBarTone::failure);
+    } else if (outcome->status == LocalPrintJobStatus::completed) {
+        showMessageBar(this, texts.testPagePrinted(), MessageBarTone::success);
+    } else {
+        const QString error = outcome->lastError.value_or(QString()).trimmed();
+        showMessageBar(this, error.isEmpty() ? texts.testPageNotPrinted() : error, MessageBarTone::failure);
+    }
+}
+
+QCoro::Task<> SettingsPage::addPrinter(std::optional<DiscoveredPrinter> discovered, std::optional<PosPrinter> existing) {
+    QPointer<SettingsPage> self(this);
+    const SettingsTexts texts(this);
+    PrinterDialog::Input input;
+    if (const std::optional<PosBootstrap> context = _s.context->current()) input.categories = context->categories;
+    input.discovered = discovered;
+    input.existing = existing;
+    input.discovery = _s.discovery;
+    auto asking = showPrinterDialog(this, std::move(input));
+    const std::optional<PrinterFormat::PrinterDraft> draft = co_await std::move(asking);
+    if (!draft || !self) co_return;
+    std::shared_ptr<ManagedPrinterService> printers = _s.printers;
+    try {
+        const QString uri = PrinterDiscoveryService::normalizeConnectionUri(draft->type, draft->connection);
+        if (existing) {
+            auto updating = printers->updatePrinterSettings(*existing, draft->setup(uri));
+            co_await std::move(updating);
+        } else {
+            auto saving = printers->saveLocalPrinter(draft->setup(uri));
+            co_await std::move(saving);
+        }
+        if (!self) co_return;
+        co_await reloadPrinters();
+        if (self) showMessageBar(this, texts.printerSettingsSaved(), MessageBarTone::success);
+    } catch (const std::exception& error) {
+        if (self) showMessageBar(this, texts.unableToSavePrinter() + errorDisplayText(error), MessageBarTone::failure);
+    }
+}
+
+// ---- Print queue ----
+
+QCoro::Task<> SettingsPage::reloadJobs() {
+    QPointer<SettingsPage> self(this);
+    std::shared_ptr<ManagedPrinterService> printers = _s.printers;
+    _jobs.reset();
+    rebuild();
+    std::vector<LocalPrintJob> jobs;
+    try {
+        auto reading = printers->jobs();
+        jobs = co_await std::move(reading);
+    } catch (const std::exception&) {
+        // A list that cannot be read shows as empty.
+    }
+    if (!self) co_return;
+    _jobs = std::move(jobs);
+    rebuild();
+}
+
+QWidget* SettingsPage::buildQueue() {
+    const SettingsTexts texts(this);
+    QFrame* panel = SettingsParts::surface(_scroll->widget(), QStringLiteral("PrintQueue"));
+    auto* layout = static_cast<QVBoxLayout*>(panel->layout());
+    layout->addWidget(SettingsParts::titleRow(AppGlyph::document, texts.printQueue(), texts.printQueueSubtitle(), panel));
+    if (!_jobs) {
+        layout->addWidget(new AppLoading({}, panel));
+        return panel;
+    }
+    if (_jobs->empty()) {
+        QLabel* empty = SettingsParts::secondaryText(texts.noPrintJobs(), panel);
+        empty->setObjectName(QStringLiteral("PrintQueueEmpty"));
+        layout->addWidget(empty);
+        return panel;
+    }
+    int shown = 0;
+    for (const LocalPrintJob& job : *_jobs) {
+        if (shown++ == maxQueueRows) break;
+        if (shown > 1) layout->addWidget(divider(panel));
+        layout->addWidget(buildJobRow(job, panel));
+    }
+    return panel;
+}
+
+QWidget* SettingsPage::buildJobRow(const LocalPrintJob& job, QWidget* parent) {
+    const SettingsTexts texts(this);
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("PrintJobRow"));
+    row->setProperty("jobId", job.id);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 2, 0, 2);
+    layout->setSpacing(12);
+    const bool failed = job.status == LocalPrintJobStatus::failed;
+    const bool completed = job.status == LocalPrintJobStatus::completed;
+    const QRgb color = failed ? AppColors::error : completed ? AppColors::success : AppColors::primary;
+    const AppGlyph glyph = failed ? AppGlyph::errorOutline : completed ? AppGlyph::checkCircle : AppGlyph::printer;
+    layout->addWidget(SettingsParts::glyphLabel(glyph, QColor::fromRgb(color), 24, row));
+    auto* words = new QVBoxLayout;
+    words->setSpacing(2);
+    auto* title = new QLabel(jobLabel(texts, job.type), row);
+    title->setObjectName(QStringLiteral("PrintJobTitle"));
+    title->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    words->addWidget(title);
+    const QString error = job.lastError.value_or(QString());
+    const QString subtitle = !error.isEmpty()
+                                 ? error + (job.uncertainResult ? texts.printResultUncertain() : QString())
+                                 : texts.printAttempts() + QString::number(job.attemptCount) + QStringLiteral(" — ") +
+                                       QChar(0x2066) + localCreationTime(job.createdAt) + QChar(0x2069);
+    QLabel* below = SettingsParts::secondaryText(subtitle, row);
+    below->setObjectName(QStringLiteral("PrintJobSubtitle"));
+    words->addWidget(below);
+    layout->addLayout(words, 1);
+    auto* badge = new AppBadge(statusLabel(texts, job.status), QColor::fromRgb(color), std::nullopt, row);
+    badge->setObjectName(QStringLiteral("PrintJobStatus"));
+    layout->addWidget(badge, 0, Qt::AlignVCenter);
+    if (failed) {
+        QToolButton* retry = SettingsParts::iconButton(QStringLiteral("PrintJobRetry"), texts.retryPrintJob(), row);
+        retry->setIcon(AppIcons::glyph(AppGlyph::refresh, QColor::fromRgb(AppColors::primary)));
+        connect(retry, &QToolButton::clicked, this, [this, job] {
+            start(QStringLiteral("settings.retry_print_job"), [this, job] { return retryJob(job); });
+        });
+        layout->addWidget(retry);
+    }
+    if (failed || job.status == LocalPrintJobStatus::pending) {
+        QToolButton* cancel = SettingsParts::iconButton(QStringLiteral("PrintJobCancel"), texts.cancelPrintJob(), row);
+        cancel->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgb(AppColors::error)));
+        connect(cancel, &QToolButton::clicked, this, [this, job] {
+            start(QStringLiteral("settings.cancel_print_job"), [this, job] { return cancelJob(job); });
+        });
+        layout->addWidget(cancel);
+    }
+    return row;
+}
+
+QCoro::Task<> SettingsPage::retryJob(LocalPrintJob job) {
+    QPointer<SettingsPage> self(this);
+    const SettingsTexts texts(this);
+    bool confirmed = false;
+    if (job.uncertainResult) {
+        // The printer may have printed it already: only after the paper was checked.
+        ConfirmDialogOptions options;
+        options.confirmLabel = texts.checkedPrintAgain();
+        options.cancelLabel = AppLocalizations::of(this).cancel();
+        auto asking = showAppConfirmDialog(this, texts.printerMayHaveCompletedText(), texts.printerMayHaveCompleted(), options);
+        const std::optional<bool> answer = co_await std::move(asking);
+        if (answer != true || !self) co_return;
+        confirmed = true;
+    }
+    std::shared_ptr<PrintRun> run = _s.run;
+    std::shared_ptr<PrintQueueWorker> worker = _s.worker;
+    auto retrying = run->retryJob(job.id, confirmed);
+    co_await std::move(retrying);
+    auto printing = worker->printJobNow(job.id);
+    co_await std::move(printing);
+    if (self) co_await reloadJobs();
+}
+
+QCoro::Task<> SettingsPage::cancelJob(LocalPrintJob job) {
+    QPointer<SettingsPage> self(this);
+    const SettingsTexts texts(this);
+    ConfirmDialogOptions options;
+    options.confirmLabel = texts.cancelPrintJob();
+    options.cancelLabel = texts.keepPrintJob();
+    auto asking = showAppConfirmDialog(this, texts.cancelPrintJobText(), texts.cancelPrintJobTitle(), options);
+    const std::optional<bool> answer = co_await std::move(asking);
+    if (answer != true || !self) co_return;
+    std::shared_ptr<PrintRun> run = _s.run;
+    auto cancelling = run->cancelJob(job.id);
+    co_await std::move(cancelling);
+    if (self) co_await reloadJobs();
+}
+
+} // namespace tpos

@@ -1,0 +1,78 @@
+#include "features/settings/presentation/settings_parts.h"
+
+#include "shared/ui/theme/app_colors.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tpos::SettingsParts {
+
+QFrame* surface(QWidget* parent, const QString& objectName) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(objectName.isEmpty() ? QStringLiteral("SettingsSurface") : objectName);
+    frame->setAttribute(Qt::WA_StyledBackground);
+    frame->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 12px; }")
+                             .arg(frame->objectName(), QColor::fromRgb(AppColors::outline).name()));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(18, 16, 18, 16);
+    layout->setSpacing(12);
+    return frame;
+}
+
+QLabel* glyphLabel(AppGlyph glyph, QColor color, int size, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setPixmap(AppIcons::glyph(glyph, color).pixmap(size, size));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+QWidget* titleRow(AppGlyph glyph, const QString& title, const QString& subtitle, QWidget* parent, QColor color) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(glyphLabel(glyph, color.isValid() ? color : QColor::fromRgb(AppColors::primary), 26, row),
+                      0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* heading = new QLabel(title, row);
+    heading->setObjectName(QStringLiteral("SettingsSectionTitle"));
+    heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800;"));
+    heading->setWordWrap(true);
+    texts->addWidget(heading);
+    if (!subtitle.isEmpty()) texts->addWidget(secondaryText(subtitle, row));
+    layout->addLayout(texts, 1);
+    return row;
+}
+
+QLabel* secondaryText(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(AppColors::secondaryText).name()));
+    return label;
+}
+
+QLabel* leftToRightText(const QString& text, QWidget* parent) {
+    // Isolated so that ":" and "/" keep their places among Arabic text.
+    auto* label = new QLabel(QChar(0x2066) + text + QChar(0x2069), parent);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(AppColors::secondaryText).name()));
+    return label;
+}
+
+QToolButton* iconButton(const QString& objectName, const QString& tooltip, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setFixedSize(44, 44);
+    button->setIconSize(QSize(22, 22));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(AppIcons::flatButtonStyle());
+    return button;
+}
+
+} // namespace tpos::SettingsParts

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "shared/ui/widgets/app_icons.h"
+
+#include <QColor>
+#include <QString>
+
+class QFrame;
+class QLabel;
+class QToolButton;
+class QWidget;
+
+namespace tpos {
+
+// The one look of the settings sections: a white panel with a light border and rounded corners,
+// a title row (an icon, a bold title, a grey subtitle), and small icon buttons with a tooltip.
+namespace SettingsParts {
+
+QFrame* surface(QWidget* parent, const QString& objectName = {});
+QWidget* titleRow(AppGlyph glyph, const QString& title, const QString& subtitle, QWidget* parent,
+                  QColor color = {});
+QLabel* secondaryText(const QString& text, QWidget* parent);
+// A text read left to right inside a right-to-left page (addresses, ids).
+QLabel* leftToRightText(const QString& text, QWidget* parent);
+// A 44 px icon button; `text` is a symbol drawn in `color` when there is no glyph.
+QToolButton* iconButton(const QString& objectName, const QString& tooltip, QWidget* parent);
+QLabel* glyphLabel(AppGlyph glyph, QColor color, int size, QWidget* parent);
+
+} // namespace SettingsParts
+
+} // namespace tpos

@@ -1,0 +1,194 @@
+#include "features/settings/presentation/printer_dialog.h"
+
+#include "core/localization/ui_language.h"
+#include "features/settings/presentation/settings_texts.h"
+#include "shared/services/printing/transport/printer_connection_uri.h"
+#include "support/async_test.h"
+#include "support/fake_raw_printer_channel.h"
+#include "support/fake_thermal_printer.h"
+#include "support/lan_test_network.h"
+#include "support/root_view_support.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tpos;
+using tpos::test::FakeThermalPrinter;
+
+namespace {
+
+PosCategory kitchenCategory(const char* id, const char* name) {
+    PosCategory category;
+    category.id = QString::fromLatin1(id);
+    category.name = QString::fromLatin1(name);
+    return category;
+}
+
+PosPrinter savedPrinter(const char* type, const char* uri, Json settings) {
+    return PosPrinter(QStringLiteral("saved-1"), QStringLiteral("Bar"), QString::fromLatin1(type),
+                      QString::fromLatin1(uri), std::move(settings), true);
+}
+
+// The dialog over a page of its own, in English unless told.
+class PrinterDialogUi : public ::testing::Test {
+protected:
+    QWidget window;
+    std::shared_ptr<FakeRawPrinterChannel> host = std::make_shared<FakeRawPrinterChannel>();
+    std::shared_ptr<PrinterDiscoveryService> discovery = std::make_shared<PrinterDiscoveryService>(
+        host, nullptr, std::make_shared<PortMappedLanConnector>());
+
+    void SetUp() override {
+        UiLanguage::apply(&window, QStringLiteral("en"));
+        window.resize(1280, 720);
+        window.show();
+    }
+    PrinterDialog* open(std::optional<PosPrinter> existing = std::nullopt,
+                        std::optional<DiscoveredPrinter> discovered = std::nullopt) {
+        PrinterDialog::Input input;
+        input.categories = {kitchenCategory("7", "Grill"), kitchenCategory("8", "Drinks")};
+        input.existing = std::move(existing);
+        input.discovered = std::move(discovered);
+        input.discovery = discovery;
+        auto* dialog = new PrinterDialog(std::move(input), &window);
+        dialog->open();
+        return dialog;
+    }
+    static QString shownError(PrinterDialog* dialog, const char* name) {
+        auto* label = dialog->findChild<QLabel*>(QString::fromLatin1(name));
+        return label && !label->isHidden() ? label->text() : QString();
+    }
+};
+
+} // namespace
+
+TEST_F(PrinterDialogUi, ANewPrinterStartsFromTheDefaults) {
+    PrinterDialog* dialog = open();
+    const PrinterFormat::PrinterDraft draft = dialog->currentDraft();
+    EXPECT_EQ(draft.type, "network");
+    EXPECT_EQ(draft.usage, "customer");
+    EXPECT_EQ(dialog->widthField()->text(), "80");
+    EXPECT_EQ(draft.language, "ar");
+    EXPECT_DOUBLE_EQ(draft.fontScale, 1.5);
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("PrinterFontValue"))->text(), "150%");
+    EXPECT_FALSE(dialog->findChild<QWidget*>(QStringLiteral("PrinterCategoryChip"))->isVisible())
+        << "a customer printer has no kitchen categories";
+
+    EXPECT_FALSE(dialog->validate());
+    EXPECT_EQ(shownError(dialog, "PrinterNameError"), "Printer name is required");
+    EXPECT_EQ(shownError(dialog, "PrinterConnectionError"), QStringLiteral("بيانات الاتصال مطلوبة"));
+
+    dialog->nameField()->setText(QStringLiteral("  Bar  "));
+    dialog->connectionField()->setText(QStringLiteral("192.168.1.60"));
+    dialog->widthField()->setText(QStringLiteral("72,2"));
+    dialog->save();
+    ASSERT_TRUE(dialog->result());
+    EXPECT_EQ(dialog->result()->name, "Bar");
+    EXPECT_DOUBLE_EQ(dialog->result()->paperWidth, 72.2);
+    EXPECT_EQ(dialog->result()->paperSize(), "72.2mm");
+    EXPECT_EQ(PrinterDiscoveryService::normalizeConnectionUri(dialog->result()->type, dialog->result()->connection),
+              "tcp://192.168.1.60:9100");
+}
+
+TEST_F(PrinterDialogUi, WidthsOutsideTheRangeAreRefused) {
+    PrinterDialog* dialog = open();
+    dialog->nameField()->setText(QStringLiteral("Bar"));
+    dialog->connectionField()->setText(QStringLiteral("127.0.0.1:9100"));
+    const struct {
+        const char* width;
+        const char* error;
+    } cases[] = {{"104", ""}, {"48", ""}, {"104.5", "Width must be between 48 and 104 mm"},
+                 {"47", "Width must be between 48 and 104 mm"}, {"", "Enter a valid width"}};
+    for (const auto& c : cases) {
+        dialog->widthField()->setText(QString::fromLatin1(c.width));
+        EXPECT_EQ(dialog->validate(), QString::fromLatin1(c.error).isEmpty()) << c.width;
+        EXPECT_EQ(shownError(dialog, "PrinterWidthError"), QString::fromLatin1(c.error)) << c.width;
+    }
+    dialog->widthField()->clear();
+    QTest::keyClicks(dialog->widthField(), QStringLiteral("7a2,5"));
+    EXPECT_EQ(dialog->widthField()->text(), "72,5") << "only digits, points and commas can be typed";
+}
+
+TEST_F(PrinterDialogUi, ASavedPrinterOpensWithItsSettings) {
+    PrinterDialog* dialog = open(savedPrinter("network", "tcp://10.0.0.9:9100",
+                                              Json::object({{"usage", "kitchen"},
+                                                            {"category_ids", Json::array({"8"})},
+                                                            {"font_scale", 1.15},
+                                                            {"language", "EN"},
+                                                            {"paper_size", "58mm"}})));
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("AppDialogTitle"))->text(), "Edit printer");
+    const PrinterFormat::PrinterDraft draft = dialog->currentDraft();
+    EXPECT_EQ(draft.usage, "kitchen");
+    EXPECT_EQ(draft.categoryIds, QStringList{"8"});
+    EXPECT_EQ(draft.language, "en");
+    EXPECT_DOUBLE_EQ(draft.fontScale, 1.5) << "the old 1.15 opens at 150 %";
+    EXPECT_EQ(dialog->widthField()->text(), "58");
+    EXPECT_EQ(draft.connection, "tcp://10.0.0.9:9100");
+
+    // Switching to customer receipts and back leaves no category selected.
+    dialog->usageField()->setCurrentIndex(dialog->usageField()->findData(QStringLiteral("customer")));
+    Q_EMIT dialog->usageField()->activated(dialog->usageField()->currentIndex());
+    dialog->usageField()->setCurrentIndex(dialog->usageField()->findData(QStringLiteral("kitchen")));
+    Q_EMIT dialog->usageField()->activated(dialog->usageField()->currentIndex());
+    EXPECT_TRUE(dialog->currentDraft().categoryIds.isEmpty());
+    for (QPushButton* chip : dialog->categoryChips()) EXPECT_FALSE(chip->isChecked());
+    dialog->categoryChips()[1]->click();
+    dialog->categoryChips()[0]->click();
+    EXPECT_EQ(dialog->currentDraft().categoryIds, (QStringList{"8", "7"})) << "in the order chosen";
+}
+
+TEST_F(PrinterDialogUi, ABluetoothPrinterOpensAsNetworkAndMustGetANewAddress) {
+    DiscoveredPrinter found;
+    found.name = QStringLiteral("Handheld");
+    found.type = QStringLiteral("bluetooth");
+    found.connectionUri = QStringLiteral("bluetooth://AA:BB:CC:DD:EE:FF");
+    PrinterDialog* dialog = open(std::nullopt, found);
+    EXPECT_EQ(dialog->currentDraft().type, "network");
+    EXPECT_EQ(dialog->connectionField()->text(), "bluetooth://AA:BB:CC:DD:EE:FF");
+    EXPECT_FALSE(dialog->validate());
+    EXPECT_EQ(shownError(dialog, "PrinterConnectionError"), QStringLiteral("طابعات الشبكة الحرارية تستخدم اتصال TCP مباشر"));
+}
+
+TEST_F(PrinterDialogUi, TheConnectionTestSpeaksOfTheRealPrinterAndAKindChangeClearsIt) {
+    FakeThermalPrinter printer;
+    PrinterDialog* dialog = open();
+    dialog->nameField()->setText(QStringLiteral("Front"));
+    dialog->connectionField()->setText(QStringLiteral("127.0.0.1:%1").arg(printer.port()));
+    await(dialog->testConnection());
+    EXPECT_EQ(dialog->testMessage(), QStringLiteral("تم الاتصال بالطابعة بنجاح"));
+    EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("PrinterTestMessage"))->isVisible());
+    EXPECT_FALSE(dialog->result()) << "a test stores nothing";
+
+    printer.refuse();
+    await(dialog->testConnection());
+    EXPECT_TRUE(dialog->testMessage()->startsWith(QStringLiteral("تعذر الاتصال بالطابعة: "))) << dialog->testMessage()->toStdString();
+
+    dialog->kindField()->setCurrentIndex(1);
+    Q_EMIT dialog->kindField()->activated(1);
+    EXPECT_FALSE(dialog->testMessage());
+    EXPECT_TRUE(dialog->connectionField()->text().isEmpty());
+    EXPECT_FALSE(dialog->findChild<QLabel*>(QStringLiteral("PrinterTestMessage"))->isVisible());
+}
+
+TEST_F(PrinterDialogUi, AnInstalledPrinterIsChosenFromTheSpoolersListOnly) {
+    host->installed = {{QStringLiteral("Receipt"), QStringLiteral("USB001"), true}};
+    PrinterDialog* dialog = open(savedPrinter("usb", "usb://windows?name=Gone%20Printer", Json::object()));
+    ASSERT_TRUE(waitUntil([&] { return dialog->installedPrintersLoaded(); }));
+    ASSERT_EQ(dialog->installedField()->count(), 1);
+    EXPECT_EQ(dialog->installedField()->currentIndex(), -1) << "the saved name is not on the list";
+    EXPECT_FALSE(dialog->validate());
+    EXPECT_EQ(shownError(dialog, "PrinterConnectionError"),
+              "Choose a printer from the list of printers installed on this computer");
+    await(dialog->testConnection());
+    EXPECT_FALSE(host->calls.contains(QStringLiteral("probePrinter"))) << "an unlisted name never reaches the spooler";
+
+    dialog->installedField()->setCurrentIndex(0);
+    EXPECT_TRUE(dialog->validate());
+    EXPECT_EQ(dialog->currentDraft().connection, dialog->installedPrinters()[0].connectionUri);
+    await(dialog->testConnection());
+    EXPECT_TRUE(host->calls.contains(QStringLiteral("probePrinter")));
+}

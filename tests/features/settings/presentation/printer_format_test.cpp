@@ -1,0 +1,142 @@
+#include "features/settings/presentation/printer_format.h"
+
+#include "features/catalog/models/pos_category.h"
+#include "features/settings/presentation/settings_texts.h"
+#include "features/sync/models/sync_result.h"
+
+#include <gtest/gtest.h>
+
+using namespace tpos;
+using namespace tpos::PrinterFormat;
+
+namespace {
+
+PosPrinter printerWith(Json settings) {
+    return PosPrinter(QStringLiteral("p1"), QStringLiteral("Front"), QStringLiteral("network"),
+                      QStringLiteral("tcp://127.0.0.1:9100"), std::move(settings), true);
+}
+
+PosCategory category(const char* id, const char* name) {
+    PosCategory c;
+    c.id = QString::fromLatin1(id);
+    c.name = QString::fromLatin1(name);
+    return c;
+}
+
+const SettingsTexts english(QStringLiteral("en"));
+const SettingsTexts arabic(QStringLiteral("ar"));
+
+} // namespace
+
+TEST(PrinterFormatTest, WidthsAreWrittenWithoutTrailingZeros) {
+    EXPECT_EQ(cleanWidth(80), "80");
+    EXPECT_EQ(cleanWidth(72.2), "72.2");
+    EXPECT_EQ(cleanWidth(58.25), "58.25");
+    EXPECT_EQ(cleanWidth(100), "100");
+
+    struct Case {
+        Json settings;
+        const char* width;
+    };
+    const Case cases[] = {
+        {Json::object({{"paper_width_mm", 72.2}}), "72.2"},
+        {Json::object({{"paper_width_mm", "76.00"}}), "76"},
+        {Json::object({{"paper_size", "58mm"}}), "58"},
+        {Json::object({{"paper_width_mm", "wide"}, {"paper_size", "58MM"}}), "58"},
+        {Json::object(), "80"},
+        {Json(), "80"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(paperWidthText(c.settings), c.width) << c.settings.dump();
+}
+
+TEST(PrinterFormatTest, LanguageAndFontScaleReadLeniently) {
+    EXPECT_EQ(printLanguage(Json("EN ")), "en");
+    EXPECT_EQ(printLanguage(Json("both")), "both");
+    EXPECT_EQ(printLanguage(Json("fr")), "ar");
+    EXPECT_EQ(printLanguage(Json()), "ar");
+
+    EXPECT_DOUBLE_EQ(printFontScale(Json(1.15)), 1.5) << "the old default reads as the new one";
+    EXPECT_DOUBLE_EQ(printFontScale(Json(0.5)), 0.85);
+    EXPECT_DOUBLE_EQ(printFontScale(Json(3)), 2.0);
+    EXPECT_DOUBLE_EQ(printFontScale(Json("1.2")), 1.2);
+    EXPECT_DOUBLE_EQ(printFontScale(Json("large")), 1.5);
+    EXPECT_DOUBLE_EQ(printFontScale(Json()), 1.5);
+
+    EXPECT_EQ(printLanguageLabel(english, Json::object()), "Arabic") << "a card reads a missing language as Arabic";
+    EXPECT_EQ(printLanguageLabel(english, Json::object({{"language", "EN "}})), "English");
+    EXPECT_EQ(printLanguageLabel(arabic, Json::object({{"language", "en"}})), "English");
+    EXPECT_EQ(printLanguageLabel(arabic, Json::object({{"language", "both"}})), QStringLiteral("عربي + إنجليزي"));
+}
+
+TEST(PrinterFormatTest, KitchenCategorySummary) {
+    const QList<PosCategory> categories{category("1", "Drinks"), category("2", "Bakery"), category("3", "Meals"),
+                                        category("4", "Sweets"), category("5", "Salads"), category("6", " ")};
+    const auto summary = [&](Json ids) {
+        return categorySummary(english, categories, printerWith(Json::object({{"category_ids", ids}})));
+    };
+    EXPECT_EQ(summary(Json::array()), "All kitchen categories");
+    EXPECT_EQ(summary(Json::array({"2", "1"})), "Categories: Bakery, Drinks");
+    EXPECT_EQ(summary(Json::array({"1", "2", "3", "4", "5"})), "Categories: Bakery, Drinks +3");
+    EXPECT_EQ(summary(Json::array({"99", "6"})), "Categories: 99") << "a deleted category shows its id, a blank name none";
+    EXPECT_EQ(categorySummary(arabic, categories, printerWith(Json::object({{"category_ids", Json::array({"1", "2"})}}))),
+              QStringLiteral("أقسام: Bakery، Drinks"));
+}
+
+TEST(PrinterFormatTest, PreviewChooserLabels) {
+    struct Case {
+        Json settings;
+        const char* width;
+        const char* language;
+    };
+    const Case cases[] = {
+        {Json::object({{"paper_width_mm", 72.2}, {"language", "ar"}}), "72.2 mm", "Arabic"},
+        {Json::object({{"paper_width_mm", "58,5"}, {"language", "en"}}), "58.5 mm", "English"},
+        {Json::object({{"paper_size", "80mm"}, {"language", "both"}}), "80mm", "Arabic + English"},
+        {Json::object({{"language", "EN "}}), "80 mm", "Arabic + English"},
+        {Json::object(), "80 mm", "Arabic + English"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(paperWidthLabel(english, printerWith(c.settings)), c.width) << c.settings.dump();
+        EXPECT_EQ(previewLanguageLabel(english, printerWith(c.settings)), c.language) << c.settings.dump();
+    }
+    EXPECT_EQ(previewLanguageLabel(arabic, printerWith(Json::object({{"language", "en"}}))), QStringLiteral("إنجليزي"));
+}
+
+TEST(PrinterFormatTest, WidthInputAndTheDraftsSetup) {
+    EXPECT_FALSE(widthError(english, QStringLiteral("72,2")));
+    EXPECT_FALSE(widthError(english, QStringLiteral("104")));
+    EXPECT_FALSE(widthError(english, QStringLiteral("48")));
+    EXPECT_EQ(widthError(english, QStringLiteral("104.5")), "Width must be between 48 and 104 mm");
+    EXPECT_EQ(widthError(english, QStringLiteral("47")), "Width must be between 48 and 104 mm");
+    EXPECT_EQ(widthError(english, QStringLiteral("")), "Enter a valid width");
+    EXPECT_EQ(widthError(english, QStringLiteral("7.2.2")), "Enter a valid width");
+    EXPECT_EQ(nameError(english, QStringLiteral("  ")), "Printer name is required");
+
+    PrinterDraft draft;
+    draft.name = QStringLiteral("Bar");
+    draft.type = QStringLiteral("network");
+    draft.usage = QStringLiteral("customer");
+    draft.categoryIds = {QStringLiteral("1")};
+    draft.paperWidth = *parseWidth(QStringLiteral("72,2"));
+    draft.language = QStringLiteral("en");
+    const PrinterSetup setup = draft.setup(QStringLiteral("tcp://192.168.1.60:9100"));
+    EXPECT_EQ(setup.paperSize, "72.2mm");
+    EXPECT_DOUBLE_EQ(setup.paperWidthMm, 72.2);
+    EXPECT_TRUE(setup.categoryIds.isEmpty()) << "a customer printer keeps no kitchen categories";
+    EXPECT_EQ(setup.source, "local");
+}
+
+TEST(PrinterFormatTest, TextsWithValues) {
+    SyncResult result;
+    result.pushed = 3;
+    EXPECT_EQ(english.fullSyncSummary(result), "Sync: 3 sent, 0 received, 0 failed, 0 conflicts");
+    EXPECT_EQ(arabic.fullSyncSummary(result), QStringLiteral("المزامنة: إرسال 3، استقبال 0، فشل 0، تعارض 0"));
+    EXPECT_EQ(english.unsyncedBeforeSignOut(5),
+              "5 operations are not synced. They may be lost after the next sign-in because the local database "
+              "starts clean. Sign out anyway?");
+    EXPECT_EQ(english.availablePrinterConnections({typeLabel("network"), typeLabel("usb")}),
+              "Available connections on this device: Wi-Fi / LAN, Windows Printer. The invoice remains saved even if "
+              "printing fails.");
+    EXPECT_EQ(typeLabel("bluetooth"), "Bluetooth");
+    EXPECT_EQ(typeLabel(""), "Wi-Fi / LAN");
+}

@@ -1,0 +1,427 @@
+#include "features/settings/presentation/connected_devices_page.h"
+#include "settings_terminal.h"
+#include "shared/services/printing/discovery/printer_auto_discovery_service.h"
+#include "shared/services/printing/discovery/printer_discovery_service.h"
+#include "shared/services/printing/printers/managed_printer_service.h"
+#include "shared/services/printing/runs/print_job_store.h"
+#include "shared/services/printing/transport/raw_printer_channel.h"
+#include "shared/ui/widgets/app_badge.h"
+#include "shared/ui/widgets/pdf_preview_dialog.h"
+#include "support/esc_pos_stream_decoder.h"
+#include "support/fake_thermal_printer.h"
+#include "support/lan_test_network.h"
+#include "support/sample_print_payloads.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTcpServer>
+
+using namespace tpos;
+using tpos::test::DecodedEscPos;
+using tpos::test::FakeThermalPrinter;
+
+// "/settings/printers": printer set-up, the print queue, the receipt preview and the connected printers,
+// against printers that are real TCP listeners on 127.0.0.1.
+class PrinterSettingsUi : public SettingsTerminal {
+protected:
+    FakeThermalPrinter printer;
+
+    QString printerAddress() const { return QStringLiteral("127.0.0.1:%1").arg(printer.port()); }
+    QString printerUri() const { return QStringLiteral("tcp://") + printerAddress(); }
+
+    void openPrinters(const char* language = "en", const std::function<void(ProviderContainer&)>& before = {}) {
+        openAsManager(language, before);
+        go(QStringLiteral("/settings/printers"));
+        ASSERT_NE(shown<PrinterSettingsPreviewPage>(), nullptr);
+        ASSERT_TRUE(waitUntil([&] { return settings() && settings()->printers() && settings()->jobs(); }));
+    }
+    PrinterDialog* dialog() {
+        PrinterDialog* found = nullptr;
+        waitUntil([&] {
+            found = terminal->root->findChild<PrinterDialog*>();
+            return found && found->isVisible();
+        });
+        return found;
+    }
+    // Adds a printer with the dialog, as a person does.
+    void addNetworkPrinter(const QString& name, const QString& address, const QString& usage = QStringLiteral("customer")) {
+        click(QStringLiteral("PrinterAddManually"));
+        PrinterDialog* d = dialog();
+        ASSERT_NE(d, nullptr);
+        d->nameField()->setText(name);
+        d->connectionField()->setText(address);
+        d->usageField()->setCurrentIndex(d->usageField()->findData(usage));
+        click(QStringLiteral("PrinterDialogSave"));
+        ASSERT_EQ(barSaying(QStringLiteral("Printer settings saved")), MessageBarTone::success);
+        ASSERT_TRUE(waitUntil([&] { return card(name) != nullptr; }));
+    }
+    std::vector<PosPrinter> stored() {
+        return await(terminal->container.read(managedPrinterServiceProvider)->localPrinters());
+    }
+    std::optional<PosPrinter> storedNamed(const QString& name) {
+        for (const PosPrinter& p : stored())
+            if (p.name() == name) return p;
+        return std::nullopt;
+    }
+    QWidget* card(const QString& name) {
+        for (QWidget* widget : terminal->root->findChildren<QWidget*>(QStringLiteral("SavedPrinterCard"))) {
+            auto* label = widget->findChild<QLabel*>(QStringLiteral("SavedPrinterName"));
+            if (widget->isVisible() && label && label->text() == name) return widget;
+        }
+        return nullptr;
+    }
+    QAbstractButton* cardButton(const QString& name, const char* button) {
+        QWidget* found = nullptr;
+        waitUntil([&] { return (found = card(name)) != nullptr; });
+        return found ? found->findChild<QAbstractButton*>(QString::fromLatin1(button)) : nullptr;
+    }
+    QWidget* jobRow(const QString& id) {
+        for (QWidget* row : terminal->root->findChildren<QWidget*>(QStringLiteral("PrintJobRow")))
+            if (row->isVisible() && row->property("jobId").toString() == id) return row;
+        return nullptr;
+    }
+    LocalPrintJob job(const QString& id) { return *await(PrintJobStore(store, std::make_shared<SystemClock>()).find(id)); }
+    void putJob(LocalPrintJob job) { await(PrintJobStore(store, std::make_shared<SystemClock>()).put(std::move(job))); }
+    // A stored job for the fake printer; a receipt that is not printed automatically stays where it is.
+    LocalPrintJob seededJob(const QString& id, LocalPrintJobStatus status, int minutesAgo, bool automatic = false) {
+        LocalPrintJob seeded;
+        seeded.id = id;
+        seeded.type = QStringLiteral("receipt");
+        Json payload = test::receiptPayload("en");
+        payload["receipt_settings"]["auto_print"] = automatic;
+        Json target = Json::object();
+        target["id"] = "fake";
+        target["name"] = "Fake";
+        target["printer_type"] = "network";
+        target["connection_uri"] = printerUri().toStdString();
+        target["settings_json"] = Json::object();
+        target["is_active"] = true;
+        payload["printer"] = target;
+        seeded.payload = payload;
+        seeded.status = status;
+        seeded.createdAt = UtcTime::fromQDateTime(QDateTime::currentDateTimeUtc().addSecs(-60 * minutesAgo));
+        return seeded;
+    }
+    void reopenPrinters() {
+        go(QStringLiteral("/dashboard"));
+        ASSERT_TRUE(reaches("/dashboard"));
+        go(QStringLiteral("/settings/printers"));
+        ASSERT_TRUE(waitUntil([&] { return settings() && settings()->printers() && settings()->jobs(); }));
+    }
+    void seedPrinter(const QString& name, const QString& usage) {
+        PrinterSetup setup;
+        setup.name = name;
+        setup.printerType = QStringLiteral("network");
+        setup.connectionUri = printerUri();
+        setup.usage = usage;
+        setup.language = QStringLiteral("en");
+        setup.paperSize = QStringLiteral("80mm");
+        await(terminal->container.read(managedPrinterServiceProvider)->saveLocalPrinter(setup));
+    }
+};
+
+TEST_F(PrinterSettingsUi, TheFakePrinterIsAddedByItsAddressAndATestPrintIsGreen) {
+    openPrinters();
+    EXPECT_NE(control<QLabel>(QStringLiteral("PrinterDiscoveryEmpty")), nullptr) << "before any scan";
+    EXPECT_NE(control<QLabel>(QStringLiteral("SavedPrintersEmpty")), nullptr);
+    addNetworkPrinter(QStringLiteral("Front"), printerAddress());
+    const std::optional<PosPrinter> front = storedNamed(QStringLiteral("Front"));
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->connectionUri(), printerUri());
+    EXPECT_EQ(front->settings().value("source", ""), "local");
+    EXPECT_EQ(front->settings().value("paper_size", ""), "80mm");
+    EXPECT_TRUE(front->customerDefault());
+    QStringList badges;
+    for (AppBadge* badge : card(QStringLiteral("Front"))->findChildren<AppBadge*>()) badges << badge->label();
+    EXPECT_EQ(badges, (QStringList{"Wi-Fi / LAN", "Customer receipts", "80 mm", "Arabic", "Font 150%"}));
+
+    cardButton(QStringLiteral("Front"), "SavedPrinterTest")->click();
+    EXPECT_EQ(barSaying(QStringLiteral("Test page printed successfully")), MessageBarTone::success);
+    ASSERT_TRUE(printer.waitForJobs(1, 60000));
+    EXPECT_TRUE(DecodedEscPos::decode(printer.jobs()[0]).ok);
+    const std::vector<LocalPrintJob>& jobs = *settings()->jobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].type, "test_print");
+    QWidget* row = jobRow(jobs[0].id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("PrintJobTitle"))->text(), "Test print");
+    EXPECT_EQ(row->findChild<AppBadge*>(QStringLiteral("PrintJobStatus"))->label(), "Completed");
+    EXPECT_TRUE(row->findChild<QLabel*>(QStringLiteral("PrintJobSubtitle"))->text().startsWith(QStringLiteral("Attempts: 1 — ")));
+    EXPECT_EQ(row->findChild<QAbstractButton*>(QStringLiteral("PrintJobRetry")), nullptr);
+    EXPECT_EQ(row->findChild<QAbstractButton*>(QStringLiteral("PrintJobCancel")), nullptr);
+}
+
+TEST_F(PrinterSettingsUi, ARefusingPrinterIsRedWithTheJobsLastError) {
+    openPrinters();
+    addNetworkPrinter(QStringLiteral("Front"), printerAddress());
+    printer.refuse();
+    cardButton(QStringLiteral("Front"), "SavedPrinterTest")->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return AppMessageBar::current() && AppMessageBar::current()->tone() == MessageBarTone::failure;
+    }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return settings()->jobs() && !settings()->jobs()->empty(); }));
+    const LocalPrintJob failed = job(settings()->jobs()->front().id);
+    EXPECT_EQ(failed.status, LocalPrintJobStatus::failed);
+    ASSERT_TRUE(failed.lastError);
+    EXPECT_FALSE(failed.lastError->isEmpty());
+    EXPECT_EQ(barText(), *failed.lastError);
+    QWidget* row = jobRow(failed.id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("PrintJobSubtitle"))->text(),
+              *failed.lastError + QStringLiteral(" — result is uncertain"));
+}
+
+TEST_F(PrinterSettingsUi, DefaultsMoveBetweenPrintersAndALocalPrinterIsDeleted) {
+    openPrinters();
+    addNetworkPrinter(QStringLiteral("Front"), printerAddress());
+    addNetworkPrinter(QStringLiteral("Back"), QStringLiteral("127.0.0.1:9"));
+    EXPECT_FALSE(storedNamed(QStringLiteral("Front"))->customerDefault()) << "the newer customer printer took over";
+    EXPECT_TRUE(storedNamed(QStringLiteral("Back"))->customerDefault());
+    EXPECT_FALSE(cardButton(QStringLiteral("Back"), "SavedPrinterReceiptDefault")->isEnabled());
+
+    cardButton(QStringLiteral("Front"), "SavedPrinterReceiptDefault")->click();
+    EXPECT_EQ(barSaying(QStringLiteral("Default receipt printer selected")), MessageBarTone::success);
+    EXPECT_TRUE(storedNamed(QStringLiteral("Front"))->customerDefault());
+    EXPECT_FALSE(storedNamed(QStringLiteral("Back"))->customerDefault());
+    cardButton(QStringLiteral("Front"), "SavedPrinterKitchenDefault")->click();
+    EXPECT_EQ(barSaying(QStringLiteral("Default kitchen printer selected")), MessageBarTone::success);
+    EXPECT_TRUE(storedNamed(QStringLiteral("Front"))->kitchenDefault());
+
+    cardButton(QStringLiteral("Back"), "SavedPrinterDelete")->click();
+    EXPECT_EQ(confirmationText(), "Delete Back from this device?");
+    answer(false);
+    EXPECT_TRUE(storedNamed(QStringLiteral("Back")));
+    cardButton(QStringLiteral("Back"), "SavedPrinterDelete")->click();
+    confirmationText();
+    answer(true);
+    ASSERT_TRUE(waitUntil([&] { return card(QStringLiteral("Back")) == nullptr; }));
+    EXPECT_FALSE(storedNamed(QStringLiteral("Back")));
+    EXPECT_TRUE(card(QStringLiteral("Front")));
+}
+
+TEST_F(PrinterSettingsUi, TheQueueListsTheNewestJobsAndRetriesAnUncertainOneOnlyAfterTheCashierConfirms) {
+    openPrinters();
+    for (int i = 0; i < 22; ++i) putJob(seededJob(QStringLiteral("done-%1").arg(i), LocalPrintJobStatus::completed, 100 + i));
+    LocalPrintJob uncertain = seededJob(QStringLiteral("uncertain"), LocalPrintJobStatus::failed, 3);
+    uncertain.lastError = QStringLiteral("Socket closed before the printer answered");
+    uncertain.uncertainResult = true;
+    uncertain.attemptCount = 1;
+    putJob(uncertain);
+    LocalPrintJob certain = seededJob(QStringLiteral("certain"), LocalPrintJobStatus::failed, 2);
+    certain.lastError = QStringLiteral("Connection refused");
+    putJob(certain);
+    putJob(seededJob(QStringLiteral("waiting"), LocalPrintJobStatus::pending, 1));
+    reopenPrinters();
+    int rows = 0;
+    for (QWidget* row : terminal->root->findChildren<QWidget*>(QStringLiteral("PrintJobRow"))) rows += row->isVisible() ? 1 : 0;
+    EXPECT_EQ(rows, 20) << "the 20 newest of 25";
+    EXPECT_FALSE(jobRow(QStringLiteral("done-21"))) << "the oldest are left out";
+    EXPECT_EQ(jobRow(QStringLiteral("uncertain"))->findChild<QLabel*>(QStringLiteral("PrintJobSubtitle"))->text(),
+              "Socket closed before the printer answered — result is uncertain");
+    EXPECT_EQ(jobRow(QStringLiteral("uncertain"))->findChild<QLabel*>(QStringLiteral("PrintJobTitle"))->text(),
+              "Customer receipt");
+
+    // A pending job can only be cancelled.
+    QWidget* waiting = jobRow(QStringLiteral("waiting"));
+    EXPECT_EQ(waiting->findChild<QAbstractButton*>(QStringLiteral("PrintJobRetry")), nullptr);
+    waiting->findChild<QAbstractButton*>(QStringLiteral("PrintJobCancel"))->click();
+    EXPECT_EQ(confirmationText(), "The invoice will not be deleted. Only this print job will be cancelled.");
+    answer(true);
+    ASSERT_TRUE(waitUntil([&] { return job(QStringLiteral("waiting")).status == LocalPrintJobStatus::cancelled; }));
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget* row = jobRow(QStringLiteral("waiting"));
+        return row && !row->findChild<QAbstractButton*>(QStringLiteral("PrintJobCancel"));
+    })) << "a cancelled job offers nothing";
+
+    // The uncertain failure asks; "Cancel" leaves it as it was.
+    jobRow(QStringLiteral("uncertain"))->findChild<QAbstractButton*>(QStringLiteral("PrintJobRetry"))->click();
+    EXPECT_EQ(confirmationText(), "The print confirmation was interrupted. Retrying may print an extra copy. Check "
+                                  "the paper first, then confirm the retry.");
+    answer(false);
+    EXPECT_EQ(job(QStringLiteral("uncertain")).status, LocalPrintJobStatus::failed);
+    EXPECT_TRUE(job(QStringLiteral("uncertain")).uncertainResult);
+    EXPECT_EQ(printer.connectionCount(), 0);
+    jobRow(QStringLiteral("uncertain"))->findChild<QAbstractButton*>(QStringLiteral("PrintJobRetry"))->click();
+    confirmationText();
+    answer(true);
+    ASSERT_TRUE(waitUntil([&] { return job(QStringLiteral("uncertain")).status == LocalPrintJobStatus::completed; }, 60000));
+    ASSERT_TRUE(printer.waitForJobs(1, 60000));
+
+    // A certain failure prints again without a question.
+    jobRow(QStringLiteral("certain"))->findChild<QAbstractButton*>(QStringLiteral("PrintJobRetry"))->click();
+    ASSERT_TRUE(waitUntil([&] { return job(QStringLiteral("certain")).status == LocalPrintJobStatus::completed; }, 60000));
+    EXPECT_FALSE(terminal->root->findChild<AppDialog*>(QStringLiteral("AppConfirmDialog")));
+    ASSERT_TRUE(printer.waitForJobs(2, 60000));
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget* row = jobRow(QStringLiteral("certain"));
+        return row && row->findChild<AppBadge*>(QStringLiteral("PrintJobStatus"))->label() == QLatin1String("Completed");
+    }));
+}
+
+TEST_F(PrinterSettingsUi, TheReceiptPreviewShowsOnePdfPagePerChosenPrinter) {
+    openPrinters();
+    seedPrinter(QStringLiteral("Kitchen A"), QStringLiteral("kitchen"));
+    seedPrinter(QStringLiteral("Kitchen B"), QStringLiteral("kitchen"));
+    reopenPrinters();
+    // Only kitchen printers: the chooser lists both.
+    click(QStringLiteral("PrinterPreviewButton"));
+    ASSERT_TRUE(waitUntil([&] { return terminal->root->findChildren<QPushButton*>(QStringLiteral("PreviewPrinterCard")).size() == 2; }));
+    QPushButton* second = terminal->root->findChildren<QPushButton*>(QStringLiteral("PreviewPrinterCard"))[1];
+    EXPECT_EQ(second->findChild<QLabel*>(QStringLiteral("PreviewPrinterLine"))->text(), "80 mm • English");
+    second->click();
+    PdfPreviewDialog* preview = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (preview = terminal->root->findChild<PdfPreviewDialog*>()) != nullptr; }, 60000));
+    EXPECT_EQ(preview->pageCount(), 1);
+    EXPECT_TRUE(preview->findChild<QLabel*>(QStringLiteral("PdfPreviewTitle"))->text().startsWith(QStringLiteral("PDF receipt preview — Kitchen")));
+    EXPECT_EQ(preview->fileName(), "tarvelo-receipt-preview.pdf");
+    click(QStringLiteral("PdfPreviewClose"));
+    ASSERT_TRUE(waitUntil([&] { return !terminal->root->findChild<PdfPreviewDialog*>(); }));
+    ASSERT_TRUE(waitUntil([&] { return !shown<PrinterSettingsPreviewPage>()->isBuildingPreview(); }));
+
+    // One customer printer among kitchen printers: no question.
+    seedPrinter(QStringLiteral("Front"), QStringLiteral("customer"));
+    click(QStringLiteral("PrinterPreviewButton"));
+    ASSERT_TRUE(waitUntil([&] { return (preview = terminal->root->findChild<PdfPreviewDialog*>()) != nullptr; }, 60000));
+    EXPECT_EQ(preview->pageCount(), 1);
+    EXPECT_EQ(preview->findChild<QLabel*>(QStringLiteral("PdfPreviewTitle"))->text(), "PDF receipt preview — Front");
+    EXPECT_TRUE(terminal->root->findChildren<QPushButton*>(QStringLiteral("PreviewPrinterCard")).isEmpty());
+}
+
+TEST_F(PrinterSettingsUi, APrinterRemovedFromThisDeviceLeavesTheSavedPrinters) {
+    openPrinters();
+    addNetworkPrinter(QStringLiteral("Front"), printerAddress());
+    addNetworkPrinter(QStringLiteral("Back"), QStringLiteral("127.0.0.1:9"));
+    click(QStringLiteral("PrinterConnectedButton"));
+    ConnectedDevicesPage* devices = shown<ConnectedDevicesPage>();
+    ASSERT_NE(devices, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return devices->printers() && devices->printers()->size() == 2; }));
+    const QString backId = storedNamed(QStringLiteral("Back"))->id();
+    QAbstractButton* remove = control<QAbstractButton>(QStringLiteral("ConnectedPrinterRemove"), [&backId](QAbstractButton* button) {
+        return button->parentWidget()->property("printerId").toString() == backId;
+    });
+    ASSERT_NE(remove, nullptr);
+    remove->click();
+    EXPECT_EQ(confirmationText(), "Remove Back from this POS only? It remains on other devices and will not return "
+                                  "automatically after discovery.");
+    answer(true);
+    EXPECT_EQ(barSaying(QStringLiteral("Printer removed from this POS only")), MessageBarTone::success);
+    ASSERT_TRUE(waitUntil([&] { return devices->printers() && devices->printers()->size() == 1; }));
+    click(QStringLiteral("ConnectedDevicesClose"));
+    ASSERT_TRUE(waitUntil([&] { return shown<PrinterSettingsPreviewPage>()->settingsReloadKey() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return settings() && settings()->printers() && settings()->printers()->size() == 1; }));
+    EXPECT_FALSE(card(QStringLiteral("Back")));
+    EXPECT_TRUE(settings()->discoveredPrinters().empty());
+    EXPECT_TRUE(await(store->get(QStringLiteral("hidden_local_printers"), backId))) << "hidden on this device";
+}
+
+namespace {
+// A LAN with one printer answering on port 9100 at 127.0.0.77, seen by the program's own discovery.
+struct OneLanPrinter {
+    QTcpServer listener;
+    std::shared_ptr<PortMappedLanConnector> connector = std::make_shared<PortMappedLanConnector>();
+    OneLanPrinter() {
+        listener.listen(QHostAddress(QStringLiteral("127.0.0.77")), 0);
+        connector->portMap.insert(9100, listener.serverPort());
+    }
+    void install(ProviderContainer& providers) {
+        auto discovery = std::make_shared<PrinterDiscoveryService>(
+            providers.read(rawPrinterChannelProvider),
+            std::make_shared<FixedLanAddressSource>(QStringList{QStringLiteral("127.0.0.1")}), connector);
+        providers.overrideWith(printerDiscoveryServiceProvider, discovery);
+    }
+};
+} // namespace
+
+TEST_F(PrinterSettingsUi, AFoundNetworkPrinterPrintsReceiptsOnlyAfterAPersonSaysSo) {
+    OneLanPrinter lan;
+    ASSERT_TRUE(lan.listener.isListening());
+    openPrinters("en", [&lan](ProviderContainer& providers) { lan.install(providers); });
+    auto* text = control<QLabel>(QStringLiteral("NetworkPrinterCandidateText"));
+    ASSERT_NE(text, nullptr) << "the program's own pass found it";
+    EXPECT_TRUE(text->text().contains(QStringLiteral("tcp://127.0.0.77:9100")));
+    EXPECT_TRUE(stored().empty()) << "nothing prints there before a person confirms";
+    click(QStringLiteral("NetworkPrinterUse"));
+    EXPECT_EQ(barSaying(QStringLiteral("The network printer now prints the receipts")), MessageBarTone::success);
+    ASSERT_EQ(stored().size(), 1u);
+    EXPECT_EQ(stored()[0].connectionUri(), "tcp://127.0.0.77:9100");
+    EXPECT_TRUE(stored()[0].customerDefault());
+    ASSERT_TRUE(waitUntil([&] { return settings()->printers() && settings()->printers()->size() == 1; }));
+    EXPECT_FALSE(terminal->root->findChild<QWidget*>(QStringLiteral("NetworkPrinterCandidate")));
+}
+
+TEST_F(PrinterSettingsUi, ADeclinedNetworkPrinterIsNeitherSavedNorOfferedAgain) {
+    OneLanPrinter lan;
+    openPrinters("en", [&lan](ProviderContainer& providers) { lan.install(providers); });
+    ASSERT_NE(control<QLabel>(QStringLiteral("NetworkPrinterCandidateText")), nullptr);
+    click(QStringLiteral("NetworkPrinterDecline"));
+    ASSERT_TRUE(waitUntil([&] { return !terminal->root->findChild<QWidget*>(QStringLiteral("NetworkPrinterCandidate")); }));
+    const std::shared_ptr<PrinterAutoDiscoveryService> discovery = terminal->container.read(printerAutoDiscoveryProvider);
+    await(discovery->refresh(true));
+    EXPECT_FALSE(discovery->networkCandidate());
+    EXPECT_TRUE(stored().empty());
+}
+
+// Writes the printer screens in both languages at 1280x720 to TPOS_SCREENSHOT_DIR.
+TEST_F(PrinterSettingsUi, Screenshots) {
+    const QString folder = screenshotFolder();
+    const ScopedAppTheme theme;
+    const auto shoot = [&](const QString& name) {
+        QTest::qWait(400); // fades and deferred layouts have ended
+        const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
+        EXPECT_TRUE(terminal->window.grab().save(file)) << file.toStdString();
+    };
+    bool seeded = false;
+    for (const char* language : {"ar", "en"}) {
+        const QString lang = QString::fromLatin1(language);
+        OneLanPrinter lan;
+        if (!seeded) {
+            openPrinters(language, [&lan](ProviderContainer& providers) { lan.install(providers); });
+            seedPrinter(QStringLiteral("Front"), QStringLiteral("customer"));
+            seedPrinter(QStringLiteral("Kitchen"), QStringLiteral("kitchen"));
+            LocalPrintJob failed = seededJob(QStringLiteral("failed"), LocalPrintJobStatus::failed, 2);
+            failed.lastError = QStringLiteral("Connection refused");
+            failed.uncertainResult = true;
+            putJob(failed);
+            putJob(seededJob(QStringLiteral("waiting"), LocalPrintJobStatus::pending, 1));
+            for (int i = 0; i < 3; ++i) putJob(seededJob(QStringLiteral("done-%1").arg(i), LocalPrintJobStatus::completed, 10 + i));
+            seeded = true;
+        } else {
+            start({}, [language, &lan](ProviderContainer& providers) {
+                providers.read(localeStateProvider)->setLocale(QLocale(QString::fromLatin1(language)));
+                lan.install(providers);
+            });
+            ASSERT_TRUE(reaches("/employee-selection"));
+            openAsManagerAgain();
+        }
+        terminal->window.resize(1280, 720);
+        reopenPrinters();
+        click(QStringLiteral("PrinterDiscover"));
+        ASSERT_TRUE(waitUntil([&] { return !settings()->isScanning() && !settings()->discoveredPrinters().empty(); }, 60000));
+        shoot(QStringLiteral("printers_%1").arg(lang));
+        auto* scroll = settings()->findChild<QScrollArea*>(QStringLiteral("SettingsScroll"));
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        shoot(QStringLiteral("print_queue_%1").arg(lang));
+
+        click(QStringLiteral("DiscoveredPrinterAdd"));
+        ASSERT_NE(dialog(), nullptr);
+        shoot(QStringLiteral("printer_dialog_%1").arg(lang));
+        click(QStringLiteral("PrinterDialogCancel"));
+        ASSERT_TRUE(waitUntil([&] { return !terminal->root->findChild<PrinterDialog*>(); }));
+
+        click(QStringLiteral("PrinterPreviewButton"));
+        PdfPreviewDialog* preview = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (preview = terminal->root->findChild<PdfPreviewDialog*>()) != nullptr; }, 60000));
+        shoot(QStringLiteral("receipt_preview_%1").arg(lang));
+        click(QStringLiteral("PdfPreviewClose"));
+        ASSERT_TRUE(waitUntil([&] { return !shown<PrinterSettingsPreviewPage>()->isBuildingPreview(); }));
+
+        click(QStringLiteral("PrinterConnectedButton"));
+        ConnectedDevicesPage* devices = shown<ConnectedDevicesPage>();
+        ASSERT_TRUE(waitUntil([&] { return devices->printers().has_value(); }));
+        shoot(QStringLiteral("connected_printers_%1").arg(lang));
+        click(QStringLiteral("ConnectedDevicesClose"));
+    }
+}
