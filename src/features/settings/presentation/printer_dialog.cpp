@@ -26,16 +26,16 @@ namespace tpos {
 
 namespace {
 
-QString kindOf(const std::optional<QString>& kind) {
+QString dialogKindOf(const std::optional<QString>& kind) {
     const QString text = kind.value_or(QString()).trimmed().toLower();
     return PrinterFormat::offeredKinds().contains(text) ? text : QStringLiteral("network");
 }
 
-QLabel* fieldLabel(const QString& text, QWidget* parent) {
+QLabel* dialogFieldLabel(const QString& text, QWidget* parent) {
     return new AppLabel(text, parent);
 }
 
-QLabel* errorLabel(const QString& objectName, QWidget* parent) {
+QLabel* dialogErrorLabel(const QString& objectName, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(objectName);
     label->setWordWrap(true);
@@ -44,7 +44,7 @@ QLabel* errorLabel(const QString& objectName, QWidget* parent) {
     return label;
 }
 
-QComboBox* choiceBox(const QString& objectName, QWidget* parent) {
+QComboBox* dialogChoiceBox(const QString& objectName, QWidget* parent) {
     auto* box = new QComboBox(parent);
     box->setObjectName(objectName);
     box->setMinimumHeight(44);
@@ -73,7 +73,7 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
 
     // Initial values: the saved printer, else the discovered one, else the defaults.
     const QString name = existing ? existing->name() : discovered ? discovered->name : QString();
-    _type = kindOf(existing ? existing->printerType() : discovered ? std::optional<QString>(discovered->type) : std::nullopt);
+    _type = dialogKindOf(existing ? existing->printerType() : discovered ? std::optional<QString>(discovered->type) : std::nullopt);
     const QString connection = existing ? existing->connectionUri().value_or(QString())
                                : discovered ? discovered->connectionUri
                                             : QString();
@@ -109,18 +109,18 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
     _name->setObjectName(QStringLiteral("PrinterNameField"));
     _name->setText(name);
     column->addWidget(nameField);
-    _nameError = errorLabel(QStringLiteral("PrinterNameError"), body);
+    _nameError = dialogErrorLabel(QStringLiteral("PrinterNameError"), body);
     column->addWidget(_nameError);
 
     // 2. Connection method.
-    column->addWidget(fieldLabel(texts.printerConnectionMethod(), body));
-    _kind = choiceBox(QStringLiteral("PrinterKindField"), body);
+    column->addWidget(dialogFieldLabel(texts.printerConnectionMethod(), body));
+    _kind = dialogChoiceBox(QStringLiteral("PrinterKindField"), body);
     for (const QString& kind : PrinterFormat::offeredKinds()) _kind->addItem(PrinterFormat::typeLabel(kind), kind);
     _kind->setCurrentIndex(_kind->findData(_type));
     column->addWidget(_kind);
 
     // 3. The connection: an address typed for the network, a printer of the spooler's list otherwise.
-    _connectionLabel = fieldLabel(QString(), body);
+    _connectionLabel = dialogFieldLabel(QString(), body);
     column->addWidget(_connectionLabel);
     _connection = new QLineEdit(body);
     _connection->setObjectName(QStringLiteral("PrinterConnectionField"));
@@ -129,19 +129,19 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
     _connection->setMinimumHeight(44);
     _connection->setPlaceholderText(QStringLiteral("192.168.1.50 / tcp://printer.local:9100"));
     column->addWidget(_connection);
-    _installedBox = choiceBox(QStringLiteral("PrinterInstalledField"), body);
+    _installedBox = dialogChoiceBox(QStringLiteral("PrinterInstalledField"), body);
     _installedBox->setLayoutDirection(Qt::LeftToRight);
     column->addWidget(_installedBox);
-    _installedNote = errorLabel(QStringLiteral("PrinterInstalledNote"), body);
+    _installedNote = dialogErrorLabel(QStringLiteral("PrinterInstalledNote"), body);
     column->addWidget(_installedNote);
     if (_type == QLatin1String("usb")) _initialUsbConnection = connection;
     else _connection->setText(connection);
-    _connectionError = errorLabel(QStringLiteral("PrinterConnectionError"), body);
+    _connectionError = dialogErrorLabel(QStringLiteral("PrinterConnectionError"), body);
     column->addWidget(_connectionError);
 
     // 4. Usage, 5. kitchen categories.
-    column->addWidget(fieldLabel(texts.printerUsage(), body));
-    _usage = choiceBox(QStringLiteral("PrinterUsageField"), body);
+    column->addWidget(dialogFieldLabel(texts.printerUsage(), body));
+    _usage = dialogChoiceBox(QStringLiteral("PrinterUsageField"), body);
     _usage->addItem(texts.customerReceipts(), QStringLiteral("customer"));
     _usage->addItem(texts.kitchenTickets(), QStringLiteral("kitchen"));
     _usage->addItem(texts.customerAndKitchen(), QStringLiteral("both"));
@@ -150,7 +150,7 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
     _categoryBox = new QWidget(body);
     auto* categories = new QVBoxLayout(_categoryBox);
     categories->setContentsMargins(0, 0, 0, 0);
-    categories->addWidget(fieldLabel(texts.kitchenCategoriesForPrinter(), _categoryBox));
+    categories->addWidget(dialogFieldLabel(texts.kitchenCategoriesForPrinter(), _categoryBox));
     categories->addWidget(SettingsParts::secondaryText(texts.kitchenCategoriesHint(), _categoryBox));
     QHBoxLayout* chipRow = nullptr;
     int rowWidth = 0;
@@ -197,12 +197,12 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
     _width->setText(width);
     column->addWidget(widthField);
     column->addWidget(SettingsParts::secondaryText(texts.allowedPrintWidth(), body));
-    _widthError = errorLabel(QStringLiteral("PrinterWidthError"), body);
+    _widthError = dialogErrorLabel(QStringLiteral("PrinterWidthError"), body);
     column->addWidget(_widthError);
 
     // 7. Language.
-    column->addWidget(fieldLabel(texts.receiptAndKitchenLanguage(), body));
-    _language = choiceBox(QStringLiteral("PrinterLanguageField"), body);
+    column->addWidget(dialogFieldLabel(texts.receiptAndKitchenLanguage(), body));
+    _language = dialogChoiceBox(QStringLiteral("PrinterLanguageField"), body);
     _language->addItem(texts.printLanguageArabic(), QStringLiteral("ar"));
     _language->addItem(QStringLiteral("English"), QStringLiteral("en"));
     _language->addItem(texts.printLanguageBoth(), QStringLiteral("both"));
@@ -210,7 +210,7 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
     column->addWidget(_language);
 
     // 8. Font size.
-    column->addWidget(fieldLabel(texts.receiptFontSize(), body));
+    column->addWidget(dialogFieldLabel(texts.receiptFontSize(), body));
     auto* fontRow = new QHBoxLayout;
     _font = new QSlider(Qt::Horizontal, body);
     _font->setObjectName(QStringLiteral("PrinterFontField"));

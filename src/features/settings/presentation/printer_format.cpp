@@ -13,7 +13,7 @@ namespace tpos::PrinterFormat {
 
 namespace {
 // A member's text, numbers and booleans included; empty when missing.
-QString memberText(const Json& settings, const char* key) {
+QString printerSettingText(const Json& settings, const char* key) {
     if (!settings.is_object() || !settings.contains(key)) return {};
     const Json& value = settings.at(key);
     if (value.is_string()) return QString::fromStdString(value.get<std::string>());
@@ -46,10 +46,10 @@ QString paperWidthText(const Json& settings) {
         const Json& width = settings.at("paper_width_mm");
         if (width.is_number()) return cleanWidth(width.get<double>());
         bool ok = false;
-        const double parsed = memberText(settings, "paper_width_mm").trimmed().toDouble(&ok);
+        const double parsed = printerSettingText(settings, "paper_width_mm").trimmed().toDouble(&ok);
         if (ok && std::isfinite(parsed)) return cleanWidth(parsed);
     }
-    if (memberText(settings, "paper_size").toLower().contains(QStringLiteral("58"))) return QStringLiteral("58");
+    if (printerSettingText(settings, "paper_size").toLower().contains(QStringLiteral("58"))) return QStringLiteral("58");
     return QStringLiteral("80");
 }
 
@@ -110,16 +110,16 @@ QString paperWidthLabel(const SettingsTexts& texts, const PosPrinter& printer) {
     if (settings.is_object() && settings.contains("paper_width_mm")) {
         const Json& value = settings.at("paper_width_mm");
         if (value.is_number()) width = value.get<double>();
-        else width = parseWidth(memberText(settings, "paper_width_mm"));
+        else width = parseWidth(printerSettingText(settings, "paper_width_mm"));
     }
     if (width) return cleanWidth(*width) + QLatin1Char(' ') + texts.millimetres();
-    const QString size = memberText(settings, "paper_size");
+    const QString size = printerSettingText(settings, "paper_size");
     if (!size.trimmed().isEmpty()) return size;
     return QStringLiteral("80 ") + texts.millimetres();
 }
 
 QString previewLanguageLabel(const SettingsTexts& texts, const PosPrinter& printer) {
-    const QString language = memberText(printer.settings(), "language").toLower();
+    const QString language = printerSettingText(printer.settings(), "language").toLower();
     if (language == QLatin1String("ar")) return texts.printLanguageArabic();
     if (language == QLatin1String("en")) return texts.printLanguageEnglishName();
     return texts.printLanguageBoth();

@@ -53,19 +53,19 @@ namespace {
 constexpr int printerCardWidth = 370;
 constexpr int printerCardGap = 12;
 
-QString hexOf(QRgb rgb) {
+QString settingsHex(QRgb rgb) {
     return QColor::fromRgb(rgb).name();
 }
 
-QFrame* divider(QWidget* parent) {
+QFrame* settingsDivider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(hexOf(AppColors::outline)));
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(settingsHex(AppColors::outline)));
     return line;
 }
 
 // A whole row that reacts to a tap: an icon (or a spinner), a title and a subtitle.
-QPushButton* actionRow(const QString& objectName, QWidget* leading, const QString& title, const QString& subtitle,
+QPushButton* settingsActionRow(const QString& objectName, QWidget* leading, const QString& title, const QString& subtitle,
                        QColor titleColor, QWidget* parent) {
     auto* row = new QPushButton(parent);
     row->setObjectName(objectName);
@@ -74,7 +74,7 @@ QPushButton* actionRow(const QString& objectName, QWidget* leading, const QStrin
     row->setMinimumHeight(64);
     row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; border-radius: 8px; background: transparent; }"
                                       "QPushButton:pressed { background: %1; }")
-                           .arg(hexOf(AppColors::background)));
+                           .arg(settingsHex(AppColors::background)));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(4, 8, 4, 8);
     layout->setSpacing(12);
@@ -95,20 +95,20 @@ QPushButton* actionRow(const QString& objectName, QWidget* leading, const QStrin
     return row;
 }
 
-QString localCreationTime(const UtcTime& createdAt) {
+QString queueCreationTime(const UtcTime& createdAt) {
     QString text = createdAt.toLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     const std::int64_t micros = ((createdAt.micros() % 1000) + 1000) % 1000;
     if (micros != 0) text += QStringLiteral("%1").arg(micros, 3, 10, QLatin1Char('0'));
     return text;
 }
 
-QString jobLabel(const SettingsTexts& texts, const QString& type) {
+QString queueJobLabel(const SettingsTexts& texts, const QString& type) {
     if (type == QLatin1String("kitchen_ticket")) return texts.kitchenTicketJob();
     if (type == QLatin1String("test_print")) return texts.testPrint();
     return texts.customerReceiptJob();
 }
 
-QString statusLabel(const SettingsTexts& texts, LocalPrintJobStatus status) {
+QString queueStatusLabel(const SettingsTexts& texts, LocalPrintJobStatus status) {
     switch (status) {
     case LocalPrintJobStatus::pending: return texts.printJobPending();
     case LocalPrintJobStatus::printing: return texts.printJobPrinting();
@@ -119,7 +119,7 @@ QString statusLabel(const SettingsTexts& texts, LocalPrintJobStatus status) {
     return {};
 }
 
-QString settingsSource(const PosPrinter& printer) {
+QString printerSettingsSource(const PosPrinter& printer) {
     const Json& settings = printer.settings();
     if (!settings.is_object() || !settings.contains("source") || !settings.at("source").is_string()) return {};
     return QString::fromStdString(settings.at("source").get<std::string>());
@@ -133,7 +133,7 @@ SettingsPage::SettingsPage(SettingsServices services, bool showGeneral, bool sho
       _showBack(showBack) {
     setObjectName(QStringLiteral("SettingsPage"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#SettingsPage { background: %1; }").arg(hexOf(AppColors::background)));
+    setStyleSheet(QStringLiteral("#SettingsPage { background: %1; }").arg(settingsHex(AppColors::background)));
     const AppLocalizations common = AppLocalizations::of(this);
     const QString title = _showPrinters && !_showGeneral ? common.t(QStringLiteral("printers"))
                                                          : common.t(QStringLiteral("settings"));
@@ -250,19 +250,19 @@ QWidget* SettingsPage::buildGeneral() {
     language->addWidget(switcher, 0, Qt::AlignVCenter);
     layout->addLayout(language);
 
-    layout->addWidget(divider(card));
+    layout->addWidget(settingsDivider(card));
     QWidget* syncIcon = _syncing ? static_cast<QWidget*>(new AppSpinner(22, QColor::fromRgb(AppColors::primary)))
                                  : SettingsParts::glyphLabel(AppGlyph::sync, QColor::fromRgb(AppColors::primary), 26, nullptr);
-    QPushButton* sync = actionRow(QStringLiteral("SettingsFullSync"), syncIcon,
+    QPushButton* sync = settingsActionRow(QStringLiteral("SettingsFullSync"), syncIcon,
                                   _syncing ? texts.runningFullSync() : texts.fullSync(), texts.fullSyncSubtitle(),
                                   QColor::fromRgb(AppColors::onSurface), card);
     sync->setEnabled(!_syncing);
     connect(sync, &QPushButton::clicked, this, [this] { start(QStringLiteral("settings.full_sync"), [this] { return fullSync(); }); });
     layout->addWidget(sync);
 
-    layout->addWidget(divider(card));
+    layout->addWidget(settingsDivider(card));
     QPushButton* signOutRow =
-        actionRow(QStringLiteral("SettingsSignOut"),
+        settingsActionRow(QStringLiteral("SettingsSignOut"),
                   SettingsParts::glyphLabel(AppGlyph::signOut, QColor::fromRgb(AppColors::error), 26, nullptr),
                   texts.settingsSignOut(), texts.signOutKeepsOfflineWork(), QColor::fromRgb(AppColors::error), card);
     connect(signOutRow, &QPushButton::clicked, this, [this] { start(QStringLiteral("settings.sign_out"), [this] { return signOut(); }); });
@@ -279,7 +279,7 @@ QWidget* SettingsPage::buildCatalog() {
     tile->setFixedSize(52, 52);
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(AppIcons::glyph(AppGlyph::box, QColor::fromRgb(AppColors::primary)).pixmap(28, 28));
-    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(hexOf(AppColors::primaryContainer)));
+    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(settingsHex(AppColors::primaryContainer)));
     auto* text = new QHBoxLayout;
     text->addWidget(tile, 0, Qt::AlignTop);
     auto* words = new QVBoxLayout;
@@ -435,7 +435,7 @@ QWidget* SettingsPage::buildNetworkCandidate() {
     const SettingsTexts texts(this);
     QFrame* panel = SettingsParts::surface(_scroll->widget(), QStringLiteral("NetworkPrinterCandidate"));
     panel->setStyleSheet(panel->styleSheet() + QStringLiteral(" #NetworkPrinterCandidate { border: 2px solid %1; }")
-                                                   .arg(hexOf(AppColors::pendingSync)));
+                                                   .arg(settingsHex(AppColors::pendingSync)));
     auto* layout = static_cast<QVBoxLayout*>(panel->layout());
     layout->addWidget(SettingsParts::titleRow(AppGlyph::warning, texts.networkPrinterFound(), {}, panel,
                                               QColor::fromRgb(AppColors::pendingSync)));
@@ -658,7 +658,7 @@ QWidget* SettingsPage::buildPrinterCard(const PosPrinter& printer, QWidget* pare
     }, AppButtonVariant::outline, AppButtonSize::small, card);
     edit->setObjectName(QStringLiteral("SavedPrinterEdit"));
     actions->addWidget(edit);
-    if (settingsSource(printer) == QLatin1String("local")) {
+    if (printerSettingsSource(printer) == QLatin1String("local")) {
         QToolButton* remove = SettingsParts::iconButton(QStringLiteral("SavedPrinterDelete"), texts.deletePrinter(), card);
         remove->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgb(AppColors::error)));
         connect(remove, &QToolButton::clicked, this, [this, printer] {
@@ -674,7 +674,7 @@ QWidget* SettingsPage::buildPrinterCard(const PosPrinter& printer, QWidget* pare
         button->setEnabled(!isDefault);
         button->setProperty("isDefault", isDefault);
         button->setStyleSheet(button->styleSheet() + QStringLiteral(" QToolButton { font-size: 22px; color: %1; }")
-                                                         .arg(hexOf(isDefault ? AppColors::pendingSync : AppColors::secondaryText)));
+                                                         .arg(settingsHex(isDefault ? AppColors::pendingSync : AppColors::secondaryText)));
         connect(button, &QToolButton::clicked, this, [this, printer, role] {
             start(QStringLiteral("settings.default_printer"), [this, printer, role] { return setDefaultPrinter(printer, role); });
         });
@@ -833,7 +833,7 @@ QWidget* SettingsPage::buildQueue() {
     int shown = 0;
     for (const LocalPrintJob& job : *_jobs) {
         if (shown++ == maxQueueRows) break;
-        if (shown > 1) layout->addWidget(divider(panel));
+        if (shown > 1) layout->addWidget(settingsDivider(panel));
         layout->addWidget(buildJobRow(job, panel));
     }
     return panel;
@@ -854,7 +854,7 @@ QWidget* SettingsPage::buildJobRow(const LocalPrintJob& job, QWidget* parent) {
     layout->addWidget(SettingsParts::glyphLabel(glyph, QColor::fromRgb(color), 24, row));
     auto* words = new QVBoxLayout;
     words->setSpacing(2);
-    auto* title = new QLabel(jobLabel(texts, job.type), row);
+    auto* title = new QLabel(queueJobLabel(texts, job.type), row);
     title->setObjectName(QStringLiteral("PrintJobTitle"));
     title->setStyleSheet(QStringLiteral("font-weight: 700;"));
     words->addWidget(title);
@@ -862,12 +862,12 @@ QWidget* SettingsPage::buildJobRow(const LocalPrintJob& job, QWidget* parent) {
     const QString subtitle = !error.isEmpty()
                                  ? error + (job.uncertainResult ? texts.printResultUncertain() : QString())
                                  : texts.printAttempts() + QString::number(job.attemptCount) + QStringLiteral(" — ") +
-                                       QChar(0x2066) + localCreationTime(job.createdAt) + QChar(0x2069);
+                                       QChar(0x2066) + queueCreationTime(job.createdAt) + QChar(0x2069);
     QLabel* below = SettingsParts::secondaryText(subtitle, row);
     below->setObjectName(QStringLiteral("PrintJobSubtitle"));
     words->addWidget(below);
     layout->addLayout(words, 1);
-    auto* badge = new AppBadge(statusLabel(texts, job.status), QColor::fromRgb(color), std::nullopt, row);
+    auto* badge = new AppBadge(queueStatusLabel(texts, job.status), QColor::fromRgb(color), std::nullopt, row);
     badge->setObjectName(QStringLiteral("PrintJobStatus"));
     layout->addWidget(badge, 0, Qt::AlignVCenter);
     if (failed) {

@@ -16,15 +16,15 @@ PosPrinter printerWith(Json settings) {
                       QStringLiteral("tcp://127.0.0.1:9100"), std::move(settings), true);
 }
 
-PosCategory category(const char* id, const char* name) {
+PosCategory namedCategory(const char* id, const char* name) {
     PosCategory c;
     c.id = QString::fromLatin1(id);
     c.name = QString::fromLatin1(name);
     return c;
 }
 
-const SettingsTexts english(QStringLiteral("en"));
-const SettingsTexts arabic(QStringLiteral("ar"));
+const SettingsTexts englishTexts(QStringLiteral("en"));
+const SettingsTexts arabicTexts(QStringLiteral("ar"));
 
 } // namespace
 
@@ -62,23 +62,23 @@ TEST(PrinterFormatTest, LanguageAndFontScaleReadLeniently) {
     EXPECT_DOUBLE_EQ(printFontScale(Json("large")), 1.5);
     EXPECT_DOUBLE_EQ(printFontScale(Json()), 1.5);
 
-    EXPECT_EQ(printLanguageLabel(english, Json::object()), "Arabic") << "a card reads a missing language as Arabic";
-    EXPECT_EQ(printLanguageLabel(english, Json::object({{"language", "EN "}})), "English");
-    EXPECT_EQ(printLanguageLabel(arabic, Json::object({{"language", "en"}})), "English");
-    EXPECT_EQ(printLanguageLabel(arabic, Json::object({{"language", "both"}})), QStringLiteral("عربي + إنجليزي"));
+    EXPECT_EQ(printLanguageLabel(englishTexts, Json::object()), "Arabic") << "a card reads a missing language as Arabic";
+    EXPECT_EQ(printLanguageLabel(englishTexts, Json::object({{"language", "EN "}})), "English");
+    EXPECT_EQ(printLanguageLabel(arabicTexts, Json::object({{"language", "en"}})), "English");
+    EXPECT_EQ(printLanguageLabel(arabicTexts, Json::object({{"language", "both"}})), QStringLiteral("عربي + إنجليزي"));
 }
 
 TEST(PrinterFormatTest, KitchenCategorySummary) {
-    const QList<PosCategory> categories{category("1", "Drinks"), category("2", "Bakery"), category("3", "Meals"),
-                                        category("4", "Sweets"), category("5", "Salads"), category("6", " ")};
+    const QList<PosCategory> categories{namedCategory("1", "Drinks"), namedCategory("2", "Bakery"), namedCategory("3", "Meals"),
+                                        namedCategory("4", "Sweets"), namedCategory("5", "Salads"), namedCategory("6", " ")};
     const auto summary = [&](Json ids) {
-        return categorySummary(english, categories, printerWith(Json::object({{"category_ids", ids}})));
+        return categorySummary(englishTexts, categories, printerWith(Json::object({{"category_ids", ids}})));
     };
     EXPECT_EQ(summary(Json::array()), "All kitchen categories");
     EXPECT_EQ(summary(Json::array({"2", "1"})), "Categories: Bakery, Drinks");
     EXPECT_EQ(summary(Json::array({"1", "2", "3", "4", "5"})), "Categories: Bakery, Drinks +3");
     EXPECT_EQ(summary(Json::array({"99", "6"})), "Categories: 99") << "a deleted category shows its id, a blank name none";
-    EXPECT_EQ(categorySummary(arabic, categories, printerWith(Json::object({{"category_ids", Json::array({"1", "2"})}}))),
+    EXPECT_EQ(categorySummary(arabicTexts, categories, printerWith(Json::object({{"category_ids", Json::array({"1", "2"})}}))),
               QStringLiteral("أقسام: Bakery، Drinks"));
 }
 
@@ -96,21 +96,21 @@ TEST(PrinterFormatTest, PreviewChooserLabels) {
         {Json::object(), "80 mm", "Arabic + English"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(paperWidthLabel(english, printerWith(c.settings)), c.width) << c.settings.dump();
-        EXPECT_EQ(previewLanguageLabel(english, printerWith(c.settings)), c.language) << c.settings.dump();
+        EXPECT_EQ(paperWidthLabel(englishTexts, printerWith(c.settings)), c.width) << c.settings.dump();
+        EXPECT_EQ(previewLanguageLabel(englishTexts, printerWith(c.settings)), c.language) << c.settings.dump();
     }
-    EXPECT_EQ(previewLanguageLabel(arabic, printerWith(Json::object({{"language", "en"}}))), QStringLiteral("إنجليزي"));
+    EXPECT_EQ(previewLanguageLabel(arabicTexts, printerWith(Json::object({{"language", "en"}}))), QStringLiteral("إنجليزي"));
 }
 
 TEST(PrinterFormatTest, WidthInputAndTheDraftsSetup) {
-    EXPECT_FALSE(widthError(english, QStringLiteral("72,2")));
-    EXPECT_FALSE(widthError(english, QStringLiteral("104")));
-    EXPECT_FALSE(widthError(english, QStringLiteral("48")));
-    EXPECT_EQ(widthError(english, QStringLiteral("104.5")), "Width must be between 48 and 104 mm");
-    EXPECT_EQ(widthError(english, QStringLiteral("47")), "Width must be between 48 and 104 mm");
-    EXPECT_EQ(widthError(english, QStringLiteral("")), "Enter a valid width");
-    EXPECT_EQ(widthError(english, QStringLiteral("7.2.2")), "Enter a valid width");
-    EXPECT_EQ(nameError(english, QStringLiteral("  ")), "Printer name is required");
+    EXPECT_FALSE(widthError(englishTexts, QStringLiteral("72,2")));
+    EXPECT_FALSE(widthError(englishTexts, QStringLiteral("104")));
+    EXPECT_FALSE(widthError(englishTexts, QStringLiteral("48")));
+    EXPECT_EQ(widthError(englishTexts, QStringLiteral("104.5")), "Width must be between 48 and 104 mm");
+    EXPECT_EQ(widthError(englishTexts, QStringLiteral("47")), "Width must be between 48 and 104 mm");
+    EXPECT_EQ(widthError(englishTexts, QStringLiteral("")), "Enter a valid width");
+    EXPECT_EQ(widthError(englishTexts, QStringLiteral("7.2.2")), "Enter a valid width");
+    EXPECT_EQ(nameError(englishTexts, QStringLiteral("  ")), "Printer name is required");
 
     PrinterDraft draft;
     draft.name = QStringLiteral("Bar");
@@ -129,12 +129,12 @@ TEST(PrinterFormatTest, WidthInputAndTheDraftsSetup) {
 TEST(PrinterFormatTest, TextsWithValues) {
     SyncResult result;
     result.pushed = 3;
-    EXPECT_EQ(english.fullSyncSummary(result), "Sync: 3 sent, 0 received, 0 failed, 0 conflicts");
-    EXPECT_EQ(arabic.fullSyncSummary(result), QStringLiteral("المزامنة: إرسال 3، استقبال 0، فشل 0، تعارض 0"));
-    EXPECT_EQ(english.unsyncedBeforeSignOut(5),
+    EXPECT_EQ(englishTexts.fullSyncSummary(result), "Sync: 3 sent, 0 received, 0 failed, 0 conflicts");
+    EXPECT_EQ(arabicTexts.fullSyncSummary(result), QStringLiteral("المزامنة: إرسال 3، استقبال 0، فشل 0، تعارض 0"));
+    EXPECT_EQ(englishTexts.unsyncedBeforeSignOut(5),
               "5 operations are not synced. They may be lost after the next sign-in because the local database "
               "starts clean. Sign out anyway?");
-    EXPECT_EQ(english.availablePrinterConnections({typeLabel("network"), typeLabel("usb")}),
+    EXPECT_EQ(englishTexts.availablePrinterConnections({typeLabel("network"), typeLabel("usb")}),
               "Available connections on this device: Wi-Fi / LAN, Windows Printer. The invoice remains saved even if "
               "printing fails.");
     EXPECT_EQ(typeLabel("bluetooth"), "Bluetooth");
