@@ -104,7 +104,7 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
     contentLayout()->addWidget(scroll);
 
     // 1. Name.
-    auto* nameField = new AppTextField(texts.printerName(), {}, body);
+    auto* nameField = new AppTextField(texts.printerNameLabel(), {}, body);
     _name = nameField->field();
     _name->setObjectName(QStringLiteral("PrinterNameField"));
     _name->setText(name);
@@ -140,7 +140,7 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
     column->addWidget(_connectionError);
 
     // 4. Usage, 5. kitchen categories.
-    column->addWidget(dialogFieldLabel(texts.printerUsage(), body));
+    column->addWidget(dialogFieldLabel(texts.printerUsageLabel(), body));
     _usage = dialogChoiceBox(QStringLiteral("PrinterUsageField"), body);
     _usage->addItem(texts.customerReceipts(), QStringLiteral("customer"));
     _usage->addItem(texts.kitchenTickets(), QStringLiteral("kitchen"));

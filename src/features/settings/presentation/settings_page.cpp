@@ -104,7 +104,7 @@ QString queueCreationTime(const UtcTime& createdAt) {
 
 QString queueJobLabel(const SettingsTexts& texts, const QString& type) {
     if (type == QLatin1String("kitchen_ticket")) return texts.kitchenTicketJob();
-    if (type == QLatin1String("test_print")) return texts.testPrint();
+    if (type == QLatin1String("test_print")) return texts.printerTestPrint();
     return texts.customerReceiptJob();
 }
 
@@ -254,7 +254,7 @@ QWidget* SettingsPage::buildGeneral() {
     QWidget* syncIcon = _syncing ? static_cast<QWidget*>(new AppSpinner(22, QColor::fromRgb(AppColors::primary)))
                                  : SettingsParts::glyphLabel(AppGlyph::sync, QColor::fromRgb(AppColors::primary), 26, nullptr);
     QPushButton* sync = settingsActionRow(QStringLiteral("SettingsFullSync"), syncIcon,
-                                  _syncing ? texts.runningFullSync() : texts.fullSync(), texts.fullSyncSubtitle(),
+                                  _syncing ? texts.runningFullSync() : texts.settingsFullSyncTitle(), texts.fullSyncSubtitle(),
                                   QColor::fromRgb(AppColors::onSurface), card);
     sync->setEnabled(!_syncing);
     connect(sync, &QPushButton::clicked, this, [this] { start(QStringLiteral("settings.full_sync"), [this] { return fullSync(); }); });
@@ -648,7 +648,7 @@ QWidget* SettingsPage::buildPrinterCard(const PosPrinter& printer, QWidget* pare
 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(6);
-    auto* test = new AppButton(texts.testPrint(), [this, printer] {
+    auto* test = new AppButton(texts.printerTestPrint(), [this, printer] {
         start(QStringLiteral("settings.test_print"), [this, printer] { return testPrinter(printer); });
     }, AppButtonVariant::primary, AppButtonSize::small, AppGlyph::printer, false, card);
     test->setObjectName(QStringLiteral("SavedPrinterTest"));
@@ -819,7 +819,7 @@ QWidget* SettingsPage::buildQueue() {
     const SettingsTexts texts(this);
     QFrame* panel = SettingsParts::surface(_scroll->widget(), QStringLiteral("PrintQueue"));
     auto* layout = static_cast<QVBoxLayout*>(panel->layout());
-    layout->addWidget(SettingsParts::titleRow(AppGlyph::document, texts.printQueue(), texts.printQueueSubtitle(), panel));
+    layout->addWidget(SettingsParts::titleRow(AppGlyph::document, texts.printQueueTitle(), texts.printQueueSubtitle(), panel));
     if (!_jobs) {
         layout->addWidget(new AppLoading({}, panel));
         return panel;
