@@ -140,7 +140,7 @@ void ConnectedDevicesPage::rebuild() {
                                                                         : AppGlyph::globe;
             row->addWidget(SettingsParts::glyphLabel(glyph, QColor::fromRgb(AppColors::primary), 26, item), 0, Qt::AlignTop);
             auto* words = new QVBoxLayout;
-            auto* name = new QLabel(printer.name(), item);
+            QLabel* name = SettingsParts::startLabel(printer.name(), item);
             name->setStyleSheet(QStringLiteral("font-weight: 800;"));
             words->addWidget(name);
             const QString uri = printer.connectionUri().value_or(QString()).trimmed();

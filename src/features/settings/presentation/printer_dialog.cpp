@@ -95,6 +95,7 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMinimumHeight(380);
+    scroll->setMinimumWidth(480);
     QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
     auto* body = new QWidget(scroll);
     auto* column = new QVBoxLayout(body);
@@ -238,7 +239,7 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
     column->addWidget(_testLabel);
     column->addStretch(1);
 
-    QPushButton* cancel = addAction(common.cancel());
+    QPushButton* cancel = addAction(common.cancel(), QStringLiteral("text"));
     cancel->setObjectName(QStringLiteral("PrinterDialogCancel"));
     connect(cancel, &QPushButton::clicked, this, [this] { done(Rejected); });
     _testButton = addAction(texts.testPrinterConnection(), QStringLiteral("outline"));

@@ -143,7 +143,7 @@ QCoro::Task<std::optional<PosPrinter>> PrinterSettingsPreviewPage::choosePrinter
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(icon);
         auto* words = new QVBoxLayout;
-        auto* name = new QLabel(printer.name(), card);
+        QLabel* name = SettingsParts::startLabel(printer.name(), card);
         name->setStyleSheet(QStringLiteral("font-weight: 800;"));
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         words->addWidget(name);

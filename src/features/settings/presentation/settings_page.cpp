@@ -430,7 +430,8 @@ QWidget* SettingsPage::buildHeader() {
 }
 
 QWidget* SettingsPage::buildNetworkCandidate() {
-    if (!_s.autoDiscovery || !_s.autoDiscovery->networkCandidate()) return nullptr;
+    // Offered only while this register has no printer of its own, as the discovery adopts it only then.
+    if (!_s.autoDiscovery || !_s.autoDiscovery->networkCandidate() || _hasLocalPrinters) return nullptr;
     const DiscoveredPrinter& candidate = *_s.autoDiscovery->networkCandidate();
     const SettingsTexts texts(this);
     QFrame* panel = SettingsParts::surface(_scroll->widget(), QStringLiteral("NetworkPrinterCandidate"));
@@ -515,7 +516,7 @@ QWidget* SettingsPage::buildDiscovery() {
         const AppGlyph glyph = printer.isNetwork() ? AppGlyph::globe : printer.isUsb() ? AppGlyph::printer : AppGlyph::handheld;
         row->addWidget(SettingsParts::glyphLabel(glyph, QColor::fromRgb(AppColors::primary), 24, panel));
         auto* words = new QVBoxLayout;
-        auto* name = new QLabel(printer.name, panel);
+        QLabel* name = SettingsParts::startLabel(printer.name, panel);
         name->setStyleSheet(QStringLiteral("font-weight: 700;"));
         words->addWidget(name);
         words->addWidget(SettingsParts::leftToRightText(printer.connectionUri, panel));
@@ -606,7 +607,7 @@ QWidget* SettingsPage::buildPrinterCard(const PosPrinter& printer, QWidget* pare
     auto* layout = static_cast<QVBoxLayout*>(card->layout());
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(8);
-    auto* name = new QLabel(printer.name(), card);
+    QLabel* name = SettingsParts::startLabel(printer.name(), card);
     name->setObjectName(QStringLiteral("SavedPrinterName"));
     name->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
     layout->addWidget(name);
@@ -698,6 +699,9 @@ QCoro::Task<> SettingsPage::reloadPrinters() {
     try {
         auto reading = printers->availablePrinters(context);
         list = co_await std::move(reading);
+        auto readingLocal = printers->localPrinters();
+        const std::vector<PosPrinter> local = co_await std::move(readingLocal);
+        if (self) _hasLocalPrinters = !local.empty();
     } catch (const std::exception& error) {
         failure = errorDisplayText(error);
     }
@@ -854,13 +858,14 @@ QWidget* SettingsPage::buildJobRow(const LocalPrintJob& job, QWidget* parent) {
     layout->addWidget(SettingsParts::glyphLabel(glyph, QColor::fromRgb(color), 24, row));
     auto* words = new QVBoxLayout;
     words->setSpacing(2);
-    auto* title = new QLabel(queueJobLabel(texts, job.type), row);
+    QLabel* title = SettingsParts::startLabel(queueJobLabel(texts, job.type), row);
     title->setObjectName(QStringLiteral("PrintJobTitle"));
     title->setStyleSheet(QStringLiteral("font-weight: 700;"));
     words->addWidget(title);
     const QString error = job.lastError.value_or(QString());
     const QString subtitle = !error.isEmpty()
-                                 ? error + (job.uncertainResult ? texts.printResultUncertain() : QString())
+                                 ? QChar(0x2068) + error + QChar(0x2069) +
+                                       (job.uncertainResult ? texts.printResultUncertain() : QString())
                                  : texts.printAttempts() + QString::number(job.attemptCount) + QStringLiteral(" — ") +
                                        QChar(0x2066) + queueCreationTime(job.createdAt) + QChar(0x2069);
     QLabel* below = SettingsParts::secondaryText(subtitle, row);

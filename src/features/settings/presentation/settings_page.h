@@ -116,6 +116,7 @@ private:
     bool _printersLoading = false;
     std::optional<std::vector<PosPrinter>> _printers;
     std::optional<QString> _printersError;
+    bool _hasLocalPrinters = false;
     std::vector<DiscoveredPrinter> _discovered;
     bool _scanning = false;
     bool _refreshingCatalog = false;

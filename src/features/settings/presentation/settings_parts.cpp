@@ -38,7 +38,7 @@ QWidget* titleRow(AppGlyph glyph, const QString& title, const QString& subtitle,
                       0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* heading = new QLabel(title, row);
+    QLabel* heading = startLabel(title, row);
     heading->setObjectName(QStringLiteral("SettingsSectionTitle"));
     heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800;"));
     heading->setWordWrap(true);
@@ -48,8 +48,19 @@ QWidget* titleRow(AppGlyph glyph, const QString& title, const QString& subtitle,
     return row;
 }
 
-QLabel* secondaryText(const QString& text, QWidget* parent) {
+void alignToStart(QLabel* label) {
+    const bool rtl = label->parentWidget() ? label->parentWidget()->isRightToLeft() : label->isRightToLeft();
+    label->setAlignment(Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+}
+
+QLabel* startLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
+    alignToStart(label);
+    return label;
+}
+
+QLabel* secondaryText(const QString& text, QWidget* parent) {
+    auto* label = startLabel(text, parent);
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(AppColors::secondaryText).name()));
     return label;
@@ -57,7 +68,7 @@ QLabel* secondaryText(const QString& text, QWidget* parent) {
 
 QLabel* leftToRightText(const QString& text, QWidget* parent) {
     // Isolated so that ":" and "/" keep their places among Arabic text.
-    auto* label = new QLabel(QChar(0x2066) + text + QChar(0x2069), parent);
+    QLabel* label = startLabel(QChar(0x2066) + text + QChar(0x2069), parent);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(AppColors::secondaryText).name()));
     return label;

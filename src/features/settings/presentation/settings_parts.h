@@ -20,6 +20,10 @@ QFrame* surface(QWidget* parent, const QString& objectName = {});
 QWidget* titleRow(AppGlyph glyph, const QString& title, const QString& subtitle, QWidget* parent,
                   QColor color = {});
 QLabel* secondaryText(const QString& text, QWidget* parent);
+// Keeps a label's text at the page's start edge whatever script it begins with (a Latin printer name
+// stays on the right in Arabic).
+void alignToStart(QLabel* label);
+QLabel* startLabel(const QString& text, QWidget* parent);
 // A text read left to right inside a right-to-left page (addresses, ids).
 QLabel* leftToRightText(const QString& text, QWidget* parent);
 // A 44 px icon button; `text` is a symbol drawn in `color` when there is no glyph.

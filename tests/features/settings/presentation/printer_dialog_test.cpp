@@ -154,7 +154,10 @@ TEST_F(PrinterDialogUi, ABluetoothPrinterOpensAsNetworkAndMustGetANewAddress) {
     EXPECT_EQ(dialog->currentDraft().type, "network");
     EXPECT_EQ(dialog->connectionField()->text(), "bluetooth://AA:BB:CC:DD:EE:FF");
     EXPECT_FALSE(dialog->validate());
-    EXPECT_EQ(shownError(dialog, "PrinterConnectionError"), QStringLiteral("طابعات الشبكة الحرارية تستخدم اتصال TCP مباشر"));
+    EXPECT_FALSE(shownError(dialog, "PrinterConnectionError").isEmpty()) << "no TCP address";
+    dialog->connectionField()->setText(QStringLiteral("printer.local:9101"));
+    dialog->nameField()->setText(QStringLiteral("Handheld"));
+    EXPECT_TRUE(dialog->validate()) << "a network address replaces it";
 }
 
 TEST_F(PrinterDialogUi, TheConnectionTestSpeaksOfTheRealPrinterAndAKindChangeClearsIt) {

@@ -111,7 +111,7 @@ protected:
         go(QStringLiteral("/settings/printers"));
         ASSERT_TRUE(waitUntil([&] { return settings() && settings()->printers() && settings()->jobs(); }));
     }
-    void seedPrinter(const QString& name, const QString& usage) {
+    void seedPrinter(const QString& name, const QString& usage, const QStringList& categoryIds = {}) {
         PrinterSetup setup;
         setup.name = name;
         setup.printerType = QStringLiteral("network");
@@ -119,6 +119,7 @@ protected:
         setup.usage = usage;
         setup.language = QStringLiteral("en");
         setup.paperSize = QStringLiteral("80mm");
+        setup.categoryIds = categoryIds;
         await(terminal->container.read(managedPrinterServiceProvider)->saveLocalPrinter(setup));
     }
 };
@@ -168,10 +169,10 @@ TEST_F(PrinterSettingsUi, ARefusingPrinterIsRedWithTheJobsLastError) {
     ASSERT_TRUE(failed.lastError);
     EXPECT_FALSE(failed.lastError->isEmpty());
     EXPECT_EQ(barText(), *failed.lastError);
-    QWidget* row = jobRow(failed.id);
-    ASSERT_NE(row, nullptr);
+    QWidget* row = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (row = jobRow(failed.id)) != nullptr; }));
     EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("PrintJobSubtitle"))->text(),
-              *failed.lastError + QStringLiteral(" — result is uncertain"));
+              QChar(0x2068) + *failed.lastError + QChar(0x2069) + QStringLiteral(" — result is uncertain"));
 }
 
 TEST_F(PrinterSettingsUi, DefaultsMoveBetweenPrintersAndALocalPrinterIsDeleted) {
@@ -199,7 +200,7 @@ TEST_F(PrinterSettingsUi, DefaultsMoveBetweenPrintersAndALocalPrinterIsDeleted) 
     answer(true);
     ASSERT_TRUE(waitUntil([&] { return card(QStringLiteral("Back")) == nullptr; }));
     EXPECT_FALSE(storedNamed(QStringLiteral("Back")));
-    EXPECT_TRUE(card(QStringLiteral("Front")));
+    EXPECT_TRUE(waitUntil([&] { return card(QStringLiteral("Front")) != nullptr; }));
 }
 
 TEST_F(PrinterSettingsUi, TheQueueListsTheNewestJobsAndRetriesAnUncertainOneOnlyAfterTheCashierConfirms) {
@@ -220,7 +221,8 @@ TEST_F(PrinterSettingsUi, TheQueueListsTheNewestJobsAndRetriesAnUncertainOneOnly
     EXPECT_EQ(rows, 20) << "the 20 newest of 25";
     EXPECT_FALSE(jobRow(QStringLiteral("done-21"))) << "the oldest are left out";
     EXPECT_EQ(jobRow(QStringLiteral("uncertain"))->findChild<QLabel*>(QStringLiteral("PrintJobSubtitle"))->text(),
-              "Socket closed before the printer answered — result is uncertain");
+              QChar(0x2068) + QStringLiteral("Socket closed before the printer answered") + QChar(0x2069) +
+                  QStringLiteral(" — result is uncertain"));
     EXPECT_EQ(jobRow(QStringLiteral("uncertain"))->findChild<QLabel*>(QStringLiteral("PrintJobTitle"))->text(),
               "Customer receipt");
 
@@ -263,12 +265,15 @@ TEST_F(PrinterSettingsUi, TheQueueListsTheNewestJobsAndRetriesAnUncertainOneOnly
 
 TEST_F(PrinterSettingsUi, TheReceiptPreviewShowsOnePdfPagePerChosenPrinter) {
     openPrinters();
-    seedPrinter(QStringLiteral("Kitchen A"), QStringLiteral("kitchen"));
-    seedPrinter(QStringLiteral("Kitchen B"), QStringLiteral("kitchen"));
+    // Kitchen printers of their own categories (a kitchen printer without categories that lost the kitchen
+    // default to another one may print receipts, and would be the only choice).
+    seedPrinter(QStringLiteral("Kitchen A"), QStringLiteral("kitchen"), {QStringLiteral("1")});
+    seedPrinter(QStringLiteral("Kitchen B"), QStringLiteral("kitchen"), {QStringLiteral("2")});
     reopenPrinters();
     // Only kitchen printers: the chooser lists both.
     click(QStringLiteral("PrinterPreviewButton"));
-    ASSERT_TRUE(waitUntil([&] { return terminal->root->findChildren<QPushButton*>(QStringLiteral("PreviewPrinterCard")).size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return terminal->root->findChildren<QPushButton*>(QStringLiteral("PreviewPrinterCard")).size() == 2; }))
+        << barText().toStdString();
     QPushButton* second = terminal->root->findChildren<QPushButton*>(QStringLiteral("PreviewPrinterCard"))[1];
     EXPECT_EQ(second->findChild<QLabel*>(QStringLiteral("PreviewPrinterLine"))->text(), "80 mm • English");
     second->click();
@@ -349,7 +354,10 @@ TEST_F(PrinterSettingsUi, AFoundNetworkPrinterPrintsReceiptsOnlyAfterAPersonSays
     EXPECT_EQ(stored()[0].connectionUri(), "tcp://127.0.0.77:9100");
     EXPECT_TRUE(stored()[0].customerDefault());
     ASSERT_TRUE(waitUntil([&] { return settings()->printers() && settings()->printers()->size() == 1; }));
-    EXPECT_FALSE(terminal->root->findChild<QWidget*>(QStringLiteral("NetworkPrinterCandidate")));
+    EXPECT_TRUE(waitUntil([&] {
+        const auto panels = terminal->root->findChildren<QWidget*>(QStringLiteral("NetworkPrinterCandidate"));
+        return std::none_of(panels.begin(), panels.end(), [](QWidget* panel) { return panel->isVisible(); });
+    }));
 }
 
 TEST_F(PrinterSettingsUi, ADeclinedNetworkPrinterIsNeitherSavedNorOfferedAgain) {
@@ -357,7 +365,10 @@ TEST_F(PrinterSettingsUi, ADeclinedNetworkPrinterIsNeitherSavedNorOfferedAgain) 
     openPrinters("en", [&lan](ProviderContainer& providers) { lan.install(providers); });
     ASSERT_NE(control<QLabel>(QStringLiteral("NetworkPrinterCandidateText")), nullptr);
     click(QStringLiteral("NetworkPrinterDecline"));
-    ASSERT_TRUE(waitUntil([&] { return !terminal->root->findChild<QWidget*>(QStringLiteral("NetworkPrinterCandidate")); }));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto panels = terminal->root->findChildren<QWidget*>(QStringLiteral("NetworkPrinterCandidate"));
+        return std::none_of(panels.begin(), panels.end(), [](QWidget* panel) { return panel->isVisible(); });
+    }));
     const std::shared_ptr<PrinterAutoDiscoveryService> discovery = terminal->container.read(printerAutoDiscoveryProvider);
     await(discovery->refresh(true));
     EXPECT_FALSE(discovery->networkCandidate());

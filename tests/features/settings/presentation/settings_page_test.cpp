@@ -64,7 +64,8 @@ TEST_F(SettingsPageUi, CatalogueRefreshReportsItsOutcome) {
     button->click();
     EXPECT_EQ(barSaying(QStringLiteral("The full product catalog was updated")), MessageBarTone::success);
 
-    backoffice->script("GET", contextPath, TestBackoffice::fail(500, QStringLiteral("server_error"), QStringLiteral("Down")));
+    backoffice->script("GET", QStringLiteral("/api/pos/bootstrap"),
+                       TestBackoffice::fail(500, QStringLiteral("server_error"), QStringLiteral("Down")), -1);
     control<AppButton>(QStringLiteral("refresh-catalog-button"))->click();
     ASSERT_TRUE(waitUntil([&] { return barText().startsWith(QStringLiteral("Could not update the catalog: ")); }, 60000));
     EXPECT_EQ(AppMessageBar::current()->tone(), MessageBarTone::failure);
