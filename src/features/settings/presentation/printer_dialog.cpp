@@ -16,7 +16,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QCoreApplication>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QScroller>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -50,6 +53,25 @@ QComboBox* dialogChoiceBox(const QString& objectName, QWidget* parent) {
     box->setMinimumHeight(44);
     return box;
 }
+
+// Scrolling over a drop-down or the slider scrolls the form instead of changing a value the
+// person never looked at; a focused control still takes the wheel.
+class DialogWheelGuard : public QObject {
+public:
+    DialogWheelGuard(QScrollArea* scroll, QObject* parent) : QObject(parent), _scroll(scroll) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Wheel) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->hasFocus() || !_scroll) return false;
+        QCoreApplication::sendEvent(_scroll->verticalScrollBar(), event);
+        return true;
+    }
+
+private:
+    QPointer<QScrollArea> _scroll;
+};
 
 } // namespace
 
@@ -176,6 +198,7 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
         });
         const int chipWidth = chip->sizeHint().width() + 8;
         if (!chipRow || rowWidth + chipWidth > 480) {
+            if (chipRow) chipRow->addStretch(1);
             chipRow = new QHBoxLayout;
             chipRow->setSpacing(8);
             categories->addLayout(chipRow);
@@ -275,6 +298,12 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
         }
         usageChanged();
     });
+    auto* wheelGuard = new DialogWheelGuard(scroll, this);
+    for (QWidget* control : std::initializer_list<QWidget*>{_kind, _installedBox, _usage, _language, _font}) {
+        control->setFocusPolicy(Qt::StrongFocus);
+        control->installEventFilter(wheelGuard);
+    }
+    _scrollArea = scroll;
     kindChanged();
     usageChanged();
 }
@@ -331,6 +360,14 @@ void PrinterDialog::usageChanged() {
 void PrinterDialog::refreshTestMessage() {
     _testLabel->setVisible(_testMessage.has_value());
     _testLabel->setText(_testMessage.value_or(QString()));
+    // The result sits below the form: bring it into view once laid out.
+    if (_testMessage && _scrollArea) {
+        QPointer<QScrollArea> scroll = _scrollArea;
+        QPointer<QLabel> label = _testLabel;
+        QTimer::singleShot(0, this, [scroll, label] {
+            if (scroll && label) scroll->ensureWidgetVisible(label);
+        });
+    }
 }
 
 QString PrinterDialog::connectionText() const {

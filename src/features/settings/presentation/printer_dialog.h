@@ -8,6 +8,7 @@
 #include <qcorotask.h>
 
 #include <QList>
+#include <QPointer>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -16,6 +17,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QSlider;
 class QWidget;
 
@@ -106,6 +108,7 @@ private:
     QLabel* _fontValue = nullptr;
     QLabel* _testLabel = nullptr;
     QPushButton* _testButton = nullptr;
+    QPointer<QScrollArea> _scrollArea;
 };
 
 // Opens the dialog and completes with the draft saved in it, or none when it was cancelled or

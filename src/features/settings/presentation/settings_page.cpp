@@ -637,6 +637,7 @@ QWidget* SettingsPage::buildPrinterCard(const PosPrinter& printer, QWidget* pare
         badge->setObjectName(QStringLiteral("SavedPrinterBadge"));
         const int width = badge->sizeHint().width() + 6;
         if (!badgeRow || rowWidth + width > printerCardWidth - 28) {
+            if (badgeRow) badgeRow->addStretch(1);
             badgeRow = new QHBoxLayout;
             badgeRow->setSpacing(6);
             layout->addLayout(badgeRow);
