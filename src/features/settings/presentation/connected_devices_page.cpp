@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/localization/app_localizations.h"
+#include "shared/ui/widgets/widget_language.h"
 #include "core/utils/detached_task.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/settings/presentation/settings_parts.h"
@@ -46,7 +47,7 @@ ConnectedDevicesPage::ConnectedDevicesPage(std::shared_ptr<PosBootstrapControlle
                            .arg(QColor::fromRgb(AppColors::outline).name()));
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(8, 0, 16, 0);
-    QToolButton* close = SettingsParts::iconButton(QStringLiteral("ConnectedDevicesClose"), AppLocalizations::of(this).close(), bar);
+    QToolButton* close = SettingsParts::iconButton(QStringLiteral("ConnectedDevicesClose"), WidgetLanguage::texts(this).close(), bar);
     close->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgb(AppColors::onSurface)));
     connect(close, &QToolButton::clicked, this, &ConnectedDevicesPage::closed);
     barRow->addWidget(close);
@@ -197,7 +198,7 @@ QCoro::Task<> ConnectedDevicesPage::removePrinter(PosPrinter printer) {
     const SettingsTexts texts(this);
     ConfirmDialogOptions options;
     options.confirmLabel = texts.removePrinter();
-    options.cancelLabel = AppLocalizations::of(this).cancel();
+    options.cancelLabel = WidgetLanguage::texts(this).cancel();
     auto asking = showAppConfirmDialog(this, texts.removePrinterQuestion(printer.name()), texts.removePrinterTitle(), options);
     const std::optional<bool> answer = co_await std::move(asking);
     if (answer != true || !self) co_return;

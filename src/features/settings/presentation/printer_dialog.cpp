@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/localization/app_localizations.h"
+#include "shared/ui/widgets/widget_language.h"
 #include "core/utils/detached_task.h"
 #include "features/settings/presentation/settings_parts.h"
 #include "features/settings/presentation/settings_texts.h"
@@ -89,7 +90,7 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
       _in(std::move(input)) {
     setObjectName(QStringLiteral("PrinterDialog"));
     const SettingsTexts texts(context);
-    const AppLocalizations common = AppLocalizations::of(context);
+    const AppLocalizations common = WidgetLanguage::texts(context);
     const PosPrinter* existing = _in.existing ? &*_in.existing : nullptr;
     const DiscoveredPrinter* discovered = _in.discovered ? &*_in.discovered : nullptr;
 

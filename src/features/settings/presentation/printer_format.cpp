@@ -83,7 +83,8 @@ QString printLanguageLabel(const SettingsTexts& texts, const Json& settings) {
     const QString language = printLanguage(settings.is_object() && settings.contains("language")
                                                ? settings.at("language")
                                                : Json());
-    if (language == QLatin1String("en")) return texts.printLanguageEnglish();
+    // The English label reads the same in both languages.
+    if (language == QLatin1String("en")) return QStringLiteral("English");
     if (language == QLatin1String("both")) return texts.printLanguageBoth();
     return texts.printLanguageArabic();
 }

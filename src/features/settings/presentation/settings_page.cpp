@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/localization/app_localizations.h"
+#include "shared/ui/widgets/widget_language.h"
 #include "core/localization/locale_notifier.h"
 #include "core/utils/detached_task.h"
 #include "features/auth/application/auth_session.h"
@@ -134,7 +135,7 @@ SettingsPage::SettingsPage(SettingsServices services, bool showGeneral, bool sho
     setObjectName(QStringLiteral("SettingsPage"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#SettingsPage { background: %1; }").arg(settingsHex(AppColors::background)));
-    const AppLocalizations common = AppLocalizations::of(this);
+    const AppLocalizations common = WidgetLanguage::texts(this);
     const QString title = _showPrinters && !_showGeneral ? common.t(QStringLiteral("printers"))
                                                          : common.t(QStringLiteral("settings"));
     auto* layout = new QVBoxLayout(this);
@@ -731,7 +732,7 @@ QCoro::Task<> SettingsPage::deletePrinter(PosPrinter printer) {
     const SettingsTexts texts(this);
     ConfirmDialogOptions options;
     options.confirmLabel = texts.deletePrinter();
-    options.cancelLabel = AppLocalizations::of(this).cancel();
+    options.cancelLabel = WidgetLanguage::texts(this).cancel();
     auto asking = showAppConfirmDialog(this, texts.deletePrinterQuestion(printer.name()), texts.deletePrinterTitle(), options);
     const std::optional<bool> answer = co_await std::move(asking);
     if (answer != true || !self) co_return;
@@ -903,7 +904,7 @@ QCoro::Task<> SettingsPage::retryJob(LocalPrintJob job) {
         // The printer may have printed it already: only after the paper was checked.
         ConfirmDialogOptions options;
         options.confirmLabel = texts.checkedPrintAgain();
-        options.cancelLabel = AppLocalizations::of(this).cancel();
+        options.cancelLabel = WidgetLanguage::texts(this).cancel();
         auto asking = showAppConfirmDialog(this, texts.printerMayHaveCompletedText(), texts.printerMayHaveCompleted(), options);
         const std::optional<bool> answer = co_await std::move(asking);
         if (answer != true || !self) co_return;

@@ -1,142 +1,135 @@
 #pragma once
 
-#include <QString>
+#include "shared/ui/widgets/screen_texts.h"
 
-class QWidget;
+#include <QStringList>
 
 namespace tpos {
 
 struct SyncResult;
 
-// The texts of the settings and printer screens, in the language of a widget's tree or of a
-// language code. Texts with a place for a value take it as an argument.
-class SettingsTexts {
+// The texts of the settings and printer screens, from the table's "Settings and printers" block.
+// Common words (save, cancel, close...) are AppLocalizations'. Texts with a place for a value take it
+// as an argument.
+class SettingsTexts : public ScreenTexts {
 public:
-    explicit SettingsTexts(const QWidget* context);
-    explicit SettingsTexts(QString languageCode);
+    using ScreenTexts::ScreenTexts;
 
-    const QString& languageCode() const { return _language; }
-    bool isArabic() const { return _language == QLatin1String("ar"); }
-
-#define TPOS_SETTINGS_TEXT(name) \
-    QString name() const { return text(#name); }
-    TPOS_SETTINGS_TEXT(generalAppSettings)
-    TPOS_SETTINGS_TEXT(appLanguage)
-    TPOS_SETTINGS_TEXT(languageSavedOnDevice)
-    TPOS_SETTINGS_TEXT(settingsFullSyncTitle)
-    TPOS_SETTINGS_TEXT(fullSyncSubtitle)
-    TPOS_SETTINGS_TEXT(runningFullSync)
-    TPOS_SETTINGS_TEXT(settingsSignOut)
-    TPOS_SETTINGS_TEXT(signOutKeepsOfflineWork)
-    TPOS_SETTINGS_TEXT(productCatalog)
-    TPOS_SETTINGS_TEXT(productCatalogDescription)
-    TPOS_SETTINGS_TEXT(updateCatalog)
-    TPOS_SETTINGS_TEXT(updatingCatalog)
-    TPOS_SETTINGS_TEXT(deviceOfflineOperationsKept)
-    TPOS_SETTINGS_TEXT(fullSyncFailed)
-    TPOS_SETTINGS_TEXT(catalogUpdated)
-    TPOS_SETTINGS_TEXT(catalogUpdateFailed)
-    TPOS_SETTINGS_TEXT(posSessionWillEnd)
-    TPOS_SETTINGS_TEXT(posPrinterSetup)
-    TPOS_SETTINGS_TEXT(listSeparator)
-    TPOS_SETTINGS_TEXT(discoverPrinters)
-    TPOS_SETTINGS_TEXT(searchingPrinters)
-    TPOS_SETTINGS_TEXT(addPrinterManually)
-    TPOS_SETTINGS_TEXT(discoveredDevices)
-    TPOS_SETTINGS_TEXT(discoveredDevicesSubtitle)
-    TPOS_SETTINGS_TEXT(noPrintersFound)
-    TPOS_SETTINGS_TEXT(startPrinterSearch)
-    TPOS_SETTINGS_TEXT(addDiscoveredPrinter)
-    TPOS_SETTINGS_TEXT(printerDiscoveryFailed)
-    TPOS_SETTINGS_TEXT(savedPrinters)
-    TPOS_SETTINGS_TEXT(savedPrintersSubtitle)
-    TPOS_SETTINGS_TEXT(noSavedPrinters)
-    TPOS_SETTINGS_TEXT(printerWithoutConnection)
-    TPOS_SETTINGS_TEXT(customerReceipts)
-    TPOS_SETTINGS_TEXT(kitchenBadge)
-    TPOS_SETTINGS_TEXT(printLanguageArabic)
-    TPOS_SETTINGS_TEXT(printLanguageEnglish)
-    TPOS_SETTINGS_TEXT(printLanguageBoth)
-    TPOS_SETTINGS_TEXT(printLanguageEnglishName)
-    TPOS_SETTINGS_TEXT(printerTestPrint)
-    TPOS_SETTINGS_TEXT(editPrinter)
-    TPOS_SETTINGS_TEXT(deletePrinter)
-    TPOS_SETTINGS_TEXT(setDefaultReceiptPrinter)
-    TPOS_SETTINGS_TEXT(setDefaultKitchenPrinter)
-    TPOS_SETTINGS_TEXT(allKitchenCategories)
-    TPOS_SETTINGS_TEXT(defaultKitchenPrinterSelected)
-    TPOS_SETTINGS_TEXT(defaultReceiptPrinterSelected)
-    TPOS_SETTINGS_TEXT(deletePrinterTitle)
-    TPOS_SETTINGS_TEXT(testPagePrinted)
-    TPOS_SETTINGS_TEXT(testPageNotPrinted)
-    TPOS_SETTINGS_TEXT(printingFailed)
-    TPOS_SETTINGS_TEXT(printQueueTitle)
-    TPOS_SETTINGS_TEXT(printQueueSubtitle)
-    TPOS_SETTINGS_TEXT(noPrintJobs)
-    TPOS_SETTINGS_TEXT(kitchenTicketJob)
-    TPOS_SETTINGS_TEXT(customerReceiptJob)
-    TPOS_SETTINGS_TEXT(printJobPending)
-    TPOS_SETTINGS_TEXT(printJobPrinting)
-    TPOS_SETTINGS_TEXT(printJobFailed)
-    TPOS_SETTINGS_TEXT(printJobCompleted)
-    TPOS_SETTINGS_TEXT(printJobCancelled)
-    TPOS_SETTINGS_TEXT(printResultUncertain)
-    TPOS_SETTINGS_TEXT(printAttempts)
-    TPOS_SETTINGS_TEXT(retryPrintJob)
-    TPOS_SETTINGS_TEXT(cancelPrintJob)
-    TPOS_SETTINGS_TEXT(printerMayHaveCompleted)
-    TPOS_SETTINGS_TEXT(printerMayHaveCompletedText)
-    TPOS_SETTINGS_TEXT(checkedPrintAgain)
-    TPOS_SETTINGS_TEXT(cancelPrintJobTitle)
-    TPOS_SETTINGS_TEXT(cancelPrintJobText)
-    TPOS_SETTINGS_TEXT(keepPrintJob)
-    TPOS_SETTINGS_TEXT(addPrinterTitle)
-    TPOS_SETTINGS_TEXT(editPrinterTitle)
-    TPOS_SETTINGS_TEXT(printerNameLabel)
-    TPOS_SETTINGS_TEXT(printerConnectionMethod)
-    TPOS_SETTINGS_TEXT(printerHostAndPort)
-    TPOS_SETTINGS_TEXT(printerConnectionIdentifier)
-    TPOS_SETTINGS_TEXT(installedPrinter)
-    TPOS_SETTINGS_TEXT(noInstalledPrinters)
-    TPOS_SETTINGS_TEXT(chooseInstalledPrinter)
-    TPOS_SETTINGS_TEXT(printerUsageLabel)
-    TPOS_SETTINGS_TEXT(kitchenTickets)
-    TPOS_SETTINGS_TEXT(customerAndKitchen)
-    TPOS_SETTINGS_TEXT(kitchenCategoriesForPrinter)
-    TPOS_SETTINGS_TEXT(kitchenCategoriesHint)
-    TPOS_SETTINGS_TEXT(actualPrintWidth)
-    TPOS_SETTINGS_TEXT(allowedPrintWidth)
-    TPOS_SETTINGS_TEXT(receiptAndKitchenLanguage)
-    TPOS_SETTINGS_TEXT(receiptFontSize)
-    TPOS_SETTINGS_TEXT(testPrinterConnection)
-    TPOS_SETTINGS_TEXT(printerNameRequired)
-    TPOS_SETTINGS_TEXT(enterValidWidth)
-    TPOS_SETTINGS_TEXT(widthOutOfRange)
-    TPOS_SETTINGS_TEXT(connectionTestFailed)
-    TPOS_SETTINGS_TEXT(printerSettingsSaved)
-    TPOS_SETTINGS_TEXT(unableToSavePrinter)
-    TPOS_SETTINGS_TEXT(connectedPrinters)
-    TPOS_SETTINGS_TEXT(previewReceiptPdf)
-    TPOS_SETTINGS_TEXT(buildingReceiptPreview)
-    TPOS_SETTINGS_TEXT(waitForPosData)
-    TPOS_SETTINGS_TEXT(addPrinterBeforePreview)
-    TPOS_SETTINGS_TEXT(receiptPreviewFailed)
-    TPOS_SETTINGS_TEXT(choosePreviewPrinter)
-    TPOS_SETTINGS_TEXT(previewUsesSavedSettings)
-    TPOS_SETTINGS_TEXT(millimetres)
-    TPOS_SETTINGS_TEXT(printersLinkedToDevice)
-    TPOS_SETTINGS_TEXT(printersLinkedNote)
-    TPOS_SETTINGS_TEXT(noConnectedPrinters)
-    TPOS_SETTINGS_TEXT(noConnectionDetails)
-    TPOS_SETTINGS_TEXT(removeFromThisDevice)
-    TPOS_SETTINGS_TEXT(removePrinterTitle)
-    TPOS_SETTINGS_TEXT(removePrinter)
-    TPOS_SETTINGS_TEXT(printerRemovedHere)
-    TPOS_SETTINGS_TEXT(networkPrinterFound)
-    TPOS_SETTINGS_TEXT(useAsReceiptPrinter)
-    TPOS_SETTINGS_TEXT(notOurPrinter)
-    TPOS_SETTINGS_TEXT(networkPrinterAdopted)
-#undef TPOS_SETTINGS_TEXT
+    QString generalAppSettings() const { return screen("settingsGeneralAppSettings"); }
+    QString appLanguage() const { return screen("settingsAppLanguage"); }
+    QString languageSavedOnDevice() const { return screen("settingsLanguageSavedOnDevice"); }
+    QString settingsFullSyncTitle() const { return screen("settingsFullSyncTitle"); }
+    QString fullSyncSubtitle() const { return screen("settingsFullSyncSubtitle"); }
+    QString runningFullSync() const { return screen("settingsRunningFullSync"); }
+    QString settingsSignOut() const { return screen("settingsSignOut"); }
+    QString signOutKeepsOfflineWork() const { return screen("settingsSignOutKeepsOfflineWork"); }
+    QString productCatalog() const { return screen("settingsProductCatalog"); }
+    QString productCatalogDescription() const { return screen("settingsProductCatalogDescription"); }
+    QString updateCatalog() const { return screen("settingsUpdateCatalog"); }
+    QString updatingCatalog() const { return screen("settingsUpdatingCatalog"); }
+    QString deviceOfflineOperationsKept() const { return screen("settingsDeviceOfflineOperationsKept"); }
+    QString fullSyncFailed() const { return screen("settingsFullSyncFailed"); }
+    QString catalogUpdated() const { return screen("settingsCatalogUpdated"); }
+    QString catalogUpdateFailed() const { return screen("settingsCatalogUpdateFailed"); }
+    QString posSessionWillEnd() const { return screen("settingsPosSessionWillEnd"); }
+    QString posPrinterSetup() const { return screen("settingsPosPrinterSetup"); }
+    QString listSeparator() const { return screen("settingsListSeparator"); }
+    QString discoverPrinters() const { return screen("settingsDiscoverPrinters"); }
+    QString searchingPrinters() const { return screen("settingsSearchingPrinters"); }
+    QString addPrinterManually() const { return screen("settingsAddPrinterManually"); }
+    QString discoveredDevices() const { return screen("settingsDiscoveredDevices"); }
+    QString discoveredDevicesSubtitle() const { return screen("settingsDiscoveredDevicesSubtitle"); }
+    QString noPrintersFound() const { return screen("settingsNoPrintersFound"); }
+    QString startPrinterSearch() const { return screen("settingsStartPrinterSearch"); }
+    QString addDiscoveredPrinter() const { return screen("settingsAddDiscoveredPrinter"); }
+    QString printerDiscoveryFailed() const { return screen("settingsPrinterDiscoveryFailed"); }
+    QString savedPrinters() const { return screen("settingsSavedPrinters"); }
+    QString savedPrintersSubtitle() const { return screen("settingsSavedPrintersSubtitle"); }
+    QString noSavedPrinters() const { return screen("settingsNoSavedPrinters"); }
+    QString printerWithoutConnection() const { return screen("settingsPrinterWithoutConnection"); }
+    QString customerReceipts() const { return screen("settingsCustomerReceipts"); }
+    QString kitchenBadge() const { return screen("settingsKitchenBadge"); }
+    QString printLanguageArabic() const { return screen("settingsPrintLanguageArabic"); }
+    QString printLanguageBoth() const { return screen("settingsPrintLanguageBoth"); }
+    QString printLanguageEnglishName() const { return screen("settingsPrintLanguageEnglishName"); }
+    QString printerTestPrint() const { return screen("settingsPrinterTestPrint"); }
+    QString editPrinter() const { return screen("settingsEditPrinter"); }
+    QString deletePrinter() const { return screen("settingsDeletePrinter"); }
+    QString setDefaultReceiptPrinter() const { return screen("settingsSetDefaultReceiptPrinter"); }
+    QString setDefaultKitchenPrinter() const { return screen("settingsSetDefaultKitchenPrinter"); }
+    QString allKitchenCategories() const { return screen("settingsAllKitchenCategories"); }
+    QString defaultKitchenPrinterSelected() const { return screen("settingsDefaultKitchenPrinterSelected"); }
+    QString defaultReceiptPrinterSelected() const { return screen("settingsDefaultReceiptPrinterSelected"); }
+    QString deletePrinterTitle() const { return screen("settingsDeletePrinterTitle"); }
+    QString testPagePrinted() const { return screen("settingsTestPagePrinted"); }
+    QString testPageNotPrinted() const { return screen("settingsTestPageNotPrinted"); }
+    QString printingFailed() const { return screen("settingsPrintingFailed"); }
+    QString printQueueTitle() const { return screen("settingsPrintQueueTitle"); }
+    QString printQueueSubtitle() const { return screen("settingsPrintQueueSubtitle"); }
+    QString noPrintJobs() const { return screen("settingsNoPrintJobs"); }
+    QString kitchenTicketJob() const { return screen("settingsKitchenTicketJob"); }
+    QString customerReceiptJob() const { return screen("settingsCustomerReceiptJob"); }
+    QString printJobPending() const { return screen("settingsPrintJobPending"); }
+    QString printJobPrinting() const { return screen("settingsPrintJobPrinting"); }
+    QString printJobFailed() const { return screen("settingsPrintJobFailed"); }
+    QString printJobCompleted() const { return screen("settingsPrintJobCompleted"); }
+    QString printJobCancelled() const { return screen("settingsPrintJobCancelled"); }
+    QString printResultUncertain() const { return screen("settingsPrintResultUncertain"); }
+    QString printAttempts() const { return screen("settingsPrintAttempts"); }
+    QString retryPrintJob() const { return screen("settingsRetryPrintJob"); }
+    QString cancelPrintJob() const { return screen("settingsCancelPrintJob"); }
+    QString printerMayHaveCompleted() const { return screen("settingsPrinterMayHaveCompleted"); }
+    QString printerMayHaveCompletedText() const { return screen("settingsPrinterMayHaveCompletedText"); }
+    QString checkedPrintAgain() const { return screen("settingsCheckedPrintAgain"); }
+    QString cancelPrintJobTitle() const { return screen("settingsCancelPrintJobTitle"); }
+    QString cancelPrintJobText() const { return screen("settingsCancelPrintJobText"); }
+    QString keepPrintJob() const { return screen("settingsKeepPrintJob"); }
+    QString addPrinterTitle() const { return screen("settingsAddPrinterTitle"); }
+    QString editPrinterTitle() const { return screen("settingsEditPrinterTitle"); }
+    QString printerNameLabel() const { return screen("settingsPrinterNameLabel"); }
+    QString printerConnectionMethod() const { return screen("settingsPrinterConnectionMethod"); }
+    QString printerHostAndPort() const { return screen("settingsPrinterHostAndPort"); }
+    QString printerConnectionIdentifier() const { return screen("settingsPrinterConnectionIdentifier"); }
+    QString installedPrinter() const { return screen("settingsInstalledPrinter"); }
+    QString noInstalledPrinters() const { return screen("settingsNoInstalledPrinters"); }
+    QString chooseInstalledPrinter() const { return screen("settingsChooseInstalledPrinter"); }
+    QString printerUsageLabel() const { return screen("settingsPrinterUsageLabel"); }
+    QString kitchenTickets() const { return screen("settingsKitchenTickets"); }
+    QString customerAndKitchen() const { return screen("settingsCustomerAndKitchen"); }
+    QString kitchenCategoriesForPrinter() const { return screen("settingsKitchenCategoriesForPrinter"); }
+    QString kitchenCategoriesHint() const { return screen("settingsKitchenCategoriesHint"); }
+    QString actualPrintWidth() const { return screen("settingsActualPrintWidth"); }
+    QString allowedPrintWidth() const { return screen("settingsAllowedPrintWidth"); }
+    QString receiptAndKitchenLanguage() const { return screen("settingsReceiptAndKitchenLanguage"); }
+    QString receiptFontSize() const { return screen("settingsReceiptFontSize"); }
+    QString testPrinterConnection() const { return screen("settingsTestPrinterConnection"); }
+    QString printerNameRequired() const { return screen("settingsPrinterNameRequired"); }
+    QString enterValidWidth() const { return screen("settingsEnterValidWidth"); }
+    QString widthOutOfRange() const { return screen("settingsWidthOutOfRange"); }
+    QString connectionTestFailed() const { return screen("settingsConnectionTestFailed"); }
+    QString printerSettingsSaved() const { return screen("settingsPrinterSettingsSaved"); }
+    QString unableToSavePrinter() const { return screen("settingsUnableToSavePrinter"); }
+    QString connectedPrinters() const { return screen("settingsConnectedPrinters"); }
+    QString previewReceiptPdf() const { return screen("settingsPreviewReceiptPdf"); }
+    QString buildingReceiptPreview() const { return screen("settingsBuildingReceiptPreview"); }
+    QString waitForPosData() const { return screen("settingsWaitForPosData"); }
+    QString addPrinterBeforePreview() const { return screen("settingsAddPrinterBeforePreview"); }
+    QString receiptPreviewFailed() const { return screen("settingsReceiptPreviewFailed"); }
+    QString choosePreviewPrinter() const { return screen("settingsChoosePreviewPrinter"); }
+    QString previewUsesSavedSettings() const { return screen("settingsPreviewUsesSavedSettings"); }
+    QString millimetres() const { return screen("settingsMillimetres"); }
+    QString printersLinkedToDevice() const { return screen("settingsPrintersLinkedToDevice"); }
+    QString printersLinkedNote() const { return screen("settingsPrintersLinkedNote"); }
+    QString noConnectedPrinters() const { return screen("settingsNoConnectedPrinters"); }
+    QString noConnectionDetails() const { return screen("settingsNoConnectionDetails"); }
+    QString removeFromThisDevice() const { return screen("settingsRemoveFromThisDevice"); }
+    QString removePrinterTitle() const { return screen("settingsRemovePrinterTitle"); }
+    QString removePrinter() const { return screen("settingsRemovePrinter"); }
+    QString printerRemovedHere() const { return screen("settingsPrinterRemovedHere"); }
+    QString networkPrinterFound() const { return screen("settingsNetworkPrinterFound"); }
+    QString useAsReceiptPrinter() const { return screen("settingsUseAsReceiptPrinter"); }
+    QString notOurPrinter() const { return screen("settingsNotOurPrinter"); }
+    QString networkPrinterAdopted() const { return screen("settingsNetworkPrinterAdopted"); }
 
     QString fullSyncSummary(const SyncResult& result) const;
     QString unsyncedBeforeSignOut(int count) const;
@@ -148,11 +141,6 @@ public:
     QString pdfReceiptPreviewTitle(const QString& printerName) const;
     QString removePrinterQuestion(const QString& name) const;
     QString networkPrinterFoundText(const QString& address) const;
-
-private:
-    QString text(const char* key) const;
-
-    QString _language;
 };
 
 } // namespace tpos

@@ -1,7 +1,7 @@
 #include "features/settings/presentation/printer_dialog.h"
 
 #include "app/host_raw_printer_channel.h"
-#include "core/localization/ui_language.h"
+#include "shared/ui/widgets/widget_language.h"
 #include "features/settings/presentation/settings_texts.h"
 #include "shared/services/printing/transport/printer_connection_uri.h"
 #include "support/async_test.h"
@@ -47,7 +47,7 @@ protected:
         host, nullptr, std::make_shared<PortMappedLanConnector>());
 
     void SetUp() override {
-        UiLanguage::apply(&window, QStringLiteral("en"));
+        WidgetLanguage::apply(&window, QStringLiteral("en"));
         window.resize(1280, 720);
         window.show();
     }
@@ -228,7 +228,7 @@ TEST(SpoolerPrinterDialog, InstalledPrintersComeOnlyFromTheSpoolersList) {
     auto channel = std::make_shared<CallNamesChannel>(std::make_shared<HostRawPrinterChannel>(&window.messenger()));
     auto discovery = std::make_shared<PrinterDiscoveryService>(channel, nullptr, std::make_shared<PortMappedLanConnector>());
     QWidget page;
-    UiLanguage::apply(&page, QStringLiteral("en"));
+    WidgetLanguage::apply(&page, QStringLiteral("en"));
     page.resize(1280, 720);
     page.show();
 

@@ -10,7 +10,7 @@
 #include "shared/services/printing/printers/printer_service.h"
 #include "shared/services/printing/transport/raw_printer_channel.h"
 #include "support/async_test.h"
-#include "support/delegating_offline_store.h"
+#include "support/failing_offline_store.h"
 #include "support/esc_pos_stream_decoder.h"
 #include "support/fake_raw_printer_channel.h"
 #include "support/fake_thermal_printer.h"
@@ -464,30 +464,11 @@ TEST(ReceiptAmountInWordsTest, ReceiptsSpellTheirTotalInArabicWords) {
     EXPECT_TRUE(arabicAmountInWords("KWD", 1e13).isEmpty()) << "too large to name: left out, not a failure";
 }
 
-namespace {
-
-// A store whose write of one record waits a turn of the event loop, as a store on disk does.
-class OneSlowRecordStore : public DelegatingOfflineStore {
-public:
-    QString slowKey;
-    QCoro::Task<> put(QString collection, QString key, Json record) override {
-        if (key == slowKey) {
-            QTimer turn;
-            turn.setSingleShot(true);
-            turn.start(0ms);
-            co_await qCoro(&turn, &QTimer::timeout);
-        }
-        co_await inner().put(std::move(collection), std::move(key), std::move(record));
-    }
-};
-
-} // namespace
-
 // A test page printed while the worker's own flush is still preparing (recovering a stale job):
 // that flush answers 0 at once and the page is still pending, yet the person waiting learns how
 // the page itself ended.
 TEST(PrintQueueWorkerNow, ATestPageDuringAPreparingFlushReportsItsOwnOutcome) {
-    auto store = std::make_shared<OneSlowRecordStore>();
+    auto store = std::make_shared<tpos::testing::FailingOfflineStore>();
     auto clock = std::make_shared<ManualClock>(UtcTime::fromMillis(1'700'000'000'000));
     FakeThermalPrinter printer;
     LocalPrintJob stale;
@@ -497,7 +478,8 @@ TEST(PrintQueueWorkerNow, ATestPageDuringAPreparingFlushReportsItsOwnOutcome) {
     stale.createdAt = clock->now().addSeconds(-900);
     stale.claimedAt = clock->now().addSeconds(-600);
     await(PrintJobStore(store, clock).put(stale));
-    store->slowKey = stale.id;
+    // The worker's next write (the stale job's recovery) waits a moment, as a store on disk may.
+    store->writeDelays.push_back(std::chrono::milliseconds(20));
 
     PrintRunOptions options;
     options.tcp.connect = 20000ms;
