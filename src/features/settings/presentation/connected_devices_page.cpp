@@ -83,13 +83,7 @@ void ConnectedDevicesPage::resizeEvent(QResizeEvent* event) {
 }
 
 void ConnectedDevicesPage::rebuild() {
-    while (QLayoutItem* item = _column->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    SettingsParts::clearColumn(_column);
     const SettingsTexts texts(this);
     const PosBootstrapState state = _context->state();
     if (!state.hasValue()) {

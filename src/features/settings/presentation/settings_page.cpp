@@ -179,13 +179,7 @@ Json SettingsPage::contextPrinters() const {
 void SettingsPage::rebuild() {
     const int scrolled = _scroll->verticalScrollBar()->value();
     _catalogPanel = nullptr;
-    while (QLayoutItem* item = _column->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    SettingsParts::clearColumn(_column);
     QWidget* canvas = _scroll->widget();
     if (!_showPrinters) {
         _column->addWidget(buildGeneral());

@@ -7,6 +7,7 @@
 
 class QFrame;
 class QLabel;
+class QLayout;
 class QToolButton;
 class QWidget;
 
@@ -28,6 +29,8 @@ QLabel* startLabel(const QString& text, QWidget* parent);
 QLabel* leftToRightText(const QString& text, QWidget* parent);
 // A 44 px icon button; `text` is a symbol drawn in `color` when there is no glyph.
 QToolButton* iconButton(const QString& objectName, const QString& tooltip, QWidget* parent);
+// Empties a page's column before it is filled again; the old widgets go at the next turn.
+void clearColumn(QLayout* column);
 QLabel* glyphLabel(AppGlyph glyph, QColor color, int size, QWidget* parent);
 
 } // namespace SettingsParts

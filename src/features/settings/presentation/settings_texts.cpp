@@ -20,12 +20,19 @@ QString SettingsTexts::availablePrinterConnections(const QStringList& kindLabels
     return screen("settingsAvailablePrinterConnections", "{kinds}", kindLabels.join(listSeparator()));
 }
 
+namespace {
+// "150%" read left to right in both languages.
+QString percentText(int percent) {
+    return QChar(0x2066) + QString::number(percent) + QLatin1Char('%') + QChar(0x2069);
+}
+} // namespace
+
 QString SettingsTexts::scanningPercent(int percent) const {
-    return screen("settingsScanningPercent", "{percent}", QString::number(percent));
+    return screen("settingsScanningPercent", "{percent}", percentText(percent));
 }
 
 QString SettingsTexts::fontPercent(int percent) const {
-    return screen("settingsFontPercent", "{percent}", QString::number(percent));
+    return screen("settingsFontPercent", "{percent}", percentText(percent));
 }
 
 QString SettingsTexts::kitchenCategoryList(const QStringList& names) const {

@@ -137,7 +137,8 @@ TEST_F(PrinterSettingsUi, TheFakePrinterIsAddedByItsAddressAndATestPrintIsGreen)
     EXPECT_TRUE(front->customerDefault());
     QStringList badges;
     for (AppBadge* badge : card(QStringLiteral("Front"))->findChildren<AppBadge*>()) badges << badge->label();
-    EXPECT_EQ(badges, (QStringList{"Wi-Fi / LAN", "Customer receipts", "80 mm", "Arabic", "Font 150%"}));
+    EXPECT_EQ(badges, (QStringList{"Wi-Fi / LAN", "Customer receipts", "80 mm", "Arabic",
+                                   QStringLiteral("Font \u2066150%\u2069")}));
 
     cardButton(QStringLiteral("Front"), "SavedPrinterTest")->click();
     EXPECT_EQ(barSaying(QStringLiteral("Test page printed successfully")), MessageBarTone::success);
