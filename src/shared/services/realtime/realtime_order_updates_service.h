@@ -70,6 +70,9 @@ public:
     // Tests shorten the second of the activity and pong timeouts (one second in the program).
     void setLivenessUnit(std::chrono::milliseconds unit) { _livenessUnit = unit; }
     bool reconnectPending() const { return _reconnectTimer.isActive(); }
+    // A connection is open or being opened. With no connection and no reconnect pending the
+    // service dials nothing until it is given an assignment again.
+    bool hasConnection() const { return !_socket.isNull(); }
     int reconnectAttempts() const { return _attempts; }
 
 Q_SIGNALS:

@@ -108,12 +108,13 @@ TEST(RealtimeOrderUpdatesService, SubscribesAnswersPingsAndDeliversOrders) {
     server.sendRaw(QStringLiteral("not json"));
     server.sendRaw(QStringLiteral(R"({"event":"other-channel-event","data":{"id":1}})"));
     server.sendRaw(QStringLiteral(R"({"event":"online-order.created","channel":"private-other","data":{"id":1}})"));
-    ASSERT_TRUE(waitUntil([&] { return recorder.orders.size() == 3; }));
-    QTest::qWait(50);
-    ASSERT_EQ(recorder.orders.size(), 3u) << "junk, unknown events and other channels' events change nothing";
-    for (const Json& received : recorder.orders) {
-        EXPECT_EQ(received.at("id"), 55);
-        EXPECT_EQ(received.at("customer_name"), "سارة");
+    // Messages arrive in order: once the order sent after the junk is here, the junk has been read.
+    server.sendOrder(QJsonObject{{QStringLiteral("id"), 56}}, /*dataAsText=*/false);
+    ASSERT_TRUE(waitUntil([&] { return !recorder.orders.empty() && recorder.orders.back().value("id", 0) == 56; }));
+    ASSERT_EQ(recorder.orders.size(), 4u) << "junk, unknown events and other channels' events change nothing";
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(recorder.orders[i].at("id"), 55);
+        EXPECT_EQ(recorder.orders[i].at("customer_name"), "سارة");
     }
     await(service.dispose());
 }
@@ -124,9 +125,9 @@ TEST(RealtimeOrderUpdatesService, IncompleteAssignmentAttemptsNothing) {
     RealtimeOrderUpdatesService service(std::make_shared<SigningAuthorizer>(kSecret));
     Recorder recorder;
     await(service.connectTo(assignment(port, ""), recorder.onConnection(), recorder.onOrder()));
-    QTest::qWait(50);
+    EXPECT_FALSE(service.hasConnection()) << "no connection is opened";
+    EXPECT_FALSE(service.reconnectPending()) << "and none is scheduled, so none will be";
     EXPECT_EQ(server.connectionCount(), 0);
-    EXPECT_FALSE(service.reconnectPending());
     EXPECT_TRUE(recorder.connection.empty());
 }
 
@@ -169,11 +170,10 @@ TEST(RealtimeOrderUpdatesService, AcceptThenCloseKeepsBackingOffAndProtocolError
     server.setCloseOnAccept(4001);
     const int before = server.connectionCount();
     ASSERT_TRUE(waitUntil([&] { return server.connectionCount() > before; }));
-    QTest::qWait(150);
-    const int after = server.connectionCount();
-    QTest::qWait(150);
-    EXPECT_EQ(server.connectionCount(), after) << "no redial after a 4000-4099 close";
-    EXPECT_FALSE(service.reconnectPending());
+    // Once the 4001 close is handled the service holds no connection and schedules none: it dials
+    // nothing more.
+    ASSERT_TRUE(waitUntil([&] { return !service.hasConnection() && !service.reconnectPending(); }));
+    EXPECT_FALSE(recorder.connection.empty() || recorder.connection.back()) << "reported as down";
     await(service.dispose());
 }
 

@@ -203,13 +203,16 @@ TEST_F(PrinterAutoDiscoveryTest, TimersRunHostPassesAndScanOnlyWithAnAddressSour
     fast.lanPass = 90ms;
     auto quiet = serviceWith(channel, nullptr, fast);
     quiet->start();
-    QTest::qWait(400);
+    // Four host passes take at least three intervals; each LAN interval passes meanwhile too.
+    ASSERT_TRUE(waitUntil([&] { return channel->calls.count("discoverPrinters") >= 4; }));
     quiet->dispose();
-    EXPECT_GE(channel->calls.count("discoverPrinters"), 4);
     EXPECT_TRUE(connector->attempts.empty()) << "no address source: no LAN scan";
 
+    // A pass already under way ends; after it the stopped service has nothing left to run.
+    ASSERT_TRUE(waitUntil([&] { return !quiet->refreshing(); }));
     const int before = int(channel->calls.size());
-    QTest::qWait(150);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(quiet->isStarted());
     EXPECT_EQ(int(channel->calls.size()), before) << "disposed: no more passes";
 
     auto scanning =
