@@ -65,6 +65,9 @@ public:
         beforeCall = nullptr;
         loses = nullptr;
     }
+    // Writes called and not yet finished (slowed, or on their way to the inner store). With none in
+    // flight and none started later, no earlier write can still land.
+    int writesInFlight() const { return _inFlight; }
     // Calls of each kind that reached the inner store.
     int calls(Kind kind) const { return _calls[static_cast<int>(kind)]; }
     // The writes and disk syncs that reached the inner store, in order: "put invoices/x",
@@ -87,12 +90,14 @@ public:
         co_return co_await std::move(task);
     }
     QCoro::Task<> put(QString collection, QString key, Json record) override {
+        const InFlight counted(_inFlight);
         co_await pauseWrite();
         enter({Kind::put, collection, key, &record});
         auto task = _inner->put(collection, key, std::move(record));
         co_await std::move(task);
     }
     QCoro::Task<> remove(QString collection, QString key) override {
+        const InFlight counted(_inFlight);
         co_await pauseWrite();
         enter({Kind::remove, collection, key});
         auto task = _inner->remove(collection, key);
@@ -111,12 +116,14 @@ public:
         co_return co_await std::move(task);
     }
     QCoro::Task<> setMetadata(QString key, Json value) override {
+        const InFlight counted(_inFlight);
         if (delayMetadata) co_await pause();
         enter({Kind::setMetadata, key, {}, &value});
         auto task = _inner->setMetadata(key, std::move(value));
         co_await std::move(task);
     }
     QCoro::Task<> clearAll() override {
+        const InFlight counted(_inFlight);
         enter({Kind::clearAll, {}, {}});
         auto task = _inner->clearAll();
         co_await std::move(task);
@@ -128,6 +135,14 @@ public:
     }
 
 private:
+    struct InFlight {
+        explicit InFlight(int& count) : _count(count) { ++_count; }
+        ~InFlight() { --_count; }
+        InFlight(const InFlight&) = delete;
+        InFlight& operator=(const InFlight&) = delete;
+        int& _count;
+    };
+
     void enter(const StoreCall& call) {
         const bool write = call.kind == Kind::put || call.kind == Kind::remove ||
                            call.kind == Kind::setMetadata || call.kind == Kind::clearAll;
@@ -166,6 +181,7 @@ private:
     std::shared_ptr<OfflineStore> _inner;
     int _failAt = 0;
     int _writes = 0;
+    int _inFlight = 0;
     int _calls[8] = {};
 };
 

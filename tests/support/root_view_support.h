@@ -10,10 +10,12 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QImage>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
 // Lets queued calls and deferred deletions run.
@@ -22,6 +24,21 @@ inline void settleUi() {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// Waits until two frames of `window` in a row are the same: fades, layouts and deferred work that
+// were still under way have ended. False when the picture still moves after `timeoutMs`.
+inline bool waitForAStillFrame(QWidget* window, int timeoutMs = 15000) {
+    QImage last;
+    return QTest::qWaitFor(
+        [&] {
+            settleUi();
+            const QImage now = window->grab().toImage();
+            const bool still = now == last;
+            last = now;
+            return still;
+        },
+        timeoutMs);
 }
 
 // The root view's update check, switched off for widget tests.

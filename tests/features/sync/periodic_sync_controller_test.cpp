@@ -47,17 +47,20 @@ TEST_F(PeriodicSyncTest, TicksWhileASellingScreenIsShownAndStopsWhenTheLastOneHi
     periodic->sellingScreenHidden();
     // A step that was running when the screen hid ends by itself; after that nothing is sent.
     ASSERT_TRUE(waitUntil([&] { return periodic->runningSteps() == 0; }));
+    // No screen shows, so the timer is stopped: with no step running nothing more is sent.
+    EXPECT_FALSE(periodic->isActive());
     backoffice->clearRequests();
-    QTest::qWait(200); // five intervals
+    const int finished = steps->count();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(backoffice->requests().isEmpty());
-    EXPECT_EQ(periodic->runningSteps(), 0);
+    EXPECT_EQ(steps->count(), finished) << "no step started after the last screen hid";
 }
 
 TEST_F(PeriodicSyncTest, OfflineTicksSendNothing) {
     connectivity->setConnected(false);
     make(20ms);
     periodic->sellingScreenShown();
-    QTest::qWait(150);
+    waitForSteps(3);
     periodic->sellingScreenHidden();
     EXPECT_TRUE(backoffice->requests().isEmpty());
 }

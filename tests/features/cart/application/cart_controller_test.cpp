@@ -217,7 +217,8 @@ TEST_F(CartControllerTest, BackgroundSavesLandInOrderAndNeverAfterAClear) {
         cart->addProduct(kTea);
     auto clearing = cart->clear(); // queued behind five slow saves
     await(std::move(clearing));
-    QTest::qWait(60); // longer than any save could still take
+    // Nothing is still on its way to the store, so nothing can land after the clear.
+    ASSERT_TRUE(waitUntil([&] { return store->writesInFlight() == 0; }));
     EXPECT_FALSE(await(memory->get(CartLocalRepository::collection, CartLocalRepository::activeKey)))
         << "no earlier save brings the cart back";
 
@@ -226,7 +227,8 @@ TEST_F(CartControllerTest, BackgroundSavesLandInOrderAndNeverAfterAClear) {
     cart->updateQuantity("tea", 3);
     cart->applyDiscount(100);
     EXPECT_TRUE(storedMatches(now()));
-    QTest::qWait(60);
+    // All three saves have started (their delays are taken) and none is still under way.
+    ASSERT_TRUE(waitUntil([&] { return store->writeDelays.empty() && store->writesInFlight() == 0; }));
     EXPECT_TRUE(storedMatches(now())) << "the latest change is the one that stays";
 }
 

@@ -302,7 +302,7 @@ TEST_F(InvoicesListUi, Screenshots) {
     for (const char* language : {"ar", "en"}) {
         for (const int width : {1280, 720}) {
             openList(language, QStringLiteral("/invoices?source=sidebar"), width);
-            QTest::qWait(300);
+            ASSERT_TRUE(waitForAStillFrame(window.get())) << language;
             const QString name = QStringLiteral("invoices%1_%2.png")
                                      .arg(width < 760 ? QStringLiteral("_narrow") : QString(), QString::fromLatin1(language));
             EXPECT_TRUE(window->grab().save(QDir(folder).filePath(name)));

@@ -234,7 +234,7 @@ TEST_F(ReceiptPageUi, Screenshots) {
     published->publish(sale);
     for (const char* language : {"ar", "en"}) {
         open(language, QStringLiteral("/receipt"));
-        QTest::qWait(300);
+        ASSERT_TRUE(waitForAStillFrame(window.get())) << language;
         const QString name = QStringLiteral("receipt_%1.png").arg(QString::fromLatin1(language));
         EXPECT_TRUE(window->grab().save(QDir(folder).filePath(name)));
 

@@ -295,7 +295,7 @@ TEST_F(EmployeeManagementUi, Screenshots) {
     const QString folder = screenshotFolder();
     const ScopedAppTheme theme;
     const auto shoot = [&](const QString& name) {
-        QTest::qWait(400); // fades and deferred layouts have ended
+        ASSERT_TRUE(waitForAStillFrame(&terminal->window)) << "fades and deferred layouts end";
         const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
         EXPECT_TRUE(terminal->window.grab().save(file)) << file.toStdString();
     };

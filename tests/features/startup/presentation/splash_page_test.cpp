@@ -200,7 +200,7 @@ TEST_F(SplashPageUi, Screenshots) {
     start();
     ASSERT_TRUE(
         waitUntil([&] { return splash() && splash()->message().startsWith(QStringLiteral("جاري تحميل")); }));
-    QTest::qWait(400); // the page's fade-in has ended
+    ASSERT_TRUE(waitForAStillFrame(&terminal->window)) << "the page's fade-in ends";
     EXPECT_TRUE(terminal->window.grab().save(QDir(folder).filePath(QStringLiteral("splash_ar_loading.png"))));
     ASSERT_TRUE(reaches("/employee-selection"));
 
@@ -213,7 +213,7 @@ TEST_F(SplashPageUi, Screenshots) {
             providers.read(localeStateProvider)->setLocale(QLocale(QString::fromLatin1(language)));
         });
         ASSERT_TRUE(waitUntil([&] { return !shownError().isEmpty(); }, 15000)) << language;
-        QTest::qWait(400);
+        ASSERT_TRUE(waitForAStillFrame(&terminal->window)) << language;
         const QString file =
             QDir(folder).filePath(QStringLiteral("splash_%1_error.png").arg(QString::fromLatin1(language)));
         EXPECT_TRUE(terminal->window.grab().save(file)) << file.toStdString();
