@@ -321,10 +321,10 @@ std::vector<RouteDefinition> AppRouter::routes() {
     rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/dashboard"), dashboardPage));
     rows.push_back(RouteDefinition::redirect(QStringLiteral("/payment"), QStringLiteral("/cart")));
     rows.push_back(RouteDefinition::page(QStringLiteral("/receipt"), receiptPage));
-    // "/sync"                      RCG > ERG > EPG(accessSettings) > SyncStatusPage
-    rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/sync"), syncStatusPage));
     rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/shift"), shiftCashPage));
     rows.push_back(RouteDefinition::page(QStringLiteral("/shift/details/:id"), shiftDetailsPage));
+    // "/sync"                      RCG > ERG > EPG(accessSettings) > SyncStatusPage
+    rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/sync"), syncStatusPage));
     // "/settings"                  ERG > EPG(accessSettings) > SettingsHomePage
     rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/settings"), settingsHomePage));
     // "/settings/printers"         ERG > EPG(accessSettings) > PrinterSettingsPreviewPage
