@@ -237,6 +237,10 @@ void PosMobileCartBar::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onTap) _onTap();
 }
 
+PosSplitLayout::~PosSplitLayout() {
+    if (_sheet) disconnect(_sheet, nullptr, this, nullptr);
+}
+
 PosSplitLayout::PosSplitLayout(QWidget* main, QWidget* side, int sideWidth, int maxWidth,
                                const StateNotifier<Cart>* cart, QWidget* parent)
     : QWidget(parent), _main(main), _side(side), _sideWidth(sideWidth), _maxWidth(maxWidth), _cart(cart) {

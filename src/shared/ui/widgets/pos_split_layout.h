@@ -69,6 +69,9 @@ public:
 
     PosSplitLayout(QWidget* main, QWidget* side, int sideWidth, int maxWidth, const StateNotifier<Cart>* cart,
                    QWidget* parent = nullptr);
+    // An open cart sheet outlives the layout's own part of its destruction (the overlay layer owns
+    // it): its "finished" must not reach a layout that is already half gone.
+    ~PosSplitLayout() override;
 
     bool isWide() const { return width() >= breakpoint; }
     QWidget* mainArea() const { return _main; }
