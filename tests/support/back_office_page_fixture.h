@@ -108,7 +108,7 @@ protected:
     // Writes the window to `<name>.png` in the screenshot folder once layouts have settled.
     void shoot(const QString& name) {
         terminal->window.resize(1280, 720);
-        QTest::qWait(300); // deferred layouts and fades have ended
+        EXPECT_TRUE(waitForAStillFrame(&terminal->window));
         const QString file = QDir(screenshotFolder()).filePath(name + QStringLiteral(".png"));
         EXPECT_TRUE(terminal->window.grab().save(file)) << file.toStdString();
     }

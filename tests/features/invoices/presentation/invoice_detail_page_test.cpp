@@ -277,12 +277,12 @@ TEST_F(InvoiceDetailPageUi, Screenshots) {
     for (const char* language : {"ar", "en"}) {
         InvoiceDetailPage* page = show(invoice, language);
         ASSERT_NE(page, nullptr);
-        QTest::qWait(300); // deferred layouts have ended
+        EXPECT_TRUE(waitForAStillFrame(&window));
         const QString file = QDir(screenshotFolder()).filePath(QStringLiteral("invoice_detail_%1.png").arg(language));
         EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
         // The customer, the lines and the full number further down.
         page->findChild<QScrollArea*>(QStringLiteral("InvoiceDetailScroll"))->verticalScrollBar()->setValue(100000);
-        QTest::qWait(100);
+        EXPECT_TRUE(waitForAStillFrame(&window));
         const QString lower =
             QDir(screenshotFolder()).filePath(QStringLiteral("invoice_detail_%1_lower.png").arg(language));
         EXPECT_TRUE(window.grab().save(lower)) << lower.toStdString();

@@ -15,8 +15,7 @@ namespace {
 class RetailScreensUi : public RetailScreenFixture {
 protected:
     void shoot(QWidget* what, const QString& name) {
-        QTest::qWait(300); // fades and deferred layouts have ended
-        settleUi();
+        EXPECT_TRUE(waitForAStillFrame(what->window()));
         const QString file = QDir(screenshotFolder()).filePath(name + QStringLiteral(".png"));
         EXPECT_TRUE(what->grab().save(file)) << file.toStdString();
     }

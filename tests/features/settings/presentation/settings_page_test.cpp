@@ -137,7 +137,7 @@ TEST_F(SettingsPageUi, Screenshots) {
         terminal->window.resize(1280, 720);
         go(QStringLiteral("/settings?source=sidebar"));
         ASSERT_NE(settings(), nullptr);
-        QTest::qWait(400);
+        EXPECT_TRUE(waitForAStillFrame(&terminal->window));
         const QString file = QDir(folder).filePath(QStringLiteral("settings_%1.png").arg(QString::fromLatin1(language)));
         EXPECT_TRUE(terminal->window.grab().save(file)) << file.toStdString();
     }

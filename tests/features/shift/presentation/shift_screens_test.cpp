@@ -535,7 +535,7 @@ TEST_F(ShiftScreensUi, Screenshots) {
     const QString folder = screenshotFolder();
     const ScopedAppTheme theme;
     const auto shoot = [&](const QString& name) {
-        QTest::qWait(400); // deferred layouts have ended
+        EXPECT_TRUE(waitForAStillFrame(&terminal->window));
         const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
         EXPECT_TRUE(terminal->window.grab().save(file)) << file.toStdString();
     };
