@@ -6,6 +6,7 @@
 #include "features/shift/application/shift_records.h"
 #include "features/shift/application/shift_status_controller.h"
 #include "features/shift/presentation/shift_history_list.h"
+#include "features/shift/presentation/shift_page_parts.h"
 #include "features/shift/presentation/shift_texts.h"
 #include "shared/ui/router/page_guard.h"
 #include "shared/ui/router/router_view.h"
@@ -40,22 +41,9 @@ namespace {
 
 constexpr int maxNotesLength = 1000;
 
-QString hex(QRgb rgb) {
-    return QColor::fromRgba(rgb).name();
-}
-
-QString money(Fils fils) {
-    return leftToRightIsland(FilsMoney::formatKwd(fils));
-}
-
-QFrame* card(QWidget* parent, const QString& name) {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(name);
-    frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 12px; }")
-                             .arg(name, hex(AppColors::outline)));
-    return frame;
-}
+using shift_page_parts::card;
+using shift_page_parts::hex;
+using shift_page_parts::money;
 
 } // namespace
 

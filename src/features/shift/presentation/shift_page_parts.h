@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/money/fils_money.h"
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/widgets/bidi_text.h"
+
+#include <QColor>
+#include <QFrame>
+#include <QString>
+
+namespace tpos::shift_page_parts {
+
+// Small pieces the shift pages draw alike.
+
+inline QString hex(QRgb rgb) {
+    return QColor::fromRgba(rgb).name();
+}
+
+// An amount in dinars that keeps its left-to-right order inside Arabic text.
+inline QString money(Fils fils) {
+    return leftToRightIsland(FilsMoney::formatKwd(fils));
+}
+
+// A white card with the outline colour and rounded corners, styled by its object name.
+inline QFrame* card(QWidget* parent, const QString& name) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setAttribute(Qt::WA_StyledBackground);
+    frame->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 12px; }")
+                             .arg(name, hex(AppColors::outline)));
+    return frame;
+}
+
+} // namespace tpos::shift_page_parts
