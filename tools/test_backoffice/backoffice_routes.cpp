@@ -130,7 +130,12 @@ BackofficeReply TestBackoffice::routeSync(const BackofficeRequest& request, cons
                 field(item, "operation") == QLatin1String("create")) {
                 const long long number = result["entity_id"].get<long long>();
                 result["invoice_number"] = "INV-" + std::to_string(number);
-                result["queue_number"] = number % 1000;
+                // The terminal numbers its own orders: the server keeps the number it printed.
+                const BackofficeJson payload = item.value("payload", BackofficeJson::object());
+                for (const char* key : {"queue_number", "queue_business_date", "queue_sequence"}) {
+                    if (payload.is_object() && payload.contains(key) && !payload[key].is_null())
+                        result[key] = payload[key];
+                }
             }
             BackofficeJson record = BackofficeJson::object();
             record["item"] = item;

@@ -196,6 +196,40 @@ BackofficeJson TestBackoffice::currentRegister(const BackofficeRequest& request)
     return nullptr;
 }
 
+BackofficeJson TestBackoffice::offlineSettingsFor(const BackofficeJson& device, const BackofficeJson& pos) const {
+    BackofficeJson settings = _state.offlineSettings;
+    // Settings a test wrote itself stand as they are; otherwise the device gets the queue-number
+    // slot of its register (its place in the register list) and the business day as the shop
+    // keeps it, seeded with the numbers this device has already sent today.
+    if (settings.contains("queue_device_id") || device.is_null() || pos.is_null()) return settings;
+    const QString deviceId = field(device, "id");
+    bool numeric = false;
+    const long long deviceNumber = deviceId.toLongLong(&numeric);
+    if (!numeric) return settings;
+    int slot = 0;
+    for (std::size_t i = 0; i < _state.registers.size(); ++i) {
+        if (field(_state.registers[i], "id") == field(pos, "id")) slot = static_cast<int>(i) + 1;
+    }
+    if (slot < 1 || slot > 9) return settings;
+    const int offsetMinutes = settings.value("queue_timezone_offset_minutes", businessOffsetMinutes);
+    const QString today = QDateTime::currentDateTimeUtc().addSecs(offsetMinutes * 60).date().toString(Qt::ISODate);
+    long long seed = 0;
+    for (const auto& [key, record] : _state.pushed.items()) {
+        const BackofficeJson& payload = record["item"].value("payload", BackofficeJson::object());
+        if (!payload.is_object() || field(payload, "device_id") != deviceId) continue;
+        if (field(payload, "queue_business_date") != today) continue;
+        const auto sequence = payload.find("queue_sequence");
+        if (sequence != payload.end() && sequence->is_number_integer())
+            seed = std::max(seed, sequence->get<long long>());
+    }
+    settings["queue_device_id"] = deviceNumber;
+    settings["queue_ticket_slot"] = slot;
+    settings["queue_timezone_offset_minutes"] = offsetMinutes;
+    settings["queue_business_date"] = utf8(today);
+    settings["queue_sequence_seed"] = seed;
+    return settings;
+}
+
 BackofficeJson TestBackoffice::bootstrapData(const BackofficeRequest& request) const {
     BackofficeJson data = BackofficeJson::object();
     data["user"] = _state.account.value("user", BackofficeJson::object());
@@ -211,7 +245,7 @@ BackofficeJson TestBackoffice::bootstrapData(const BackofficeRequest& request) c
     data["payment_methods"] = _state.paymentMethods;
     data["taxes"] = _state.taxes;
     data["printers"] = _state.printers;
-    data["offline_settings"] = _state.offlineSettings;
+    data["offline_settings"] = offlineSettingsFor(data["device"], data["register"]);
     data["sync_cursor"] = utf8(QString::number(_state.changes.size()));
     data["theme_tokens"] = _state.themeTokens;
     BackofficeJson employees = BackofficeJson::array();

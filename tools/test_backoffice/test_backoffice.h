@@ -73,6 +73,8 @@ public:
     void seedDemoStore();
     static constexpr const char* demoPhone = "+96550001234";
     static constexpr const char* demoPassword = "Tarvelo-Demo-2026";
+    // The shop's business day runs on Kuwait time unless a test's settings say otherwise.
+    static constexpr int businessOffsetMinutes = 180;
 
     // A bearer token the server accepts (as a sign-in would give).
     QString issueToken(const QString& userId = QStringLiteral("1"));
@@ -124,6 +126,8 @@ private:
     BackofficeJson currentDevice(const BackofficeRequest& request) const;
     BackofficeJson currentRegister(const BackofficeRequest& request) const;
     BackofficeJson bootstrapData(const BackofficeRequest& request) const;
+    // The register context's offline settings for this device and register.
+    BackofficeJson offlineSettingsFor(const BackofficeJson& device, const BackofficeJson& pos) const;
     BackofficeJson publicStaff(const BackofficeJson& record, bool withPinHash) const;
     bool accountPasswordMatches(const BackofficeJson& body) const;
     long long newId() { return ++_state.nextId; }

@@ -524,7 +524,8 @@ QCoro::Task<> PaymentDialog::submit() {
     case SaleCheckoutResult::Kind::skipped: refresh(); break;
     case SaleCheckoutResult::Kind::refused: showError(result.message); break;
     case SaleCheckoutResult::Kind::failed:
-        refresh();
+        // The cart stays; the reason stays on the dialog after the toast has gone.
+        showError(result.message);
         AppToast::show(toastContext ? toastContext.data() : this, result.message, QColor(kFailure));
         break;
     case SaleCheckoutResult::Kind::saved:
