@@ -22,6 +22,14 @@ TEST_F(SyncPush, SendsDueEntriesInBatchesAndWritesTheServersNumbersBack) {
     std::vector<OfflineQueueEntry> sales;
     for (int i = 0; i < 250; ++i)
         sales.push_back(addSale(QStringLiteral("inv-%1").arg(i)));
+    // The server's own numbers for the first sale, which the terminal takes as they come.
+    const BackofficeJson serverResult = {{"status", "processed"},
+                                         {"entity_id", 57},
+                                         {"invoice_number", "INV-57"},
+                                         {"queue_number", "26349-T002-00042"},
+                                         {"queue_business_date", "2026-12-15"},
+                                         {"queue_sequence", 42}};
+    backoffice->state().pushResults[QStringLiteral("inv-0")] = serverResult;
 
     const SyncResult result = await(sync->synchronize(false));
 
@@ -40,11 +48,10 @@ TEST_F(SyncPush, SendsDueEntriesInBatchesAndWritesTheServersNumbersBack) {
     EXPECT_TRUE(item["client_timestamp"].is_string());
 
     const Json stored = invoice("inv-0");
-    const BackofficeJson serverResult = backoffice->state().pushed["pos_invoice:create:inv-0"]["result"];
-    EXPECT_EQ(stored["server_id"], std::to_string(serverResult["entity_id"].get<long long>()))
-        << "the server's id is kept as text";
-    EXPECT_EQ(stored["invoice_number"], serverResult["invoice_number"]);
-    EXPECT_EQ(stored["queue_number"], serverResult["queue_number"]) << "copied unchanged";
+    EXPECT_EQ(stored["server_id"], "57") << "the server's id is kept as text";
+    EXPECT_EQ(stored["invoice_number"], "INV-57");
+    for (const char* key : {"queue_number", "queue_business_date", "queue_sequence"})
+        EXPECT_EQ(stored[key], serverResult[key]) << key << " copied unchanged";
     EXPECT_EQ(stored["sync_status"], "synced");
     EXPECT_TRUE(stored["synced_at"].is_string());
     EXPECT_EQ(entry(sales[249]).status, SyncStatus::synced);
