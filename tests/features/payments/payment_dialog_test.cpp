@@ -18,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -115,6 +116,27 @@ TEST_F(PaymentDialogUi, TogglingPrefillsAndTheAllocationFollowsTheAmounts) {
     await(std::move(*task));
     settleUi();
     EXPECT_EQ(dialog(), nullptr) << "cancel closes the dialog";
+}
+
+TEST_F(PaymentDialogUi, ASplitAmountTypedKeyByKeyStaysInItsField) {
+    // Each key goes where a keyboard's would: to the focused widget. Re-laying out the amount rows
+    // after every character once hid the focused row and sent the rest of the amount elsewhere.
+    ringUp();
+    open();
+    tapMethod("knet");
+    QLineEdit* knet = dialog()->amountField("knet");
+    ASSERT_NE(knet, nullptr);
+    window.activateWindow();
+    knet->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == knet; }));
+    for (const char key : std::string("5.250")) {
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), key);
+    }
+    EXPECT_EQ(knet->text(), "5.250");
+    EXPECT_EQ(QApplication::focusWidget(), knet);
+    dialog()->cancelButton()->click();
+    await(std::move(*task));
 }
 
 TEST_F(PaymentDialogUi, AnEmptyCartCannotBeConfirmed) {

@@ -374,9 +374,12 @@ void PaymentDialog::refresh() {
     _cashField->setPlaceholderText(FilsMoney::formatKwd(due));
     _splitSection->setVisible(_entry.isSplit());
     if (_entry.isSplit()) {
-        // One row per selected method, in listing order; fields are kept once made.
-        for (QWidget* row : std::as_const(_amountRows))
-            row->hide();
+        // One row per selected method, in listing order; fields are kept once made. Only the rows
+        // of methods no longer selected hide: hiding the row being typed in would take the focus
+        // away from its field after every character.
+        for (auto it = _amountRows.cbegin(); it != _amountRows.cend(); ++it) {
+            if (!_entry.isSelected(it.key())) it.value()->hide();
+        }
         int position = 0;
         for (const PosPaymentMethod& method : _entry.methods()) {
             if (!_entry.isSelected(method.code)) continue;
@@ -403,8 +406,11 @@ void PaymentDialog::refresh() {
                 _amountRows.insert(method.code, row);
                 _amountFields.insert(method.code, field);
             }
-            _splitFields->removeWidget(row);
-            _splitFields->insertWidget(position++, row);
+            if (_splitFields->indexOf(row) != position) {
+                _splitFields->removeWidget(row);
+                _splitFields->insertWidget(position, row);
+            }
+            ++position;
             row->show();
         }
         const std::optional<PaymentEntry::Balance> balance = _entry.balance(due);
