@@ -23,6 +23,7 @@
 #include "shared/ui/widgets/responsive_grid.h"
 
 #include <QFontMetrics>
+#include <algorithm>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -242,8 +243,9 @@ QWidget* ShiftCashPage::buildEditor(const ShiftTexts& texts, bool close) {
     layout->addWidget(error);
     _error = error;
 
-    auto* chips = new QHBoxLayout;
-    chips->setSpacing(8);
+    // The chips wrap onto a second row when the card is too narrow for all five ("100.000 KWD" is
+    // wider than its Arabic label).
+    QList<QPushButton*> made;
     for (const Fils fils : ShiftFormats::quickAmounts) {
         const QString label = fils == 0 ? texts.quickZero()
                                         : leftToRightIsland(ShiftFormats::amountText(fils) + QLatin1Char(' ') + texts.currency());
@@ -253,10 +255,6 @@ QWidget* ShiftCashPage::buildEditor(const ShiftTexts& texts, bool close) {
         chip->setCheckable(true);
         chip->setChecked(ShiftFormats::amountText(fils) == (close ? _closingText : _openingText));
         chip->setMinimumHeight(44);
-        QFont chipFont = chip->font();
-        chipFont.setPixelSize(14);
-        chipFont.setBold(true);
-        chip->setMinimumWidth(QFontMetrics(chipFont).horizontalAdvance(label) + 36);
         chip->setFocusPolicy(Qt::NoFocus);
         chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 20px; padding: 0 14px;"
                                            " min-height: 42px; background: white; color: #1C1C1E; font-size: 14px;"
@@ -264,11 +262,23 @@ QWidget* ShiftCashPage::buildEditor(const ShiftTexts& texts, bool close) {
                                            " QPushButton:checked { background: %2; color: white; border-color: %2; }")
                                 .arg(hex(AppColors::outlineVariant), hex(AppColors::primary)));
         connect(chip, &QPushButton::clicked, this, [this, fils] { setAmountText(ShiftFormats::amountText(fils)); });
-        chips->addWidget(chip);
+        made << chip;
         _chips << chip;
     }
-    chips->addStretch(1);
-    layout->addLayout(chips);
+    int widest = 0;
+    for (QPushButton* chip : std::as_const(made)) {
+        chip->ensurePolished();
+        widest = std::max(widest, chip->sizeHint().width() + 8);
+    }
+    constexpr int chipGap = 8;
+    auto* chips = new ResponsiveGrid(
+        [widest, count = int(made.size())](int width) {
+            return std::clamp((width + chipGap) / (widest + chipGap), 1, std::max(count, 1));
+        },
+        chipGap, editor);
+    for (QPushButton* chip : std::as_const(made))
+        chips->addItem(chip);
+    layout->addWidget(chips);
 
     if (close) {
         auto* holder = new QWidget(editor);
