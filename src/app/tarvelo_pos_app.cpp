@@ -18,28 +18,11 @@
 #include "shared/ui/widgets/widget_language.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace tpos {
-
-namespace {
-
-// Signs out only when the rejected token is still the one in use: a late 401 for a token that was
-// replaced or cleared meanwhile must not end the new session. Sign-out clears the token first, so
-// further 401s for the same token find no match.
-QCoro::Task<> signOutAfterUnauthorized(QPointer<TarveloPosApp> root, ProviderContainer* container,
-                                       QString authorization) {
-    const std::shared_ptr<ApiClient> client = container->read(apiClientProvider);
-    if (client->authorizationHeader() != authorization) co_return;
-    const std::shared_ptr<AuthRepository> repository = container->read(authRepositoryProvider);
-    auto signingOut = repository->logout();
-    co_await std::move(signingOut);
-    container->read(authSessionProvider)->invalidate();
-    if (root && root->router()) root->router()->go(QStringLiteral("/login"));
-}
-
-} // namespace
 
 QString TarveloPosApp::title() {
     return AppLocalizations(QString::fromLatin1(UiLanguage::arabic)).appTitle();
@@ -85,6 +68,7 @@ void TarveloPosApp::installUnauthorizedHandler() {
     QPointer<TarveloPosApp> self(this);
     ApiClient::setUnauthorizedHandler([self](const QString& authorization) {
         if (!self) return; // a root view that is gone signs nothing out
+        ++self->_unauthorizedChecks;
         // Later, on its own: the failed request's caller gets its error first.
         QTimer::singleShot(0, self.data(), [self, authorization] {
             if (self) self->signOutIfCurrent(authorization);
@@ -98,6 +82,24 @@ void TarveloPosApp::signOutIfCurrent(const QString& authorization) {
     runDetached(QStringLiteral("auth.unauthorized_sign_out"), [self, container, authorization]() {
         return signOutAfterUnauthorized(self, container, authorization);
     });
+}
+
+// Signs out only when the rejected token is still the one in use: a late 401 for a token that was
+// replaced or cleared meanwhile must not end the new session. Sign-out clears the token first, so
+// further 401s for the same token find no match.
+QCoro::Task<> TarveloPosApp::signOutAfterUnauthorized(QPointer<TarveloPosApp> root,
+                                                      ProviderContainer* container, QString authorization) {
+    // Counted as ended however it ends: signed out, left alone, or failed.
+    const auto ended = qScopeGuard([root] {
+        if (root) --root->_unauthorizedChecks;
+    });
+    const std::shared_ptr<ApiClient> client = container->read(apiClientProvider);
+    if (client->authorizationHeader() != authorization) co_return;
+    const std::shared_ptr<AuthRepository> repository = container->read(authRepositoryProvider);
+    auto signingOut = repository->logout();
+    co_await std::move(signingOut);
+    container->read(authSessionProvider)->invalidate();
+    if (root && root->router()) root->router()->go(QStringLiteral("/login"));
 }
 
 void TarveloPosApp::setLanguageCode(const QString& languageCode) {

@@ -2,7 +2,9 @@
 
 #include "core/utils/provider_container.h"
 
+#include <QPointer>
 #include <QWidget>
+#include <qcorotask.h>
 
 namespace tpos {
 
@@ -27,11 +29,16 @@ public:
     RouterView* router() const { return _router; }
     AppUpdateGate* updateGate() const { return _gate; }
     const QString& languageCode() const { return _languageCode; }
+    // 401 answers for the token in use whose sign-out check has not ended yet (with or without a
+    // sign-out): zero once every such answer has been dealt with.
+    int unauthorizedChecksUnderWay() const { return _unauthorizedChecks; }
 
 private:
     // A 401 answered for the token in use now signs the store account out once and shows "/login".
     void installUnauthorizedHandler();
     void signOutIfCurrent(const QString& authorization);
+    static QCoro::Task<> signOutAfterUnauthorized(QPointer<TarveloPosApp> root, ProviderContainer* container,
+                                                  QString authorization);
 
     // Applies a language; the page on screen is built again in it.
     void setLanguageCode(const QString& languageCode);
@@ -41,6 +48,7 @@ private:
     RouterView* _router = nullptr;
     AppUpdateGate* _gate = nullptr;
     QString _languageCode;
+    int _unauthorizedChecks = 0;
 };
 
 } // namespace tpos

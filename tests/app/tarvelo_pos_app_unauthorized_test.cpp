@@ -59,8 +59,9 @@ TEST_F(RootUnauthorizedTest, A401ForTheCurrentTokenSignsOutOnceAndShowsLogin) {
     auto second = api->send("GET", QStringLiteral("/api/pos/context"));
     EXPECT_EQ(await(std::move(first)).status, 401);
     EXPECT_EQ(await(std::move(second)).status, 401);
-    ASSERT_TRUE(waitUntil([&] { return root->router()->location() == QStringLiteral("/login"); }));
-    QTest::qWait(50);
+    // Both answers are in, so every check they started is counted; each has ended at zero.
+    ASSERT_TRUE(waitUntil([&] { return root->unauthorizedChecksUnderWay() == 0; }));
+    EXPECT_EQ(root->router()->location(), QStringLiteral("/login"));
     EXPECT_EQ(signOuts(), 1);
     EXPECT_FALSE(storedToken());
     EXPECT_FALSE(api->authorizationHeader());
@@ -76,7 +77,7 @@ TEST_F(RootUnauthorizedTest, A401ForAnOlderTokenIsIgnored) {
     const QString newer = signInWith(backoffice->issueToken());
     EXPECT_EQ(await(std::move(request)).status, 401);
     EXPECT_EQ(backoffice->lastRequest().header("Authorization"), "Bearer " + older.toUtf8());
-    QTest::qWait(100);
+    ASSERT_TRUE(waitUntil([&] { return root->unauthorizedChecksUnderWay() == 0; }));
     EXPECT_EQ(signOuts(), 0);
     EXPECT_EQ(storedToken(), newer);
     EXPECT_NE(root->router()->location(), QStringLiteral("/login"));

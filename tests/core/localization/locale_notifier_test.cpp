@@ -37,17 +37,41 @@ Q_SIGNALS:
     void opened();
 };
 
-// A preferences store that cannot be read or written.
+// A preferences store that cannot be read or written; it counts the attempts.
 class BrokenPreferencesStore final : public PreferencesStore {
 public:
     QCoro::Task<std::optional<QString>> getString(QString) override {
+        ++reads;
         throw std::runtime_error("preferences file unreadable");
         co_return std::nullopt;
     }
     QCoro::Task<> setString(QString, QString) override {
+        ++writes;
         throw std::runtime_error("disk full");
         co_return;
     }
+
+    int reads = 0;
+    int writes = 0;
+};
+
+// Passes everything on to another store and counts the reads it answered.
+class CountingPreferencesStore final : public PreferencesStore {
+public:
+    explicit CountingPreferencesStore(std::shared_ptr<PreferencesStore> inner) : _inner(std::move(inner)) {}
+    QCoro::Task<std::optional<QString>> getString(QString key) override {
+        const std::optional<QString> value = co_await _inner->getString(std::move(key));
+        ++readsAnswered;
+        co_return value;
+    }
+    QCoro::Task<> setString(QString key, QString value) override {
+        return _inner->setString(std::move(key), std::move(value));
+    }
+
+    int readsAnswered = 0;
+
+private:
+    std::shared_ptr<PreferencesStore> _inner;
 };
 
 std::shared_ptr<LocaleNotifier> notifierOver(ProviderContainer& container,
@@ -105,11 +129,12 @@ TEST(LocaleNotifier, KeepsArabicWhenTheStoredValueIsMissingOrUnknown) {
 
 TEST(LocaleNotifier, AnUnreadableStoreLeavesArabicAndAFailedWriteKeepsTheChoice) {
     ProviderContainer container;
-    auto locale = notifierOver(container, std::make_shared<BrokenPreferencesStore>());
-    QTest::qWait(0);
+    auto store = std::make_shared<BrokenPreferencesStore>();
+    auto locale = notifierOver(container, store);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->reads == 1; }));
     EXPECT_EQ(locale->languageCode(), "ar");
     EXPECT_NO_THROW(locale->setLocale(QLocale(QLocale::English)));
-    QTest::qWait(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->writes == 1; }));
     EXPECT_EQ(locale->languageCode(), "en") << "the shop keeps working in the chosen language";
 }
 
@@ -138,16 +163,15 @@ TEST(LocaleNotifier, IgnoresLanguagesTheInterfaceDoesNotSpeak) {
 
     locale->setLocale(QLocale(QLocale::French, QLocale::France));
     locale->setLocale(QLocale::c());
-    QTest::qWait(0);
     EXPECT_EQ(locale->languageCode(), "ar");
     EXPECT_EQ(changed.count(), 0);
-    EXPECT_EQ(store->writes, 0) << "nothing is stored";
-    EXPECT_EQ(storedLanguage(store->values), std::nullopt);
 
+    // Saves run in call order: once this one is stored, one for the languages before it would be too.
     locale->setLocale(QLocale(QLocale::Arabic, QLocale::SaudiArabia));
     EXPECT_EQ(changed.count(), 0) << "Arabic again is no change to publish";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return store->writes == 1; }));
-    EXPECT_EQ(storedLanguage(store->values), "ar") << "but it is the user's choice and is stored";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedLanguage(store->values) == "ar"; }))
+        << "but it is the user's choice and is stored";
+    EXPECT_EQ(store->writes, 1) << "the other languages are not stored";
 }
 
 TEST(LocaleNotifier, TheChoiceSurvivesARestart) {
@@ -167,8 +191,9 @@ TEST(LocaleNotifier, TheChoiceSurvivesARestart) {
     locale->setLocale(QLocale(QLocale::Arabic));
     ASSERT_TRUE(QTest::qWaitFor([&] { return storedLanguage(*preferences) == "ar"; }));
     ProviderContainer thirdRun;
-    auto restarted = notifierOver(thirdRun, preferences);
-    QTest::qWait(0);
+    auto counted = std::make_shared<CountingPreferencesStore>(preferences);
+    auto restarted = notifierOver(thirdRun, counted);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counted->readsAnswered == 1; }));
     EXPECT_EQ(restarted->languageCode(), "ar") << "the last of several quick choices is the one kept";
 }
 

@@ -88,12 +88,18 @@ TEST_F(PushNotificationServiceTest, RegistersWithOneStableDeviceIdentifier) {
 TEST_F(PushNotificationServiceTest, EmptyTokensAndDeniedPermissionRegisterNothing) {
     messaging->token = QString();
     await(service().initialize());
-    messaging->changeToken(QString());
-    QTest::qWait(50);
-    EXPECT_TRUE(registrations().isEmpty()) << "an empty token, at start and on change";
+    EXPECT_TRUE(registrations().isEmpty()) << "an empty token at start";
     EXPECT_FALSE(await(storage->getString(QStringLiteral("pos_push_device_id"))));
+    // Changes are handled in order: once the real token that follows is registered, the empty one
+    // before it would have been too.
+    messaging->changeToken(QString());
+    messaging->changeToken(QStringLiteral("token-after"));
+    ASSERT_TRUE(waitUntil([&] { return !registrations().isEmpty(); }));
+    ASSERT_EQ(registrations().size(), 1) << "an empty token on change";
+    EXPECT_EQ(registrations()[0]["push_token"], "token-after");
 
     messaging->listeners.clear();
+    backoffice->clearRequests();
     messaging->denied = true;
     messaging->token = QStringLiteral("token-1");
     await(service().initialize());

@@ -160,8 +160,12 @@ TEST_F(SplashPageUi, OtherFailuresStayOnScreenUntilRetrySucceeds) {
         start();
         ASSERT_TRUE(showsError(refusal)) << c.why;
         EXPECT_EQ(location(), "/splash") << c.why;
-        QTest::qWait(50);
+        const qsizetype checks = requestsTo("/api/pos/context");
+        // Once nothing moves on screen any more, nothing was started behind the user's back.
+        EXPECT_TRUE(waitForAStillFrame(&terminal->window)) << c.why;
         EXPECT_EQ(location(), "/splash") << c.why << ": the panel waits for the user";
+        EXPECT_EQ(shownError(), refusal) << c.why;
+        EXPECT_EQ(requestsTo("/api/pos/context"), checks) << c.why << ": no retry of its own";
         EXPECT_TRUE(storedToken()) << c.why << ": not signed out";
         retry();
         EXPECT_TRUE(reaches("/employee-selection")) << c.why;

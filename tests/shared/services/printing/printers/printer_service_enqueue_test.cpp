@@ -7,8 +7,6 @@
 #include "support/failing_offline_store.h"
 #include "support/print_fixtures.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 using namespace tpos;
@@ -253,10 +251,7 @@ TEST_F(PrintJobProducersTest, BackgroundRunPrintsAutomaticJobsLaterAndSwallowsIt
     });
     service->printPendingJobsInBackground();
     EXPECT_TRUE(runs.empty()) << "the caller returns before the run starts";
-    QElapsedTimer waited;
-    waited.start();
-    while (runs.empty() && waited.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(waitUntil([&] { return !runs.empty(); }));
     EXPECT_EQ(runs, std::vector<bool>{true});
 }
 

@@ -126,10 +126,7 @@ TEST(TcpPrinterTransportTest, MissingPortMeans9100) {
         QObject::connect(socket, &QTcpSocket::readyRead, [&, socket] { received += socket->readAll(); });
     });
     await(patientTransport().send(localhost, std::nullopt, "hello"));
-    QElapsedTimer timer;
-    timer.start();
-    while (received.size() < 5 && timer.elapsed() < jobWaitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(waitUntil([&] { return received.size() >= 5; }, jobWaitMs));
     EXPECT_EQ(received, QByteArray("hello"));
 }
 
