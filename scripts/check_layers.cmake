@@ -25,11 +25,6 @@ endif()
 
 # The one file allowed to open the stores.
 set(STORE_OPENER "app/app_startup.cpp")
-# Known breaks waiting for their move, as "<file>|<include prefix>": each is a debt, not a rule.
-# The sale checkout still drives the payment terminals' service directly; it is to get an interface
-# of its own like the post-sale printer.
-set(KNOWN_BREAKS
-    "features/invoices/application/sale_checkout.cpp|shared/services/payments/")
 # The box store and the file stores.
 set(STORE_HEADERS
     "^core/offline/box/"
@@ -115,15 +110,6 @@ foreach(source IN LISTS sources)
                 endforeach()
             endif()
         endif()
-        foreach(known IN LISTS KNOWN_BREAKS)
-            string(REPLACE "|" ";" known_parts "${known}")
-            list(GET known_parts 0 known_file)
-            list(GET known_parts 1 known_prefix)
-            string(FIND "${target}" "${known_prefix}" at)
-            if(source STREQUAL known_file AND at EQUAL 0)
-                set(why "")
-            endif()
-        endforeach()
         if(why)
             message("layers: ${source}: ${target}: ${why}")
             math(EXPR broken "${broken} + 1")

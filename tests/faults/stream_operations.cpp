@@ -12,6 +12,7 @@
 #include "features/payments/data/terminal_charge_repository.h"
 #include "features/pos_restaurant/application/restaurant_pos_controller.h"
 #include "features/staff/application/employee_session_controller.h"
+#include "shared/services/payments/device_card_charger.h"
 #include "shared/services/payments/payment_device_service.h"
 #include "shared/services/printing/printers/printer_service.h"
 #include "shared/services/printing/printers/queued_sale_receipt_printer.h"
@@ -176,7 +177,7 @@ SaleOutcome StreamOperations::payThroughCheckout(const StreamStep& step) {
     SaleCheckout::Services services;
     services.cart = _state->cart;
     services.invoices = container.read(posInvoiceControllerProvider);
-    services.devices = container.read(paymentDeviceServiceProvider);
+    services.cards = std::make_shared<DeviceCardCharger>(container.read(paymentDeviceServiceProvider));
     services.charges = container.read(terminalChargeRepositoryProvider);
     // The receipt is queued; nothing prints in the background, so every write is the sale's own.
     services.postSale = std::make_shared<PostSaleCompletionService>(

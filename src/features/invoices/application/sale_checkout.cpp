@@ -4,6 +4,7 @@
 #include "core/localization/app_localizations.h"
 #include "core/utils/json_read.h"
 #include "features/cart/application/cart_controller.h"
+#include "features/invoices/application/card_charger.h"
 #include "features/invoices/application/pos_invoice_controller.h"
 #include "features/invoices/application/post_sale_completion_service.h"
 #include "features/payments/data/terminal_charge_repository.h"
@@ -14,7 +15,6 @@
 #include "features/register/models/pos_context_validation.h"
 #include "features/shift/application/shift_status_controller.h"
 #include "features/staff/application/employee_session_controller.h"
-#include "shared/services/payments/payment_device_service.h"
 
 #include <QSet>
 #include <stdexcept>
@@ -114,7 +114,7 @@ QString savingFailure(std::exception_ptr failure, const Copy& copy) {
 } // namespace
 
 SaleCheckout::SaleCheckout(Services services) : _services(std::move(services)) {
-    if (!_services.cart || !_services.invoices || !_services.devices || !_services.charges ||
+    if (!_services.cart || !_services.invoices || !_services.cards || !_services.charges ||
         !_services.postSale || !_services.restaurant || !_services.registerContext ||
         !_services.activeEmployee) {
         throw std::invalid_argument("SaleCheckout needs its services");
@@ -337,7 +337,7 @@ QCoro::Task<PaymentCapture> SaleCheckout::chargeLinkedLines(PaymentCapture captu
     for (std::size_t i = 0; i < capture.payments.size(); ++i) {
         const PosPayment& line = capture.payments[i];
         if (!chargedOnTerminal(line.method)) continue;
-        auto finding = _services.devices->deviceForMethod(line.method);
+        auto finding = _services.cards->terminalFor(line.method);
         const std::optional<PosPaymentDevice> device = co_await std::move(finding);
         if (!device) continue;
         if (session.isEmpty()) throw PaymentDeviceException::cartSessionRequired();
@@ -396,7 +396,7 @@ QCoro::Task<PaymentCapture> SaleCheckout::chargeLinkedLines(PaymentCapture captu
         auto recording = _services.charges->save(charge);
         co_await std::move(recording);
 
-        PaymentDeviceService::ChargeRequest request;
+        PaymentDeviceChargeRequest request;
         request.amountFils = line.amountFils;
         request.device = link.device;
         request.idempotencyKey = charge.idempotencyKey();
@@ -406,7 +406,7 @@ QCoro::Task<PaymentCapture> SaleCheckout::chargeLinkedLines(PaymentCapture captu
         std::optional<PaymentDeviceTransactionResult> result;
         std::exception_ptr refusal;
         try {
-            auto charging = _services.devices->charge(std::move(request));
+            auto charging = _services.cards->charge(std::move(request));
             result = co_await std::move(charging);
         } catch (const PaymentDeviceException& error) {
             if (error.uncertain()) throw;
@@ -465,7 +465,7 @@ const Provider<SaleCheckout> saleCheckoutProvider{
         SaleCheckout::Services services;
         services.cart = container.read(cartControllerProvider);
         services.invoices = container.read(posInvoiceControllerProvider);
-        services.devices = container.read(paymentDeviceServiceProvider);
+        services.cards = container.read(cardChargerProvider);
         services.charges = container.read(terminalChargeRepositoryProvider);
         services.postSale = container.read(postSaleCompletionServiceProvider);
         services.restaurant = container.read(restaurantPosControllerProvider);

@@ -22,8 +22,8 @@
 
 namespace tpos {
 
+class CardCharger;
 class CartController;
-class PaymentDeviceService;
 class PosInvoiceController;
 class PostSaleCompletionService;
 class RestaurantPosController;
@@ -68,7 +68,7 @@ public:
     struct Services {
         std::shared_ptr<CartController> cart;
         std::shared_ptr<PosInvoiceController> invoices;
-        std::shared_ptr<PaymentDeviceService> devices;
+        std::shared_ptr<CardCharger> cards;
         std::shared_ptr<TerminalChargeRepository> charges;
         std::shared_ptr<PostSaleCompletionService> postSale;
         std::shared_ptr<RestaurantPosController> restaurant;

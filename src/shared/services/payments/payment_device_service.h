@@ -2,9 +2,9 @@
 
 #include "core/offline/offline_store.h"
 #include "core/utils/provider_container.h"
+#include "features/payments/models/payment_device_transaction.h"
+#include "features/payments/models/pos_payment_device.h"
 #include "shared/services/payments/payment_bridge_http.h"
-#include "shared/services/payments/payment_device_transaction.h"
-#include "shared/services/payments/pos_payment_device.h"
 
 #include <qcorotask.h>
 
@@ -39,14 +39,7 @@ public:
         QString source = QStringLiteral("local");
     };
 
-    struct ChargeRequest {
-        std::int64_t amountFils = 0;
-        PosPaymentDevice device;
-        QString idempotencyKey;
-        QString paymentMethod;
-        QString posDeviceId;
-        QString registerId;
-    };
+    using ChargeRequest = PaymentDeviceChargeRequest;
 
     explicit PaymentDeviceService(std::shared_ptr<OfflineStore> store);
     PaymentDeviceService(std::shared_ptr<OfflineStore> store, Timeouts timeouts);

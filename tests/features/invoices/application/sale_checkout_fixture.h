@@ -9,6 +9,7 @@
 #include "features/invoices/data/pos_invoice_local_repository.h"
 #include "features/payments/data/terminal_charge_repository.h"
 #include "features/pos_restaurant/application/restaurant_pos_controller.h"
+#include "shared/services/payments/device_card_charger.h"
 #include "shared/services/payments/payment_device_service.h"
 #include "shared/services/printing/printers/printer_service.h"
 #include "shared/services/printing/printers/queued_sale_receipt_printer.h"
@@ -121,7 +122,7 @@ public:
         SaleCheckout::Services parts;
         parts.cart = cart;
         parts.invoices = invoices;
-        parts.devices = devices;
+        parts.cards = std::make_shared<DeviceCardCharger>(devices);
         parts.charges = charges;
         parts.postSale = std::make_shared<PostSaleCompletionService>(
             std::make_shared<QueuedSaleReceiptPrinter>(std::move(printers)), store, clock);

@@ -1,4 +1,4 @@
-#include "shared/services/payments/payment_device_transaction.h"
+#include "features/payments/models/payment_device_transaction.h"
 
 #include "core/utils/json_read.h"
 

@@ -1,4 +1,4 @@
-#include "shared/services/payments/pos_payment_device.h"
+#include "features/payments/models/pos_payment_device.h"
 
 #include "core/errors/app_exception.h"
 #include "core/utils/json_read.h"

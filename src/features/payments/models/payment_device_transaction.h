@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/utils/json.h"
+#include "features/payments/models/pos_payment_device.h"
 
 #include <QString>
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <string>
@@ -14,6 +16,17 @@ enum class PaymentDeviceTransactionStatus { approved, declined, cancelled, uncer
 QString paymentDeviceTransactionStatusName(PaymentDeviceTransactionStatus status);
 // A bridge's status word; anything unknown (or none) is uncertain: the card may have been charged.
 PaymentDeviceTransactionStatus paymentDeviceTransactionStatusFromWord(const std::optional<QString>& word);
+
+// One charge to send to a terminal. The idempotency key names the attempt: asking again with the
+// same key gets that attempt's outcome, never a second charge.
+struct PaymentDeviceChargeRequest {
+    std::int64_t amountFils = 0;
+    PosPaymentDevice device;
+    QString idempotencyKey;
+    QString paymentMethod;
+    QString posDeviceId;
+    QString registerId;
+};
 
 // What a bridge answered about one charge.
 struct PaymentDeviceTransactionResult {
