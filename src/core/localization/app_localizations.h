@@ -105,31 +105,9 @@ public:
     QString enterPos() const { return t(QStringLiteral("enterPos")); }
     QString waiter() const { return t(QStringLiteral("waiter")); }
 
-    // Screen texts (the table's screen section) that predate the screens' own texts classes:
-    // Arabic for "ar", English for any other language.
+    // The program's name (the table's screen section): Arabic for "ar", English for any other
+    // language.
     QString appTitle() const { return screen("appTitle"); }
-    QString confirmPaymentAndCloseInvoice() const { return screen("confirmPaymentAndCloseInvoice"); }
-    QString addPaymentMethod() const { return screen("addPaymentMethod"); }
-    QString paymentMethodsHint() const { return screen("paymentMethodsHint"); }
-    QString cashReceivedHint() const { return screen("cashReceivedHint"); }
-    QString closeInvoice() const { return screen("closeInvoice"); }
-    QString fullAmountAllocated() const { return screen("fullAmountAllocated"); }
-    QString amountOverTotal() const { return screen("amountOverTotal"); }
-    QString remainingAmount() const { return screen("remainingAmount"); }
-    QString linkedPaymentsSentTo() const { return screen("linkedPaymentsSentTo"); }
-    QString arabicName() const { return screen("arabicName"); }
-    QString englishName() const { return screen("englishName"); }
-    QString requiredField() const { return screen("requiredField"); }
-    QString requiredChoice() const { return screen("requiredChoice"); }
-    QString optionalChoice() const { return screen("optionalChoice"); }
-    QString addOnsTotal() const { return screen("addOnsTotal"); }
-    QString applyModifiers() const { return screen("applyModifiers"); }
-    // "{name} amount": the name of a payment method in the same language.
-    QString methodAmount(const QString& name) const {
-        return screen("methodAmount").replace(QStringLiteral("{name}"), name);
-    }
-    QString addingPaymentMethodNeedsInternet() const { return screen("addingPaymentMethodNeedsInternet"); }
-    QString paymentMethodAdded() const { return screen("paymentMethodAdded"); }
 
 private:
     QString screen(const char* key) const;

@@ -525,7 +525,7 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     // Dashboard (DashboardTexts).
     {"dashboardWelcome", "Welcome, {name}", "مرحبًا، {name}"},
     {"dashboardSummary", "POS and current shift summary", "ملخص نقطة البيع والوردية الحالية"},
-    // Payment.
+    // Payment dialog and its add-payment-method dialog (PaymentTexts).
     {"confirmPaymentAndCloseInvoice", "Confirm payment & close invoice", "تأكيد الدفع وإغلاق الفاتورة"},
     {"addPaymentMethod", "Add payment method", "إضافة طريقة دفع"},
     {"paymentMethodsHint", "Choose one method for the full amount, or select more methods to split the bill.",
@@ -538,18 +538,18 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"remainingAmount", "Remaining amount", "المبلغ المتبقي"},
     {"linkedPaymentsSentTo", "Linked payments will be sent automatically to: ",
      "سيتم إرسال الدفعات المرتبطة تلقائيًا إلى: "},
-    {"arabicName", "Arabic name", "الاسم بالعربية"},
-    {"englishName", "English name", "الاسم بالإنجليزية"},
-    {"requiredField", "Required", "مطلوب"},
-    // Modifiers.
-    {"requiredChoice", "Required", "إجباري"},
-    {"optionalChoice", "Optional", "اختياري"},
-    {"addOnsTotal", "Add-ons total", "قيمة الإضافات"},
-    {"applyModifiers", "Apply modifiers", "اعتماد الإضافات"},
     {"methodAmount", "{name} amount", "مبلغ {name}"},
     {"addingPaymentMethodNeedsInternet", "Adding a payment method requires internet: ",
      "إضافة طريقة الدفع تحتاج اتصالًا بالإنترنت: "},
     {"paymentMethodAdded", "Payment method added.", "تمت إضافة طريقة الدفع."},
+    {"arabicName", "Arabic name", "الاسم بالعربية"},
+    {"englishName", "English name", "الاسم بالإنجليزية"},
+    {"requiredField", "Required", "مطلوب"},
+    // Modifier selection (ModifierTexts).
+    {"requiredChoice", "Required", "إجباري"},
+    {"optionalChoice", "Optional", "اختياري"},
+    {"addOnsTotal", "Add-ons total", "قيمة الإضافات"},
+    {"applyModifiers", "Apply modifiers", "اعتماد الإضافات"},
     // Employee management and the employee editor.
     {"staffPageTitle", "Employees and permissions", "الموظفون والصلاحيات"},
     {"staffPageRefresh", "Refresh from server", "تحديث من الخادم"},

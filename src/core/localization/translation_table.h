@@ -20,7 +20,8 @@ struct TranslationEntry {
 //
 // The table has two sections. The shared keys are looked up by key (AppLocalizations::t) and form
 // the per-language maps. The screen texts belong to one screen each; they are read only through the
-// named getters of AppLocalizations, Arabic for "ar" and English for any other language.
+// named getters of the screens' texts classes (and the program's name through AppLocalizations),
+// Arabic for "ar" and English for any other language.
 class TranslationTable {
 public:
     // Every row, in table order.

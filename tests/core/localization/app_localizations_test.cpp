@@ -63,7 +63,7 @@ TEST(AppLocalizations, ScreenTextsAreArabicOnlyForArabic) {
     };
     for (const Case& c : {Case{"ar", "إغلاق الفاتورة"}, Case{"en", "Close invoice"},
                           Case{"fr", "Close invoice"}, Case{"", "Close invoice"}}) {
-        EXPECT_EQ(AppLocalizations(QString::fromUtf8(c.language)).closeInvoice(),
+        EXPECT_EQ(TranslationTable::screenText("closeInvoice", QString::fromUtf8(c.language)),
                   QString::fromUtf8(c.expected))
             << c.language;
     }

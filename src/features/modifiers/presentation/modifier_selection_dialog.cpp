@@ -1,6 +1,7 @@
 #include "features/modifiers/presentation/modifier_selection_dialog.h"
 
 #include "core/localization/app_localizations.h"
+#include "features/modifiers/presentation/modifier_texts.h"
 #include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/widget_language.h"
 
@@ -50,8 +51,8 @@ ModifierSelectionDialog::ModifierSelectionDialog(QWidget* context, const QString
         auto* name = new QLabel(group.displayName(_language), body);
         name->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px;"));
         const bool required = ModifierSelection::isRequired(group);
-        auto* badge = new QLabel(required ? AppLocalizations(_language).requiredChoice()
-                                          : AppLocalizations(_language).optionalChoice(),
+        auto* badge = new QLabel(required ? ModifierTexts(_language).requiredChoice()
+                                          : ModifierTexts(_language).optionalChoice(),
                                  body);
         badge->setObjectName(required ? QStringLiteral("requiredBadge") : QStringLiteral("optionalBadge"));
         badge->setStyleSheet(required
@@ -121,7 +122,7 @@ ModifierSelectionDialog::ModifierSelectionDialog(QWidget* context, const QString
         QStringLiteral("QFrame#addOnsTotal { background: %1; border-radius: 10px; }").arg(kChosenFill));
     auto* addOnsRow = new QHBoxLayout(_addOns);
     addOnsRow->setContentsMargins(12, 10, 12, 10);
-    addOnsRow->addWidget(new QLabel(AppLocalizations(_language).addOnsTotal(), _addOns));
+    addOnsRow->addWidget(new QLabel(ModifierTexts(_language).addOnsTotal(), _addOns));
     addOnsRow->addStretch(1);
     _addOnsAmount = new QLabel(_addOns);
     _addOnsAmount->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(kModifierAccent));
@@ -130,7 +131,7 @@ ModifierSelectionDialog::ModifierSelectionDialog(QWidget* context, const QString
     contentLayout()->addWidget(_addOns);
 
     _cancel = addAction(AppLocalizations(_language).cancel());
-    _apply = addAction(AppLocalizations(_language).applyModifiers(), QStringLiteral("primary"));
+    _apply = addAction(ModifierTexts(_language).applyModifiers(), QStringLiteral("primary"));
     connect(_cancel, &QAbstractButton::clicked, this, [this] { done(AppDialog::Rejected); });
     connect(_apply, &QAbstractButton::clicked, this, [this] { submit(); });
     refresh();

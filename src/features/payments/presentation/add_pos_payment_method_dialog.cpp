@@ -1,6 +1,7 @@
 #include "features/payments/presentation/add_pos_payment_method_dialog.h"
 
 #include "core/localization/app_localizations.h"
+#include "features/payments/presentation/payment_texts.h"
 #include "shared/ui/widgets/widget_language.h"
 
 #include <QLabel>
@@ -22,7 +23,7 @@ QLabel* errorLine(QWidget* parent) {
 } // namespace
 
 AddPosPaymentMethodDialog::AddPosPaymentMethodDialog(QWidget* context)
-    : AppDialog(WidgetLanguage::texts(context).addPaymentMethod(), context) {
+    : AppDialog(PaymentTexts(context).addPaymentMethod(), context) {
     setObjectName(QStringLiteral("AddPosPaymentMethodDialog"));
     const AppLocalizations texts = WidgetLanguage::texts(context);
     auto field = [this](const QString& text, Qt::LayoutDirection direction) {
@@ -37,11 +38,11 @@ AddPosPaymentMethodDialog::AddPosPaymentMethodDialog(QWidget* context)
         contentLayout()->addWidget(edit);
         return edit;
     };
-    _arabic = field(texts.arabicName(), Qt::RightToLeft);
+    _arabic = field(PaymentTexts(context).arabicName(), Qt::RightToLeft);
     _arabicError = errorLine(this);
     contentLayout()->addWidget(_arabicError);
     contentLayout()->addSpacing(12);
-    _english = field(texts.englishName(), Qt::LeftToRight);
+    _english = field(PaymentTexts(context).englishName(), Qt::LeftToRight);
     _englishError = errorLine(this);
     contentLayout()->addWidget(_englishError);
 
@@ -62,7 +63,7 @@ QString AddPosPaymentMethodDialog::englishError() const {
 }
 
 void AddPosPaymentMethodDialog::submit() {
-    const QString required = WidgetLanguage::texts(this).requiredField();
+    const QString required = PaymentTexts(this).requiredField();
     const QString arabic = _arabic->text().trimmed();
     const QString english = _english->text().trimmed();
     _arabicError->setText(required);

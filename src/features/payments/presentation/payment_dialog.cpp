@@ -8,6 +8,7 @@
 #include "features/payments/data/pos_payment_method_repository.h"
 #include "features/payments/models/manual_payment_labels.h"
 #include "features/payments/presentation/add_pos_payment_method_dialog.h"
+#include "features/payments/presentation/payment_texts.h"
 #include "shared/services/payments/payment_device_service.h"
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_toast.h"
@@ -124,6 +125,7 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     setMaximumWidth(760);
     if (auto* heading = findChild<QLabel*>(QStringLiteral("AppDialogTitle"))) heading->hide();
     const AppLocalizations texts = WidgetLanguage::texts(context);
+    const PaymentTexts own(context);
     const std::optional<PosBootstrap> registerContext = _services.registerContext();
     const bool restaurant = registerContext && registerContext->posMode == PosMode::restaurantCafe;
     _entry.setMethods(SaleCheckout::listedMethods(registerContext));
@@ -140,17 +142,15 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
 
     // Header: the mark, the title and the add button.
     auto* header = new QHBoxLayout;
-    auto* title =
-        new QLabel(restaurant ? texts.confirmPaymentAndCloseInvoice()
-                              : texts.t(QStringLiteral("confirmPaymentAndPrint")),
-                   body);
+    auto* title = new QLabel(restaurant ? own.confirmPaymentAndCloseInvoice()
+                                        : texts.t(QStringLiteral("confirmPaymentAndPrint")),
+                             body);
     title->setObjectName(QStringLiteral("paymentTitle"));
     title->setStyleSheet(QStringLiteral("font-size: 19px; font-weight: 800;"));
     header->addWidget(title, 1);
     auto* add = new QPushButton(QStringLiteral("+"), body);
     add->setObjectName(QStringLiteral("addPaymentMethod"));
-    add->setToolTip(
-        texts.addPaymentMethod());
+    add->setToolTip(own.addPaymentMethod());
     add->setFixedSize(44, 44);
     add->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700;"));
     _addMethod = add;
@@ -174,9 +174,7 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     heroRow->addWidget(_total);
     column->addWidget(hero);
 
-    auto* hint = new QLabel(
-        texts.paymentMethodsHint(),
-        body);
+    auto* hint = new QLabel(own.paymentMethodsHint(), body);
     hint->setWordWrap(true);
     hint->setStyleSheet(QStringLiteral("color: #636366;"));
     column->addWidget(hint);
@@ -193,9 +191,7 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     _cashField = amountEdit(_cashSection);
     _cashField->setObjectName(QStringLiteral("cashReceived"));
     cashColumn->addWidget(_cashField);
-    auto* cashHint =
-        new QLabel(texts.cashReceivedHint(),
-                   _cashSection);
+    auto* cashHint = new QLabel(own.cashReceivedHint(), _cashSection);
     cashHint->setStyleSheet(QStringLiteral("color: #636366; font-size: 12px;"));
     cashColumn->addWidget(cashHint);
     column->addWidget(_cashSection);
@@ -265,10 +261,8 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     contentLayout()->addWidget(scroll);
 
     _cancel = addAction(texts.cancel(), QStringLiteral("text"));
-    _confirm = addAction(
-        restaurant ? texts.closeInvoice()
-                   : texts.t(QStringLiteral("confirmAndPrint")),
-        QStringLiteral("primary"));
+    _confirm = addAction(restaurant ? own.closeInvoice() : texts.t(QStringLiteral("confirmAndPrint")),
+                         QStringLiteral("primary"));
     _confirm->setObjectName(QStringLiteral("confirmPayment"));
     _confirm->setMinimumHeight(48);
     connect(_cancel, &QAbstractButton::clicked, this, [this] {
@@ -389,8 +383,8 @@ void PaymentDialog::refresh() {
                 auto* layout = new QVBoxLayout(row);
                 layout->setContentsMargins(0, 0, 0, 0);
                 layout->setSpacing(6);
-                layout->addWidget(fieldLabel(WidgetLanguage::texts(this).methodAmount(arabic() ? method.nameAr : method.nameEn),
-                                             row));
+                layout->addWidget(fieldLabel(
+                    PaymentTexts(this).methodAmount(arabic() ? method.nameAr : method.nameEn), row));
                 auto* line = new QHBoxLayout;
                 QLineEdit* field = amountEdit(row);
                 field->setObjectName(QStringLiteral("amount-") + method.code);
@@ -418,15 +412,11 @@ void PaymentDialog::refresh() {
         QRgb color = kWarning;
         switch (balance->state) {
         case PaymentEntry::Balance::State::allocated:
-            label = WidgetLanguage::texts(this).fullAmountAllocated();
+            label = PaymentTexts(this).fullAmountAllocated();
             color = kSuccess;
             break;
-        case PaymentEntry::Balance::State::over:
-            label = WidgetLanguage::texts(this).amountOverTotal();
-            break;
-        case PaymentEntry::Balance::State::remaining:
-            label = WidgetLanguage::texts(this).remainingAmount();
-            break;
+        case PaymentEntry::Balance::State::over: label = PaymentTexts(this).amountOverTotal(); break;
+        case PaymentEntry::Balance::State::remaining: label = PaymentTexts(this).remainingAmount(); break;
         }
         const QString mark = balance->state == PaymentEntry::Balance::State::allocated ? QStringLiteral("✓ ")
                                                                                        : QStringLiteral("ⓘ ");
@@ -453,8 +443,7 @@ void PaymentDialog::refresh() {
         }
     }
     _linked->setVisible(!linked.isEmpty());
-    _linked->setText(WidgetLanguage::texts(this).linkedPaymentsSentTo() +
-                     linked.join(QStringLiteral(", ")));
+    _linked->setText(PaymentTexts(this).linkedPaymentsSentTo() + linked.join(QStringLiteral(", ")));
 
     if (_shownError != _entry.error) {
         if (_errorBlock) {
@@ -563,17 +552,14 @@ QCoro::Task<> PaymentDialog::addPaymentMethod() {
     _addingMethod = false;
     if (failure) {
         refresh();
-        AppToast::show(this,
-                       WidgetLanguage::texts(this).addingPaymentMethodNeedsInternet() + *failure,
+        AppToast::show(this, PaymentTexts(this).addingPaymentMethodNeedsInternet() + *failure,
                        QColor(kFailure));
         co_return;
     }
     _entry.setMethods(SaleCheckout::listedMethods(_services.registerContext()));
     rebuildTiles();
     toggleMethod(created->method.code);
-    AppToast::show(this,
-                   WidgetLanguage::texts(this).paymentMethodAdded(),
-                   QColor(kSuccess));
+    AppToast::show(this, PaymentTexts(this).paymentMethodAdded(), QColor(kSuccess));
 }
 
 QCoro::Task<> showPaymentDialog(QWidget* context, PaymentDialog::Services services,
