@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -16,28 +19,66 @@ const QHash<QString, QString>& englishTable() {
 }
 } // namespace
 
-TEST(TranslationTable, HoldsTheSameKeysInBothLanguages) {
+TEST(TranslationTable, HoldsEveryKeyOnceWithATextInBothLanguages) {
     const QStringList keys = TranslationTable::keys();
-    ASSERT_EQ(keys.size(), 237);
-    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 237) << "a key appears twice";
-    EXPECT_EQ(keys.first(), "welcome");
-    EXPECT_EQ(keys.at(2), "add");
-    EXPECT_EQ(keys.at(133), "test_print");
-    EXPECT_EQ(keys.last(), "waiter");
+    ASSERT_FALSE(keys.isEmpty());
+    QSet<QString> distinct;
+    for (const QString& key : keys) {
+        EXPECT_FALSE(distinct.contains(key)) << "a key appears twice: " << key.toStdString();
+        distinct.insert(key);
+    }
 
     EXPECT_EQ(TranslationTable::languageCodes(), (QStringList{"ar", "en"}));
     ASSERT_NE(TranslationTable::language("ar"), nullptr);
     ASSERT_NE(TranslationTable::language("en"), nullptr);
     EXPECT_EQ(TranslationTable::language("fr"), nullptr);
     EXPECT_EQ(TranslationTable::language("AR"), nullptr) << "language codes are compared exactly";
-    EXPECT_EQ(arabicTable().size(), 237);
-    EXPECT_EQ(englishTable().size(), 237);
+    for (const auto* table : {&arabicTable(), &englishTable()})
+        EXPECT_EQ(QSet<QString>(table->keyBegin(), table->keyEnd()), distinct) << "the same keys in both";
     for (const QString& key : keys) {
         EXPECT_FALSE(arabicTable().value(key).trimmed().isEmpty())
             << "Arabic text missing for " << key.toStdString();
         EXPECT_FALSE(englishTable().value(key).trimmed().isEmpty())
             << "English text missing for " << key.toStdString();
     }
+}
+
+// Every key a getter or a screen names in the sources is in the table, in the right section: a
+// misspelt shared key would show the key itself on screen, a misspelt screen key would throw when
+// the screen is built.
+TEST(TranslationTable, HoldsEveryKeyTheSourcesName) {
+    const QStringList sharedKeys = TranslationTable::keys();
+    QSet<QString> screenKeys;
+    for (const TranslationEntry& entry : TranslationTable::screenEntries())
+        screenKeys.insert(QString::fromUtf8(entry.key));
+    // t(QStringLiteral("key")) and shared("key") read the shared section; screen("key"...) and
+    // screenText("key"...) the screen section.
+    const QRegularExpression sharedUse(
+        QString::fromLatin1(R"re((?:\bt\(QStringLiteral|\bshared)\("(\w+)")re"));
+    const QRegularExpression screenUse(QString::fromLatin1(R"re(\b(?:screen|screenText)\("(\w+)")re"));
+    const QDir sources(QStringLiteral(TPOS_TEST_SOURCE_DIR "/../src"));
+    ASSERT_TRUE(sources.exists()) << sources.path().toStdString();
+    int uses = 0;
+    QDirIterator files(sources.path(), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        const QString where = sources.relativeFilePath(path);
+        for (const auto& match : sharedUse.globalMatch(text)) {
+            ++uses;
+            EXPECT_TRUE(sharedKeys.contains(match.captured(1)))
+                << where.toStdString() << ": no shared key " << match.captured(1).toStdString();
+        }
+        for (const auto& match : screenUse.globalMatch(text)) {
+            ++uses;
+            EXPECT_TRUE(screenKeys.contains(match.captured(1)))
+                << where.toStdString() << ": no screen text " << match.captured(1).toStdString();
+        }
+    }
+    EXPECT_GT(uses, 0) << "the patterns no longer find the getters";
 }
 
 TEST(TranslationTable, KeepsTheGivenTextsExactly) {
