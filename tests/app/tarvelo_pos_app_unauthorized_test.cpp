@@ -60,8 +60,10 @@ TEST_F(RootUnauthorizedTest, A401ForTheCurrentTokenSignsOutOnceAndShowsLogin) {
     EXPECT_EQ(await(std::move(first)).status, 401);
     EXPECT_EQ(await(std::move(second)).status, 401);
     // Both answers are in, so every check they started is counted; each has ended at zero.
-    ASSERT_TRUE(waitUntil([&] { return root->unauthorizedChecksUnderWay() == 0; }));
-    EXPECT_EQ(root->router()->location(), QStringLiteral("/login"));
+    ASSERT_TRUE(waitUntil([&] {
+        return root->unauthorizedChecksUnderWay() == 0 &&
+               root->router()->location() == QStringLiteral("/login");
+    }));
     EXPECT_EQ(signOuts(), 1);
     EXPECT_FALSE(storedToken());
     EXPECT_FALSE(api->authorizationHeader());
