@@ -80,6 +80,14 @@ public:
     // Delays for the next writes, one each in call order (then `delay`): a later write can
     // finish first, as a busy disk may let it.
     std::deque<std::chrono::milliseconds> writeDelays;
+    // Holds the next write (put or remove) before it reaches the inner store until the test calls
+    // `releaseHeldWrite`: a disk that stalls for exactly as long as the test needs.
+    void holdNextWrite() {
+        _holdNext = true;
+        _released = false;
+    }
+    void releaseHeldWrite() { _released = true; }
+    bool holdsAWrite() const { return _holding; }
 
     QCoro::Task<std::optional<Json>> get(QString collection, QString key) override {
         co_await pause();
@@ -169,6 +177,13 @@ private:
         if (delay.count() > 0) co_await QCoro::sleepFor(delay);
     }
     QCoro::Task<> pauseWrite() {
+        if (_holdNext) {
+            _holdNext = false;
+            _holding = true;
+            while (!_released)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+            _holding = false;
+        }
         if (writeDelays.empty()) {
             co_await pause();
             co_return;
@@ -182,6 +197,9 @@ private:
     int _failAt = 0;
     int _writes = 0;
     int _inFlight = 0;
+    bool _holdNext = false;
+    bool _holding = false;
+    bool _released = false;
     int _calls[8] = {};
 };
 

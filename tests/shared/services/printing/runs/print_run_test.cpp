@@ -478,14 +478,16 @@ TEST(PrintQueueWorkerNow, ATestPageDuringAPreparingFlushReportsItsOwnOutcome) {
     stale.createdAt = clock->now().addSeconds(-900);
     stale.claimedAt = clock->now().addSeconds(-600);
     await(PrintJobStore(store, clock).put(stale));
-    // The worker's next write (the stale job's recovery) waits a moment, as a store on disk may.
-    store->writeDelays.push_back(std::chrono::milliseconds(20));
+    // The worker's next write (the stale job's recovery) stalls, as a store on disk may, until the
+    // test page below has been tried.
+    store->holdNextWrite();
 
     PrintRunOptions options;
     options.tcp.connect = 20000ms;
     auto run = std::make_shared<PrintRun>(store, std::make_shared<FakeRawPrinterChannel>(), clock, uuidV4, options);
     auto worker = std::make_shared<PrintQueueWorker>(run);
     QCoro::Task<int> preparing = worker->flush(true);
+    ASSERT_TRUE(waitUntil([&] { return store->holdsAWrite(); }));
 
     PrinterService service(store, uuidV4, clock);
     const PosPrinter target = PosPrinter::fromJson(
@@ -493,6 +495,7 @@ TEST(PrintQueueWorkerNow, ATestPageDuringAPreparingFlushReportsItsOwnOutcome) {
     const LocalPrintJob page = await(service.enqueueTest(target));
     EXPECT_EQ(await(worker->flush()), 0) << "the worker was still preparing its flush";
     EXPECT_EQ(await(run->job(page.id))->status, LocalPrintJobStatus::pending) << "so the page is still pending here";
+    store->releaseHeldWrite();
 
     const std::optional<LocalPrintJob> outcome = await(worker->printJobNow(page.id));
     ASSERT_TRUE(outcome);
