@@ -44,6 +44,10 @@
 #include "features/pos/presentation/cart_page.h"
 #include "features/pos/presentation/pos_entry_page.h"
 #include "features/pos/presentation/retail_pos_page.h"
+#include "features/invoices/data/pos_queue_number_service.h"
+#include "features/pos_restaurant/application/restaurant_order_printer.h"
+#include "features/pos_restaurant/application/restaurant_pos_controller.h"
+#include "features/pos_restaurant/presentation/restaurant_pos_page.h"
 #include "features/sync/data/sync_service.h"
 #include "core/offline/offline_image_cache.h"
 #include "shared/services/payments/payment_device_service.h"
@@ -229,6 +233,30 @@ QWidget* retailPosPage(const RouteMatch&, QWidget* parent) {
     return new RetailPosPage(std::move(services), parent);
 }
 
+QWidget* restaurantPosPage(const RouteMatch&, QWidget* parent) {
+    ProviderContainer& container = routeContainer(parent);
+    RestaurantPosPage::Services services;
+    services.context = container.read(posBootstrapControllerProvider);
+    services.shift = container.read(shiftStatusControllerProvider);
+    services.cart = container.read(cartControllerProvider);
+    services.restaurant = container.read(restaurantPosControllerProvider);
+    services.onlineOrders = container.read(onlineOrdersControllerProvider);
+    const std::shared_ptr<EmployeeSessionController> employees = container.read(activeEmployeeProvider);
+    services.activeEmployee = [employees] { return employees->current(); };
+    services.employeeChanges = employees;
+    services.barcodes = container.read(barcodeLookupRepositoryProvider);
+    services.modifiers = container.read(productModifierRepositoryProvider);
+    services.customers = container.read(posCustomerRepositoryProvider);
+    services.invoices = container.read(posInvoiceControllerProvider);
+    services.invoiceRecords = container.read(posInvoiceLocalRepositoryProvider);
+    services.receipts = container.read(posReceiptActionsProvider);
+    services.orderPrinter = container.read(restaurantOrderPrinterProvider);
+    services.queueNumbers = container.read(posQueueNumberServiceProvider);
+    services.images = container.read(offlineImageBytesProvider);
+    services.payment = paymentServices(container);
+    return new RestaurantPosPage(std::move(services), parent);
+}
+
 QWidget* cartPage(const RouteMatch&, QWidget* parent) {
     ProviderContainer& container = routeContainer(parent);
     CartPage::Services services;
@@ -310,6 +338,7 @@ std::vector<RouteDefinition> AppRouter::routes() {
     // "/pos"                       no transition   RCG > ERG > EPG(sell) > PosEntryPage
     rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/pos"), posEntryPage));
     // "/pos/restaurant"            page            RCG > ERG > EPG(sell) > SRG > RestaurantPosPage
+    rows.push_back(RouteDefinition::page(QStringLiteral("/pos/restaurant"), restaurantPosPage));
     // "/pos/retail"                page            RCG > ERG > EPG(sell) > SRG > RetailPosPage
     rows.push_back(RouteDefinition::page(QStringLiteral("/pos/retail"), retailPosPage));
     // "/cart"                      page            RCG > ERG > EPG(sell) > CartPage

@@ -111,3 +111,34 @@ void TestBackoffice::seedDemoStore() {
     addStaff(52, QStringLiteral("أحمد الكاشير"), QStringLiteral("cashier"), QStringLiteral("1234"),
              QStringLiteral("+96550008888"));
 }
+
+void TestBackoffice::seedRestaurantMode(const QString& kitchenPrinter) {
+    _state.posMode = "restaurant_cafe";
+    Json settings = _state.store.value("settings_json", Json::object());
+    if (!settings.is_object()) settings = Json::object();
+    settings["receipt"]["print_kitchen_ticket"] = true;
+    _state.store["settings_json"] = settings;
+    for (Json& item : _state.products) {
+        if (item.value("id", 0LL) != 36) continue;
+        item["has_modifiers"] = true;
+        item["modifier_groups"] = Json::parse(R"([
+            {"id": 71, "key": "sauce", "type": "single", "name": "Sauce", "name_ar": "الصوص", "name_en": "Sauce",
+             "is_required": true, "min_select": 1, "max_select": 1,
+             "modifiers": [{"id": 711, "name": "Garlic", "name_ar": "ثوم", "name_en": "Garlic", "price_fils": 0},
+                           {"id": 712, "name": "Spicy", "name_ar": "حار", "name_en": "Spicy", "price_fils": 0}]},
+            {"id": 72, "key": "extras", "type": "multiple", "name": "Extras", "name_ar": "إضافات", "name_en": "Extras",
+             "is_required": false, "min_select": 0, "max_select": 2,
+             "modifiers": [{"id": 721, "name": "Cheese", "name_ar": "جبن", "name_en": "Cheese", "price_fils": 150},
+                           {"id": 722, "name": "Fries", "name_ar": "بطاطا", "name_en": "Fries", "price_fils": 250}]}])");
+    }
+    if (!kitchenPrinter.isEmpty()) {
+        Json printer = Json::object();
+        printer["id"] = "kitchen-printer";
+        printer["name"] = "Kitchen";
+        printer["printer_type"] = "network";
+        printer["connection_uri"] = kitchenPrinter.toStdString();
+        printer["settings_json"] = Json{{"usage", "kitchen"}, {"paper_width_mm", 80}};
+        printer["is_active"] = true;
+        _state.printers.push_back(printer);
+    }
+}

@@ -6,7 +6,19 @@
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments();
+    // Positional: the port, then an optional customer printer address. Options: "--restaurant" serves
+    // the demo store in restaurant mode; "--kitchen=<printer address>" adds a kitchen printer to it.
+    QStringList arguments;
+    bool restaurant = false;
+    QString kitchenPrinter;
+    for (const QString& argument : QCoreApplication::arguments()) {
+        if (argument == QLatin1String("--restaurant"))
+            restaurant = true;
+        else if (argument.startsWith(QLatin1String("--kitchen=")))
+            kitchenPrinter = argument.mid(10);
+        else
+            arguments << argument;
+    }
     const quint16 port = arguments.size() > 1 ? static_cast<quint16>(arguments.at(1).toUInt()) : 8787;
     TestBackoffice backoffice;
     backoffice.seedDemoStore();
@@ -20,8 +32,9 @@ int main(int argc, char** argv) {
         printer["connection_uri"] = arguments.at(2).toStdString();
         printer["settings_json"] = BackofficeJson{{"usage", "customer"}, {"paper_width_mm", 80}};
         printer["is_active"] = true;
-        backoffice.state().printers = BackofficeJson::array({printer});
+        backoffice.state().printers.push_back(printer);
     }
+    if (restaurant) backoffice.seedRestaurantMode(kitchenPrinter);
     if (backoffice.listen(port) == 0) {
         std::fprintf(stderr, "test_backoffice: cannot listen on 127.0.0.1:%u\n", port);
         return 1;

@@ -71,6 +71,10 @@ public:
     // A small store: Arabic and English names, categories, products with variants and barcodes,
     // a manager and a cashier with PINs, two registers, payment methods and a coupon.
     void seedDemoStore();
+    // The demo store as a restaurant: restaurant and café mode, kitchen tickets on, the shawarma
+    // with a size-free choice of sauces and extras, and a kitchen printer at `kitchenPrinter`
+    // ("tcp://127.0.0.1:9101") when one is given. Call after seedDemoStore.
+    void seedRestaurantMode(const QString& kitchenPrinter = {});
     static constexpr const char* demoPhone = "+96550001234";
     static constexpr const char* demoPassword = "Tarvelo-Demo-2026";
     // The shop's business day runs on Kuwait time unless a test's settings say otherwise.

@@ -78,8 +78,8 @@ std::vector<int> ProductGridFilter::shown(const std::optional<QString>& category
     return rows;
 }
 
-int ProductGridFilter::columnsFor(double width) {
-    return static_cast<int>(std::floor(std::clamp(width / 140.0, 2.0, 7.0)));
+int ProductGridFilter::columnsFor(double width, double columnWidth) {
+    return static_cast<int>(std::floor(std::clamp(width / columnWidth, 2.0, 7.0)));
 }
 
 } // namespace tpos

@@ -26,8 +26,9 @@ public:
     std::vector<int> shown(const std::optional<QString>& categoryId, const QString& search) const;
     const QList<PosProduct>& products() const { return _products; }
 
-    // Columns of the grid for the width it is offered: width / 140 kept within [2, 7].
-    static int columnsFor(double width);
+    // Columns of the grid for the width it is offered: width / `columnWidth` (140 on the retail
+    // screen, 150 on the restaurant screen) kept within [2, 7].
+    static int columnsFor(double width, double columnWidth = 140.0);
     // True when `a` comes before `b` in the grid (the category positions given).
     static bool before(int categoryA, const QString& idA, int categoryB, const QString& idB);
 

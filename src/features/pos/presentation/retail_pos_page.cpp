@@ -17,6 +17,7 @@
 #include "features/pos/presentation/cart_parts.h"
 #include "features/pos/presentation/pos_header.h"
 #include "features/pos/presentation/retail_product_grid.h"
+#include "features/pos/presentation/selling_page_parts.h"
 #include "features/pos/presentation/selling_texts.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/shift/application/shift_status_controller.h"
@@ -46,106 +47,6 @@
 #include <QVBoxLayout>
 
 namespace tpos {
-
-namespace {
-
-QColor categoryChipColor(const QString& categoryId) {
-    static const QHash<QString, QRgb> palette{
-        {QStringLiteral("orange"), 0xFFF97316}, {QStringLiteral("blue"), 0xFF2563EB},
-        {QStringLiteral("green"), 0xFF16A34A},  {QStringLiteral("teal"), 0xFF0D9488},
-        {QStringLiteral("purple"), 0xFF7C3AED}, {QStringLiteral("pink"), 0xFFDB2777},
-        {QStringLiteral("red"), 0xFFDC2626},    {QStringLiteral("slate"), 0xFF475569},
-    };
-    const std::optional<QString> key = PosCategoryColorRegistry::colorKeyFor(categoryId);
-    return QColor::fromRgba(palette.value(key.value_or(QString()), 0xFFF97316));
-}
-
-QPushButton* categoryChip(const QString& label, QColor color, bool selected, QWidget* parent) {
-    auto* chip = new QPushButton(label, parent);
-    chip->setObjectName(QStringLiteral("CategoryChip"));
-    chip->setCheckable(true);
-    chip->setChecked(selected);
-    chip->setFocusPolicy(Qt::NoFocus);
-    chip->setCursor(Qt::PointingHandCursor);
-    chip->setMinimumHeight(44);
-    QColor tint = color;
-    tint.setAlphaF(0.12);
-    QColor outline = color;
-    outline.setAlphaF(0.3);
-    const QColor text = selected ? readableTextOn(color) : QColor(0x1C, 0x1C, 0x1E);
-    chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 22px;"
-                                       " padding: 0 16px; font-weight: 700; font-size: 14px; }")
-                            .arg(selected ? color.name() : tint.name(QColor::HexArgb), text.name(),
-                                 selected ? color.name() : outline.name(QColor::HexArgb)));
-    return chip;
-}
-
-QString heldTime(UtcTime time) {
-    const QDateTime local = time.toLocal();
-    QString text = local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    const std::int64_t micros = time.micros() % 1000;
-    if (micros != 0) text += QStringLiteral("%1").arg(micros, 3, 10, QLatin1Char('0'));
-    return text;
-}
-
-// One row of a list sheet: an icon, a title over a subtitle, an amount at the end.
-QPushButton* sheetRow(AppGlyph glyph, const QString& title, const QString& subtitle, const QString& amount,
-                      QWidget* parent) {
-    auto* row = new QPushButton(parent);
-    row->setObjectName(QStringLiteral("SheetRow"));
-    row->setProperty("rowTitle", title);
-    row->setFocusPolicy(Qt::NoFocus);
-    row->setCursor(Qt::PointingHandCursor);
-    row->setMinimumHeight(60);
-    row->setStyleSheet(QStringLiteral("QPushButton { background: white; border: none; border-bottom: 1px solid #E5E5EA;"
-                                      " text-align: start; }"
-                                      "QPushButton:pressed { background: #EAF3FF; }"));
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(12, 6, 12, 6);
-    layout->setSpacing(12);
-    auto* icon = new QLabel(row);
-    icon->setPixmap(AppIcons::glyph(glyph, QColor::fromRgba(AppColors::primary)).pixmap(24, 24));
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto* name = new QLabel(leftToRightIsland(title), row);
-    name->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px; background: transparent;"));
-    auto* when = new QLabel(leftToRightIsland(subtitle), row);
-    when->setStyleSheet(QStringLiteral("color: #8E8E93; font-size: 12px; background: transparent;"));
-    texts->addWidget(name);
-    texts->addWidget(when);
-    auto* money = new QLabel(leftToRightIsland(amount), row);
-    money->setStyleSheet(QStringLiteral("font-weight: 800; color: #007AFF; background: transparent;"));
-    for (QWidget* child : {static_cast<QWidget*>(icon), static_cast<QWidget*>(name), static_cast<QWidget*>(when),
-                           static_cast<QWidget*>(money)})
-        child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    layout->addWidget(icon);
-    layout->addLayout(texts, 1);
-    layout->addWidget(money);
-    return row;
-}
-
-BottomSheet* listSheet(QWidget* context, const QString& objectName, const QString& title, QVBoxLayout** rows) {
-    auto* sheet = new BottomSheet(context, 0.6);
-    sheet->setObjectName(objectName);
-    auto* column = new QVBoxLayout(sheet);
-    column->setContentsMargins(16, 16, 16, 16);
-    auto* heading = new QLabel(title, sheet);
-    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
-    column->addWidget(heading);
-    auto* scroll = new QScrollArea(sheet);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
-    auto* body = new QWidget(scroll);
-    *rows = new QVBoxLayout(body);
-    (*rows)->setContentsMargins(0, 8, 0, 8);
-    (*rows)->setSpacing(0);
-    scroll->setWidget(body);
-    column->addWidget(scroll, 1);
-    return sheet;
-}
-
-} // namespace
 
 RetailPosPage::RetailPosPage(Services services, QWidget* parent) : QWidget(parent), _s(std::move(services)) {
     setObjectName(QStringLiteral("RetailPosPage"));
@@ -344,13 +245,13 @@ void RetailPosPage::rebuildCategoryRail() {
     }
     const std::optional<PosBootstrap> bootstrap = _s.context->current();
     const SellingTexts texts(this);
-    QPushButton* all = categoryChip(texts.common().allProducts(), QColor(0x00, 0x7A, 0xFF), !_category, _rail);
+    QPushButton* all = SellingPageParts::categoryChip(texts.common().allProducts(), QColor(0x00, 0x7A, 0xFF), !_category, _rail);
     connect(all, &QPushButton::clicked, this, [this] { selectCategory(std::nullopt); });
     _railRow->addWidget(all);
     if (bootstrap) {
         for (const PosCategory& category : bootstrap->categories) {
             const QString id = category.id;
-            QPushButton* chip = categoryChip(category.displayName(locale()), categoryChipColor(id), _category == id, _rail);
+            QPushButton* chip = SellingPageParts::categoryChip(category.displayName(locale()), SellingPageParts::categoryChipColor(id), _category == id, _rail);
             connect(chip, &QPushButton::clicked, this, [this, id] { selectCategory(id); });
             _railRow->addWidget(chip);
         }
@@ -557,7 +458,7 @@ QCoro::Task<> RetailPosPage::showHeldInvoices() {
     if (!page) co_return;
     const SellingTexts texts(this);
     QVBoxLayout* rows = nullptr;
-    BottomSheet* sheet = listSheet(this, QStringLiteral("HeldInvoicesSheet"), texts.heldInvoices(), &rows);
+    BottomSheet* sheet = SellingPageParts::listSheet(this, QStringLiteral("HeldInvoicesSheet"), texts.heldInvoices(), &rows);
     if (held.empty()) {
         auto* empty = new QLabel(texts.common().empty(), sheet);
         empty->setObjectName(QStringLiteral("SheetEmpty"));
@@ -566,7 +467,7 @@ QCoro::Task<> RetailPosPage::showHeldInvoices() {
     }
     for (const HeldCart& entry : held) {
         const QString id = entry.id;
-        QPushButton* row = sheetRow(AppGlyph::clock, entry.label.value_or(entry.id), heldTime(entry.createdAt),
+        QPushButton* row = SellingPageParts::sheetRow(AppGlyph::clock, entry.label.value_or(entry.id), SellingPageParts::heldTime(entry.createdAt),
                                     FilsMoney::formatKwd(entry.cart.totalFils()), sheet);
         connect(row, &QPushButton::clicked, sheet, [sheet, id] { sheet->finish(QVariant(id)); });
         rows->addWidget(row);
@@ -578,61 +479,7 @@ QCoro::Task<> RetailPosPage::showHeldInvoices() {
 }
 
 QCoro::Task<> RetailPosPage::showRefundEntry() {
-    QPointer<RetailPosPage> page(this);
-    std::shared_ptr<PosInvoiceLocalRepository> records = _s.invoiceRecords;
-    const std::vector<PosInvoice> refundable = RefundableInvoices::select(co_await records->all());
-    if (!page) co_return;
-    const SellingTexts texts(this);
-    if (refundable.empty()) {
-        auto* dialog = new AppDialog(texts.common().refund(), this);
-        dialog->setObjectName(QStringLiteral("NoRefundableDialog"));
-        dialog->addText(texts.noRefundableInvoices());
-        QPushButton* close = dialog->addAction(texts.common().close());
-        connect(close, &QPushButton::clicked, dialog, [dialog] { dialog->done(AppDialog::Accepted); });
-        co_await awaitDialog(dialog);
-        co_return;
-    }
-    QVBoxLayout* rows = nullptr;
-    BottomSheet* sheet = listSheet(this, QStringLiteral("RecentReceiptsSheet"), texts.recentReceipts(), &rows);
-    const std::size_t shown = std::min<std::size_t>(refundable.size(), RefundableInvoices::listed);
-    for (std::size_t i = 0; i < shown; ++i) {
-        const PosInvoice& invoice = refundable[i];
-        QPushButton* row = sheetRow(AppGlyph::document, RefundableInvoices::label(invoice), heldTime(invoice.createdAt),
-                                    FilsMoney::formatKwd(RefundableInvoices::remainingFils(invoice)), sheet);
-        const int index = static_cast<int>(i);
-        connect(row, &QPushButton::clicked, sheet, [sheet, index] { sheet->finish(QVariant(index)); });
-        rows->addWidget(row);
-    }
-    rows->addStretch(1);
-    const std::optional<int> chosen = co_await presentOverlayAs<int>(sheet);
-    if (!chosen || !page) co_return;
-    ConfirmDialogOptions options;
-    options.confirmLabel = texts.common().refund();
-    options.cancelLabel = texts.common().cancel();
-    const std::optional<bool> confirmed =
-        co_await showAppConfirmDialog(this, texts.refundConfirmMessage(), texts.refundFullInvoice(), options);
-    if (confirmed != true || !page) co_return;
-    co_await refund(refundable[static_cast<std::size_t>(*chosen)]);
-}
-
-QCoro::Task<> RetailPosPage::refund(PosInvoice invoice) {
-    QPointer<RetailPosPage> page(this);
-    const SellingTexts texts(this);
-    std::shared_ptr<PosInvoiceController> invoices = _s.invoices;
-    QString refusal;
-    try {
-        co_await invoices->refundInvoice(RefundableInvoices::remainingFils(invoice), invoice, texts.refundFromPos(), false);
-    } catch (const AppException& error) {
-        refusal = texts.refundRefused(error.code().value_or(QString()));
-    } catch (const std::exception&) {
-        refusal = texts.refundRefused(QString());
-    }
-    if (!page) co_return;
-    if (refusal.isEmpty()) {
-        AppToast::show(this, texts.refundQueued());
-    } else {
-        AppToast::show(this, refusal, QColor::fromRgba(AppToast::errorColor));
-    }
+    co_await SellingPageParts::showRefundEntry(this, _s.invoiceRecords, _s.invoices);
 }
 
 } // namespace tpos

@@ -107,7 +107,6 @@ private:
     void rebuildCategoryRail();
     void navigate(const QString& location);
     QCoro::Task<> pay();
-    QCoro::Task<> refund(PosInvoice invoice);
     bool mayGiveDiscounts() const;
 
     Services _s;

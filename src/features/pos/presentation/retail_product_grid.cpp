@@ -21,7 +21,6 @@ namespace tpos {
 namespace {
 
 constexpr int gridGap = 8;
-constexpr double tileAspect = 0.85; // width / height
 constexpr int tileTextHeight = 62;
 
 // The price line is left out when the name already carries it ("Water 0.250" at 0.250 KWD).
@@ -302,14 +301,20 @@ void RetailProductGridView::resizeEvent(QResizeEvent* event) {
 void RetailProductGridView::relayoutCells() {
     // The width the cells share: the view's, less the scroll bar's when the rows overflow.
     const int available = std::max(1, width() - verticalScrollBar()->sizeHint().width());
-    _columns = ProductGridFilter::columnsFor(available);
+    _columns = ProductGridFilter::columnsFor(available, _columnWidth);
     const int cellWidth = std::max(1, available / _columns);
     const int tileWidth = cellWidth - gridGap;
-    const int cellHeight = static_cast<int>(std::round(tileWidth / tileAspect)) + gridGap;
+    const int cellHeight = static_cast<int>(std::round(tileWidth / _aspect)) + gridGap;
     _delegate->setCellSize(QSize(cellWidth, cellHeight));
     _model->setColumns(_columns);
     if (horizontalHeader()->defaultSectionSize() != cellWidth) horizontalHeader()->setDefaultSectionSize(cellWidth);
     if (verticalHeader()->defaultSectionSize() != cellHeight) verticalHeader()->setDefaultSectionSize(cellHeight);
+}
+
+void RetailProductGridView::setTileSizing(double columnWidth, double aspect) {
+    _columnWidth = columnWidth;
+    _aspect = aspect;
+    relayoutCells();
 }
 
 QRect RetailProductGridView::tileRect(int position) const {

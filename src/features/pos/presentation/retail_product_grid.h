@@ -104,6 +104,8 @@ public:
     RetailProductGridView(RetailProductModel* model, RetailProductDelegate* delegate, QWidget* parent = nullptr);
     int columns() const { return _columns; }
     QRect tileRect(int position) const;
+    // The width one column asks for and the tiles' width / height (140 and 0.85 unless told).
+    void setTileSizing(double columnWidth, double aspect);
 
 Q_SIGNALS:
     void productTapped(int position);
@@ -117,6 +119,8 @@ private:
     RetailProductModel* _model;
     RetailProductDelegate* _delegate;
     int _columns = 2;
+    double _columnWidth = 140.0;
+    double _aspect = 0.85;
 };
 
 } // namespace tpos

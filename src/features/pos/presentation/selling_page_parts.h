@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/utils/utc_time.h"
+#include "shared/ui/widgets/app_icons.h"
+
+#include <qcorotask.h>
+
+#include <QColor>
+#include <QString>
+#include <memory>
+
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+
+namespace tpos {
+
+class BottomSheet;
+class PosInvoiceController;
+class PosInvoiceLocalRepository;
+
+// Pieces both selling screens (retail and restaurant) build with: the category chips, the rows and
+// frame of their list sheets, and the refund list of recent receipts.
+namespace SellingPageParts {
+
+// A category's chip colour from its colour key (orange when it has none).
+QColor categoryChipColor(const QString& categoryId);
+// A category chip: filled with its colour when selected, a light tint of it otherwise.
+QPushButton* categoryChip(const QString& label, QColor color, bool selected, QWidget* parent);
+// Local time as year-month-day hours:minutes:seconds.milliseconds (microseconds when not zero).
+QString heldTime(UtcTime time);
+// One row of a list sheet: an icon, a title over a subtitle, an amount at the end.
+QPushButton* sheetRow(AppGlyph glyph, const QString& title, const QString& subtitle, const QString& amount,
+                      QWidget* parent);
+// A bottom sheet with a title over a scrolling column of rows, returned in `rows`.
+BottomSheet* listSheet(QWidget* context, const QString& objectName, const QString& title, QVBoxLayout** rows);
+// F8: the recent refundable receipts; the one chosen and confirmed is refunded in full.
+QCoro::Task<> showRefundEntry(QWidget* context, std::shared_ptr<PosInvoiceLocalRepository> records,
+                              std::shared_ptr<PosInvoiceController> invoices);
+
+} // namespace SellingPageParts
+} // namespace tpos

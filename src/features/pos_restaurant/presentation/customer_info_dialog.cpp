@@ -1,0 +1,439 @@
+#include "features/pos_restaurant/presentation/customer_info_dialog.h"
+
+#include "core/utils/detached_task.h"
+#include "features/customers/data/pos_customer_repository.h"
+#include "features/pos_restaurant/application/delivery_fee_input.h"
+#include "features/pos_restaurant/presentation/restaurant_texts.h"
+#include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/numeric_keyboard.h"
+#include "shared/ui/widgets/page_parts.h"
+#include "shared/ui/widgets/virtual_text_keyboard.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScroller>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tpos {
+
+namespace {
+
+QPushButton* chip(const QString& text, bool selected, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QStringLiteral("CustomerChip"));
+    button->setCheckable(true);
+    button->setChecked(selected);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(44);
+    button->setStyleSheet(QStringLiteral("QPushButton { border-radius: 20px; padding: 0 14px; font-weight: 600;"
+                                         " border: 1px solid #C7D7F5; background: #F4F8FF; color: #1C1C1E; }"
+                                         "QPushButton:checked { background: #007AFF; color: white; border-color: #007AFF; }"));
+    return button;
+}
+
+// A strip of chips that scrolls sideways.
+QWidget* chipStrip(QWidget* parent, QHBoxLayout** row) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedHeight(56);
+    QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
+    auto* body = new QWidget(scroll);
+    *row = new QHBoxLayout(body);
+    (*row)->setContentsMargins(0, 0, 0, 0);
+    (*row)->setSpacing(6);
+    scroll->setWidget(body);
+    return scroll;
+}
+
+} // namespace
+
+CustomerInfoDialog::CustomerInfoDialog(QWidget* context, std::shared_ptr<PosCustomerRepository> customers, Input input)
+    : AppDialog(RestaurantTexts(context).customerDetails(), context), _repository(std::move(customers)),
+      _input(std::move(input)) {
+    setObjectName(QStringLiteral("CustomerInfoDialog"));
+    setMaximumWidth(540);
+    const RestaurantTexts texts(context);
+
+    // Header: the person icon before the title, a close button after it.
+    if (auto* heading = findChild<QLabel*>(QStringLiteral("AppDialogTitle"))) {
+        if (auto* outer = qobject_cast<QVBoxLayout*>(layout())) {
+            outer->removeWidget(heading);
+            auto* header = new QHBoxLayout;
+            header->setSpacing(10);
+            auto* icon = new QLabel(this);
+            icon->setPixmap(AppIcons::glyph(AppGlyph::people, QColor(0x00, 0x7A, 0xFF)).pixmap(24, 24));
+            auto* close = new QToolButton(this);
+            close->setObjectName(QStringLiteral("CustomerDialogClose"));
+            close->setIcon(AppIcons::glyph(AppGlyph::close, QColor(0x3A, 0x3A, 0x3C)));
+            close->setToolTip(texts.common().close());
+            close->setFixedSize(44, 44);
+            close->setFocusPolicy(Qt::NoFocus);
+            close->setStyleSheet(AppIcons::flatButtonStyle());
+            connect(close, &QToolButton::clicked, this, [this] { done(Rejected); });
+            header->addWidget(icon);
+            header->addWidget(heading, 1);
+            header->addWidget(close);
+            outer->insertLayout(0, header);
+        }
+    }
+
+    // The form scrolls when the window is shorter than it.
+    QVBoxLayout* column = nullptr;
+    QScrollArea* scroll = PageParts::scrollingColumn(this, &column, 0, 10);
+    scroll->setMinimumWidth(460);
+    _column = column;
+    contentLayout()->addWidget(scroll);
+    if (QWidget* window = context ? context->window() : nullptr)
+        scroll->setMaximumHeight(std::max(240, window->height() - 200));
+
+    _customersBox = new QWidget(this);
+    auto* customersColumn = new QVBoxLayout(_customersBox);
+    customersColumn->setContentsMargins(0, 0, 0, 0);
+    customersColumn->setSpacing(4);
+    auto* savedCaption = new QLabel(texts.savedCustomers(), _customersBox);
+    savedCaption->setStyleSheet(QStringLiteral("color: #6C6C70; font-weight: 700;"));
+    customersColumn->addWidget(savedCaption);
+    customersColumn->addWidget(chipStrip(_customersBox, &_customerRow));
+    _customersBox->hide();
+    column->addWidget(_customersBox);
+
+    _name = addField(texts.customerName(), texts.customerName(), false, false);
+    _name->setObjectName(QStringLiteral("customer-name-field"));
+    _name->setText(_input.name);
+    _phone = addField(texts.phoneNumber(), texts.phoneNumber(), true, true);
+    _phone->setObjectName(QStringLiteral("customer-phone-field"));
+    _phone->setText(_input.phone);
+    _phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    connect(_phone, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (_keyboardTyping) return; // the on-screen keyboard's typing does not look customers up
+        QPointer<CustomerInfoDialog> dialog(this);
+        runDetached(QStringLiteral("customer.matchPhone"), [dialog, text]() -> QCoro::Task<> {
+            if (dialog) co_await dialog->matchCustomerByPhone(text);
+        });
+    });
+
+    _addressesBox = new QWidget(this);
+    auto* addressesColumn = new QVBoxLayout(_addressesBox);
+    addressesColumn->setContentsMargins(0, 0, 0, 0);
+    addressesColumn->setSpacing(4);
+    auto* addressCaption = new QLabel(texts.chooseSavedAddress(), _addressesBox);
+    addressCaption->setStyleSheet(QStringLiteral("color: #6C6C70; font-weight: 700;"));
+    addressesColumn->addWidget(addressCaption);
+    QHBoxLayout* addressRow = nullptr;
+    addressesColumn->addWidget(chipStrip(_addressesBox, &addressRow));
+    _addressRow = addressRow;
+    _addressesBox->hide();
+    column->addWidget(_addressesBox);
+
+    _addressLabel = addField(texts.addressLabelField(), texts.addressLabel(), false, false);
+    _addressLabel->setObjectName(QStringLiteral("customer-address-label-field"));
+    _address = addField(texts.address(), texts.address(), false, false);
+    _address->setObjectName(QStringLiteral("customer-address-field"));
+    _address->setText(_input.address);
+
+    if (_input.serviceType == ServiceType::delivery) {
+        _fee = addField(texts.deliveryFeeField(), QString(), true, false);
+        _fee->setObjectName(QStringLiteral("delivery-fee-field"));
+        _fee->setPlaceholderText(QStringLiteral("0.000"));
+        _fee->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        if (_input.deliveryFeeFils > 0) _fee->setText(FilsMoney::formatKwdValue(_input.deliveryFeeFils));
+        // Only digits (any script), point and comma stay; the rest of what is typed or pasted goes.
+        connect(_fee, &QLineEdit::textEdited, this, [this](const QString& text) {
+            const QString kept = DeliveryFeeInput::typed(text);
+            if (kept == text) return;
+            const int cursor = std::max(0, _fee->cursorPosition() - static_cast<int>(text.size() - kept.size()));
+            _fee->setText(kept);
+            _fee->setCursorPosition(std::min(cursor, static_cast<int>(kept.size())));
+        });
+        connect(_fee, &QLineEdit::returnPressed, _fee, [this] { _fee->clearFocus(); });
+        _fee->installEventFilter(this);
+    }
+
+    _error = new QLabel(this);
+    _error->setObjectName(QStringLiteral("CustomerDialogError"));
+    _error->setWordWrap(true);
+    _error->setStyleSheet(QStringLiteral("color: #FF3B30; font-weight: 600;"));
+    _error->hide();
+    column->addWidget(_error);
+    column->addStretch(1);
+
+    QPushButton* cancel = addAction(texts.common().cancel(), QStringLiteral("text"));
+    connect(cancel, &QPushButton::clicked, this, [this] { done(Rejected); });
+    QPushButton* saveAction = addAction(texts.common().save());
+    saveAction->setIcon(AppIcons::glyph(AppGlyph::check, Qt::white));
+    _saveButton = saveAction;
+    connect(saveAction, &QPushButton::clicked, this, [this] {
+        QPointer<CustomerInfoDialog> dialog(this);
+        runDetached(QStringLiteral("customer.save"), [dialog]() -> QCoro::Task<> {
+            if (dialog) co_await dialog->save();
+        });
+    });
+
+    QPointer<CustomerInfoDialog> dialog(this);
+    runDetached(QStringLiteral("customer.load"), [dialog]() -> QCoro::Task<> {
+        if (dialog) co_await dialog->loadCustomers();
+    });
+    if (_fee) {
+        // Once the dialog is drawn, the fee is ready to be typed over.
+        QTimer::singleShot(0, this, [this] {
+            _fee->setFocus();
+            _fee->selectAll();
+        });
+    }
+}
+
+QLineEdit* CustomerInfoDialog::addField(const QString& label, const QString& keyboardTitle, bool leftToRight,
+                                        bool digitsOnly) {
+    auto* caption = new QLabel(label, this);
+    caption->setStyleSheet(QStringLiteral("font-weight: 700; color: #3A3A3C;"));
+    _column->addWidget(caption);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    auto* field = new QLineEdit(this);
+    field->setMinimumHeight(46);
+    if (leftToRight) field->setLayoutDirection(Qt::LeftToRight);
+    row->addWidget(field, 1);
+    auto* keys = new QToolButton(this);
+    keys->setObjectName(QStringLiteral("FieldKeyboardButton"));
+    keys->setFixedSize(46, 46);
+    keys->setFocusPolicy(Qt::NoFocus);
+    keys->setIcon(AppIcons::glyph(AppGlyph::handheld, QColor(0x00, 0x7A, 0xFF)));
+    const RestaurantTexts texts(this);
+    const bool fee = keyboardTitle.isEmpty();
+    keys->setToolTip(fee ? texts.openNumericKeypad() : texts.openKeyboard());
+    keys->setStyleSheet(AppIcons::flatButtonStyle());
+    connect(keys, &QToolButton::clicked, this, [this, field, keyboardTitle, digitsOnly, fee] {
+        QPointer<CustomerInfoDialog> dialog(this);
+        runDetached(QStringLiteral("customer.keyboard"), [dialog, field, keyboardTitle, digitsOnly, fee]() -> QCoro::Task<> {
+            if (!dialog) co_return;
+            if (fee)
+                co_await dialog->openDeliveryKeypad();
+            else
+                co_await dialog->openKeyboard(field, keyboardTitle, digitsOnly);
+        });
+    });
+    row->addWidget(keys);
+    _column->addLayout(row);
+    return field;
+}
+
+QCoro::Task<> CustomerInfoDialog::loadCustomers() {
+    QPointer<CustomerInfoDialog> dialog(this);
+    std::shared_ptr<PosCustomerRepository> repository = _repository;
+    std::vector<PosCustomer> customers;
+    try {
+        customers = co_await repository->all();
+    } catch (const std::exception&) {
+        co_return; // no saved customers to offer; typing still works
+    }
+    if (!dialog) co_return;
+    _customers = std::move(customers);
+    const QString wanted = PosCustomer::normalizePhone(_input.phone);
+    _selected.reset();
+    if (!wanted.isEmpty()) {
+        for (const PosCustomer& customer : _customers) {
+            if (PosCustomer::normalizePhone(customer.phone) == wanted) {
+                _selected = customer;
+                break;
+            }
+        }
+    }
+    rebuildCustomerChips();
+    rebuildAddressChips();
+}
+
+QCoro::Task<> CustomerInfoDialog::matchCustomerByPhone(QString text) {
+    if (PosCustomer::normalizePhone(text).isEmpty()) co_return;
+    const QString key = PosCustomer::phoneSearchKey(text);
+    for (const PosCustomer& customer : _customers) {
+        if (PosCustomer::phoneSearchKey(customer.phone) == key) {
+            selectCustomer(customer);
+            co_return;
+        }
+    }
+    QPointer<CustomerInfoDialog> dialog(this);
+    std::shared_ptr<PosCustomerRepository> repository = _repository;
+    std::optional<PosCustomer> found;
+    try {
+        found = co_await repository->findByPhone(text);
+    } catch (const std::exception&) {
+        co_return;
+    }
+    if (dialog && found) selectCustomer(*found);
+}
+
+void CustomerInfoDialog::selectCustomer(const PosCustomer& customer) {
+    _selected = customer;
+    _name->setText(customer.name);
+    if (_phone->text() != customer.phone) _phone->setText(customer.phone);
+    setError(QString());
+    if (!customer.addresses.empty()) selectAddress(customer.addresses.front());
+    rebuildCustomerChips();
+    rebuildAddressChips();
+}
+
+void CustomerInfoDialog::selectAddress(const PosCustomerAddress& address) {
+    _address->setText(address.addressLine1);
+    _addressLabel->setText(address.title);
+}
+
+void CustomerInfoDialog::rebuildCustomerChips() {
+    PageParts::clear(_customerRow);
+    for (const PosCustomer& customer : _customers) {
+        const QString text = customer.name.trimmed().isEmpty() ? customer.phone : customer.name;
+        QPushButton* button = chip(text, _selected && _selected->uuid == customer.uuid, this);
+        button->setIcon(AppIcons::glyph(AppGlyph::people, QColor(0x00, 0x7A, 0xFF)));
+        const PosCustomer picked = customer;
+        connect(button, &QPushButton::clicked, this, [this, picked] { selectCustomer(picked); });
+        _customerRow->addWidget(button);
+    }
+    _customerRow->addStretch(1);
+    _customersBox->setVisible(!_customers.empty());
+}
+
+void CustomerInfoDialog::rebuildAddressChips() {
+    PageParts::clear(_addressRow);
+    const bool shown = _selected && !_selected->addresses.empty();
+    if (shown) {
+        for (const PosCustomerAddress& address : _selected->addresses) {
+            const QString text = address.title.trimmed().isEmpty() ? address.addressLine1 : address.title;
+            QPushButton* button = chip(text, false, this);
+            button->setObjectName(QStringLiteral("AddressChip"));
+            button->setCheckable(false);
+            const PosCustomerAddress picked = address;
+            connect(button, &QPushButton::clicked, this, [this, picked] { selectAddress(picked); });
+            static_cast<QHBoxLayout*>(_addressRow)->addWidget(button);
+        }
+        static_cast<QHBoxLayout*>(_addressRow)->addStretch(1);
+    }
+    _addressesBox->setVisible(shown);
+}
+
+QList<QAbstractButton*> CustomerInfoDialog::customerChips() const {
+    QList<QAbstractButton*> chips;
+    for (int i = 0; i < _customerRow->count(); ++i)
+        if (auto* button = qobject_cast<QAbstractButton*>(_customerRow->itemAt(i)->widget())) chips << button;
+    return chips;
+}
+
+QList<QAbstractButton*> CustomerInfoDialog::addressChips() const {
+    QList<QAbstractButton*> chips;
+    if (!_addressesBox->isVisibleTo(this)) return chips;
+    for (int i = 0; i < _addressRow->count(); ++i)
+        if (auto* button = qobject_cast<QAbstractButton*>(_addressRow->itemAt(i)->widget())) chips << button;
+    return chips;
+}
+
+QString CustomerInfoDialog::errorText() const {
+    return _error->isVisibleTo(this) ? _error->text() : QString();
+}
+
+void CustomerInfoDialog::setError(const QString& text) {
+    _error->setText(text);
+    _error->setVisible(!text.isEmpty());
+}
+
+bool CustomerInfoDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _fee && event->type() == QEvent::MouseButtonRelease) {
+        // After the field has placed its cursor.
+        QTimer::singleShot(0, this, [this] { prepareDeliveryFeeForTyping(); });
+    }
+    return AppDialog::eventFilter(watched, event);
+}
+
+void CustomerInfoDialog::prepareDeliveryFeeForTyping() {
+    if (!_fee) return;
+    static const QStringList zeros{QStringLiteral("0"), QStringLiteral("0.0"), QStringLiteral("0.00"),
+                                   QStringLiteral("0.000")};
+    if (zeros.contains(_fee->text().trimmed()))
+        _fee->clear();
+    else
+        _fee->selectAll();
+}
+
+QCoro::Task<> CustomerInfoDialog::openDeliveryKeypad() {
+    if (!_fee) co_return;
+    QPointer<CustomerInfoDialog> dialog(this);
+    const std::optional<Fils> start = FilsMoney::parseKwd(_fee->text());
+    const std::optional<Fils> amount =
+        co_await showNumericFilsKeyboard(this, start, RestaurantTexts(this).deliveryFeeField());
+    if (!dialog || !amount) co_return;
+    _fee->setText(*amount > 0 ? FilsMoney::formatKwdValue(*amount) : QString());
+    _fee->setFocus();
+    _fee->selectAll();
+}
+
+QCoro::Task<> CustomerInfoDialog::openKeyboard(QLineEdit* field, QString title, bool digitsOnly) {
+    QPointer<CustomerInfoDialog> dialog(this);
+    _keyboardTyping = true;
+    co_await showVirtualTextKeyboard(this, field, std::move(title), digitsOnly);
+    if (dialog) _keyboardTyping = false;
+}
+
+QCoro::Task<> CustomerInfoDialog::save() {
+    if (_saving) co_return;
+    const RestaurantTexts texts(this);
+    // The fee as typed; a text that is not an amount is refused, never taken as no fee.
+    const QString feeText = _fee ? _fee->text()
+                                 : (_input.deliveryFeeFils > 0 ? FilsMoney::formatKwdValue(_input.deliveryFeeFils) : QString());
+    const std::optional<Fils> fee = DeliveryFeeInput::parse(feeText);
+    const QString phone = _phone->text().trimmed();
+    const QString address = _address->text().trimmed();
+    if (phone.isEmpty()) {
+        setError(texts.phoneRequired());
+        co_return;
+    }
+    if (_input.serviceType == ServiceType::delivery && address.isEmpty()) {
+        setError(texts.addressRequired());
+        co_return;
+    }
+    if (!fee) {
+        setError(texts.deliveryFeeInvalid());
+        if (_fee) {
+            _fee->setFocus();
+            _fee->selectAll();
+        }
+        co_return;
+    }
+    _saving = true;
+    QPointer<CustomerInfoDialog> dialog(this);
+    std::shared_ptr<PosCustomerRepository> repository = _repository;
+    const QString name = _name->text();
+    try {
+        co_await repository->save(phone, name, address, _addressLabel->text());
+    } catch (const std::exception&) {
+        // Nothing is handed back; the fields stay for another try.
+        if (dialog) _saving = false;
+        co_return;
+    }
+    if (!dialog) co_return;
+    _saving = false;
+    _saved = CustomerDetails{name.trimmed(), phone, address, QString(), *fee};
+    done(Accepted);
+}
+
+QCoro::Task<std::optional<CustomerDetails>> showCustomerInfoDialog(QWidget* context,
+                                                                   std::shared_ptr<PosCustomerRepository> customers,
+                                                                   CustomerInfoDialog::Input input) {
+    auto* dialog = new CustomerInfoDialog(context, std::move(customers), std::move(input));
+    QPointer<CustomerInfoDialog> guard(dialog);
+    std::optional<CustomerDetails> saved;
+    // The dialog is deleted after it closes; take its answer when it finishes.
+    QObject::connect(dialog, &OverlayPanel::finished, dialog, [dialog, &saved] { saved = dialog->saved(); });
+    const int code = co_await awaitDialog(dialog);
+    if (code != AppDialog::Accepted) co_return std::nullopt;
+    co_return saved;
+}
+
+} // namespace tpos

@@ -1,0 +1,310 @@
+#include "features/pos_restaurant/presentation/pos_order_type_selector.h"
+
+#include "core/utils/detached_task.h"
+#include "features/pos_restaurant/presentation/customer_info_dialog.h"
+#include "features/pos_restaurant/presentation/restaurant_texts.h"
+#include "shared/ui/widgets/app_button.h"
+#include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/bidi_text.h"
+#include "shared/ui/widgets/page_parts.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+namespace tpos {
+
+namespace {
+
+struct TypeLook {
+    ServiceType type;
+    AppGlyph glyph;
+    QRgb color;
+};
+
+constexpr TypeLook kTypes[] = {
+    {ServiceType::dineIn, AppGlyph::group, 0xFF007AFF},
+    {ServiceType::takeaway, AppGlyph::box, 0xFFF59E0B},
+    {ServiceType::delivery, AppGlyph::cart, 0xFF2563EB},
+};
+
+QString typeLabel(ServiceType type, const AppLocalizations& common) {
+    switch (type) {
+    case ServiceType::dineIn: return common.dineIn();
+    case ServiceType::takeaway: return common.takeaway();
+    case ServiceType::delivery: return common.delivery();
+    }
+    return {};
+}
+
+// A tappable status label: icon and bold text in its colour on a 12 % tint with a 25 % border.
+QPushButton* statusPill(AppGlyph glyph, const QString& text, QColor color, QWidget* parent) {
+    auto* pill = new QPushButton(text, parent);
+    pill->setObjectName(QStringLiteral("StatusPill"));
+    pill->setIcon(AppIcons::glyph(glyph, color));
+    pill->setIconSize(QSize(16, 16));
+    pill->setFocusPolicy(Qt::NoFocus);
+    pill->setCursor(Qt::PointingHandCursor);
+    pill->setMinimumHeight(44);
+    QColor tint = color;
+    tint.setAlphaF(0.12);
+    QColor border = color;
+    border.setAlphaF(0.25);
+    pill->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 14px;"
+                                       " padding: 0 12px; font-size: 13px; font-weight: 700; }")
+                            .arg(tint.name(QColor::HexArgb), color.name(), border.name(QColor::HexArgb)));
+    return pill;
+}
+
+} // namespace
+
+PosOrderTypeSelector::PosOrderTypeSelector(std::shared_ptr<PosCustomerRepository> customers, Callbacks callbacks,
+                                           QWidget* parent)
+    : QFrame(parent), _customers(std::move(customers)), _callbacks(std::move(callbacks)) {
+    setObjectName(QStringLiteral("PosOrderTypeSelector"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#PosOrderTypeSelector { background: white; border-bottom: 1px solid #E5E5EA; }"));
+    _layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    _layout->setContentsMargins(12, 8, 12, 8);
+    _layout->setSpacing(8);
+
+    _chipsBox = new QWidget(this);
+    auto* chipsRow = new QHBoxLayout(_chipsBox);
+    chipsRow->setContentsMargins(0, 0, 0, 0);
+    chipsRow->setSpacing(8);
+    const RestaurantTexts texts(this);
+    for (const TypeLook& look : kTypes) {
+        auto* chip = new QPushButton(typeLabel(look.type, texts.common()), _chipsBox);
+        chip->setObjectName(QStringLiteral("ServiceTypeChip"));
+        chip->setProperty("serviceType", serviceTypeName(look.type));
+        chip->setCheckable(true);
+        chip->setFocusPolicy(Qt::NoFocus);
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setMinimumHeight(44);
+        chip->setIconSize(QSize(18, 18));
+        const ServiceType type = look.type;
+        connect(chip, &QPushButton::clicked, this, [this, type] { chooseServiceType(type); });
+        chipsRow->addWidget(chip);
+        _chips[static_cast<int>(look.type)] = chip;
+    }
+    chipsRow->addStretch(1);
+
+    _pillsBox = new QWidget(this);
+    _pillsRow = new QHBoxLayout(_pillsBox);
+    _pillsRow->setContentsMargins(0, 0, 0, 0);
+    _pillsRow->setSpacing(8);
+
+    _layout->addWidget(_chipsBox, 1);
+    _layout->addWidget(_pillsBox);
+    setState(RestaurantPosState{});
+}
+
+QAbstractButton* PosOrderTypeSelector::chip(ServiceType type) const {
+    return _chips[static_cast<int>(type)];
+}
+
+QList<QAbstractButton*> PosOrderTypeSelector::pills() const {
+    QList<QAbstractButton*> found;
+    for (int i = 0; i < _pillsRow->count(); ++i)
+        if (auto* pill = qobject_cast<QAbstractButton*>(_pillsRow->itemAt(i)->widget())) found << pill;
+    return found;
+}
+
+void PosOrderTypeSelector::setState(const RestaurantPosState& state) {
+    _state = state;
+    for (const TypeLook& look : kTypes) {
+        QAbstractButton* chip = _chips[static_cast<int>(look.type)];
+        const bool selected = look.type == state.serviceType;
+        const QColor color = QColor::fromRgba(look.color);
+        chip->setChecked(selected);
+        chip->setIcon(AppIcons::glyph(look.glyph, selected ? QColor(Qt::white) : color));
+        chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
+                                           " padding: 0 14px; font-weight: 700; font-size: 14px; }")
+                                .arg(selected ? color.name() : QStringLiteral("#F9F9FB"),
+                                     selected ? QStringLiteral("white") : color.name(),
+                                     selected ? color.name() : QStringLiteral("#E5E5EA")));
+    }
+    rebuildPills();
+}
+
+void PosOrderTypeSelector::rebuildPills() {
+    PageParts::clear(_pillsRow);
+    const RestaurantTexts texts(this);
+    QPointer<PosOrderTypeSelector> self(this);
+    auto later = [self](auto action) {
+        runDetached(QStringLiteral("orderType.followUp"), [self, action]() -> QCoro::Task<> {
+            if (self) co_await action(self.data());
+        });
+    };
+    if (_state.serviceType == ServiceType::dineIn) {
+        const QString table = _state.tableNumber;
+        const QString text = table.isEmpty() ? texts.common().table()
+                                             : texts.common().table() + QStringLiteral(" #") + leftToRightIsland(table);
+        QPushButton* pill = statusPill(AppGlyph::group, text, QColor(0x00, 0x7A, 0xFF), _pillsBox);
+        pill->setProperty("pill", QStringLiteral("table"));
+        connect(pill, &QPushButton::clicked, this, [later] { later([](PosOrderTypeSelector* s) { return s->showTablePicker(); }); });
+        _pillsRow->addWidget(pill);
+    } else if (_state.serviceType == ServiceType::delivery) {
+        const QString name = _state.customerName.isEmpty() ? texts.customerDetails() : _state.customerName;
+        QPushButton* customer = statusPill(AppGlyph::people, name, QColor(0x25, 0x63, 0xEB), _pillsBox);
+        customer->setProperty("pill", QStringLiteral("customer"));
+        connect(customer, &QPushButton::clicked, this,
+                [later] { later([](PosOrderTypeSelector* s) { return s->showCustomerDialog(); }); });
+        _pillsRow->addWidget(customer);
+        if (!_state.customerPhone.isEmpty()) {
+            QPushButton* phone = statusPill(AppGlyph::handheld, leftToRightIsland(_state.customerPhone),
+                                            QColor(0x6C, 0x6C, 0x70), _pillsBox);
+            phone->setProperty("pill", QStringLiteral("phone"));
+            connect(phone, &QPushButton::clicked, this,
+                    [later] { later([](PosOrderTypeSelector* s) { return s->showCustomerDialog(); }); });
+            _pillsRow->addWidget(phone);
+        }
+    }
+    relayout();
+}
+
+void PosOrderTypeSelector::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    relayout();
+}
+
+void PosOrderTypeSelector::relayout() {
+    const bool oneRow = width() >= oneRowWidth;
+    _oneRow = oneRow;
+    const QBoxLayout::Direction direction = oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (_layout->direction() != direction) _layout->setDirection(direction);
+    _layout->setStretchFactor(_chipsBox, oneRow ? 1 : 0);
+    _pillsBox->setVisible(_pillsRow->count() > 0);
+}
+
+void PosOrderTypeSelector::chooseServiceType(ServiceType type) {
+    if (_callbacks.serviceTypeChanged) _callbacks.serviceTypeChanged(type);
+    if (type == ServiceType::takeaway) return;
+    // The follow-up opens once the screen shows the new type.
+    QPointer<PosOrderTypeSelector> self(this);
+    QTimer::singleShot(0, this, [self, type] {
+        if (!self) return;
+        runDetached(QStringLiteral("orderType.followUp"), [self, type]() -> QCoro::Task<> {
+            if (!self) co_return;
+            if (type == ServiceType::dineIn)
+                co_await self->showTablePicker();
+            else
+                co_await self->showCustomerDialog(ServiceType::delivery);
+        });
+    });
+}
+
+QCoro::Task<> PosOrderTypeSelector::showTablePicker() {
+    if (OverlayHost::isModalOpen(this)) co_return;
+    QPointer<PosOrderTypeSelector> self(this);
+    auto* sheet = new TablePickerSheet(this, _state.tableNumber);
+    const std::optional<QString> chosen = co_await presentOverlayAs<QString>(sheet);
+    if (!self || !chosen) co_return;
+    if (_callbacks.tableNumberChanged) _callbacks.tableNumberChanged(chosen->trimmed());
+}
+
+QCoro::Task<> PosOrderTypeSelector::showCustomerDialog(std::optional<ServiceType> selectedServiceType) {
+    if (OverlayHost::isModalOpen(this)) co_return;
+    QPointer<PosOrderTypeSelector> self(this);
+    CustomerInfoDialog::Input input;
+    input.serviceType = selectedServiceType.value_or(_state.serviceType);
+    input.name = _state.customerName;
+    input.phone = _state.customerPhone;
+    input.address = _state.customerAddress;
+    input.deliveryFeeFils = _state.deliveryFeeFils;
+    const Callbacks callbacks = _callbacks;
+    const std::optional<CustomerDetails> saved = co_await showCustomerInfoDialog(this, _customers, std::move(input));
+    if (!self || !saved) co_return;
+    if (callbacks.customerNameChanged) callbacks.customerNameChanged(saved->name);
+    if (callbacks.customerPhoneChanged) callbacks.customerPhoneChanged(saved->phone);
+    if (callbacks.customerAddressChanged) callbacks.customerAddressChanged(saved->address);
+    if (callbacks.customerCivilIdChanged) callbacks.customerCivilIdChanged(saved->civilId);
+    if (callbacks.deliveryFeeChanged) callbacks.deliveryFeeChanged(saved->deliveryFeeFils);
+}
+
+TablePickerSheet::TablePickerSheet(QWidget* context, const QString& currentTable) : BottomSheet(context) {
+    setObjectName(QStringLiteral("TablePickerSheet"));
+    const RestaurantTexts texts(context);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 10, 20, 18);
+    column->setSpacing(14);
+
+    auto* handle = new QFrame(this);
+    handle->setFixedSize(48, 5);
+    handle->setStyleSheet(QStringLiteral("background: #D1D1D6; border-radius: 2px;"));
+    column->addWidget(handle, 0, Qt::AlignHCenter);
+
+    auto* header = new QHBoxLayout;
+    auto* icon = new QLabel(this);
+    icon->setPixmap(AppIcons::glyph(AppGlyph::group, QColor(0x34, 0xC7, 0x59)).pixmap(24, 24));
+    auto* title = new QLabel(texts.common().selectTable(), this);
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    auto* close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("TablePickerClose"));
+    close->setIcon(AppIcons::glyph(AppGlyph::close, QColor(0x3A, 0x3A, 0x3C)));
+    close->setToolTip(texts.common().close());
+    close->setFixedSize(44, 44);
+    close->setFocusPolicy(Qt::NoFocus);
+    close->setStyleSheet(AppIcons::flatButtonStyle());
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+        finish(std::nullopt);
+    });
+    _close = close;
+    header->addWidget(icon);
+    header->addWidget(title, 1);
+    header->addWidget(close);
+    column->addLayout(header);
+
+    auto* caption = new QLabel(texts.common().tableNumber(), this);
+    caption->setStyleSheet(QStringLiteral("font-weight: 700; color: #3A3A3C;"));
+    column->addWidget(caption);
+    _manual = new QLineEdit(currentTable, this);
+    _manual->setObjectName(QStringLiteral("TableNumberField"));
+    _manual->setMinimumHeight(46);
+    _manual->setInputMethodHints(Qt::ImhDigitsOnly);
+    _manual->setLayoutDirection(Qt::LeftToRight);
+    connect(_manual, &QLineEdit::returnPressed, this, [this] { closeWith(_manual->text()); });
+    column->addWidget(_manual);
+
+    auto* tables = new QHBoxLayout;
+    tables->setSpacing(8);
+    for (int number = 1; number <= 6; ++number) {
+        const QString value = QString::number(number);
+        auto* chip = new QPushButton(texts.common().table() + QLatin1Char(' ') + value, this);
+        chip->setObjectName(QStringLiteral("TableChip"));
+        chip->setCheckable(true);
+        chip->setChecked(currentTable == value);
+        chip->setFocusPolicy(Qt::NoFocus);
+        chip->setMinimumHeight(44);
+        chip->setStyleSheet(QStringLiteral("QPushButton { border-radius: 12px; padding: 0 12px; font-weight: 700;"
+                                           " border: 1px solid #D1D1D6; background: #F9F9FB; }"
+                                           "QPushButton:checked { background: #34C759; color: white; border-color: #34C759; }"));
+        connect(chip, &QPushButton::clicked, this, [this, value] { closeWith(value); });
+        tables->addWidget(chip);
+        _tables << chip;
+    }
+    column->addLayout(tables);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    _clear = new AppButton(texts.common().clear(), [this] { closeWith(QString()); }, AppButtonVariant::outline,
+                           AppButtonSize::medium, AppGlyph::clearAll, true, this);
+    _confirm = new AppButton(texts.common().confirm(), [this] { closeWith(_manual->text()); },
+                             AppButtonVariant::primary, AppButtonSize::medium, AppGlyph::check, true, this);
+    buttons->addWidget(_clear, 1);
+    buttons->addWidget(_confirm, 2);
+    column->addLayout(buttons);
+}
+
+void TablePickerSheet::closeWith(const QString& value) {
+    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+    finish(QVariant(value.trimmed()));
+}
+
+} // namespace tpos

@@ -1,0 +1,630 @@
+#include "features/pos_restaurant/presentation/restaurant_cart_panel.h"
+
+#include "core/money/fils_arithmetic.h"
+#include "core/money/fils_money.h"
+#include "core/utils/detached_task.h"
+#include "core/utils/json_read.h"
+#include "features/cart/application/cart_controller.h"
+#include "features/modifiers/data/product_modifier_repository.h"
+#include "features/modifiers/presentation/modifier_selection_dialog.h"
+#include "features/pos/presentation/cart_parts.h"
+#include "features/pos/presentation/pos_discount_editor.h"
+#include "features/pos_restaurant/presentation/restaurant_texts.h"
+#include "features/register/application/pos_bootstrap_controller.h"
+#include "shared/ui/widgets/app_button.h"
+#include "shared/ui/widgets/app_dialog.h"
+#include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/app_spinner.h"
+#include "shared/ui/widgets/app_toast.h"
+#include "shared/ui/widgets/bidi_text.h"
+#include "shared/ui/widgets/virtual_text_keyboard.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScroller>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tpos {
+
+namespace {
+
+QToolButton* roundButton(const QString& text, QColor color, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setText(text);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedSize(44, 44);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; color: %1; font-size: 20px;"
+                                         " font-weight: 800; } QToolButton:pressed { background: #F2F2F7; border-radius: 22px; }")
+                              .arg(color.name()));
+    return button;
+}
+
+QPushButton* outlinedButton(const QString& text, AppGlyph glyph, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setIcon(AppIcons::glyph(glyph, QColor(0x00, 0x7A, 0xFF)));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(44);
+    button->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #C7D7F5; border-radius: 10px; padding: 0 10px;"
+                                         " color: #007AFF; background: white; font-weight: 600; }"
+                                         "QPushButton:disabled { color: #AEAEB2; border-color: #E5E5EA; }"));
+    return button;
+}
+
+QString modifierText(const Json& modifier, bool arabic) {
+    QString name = JsonRead::text(modifier, {arabic ? "name_ar" : "name_en"}).value_or(QString()).trimmed();
+    if (name.isEmpty()) name = JsonRead::text(modifier, {"name"}).value_or(QString()).trimmed();
+    if (name.isEmpty()) name = QStringLiteral("-");
+    const Fils price = JsonRead::integer(modifier, {"price_fils"}).value_or(0);
+    if (price != 0) name += QStringLiteral(" +") + leftToRightIsland(FilsMoney::formatKwd(price));
+    return name;
+}
+
+} // namespace
+
+RestaurantCartParts RestaurantCartParts::of(const Cart& cart) {
+    RestaurantCartParts parts;
+    const bool anythingSent = cart.hasKitchenDispatch();
+    for (std::size_t i = 0; i < cart.items.size(); ++i) {
+        const CartItem& line = cart.items[i];
+        const auto found = cart.kitchenDispatchedQuantities.find(line.lineKey());
+        const std::int64_t sent = found == cart.kitchenDispatchedQuantities.end() ? 0 : found->second;
+        const std::int64_t now = line.quantity;
+        if (sent > 0) {
+            const std::int64_t change = now >= sent ? 0 : now - sent;
+            parts.sent.push_back({i, std::min(now, sent), change, change != 0, true});
+        }
+        if (now - sent >= 1) parts.added.push_back({i, now - sent, now - sent, sent > 0 || anythingSent, false});
+    }
+    return parts;
+}
+
+RestaurantCartPanel::RestaurantCartPanel(Services services, bool canSell, std::function<void()> onCheckout,
+                                         std::function<void()> onPrintAndHold, std::function<void()> onClear,
+                                         QWidget* parent)
+    : QFrame(parent), _s(std::move(services)), _canSell(canSell), _onCheckout(std::move(onCheckout)),
+      _onPrintAndHold(std::move(onPrintAndHold)), _onClear(std::move(onClear)) {
+    setObjectName(QStringLiteral("RestaurantCartPanel"));
+    setStyleSheet(QStringLiteral("#RestaurantCartPanel { background: #F7F7FA; border: 1px solid #E5E5EA; border-radius: 12px; }"));
+    const RestaurantTexts texts(parent);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QFrame(this);
+    header->setObjectName(QStringLiteral("RestaurantCartHeader"));
+    header->setFixedHeight(58);
+    header->setStyleSheet(QStringLiteral("#RestaurantCartHeader { background: white; border-bottom: 1px solid #E5E5EA;"
+                                         " border-top-left-radius: 12px; border-top-right-radius: 12px; }"));
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(16, 0, 8, 0);
+    _header = new QLabel(header);
+    _header->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800; background: transparent;"));
+    headerRow->addWidget(_header, 1);
+    auto* clear = new QToolButton(header);
+    clear->setObjectName(QStringLiteral("ClearOrderButton"));
+    clear->setIcon(AppIcons::glyph(AppGlyph::clearAll, QColor(0xFF, 0x3B, 0x30)));
+    clear->setIconSize(QSize(22, 22));
+    clear->setFixedSize(44, 44);
+    clear->setFocusPolicy(Qt::NoFocus);
+    clear->setToolTip(texts.common().t(QStringLiteral("clearCartTitle")));
+    clear->setStyleSheet(AppIcons::flatButtonStyle());
+    connect(clear, &QToolButton::clicked, this, [this] {
+        if (_onClear) _onClear();
+    });
+    _clear = clear;
+    headerRow->addWidget(clear);
+    column->addWidget(header);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("RestaurantCartLines"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
+    _linesHost = new QWidget(scroll);
+    _lines = new QVBoxLayout(_linesHost);
+    _lines->setContentsMargins(12, 12, 12, 12);
+    _lines->setSpacing(10);
+    scroll->setWidget(_linesHost);
+    column->addWidget(scroll, 1);
+
+    _footer = new QFrame(this);
+    _footer->setObjectName(QStringLiteral("RestaurantCartFooter"));
+    _footer->setStyleSheet(QStringLiteral("#RestaurantCartFooter { background: white; border-top: 1px solid #E5E5EA;"
+                                          " border-bottom-left-radius: 12px; border-bottom-right-radius: 12px; }"));
+    _footerLayout = new QVBoxLayout(_footer);
+    _footerLayout->setContentsMargins(14, 10, 14, 12);
+    _footerLayout->setSpacing(6);
+    column->addWidget(_footer);
+
+    connect(_s.cart.get(), &StateNotifierBase::changed, this, [this] { rebuild(); });
+    rebuild();
+}
+
+void RestaurantCartPanel::setCanSell(bool canSell) {
+    if (_canSell == canSell) return;
+    _canSell = canSell;
+    rebuild();
+}
+
+QString RestaurantCartPanel::localizedItemName(const CartItem& line, bool arabic) {
+    const QString order[] = {arabic ? line.nameAr : line.nameEn, arabic ? line.nameEn : line.nameAr, line.name};
+    for (const QString& name : order)
+        if (!name.trimmed().isEmpty()) return name.trimmed();
+    return line.name;
+}
+
+QString RestaurantCartPanel::headerText() const {
+    return _header->text();
+}
+
+bool RestaurantCartPanel::lineHasOptions(const CartItem& line) const {
+    const std::optional<PosBootstrap> context = _s.context ? _s.context->current() : std::nullopt;
+    if (!context) return !line.modifiers.empty();
+    for (const PosProduct& product : context->products)
+        if (product.id() == line.productId) return product.hasModifiers();
+    return false;
+}
+
+void RestaurantCartPanel::rebuild() {
+    const RestaurantTexts texts(this);
+    const Cart& cart = _s.cart->state();
+    const bool hasLines = !cart.items.empty();
+    const bool changesWait = !cart.kitchenChanges().empty();
+    _header->setText(texts.currentOrder(static_cast<int>(cart.items.size())));
+    _clear->setEnabled(hasLines || changesWait);
+
+    retireCartList(_lines);
+    if (!hasLines) {
+        auto* empty = new QWidget(_linesHost);
+        empty->setObjectName(QStringLiteral("RestaurantEmptyOrder"));
+        auto* emptyColumn = new QVBoxLayout(empty);
+        emptyColumn->setSpacing(6);
+        emptyColumn->addStretch(1);
+        auto* icon = new QLabel(empty);
+        icon->setPixmap(AppIcons::glyph(AppGlyph::document, QColor(0xAE, 0xAE, 0xB2)).pixmap(48, 48));
+        icon->setAlignment(Qt::AlignCenter);
+        emptyColumn->addWidget(icon);
+        const bool removed = changesWait;
+        auto* first = new QLabel(removed ? texts.itemsRemoved() : texts.startOrder(), empty);
+        first->setObjectName(QStringLiteral("EmptyTitle"));
+        first->setAlignment(Qt::AlignCenter);
+        first->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
+        auto* second = new QLabel(removed ? texts.sendRemovals() : texts.selectItem(), empty);
+        second->setObjectName(QStringLiteral("EmptyText"));
+        second->setAlignment(Qt::AlignCenter);
+        second->setWordWrap(true);
+        second->setStyleSheet(QStringLiteral("color: #8E8E93;"));
+        emptyColumn->addWidget(first);
+        emptyColumn->addWidget(second);
+        emptyColumn->addStretch(1);
+        _lines->addWidget(empty, 1);
+    } else {
+        const RestaurantCartParts parts = RestaurantCartParts::of(cart);
+        for (const RestaurantCartPart& part : parts.sent) _lines->addWidget(lineCard(cart.items[part.line], part, _linesHost));
+        if (parts.divider()) {
+            auto* divider = new QWidget(_linesHost);
+            divider->setObjectName(QStringLiteral("restaurant-new-items-divider"));
+            auto* row = new QHBoxLayout(divider);
+            row->setContentsMargins(0, 2, 0, 2);
+            auto rule = [divider] {
+                auto* line = new QFrame(divider);
+                line->setFixedHeight(2);
+                line->setStyleSheet(QStringLiteral("background: #F59E0B;"));
+                return line;
+            };
+            auto* label = new QLabel(texts.newItems(), divider);
+            label->setStyleSheet(QStringLiteral("color: #B45309; background: #FEF3C7; border: 1px solid #F59E0B;"
+                                                " border-radius: 10px; padding: 2px 10px; font-weight: 800;"));
+            row->addWidget(rule(), 1);
+            row->addWidget(label);
+            row->addWidget(rule(), 1);
+            _lines->addWidget(divider);
+        }
+        for (const RestaurantCartPart& part : parts.added) _lines->addWidget(lineCard(cart.items[part.line], part, _linesHost));
+        _lines->addStretch(1);
+    }
+
+    // Footer.
+    while (QLayoutItem* item = _footerLayout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        } else if (QLayout* inner = item->layout()) {
+            while (QLayoutItem* child = inner->takeAt(0)) {
+                if (QWidget* w = child->widget()) {
+                    w->hide();
+                    w->deleteLater();
+                }
+                delete child;
+            }
+        }
+        delete item;
+    }
+    _checkout = nullptr;
+    _discount = nullptr;
+    _hold = nullptr;
+    _footer->setVisible(hasLines || changesWait);
+    if (!hasLines && !changesWait) return;
+    auto addRow = [this](const QString& label, const QString& value, const QString& style) {
+        auto* row = new QWidget(_footer);
+        row->setObjectName(QStringLiteral("TotalRow"));
+        row->setProperty("label", label);
+        row->setProperty("value", value);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* name = new QLabel(label, row);
+        auto* amount = new QLabel(leftToRightIsland(value), row);
+        name->setStyleSheet(style);
+        amount->setStyleSheet(style);
+        layout->addWidget(name, 1);
+        layout->addWidget(amount);
+        _footerLayout->addWidget(row);
+    };
+    const QString plain = QStringLiteral("font-size: 14px; color: #3A3A3C;");
+    if (hasLines) {
+        addRow(texts.common().subtotal(), FilsMoney::formatKwd(cart.subtotalFils()), plain);
+        if (cart.discountFils > 0)
+            addRow(texts.common().discount(), QStringLiteral("-") + FilsMoney::formatKwd(cart.discountFils),
+                   QStringLiteral("font-size: 14px; color: #34C759; font-weight: 700;"));
+        addRow(texts.common().tax(), FilsMoney::formatKwd(cart.taxFils), plain);
+        if (cart.deliveryFeeFils > 0) addRow(texts.deliveryFee(), FilsMoney::formatKwd(cart.deliveryFeeFils), plain);
+    }
+    addRow(texts.common().total(), FilsMoney::formatKwd(cart.totalFils()),
+           QStringLiteral("font-size: 18px; font-weight: 900; color: #1C1C1E;"));
+
+    // Complete order: the title, the hint under it, the total and a forward arrow.
+    auto* checkout = new QPushButton(_footer);
+    checkout->setObjectName(QStringLiteral("CompleteOrderButton"));
+    checkout->setFixedHeight(62);
+    checkout->setFocusPolicy(Qt::NoFocus);
+    checkout->setCursor(Qt::PointingHandCursor);
+    const bool canCheckout = _canSell && hasLines;
+    checkout->setEnabled(canCheckout);
+    checkout->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 14px; }")
+                                .arg(canCheckout ? QStringLiteral("#34C759") : QStringLiteral("rgba(52,199,89,0.45)")));
+    auto* inside = new QHBoxLayout(checkout);
+    inside->setContentsMargins(16, 6, 12, 6);
+    auto* words = new QVBoxLayout;
+    words->setSpacing(0);
+    auto* title = new QLabel(texts.completeOrder(), checkout);
+    title->setStyleSheet(QStringLiteral("color: white; font-size: 16px; font-weight: 800; background: transparent;"));
+    auto* hint = new QLabel(texts.choosePayment(), checkout);
+    hint->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.85); font-size: 12px; background: transparent;"));
+    words->addWidget(title);
+    words->addWidget(hint);
+    auto* total = new QLabel(leftToRightIsland(FilsMoney::formatKwd(cart.totalFils())), checkout);
+    total->setStyleSheet(QStringLiteral("color: white; font-size: 17px; font-weight: 900; background: transparent;"));
+    auto* arrow = new QLabel(checkout);
+    arrow->setPixmap(AppIcons::glyph(isRightToLeft() ? AppGlyph::chevronLeft : AppGlyph::chevronRight, Qt::white).pixmap(22, 22));
+    for (QWidget* child : {static_cast<QWidget*>(title), static_cast<QWidget*>(hint), static_cast<QWidget*>(total),
+                           static_cast<QWidget*>(arrow)})
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    inside->addLayout(words, 1);
+    inside->addWidget(total);
+    inside->addWidget(arrow);
+    connect(checkout, &QPushButton::clicked, this, [this] {
+        if (_onCheckout) _onCheckout();
+    });
+    _checkout = checkout;
+    _footerLayout->addSpacing(4);
+    _footerLayout->addWidget(checkout);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    auto* discount = new AppButton(texts.common().discount(), hasLines ? std::function<void()>([this] { editDiscount(); }) : nullptr,
+                                   AppButtonVariant::soft, AppButtonSize::small, AppGlyph::percent, true, _footer);
+    discount->setObjectName(QStringLiteral("RestaurantDiscountButton"));
+    const bool mayDiscount = !_s.mayDiscount || _s.mayDiscount();
+    if (!mayDiscount) {
+        discount->setAction(nullptr);
+        discount->setToolTip(texts.discountNeedsPermission());
+    }
+    _discount = discount;
+    auto* hold = new AppButton(texts.printAndHold(), [this] {
+        if (_onPrintAndHold) _onPrintAndHold();
+    }, AppButtonVariant::warning, AppButtonSize::small, AppGlyph::clock, true, _footer);
+    hold->setObjectName(QStringLiteral("PrintAndHoldButton"));
+    _hold = hold;
+    buttons->addWidget(discount, 1);
+    buttons->addWidget(hold, 1);
+    _footerLayout->addLayout(buttons);
+}
+
+QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCartPart& part, QWidget* parent) {
+    const RestaurantTexts texts(this);
+    const bool arabic = texts.arabic();
+    auto* card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("RestaurantCartLine"));
+    card->setProperty("sent", part.sent);
+    card->setProperty("quantity", static_cast<qlonglong>(part.quantity));
+    card->setStyleSheet(QStringLiteral("#RestaurantCartLine { background: white; border: 1px solid %1; border-radius: 12px; }")
+                            .arg(part.sent ? QStringLiteral("#D1D1D6") : QStringLiteral("#E5E5EA")));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(12, 8, 6, 8);
+    column->setSpacing(4);
+
+    const QString key = line.lineKey();
+    const std::int64_t lineQuantity = line.quantity;
+    std::weak_ptr<CartController> controller = _s.cart;
+
+    auto* top = new QHBoxLayout;
+    auto* texts1 = new QVBoxLayout;
+    texts1->setSpacing(2);
+    auto* name = new QLabel(localizedItemName(line, arabic), card);
+    name->setObjectName(QStringLiteral("LineName"));
+    name->setWordWrap(true);
+    name->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 800;"));
+    texts1->addWidget(name);
+    if (part.showsChangeLabel) {
+        const QString change = part.change < 1 ? texts.quantityReduction() + leftToRightIsland(QString::number(part.change))
+                                               : texts.newAddition() + QString::number(part.change);
+        auto* label = new QLabel(change, card);
+        label->setObjectName(QStringLiteral("LineChange"));
+        label->setStyleSheet(QStringLiteral("color: #F97316; font-size: 12px; font-weight: 700;"));
+        texts1->addWidget(label);
+    }
+    if (part.sent) {
+        auto* printed = new QLabel(texts.alreadyPrinted(), card);
+        printed->setObjectName(QStringLiteral("LinePrinted"));
+        printed->setStyleSheet(QStringLiteral("color: #8E8E93; font-size: 12px; font-weight: 700;"));
+        texts1->addWidget(printed);
+    }
+    const Fils unit = line.effectiveUnitPriceFils();
+    const QString price = part.quantity < 2 ? FilsMoney::formatKwd(unit)
+                                            : QString::number(part.quantity) + QStringLiteral(" × ") + FilsMoney::formatKwd(unit);
+    auto* priceLabel = new QLabel(leftToRightIsland(price), card);
+    priceLabel->setStyleSheet(QStringLiteral("color: #6C6C70; font-size: 12px;"));
+    texts1->addWidget(priceLabel);
+    top->addLayout(texts1, 1);
+    auto* total = new QLabel(leftToRightIsland(FilsMoney::formatKwd(FilsArithmetic::multiply(unit, part.quantity))), card);
+    total->setObjectName(QStringLiteral("LineTotal"));
+    total->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 800; color: #007AFF;"));
+    top->addWidget(total, 0, Qt::AlignTop);
+    QToolButton* remove = roundButton(QString(), QColor(0xFF, 0x3B, 0x30), card);
+    remove->setObjectName(QStringLiteral("LineRemove"));
+    remove->setIcon(AppIcons::glyph(AppGlyph::close, QColor(0xFF, 0x3B, 0x30)));
+    connect(remove, &QToolButton::clicked, this, [controller, key] {
+        if (auto cart = controller.lock()) cart->removeProduct(key);
+    });
+    top->addWidget(remove, 0, Qt::AlignTop);
+    column->addLayout(top);
+
+    if (!line.modifiers.empty()) {
+        auto* chips = new QHBoxLayout;
+        chips->setSpacing(4);
+        for (const Json& modifier : line.modifiers) {
+            auto* chip = new QLabel(modifierText(modifier, arabic), card);
+            chip->setObjectName(QStringLiteral("ModifierChip"));
+            chip->setStyleSheet(QStringLiteral("background: #EEF4FF; color: #1D4ED8; border-radius: 8px; padding: 2px 8px; font-size: 12px;"));
+            chips->addWidget(chip);
+        }
+        chips->addStretch(1);
+        column->addLayout(chips);
+    }
+    const QString note = line.note.value_or(QString()).trimmed();
+    if (!note.isEmpty()) {
+        auto* noteBox = new QLabel(note, card);
+        noteBox->setObjectName(QStringLiteral("LineNote"));
+        noteBox->setWordWrap(true);
+        noteBox->setStyleSheet(QStringLiteral("background: #FFF7E6; color: #8A5A00; border-radius: 8px; padding: 4px 8px;"));
+        column->addWidget(noteBox);
+    }
+
+    auto* bottom = new QHBoxLayout;
+    bottom->setSpacing(6);
+    auto* quantityBox = new QFrame(card);
+    quantityBox->setStyleSheet(QStringLiteral("QFrame { background: #F2F2F7; border-radius: 10px; }"));
+    auto* quantityRow = new QHBoxLayout(quantityBox);
+    quantityRow->setContentsMargins(0, 0, 0, 0);
+    quantityRow->setSpacing(0);
+    QToolButton* minus = roundButton(QStringLiteral("−"), QColor(0x00, 0x7A, 0xFF), quantityBox);
+    minus->setObjectName(QStringLiteral("LineDecrease"));
+    auto* shown = new QLabel(QString::number(part.quantity), quantityBox);
+    shown->setObjectName(QStringLiteral("LineQuantity"));
+    shown->setMinimumWidth(28);
+    shown->setAlignment(Qt::AlignCenter);
+    shown->setStyleSheet(QStringLiteral("font-weight: 800; background: transparent;"));
+    QToolButton* plus = roundButton(QStringLiteral("+"), QColor(0x00, 0x7A, 0xFF), quantityBox);
+    plus->setObjectName(QStringLiteral("LineIncrease"));
+    // Both act on the whole line: + on a sent part raises the new part.
+    connect(minus, &QToolButton::clicked, this, [controller, key, lineQuantity] {
+        if (auto cart = controller.lock()) cart->updateQuantity(key, lineQuantity - 1);
+    });
+    connect(plus, &QToolButton::clicked, this, [controller, key, lineQuantity] {
+        if (auto cart = controller.lock()) cart->updateQuantity(key, lineQuantity + 1);
+    });
+    quantityRow->addWidget(minus);
+    quantityRow->addWidget(shown);
+    quantityRow->addWidget(plus);
+    bottom->addWidget(quantityBox);
+    bottom->addStretch(1);
+    const CartItem copy = line;
+    if (lineHasOptions(line)) {
+        const bool loading = _loadingOptions == key;
+        QPushButton* options = outlinedButton(texts.options(), AppGlyph::gear, card);
+        options->setObjectName(QStringLiteral("LineOptions"));
+        options->setEnabled(!loading);
+        if (loading) {
+            options->setText(QString());
+            auto* spinner = new AppSpinner(22, QColor(0x00, 0x7A, 0xFF), options);
+            spinner->setGeometry(11, 11, 22, 22);
+        }
+        connect(options, &QPushButton::clicked, this, [this, copy] { editModifiers(copy); });
+        bottom->addWidget(options);
+    }
+    QPushButton* notes = outlinedButton(texts.common().notes(), AppGlyph::document, card);
+    notes->setObjectName(QStringLiteral("LineNotes"));
+    connect(notes, &QPushButton::clicked, this, [this, copy] { editNote(copy); });
+    bottom->addWidget(notes);
+    column->addLayout(bottom);
+    return card;
+}
+
+QList<QFrame*> RestaurantCartPanel::lineCards() const {
+    QList<QFrame*> cards;
+    for (int i = 0; i < _lines->count(); ++i) {
+        auto* card = qobject_cast<QFrame*>(_lines->itemAt(i)->widget());
+        if (card && card->objectName() == QLatin1String("RestaurantCartLine")) cards << card;
+    }
+    return cards;
+}
+
+QWidget* RestaurantCartPanel::newItemsDivider() const {
+    for (int i = 0; i < _lines->count(); ++i) {
+        QWidget* widget = _lines->itemAt(i)->widget();
+        if (widget && widget->objectName() == QLatin1String("restaurant-new-items-divider")) return widget;
+    }
+    return nullptr;
+}
+
+QStringList RestaurantCartPanel::emptyText() const {
+    for (int i = 0; i < _lines->count(); ++i) {
+        QWidget* widget = _lines->itemAt(i)->widget();
+        if (widget && widget->objectName() == QLatin1String("RestaurantEmptyOrder"))
+            return {widget->findChild<QLabel*>(QStringLiteral("EmptyTitle"))->text(),
+                    widget->findChild<QLabel*>(QStringLiteral("EmptyText"))->text()};
+    }
+    return {};
+}
+
+QList<QPair<QString, QString>> RestaurantCartPanel::totalRows() const {
+    QList<QPair<QString, QString>> rows;
+    for (int i = 0; i < _footerLayout->count(); ++i) {
+        QWidget* widget = _footerLayout->itemAt(i)->widget();
+        if (widget && widget->objectName() == QLatin1String("TotalRow"))
+            rows << qMakePair(widget->property("label").toString(), widget->property("value").toString());
+    }
+    return rows;
+}
+
+void RestaurantCartPanel::editModifiers(const CartItem& line) {
+    if (_loadingOptions || !_s.modifiers) return;
+    auto run = [](QPointer<RestaurantCartPanel> panel, CartItem line) -> QCoro::Task<> {
+        const QString key = line.lineKey();
+        panel->_loadingOptions = key;
+        panel->rebuild();
+        std::shared_ptr<ProductModifierRepository> modifiers = panel->_s.modifiers;
+        std::shared_ptr<CartController> cart = panel->_s.cart;
+        std::shared_ptr<PosBootstrapController> context = panel->_s.context;
+        auto finish = [panel] {
+            if (!panel) return;
+            panel->_loadingOptions.reset();
+            panel->rebuild();
+        };
+        try {
+            std::vector<ProductModifierGroup> groups;
+            try {
+                groups = co_await modifiers->groupsForProduct(line.productId);
+            } catch (const std::exception&) {
+                groups.clear();
+            }
+            if (!panel) co_return;
+            const bool arabic = RestaurantTexts(panel).arabic();
+            if (groups.empty()) {
+                AppToast::show(panel, RestaurantTexts(panel).noModifiers());
+                finish();
+                co_return;
+            }
+            const std::optional<std::vector<Json>> chosen =
+                co_await showModifierSelectionDialog(panel, std::move(groups), localizedItemName(line, arabic), line.modifiers);
+            if (!panel || !chosen) {
+                finish();
+                co_return;
+            }
+            const std::optional<PosBootstrap> bootstrap = context ? context->current() : std::nullopt;
+            std::optional<PosProduct> product;
+            if (bootstrap)
+                for (const PosProduct& candidate : bootstrap->products)
+                    if (candidate.id() == line.productId) product = candidate;
+            if (product) {
+                cart->removeProduct(key);
+                AddProductOptions options;
+                options.quantity = line.quantity;
+                options.note = line.note;
+                cart->addProduct(*product, *chosen, options);
+            }
+        } catch (...) {
+            finish();
+            throw;
+        }
+        finish();
+    };
+    QPointer<RestaurantCartPanel> panel(this);
+    const CartItem copy = line;
+    runDetached(QStringLiteral("restaurantCart.options"), [run, panel, copy] { return run(panel, copy); });
+}
+
+void RestaurantCartPanel::editNote(const CartItem& line) {
+    if (_editing) return;
+    auto run = [](QPointer<RestaurantCartPanel> panel, CartItem line) -> QCoro::Task<> {
+        const RestaurantTexts texts(panel);
+        panel->_editing = true;
+        auto* dialog = new AppDialog(localizedItemName(line, texts.arabic()), panel);
+        dialog->setObjectName(QStringLiteral("EditNoteDialog"));
+        auto* caption = new QLabel(texts.common().notes(), dialog);
+        caption->setStyleSheet(QStringLiteral("font-weight: 700; color: #3A3A3C;"));
+        dialog->contentLayout()->addWidget(caption);
+        auto* row = new QHBoxLayout;
+        auto* field = new QLineEdit(line.note.value_or(QString()), dialog);
+        field->setObjectName(QStringLiteral("NoteField"));
+        field->setMinimumHeight(46);
+        field->setMinimumWidth(360);
+        row->addWidget(field, 1);
+        auto* keys = new QToolButton(dialog);
+        keys->setFixedSize(46, 46);
+        keys->setFocusPolicy(Qt::NoFocus);
+        keys->setIcon(AppIcons::glyph(AppGlyph::handheld, QColor(0x00, 0x7A, 0xFF)));
+        keys->setStyleSheet(AppIcons::flatButtonStyle());
+        const QString title = texts.common().notes();
+        QObject::connect(keys, &QToolButton::clicked, dialog, [dialog, field, title] {
+            QPointer<AppDialog> guard(dialog);
+            runDetached(QStringLiteral("restaurantCart.noteKeyboard"), [guard, field, title]() -> QCoro::Task<> {
+                if (guard) co_await showVirtualTextKeyboard(guard, field, title);
+            });
+        });
+        row->addWidget(keys);
+        dialog->contentLayout()->addLayout(row);
+        QPushButton* cancel = dialog->addAction(texts.common().cancel(), QStringLiteral("text"));
+        QPushButton* save = dialog->addAction(texts.common().save());
+        QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(AppDialog::Rejected); });
+        QObject::connect(save, &QPushButton::clicked, dialog, [dialog] { dialog->done(AppDialog::Accepted); });
+        QObject::connect(field, &QLineEdit::returnPressed, dialog, [dialog] { dialog->done(AppDialog::Accepted); });
+        QString typed;
+        QObject::connect(dialog, &OverlayPanel::finished, dialog, [field, &typed] { typed = field->text().trimmed(); });
+        field->setFocus();
+        const int code = co_await awaitDialog(dialog);
+        if (!panel) co_return;
+        panel->_editing = false;
+        if (code != AppDialog::Accepted) co_return;
+        panel->_s.cart->addNote(line.lineKey(), typed);
+    };
+    QPointer<RestaurantCartPanel> panel(this);
+    const CartItem copy = line;
+    runDetached(QStringLiteral("restaurantCart.note"), [run, panel, copy] { return run(panel, copy); });
+}
+
+void RestaurantCartPanel::editDiscount() {
+    if (_editing || _s.cart->state().items.empty()) return;
+    if (_s.mayDiscount && !_s.mayDiscount()) return;
+    auto run = [](QPointer<RestaurantCartPanel> panel) -> QCoro::Task<> {
+        const Cart cart = panel->_s.cart->state();
+        std::shared_ptr<CartController> controller = panel->_s.cart;
+        panel->_editing = true;
+        const std::optional<Fils> chosen = co_await showPosDiscountEditor(panel, cart.discountFils, cart.subtotalFils());
+        if (!panel) co_return;
+        panel->_editing = false;
+        if (chosen && (!panel->_s.mayDiscount || panel->_s.mayDiscount())) controller->applyDiscount(*chosen);
+    };
+    QPointer<RestaurantCartPanel> panel(this);
+    runDetached(QStringLiteral("restaurantCart.discount"), [run, panel] { return run(panel); });
+}
+
+} // namespace tpos

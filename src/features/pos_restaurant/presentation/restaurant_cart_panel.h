@@ -1,0 +1,103 @@
+#pragma once
+
+#include "features/cart/models/cart.h"
+
+#include <QFrame>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAbstractButton;
+class QLabel;
+class QVBoxLayout;
+
+namespace tpos {
+
+class CartController;
+class PosBootstrapController;
+class ProductModifierRepository;
+
+// How one cart line is shown: a part the kitchen already has and a part that is new since the
+// last print and hold.
+struct RestaurantCartPart {
+    std::size_t line = 0;         // index into the cart's lines
+    std::int64_t quantity = 0;    // shown
+    std::int64_t change = 0;      // negative for a reduction of a sent line
+    bool showsChangeLabel = false;
+    bool sent = false;
+};
+
+// The parts in display order: every sent part, then (when both kinds exist) the "+ NEW" divider,
+// then every new part.
+struct RestaurantCartParts {
+    std::vector<RestaurantCartPart> sent;
+    std::vector<RestaurantCartPart> added;
+    bool divider() const { return !sent.empty() && !added.empty(); }
+    static RestaurantCartParts of(const Cart& cart);
+};
+
+// The restaurant order panel: what the kitchen already has, a "+ NEW" divider, and what is new;
+// each line with quantity, delete, options and note; the discount, the totals, "Complete order",
+// "Print & hold" and clearing. Every change goes through the cart controller.
+class RestaurantCartPanel : public QFrame {
+    Q_OBJECT
+public:
+    struct Services {
+        std::shared_ptr<CartController> cart;
+        std::shared_ptr<PosBootstrapController> context;  // the catalogue (which products have options)
+        std::shared_ptr<ProductModifierRepository> modifiers;
+        std::function<bool()> mayDiscount;                // may the active employee give discounts
+    };
+    RestaurantCartPanel(Services services, bool canSell, std::function<void()> onCheckout,
+                        std::function<void()> onPrintAndHold, std::function<void()> onClear, QWidget* parent = nullptr);
+
+    void setCanSell(bool canSell);
+    // A button's action: the modifier dialog, the note dialog, the discount editor.
+    void editModifiers(const CartItem& line);
+    void editNote(const CartItem& line);
+    void editDiscount();
+
+    // The first name of a line that is not blank, in the order of the language.
+    static QString localizedItemName(const CartItem& line, bool arabic);
+
+    QString headerText() const;
+    QAbstractButton* clearButton() const { return _clear; }
+    QAbstractButton* checkoutButton() const { return _checkout; }
+    QAbstractButton* discountButton() const { return _discount; }
+    QAbstractButton* printAndHoldButton() const { return _hold; }
+    // The line cards and the divider now shown, top to bottom.
+    QList<QFrame*> lineCards() const;
+    QWidget* newItemsDivider() const;
+    // The empty state's two lines, when it is shown.
+    QStringList emptyText() const;
+    // Row label -> value of the totals now shown.
+    QList<QPair<QString, QString>> totalRows() const;
+    const std::optional<QString>& loadingOptionsLine() const { return _loadingOptions; }
+
+private:
+    void rebuild();
+    QFrame* lineCard(const CartItem& line, const RestaurantCartPart& part, QWidget* parent);
+    bool lineHasOptions(const CartItem& line) const;
+
+    Services _s;
+    bool _canSell;
+    std::function<void()> _onCheckout;
+    std::function<void()> _onPrintAndHold;
+    std::function<void()> _onClear;
+    std::optional<QString> _loadingOptions;
+    bool _editing = false;
+
+    QLabel* _header = nullptr;
+    QAbstractButton* _clear = nullptr;
+    QWidget* _linesHost = nullptr;
+    QVBoxLayout* _lines = nullptr;
+    QWidget* _footer = nullptr;
+    QVBoxLayout* _footerLayout = nullptr;
+    QAbstractButton* _checkout = nullptr;
+    QAbstractButton* _discount = nullptr;
+    QAbstractButton* _hold = nullptr;
+};
+
+} // namespace tpos

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "features/pos/presentation/selling_texts.h"
+
+namespace tpos {
+
+// The restaurant screen's texts: its own block of the table, plus the selling screens' texts and
+// the common words it shares with the retail screen.
+class RestaurantTexts : public SellingTexts {
+public:
+    using SellingTexts::SellingTexts;
+
+    QString customerDetails() const { return screen("restaurantCustomerDetails"); }
+    QString savedCustomers() const { return screen("restaurantSavedCustomers"); }
+    QString customerName() const { return screen("restaurantCustomerName"); }
+    QString phoneNumber() const { return screen("restaurantPhoneNumber"); }
+    QString chooseSavedAddress() const { return screen("restaurantChooseSavedAddress"); }
+    QString addressLabelField() const { return screen("restaurantAddressLabelField"); }
+    QString addressLabel() const { return screen("restaurantAddressLabel"); }
+    QString address() const { return screen("restaurantAddress"); }
+    QString deliveryFeeField() const { return screen("restaurantDeliveryFeeField"); }
+    QString openKeyboard() const { return screen("restaurantOpenKeyboard"); }
+    QString openNumericKeypad() const { return screen("restaurantOpenNumericKeypad"); }
+    QString phoneRequired() const { return screen("restaurantPhoneRequired"); }
+    QString addressRequired() const { return screen("restaurantAddressRequired"); }
+    QString deliveryFeeInvalid() const { return screen("restaurantDeliveryFeeInvalid"); }
+    QString currentOrder(int lines) const {
+        return screen("restaurantCurrentOrder", "{count}", QString::number(lines));
+    }
+    QString itemsRemoved() const { return screen("restaurantItemsRemoved"); }
+    QString sendRemovals() const { return screen("restaurantSendRemovals"); }
+    QString startOrder() const { return screen("restaurantStartOrder"); }
+    QString selectItem() const { return screen("restaurantSelectItem"); }
+    QString newItems() const { return screen("restaurantNewItems"); }
+    QString quantityReduction() const { return screen("restaurantQuantityReduction"); }
+    QString newAddition() const { return screen("restaurantNewAddition"); }
+    QString alreadyPrinted() const { return screen("restaurantAlreadyPrinted"); }
+    QString options() const { return screen("restaurantOptions"); }
+    QString noModifiers() const { return screen("restaurantNoModifiers"); }
+    QString deliveryFee() const { return screen("restaurantDeliveryFee"); }
+    QString completeOrder() const { return screen("restaurantCompleteOrder"); }
+    QString choosePayment() const { return screen("restaurantChoosePayment"); }
+    QString printAndHold() const { return screen("restaurantPrintAndHold"); }
+    QString noMatchingProducts() const { return screen("restaurantNoMatchingProducts"); }
+    QString orderPrefix() const { return screen("restaurantOrderPrefix"); }
+    QString heldOrder() const { return screen("restaurantHeldOrder"); }
+    QString heldOrderFailed() const { return screen("restaurantHeldOrderFailed"); }
+    QString printAndHoldFailed() const { return screen("restaurantPrintAndHoldFailed"); }
+};
+
+} // namespace tpos

@@ -1,0 +1,305 @@
+#include "core/utils/detached_task.h"
+#include "features/catalog/models/product_grid_filter.h"
+#include "features/modifiers/presentation/modifier_selection_dialog.h"
+#include "features/payments/presentation/payment_dialog.h"
+#include "features/pos_restaurant/presentation/restaurant_screen_fixture.h"
+#include "shared/ui/widgets/app_button.h"
+#include "shared/ui/widgets/app_dialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace tpos;
+using namespace tpos::testing;
+
+namespace {
+
+CartItem line(const char* productId, std::int64_t quantity, Fils unitPrice = 1000) {
+    CartItem item;
+    item.productId = QString::fromLatin1(productId);
+    item.name = QStringLiteral("Item ") + item.productId;
+    item.unitPriceFils = unitPrice;
+    item.quantity = quantity;
+    return item;
+}
+
+} // namespace
+
+// The sent and new parts of a line, from the quantity now and the quantity the kitchen has.
+TEST(RestaurantCartParts, SentAndNewPartsOfEachLine) {
+    struct Case {
+        const char* name;
+        std::int64_t now;
+        std::int64_t sent;       // of this line; 0 = never sent
+        bool otherLineSent;      // another line of the order was sent
+        std::vector<std::int64_t> sentPart;  // quantity, change, label shown (0/1)
+        std::vector<std::int64_t> newPart;   // quantity, change, label shown (0/1)
+    };
+    const Case cases[] = {
+        {"raised 3 -> 5", 5, 3, false, {3, 0, 0}, {2, 2, 1}},
+        {"lowered 3 -> 2", 2, 3, false, {2, -1, 1}, {}},
+        {"never sent", 2, 0, false, {}, {2, 2, 0}},
+        {"new beside a sent line", 1, 0, true, {}, {1, 1, 1}},
+        {"sent, unchanged", 3, 3, false, {3, 0, 0}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Cart cart;
+        cart.items.push_back(line("1", c.now));
+        if (c.sent > 0) cart.kitchenDispatchedQuantities[cart.items[0].lineKey()] = c.sent;
+        if (c.otherLineSent) {
+            const CartItem other = line("2", 1);
+            cart.items.push_back(other);
+            cart.kitchenDispatchedQuantities[other.lineKey()] = 1;
+        }
+        const RestaurantCartParts parts = RestaurantCartParts::of(cart);
+        auto find = [](const std::vector<RestaurantCartPart>& list) -> std::vector<std::int64_t> {
+            for (const RestaurantCartPart& part : list)
+                if (part.line == 0) return {part.quantity, part.change, part.showsChangeLabel ? 1 : 0};
+            return {};
+        };
+        EXPECT_EQ(find(parts.sent), c.sentPart);
+        EXPECT_EQ(find(parts.added), c.newPart);
+    }
+}
+
+TEST(RestaurantProductGrid, ColumnsAreTheWidthOver150WithinTwoToSeven) {
+    for (const auto& [width, columns] : {std::pair{1000.0, 6}, {250.0, 2}, {1400.0, 7}, {2000.0, 7}, {449.0, 2}, {450.0, 3}})
+        EXPECT_EQ(ProductGridFilter::columnsFor(width, 150), columns) << width;
+}
+
+TEST(RestaurantPosPageTexts, HeldOrderEntriesAndTheCurrentOrderLabel) {
+    HeldCart held;
+    held.id = QStringLiteral("h1");
+    held.cart.queueNumber = QStringLiteral("26001-T001-00007");
+    held.restaurantContext = Json::parse(R"({"service_type":"takeaway","customer_name":"Ali"})");
+    PosHeaderHeldOrder entry = RestaurantPosPage::headerHeldOrder(held, QStringLiteral("en"));
+    EXPECT_EQ(entry.title, "Order 26001-T001-00007");
+    EXPECT_EQ(entry.tag, "Takeaway");
+    held.cart.queueNumber.reset();
+    held.restaurantContext = Json::parse(R"({"service_type":"dineIn","customer_name":" Ali ","table_number":"5"})");
+    entry = RestaurantPosPage::headerHeldOrder(held, QStringLiteral("en"));
+    EXPECT_EQ(entry.title, "Ali");
+    EXPECT_EQ(entry.tag, "Table 5");
+    held.restaurantContext = Json::object();
+    held.label = QStringLiteral("  ");
+    entry = RestaurantPosPage::headerHeldOrder(held, QStringLiteral("en"));
+    EXPECT_EQ(entry.title, "Held order");
+    EXPECT_EQ(entry.tag, "Table");
+    EXPECT_EQ(RestaurantPosPage::headerHeldOrder(held, QStringLiteral("ar")).title, "طلب معلّق");
+
+    RestaurantPosState state;
+    state.tableNumber = QStringLiteral(" 4 ");
+    state.customerName = QStringLiteral("Salem");
+    EXPECT_EQ(RestaurantPosPage::currentOrderLabel(state, QStringLiteral("en")), "Dine in - Table 4 - Salem");
+    state.serviceType = ServiceType::takeaway;
+    EXPECT_EQ(RestaurantPosPage::currentOrderLabel(state, QStringLiteral("en")), "Takeaway - Salem");
+}
+
+namespace {
+
+class RestaurantPosPageUi : public RestaurantScreenFixture {
+protected:
+    void tap(const char* productId) {
+        const int row = restaurantRowOf(productId);
+        ASSERT_GE(row, 0);
+        const QRect rect = restaurantPage->grid()->tileRect(row);
+        QTest::mouseClick(restaurantPage->grid()->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    RestaurantCartPanel* panel() const { return restaurantPage->cartPanel(); }
+    // The texts of a line card's labels, by object name.
+    static QString labelOf(QFrame* card, const char* name) {
+        auto* label = card->findChild<QLabel*>(QString::fromLatin1(name));
+        return label ? label->text() : QString();
+    }
+    QStringList ticketLines(const LocalPrintJob& ticket) {
+        QStringList lines;
+        for (const Json& item : ticket.payload["ticket"]["items"])
+            lines << QStringLiteral("%1x%2").arg(toQString(item["product_id"].dump()).remove('"')).arg(item["quantity"].get<int>());
+        return lines;
+    }
+};
+
+} // namespace
+
+// Tile -> modifiers -> print and hold -> resume -> one more line -> print and hold -> resume ->
+// pay: the kitchen gets the first order once and then only the addition, the order keeps its
+// first queue number, and the paid sale sends the kitchen nothing again.
+TEST_F(RestaurantPosPageUi, AnOrderGoesToTheKitchenInPartsAndIsPaidLater) {
+    openRestaurant();
+    tap("36");
+    ModifierSelectionDialog* modifiers = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (modifiers = overlay<ModifierSelectionDialog>()) != nullptr; }));
+    EXPECT_EQ(restaurantPage->loadingProduct(), std::optional<QString>("36"));
+    tap("32");
+    settleUi();
+    EXPECT_TRUE(cart->state().items.empty()) << "no second product while the first one's options are open";
+    modifiers->toggle(QStringLiteral("sauce"), QStringLiteral("711"));
+    modifiers->toggle(QStringLiteral("extras"), QStringLiteral("721"));
+    modifiers->applyButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return cart->state().items.size() == 1; }));
+    EXPECT_FALSE(restaurantPage->loadingProduct().has_value());
+    EXPECT_EQ(cart->state().items[0].modifiers.size(), 2u);
+    EXPECT_EQ(cart->state().items[0].effectiveUnitPriceFils(), 1350);
+    tap("32");
+    ASSERT_TRUE(waitUntil([&] { return cart->state().items.size() == 2; }));
+    restaurant->updateTableNumber(QStringLiteral("4"));
+
+    panel()->printAndHoldButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return cart->state().items.empty() && !restaurantPage->isHolding(); }));
+    std::vector<LocalPrintJob> tickets = jobsOf("kitchen");
+    ASSERT_EQ(tickets.size(), 1u);
+    EXPECT_EQ(ticketLines(tickets[0]).size(), 2);
+    EXPECT_EQ(restaurant->state().tableNumber, "") << "ready for the next order";
+    std::vector<HeldCart> held = await(cart->heldCarts());
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].label, "Dine in - Table 4");
+    const QString queueNumber = held[0].cart.queueNumber.value_or(QString());
+    EXPECT_FALSE(queueNumber.isEmpty());
+
+    await(restaurantPage->switchToHeldOrder(held[0].id));
+    EXPECT_EQ(cart->state().items.size(), 2u);
+    EXPECT_EQ(restaurant->state().tableNumber, "4") << "the table comes back with the order";
+    ASSERT_TRUE(waitUntil([&] { return panel() && panel()->lineCards().size() == 2; }));
+    EXPECT_EQ(labelOf(panel()->lineCards()[0], "LinePrinted"), "Already printed");
+    tap("32");
+    ASSERT_TRUE(waitUntil([&] { return panel()->newItemsDivider() != nullptr; }));
+    const QList<QFrame*> cards = panel()->lineCards();
+    ASSERT_EQ(cards.size(), 3);
+    EXPECT_EQ(labelOf(cards[2], "LineChange"), "New addition: +1");
+    EXPECT_EQ(labelOf(cards[2], "LineQuantity"), "1");
+
+    panel()->printAndHoldButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return cart->state().items.empty() && !restaurantPage->isHolding(); }));
+    tickets = jobsOf("kitchen");
+    ASSERT_EQ(tickets.size(), 2u);
+    const LocalPrintJob& second = tickets[0].createdAt > tickets[1].createdAt ? tickets[0] : tickets[1];
+    EXPECT_EQ(ticketLines(second), QStringList{"32x1"});
+    held = await(cart->heldCarts());
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].cart.queueNumber, queueNumber) << "no new queue number";
+
+    await(restaurantPage->switchToHeldOrder(held[0].id));
+    QTest::keyClick(restaurantPage, Qt::Key_F4);
+    PaymentDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = overlay<PaymentDialog>()) != nullptr && dialog->isVisible(); }));
+    dialog->cashField()->setFocus();
+    QTest::keyClicks(dialog->cashField(), QStringLiteral("5.000"));
+    dialog->confirmButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return await(records->all()).size() == 1; }));
+    const PosInvoice invoice = await(records->all())[0];
+    EXPECT_EQ(invoice.queueNumber, queueNumber) << "the sale keeps the first queue number";
+    EXPECT_EQ(invoice.totalFils, 1350 + 250 + 250);
+    EXPECT_EQ(jobsOf("kitchen").size(), 2u) << "paying sends the kitchen nothing it already has";
+}
+
+TEST_F(RestaurantPosPageUi, APrintAndHoldThatFailsSaysWhyAndKeepsTheOrder) {
+    Json json = restaurantRegisterContext();
+    json["device"]["id"] = "tablet-a";
+    useContext(json);
+    openRestaurant();
+    tap("32");
+    ASSERT_TRUE(waitUntil([&] { return cart->state().items.size() == 1; }));
+    panel()->printAndHoldButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return toast().startsWith("Could not print and hold the order: "); })) << toast().toStdString();
+    EXPECT_EQ(cart->state().items.size(), 1u) << "the order stays the current one";
+    EXPECT_TRUE(await(cart->heldCarts()).empty());
+    EXPECT_TRUE(jobsOf("kitchen").empty());
+}
+
+// Delivery and then takeaway: the customer's fee reaches the cart and leaves it again; name and
+// phone stay.
+TEST_F(RestaurantPosPageUi, TheDeliveryFeeFollowsTheWayTheOrderIsServed) {
+    openRestaurant();
+    tap("32");
+    ASSERT_TRUE(waitUntil([&] { return cart->state().items.size() == 1; }));
+    restaurantPage->orderType()->chip(ServiceType::delivery)->click();
+    CustomerInfoDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = overlay<CustomerInfoDialog>()) != nullptr; }));
+    dialog->nameField()->setText(QStringLiteral("Salem"));
+    dialog->phoneField()->setText(QStringLiteral("50001234"));
+    dialog->addressField()->setText(QStringLiteral("Salmiya"));
+    dialog->deliveryFeeField()->setText(QStringLiteral("0,5"));
+    dialog->saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return cart->state().deliveryFeeFils == 500; }));
+    EXPECT_EQ(restaurant->state().customerAddress, "Salmiya");
+    EXPECT_EQ(cart->state().totalFils(), 750);
+    ASSERT_TRUE(waitUntil([&] { return panel()->totalRows().size() == 4; }));
+    EXPECT_EQ(panel()->totalRows()[2].first, "Delivery fee");
+    EXPECT_EQ(restaurantPage->orderType()->pills().size(), 2);
+
+    restaurantPage->orderType()->chip(ServiceType::takeaway)->click();
+    settleUi();
+    EXPECT_EQ(cart->state().deliveryFeeFils, 0);
+    EXPECT_EQ(cart->state().totalFils(), 250);
+    EXPECT_EQ(restaurant->state().customerAddress, "");
+    EXPECT_EQ(restaurant->state().customerName, "Salem");
+    EXPECT_EQ(restaurant->state().customerPhone, "50001234");
+}
+
+// The order panel: minus on a single unit removes the line; a note of blanks clears the note; a
+// sent order whose lines are all removed offers only print and hold.
+TEST_F(RestaurantPosPageUi, ThePanelEditsLinesAndOffersTheRemovalsToTheKitchen) {
+    openRestaurant();
+    tap("32");
+    ASSERT_TRUE(waitUntil([&] { return panel()->lineCards().size() == 1; }));
+    panel()->editNote(cart->state().items[0]);
+    AppDialog* note = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (note = overlay<AppDialog>("EditNoteDialog")) != nullptr; }));
+    note->findChild<QLineEdit*>(QStringLiteral("NoteField"))->setText(QStringLiteral("  no sugar "));
+    note->done(AppDialog::Accepted);
+    ASSERT_TRUE(waitUntil([&] { return cart->state().items[0].note == std::optional<QString>("no sugar"); }));
+    ASSERT_TRUE(waitUntil([&] { return labelOf(panel()->lineCards()[0], "LineNote") == "no sugar"; }));
+    panel()->editNote(cart->state().items[0]);
+    ASSERT_TRUE(waitUntil([&] { return (note = overlay<AppDialog>("EditNoteDialog")) != nullptr; }));
+    note->findChild<QLineEdit*>(QStringLiteral("NoteField"))->setText(QStringLiteral("   "));
+    note->done(AppDialog::Accepted);
+    ASSERT_TRUE(waitUntil([&] { return !cart->state().items[0].note.has_value() || cart->state().items[0].note->isEmpty(); }));
+
+    cart->markKitchenDispatched(false);
+    ASSERT_TRUE(waitUntil([&] { return labelOf(panel()->lineCards()[0], "LinePrinted") == "Already printed"; }));
+    panel()->lineCards()[0]->findChild<QAbstractButton*>(QStringLiteral("LineDecrease"))->click();
+    ASSERT_TRUE(waitUntil([&] { return cart->state().items.empty(); }));
+    EXPECT_EQ(panel()->emptyText(), (QStringList{"Items removed", "Print & hold to send removals to the kitchen"}));
+    ASSERT_EQ(panel()->totalRows().size(), 1);
+    EXPECT_EQ(panel()->totalRows()[0].first, "Total");
+    EXPECT_FALSE(panel()->checkoutButton()->isEnabled());
+    EXPECT_FALSE(static_cast<AppButton*>(panel()->discountButton())->hasAction());
+    EXPECT_TRUE(panel()->printAndHoldButton()->isEnabled());
+    EXPECT_TRUE(panel()->clearButton()->isEnabled());
+
+    panel()->printAndHoldButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return jobsOf("kitchen").size() == 1 && !restaurantPage->isHolding(); }));
+    EXPECT_EQ(ticketLines(jobsOf("kitchen")[0]), QStringList{"32x-1"});
+    EXPECT_TRUE(await(cart->heldCarts()).empty()) << "nothing left to park";
+    EXPECT_EQ(panel()->emptyText(), (QStringList{"Start an order", "Select an item to add it to the order"}));
+    EXPECT_FALSE(panel()->clearButton()->isEnabled());
+}
+
+TEST_F(RestaurantPosPageUi, KeysAndTheClearConfirmation) {
+    shift.closedAt = kNow;
+    shiftState->setState(shift);
+    openRestaurant();
+    tap("32");
+    settleUi();
+    EXPECT_TRUE(cart->state().items.empty()) << "no selling without an open shift";
+    shift.closedAt.reset();
+    shiftState->setState(shift);
+    settleUi();
+    QTest::keyClick(restaurantPage, Qt::Key_F4);
+    settleUi();
+    EXPECT_EQ(overlay<PaymentDialog>(), nullptr) << "F4 with an empty order does nothing";
+    tap("32");
+    ASSERT_TRUE(waitUntil([&] { return cart->state().items.size() == 1; }));
+
+    panel()->clearButton()->click();
+    AppDialog* confirm = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (confirm = overlay<AppDialog>()) != nullptr; }));
+    confirm->done(AppDialog::Rejected);
+    settleUi();
+    EXPECT_EQ(cart->state().items.size(), 1u) << "only a yes clears";
+
+    QTest::keyClick(restaurantPage, Qt::Key_F6);
+    ASSERT_TRUE(waitUntil([&] { return overlay<QWidget>("HeldInvoicesSheet") != nullptr; }));
+    EXPECT_NE(overlay<QLabel>("SheetEmpty"), nullptr);
+}

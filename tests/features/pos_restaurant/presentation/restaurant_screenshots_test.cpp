@@ -1,0 +1,101 @@
+#include "core/utils/detached_task.h"
+#include "features/pos_restaurant/presentation/customer_info_dialog.h"
+#include "features/pos_restaurant/presentation/restaurant_screen_fixture.h"
+
+#include <QDir>
+
+using namespace tpos;
+using namespace tpos::testing;
+
+namespace {
+
+class RestaurantScreensUi : public RestaurantScreenFixture {
+protected:
+    void shoot(const QString& name) {
+        EXPECT_TRUE(waitForAStillFrame(window));
+        const QString file = QDir(screenshotFolder()).filePath(name + QStringLiteral(".png"));
+        EXPECT_TRUE(window->grab().save(file)) << file.toStdString();
+    }
+    const PosProduct& productOf(const char* id) const {
+        for (const PosProduct& product : context->products)
+            if (product.id() == QLatin1String(id)) return product;
+        throw std::logic_error("no such product");
+    }
+    // An order at table 4 of which the kitchen has the shawarma and one tea, with a second tea and
+    // a croissant added since.
+    void ringUpSentOrder() {
+        cart->addProduct(productOf("36"), {Json::parse(R"({"id":"711","group_id":"71","group_key":"sauce",
+            "name":"Garlic","name_ar":"ثوم","name_en":"Garlic","price_fils":0})"),
+                                            Json::parse(R"({"id":"721","group_id":"72","group_key":"extras",
+            "name":"Cheese","name_ar":"جبن","name_en":"Cheese","price_fils":150})")});
+        cart->addProduct(productOf("32"));
+        cart->markKitchenDispatched(false);
+        cart->addProduct(productOf("32"));
+        cart->addProduct(productOf("34"));
+        cart->addNote(cart->state().items[2].lineKey(), QStringLiteral("warm"));
+        restaurant->selectServiceType(ServiceType::dineIn);
+        restaurant->updateTableNumber(QStringLiteral("4"));
+    }
+};
+
+} // namespace
+
+// The restaurant screen with an order partly in the kitchen, the same at a narrow width (the order
+// type's pills under its chips), the table picker and the customer details dialog, in Arabic and
+// English, into TPOS_SCREENSHOT_DIR.
+TEST_F(RestaurantScreensUi, Screenshots) {
+    const ScopedAppTheme theme;
+    grant(EmployeeFlag::giveDiscounts);
+    await(customers->save(QStringLiteral("50001234"), QStringLiteral("سالم"), QStringLiteral("السالمية، قطعة 2"),
+                          QStringLiteral("المنزل")));
+    await(customers->save(QStringLiteral("66661111"), QStringLiteral("Ali"), QStringLiteral("Jabriya, block 9"),
+                          QStringLiteral("Work")));
+    for (const char* language : {"ar", "en"}) {
+        const QString lang = QString::fromLatin1(language);
+        await(cart->clear());
+        restaurant->clearCustomerAndTable();
+        openRestaurant(language);
+        shoot(QStringLiteral("restaurant_pos_empty_%1").arg(lang));
+        ringUpSentOrder();
+        settleUi();
+        shoot(QStringLiteral("restaurant_pos_%1").arg(lang));
+
+        runDetached(QStringLiteral("shot.picker"), [this]() -> QCoro::Task<> {
+            co_await restaurantPage->orderType()->showTablePicker();
+        });
+        ASSERT_TRUE(waitUntil([&] { return overlay<TablePickerSheet>() != nullptr; }));
+        shoot(QStringLiteral("restaurant_table_picker_%1").arg(lang));
+        overlay<TablePickerSheet>()->finish(std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return overlay<TablePickerSheet>() == nullptr; }));
+
+        restaurant->selectServiceType(ServiceType::delivery);
+        restaurant->updateCustomerName(QStringLiteral("Ali"));
+        restaurant->updateCustomerPhone(QStringLiteral("66661111"));
+        restaurant->updateDeliveryFeeFils(500);
+        cart->applyDeliveryFee(500);
+        runDetached(QStringLiteral("shot.customer"), [this]() -> QCoro::Task<> {
+            co_await restaurantPage->orderType()->showCustomerDialog();
+        });
+        CustomerInfoDialog* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            dialog = overlay<CustomerInfoDialog>();
+            return dialog && dialog->savedCustomers().size() == 2;
+        }));
+        dialog->selectCustomer(*dialog->selectedCustomer());
+        shoot(QStringLiteral("restaurant_customer_dialog_%1").arg(lang));
+        dialog->deliveryFeeField()->setText(QStringLiteral("1.2.3"));
+        dialog->saveButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !dialog->errorText().isEmpty(); }));
+        shoot(QStringLiteral("restaurant_customer_dialog_error_%1").arg(lang));
+        dialog->done(AppDialog::Rejected);
+        ASSERT_TRUE(waitUntil([&] { return overlay<CustomerInfoDialog>() == nullptr; }));
+        shoot(QStringLiteral("restaurant_pos_delivery_%1").arg(lang));
+
+        window->resize(1000, 720);
+        settleUi();
+        shoot(QStringLiteral("restaurant_pos_narrow_%1").arg(lang));
+        delete window;
+        window = nullptr;
+        settleUi();
+    }
+}
