@@ -422,24 +422,11 @@ void RetailPosPage::openPayment() {
 QCoro::Task<> RetailPosPage::pay() {
     _paying = true;
     QPointer<RetailPosPage> page(this);
-    PaymentDialog::Services services = _s.payment;
-    std::shared_ptr<PosBootstrapController> context = _s.context;
-    services.registerContext = [context] { return context->current(); };
-    if (!services.registerContextChanges) services.registerContextChanges = context;
-    if (!services.cart) services.cart = _s.cart;
-    const std::optional<QString> session = _s.cart->state().sessionId;
-    co_await showPaymentDialog(this, std::move(services));
-    if (!page) co_return;
-    _paying = false;
-    const Cart& after = _s.cart->state();
-    const bool sold = after.items.empty() && after.sessionId != session;
-    if (!sold) co_return;
-    // With no customer printer the receipt is shown on screen instead.
-    const std::optional<PosBootstrap> bootstrap = _s.context->current();
-    std::shared_ptr<PosReceiptActions> receipts = _s.receipts;
-    bool printer = false;
-    if (receipts && bootstrap) printer = co_await receipts->hasCustomerPrinter(bootstrap->printers);
-    if (page && !printer) page->navigate(QStringLiteral("/receipt"));
+    co_await SellingPageParts::payCurrentCart(this, _s.payment, _s.context, _s.cart, _s.receipts,
+                                              [page](const QString& location) {
+                                                  if (page) page->navigate(location);
+                                              });
+    if (page) _paying = false;
 }
 
 QCoro::Task<> RetailPosPage::holdInvoice() {

@@ -120,7 +120,7 @@ QVariant RetailProductModel::data(const QModelIndex& index, int role) const {
         if (!product.available()) return _unavailable;
         if (product.id() == _preparing) return QStringLiteral("…");
         if (product.hasModifiers()) return _options;
-        if (product.stockQuantity()) return QString::number(*product.stockQuantity());
+        if (_showsStock && product.stockQuantity()) return QString::number(*product.stockQuantity());
         return QString();
     case badgeColorRole:
         return !product.available() ? QColor::fromRgba(AppColors::error) : QColor::fromRgba(AppColors::primary);

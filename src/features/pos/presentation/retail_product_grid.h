@@ -39,6 +39,8 @@ public:
     void setFilter(std::optional<QString> categoryId, QString search);
     void setState(bool canSell, std::optional<QString> preparingId, bool locked);
     void setTexts(QLocale locale, QString unavailable, QString options);
+    // Whether a tile's badge shows the stock left (the restaurant screen keeps no stock).
+    void setShowsStock(bool shows) { _showsStock = shows; }
 
     void setColumns(int columns);
     int columns() const { return _columns; }
@@ -69,6 +71,7 @@ private:
     QLocale _locale;
     QString _unavailable;
     QString _options;
+    bool _showsStock = true;
 };
 
 // Paints one product tile: picture (or the plain placeholder on a scanner register), badge, name

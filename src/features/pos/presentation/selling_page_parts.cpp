@@ -2,11 +2,14 @@
 
 #include "core/errors/app_exception.h"
 #include "core/money/fils_money.h"
+#include "features/cart/application/cart_controller.h"
 #include "features/catalog/models/pos_category_color_registry.h"
 #include "features/invoices/application/pos_invoice_controller.h"
 #include "features/invoices/application/refundable_invoices.h"
 #include "features/invoices/data/pos_invoice_local_repository.h"
 #include "features/pos/presentation/selling_texts.h"
+#include "features/register/application/pos_bootstrap_controller.h"
+#include "shared/services/printing/printers/pos_receipt_actions.h"
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
 #include "shared/ui/widgets/app_dialog.h"
@@ -180,6 +183,26 @@ QCoro::Task<> showRefundEntry(QWidget* context, std::shared_ptr<PosInvoiceLocalR
         co_await showAppConfirmDialog(self, texts.refundConfirmMessage(), texts.refundFullInvoice(), options);
     if (confirmed != true || !page) co_return;
     co_await refund(self, invoices, refundable[static_cast<std::size_t>(*chosen)]);
+}
+
+QCoro::Task<> payCurrentCart(QWidget* page, PaymentDialog::Services services,
+                             std::shared_ptr<PosBootstrapController> context, std::shared_ptr<CartController> cart,
+                             std::shared_ptr<PosReceiptActions> receipts, std::function<void(const QString&)> navigate) {
+    QPointer<QWidget> guard(page);
+    services.registerContext = [context] { return context->current(); };
+    if (!services.registerContextChanges) services.registerContextChanges = context;
+    if (!services.cart) services.cart = cart;
+    const std::optional<QString> session = cart->state().sessionId;
+    co_await showPaymentDialog(page, std::move(services));
+    if (!guard) co_return;
+    const Cart& after = cart->state();
+    const bool sold = after.items.empty() && after.sessionId != session;
+    if (!sold) co_return;
+    // With no customer printer the receipt is shown on screen instead.
+    const std::optional<PosBootstrap> bootstrap = context->current();
+    bool printer = false;
+    if (receipts && bootstrap) printer = co_await receipts->hasCustomerPrinter(bootstrap->printers);
+    if (guard && !printer && navigate) navigate(QStringLiteral("/receipt"));
 }
 
 } // namespace tpos::SellingPageParts

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/utils/utc_time.h"
+#include "features/payments/presentation/payment_dialog.h"
 #include "shared/ui/widgets/app_icons.h"
 
 #include <qcorotask.h>
 
 #include <QColor>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QPushButton;
@@ -16,6 +18,9 @@ class QWidget;
 namespace tpos {
 
 class BottomSheet;
+class CartController;
+class PosBootstrapController;
+class PosReceiptActions;
 class PosInvoiceController;
 class PosInvoiceLocalRepository;
 
@@ -37,6 +42,13 @@ BottomSheet* listSheet(QWidget* context, const QString& objectName, const QStrin
 // F8: the recent refundable receipts; the one chosen and confirmed is refunded in full.
 QCoro::Task<> showRefundEntry(QWidget* context, std::shared_ptr<PosInvoiceLocalRepository> records,
                               std::shared_ptr<PosInvoiceController> invoices);
+
+// F4 and the pay buttons: the payment dialog for the current cart (its register context read from
+// `context`); after a sale, "/receipt" through `navigate` when the register has no customer
+// printer to print the receipt on.
+QCoro::Task<> payCurrentCart(QWidget* page, PaymentDialog::Services services,
+                             std::shared_ptr<PosBootstrapController> context, std::shared_ptr<CartController> cart,
+                             std::shared_ptr<PosReceiptActions> receipts, std::function<void(const QString&)> navigate);
 
 } // namespace SellingPageParts
 } // namespace tpos

@@ -231,6 +231,7 @@ TablePickerSheet::TablePickerSheet(QWidget* context, const QString& currentTable
     setObjectName(QStringLiteral("TablePickerSheet"));
     const RestaurantTexts texts(context);
     auto* column = new QVBoxLayout(this);
+    column->setSizeConstraint(QLayout::SetMinimumSize); // the sheet never squeezes its rows
     column->setContentsMargins(20, 10, 20, 18);
     column->setSpacing(14);
 
@@ -281,9 +282,9 @@ TablePickerSheet::TablePickerSheet(QWidget* context, const QString& currentTable
         chip->setCheckable(true);
         chip->setChecked(currentTable == value);
         chip->setFocusPolicy(Qt::NoFocus);
-        chip->setMinimumHeight(44);
+        chip->setFixedHeight(48);
         chip->setStyleSheet(QStringLiteral("QPushButton { border-radius: 12px; padding: 0 12px; font-weight: 700;"
-                                           " border: 1px solid #D1D1D6; background: #F9F9FB; }"
+                                           " border: 1px solid #D1D1D6; background: #F9F9FB; color: #1C1C1E; }"
                                            "QPushButton:checked { background: #34C759; color: white; border-color: #34C759; }"));
         connect(chip, &QPushButton::clicked, this, [this, value] { closeWith(value); });
         tables->addWidget(chip);

@@ -258,6 +258,7 @@ QWidget* RestaurantPosPage::buildSellingScreen() {
     const std::optional<PosBootstrap> bootstrap = _s.context->current();
     _model = new RetailProductModel(this);
     _model->setTexts(locale(), texts.productUnavailable(), texts.productOptions());
+    _model->setShowsStock(false);
     _delegate = new RetailProductDelegate(bootstrap ? bootstrap->posMode : PosMode::restaurantCafe, _s.images, this);
     auto* productArea = new QWidget(_productSide);
     _products = new QStackedLayout(productArea);
@@ -284,7 +285,7 @@ QWidget* RestaurantPosPage::buildSellingScreen() {
     _sideSlot->setContentsMargins(0, 0, 0, 0);
     auto* body = new QWidget(this);
     auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(0, 0, 12, 12);
+    bodyLayout->setContentsMargins(12, 0, 12, 12);
     _split = new PosSplitLayout(_productSide, _sideHost, 390, 1440, _s.cart.get(), body);
     bodyLayout->addWidget(_split);
 
@@ -526,24 +527,11 @@ void RestaurantPosPage::openPayment() {
 QCoro::Task<> RestaurantPosPage::pay() {
     _paying = true;
     QPointer<RestaurantPosPage> page(this);
-    PaymentDialog::Services services = _s.payment;
-    std::shared_ptr<PosBootstrapController> context = _s.context;
-    services.registerContext = [context] { return context->current(); };
-    if (!services.registerContextChanges) services.registerContextChanges = context;
-    if (!services.cart) services.cart = _s.cart;
-    const std::optional<QString> session = _s.cart->state().sessionId;
-    co_await showPaymentDialog(this, std::move(services));
-    if (!page) co_return;
-    _paying = false;
-    const Cart& after = _s.cart->state();
-    const bool sold = after.items.empty() && after.sessionId != session;
-    if (!sold) co_return;
-    // With no customer printer the receipt is shown on screen instead.
-    const std::optional<PosBootstrap> bootstrap = _s.context->current();
-    std::shared_ptr<PosReceiptActions> receipts = _s.receipts;
-    bool printer = false;
-    if (receipts && bootstrap) printer = co_await receipts->hasCustomerPrinter(bootstrap->printers);
-    if (page && !printer) page->navigate(QStringLiteral("/receipt"));
+    co_await SellingPageParts::payCurrentCart(this, _s.payment, _s.context, _s.cart, _s.receipts,
+                                              [page](const QString& location) {
+                                                  if (page) page->navigate(location);
+                                              });
+    if (page) _paying = false;
 }
 
 QCoro::Task<> RestaurantPosPage::holdCurrentOrder() {

@@ -66,7 +66,7 @@ TEST_F(CustomerInfoDialogUi, TypingAPhoneFindsTheSavedCustomerWhateverItsForm) {
     await(customers->save(QStringLiteral("50001234"), QStringLiteral("Salem"), QStringLiteral("Block 1, Street 2"),
                           QStringLiteral("Home")));
     await(customers->save(QStringLiteral("66661111"), QString(), QStringLiteral("Jabriya"), QString()));
-    for (const QString typed : {QStringLiteral("96550001234"), QStringLiteral("+965 5000 1234"),
+    for (const QString& typed : {QStringLiteral("96550001234"), QStringLiteral("+965 5000 1234"),
                                 QStringLiteral("٩٦٥٥٠٠٠١٢٣٤"), QStringLiteral("٥٠٠٠١٢٣٤")}) {
         SCOPED_TRACE(typed.toStdString());
         CustomerInfoDialog* dialog = openDialog({}, 2);

@@ -134,8 +134,8 @@ TEST_F(RestaurantPosPageUi, AnOrderGoesToTheKitchenInPartsAndIsPaidLater) {
     tap("32");
     settleUi();
     EXPECT_TRUE(cart->state().items.empty()) << "no second product while the first one's options are open";
-    modifiers->toggle(QStringLiteral("sauce"), QStringLiteral("711"));
-    modifiers->toggle(QStringLiteral("extras"), QStringLiteral("721"));
+    modifiers->toggle(QStringLiteral("modifier:71"), QStringLiteral("711"));
+    modifiers->toggle(QStringLiteral("modifier:72"), QStringLiteral("721"));
     modifiers->applyButton()->click();
     ASSERT_TRUE(waitUntil([&] { return cart->state().items.size() == 1; }));
     EXPECT_FALSE(restaurantPage->loadingProduct().has_value());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/customers/data/pos_customer_repository.h"
+#include "features/pos_restaurant/presentation/customer_info_dialog.h"
 #include "features/invoices/data/pos_queue_number_service.h"
 #include "features/pos/presentation/retail_screen_fixture.h"
 #include "features/pos_restaurant/presentation/pos_order_type_selector.h"
@@ -8,6 +9,8 @@
 #include "features/pos_restaurant/presentation/restaurant_pos_page.h"
 #include "shared/services/printing/printers/queued_restaurant_order_printer.h"
 #include "support/print_fixtures.h"
+
+#include <QAbstractButton>
 
 namespace tpos::testing {
 

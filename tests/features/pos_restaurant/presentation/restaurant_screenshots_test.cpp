@@ -24,9 +24,9 @@ protected:
     // An order at table 4 of which the kitchen has the shawarma and one tea, with a second tea and
     // a croissant added since.
     void ringUpSentOrder() {
-        cart->addProduct(productOf("36"), {Json::parse(R"({"id":"711","group_id":"71","group_key":"sauce",
+        cart->addProduct(productOf("36"), {Json::parse(R"({"id":"711","group_id":"71","group_key":"modifier:71",
             "name":"Garlic","name_ar":"ثوم","name_en":"Garlic","price_fils":0})"),
-                                            Json::parse(R"({"id":"721","group_id":"72","group_key":"extras",
+                                            Json::parse(R"({"id":"721","group_id":"72","group_key":"modifier:72",
             "name":"Cheese","name_ar":"جبن","name_en":"Cheese","price_fils":150})")});
         cart->addProduct(productOf("32"));
         cart->markKitchenDispatched(false);
