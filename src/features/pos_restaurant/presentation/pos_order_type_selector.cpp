@@ -227,7 +227,7 @@ QCoro::Task<> PosOrderTypeSelector::showCustomerDialog(std::optional<ServiceType
     if (callbacks.deliveryFeeChanged) callbacks.deliveryFeeChanged(saved->deliveryFeeFils);
 }
 
-TablePickerSheet::TablePickerSheet(QWidget* context, const QString& currentTable) : BottomSheet(context) {
+TablePickerSheet::TablePickerSheet(QWidget* context, const QString& currentTable) : BottomSheet(context, 0.62) {
     setObjectName(QStringLiteral("TablePickerSheet"));
     const RestaurantTexts texts(context);
     auto* column = new QVBoxLayout(this);

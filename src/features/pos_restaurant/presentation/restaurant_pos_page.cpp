@@ -27,6 +27,7 @@
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_loading.h"
 #include "shared/ui/widgets/app_toast.h"
+#include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/offline_banner.h"
 #include "shared/ui/widgets/overlay_host.h"
 #include "shared/ui/widgets/pos_scaffold.h"
@@ -114,7 +115,7 @@ PosHeaderHeldOrder RestaurantPosPage::headerHeldOrder(const HeldCart& held, cons
     const QString customer = JsonRead::text(context, {"customer_name"}).value_or(QString()).trimmed();
     const QString label = held.label.value_or(QString()).trimmed();
     if (!queue.isEmpty())
-        entry.title = texts.orderPrefix() + queue;
+        entry.title = texts.orderPrefix() + leftToRightIsland(queue);
     else if (!customer.isEmpty())
         entry.title = customer;
     else if (!label.isEmpty())

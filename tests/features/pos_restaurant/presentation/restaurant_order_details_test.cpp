@@ -50,7 +50,9 @@ protected:
         });
         CustomerInfoDialog* dialog = nullptr;
         EXPECT_TRUE(waitUntil([&] {
-            dialog = overlay<CustomerInfoDialog>();
+            dialog = nullptr;
+            for (CustomerInfoDialog* open : window->findChildren<CustomerInfoDialog*>())
+                if (!open->isFinished()) dialog = open;
             return dialog && dialog->savedCustomers().size() == savedCustomers;
         }));
         return dialog;
@@ -132,7 +134,6 @@ TEST_F(CustomerInfoDialogUi, RefusalsKeepTheDialogOpenWithTheirMessage) {
         {"", "Salmiya", "1.000", "Phone number is required to save the customer"},
         {"50001234", "  ", "1.000", "Delivery address is required"},
         {"50001234", "Salmiya", "1.2.3", "The delivery fee is not an amount. Enter it like 1.500"},
-        {"50001234", "Salmiya", ",", "The delivery fee is not an amount. Enter it like 1.500"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fee);

@@ -74,7 +74,7 @@ TEST(RestaurantPosPageTexts, HeldOrderEntriesAndTheCurrentOrderLabel) {
     held.cart.queueNumber = QStringLiteral("26001-T001-00007");
     held.restaurantContext = Json::parse(R"({"service_type":"takeaway","customer_name":"Ali"})");
     PosHeaderHeldOrder entry = RestaurantPosPage::headerHeldOrder(held, QStringLiteral("en"));
-    EXPECT_EQ(entry.title, "Order 26001-T001-00007");
+    EXPECT_EQ(entry.title, QStringLiteral("Order ") + QChar(0x2066) + "26001-T001-00007" + QChar(0x2069));
     EXPECT_EQ(entry.tag, "Takeaway");
     held.cart.queueNumber.reset();
     held.restaurantContext = Json::parse(R"({"service_type":"dineIn","customer_name":" Ali ","table_number":"5"})");

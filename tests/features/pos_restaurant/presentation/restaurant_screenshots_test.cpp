@@ -81,6 +81,7 @@ TEST_F(RestaurantScreensUi, Screenshots) {
             dialog = overlay<CustomerInfoDialog>();
             return dialog && dialog->savedCustomers().size() == 2;
         }));
+        ASSERT_TRUE(dialog->selectedCustomer().has_value());
         dialog->selectCustomer(*dialog->selectedCustomer());
         shoot(QStringLiteral("restaurant_customer_dialog_%1").arg(lang));
         dialog->deliveryFeeField()->setText(QStringLiteral("1.2.3"));
