@@ -165,6 +165,7 @@ void PosOrderTypeSelector::rebuildPills() {
             _pillsRow->addWidget(phone);
         }
     }
+    if (_pillsRow->count() > 0) _pillsRow->addStretch(1); // under the chips they keep to the start
     relayout();
 }
 
@@ -179,7 +180,7 @@ void PosOrderTypeSelector::relayout() {
     const QBoxLayout::Direction direction = oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (_layout->direction() != direction) _layout->setDirection(direction);
     _layout->setStretchFactor(_chipsBox, oneRow ? 1 : 0);
-    _pillsBox->setVisible(_pillsRow->count() > 0);
+    _pillsBox->setVisible(!pills().isEmpty());
 }
 
 void PosOrderTypeSelector::chooseServiceType(ServiceType type) {

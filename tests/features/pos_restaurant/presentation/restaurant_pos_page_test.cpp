@@ -147,7 +147,7 @@ TEST_F(RestaurantPosPageUi, AnOrderGoesToTheKitchenInPartsAndIsPaidLater) {
 
     panel()->printAndHoldButton()->click();
     ASSERT_TRUE(waitUntil([&] { return cart->state().items.empty() && !restaurantPage->isHolding(); }));
-    std::vector<LocalPrintJob> tickets = jobsOf("kitchen");
+    std::vector<LocalPrintJob> tickets = jobsOf("kitchen_ticket");
     ASSERT_EQ(tickets.size(), 1u);
     EXPECT_EQ(ticketLines(tickets[0]).size(), 2);
     EXPECT_EQ(restaurant->state().tableNumber, "") << "ready for the next order";
@@ -169,9 +169,10 @@ TEST_F(RestaurantPosPageUi, AnOrderGoesToTheKitchenInPartsAndIsPaidLater) {
     EXPECT_EQ(labelOf(cards[2], "LineChange"), "New addition: +1");
     EXPECT_EQ(labelOf(cards[2], "LineQuantity"), "1");
 
+    clock->advanceMillis(1); // each dispatch is named by its time
     panel()->printAndHoldButton()->click();
     ASSERT_TRUE(waitUntil([&] { return cart->state().items.empty() && !restaurantPage->isHolding(); }));
-    tickets = jobsOf("kitchen");
+    tickets = jobsOf("kitchen_ticket");
     ASSERT_EQ(tickets.size(), 2u);
     const LocalPrintJob& second = tickets[0].createdAt > tickets[1].createdAt ? tickets[0] : tickets[1];
     EXPECT_EQ(ticketLines(second), QStringList{"32x1"});
@@ -190,7 +191,7 @@ TEST_F(RestaurantPosPageUi, AnOrderGoesToTheKitchenInPartsAndIsPaidLater) {
     const PosInvoice invoice = await(records->all())[0];
     EXPECT_EQ(invoice.queueNumber, queueNumber) << "the sale keeps the first queue number";
     EXPECT_EQ(invoice.totalFils, 1350 + 250 + 250);
-    EXPECT_EQ(jobsOf("kitchen").size(), 2u) << "paying sends the kitchen nothing it already has";
+    EXPECT_EQ(jobsOf("kitchen_ticket").size(), 2u) << "paying sends the kitchen nothing it already has";
 }
 
 TEST_F(RestaurantPosPageUi, APrintAndHoldThatFailsSaysWhyAndKeepsTheOrder) {
@@ -204,7 +205,7 @@ TEST_F(RestaurantPosPageUi, APrintAndHoldThatFailsSaysWhyAndKeepsTheOrder) {
     ASSERT_TRUE(waitUntil([&] { return toast().startsWith("Could not print and hold the order: "); })) << toast().toStdString();
     EXPECT_EQ(cart->state().items.size(), 1u) << "the order stays the current one";
     EXPECT_TRUE(await(cart->heldCarts()).empty());
-    EXPECT_TRUE(jobsOf("kitchen").empty());
+    EXPECT_TRUE(jobsOf("kitchen_ticket").empty());
 }
 
 // Delivery and then takeaway: the customer's fee reaches the cart and leaves it again; name and
@@ -269,8 +270,8 @@ TEST_F(RestaurantPosPageUi, ThePanelEditsLinesAndOffersTheRemovalsToTheKitchen) 
     EXPECT_TRUE(panel()->clearButton()->isEnabled());
 
     panel()->printAndHoldButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return jobsOf("kitchen").size() == 1 && !restaurantPage->isHolding(); }));
-    EXPECT_EQ(ticketLines(jobsOf("kitchen")[0]), QStringList{"32x-1"});
+    ASSERT_TRUE(waitUntil([&] { return jobsOf("kitchen_ticket").size() == 1 && !restaurantPage->isHolding(); }));
+    EXPECT_EQ(ticketLines(jobsOf("kitchen_ticket")[0]), QStringList{"32x-1"});
     EXPECT_TRUE(await(cart->heldCarts()).empty()) << "nothing left to park";
     EXPECT_EQ(panel()->emptyText(), (QStringList{"Start an order", "Select an item to add it to the order"}));
     EXPECT_FALSE(panel()->clearButton()->isEnabled());
