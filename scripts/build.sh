@@ -11,6 +11,7 @@ if [ -z "${CXX:-}" ] && command -v clang++ >/dev/null 2>&1; then
 fi
 # test.sh fetches once for both of its builds.
 [ "${TPOS_FONTS_FETCHED:-0}" = 1 ] || "$root/scripts/fetch-fonts.sh"
+[ "${TPOS_PUSHER_JS_FETCHED:-0}" = 1 ] || "$root/scripts/fetch-pusher-js.sh"
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)

@@ -14,8 +14,10 @@ missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
-# npm fetches the theme's typeface (scripts/fetch-fonts.sh); any npm on the PATH will do.
+# npm fetches the theme's typeface (scripts/fetch-fonts.sh) and the realtime protocol's official
+# client (scripts/fetch-pusher-js.sh), which a test runs in node; any npm and node on the PATH will do.
 command -v npm >/dev/null 2>&1 || missing+=(npm)
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
 if [ ${#missing[@]} -gt 0 ]; then
     echo "installing: ${missing[*]}"
     sudo_cmd=""

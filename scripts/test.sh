@@ -7,7 +7,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/fetch-fonts.sh"
-export TPOS_FONTS_FETCHED=1
+"$root/scripts/fetch-pusher-js.sh"
+export TPOS_FONTS_FETCHED=1 TPOS_PUSHER_JS_FETCHED=1
 export TPOS_TARGETS="pos_tests pos_fault_tests tarvelo_pos"
 jobs=${TPOS_TEST_JOBS:-$(nproc)}
 started=$SECONDS
