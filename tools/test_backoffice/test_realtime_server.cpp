@@ -53,6 +53,17 @@ int TestRealtimeServer::openConnections() const {
     return open;
 }
 
+int TestRealtimeServer::subscribersOf(const QString& channel) const {
+    int subscribers = 0;
+    for (const auto& client : _clients) {
+        if (client && client->state() == QAbstractSocket::ConnectedState &&
+            client->property(kChannels).toStringList().contains(channel)) {
+            ++subscribers;
+        }
+    }
+    return subscribers;
+}
+
 QString TestRealtimeServer::signature(const QString& key, const QString& secret, const QString& socketId,
                                       const QString& channel) {
     const QByteArray mac = QMessageAuthenticationCode::hash((socketId + QLatin1Char(':') + channel).toUtf8(),
@@ -133,13 +144,19 @@ void TestRealtimeServer::onMessage(QWebSocket* client, const QString& text) {
         sendEvent(client, QStringLiteral("pusher:pong"), QJsonObject());
         return;
     }
-    if (event != QLatin1String("pusher:subscribe")) return;
+    if (event != QLatin1String("pusher:subscribe") && event != QLatin1String("pusher:unsubscribe")) return;
     // Clients send the data as an object; some as JSON text.
     const QJsonValue rawData = message.value(QStringLiteral("data"));
     const QJsonObject data = rawData.isString()
                                  ? QJsonDocument::fromJson(rawData.toString().toUtf8()).object()
                                  : rawData.toObject();
     const QString channel = data.value(QStringLiteral("channel")).toString();
+    if (event == QLatin1String("pusher:unsubscribe")) {
+        QStringList channels = client->property(kChannels).toStringList();
+        channels.removeAll(channel);
+        client->setProperty(kChannels, channels);
+        return;
+    }
     const QString expected = signature(_key, _secret, client->property(kSocketId).toString(), channel);
     if (data.value(QStringLiteral("auth")).toString() != expected) {
         ++_rejected;

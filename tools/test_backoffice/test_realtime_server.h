@@ -15,8 +15,8 @@ class QWebSocketServer;
 // A realtime peer on 127.0.0.1 speaking the Pusher Channels protocol 7 as the terminal and the
 // protocol's own clients use it: connection established (data as JSON text, with the activity
 // timeout), private-channel subscribe with its HMAC-SHA256 signature checked, subscription
-// succeeded, ping and pong both ways, and channel events sent only to the sockets subscribed to
-// their channel. An unknown app key is closed with 4001, a bad signature with 4009. It can refuse
+// succeeded, unsubscribe, ping and pong both ways, and channel events sent only to the sockets
+// subscribed to their channel. An unknown app key is closed with 4001, a bad signature with 4009. It can refuse
 // connections (by not listening), accept and close at once with a given code, or drop connections
 // without a close frame.
 class TestRealtimeServer : public QObject {
@@ -57,7 +57,8 @@ public:
     int pingsReceived() const { return _pingsReceived; }
     int pingsSent() const { return _pingsSent; }
     int openConnections() const;
-    QStringList subscribedChannels() const { return _subscribed; }
+    QStringList subscribedChannels() const { return _subscribed; } // every subscription, in order
+    int subscribersOf(const QString& channel) const; // open sockets subscribed to it now
     int rejectedSubscriptions() const { return _rejected; }
 
 Q_SIGNALS:

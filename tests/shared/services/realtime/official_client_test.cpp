@@ -6,7 +6,6 @@
 #include "test_backoffice.h"
 #include "test_realtime_server.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -45,8 +44,8 @@ public:
         _process.waitForFinished(30000);
     }
 
+    void tell(const QByteArray& line) { _process.write(line + '\n'); }
     bool running() const { return _process.state() == QProcess::Running; }
-    QStringList lines() const { return _lines; }
     qsizetype count(const QString& line) const { return _lines.count(line); }
     bool sawStart(const QString& start) const {
         return std::any_of(_lines.begin(), _lines.end(), [&](const QString& l) { return l.startsWith(start); });
@@ -121,8 +120,8 @@ private:
 // Connects, subscribes to the private channel with the back-office's signature (the client posts a
 // form-encoded request to the back-office's auth endpoint), pings after the activity timeout the
 // server announced (1 s here; the client's own default is two minutes) and keeps the connection on
-// each pong, answers the server's ping, and receives order events through its channel binding with
-// the data as JSON text and as an object.
+// each pong, answers the server's ping, receives order events through its channel binding with the
+// data as JSON text and as an object, and unsubscribes.
 TEST_F(OfficialRealtimeClient, SubscribesReceivesOrdersAndKeepsTheConnectionThroughPings) {
     const auto server = startServer(backoffice.state().realtimeSecret);
     ASSERT_TRUE(server);
@@ -159,10 +158,17 @@ TEST_F(OfficialRealtimeClient, SubscribesReceivesOrdersAndKeepsTheConnectionThro
     const QString expected = QStringLiteral(R"(order {"id":9,"order_number":"W-9"})");
     EXPECT_EQ(client.starting(QStringLiteral("order ")), (QStringList{expected, expected})) << client.said();
 
+    // Unsubscribed, the socket no longer gets the channel's events.
+    EXPECT_EQ(server->subscribersOf(kChannel), 1);
+    client.tell("unsubscribe");
+    ASSERT_TRUE(waitUntil([&] { return server->subscribersOf(kChannel) == 0 || !client.running(); }, kBoundMs))
+        << client.said();
+
     // One connection all along: no pong was missed and nothing made the client reconnect.
     EXPECT_EQ(server->connectionCount(), 1);
-    EXPECT_EQ(client.starting(QStringLiteral("state ")), QStringList{QStringLiteral("state connected")})
-        << client.said();
+    QStringList states = client.starting(QStringLiteral("state "));
+    states.removeAll(QStringLiteral("state connecting")); // the first change may come before the script listens
+    EXPECT_EQ(states, QStringList{QStringLiteral("state connected")}) << client.said();
     EXPECT_FALSE(client.sawStart(QStringLiteral("error "))) << client.said();
     client.stop();
     EXPECT_FALSE(client.errors().contains(QStringLiteral("loopback guard: refused"))) << client.said();

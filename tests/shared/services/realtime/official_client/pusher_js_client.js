@@ -8,8 +8,10 @@
 //   subscription_error <status> <text>
 //   order <json>            an order event received through the channel's binding
 //   error <code>            an error the connection reported, by the protocol's code (else as JSON)
+//   unsubscribed <channel>  it sent the unsubscribe asked for on its input
 // Arguments: realtime port, app key, channel authorisation address, bearer token, channel name.
-// It disconnects and ends when its standard input ends.
+// A line "unsubscribe" on its standard input unsubscribes from the channel; it disconnects and
+// ends when its input ends.
 'use strict';
 const Pusher = require('pusher-js');
 
@@ -49,8 +51,13 @@ channel.bind('pusher:subscription_error', (error) =>
     say('subscription_error ' + error.status + ' ' + JSON.stringify(error.error)));
 channel.bind('online-order.created', (order) => say('order ' + JSON.stringify(order)));
 
-process.stdin.on('end', () => {
+const input = require('readline').createInterface({ input: process.stdin });
+input.on('line', (line) => {
+    if (line.trim() !== 'unsubscribe') return;
+    pusher.unsubscribe(channelName);
+    say('unsubscribed ' + channelName);
+});
+input.on('close', () => {
     pusher.disconnect();
     process.exit(0);
 });
-process.stdin.resume();
