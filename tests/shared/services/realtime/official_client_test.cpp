@@ -163,6 +163,8 @@ TEST_F(OfficialRealtimeClient, SubscribesReceivesOrdersAndKeepsTheConnectionThro
     client.tell("unsubscribe");
     ASSERT_TRUE(waitUntil([&] { return server->subscribersOf(kChannel) == 0 || !client.running(); }, kBoundMs))
         << client.said();
+    EXPECT_EQ(server->openConnections(), 1) << "the unsubscribe leaves the connection open";
+    EXPECT_EQ(server->rejectedSubscriptions(), 0);
 
     // One connection all along: no pong was missed and nothing made the client reconnect.
     EXPECT_EQ(server->connectionCount(), 1);
