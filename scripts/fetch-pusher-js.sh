@@ -3,7 +3,7 @@
 # checksums pinned by tests/shared/services/realtime/official_client/package-lock.json) into
 # .cache/pusher-js, where a test runs it against the test realtime server on loopback. No install
 # scripts run. One try with a short time limit: without a registry that answers, this says so and
-# that test fails (it skips, saying why, only where node is not installed).
+# that test fails (it skips, saying why, only where npm is not installed).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source_dir="$root/tests/shared/services/realtime/official_client"
