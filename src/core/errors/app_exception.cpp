@@ -51,4 +51,13 @@ QString errorDisplayText(std::exception_ptr error) {
     return QStringLiteral("unknown error");
 }
 
+QString withoutFirstOfEach(QString text, std::initializer_list<const char*> parts) {
+    for (const char* part : parts) {
+        const QLatin1String found(part);
+        const qsizetype at = text.indexOf(found);
+        if (at >= 0) text.remove(at, found.size());
+    }
+    return text;
+}
+
 } // namespace tpos

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <exception>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -57,5 +58,9 @@ private:
 // "StateError: ", "FormatException: " or "AppException: " removed.
 QString errorDisplayText(const std::exception& error);
 QString errorDisplayText(std::exception_ptr error);
+
+// `text` with the first occurrence of each of `parts` removed, in their order (the type names that
+// error texts carry, such as "AppException: ").
+QString withoutFirstOfEach(QString text, std::initializer_list<const char*> parts);
 
 } // namespace tpos

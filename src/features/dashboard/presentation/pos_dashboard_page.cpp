@@ -30,10 +30,6 @@ namespace {
 constexpr int tileGap = 10;
 const QString dash = QStringLiteral("—");
 
-QString hex(QRgb rgb) {
-    return QColor::fromRgb(rgb).name();
-}
-
 QString firstOf(const std::optional<QString>& name, const std::optional<QString>& code) {
     for (const std::optional<QString>& text : {name, code}) {
         if (text && !text->trimmed().isEmpty()) return text->trimmed();

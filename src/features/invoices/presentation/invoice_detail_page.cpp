@@ -26,10 +26,6 @@ namespace {
 
 constexpr QRgb darkBlue = 0xFF0A3D91;
 
-QString hex(QRgb rgb) {
-    return QColor::fromRgba(rgb).name();
-}
-
 bool blank(const std::optional<QString>& text) {
     return !text || text->trimmed().isEmpty();
 }

@@ -43,7 +43,6 @@ namespace {
 constexpr int maxNotesLength = 1000;
 
 using shift_page_parts::card;
-using shift_page_parts::hex;
 using shift_page_parts::money;
 
 } // namespace

@@ -42,7 +42,6 @@ constexpr QRgb darkBlue = 0xFF0A3D91;
 constexpr QRgb lightGrey = 0xFFF2F2F7;
 
 using shift_page_parts::card;
-using shift_page_parts::hex;
 using shift_page_parts::money;
 
 QLabel* heading(const QString& text, QWidget* parent) {

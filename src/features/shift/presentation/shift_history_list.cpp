@@ -25,10 +25,6 @@ namespace tpos {
 
 namespace {
 
-QString hex(QRgb rgb) {
-    return QColor::fromRgba(rgb).name();
-}
-
 } // namespace
 
 ShiftTapRow::ShiftTapRow(std::function<void()> onTap, QWidget* parent) : QFrame(parent), _onTap(std::move(onTap)) {

@@ -12,10 +12,6 @@ namespace tpos::shift_page_parts {
 
 // Small pieces the shift pages draw alike.
 
-inline QString hex(QRgb rgb) {
-    return QColor::fromRgba(rgb).name();
-}
-
 // An amount in dinars that keeps its left-to-right order inside Arabic text.
 inline QString money(Fils fils) {
     return leftToRightIsland(FilsMoney::formatKwd(fils));

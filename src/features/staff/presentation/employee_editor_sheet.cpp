@@ -35,10 +35,6 @@ namespace {
 
 constexpr int maxContentWidth = 820;
 
-QString hex(QRgb rgb) {
-    return QColor::fromRgb(rgb).name();
-}
-
 QLabel* errorLabel(QWidget* parent, const char* objectName) {
     auto* label = new QLabel(parent);
     label->setObjectName(QLatin1String(objectName));

@@ -43,15 +43,6 @@ namespace {
 
 constexpr int cardGap = 12;
 
-QString hex(QRgb rgb) {
-    return QColor::fromRgb(rgb).name();
-}
-
-void removeFirst(QString& text, QLatin1String part) {
-    const qsizetype at = text.indexOf(part);
-    if (at >= 0) text.remove(at, part.size());
-}
-
 // A rounded label in a colour: the counts, the status and the permission pills.
 QLabel* pill(const QString& text, QRgb color, QWidget* parent, int fontSize = 12) {
     auto* label = new QLabel(text, parent);
@@ -149,9 +140,8 @@ int EmployeeManagementPage::columnsFor(int width) {
 }
 
 QString EmployeeManagementPage::cleanError(QString text) {
-    for (const char* prefix : {"AppException: ", "StateError: ", "FormatException: ", "Exception: "})
-        removeFirst(text, QLatin1String(prefix));
-    return text;
+    return withoutFirstOfEach(std::move(text),
+                              {"AppException: ", "StateError: ", "FormatException: ", "Exception: "});
 }
 
 QString EmployeeManagementPage::roleLabel(const EmployeeManagementTexts& texts, const QString& role) {

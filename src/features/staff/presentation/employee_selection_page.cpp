@@ -52,15 +52,8 @@ void go(QWidget* from, const QString& location) {
     if (RouterView* router = RouterView::of(from)) router->go(location);
 }
 
-void removeFirst(QString& text, QLatin1String part) {
-    const qsizetype at = text.indexOf(part);
-    if (at >= 0) text.remove(at, part.size());
-}
-
 QString cleanError(QString text) {
-    removeFirst(text, QLatin1String("AppException: "));
-    removeFirst(text, QLatin1String("Exception: "));
-    return text;
+    return withoutFirstOfEach(std::move(text), {"AppException: ", "Exception: "});
 }
 
 QString initialOf(const QString& name) {
@@ -301,9 +294,7 @@ QString PinSheet::friendlyError(const QString& errorText, bool arabic) {
         if (errorText.startsWith(EmployeeRemoteRepository::lockText(std::nullopt).section(QLatin1Char('.'), 0, 0)))
             return texts.pinLocked();
     }
-    QString text = errorText;
-    removeFirst(text, QLatin1String("Exception: "));
-    return text;
+    return withoutFirstOfEach(errorText, {"Exception: "});
 }
 
 namespace {

@@ -20,11 +20,6 @@ QString rawText(const std::exception_ptr& failure) {
     return QStringLiteral("unknown error");
 }
 
-void removeFirst(QString& text, QLatin1String part) {
-    const qsizetype at = text.indexOf(part);
-    if (at >= 0) text.remove(at, part.size());
-}
-
 } // namespace
 
 StartupContextException::StartupContextException(QString arabicMessage, QString englishMessage)
@@ -57,9 +52,7 @@ QString StartupFailure::localizedText(const std::exception_ptr& failure, bool ar
 }
 
 QString StartupFailure::withoutPrefixes(QString text) {
-    removeFirst(text, QLatin1String("AppException: "));
-    removeFirst(text, QLatin1String("Exception: "));
-    return text;
+    return withoutFirstOfEach(std::move(text), {"AppException: ", "Exception: "});
 }
 
 } // namespace tpos

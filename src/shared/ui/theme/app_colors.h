@@ -44,4 +44,9 @@ struct AppRadius {
     static constexpr int panel = 12;
 };
 
+// A colour as style sheets write it: "#rrggbb" (the alpha channel is left out).
+inline QString hex(QRgb rgb) {
+    return QColor::fromRgb(rgb).name(QColor::HexRgb);
+}
+
 } // namespace tpos

@@ -10,10 +10,6 @@
 namespace tpos {
 
 namespace {
-QString hex(QRgb rgb) {
-    return QColor::fromRgb(rgb).name(QColor::HexRgb);
-}
-
 QString rgba(QRgb rgb, double alpha) {
     const QColor color = QColor::fromRgb(rgb);
     return QStringLiteral("rgba(%1, %2, %3, %4)")

@@ -11,12 +11,12 @@
 namespace tpos {
 
 namespace {
-constexpr int sideInset = 16;
-constexpr int bottomInset = 16;
-constexpr int maxWidth = 640;
+constexpr int barSideInset = 16;
+constexpr int barBottomInset = 16;
+constexpr int barMaxWidth = 640;
 
 QPointer<AppMessageBar> currentBar;
-int durationMillis = AppMessageBar::defaultDurationMillis;
+int barDurationMillis = AppMessageBar::defaultDurationMillis;
 } // namespace
 
 QColor AppMessageBar::colorOf(MessageBarTone tone) {
@@ -50,7 +50,7 @@ AppMessageBar* AppMessageBar::current() {
 }
 
 void AppMessageBar::setDurationMillis(int millis) {
-    durationMillis = millis;
+    barDurationMillis = millis;
 }
 
 AppMessageBar::AppMessageBar(QWidget* surface, const QString& message, MessageBarTone tone)
@@ -73,7 +73,7 @@ AppMessageBar::AppMessageBar(QWidget* surface, const QString& message, MessageBa
     connect(timer, &QTimer::timeout, this, [this] {
         if (currentBar == this) dismissCurrent();
     });
-    timer->start(durationMillis);
+    timer->start(barDurationMillis);
     surface->installEventFilter(this);
     place();
     QFrame::show();
@@ -90,9 +90,9 @@ bool AppMessageBar::eventFilter(QObject* watched, QEvent* event) {
 
 void AppMessageBar::place() {
     const QWidget* surface = parentWidget();
-    const int width = std::min(maxWidth, std::max(0, surface->width() - 2 * sideInset));
+    const int width = std::min(barMaxWidth, std::max(0, surface->width() - 2 * barSideInset));
     const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
-    setGeometry((surface->width() - width) / 2, surface->height() - bottomInset - height, width, height);
+    setGeometry((surface->width() - width) / 2, surface->height() - barBottomInset - height, width, height);
 }
 
 } // namespace tpos

@@ -12,12 +12,12 @@
 namespace tpos {
 
 namespace {
-constexpr int topInset = 14;
-constexpr int sideInset = 16;
-constexpr int maxWidth = 520;
+constexpr int toastTopInset = 14;
+constexpr int toastSideInset = 16;
+constexpr int toastMaxWidth = 520;
 
 QPointer<AppToast> currentToast;
-int durationMillis = AppToast::defaultDurationMillis;
+int toastDurationMillis = AppToast::defaultDurationMillis;
 } // namespace
 
 bool AppToast::looksLikeError(const QString& message) {
@@ -57,7 +57,7 @@ AppToast* AppToast::current() {
 }
 
 void AppToast::setDurationMillis(int millis) {
-    durationMillis = millis;
+    toastDurationMillis = millis;
 }
 
 AppToast::AppToast(QWidget* window, const QString& message, QColor background, bool error)
@@ -88,7 +88,7 @@ AppToast::AppToast(QWidget* window, const QString& message, QColor background, b
     connect(_timer, &QTimer::timeout, this, [this] {
         if (currentToast == this) dismissCurrent();
     });
-    _timer->start(durationMillis);
+    _timer->start(toastDurationMillis);
 
     window->installEventFilter(this);
     place();
@@ -111,9 +111,9 @@ bool AppToast::eventFilter(QObject* watched, QEvent* event) {
 
 void AppToast::place() {
     const QWidget* window = parentWidget();
-    const int width = std::min(maxWidth, std::max(0, window->width() - 2 * sideInset));
+    const int width = std::min(toastMaxWidth, std::max(0, window->width() - 2 * toastSideInset));
     const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
-    setGeometry((window->width() - width) / 2, topInset, width, height);
+    setGeometry((window->width() - width) / 2, toastTopInset, width, height);
 }
 
 } // namespace tpos

@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const UtcTime kNow = UtcTime::fromMillis(1'760'000'000'000);
+const UtcTime kStockNow = UtcTime::fromMillis(1'760'000'000'000);
 
 CartItem tracked(QString productId, std::int64_t quantity, std::optional<QString> variant = std::nullopt,
                  std::optional<std::int64_t> stock = std::nullopt) {
@@ -44,7 +44,7 @@ PosInvoice invoiceOf(QString uuid, std::vector<CartItem> lines, PosMode mode = P
 class LocalStockRepositoryTest : public ::testing::Test {
 protected:
     std::shared_ptr<FailingOfflineStore> store = std::make_shared<FailingOfflineStore>();
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(kNow);
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(kStockNow);
     LocalStockRepository stock{store, clock};
 
     void setBalance(const QString& key, std::int64_t quantity,
@@ -153,7 +153,7 @@ TEST_F(LocalStockRepositoryTest, RecoveryAfterAStop) {
     half.quantityDelta = -2;
     half.reason = "sale";
     half.invoiceUuid = "inv-1";
-    half.createdAt = kNow;
+    half.createdAt = kStockNow;
     half.beforeQuantity = 10;
     half.afterQuantity = 8;
     half.applied = false;
@@ -201,7 +201,7 @@ TEST_F(LocalStockRepositoryTest, AHalfDoneMovementIsNotTakenAsDoneWhenAnotherMov
                                                                 {"invoice_uuid", "a"},
                                                                 {"before_quantity", 10},
                                                                 {"applied", false}},
-                                                           kNow);
+                                                           kStockNow);
     setBalance("5", 10);
     await(store->put(LocalStockRepository::ledger, half.id, half.toJson()));
     await(stock.applySale(invoiceOf("b", {tracked("5", 2)})));
@@ -361,22 +361,22 @@ TEST_F(LocalStockRepositoryTest, StockCountLandsOnTheCountAgainstTheBalanceOfIts
 TEST(LocalStockMovementTest, LenientRead) {
     const LocalStockMovement old = LocalStockMovement::fromJson(
         Json{{"id", "m"}, {"before_quantity", 8}, {"quantity_delta", "-2"}, {"product_variant_id", "0"}},
-        kNow);
+        kStockNow);
     EXPECT_TRUE(old.applied) << "no \"applied\": applied";
     EXPECT_FALSE(old.synced);
     EXPECT_EQ(old.afterQuantity, 6);
     EXPECT_FALSE(old.productVariantId.has_value()) << "\"0\" is no variant";
     EXPECT_EQ(old.reason, "adjustment");
-    EXPECT_EQ(old.createdAt, kNow);
+    EXPECT_EQ(old.createdAt, kStockNow);
 
     const LocalStockMovement other = LocalStockMovement::fromJson(
-        Json{{"after_quantity", 4.7}, {"quantity_delta", 3}, {"applied", "true"}, {"synced", 1}}, kNow);
+        Json{{"after_quantity", 4.7}, {"quantity_delta", 3}, {"applied", "true"}, {"synced", 1}}, kStockNow);
     EXPECT_EQ(other.afterQuantity, 4) << "rounded down";
     EXPECT_EQ(other.beforeQuantity, 1);
     EXPECT_FALSE(other.applied) << "only the value true";
     EXPECT_FALSE(other.synced);
-    EXPECT_EQ(LocalStockMovement::fromJson(Json{{"quantity_delta", -1.5}}, kNow).quantityDelta, -2);
-    EXPECT_EQ(LocalStockMovement::fromJson(Json{{"quantity_delta", 2}}, kNow).afterQuantity, 2);
+    EXPECT_EQ(LocalStockMovement::fromJson(Json{{"quantity_delta", -1.5}}, kStockNow).quantityDelta, -2);
+    EXPECT_EQ(LocalStockMovement::fromJson(Json{{"quantity_delta", 2}}, kStockNow).afterQuantity, 2);
 }
 
 TEST(LocalStockBoxTest, EachMovementTakesEffectOnceAcrossReopening) {
@@ -399,7 +399,7 @@ TEST(LocalStockBoxTest, EachMovementTakesEffectOnceAcrossReopening) {
                                                                     {"invoice_uuid", "inv-1"},
                                                                     {"before_quantity", 8},
                                                                     {"applied", false}},
-                                                               kNow);
+                                                               kStockNow);
         await(store->put(LocalStockRepository::ledger, half.id, half.toJson()));
         await(store->flush());
     }

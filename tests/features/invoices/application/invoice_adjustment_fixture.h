@@ -16,7 +16,7 @@ namespace adjustment_test {
 
 using namespace tpos;
 
-const UtcTime kNow = UtcTime::fromMillis(1'760'000'000'000);
+const UtcTime kAdjustmentNow = UtcTime::fromMillis(1'760'000'000'000);
 
 inline Employee employeeWith(std::initializer_list<EmployeeFlag> granted) {
     Employee employee;
@@ -58,22 +58,22 @@ inline PosInvoice paidInvoice(QString uuid = QStringLiteral("inv-1"), PosMode mo
     card.amountFils = 1000;
     card.manualPaymentLast4 = QStringLiteral("4242");
     invoice.payments = {card};
-    invoice.createdAt = kNow;
+    invoice.createdAt = kAdjustmentNow;
     return invoice;
 }
 
 // One terminal's store and the services over it, the way the process builds them. Writes are
 // journaled, and the store can be stopped at a chosen write as if the process were killed there.
-struct Terminal {
+struct AdjustmentTerminal {
     std::shared_ptr<tpos::testing::FailingOfflineStore> failing;
     std::shared_ptr<JournalingStore> store;
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(kNow);
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(kAdjustmentNow);
     std::optional<Employee> employee =
         employeeWith({EmployeeFlag::voidOrders, EmployeeFlag::refund});
     int nextId = 0;
     std::unique_ptr<InvoiceAdjustmentService> service;
 
-    explicit Terminal(std::shared_ptr<OfflineStore> inner = std::make_shared<MemoryOfflineStore>())
+    explicit AdjustmentTerminal(std::shared_ptr<OfflineStore> inner = std::make_shared<MemoryOfflineStore>())
         : failing(std::make_shared<tpos::testing::FailingOfflineStore>(std::move(inner))),
           store(std::make_shared<JournalingStore>(failing)) {
         service = std::make_unique<InvoiceAdjustmentService>(

@@ -21,9 +21,9 @@ struct Disk {
     QTemporaryDir dir;
     MemorySecureStore secure;
 
-    std::unique_ptr<Terminal> open() {
+    std::unique_ptr<AdjustmentTerminal> open() {
         auto boxes = std::make_shared<BoxOfflineStore>(await(OfflineDatabase::open(secure, dir.path())));
-        return std::make_unique<Terminal>(boxes);
+        return std::make_unique<AdjustmentTerminal>(boxes);
     }
 };
 
@@ -43,19 +43,19 @@ struct Scenario {
     Expected done;
 };
 
-int entriesOf(Terminal& terminal, const char* operation) {
+int entriesOf(AdjustmentTerminal& terminal, const char* operation) {
     int count = 0;
     for (const OfflineQueueEntry& entry : terminal.queue())
         count += entry.operation == operation ? 1 : 0;
     return count;
 }
 
-bool isDone(Terminal& terminal, const Expected& done) {
+bool isDone(AdjustmentTerminal& terminal, const Expected& done) {
     const PosInvoice invoice = *terminal.stored();
     return invoice.status == done.status && invoice.paymentMethod == done.paymentMethod;
 }
 
-void expectDoneOnce(Terminal& terminal, const Expected& done) {
+void expectDoneOnce(AdjustmentTerminal& terminal, const Expected& done) {
     const PosInvoice invoice = *terminal.stored();
     EXPECT_EQ(invoice.status, done.status);
     EXPECT_EQ(invoice.refundedAmountFils, done.refunded);
@@ -67,7 +67,7 @@ void expectDoneOnce(Terminal& terminal, const Expected& done) {
     EXPECT_EQ(terminal.pendingAdjustments(), 0u);
 }
 
-void expectUntouched(Terminal& terminal, const Expected& done) {
+void expectUntouched(AdjustmentTerminal& terminal, const Expected& done) {
     const PosInvoice invoice = *terminal.stored();
     EXPECT_EQ(invoice.status, PosInvoiceStatus::paid);
     EXPECT_EQ(invoice.refundedAmountFils, 0);
@@ -161,7 +161,7 @@ TEST(InvoiceAdjustmentRecovery, AKilledRecoveryIsRecoveredAgain) {
 TEST(InvoiceAdjustmentRecovery, AskingAgainAfterAFailureFinishesTheSameChange) {
     for (const Scenario& scenario : scenarios) {
         SCOPED_TRACE(scenario.why);
-        Terminal terminal;
+        AdjustmentTerminal terminal;
         terminal.sell(paidInvoice());
         terminal.failing->failFromWrite(3); // past the record
         EXPECT_THROW(await(scenario.run(*terminal.service)), std::runtime_error);
@@ -176,7 +176,7 @@ TEST(InvoiceAdjustmentRecovery, AskingAgainAfterAFailureFinishesTheSameChange) {
 // A change interrupted before the invoice was saved, while synchronisation then gave the invoice
 // its server number: finishing it keeps the server's fields and tells the server the number.
 TEST(InvoiceAdjustmentRecovery, FinishingKeepsWhatSynchronisationWroteMeanwhile) {
-    Terminal terminal;
+    AdjustmentTerminal terminal;
     terminal.sell(paidInvoice());
     terminal.failing->failFromWrite(2);
     EXPECT_THROW(await(terminal.service->voidInvoice(paidInvoice(), QStringLiteral("late"))),
@@ -199,7 +199,7 @@ TEST(InvoiceAdjustmentRecovery, FinishingKeepsWhatSynchronisationWroteMeanwhile)
 
 // A record that cannot be read is left where it is for someone to look at; the rest still run.
 TEST(InvoiceAdjustmentRecovery, AnUnreadableRecordIsKeptAndSkipped) {
-    Terminal terminal;
+    AdjustmentTerminal terminal;
     terminal.sell(paidInvoice());
     terminal.failing->failFromWrite(2);
     EXPECT_THROW(await(terminal.service->voidInvoice(paidInvoice(), QString())), std::runtime_error);
@@ -222,7 +222,7 @@ TEST(InvoiceAdjustmentRecovery, AnUnreadableRecordIsKeptAndSkipped) {
 // A change that cannot finish (here the stock balance moved under a half-done movement) stays
 // recorded and blocks further changes of that invoice only, with the ledger's own error.
 TEST(InvoiceAdjustmentRecovery, AChangeThatCannotFinishBlocksOnlyItsInvoice) {
-    Terminal terminal;
+    AdjustmentTerminal terminal;
     terminal.sell(paidInvoice());
     terminal.sell(paidInvoice(QStringLiteral("inv-2")));
     terminal.failing->failFromWrite(3); // the record, the first void movement; killed before its balance

@@ -64,7 +64,7 @@ TEST(InvoiceAdjustmentRules, StatusTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        Terminal terminal;
+        AdjustmentTerminal terminal;
         const PosInvoice invoice = withStatus(c.status, c.refunded);
         terminal.save(invoice);
         const auto failure = failureOf(run(*terminal.service, c.op, invoice));
@@ -110,7 +110,7 @@ TEST(InvoiceAdjustmentRules, PermissionsOfTheActiveEmployee) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        Terminal terminal;
+        AdjustmentTerminal terminal;
         terminal.employee = c.employee;
         terminal.save(paidInvoice());
         const auto failure = failureOf(run(*terminal.service, c.op, paidInvoice()));
@@ -127,7 +127,7 @@ TEST(InvoiceAdjustmentRules, PermissionsOfTheActiveEmployee) {
 
 // The screen still shows the sale as paid; the stored copy is what counts.
 TEST(InvoiceAdjustmentVoid, AStoredVoidIsReturnedAsItIsAndNothingIsWritten) {
-    Terminal terminal;
+    AdjustmentTerminal terminal;
     PosInvoice voided = paidInvoice();
     voided.status = PosInvoiceStatus::voided;
     voided.voidReason = QStringLiteral("earlier");
@@ -141,7 +141,7 @@ TEST(InvoiceAdjustmentVoid, AStoredVoidIsReturnedAsItIsAndNothingIsWritten) {
 }
 
 TEST(InvoiceAdjustmentVoid, SavesQueuesAndReturnsTheSoldStock) {
-    Terminal terminal;
+    AdjustmentTerminal terminal;
     PosInvoice sale = paidInvoice();
     sale.serverId = QStringLiteral("981");
     terminal.sell(sale);
@@ -175,7 +175,7 @@ TEST(InvoiceAdjustmentVoid, SavesQueuesAndReturnsTheSoldStock) {
 }
 
 TEST(InvoiceAdjustmentVoid, TheRestaurantModeKeepsNoStock) {
-    Terminal terminal;
+    AdjustmentTerminal terminal;
     const PosInvoice sale = paidInvoice(QStringLiteral("inv-1"), PosMode::restaurantCafe);
     terminal.sell(sale);
     await(terminal.service->voidInvoice(sale, QStringLiteral("spilt")));
@@ -201,7 +201,7 @@ TEST(InvoiceAdjustmentRefund, AmountsAgainstWhatIsLeft) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        Terminal terminal;
+        AdjustmentTerminal terminal;
         terminal.save(withStatus(PosInvoiceStatus::partiallyRefunded, 400));
         const auto failure = failureOf(terminal.service->refundInvoice(c.amount, paidInvoice(), QString()));
         if (!c.status) {
@@ -217,7 +217,7 @@ TEST(InvoiceAdjustmentRefund, AmountsAgainstWhatIsLeft) {
 }
 
 TEST(InvoiceAdjustmentRefund, QueuesOneEntryPerRefund) {
-    Terminal terminal;
+    AdjustmentTerminal terminal;
     terminal.save(paidInvoice());
     const auto first = await(terminal.service->refundInvoice(250, paidInvoice(), QStringLiteral(" cold ")));
     EXPECT_EQ(first.invoice.refundReason, QStringLiteral("cold"));
@@ -258,7 +258,7 @@ TEST(InvoiceAdjustmentRefund, RestockReturnsAtMostWhatWasSoldAndNotYetReturned) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        Terminal terminal;
+        AdjustmentTerminal terminal;
         terminal.sell(paidInvoice());
         for (const Step& step : c.steps) {
             await(terminal.service->refundInvoice(step.amount, paidInvoice(), QString(), step.restock));
@@ -270,7 +270,7 @@ TEST(InvoiceAdjustmentRefund, RestockReturnsAtMostWhatWasSoldAndNotYetReturned) 
 }
 
 TEST(InvoiceAdjustmentRefund, RestockInTheRestaurantModeOnlyTellsTheServer) {
-    Terminal terminal;
+    AdjustmentTerminal terminal;
     terminal.sell(paidInvoice(QStringLiteral("inv-1"), PosMode::restaurantCafe));
     await(terminal.service->refundInvoice(1000, *terminal.stored(), QString(), true));
     EXPECT_TRUE(await(terminal.store->getAllEntries(LocalStockRepository::ledger)).empty());
@@ -291,7 +291,7 @@ TEST(InvoiceAdjustmentPayment, MethodsAndTheSingleTenderLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        Terminal terminal;
+        AdjustmentTerminal terminal;
         PosInvoice invoice = paidInvoice();
         invoice.paidAmountFils = 1200;
         invoice.changeDueFils = 200;
@@ -329,7 +329,7 @@ TEST(InvoiceAdjustmentPayment, MethodsAndTheSingleTenderLine) {
 }
 
 TEST(InvoiceAdjustmentPayment, TheSameSingleMethodChangesNothingButTwoLinesBecomeOne) {
-    Terminal terminal;
+    AdjustmentTerminal terminal;
     PosInvoice cash = paidInvoice();
     cash.paymentMethod = QStringLiteral("cash");
     cash.payments = {PosPayment{}};
@@ -356,7 +356,7 @@ TEST(InvoiceAdjustmentPayment, TheSameSingleMethodChangesNothingButTwoLinesBecom
 // The card line (with its digits) that a change to cash replaced stays with the invoice, and so
 // does the cash line that a later change to KNET replaced.
 TEST(InvoiceAdjustmentPayment, TheReplacedTenderLinesStayInTheInvoicesHistory) {
-    Terminal terminal;
+    AdjustmentTerminal terminal;
     const PosInvoice sold = paidInvoice();
     terminal.save(sold);
     await(terminal.service->updatePaymentMethod(sold, QStringLiteral("cash")));
@@ -369,7 +369,7 @@ TEST(InvoiceAdjustmentPayment, TheReplacedTenderLinesStayInTheInvoicesHistory) {
     const InvoiceHistoryEntry& first = stored.adjustmentHistory[0];
     EXPECT_EQ(first.kind, InvoiceHistoryEntry::paymentUpdate);
     EXPECT_EQ(first.operationUuid, "op-1") << "the id the server's queue entry carries too";
-    EXPECT_EQ(first.changedAt, kNow);
+    EXPECT_EQ(first.changedAt, kAdjustmentNow);
     EXPECT_EQ(first.employeeId, "e-1");
     EXPECT_EQ(first.paymentMethod, "cash");
     EXPECT_EQ(first.previousPaymentMethod, "card");
@@ -381,7 +381,7 @@ TEST(InvoiceAdjustmentPayment, TheReplacedTenderLinesStayInTheInvoicesHistory) {
     const InvoiceHistoryEntry& second = stored.adjustmentHistory[1];
     EXPECT_EQ(second.previousPaymentMethod, "cash");
     EXPECT_EQ(second.previousPayments, cash.payments);
-    EXPECT_EQ(second.changedAt, kNow.addSeconds(60));
+    EXPECT_EQ(second.changedAt, kAdjustmentNow.addSeconds(60));
     EXPECT_EQ(stored.payments.size(), 1u);
     EXPECT_EQ(stored.payments[0].method, "knet");
     EXPECT_EQ(terminal.queue().size(), 2u);
@@ -396,7 +396,7 @@ TEST(InvoiceAdjustmentPayment, TheReplacedTenderLinesStayInTheInvoicesHistory) {
 TEST(InvoiceAdjustmentConcurrency, OneAdjustmentAtATime) {
     for (Op second : {Op::refund, Op::paymentUpdate, Op::voidSale}) {
         SCOPED_TRACE(static_cast<int>(second));
-        Terminal terminal;
+        AdjustmentTerminal terminal;
         terminal.sell(paidInvoice());
         terminal.failing->delay = 2ms;
         auto voiding = terminal.service->voidInvoice(paidInvoice(), QStringLiteral("wrong table"));
@@ -412,7 +412,7 @@ TEST(InvoiceAdjustmentConcurrency, OneAdjustmentAtATime) {
 }
 
 TEST(InvoiceAdjustmentConcurrency, TheFlagIsClearedOnEveryWayOut) {
-    Terminal terminal;
+    AdjustmentTerminal terminal;
     terminal.save(withStatus(PosInvoiceStatus::refunded, 1000));
     EXPECT_TRUE(failureOf(terminal.service->voidInvoice(paidInvoice(), QString())));
     EXPECT_FALSE(terminal.service->financialOperationInProgress()) << "after a refusal";

@@ -13,7 +13,7 @@ namespace {
 
 // The controller as the process provides it, over the terminal's store and adjustment service.
 struct ControllerOverTerminal {
-    Terminal terminal;
+    AdjustmentTerminal terminal;
     ProviderContainer container;
     std::shared_ptr<PosInvoiceController> controller;
     int published = 0;

@@ -5,9 +5,9 @@
 using namespace tpos;
 
 namespace {
-const UtcTime kNow = UtcTime::fromMillis(1'770'000'000'000);
+const UtcTime kPrintJobNow = UtcTime::fromMillis(1'770'000'000'000);
 LocalPrintJob read(const char* json) {
-    return LocalPrintJob::fromJson(Json::parse(json), kNow);
+    return LocalPrintJob::fromJson(Json::parse(json), kPrintJobNow);
 }
 } // namespace
 
@@ -42,7 +42,7 @@ TEST(LocalPrintJob, StoredFormHasEveryKeyInOrderAndReadsBack) {
     job.copyCount = 3;
     job.attemptCount = 2;
     job.lastError = QStringLiteral("Connection refused");
-    job.lastAttemptAt = kNow;
+    job.lastAttemptAt = kPrintJobNow;
     job.uncertainResult = true;
     const Json stored = job.toJson();
     std::vector<std::string> keys;
@@ -55,7 +55,7 @@ TEST(LocalPrintJob, StoredFormHasEveryKeyInOrderAndReadsBack) {
     EXPECT_TRUE(stored["printer_id"].is_null());
     EXPECT_EQ(stored["created_at"], "2026-02-02T02:40:00.123456Z") << "microseconds survive";
     EXPECT_EQ(stored["status"], "failed");
-    EXPECT_EQ(LocalPrintJob::fromJson(stored, kNow), job);
+    EXPECT_EQ(LocalPrintJob::fromJson(stored, kPrintJobNow), job);
 }
 
 TEST(LocalPrintJob, ReadsOlderAndDamagedRecordsLeniently) {
@@ -70,7 +70,7 @@ TEST(LocalPrintJob, ReadsOlderAndDamagedRecordsLeniently) {
     EXPECT_EQ(old.lastError, QStringLiteral("paper out"));
     EXPECT_FALSE(old.uncertainResult) << "only the boolean true is uncertain";
     EXPECT_EQ(old.payload, Json::object()) << "a payload that is no map reads as empty";
-    EXPECT_EQ(old.createdAt, kNow) << "an unreadable creation time is now";
+    EXPECT_EQ(old.createdAt, kPrintJobNow) << "an unreadable creation time is now";
     EXPECT_FALSE(old.lastAttemptAt.has_value());
 
     const LocalPrintJob empty = read("{}");
