@@ -32,15 +32,33 @@ run_tests() {
     return "$status"
 }
 
+# Both passes compile as a unity build, 16 files at a time (about half the build time on two cores;
+# README). Should a batch fail (two files of a target with the same file-local name: see
+# docs/ARCHITECTURE.md), the pass says so and builds file by file, so that the tests still run.
+# TPOS_UNITY_BUILD=OFF builds file by file from the start.
+unity=${TPOS_UNITY_BUILD:-ON}
+
+# Builds folder $1 (further arguments go to build.sh).
+build_pass() {
+    local dir=$1
+    shift
+    if [ "$unity" = ON ]; then
+        TPOS_BUILD_DIR=$dir "$root/scripts/build.sh" -DTPOS_UNITY_BUILD=ON "$@" && return 0
+        echo "test.sh: the unity build failed (see the first error above; a file-local name clash is" \
+            "fixed as docs/ARCHITECTURE.md says); building file by file" >&2
+    fi
+    TPOS_BUILD_DIR=$dir "$root/scripts/build.sh" -DTPOS_UNITY_BUILD=OFF "$@"
+}
+
 build=${TPOS_BUILD_DIR:-$root/build}
-TPOS_BUILD_DIR=$build "$root/scripts/build.sh" "$@"
+build_pass "$build" "$@"
 stamp "normal build"
 run_tests "$build"
 stamp "normal tests"
 
 if [ "${TPOS_SKIP_SANITIZE:-0}" != 1 ]; then
     asan=${build}-asan
-    TPOS_BUILD_DIR=$asan "$root/scripts/build.sh" -DTPOS_SANITIZE=ON -DTPOS_BUILD_BENCH=OFF "$@"
+    build_pass "$asan" -DTPOS_SANITIZE=ON -DTPOS_BUILD_BENCH=OFF "$@"
     stamp "sanitizer build"
     # Leak checks are off here: a task still waiting on a request when its test ends keeps its
     # coroutine frame, which LeakSanitizer reports although nothing leaks while the program runs.
