@@ -75,7 +75,7 @@ QString pusherJsDir() {
     return fromEnvironment.isEmpty() ? QStringLiteral(TPOS_PUSHER_JS_DIR) : fromEnvironment;
 }
 
-const QString kChannel = QStringLiteral("private-pos-register.7");
+const QString kOfficialClientChannel = QStringLiteral("private-pos-register.7");
 const QString kAuthPath = QStringLiteral("/api/pos/online-orders/realtime/auth");
 constexpr int kBoundMs = 120000; // generous: node starts slowly on a loaded machine
 
@@ -106,7 +106,7 @@ protected:
     bool startClient(OfficialClient& client, const TestRealtimeServer& server, const QString& key) {
         return client.start(_node, _modules,
                             {QString::number(server.port()), key, backoffice.baseUrl() + kAuthPath,
-                             backoffice.issueToken(), kChannel});
+                             backoffice.issueToken(), kOfficialClientChannel});
     }
 
     TestBackoffice backoffice;
@@ -132,9 +132,10 @@ TEST_F(OfficialRealtimeClient, SubscribesReceivesOrdersAndKeepsTheConnectionThro
         return !client.running() || client.sawStart(QStringLiteral("subscribed ")) ||
                client.sawStart(QStringLiteral("subscription_error"));
     }, kBoundMs)) << client.said();
-    ASSERT_EQ(client.starting(QStringLiteral("subscribed ")), QStringList{QStringLiteral("subscribed ") + kChannel})
+    ASSERT_EQ(client.starting(QStringLiteral("subscribed ")),
+              QStringList{QStringLiteral("subscribed ") + kOfficialClientChannel})
         << client.said();
-    EXPECT_EQ(server->subscribedChannels(), QStringList{kChannel});
+    EXPECT_EQ(server->subscribedChannels(), QStringList{kOfficialClientChannel});
     const QList<BackofficeRequest> authRequests = backoffice.requestsTo(kAuthPath);
     ASSERT_EQ(authRequests.size(), 1);
     EXPECT_TRUE(authRequests[0].header("Content-Type").startsWith("application/x-www-form-urlencoded"));
@@ -159,9 +160,10 @@ TEST_F(OfficialRealtimeClient, SubscribesReceivesOrdersAndKeepsTheConnectionThro
     EXPECT_EQ(client.starting(QStringLiteral("order ")), (QStringList{expected, expected})) << client.said();
 
     // Unsubscribed, the socket no longer gets the channel's events.
-    EXPECT_EQ(server->subscribersOf(kChannel), 1);
+    EXPECT_EQ(server->subscribersOf(kOfficialClientChannel), 1);
     client.tell("unsubscribe");
-    ASSERT_TRUE(waitUntil([&] { return server->subscribersOf(kChannel) == 0 || !client.running(); }, kBoundMs))
+    ASSERT_TRUE(waitUntil(
+        [&] { return server->subscribersOf(kOfficialClientChannel) == 0 || !client.running(); }, kBoundMs))
         << client.said();
     EXPECT_EQ(server->openConnections(), 1) << "the unsubscribe leaves the connection open";
     EXPECT_EQ(server->rejectedSubscriptions(), 0);
