@@ -58,7 +58,7 @@ QLabel* pill(const QString& text, QRgb color, QWidget* parent, int fontSize = 12
     return label;
 }
 
-QString initialOf(const QString& name) {
+QString avatarInitialOf(const QString& name) {
     const QString trimmed = name.trimmed();
     return trimmed.isEmpty() ? QStringLiteral("?") : trimmed.left(1).toUpper();
 }
@@ -376,7 +376,7 @@ QWidget* EmployeeManagementPage::buildCard(const Employee& employee, QWidget* pa
 
     auto* top = new QHBoxLayout;
     top->setSpacing(12);
-    auto* avatar = new QLabel(initialOf(employee.name), card);
+    auto* avatar = new QLabel(avatarInitialOf(employee.name), card);
     avatar->setObjectName(QStringLiteral("EmployeeAvatar"));
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setFixedSize(48, 48);
