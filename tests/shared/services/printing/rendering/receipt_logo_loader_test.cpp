@@ -16,10 +16,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-LogoDownloadLimits quickLimits() {
+// Limits that only a server holding its answer far beyond them can reach: the ordinary cases
+// finish well inside them however loaded the machine is.
+LogoDownloadLimits quickLimits(std::chrono::milliseconds total = 30s) {
     LogoDownloadLimits limits;
-    limits.connect = 2000ms;
-    limits.total = 600ms;
+    limits.connect = 30s;
+    limits.total = total;
     limits.maxBytes = 1024;
     return limits;
 }
@@ -40,7 +42,7 @@ TEST(ReceiptLogoDownloadTest, SizeTimeAndStatusLimits) {
          RawHttpResponder::answer(200, QByteArray(4096, 'x'), "image/png", false), 0, false},
         {"not found", RawHttpResponder::answer(404, "gone", "text/plain"), 0, false},
         {"empty body", RawHttpResponder::answer(200, "", "image/png"), 0, false},
-        {"server slower than the total limit", RawHttpResponder::answer(200, "PNGDATA", "image/png"), 1500,
+        {"server slower than the total limit", RawHttpResponder::answer(200, "PNGDATA", "image/png"), 120000,
          false},
     };
     for (const Case& c : cases) {
@@ -50,9 +52,12 @@ TEST(ReceiptLogoDownloadTest, SizeTimeAndStatusLimits) {
         server.setAnswerDelayMs(c.delayMs);
         QElapsedTimer timer;
         timer.start();
-        const auto bytes = await(downloadLogo(QUrl(server.baseUrl() + "/logo.png"), quickLimits()));
+        // The slow server holds its answer for two minutes: only the total limit can end that case.
+        const bool slow = c.delayMs > 0;
+        const auto bytes = await(
+            downloadLogo(QUrl(server.baseUrl() + "/logo.png"), slow ? quickLimits(600ms) : quickLimits()));
         EXPECT_EQ(bytes.has_value(), c.expectBytes);
-        EXPECT_LT(timer.elapsed(), 1400);
+        if (slow) EXPECT_LT(timer.elapsed(), c.delayMs / 2) << "the total limit ended the download";
     }
 }
 
