@@ -7,13 +7,17 @@
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     // Positional: the port, then an optional customer printer address. Options: "--restaurant" serves
-    // the demo store in restaurant mode; "--kitchen=<printer address>" adds a kitchen printer to it.
+    // the demo store in restaurant mode; "--kitchen=<printer address>" adds a kitchen printer to it;
+    // "--retail" serves it in the retail mode, the one that keeps stock.
     QStringList arguments;
     bool restaurant = false;
+    bool retail = false;
     QString kitchenPrinter;
     for (const QString& argument : QCoreApplication::arguments()) {
         if (argument == QLatin1String("--restaurant"))
             restaurant = true;
+        else if (argument == QLatin1String("--retail"))
+            retail = true;
         else if (argument.startsWith(QLatin1String("--kitchen=")))
             kitchenPrinter = argument.mid(10);
         else
@@ -35,6 +39,7 @@ int main(int argc, char** argv) {
         backoffice.state().printers.push_back(printer);
     }
     if (restaurant) backoffice.seedRestaurantMode(kitchenPrinter);
+    if (retail) backoffice.state().posMode = "retail_scanner";
     if (backoffice.listen(port) == 0) {
         std::fprintf(stderr, "test_backoffice: cannot listen on 127.0.0.1:%u\n", port);
         return 1;

@@ -542,6 +542,8 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"addingPaymentMethodNeedsInternet", "Adding a payment method requires internet: ",
      "إضافة طريقة الدفع تحتاج اتصالًا بالإنترنت: "},
     {"paymentMethodAdded", "Payment method added.", "تمت إضافة طريقة الدفع."},
+    {"paymentMethodCreatedChooseLater", "Payment method created. It can be chosen for payment after the next sync.",
+     "تم إنشاء طريقة الدفع، ويمكن اختيارها للدفع بعد المزامنة التالية."},
     {"arabicName", "Arabic name", "الاسم بالعربية"},
     {"englishName", "English name", "الاسم بالإنجليزية"},
     {"requiredField", "Required", "مطلوب"},

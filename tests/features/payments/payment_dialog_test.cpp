@@ -1,6 +1,7 @@
 #include "features/payments/presentation/payment_dialog.h"
 
 #include "shared/ui/widgets/widget_language.h"
+#include "core/errors/app_exception.h"
 #include "core/sync/connectivity_monitor.h"
 #include "features/inventory/data/local_stock_repository.h"
 #include "features/invoices/application/sale_checkout_fixture.h"
@@ -38,13 +39,16 @@ protected:
 
     // The repository that creates methods on `baseUrl`, reloading the register's methods from the
     // back-office afterwards.
-    std::shared_ptr<PosPaymentMethodRepository> methodsAt(const QString& baseUrl) {
+    // With `reloadFails` the reload after a created method fails, as when the connection drops in
+    // between.
+    std::shared_ptr<PosPaymentMethodRepository> methodsAt(const QString& baseUrl, bool reloadFails = false) {
         ApiClient::Options options;
         options.baseUrl = baseUrl;
         options.timeout = std::chrono::seconds(5);
         auto api = std::make_shared<ApiClient>(options);
         api->setAuthToken(backoffice->issueToken());
-        return std::make_shared<PosPaymentMethodRepository>(api, [this]() -> QCoro::Task<> {
+        return std::make_shared<PosPaymentMethodRepository>(api, [this, reloadFails]() -> QCoro::Task<> {
+            if (reloadFails) throw AppException(QStringLiteral("Connection lost"));
             Json methods = registerContext()["payment_methods"];
             for (const auto& created : backoffice->state().paymentMethods)
                 methods.push_back(Json::parse(created.dump()));
@@ -53,7 +57,8 @@ protected:
         });
     }
 
-    void open(const char* language = "en", std::optional<QString> methodsUrl = std::nullopt) {
+    void open(const char* language = "en", std::optional<QString> methodsUrl = std::nullopt,
+              bool reloadFails = false) {
         WidgetLanguage::apply(&window, QString::fromLatin1(language));
         window.resize(1280, 720);
         window.show();
@@ -62,7 +67,7 @@ protected:
         services.cart = cart;
         services.registerContext = [this] { return context; };
         services.devices = devices;
-        services.methods = methodsAt(methodsUrl.value_or(backoffice->baseUrl()));
+        services.methods = methodsAt(methodsUrl.value_or(backoffice->baseUrl()), reloadFails);
         task.emplace(showPaymentDialog(&window, std::move(services)));
         ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr && dialog()->isVisible(); }));
         settleUi();
@@ -205,6 +210,27 @@ TEST_F(PaymentDialogUi, AddingAMethodOnlineSelectsIt) {
     EXPECT_TRUE(dialog()->entry().isSelected(code));
     EXPECT_NE(dialog()->methodTile(code), nullptr);
     EXPECT_EQ(dialog()->amountField("cash")->text(), "12.500");
+    dialog()->reject();
+    await(std::move(*task));
+}
+
+// The server created the method but the register's list could not be reloaded: the dialog says so
+// (not "added"), selects nothing it cannot show, and leaves the add button ready.
+TEST_F(PaymentDialogUi, AMethodCreatedWithoutAReloadIsNotReportedAsAdded) {
+    ringUp();
+    open("en", std::nullopt, true);
+    dialog()->addMethodButton()->click();
+    AddPosPaymentMethodDialog* add = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (add = window.findChild<AddPosPaymentMethodDialog*>()) != nullptr; }));
+    add->arabicField()->setText(QStringLiteral("تحويل"));
+    add->englishField()->setText(QStringLiteral("Transfer"));
+    add->addButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !toast().isEmpty(); })) << "a toast follows the add";
+    EXPECT_EQ(toast(), "Payment method created. It can be chosen for payment after the next sync.");
+    EXPECT_EQ(AppToast::current()->background(), QColor::fromRgba(0xFFFF9500));
+    EXPECT_EQ(backoffice->state().paymentMethods.size(), 1u) << "the server has it";
+    EXPECT_EQ(dialog()->entry().selected(), QStringList{"cash"}) << "nothing unlisted is selected";
+    EXPECT_TRUE(dialog()->addMethodButton()->isEnabled());
     dialog()->reject();
     await(std::move(*task));
 }

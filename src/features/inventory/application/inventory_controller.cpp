@@ -135,6 +135,18 @@ QCoro::Task<> InventoryController::record(InventorySubmission submission) {
     adjustment.unitCostFils = submission.unitCostFils;
     adjustment.notes = submission.notes;
     adjustment.createdAt = _deps.clock->now();
+    if (submission.recordedStock) {
+        // An entry the ledger has no balance for yet (it keeps no stock, or came after the register
+        // context was seeded) starts from the register context's figure the change was worked out
+        // from; an existing balance is left as it is.
+        auto read = _deps.stock->balance(submission.productId, adjustment.productVariantId);
+        const std::optional<std::int64_t> existing = co_await std::move(read);
+        if (!existing) {
+            auto start = _deps.stock->applyServerQuantity(submission.productId, adjustment.productVariantId,
+                                                          *submission.recordedStock);
+            co_await std::move(start);
+        }
+    }
     if (isCount(submission)) {
         // The change is counted against the ledger, which carries the sales made since the register
         // context was loaded; the context's figure would leave the shelf off by those sales.

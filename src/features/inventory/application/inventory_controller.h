@@ -34,6 +34,10 @@ struct InventorySubmission {
     Fils unitCostFils = 0;
     std::optional<double> countedQuantity; // a stock count's counted figure
     std::optional<QString> notes;
+    // The entry's stock figure the page showed (and worked the change out from). An entry without a
+    // ledger balance yet (one that was never seeded: it keeps no stock, or came after the register
+    // context) starts from it, so a count of 7 on a shown 20 moves -13, not +7.
+    std::optional<std::int64_t> recordedStock;
 };
 
 // The list of inventory adjustments (newest first) and the recording of new ones: each is stored,

@@ -51,6 +51,7 @@ InventorySubmission submission(const PosProduct& item, const QString& type, cons
     const QString trimmed = notes.trimmed();
     if (!trimmed.isEmpty()) entry.notes = trimmed;
     entry.unitCostFils = item.priceFils();
+    entry.recordedStock = item.stockQuantity().value_or(0);
     return entry;
 }
 

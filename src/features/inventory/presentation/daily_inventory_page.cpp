@@ -374,6 +374,10 @@ void DailyInventoryPage::refreshForm() {
                             : type == InventoryAdjustment::waste    ? texts.quantityWaste()
                                                                     : texts.quantityAdjustment());
     if (!chosen) return;
+    // Values stand next to their labels whatever their script (a Latin SKU would otherwise go to
+    // the far end of an Arabic row).
+    for (QLabel* value : {_selectedName, _selectedSku, _selectedStock})
+        value->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
     _selectedName->setText(InventoryEntry::itemName(*_selected));
     _selectedSku->setText(_selected->sku().value_or(QStringLiteral("-")));
     _selectedStock->setText(stockText(_selected->stockQuantity()) + QLatin1Char(' ') + texts.units());

@@ -466,7 +466,9 @@ PaymentDeviceDialog::PaymentDeviceDialog(PaymentDeviceDraft initial, std::option
         if (leftToRight) edit->setLayoutDirection(Qt::LeftToRight);
         return edit;
     };
-    QVBoxLayout* content = contentLayout();
+    // The fields scroll; the title and the three buttons stay in view on a low window.
+    QVBoxLayout* content = scrollingContentLayout();
+    content->setSpacing(6);
     _name = line(initial.name, false);
     _name->setObjectName(QStringLiteral("PaymentDeviceNameField"));
     _name->setMinimumWidth(480);
@@ -531,6 +533,7 @@ PaymentDeviceDialog::PaymentDeviceDialog(PaymentDeviceDraft initial, std::option
 
     QTimer::singleShot(0, _name, [name = _name] { name->setFocus(Qt::OtherFocusReason); });
     QPushButton* cancel = addAction(shared.cancel());
+    _cancel = cancel;
     _test = addAction(texts.testConnection());
     _test->setObjectName(QStringLiteral("PaymentDeviceTestConnection"));
     _save = addAction(shared.save(), QStringLiteral("primary"));

@@ -105,6 +105,7 @@ public:
     QPlainTextEdit* authorityField() const { return _authority; }
     QCheckBox* knetBox() const { return _knet; }
     QCheckBox* cardBox() const { return _card; }
+    QAbstractButton* cancelButton() const { return _cancel; }
     QAbstractButton* testButton() const { return _test; }
     QAbstractButton* saveButton() const { return _save; }
 
@@ -131,6 +132,7 @@ private:
     QLabel* _portError = nullptr;
     QLabel* _authorityError = nullptr;
     QLabel* _testMessage = nullptr;
+    QAbstractButton* _cancel = nullptr;
     QAbstractButton* _test = nullptr;
     QAbstractButton* _save = nullptr;
     bool _testing = false;

@@ -556,6 +556,13 @@ QCoro::Task<> PaymentDialog::addPaymentMethod() {
                        QColor(kFailure));
         co_return;
     }
+    if (created->refreshFailure) {
+        // The server has the method but this register's list does not yet: it cannot be chosen
+        // until the next sync, and asking again would create it twice.
+        refresh();
+        AppToast::show(this, PaymentTexts(this).paymentMethodCreatedChooseLater(), QColor(kWarning));
+        co_return;
+    }
     _entry.setMethods(SaleCheckout::listedMethods(_services.registerContext()));
     rebuildTiles();
     toggleMethod(created->method.code);

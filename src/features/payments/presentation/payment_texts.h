@@ -24,6 +24,8 @@ public:
     QString methodAmount(const QString& name) const { return screen("methodAmount", "{name}", name); }
     QString addingPaymentMethodNeedsInternet() const { return screen("addingPaymentMethodNeedsInternet"); }
     QString paymentMethodAdded() const { return screen("paymentMethodAdded"); }
+    // The server created the method but this register's list could not be reloaded yet.
+    QString paymentMethodCreatedChooseLater() const { return screen("paymentMethodCreatedChooseLater"); }
     // The add-payment-method dialog.
     QString arabicName() const { return screen("arabicName"); }
     QString englishName() const { return screen("englishName"); }

@@ -3,9 +3,31 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScroller>
 #include <QVBoxLayout>
 
 namespace tpos {
+
+namespace {
+// Asks for its column's whole height (a plain scroll area caps its wish at 24 lines), so the
+// dialog is as tall as its content and only a low window makes it scroll.
+class DialogContentScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        if (!widget()) return QScrollArea::sizeHint();
+        const QSize content = widget()->sizeHint().expandedTo(widget()->minimumSizeHint());
+        const int frame = 2 * frameWidth();
+        return {content.width() + frame + verticalScrollBar()->sizeHint().width(), content.height() + frame};
+    }
+    QSize minimumSizeHint() const override {
+        const QSize content = widget() ? widget()->minimumSizeHint() : QSize();
+        return {content.width() + 2 * frameWidth() + verticalScrollBar()->sizeHint().width(), 96};
+    }
+};
+} // namespace
 
 AppDialog::AppDialog(const QString& title, QWidget* context) : OverlayPanel(Kind::dialog, context) {
     setObjectName(QStringLiteral("AppDialog"));
@@ -26,6 +48,24 @@ AppDialog::AppDialog(const QString& title, QWidget* context) : OverlayPanel(Kind
     _actions->setSpacing(8);
     _actions->addStretch(1);
     layout->addLayout(_actions);
+}
+
+QVBoxLayout* AppDialog::scrollingContentLayout() {
+    if (_scrolling) return _scrolling;
+    _scroll = new DialogContentScroll(this);
+    _scroll->setObjectName(QStringLiteral("AppDialogScroll"));
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setWidgetResizable(true);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    QScroller::grabGesture(_scroll->viewport(), QScroller::LeftMouseButtonGesture);
+    auto* column = new QWidget(_scroll);
+    _scrolling = new QVBoxLayout(column);
+    _scrolling->setContentsMargins(0, 0, 0, 0);
+    _scrolling->setSpacing(0);
+    _scroll->setWidget(column);
+    _content->addWidget(_scroll, 1);
+    return _scrolling;
 }
 
 QLabel* AppDialog::addText(const QString& text) {

@@ -7,6 +7,7 @@
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace tpos {
@@ -24,6 +25,10 @@ public:
     AppDialog(const QString& title, QWidget* context);
 
     QVBoxLayout* contentLayout() const { return _content; }
+    // A column inside the content that scrolls when the window is too low for it, so the title and
+    // the actions stay in view; the dialog asks for the column's whole height. Made on first use.
+    QVBoxLayout* scrollingContentLayout();
+    QScrollArea* contentScroll() const { return _scroll; }
     // Adds a content line of text and returns it.
     QLabel* addText(const QString& text);
     // Adds an action at the end of the row; the last added is the primary one.
@@ -40,6 +45,8 @@ public:
 private:
     QVBoxLayout* _content = nullptr;
     QHBoxLayout* _actions = nullptr;
+    QScrollArea* _scroll = nullptr;
+    QVBoxLayout* _scrolling = nullptr;
 };
 
 // Opens `dialog` (without a nested event loop) and completes with its code when it closes; a

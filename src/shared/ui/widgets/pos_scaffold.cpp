@@ -75,6 +75,8 @@ public:
         label->setProperty("fullText", title);
         label->setText(title);
         layout->addWidget(label, 1);
+        _title = label;
+        alignTitle();
     }
 
 protected:
@@ -83,6 +85,19 @@ protected:
         painter.fillRect(rect(), Qt::white);
         painter.fillRect(QRect(0, height() - 1, width(), 1), QColor::fromRgba(0xFFE5E5EA));
     }
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::LayoutDirectionChange) alignTitle();
+    }
+
+private:
+    // The title stands at the leading edge of the layout: a label would otherwise follow its text,
+    // and a Latin title ("Tarvelo POS") would sit at the left of an Arabic bar.
+    void alignTitle() {
+        _title->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
+    }
+
+    QLabel* _title = nullptr;
 };
 } // namespace
 

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QTest>
 
 using namespace tpos;
 
@@ -84,6 +85,35 @@ TEST_F(CustomersUi, TheEditorMatchesAStoredPhoneAndSavesAnUpdate) {
     shown<QAbstractButton>(QStringLiteral("CustomersSync"))->click();
     ASSERT_TRUE(waitUntil([&] { return AppToast::current() != nullptr && !page->isSyncing(); }));
     EXPECT_TRUE(AppToast::current()->message().startsWith("Customers synced: ")) << AppToast::current()->message().toStdString();
+}
+
+// As a person types: every key of the phone starts a lookup, and the editor closes after the save
+// while lookups may still be on their way; a second editor then takes the stored customer.
+TEST_F(CustomersUi, AnEditorTypedKeyByKeySavesAndClosesCleanly) {
+    startAs(manager, "ar");
+    go(QStringLiteral("/customers"));
+    CustomersPage* page = customersPage();
+    ASSERT_TRUE(shows(page, {}));
+    for (int round = 0; round < 2; ++round) {
+        shown<QAbstractButton>(QStringLiteral("CustomersAdd"))->click();
+        ASSERT_TRUE(waitUntil([&] { return editor() != nullptr; }));
+        CustomerEditorDialog* d = editor();
+        QTest::keyClicks(d->phoneField(), QStringLiteral("99887766"));
+        if (round == 1) {
+            ASSERT_TRUE(waitUntil([&] { return d->nameField()->text() == QStringLiteral("Sara"); }));
+            ASSERT_EQ(d->addressChips().size(), 1);
+        } else {
+            QTest::keyClicks(d->nameField(), QStringLiteral("Sara"));
+        }
+        d->labelField()->clear();
+        QTest::keyClicks(d->labelField(), QStringLiteral("Home"));
+        d->addressField()->clear();
+        QTest::keyClicks(d->addressField(), QStringLiteral("Block 3"));
+        QTest::mouseClick(d->saveButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return editor() == nullptr; })) << "round " << round;
+        ASSERT_TRUE(shows(page, {"Sara"})) << "round " << round;
+    }
+    EXPECT_EQ(page->shownCustomers().front().addresses.size(), 1u) << "the same line replaces the address";
 }
 
 TEST_F(CustomersUi, Screenshots) {

@@ -266,6 +266,33 @@ TEST_F(InventoryControllerTest, ACountOnOneVariantChangesThatVariantAlone) {
     EXPECT_EQ(rowStock("371"), 7);
 }
 
+// An entry the ledger has no balance for (coffee keeps no stock, so nothing seeded it) is counted
+// from the figure the page showed: 7 counted on a shown 20 moves -13 everywhere, not +7.
+TEST_F(InventoryControllerTest, ACountOnAnEntryWithoutALedgerBalanceStartsFromTheShownFigure) {
+    await(context->build());
+    auto controller = makeController();
+    ASSERT_EQ(await(stock->balance(QStringLiteral("31"), QStringLiteral("311"))), std::nullopt);
+
+    InventorySubmission count = entry(QStringLiteral("31"), InventoryAdjustment::stockCount, -13, 7);
+    count.productVariantId = QStringLiteral("311");
+    count.recordedStock = 20;
+    await(controller->submitAdjustment(count));
+    ASSERT_EQ(controller->state().kind(), InventoryAdjustmentsState::Kind::data)
+        << controller->state().errorMessage().toStdString();
+    EXPECT_EQ(controller->state().value()->front().quantityAdjusted, -13.0);
+    EXPECT_EQ(await(stock->balance(QStringLiteral("31"), QStringLiteral("311"))), 7);
+    const std::vector<OfflineQueueEntry> entries = queued();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].payload["quantity"], -13.0) << "the server hears the change the page showed";
+
+    // Waste on another such entry starts from its figure too: 20 less 5 leaves 15, not -5.
+    InventorySubmission waste = entry(QStringLiteral("31"), InventoryAdjustment::waste, -5);
+    waste.productVariantId = QStringLiteral("312");
+    waste.recordedStock = 20;
+    await(controller->submitAdjustment(waste));
+    EXPECT_EQ(await(stock->balance(QStringLiteral("31"), QStringLiteral("312"))), 15);
+}
+
 TEST_F(InventoryControllerTest, AvailabilityPassKeepsTheAdjustedFigures) {
     setStock(32, 5);
     await(context->build());

@@ -64,6 +64,7 @@ TEST(InventoryEntryTest, AVariantEntryBecomesASubmissionNamingTheVariant) {
     EXPECT_EQ(entry.countedQuantity, 7.0);
     EXPECT_FALSE(entry.notes);
     EXPECT_EQ(entry.unitCostFils, 400);
+    EXPECT_EQ(entry.recordedStock, 10) << "the figure the change was worked out from";
 
     const InventorySubmission plain = InventoryEntry::submission(product, InventoryAdjustment::waste, "2", " shelf ");
     EXPECT_FALSE(plain.productVariantId);

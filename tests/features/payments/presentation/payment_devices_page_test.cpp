@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSslSocket>
 #include <QTcpServer>
 
@@ -166,6 +168,39 @@ TEST_F(PaymentDevicesUi, ALanScanOnLoopbackFindsACandidateThatIsLinkedOnce) {
     ASSERT_TRUE(waitUntil([&] { return page->storedDevices().size() == 1; }));
     EXPECT_EQ(page->storedDevices()[0].source, "lan_scan");
     EXPECT_TRUE(page->foundDevices().empty()) << "the linked candidate leaves the found list";
+}
+
+// On a low window the device dialog's fields scroll and its three buttons stay whole inside the
+// dialog and the window, in both languages; the last field can be scrolled into view.
+TEST_F(PaymentDevicesUi, TheDeviceDialogScrollsAndKeepsItsButtonsInView) {
+    for (const char* language : {"ar", "en"}) {
+        open(QStringLiteral("/settings/payment-devices"), manager, language);
+        PaymentDeviceDialog* d = openAddDialog();
+        ASSERT_NE(d, nullptr) << language;
+        for (const int height : {720, 600, 480}) {
+            terminal->window.resize(1280, height);
+            ASSERT_TRUE(waitForAStillFrame(&terminal->window));
+            const std::string why = std::string(language) + " at " + std::to_string(height);
+            const QRect window = terminal->window.rect();
+            const QRect dialogBox(d->mapTo(&terminal->window, QPoint(0, 0)), d->size());
+            EXPECT_TRUE(window.contains(dialogBox)) << why << ": the dialog fits the window";
+            for (QAbstractButton* button : {d->cancelButton(), d->testButton(), d->saveButton()}) {
+                EXPECT_TRUE(d->rect().contains(QRect(button->mapTo(d, QPoint(0, 0)), button->size())))
+                    << why << ": " << button->text().toStdString() << " is whole";
+                EXPECT_GE(button->height(), 44) << why;
+            }
+            QScrollArea* scroll = d->contentScroll();
+            ASSERT_NE(scroll, nullptr);
+            if (height == 720) continue;
+            EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << why << ": the fields scroll";
+            scroll->ensureWidgetVisible(d->cardBox());
+            ASSERT_TRUE(waitForAStillFrame(&terminal->window));
+            const QRect box(d->cardBox()->mapTo(scroll->viewport(), QPoint(0, 0)), d->cardBox()->size());
+            EXPECT_TRUE(scroll->viewport()->rect().contains(box)) << why << ": the last field comes into view";
+        }
+        d->reject();
+        terminal->window.resize(1280, 720);
+    }
 }
 
 TEST_F(PaymentDevicesUi, Screenshots) {

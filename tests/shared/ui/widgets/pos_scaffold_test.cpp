@@ -4,6 +4,8 @@
 #include "shared/ui/widgets/widget_language.h"
 
 #include <QAbstractButton>
+#include <QImage>
+#include <QLabel>
 #include <QTest>
 #include <QToolButton>
 
@@ -110,6 +112,38 @@ TEST(PosScaffoldUi, DefaultBarTitleFollowsTheRoute) {
             EXPECT_EQ(PosScaffold::titleForRoute(&screen, QString::fromLatin1(c.path)),
                       QString::fromUtf8(QString(language) == "en" ? c.english : c.arabic))
                 << c.path << " " << language;
+        }
+    }
+}
+
+// The default bar's title is drawn at the leading edge whatever its script: a Latin title stands at
+// the right of an Arabic bar.
+TEST(PosScaffoldUi, DefaultBarTitleStandsAtTheLeadingEdge) {
+    for (const char* language : {"ar", "en"}) {
+        KitWindow app(language);
+        PosScaffold* frame = app.go(QStringLiteral("/payment-methods"));
+        ASSERT_NE(frame, nullptr);
+        auto* title = frame->findChild<QLabel*>(QStringLiteral("DefaultNavigationBarTitle"));
+        ASSERT_NE(title, nullptr);
+        ASSERT_EQ(title->text(), QStringLiteral("Tarvelo POS"));
+        const QImage image = title->grab().toImage();
+        int first = image.width();
+        int last = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                const QRgb pixel = image.pixel(x, y);
+                if (qAlpha(pixel) > 128 && qGray(pixel) < 128) {
+                    first = std::min(first, x);
+                    last = x;
+                    break;
+                }
+            }
+        }
+        ASSERT_GE(last, 0) << language << ": the title is drawn";
+        if (QString::fromLatin1(language) == QLatin1String("ar")) {
+            EXPECT_GT(first, image.width() / 2) << "the title stands at the right in Arabic";
+        } else {
+            EXPECT_LT(last, image.width() / 2) << "the title stands at the left in English";
         }
     }
 }
