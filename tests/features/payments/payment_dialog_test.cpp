@@ -82,6 +82,15 @@ protected:
         QTest::keyClicks(field, text);
     }
     QString toast() { return AppToast::current() ? AppToast::current()->message() : QString(); }
+    // Asks for a new method "Transfer" through the add button and its dialog.
+    void addTransferMethod() {
+        dialog()->addMethodButton()->click();
+        AddPosPaymentMethodDialog* add = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (add = window.findChild<AddPosPaymentMethodDialog*>()) != nullptr; }));
+        add->arabicField()->setText(QStringLiteral("تحويل"));
+        add->englishField()->setText(QStringLiteral("Transfer"));
+        add->addButton()->click();
+    }
 
     std::unique_ptr<TestBackoffice> backoffice;
     QWidget window;
@@ -219,12 +228,7 @@ TEST_F(PaymentDialogUi, AddingAMethodOnlineSelectsIt) {
 TEST_F(PaymentDialogUi, AMethodCreatedWithoutAReloadIsNotReportedAsAdded) {
     ringUp();
     open("en", std::nullopt, true);
-    dialog()->addMethodButton()->click();
-    AddPosPaymentMethodDialog* add = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (add = window.findChild<AddPosPaymentMethodDialog*>()) != nullptr; }));
-    add->arabicField()->setText(QStringLiteral("تحويل"));
-    add->englishField()->setText(QStringLiteral("Transfer"));
-    add->addButton()->click();
+    addTransferMethod();
     ASSERT_TRUE(waitUntil([&] { return !toast().isEmpty(); })) << "a toast follows the add";
     EXPECT_EQ(toast(), "Payment method created. It can be chosen for payment after the next sync.");
     EXPECT_EQ(AppToast::current()->background(), QColor::fromRgba(0xFFFF9500));
@@ -242,12 +246,7 @@ TEST_F(PaymentDialogUi, AddingAMethodOfflineSaysItNeedsTheInternet) {
     const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
     probe.close();
     open("en", closed);
-    dialog()->addMethodButton()->click();
-    AddPosPaymentMethodDialog* add = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (add = window.findChild<AddPosPaymentMethodDialog*>()) != nullptr; }));
-    add->arabicField()->setText(QStringLiteral("تحويل"));
-    add->englishField()->setText(QStringLiteral("Transfer"));
-    add->addButton()->click();
+    addTransferMethod();
     ASSERT_TRUE(
         waitUntil([&] { return toast().startsWith("Adding a payment method requires internet: "); }, 15000))
         << toast().toStdString();
