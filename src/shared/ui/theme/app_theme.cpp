@@ -4,7 +4,10 @@
 #include "shared/ui/theme/app_fonts.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFont>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QStyleFactory>
 
 namespace tpos {
@@ -18,6 +21,21 @@ QString rgba(QRgb rgb, double alpha) {
         .arg(color.blue())
         .arg(alpha);
 }
+
+// Fusion, with a drop-down's current text on the start side of its own layout direction. The style
+// sheet draws that text "left" on a painter that carries the application's direction, not the
+// widget's, so an Arabic drop-down would show it on the left.
+class AppStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawItemText(QPainter* painter, const QRect& rect, int alignment, const QPalette& palette, bool enabled,
+                      const QString& text, QPalette::ColorRole textRole) const override {
+        if (const auto* combo = dynamic_cast<const QComboBox*>(painter->device()))
+            alignment = QStyle::visualAlignment(combo->layoutDirection(), Qt::Alignment(alignment));
+        QProxyStyle::drawItemText(painter, rect, alignment, palette, enabled, text, textRole);
+    }
+};
 } // namespace
 
 QPalette AppTheme::palette() {
@@ -68,6 +86,11 @@ QPushButton[variant="destructive"] { background: %10; }
 QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox {
     background: %3; border: 1px solid %4; border-radius: 14px; padding: 15px 16px;
 }
+/* The list view's popup (not the menu-like one) so that its rows take the touch height. */
+QComboBox { combobox-popup: 0; }
+QComboBox QAbstractItemView { background: %3; border: 1px solid %4; outline: none; }
+QComboBox QAbstractItemView::item { min-height: 44px; padding: 0 16px; }
+QComboBox QAbstractItemView::item:selected { background: %9; color: %5; }
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border: 2px solid %5; }
 QLineEdit[error="true"] { border: 2px solid %10; }
 QLabel[role="appBarTitle"] { font-size: 17px; font-weight: 800; }
@@ -94,7 +117,7 @@ QString AppTheme::apply(QApplication& application, const QString& fontsDirectory
     const QString family =
         AppFonts::load(fontsDirectory.isEmpty() ? AppFonts::defaultDirectory() : fontsDirectory);
     // Fusion draws the same on every platform and honours the style sheet fully.
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) application.setStyle(fusion);
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) application.setStyle(new AppStyle(fusion));
     application.setPalette(palette());
     QFont font(family);
     font.setPixelSize(14);
