@@ -108,8 +108,12 @@ void TestBackoffice::seedDemoStore() {
 
     addStaff(51, QStringLiteral("مدير المتجر"), QStringLiteral("manager"), QStringLiteral("4321"),
              QStringLiteral("+96550009999"));
+    // The manager holds every permission by role. The cashier sells and runs the till's shift: opens it
+    // with the float and closes it with the count; refunds, voids and discounts stay with the manager.
     addStaff(52, QStringLiteral("أحمد الكاشير"), QStringLiteral("cashier"), QStringLiteral("1234"),
              QStringLiteral("+96550008888"));
+    _state.staff.back()["permissions_json"] =
+        Json::array({"pos.access", "pos.sell", "pos.open_shift", "pos.close_shift"});
 }
 
 void TestBackoffice::seedRestaurantMode(const QString& kitchenPrinter) {
