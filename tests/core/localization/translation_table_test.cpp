@@ -162,6 +162,8 @@ TEST(TranslationTable, ScreenTextsAreASeparateSectionInBothLanguages) {
         seen.insert(key);
         EXPECT_FALSE(shared.contains(key)) << entry.key << " is also a shared key";
         EXPECT_FALSE(TranslationTable::language("en")->contains(key)) << "t() does not reach " << entry.key;
+        EXPECT_FALSE(QString::fromUtf8(entry.english).trimmed().isEmpty()) << "English text missing for " << entry.key;
+        EXPECT_FALSE(QString::fromUtf8(entry.arabic).trimmed().isEmpty()) << "Arabic text missing for " << entry.key;
         // The PDF error reads in English in both languages; the receipt's table word in Arabic.
         if (key != QLatin1String("invoicePdfError"))
             EXPECT_TRUE(QString::fromUtf8(entry.arabic).contains(arabicLetter)) << entry.key;
