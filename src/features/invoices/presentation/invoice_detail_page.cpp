@@ -8,6 +8,7 @@
 #include "shared/ui/widgets/app_badge.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/bidi_text.h"
+#include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/responsive_grid.h"
 #include "shared/ui/widgets/widget_language.h"
 
@@ -73,6 +74,11 @@ QString paymentMethodLabel(const QString& method, const AppLocalizations& shared
 
 QString money(Fils fils) {
     return leftToRightIsland(FilsMoney::formatKwd(fils));
+}
+
+// An amount taken off: the sign inside the island, so that it stays before the number in Arabic.
+QString deducted(Fils fils) {
+    return leftToRightIsland(QStringLiteral("- ") + FilsMoney::formatKwd(fils));
 }
 
 QString fullNumber(const PosInvoice& invoice) {
@@ -270,12 +276,7 @@ QWidget* InvoiceDetailPage::buildTopBar(const InvoiceDetailTexts& texts) {
 }
 
 QWidget* InvoiceDetailPage::buildHero(const InvoiceDetailTexts& texts) {
-    auto* hero = new QFrame(this);
-    hero->setObjectName(QStringLiteral("InvoiceDetailHero"));
-    hero->setAttribute(Qt::WA_StyledBackground);
-    hero->setStyleSheet(QStringLiteral("#InvoiceDetailHero { border-radius: 16px; background: qlineargradient("
-                                       "x1:0, y1:0, x2:1, y2:1, stop:0 #0A84FF, stop:1 #0A3D91); }"
-                                       " #InvoiceDetailHero QLabel { color: white; background: transparent; }"));
+    QFrame* hero = PageParts::heroPanel(QStringLiteral("InvoiceDetailHero"), this);
     auto* row = new QHBoxLayout(hero);
     row->setContentsMargins(20, 18, 20, 18);
     row->setSpacing(16);
@@ -376,9 +377,9 @@ QWidget* InvoiceDetailPage::buildDetailCards(const InvoiceDetailTexts& texts) {
     payment.append({shared.total(), money(_invoice.totalFils), AppColors::primary});
     payment.append({texts.paid(), money(_invoice.paidAmountFils), AppColors::success});
     if (_invoice.discountFils > 0)
-        payment.append({shared.discount(), QStringLiteral("- ") + money(_invoice.discountFils), AppColors::error});
+        payment.append({shared.discount(), deducted(_invoice.discountFils), AppColors::error});
     if (_invoice.refundedAmountFils > 0)
-        payment.append({texts.refunded(), QStringLiteral("- ") + money(_invoice.refundedAmountFils), AppColors::error});
+        payment.append({texts.refunded(), deducted(_invoice.refundedAmountFils), AppColors::error});
     grid->addItem(detailCard(grid, QStringLiteral("InvoiceDetailPaymentCard"), AppGlyph::creditCard,
                              texts.paymentDetails(), payment));
 

@@ -15,6 +15,7 @@
 #include "shared/ui/widgets/app_spinner.h"
 #include "shared/ui/widgets/app_message_bar.h"
 #include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/pos_topbar.h"
 
@@ -81,6 +82,7 @@ QWidget* contextLine(const QString& label, const QString& value, QWidget* parent
     layout->addWidget(name);
     auto* text = new QLabel(value.trimmed().isEmpty() ? QStringLiteral("-") : value, row);
     text->setObjectName(QStringLiteral("ContextLineValue"));
+    text->setAlignment(startEdge(row->layoutDirection()) | Qt::AlignVCenter); // a device code too
     text->setStyleSheet(QStringLiteral("font-weight: 700;"));
     layout->addWidget(text, 1);
     return row;
@@ -413,10 +415,9 @@ void RegisterScreen::rebuildListBlock() {
         title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800; color: %1;")
                                  .arg(QColor::fromRgb(AppColors::onSurface).name()));
         texts2->addWidget(title);
-        auto* id = new QLabel(registerIdLine(posRegister), button);
+        auto* id = new QLabel(leftToRightIsland(registerIdLine(posRegister)), button);
         id->setObjectName(QStringLiteral("RegisterCardId"));
-        id->setLayoutDirection(Qt::LeftToRight);
-        id->setText(QChar(0x2066) + registerIdLine(posRegister) + QChar(0x2069)); // a left-to-right island
+        id->setAlignment(startEdge(button->layoutDirection()) | Qt::AlignVCenter);
         id->setProperty("role", "secondary");
         texts2->addWidget(id);
         row->addLayout(texts2, 1);

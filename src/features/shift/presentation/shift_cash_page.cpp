@@ -18,6 +18,7 @@
 #include "shared/ui/widgets/app_message_bar.h"
 #include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/numeric_keyboard.h"
+#include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/pos_topbar.h"
 #include "shared/ui/widgets/responsive_grid.h"
@@ -123,12 +124,7 @@ void ShiftCashPage::rebuild() {
 }
 
 QWidget* ShiftCashPage::buildHero(const ShiftTexts& texts, const ShiftState& shift) {
-    auto* hero = new QFrame(this);
-    hero->setObjectName(QStringLiteral("ShiftHeroPanel"));
-    hero->setAttribute(Qt::WA_StyledBackground);
-    hero->setStyleSheet(QStringLiteral("#ShiftHeroPanel { border-radius: 16px; background: qlineargradient("
-                                       "x1:0, y1:0, x2:1, y2:1, stop:0 #0A84FF, stop:1 #0A3D91); }"
-                                       " #ShiftHeroPanel QLabel { color: white; background: transparent; }"));
+    QFrame* hero = PageParts::heroPanel(QStringLiteral("ShiftHeroPanel"), this);
     auto* layout = new QVBoxLayout(hero);
     layout->setContentsMargins(24, 22, 24, 22);
     layout->setSpacing(10);
@@ -157,6 +153,7 @@ QWidget* ShiftCashPage::buildHero(const ShiftTexts& texts, const ShiftState& shi
                                                    FilsMoney::formatKwd(shift.openingCashFils)),
                                  hero);
         since->setObjectName(QStringLiteral("ShiftHeroOpened"));
+        since->setAlignment(startEdge(hero->layoutDirection()) | Qt::AlignVCenter);
         since->setStyleSheet(QStringLiteral("font-size: 13px;"));
         layout->addWidget(since);
     }
@@ -401,11 +398,11 @@ QWidget* ShiftCashPage::buildSummary(const ShiftTexts& texts) {
     }
     layout->addWidget(tiles);
     auto* calculation = new QLabel(
-        leftToRightIsland(ShiftTexts::fill(texts.summaryCalculationTemplate(),
-                                           {{"gross", FilsMoney::formatKwd(report.grossTotalFils)},
-                                            {"discounts", FilsMoney::formatKwd(report.discountTotalFils)},
-                                            {"refunds", FilsMoney::formatKwd(report.refundTotalFils)},
-                                            {"net", FilsMoney::formatKwd(report.netSalesTotalFils)}})),
+        // Each amount is its own island; the sentence around them follows the reading direction.
+        ShiftTexts::fill(texts.summaryCalculationTemplate(), {{"gross", money(report.grossTotalFils)},
+                                                              {"discounts", money(report.discountTotalFils)},
+                                                              {"refunds", money(report.refundTotalFils)},
+                                                              {"net", money(report.netSalesTotalFils)}}),
         box);
     calculation->setObjectName(QStringLiteral("ShiftSummaryCalculation"));
     calculation->setWordWrap(true);
@@ -520,11 +517,11 @@ QCoro::Task<> ShiftCashPage::submit() {
             }
             if (!guard) co_return;
         }
-        const QString counted = FilsMoney::formatKwd(*fils);
+        const QString counted = money(*fils);
         const QString message =
             report ? ShiftTexts::fill(texts.closeConfirmTemplate(),
                                       {{"counted", counted},
-                                       {"net", FilsMoney::formatKwd(report->netSalesTotalFils)},
+                                       {"net", money(report->netSalesTotalFils)},
                                        {"orders", QString::number(report->orderCount)}})
                    : ShiftTexts::fill(texts.closeConfirmWithoutReportTemplate(), {{"counted", counted}});
         ConfirmDialogOptions options;

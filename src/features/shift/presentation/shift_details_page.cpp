@@ -294,11 +294,11 @@ QWidget* ShiftDetailsPage::buildSummary(const ShiftTexts& texts, const ShiftClos
     }
     layout->addWidget(tiles);
     auto* calculation = new QLabel(
-        leftToRightIsland(ShiftTexts::fill(texts.detailsCalculationTemplate(),
-                                           {{"gross", FilsMoney::formatKwd(report.grossTotalFils)},
-                                            {"discounts", FilsMoney::formatKwd(report.discountTotalFils)},
-                                            {"refunds", FilsMoney::formatKwd(report.refundTotalFils)},
-                                            {"net", FilsMoney::formatKwd(report.netSalesTotalFils)}})),
+        // Each amount is its own island; the sentence around them follows the reading direction.
+        ShiftTexts::fill(texts.detailsCalculationTemplate(), {{"gross", money(report.grossTotalFils)},
+                                                              {"discounts", money(report.discountTotalFils)},
+                                                              {"refunds", money(report.refundTotalFils)},
+                                                              {"net", money(report.netSalesTotalFils)}}),
         summary);
     calculation->setObjectName(QStringLiteral("ShiftDetailsCalculation"));
     calculation->setWordWrap(true);

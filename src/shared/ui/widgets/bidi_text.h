@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
 
 namespace tpos {
 
@@ -9,6 +10,13 @@ namespace tpos {
 // "KWD 12.500" and moves a phone's "+" to the wrong end.
 inline QString leftToRightIsland(const QString& text) {
     return QChar(0x2066) + text + QChar(0x2069); // LEFT-TO-RIGHT ISOLATE ... POP DIRECTIONAL ISOLATE
+}
+
+// The start edge of the reading direction as an absolute alignment. A plain QLabel aligns by its
+// text's own direction, so a line that is all Latin letters or an island would sit on the left in
+// Arabic too; give it this to keep the start edge like the Arabic lines around it.
+inline Qt::Alignment startEdge(Qt::LayoutDirection direction) {
+    return Qt::AlignAbsolute | (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
 }
 
 } // namespace tpos

@@ -2,6 +2,7 @@
 
 #include "shared/ui/theme/app_colors.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
@@ -25,6 +26,17 @@ QLabel* note(const QString& text, QWidget* parent, std::optional<QColor> color) 
     label->setStyleSheet(QStringLiteral("color: %1;").arg(
         color.value_or(QColor::fromRgb(AppColors::secondaryText)).name(QColor::HexArgb)));
     return label;
+}
+
+QFrame* heroPanel(const QString& objectName, QWidget* parent) {
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(objectName);
+    panel->setAttribute(Qt::WA_StyledBackground);
+    panel->setStyleSheet(QStringLiteral("#%1 { border-radius: 16px; background: qlineargradient("
+                                        "x1:0, y1:0, x2:1, y2:1, stop:0 #0A84FF, stop:1 #0A3D91); }"
+                                        " #%1 QLabel { color: white; background: transparent; }")
+                             .arg(objectName));
+    return panel;
 }
 
 void clear(QLayout* layout) {

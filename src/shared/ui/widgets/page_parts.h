@@ -4,6 +4,7 @@
 #include <QString>
 #include <optional>
 
+class QFrame;
 class QLabel;
 class QLayout;
 class QScrollArea;
@@ -19,6 +20,9 @@ namespace PageParts {
 QLabel* heading(const QString& text, QWidget* parent, int pixelSize = 17);
 // A wrapped line of text in `color` (the secondary text colour unless told).
 QLabel* note(const QString& text, QWidget* parent, std::optional<QColor> color = std::nullopt);
+// The blue panel at the head of a page (a shift's state, an invoice's number): rounded, a diagonal
+// gradient, every label on it white. Styled through `objectName`, which must be unique on the page.
+QFrame* heroPanel(const QString& objectName, QWidget* parent);
 // Removes and deletes every item of the layout (nested layouts too).
 void clear(QLayout* layout);
 // A frameless, kinetic scroll area whose content is a column; the column is returned in `column`.

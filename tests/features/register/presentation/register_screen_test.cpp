@@ -2,6 +2,7 @@
 #include "core/localization/ui_language.h"
 #include "features/register/models/pos_context_validation.h"
 #include "features/register/presentation/register_screen.h"
+#include "support/bidi_layout.h"
 #include "support/root_view_support.h"
 #include "support/sync_fixture.h"
 
@@ -87,6 +88,28 @@ TEST_F(RegisterScreenUi, ListsTheStoresRegistersAndATapLinksThisTerminal) {
     EXPECT_NE(deviceOf(11), nullptr) << "this terminal is linked to REG-1 on the server";
     ASSERT_TRUE(context->current());
     EXPECT_EQ(context->current()->posRegister.id, "11");
+}
+
+// The id line under a register's name keeps the start edge of the reading direction, as the name
+// does, although it is all Latin letters and digits.
+TEST_F(RegisterScreenUi, TheIdLineKeepsTheStartEdge) {
+    router->show();
+    for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
+        router->setLayoutDirection(direction);
+        router->go("/dashboard");
+        router->go("/register");
+        ASSERT_TRUE(listLoaded());
+        ASSERT_NE(cardOf("11"), nullptr);
+        auto* id = cardOf("11")->findChild<QLabel*>(QStringLiteral("RegisterCardId"));
+        ASSERT_TRUE(waitUntil([&] { return id->isVisible() && id->width() > 300; }));
+        const auto ink = tpos::testing::inkColumns(id);
+        ASSERT_TRUE(ink.has_value());
+        if (direction == Qt::RightToLeft) {
+            EXPECT_GT(ink->first, id->width() / 2) << "on the right in a right-to-left layout";
+        } else {
+            EXPECT_LT(ink->second, id->width() / 2) << "on the left in a left-to-right layout";
+        }
+    }
 }
 
 TEST_F(RegisterScreenUi, WithoutReturnToTheSetUpOpensTheSellingEntry) {

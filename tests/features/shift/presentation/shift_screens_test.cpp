@@ -10,8 +10,10 @@
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/pdf_preview_dialog.h"
 #include "support/esc_pos_stream_decoder.h"
+#include "support/bidi_layout.h"
 #include "support/fake_thermal_printer.h"
 #include "support/print_fixtures.h"
 #include "support/terminal_fixture.h"
@@ -206,8 +208,11 @@ TEST_F(ShiftScreensUi, OpenWithZeroThenCloseConfirmedLeadsToTheDetails) {
     ASSERT_NE(dialog, nullptr);
     QStringList texts;
     for (QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
-    EXPECT_TRUE(texts.join('|').contains(QStringLiteral("Counted cash: 12.500 KWD\nShift net sales: 0.000 KWD\nOrders: 0")))
+    EXPECT_TRUE(plain(texts.join('|')).contains(QStringLiteral("Counted cash: 12.500 KWD\nShift net sales: 0.000 KWD\nOrders: 0")))
         << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.join('|').contains(leftToRightIsland(QStringLiteral("12.500 KWD"))) &&
+                texts.join('|').contains(leftToRightIsland(QStringLiteral("0.000 KWD"))))
+        << "the amounts keep their order inside Arabic text";
     answerConfirm(true);
     ASSERT_TRUE(reaches((QStringLiteral("/shift/details/") + id).toUtf8().constData()));
     EXPECT_TRUE(barShows(QStringLiteral("Shift closed successfully."), MessageBarTone::success));
@@ -318,6 +323,42 @@ TEST_F(ShiftScreensUi, DecliningTheCloseChangesNothing) {
     EXPECT_EQ(amountField(page)->text(), "7.250");
     EXPECT_FALSE(page->isSubmitting());
     EXPECT_TRUE(backoffice->requests().isEmpty());
+}
+
+// The summary's calculation line reads right to left in Arabic, part after part, while each amount
+// inside it reads left to right.
+TEST_F(ShiftScreensUi, TheCalculationLineReadsInTheReadingDirection) {
+    enterAsCashier("ar");
+    go(QStringLiteral("/shift"));
+    openShiftWith(QStringLiteral("5"));
+    sell("calculation-sale", shifts()->state().shiftId.value());
+    go(QStringLiteral("/dashboard"));
+    go(QStringLiteral("/shift"));
+    ShiftCashPage* page = cashPage();
+    QLabel* calculation = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        calculation = page->findChild<QLabel*>(QStringLiteral("ShiftSummaryCalculation"));
+        return calculation != nullptr;
+    }));
+    const QString text = calculation->text();
+    QList<qsizetype> amounts; // the first digit of each amount
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QChar(0x2066)) amounts << i + 1;
+    }
+    ASSERT_EQ(amounts.size(), 4) << "gross, discounts, refunds and net, each its own island: " << text.toStdString();
+    ASSERT_EQ(calculation->layoutDirection(), Qt::RightToLeft);
+    tpos::testing::LaidOutLine line(text, Qt::RightToLeft, calculation->font());
+    const qsizetype discountsWord = text.indexOf(QStringLiteral("خصومات"));
+    const qsizetype refundsWord = text.indexOf(QStringLiteral("مرتجعات"));
+    ASSERT_GT(discountsWord, 0);
+    EXPECT_TRUE(line.leftOf(amounts[1], amounts[0])) << "discounts come after the gross, to its left";
+    EXPECT_TRUE(line.leftOf(discountsWord, amounts[1]));
+    EXPECT_TRUE(line.leftOf(amounts[2], discountsWord));
+    EXPECT_TRUE(line.leftOf(refundsWord, amounts[2]));
+    EXPECT_TRUE(line.leftOf(amounts[3], refundsWord)) << "the net ends the line";
+    for (const qsizetype amount : amounts) {
+        EXPECT_TRUE(line.leftOf(amount, text.indexOf(QStringLiteral("KWD"), amount))) << "digits before the code";
+    }
 }
 
 TEST_F(ShiftScreensUi, HistoryPagesByTen) {
@@ -561,6 +602,8 @@ TEST_F(ShiftScreensUi, Screenshots) {
         ASSERT_TRUE(waitUntil([&] { return historyIds().size() == 10; }));
         AppMessageBar::dismissCurrent();
         shoot(QStringLiteral("shift_open_%1").arg(lang));
+        for (QPushButton* chip : page->findChildren<QPushButton*>(QStringLiteral("ShiftQuickAmount")))
+            EXPECT_GE(chip->width(), chip->minimumWidth()) << "a whole amount on " << chip->text().toStdString();
         openShiftWith(QStringLiteral("25"));
         const QString id = shifts()->state().shiftId.value();
         sell(QStringLiteral("sale-%1-1").arg(lang).toUtf8().constData(), id);
@@ -582,6 +625,8 @@ TEST_F(ShiftScreensUi, Screenshots) {
         terminal->root->findChild<QScrollArea*>()->verticalScrollBar()->setValue(100000);
         shoot(QStringLiteral("shift_history_%1").arg(lang));
         pressSubmit(page);
+        ASSERT_NE(confirmDialog(), nullptr);
+        shoot(QStringLiteral("shift_close_confirm_%1").arg(lang));
         answerConfirm(true);
         ASSERT_TRUE(reaches((QStringLiteral("/shift/details/") + id).toUtf8().constData()));
         ShiftDetailsPage* details = detailsPage();
