@@ -96,10 +96,8 @@ TEST_F(RegisterScreenUi, TheIdLineKeepsTheStartEdge) {
     router->show();
     for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
         router->setLayoutDirection(direction);
-        router->go("/dashboard");
-        router->go("/register");
-        ASSERT_TRUE(listLoaded());
-        ASSERT_NE(cardOf("11"), nullptr);
+        router->go(direction == Qt::RightToLeft ? "/register" : "/register?returnTo=%2Fdashboard");
+        ASSERT_TRUE(waitUntil([&] { return screen() && cardOf("11") != nullptr; }));
         auto* id = cardOf("11")->findChild<QLabel*>(QStringLiteral("RegisterCardId"));
         ASSERT_TRUE(waitUntil([&] { return id->isVisible() && id->width() > 300; }));
         const auto ink = tpos::testing::inkColumns(id);
