@@ -412,6 +412,7 @@ void RegisterScreen::rebuildListBlock() {
         auto* texts2 = new QVBoxLayout;
         auto* title = new QLabel(registerLabel(posRegister, arabic), button);
         title->setObjectName(QStringLiteral("RegisterCardTitle"));
+        title->setAlignment(startEdge(button->layoutDirection()) | Qt::AlignVCenter); // an Arabic name in English too
         title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800; color: %1;")
                                  .arg(QColor::fromRgb(AppColors::onSurface).name()));
         texts2->addWidget(title);
