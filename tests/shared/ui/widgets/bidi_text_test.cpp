@@ -8,7 +8,7 @@ using namespace tpos;
 using tpos::testing::LaidOutLine;
 
 namespace {
-const QString arabicLabel = QStringLiteral("الفرق: ");
+const QString islandPrefix = QStringLiteral("الفرق: ");
 } // namespace
 
 // Laid out by Qt's own text engine as a right-to-left label draws it: an island keeps a sign before
@@ -30,7 +30,7 @@ TEST(BidiText, AnIslandReadsLeftToRightInsideRightToLeftText) {
         {"percentage", QStringLiteral("-10%"), QStringLiteral("-"), QStringLiteral("%")},
     };
     for (const Case& c : cases) {
-        for (const QString& prefix : {QString(), arabicLabel}) {
+        for (const QString& prefix : {QString(), islandPrefix}) {
             const QString text = prefix + leftToRightIsland(c.island);
             const qsizetype start = prefix.size() + 1;
             LaidOutLine line(text, Qt::RightToLeft);
