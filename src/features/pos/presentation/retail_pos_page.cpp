@@ -110,18 +110,9 @@ void RetailPosPage::rebuild() {
     _split = nullptr;
     _side = nullptr;
     _sideOrder.reset();
-    const SellingTexts texts(this);
-    if (state.kind() == PosBootstrapState::Kind::loading) {
-        _screen = new PosScaffold(new AppLoading(texts.common().loading()), nullptr, false, false, this);
-    } else if (state.kind() == PosBootstrapState::Kind::error) {
-        std::shared_ptr<PosBootstrapController> context = _s.context;
-        _screen = new PosScaffold(new AppError(state.errorMessage(), [context] {
-                                      runDetached(QStringLiteral("retail.refreshContext"), [context] { return context->refresh(); });
-                                  }),
-                                  nullptr, false, false, this);
-    } else {
-        _screen = buildSellingScreen();
-    }
+    _screen = SellingPageParts::contextStateScreen(_s.context, SellingTexts(this).common().loading(),
+                                                   QStringLiteral("retail.refreshContext"), this);
+    if (!_screen) _screen = buildSellingScreen();
     _root->addWidget(_screen);
 }
 

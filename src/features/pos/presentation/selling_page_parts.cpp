@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/money/fils_money.h"
+#include "core/utils/detached_task.h"
 #include "features/cart/application/cart_controller.h"
 #include "features/catalog/models/pos_category_color_registry.h"
 #include "features/invoices/application/pos_invoice_controller.h"
@@ -13,8 +14,11 @@
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
 #include "shared/ui/widgets/app_dialog.h"
+#include "shared/ui/widgets/app_error.h"
+#include "shared/ui/widgets/app_loading.h"
 #include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/bidi_text.h"
+#include "shared/ui/widgets/pos_scaffold.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -203,6 +207,19 @@ QCoro::Task<> payCurrentCart(QWidget* page, PaymentDialog::Services services,
     bool printer = false;
     if (receipts && bootstrap) printer = co_await receipts->hasCustomerPrinter(bootstrap->printers);
     if (guard && !printer && navigate) navigate(QStringLiteral("/receipt"));
+}
+
+QWidget* contextStateScreen(std::shared_ptr<PosBootstrapController> context, const QString& loadingText,
+                            const QString& what, QWidget* parent) {
+    const PosBootstrapState& state = context->state();
+    if (state.kind() == PosBootstrapState::Kind::loading)
+        return new PosScaffold(new AppLoading(loadingText), nullptr, false, false, parent);
+    if (state.kind() != PosBootstrapState::Kind::error) return nullptr;
+    return new PosScaffold(new AppError(state.errorMessage(),
+                                        [context, what] {
+                                            runDetached(what, [context] { return context->refresh(); });
+                                        }),
+                           nullptr, false, false, parent);
 }
 
 } // namespace tpos::SellingPageParts

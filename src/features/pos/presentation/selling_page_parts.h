@@ -43,6 +43,11 @@ BottomSheet* listSheet(QWidget* context, const QString& objectName, const QStrin
 QCoro::Task<> showRefundEntry(QWidget* context, std::shared_ptr<PosInvoiceLocalRepository> records,
                               std::shared_ptr<PosInvoiceController> invoices);
 
+// The whole screen while the register context loads or failed to load (a retry reloads it from
+// `context`, logged as `what`); none once it has data, when the page builds its selling screen.
+QWidget* contextStateScreen(std::shared_ptr<PosBootstrapController> context, const QString& loadingText,
+                            const QString& what, QWidget* parent);
+
 // F4 and the pay buttons: the payment dialog for the current cart (its register context read from
 // `context`); after a sale, "/receipt" through `navigate` when the register has no customer
 // printer to print the receipt on.

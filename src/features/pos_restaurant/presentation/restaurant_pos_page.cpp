@@ -164,18 +164,9 @@ void RestaurantPosPage::rebuild() {
     _sideSlot = nullptr;
     _railRow = nullptr;
     _sideOrder.reset();
-    const RestaurantTexts texts(this);
-    if (state.kind() == PosBootstrapState::Kind::loading) {
-        _screen = new PosScaffold(new AppLoading(texts.common().loading()), nullptr, false, false, this);
-    } else if (state.kind() == PosBootstrapState::Kind::error) {
-        std::shared_ptr<PosBootstrapController> context = _s.context;
-        _screen = new PosScaffold(new AppError(state.errorMessage(), [context] {
-                                      runDetached(QStringLiteral("restaurant.refreshContext"), [context] { return context->refresh(); });
-                                  }),
-                                  nullptr, false, false, this);
-    } else {
-        _screen = buildSellingScreen();
-    }
+    _screen = SellingPageParts::contextStateScreen(_s.context, RestaurantTexts(this).common().loading(),
+                                                   QStringLiteral("restaurant.refreshContext"), this);
+    if (!_screen) _screen = buildSellingScreen();
     _root->addWidget(_screen);
 }
 
