@@ -9,6 +9,7 @@
 #include "features/sync/application/periodic_sync_controller.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_error.h"
+#include "shared/ui/widgets/page_parts.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -28,9 +29,7 @@ QFrame* centredCard(QWidget* page, int maxWidth) {
     outer->addStretch(1);
     auto* card = new QFrame(page);
     card->setProperty("card", true);
-    card->setMaximumWidth(maxWidth);
-    card->setMinimumWidth(qMin(maxWidth, 360));
-    outer->addWidget(card, 0, Qt::AlignHCenter);
+    PageParts::addCentred(outer, card, maxWidth);
     outer->addStretch(2);
     return card;
 }

@@ -7,6 +7,7 @@
 #include "shared/ui/widgets/app_loading.h"
 #include "shared/ui/widgets/widget_language.h"
 #include "shared/ui/widgets/kit_texts.h"
+#include "shared/ui/widgets/page_parts.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -64,9 +65,7 @@ QWidget* EmployeePermissionGate::buildDeniedPage(QWidget* parent) {
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
     layout->addWidget(hint);
-    auto* card = new AppCard(content, 16, {}, std::nullopt, body);
-    card->setMaximumWidth(520);
-    outer->addWidget(card, 0, Qt::AlignHCenter);
+    PageParts::addCentred(outer, new AppCard(content, 16, {}, std::nullopt, body), 520);
     outer->addStretch(2);
     return scaffold;
 }

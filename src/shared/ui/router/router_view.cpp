@@ -3,6 +3,7 @@
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/widgets/widget_language.h"
 #include "shared/ui/widgets/kit_texts.h"
+#include "shared/ui/widgets/page_parts.h"
 
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -127,8 +128,6 @@ QWidget* RouterView::buildNotFoundPage(const QString& error) {
     layout->addStretch(1);
     auto* card = new QFrame(page);
     card->setProperty("card", true);
-    card->setMaximumWidth(480);
-    card->setMinimumWidth(320);
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(28, 28, 28, 28);
     cardLayout->setSpacing(12);
@@ -167,7 +166,7 @@ QWidget* RouterView::buildNotFoundPage(const QString& error) {
     home->setMinimumHeight(48);
     connect(home, &QPushButton::clicked, this, [this] { go(QStringLiteral("/")); });
     cardLayout->addWidget(home);
-    layout->addWidget(card, 0, Qt::AlignHCenter);
+    PageParts::addCentred(layout, card, 480);
     layout->addStretch(2);
     return page;
 }

@@ -3,6 +3,7 @@
 #include "shared/ui/theme/app_colors.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
@@ -37,6 +38,17 @@ QFrame* heroPanel(const QString& objectName, QWidget* parent) {
                                         " #%1 QLabel { color: white; background: transparent; }")
                              .arg(objectName));
     return panel;
+}
+
+void addCentred(QVBoxLayout* column, QWidget* card, int maxWidth) {
+    card->setMaximumWidth(maxWidth);
+    card->setSizePolicy(QSizePolicy::Expanding, card->sizePolicy().verticalPolicy());
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    row->addWidget(card, 100);
+    row->addStretch(1);
+    column->addLayout(row);
 }
 
 void clear(QLayout* layout) {

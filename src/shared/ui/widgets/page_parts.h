@@ -27,6 +27,10 @@ QFrame* heroPanel(const QString& objectName, QWidget* parent);
 void clear(QLayout* layout);
 // A frameless, kinetic scroll area whose content is a column; the column is returned in `column`.
 QScrollArea* scrollingColumn(QWidget* parent, QVBoxLayout** column, int margin = 16, int spacing = 12);
+// Adds `card` to `column`, centred and as wide as the column allows up to `maxWidth`. Centred by
+// stretches rather than by alignment, so wrapped text in the card is measured at the card's own
+// width and no line is cut off.
+void addCentred(QVBoxLayout* column, QWidget* card, int maxWidth);
 
 } // namespace PageParts
 } // namespace tpos

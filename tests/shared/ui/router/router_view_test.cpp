@@ -6,6 +6,7 @@
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/widgets/widget_language.h"
 #include "support/async_test.h"
+#include "support/root_view_support.h"
 
 #include <qcorotimer.h>
 
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace tpos;
@@ -209,6 +211,53 @@ TEST(RouterViewUi, PermissionDeniedPageSpeaksTheScreensLanguage) {
         auto* title = gate.findChild<QLabel*>("PermissionDeniedTitle");
         ASSERT_NE(title, nullptr);
         EXPECT_EQ(title->text(), QString::fromUtf8(c.title));
+        // Wrapped or not, every line of the title has room, at a wide and at a narrow width.
+        for (const int width : {1024, 400}) {
+            screen.resize(width, 720);
+            gate.resize(width, 720);
+            screen.show();
+            QCoreApplication::processEvents();
+            EXPECT_GE(title->height(), title->heightForWidth(title->width())) << c.language << " at " << width;
+            EXPECT_LE(title->width(), 520);
+        }
+    }
+}
+
+// The router's own pages as a person sees them: the refusal card and the unknown page, both
+// languages, at the window size and at a narrow width where the texts wrap.
+TEST(RouterViewUi, Screenshots) {
+    const ScopedAppTheme theme;
+    const RouteTable table({RouteDefinition::page("/home", namedPage("home"))});
+    for (const char* language : {"ar", "en"}) {
+        QWidget window;
+        WidgetLanguage::apply(&window, language);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* gate = new EmployeePermissionGate([] { return AsyncValue<bool>::data(false); },
+                                                [](QWidget* parent) { return new QWidget(parent); }, &window);
+        layout->addWidget(gate);
+        window.resize(1280, 720);
+        window.show();
+        settleRouter();
+        EXPECT_TRUE(window.grab().save(screenshotFolder() + QStringLiteral("/permission_denied_%1.png").arg(language)));
+        window.resize(420, 720);
+        settleRouter();
+        auto* title = gate->findChild<QLabel*>("PermissionDeniedTitle");
+        EXPECT_GE(title->height(), title->heightForWidth(title->width())) << language;
+
+        RouterView router(table);
+        WidgetLanguage::apply(&router, language);
+        router.setTransitionsEnabled(false);
+        router.resize(1280, 720);
+        router.show();
+        router.go("/settings/unknown-page");
+        settleRouter();
+        EXPECT_TRUE(router.grab().save(screenshotFolder() + QStringLiteral("/page_not_found_%1.png").arg(language)));
+        router.resize(360, 720);
+        settleRouter();
+        auto* hint = router.currentPage()->findChild<QLabel*>("PageNotFoundMessage");
+        ASSERT_NE(hint, nullptr);
+        EXPECT_GE(hint->height(), hint->heightForWidth(hint->width())) << language;
     }
 }
 
