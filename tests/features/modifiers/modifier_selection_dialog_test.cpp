@@ -71,6 +71,28 @@ TEST_F(ModifierSelectionDialogUi, RequiredAndMaximumChoicesBeforeApplying) {
     EXPECT_EQ((*chosen)[1]["id"], "x1");
 }
 
+// On a touch screen a choice is a whole row: a tap at the far end from its text picks it too.
+TEST_F(ModifierSelectionDialogUi, ATapAnywhereOnAChoiceRowPicksIt) {
+    for (const char* language : {"ar", "en"}) {
+        if (dialog()) dialog()->cancelButton()->click();
+        if (task) await(std::move(*task));
+        task.reset();
+        open(language);
+        QAbstractButton* large = dialog()->choiceButton("option:1", "l");
+        QAbstractButton* olives = dialog()->choiceButton("modifier:2", "x2");
+        // The end away from the text: the left in Arabic, the right in English.
+        const bool rtl = large->layoutDirection() == Qt::RightToLeft;
+        const auto farEnd = [rtl](QAbstractButton* button) {
+            return QPoint(rtl ? 8 : button->width() - 8, button->height() / 2);
+        };
+        QTest::mouseClick(large, Qt::LeftButton, {}, farEnd(large));
+        QTest::mouseClick(olives, Qt::LeftButton, {}, farEnd(olives));
+        EXPECT_TRUE(large->isChecked()) << language;
+        EXPECT_TRUE(olives->isChecked()) << language;
+        EXPECT_GE(large->width(), large->parentWidget()->width() - 4) << "the row is the target";
+    }
+}
+
 TEST_F(ModifierSelectionDialogUi, CancelReturnsNothing) {
     open("ar");
     EXPECT_EQ(dialog()->addOnsText(), "") << "nothing chosen costs nothing";

@@ -22,6 +22,15 @@ QString keyOf(const QString& groupKey, const QString& choiceId) {
     return groupKey + QLatin1Char('|') + choiceId;
 }
 
+// A choice answers a tap anywhere on its row, not only on its mark and its text.
+template <class Button> class WholeRowChoice final : public Button {
+public:
+    using Button::Button;
+
+protected:
+    bool hitButton(const QPoint& position) const override { return this->rect().contains(position); }
+};
+
 const char* kChosenFill = "#EAF3FF";
 const char* kModifierAccent = "#007AFF";
 
@@ -70,18 +79,18 @@ ModifierSelectionDialog::ModifierSelectionDialog(QWidget* context, const QString
             auto* card = new QFrame(body);
             card->setObjectName(QStringLiteral("modifierChoice"));
             auto* row = new QHBoxLayout(card);
-            row->setContentsMargins(12, 6, 12, 6);
+            row->setContentsMargins(0, 0, 0, 0);
             QString text = choice.displayName(_language);
             if (choice.priceFils != 0)
                 text += QStringLiteral("   ") +
                         leftToRightIsland(QStringLiteral("+") + FilsMoney::formatKwd(choice.priceFils));
             QAbstractButton* button = nullptr;
             if (single) {
-                auto* radio = new QRadioButton(text, card);
+                auto* radio = new WholeRowChoice<QRadioButton>(text, card);
                 radio->setAutoExclusive(false);
                 button = radio;
             } else {
-                button = new QCheckBox(text, card);
+                button = new WholeRowChoice<QCheckBox>(text, card);
             }
             button->setMinimumHeight(44);
             button->setCursor(Qt::PointingHandCursor);
@@ -130,7 +139,7 @@ ModifierSelectionDialog::ModifierSelectionDialog(QWidget* context, const QString
     contentLayout()->addSpacing(8);
     contentLayout()->addWidget(_addOns);
 
-    _cancel = addAction(AppLocalizations(_language).cancel());
+    _cancel = addAction(AppLocalizations(_language).cancel(), QStringLiteral("text"));
     _apply = addAction(ModifierTexts(_language).applyModifiers(), QStringLiteral("primary"));
     connect(_cancel, &QAbstractButton::clicked, this, [this] { done(AppDialog::Rejected); });
     connect(_apply, &QAbstractButton::clicked, this, [this] { submit(); });
@@ -173,7 +182,8 @@ void ModifierSelectionDialog::refresh() {
         it.value()->setChecked(chosen);
         _cards.value(it.key())->setStyleSheet(
             QStringLiteral(
-                "QFrame#modifierChoice { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                "QFrame#modifierChoice { background: %1; border: 1px solid %2; border-radius: 10px; }"
+                "QRadioButton, QCheckBox { padding: 6px 12px; }")
                 .arg(chosen ? QString::fromLatin1(kChosenFill) : QStringLiteral("white"),
                      chosen ? QString::fromLatin1(kModifierAccent) : QStringLiteral("#D9D9DE")));
     }

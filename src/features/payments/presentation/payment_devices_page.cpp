@@ -532,9 +532,9 @@ PaymentDeviceDialog::PaymentDeviceDialog(PaymentDeviceDraft initial, std::option
     content->addWidget(_testMessage);
 
     QTimer::singleShot(0, _name, [name = _name] { name->setFocus(Qt::OtherFocusReason); });
-    QPushButton* cancel = addAction(shared.cancel());
+    QPushButton* cancel = addAction(shared.cancel(), QStringLiteral("text"));
     _cancel = cancel;
-    _test = addAction(texts.testConnection());
+    _test = addAction(texts.testConnection(), QStringLiteral("outline"));
     _test->setObjectName(QStringLiteral("PaymentDeviceTestConnection"));
     _save = addAction(shared.save(), QStringLiteral("primary"));
     _save->setObjectName(QStringLiteral("PaymentDeviceSave"));

@@ -552,7 +552,7 @@ ManualConflictDialog::ManualConflictDialog(const SyncConflictRecord& conflict, Q
     _error->setObjectName(QStringLiteral("ManualConflictError"));
     _error->hide();
     contentLayout()->addWidget(_error);
-    QPushButton* cancel = addAction(shared.cancel());
+    QPushButton* cancel = addAction(shared.cancel(), QStringLiteral("text"));
     QPushButton* apply = addAction(texts.applyVersion(), QStringLiteral("primary"));
     apply->setObjectName(QStringLiteral("ManualConflictApply"));
     connect(cancel, &QAbstractButton::clicked, this, [this] { reject(); });
