@@ -284,7 +284,9 @@ TablePickerSheet::TablePickerSheet(QWidget* context, const QString& currentTable
         chip->setChecked(currentTable == value);
         chip->setFocusPolicy(Qt::NoFocus);
         chip->setFixedHeight(48);
+        // The height stands in the style sheet too: the theme's button minimum would replace it.
         chip->setStyleSheet(QStringLiteral("QPushButton { border-radius: 12px; padding: 0 12px; font-weight: 700;"
+                                           " min-height: 46px; max-height: 46px;"
                                            " border: 1px solid #D1D1D6; background: #F9F9FB; color: #1C1C1E; }"
                                            "QPushButton:checked { background: #34C759; color: white; border-color: #34C759; }"));
         connect(chip, &QPushButton::clicked, this, [this, value] { closeWith(value); });
@@ -292,6 +294,8 @@ TablePickerSheet::TablePickerSheet(QWidget* context, const QString& currentTable
         _tables << chip;
     }
     column->addLayout(tables);
+    // The rows keep together under the title; the room left stands above the actions.
+    column->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
