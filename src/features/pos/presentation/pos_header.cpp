@@ -8,6 +8,7 @@
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_toast.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -231,6 +232,11 @@ void PosHeader::setHeldOrders(std::vector<PosHeaderHeldOrder> orders) {
                 if (_actions.heldOrderChosen) _actions.heldOrderChosen(id);
             });
         }
+        // As wide as the list's button and under it, whichever side the button is on.
+        menu->setMinimumWidth(_heldOrdersList->width());
+        // A popup window does not take the direction from its parent: it follows the language.
+        menu->setLayoutDirection(WidgetLanguage::of(this) == QLatin1String("ar") ? Qt::RightToLeft
+                                                                                 : Qt::LeftToRight);
         menu->popup(_heldOrdersList->mapToGlobal(QPoint(0, _heldOrdersList->height())));
     });
 }

@@ -93,6 +93,10 @@ QComboBox QAbstractItemView::item { min-height: 44px; padding: 0 16px; }
 QComboBox QAbstractItemView::item:selected { background: %9; color: %5; }
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border: 2px solid %5; }
 QLineEdit[error="true"] { border: 2px solid %10; }
+/* Menus (the held orders' list): rows of touch height. */
+QMenu { border: 1px solid %4; padding: 4px 0; }
+QMenu::item { padding: 13px 16px; }
+QMenu::item:selected { background: %9; color: %5; }
 QLabel[role="appBarTitle"] { font-size: 17px; font-weight: 800; }
 QWidget[role="appBar"] { background: %11; }
 QLabel[role="secondary"] { color: %12; }
