@@ -28,6 +28,8 @@
 #include <QScroller>
 #include <QStackedLayout>
 #include <QStyle>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QStandardItemModel>
 #include <QToolButton>
 #include <QTimer>
@@ -47,6 +49,12 @@ constexpr QRgb customerRed = 0xFFFF3B30;
 QString customerTitle(const PosCustomer& customer) {
     const QString name = customer.name.trimmed();
     return name.isEmpty() ? customer.phone : name;
+}
+
+QFont cardFont(QFont font, int pixelSize, bool bold) {
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
 }
 
 QStringList customerChips(const PosCustomer& customer) {
@@ -261,13 +269,11 @@ void CustomerCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->drawEllipse(avatar);
     AppIcons::glyph(AppGlyph::people, QColor::fromRgb(AppColors::primary)).paint(painter, avatar.adjusted(9, 9, -9, -9));
     const QRect edit = QStyle::visualRect(option.direction, inner, QRect(inner.right() - 28, inner.top() + 6, 28, 28));
-    AppIcons::glyph(AppGlyph::document, QColor::fromRgb(AppColors::primary)).paint(painter, edit.adjusted(4, 4, -4, -4));
+    AppIcons::glyph(AppGlyph::edit, QColor::fromRgb(AppColors::primary)).paint(painter, edit.adjusted(4, 4, -4, -4));
 
     const QRect text = QStyle::visualRect(option.direction, inner,
                                           QRect(inner.left() + 52, inner.top(), inner.width() - 52 - 36, inner.height()));
-    QFont bold = option.font;
-    bold.setBold(true);
-    bold.setPixelSize(16);
+    const QFont bold = cardFont(option.font, 16, true);
     painter->setFont(bold);
     painter->setPen(QColor::fromRgb(AppColors::onSurface));
     const QFontMetrics boldMetrics(bold);
@@ -275,8 +281,7 @@ void CustomerCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->drawText(QRect(text.left(), text.top(), text.width(), boldMetrics.height()), lead,
                       boldMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
     const QStringList lines = index.data(customerRole).toStringList();
-    QFont small = option.font;
-    small.setPixelSize(13);
+    const QFont small = cardFont(option.font, 13, false);
     painter->setFont(small);
     const QFontMetrics smallMetrics(small);
     int y = text.top() + boldMetrics.height() + 4;
@@ -295,9 +300,10 @@ void CustomerCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         if ((rtl && box.left() < text.left()) || (!rtl && box.right() > text.right())) break;
         QPainterPath pill;
         pill.addRoundedRect(box, box.height() / 2.0, box.height() / 2.0);
-        painter->fillPath(pill, QColor::fromRgb(AppColors::background));
-        const QRect icon = QStyle::visualRect(option.direction, box, QRect(box.left() + 8, box.top() + 4, 14, 14));
-        AppIcons::glyph(AppGlyph::home, QColor::fromRgb(AppColors::secondaryText)).paint(painter, icon);
+        painter->fillPath(pill, QColor::fromRgb(AppColors::primaryContainer));
+        const QRect icon = QStyle::visualRect(option.direction, box,
+                                              QRect(box.left() + 8, box.top() + (box.height() - 14) / 2, 14, 14));
+        AppIcons::glyph(AppGlyph::location, QColor::fromRgb(AppColors::primary)).paint(painter, icon);
         painter->setPen(QColor::fromRgb(AppColors::onSurface));
         painter->drawText(QStyle::visualRect(option.direction, box, box.adjusted(26, 0, -8, 0)),
                           Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), chip);
@@ -307,9 +313,14 @@ void CustomerCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 }
 
 QSize CustomerCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    // The lines paint() draws: the name, the phone and a row of chips when there are addresses.
     const QStringList lines = index.data(customerRole).toStringList();
-    const bool chips = lines.size() > 1;
-    return {option.rect.width() > 0 ? option.rect.width() : 400, chips ? 104 : 72};
+    const QFontMetrics bold(cardFont(option.font, 16, true));
+    const QFontMetrics small(cardFont(option.font, 13, false));
+    int text = bold.height() + 4 + small.height();
+    if (lines.size() > 1) text += 6 + small.height() + 8;
+    const int height = 12 + std::max(40, text) + 12;
+    return {option.rect.width() > 0 ? option.rect.width() : 400, height};
 }
 
 CustomerEditorDialog::CustomerEditorDialog(std::optional<PosCustomer> customer,
@@ -318,18 +329,26 @@ CustomerEditorDialog::CustomerEditorDialog(std::optional<PosCustomer> customer,
       _customers(std::move(customers)), _matched(std::move(customer)) {
     setObjectName(QStringLiteral("CustomerEditorDialog"));
     const AppLocalizations shared = WidgetLanguage::texts(context);
-    const auto field = [this](const QString& label, QWidget* input) {
+    _close = addHeaderIconAndClose(AppIcons::glyph(AppGlyph::people, QColor::fromRgb(AppColors::primary)), shared.close());
+    _close->setObjectName(QStringLiteral("CustomerEditorClose"));
+    // The form scrolls when the window is too low for it; the title and the actions stay in view.
+    QVBoxLayout* form = scrollingContentLayout();
+    const auto field = [this, form](const QString& label, QWidget* input) {
         auto* title = new QLabel(label, this);
-        title->setStyleSheet(QStringLiteral("font-weight: 600;"));
-        contentLayout()->addWidget(title);
-        contentLayout()->addWidget(input);
+        title->setStyleSheet(QStringLiteral("font-weight: 700; color: #3A3A3C;"));
+        form->addSpacing(10);
+        form->addWidget(title);
+        form->addSpacing(4);
+        form->addWidget(input);
     };
     const PosCustomerAddress* first =
         _matched && !_matched->addresses.empty() ? &_matched->addresses.front() : nullptr;
     _phone = new QLineEdit(_matched ? _matched->phone : QString(), this);
     _phone->setObjectName(QStringLiteral("CustomerPhone"));
     _phone->setLayoutDirection(Qt::LeftToRight);
+    _phone->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     _phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    _phone->addAction(AppIcons::phone(QColor::fromRgb(AppColors::secondaryText)), QLineEdit::LeadingPosition);
     _phone->setMinimumHeight(44);
     _phone->setMinimumWidth(440);
     field(shared.t(QStringLiteral("phoneLabel")), _phone);
@@ -340,8 +359,8 @@ CustomerEditorDialog::CustomerEditorDialog(std::optional<PosCustomer> customer,
     _chips = new QWidget(this);
     _chips->setObjectName(QStringLiteral("CustomerAddressChips"));
     new QHBoxLayout(_chips);
-    _chips->layout()->setContentsMargins(0, 0, 0, 0);
-    contentLayout()->addWidget(_chips);
+    _chips->layout()->setContentsMargins(0, 10, 0, 0);
+    form->addWidget(_chips);
     _label = new QLineEdit(first ? first->title : QString(), this);
     _label->setObjectName(QStringLiteral("CustomerAddressLabel"));
     _label->setMinimumHeight(44);
@@ -349,18 +368,25 @@ CustomerEditorDialog::CustomerEditorDialog(std::optional<PosCustomer> customer,
     _address = new QPlainTextEdit(first ? first->addressLine1 : QString(), this);
     _address->setObjectName(QStringLiteral("CustomerAddress"));
     _address->setFixedHeight(_address->fontMetrics().lineSpacing() * 2 + 18);
+    // Lines start at the dialog's leading edge (a plain-text edit keeps a left alignment otherwise).
+    QTextOption direction = _address->document()->defaultTextOption();
+    direction.setTextDirection(layoutDirection());
+    direction.setAlignment(isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft);
+    _address->document()->setDefaultTextOption(direction);
     field(shared.address(), _address);
     _error = PageParts::note({}, this, QColor::fromRgb(customerRed));
     _error->setObjectName(QStringLiteral("CustomerEditorError"));
     _error->hide();
-    contentLayout()->addWidget(_error);
+    form->addWidget(_error);
     showAddressChips();
     // The phone is what the editor asks first: it takes the focus as the dialog opens.
     QTimer::singleShot(0, _phone, [phone = _phone] { phone->setFocus(Qt::OtherFocusReason); });
 
-    _cancel = addAction(shared.cancel());
+    _cancel = addAction(shared.cancel(), QStringLiteral("text"));
+    _cancel->setObjectName(QStringLiteral("CustomerCancel"));
     _save = addAction(shared.save(), QStringLiteral("primary"));
     _save->setObjectName(QStringLiteral("CustomerSave"));
+    _save->setIcon(AppIcons::glyph(AppGlyph::check, Qt::white));
     connect(_cancel, &QAbstractButton::clicked, this, [this] { reject(); });
     connect(_save, &QAbstractButton::clicked, this, [this] {
         QPointer<CustomerEditorDialog> self(this);
@@ -393,10 +419,9 @@ void CustomerEditorDialog::showAddressChips() {
     auto* row = qobject_cast<QHBoxLayout*>(_chips->layout());
     for (const PosCustomerAddress& address : _matched->addresses) {
         const QString title = address.title.trimmed();
-        auto* chip = new QPushButton(title.isEmpty() ? address.addressLine1 : title, _chips);
+        QPushButton* chip = PageParts::chip(title.isEmpty() ? address.addressLine1 : title, _chips,
+                                            AppIcons::glyph(AppGlyph::location, QColor::fromRgb(AppColors::primary)));
         chip->setObjectName(QStringLiteral("CustomerAddressChip"));
-        chip->setMinimumHeight(36);
-        chip->setStyleSheet(QStringLiteral("QPushButton { background: #F2F2F7; border-radius: 18px; padding: 0 14px; }"));
         connect(chip, &QPushButton::clicked, this, [this, address] {
             _address->setPlainText(address.addressLine1);
             _label->setText(address.title);
@@ -440,7 +465,7 @@ QCoro::Task<> CustomerEditorDialog::save() {
     const PageGuard guard(this);
     _saving = true;
     _error->hide();
-    _save->setEnabled(false);
+    setActionBusy(_save, true);
     _cancel->setEnabled(false);
     std::shared_ptr<PosCustomerRepository> customers = _customers;
     std::optional<QString> failure;
@@ -452,7 +477,7 @@ QCoro::Task<> CustomerEditorDialog::save() {
     }
     if (!guard) co_return;
     _saving = false;
-    _save->setEnabled(true);
+    setActionBusy(_save, false);
     _cancel->setEnabled(true);
     if (failure) {
         _error->setText(*failure);

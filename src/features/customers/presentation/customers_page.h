@@ -5,6 +5,7 @@
 
 #include <qcorotask.h>
 
+#include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QWidget>
 #include <memory>
@@ -96,6 +97,7 @@ public:
     QLineEdit* labelField() const { return _label; }
     QPlainTextEdit* addressField() const { return _address; }
     QAbstractButton* saveButton() const { return _save; }
+    QAbstractButton* closeButton() const { return _close; }
     QString errorText() const;
     const std::optional<PosCustomer>& matched() const { return _matched; }
     QList<QAbstractButton*> addressChips() const;
@@ -114,8 +116,9 @@ private:
     QPlainTextEdit* _address = nullptr;
     QWidget* _chips = nullptr;
     QLabel* _error = nullptr;
-    QAbstractButton* _save = nullptr;
+    QPushButton* _save = nullptr;
     QAbstractButton* _cancel = nullptr;
+    QAbstractButton* _close = nullptr;
     bool _saving = false;
 };
 

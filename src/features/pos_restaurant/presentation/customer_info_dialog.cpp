@@ -25,17 +25,11 @@ namespace tpos {
 
 namespace {
 
-QPushButton* chip(const QString& text, bool selected, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
+QPushButton* chip(const QString& text, bool selected, QWidget* parent, const QIcon& icon = {}) {
+    QPushButton* button = PageParts::chip(text, parent, icon);
     button->setObjectName(QStringLiteral("CustomerChip"));
     button->setCheckable(true);
     button->setChecked(selected);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumHeight(44);
-    button->setStyleSheet(QStringLiteral("QPushButton { border-radius: 20px; padding: 0 14px; font-weight: 600;"
-                                         " border: 1px solid #C7D7F5; background: #F4F8FF; color: #1C1C1E; }"
-                                         "QPushButton:checked { background: #007AFF; color: white; border-color: #007AFF; }"));
     return button;
 }
 
@@ -66,27 +60,8 @@ CustomerInfoDialog::CustomerInfoDialog(QWidget* context, std::shared_ptr<PosCust
     const RestaurantTexts texts(context);
 
     // Header: the person icon before the title, a close button after it.
-    if (auto* heading = findChild<QLabel*>(QStringLiteral("AppDialogTitle"))) {
-        if (auto* outer = qobject_cast<QVBoxLayout*>(layout())) {
-            outer->removeWidget(heading);
-            auto* header = new QHBoxLayout;
-            header->setSpacing(10);
-            auto* icon = new QLabel(this);
-            icon->setPixmap(AppIcons::glyph(AppGlyph::people, QColor(0x00, 0x7A, 0xFF)).pixmap(24, 24));
-            auto* close = new QToolButton(this);
-            close->setObjectName(QStringLiteral("CustomerDialogClose"));
-            close->setIcon(AppIcons::glyph(AppGlyph::close, QColor(0x3A, 0x3A, 0x3C)));
-            close->setToolTip(texts.common().close());
-            close->setFixedSize(44, 44);
-            close->setFocusPolicy(Qt::NoFocus);
-            close->setStyleSheet(AppIcons::flatButtonStyle());
-            connect(close, &QToolButton::clicked, this, [this] { done(Rejected); });
-            header->addWidget(icon);
-            header->addWidget(heading, 1);
-            header->addWidget(close);
-            outer->insertLayout(0, header);
-        }
-    }
+    addHeaderIconAndClose(AppIcons::glyph(AppGlyph::people, QColor(0x00, 0x7A, 0xFF)), texts.common().close())
+        ->setObjectName(QStringLiteral("CustomerDialogClose"));
 
     // The form scrolls when the window is shorter than it.
     QVBoxLayout* column = nullptr;

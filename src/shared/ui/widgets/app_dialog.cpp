@@ -1,11 +1,18 @@
 #include "shared/ui/widgets/app_dialog.h"
 
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/app_spinner.h"
+
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tpos {
@@ -35,11 +42,14 @@ AppDialog::AppDialog(const QString& title, QWidget* context) : OverlayPanel(Kind
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 16, 16);
     layout->setSpacing(12);
-    auto* heading = new QLabel(title, this);
-    heading->setObjectName(QStringLiteral("AppDialogTitle"));
-    heading->setStyleSheet(QStringLiteral("font-size: 19px; font-weight: 800;"));
-    heading->setWordWrap(true);
-    layout->addWidget(heading);
+    _heading = new QLabel(title, this);
+    _heading->setObjectName(QStringLiteral("AppDialogTitle"));
+    _heading->setStyleSheet(QStringLiteral("font-size: 19px; font-weight: 800;"));
+    _heading->setWordWrap(true);
+    _header = new QHBoxLayout;
+    _header->setSpacing(10);
+    _header->addWidget(_heading, 1);
+    layout->addLayout(_header);
     _content = new QVBoxLayout;
     _content->setSpacing(0);
     layout->addLayout(_content);
@@ -84,6 +94,48 @@ QPushButton* AppDialog::addAction(const QString& label, const QString& variant) 
     button->setMinimumHeight(44);
     _actions->addWidget(button);
     return button;
+}
+
+void AppDialog::setActionBusy(QPushButton* action, bool busy) {
+    const QString spinName = QStringLiteral("AppDialogActionSpin");
+    auto* spin = action->findChild<QTimer*>(spinName, Qt::FindDirectChildrenOnly);
+    action->setEnabled(!busy);
+    if (busy == (spin != nullptr)) return;
+    if (!busy) {
+        delete spin;
+        action->setIcon(action->property("restingIcon").value<QIcon>());
+        return;
+    }
+    action->setProperty("restingIcon", QVariant::fromValue(action->icon()));
+    spin = new QTimer(action);
+    spin->setObjectName(spinName);
+    spin->setInterval(80);
+    const auto turn = [action, spin] {
+        const int angle = (spin->property("angle").toInt() + 30) % 360;
+        spin->setProperty("angle", angle);
+        action->setIcon(QIcon(AppSpinner::frame(action->iconSize().height(), QColor::fromRgb(AppColors::disabledText),
+                                                angle, action->devicePixelRatioF())));
+    };
+    QObject::connect(spin, &QTimer::timeout, action, turn);
+    turn();
+    spin->start();
+}
+
+QToolButton* AppDialog::addHeaderIconAndClose(const QIcon& icon, const QString& closeToolTip) {
+    auto* mark = new QLabel(this);
+    mark->setObjectName(QStringLiteral("AppDialogIcon"));
+    mark->setPixmap(icon.pixmap(QSize(24, 24), devicePixelRatioF()));
+    _header->insertWidget(0, mark);
+    auto* close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("AppDialogClose"));
+    close->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgb(AppColors::onSurface)));
+    close->setToolTip(closeToolTip);
+    close->setFixedSize(44, 44);
+    close->setFocusPolicy(Qt::NoFocus);
+    close->setStyleSheet(AppIcons::flatButtonStyle());
+    connect(close, &QToolButton::clicked, this, [this] { done(Rejected); });
+    _header->addWidget(close);
+    return close;
 }
 
 void AppDialog::done(int code) {

@@ -5,9 +5,11 @@
 #include <qcorotask.h>
 
 class QHBoxLayout;
+class QIcon;
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class QToolButton;
 class QVBoxLayout;
 
 namespace tpos {
@@ -31,8 +33,15 @@ public:
     QScrollArea* contentScroll() const { return _scroll; }
     // Adds a content line of text and returns it.
     QLabel* addText(const QString& text);
-    // Adds an action at the end of the row; the last added is the primary one.
+    // Adds an action at the end of the row; the last added is the primary one. `variant` is a
+    // button form of the theme ("primary", "outline", "text" for a secondary action such as Cancel).
     QPushButton* addAction(const QString& label, const QString& variant = {});
+    // While busy the action takes no clicks and shows a small turning arc in place of its icon;
+    // its icon comes back afterwards.
+    static void setActionBusy(QPushButton* action, bool busy);
+    // Puts `icon` before the title and, after it, a close button (`closeToolTip`) that closes the
+    // dialog with Rejected even when it is not dismissible. Returns the button.
+    QToolButton* addHeaderIconAndClose(const QIcon& icon, const QString& closeToolTip);
 
     // Closes with `code`.
     void done(int code);
@@ -43,6 +52,8 @@ public:
     }
 
 private:
+    QHBoxLayout* _header = nullptr;
+    QLabel* _heading = nullptr;
     QVBoxLayout* _content = nullptr;
     QHBoxLayout* _actions = nullptr;
     QScrollArea* _scroll = nullptr;

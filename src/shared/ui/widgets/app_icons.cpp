@@ -444,6 +444,32 @@ void drawGlyph(QPainter& p, AppGlyph glyph) {
         p.drawPath(slot);
         break;
     }
+    case AppGlyph::edit: {
+        // A pencil leaning right, its tip at the lower left.
+        QPainterPath pencil;
+        pencil.moveTo(4, 20);
+        pencil.lineTo(5, 15.5);
+        pencil.lineTo(15.5, 5);
+        pencil.quadTo(17, 3.5, 18.5, 5);
+        pencil.lineTo(19, 5.5);
+        pencil.quadTo(20.5, 7, 19, 8.5);
+        pencil.lineTo(8.5, 19);
+        pencil.closeSubpath();
+        p.drawPath(pencil);
+        p.drawLine(QPointF(13.5, 7), QPointF(17, 10.5));
+        break;
+    }
+    case AppGlyph::location: {
+        // A map pin: a round head narrowing to its point.
+        QPainterPath pin;
+        pin.moveTo(12, 21.5);
+        pin.cubicTo(8.5, 17.5, 5, 13.5, 5, 9.5);
+        pin.arcTo(QRectF(5, 2.5, 14, 14), 180, -180);
+        pin.cubicTo(19, 13.5, 15.5, 17.5, 12, 21.5);
+        p.drawPath(pin);
+        p.drawEllipse(QPointF(12, 9.5), 2.5, 2.5);
+        break;
+    }
     }
 }
 } // namespace

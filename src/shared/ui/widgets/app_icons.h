@@ -10,7 +10,7 @@ enum class AppGlyph {
     menu, sidebar, back, chevronLeft, chevronRight, home, cart, creditCard, ticket, document, people,
     box, group, clock, sync, printer, handheld, gear, signOut, cloudCheck, cloudOff, warning, globe,
     percent, payments, backspace, shift, shiftFilled, clearAll, check, checkCircle, refresh,
-    errorOutline, close, download, search, inbox,
+    errorOutline, close, download, search, inbox, edit, location,
 };
 
 // The few line icons the screens draw themselves (the platform's icon theme has no phone, lock or

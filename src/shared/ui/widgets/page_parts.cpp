@@ -4,8 +4,10 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLayout>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScroller>
 #include <QVBoxLayout>
@@ -19,6 +21,22 @@ QLabel* heading(const QString& text, QWidget* parent, int pixelSize) {
                              .arg(pixelSize)
                              .arg(QColor::fromRgb(AppColors::onSurface).name()));
     return label;
+}
+
+QPushButton* chip(const QString& text, QWidget* parent, const QIcon& icon) {
+    auto* button = new QPushButton(text, parent);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(44);
+    if (!icon.isNull()) {
+        button->setIcon(icon);
+        button->setIconSize(QSize(18, 18));
+    }
+    button->setStyleSheet(QStringLiteral("QPushButton { border-radius: 20px; padding: 0 14px; min-height: 42px; font-weight: 600;"
+                                         " border: 1px solid #C7D7F5; background: #F4F8FF; color: %1; }"
+                                         "QPushButton:checked { background: %2; color: white; border-color: %2; }")
+                              .arg(QColor::fromRgb(AppColors::onSurface).name(), QColor::fromRgb(AppColors::primary).name()));
+    return button;
 }
 
 QLabel* note(const QString& text, QWidget* parent, std::optional<QColor> color) {

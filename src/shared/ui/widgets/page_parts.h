@@ -5,8 +5,10 @@
 #include <optional>
 
 class QFrame;
+class QIcon;
 class QLabel;
 class QLayout;
+class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class QWidget;
@@ -23,6 +25,10 @@ QLabel* note(const QString& text, QWidget* parent, std::optional<QColor> color =
 // The blue panel at the head of a page (a shift's state, an invoice's number): rounded, a diagonal
 // gradient, every label on it white. Styled through `objectName`, which must be unique on the page.
 QFrame* heroPanel(const QString& objectName, QWidget* parent);
+// A rounded choice at touch height: dark text on a light blue fill with a leading `icon` when one
+// is given; blue with white text when it is checkable and checked. It never takes the focus, so
+// the field being typed in keeps it.
+QPushButton* chip(const QString& text, QWidget* parent, const QIcon& icon);
 // Removes and deletes every item of the layout (nested layouts too).
 void clear(QLayout* layout);
 // A frameless, kinetic scroll area whose content is a column; the column is returned in `column`.

@@ -81,6 +81,17 @@ TEST_F(CustomersUi, TheEditorMatchesAStoredPhoneAndSavesAnUpdate) {
     EXPECT_EQ(entries.front().operation, "update");
     EXPECT_EQ(page->shownCustomers().size(), 2u) << "no second record";
 
+    // The header's close icon leaves the editor without saving what was typed.
+    page->list()->clicked(page->list()->model()->index(0, 0));
+    ASSERT_TRUE(waitUntil([&] { return editor() != nullptr; }));
+    d = editor();
+    EXPECT_EQ(d->closeButton()->toolTip(), "Close");
+    d->nameField()->setText(QStringLiteral("Not kept"));
+    d->closeButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return editor() == nullptr; }));
+    EXPECT_EQ(await(OfflineQueue(store).all()).size(), entries.size()) << "nothing queued";
+    ASSERT_TRUE(shows(page, {"Mona Al-Ali", "Yousef"}));
+
     // The sync button sends the changes and says how many.
     shown<QAbstractButton>(QStringLiteral("CustomersSync"))->click();
     ASSERT_TRUE(waitUntil([&] { return AppToast::current() != nullptr && !page->isSyncing(); }));
@@ -117,16 +128,24 @@ TEST_F(CustomersUi, AnEditorTypedKeyByKeySavesAndClosesCleanly) {
 }
 
 TEST_F(CustomersUi, Screenshots) {
+    const ScopedAppTheme theme;
     for (const char* language : {"ar", "en"}) {
         startAs(manager, language);
-        if (QString::fromLatin1(language) == QLatin1String("ar")) seedCustomers();
+        if (QString::fromLatin1(language) == QLatin1String("ar")) {
+            seedCustomers();
+            // A second address, so the editor shows more than one chip.
+            await(terminal->container.read(posCustomerRepositoryProvider)
+                      ->save(QStringLiteral("50001234"), QString(), QStringLiteral("Kuwait City, Block 1"),
+                             QStringLiteral("Office")));
+        }
         go(QStringLiteral("/customers"));
         CustomersPage* page = customersPage();
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(waitUntil([&] { return page->shownCustomers().size() == 2; }));
         shoot(QStringLiteral("customers_%1").arg(QString::fromLatin1(language)));
-        page->list()->clicked(page->list()->model()->index(1, 0));
-        ASSERT_TRUE(waitUntil([&] { return editor() != nullptr; }));
+        const int withAddresses = page->shownCustomers().front().addresses.empty() ? 1 : 0;
+        page->list()->clicked(page->list()->model()->index(withAddresses, 0));
+        ASSERT_TRUE(waitUntil([&] { return editor() != nullptr && editor()->addressChips().size() == 2; }));
         shoot(QStringLiteral("customer_editor_%1").arg(QString::fromLatin1(language)));
         editor()->reject();
     }
