@@ -283,7 +283,7 @@ void CustomerInfoDialog::rebuildAddressChips() {
     if (shown) {
         for (const PosCustomerAddress& address : _selected->addresses) {
             const QString text = address.title.trimmed().isEmpty() ? address.addressLine1 : address.title;
-            QPushButton* button = chip(text, false, this);
+            QPushButton* button = chip(text, false, this, AppIcons::glyph(AppGlyph::location, QColor(0x00, 0x7A, 0xFF)));
             button->setObjectName(QStringLiteral("AddressChip"));
             button->setCheckable(false);
             const PosCustomerAddress picked = address;

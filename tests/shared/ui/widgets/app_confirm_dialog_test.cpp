@@ -91,3 +91,21 @@ TEST(AppConfirmDialogUi, ANonDismissibleDialogIgnoresEscapeAndClose) {
     EXPECT_EQ(await(awaitDialog(dialog)), AppDialog::Accepted);
     EXPECT_TRUE(stillOpen) << "only its own action closes it";
 }
+
+// A busy action takes no clicks and turns an arc where its icon was; the icon comes back after.
+TEST(AppDialogUi, ABusyActionTurnsInPlaceOfItsIconAndGetsItBack) {
+    QWidget window;
+    window.show();
+    AppDialog dialog(QStringLiteral("Customer details"), &window);
+    QPushButton* save = dialog.addAction(QStringLiteral("Save"), QStringLiteral("primary"));
+    save->setIcon(QIcon(QPixmap(16, 16)));
+    const qint64 resting = save->icon().cacheKey();
+    AppDialog::setActionBusy(save, true);
+    EXPECT_FALSE(save->isEnabled());
+    const qint64 first = save->icon().cacheKey();
+    EXPECT_NE(first, resting);
+    EXPECT_TRUE(waitUntil([&] { return save->icon().cacheKey() != first; })) << "the arc turns";
+    AppDialog::setActionBusy(save, false);
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_EQ(save->icon().cacheKey(), resting);
+}
