@@ -141,6 +141,15 @@ BackofficeReply TestBackoffice::routeSync(const BackofficeRequest& request, cons
             record["item"] = item;
             record["result"] = result;
             _state.pushed[utf8(key)] = record;
+            // A customer saved on one register reaches every register at its next pull.
+            if (field(item, "entity_type") == QLatin1String("pos_customer") &&
+                item.value("payload", BackofficeJson()).is_object()) {
+                BackofficeJson change = BackofficeJson::object();
+                change["entity_type"] = "pos_customer";
+                change["entity_uuid"] = item.value("entity_uuid", BackofficeJson(nullptr));
+                change["payload"] = item["payload"];
+                _state.changes.push_back(change);
+            }
         }
         result["uuid"] = item.value("uuid", BackofficeJson(nullptr));
         results.push_back(result);

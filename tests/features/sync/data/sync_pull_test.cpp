@@ -1,3 +1,4 @@
+#include "features/customers/data/pos_customer_repository.h"
 #include "support/sync_fixture.h"
 
 #include <gtest/gtest.h>
@@ -295,4 +296,31 @@ TEST_F(SyncPullTest, ConflictsTheServerReportsAreKept) {
     const Json second = *await(store->get(QStringLiteral("conflicts"), QStringLiteral("31")));
     EXPECT_EQ(second["status"], "resolved") << "given values are kept";
     EXPECT_EQ(second["source"], "admin");
+}
+
+// Two registers of one store: a customer saved on the first is in the second's book after its pull,
+// and the first keeps its own record as it was.
+TEST_F(SyncPullTest, ACustomerSavedOnOneRegisterReachesAnotherAtItsPull) {
+    PosCustomerRepository first(store, queue);
+    const PosCustomer saved = await(first.save(QStringLiteral("99887766"), QStringLiteral("Sara"),
+                                               QStringLiteral("Block 3, Street 5"), QStringLiteral("Home")));
+    const SyncResult sent = await(sync->synchronize(false));
+    EXPECT_EQ(sent.pushed, 1);
+    const std::vector<PosCustomer> own = await(first.all());
+    ASSERT_EQ(own.size(), 1u) << "its own customer back from the pull is the same record";
+    EXPECT_EQ(own.front().name, "Sara");
+    EXPECT_EQ(own.front().addresses.size(), 1u);
+
+    store = std::make_shared<MemoryOfflineStore>(); // the second register
+    rebuild();
+    await(sync->synchronize(false));
+    const std::vector<PosCustomer> book = await(PosCustomerRepository(store, queue).all());
+    ASSERT_EQ(book.size(), 1u);
+    EXPECT_EQ(book.front().uuid, saved.uuid);
+    EXPECT_EQ(book.front().name, "Sara");
+    EXPECT_EQ(book.front().phone, "99887766");
+    ASSERT_EQ(book.front().addresses.size(), 1u);
+    EXPECT_EQ(book.front().addresses.front().title, "Home");
+    const auto found = await(PosCustomerRepository(store, queue).findByPhone(QStringLiteral("٩٩٨٨٧٧٦٦")));
+    ASSERT_TRUE(found.has_value());
 }
