@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QUrlQuery>
+#include <cmath>
 
 using namespace BackofficeJsonUtil;
 
@@ -137,6 +138,8 @@ BackofficeReply TestBackoffice::routeSync(const BackofficeRequest& request, cons
                         result[key] = payload[key];
                 }
             }
+            if (field(item, "entity_type") == QLatin1String("inventory_transaction"))
+                applyStockAdjustment(item.value("payload", BackofficeJson::object()));
             BackofficeJson record = BackofficeJson::object();
             record["item"] = item;
             record["result"] = result;
@@ -157,6 +160,39 @@ BackofficeReply TestBackoffice::routeSync(const BackofficeRequest& request, cons
     BackofficeJson data = BackofficeJson::object();
     data["results"] = results;
     return ok(data);
+}
+
+void TestBackoffice::applyStockAdjustment(const BackofficeJson& payload) {
+    if (!payload.is_object()) return;
+    const char* amountKey = payload.contains("quantity") ? "quantity" : "quantity_adjusted";
+    const auto amount = payload.find(amountKey);
+    if (amount == payload.end() || !amount->is_number()) return;
+    const long long delta = std::llround(amount->get<double>());
+    BackofficeJson* product = findById(_state.products, field(payload, "product_id"));
+    if (!product) return;
+    // The entry the change names: the variant when there is one, the product otherwise; the
+    // product's other variants keep their figures.
+    const QString variantId = field(payload, "product_variant_id");
+    BackofficeJson* entry = product;
+    if (!variantId.isEmpty()) {
+        if (!product->contains("variants") || !(*product)["variants"].is_array()) return;
+        entry = findById((*product)["variants"], variantId);
+        if (!entry) return;
+    }
+    const auto before = entry->find("stock_quantity");
+    const long long quantity =
+        (before != entry->end() && before->is_number() ? std::llround(before->get<double>()) : 0) + delta;
+    (*entry)["stock_quantity"] = quantity;
+    // Terminals hear of the new figure on their next pull.
+    BackofficeJson balance = BackofficeJson::object();
+    balance["product_id"] = (*product)["id"];
+    balance["product_variant_id"] = variantId.isEmpty() ? BackofficeJson(nullptr) : (*entry)["id"];
+    balance["quantity"] = quantity;
+    BackofficeJson change = BackofficeJson::object();
+    change["entity_type"] = "stock_balance";
+    change["entity_id"] = utf8(field(*product, "id") + (variantId.isEmpty() ? QString() : QLatin1Char(':') + variantId));
+    change["payload"] = balance;
+    _state.changes.push_back(change);
 }
 
 BackofficeJson TestBackoffice::publicStaff(const BackofficeJson& record, bool withPinHash) const {

@@ -133,6 +133,9 @@ private:
     // The register context's offline settings for this device and register.
     BackofficeJson offlineSettingsFor(const BackofficeJson& device, const BackofficeJson& pos) const;
     BackofficeJson publicStaff(const BackofficeJson& record, bool withPinHash) const;
+    // A pushed stock adjustment ("product_id", "product_variant_id", a signed "quantity") moves the
+    // stock figure of the entry it names and adds a "stock_balance" change to the pull.
+    void applyStockAdjustment(const BackofficeJson& payload);
     bool accountPasswordMatches(const BackofficeJson& body) const;
     long long newId() { return ++_state.nextId; }
 
