@@ -88,6 +88,13 @@ QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox {
 }
 /* The list view's popup (not the menu-like one) so that its rows take the touch height. */
 QComboBox { combobox-popup: 0; }
+/* The arrow sits on the field itself, at its end (the left in Arabic): Fusion's own button would add
+   a square box with a border beside it. */
+QComboBox::drop-down {
+    subcontrol-origin: padding; subcontrol-position: center right; width: 36px;
+    border: none; background: transparent;
+}
+QComboBox::down-arrow { image: url(:/theme/drop_down_arrow.png); width: 12px; height: 8px; }
 QComboBox QAbstractItemView { background: %3; border: 1px solid %4; outline: none; }
 QComboBox QAbstractItemView::item { min-height: 44px; padding: 0 16px; }
 QComboBox QAbstractItemView::item:selected { background: %9; color: %5; }

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QVBoxLayout>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace tpos;
@@ -71,5 +72,44 @@ TEST(AppThemeUi, DropDownsFollowTheReadingDirectionAndHaveTouchRows) {
         }
         EXPECT_EQ(view->layoutDirection(), direction);
         combo->hidePopup();
+    }
+}
+
+// The drop-down's arrow stands on the field's own background: no separator line beside it, on the
+// right in English and on the left in Arabic.
+TEST(AppThemeUi, DropDownsDrawNoLineBesideTheArrow) {
+    const ScopedAppTheme theme;
+    for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
+        QWidget page;
+        page.setLayoutDirection(direction);
+        page.resize(360, 120);
+        auto* layout = new QVBoxLayout(&page);
+        auto* combo = new QComboBox(&page);
+        combo->setMinimumHeight(48);
+        combo->addItems({QStringLiteral("HTTPS"), QStringLiteral("HTTP")});
+        layout->addWidget(combo);
+        layout->addStretch(1);
+        page.show();
+        ASSERT_TRUE(waitUntil([&] { return combo->isVisible() && combo->width() > 300; }));
+        const QImage image = drawn(combo);
+        const QColor fill = image.pixelColor(image.width() / 2, image.height() / 2);
+        // The arrow's side: the last 60 pixels inside the frame.
+        const int inset = 4;
+        const int from = direction == Qt::RightToLeft ? inset : image.width() - 60;
+        const int to = direction == Qt::RightToLeft ? 60 : image.width() - inset;
+        const int top = inset;
+        const int bottom = image.height() - inset;
+        int arrow = 0;
+        for (int x = from; x < to; ++x) {
+            int marked = 0;
+            for (int y = top; y < bottom; ++y) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (std::abs(pixel.lightness() - fill.lightness()) > 12) ++marked;
+            }
+            arrow += marked;
+            EXPECT_LT(marked, (bottom - top) / 2)
+                << "a line down column " << x << (direction == Qt::RightToLeft ? " (Arabic)" : " (English)");
+        }
+        EXPECT_GT(arrow, 20) << "the arrow is drawn" << (direction == Qt::RightToLeft ? " (Arabic)" : " (English)");
     }
 }
