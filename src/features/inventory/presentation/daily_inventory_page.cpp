@@ -19,7 +19,10 @@
 #include "shared/ui/widgets/widget_language.h"
 #include "shared/ui/widgets/pos_topbar.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +38,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace tpos {
 
@@ -46,6 +50,7 @@ constexpr int logChipRole = Qt::UserRole + 1;
 constexpr int logSignRole = Qt::UserRole + 2;
 constexpr int logDetailRole = Qt::UserRole + 3;
 constexpr int resultsMaxHeight = 250;
+constexpr int resultRowHeight = 56;
 
 QString quantityText(double value, int decimals) {
     const QString number = QString::number(value, 'f', decimals);
@@ -68,6 +73,30 @@ QString stockText(const std::optional<std::int64_t>& stock) {
     return QString::number(stock.value_or(0));
 }
 
+// Watches the whole program while the results are open: a press outside them and the search field
+// closes them, as with a drop-down.
+class InventoryOutsidePress : public QObject {
+public:
+    InventoryOutsidePress(QWidget* field, QWidget* list, std::function<void()> close)
+        : QObject(list), _field(field), _list(list), _close(std::move(close)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::TouchBegin) return false;
+        auto* target = qobject_cast<QWidget*>(watched);
+        if (!target || _list->isHidden()) return false;
+        const bool inside = target == _field || target == _list || _list->isAncestorOf(target) ||
+                            _field->isAncestorOf(target);
+        if (!inside) _close();
+        return false;
+    }
+
+private:
+    QWidget* _field;
+    QWidget* _list;
+    std::function<void()> _close;
+};
+
 } // namespace
 
 DailyInventoryPage::DailyInventoryPage(Services services, QWidget* parent)
@@ -87,6 +116,11 @@ DailyInventoryPage::DailyInventoryPage(Services services, QWidget* parent)
     _panels->addWidget(_logPanel, 5, Qt::AlignTop);
     _outer->addWidget(_content);
     _outer->addStretch(1);
+    // Above the panels in the scrolled canvas: the drop-down scrolls with the field it hangs from.
+    _results->setParent(_content->parentWidget());
+    _results->hide();
+    for (QWidget* link = _search; link && link != _results->parentWidget(); link = link->parentWidget())
+        if (link != _search) link->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new PosScaffold(scroll, new PosTopbar(texts.title(), {}, true, {}, this), false, true, this));
@@ -99,9 +133,11 @@ DailyInventoryPage::DailyInventoryPage(Services services, QWidget* parent)
 void DailyInventoryPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const bool wide = event->size().width() > sideBySideAbove;
-    if (wide == _wide) return;
-    _wide = wide;
-    _panels->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    if (wide != _wide) {
+        _wide = wide;
+        _panels->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    }
+    placeResults();
 }
 
 QString DailyInventoryPage::typeValue() const {
@@ -138,21 +174,31 @@ QWidget* DailyInventoryPage::buildForm() {
     layout->addLayout(searchRow);
     connect(clear, &QToolButton::clicked, this, [this] {
         _selected.reset();
-        _results->hide();
+        hideResults();
         refreshForm();
     });
     connect(_search, &QLineEdit::textChanged, this, &DailyInventoryPage::searchProducts);
 
-    _results = new QListWidget(body);
+    // The results drop down over whatever lies under the field; the form does not move. Their
+    // parent is set once the form sits in the page's scrolling column (see the constructor).
+    _results = new QListWidget(this);
     _results->setObjectName(QStringLiteral("InventoryResults"));
-    _results->setMaximumHeight(resultsMaxHeight);
-    _results->setMinimumHeight(120);
     _results->setWordWrap(true);
+    _results->setFocusPolicy(Qt::NoFocus);
+    _results->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _results->setStyleSheet(QStringLiteral("#InventoryResults { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                                .arg(QColor::fromRgb(AppColors::surface).name(), QColor::fromRgb(AppColors::outline).name()));
+    auto* shadow = new QGraphicsDropShadowEffect(_results);
+    shadow->setBlurRadius(24);
+    shadow->setOffset(0, 6);
+    shadow->setColor(QColor(0, 0, 0, 60));
+    _results->setGraphicsEffect(shadow);
     QScroller::grabGesture(_results->viewport(), QScroller::LeftMouseButtonGesture);
     _results->hide();
+    _outsidePress = new InventoryOutsidePress(_search, _results, [this] { hideResults(); });
     connect(_results, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { selectResult(_results->row(item)); });
-    layout->addWidget(_results);
+    _search->installEventFilter(this);
 
     _selectHint = PageParts::note(texts.selectHint(), body);
     _selectHint->setObjectName(QStringLiteral("InventorySelectHint"));
@@ -298,6 +344,7 @@ void DailyInventoryPage::rebuild() {
     }
     _content->setVisible(state == nullptr);
     if (state) {
+        hideResults();
         _state = state;
         _outer->insertWidget(0, state, 1);
     }
@@ -332,7 +379,7 @@ void DailyInventoryPage::searchProducts(const QString& text) {
     _results->clear();
     _found.clear();
     if (text.trimmed().isEmpty()) {
-        _results->hide();
+        hideResults();
         return;
     }
     const InventoryTexts texts(this);
@@ -347,16 +394,95 @@ void DailyInventoryPage::searchProducts(const QString& text) {
                                  leftToRightIsland(row.barcode().value_or(QStringLiteral("-"))) + QStringLiteral("   ") +
                                  texts.currentStock() + QStringLiteral(": ") + stockText(row.stockQuantity());
             auto* item = new QListWidgetItem(InventoryEntry::itemName(row) + QLatin1Char('\n') + line, _results);
-            item->setSizeHint(QSize(0, 56));
+            item->setSizeHint(QSize(0, resultRowHeight));
         }
     }
-    _results->setVisible(true);
+    if (_found.empty()) {
+        hideResults();
+        return;
+    }
+    _results->setCurrentRow(-1);
+    showResults();
+}
+
+void DailyInventoryPage::showResults() {
+    if (_results->isHidden()) {
+        qApp->installEventFilter(_outsidePress);
+        _results->show();
+    }
+    placeResults();
+}
+
+void DailyInventoryPage::hideResults() {
+    if (_results->isHidden()) return;
+    qApp->removeEventFilter(_outsidePress);
+    _results->hide();
+}
+
+void DailyInventoryPage::placeResults() {
+    if (_results->isHidden()) return;
+    QWidget* canvas = _results->parentWidget();
+    const QPoint under = _search->mapTo(canvas, QPoint(0, _search->height() + 4));
+    const int rows = static_cast<int>(_found.size());
+    const int height = std::min(resultsMaxHeight, rows * resultRowHeight + 2 * _results->frameWidth() + 4);
+    _results->setGeometry(under.x(), under.y(), _search->width(), height);
+    _results->raise();
+}
+
+bool DailyInventoryPage::searchKey(QKeyEvent* key) {
+    if (key->key() == Qt::Key_Escape && !_results->isHidden()) {
+        hideResults();
+        return true;
+    }
+    if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
+        if (_results->isHidden()) {
+            if (key->key() == Qt::Key_Down && !_search->text().trimmed().isEmpty()) searchProducts(_search->text());
+            return !_results->isHidden();
+        }
+        const int last = _results->count() - 1;
+        const int row = key->key() == Qt::Key_Down ? std::min(_results->currentRow() + 1, last)
+                                                   : std::max(_results->currentRow() - 1, 0);
+        _results->setCurrentRow(row);
+        _results->scrollToItem(_results->item(row));
+        return true;
+    }
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !_results->isHidden()) {
+        // A scanned barcode ends with Enter: the one match, or the row moved to, is taken.
+        const int row = _results->currentRow() >= 0 ? _results->currentRow() : (_results->count() == 1 ? 0 : -1);
+        if (row < 0) return false;
+        selectResult(row);
+        return true;
+    }
+    return false;
+}
+
+bool DailyInventoryPage::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // Escape closes the open list before any shortcut of the window sees it.
+        if (watched == _search && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !_results->isHidden())
+            event->accept();
+        break;
+    case QEvent::KeyPress:
+        if (watched == _search) return searchKey(static_cast<QKeyEvent*>(event));
+        break;
+    case QEvent::FocusOut:
+        if (watched == _search) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) hideResults();
+        }
+        break;
+    case QEvent::Move:
+    case QEvent::Resize: placeResults(); break;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DailyInventoryPage::selectResult(int row) {
     if (row < 0 || row >= static_cast<int>(_found.size())) return;
     _selected = _found[static_cast<std::size_t>(row)];
-    _results->hide();
+    hideResults();
     _results->clear();
     _found.clear();
     refreshForm();
@@ -424,7 +550,7 @@ QCoro::Task<> DailyInventoryPage::submit() {
     _selected.reset();
     _quantity->clear();
     _notes->clear();
-    _results->hide();
+    hideResults();
     // The entry's figure moved in the register context; the next selection reads it from there.
     refreshForm();
 }

@@ -12,6 +12,7 @@
 class QAbstractButton;
 class QBoxLayout;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -56,12 +57,18 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
     void refreshForm();
     void refreshLog();
     void searchProducts(const QString& text);
+    // The results float over the form, under the search field: shown, placed and hidden here.
+    void showResults();
+    void hideResults();
+    void placeResults();
+    bool searchKey(QKeyEvent* key);
     QWidget* buildForm();
     QWidget* buildLog();
     QString typeValue() const;
@@ -80,6 +87,7 @@ private:
     QLineEdit* _search = nullptr;
     QAbstractButton* _clearSelection = nullptr;
     QListWidget* _results = nullptr;
+    QObject* _outsidePress = nullptr;
     QComboBox* _type = nullptr;
     QLabel* _quantityLabel = nullptr;
     QLineEdit* _quantity = nullptr;

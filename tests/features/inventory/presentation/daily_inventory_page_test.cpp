@@ -2,6 +2,7 @@
 
 #include "core/offline/offline_queue.h"
 #include "features/inventory/data/local_stock_repository.h"
+#include "features/sync/data/sync_service.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_message_bar.h"
 #include "support/back_office_page_fixture.h"
@@ -11,6 +12,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTest>
 
 using namespace tpos;
 
@@ -98,6 +100,134 @@ TEST_F(DailyInventoryUi, ACountOnOneVariantChangesThatVariantAlone) {
         return AppMessageBar::current() && AppMessageBar::current()->message() == "Quantity cannot be zero";
     }));
     EXPECT_EQ(await(OfflineQueue(store).all()).size(), queued.size());
+}
+
+// The results drop down over the form under the search field, at any width: nothing under them
+// moves. Keys move through them and pick one; Escape, an emptied field, a choice and a press
+// elsewhere close them.
+TEST_F(DailyInventoryUi, TheResultsDropDownOverTheForm) {
+    open(QStringLiteral("/inventory-jard"), manager, "en");
+    terminal->window.resize(1280, 720);
+    DailyInventoryPage* page = inventoryPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return page->searchField()->isVisible(); }));
+    QLineEdit* field = page->searchField();
+    QListWidget* list = page->results();
+    auto* hint = shown<QLabel>(QStringLiteral("InventorySelectHint"));
+    ASSERT_NE(hint, nullptr);
+    const auto box = [page](QWidget* widget) { return QRect(widget->mapTo(page, QPoint()), widget->size()); };
+    const auto hangsUnderTheField = [&] {
+        const QRect drop = box(list);
+        EXPECT_GE(drop.top(), box(field).bottom());
+        EXPECT_LE(drop.top(), box(field).bottom() + 12);
+        EXPECT_EQ(drop.left(), box(field).left());
+        EXPECT_EQ(drop.width(), field->width());
+        EXPECT_LE(drop.height(), 250);
+        const QPoint centre = list->mapToGlobal(list->rect().center());
+        QWidget* top = QApplication::widgetAt(centre);
+        if (!top) top = terminal->window.childAt(terminal->window.mapFromGlobal(centre));
+        EXPECT_TRUE(top == list || list->isAncestorOf(top)) << "the list is on top of the form";
+    };
+    const QRect hintBefore = box(hint);
+
+    field->setFocus();
+    QTest::keyClicks(field, "SKU-V37");
+    ASSERT_TRUE(waitUntil([&] { return list->isVisible() && list->count() == 2; }));
+    EXPECT_EQ(box(hint), hintBefore) << "the form does not move";
+    EXPECT_TRUE(box(list).intersects(hintBefore)) << "the list covers what lies under the field";
+    hangsUnderTheField();
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(field->text(), "SKU-V37") << "Escape keeps the typed text";
+    QTest::keyClick(field, Qt::Key_Down);
+    ASSERT_TRUE(list->isVisible()) << "Down opens the list again";
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(field, Qt::Key_Down);
+    EXPECT_EQ(list->currentRow(), 1) << "the last row holds";
+    QTest::keyClick(field, Qt::Key_Up);
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(page->selected().has_value());
+    EXPECT_EQ(page->selected()->selectedVariantId(), QStringLiteral("372"));
+    EXPECT_FALSE(list->isVisible());
+
+    // A narrow window puts the log under the form; the list follows the field.
+    terminal->window.resize(820, 720);
+    ASSERT_TRUE(waitUntil([&] { return page->width() <= DailyInventoryPage::sideBySideAbove; }));
+    field->clear();
+    QTest::keyClicks(field, "SKU-V37");
+    ASSERT_TRUE(waitUntil([&] { return list->isVisible(); }));
+    settleUi();
+    hangsUnderTheField();
+    terminal->window.resize(1280, 720);
+    ASSERT_TRUE(waitUntil([&] { return page->width() > DailyInventoryPage::sideBySideAbove; }));
+    settleUi();
+    hangsUnderTheField();
+
+    // A tap on a row picks it.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    ASSERT_TRUE(waitUntil([&] { return !list->isVisible(); }));
+    EXPECT_EQ(page->selected()->selectedVariantId(), QStringLiteral("371"));
+
+    // An emptied field and a press elsewhere close it.
+    field->clear();
+    field->setText(QStringLiteral("SKU-V37"));
+    ASSERT_TRUE(list->isVisible());
+    field->clear();
+    EXPECT_FALSE(list->isVisible());
+    field->setText(QStringLiteral("SKU-V37"));
+    ASSERT_TRUE(list->isVisible());
+    QTest::mouseClick(shown<QWidget>(QStringLiteral("InventoryLogPanel")), Qt::LeftButton);
+    EXPECT_FALSE(list->isVisible());
+}
+
+// The count reaches the back-office, which moves that variant alone; the pull and the register
+// context that follow bring 7 back, not the old 10 and not the change applied a second time.
+TEST_F(DailyInventoryUi, TheBackOfficeKeepsTheCountAndTheNextPullBringsItBack) {
+    open(QStringLiteral("/inventory-jard"), manager, "en");
+    DailyInventoryPage* page = inventoryPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return page->searchField()->isVisible(); }));
+    choose(page, QStringLiteral("SKU-V37"), 0);
+    ASSERT_TRUE(page->selected().has_value());
+    ASSERT_EQ(page->selected()->stockQuantity(), 10);
+    page->quantityField()->setText(QStringLiteral("7"));
+    page->recordButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->selected().has_value(); }));
+
+    const std::shared_ptr<SyncService> sync = terminal->container.read(syncServiceProvider);
+    const auto serverStock = [&](const char* variant) -> BackofficeJson {
+        for (const BackofficeJson& product : backoffice->state().products) {
+            if (product.value("id", 0) != 37) continue;
+            for (const BackofficeJson& entry : product["variants"]) {
+                if (std::to_string(entry.value("id", 0)) == variant) return entry["stock_quantity"];
+            }
+        }
+        return nullptr;
+    };
+    for (int round = 0; round < 2; ++round) {
+        const SyncResult result = await(sync->synchronize(true));
+        EXPECT_EQ(result.failed, 0) << "round " << round;
+        EXPECT_EQ(serverStock("371"), 7) << "round " << round;
+        EXPECT_EQ(serverStock("372"), 3) << "the other variant, round " << round;
+        EXPECT_EQ(balance("371"), 7) << "round " << round;
+        EXPECT_EQ(balance("372"), 3) << "round " << round;
+    }
+    BackofficeJson balances = BackofficeJson::array();
+    for (const BackofficeJson& change : backoffice->state().changes) {
+        if (change.value("entity_type", "") == "stock_balance") balances.push_back(change["payload"]);
+    }
+    ASSERT_EQ(balances.size(), 1u) << balances.dump();
+    EXPECT_EQ(balances[0]["product_variant_id"], 371);
+    EXPECT_EQ(balances[0]["quantity"], 7);
+
+    // The reloaded register context carries the figures the back-office now has.
+    choose(page, QStringLiteral("SKU-V37"), 0);
+    EXPECT_EQ(page->selected()->stockQuantity(), 7);
+    choose(page, QStringLiteral("SKU-V37"), 1);
+    EXPECT_EQ(page->selected()->stockQuantity(), 3);
 }
 
 TEST_F(DailyInventoryUi, AModeWithoutStockShowsTheNotice) {
