@@ -183,8 +183,10 @@ QWidget* DailyInventoryPage::buildForm() {
     // parent is set once the form sits in the page's scrolling column (see the constructor).
     _results = new QListWidget(this);
     _results->setObjectName(QStringLiteral("InventoryResults"));
-    _results->setWordWrap(true);
     _results->setFocusPolicy(Qt::NoFocus);
+    _results->setItemDelegate(new InventoryResultDelegate(_results));
+    _results->setMouseTracking(true);
+    _results->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _results->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     _results->setStyleSheet(QStringLiteral("#InventoryResults { background: %1; border: 1px solid %2; border-radius: 10px; }")
                                 .arg(QColor::fromRgb(AppColors::surface).name(), QColor::fromRgb(AppColors::outline).name()));
@@ -389,11 +391,13 @@ void DailyInventoryPage::searchProducts(const QString& text) {
         for (const PosProduct& row : context->products) {
             if (!row.matchesQuery(query)) continue;
             _found.push_back(row);
-            const QString line = QStringLiteral("SKU: ") + row.sku().value_or(QStringLiteral("-")) +
-                                 QStringLiteral(" • ") + texts.barcode() + QStringLiteral(": ") +
-                                 leftToRightIsland(row.barcode().value_or(QStringLiteral("-"))) + QStringLiteral("   ") +
-                                 texts.currentStock() + QStringLiteral(": ") + stockText(row.stockQuantity());
-            auto* item = new QListWidgetItem(InventoryEntry::itemName(row) + QLatin1Char('\n') + line, _results);
+            const QString codes = QStringLiteral("SKU: ") + leftToRightIsland(row.sku().value_or(QStringLiteral("-"))) +
+                                  QStringLiteral(" • ") + texts.barcode() + QStringLiteral(": ") +
+                                  leftToRightIsland(row.barcode().value_or(QStringLiteral("-")));
+            auto* item = new QListWidgetItem(InventoryEntry::itemName(row), _results);
+            item->setData(InventoryResultDelegate::stockRole,
+                          texts.currentStock() + QStringLiteral(": ") + stockText(row.stockQuantity()));
+            item->setData(InventoryResultDelegate::codesRole, codes);
             item->setSizeHint(QSize(0, resultRowHeight));
         }
     }
@@ -553,6 +557,51 @@ QCoro::Task<> DailyInventoryPage::submit() {
     hideResults();
     // The entry's figure moved in the register context; the next selection reads it from there.
     refreshForm();
+}
+
+void InventoryResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+    painter->save();
+    const bool rtl = option.direction == Qt::RightToLeft;
+    if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver)) {
+        QColor wash = QColor::fromRgb(AppColors::primary);
+        wash.setAlpha(option.state & QStyle::State_Selected ? 30 : 14);
+        painter->fillRect(option.rect, wash);
+    }
+    const QRect inner = option.rect.adjusted(12, 7, -12, -7);
+    QFont bold = option.font;
+    bold.setBold(true);
+    const QFontMetrics boldMetrics(bold);
+    QFont small = option.font;
+    small.setPixelSize(12);
+    const QFontMetrics smallMetrics(small);
+    const QString stock = index.data(stockRole).toString();
+    const int stockWidth = smallMetrics.horizontalAdvance(stock) + 4;
+    const Qt::Alignment start = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
+    const Qt::Alignment end = (rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignTop;
+    const QRect nameBox = QStyle::visualRect(option.direction, inner,
+                                             QRect(inner.left(), inner.top(), inner.width() - stockWidth - 12,
+                                                   boldMetrics.height()));
+    painter->setFont(bold);
+    painter->setPen(QColor::fromRgb(AppColors::onSurface));
+    painter->drawText(nameBox, start | Qt::AlignAbsolute,
+                      boldMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, nameBox.width()));
+    painter->setFont(small);
+    painter->setPen(QColor::fromRgb(AppColors::secondaryText));
+    const QRect stockBox(inner.left(), inner.top() + (boldMetrics.height() - smallMetrics.height()) / 2, inner.width(),
+                         smallMetrics.height());
+    painter->drawText(stockBox, end | Qt::AlignAbsolute, stock);
+    const QRect codesBox(inner.left(), inner.bottom() - smallMetrics.height(), inner.width(), smallMetrics.height());
+    painter->drawText(codesBox, start | Qt::AlignAbsolute,
+                      smallMetrics.elidedText(index.data(codesRole).toString(), Qt::ElideRight, codesBox.width()));
+    painter->setPen(QColor::fromRgb(AppColors::outline));
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    painter->restore();
+}
+
+QSize InventoryResultDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    // As wide as the list: the rows elide, they never scroll sideways.
+    return {0, resultRowHeight};
 }
 
 void InventoryLogDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -105,6 +105,17 @@ private:
     bool _submitting = false;
 };
 
+// One search result: the entry's name with its current stock at the end, and its codes under them.
+class InventoryResultDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int stockRole = Qt::UserRole + 1;
+    static constexpr int codesRole = Qt::UserRole + 2;
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
 // One recorded movement: the item, a chip with the signed change, its type, time and notes.
 class InventoryLogDelegate : public QStyledItemDelegate {
     Q_OBJECT

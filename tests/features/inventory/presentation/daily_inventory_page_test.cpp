@@ -239,6 +239,7 @@ TEST_F(DailyInventoryUi, AModeWithoutStockShowsTheNotice) {
 }
 
 TEST_F(DailyInventoryUi, Screenshots) {
+    const ScopedAppTheme theme;
     for (const char* language : {"ar", "en"}) {
         open(QStringLiteral("/inventory-jard"), manager, language);
         DailyInventoryPage* page = inventoryPage();
@@ -255,5 +256,10 @@ TEST_F(DailyInventoryUi, Screenshots) {
         choose(page, QStringLiteral("SKU-V37"), 0);
         page->quantityField()->setText(QStringLiteral("7"));
         shoot(QStringLiteral("daily_inventory_%1").arg(QString::fromLatin1(language)));
+        // The results open over the selected entry's panel.
+        page->searchField()->clear();
+        page->searchField()->setText(QStringLiteral("SKU"));
+        ASSERT_TRUE(waitUntil([&] { return page->results()->isVisible(); }));
+        shoot(QStringLiteral("daily_inventory_search_%1").arg(QString::fromLatin1(language)));
     }
 }
