@@ -1,6 +1,7 @@
 #include "features/payments/presentation/payment_devices_page.h"
 
 #include "core/errors/app_exception.h"
+#include "core/localization/ui_language.h"
 #include "core/utils/detached_task.h"
 #include "features/payments/presentation/payment_devices_texts.h"
 #include "shared/ui/router/page_guard.h"
@@ -52,6 +53,12 @@ QString cleanedDeviceError(const std::exception& error) {
         if (at >= 0) text.remove(at, static_cast<qsizetype>(std::strlen(prefix)));
     }
     return text;
+}
+
+// The start edge of the reading direction of a widget's tree, for a label whose text may begin with
+// a Latin word or be all Latin (an address, a device name, a message in the other language).
+Qt::Alignment deviceStartEdge(const QWidget* context) {
+    return startEdge(UiLanguage::layoutDirectionFor(WidgetLanguage::of(context))) | Qt::AlignVCenter;
 }
 
 QLabel* deviceFieldError(QWidget* parent) {
@@ -271,8 +278,11 @@ void PaymentDevicesPage::rebuild() {
         for (const DiscoveredPaymentDevice& device : _found) {
             auto* row = new QHBoxLayout;
             auto* names = new QVBoxLayout;
-            names->addWidget(new QLabel(device.label, body));
+            auto* label = new QLabel(device.label, body);
+            label->setAlignment(deviceStartEdge(this));
+            names->addWidget(label);
             auto* address = PageParts::note(leftToRightIsland(device.host + QLatin1Char(':') + QString::number(device.port)), body);
+            address->setAlignment(deviceStartEdge(this));
             names->addWidget(address);
             row->addLayout(names, 1);
             auto* link = new AppButton(texts.link(), [this, device] {
@@ -381,6 +391,7 @@ QWidget* PaymentDevicesPage::deviceCard(const PosPaymentDevice& device, int card
     auto* top = new QHBoxLayout;
     auto* name = PageParts::heading(device.name, body, 16);
     name->setObjectName(QStringLiteral("PaymentDeviceName"));
+    name->setAlignment(deviceStartEdge(this));
     name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 6);
     top->addWidget(name, 1);
     auto* remove = new QToolButton(body);
@@ -396,6 +407,7 @@ QWidget* PaymentDevicesPage::deviceCard(const PosPaymentDevice& device, int card
     layout->addLayout(top);
     auto* address = PageParts::note(leftToRightIsland(deviceAddress(device)), body);
     address->setObjectName(QStringLiteral("PaymentDeviceAddress"));
+    address->setAlignment(deviceStartEdge(this));
     layout->addWidget(address);
     auto* chips = new QHBoxLayout;
     chips->setSpacing(6);
@@ -451,10 +463,17 @@ PaymentDeviceDialog::PaymentDeviceDialog(PaymentDeviceDraft initial, std::option
     setMaximumWidth(540);
     const PaymentDevicesTexts texts(context);
     const AppLocalizations shared = WidgetLanguage::texts(context);
-    const auto labelled = [this](const QString& label, QWidget* field, QLayout* into) {
+    // Labels, hints and messages keep the start edge of the reading direction whatever their text
+    // begins with (a message can open with a Latin word, or be in the other language).
+    const Qt::Alignment start = deviceStartEdge(context);
+    const auto atStart = [start](QLabel* label) {
+        label->setAlignment(start);
+        return label;
+    };
+    const auto labelled = [this, atStart](const QString& label, QWidget* field, QLayout* into) {
         auto* column = new QVBoxLayout;
         column->setSpacing(4);
-        auto* title = new QLabel(label, this);
+        auto* title = atStart(new QLabel(label, this));
         title->setStyleSheet(QStringLiteral("font-weight: 600;"));
         column->addWidget(title);
         column->addWidget(field);
@@ -473,12 +492,12 @@ PaymentDeviceDialog::PaymentDeviceDialog(PaymentDeviceDraft initial, std::option
     _name->setObjectName(QStringLiteral("PaymentDeviceNameField"));
     _name->setMinimumWidth(480);
     labelled(texts.name(), _name, content);
-    _nameError = deviceFieldError(this);
+    _nameError = atStart(deviceFieldError(this));
     content->addWidget(_nameError);
     _host = line(initial.host, true);
     _host->setObjectName(QStringLiteral("PaymentDeviceHostField"));
     labelled(texts.host(), _host, content);
-    _hostError = deviceFieldError(this);
+    _hostError = atStart(deviceFieldError(this));
     content->addWidget(_hostError);
     auto* pair = new QHBoxLayout;
     _protocol = new QComboBox(this);
@@ -493,7 +512,7 @@ PaymentDeviceDialog::PaymentDeviceDialog(PaymentDeviceDraft initial, std::option
     _port->setInputMethodHints(Qt::ImhDigitsOnly);
     labelled(texts.port(), _port, pair);
     content->addLayout(pair);
-    _portError = deviceFieldError(this);
+    _portError = atStart(deviceFieldError(this));
     content->addWidget(_portError);
     _basePath = line(initial.basePath, true);
     _basePath->setObjectName(QStringLiteral("PaymentDeviceBasePathField"));
@@ -509,8 +528,10 @@ PaymentDeviceDialog::PaymentDeviceDialog(PaymentDeviceDraft initial, std::option
     _authority->setPlaceholderText(QStringLiteral("-----BEGIN CERTIFICATE-----"));
     _authority->setFixedHeight(112);
     labelled(texts.authority(), _authority, content);
-    content->addWidget(PageParts::note(texts.authorityHint(), this));
-    _authorityError = deviceFieldError(this);
+    QLabel* authorityHint = atStart(PageParts::note(texts.authorityHint(), this));
+    authorityHint->setObjectName(QStringLiteral("PaymentDeviceAuthorityHint"));
+    content->addWidget(authorityHint);
+    _authorityError = atStart(deviceFieldError(this));
     content->addWidget(_authorityError);
     content->addWidget(PageParts::heading(texts.linkedMethods(), this, 14));
     auto* boxes = new QHBoxLayout;
@@ -526,7 +547,7 @@ PaymentDeviceDialog::PaymentDeviceDialog(PaymentDeviceDraft initial, std::option
     }
     boxes->addStretch(1);
     content->addLayout(boxes);
-    _testMessage = PageParts::note({}, this);
+    _testMessage = atStart(PageParts::note({}, this));
     _testMessage->setObjectName(QStringLiteral("PaymentDeviceTestMessage"));
     _testMessage->hide();
     content->addWidget(_testMessage);

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -203,7 +204,68 @@ TEST_F(PaymentDevicesUi, TheDeviceDialogScrollsAndKeepsItsButtonsInView) {
     }
 }
 
+// The dialog's hints and messages, and a device's address, start at the start edge of the reading
+// direction whatever their own text: the certificate hint and an address on the right in Arabic,
+// an Arabic field message on the left in English.
+TEST_F(PaymentDevicesUi, NotesAndAddressesFollowTheReadingDirection) {
+    // The first and last columns a label draws ink in.
+    const auto inkOf = [](QLabel* label) {
+        QImage image(label->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        label->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                if (QColor(image.pixel(x, y)).lightness() > 200) continue;
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+        }
+        return std::pair{first, last};
+    };
+    for (const char* language : {"ar", "en"}) {
+        const bool arabic = QString::fromLatin1(language) == QLatin1String("ar");
+        open(QStringLiteral("/settings/payment-devices"), manager, language);
+        PaymentDeviceDialog* d = openAddDialog();
+        ASSERT_NE(d, nullptr);
+        d->hostField()->clear();
+        d->saveButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !d->hostError().isEmpty(); }));
+        settleUi();
+        auto* hint = d->findChild<QLabel*>(QStringLiteral("PaymentDeviceAuthorityHint"));
+        ASSERT_NE(hint, nullptr);
+        QLabel* hostError = nullptr;
+        for (QLabel* label : d->findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == d->hostError()) hostError = label;
+        ASSERT_NE(hostError, nullptr);
+        const auto startsAtTheStartEdge = [&](QLabel* note) {
+            const auto [first, last] = inkOf(note);
+            ASSERT_GE(first, 0) << note->text().toStdString();
+            if (arabic) {
+                EXPECT_GT(last, note->width() - 12) << "on the right in Arabic: " << note->text().toStdString();
+            } else {
+                EXPECT_LT(first, 12) << "on the left in English: " << note->text().toStdString();
+            }
+        };
+        startsAtTheStartEdge(hint);
+        startsAtTheStartEdge(hostError);
+        if (arabic) {
+            fill(d, QStringLiteral("Front KNET"), true, false);
+            d->saveButton()->click();
+            ASSERT_TRUE(waitUntil([&] { return cardNamed(QStringLiteral("Front KNET")) != nullptr; }));
+            settleUi();
+            QWidget* card = cardNamed(QStringLiteral("Front KNET"));
+            startsAtTheStartEdge(card->findChild<QLabel*>(QStringLiteral("PaymentDeviceAddress")));
+        } else {
+            d->reject();
+        }
+    }
+}
+
 TEST_F(PaymentDevicesUi, Screenshots) {
+    const ScopedAppTheme theme;
     for (const char* language : {"ar", "en"}) {
         open(QStringLiteral("/settings/payment-devices"), manager, language);
         PaymentDevicesPage* page = devicesPage();
@@ -220,9 +282,14 @@ TEST_F(PaymentDevicesUi, Screenshots) {
             ASSERT_TRUE(waitUntil([&] { return page->storedDevices().size() == 2; }));
         }
         ASSERT_TRUE(waitUntil([&] { return page->storedDevices().size() == 2; }));
+        AppMessageBar::dismissCurrent();
         shoot(QStringLiteral("payment_devices_%1").arg(QString::fromLatin1(language)));
-        openAddDialog();
+        PaymentDeviceDialog* d = openAddDialog();
+        ASSERT_NE(d, nullptr);
         shoot(QStringLiteral("payment_device_dialog_%1").arg(QString::fromLatin1(language)));
+        // The lower fields: the certificate authority with its hint, and the linked methods.
+        d->contentScroll()->ensureWidgetVisible(d->cardBox());
+        shoot(QStringLiteral("payment_device_dialog_authority_%1").arg(QString::fromLatin1(language)));
         dialog()->reject();
     }
 }
