@@ -255,6 +255,7 @@ TEST_F(DailyInventoryUi, Screenshots) {
         }
         choose(page, QStringLiteral("SKU-V37"), 0);
         page->quantityField()->setText(QStringLiteral("7"));
+        AppMessageBar::dismissCurrent();
         shoot(QStringLiteral("daily_inventory_%1").arg(QString::fromLatin1(language)));
         // The results open over the selected entry's panel.
         page->searchField()->clear();
