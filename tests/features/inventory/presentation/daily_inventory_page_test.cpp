@@ -45,6 +45,13 @@ protected:
         backoffice->state().products.push_back(product);
     }
     DailyInventoryPage* inventoryPage() { return pageShown<DailyInventoryPage>(); }
+    // The page opened by the manager with its form on screen.
+    DailyInventoryPage* openForm(const char* language = "en") {
+        open(QStringLiteral("/inventory-jard"), manager, language);
+        DailyInventoryPage* page = inventoryPage();
+        if (page && !waitUntil([&] { return page->searchField()->isVisible(); })) ADD_FAILURE() << "no form shown";
+        return page;
+    }
     void choose(DailyInventoryPage* page, const QString& query, int row) {
         page->searchField()->clear();
         page->searchField()->setText(query);
@@ -58,10 +65,8 @@ protected:
 
 // Counting variant A from 10 to 7 moves A alone: the ledger, the context's entry and the queue.
 TEST_F(DailyInventoryUi, ACountOnOneVariantChangesThatVariantAlone) {
-    open(QStringLiteral("/inventory-jard"), manager, "en");
-    DailyInventoryPage* page = inventoryPage();
+    DailyInventoryPage* page = openForm();
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return page->searchField()->isVisible(); }));
     choose(page, QStringLiteral("SKU-V37"), 0);
     ASSERT_TRUE(page->selected().has_value());
     EXPECT_EQ(page->selected()->selectedVariantId(), QStringLiteral("371"));
@@ -106,11 +111,9 @@ TEST_F(DailyInventoryUi, ACountOnOneVariantChangesThatVariantAlone) {
 // moves. Keys move through them and pick one; Escape, an emptied field, a choice and a press
 // elsewhere close them.
 TEST_F(DailyInventoryUi, TheResultsDropDownOverTheForm) {
-    open(QStringLiteral("/inventory-jard"), manager, "en");
-    terminal->window.resize(1280, 720);
-    DailyInventoryPage* page = inventoryPage();
+    DailyInventoryPage* page = openForm();
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return page->searchField()->isVisible(); }));
+    terminal->window.resize(1280, 720);
     QLineEdit* field = page->searchField();
     QListWidget* list = page->results();
     auto* hint = shown<QLabel>(QStringLiteral("InventorySelectHint"));
@@ -186,10 +189,8 @@ TEST_F(DailyInventoryUi, TheResultsDropDownOverTheForm) {
 // The count reaches the back-office, which moves that variant alone; the pull and the register
 // context that follow bring 7 back, not the old 10 and not the change applied a second time.
 TEST_F(DailyInventoryUi, TheBackOfficeKeepsTheCountAndTheNextPullBringsItBack) {
-    open(QStringLiteral("/inventory-jard"), manager, "en");
-    DailyInventoryPage* page = inventoryPage();
+    DailyInventoryPage* page = openForm();
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return page->searchField()->isVisible(); }));
     choose(page, QStringLiteral("SKU-V37"), 0);
     ASSERT_TRUE(page->selected().has_value());
     ASSERT_EQ(page->selected()->stockQuantity(), 10);
@@ -241,10 +242,8 @@ TEST_F(DailyInventoryUi, AModeWithoutStockShowsTheNotice) {
 TEST_F(DailyInventoryUi, Screenshots) {
     const ScopedAppTheme theme;
     for (const char* language : {"ar", "en"}) {
-        open(QStringLiteral("/inventory-jard"), manager, language);
-        DailyInventoryPage* page = inventoryPage();
+        DailyInventoryPage* page = openForm(language);
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return page->searchField()->isVisible(); }));
         if (QString::fromLatin1(language) == QLatin1String("ar")) {
             choose(page, QStringLiteral("SKU-V37"), 1);
             page->typeField()->setCurrentIndex(2);
