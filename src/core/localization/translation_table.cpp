@@ -989,6 +989,7 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"sellingSwitchInvoiceLanguage", "Switch invoice language", "تبديل لغة الفاتورة"},
     {"sellingInvoiceLanguagePrefix", "Invoice language: ", "لغة الفاتورة: "},
     {"sellingPrintLastInvoice", "Print last invoice", "طباعة آخر فاتورة"},
+    {"sellingHeldOrdersPrefix", "Held orders (", "الطلبات المعلّقة ("},
     {"sellingPosSettingsNotReady", "POS settings are not ready yet", "إعدادات نقطة البيع غير جاهزة بعد"},
     {"sellingNoPreviousInvoice", "No previous invoice found", "لا توجد فاتورة سابقة"},
     {"sellingLastInvoiceNotPrinted", "Could not print the last invoice. Check printer settings",

@@ -11,11 +11,13 @@
 #include "shared/ui/widgets/widget_language.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QResizeEvent>
+#include <QSignalBlocker>
 #include <QToolButton>
 
 namespace tpos {
@@ -147,14 +149,20 @@ PosHeader::PosHeader(QString mode, QString searchQuery, Actions actions, Service
     });
     row->addWidget(_search, restaurant() ? 0 : 1);
 
-    _heldOrdersList = new QToolButton(this);
+    // A drop-down list without a current value: its face counts the held orders, choosing one
+    // switches to it.
+    _heldOrdersList = new QComboBox(this);
     _heldOrdersList->setObjectName(QStringLiteral("HeldOrdersList"));
     _heldOrdersList->setFocusPolicy(Qt::NoFocus);
-    _heldOrdersList->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    _heldOrdersList->setIcon(AppIcons::glyph(AppGlyph::document, QColor::fromRgba(AppColors::onSurface)));
     _heldOrdersList->setMinimumHeight(46);
-    _heldOrdersList->setStyleSheet(QStringLiteral("QToolButton { background: white; border: 1px solid #D9D9DE;"
-                                                  " border-radius: 12px; padding: 0 10px; }"));
+    _heldOrdersList->setIconSize(QSize(18, 18));
+    _heldOrdersList->setStyleSheet(QStringLiteral("QComboBox { background: white; border: 1px solid #D9D9DE;"
+                                                  " border-radius: 12px; padding: 0 12px; font-weight: 700; }"));
+    connect(_heldOrdersList, &QComboBox::activated, this, [this](int index) {
+        const QString id = _heldOrdersList->itemData(index).toString();
+        _heldOrdersList->setCurrentIndex(-1);
+        if (!id.isEmpty() && _actions.heldOrderChosen) _actions.heldOrderChosen(id);
+    });
     if (restaurant()) {
         row->addStretch(1);
         row->addSpacing(6);
@@ -219,26 +227,15 @@ void PosHeader::setShowsHeldInvoicesButton(bool shows) {
 void PosHeader::setHeldOrders(std::vector<PosHeaderHeldOrder> orders) {
     _heldOrders = std::move(orders);
     const SellingTexts texts(this);
-    _heldOrdersList->setText(texts.heldInvoices() + QStringLiteral(" (") + QString::number(_heldOrders.size()) +
-                             QLatin1Char(')'));
+    const QSignalBlocker quiet(_heldOrdersList);
+    _heldOrdersList->clear();
+    const QIcon receipt = AppIcons::glyph(AppGlyph::document, QColor::fromRgba(AppColors::onSurface));
+    for (const PosHeaderHeldOrder& order : _heldOrders)
+        _heldOrdersList->addItem(receipt, order.title + QStringLiteral(" (") + order.tag + QLatin1Char(')'), order.id);
+    _heldOrdersList->setCurrentIndex(-1);
+    _heldOrdersList->setPlaceholderText(texts.heldOrdersPrefix() + QString::number(_heldOrders.size()) +
+                                        QLatin1Char(')'));
     _heldOrdersList->setEnabled(!_heldOrders.empty() && static_cast<bool>(_actions.heldOrderChosen));
-    disconnect(_heldOrdersList, &QToolButton::clicked, this, nullptr);
-    connect(_heldOrdersList, &QToolButton::clicked, this, [this] {
-        auto* menu = new QMenu(this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        for (const PosHeaderHeldOrder& order : _heldOrders) {
-            const QString id = order.id;
-            menu->addAction(order.title + QStringLiteral(" (") + order.tag + QLatin1Char(')'), this, [this, id] {
-                if (_actions.heldOrderChosen) _actions.heldOrderChosen(id);
-            });
-        }
-        // As wide as the list's button and under it, whichever side the button is on.
-        menu->setMinimumWidth(_heldOrdersList->width());
-        // A popup window does not take the direction from its parent: it follows the language.
-        menu->setLayoutDirection(WidgetLanguage::of(this) == QLatin1String("ar") ? Qt::RightToLeft
-                                                                                 : Qt::LeftToRight);
-        menu->popup(_heldOrdersList->mapToGlobal(QPoint(0, _heldOrdersList->height())));
-    });
 }
 
 void PosHeader::setSearchQuery(const QString& query) {

@@ -14,6 +14,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QComboBox;
 class QToolButton;
 
 namespace tpos {
@@ -117,7 +118,7 @@ private:
     QAbstractButton* _more = nullptr;
     QList<QAbstractButton*> _navigation;
     QLineEdit* _search = nullptr;
-    QToolButton* _heldOrdersList = nullptr;
+    QComboBox* _heldOrdersList = nullptr;
     QPointer<QMenu> _menu;
 };
 

@@ -53,6 +53,8 @@ public:
     QString switchInvoiceLanguage() const { return screen("sellingSwitchInvoiceLanguage"); }
     QString invoiceLanguagePrefix() const { return screen("sellingInvoiceLanguagePrefix"); }
     QString printLastInvoice() const { return screen("sellingPrintLastInvoice"); }
+    // The restaurant header's held-orders list: its face reads the prefix, the count and ")".
+    QString heldOrdersPrefix() const { return screen("sellingHeldOrdersPrefix"); }
     QString posSettingsNotReady() const { return screen("sellingPosSettingsNotReady"); }
     QString noPreviousInvoice() const { return screen("sellingNoPreviousInvoice"); }
     QString lastInvoiceNotPrinted() const { return screen("sellingLastInvoiceNotPrinted"); }

@@ -14,6 +14,9 @@
 #include "support/print_fixtures.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QTest>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -212,4 +215,40 @@ TEST_F(SellingPagesUi, TheHeadersReceiptActionsReportWhatHappened) {
     EXPECT_TRUE(header->isCompact());
     EXPECT_EQ(header->menuValues().first(), "invoice_language");
     EXPECT_FALSE(header->invoiceLanguageButton()->isVisible());
+}
+
+// The restaurant header's held orders: a list whose face counts them, which cannot be opened with
+// none, and whose choice switches to the order and leaves the face as it was.
+TEST_F(SellingPagesUi, TheRestaurantHeadersHeldOrdersListCountsAndSwitches) {
+    for (const char* language : {"ar", "en"}) {
+        QStringList chosen;
+        PosHeader::Actions actions;
+        actions.heldOrderChosen = [&chosen](const QString& id) { chosen << id; };
+        host(language);
+        auto* header = new PosHeader(QStringLiteral("restaurant"), QString(), actions, {}, window);
+        show(header);
+        auto* list = header->findChild<QComboBox*>(QStringLiteral("HeldOrdersList"));
+        ASSERT_NE(list, nullptr);
+        const QString prefix = QString::fromUtf8(language == std::string("ar") ? "الطلبات المعلّقة (" : "Held orders (");
+        EXPECT_EQ(list->placeholderText(), prefix + "0)");
+        EXPECT_FALSE(list->isEnabled()) << "nothing to choose";
+
+        header->setHeldOrders({{QStringLiteral("cart-1"), QStringLiteral("Order 1-00001"), QStringLiteral("Table 4")},
+                               {QStringLiteral("cart-2"), QStringLiteral("Sara"), QStringLiteral("Delivery")}});
+        EXPECT_EQ(list->placeholderText(), prefix + "2)");
+        ASSERT_TRUE(list->isEnabled());
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(list->itemText(1), "Sara (Delivery)");
+        EXPECT_EQ(list->currentIndex(), -1) << "the face shows the count, not an order";
+
+        list->showPopup();
+        ASSERT_TRUE(waitUntil([&] { return list->view()->isVisible(); }));
+        const QRect row = list->view()->visualRect(list->model()->index(1, 0));
+        QTest::mouseClick(list->view()->viewport(), Qt::LeftButton, {}, row.center());
+        ASSERT_TRUE(waitUntil([&] { return !chosen.isEmpty(); })) << language;
+        EXPECT_EQ(chosen, QStringList{"cart-2"});
+        EXPECT_EQ(list->currentIndex(), -1);
+        delete window;
+        window = nullptr;
+    }
 }
