@@ -8,7 +8,6 @@
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_toast.h"
-#include "shared/ui/widgets/widget_language.h"
 
 #include <QAction>
 #include <QComboBox>
