@@ -14,11 +14,20 @@ mkdir -p "$TARVELO_POS_HOME"
 "$build/test_backoffice" 8787 &
 backoffice=$!
 pids=("$backoffice")
+trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
+# The terminal's first request goes to the back-office: start it once the back-office listens.
+for _ in $(seq 1 300); do
+    (exec 3<>/dev/tcp/127.0.0.1/8787) 2>/dev/null && break
+    if ! kill -0 "$backoffice" 2>/dev/null; then
+        echo "run.sh: the test back-office did not start (is port 8787 in use?)" >&2
+        exit 1
+    fi
+    sleep 0.1
+done
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     Xvfb :99 -screen 0 1366x768x24 >/dev/null 2>&1 &
     pids+=("$!")
     export DISPLAY=:99
     sleep 1
 fi
-trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
 "$build/tarvelo_pos" "$@"
