@@ -1,7 +1,6 @@
 #include "features/pos/presentation/retail_pos_page.h"
 
 #include "core/errors/app_exception.h"
-#include "core/money/fils_money.h"
 #include "core/utils/detached_task.h"
 #include "features/barcode/data/barcode_lookup_repository.h"
 #include "features/barcode/presentation/hardware_barcode_scanner.h"
@@ -21,9 +20,7 @@
 #include "features/pos/presentation/selling_texts.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/shift/application/shift_status_controller.h"
-#include "features/staff/models/employee_permission.h"
 #include "shared/services/printing/printers/pos_receipt_actions.h"
-#include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
@@ -65,20 +62,15 @@ RetailPosPage::RetailPosPage(Services services, QWidget* parent) : QWidget(paren
 RetailPosPage::~RetailPosPage() = default;
 
 bool RetailPosPage::canSell() const {
-    const std::optional<PosBootstrap> context = _s.context->current();
-    const bool requireShift = context && context->offlineSettings.requireShift;
-    return ShiftGuard::canSell(requireShift, _s.shift->state());
+    return SellingPageParts::canSell(*_s.context, *_s.shift);
 }
 
 bool RetailPosPage::orderSelected() const {
-    if (!_s.onlineOrders) return false;
-    const std::optional<OnlineOrdersState>& state = _s.onlineOrders->current();
-    return state && state->selected.has_value();
+    return SellingPageParts::websiteOrderSelected(_s.onlineOrders.get());
 }
 
 bool RetailPosPage::mayGiveDiscounts() const {
-    const std::optional<Employee> employee = _s.activeEmployee ? _s.activeEmployee() : std::nullopt;
-    return employee && employeeHasPermission(*employee, EmployeePermission::giveDiscounts);
+    return SellingPageParts::mayGiveDiscounts(_s.activeEmployee);
 }
 
 RetailCartPanel* RetailPosPage::cartPanel() const {
@@ -86,11 +78,7 @@ RetailCartPanel* RetailPosPage::cartPanel() const {
 }
 
 void RetailPosPage::navigate(const QString& location) {
-    if (_s.navigate) {
-        _s.navigate(location);
-    } else if (RouterView* router = RouterView::of(this)) {
-        router->go(location);
-    }
+    SellingPageParts::navigate(this, _s.navigate, location);
 }
 
 void RetailPosPage::rebuild() {
@@ -380,25 +368,20 @@ QCoro::Task<> RetailPosPage::submitCode(QString code) {
 }
 
 void RetailPosPage::keyPressEvent(QKeyEvent* event) {
-    const int key = event->key();
-    if ((key == Qt::Key_F4 || key == Qt::Key_F6 || key == Qt::Key_F8) && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        if (OverlayHost::isModalOpen(this)) return; // a dialog or sheet has the screen
-        QPointer<RetailPosPage> page(this);
-        if (key == Qt::Key_F4) {
-            openPayment();
-        } else if (key == Qt::Key_F6) {
+    QPointer<RetailPosPage> page(this);
+    const bool taken = SellingPageParts::handleFunctionKeys(
+        this, event, [this] { openPayment(); },
+        [page] {
             runDetached(QStringLiteral("retail.hold"), [page]() -> QCoro::Task<> {
                 if (page) co_await page->holdInvoice();
             });
-        } else {
+        },
+        [page] {
             runDetached(QStringLiteral("retail.refunds"), [page]() -> QCoro::Task<> {
                 if (page) co_await page->showRefundEntry();
             });
-        }
-        return;
-    }
-    QWidget::keyPressEvent(event);
+        });
+    if (!taken) QWidget::keyPressEvent(event);
 }
 
 void RetailPosPage::openPayment() {
@@ -432,26 +415,7 @@ QCoro::Task<> RetailPosPage::holdInvoice() {
 QCoro::Task<> RetailPosPage::showHeldInvoices() {
     QPointer<RetailPosPage> page(this);
     std::shared_ptr<CartController> cart = _s.cart;
-    const std::vector<HeldCart> held = co_await cart->heldCarts();
-    if (!page) co_return;
-    const SellingTexts texts(this);
-    QVBoxLayout* rows = nullptr;
-    BottomSheet* sheet = SellingPageParts::listSheet(this, QStringLiteral("HeldInvoicesSheet"), texts.heldInvoices(), &rows);
-    if (held.empty()) {
-        auto* empty = new QLabel(texts.common().empty(), sheet);
-        empty->setObjectName(QStringLiteral("SheetEmpty"));
-        empty->setStyleSheet(QStringLiteral("color: #8E8E93;"));
-        rows->addWidget(empty);
-    }
-    for (const HeldCart& entry : held) {
-        const QString id = entry.id;
-        QPushButton* row = SellingPageParts::sheetRow(AppGlyph::clock, entry.label.value_or(entry.id), SellingPageParts::heldTime(entry.createdAt),
-                                    FilsMoney::formatKwd(entry.cart.totalFils()), sheet);
-        connect(row, &QPushButton::clicked, sheet, [sheet, id] { sheet->finish(QVariant(id)); });
-        rows->addWidget(row);
-    }
-    rows->addStretch(1);
-    const std::optional<QString> chosen = co_await presentOverlayAs<QString>(sheet);
+    const std::optional<QString> chosen = co_await SellingPageParts::chooseHeldCart(this, cart);
     if (!chosen || !page) co_return;
     co_await cart->switchToHeld(*chosen, std::nullopt, Json::object());
 }

@@ -8,8 +8,11 @@
 #include "features/invoices/application/pos_invoice_controller.h"
 #include "features/invoices/application/refundable_invoices.h"
 #include "features/invoices/data/pos_invoice_local_repository.h"
+#include "features/online_orders/application/online_orders_controller.h"
 #include "features/pos/presentation/selling_texts.h"
 #include "features/register/application/pos_bootstrap_controller.h"
+#include "features/shift/application/shift_status_controller.h"
+#include "features/staff/models/employee_permission.h"
 #include "shared/services/printing/printers/pos_receipt_actions.h"
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
@@ -17,10 +20,14 @@
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_loading.h"
 #include "shared/ui/widgets/app_toast.h"
+#include "shared/ui/router/router_view.h"
+#include "shared/ui/widgets/overlay_host.h"
+#include "shared/ui/widgets/widget_language.h"
 #include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -220,6 +227,74 @@ QWidget* contextStateScreen(std::shared_ptr<PosBootstrapController> context, con
                                             runDetached(what, [context] { return context->refresh(); });
                                         }),
                            nullptr, false, false, parent);
+}
+
+bool canSell(const PosBootstrapController& context, const ShiftStatusController& shift) {
+    const std::optional<PosBootstrap> bootstrap = context.current();
+    const bool requireShift = bootstrap && bootstrap->offlineSettings.requireShift;
+    return ShiftGuard::canSell(requireShift, shift.state());
+}
+
+bool websiteOrderSelected(const OnlineOrdersController* onlineOrders) {
+    if (!onlineOrders) return false;
+    const std::optional<OnlineOrdersState>& state = onlineOrders->current();
+    return state && state->selected.has_value();
+}
+
+bool mayGiveDiscounts(const std::function<std::optional<Employee>()>& activeEmployee) {
+    const std::optional<Employee> employee = activeEmployee ? activeEmployee() : std::nullopt;
+    return employee && employeeHasPermission(*employee, EmployeePermission::giveDiscounts);
+}
+
+void navigate(QWidget* page, const std::function<void(const QString&)>& navigate, const QString& location) {
+    if (navigate) {
+        navigate(location);
+    } else if (RouterView* router = RouterView::of(page)) {
+        router->go(location);
+    }
+}
+
+bool handleFunctionKeys(QWidget* page, QKeyEvent* event, const std::function<void()>& f4,
+                        const std::function<void()>& f6, const std::function<void()>& f8) {
+    const int key = event->key();
+    if ((key != Qt::Key_F4 && key != Qt::Key_F6 && key != Qt::Key_F8) || event->modifiers() != Qt::NoModifier)
+        return false;
+    event->accept();
+    if (OverlayHost::isModalOpen(page)) return true; // a dialog or sheet has the screen
+    if (key == Qt::Key_F4) {
+        f4();
+    } else if (key == Qt::Key_F6) {
+        f6();
+    } else {
+        f8();
+    }
+    return true;
+}
+
+QCoro::Task<std::optional<QString>> chooseHeldCart(QWidget* page, std::shared_ptr<CartController> cart) {
+    QPointer<QWidget> guard(page);
+    const std::vector<HeldCart> held = co_await cart->heldCarts();
+    if (!guard) co_return std::nullopt;
+    const AppLocalizations texts = WidgetLanguage::texts(page);
+    QVBoxLayout* rows = nullptr;
+    BottomSheet* sheet = listSheet(page, QStringLiteral("HeldInvoicesSheet"), texts.t(QStringLiteral("heldInvoices")), &rows);
+    if (held.empty()) {
+        auto* empty = new QLabel(texts.empty(), sheet);
+        empty->setObjectName(QStringLiteral("SheetEmpty"));
+        empty->setStyleSheet(QStringLiteral("color: #8E8E93;"));
+        rows->addWidget(empty);
+    }
+    for (const HeldCart& entry : held) {
+        const QString id = entry.id;
+        QPushButton* row = sheetRow(AppGlyph::clock, entry.label.value_or(entry.id), heldTime(entry.createdAt),
+                                    FilsMoney::formatKwd(entry.cart.totalFils()), sheet);
+        QObject::connect(row, &QPushButton::clicked, sheet, [sheet, id] { sheet->finish(QVariant(id)); });
+        rows->addWidget(row);
+    }
+    rows->addStretch(1);
+    std::optional<QString> chosen = co_await presentOverlayAs<QString>(sheet);
+    if (!guard) co_return std::nullopt;
+    co_return chosen;
 }
 
 } // namespace tpos::SellingPageParts

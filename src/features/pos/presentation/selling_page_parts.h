@@ -2,6 +2,7 @@
 
 #include "core/utils/utc_time.h"
 #include "features/payments/presentation/payment_dialog.h"
+#include "features/staff/models/employee.h"
 #include "shared/ui/widgets/app_icons.h"
 
 #include <qcorotask.h>
@@ -10,7 +11,9 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
+class QKeyEvent;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
@@ -19,10 +22,12 @@ namespace tpos {
 
 class BottomSheet;
 class CartController;
+class OnlineOrdersController;
 class PosBootstrapController;
 class PosReceiptActions;
 class PosInvoiceController;
 class PosInvoiceLocalRepository;
+class ShiftStatusController;
 
 // Pieces both selling screens (retail and restaurant) build with: the category chips, the rows and
 // frame of their list sheets, and the refund list of recent receipts.
@@ -54,6 +59,22 @@ QWidget* contextStateScreen(std::shared_ptr<PosBootstrapController> context, con
 QCoro::Task<> payCurrentCart(QWidget* page, PaymentDialog::Services services,
                              std::shared_ptr<PosBootstrapController> context, std::shared_ptr<CartController> cart,
                              std::shared_ptr<PosReceiptActions> receipts, std::function<void(const QString&)> navigate);
+
+// Whether the register may sell now: one that requires a shift needs an open one.
+bool canSell(const PosBootstrapController& context, const ShiftStatusController& shift);
+// Whether a website order is selected (null: there are none on this screen).
+bool websiteOrderSelected(const OnlineOrdersController* onlineOrders);
+// Whether the active employee may give discounts.
+bool mayGiveDiscounts(const std::function<std::optional<Employee>()>& activeEmployee);
+// Goes to `location` through `navigate`, or, without it, through the router that shows `page`.
+void navigate(QWidget* page, const std::function<void(const QString&)>& navigate, const QString& location);
+// F4, F6 and F8 without modifiers run `f4`, `f6` and `f8`, unless a dialog or sheet has the screen.
+// True when the key was one of them (it is then taken).
+bool handleFunctionKeys(QWidget* page, QKeyEvent* event, const std::function<void()>& f4,
+                        const std::function<void()>& f6, const std::function<void()>& f8);
+// The held carts, newest first, in a list sheet; the id of the one chosen, none when the sheet was
+// closed or the page has gone.
+QCoro::Task<std::optional<QString>> chooseHeldCart(QWidget* page, std::shared_ptr<CartController> cart);
 
 } // namespace SellingPageParts
 } // namespace tpos

@@ -1,7 +1,6 @@
 #include "features/pos_restaurant/presentation/restaurant_pos_page.h"
 
 #include "core/errors/app_exception.h"
-#include "core/money/fils_money.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/json_read.h"
 #include "features/barcode/data/barcode_lookup_repository.h"
@@ -20,9 +19,7 @@
 #include "features/pos_restaurant/presentation/restaurant_texts.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/shift/application/shift_status_controller.h"
-#include "features/staff/models/employee_permission.h"
 #include "shared/services/printing/printers/pos_receipt_actions.h"
-#include "shared/ui/router/router_view.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_loading.h"
@@ -78,20 +75,15 @@ RestaurantPosPage::RestaurantPosPage(Services services, QWidget* parent) : QWidg
 RestaurantPosPage::~RestaurantPosPage() = default;
 
 bool RestaurantPosPage::canSell() const {
-    const std::optional<PosBootstrap> context = _s.context->current();
-    const bool requireShift = context && context->offlineSettings.requireShift;
-    return ShiftGuard::canSell(requireShift, _s.shift->state());
+    return SellingPageParts::canSell(*_s.context, *_s.shift);
 }
 
 bool RestaurantPosPage::orderSelected() const {
-    if (!_s.onlineOrders) return false;
-    const std::optional<OnlineOrdersState>& state = _s.onlineOrders->current();
-    return state && state->selected.has_value();
+    return SellingPageParts::websiteOrderSelected(_s.onlineOrders.get());
 }
 
 bool RestaurantPosPage::mayGiveDiscounts() const {
-    const std::optional<Employee> employee = _s.activeEmployee ? _s.activeEmployee() : std::nullopt;
-    return employee && employeeHasPermission(*employee, EmployeePermission::giveDiscounts);
+    return SellingPageParts::mayGiveDiscounts(_s.activeEmployee);
 }
 
 RestaurantCartPanel* RestaurantPosPage::cartPanel() const {
@@ -99,11 +91,7 @@ RestaurantCartPanel* RestaurantPosPage::cartPanel() const {
 }
 
 void RestaurantPosPage::navigate(const QString& location) {
-    if (_s.navigate) {
-        _s.navigate(location);
-    } else if (RouterView* router = RouterView::of(this)) {
-        router->go(location);
-    }
+    SellingPageParts::navigate(this, _s.navigate, location);
 }
 
 PosHeaderHeldOrder RestaurantPosPage::headerHeldOrder(const HeldCart& held, const QString& languageCode) {
@@ -486,25 +474,20 @@ QCoro::Task<> RestaurantPosPage::submitScannedBarcode(QString code) {
 }
 
 void RestaurantPosPage::keyPressEvent(QKeyEvent* event) {
-    const int key = event->key();
-    if ((key == Qt::Key_F4 || key == Qt::Key_F6 || key == Qt::Key_F8) && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        if (OverlayHost::isModalOpen(this)) return;
-        QPointer<RestaurantPosPage> page(this);
-        if (key == Qt::Key_F4) {
-            openPayment();
-        } else if (key == Qt::Key_F6) {
+    QPointer<RestaurantPosPage> page(this);
+    const bool taken = SellingPageParts::handleFunctionKeys(
+        this, event, [this] { openPayment(); },
+        [page] {
             runDetached(QStringLiteral("restaurant.heldInvoices"), [page]() -> QCoro::Task<> {
                 if (page) co_await page->showHeldInvoices();
             });
-        } else {
+        },
+        [page] {
             runDetached(QStringLiteral("restaurant.refunds"), [page]() -> QCoro::Task<> {
                 if (page) co_await page->showRefundEntry();
             });
-        }
-        return;
-    }
-    QWidget::keyPressEvent(event);
+        });
+    if (!taken) QWidget::keyPressEvent(event);
 }
 
 void RestaurantPosPage::openPayment() {
@@ -580,29 +563,7 @@ QCoro::Task<> RestaurantPosPage::switchToHeldOrder(QString heldOrderId) {
 QCoro::Task<> RestaurantPosPage::showHeldInvoices() {
     QPointer<RestaurantPosPage> page(this);
     std::shared_ptr<CartController> cart = _s.cart;
-    const std::vector<HeldCart> held = co_await cart->heldCarts();
-    if (!page) co_return;
-    const RestaurantTexts texts(this);
-    QVBoxLayout* rows = nullptr;
-    BottomSheet* sheet = SellingPageParts::listSheet(this, QStringLiteral("HeldInvoicesSheet"), texts.heldInvoices(), &rows);
-    if (held.empty()) {
-        auto* empty = new QLabel(texts.common().empty(), sheet);
-        empty->setObjectName(QStringLiteral("SheetEmpty"));
-        empty->setStyleSheet(QStringLiteral("color: #8E8E93;"));
-        rows->addWidget(empty);
-    }
-    for (const HeldCart& entry : held) {
-        const QString id = entry.id;
-        const Cart& order = entry.cart;
-        const Fils total = std::max<Fils>(0, order.subtotalFils() + order.taxFils + order.deliveryFeeFils - order.discountFils);
-        QPushButton* row = SellingPageParts::sheetRow(AppGlyph::clock, entry.label.value_or(entry.id),
-                                                      SellingPageParts::heldTime(entry.createdAt),
-                                                      FilsMoney::formatKwd(total), sheet);
-        connect(row, &QPushButton::clicked, sheet, [sheet, id] { sheet->finish(QVariant(id)); });
-        rows->addWidget(row);
-    }
-    rows->addStretch(1);
-    const std::optional<QString> chosen = co_await presentOverlayAs<QString>(sheet);
+    const std::optional<QString> chosen = co_await SellingPageParts::chooseHeldCart(this, cart);
     if (!chosen || !page) co_return;
     co_await switchToHeldOrder(*chosen);
 }
