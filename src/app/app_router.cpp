@@ -213,9 +213,8 @@ QWidget* posEntryPage(const RouteMatch&, QWidget* parent) {
     return new PosEntryPage(std::move(services), parent);
 }
 
-QWidget* retailPosPage(const RouteMatch&, QWidget* parent) {
-    ProviderContainer& container = routeContainer(parent);
-    RetailPosPage::Services services;
+// What both selling pages read, filled alike.
+template <class Services> void fillSellingServices(ProviderContainer& container, Services& services) {
     services.context = container.read(posBootstrapControllerProvider);
     services.shift = container.read(shiftStatusControllerProvider);
     services.cart = container.read(cartControllerProvider);
@@ -230,30 +229,23 @@ QWidget* retailPosPage(const RouteMatch&, QWidget* parent) {
     services.receipts = container.read(posReceiptActionsProvider);
     services.images = container.read(offlineImageBytesProvider);
     services.payment = paymentServices(container);
+}
+
+QWidget* retailPosPage(const RouteMatch&, QWidget* parent) {
+    ProviderContainer& container = routeContainer(parent);
+    RetailPosPage::Services services;
+    fillSellingServices(container, services);
     return new RetailPosPage(std::move(services), parent);
 }
 
 QWidget* restaurantPosPage(const RouteMatch&, QWidget* parent) {
     ProviderContainer& container = routeContainer(parent);
     RestaurantPosPage::Services services;
-    services.context = container.read(posBootstrapControllerProvider);
-    services.shift = container.read(shiftStatusControllerProvider);
-    services.cart = container.read(cartControllerProvider);
+    fillSellingServices(container, services);
     services.restaurant = container.read(restaurantPosControllerProvider);
-    services.onlineOrders = container.read(onlineOrdersControllerProvider);
-    const std::shared_ptr<EmployeeSessionController> employees = container.read(activeEmployeeProvider);
-    services.activeEmployee = [employees] { return employees->current(); };
-    services.employeeChanges = employees;
-    services.barcodes = container.read(barcodeLookupRepositoryProvider);
-    services.modifiers = container.read(productModifierRepositoryProvider);
     services.customers = container.read(posCustomerRepositoryProvider);
-    services.invoices = container.read(posInvoiceControllerProvider);
-    services.invoiceRecords = container.read(posInvoiceLocalRepositoryProvider);
-    services.receipts = container.read(posReceiptActionsProvider);
     services.orderPrinter = container.read(restaurantOrderPrinterProvider);
     services.queueNumbers = container.read(posQueueNumberServiceProvider);
-    services.images = container.read(offlineImageBytesProvider);
-    services.payment = paymentServices(container);
     return new RestaurantPosPage(std::move(services), parent);
 }
 
