@@ -80,10 +80,12 @@ public:
     // Delays for the next writes, one each in call order (then `delay`): a later write can
     // finish first, as a busy disk may let it.
     std::deque<std::chrono::milliseconds> writeDelays;
-    // Holds the next write (put or remove) before it reaches the inner store until the test calls
+    // Holds the next write (put or remove; into `collection` when one is named, so background
+    // writers elsewhere pass) before it reaches the inner store until the test calls
     // `releaseHeldWrite`: a disk that stalls for exactly as long as the test needs.
-    void holdNextWrite() {
+    void holdNextWrite(QString collection = {}) {
         _holdNext = true;
+        _holdCollection = std::move(collection);
         _released = false;
     }
     void releaseHeldWrite() { _released = true; }
@@ -99,14 +101,14 @@ public:
     }
     QCoro::Task<> put(QString collection, QString key, Json record) override {
         const InFlight counted(_inFlight);
-        co_await pauseWrite();
+        co_await pauseWrite(collection);
         enter({Kind::put, collection, key, &record});
         auto task = _inner->put(collection, key, std::move(record));
         co_await std::move(task);
     }
     QCoro::Task<> remove(QString collection, QString key) override {
         const InFlight counted(_inFlight);
-        co_await pauseWrite();
+        co_await pauseWrite(collection);
         enter({Kind::remove, collection, key});
         auto task = _inner->remove(collection, key);
         co_await std::move(task);
@@ -176,8 +178,8 @@ private:
     QCoro::Task<> pause() {
         if (delay.count() > 0) co_await QCoro::sleepFor(delay);
     }
-    QCoro::Task<> pauseWrite() {
-        if (_holdNext) {
+    QCoro::Task<> pauseWrite(QString collection) {
+        if (_holdNext && (_holdCollection.isEmpty() || _holdCollection == collection)) {
             _holdNext = false;
             _holding = true;
             while (!_released)
@@ -198,6 +200,7 @@ private:
     int _writes = 0;
     int _inFlight = 0;
     bool _holdNext = false;
+    QString _holdCollection;
     bool _holding = false;
     bool _released = false;
     int _calls[8] = {};

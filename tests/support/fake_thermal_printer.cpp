@@ -11,12 +11,17 @@ namespace tpos::test {
 FakeThermalPrinter::FakeThermalPrinter() {
     _server.setMaxPendingConnections(64);
     if (!_server.listen(QHostAddress::LocalHost, 0)) qFatal("fake printer cannot listen");
+    _port = _server.serverPort();
     QObject::connect(&_server, &QTcpServer::newConnection, this, &FakeThermalPrinter::onNewConnection);
 }
 
 FakeThermalPrinter::~FakeThermalPrinter() {
     for (QTcpSocket* socket : std::as_const(_stalled))
         socket->abort();
+}
+
+bool FakeThermalPrinter::reopen() {
+    return _server.isListening() || _server.listen(QHostAddress::LocalHost, _port);
 }
 
 void FakeThermalPrinter::onNewConnection() {

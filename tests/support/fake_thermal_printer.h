@@ -21,12 +21,14 @@ public:
     FakeThermalPrinter();
     ~FakeThermalPrinter() override;
 
-    quint16 port() const { return _server.serverPort(); }
+    quint16 port() const { return _port; }
     void setMode(Mode mode) { _mode = mode; }
     // The connection with this 1-based number is hung up at once; the others are served as usual.
     void failConnection(int number) { _failConnection = number; }
     // Stops listening: later connections are refused by the system.
     void refuse() { _server.close(); }
+    // Listens again on the same port (a printer switched back on); false when the port is taken.
+    bool reopen();
 
     int connectionCount() const { return _connections; }
     // Jobs of connections the sender closed normally, in arrival order.
@@ -38,6 +40,7 @@ private:
     void onNewConnection();
 
     QTcpServer _server;
+    quint16 _port = 0;
     Mode _mode = Mode::accept;
     int _failConnection = 0;
     int _connections = 0;

@@ -273,6 +273,9 @@ constexpr std::array kEntries = std::to_array<TranslationEntry>({
      "لا يمكن التحقق من هذا الموظف دون اتصال. نفّذ مزامنة كاملة أولاً."},
     {"enterPos", "Enter POS", "دخول إلى نقطة البيع"},
     {"waiter", "Waiter", "نادل"},
+    {"printAndHoldOrderChanged",
+     "Another order was opened while this one was sent to the kitchen; it was not held.",
+     "فُتح طلب آخر أثناء إرسال هذا الطلب إلى المطبخ؛ لم يُعلَّق."},
 });
 
 // The screen texts: key, English, Arabic. A fixed label may read the same in both languages.
@@ -994,6 +997,7 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"sellingNoPreviousInvoice", "No previous invoice found", "لا توجد فاتورة سابقة"},
     {"sellingLastInvoiceNotPrinted", "Could not print the last invoice. Check printer settings",
      "تعذر طباعة آخر فاتورة، راجع إعدادات الطابعة"},
+    {"sellingBarcodeLookupFailed", "Could not look up the barcode {code}: ", "تعذر البحث عن الباركود {code}: "},
     {"sellingLastInvoiceSent", "The last invoice was sent to the printer", "تم إرسال آخر فاتورة للطباعة"},
     {"sellingLastInvoicePrintError", "An error occurred while printing the last invoice",
      "حدث خطأ أثناء طباعة آخر فاتورة"},
@@ -1075,6 +1079,8 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"restaurantHeldOrder", "Held order", "طلب معلّق"},
     {"restaurantHeldOrderFailed", "Could not open the held order: ", "تعذر فتح الطلب المعلّق: "},
     {"restaurantPrintAndHoldFailed", "Could not print and hold the order: ", "تعذر طباعة وتعليق الطلب: "},
+    {"restaurantPrintAndHoldRunning", "The order is being sent to the kitchen. Wait a moment.",
+     "جارٍ إرسال الطلب إلى المطبخ. انتظر لحظة."},
     // Shift screens: open and close, history, details and the closing report.
     {"shiftCashTitleOpen", "Open shift", "فتح الوردية"},
     {"shiftCashTitleClose", "Close shift", "إغلاق الوردية"},

@@ -35,6 +35,9 @@ struct CartStorage {
     HeldCartLocalRepository held;
     SerialChain writes;
     std::optional<UnfinishedTransfer> unfinished;
+    // The cart as the screens show it now. A save writes this, not the cart of the change that
+    // queued it, so a save that waited behind a hold never brings parked lines back.
+    Cart current;
 
     CartStorage(std::shared_ptr<OfflineStore> offline, std::shared_ptr<const Clock> clock)
         : store(offline), carts(offline), held(offline, std::move(clock)) {}
@@ -68,6 +71,16 @@ QCoro::Task<> endTransfer(Storage storage) {
     co_await std::move(flushing);
 }
 
+QCoro::Task<> writeCurrent(Storage storage) {
+    if (storage->current == Cart{}) {
+        auto clearing = storage->carts.clear();
+        co_await std::move(clearing);
+    } else {
+        auto saving = storage->carts.save(storage->current);
+        co_await std::move(saving);
+    }
+}
+
 // The writes still owed by an interrupted hold or resume; each is harmless to repeat.
 QCoro::Task<> completeTransfer(Storage storage) {
     const UnfinishedTransfer unfinished = *storage->unfinished;
@@ -77,8 +90,9 @@ QCoro::Task<> completeTransfer(Storage storage) {
         auto removing = storage->held.remove(unfinished.transfer.heldOrderId);
         co_await std::move(removing);
     } else {
-        auto clearing = storage->carts.clear();
-        co_await std::move(clearing);
+        // The parked order leaves "carts"/"active"; what was added while it was written stays.
+        auto writing = writeCurrent(storage);
+        co_await std::move(writing);
     }
     auto ending = endTransfer(storage);
     co_await std::move(ending);
@@ -96,11 +110,11 @@ QCoro::Task<> finishUnfinished(Storage storage) {
     }
 }
 
-QCoro::Task<> saveOnChain(Storage storage, Cart cart) {
+QCoro::Task<> saveOnChain(Storage storage) {
     auto finishing = finishUnfinished(storage);
     co_await std::move(finishing);
-    auto saving = storage->carts.save(std::move(cart));
-    co_await std::move(saving);
+    auto writing = writeCurrent(storage);
+    co_await std::move(writing);
 }
 
 QCoro::Task<> clearOnChain(Storage storage) {
@@ -240,9 +254,48 @@ QCoro::Task<std::optional<ResumeStep>> beginResumeOnChain(Storage storage, QStri
     co_return step;
 }
 
+// A save queued meanwhile may have finished the move already.
 QCoro::Task<> completeOnChain(Storage storage) {
+    if (!storage->unfinished) co_return;
     auto task = completeTransfer(storage);
     co_await std::move(task);
+}
+
+// What was added to the cart while `parked` was written: every line of `now` beyond the
+// quantities parked, as a cart of its own (a new sale), or the empty cart.
+Cart linesAddedSince(const Cart& parked, const Cart& now, const UuidGenerator& newId) {
+    std::map<QString, std::int64_t> left;
+    for (const CartItem& line : parked.items)
+        left[line.lineKey()] += line.quantity;
+    std::vector<CartItem> added;
+    for (const CartItem& line : now.items) {
+        std::int64_t& taken = left[line.lineKey()];
+        const std::int64_t beyond = line.quantity - taken;
+        taken = std::max<std::int64_t>(0, taken - line.quantity);
+        if (beyond > 0) added.push_back(line.copyWith({.quantity = beyond}));
+    }
+    if (added.empty()) return Cart{};
+    Cart next;
+    next.items = std::move(added);
+    next.sessionId = newId();
+    return next.normalized(newId);
+}
+
+// The resumed order with the lines of `meanwhile` added to it (same line: more of it).
+Cart withLinesOf(Cart order, const Cart& meanwhile, const UuidGenerator& newId) {
+    for (const CartItem& line : meanwhile.items) {
+        const QString key = line.lineKey();
+        const auto same = std::find_if(order.items.begin(), order.items.end(),
+                                       [&key](const CartItem& c) { return c.lineKey() == key; });
+        if (same == order.items.end()) {
+            order.items.push_back(line);
+            continue;
+        }
+        std::int64_t quantity = 0;
+        if (__builtin_add_overflow(same->quantity, line.quantity, &quantity)) FilsArithmetic::throwOutOfRange();
+        *same = same->copyWith({.quantity = quantity});
+    }
+    return order.normalized(newId);
 }
 
 } // namespace
@@ -261,18 +314,23 @@ QCoro::Task<> CartController::restore() {
     auto operation = [storage, newId] { return restoreOnChain(storage, newId); };
     auto task = storage->writes.run(std::move(operation));
     Restored restored = co_await std::move(task);
-    setState(std::move(restored.cart));
+    show(std::move(restored.cart));
     if (restored.heldChanged) Q_EMIT heldCartsChanged();
 }
 
 void CartController::set(const Cart& next) {
     Cart cart = next.normalized(_newId); // throws before anything changes
-    setState(cart);
+    show(std::move(cart));
     Storage storage = _storage;
-    runDetached(QStringLiteral("cart.save"), [storage, cart]() {
-        auto operation = [storage, cart] { return saveOnChain(storage, cart); };
+    runDetached(QStringLiteral("cart.save"), [storage]() {
+        auto operation = [storage] { return saveOnChain(storage); };
         return storage->writes.run(std::move(operation));
     });
+}
+
+void CartController::show(Cart cart) {
+    _storage->current = cart;
+    setState(std::move(cart));
 }
 
 std::optional<CartController::Found> CartController::find(const QString& key) const {
@@ -327,14 +385,22 @@ bool CartController::addProduct(const PosProduct& product, std::vector<Json> mod
 QCoro::Task<bool> CartController::addProductWithLocalStock(PosProduct product, std::vector<Json> modifiers,
                                                            std::optional<PosProductVariant> variant) {
     if (!variant) variant = product.selectedVariant();
+    auto operation = [this, product, modifiers, variant] { return addCheckedNow(product, modifiers, variant); };
+    auto task = _checks.run(std::move(operation));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<bool> CartController::addCheckedNow(PosProduct product, std::vector<Json> modifiers,
+                                                std::optional<PosProductVariant> variant) {
     if (product.trackInventory()) {
+        auto reading = _stock->availableForProduct(product, variant);
+        const std::int64_t available = co_await std::move(reading);
+        // Counted after the read: the cart as it is now, with every tap before this one.
         const std::optional<QString> variantId = variant ? std::optional<QString>(variant->id) : std::nullopt;
         std::int64_t inCart = 0;
         for (const CartItem& line : state().items) {
             if (line.productId == product.id() && line.productVariantId == variantId) inCart += line.quantity;
         }
-        auto reading = _stock->availableForProduct(product, variant);
-        const std::int64_t available = co_await std::move(reading);
         if (inCart >= available) co_return false; // one more would exceed it
     }
     AddProductOptions options;
@@ -370,24 +436,52 @@ bool CartController::updateQuantity(const QString& key, std::int64_t quantity) {
 }
 
 QCoro::Task<bool> CartController::updateQuantityWithLocalStock(QString key, std::int64_t quantity) {
-    if (quantity <= 0) {
+    auto operation = [this, key, quantity] { return setCheckedNow(key, quantity, 0); };
+    auto task = _checks.run(std::move(operation));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<bool> CartController::changeQuantityWithLocalStock(QString key, std::int64_t delta) {
+    auto operation = [this, key, delta] { return setCheckedNow(key, std::nullopt, delta); };
+    auto task = _checks.run(std::move(operation));
+    co_return co_await std::move(task);
+}
+
+// `quantity`, or else the line's quantity when this runs plus `delta`.
+QCoro::Task<bool> CartController::setCheckedNow(QString key, std::optional<std::int64_t> quantity,
+                                                std::int64_t delta) {
+    const auto target = [&](const CartItem& line) {
+        std::int64_t next = 0;
+        if (quantity) return *quantity;
+        if (__builtin_add_overflow(line.quantity, delta, &next)) FilsArithmetic::throwOutOfRange();
+        return next;
+    };
+    const std::optional<Found> found = find(key);
+    if (!found) co_return true;
+    if (target(*found->line) <= 0) {
         removeProduct(key);
         co_return true;
     }
-    const std::optional<Found> found = find(key);
-    if (!found) co_return true;
-    if (found->line->trackInventory) {
+    std::optional<std::int64_t> available;
+    if (found->line->trackInventory && target(*found->line) > found->line->quantity) {
         const CartItem line = *found->line;
-        const std::int64_t others = othersWithStockKey(found->index, line.stockKey());
         auto reading = _stock->availableForItem(line);
-        const std::int64_t available = co_await std::move(reading);
-        std::int64_t needed = 0;
-        if (__builtin_add_overflow(quantity, others, &needed) || needed > available) co_return false;
+        available = co_await std::move(reading);
     }
     // The cart may have changed while the stock was read.
     const std::optional<Found> now = find(key);
     if (!now) co_return true;
-    setQuantity(now->index, quantity);
+    const std::int64_t next = target(*now->line);
+    if (next <= 0) {
+        removeProduct(key);
+        co_return true;
+    }
+    if (available) {
+        const std::int64_t others = othersWithStockKey(now->index, now->line->stockKey());
+        std::int64_t needed = 0;
+        if (__builtin_add_overflow(next, others, &needed) || needed > *available) co_return false;
+    }
+    setQuantity(now->index, next);
     co_return true;
 }
 
@@ -436,12 +530,34 @@ void CartController::markKitchenDispatched(bool customerCopyPrinted) {
                           .customerCopyPrinted = state().customerCopyPrinted || customerCopyPrinted}));
 }
 
+void CartController::markKitchenDispatched(bool customerCopyPrinted, const std::vector<CartItem>& sent) {
+    std::map<QString, std::int64_t> quantities = state().kitchenDispatchedQuantities;
+    std::map<QString, CartItem> lines = state().kitchenDispatchedItems;
+    for (const CartItem& change : sent) {
+        const QString key = change.lineKey();
+        const auto before = quantities.find(key);
+        std::int64_t now = 0;
+        if (__builtin_add_overflow(before == quantities.end() ? 0 : before->second, change.quantity, &now))
+            FilsArithmetic::throwOutOfRange();
+        if (now <= 0) {
+            quantities.erase(key);
+            lines.erase(key);
+            continue;
+        }
+        quantities[key] = now;
+        lines[key] = change.copyWith({.quantity = now});
+    }
+    set(state().copyWith({.kitchenDispatchedQuantities = std::move(quantities),
+                          .kitchenDispatchedItems = std::move(lines),
+                          .customerCopyPrinted = state().customerCopyPrinted || customerCopyPrinted}));
+}
+
 void CartController::markCustomerCopyPrinted() {
     set(state().copyWith({.customerCopyPrinted = true}));
 }
 
 QCoro::Task<> CartController::clear() {
-    setState(Cart{});
+    show(Cart{});
     Storage storage = _storage;
     auto operation = [storage] { return clearOnChain(storage); };
     auto task = storage->writes.run(std::move(operation));
@@ -470,7 +586,7 @@ QCoro::Task<std::optional<HeldCart>> CartController::holdCurrent(HoldOptions opt
     auto written = storage->writes.run(std::move(writing));
     co_await std::move(written); // a failure here leaves the cart current and untouched
 
-    setState(Cart{});
+    show(linesAddedSince(cart, state(), _newId));
     storage->unfinished = UnfinishedTransfer{step.transfer, std::nullopt};
     auto completing = completeAndAnnounce();
     co_await std::move(completing);
@@ -500,6 +616,11 @@ QCoro::Task<std::vector<HeldCart>> CartController::heldCarts() {
 }
 
 QCoro::Task<std::optional<HeldCart>> CartController::resumeHeld(QString id) {
+    auto task = resume(std::move(id), false);
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<std::optional<HeldCart>> CartController::resume(QString id, bool keepLinesAddedMeanwhile) {
     Storage storage = _storage;
     UuidGenerator newId = _newId;
     auto beginning = [storage, id, newId] { return beginResumeOnChain(storage, id, newId); };
@@ -507,9 +628,10 @@ QCoro::Task<std::optional<HeldCart>> CartController::resumeHeld(QString id) {
     const std::optional<ResumeStep> step = co_await std::move(begun);
     if (!step) co_return std::nullopt;
 
-    setState(step->resumed);
+    const Cart resumed = keepLinesAddedMeanwhile ? withLinesOf(step->resumed, state(), _newId) : step->resumed;
+    show(resumed);
     storage->unfinished = UnfinishedTransfer{
-        CartTransfer{CartTransfer::Operation::resume, step->held.id, step->resumed.sessionId}, step->resumed};
+        CartTransfer{CartTransfer::Operation::resume, step->held.id, resumed.sessionId}, resumed};
     auto completing = completeAndAnnounce();
     co_await std::move(completing);
     co_return step->held;
@@ -524,7 +646,8 @@ QCoro::Task<std::optional<HeldCart>> CartController::switchToHeld(QString id, st
         auto holding = holdCurrent(std::move(options));
         co_await std::move(holding);
     }
-    auto resuming = resumeHeld(std::move(id));
+    // Whatever is current now was added while the hold ran.
+    auto resuming = resume(std::move(id), true);
     std::optional<HeldCart> resumed = co_await std::move(resuming);
     co_return resumed;
 }

@@ -3,6 +3,7 @@
 #include "core/offline/offline_store.h"
 #include "core/utils/clock.h"
 #include "core/utils/provider_container.h"
+#include "core/utils/serial_chain.h"
 #include "core/utils/state_notifier.h"
 #include "core/utils/uuid.h"
 #include "features/cart/models/cart.h"
@@ -60,7 +61,9 @@ public:
     // reach the caller and leave the state as it was.
     QCoro::Task<> restore();
 
-    // Changes below throw AppException "amount_out_of_range" (and change nothing) when the cart's
+    // Changes below apply at once, in the order they are made. The ones that read the local stock
+    // ledger first run one after another, each on the cart as the one before left it, so two quick
+    // taps on the last unit add one. They throw AppException "amount_out_of_range" (and change nothing) when the cart's
     // amounts would leave the 64-bit range, and "cart_invalid_quantity" for a quantity below 1.
     bool addProduct(const PosProduct& product, std::vector<Json> modifiers = {},
                     const AddProductOptions& options = {});
@@ -71,6 +74,8 @@ public:
     bool updateQuantity(const QString& key, std::int64_t quantity);
     bool canSetQuantity(const QString& key, std::int64_t quantity) const;
     QCoro::Task<bool> updateQuantityWithLocalStock(QString key, std::int64_t quantity);
+    // The line's quantity as it is when the change runs, plus `delta` (a "+" or "-" tap).
+    QCoro::Task<bool> changeQuantityWithLocalStock(QString key, std::int64_t delta);
     void removeProduct(const QString& key);
     // A note of none keeps the old note. The note is part of the line key.
     void addNote(const QString& key, const std::optional<QString>& note);
@@ -78,12 +83,17 @@ public:
     void applyDeliveryFee(Fils feeFils);   // at least 0
     void assignQueue(const QString& queueNumber, const QString& businessDate, std::int64_t sequence);
     void markKitchenDispatched(bool customerCopyPrinted);
+    // Records exactly these kitchen changes (as `Cart::kitchenChanges` gave them) as sent: a line
+    // added after they were taken stays a change for the next dispatch.
+    void markKitchenDispatched(bool customerCopyPrinted, const std::vector<CartItem>& sent);
     void markCustomerCopyPrinted();
     // Empty at once (the session ends); the stored cart is deleted before the task completes.
     QCoro::Task<> clear();
 
     // Parks the current cart (none when it has no lines and nothing to tell the kitchen). A failed
-    // write leaves the current cart as it was and reaches the caller.
+    // write leaves the current cart as it was and reaches the caller. What is parked is the cart as
+    // it was when the hold began; lines added while the held copy was written stay current, as the
+    // next sale (with a session of its own).
     QCoro::Task<std::optional<HeldCart>> holdCurrent(HoldOptions options = {});
     // Newest first.
     QCoro::Task<std::vector<HeldCart>> heldCarts();
@@ -91,7 +101,8 @@ public:
     // unknown id. Once the order is current, a failed write still leaves it current; the move is
     // finished by the next write of this controller or at the next `restore`.
     QCoro::Task<std::optional<HeldCart>> resumeHeld(QString id);
-    // Holds a current cart that has anything in it first, then resumes.
+    // Holds a current cart that has anything in it first, then resumes. Lines added while the
+    // switch runs were meant for the order being opened and are added to it.
     QCoro::Task<std::optional<HeldCart>> switchToHeld(QString id, std::optional<QString> label,
                                                       Json restaurantContext);
 
@@ -108,6 +119,11 @@ private:
     std::int64_t othersWithStockKey(std::size_t index, const QString& stockKey) const;
     void set(const Cart& next);
     void setQuantity(std::size_t index, std::int64_t quantity);
+    void show(Cart cart); // publishes the cart as the current one, for the screens and the saves
+    QCoro::Task<bool> addCheckedNow(PosProduct product, std::vector<Json> modifiers,
+                                    std::optional<PosProductVariant> variant);
+    QCoro::Task<bool> setCheckedNow(QString key, std::optional<std::int64_t> quantity, std::int64_t delta);
+    QCoro::Task<std::optional<HeldCart>> resume(QString id, bool keepLinesAddedMeanwhile);
     QCoro::Task<> completeAndAnnounce();
 
     std::shared_ptr<LocalStockRepository> _stock;
@@ -117,6 +133,8 @@ private:
     // The write chain, the repositories and an unfinished hold or resume: shared with background
     // saves, which may outlive the controller.
     std::shared_ptr<CartStorage> _storage;
+    // The changes that read the stock ledger before they apply, one at a time.
+    SerialChain _checks;
 };
 
 extern const Provider<CartController> cartControllerProvider;

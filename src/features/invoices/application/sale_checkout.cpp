@@ -78,26 +78,73 @@ PosPayment approvedLine(const PosPayment& line, const TerminalCharge& charge) {
     return approved;
 }
 
+const QString staleChargesCode = QStringLiteral("terminal_charge_mismatch");
+const QString deviceUnreachableCode = QStringLiteral("payment_device_unreachable");
+
 // Approved charges of the cart that the current payment would not use: paying on would charge
-// those cards a second time.
+// those cards a second time. The charges travel in the details; the cashier's text is made in the
+// dialog's language (`staleChargesText`).
 [[noreturn]] void refuseStaleCharges(const std::vector<PosPayment>& stale) {
-    const QString list = chargeList(stale);
-    throw AppException(
-        QStringLiteral("وافق جهاز الدفع على مبالغ لهذه السلة لا تطابق طرق الدفع الحالية: ") + list +
-            QStringLiteral(". ادفع بنفس التقسيم، أو ألغِ العملية على جهاز الدفع وابدأ سلة جديدة."),
-        AppExceptionType::conflict, std::nullopt, QStringLiteral("terminal_charge_mismatch"));
+    Json charges = Json::array();
+    for (const PosPayment& charge : stale) {
+        Json entry = Json::object();
+        entry["method"] = charge.method.toStdString();
+        entry["amount_fils"] = charge.amountFils;
+        if (charge.terminalTransactionId) entry["transaction_id"] = charge.terminalTransactionId->toStdString();
+        charges.push_back(std::move(entry));
+    }
+    throw AppException(QStringLiteral("Approved terminal charges of this cart do not match the payment: ") +
+                           chargeList(stale),
+                       AppExceptionType::conflict, std::nullopt, staleChargesCode, Json{{"charges", charges}});
 }
 
-QString savingFailure(std::exception_ptr failure, const Copy& copy) {
+// The method's name as the payment dialog shows it, in the dialog's language.
+QString methodName(const std::optional<PosBootstrap>& context, const QString& code, bool arabic) {
+    for (const PosPaymentMethod& method : SaleCheckout::listedMethods(context)) {
+        if (method.code != code) continue;
+        const QString name = arabic ? method.nameAr : method.nameEn;
+        if (!name.trimmed().isEmpty()) return name;
+    }
+    return AppLocalizations(arabic ? QStringLiteral("ar") : QStringLiteral("en")).t(code); // cash, card, knet
+}
+
+QString staleChargesText(const AppException& error, const Copy& copy, const std::optional<PosBootstrap>& context) {
+    std::vector<PosPayment> stale;
+    const Json details = error.details().value_or(Json::object());
+    const auto charges = details.find("charges");
+    if (charges != details.end() && charges->is_array()) {
+        for (const Json& entry : *charges) {
+            PosPayment charge;
+            charge.method = JsonRead::text(entry, {"method"}).value_or(QString());
+            charge.amountFils = entry.value("amount_fils", Fils{0});
+            charge.terminalTransactionId = JsonRead::text(entry, {"transaction_id"});
+            charge.label = methodName(context, charge.method, copy.arabic);
+            stale.push_back(std::move(charge));
+        }
+    }
+    return copy("وافق جهاز الدفع على مبالغ لهذه السلة لا تطابق طرق الدفع الحالية: ",
+                "The payment terminal approved amounts for this cart that the current payment does not use: ") +
+           chargeList(stale) +
+           copy(". ادفع بنفس التقسيم، أو ألغِ العملية على جهاز الدفع وابدأ سلة جديدة.",
+                ". Pay with the same split, or cancel the charge on the payment terminal and start a new cart.");
+}
+
+QString savingFailure(std::exception_ptr failure, const Copy& copy, const std::optional<PosBootstrap>& context) {
     try {
         std::rethrow_exception(failure);
     } catch (const PaymentDeviceException& error) {
+        if (error.code() == deviceUnreachableCode) {
+            return copy("تعذر الوصول إلى جهاز الدفع، ولم يُخصم أي مبلغ. تحقق من تشغيله واتصاله بالشبكة ثم أعد المحاولة.",
+                        "The payment device could not be reached, and nothing was charged. Check that it is on "
+                        "and connected, then try again.");
+        }
         if (copy.arabic) return error.message();
         if (error.uncertain())
             return QStringLiteral(
                 "The terminal result is uncertain. Check the payment device before retrying.");
         return QStringLiteral("Payment device: ") + error.message();
     } catch (const AppException& error) {
+        if (error.code() == staleChargesCode) return staleChargesText(error, copy, context);
         if (error.code() == QStringLiteral("insufficient_local_stock")) {
             return copy("الكمية المتوفرة في المخزون لا تكفي لإتمام الفاتورة.",
                         "Available stock is insufficient to complete the invoice.");
@@ -254,7 +301,10 @@ QCoro::Task<SaleCheckoutResult> SaleCheckout::submitLines(std::vector<PaymentAll
     request.customerAddress = nonBlank(order.customerAddress);
     request.customerCivilId = nonBlank(order.customerCivilId);
     request.tableNumber = nonBlank(order.tableNumber);
-    request.serviceType = serviceTypeName(order.serviceType);
+    // Only the restaurant screen serves tables and deliveries; a sale on the retail screen (every
+    // other selling mode) is a counter sale, taken away.
+    request.serviceType = context->posMode == PosMode::restaurantCafe ? serviceTypeName(order.serviceType)
+                                                                       : serviceTypeName(ServiceType::takeaway);
     request.deliveryFeeFils = cart.deliveryFeeFils;
 
     std::exception_ptr failure;
@@ -299,13 +349,14 @@ QCoro::Task<SaleCheckoutResult> SaleCheckout::submitLines(std::vector<PaymentAll
     }
 
     result.kind = SaleCheckoutResult::Kind::failed;
-    result.message = savingFailure(failure, copy);
+    result.message = savingFailure(failure, copy, context);
     if (!committed && !session.isEmpty()) {
         // Cards the terminal took for this cart: the cashier must know before doing anything else.
         try {
             auto reading = approvedWithoutInvoice(session);
             result.approvedCharges = co_await std::move(reading);
             for (PosPayment& charge : result.approvedCharges) {
+                charge.label = methodName(context, charge.method, copy.arabic);
                 for (const PosPayment& line : capture.payments) {
                     if (line.method == charge.method && line.label) charge.label = line.label;
                 }

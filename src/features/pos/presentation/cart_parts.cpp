@@ -288,22 +288,24 @@ void RetailCartPanel::rebuild() {
             const std::int64_t quantity = line.quantity;
             QPointer<RetailCartPanel> panel(this);
             std::weak_ptr<CartController> controller = _s.cart;
-            auto increase = [panel, controller, key, quantity] {
-                auto run = [](QPointer<RetailCartPanel> panel, std::weak_ptr<CartController> controller, QString key,
-                              std::int64_t next) -> QCoro::Task<> {
+            // Each tap is one unit more or less than the line has when it runs: two quick taps
+            // are two units, whatever the tile showed.
+            auto increase = [panel, controller, key] {
+                auto run = [](QPointer<RetailCartPanel> panel, std::weak_ptr<CartController> controller,
+                              QString key) -> QCoro::Task<> {
                     const std::shared_ptr<CartController> cart = controller.lock();
                     if (!cart) co_return;
-                    const bool changed = co_await cart->updateQuantityWithLocalStock(key, next);
+                    const bool changed = co_await cart->changeQuantityWithLocalStock(key, 1);
                     if (!changed && panel) AppToast::show(panel, SellingTexts(panel).localStockUnavailable());
                 };
-                runDetached(QStringLiteral("cart.increase"), [=] { return run(panel, controller, key, quantity + 1); });
+                runDetached(QStringLiteral("cart.increase"), [=] { return run(panel, controller, key); });
             };
-            auto decrease = [controller, key, quantity] {
-                auto run = [](std::weak_ptr<CartController> controller, QString key, std::int64_t next) -> QCoro::Task<> {
+            auto decrease = [controller, key] {
+                auto run = [](std::weak_ptr<CartController> controller, QString key) -> QCoro::Task<> {
                     if (const std::shared_ptr<CartController> cart = controller.lock())
-                        co_await cart->updateQuantityWithLocalStock(key, next);
+                        co_await cart->changeQuantityWithLocalStock(key, -1);
                 };
-                runDetached(QStringLiteral("cart.decrease"), [=] { return run(controller, key, quantity - 1); });
+                runDetached(QStringLiteral("cart.decrease"), [=] { return run(controller, key); });
             };
             auto remove = [controller, key] {
                 if (const std::shared_ptr<CartController> cart = controller.lock()) cart->removeProduct(key);

@@ -349,8 +349,20 @@ QCoro::Task<> RetailPosPage::submitCode(QString code) {
     if (code.isEmpty() || orderSelected()) co_return;
     QPointer<RetailPosPage> page(this);
     std::shared_ptr<BarcodeLookupRepository> barcodes = _s.barcodes;
-    const std::optional<ProductLookupResult> found = co_await barcodes->findByBarcode(code);
+    std::optional<ProductLookupResult> found;
+    QString failure;
+    try {
+        found = co_await barcodes->findByBarcode(code);
+    } catch (const std::exception& error) {
+        // The server's "not found" is the not-found dialog; any other failure says why.
+        if (!SellingPageParts::isProductNotFound(error)) failure = errorDisplayText(error);
+    }
     if (!page) co_return;
+    if (!failure.isEmpty()) {
+        AppToast::show(this, SellingTexts(this).barcodeLookupFailed(leftToRightIsland(code)) + failure,
+                       QColor::fromRgba(AppToast::errorColor));
+        co_return;
+    }
     if (!found) {
         const SellingTexts texts(this);
         auto* dialog = new AppDialog(texts.common().productNotFound(), this);
@@ -396,11 +408,17 @@ void RetailPosPage::openPayment() {
 QCoro::Task<> RetailPosPage::pay() {
     _paying = true;
     QPointer<RetailPosPage> page(this);
+    // Whatever ends the payment (a failure after a saved sale too), the pay key works again.
+    struct PayingEnds {
+        QPointer<RetailPosPage> page;
+        ~PayingEnds() {
+            if (page) page->_paying = false;
+        }
+    } ends{page};
     co_await SellingPageParts::payCurrentCart(this, _s.payment, _s.context, _s.cart, _s.receipts,
                                               [page](const QString& location) {
                                                   if (page) page->navigate(location);
                                               });
-    if (page) _paying = false;
 }
 
 QCoro::Task<> RetailPosPage::holdInvoice() {

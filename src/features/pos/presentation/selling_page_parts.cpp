@@ -229,6 +229,11 @@ QWidget* contextStateScreen(std::shared_ptr<PosBootstrapController> context, con
                            nullptr, false, false, parent);
 }
 
+bool isProductNotFound(const std::exception& error) {
+    const auto* app = dynamic_cast<const AppException*>(&error);
+    return app && (app->statusCode() == 404 || app->code() == QStringLiteral("product_not_found"));
+}
+
 bool canSell(const PosBootstrapController& context, const ShiftStatusController& shift) {
     const std::optional<PosBootstrap> bootstrap = context.current();
     const bool requireShift = bootstrap && bootstrap->offlineSettings.requireShift;

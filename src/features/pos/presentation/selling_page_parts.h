@@ -61,6 +61,9 @@ QCoro::Task<> payCurrentCart(QWidget* page, PaymentDialog::Services services,
                              std::shared_ptr<PosReceiptActions> receipts, std::function<void(const QString&)> navigate);
 
 // Whether the register may sell now: one that requires a shift needs an open one.
+// The server's answer that no product has the scanned code (404 "product_not_found").
+bool isProductNotFound(const std::exception& error);
+
 bool canSell(const PosBootstrapController& context, const ShiftStatusController& shift);
 // Whether a website order is selected (null: there are none on this screen).
 bool websiteOrderSelected(const OnlineOrdersController* onlineOrders);

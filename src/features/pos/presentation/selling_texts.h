@@ -58,6 +58,10 @@ public:
     QString posSettingsNotReady() const { return screen("sellingPosSettingsNotReady"); }
     QString noPreviousInvoice() const { return screen("sellingNoPreviousInvoice"); }
     QString lastInvoiceNotPrinted() const { return screen("sellingLastInvoiceNotPrinted"); }
+    // "Could not look up the barcode 123: " before the reason.
+    QString barcodeLookupFailed(const QString& code) const {
+        return screen("sellingBarcodeLookupFailed", "{code}", code);
+    }
     QString lastInvoiceSent() const { return screen("sellingLastInvoiceSent"); }
     QString lastInvoicePrintError() const { return screen("sellingLastInvoicePrintError"); }
     QString addCustomerPrinterFirst() const { return screen("sellingAddCustomerPrinterFirst"); }

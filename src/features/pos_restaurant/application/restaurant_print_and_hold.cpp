@@ -1,5 +1,6 @@
 #include "features/pos_restaurant/application/restaurant_print_and_hold.h"
 
+#include "core/errors/app_exception.h"
 #include "core/localization/app_localizations.h"
 #include "core/localization/ui_language.h"
 #include "core/utils/json_read.h"
@@ -121,8 +122,16 @@ QCoro::Task<RestaurantPrintAndHold::Outcome> RestaurantPrintAndHold::run(Restaur
         copyPrintedNow = true;
     }
 
+    // The tickets are queued; the cart may have changed meanwhile. Another order made current is
+    // neither marked nor parked here; on this order only what went on the tickets counts as sent.
+    if (_c.cart->state().sessionId != cart.sessionId) {
+        _c.printer->printPendingInBackground();
+        throw AppException(AppLocalizations(context.languageCode).t(QStringLiteral("printAndHoldOrderChanged")),
+                           AppExceptionType::validation, std::nullopt,
+                           QStringLiteral("print_and_hold_order_changed"));
+    }
     if (kitchenDone)
-        _c.cart->markKitchenDispatched(copyPrintedNow);
+        _c.cart->markKitchenDispatched(copyPrintedNow, changes);
     else if (copyPrintedNow)
         _c.cart->markCustomerCopyPrinted();
     _c.printer->printPendingInBackground();

@@ -283,7 +283,8 @@ QWidget* RestaurantPosPage::buildSellingScreen() {
             if (page && !page->orderSelected()) co_await page->submitScannedBarcode(std::move(code));
         },
         _s.clock);
-    _scanner->setPausedWhen([page] { return !page || OverlayHost::isModalOpen(page); });
+    // No scan lands while print and hold sends the order: it would be on no ticket.
+    _scanner->setPausedWhen([page] { return !page || page->_holding || OverlayHost::isModalOpen(page); });
     return scaffold;
 }
 
@@ -353,10 +354,11 @@ void RestaurantPosPage::refreshOrderType() {
 void RestaurantPosPage::refreshState() {
     if (!_model) return;
     const bool selling = canSell();
-    const bool locked = orderSelected();
+    // A chosen website order, or print and hold under way: the products take no tap.
+    const bool locked = orderSelected() || _holding;
     _shiftBanner->setVisible(!selling);
     _model->setState(selling, _loadingProductId, locked);
-    // A chosen website order takes the screen: the product side is drawn but takes no input.
+    // The product side is drawn but takes no input.
     _productSide->setAttribute(Qt::WA_TransparentForMouseEvents, locked);
     if (RestaurantCartPanel* panel = cartPanel()) panel->setCanSell(selling);
 }
@@ -400,7 +402,7 @@ void RestaurantPosPage::refreshSidePanel() {
 }
 
 void RestaurantPosPage::tapProduct(int position) {
-    if (!_model || position < 0 || position >= _model->count() || !_model->isTappable(position)) return;
+    if (_holding || !_model || position < 0 || position >= _model->count() || !_model->isTappable(position)) return;
     PosProduct product = _model->productAt(position);
     QPointer<RestaurantPosPage> page(this);
     runDetached(QStringLiteral("restaurant.selectProduct"), [page, product]() -> QCoro::Task<> {
@@ -418,7 +420,7 @@ bool RestaurantPosPage::tryAddProduct(const PosProduct& product, std::vector<Jso
 }
 
 QCoro::Task<> RestaurantPosPage::selectProduct(PosProduct product) {
-    if (_loadingProductId) co_return;
+    if (_loadingProductId || _holding) co_return;
     if (!product.available()) {
         AppToast::show(this, RestaurantTexts(this).common().t(QStringLiteral("unavailable")));
         co_return;
@@ -464,10 +466,23 @@ QCoro::Task<> RestaurantPosPage::submitScannedBarcode(QString code) {
     if (code.isEmpty() || orderSelected()) co_return;
     QPointer<RestaurantPosPage> page(this);
     std::shared_ptr<BarcodeLookupRepository> barcodes = _s.barcodes;
-    const std::optional<ProductLookupResult> found = co_await barcodes->findByBarcode(code);
+    std::optional<ProductLookupResult> found;
+    QString failure;
+    try {
+        found = co_await barcodes->findByBarcode(code);
+    } catch (const std::exception& error) {
+        // The server's "not found" reads as not found; any other failure says why.
+        if (!SellingPageParts::isProductNotFound(error)) failure = errorDisplayText(error);
+    }
     if (!page) co_return;
+    const RestaurantTexts texts(this);
+    if (!failure.isEmpty()) {
+        AppToast::show(this, texts.barcodeLookupFailed(leftToRightIsland(code)) + failure,
+                       QColor::fromRgba(AppToast::errorColor));
+        co_return;
+    }
     if (!found) {
-        AppToast::show(this, RestaurantTexts(this).common().productNotFound() + QStringLiteral(": ") + code);
+        AppToast::show(this, texts.common().productNotFound() + QStringLiteral(": ") + leftToRightIsland(code));
         co_return;
     }
     co_await selectProduct(found->product);
@@ -490,7 +505,14 @@ void RestaurantPosPage::keyPressEvent(QKeyEvent* event) {
     if (!taken) QWidget::keyPressEvent(event);
 }
 
+bool RestaurantPosPage::refuseWhileHolding() {
+    if (!_holding) return false;
+    AppToast::show(this, RestaurantTexts(this).printAndHoldRunning());
+    return true;
+}
+
 void RestaurantPosPage::openPayment() {
+    if (refuseWhileHolding()) return;
     if (_paying || orderSelected() || !canSell() || _s.cart->state().items.empty()) return;
     if (OverlayHost::isModalOpen(this)) return;
     QPointer<RestaurantPosPage> page(this);
@@ -502,15 +524,21 @@ void RestaurantPosPage::openPayment() {
 QCoro::Task<> RestaurantPosPage::pay() {
     _paying = true;
     QPointer<RestaurantPosPage> page(this);
+    // Whatever ends the payment (a failure after a saved sale too), the pay key works again.
+    struct PayingEnds {
+        QPointer<RestaurantPosPage> page;
+        ~PayingEnds() {
+            if (page) page->_paying = false;
+        }
+    } ends{page};
     co_await SellingPageParts::payCurrentCart(this, _s.payment, _s.context, _s.cart, _s.receipts,
                                               [page](const QString& location) {
                                                   if (page) page->navigate(location);
                                               });
-    if (page) _paying = false;
 }
 
 QCoro::Task<> RestaurantPosPage::holdCurrentOrder() {
-    if (_holding) co_return;
+    if (_holding || _switchingHeldOrder) co_return;
     QPointer<RestaurantPosPage> page(this);
     RestaurantOrderContext order;
     order.registerContext = _s.context->current();
@@ -525,7 +553,18 @@ QCoro::Task<> RestaurantPosPage::holdCurrentOrder() {
     parts.printer = _s.orderPrinter;
     parts.queueNumbers = _s.queueNumbers;
     parts.clock = _s.clock;
+    // Until the order is parked the screen takes no input for it: a line added now would be on no
+    // ticket, and a switch would make another order current under this one's tickets.
     _holding = true;
+    refreshState();
+    struct HoldingEnds {
+        QPointer<RestaurantPosPage> page;
+        ~HoldingEnds() {
+            if (!page) return;
+            page->_holding = false;
+            page->refreshState();
+        }
+    } ends{page};
     QString failure;
     try {
         co_await RestaurantPrintAndHold(std::move(parts)).run(std::move(order));
@@ -533,15 +572,20 @@ QCoro::Task<> RestaurantPosPage::holdCurrentOrder() {
         failure = errorDisplayText(error);
     }
     if (!page) co_return;
-    _holding = false;
     if (!failure.isEmpty())
         AppToast::show(this, texts.printAndHoldFailed() + failure, QColor::fromRgba(AppToast::errorColor));
 }
 
 QCoro::Task<> RestaurantPosPage::switchToHeldOrder(QString heldOrderId) {
-    if (_switchingHeldOrder) co_return;
+    if (refuseWhileHolding() || _switchingHeldOrder) co_return;
     _switchingHeldOrder = true;
     QPointer<RestaurantPosPage> page(this);
+    struct SwitchingEnds {
+        QPointer<RestaurantPosPage> page;
+        ~SwitchingEnds() {
+            if (page) page->_switchingHeldOrder = false;
+        }
+    } ends{page};
     const RestaurantTexts texts(this);
     const RestaurantPosState state = _s.restaurant->state();
     std::shared_ptr<CartController> cart = _s.cart;
@@ -555,12 +599,12 @@ QCoro::Task<> RestaurantPosPage::switchToHeldOrder(QString heldOrderId) {
         failure = errorDisplayText(error);
     }
     if (!page) co_return;
-    _switchingHeldOrder = false;
     if (!failure.isEmpty())
         AppToast::show(this, texts.heldOrderFailed() + failure, QColor::fromRgba(AppToast::errorColor));
 }
 
 QCoro::Task<> RestaurantPosPage::showHeldInvoices() {
+    if (refuseWhileHolding()) co_return;
     QPointer<RestaurantPosPage> page(this);
     std::shared_ptr<CartController> cart = _s.cart;
     const std::optional<QString> chosen = co_await SellingPageParts::chooseHeldCart(this, cart);
@@ -579,7 +623,10 @@ QCoro::Task<> RestaurantPosPage::clearCart() {
         this, texts.common().t(QStringLiteral("clearCartConfirm")), texts.common().t(QStringLiteral("clearCartTitle")), options);
     if (yes != true || !page) co_return;
     std::shared_ptr<CartController> cart = _s.cart;
+    std::shared_ptr<RestaurantPosController> restaurant = _s.restaurant;
     co_await cart->clear();
+    // The order type strip keeps the delivery and its fee: the next order is charged what it shows.
+    if (restaurant->state().deliveryFeeFils > 0) cart->applyDeliveryFee(restaurant->state().deliveryFeeFils);
 }
 
 QCoro::Task<> RestaurantPosPage::showRefundEntry() {

@@ -107,6 +107,8 @@ public:
     bool tryAddProduct(const PosProduct& product, std::vector<Json> modifiers = {});
     QCoro::Task<> submitScannedBarcode(QString code);
     void openPayment();
+    // True, with a word to the cashier, while print and hold runs.
+    bool refuseWhileHolding();
     QCoro::Task<> holdCurrentOrder();
     QCoro::Task<> switchToHeldOrder(QString heldOrderId);
     QCoro::Task<> showHeldInvoices();

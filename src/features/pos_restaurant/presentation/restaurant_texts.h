@@ -28,6 +28,8 @@ public:
         return screen("restaurantCurrentOrder", "{count}", QString::number(lines));
     }
     QString itemsRemoved() const { return screen("restaurantItemsRemoved"); }
+    // Shown when the held orders are asked for while print and hold still runs.
+    QString printAndHoldRunning() const { return screen("restaurantPrintAndHoldRunning"); }
     QString sendRemovals() const { return screen("restaurantSendRemovals"); }
     QString startOrder() const { return screen("restaurantStartOrder"); }
     QString selectItem() const { return screen("restaurantSelectItem"); }

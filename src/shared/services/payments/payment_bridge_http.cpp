@@ -130,6 +130,7 @@ QCoro::Task<PaymentBridgeResponse> sendPaymentBridgeRequest(PaymentBridgeRequest
     for (const auto& [name, value] : request.headers)
         head += name + ": " + value + "\r\n";
     head += "Content-Length: " + QByteArray::number(request.body.size()) + "\r\nConnection: close\r\n\r\n";
+    response.requestSent = true;
     socket.write(head + request.body);
     phase = QDeadlineTimer(timeouts.send);
     while (socket.bytesToWrite() > 0 || (tls && socket.encryptedBytesToWrite() > 0)) {

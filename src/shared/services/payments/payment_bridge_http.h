@@ -33,6 +33,7 @@ struct PaymentBridgeResponse {
     QByteArray body;
     QString error;             // empty when a complete answer came back
     bool limitReached = false; // the overall limit ended the call
+    bool requestSent = false;  // writing of the request began: the bridge may have acted on it
 
     bool succeeded() const { return status && *status >= 200 && *status <= 299; }
 };

@@ -211,6 +211,11 @@ QCoro::Task<PaymentDeviceTransactionResult> PaymentDeviceService::charge(ChargeR
         // Whatever went wrong, the terminal may already have charged the card.
         throw PaymentDeviceException::resultUncertain();
     }
+    // No connection, so no request: the terminal cannot have charged the card. A retry is a new
+    // charge and may go at once.
+    if (!reply.status && !reply.requestSent)
+        throw PaymentDeviceException(QStringLiteral("payment_device_unreachable"),
+                                     QStringLiteral("تعذر الوصول إلى جهاز الدفع: ") + reply.error);
     const bool succeeded = reply.succeeded();
     // Without a complete answer nothing is known: the card may have been charged.
     if (!reply.status) throw PaymentDeviceException::resultUncertain();

@@ -193,6 +193,34 @@ TEST_F(CartControllerTest, LedgerCheckAppliesToTheCartAsItIsAfterTheRead) {
     EXPECT_EQ(now().items.size(), 1u) << "a line removed meanwhile stays removed";
 }
 
+// Two quick taps and two quick "+": each sees the change the one before it made.
+TEST_F(CartControllerTest, QuickTapsAreCheckedOneAfterTheOther) {
+    const PosProduct lastOne = product(R"({"id": "9", "price_fils": 100, "track_inventory": true})");
+    setBalance("9", 1);
+    store->delay = 20ms;
+    auto first = cart->addProductWithLocalStock(lastOne, {});
+    auto second = cart->addProductWithLocalStock(lastOne, {});
+    EXPECT_TRUE(await(std::move(first)));
+    EXPECT_FALSE(await(std::move(second))) << "the last unit is in the cart already";
+    ASSERT_EQ(now().items.size(), 1u);
+    EXPECT_EQ(now().items[0].quantity, 1);
+
+    setBalance("9", 5);
+    const QString key = now().items[0].lineKey();
+    auto plus = cart->changeQuantityWithLocalStock(key, 1);
+    auto plusAgain = cart->changeQuantityWithLocalStock(key, 1);
+    EXPECT_TRUE(await(std::move(plus)));
+    EXPECT_TRUE(await(std::move(plusAgain)));
+    EXPECT_EQ(now().items[0].quantity, 3) << "two taps, two units";
+    auto minus = cart->changeQuantityWithLocalStock(key, -1);
+    auto beyond = cart->changeQuantityWithLocalStock(key, 5);
+    EXPECT_TRUE(await(std::move(minus)));
+    EXPECT_FALSE(await(std::move(beyond))) << "2 + 5 is more than the 5 in stock";
+    EXPECT_EQ(now().items[0].quantity, 2);
+    EXPECT_TRUE(await(cart->changeQuantityWithLocalStock(key, -2)));
+    EXPECT_TRUE(now().items.empty()) << "down to nothing removes the line";
+}
+
 TEST_F(CartControllerTest, NotesQueueAndKitchen) {
     cart->addProduct(kTea);
     cart->addNote("tea", QStringLiteral("no ice"));

@@ -299,3 +299,66 @@ TEST(HeldCartsKillTest, EachOrderExistsOnceWhereverTheSwitchStopped) {
     }
     EXPECT_TRUE(completedOnce);
 }
+
+// A cashier presses hold and scans the next customer's first item before the disk has taken the held
+// copy: the held order is what was on screen at the key press, and the scan starts the next cart,
+// on screen and on disk.
+TEST_F(HeldCartsTest, ALineAddedWhileTheHoldIsWrittenStartsTheNextCart) {
+    cart->addProduct(kHeldTea, {}, {.quantity = 2});
+    const Cart parkedOrder = now();
+    store->holdNextWrite();
+    auto holding = cart->holdCurrent();
+    ASSERT_TRUE(waitUntil([&] { return store->holdsAWrite(); }));
+    cart->addProduct(kHeldCake); // scanned during the write
+    cart->addProduct(kHeldTea);  // and one more tea for the next customer
+    store->releaseHeldWrite();
+    const std::optional<HeldCart> parked = await(std::move(holding));
+
+    ASSERT_TRUE(parked);
+    EXPECT_EQ(parked->cart.items, parkedOrder.items) << "exactly what was parked";
+    ASSERT_EQ(now().items.size(), 2u) << "the scans are the current cart";
+    EXPECT_EQ(now().items[0].productId, "tea");
+    EXPECT_EQ(now().items[0].quantity, 1);
+    EXPECT_EQ(now().items[1].productId, "cake");
+    ASSERT_TRUE(now().sessionId);
+    EXPECT_NE(now().sessionId, parkedOrder.sessionId) << "a new sale, not the parked one";
+    EXPECT_EQ(held().size(), 1u);
+    EXPECT_EQ(held()[0].cart.items, parkedOrder.items);
+    ASSERT_TRUE(waitUntil([&] { return store->writesInFlight() == 0; }));
+    const std::optional<Json> active = record(CartLocalRepository::collection, CartLocalRepository::activeKey);
+    ASSERT_TRUE(active) << "the next cart is stored";
+    EXPECT_EQ(Cart::fromJson(*active), now());
+
+    auto restarted = controllerOver(store, clock, "later");
+    await(restarted->restore());
+    EXPECT_EQ(restarted->state(), now()) << "and survives a restart";
+    EXPECT_EQ(await(restarted->heldCarts()).size(), 1u);
+}
+
+// Choosing a held order parks the current one first; what is tapped while that runs was meant for
+// the order being opened.
+TEST_F(HeldCartsTest, ALineAddedDuringASwitchGoesToTheOpenedOrder) {
+    cart->addProduct(kHeldCake);
+    const HeldCart waiting = *await(cart->holdCurrent({.label = QStringLiteral("A")}));
+    cart->addProduct(kHeldTea);
+    const Cart current = now();
+    store->holdNextWrite();
+    auto switching = cart->switchToHeld(waiting.id, QStringLiteral("B"), Json::object());
+    ASSERT_TRUE(waitUntil([&] { return store->holdsAWrite(); }));
+    cart->addProduct(kHeldTea, {}, {.quantity = 3});
+    store->releaseHeldWrite();
+    ASSERT_TRUE(await(std::move(switching)));
+
+    EXPECT_EQ(now().sessionId, waiting.cart.sessionId);
+    ASSERT_EQ(now().items.size(), 2u);
+    EXPECT_EQ(now().items[0].productId, "cake");
+    EXPECT_EQ(now().items[1].productId, "tea");
+    EXPECT_EQ(now().items[1].quantity, 3);
+    const std::vector<HeldCart> list = held();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].cart.items, current.items) << "the parked order is what it was at the switch";
+    ASSERT_TRUE(waitUntil([&] { return store->writesInFlight() == 0; }));
+    const std::optional<Json> active = record(CartLocalRepository::collection, CartLocalRepository::activeKey);
+    ASSERT_TRUE(active);
+    EXPECT_EQ(Cart::fromJson(*active), now());
+}

@@ -230,6 +230,81 @@ TEST_F(SaleCheckoutTest, OnlyAnUncertainChargeKeepsItsKey) {
     }
 }
 
+// A terminal whose bridge refuses the connection has not seen the charge: the checkout says it
+// could not be reached (not that the result is uncertain), and the next confirmation charges
+// at once under a fresh key.
+TEST_F(SaleCheckoutTest, AnUnreachableTerminalChargedNothingAndTheRetryIsANewCharge) {
+    ringUp();
+    const QString session = *cart->state().sessionId;
+    const quint16 port = bridge.port();
+    bridge.close(); // the bridge is off: every connection is refused
+
+    const SaleCheckoutResult refused = submit(entryOf({"knet"}));
+    EXPECT_EQ(refused.kind, Kind::failed);
+    EXPECT_TRUE(refused.message.startsWith(QStringLiteral("The payment device could not be reached")))
+        << refused.message.toStdString();
+    EXPECT_FALSE(refused.message.contains(QStringLiteral("uncertain")));
+    const SaleCheckoutResult arabic = submit(entryOf({"knet"}), "ar");
+    EXPECT_TRUE(arabic.message.startsWith(QStringLiteral("تعذر الوصول إلى جهاز الدفع"))) << arabic.message.toStdString();
+    std::vector<TerminalCharge> recorded = recordedCharges(session);
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0].status, TerminalCharge::Status::refused) << "nothing can have been charged";
+
+    ASSERT_TRUE(bridge.listen(QHostAddress::LocalHost, port)); // back on
+    const SaleCheckoutResult paid = submit(entryOf({"knet"}));
+    ASSERT_EQ(paid.kind, Kind::saved) << paid.message.toStdString();
+    ASSERT_EQ(bridge.requests.size(), 1u);
+    EXPECT_NE(keyOf(bridge.requests[0]), session + ":knet:12500:1") << "a fresh key";
+    EXPECT_EQ(bridge.charged, std::vector<std::int64_t>{12'500});
+}
+
+// A card approved for this cart that another payment would leave out: the cashier reads why, in
+// the dialog's language, with the method as the screen names it.
+TEST_F(SaleCheckoutTest, ACardTakenForThisCartBlocksAnotherPaymentAndSaysSoInBothLanguages) {
+    ringUp();
+    failing->failFromWrite(3); // the card is approved, then the commit cannot write
+    ASSERT_EQ(submit(entryOf({"knet"})).kind, Kind::failed);
+    failing->heal();
+
+    const SaleCheckoutResult english = submit(entryOf({"cash"}));
+    EXPECT_EQ(english.kind, Kind::failed);
+    EXPECT_TRUE(english.message.startsWith(
+        QStringLiteral("The payment terminal approved amounts for this cart that the current payment does not use: "
+                       "KNET 12.500 KWD (tx-1).")))
+        << english.message.toStdString();
+    EXPECT_FALSE(english.message.contains(QStringLiteral("local saving")));
+    EXPECT_FALSE(english.message.contains(QStringLiteral("knet")));
+
+    const SaleCheckoutResult arabic = submit(entryOf({"cash"}), "ar");
+    EXPECT_TRUE(arabic.message.startsWith(
+        QStringLiteral("وافق جهاز الدفع على مبالغ لهذه السلة لا تطابق طرق الدفع الحالية: كي نت 12.500")))
+        << arabic.message.toStdString();
+    EXPECT_FALSE(arabic.message.contains(QStringLiteral("تعذر إكمال الحفظ المحلي")));
+    EXPECT_EQ(bridge.charged, std::vector<std::int64_t>{12'500}) << "charged once";
+}
+
+// A sale on the retail screen is a counter sale, not a table order: its invoice (what the receipt
+// prints and the back-office gets) says "takeaway". The restaurant screen's sale keeps its own type.
+TEST_F(SaleCheckoutTest, ARetailSaleIsACounterSale) {
+    ringUp();
+    ASSERT_EQ(restaurant->state().serviceType, ServiceType::dineIn) << "the shared default";
+    const SaleCheckoutResult retail = submit(entryOf({"cash"}));
+    ASSERT_EQ(retail.kind, Kind::saved) << retail.message.toStdString();
+    EXPECT_EQ(retail.invoice->serviceType, "takeaway");
+    const std::vector<Json> queued = all("sync_queue");
+    ASSERT_FALSE(queued.empty());
+    EXPECT_NE(queued.back().dump().find(R"("service_type":"takeaway")"), std::string::npos) << queued.back().dump();
+
+    Json restaurantRegister = registerContext();
+    restaurantRegister["pos_mode"] = "restaurant_cafe";
+    context = PosBootstrap::fromJson(restaurantRegister);
+    ringUp();
+    restaurant->selectServiceType(ServiceType::delivery);
+    const SaleCheckoutResult delivered = submit(entryOf({"cash"}));
+    ASSERT_EQ(delivered.kind, Kind::saved) << delivered.message.toStdString();
+    EXPECT_EQ(delivered.invoice->serviceType, "delivery");
+}
+
 // Nothing is charged for a sale the commit would refuse.
 TEST_F(SaleCheckoutTest, TheCommitsChecksRunBeforeTheFirstCharge) {
     const struct {
@@ -313,7 +388,7 @@ TEST_F(SaleCheckoutTest, AnApprovedChargeOutlivesAFailedCommit) {
     const SaleCheckoutResult changed =
         submit(entryOf({"cash", "knet"}, {{"cash", "2.500"}, {"knet", "10.000"}}));
     EXPECT_EQ(changed.kind, Kind::failed);
-    EXPECT_TRUE(changed.message.contains("knet 12.500 KWD (tx-2)")) << changed.message.toStdString();
+    EXPECT_TRUE(changed.message.contains("KNET 12.500 KWD (tx-2)")) << changed.message.toStdString();
     const SaleCheckoutResult cash = submit(entryOf({"cash"}));
     EXPECT_EQ(cash.kind, Kind::failed) << "cash after a card was taken would be paid twice";
     EXPECT_EQ(bridge.charged, (std::vector<std::int64_t>{7'500, 12'500}));

@@ -1,5 +1,6 @@
 #include "features/pos/presentation/retail_pos_page.h"
 
+#include "core/errors/app_exception.h"
 #include "features/invoices/models/pos_invoice.h"
 #include "features/payments/presentation/payment_dialog.h"
 #include "features/pos/presentation/cart_parts.h"
@@ -199,6 +200,59 @@ TEST_F(RetailPosPageUi, PayingCashThroughThePaymentDialogCommitsTheSale) {
     EXPECT_EQ(invoices[0].paidAmountFils, 2'000);
     EXPECT_EQ(invoices[0].changeDueFils, 1'000);
     EXPECT_EQ(invoices[0].paymentMethod, "cash");
+}
+
+// Online, a code the catalogue here lacks is asked of the server: its "not found" opens the same
+// dialog as offline, and any other failure says why. A scan never ends in silence.
+TEST_F(RetailPosPageUi, AnUnknownCodeScannedOnlineIsReported) {
+    online = true;
+    bool serverDown = false;
+    remoteLookup = [&serverDown](QString) -> QCoro::Task<std::optional<ProductLookupResult>> {
+        if (serverDown)
+            throw AppException(QStringLiteral("Service unavailable"), AppExceptionType::server, 503,
+                               QStringLiteral("service_unavailable"));
+        throw AppException(QStringLiteral("Product not found"), AppExceptionType::validation, 404,
+                           QStringLiteral("product_not_found"));
+        co_return std::nullopt;
+    };
+    open();
+    scan(QStringLiteral("999999"));
+    AppDialog* notFound = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (notFound = overlay<AppDialog>("ProductNotFoundDialog")) != nullptr; }));
+    EXPECT_TRUE(cart->state().items.empty());
+    notFound->done(AppDialog::Rejected);
+    ASSERT_TRUE(waitUntil([&] { return overlay<AppDialog>("ProductNotFoundDialog") == nullptr; }));
+
+    serverDown = true;
+    scan(QStringLiteral("888888"));
+    ASSERT_TRUE(waitUntil([&] { return toast().contains(QStringLiteral("Service unavailable")); })) << toast().toStdString();
+    EXPECT_TRUE(toast().contains(QStringLiteral("888888")));
+    EXPECT_EQ(overlay<AppDialog>("ProductNotFoundDialog"), nullptr);
+}
+
+// A sale saved, then the printer set-up cannot be read: the pay key still works for the next sale.
+TEST_F(RetailPosPageUi, ThePayKeyWorksAfterAFailureFollowingASavedSale) {
+    open();
+    scan(QStringLiteral("6281000000324"));
+    ASSERT_TRUE(waitUntil([&] { return cart->state().items.size() == 1; }));
+    // Once the sale has cleared the cart, reading the printers fails.
+    failing->beforeCall = [this](const StoreCall& call) {
+        if (call.is(StoreCall::Kind::getAllEntries, QStringLiteral("local_printers")) && cart->state().items.empty())
+            throw std::runtime_error("printer set-up unreadable");
+    };
+    QTest::keyClick(page, Qt::Key_F4);
+    PaymentDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = overlay<PaymentDialog>()) != nullptr && dialog->isVisible(); }));
+    dialog->confirmButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return cart->state().items.empty() && overlay<PaymentDialog>() == nullptr; }));
+    ASSERT_EQ(await(records->all()).size(), 1u);
+    settleUi();
+    failing->beforeCall = nullptr;
+
+    scan(QStringLiteral("6281000000324"));
+    ASSERT_TRUE(waitUntil([&] { return cart->state().items.size() == 1; }));
+    QTest::keyClick(page, Qt::Key_F4);
+    EXPECT_TRUE(waitUntil([&] { return overlay<PaymentDialog>() != nullptr; })) << "F4 opens the payment again";
 }
 
 TEST_F(RetailPosPageUi, HeldCartsSwitchAndResume) {

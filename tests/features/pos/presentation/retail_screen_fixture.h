@@ -86,10 +86,15 @@ public:
         s.cart = cart;
         s.activeEmployee = [this] { return employee; };
         std::shared_ptr<RetailContext> contextState = registerState;
+        auto serverLookup = remoteLookup;
+        const bool connected = online;
         s.barcodes = std::make_shared<BarcodeLookupRepository>(
             [contextState]() -> QCoro::Task<QList<PosProduct>> { co_return contextState->current()->products; },
-            []() -> QCoro::Task<bool> { co_return false; },
-            [](QString) -> QCoro::Task<std::optional<ProductLookupResult>> { co_return std::nullopt; });
+            [connected]() -> QCoro::Task<bool> { co_return connected; },
+            [serverLookup](QString code) -> QCoro::Task<std::optional<ProductLookupResult>> {
+                if (serverLookup) co_return co_await serverLookup(std::move(code));
+                co_return std::nullopt;
+            });
         s.modifiers = std::make_shared<ProductModifierRepository>(store, nullptr);
         // The same sale commit, with refunds checked against the active employee's permissions.
         auto stock = std::make_shared<LocalStockRepository>(store, clock);
@@ -151,6 +156,9 @@ public:
         return total;
     }
 
+    // The server's barcode lookup, asked when `online` and the catalogue here has no match.
+    bool online = false;
+    std::function<QCoro::Task<std::optional<ProductLookupResult>>(QString)> remoteLookup;
     std::shared_ptr<RetailContext> registerState;
     std::shared_ptr<RetailShift> shiftState;
     std::shared_ptr<PosInvoiceLocalRepository> records;

@@ -4,6 +4,7 @@
 #include "features/pos_restaurant/application/restaurant_print_and_hold.h"
 #include "shared/services/printing/printers/queued_restaurant_order_printer.h"
 #include "support/print_fixtures.h"
+#include "core/utils/detached_task.h"
 
 using namespace tpos;
 using namespace tpos::testing;
@@ -204,6 +205,61 @@ TEST_F(RestaurantPrintAndHoldTest, PayingAHeldOrderSendsTheKitchenOnlyWhatItHasN
     ASSERT_EQ(submit(entryOf({"cash"})).kind, SaleCheckoutResult::Kind::saved);
     EXPECT_EQ(ticketLines(newest(jobsOf("kitchen_ticket"))), QStringList{"103x1"});
     EXPECT_EQ(jobsOf("kitchen_ticket").size(), 4u);
+}
+
+// A product tapped while the tickets are being written is on no ticket: it stays a change for the
+// kitchen, and the next print and hold sends it.
+TEST_F(RestaurantPrintAndHoldTest, ATapWhileTheTicketsAreWrittenIsSentNextTime) {
+    cart->addProduct(product("101", 1500));
+    bool tapped = false;
+    failing->beforeCall = [&](const StoreCall& call) {
+        if (tapped || call.kind != StoreCall::Kind::put || call.collection != QLatin1String("print_jobs")) return;
+        tapped = true;
+        cart->addProduct(product("102", 900)); // the cashier's next tap
+    };
+    EXPECT_EQ(printAndHold(), RestaurantPrintAndHold::Outcome::parked);
+    failing->beforeCall = nullptr;
+    ASSERT_TRUE(tapped);
+    ASSERT_EQ(jobsOf("kitchen_ticket").size(), 1u);
+    EXPECT_EQ(ticketLines(jobsOf("kitchen_ticket")[0]), QStringList{"101x1"});
+
+    const std::vector<HeldCart> held = await(cart->heldCarts());
+    ASSERT_EQ(held.size(), 1u);
+    ASSERT_EQ(held[0].cart.kitchenChanges().size(), 1u) << "the tap is not marked as printed";
+    EXPECT_EQ(held[0].cart.kitchenChanges()[0].productId, "102");
+
+    resume();
+    printAndHold();
+    const std::vector<LocalPrintJob> tickets = jobsOf("kitchen_ticket");
+    ASSERT_EQ(tickets.size(), 2u);
+    EXPECT_EQ(ticketLines(newest(tickets)), QStringList{"102x1"});
+    EXPECT_EQ(newest(tickets).payload["ticket"]["addition"], true);
+}
+
+// Another order made current during the run (a switch the screen let through) is neither marked
+// as sent nor parked under this order's label.
+TEST_F(RestaurantPrintAndHoldTest, AnOrderSwitchedInDuringTheRunIsLeftAlone) {
+    cart->addProduct(product("201", 700));
+    await(cart->holdCurrent({.label = QStringLiteral("Other")}));
+    const QString other = await(cart->heldCarts())[0].id;
+    cart->addProduct(product("101", 1500));
+    bool switched = false;
+    failing->beforeCall = [&](const StoreCall& call) {
+        if (switched || call.kind != StoreCall::Kind::put || call.collection != QLatin1String("print_jobs")) return;
+        switched = true;
+        runDetached(QStringLiteral("test.switch"), [this, other] {
+            return [](std::shared_ptr<CartController> cart, QString id) -> QCoro::Task<> {
+                co_await cart->switchToHeld(id, QStringLiteral("Mine"), Json::object());
+            }(cart, other);
+        });
+    };
+    EXPECT_THROW(printAndHold(), AppException);
+    failing->beforeCall = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return cart->state().items.size() == 1 && cart->state().items[0].productId == "201"; }));
+    EXPECT_FALSE(cart->state().hasKitchenDispatch()) << "the other order was not sent";
+    const std::vector<HeldCart> held = await(cart->heldCarts());
+    ASSERT_EQ(held.size(), 1u) << "parked once, by the switch, under the switch's label";
+    EXPECT_EQ(held[0].label, QStringLiteral("Mine"));
 }
 
 TEST(RestaurantOrderLabel, ServiceTableAndCustomer) {

@@ -1,3 +1,4 @@
+#include "core/errors/app_exception.h"
 #include "core/utils/detached_task.h"
 #include "features/catalog/models/product_grid_filter.h"
 #include "features/modifiers/presentation/modifier_selection_dialog.h"
@@ -303,4 +304,106 @@ TEST_F(RestaurantPosPageUi, KeysAndTheClearConfirmation) {
     QTest::keyClick(restaurantPage, Qt::Key_F6);
     ASSERT_TRUE(waitUntil([&] { return overlay<QWidget>("HeldInvoicesSheet") != nullptr; }));
     EXPECT_NE(overlay<QLabel>("SheetEmpty"), nullptr);
+}
+
+// While print and hold runs, the order takes no input: a tap, a scan, F4 and the held orders are
+// refused (the grid is veiled, the held orders say why), so nothing lands on no ticket or in
+// another order. Afterwards the order parked is exactly the one sent.
+TEST_F(RestaurantPosPageUi, WhilePrintAndHoldRunsTheOrderTakesNoInput) {
+    cart->addProduct(product("33", 250));
+    const HeldCart other = *await(cart->holdCurrent({.label = QStringLiteral("Other")}));
+    openRestaurant();
+    tap("32");
+    ASSERT_TRUE(waitUntil([&] { return cart->state().items.size() == 1; }));
+
+    failing->holdNextWrite();
+    panel()->printAndHoldButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return failing->holdsAWrite() && restaurantPage->isHolding(); }));
+    tap("33");
+    QTest::keyClicks(restaurantPage, QStringLiteral("6281000000027"));
+    QTest::keyClick(restaurantPage, Qt::Key_Return);
+    QTest::keyClick(restaurantPage, Qt::Key_F4);
+    settleUi();
+    EXPECT_EQ(overlay<PaymentDialog>(), nullptr) << "F4 waits for the run";
+    EXPECT_EQ(cart->state().items.size(), 1u) << "no tap or scan lands during the run";
+    QTest::keyClick(restaurantPage, Qt::Key_F6);
+    ASSERT_TRUE(waitUntil([&] { return toast() == "The order is being sent to the kitchen. Wait a moment."; }))
+        << toast().toStdString();
+    EXPECT_EQ(overlay<QWidget>("HeldInvoicesSheet"), nullptr);
+    await(restaurantPage->switchToHeldOrder(other.id));
+    EXPECT_EQ(cart->state().items.size(), 1u) << "no switch during the run";
+
+    failing->releaseHeldWrite();
+    ASSERT_TRUE(waitUntil([&] { return !restaurantPage->isHolding() && cart->state().items.empty(); }));
+    const std::vector<LocalPrintJob> tickets = jobsOf("kitchen_ticket");
+    ASSERT_EQ(tickets.size(), 1u);
+    EXPECT_EQ(ticketLines(tickets[0]), QStringList{"32x1"});
+    std::vector<HeldCart> held = await(cart->heldCarts());
+    ASSERT_EQ(held.size(), 2u);
+    if (held[0].id == other.id) std::swap(held[0], held[1]);
+    EXPECT_EQ(held[1].id, other.id);
+    EXPECT_EQ(held[1].cart.items.size(), 1u) << "the other order is untouched";
+    EXPECT_FALSE(held[1].cart.hasKitchenDispatch());
+    ASSERT_EQ(held[0].cart.items.size(), 1u);
+    EXPECT_EQ(held[0].cart.items[0].productId, "32");
+    EXPECT_TRUE(held[0].cart.kitchenChanges().empty());
+
+    tap("33");
+    ASSERT_TRUE(waitUntil([&] { return cart->state().items.size() == 1; })) << "input is back";
+}
+
+// "Clear" empties the order but the strip still shows the delivery and its fee: the next order
+// is charged the fee it shows.
+TEST_F(RestaurantPosPageUi, AfterClearTheDeliveryFeeShownIsTheFeeCharged) {
+    openRestaurant();
+    tap("32");
+    ASSERT_TRUE(waitUntil([&] { return cart->state().items.size() == 1; }));
+    restaurantPage->orderType()->chip(ServiceType::delivery)->click();
+    CustomerInfoDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = overlay<CustomerInfoDialog>()) != nullptr; }));
+    dialog->nameField()->setText(QStringLiteral("Salem"));
+    dialog->phoneField()->setText(QStringLiteral("50001234"));
+    dialog->addressField()->setText(QStringLiteral("Salmiya"));
+    dialog->deliveryFeeField()->setText(QStringLiteral("0,5"));
+    dialog->saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return cart->state().deliveryFeeFils == 500; }));
+
+    panel()->clearButton()->click();
+    AppDialog* confirm = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (confirm = overlay<AppDialog>()) != nullptr; }));
+    confirm->done(AppDialog::Accepted);
+    ASSERT_TRUE(waitUntil([&] { return cart->state().items.empty(); }));
+    EXPECT_EQ(restaurant->state().serviceType, ServiceType::delivery);
+    EXPECT_EQ(restaurant->state().deliveryFeeFils, 500) << "the strip still shows the fee";
+
+    tap("32");
+    ASSERT_TRUE(waitUntil([&] { return cart->state().items.size() == 1; }));
+    EXPECT_EQ(cart->state().deliveryFeeFils, 500);
+    EXPECT_EQ(cart->state().totalFils(), 750);
+}
+
+// Online, an unknown code gets the server's "not found" as the not-found message, and any other
+// failure of the lookup its reason.
+TEST_F(RestaurantPosPageUi, AnUnknownCodeScannedOnlineIsReported) {
+    online = true;
+    bool serverDown = false;
+    remoteLookup = [&serverDown](QString) -> QCoro::Task<std::optional<ProductLookupResult>> {
+        if (serverDown)
+            throw AppException(QStringLiteral("Service unavailable"), AppExceptionType::server, 503);
+        throw AppException(QStringLiteral("Product not found"), AppExceptionType::validation, 404,
+                           QStringLiteral("product_not_found"));
+        co_return std::nullopt;
+    };
+    openRestaurant();
+    QTest::keyClicks(restaurantPage, QStringLiteral("999999"));
+    QTest::keyClick(restaurantPage, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return toast().startsWith("Product not found: ") && toast().contains("999999"); }))
+        << toast().toStdString();
+    AppToast::dismissCurrent();
+    serverDown = true;
+    QTest::keyClicks(restaurantPage, QStringLiteral("888888"));
+    QTest::keyClick(restaurantPage, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return toast().contains("Service unavailable"); })) << toast().toStdString();
+    EXPECT_TRUE(toast().contains("888888"));
+    EXPECT_TRUE(cart->state().items.empty());
 }

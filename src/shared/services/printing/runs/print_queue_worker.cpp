@@ -5,7 +5,8 @@
 
 namespace tpos {
 
-PrintQueueWorker::PrintQueueWorker(std::shared_ptr<PrintRun> run) : _run(std::move(run)) {}
+PrintQueueWorker::PrintQueueWorker(std::shared_ptr<PrintRun> run, std::chrono::milliseconds tick)
+    : _run(std::move(run)), _tick(tick) {}
 
 PrintQueueWorker::~PrintQueueWorker() {
     dispose();
@@ -16,7 +17,7 @@ void PrintQueueWorker::start() {
     flushInBackground(false);
     removeFinishedInBackground();
     _timer = std::make_unique<QTimer>();
-    _timer->setInterval(period);
+    _timer->setInterval(_tick);
     std::weak_ptr<PrintQueueWorker> weak = weak_from_this();
     QObject::connect(_timer.get(), &QTimer::timeout, _timer.get(), [weak] {
         if (auto self = weak.lock()) self->tick();

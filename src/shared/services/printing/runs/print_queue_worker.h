@@ -15,8 +15,9 @@ namespace tpos {
 class PrintRun;
 
 // Prints automatic jobs while the program runs: once at start, then every 2 seconds; every 15th
-// tick it first puts back the automatic jobs whose failure is certain (never printed), so a printer
-// that was off prints them when it comes back. Uncertain failures wait for the cashier.
+// tick (its back-off) it first puts back the automatic jobs whose failure is certain (not a byte
+// left: the printer was off or refused the connection), so a printer that was off prints them by
+// itself when it comes back. Uncertain failures wait for the cashier.
 // Finished jobs past their retention are removed at start and then hourly.
 // Must be owned by a shared pointer (ticks hold it weakly).
 class PrintQueueWorker : public std::enable_shared_from_this<PrintQueueWorker> {
@@ -25,7 +26,8 @@ public:
     static constexpr int retryEveryTicks = 15;
     static constexpr int removeFinishedEveryTicks = 1800;
 
-    explicit PrintQueueWorker(std::shared_ptr<PrintRun> run);
+    // `tick` other than `period` serves tests that cannot wait for the shop's cadence.
+    explicit PrintQueueWorker(std::shared_ptr<PrintRun> run, std::chrono::milliseconds tick = period);
     ~PrintQueueWorker();
     PrintQueueWorker(const PrintQueueWorker&) = delete;
     PrintQueueWorker& operator=(const PrintQueueWorker&) = delete;
@@ -50,6 +52,7 @@ private:
     void tick();
 
     std::shared_ptr<PrintRun> _run;
+    std::chrono::milliseconds _tick;
     std::unique_ptr<QTimer> _timer;
     bool _busy = false;
     int _ticks = 0;

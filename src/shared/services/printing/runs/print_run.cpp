@@ -30,6 +30,19 @@ AppException failure(const char* text) {
     return AppException(QString::fromUtf8(text), AppExceptionType::validation);
 }
 
+// A failure before any byte of the job left: certain, so the worker may print the job again.
+bool nothingSent(const std::exception& error) {
+    const auto* app = dynamic_cast<const AppException*>(&error);
+    return app && app->code() == TcpPrinterTransport::notSentCode();
+}
+
+AppException asNotSent(const std::exception& error) {
+    const auto* app = dynamic_cast<const AppException*>(&error);
+    return AppException(app ? app->message() : QString::fromUtf8(error.what()),
+                        app ? app->type() : AppExceptionType::unknown, std::nullopt,
+                        TcpPrinterTransport::notSentCode());
+}
+
 // The outcome of a channel call that may outlive the wait for it.
 struct ChannelCallState {
     bool done = false;
@@ -106,10 +119,12 @@ QCoro::Task<int> PrintRun::printPendingLocked(bool automaticOnly) {
         co_await write(claimed);
 
         std::optional<QString> error;
+        bool certain = false;
         try {
             co_await send(claimed);
         } catch (const std::exception& sendError) {
             error = safeError(errorText(sendError));
+            certain = nothingSent(sendError);
         }
 
         LocalPrintJob outcome = claimed;
@@ -118,7 +133,7 @@ QCoro::Task<int> PrintRun::printPendingLocked(bool automaticOnly) {
         if (error) {
             outcome.status = LocalPrintJobStatus::failed;
             outcome.lastError = error;
-            outcome.uncertainResult = true;
+            outcome.uncertainResult = !certain;
             outcome.completedAt = current->completedAt;
         } else {
             outcome.status = LocalPrintJobStatus::completed;
@@ -133,12 +148,38 @@ QCoro::Task<int> PrintRun::printPendingLocked(bool automaticOnly) {
 }
 
 QCoro::Task<> PrintRun::send(LocalPrintJob job) {
+    std::optional<EscPosDocument> document;
+    std::optional<PrinterConnectionUri> uri;
+    QString uriText;
+    try {
+        auto preparing = prepare(job, &uri, &uriText);
+        document = co_await std::move(preparing);
+    } catch (const std::exception& error) {
+        throw asNotSent(error); // nothing was sent while the job was made ready
+    }
+    const int copies = std::max(1, job.copyCount);
+    for (int copy = 0; copy < copies; ++copy) {
+        const QByteArray bytes = document->bytesForCopy(copy);
+        try {
+            co_await transmit(*uri, uriText, bytes);
+        } catch (const std::exception& error) {
+            // A copy that did not start after one that printed: the job has printed in part.
+            if (copy > 0 && nothingSent(error)) throw AppException(errorText(error), AppExceptionType::offline);
+            throw;
+        }
+    }
+}
+
+QCoro::Task<EscPosDocument> PrintRun::prepare(LocalPrintJob job, std::optional<PrinterConnectionUri>* uriOut,
+                                              QString* uriTextOut) {
     const Json& printerJson = member(job.payload, "printer");
     if (!printerJson.is_object()) throw failure("Printer is not configured for this job.");
     const PosPrinter printer = PosPrinter::fromJson(printerJson);
     const QString uriText = printer.connectionUri().value_or(QString()).trimmed();
     const std::optional<PrinterConnectionUri> uri = PrinterConnectionUri::parse(uriText);
     if (!uri || uri->scheme.isEmpty()) throw failure("Printer connection URI is invalid.");
+    *uriOut = uri;
+    *uriTextOut = uriText;
 
     std::optional<QByteArray> logo;
     const Json settings = map(member(job.payload, "receipt_settings"));
@@ -148,18 +189,13 @@ QCoro::Task<> PrintRun::send(LocalPrintJob job) {
     }
 
     // Rendered once; copies resend it (without the drawer pulse after the first).
-    const EscPosDocument document = co_await _rasterizer.buildEscPos(job.type, job.payload, logo);
-    const int copies = std::max(1, job.copyCount);
-    for (int copy = 0; copy < copies; ++copy) {
-        const QByteArray bytes = document.bytesForCopy(copy);
-        co_await transmit(*uri, uriText, bytes);
-    }
+    co_return co_await _rasterizer.buildEscPos(job.type, job.payload, logo);
 }
 
 QCoro::Task<> PrintRun::transmit(PrinterConnectionUri uri, QString uriText, QByteArray bytes) {
     if (uri.scheme == QLatin1String("tcp")) {
         const std::optional<PrinterHostPort> hostPort = PrinterHostPort::fromAuthority(uri.authority);
-        if (!hostPort) throw failure("Printer connection URI is invalid.");
+        if (!hostPort) throw asNotSent(failure("Printer connection URI is invalid."));
         std::optional<int> port;
         if (hostPort->portDigits) {
             const std::optional<qint64> value = hostPort->portValue();
@@ -175,8 +211,8 @@ QCoro::Task<> PrintRun::transmit(PrinterConnectionUri uri, QString uriText, QByt
         co_await sendThroughChannel(uriText, bytes);
         co_return;
     }
-    throw AppException(QStringLiteral("Unsupported printer scheme: ") + uri.scheme,
-                       AppExceptionType::validation);
+    throw AppException(QStringLiteral("Unsupported printer scheme: ") + uri.scheme, AppExceptionType::validation,
+                       std::nullopt, TcpPrinterTransport::notSentCode());
 }
 
 QCoro::Task<> PrintRun::sendThroughChannel(QString uriText, QByteArray bytes) {

@@ -15,6 +15,7 @@
 #include <QString>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tpos {
@@ -35,8 +36,10 @@ struct PrintRunOptions {
 // Prints the jobs of "print_jobs": claims the pending ones oldest first, renders each once with the
 // thermal rasteriser, sends it once per copy (raw TCP, or the host's channel for printers installed
 // in Windows) and records it completed or failed. Every run of the process waits its turn on one
-// chain, so two runs never send the same job. A failed attempt is always stored as uncertain: the
-// printer may have printed it, so only a cashier's confirmed retry prints it again.
+// chain, so two runs never send the same job. A failed attempt after the first byte of a job left is
+// stored as uncertain: the printer may have printed it, so only a cashier's confirmed retry prints it
+// again. One before that (no printer, a bad address, a refused or unanswered connection) is certain:
+// nothing printed, and the queue worker puts it back by itself.
 // Must be owned by a shared pointer (a run keeps its print run alive).
 class PrintRun : public std::enable_shared_from_this<PrintRun> {
 public:
@@ -82,6 +85,9 @@ private:
     QCoro::Task<std::optional<LocalPrintJob>> storedJob(QString id);
     QCoro::Task<> write(LocalPrintJob job);
     QCoro::Task<> send(LocalPrintJob job);
+    // The job rendered, and where it goes; throws when it cannot be sent.
+    QCoro::Task<EscPosDocument> prepare(LocalPrintJob job, std::optional<PrinterConnectionUri>* uri,
+                                        QString* uriText);
     QCoro::Task<> transmit(PrinterConnectionUri uri, QString uriText, QByteArray bytes);
     QCoro::Task<> sendThroughChannel(QString uriText, QByteArray bytes);
     static LocalPrintJob resetForRetry(LocalPrintJob job);

@@ -17,6 +17,11 @@ AppException socketFailure(const QTcpSocket& socket) {
     return AppException(socket.errorString(), AppExceptionType::offline);
 }
 
+// Nothing of the job has left the terminal: the printer cannot have printed it.
+AppException notSent(const QString& message, AppExceptionType type) {
+    return AppException(message, type, std::nullopt, TcpPrinterTransport::notSentCode());
+}
+
 // Waits until `done` holds, the socket fails or the deadline passes.
 QCoro::Task<void> waitUntil(QTcpSocket& socket, SocketWake& wake, QDeadlineTimer deadline,
                             std::function<bool()> done, QString timeoutMessage) {
@@ -34,12 +39,10 @@ QCoro::Task<void> waitUntil(QTcpSocket& socket, SocketWake& wake, QDeadlineTimer
 
 QCoro::Task<void> TcpPrinterTransport::send(QString host, std::optional<int> port, QByteArray bytes) const {
     host = host.trimmed();
-    if (host.isEmpty())
-        throw AppException(QStringLiteral("TCP printer host is missing."), AppExceptionType::validation);
+    if (host.isEmpty()) throw notSent(QStringLiteral("TCP printer host is missing."), AppExceptionType::validation);
     const int portNumber = port.value_or(defaultPort);
-    if (portNumber < 1 || portNumber > 65535) {
-        throw AppException(QStringLiteral("TCP printer port is invalid."), AppExceptionType::validation);
-    }
+    if (portNumber < 1 || portNumber > 65535)
+        throw notSent(QStringLiteral("TCP printer port is invalid."), AppExceptionType::validation);
 
     QTcpSocket socket;
     SocketWake wake(socket); // declared after the socket: it goes first
@@ -48,10 +51,15 @@ QCoro::Task<void> TcpPrinterTransport::send(QString host, std::optional<int> por
 
     try {
         socket.connectToHost(host, quint16(portNumber), QIODevice::WriteOnly);
-        co_await waitUntil(
-            socket, wake, QDeadlineTimer(_timeouts.connect),
-            [&socket] { return socket.state() == QAbstractSocket::ConnectedState; },
-            QStringLiteral("Connecting to the printer timed out."));
+        try {
+            co_await waitUntil(
+                socket, wake, QDeadlineTimer(_timeouts.connect),
+                [&socket] { return socket.state() == QAbstractSocket::ConnectedState; },
+                QStringLiteral("Connecting to the printer timed out."));
+        } catch (const AppException& error) {
+            // Refused, unreachable or no answer: no connection, so not one byte was written.
+            throw notSent(error.message(), error.type());
+        }
 
         if (socket.write(bytes) != bytes.size()) throw socketFailure(socket);
         co_await waitUntil(

@@ -24,6 +24,10 @@ public:
     TcpPrinterTransport() = default;
     explicit TcpPrinterTransport(Timeouts timeouts) : _timeouts(timeouts) {}
 
+    // The AppException code of a failure before any byte was written (a bad address, a refused or
+    // unanswered connection): the printer cannot have printed anything.
+    static QString notSentCode() { return QStringLiteral("print_not_sent"); }
+
     // One connection carrying `bytes`. `port` none means 9100. Throws AppException: "TCP printer
     // host is missing.", "TCP printer port is invalid.", a time-out, or the platform's socket error.
     QCoro::Task<void> send(QString host, std::optional<int> port, QByteArray bytes) const;

@@ -118,7 +118,10 @@ TEST_F(PrintRunTest, CopiesAreIdenticalSendsAndTheJobIsCompleted) {
     EXPECT_FALSE(done.claimToken || done.claimedAt || done.lastError || done.uncertainResult);
 }
 
-TEST_F(PrintRunTest, EveryFailureIsStoredAsUncertainWithItsText) {
+// A failure before the first byte left (no printer, a bad address, a printer that refuses the
+// connection) is certain: nothing printed, the worker may print it again by itself. Once bytes
+// have left, the printer may have printed, and the failure is uncertain.
+TEST_F(PrintRunTest, FailuresAreCertainUntilTheFirstByteLeaves) {
     struct Case {
         const char* why;
         std::function<Json(PrintRunTest&)> printer;
@@ -126,6 +129,7 @@ TEST_F(PrintRunTest, EveryFailureIsStoredAsUncertainWithItsText) {
         int copies;
         QString error; // exact text, or empty: any text the platform gives
         int printedCopies;
+        bool uncertain;
     };
     const Case cases[] = {
         {"no printer in the payload",
@@ -133,50 +137,58 @@ TEST_F(PrintRunTest, EveryFailureIsStoredAsUncertainWithItsText) {
          {},
          1,
          "Printer is not configured for this job.",
-         0},
+         0,
+         false},
         {"address without scheme",
          [](PrintRunTest&) { return printerWithUri("10.0.0.5"); },
          {},
          1,
          "Printer connection URI is invalid.",
-         0},
+         0,
+         false},
         {"tcp without host",
          [](PrintRunTest&) { return printerWithUri("tcp://:9100"); },
          {},
          1,
          "TCP printer host is missing.",
-         0},
+         0,
+         false},
         {"port 0",
          [](PrintRunTest&) { return printerWithUri("tcp://127.0.0.1:0"); },
          {},
          1,
          "TCP printer port is invalid.",
-         0},
+         0,
+         false},
         {"port past 65535",
          [](PrintRunTest&) { return printerWithUri("tcp://127.0.0.1:70000"); },
          {},
          1,
          "TCP printer port is invalid.",
-         0},
+         0,
+         false},
         {"unknown scheme",
          [](PrintRunTest&) { return printerWithUri("ipp://127.0.0.1"); },
          {},
          1,
          "Unsupported printer scheme: ipp",
-         0},
+         0,
+         false},
         {"second of three copies hung up: one copy has printed",
          [](PrintRunTest& t) { return printerWithUri(t.printerUri()); },
          [](FakeThermalPrinter& p) { p.failConnection(2); },
          3,
          {},
-         1},
+         1,
+         true},
         // Last: the printer stays closed.
         {"printer refuses",
          [](PrintRunTest& t) { return printerWithUri(t.printerUri()); },
          [](FakeThermalPrinter& p) { p.refuse(); },
          1,
          {},
-         0},
+         0,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -187,7 +199,7 @@ TEST_F(PrintRunTest, EveryFailureIsStoredAsUncertainWithItsText) {
         EXPECT_EQ(await(makeRun()->printPendingJobs()), 0);
         const LocalPrintJob failed = stored(job.id);
         EXPECT_EQ(failed.status, LocalPrintJobStatus::failed);
-        EXPECT_TRUE(failed.uncertainResult);
+        EXPECT_EQ(failed.uncertainResult, c.uncertain);
         ASSERT_TRUE(failed.lastError);
         if (!c.error.isEmpty()) {
             EXPECT_EQ(*failed.lastError, c.error);
@@ -346,6 +358,29 @@ TEST_F(PrintRunTest, WorkerPutsBackCertainFailuresOnlyWhenAsked) {
     EXPECT_EQ(await(worker->flush(true, true)), 1);
     EXPECT_EQ(stored(certain.id).status, LocalPrintJobStatus::completed);
     EXPECT_EQ(stored(uncertain.id).status, LocalPrintJobStatus::failed);
+}
+
+// A job (a kitchen ticket, say) for a printer that is off: the connection is refused, the job waits, and once
+// the printer is back the worker prints it by itself, once, without asking anyone.
+TEST_F(PrintRunTest, AJobForAPrinterThatWasOffPrintsByItselfOnceItIsBack) {
+    printer.refuse();
+    const LocalPrintJob ticket = addJob(printerWithUri(printerUri()));
+    auto worker = std::make_shared<PrintQueueWorker>(makeRun(), 20ms);
+    worker->start();
+    ASSERT_TRUE(waitUntil([&] { return stored(ticket.id).status == LocalPrintJobStatus::failed; }));
+    EXPECT_FALSE(stored(ticket.id).uncertainResult) << "refused: nothing can have printed";
+    const int attemptsWhileOff = stored(ticket.id).attemptCount;
+
+    ASSERT_TRUE(printer.reopen());
+    ASSERT_TRUE(waitUntil([&] { return stored(ticket.id).status == LocalPrintJobStatus::completed; }))
+        << "printed by the worker's own retry";
+    EXPECT_GT(stored(ticket.id).attemptCount, attemptsWhileOff);
+    ASSERT_TRUE(printer.waitForJobs(1));
+    // Further ticks, retries included, print nothing more.
+    const int ticks = worker->tickCount();
+    ASSERT_TRUE(waitUntil([&] { return worker->tickCount() >= ticks + 2 * PrintQueueWorker::retryEveryTicks; }));
+    EXPECT_EQ(printer.jobs().size(), 1);
+    worker->dispose();
 }
 
 TEST_F(PrintRunTest, WorkerPrintsAtStartAndOnItsTicks) {
