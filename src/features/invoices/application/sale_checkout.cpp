@@ -99,7 +99,7 @@ const QString deviceUnreachableCode = QStringLiteral("payment_device_unreachable
 }
 
 // The method's name as the payment dialog shows it, in the dialog's language.
-QString methodName(const std::optional<PosBootstrap>& context, const QString& code, bool arabic) {
+QString chargeMethodName(const std::optional<PosBootstrap>& context, const QString& code, bool arabic) {
     for (const PosPaymentMethod& method : SaleCheckout::listedMethods(context)) {
         if (method.code != code) continue;
         const QString name = arabic ? method.nameAr : method.nameEn;
@@ -118,7 +118,7 @@ QString staleChargesText(const AppException& error, const Copy& copy, const std:
             charge.method = JsonRead::text(entry, {"method"}).value_or(QString());
             charge.amountFils = entry.value("amount_fils", Fils{0});
             charge.terminalTransactionId = JsonRead::text(entry, {"transaction_id"});
-            charge.label = methodName(context, charge.method, copy.arabic);
+            charge.label = chargeMethodName(context, charge.method, copy.arabic);
             stale.push_back(std::move(charge));
         }
     }
@@ -356,7 +356,7 @@ QCoro::Task<SaleCheckoutResult> SaleCheckout::submitLines(std::vector<PaymentAll
             auto reading = approvedWithoutInvoice(session);
             result.approvedCharges = co_await std::move(reading);
             for (PosPayment& charge : result.approvedCharges) {
-                charge.label = methodName(context, charge.method, copy.arabic);
+                charge.label = chargeMethodName(context, charge.method, copy.arabic);
                 for (const PosPayment& line : capture.payments) {
                     if (line.method == charge.method && line.label) charge.label = line.label;
                 }

@@ -172,8 +172,10 @@ TEST_F(PrinterSettingsUi, ARefusingPrinterIsRedWithTheJobsLastError) {
     EXPECT_EQ(barText(), *failed.lastError);
     QWidget* row = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (row = jobRow(failed.id)) != nullptr; }));
+    // Refused: not a byte left, so nothing printed and the result is not in doubt.
+    EXPECT_FALSE(failed.uncertainResult);
     EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("PrintJobSubtitle"))->text(),
-              QChar(0x2068) + *failed.lastError + QChar(0x2069) + QStringLiteral(" — result is uncertain"));
+              QChar(0x2068) + *failed.lastError + QChar(0x2069));
 }
 
 TEST_F(PrinterSettingsUi, DefaultsMoveBetweenPrintersAndALocalPrinterIsDeleted) {

@@ -301,11 +301,14 @@ TEST_F(PaymentDeviceServiceTest, RetryWithTheSameKeyChargesOnce) {
     EXPECT_EQ(bridge.requests.size(), 2u) << "each charge is sent once, never resent by the client";
 }
 
-TEST_F(PaymentDeviceServiceTest, NoBridgeListeningIsUncertain) {
+// Refused before a byte of the request left: the terminal cannot have charged the card.
+TEST_F(PaymentDeviceServiceTest, NoBridgeListeningChargedNothing) {
     PosPaymentDevice device = saveBridgeDevice();
     device.port = bridge.port();
     bridge.close();
-    EXPECT_EQ(chargeFailure(chargeOf(device, 100)).code(), "payment_result_uncertain");
+    const PaymentDeviceException failure = chargeFailure(chargeOf(device, 100));
+    EXPECT_EQ(failure.code(), "payment_device_unreachable");
+    EXPECT_FALSE(failure.uncertain());
 }
 
 TEST_F(PaymentDeviceServiceTest, ProbeReportsReachability) {
@@ -349,7 +352,8 @@ TEST_F(PaymentDeviceServiceTest, HttpsNeedsTheConfiguredAuthority) {
     EXPECT_EQ(device.scheme, "https");
 
     EXPECT_FALSE(await(service.probeDevice(device)).ok);
-    EXPECT_EQ(chargeFailure(chargeOf(device, 300)).code(), "payment_result_uncertain");
+    // The handshake failed before the request was written: nothing can have been charged.
+    EXPECT_EQ(chargeFailure(chargeOf(device, 300)).code(), "payment_device_unreachable");
     EXPECT_TRUE(bridge.requests.empty()) << "nothing readable reached the bridge without trust";
     EXPECT_TRUE(bridge.charged.empty());
 
