@@ -10,6 +10,7 @@
 #include "shared/services/printing/transport/raw_printer_channel.h"
 #include "shared/services/printing/documents/receipt_values.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
@@ -34,6 +35,13 @@ AppException failure(const char* text) {
 bool nothingSent(const std::exception& error) {
     const auto* app = dynamic_cast<const AppException*>(&error);
     return app && app->code() == TcpPrinterTransport::notSentCode();
+}
+
+// The address a job prints to, as written in its printer; empty when it has none.
+QString printerAddressOf(const LocalPrintJob& job) {
+    const Json& printer = member(job.payload, "printer");
+    if (!printer.is_object()) return {};
+    return PosPrinter::fromJson(printer).connectionUri().value_or(QString()).trimmed();
 }
 
 AppException asNotSent(const std::exception& error) {
@@ -99,6 +107,10 @@ QCoro::Task<> PrintRun::write(LocalPrintJob job) {
 QCoro::Task<int> PrintRun::printPendingLocked(bool automaticOnly) {
     co_await recoverStalePrintingJobs(defaultStaleAfter);
     int completed = 0;
+    // Printers this run could not reach, with the reason: their other jobs fail the same way at
+    // once (certain, retried by the worker), so one printer that is off costs one attempt per run
+    // and never holds up the jobs of the others behind a connection time-out each.
+    QHash<QString, QString> unreached;
     // Only the pending jobs are read: a run costs what is due, not what is stored.
     for (const LocalPrintJob& candidate : co_await _jobs.withStatus(LocalPrintJobStatus::pending)) {
         if (automaticOnly && !isAutomaticJob(candidate)) continue;
@@ -106,6 +118,20 @@ QCoro::Task<int> PrintRun::printPendingLocked(bool automaticOnly) {
         // Cancelled or claimed since the list was read: not ours any more.
         const std::optional<LocalPrintJob> current = co_await storedJob(candidate.id);
         if (!current || current->status != LocalPrintJobStatus::pending) continue;
+
+        const QString address = printerAddressOf(*current);
+        if (!address.isEmpty() && unreached.contains(address)) {
+            LocalPrintJob skipped = *current;
+            skipped.status = LocalPrintJobStatus::failed;
+            skipped.attemptCount = std::min(skipped.attemptCount + 1, LocalPrintJob::maxAttempts);
+            skipped.lastAttemptAt = _clock->now();
+            skipped.lastError = unreached.value(address);
+            skipped.uncertainResult = false;
+            skipped.claimToken.reset();
+            skipped.claimedAt.reset();
+            co_await write(skipped);
+            continue;
+        }
 
         LocalPrintJob claimed = *current;
         const UtcTime claimedAt = _clock->now();
@@ -126,6 +152,7 @@ QCoro::Task<int> PrintRun::printPendingLocked(bool automaticOnly) {
             error = safeError(errorText(sendError));
             certain = nothingSent(sendError);
         }
+        if (error && certain && !address.isEmpty()) unreached.insert(address, *error);
 
         LocalPrintJob outcome = claimed;
         outcome.claimToken.reset();

@@ -383,6 +383,38 @@ TEST_F(PrintRunTest, AJobForAPrinterThatWasOffPrintsByItselfOnceItIsBack) {
     worker->dispose();
 }
 
+// A printer that is off costs a run one connection attempt, not one per job: the kitchen's other
+// tickets fail with the same reason at once, so a printer that never answers cannot hold up the
+// receipts behind it. They are retried together once it is back.
+TEST_F(PrintRunTest, APrinterThatIsOffIsTriedOncePerRun) {
+    printer.refuse();
+    std::vector<LocalPrintJob> tickets;
+    for (int i = 0; i < 3; ++i)
+        tickets.push_back(addJob(printerWithUri(printerUri())));
+    FakeThermalPrinter front;
+    const LocalPrintJob receipt = addJob(printerWithUri(QStringLiteral("tcp://127.0.0.1:%1").arg(front.port())));
+    auto journaled = std::make_shared<tpos::testing::FailingOfflineStore>(store);
+    PrintRunOptions options;
+    options.tcp.connect = 2000ms;
+    auto run = std::make_shared<PrintRun>(journaled, host, clock, uuidV4, options);
+    EXPECT_EQ(await(run->printPendingJobs()), 1);
+
+    const auto writesOf = [&](const QString& id) {
+        return journaled->journal.count(QStringLiteral("put ") + LocalPrintJob::collection + QLatin1Char('/') + id);
+    };
+    EXPECT_EQ(writesOf(tickets[0].id), 2) << "claimed, then failed: the one attempt";
+    for (std::size_t i = 0; i < tickets.size(); ++i) {
+        const LocalPrintJob failed = stored(tickets[i].id);
+        EXPECT_EQ(failed.status, LocalPrintJobStatus::failed);
+        EXPECT_FALSE(failed.uncertainResult);
+        EXPECT_EQ(failed.lastError, stored(tickets[0].id).lastError);
+        EXPECT_EQ(failed.attemptCount, 1);
+        if (i > 0) EXPECT_EQ(writesOf(tickets[i].id), 1) << "not tried again in the same run";
+    }
+    EXPECT_EQ(stored(receipt.id).status, LocalPrintJobStatus::completed) << "the other printer prints";
+    ASSERT_TRUE(front.waitForJobs(1));
+}
+
 TEST_F(PrintRunTest, WorkerPrintsAtStartAndOnItsTicks) {
     addJob(printerWithUri(printerUri()));
     auto worker = std::make_shared<PrintQueueWorker>(makeRun());
