@@ -407,3 +407,28 @@ TEST_F(RestaurantPosPageUi, AnUnknownCodeScannedOnlineIsReported) {
     EXPECT_TRUE(toast().contains("888888"));
     EXPECT_TRUE(cart->state().items.empty());
 }
+
+// A sale saved, then the printer set-up cannot be read: F4 still opens the payment for the next
+// order (the retail screen has the same check).
+TEST_F(RestaurantPosPageUi, ThePayKeyWorksAfterAFailureFollowingASavedSale) {
+    openRestaurant();
+    tap("32");
+    ASSERT_TRUE(waitUntil([&] { return cart->state().items.size() == 1; }));
+    failing->beforeCall = [this](const StoreCall& call) {
+        if (call.is(StoreCall::Kind::getAllEntries, QStringLiteral("local_printers")) && cart->state().items.empty())
+            throw std::runtime_error("printer set-up unreadable");
+    };
+    QTest::keyClick(restaurantPage, Qt::Key_F4);
+    PaymentDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = overlay<PaymentDialog>()) != nullptr && dialog->isVisible(); }));
+    dialog->confirmButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return cart->state().items.empty() && overlay<PaymentDialog>() == nullptr; }));
+    ASSERT_EQ(await(records->all()).size(), 1u);
+    settleUi();
+    failing->beforeCall = nullptr;
+
+    tap("32");
+    ASSERT_TRUE(waitUntil([&] { return cart->state().items.size() == 1; }));
+    QTest::keyClick(restaurantPage, Qt::Key_F4);
+    EXPECT_TRUE(waitUntil([&] { return overlay<PaymentDialog>() != nullptr; })) << "F4 opens the payment again";
+}
