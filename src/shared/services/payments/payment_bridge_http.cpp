@@ -11,65 +11,194 @@
 namespace tpos {
 namespace {
 
-struct ParsedAnswer {
-    bool complete = false;
-    int status = 0;
-    QByteArray body;
-};
+// A bridge answers with a small JSON object; an answer (head, framing and body) that grows beyond
+// this is refused rather than kept in memory.
+constexpr qsizetype kBridgeAnswerLimit = 1024 * 1024;
 
-// Decodes a chunked body; none while it is incomplete.
-std::optional<QByteArray> dechunk(const QByteArray& raw) {
-    QByteArray body;
-    qsizetype at = 0;
-    while (true) {
-        const qsizetype lineEnd = raw.indexOf("\r\n", at);
-        if (lineEnd < 0) return std::nullopt;
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool isAsciiDigits(const QByteArray& text) {
+    if (text.isEmpty()) return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+// Reads an HTTP/1.1 answer as it arrives: the head once, then the body by its length, by its chunks
+// or up to the end of the connection. Each byte is looked at once, so a hostile peer cannot make the
+// reading loop; anything malformed or beyond the bound fails the answer at once.
+class BridgeAnswerReader {
+public:
+    enum class State { reading, complete, failed };
+
+    State state() const { return _state; }
+    int status() const { return _status; }
+    const QByteArray& body() const { return _body; }
+    const QString& failure() const { return _failure; }
+
+    void feed(const QByteArray& bytes) {
+        if (_state != State::reading || bytes.isEmpty()) return;
+        if (_raw.size() + bytes.size() > kBridgeAnswerLimit) {
+            fail(QStringLiteral("Answer too large"));
+            return;
+        }
+        _raw += bytes;
+        advance();
+    }
+
+    // The peer finished sending.
+    void finish() {
+        if (_state != State::reading) return;
+        if (_mode == Mode::untilClose) {
+            _body = _raw.mid(_at);
+            _state = State::complete;
+        }
+    }
+
+private:
+    enum class Mode { head, length, chunkSize, chunkData, untilClose };
+
+    void fail(QString why) {
+        _state = State::failed;
+        _failure = std::move(why);
+    }
+
+    void advance() {
+        while (_state == State::reading) {
+            const qsizetype before = _at;
+            const Mode mode = _mode;
+            switch (_mode) {
+            case Mode::head: readHead(); break;
+            case Mode::length:
+                if (_raw.size() - _at >= _length) {
+                    _body = _raw.mid(_at, _length);
+                    _state = State::complete;
+                }
+                break;
+            case Mode::chunkSize: readChunkSize(); break;
+            case Mode::chunkData: readChunkData(); break;
+            case Mode::untilClose: break;
+            }
+            if (_at == before && _mode == mode) return; // waits for more bytes
+        }
+    }
+
+    void readHead() {
+        const qsizetype end = _raw.indexOf("\r\n\r\n", std::max<qsizetype>(0, _headSearchFrom));
+        if (end < 0) {
+            _headSearchFrom = std::max<qsizetype>(0, _raw.size() - 3);
+            return;
+        }
+        const QList<QByteArray> lines = _raw.left(end).split('\n');
+        const QList<QByteArray> statusLine = lines.value(0).trimmed().split(' ');
+        bool ok = statusLine.value(0).startsWith("HTTP/");
+        if (ok) _status = statusLine.value(1).toInt(&ok);
+        if (!ok || _status < 100 || _status > 999) {
+            fail(QStringLiteral("Malformed answer: no status line"));
+            return;
+        }
+        std::optional<qint64> length;
+        bool chunked = false;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon <= 0) continue;
+            const QByteArray name = lines[i].left(colon).trimmed().toLower();
+            const QByteArray value = lines[i].mid(colon + 1).trimmed();
+            if (name == "transfer-encoding" && value.toLower().contains("chunked")) chunked = true;
+            if (name != "content-length") continue;
+            // Digits only: a sign, a blank or a second, different length is a malformed answer.
+            if (!isAsciiDigits(value)) {
+                fail(QStringLiteral("Malformed answer: Content-Length \"%1\"").arg(QString::fromLatin1(value.left(40))));
+                return;
+            }
+            const qint64 parsed = value.size() > 18 ? kBridgeAnswerLimit + 1 : value.toLongLong();
+            if (length && *length != parsed) {
+                fail(QStringLiteral("Malformed answer: two different Content-Length values"));
+                return;
+            }
+            length = parsed;
+        }
+        _at = end + 4;
+        if (chunked) {
+            _mode = Mode::chunkSize;
+        } else if (length) {
+            if (*length > kBridgeAnswerLimit) {
+                fail(QStringLiteral("Answer too large: Content-Length %1").arg(*length));
+                return;
+            }
+            _length = qsizetype(*length);
+            _mode = Mode::length;
+        } else {
+            _mode = Mode::untilClose;
+        }
+    }
+
+    // "1*HEXDIG [ BWS ";" extension ] CRLF"; sizes are bounded by the answer's bound.
+    void readChunkSize() {
+        const qsizetype lineEnd = _raw.indexOf("\r\n", _at);
+        if (lineEnd < 0) return;
+        const QByteArray line = _raw.mid(_at, lineEnd - _at);
+        qsizetype digits = 0;
+        while (digits < line.size() && isHexDigit(line[digits]))
+            ++digits;
+        qsizetype rest = digits;
+        while (rest < line.size() && (line[rest] == ' ' || line[rest] == '\t'))
+            ++rest;
+        if (digits == 0 || (rest < line.size() && line[rest] != ';')) {
+            fail(QStringLiteral("Malformed chunked answer: chunk size \"%1\"").arg(QString::fromLatin1(line.left(40))));
+            return;
+        }
+        // More than 8 hex digits is beyond any bound; the leading zeros of a longer text are not.
+        qsizetype first = 0;
+        while (first < digits - 1 && line[first] == '0')
+            ++first;
+        if (digits - first > 8) {
+            fail(QStringLiteral("Malformed chunked answer: chunk size \"%1\"").arg(QString::fromLatin1(line.left(40))));
+            return;
+        }
         bool ok = false;
-        const qsizetype size = raw.mid(at, lineEnd - at).split(';').value(0).trimmed().toLongLong(&ok, 16);
-        if (!ok) return std::nullopt;
-        at = lineEnd + 2;
-        if (size == 0) return body;
-        if (raw.size() < at + size + 2) return std::nullopt;
-        body += raw.mid(at, size);
-        at += size + 2;
+        const qint64 size = line.mid(first, digits - first).toLongLong(&ok, 16);
+        if (!ok || size < 0) {
+            fail(QStringLiteral("Malformed chunked answer: chunk size \"%1\"").arg(QString::fromLatin1(line.left(40))));
+            return;
+        }
+        if (_body.size() + size > kBridgeAnswerLimit) {
+            fail(QStringLiteral("Answer too large: a chunk of %1 bytes").arg(size));
+            return;
+        }
+        _at = lineEnd + 2;
+        if (size == 0) {
+            _state = State::complete; // trailers, if any, are not read
+            return;
+        }
+        _length = qsizetype(size);
+        _mode = Mode::chunkData;
     }
-}
 
-// Reads what has arrived; `closed` when the peer has finished sending.
-ParsedAnswer parseAnswer(const QByteArray& raw, bool closed) {
-    ParsedAnswer answer;
-    const qsizetype end = raw.indexOf("\r\n\r\n");
-    if (end < 0) return answer;
-    const QList<QByteArray> lines = raw.left(end).split('\n');
-    const QList<QByteArray> statusLine = lines.value(0).trimmed().split(' ');
-    if (!statusLine.value(0).startsWith("HTTP/")) return answer;
-    bool ok = false;
-    answer.status = statusLine.value(1).toInt(&ok);
-    if (!ok) return answer;
-    std::optional<qsizetype> length;
-    bool chunked = false;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const qsizetype colon = lines[i].indexOf(':');
-        if (colon <= 0) continue;
-        const QByteArray name = lines[i].left(colon).trimmed().toLower();
-        const QByteArray value = lines[i].mid(colon + 1).trimmed();
-        if (name == "content-length") length = value.toLongLong();
-        if (name == "transfer-encoding" && value.toLower().contains("chunked")) chunked = true;
+    void readChunkData() {
+        if (_raw.size() - _at < _length + 2) return;
+        if (_raw[_at + _length] != '\r' || _raw[_at + _length + 1] != '\n') {
+            fail(QStringLiteral("Malformed chunked answer: a chunk longer than its size"));
+            return;
+        }
+        _body += _raw.mid(_at, _length);
+        _at += _length + 2;
+        _mode = Mode::chunkSize;
     }
-    const QByteArray rest = raw.mid(end + 4);
-    if (chunked) {
-        const std::optional<QByteArray> body = dechunk(rest);
-        answer.complete = body.has_value();
-        answer.body = body.value_or(QByteArray());
-    } else if (length) {
-        answer.complete = rest.size() >= *length;
-        answer.body = rest.left(*length);
-    } else {
-        answer.complete = closed;
-        answer.body = rest;
-    }
-    return answer;
-}
+
+    QByteArray _raw;
+    qsizetype _at = 0; // the first byte not read yet
+    qsizetype _headSearchFrom = 0;
+    Mode _mode = Mode::head;
+    qsizetype _length = 0; // of the body (length mode) or of the current chunk
+    State _state = State::reading;
+    int _status = 0;
+    QByteArray _body;
+    QString _failure;
+};
 
 // What is left of the phase, or of the overall limit when that ends first.
 qint64 remainingOf(const QDeadlineTimer& phase, const QDeadlineTimer& overall) {
@@ -95,8 +224,10 @@ QCoro::Task<PaymentBridgeResponse> sendPaymentBridgeRequest(PaymentBridgeRequest
     QObject::connect(&socket, &QSslSocket::encrypted, &wake, &SocketWake::woken);
     socket.setProxy(QNetworkProxy::NoProxy);
 
+    // What the socket holds before the answer reads it stays small whatever the peer sends.
+    socket.setReadBufferSize(64 * 1024);
+
     QDeadlineTimer phase;
-    QByteArray raw;
     auto failed = [&](const QString& text) {
         response.error = text;
         response.limitReached = overall.hasExpired();
@@ -142,24 +273,27 @@ QCoro::Task<PaymentBridgeResponse> sendPaymentBridgeRequest(PaymentBridgeRequest
     }
 
     phase = QDeadlineTimer(timeouts.receive);
+    BridgeAnswerReader answer;
+    bool anythingArrived = false;
     while (true) {
-        const QByteArray arrived = socket.readAll();
-        if (!arrived.isEmpty()) {
-            raw += arrived;
+        while (socket.bytesAvailable() > 0 && answer.state() == BridgeAnswerReader::State::reading) {
+            anythingArrived = true;
+            answer.feed(socket.read(64 * 1024));
             phase = QDeadlineTimer(timeouts.receive);
         }
         const bool closed = socket.state() == QAbstractSocket::UnconnectedState ||
                             socket.error() == QAbstractSocket::RemoteHostClosedError;
-        const ParsedAnswer answer = parseAnswer(raw, closed && socket.bytesAvailable() == 0);
-        if (answer.complete) {
-            response.status = answer.status;
-            response.body = answer.body;
+        if (closed && socket.bytesAvailable() == 0) answer.finish();
+        if (answer.state() == BridgeAnswerReader::State::failed) co_return failed(answer.failure());
+        if (answer.state() == BridgeAnswerReader::State::complete) {
+            response.status = answer.status();
+            response.body = answer.body();
             socket.abort();
             co_return response;
         }
         if (closed && socket.bytesAvailable() == 0)
-            co_return failed(raw.isEmpty() ? socket.errorString()
-                                           : QStringLiteral("Connection closed mid-answer"));
+            co_return failed(anythingArrived ? QStringLiteral("Connection closed mid-answer")
+                                             : socket.errorString());
         if (socket.error() != QAbstractSocket::UnknownSocketError &&
             socket.error() != QAbstractSocket::RemoteHostClosedError)
             co_return failed(socket.errorString());
