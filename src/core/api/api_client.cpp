@@ -4,6 +4,7 @@
 #include "core/api/api_response_reader.h"
 #include "core/errors/app_logger.h"
 #include "core/storage/app_storage.h"
+#include "core/utils/bounded_json.h"
 #include "core/utils/uuid.h"
 
 #include <QDateTime>
@@ -102,10 +103,11 @@ ApiTransportFailure failureKind(QNetworkReply::NetworkError error, bool timedOut
     }
 }
 
-Json decodeBody(const QByteArray& raw, const QString& contentType) {
+Json decodeBody(const QByteArray& raw, const QString& contentType, QString& refusal) {
     if (contentType.contains(QLatin1String("json"), Qt::CaseInsensitive)) {
-        Json parsed = Json::parse(raw.constData(), raw.constData() + raw.size(), nullptr, false);
-        if (!parsed.is_discarded()) return parsed;
+        BoundedJson::Result parsed = BoundedJson::read(raw);
+        if (parsed.ok()) return std::move(parsed.value);
+        if (parsed.failure == BoundedJson::Failure::tooDeep) refusal = parsed.error;
     }
     return Json(std::string(raw.constData(), static_cast<size_t>(raw.size())));
 }
@@ -343,8 +345,8 @@ QCoro::Task<ApiHttpResponse> ApiClient::send(QByteArray method, QString path, st
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) response.status = status.toInt();
     if (reply->isOpen()) response.rawBody = reply->readAll();
-    response.body =
-        decodeBody(response.rawBody, reply->header(QNetworkRequest::ContentTypeHeader).toString());
+    response.body = decodeBody(response.rawBody, reply->header(QNetworkRequest::ContentTypeHeader).toString(),
+                               response.bodyRefusal);
     const bool timedOut = reply->property("tpos_timed_out").toBool();
     const QNetworkReply::NetworkError error = reply->error();
     reply->deleteLater();
@@ -388,6 +390,10 @@ QCoro::Task<ApiEnvelope> ApiClient::envelope(QByteArray method, QString path, st
     const ApiHttpResponse response =
         co_await send(std::move(method), std::move(path), std::move(body), std::move(query));
     if (!response.succeeded()) throw ApiResponseReader::exceptionFrom(response);
+    if (!response.bodyRefusal.isEmpty()) {
+        throw AppException(QStringLiteral("Invalid API response: ") + response.bodyRefusal,
+                           AppExceptionType::invalidResponse);
+    }
     co_return ApiResponseReader::readEnvelope(response.body);
 }
 

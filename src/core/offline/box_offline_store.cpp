@@ -1,6 +1,7 @@
 #include "core/offline/box_offline_store.h"
 
 #include "core/offline/box/box_value_codec.h"
+#include "core/utils/bounded_json.h"
 
 namespace tpos {
 
@@ -11,11 +12,10 @@ BoxKey recordKey(const QString& collection, const QString& key) {
 }
 
 Json parseRecord(const std::string& text, const std::string& where) {
-    try {
-        return Json::parse(text);
-    } catch (const Json::parse_error& error) {
-        throw OfflineStoreFormatError("stored record " + where + " is not valid JSON: " + error.what());
-    }
+    BoundedJson::Result read = BoundedJson::read(text, BoundedJson::storedDepth);
+    if (!read.ok())
+        throw OfflineStoreFormatError("stored record " + where + " is not valid JSON: " + read.error.toStdString());
+    return std::move(read.value);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/errors/app_exception.h"
 #include "core/offline/box/box_cipher.h"
 #include "core/offline/box/box_value_codec.h"
+#include "core/utils/bounded_json.h"
 
 #include <QByteArray>
 #include <cmath>
@@ -55,7 +56,7 @@ std::optional<Json> recordOf(const std::optional<Json>& stored) {
     if (!stored) return std::nullopt;
     if (stored->is_object()) return *stored;
     if (!stored->is_string()) return std::nullopt;
-    Json parsed = Json::parse(stored->get_ref<const std::string&>(), nullptr, false);
+    Json parsed = BoundedJson::parse(stored->get_ref<const std::string&>(), BoundedJson::storedDepth);
     if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
     return parsed;
 }

@@ -2,6 +2,7 @@
 
 #include "core/errors/app_logger.h"
 #include "core/storage/atomic_file.h"
+#include "core/utils/bounded_json.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -20,7 +21,7 @@ void FilePreferencesStore::ensureLoaded() {
     const QByteArray content = file.readAll();
     file.close();
     if (content.trimmed().isEmpty()) return;
-    Json parsed = Json::parse(content.constData(), content.constData() + content.size(), nullptr, false);
+    Json parsed = BoundedJson::parse(content, BoundedJson::storedDepth);
     if (parsed.is_object()) {
         _values = std::move(parsed);
         return;

@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/storage/atomic_file.h"
+#include "core/utils/bounded_json.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +24,7 @@ Json FileSecureStore::load() const {
     };
     if (!file.open(QIODevice::ReadOnly)) throw unreadable(file.errorString());
     const QByteArray content = file.readAll();
-    Json parsed = Json::parse(content.constData(), content.constData() + content.size(), nullptr, false);
+    Json parsed = BoundedJson::parse(content, BoundedJson::storedDepth);
     if (parsed.is_discarded()) throw unreadable(QStringLiteral("not valid JSON"));
     if (!parsed.is_object()) throw unreadable(QStringLiteral("not a JSON object"));
     // Entries that are not texts are not ours; they are ignored, and kept on the next write.

@@ -5,6 +5,7 @@
 #include "core/errors/app_logger.h"
 #include "core/storage/app_storage.h"
 #include "core/update/app_update_reply.h"
+#include "core/utils/bounded_json.h"
 #include "core/utils/connectivity.h"
 #include "core/utils/remote_url_policy.h"
 
@@ -141,7 +142,7 @@ QCoro::Task<AppUpdateInfo> AppUpdateService::attempt(QString languageCode, AppVe
     }
     const QByteArray text = reply->readAll();
     Json parsed = Json::object(); // a reply without a body counts as an empty object
-    if (!text.trimmed().isEmpty()) parsed = Json::parse(text.toStdString(), nullptr, false);
+    if (!text.trimmed().isEmpty()) parsed = BoundedJson::parse(text);
     if (!parsed.is_object()) throw AttemptFailed{AppUpdateStatus::failed};
     co_return AppUpdateReply::parse(parsed, base, version.packageName);
 }

@@ -232,6 +232,35 @@ TEST_F(ApiClientTest, BodiesThatAreNotObjectsAreInvalidResponses) {
     }
 }
 
+// An answer built to exhaust the stack (a hundred thousand nested lists in 200 KB) fails its request
+// with a clear error; one nested within the limit is read as usual.
+TEST_F(ApiClientTest, AnswersNestedTooDeeplyAreRefused) {
+    const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+    const QByteArray withinLimit = QByteArray(98, '[') + QByteArray(98, ']');
+    backoffice->script("GET", QStringLiteral("/api/pos/registers"),
+                       rawReply(200, R"({"success":true,"data":{"items":)" + deep + "}}"));
+    auto error = failureOf(client->fetchPosRegisters());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->type(), AppExceptionType::invalidResponse);
+    EXPECT_EQ(error->message(), QStringLiteral("Invalid API response: JSON nested deeper than 100 levels"));
+
+    backoffice->script("GET", QStringLiteral("/api/pos/registers"),
+                       rawReply(500, R"({"message":"boom","details":)" + deep + "}"));
+    error = failureOf(client->fetchPosRegisters());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->type(), AppExceptionType::server);
+    EXPECT_EQ(error->message(), QStringLiteral("Server answered with status 500"));
+
+    backoffice->script("GET", QStringLiteral("/api/pos/registers"),
+                       rawReply(200, R"({"success":true,"data":{"items":)" + deep + "}}"));
+    const ApiHttpResponse direct = await(client->send("GET", QStringLiteral("/api/pos/registers")));
+    EXPECT_TRUE(direct.body.is_string()) << "a direct request keeps the refused body as its text";
+
+    backoffice->script("GET", QStringLiteral("/api/pos/registers"),
+                       rawReply(200, R"({"data":{"items":)" + withinLimit + "}}"));
+    EXPECT_EQ(await(client->fetchPosRegisters()).data.at("items").dump(), withinLimit.toStdString());
+}
+
 TEST_F(ApiClientTest, NotFoundNamesTheMethodAndPath) {
     signIn();
     const auto error = failureOf(client->getEnvelope(QStringLiteral("/api/pos/nowhere")));

@@ -67,6 +67,28 @@ TEST_F(BoxOfflineStoreTest, StoredRecordsThatAreNotObjectsOrNotJson) {
     EXPECT_FALSE(entities.contains(BoxKey::ofText("c::bad")));
 }
 
+// A record read back is text like any other: one nested beyond the stored limit is refused with
+// its key, and stays in the box as it was; records that wrap outside values a little deeper read.
+TEST_F(BoxOfflineStoreTest, StoredRecordsNestedTooDeeplyAreRefused) {
+    auto store = openStore();
+    auto& entities = store->database().entities();
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    entities.put(BoxKey::ofText("c::deep"), Json("{\"lines\":" + deep + "}"));
+    try {
+        await(store->get("c", "deep"));
+        ADD_FAILURE() << "the nested record was read";
+    } catch (const OfflineStoreFormatError& error) {
+        EXPECT_EQ(std::string(error.what()), "stored record c::deep is not valid JSON: JSON nested deeper than 200 levels");
+    }
+    EXPECT_THROW(await(store->getAll("c")), OfflineStoreFormatError);
+    EXPECT_TRUE(entities.getText(BoxKey::ofText("c::deep")).has_value()) << "nothing is removed";
+
+    const std::string wrapped = std::string(150, '[') + std::string(150, ']');
+    entities.remove(BoxKey::ofText("c::deep"));
+    entities.put(BoxKey::ofText("c::wrapped"), Json("{\"lines\":" + wrapped + "}"));
+    EXPECT_EQ(await(store->get("c", "wrapped"))->at("lines").dump(), wrapped);
+}
+
 TEST_F(BoxOfflineStoreTest, MetadataClearAllAndRestart) {
     {
         auto store = openStore();

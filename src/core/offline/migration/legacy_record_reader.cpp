@@ -1,6 +1,7 @@
 #include "core/offline/migration/legacy_record_reader.h"
 
 #include "core/money/fils_money.h"
+#include "core/utils/bounded_json.h"
 #include "core/utils/json_read.h"
 #include "core/utils/utc_time.h"
 
@@ -39,7 +40,7 @@ Json object(const Json& value) {
     if (!value.is_string()) return Json::object();
     const QString body = toQString(value.get_ref<const std::string&>()).trimmed();
     if (body.isEmpty()) return Json::object();
-    Json parsed = Json::parse(toStdString(body), nullptr, false);
+    Json parsed = BoundedJson::parse(body, BoundedJson::storedDepth);
     if (parsed.is_discarded() || !parsed.is_object()) return Json::object();
     return parsed;
 }

@@ -2,6 +2,7 @@
 
 #include "core/offline/box/box_value_codec.h"
 #include "core/offline/box_offline_store.h"
+#include "core/utils/bounded_json.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -26,7 +27,7 @@ QCoro::Task<std::vector<StoredRecord>> scanStoredRecords(OfflineStore& store, QS
         if (!BoxValueCodec::readText(plain.data(), plain.size(), text)) continue;
         StoredRecord stored;
         stored.key = toQString(boxKey.substr(prefix.size()));
-        Json parsed = Json::parse(text, nullptr, false);
+        Json parsed = BoundedJson::parse(text, BoundedJson::storedDepth);
         if (parsed.is_discarded()) {
             stored.problem = QStringLiteral("not valid JSON");
             stored.rawText = text;

@@ -1,6 +1,7 @@
 #include "features/auth/data/offline_credential_store.h"
 
 #include "core/errors/app_logger.h"
+#include "core/utils/bounded_json.h"
 
 #include <QCryptographicHash>
 
@@ -18,7 +19,7 @@ QString sha256Hex(const QString& text) {
 
 // None when the text is not a JSON object.
 std::optional<Json> parseMap(const QString& text) {
-    Json parsed = Json::parse(text.toStdString(), nullptr, false);
+    Json parsed = BoundedJson::parse(text, BoundedJson::storedDepth);
     if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
     Json map = Json::object();
     for (const auto& [key, value] : parsed.items())

@@ -3,6 +3,7 @@
 #include "core/api/api_client.h"
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
+#include "core/utils/bounded_json.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/json_read.h"
 
@@ -68,7 +69,7 @@ QCoro::Task<std::vector<OnlineOrder>> OnlineOrdersController::loadOrders() {
         throw AppException(ApiClient::errorMessageFrom(response), AppExceptionType::server, response.status);
     }
     std::vector<OnlineOrder> orders;
-    const Json body = response.body.is_string() ? Json::parse(response.body.get<std::string>(), nullptr, false)
+    const Json body = response.body.is_string() ? BoundedJson::parse(response.body.get<std::string>())
                                                 : response.body;
     if (!body.is_object()) co_return orders;
     const auto data = body.find("data");

@@ -1,5 +1,6 @@
 #include "features/payments/models/payment_device_transaction.h"
 
+#include "core/utils/bounded_json.h"
 #include "core/utils/json_read.h"
 
 #include <QRegularExpression>
@@ -45,7 +46,8 @@ PaymentDeviceTransactionStatus paymentDeviceTransactionStatusFromWord(const std:
 PaymentDeviceTransactionResult PaymentDeviceTransactionResult::fromBridgeBody(const QByteArray& body,
                                                                               const QString& deviceId) {
     Json object = Json::object();
-    const Json parsed = Json::parse(body.toStdString(), nullptr, false);
+    // A body nested too deeply is no answer: the outcome is uncertain.
+    const Json parsed = BoundedJson::parse(body);
     if (parsed.is_object())
         object = parsed.contains("data") && parsed["data"].is_object() ? parsed["data"] : parsed;
 

@@ -1,6 +1,7 @@
 #include "features/sync/application/conflict_comparison.h"
 
 #include "core/errors/app_exception.h"
+#include "core/utils/bounded_json.h"
 
 namespace tpos::ConflictComparison {
 
@@ -44,13 +45,9 @@ Json manualStartingPoint(const SyncConflictRecord& record) {
 }
 
 Json parseManualPayload(const QString& text) {
-    Json parsed;
-    try {
-        parsed = Json::parse(text.toStdString());
-    } catch (const Json::parse_error& error) {
-        throw AppException(QString::fromUtf8(error.what()),
-                           AppExceptionType::validation);
-    }
+    BoundedJson::Result read = BoundedJson::read(text.toUtf8());
+    if (!read.ok()) throw AppException(read.error, AppExceptionType::validation);
+    Json parsed = std::move(read.value);
     if (!parsed.is_object())
         throw AppException(QStringLiteral("The payload must be a JSON object."), AppExceptionType::validation);
     return parsed;

@@ -1,6 +1,7 @@
 #include "shared/services/realtime/realtime_order_updates_service.h"
 
 #include "core/errors/app_logger.h"
+#include "core/utils/bounded_json.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/json_read.h"
 
@@ -146,7 +147,12 @@ void RealtimeOrderUpdatesService::scheduleReconnect(bool immediate) {
 }
 
 void RealtimeOrderUpdatesService::handleMessage(const QString& text) {
-    const Json message = Json::parse(toStdString(text), nullptr, false);
+    BoundedJson::Result parsed = BoundedJson::read(text.toUtf8());
+    if (parsed.failure == BoundedJson::Failure::tooDeep) {
+        AppLogger::event(QStringLiteral("realtime.message_refused"), {{"reason", parsed.error}});
+        return;
+    }
+    const Json message = std::move(parsed.value);
     if (!message.is_object()) return;
     // Any message proves the connection alive.
     _awaitingPong = false;
@@ -157,8 +163,12 @@ void RealtimeOrderUpdatesService::handleMessage(const QString& text) {
     Json data = Json::object();
     if (const auto it = message.find("data"); it != message.end()) {
         if (it->is_string()) {
-            const Json decoded = Json::parse(it->get<std::string>(), nullptr, false);
-            if (decoded.is_object()) data = decoded;
+            BoundedJson::Result decoded = BoundedJson::read(it->get_ref<const std::string&>());
+            if (decoded.failure == BoundedJson::Failure::tooDeep) {
+                AppLogger::event(QStringLiteral("realtime.message_refused"), {{"reason", decoded.error}});
+                return;
+            }
+            if (decoded.value.is_object()) data = std::move(decoded.value);
         } else if (it->is_object()) {
             data = *it;
         }

@@ -56,3 +56,21 @@ TEST(ConflictComparisonTest, TheManualVersionStartsFromTheServerOverlaidByTheDev
     }
     EXPECT_THROW(ConflictComparison::parseManualPayload(QStringLiteral("{name:")), AppException);
 }
+
+// A pasted version is outside text like any answer: nested beyond the limit it is refused with the
+// reason, before it is kept, shown or sent.
+TEST(ConflictComparisonTest, AManualVersionNestedTooDeeplyIsRefused) {
+    const QString deep = QString(100000, QLatin1Char('[')) + QString(100000, QLatin1Char(']'));
+    try {
+        ConflictComparison::parseManualPayload(QStringLiteral(R"({"name":"Mona","notes":%1})").arg(deep));
+        ADD_FAILURE() << "the nested version was accepted";
+    } catch (const AppException& error) {
+        EXPECT_EQ(error.type(), AppExceptionType::validation);
+        EXPECT_EQ(error.message(), QStringLiteral("JSON nested deeper than 100 levels"));
+    }
+    const QString withinLimit = QString(98, QLatin1Char('[')) + QString(98, QLatin1Char(']'));
+    EXPECT_EQ(ConflictComparison::parseManualPayload(QStringLiteral(R"({"notes":%1})").arg(withinLimit))
+                  .at("notes")
+                  .dump(),
+              withinLimit.toStdString());
+}

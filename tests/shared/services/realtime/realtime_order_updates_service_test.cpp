@@ -119,6 +119,29 @@ TEST(RealtimeOrderUpdatesService, SubscribesAnswersPingsAndDeliversOrders) {
     await(service.dispose());
 }
 
+// The channel may be plain ws://: anyone on the way can send a message nested a hundred thousand
+// levels deep. It is refused and logged; the connection and later orders carry on.
+TEST(RealtimeOrderUpdatesService, RefusesMessagesNestedTooDeeply) {
+    TestRealtimeServer server(kKey, kSecret);
+    const quint16 port = server.listen();
+    RealtimeOrderUpdatesService service(std::make_shared<SigningAuthorizer>(kSecret));
+    Recorder recorder;
+    await(service.connectTo(assignment(port), recorder.onConnection(), recorder.onOrder()));
+    ASSERT_TRUE(waitUntil([&] { return !recorder.connection.empty(); }));
+
+    const QString deep = QString(100000, QLatin1Char('[')) + QString(100000, QLatin1Char(']'));
+    server.sendRaw(QStringLiteral(R"({"event":"online-order.created","channel":"%1","data":{"id":7,"lines":%2}})")
+                       .arg(kChannel, deep));
+    server.sendRaw(QStringLiteral(R"({"event":"online-order.created","channel":"%1","data":"{\"id\":8,\"lines\":%2}"})")
+                       .arg(kChannel, deep));
+    server.sendOrder(QJsonObject{{QStringLiteral("id"), 9}}, /*dataAsText=*/true);
+    ASSERT_TRUE(waitUntil([&] { return !recorder.orders.empty(); }));
+    ASSERT_EQ(recorder.orders.size(), 1u);
+    EXPECT_EQ(recorder.orders.front().at("id"), 9);
+    EXPECT_EQ(recorder.connection, std::vector<bool>{true}) << "the connection stays up";
+    await(service.dispose());
+}
+
 TEST(RealtimeOrderUpdatesService, IncompleteAssignmentAttemptsNothing) {
     TestRealtimeServer server(kKey, kSecret);
     const quint16 port = server.listen();
