@@ -27,6 +27,11 @@ public:
     static QString formatKwd(Fils fils);      // 12500 -> "12.500 KWD"
 
     static QString normalizeNumericText(const QString& text);
+
+    // The longest dinar text an amount field takes (a cash count, a split amount, a delivery fee):
+    // ten whole digits, the point and three decimals. Any number of such amounts adds up within
+    // fils, and nothing longer is ever kept only to be refused later.
+    static constexpr int amountTextMaxLength = 14;
 };
 
 inline QString formatKwd(Fils fils) { return FilsMoney::formatKwd(fils); }

@@ -153,6 +153,28 @@ TEST_F(PaymentDialogUi, ASplitAmountTypedKeyByKeyStaysInItsField) {
     await(std::move(*task));
 }
 
+// Every amount field keeps at most the length of an amount that fits in fils, so a split of two
+// typed or pasted giant amounts reads as over the total, never as a wrapped-around remainder.
+TEST_F(PaymentDialogUi, AmountFieldsTakeNoMoreThanAnAmountInFils) {
+    ringUp();
+    open();
+    type(dialog()->cashField(), "92233720368547758079");
+    EXPECT_EQ(dialog()->cashField()->text(), "92233720368547");
+    tapMethod("knet");
+    for (const char* code : {"cash", "knet"}) {
+        SCOPED_TRACE(code);
+        QLineEdit* field = dialog()->amountField(QString::fromLatin1(code));
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        field->selectAll();
+        field->insert(QStringLiteral("9223372036854775.807")); // as a paste does
+        EXPECT_EQ(field->text(), "92233720368547");
+    }
+    EXPECT_EQ(dialog()->balanceText(), "ⓘ Amount over total  184467440737081.500 KWD");
+    dialog()->cancelButton()->click();
+    await(std::move(*task));
+}
+
 TEST_F(PaymentDialogUi, AnEmptyCartCannotBeConfirmed) {
     open();
     EXPECT_FALSE(dialog()->confirmButton()->isEnabled());

@@ -59,3 +59,24 @@ TEST(PaymentEntry, TheSelectionFollowsTheListedMethods) {
     split.setMethods(cards);
     EXPECT_EQ(split.selected(), QStringList{"card"}) << "a method gone from the list is dropped";
 }
+
+// Amounts at the 64-bit edge: two fields of 9223372036854775.807 once wrapped around and showed
+// "remaining 1.002 KWD". Together they are over any total.
+TEST(PaymentEntry, AmountsBeyondTheFilsRangeAreOverTheTotal) {
+    PaymentEntry entry = openedWith();
+    entry.toggle("knet", 1'000);
+    entry.setAmountText("cash", "9223372036854775.807");
+    entry.setAmountText("knet", "9223372036854775.807");
+    ASSERT_TRUE(entry.balance(1'000));
+    EXPECT_EQ(entry.balance(1'000)->state, PaymentEntry::Balance::State::over);
+    EXPECT_EQ(entry.balance(1'000)->amountFils, std::numeric_limits<Fils>::max());
+
+    entry.setAmountText("knet", "0.001");
+    EXPECT_EQ(entry.balance(0)->state, PaymentEntry::Balance::State::over) << "one more fils than there is";
+    entry.setAmountText("knet", "");
+    EXPECT_EQ(entry.balance(1'000)->state, PaymentEntry::Balance::State::over);
+    EXPECT_EQ(entry.balance(1'000)->amountFils, std::numeric_limits<Fils>::max() - 1'000);
+    entry.setAmountText("cash", "");
+    EXPECT_EQ(entry.balance(std::numeric_limits<Fils>::max())->state, PaymentEntry::Balance::State::remaining);
+    EXPECT_EQ(entry.balance(std::numeric_limits<Fils>::max())->amountFils, std::numeric_limits<Fils>::max());
+}

@@ -1,6 +1,6 @@
 #include "features/payments/application/payment_entry.h"
 
-#include <cstdlib>
+#include <limits>
 
 namespace tpos {
 
@@ -44,22 +44,32 @@ Fils PaymentEntry::filsOf(const QString& text) {
     return fils && *fils >= 1 ? *fils : 0;
 }
 
-Fils PaymentEntry::assignedFils() const {
+std::optional<Fils> PaymentEntry::assignedFils() const {
     Fils sum = 0;
-    for (const QString& code : _selected)
-        sum += filsOf(_amounts.value(code));
+    for (const QString& code : _selected) {
+        if (__builtin_add_overflow(sum, filsOf(_amounts.value(code)), &sum)) return std::nullopt;
+    }
     return sum;
 }
 
 std::optional<PaymentEntry::Balance> PaymentEntry::balance(Fils total) const {
     if (!isSplit()) return std::nullopt;
-    const Fils difference = total - assignedFils();
     Balance balance;
-    balance.amountFils = std::llabs(difference);
-    if (difference < 0)
+    const std::optional<Fils> assigned = assignedFils();
+    Fils over = 0;
+    if (!assigned || __builtin_sub_overflow(*assigned, total, &over)) {
         balance.state = Balance::State::over;
-    else if (difference > 0)
+        balance.amountFils = std::numeric_limits<Fils>::max();
+        return balance;
+    }
+    if (over > 0) {
+        balance.state = Balance::State::over;
+        balance.amountFils = over;
+    } else if (over < 0) {
+        // Amounts of at least 0 less a total of at most the largest fils: never beyond negation.
         balance.state = Balance::State::remaining;
+        balance.amountFils = -over;
+    }
     return balance;
 }
 

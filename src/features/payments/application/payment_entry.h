@@ -21,7 +21,9 @@ public:
     struct Balance {
         enum class State { allocated, over, remaining };
         State state = State::allocated;
-        Fils amountFils = 0; // the absolute difference
+        // The absolute difference; amounts that together leave the fils range are over any total,
+        // by at least the largest amount of fils, which is what this then holds.
+        Fils amountFils = 0;
     };
 
     PaymentEntry() : _selected{QStringLiteral("cash")} {}
@@ -50,7 +52,8 @@ public:
 
     // An amount as typed: unparsable or below 1 fils counts as 0.
     static Fils filsOf(const QString& text);
-    Fils assignedFils() const;
+    // The sum of the selected methods' amounts; none when it leaves the fils range.
+    std::optional<Fils> assignedFils() const;
     // None unless two or more methods are selected.
     std::optional<Balance> balance(Fils total) const;
 

@@ -104,6 +104,7 @@ private:
 QLineEdit* amountEdit(QWidget* parent) {
     auto* edit = new QLineEdit(parent);
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), edit));
+    edit->setMaxLength(FilsMoney::amountTextMaxLength);
     edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     edit->setLayoutDirection(Qt::LeftToRight);
     edit->setMinimumHeight(44);

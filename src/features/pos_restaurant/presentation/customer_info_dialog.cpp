@@ -122,6 +122,7 @@ CustomerInfoDialog::CustomerInfoDialog(QWidget* context, std::shared_ptr<PosCust
         _fee->setObjectName(QStringLiteral("delivery-fee-field"));
         _fee->setPlaceholderText(QStringLiteral("0.000"));
         _fee->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        _fee->setMaxLength(FilsMoney::amountTextMaxLength);
         if (_input.deliveryFeeFils > 0) _fee->setText(FilsMoney::formatKwdValue(_input.deliveryFeeFils));
         // Only digits (any script), point and comma stay; the rest of what is typed or pasted goes.
         connect(_fee, &QLineEdit::textEdited, this, [this](const QString& text) {

@@ -24,7 +24,7 @@ public:
 
     // The cash amount field: at most 14 characters, each an ASCII, Arabic-Indic or Extended
     // Arabic-Indic digit, ".", "," or the Arabic decimal separator.
-    static constexpr int amountMaxLength = 14;
+    static constexpr int amountMaxLength = FilsMoney::amountTextMaxLength;
     static const QRegularExpression& amountCharacters();
     // Counted cash as typed: dinars with up to three decimals (a fourth rounds half up), "," or
     // "٫" as the separator, any digits above; none for anything else, a negative amount or one

@@ -106,6 +106,9 @@ TEST_F(CustomerInfoDialogUi, TheFeeIsReadyToTypeOverAndATypedFeeIsSavedInFils) {
     dialog->prepareDeliveryFeeForTyping();
     EXPECT_EQ(fee->text(), "") << "a zero fee is emptied for typing";
 
+    typeInto(fee, QStringLiteral("123456789012345678"));
+    EXPECT_EQ(fee->text(), "12345678901234") << "no longer than an amount in fils";
+    fee->clear();
     typeInto(fee, QStringLiteral("1a,5"));
     EXPECT_EQ(fee->text(), "1,5") << "what is not a digit, point or comma is dropped";
     typeInto(dialog->addressField(), QStringLiteral("Salmiya"));
