@@ -64,6 +64,8 @@ void AppStartup::installOverrides(ProviderContainer& container, std::shared_ptr<
     // Its print runs are the program's: the run after a sale, reprints and shift reports print
     // through it at once instead of waiting for the queue worker's next tick.
     attachPrintRun(*printers, container);
+    // Only an employee who may change the settings sets printers up, whoever calls the service.
+    printers->setSetUpBy(activeEmployeeSource(container));
     container.overrideWith<PrinterService>(printerServiceProvider, printers);
 }
 

@@ -6,6 +6,7 @@
 #include "shared/ui/theme/app_colors.h"
 #include "core/utils/detached_task.h"
 #include "features/register/models/pos_context_validation.h"
+#include "features/staff/models/employee_permission.h"
 #include "features/sync/application/periodic_sync_controller.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_error.h"
@@ -81,11 +82,6 @@ std::optional<GateDecision> decideEmployeeFirst(const ActiveEmployeeState& emplo
     if (employee.hasError()) return GateDecision::error(employee.errorMessage());
     if (!employee.value().value_or(std::nullopt)) return GateDecision::redirect(employeeSelection);
     return std::nullopt;
-}
-
-bool isManagerRole(const QString& role) {
-    const QString word = role.trimmed().toLower();
-    return word == QLatin1String("admin") || word == QLatin1String("manager");
 }
 
 } // namespace
@@ -216,8 +212,7 @@ GateDecision ShiftPermissionGate::decide(const ActiveEmployeeState& employee, co
     if (std::optional<GateDecision> first = decideEmployeeFirst(employee)) return *first;
     const Employee active = *employee.value().value_or(std::nullopt);
     const bool open = shift.isOpen();
-    const bool allowed = active.can(open ? EmployeeFlag::closeShift : EmployeeFlag::openShift);
-    if (allowed || isManagerRole(active.role)) return GateDecision::show();
+    if (employeeMayChangeShift(active, open)) return GateDecision::show();
     return GateDecision::denied([open](QWidget* parent) { return buildLockCard(open, parent); });
 }
 

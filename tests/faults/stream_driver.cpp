@@ -178,7 +178,7 @@ void StreamDriver::seed() {
     tpos::waitFor(store->put(QStringLiteral("bootstrap"), QStringLiteral("active"), streamRegisterContext()));
     tpos::waitFor(_container.read(localStockRepositoryProvider)->initializeFromBootstrap(streamCatalogue()));
     const Json cashier = Json::parse(R"({"id": "5", "name": "Sara", "is_active": true, "pin_hash": "seeded",
-        "can_void_orders": true, "can_refund": true})");
+        "can_void_orders": true, "can_refund": true, "can_manage_inventory": true})");
     tpos::waitFor(_container.read(employeeLocalRepositoryProvider)->save(Employee::fromJson(cashier)));
     tpos::waitFor(_container.read(activeEmployeeProvider)->activate(Employee::fromJson(cashier)));
     const Json terminal = LedgerTerminal::deviceRecord();

@@ -247,6 +247,7 @@ QString StreamOperations::adjust(const StreamStep& step, const QString& label) {
     deps.adjustments = _state->container.read(inventoryLocalRepositoryProvider);
     deps.stock = _state->container.read(localStockRepositoryProvider);
     deps.queue = _state->container.read(offlineQueueProvider);
+    deps.activeEmployee = activeEmployeeSource(_state->container);
     InventoryController controller(std::move(deps));
     InventorySubmission submission;
     submission.productId = step.lines.at(0).productId;

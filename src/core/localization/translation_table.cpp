@@ -713,6 +713,8 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"syncDeleteForGood", "Delete for good", "حذف نهائي"},
     {"syncDeleteNeedsSettings", "Only an employee allowed to change settings can delete an unsent sale, void or refund.",
      "حذف بيع أو إلغاء أو استرداد لم يُرسل يحتاج موظفًا يملك صلاحية الإعدادات."},
+    {"syncResolveNeedsSettings", "Only an employee allowed to change settings can resolve a synchronisation conflict.",
+     "حل تعارض المزامنة يحتاج موظفًا يملك صلاحية الإعدادات."},
     {"syncResolveMessage", "The decision will be saved and synchronization will run again. Continue?",
      "سيتم حفظ القرار وتنفيذ المزامنة من جديد. هل تريد المتابعة؟"},
     {"syncUseServerVersion", "Use server version", "اعتماد نسخة الخادم"},

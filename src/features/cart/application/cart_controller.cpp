@@ -18,6 +18,7 @@ const Provider<CartController> cartControllerProvider{
         std::shared_ptr<LocaleNotifier> locale = container.read(localeStateProvider);
         CartController::Context context;
         context.locale = [locale] { return std::optional<QLocale>(locale->locale()); };
+        context.activeEmployee = activeEmployeeSource(container);
         return std::make_shared<CartController>(container.read(offlineStoreProvider),
                                                 container.read(localStockRepositoryProvider),
                                                 std::move(context));
@@ -500,6 +501,8 @@ void CartController::addNote(const QString& key, const std::optional<QString>& n
 }
 
 void CartController::applyDiscount(Fils discountFils) {
+    requireEmployeePermission(_context.activeEmployee, EmployeePermission::giveDiscounts,
+                              discountPermissionRequired, QStringLiteral("منح الخصم يحتاج صلاحية الخصومات."));
     Cart next = state();
     next.discountFils = discountFils; // normalisation clamps it to the subtotal
     set(next);

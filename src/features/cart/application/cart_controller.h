@@ -9,6 +9,7 @@
 #include "features/cart/models/cart.h"
 #include "features/cart/models/held_cart.h"
 #include "features/catalog/models/pos_product.h"
+#include "features/staff/application/employee_permission_check.h"
 
 #include <qcorotask.h>
 
@@ -50,7 +51,13 @@ public:
     // What the controller reads from the rest of the terminal when a line is made.
     struct Context {
         std::function<std::optional<QLocale>()> locale; // the UI language; none reads as English
+        // Who gives a discount: only an employee with the discount permission may.
+        ActiveEmployeeSource activeEmployee;
     };
+
+    // The refusal of a discount by an employee without the discount permission (forbidden); the
+    // selling screens word it as their own refusal.
+    static inline const QString discountPermissionRequired = QStringLiteral("discount_permission_required");
 
     CartController(std::shared_ptr<OfflineStore> store, std::shared_ptr<LocalStockRepository> stock,
                    Context context, std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>(),
@@ -79,7 +86,9 @@ public:
     void removeProduct(const QString& key);
     // A note of none keeps the old note. The note is part of the line key.
     void addNote(const QString& key, const std::optional<QString>& note);
-    void applyDiscount(Fils discountFils); // clamped to [0, subtotal]
+    // Clamped to [0, subtotal]. Throws AppException discountPermissionRequired, and changes nothing,
+    // unless the active employee may give discounts.
+    void applyDiscount(Fils discountFils);
     void applyDeliveryFee(Fils feeFils);   // at least 0
     void assignQueue(const QString& queueNumber, const QString& businessDate, std::int64_t sequence);
     void markKitchenDispatched(bool customerCopyPrinted);

@@ -21,6 +21,7 @@ const Provider<InventoryController> inventoryControllerProvider{
         deps.queue = container.read(offlineQueueProvider);
         deps.context = container.read(posBootstrapControllerProvider);
         deps.contextRepository = container.read(posBootstrapRepositoryProvider);
+        deps.activeEmployee = activeEmployeeSource(container);
         auto controller = std::make_shared<InventoryController>(std::move(deps));
         std::weak_ptr<InventoryController> weak = controller;
         runDetached(QStringLiteral("inventory.controller.load"), [weak]() -> QCoro::Task<> {
@@ -115,6 +116,8 @@ QCoro::Task<> InventoryController::submitAdjustment(InventorySubmission submissi
 }
 
 QCoro::Task<> InventoryController::record(InventorySubmission submission) {
+    requireEmployeePermission(_deps.activeEmployee, EmployeePermission::manageInventory, permissionRequired,
+                              QStringLiteral("هذا الموظف لا يملك صلاحية إدارة المخزون."));
     validate(submission);
     // The last context known, also while it reloads: a reload must not open a gap for a mode
     // that keeps no stock.

@@ -8,6 +8,7 @@
 #include "core/utils/uuid.h"
 #include "features/inventory/data/inventory_local_repository.h"
 #include "features/inventory/data/local_stock_repository.h"
+#include "features/staff/application/employee_permission_check.h"
 
 #include <qcorotask.h>
 
@@ -57,14 +58,20 @@ public:
         std::shared_ptr<PosBootstrapRepository> contextRepository;
         std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>();
         UuidGenerator newId = uuidV4;
+        // Who records: only an employee who may manage the inventory.
+        ActiveEmployeeSource activeEmployee;
     };
+
+    // The refusal of an adjustment by an employee who may not manage the inventory.
+    static inline const QString permissionRequired = QStringLiteral("inventory_permission_required");
 
     explicit InventoryController(Dependencies dependencies);
 
     // Publishes loading, then the stored list or the error.
     QCoro::Task<> load();
 
-    // Never throws: the outcome is the state (loading, then the new list or the error). A stock
+    // Never throws: the outcome is the state (loading, then the new list or the error; an employee
+    // who may not manage the inventory records nothing and gets permissionRequired's text). A stock
     // count with its counted figure moves the ledger to exactly that figure, whatever the page
     // worked out from the register context: offline sales since the last load have moved the
     // ledger but not the context.

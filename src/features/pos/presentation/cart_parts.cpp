@@ -1,5 +1,6 @@
 #include "features/pos/presentation/cart_parts.h"
 
+#include "core/errors/app_exception.h"
 #include "core/money/fils_arithmetic.h"
 #include "core/money/fils_money.h"
 #include "core/utils/detached_task.h"
@@ -331,6 +332,15 @@ void RetailCartPanel::refreshButtons() {
     _pay->setEnabled(_canSell && hasLines);
 }
 
+void applyChosenDiscount(QWidget* panel, CartController& cart, std::int64_t discountFils) {
+    try {
+        cart.applyDiscount(discountFils);
+    } catch (const AppException& error) {
+        if (error.code() != CartController::discountPermissionRequired) throw;
+        AppToast::show(panel, SellingTexts(panel).discountNeedsPermission());
+    }
+}
+
 void RetailCartPanel::editDiscount() {
     if (_editingDiscount || !_discount->isEnabled()) return;
     auto run = [](QPointer<RetailCartPanel> panel) -> QCoro::Task<> {
@@ -341,7 +351,7 @@ void RetailCartPanel::editDiscount() {
         if (!panel) co_return;
         panel->_editingDiscount = false;
         // The permission is read again: the employee may have changed while the editor was open.
-        if (chosen && panel->_s.mayDiscount && panel->_s.mayDiscount()) controller->applyDiscount(*chosen);
+        if (chosen && panel->_s.mayDiscount && panel->_s.mayDiscount()) applyChosenDiscount(panel, *controller, *chosen);
     };
     QPointer<RetailCartPanel> panel(this);
     runDetached(QStringLiteral("cart.discount"), [run, panel] { return run(panel); });

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,6 +51,10 @@ QList<CartItemTile*> currentCartTiles(const QWidget* host);
 bool showsCartEmptyState(const QWidget* host);
 // Empties a cart list; its widgets are hidden, marked retired and deleted later.
 void retireCartList(QLayout* list);
+
+// The discount chosen in the editor, or, when the cart refuses it (the employee at the terminal may
+// not give discounts), a toast that says so.
+void applyChosenDiscount(QWidget* panel, CartController& cart, std::int64_t discountFils);
 
 // Subtotal, the discount when there is one (shown without a sign), tax, a divider and the total.
 class CartTotals : public QWidget {

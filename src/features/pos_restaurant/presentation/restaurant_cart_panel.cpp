@@ -621,7 +621,7 @@ void RestaurantCartPanel::editDiscount() {
         const std::optional<Fils> chosen = co_await showPosDiscountEditor(panel, cart.discountFils, cart.subtotalFils());
         if (!panel) co_return;
         panel->_editing = false;
-        if (chosen && (!panel->_s.mayDiscount || panel->_s.mayDiscount())) controller->applyDiscount(*chosen);
+        if (chosen && (!panel->_s.mayDiscount || panel->_s.mayDiscount())) applyChosenDiscount(panel, *controller, *chosen);
     };
     QPointer<RestaurantCartPanel> panel(this);
     runDetached(QStringLiteral("restaurantCart.discount"), [run, panel] { return run(panel); });

@@ -5,6 +5,7 @@
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/shift/application/shift_messages.h"
 #include "features/staff/application/employee_session_controller.h"
+#include "features/staff/models/employee_permission.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -137,6 +138,10 @@ AppException ShiftStatusController::failure(const QString& code) const {
     return AppException(message(code), AppExceptionType::validation, std::nullopt, code);
 }
 
+AppException ShiftStatusController::refusal(const QString& code) const {
+    return AppException(message(code), AppExceptionType::forbidden, std::nullopt, code);
+}
+
 QCoro::Task<> ShiftStatusController::restore() {
     const std::optional<Json> stored = co_await _store->get(currentCollection, currentKey);
     setState(stored && stored->is_object() ? ShiftState::fromJson(*stored) : ShiftState{});
@@ -179,6 +184,7 @@ QCoro::Task<ShiftOperationResult> ShiftStatusController::openShift(Fils openingC
     const QString employeeName = employee ? employee->name.trimmed() : QString();
     if (registerId.isEmpty()) throw failure(QStringLiteral("shift_register_required"));
     if (employeeId.isEmpty()) throw failure(QStringLiteral("shift_opening_employee_required"));
+    if (!employeeMayChangeShift(*employee, false)) throw refusal(QStringLiteral("shift_open_permission_required"));
 
     ShiftState local;
     local.shiftId = _newId();
@@ -229,6 +235,7 @@ QCoro::Task<ShiftOperationResult> ShiftStatusController::closeShift(Fils closing
     const QString employeeId = employee ? employee->id.trimmed() : QString();
     const QString employeeName = employee ? employee->name.trimmed() : QString();
     if (employeeId.isEmpty()) throw failure(QStringLiteral("shift_closing_employee_required"));
+    if (!employeeMayChangeShift(*employee, true)) throw refusal(QStringLiteral("shift_close_permission_required"));
 
     ShiftState closed = state();
     closed.closedAt = _clock->now();

@@ -45,6 +45,8 @@ public:
     QCoro::Task<> restore();
     // Every shift this terminal opened or closed, newest opening first.
     QCoro::Task<std::vector<ShiftState>> history();
+    // Both need an active employee whom the shift page lets do it (employeeMayChangeShift);
+    // otherwise "shift_open_permission_required" or "shift_close_permission_required".
     QCoro::Task<ShiftOperationResult> openShift(Fils openingCashFils);
     // The notes go to the server as typed; they are stored and queued trimmed (none when blank).
     QCoro::Task<ShiftOperationResult> closeShift(Fils closingCashFils, QString notes);
@@ -59,6 +61,8 @@ public:
 private:
     QString message(const QString& code) const;
     AppException failure(const QString& code) const;
+    // What the active employee may not do (forbidden): the shift page's own words for it.
+    AppException refusal(const QString& code) const;
     QCoro::Task<> persistCurrent();
     QCoro::Task<> persistHistory(ShiftState shift);
     QCoro::Task<> completeLocalClose(ShiftState closed, bool queue);

@@ -30,4 +30,10 @@ bool employeeHasPermission(const Employee& employee, EmployeePermission permissi
     return false;
 }
 
+bool employeeMayChangeShift(const Employee& employee, bool shiftOpen) {
+    if (employee.can(shiftOpen ? EmployeeFlag::closeShift : EmployeeFlag::openShift)) return true;
+    const QString role = employee.role.trimmed().toLower();
+    return role == QLatin1String("admin") || role == QLatin1String("manager");
+}
+
 } // namespace tpos

@@ -27,4 +27,8 @@ enum class EmployeePermission {
 // the invoice list with refunds or voids.
 bool employeeHasPermission(const Employee& employee, EmployeePermission permission);
 
+// The shift's own rule: opening (no shift open) needs can_open_shift, closing (a shift open)
+// can_close_shift; the roles admin and manager may do either whatever their flags.
+bool employeeMayChangeShift(const Employee& employee, bool shiftOpen);
+
 } // namespace tpos

@@ -6,6 +6,7 @@
 #include "core/utils/json_read.h"
 #include "features/invoices/data/pos_invoice_local_repository.h"
 #include "features/register/application/pos_bootstrap_controller.h"
+#include "features/staff/application/employee_permission_check.h"
 #include "features/staff/application/employee_session_controller.h"
 #include "features/staff/models/employee_permission.h"
 #include "features/sync/application/queue_entry_loss.h"
@@ -222,6 +223,11 @@ QCoro::Task<> SyncStatusController::removeConflictingEntries(SyncConflictRecord 
 
 QCoro::Task<> SyncStatusController::resolveConflict(SyncConflictRecord record, QString strategy,
                                                     std::optional<Json> payload) {
+    std::shared_ptr<EmployeeSessionController> employees = _c.employees;
+    requireEmployeePermission(
+        [employees] { return employees ? employees->current() : std::nullopt; }, EmployeePermission::accessSettings,
+        resolveNeedsSettingsAccess,
+        QStringLiteral("Only an employee allowed to change settings can resolve a synchronisation conflict."));
     if (strategy != QLatin1String("server_wins") && strategy != QLatin1String("client_wins") &&
         strategy != QLatin1String("manual")) {
         throw std::invalid_argument(("Invalid argument (strategy): " + strategy).toStdString());

@@ -57,6 +57,7 @@ public:
 
     // Codes of the refusals the page words itself.
     static inline const QString discardNeedsSettingsAccess = QStringLiteral("discard_needs_settings_access");
+    static inline const QString resolveNeedsSettingsAccess = QStringLiteral("resolve_needs_settings_access");
 
     explicit SyncStatusController(Collaborators collaborators);
 
@@ -70,7 +71,9 @@ public:
     // entry stays and a forbidden AppException with the code discardNeedsSettingsAccess is raised.
     QCoro::Task<> discardItem(QString id);
     // strategy: "server_wins", "client_wins" or "manual" (with a payload). Conflicts of a kind of
-    // record this terminal does not keep are refused before anything is sent.
+    // record this terminal does not keep are refused before anything is sent, and so is every
+    // resolution unless the active employee holds `accessSettings` (forbidden, with the code
+    // resolveNeedsSettingsAccess): a winner overwrites records and drops queued entries.
     QCoro::Task<> resolveConflict(SyncConflictRecord record, QString strategy, std::optional<Json> payload);
 
 private:

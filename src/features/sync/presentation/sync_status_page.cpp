@@ -429,9 +429,14 @@ QCoro::Task<> SyncStatusPage::run(std::function<QCoro::Task<>()> action) {
         auto task = action();
         co_await std::move(task);
     } catch (const AppException& error) {
-        failure = error.code() == SyncStatusController::discardNeedsSettingsAccess
-                      ? SyncTexts(WidgetLanguage::of(guard ? this : nullptr)).deleteNeedsSettings()
-                      : error.message();
+        const SyncTexts texts(WidgetLanguage::of(guard ? this : nullptr));
+        if (error.code() == SyncStatusController::discardNeedsSettingsAccess) {
+            failure = texts.deleteNeedsSettings();
+        } else if (error.code() == SyncStatusController::resolveNeedsSettingsAccess) {
+            failure = texts.resolveNeedsSettings();
+        } else {
+            failure = error.message();
+        }
     } catch (const std::exception& error) {
         failure = errorDisplayText(error);
     }

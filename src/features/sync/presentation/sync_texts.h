@@ -57,6 +57,7 @@ public:
     QString lossMessage(const QString& what) const { return screen("syncLossMessage", "{what}", what); }
     QString deleteForGood() const { return screen("syncDeleteForGood"); }
     QString deleteNeedsSettings() const { return screen("syncDeleteNeedsSettings"); }
+    QString resolveNeedsSettings() const { return screen("syncResolveNeedsSettings"); }
     QString resolveMessage() const { return screen("syncResolveMessage"); }
     QString useServerVersion() const { return screen("syncUseServerVersion"); }
     QString useDeviceVersion() const { return screen("syncUseDeviceVersion"); }

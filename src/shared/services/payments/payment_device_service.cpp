@@ -30,8 +30,14 @@ Json chargeBody(const PaymentDeviceService::ChargeRequest& request) {
 PaymentDeviceService::PaymentDeviceService(std::shared_ptr<OfflineStore> store)
     : PaymentDeviceService(std::move(store), Timeouts()) {}
 
-PaymentDeviceService::PaymentDeviceService(std::shared_ptr<OfflineStore> store, Timeouts timeouts)
-    : _store(std::move(store)), _timeouts(timeouts) {}
+PaymentDeviceService::PaymentDeviceService(std::shared_ptr<OfflineStore> store, Timeouts timeouts,
+                                           ActiveEmployeeSource setUpBy)
+    : _store(std::move(store)), _timeouts(timeouts), _setUpBy(std::move(setUpBy)) {}
+
+void PaymentDeviceService::requireSetupPermission() const {
+    requireEmployeePermission(_setUpBy, EmployeePermission::accessSettings, setupPermissionRequired,
+                              QStringLiteral("هذا الموظف لا يملك صلاحية إعداد أجهزة الدفع."));
+}
 
 PaymentDeviceService::~PaymentDeviceService() = default;
 
@@ -65,6 +71,7 @@ QCoro::Task<std::optional<PosPaymentDevice>> PaymentDeviceService::deviceForMeth
 }
 
 QCoro::Task<PosPaymentDevice> PaymentDeviceService::save(DeviceSetup setup) {
+    requireSetupPermission();
     const QString name = setup.name.trimmed();
     const QString host = PosPaymentDevice::normalizeHost(setup.host);
     if (name.isEmpty())
@@ -112,6 +119,7 @@ QCoro::Task<PosPaymentDevice> PaymentDeviceService::save(DeviceSetup setup) {
 }
 
 QCoro::Task<> PaymentDeviceService::remove(QString id) {
+    requireSetupPermission();
     co_await _store->remove(PosPaymentDevice::collection, id);
     co_await _store->remove(certificateCollection, id);
 }
@@ -127,10 +135,12 @@ QCoro::Task<std::optional<QString>> PaymentDeviceService::certificateAuthority(Q
 }
 
 QCoro::Task<> PaymentDeviceService::forgetCertificateAuthority(QString deviceId) {
+    requireSetupPermission();
     co_await _store->remove(certificateCollection, deviceId);
 }
 
 QCoro::Task<> PaymentDeviceService::trustCertificateAuthority(QString deviceId, QString pem) {
+    requireSetupPermission();
     if (!isCertificateAuthority(pem)) {
         throw AppException(QStringLiteral("شهادة جهاز الدفع غير صالحة"), AppExceptionType::validation);
     }
@@ -234,7 +244,8 @@ QCoro::Task<PaymentDeviceTransactionResult> PaymentDeviceService::charge(ChargeR
 
 const Provider<PaymentDeviceService> paymentDeviceServiceProvider{
     "paymentDeviceService", [](ProviderContainer& container) {
-        return std::make_shared<PaymentDeviceService>(container.read(offlineStoreProvider));
+        return std::make_shared<PaymentDeviceService>(container.read(offlineStoreProvider), PaymentDeviceService::Timeouts(),
+                                                      activeEmployeeSource(container));
     }};
 
 } // namespace tpos

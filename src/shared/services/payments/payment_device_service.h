@@ -4,6 +4,7 @@
 #include "core/utils/provider_container.h"
 #include "features/payments/models/payment_device_transaction.h"
 #include "features/payments/models/pos_payment_device.h"
+#include "features/staff/application/employee_permission_check.h"
 #include "shared/services/payments/payment_bridge_http.h"
 
 #include <qcorotask.h>
@@ -41,13 +42,18 @@ public:
 
     using ChargeRequest = PaymentDeviceChargeRequest;
 
+    // Setting devices up (saving, removing, trusting or forgetting an authority) is for employees
+    // who may change the settings: `setUpBy` tells who is at the terminal. Without it nobody may.
+    static inline const QString setupPermissionRequired = QStringLiteral("payment_device_setup_permission_required");
+
     explicit PaymentDeviceService(std::shared_ptr<OfflineStore> store);
-    PaymentDeviceService(std::shared_ptr<OfflineStore> store, Timeouts timeouts);
+    PaymentDeviceService(std::shared_ptr<OfflineStore> store, Timeouts timeouts, ActiveEmployeeSource setUpBy = {});
     virtual ~PaymentDeviceService();
 
     QCoro::Task<std::vector<PosPaymentDevice>> devices();
     QCoro::Task<std::optional<PosPaymentDevice>> deviceForMethod(QString method);
-    // Fails (validation) with the Arabic text to show; nothing is stored then.
+    // Fails (validation) with the Arabic text to show, or (forbidden) setupPermissionRequired;
+    // nothing is stored then.
     QCoro::Task<PosPaymentDevice> save(DeviceSetup setup);
     QCoro::Task<> remove(QString id);
 
@@ -72,8 +78,11 @@ private:
     QCoro::Task<PaymentBridgeRequest> bridgeRequest(PosPaymentDevice device, QByteArray method, QString path,
                                                     std::optional<QString> authorityPem = std::nullopt);
 
+    void requireSetupPermission() const;
+
     std::shared_ptr<OfflineStore> _store;
     Timeouts _timeouts;
+    ActiveEmployeeSource _setUpBy;
 };
 
 extern const Provider<PaymentDeviceService> paymentDeviceServiceProvider;

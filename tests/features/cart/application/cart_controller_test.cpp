@@ -11,6 +11,7 @@
 #include "support/app_failure.h"
 #include "support/async_test.h"
 #include "support/failing_offline_store.h"
+#include "support/permission_cases.h"
 #include "support/qt_print.h"
 
 #include <QTemporaryDir>
@@ -53,11 +54,13 @@ protected:
     std::shared_ptr<FailingOfflineStore> store = std::make_shared<FailingOfflineStore>(memory);
     std::shared_ptr<LocalStockRepository> stock = std::make_shared<LocalStockRepository>(store);
     std::optional<QLocale> locale;
+    std::optional<Employee> employee = tpos::testing::employeeWith("70", "manager", std::nullopt);
     std::unique_ptr<CartController> cart = make();
 
     std::unique_ptr<CartController> make() {
         CartController::Context context;
         context.locale = [this] { return locale; };
+        context.activeEmployee = [this] { return employee; };
         return std::make_unique<CartController>(store, stock, context, std::make_shared<SystemClock>(),
                                                 counter());
     }
@@ -124,6 +127,30 @@ TEST_F(CartControllerTest, AmountRules) {
     cart->applyDiscount(1500);
     cart->removeProduct("cake"); // a product id finds its first line
     EXPECT_EQ(now().discountFils, 500) << "removing lines lowers the discount to the new subtotal";
+}
+
+// The discount button is the selling screens' only way in, but the cart itself gives a discount
+// only to an employee who may: whoever calls it, the refusal changes nothing, not even the stored cart.
+TEST_F(CartControllerTest, OnlyAnEmployeeWithTheDiscountPermissionGivesADiscount) {
+    for (const tpos::testing::PermissionCase& c : tpos::testing::permissionCases(EmployeeFlag::giveDiscounts)) {
+        SCOPED_TRACE(c.who);
+        await(cart->clear());
+        cart->addProduct(kCake);
+        ASSERT_TRUE(storedMatches(now()));
+        employee = c.employee;
+        const std::optional<AppException> refusal = failureOf([&] { cart->applyDiscount(200); });
+        if (c.allowed) {
+            EXPECT_FALSE(refusal);
+            EXPECT_EQ(now().discountFils, 200);
+            continue;
+        }
+        ASSERT_TRUE(refusal);
+        EXPECT_EQ(refusal->code(), CartController::discountPermissionRequired);
+        EXPECT_EQ(refusal->type(), AppExceptionType::forbidden);
+        EXPECT_EQ(refusal->message(), QStringLiteral("منح الخصم يحتاج صلاحية الخصومات."));
+        EXPECT_EQ(now().discountFils, 0);
+        EXPECT_EQ(Cart::fromJson(*stored()).discountFils, 0);
+    }
 }
 
 TEST_F(CartControllerTest, OverflowIsRefusedAndChangesNothing) {

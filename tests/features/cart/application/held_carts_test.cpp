@@ -9,6 +9,7 @@
 #include "features/cart/data/cart_local_repository.h"
 #include "features/cart/data/held_cart_local_repository.h"
 #include "features/inventory/data/local_stock_repository.h"
+#include "support/permission_cases.h"
 #include "support/async_test.h"
 #include "support/failing_offline_store.h"
 #include "support/qt_print.h"
@@ -44,8 +45,10 @@ Json context(const char* table) {
 
 std::unique_ptr<CartController> controllerOver(std::shared_ptr<OfflineStore> store,
                                                std::shared_ptr<const Clock> clock, const char* idPrefix) {
-    return std::make_unique<CartController>(store, std::make_shared<LocalStockRepository>(store),
-                                            CartController::Context{}, std::move(clock), heldCounter(idPrefix));
+    CartController::Context context;
+    context.activeEmployee = [] { return tpos::testing::employeeWith("70", "manager", std::nullopt); };
+    return std::make_unique<CartController>(store, std::make_shared<LocalStockRepository>(store), context,
+                                            std::move(clock), heldCounter(idPrefix));
 }
 
 } // namespace

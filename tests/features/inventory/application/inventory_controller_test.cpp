@@ -8,6 +8,7 @@
 #include "support/async_test.h"
 #include "support/backoffice_fixture.h"
 #include "support/failing_offline_store.h"
+#include "support/permission_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,7 @@ protected:
         }
         deps.clock = clock;
         deps.newId = [this] { return QStringLiteral("adj-%1").arg(++issued); };
+        deps.activeEmployee = [this] { return employee; };
         return std::make_unique<InventoryController>(std::move(deps));
     }
 
@@ -109,6 +111,7 @@ protected:
     std::shared_ptr<PosBootstrapRepository> contextRepository;
     std::shared_ptr<PosBootstrapController> context;
     int issued = 0;
+    std::optional<Employee> employee = tpos::testing::employeeWith("71", "cashier", EmployeeFlag::manageInventory);
 };
 
 TEST_F(InventoryControllerTest, EntriesMoveTheLedgerInWholeUnitsAndTheShownFigureWithinItsRange) {
@@ -369,6 +372,34 @@ TEST_F(InventoryControllerTest, BadInputIsRefusedBeforeAnythingIsWritten) {
     EXPECT_TRUE(queued().empty());
 }
 
+// The daily inventory page opens only for an employee who may manage the inventory; the controller
+// records nothing for anyone else, whoever calls it: no ledger movement, figure, record or entry.
+TEST_F(InventoryControllerTest, OnlyAnEmployeeWhoManagesTheInventoryRecords) {
+    setStock(32, 5);
+    await(context->build());
+    auto controller = makeController();
+    std::int64_t expected = 5;
+    const std::size_t queuedBefore = queued().size();
+    for (const tpos::testing::PermissionCase& c : tpos::testing::permissionCases(EmployeeFlag::manageInventory)) {
+        SCOPED_TRACE(c.who);
+        employee = c.employee;
+        clock->advanceSeconds(1);
+        await(controller->submitAdjustment(entry(QStringLiteral("32"), InventoryAdjustment::waste, -1)));
+        if (c.allowed) {
+            --expected;
+            EXPECT_EQ(controller->state().kind(), InventoryAdjustmentsState::Kind::data)
+                << controller->state().errorMessage().toStdString();
+        } else {
+            ASSERT_TRUE(controller->state().hasError());
+            EXPECT_EQ(controller->state().errorMessage(), QStringLiteral("هذا الموظف لا يملك صلاحية إدارة المخزون."));
+        }
+        EXPECT_EQ(balance(QStringLiteral("32")), expected);
+        EXPECT_EQ(shownStock(QStringLiteral("32")), expected);
+        EXPECT_EQ(await(adjustments->all()).size(), static_cast<std::size_t>(5 - expected));
+        EXPECT_EQ(queued().size(), queuedBefore + static_cast<std::size_t>(5 - expected));
+    }
+}
+
 TEST_F(InventoryControllerTest, AnUnreadableStoredEntryTurnsTheListIntoAnError) {
     Json broken = Json::object();
     broken["id"] = "old";
@@ -402,6 +433,7 @@ protected:
         deps.queue = std::make_shared<OfflineQueue>(store, uuidV4, clock);
         deps.clock = clock;
         deps.newId = [] { return QStringLiteral("adj-1"); };
+        deps.activeEmployee = [] { return tpos::testing::employeeWith("71", "manager", std::nullopt); };
         return std::make_unique<InventoryController>(std::move(deps));
     }
     static InventorySubmission waste() {

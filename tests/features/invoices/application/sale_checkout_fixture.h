@@ -92,11 +92,19 @@ public:
         services.clock = clock;
         services.newId = [this] { return QStringLiteral("inv-%1").arg(++invoiceIds); };
         invoices = std::make_shared<PosInvoiceController>(std::move(services));
-        cart = std::make_shared<CartController>(store, stock, CartController::Context{}, clock,
+        CartController::Context cartContext;
+        cartContext.activeEmployee = [this] { return employee; };
+        cart = std::make_shared<CartController>(store, stock, cartContext, clock,
                                                 [this] { return QStringLiteral("cart-%1").arg(++cartIds); });
         PaymentDeviceService::Timeouts timeouts;
         timeouts.bridge.receive = 1500ms;
-        devices = std::make_shared<PaymentDeviceService>(store, timeouts);
+        // The terminal was set up by the shop's manager.
+        devices = std::make_shared<PaymentDeviceService>(store, timeouts, [] {
+            Employee manager;
+            manager.id = QStringLiteral("1");
+            manager.role = QStringLiteral("manager");
+            return std::optional<Employee>(manager);
+        });
         charges = std::make_shared<TerminalChargeRepository>(store, clock);
         restaurant = std::make_shared<RestaurantPosController>();
 

@@ -1,3 +1,4 @@
+#include "core/localization/translation_table.h"
 #include "core/offline/memory_offline_store.h"
 #include "features/shift/application/shift_messages.h"
 #include "features/shift/application/shift_status_controller.h"
@@ -23,6 +24,9 @@ protected:
         context.posRegister.id = QStringLiteral("11");
         cashier.id = QStringLiteral("52");
         cashier.name = QStringLiteral(" أحمد ");
+        // The demo cashier sells, opens and closes the shift.
+        for (EmployeeFlag flag : {EmployeeFlag::sell, EmployeeFlag::openShift, EmployeeFlag::closeShift})
+            cashier.permissions[static_cast<std::size_t>(flag)] = true;
         controller = makeController(api);
     }
 
@@ -217,6 +221,77 @@ TEST_F(ShiftStatusControllerTest, RefusalsAndMissingContextOpenNothing) {
     const auto again = failureOf(controller->openShift(100));
     ASSERT_TRUE(again);
     EXPECT_EQ(again->message(), QStringLiteral("A shift is already open on this register."));
+}
+
+// The shift page lets an employee open a shift with can_open_shift and close it with
+// can_close_shift, or do either as an admin or a manager; the controller asks the same of whoever
+// calls it, in the page's words, before anything is sent or stored.
+TEST_F(ShiftStatusControllerTest, OpeningAndClosingNeedTheShiftPagesPermission) {
+    const auto holding = [this](const char* role, std::optional<EmployeeFlag> flag) {
+        Employee who = cashier;
+        who.role = QString::fromLatin1(role);
+        who.permissions.fill(false);
+        who.permissions[static_cast<std::size_t>(EmployeeFlag::sell)] = true;
+        if (flag) who.permissions[static_cast<std::size_t>(*flag)] = true;
+        return who;
+    };
+    struct Case {
+        const char* who;
+        Employee employee;
+        bool opens;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"a cashier who only sells", holding("cashier", std::nullopt), false, false},
+        {"a cashier who may open", holding("cashier", EmployeeFlag::openShift), true, false},
+        {"a cashier who may close", holding("cashier", EmployeeFlag::closeShift), false, true},
+        {"an admin by role", holding("admin", std::nullopt), true, true},
+        {"a manager by role", holding("manager", std::nullopt), true, true},
+    };
+    language = QStringLiteral("en");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        await(store->clearAll());
+        await(controller->restore());
+        backoffice->clearRequests();
+        employee = c.employee;
+        const auto opening = failureOf(controller->openShift(1000));
+        if (c.opens) {
+            EXPECT_FALSE(opening);
+        } else {
+            ASSERT_TRUE(opening);
+            EXPECT_EQ(opening->code(), "shift_open_permission_required");
+            EXPECT_EQ(opening->type(), AppExceptionType::forbidden);
+            EXPECT_EQ(opening->message(), TranslationTable::screenText("gateCannotOpenShift", "en"));
+            EXPECT_FALSE(controller->state().isOpen());
+            EXPECT_TRUE(backoffice->requests().isEmpty());
+            EXPECT_TRUE(queued().empty());
+        }
+
+        employee = cashier;
+        if (!controller->state().isOpen()) await(controller->openShift(1000));
+        backoffice->clearRequests();
+        employee = c.employee;
+        const auto closing = failureOf(controller->closeShift(1000, QString()));
+        if (c.closes) {
+            EXPECT_FALSE(closing);
+            continue;
+        }
+        ASSERT_TRUE(closing);
+        EXPECT_EQ(closing->code(), "shift_close_permission_required");
+        EXPECT_EQ(closing->type(), AppExceptionType::forbidden);
+        EXPECT_EQ(closing->message(), TranslationTable::screenText("gateCannotCloseShift", "en"));
+        EXPECT_TRUE(controller->state().isOpen());
+        EXPECT_TRUE(backoffice->requests().isEmpty());
+        employee = cashier;
+        await(controller->closeShift(1000, QString()));
+    }
+    language = QStringLiteral("ar");
+    employee = holding("cashier", std::nullopt);
+    await(store->clearAll());
+    await(controller->restore());
+    EXPECT_EQ(failureOf(controller->openShift(1000))->message(),
+              TranslationTable::screenText("gateCannotOpenShift", "ar"));
 }
 
 TEST_F(ShiftStatusControllerTest, ClosingOnlineSendsTheNotesAsTypedAndStoresThemTrimmed) {

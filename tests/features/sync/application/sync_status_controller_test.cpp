@@ -5,6 +5,8 @@
 #include "features/sync/application/queue_entry_loss.h"
 #include "features/sync/application/sync_status_controller.h"
 #include "features/sync/data/sync_conflict_api.h"
+#include "support/app_failure.h"
+#include "support/permission_cases.h"
 #include "support/sync_fixture.h"
 
 #include <gtest/gtest.h>
@@ -241,4 +243,35 @@ TEST_F(SyncStatusTest, UnsentSalesVoidsAndRefundsStayUnlessSettingsAccessConfirm
     await(controller->discardItem(refund.id));
     EXPECT_FALSE(await(queue->find(sale.id)));
     EXPECT_FALSE(await(queue->find(refund.id)));
+}
+
+// Conflicts are resolved on the synchronisation page, which only an employee who may change the
+// settings opens; the controller asks the same of whoever calls it, since "server wins" overwrites
+// the sale and drops its queued entry. A refusal sends and changes nothing.
+TEST_F(SyncStatusTest, OnlyAnEmployeeWithSettingsAccessResolvesConflicts) {
+    const SyncConflictRecord record = conflictedSale();
+    await(controller->build());
+    std::size_t resolved = 0;
+    for (const tpos::testing::PermissionCase& c : tpos::testing::permissionCases(EmployeeFlag::accessSettings)) {
+        SCOPED_TRACE(c.who);
+        if (c.employee) {
+            await(employees->activate(*c.employee));
+        } else {
+            await(employees->clear());
+        }
+        const auto refusal = failureOf(controller->resolveConflict(record, QStringLiteral("server_wins"), std::nullopt));
+        if (c.allowed) {
+            EXPECT_FALSE(refusal) << (refusal ? refusal->message().toStdString() : std::string());
+            EXPECT_EQ(backoffice->state().resolutions.size(), ++resolved);
+            continue;
+        }
+        ASSERT_TRUE(refusal);
+        EXPECT_EQ(refusal->code(), SyncStatusController::resolveNeedsSettingsAccess);
+        EXPECT_EQ(refusal->type(), AppExceptionType::forbidden);
+        EXPECT_EQ(backoffice->state().resolutions.size(), resolved) << "nothing is sent";
+        if (resolved == 0) {
+            EXPECT_TRUE(await(queue->find(saleEntry.id))) << "the sale stays queued";
+            EXPECT_FALSE(invoice("inv-1").contains("invoice_number")) << "the stored sale is unchanged";
+        }
+    }
 }

@@ -2,8 +2,10 @@
 
 #include "core/errors/app_exception.h"
 #include "core/offline/memory_offline_store.h"
+#include "support/app_failure.h"
 #include "support/async_test.h"
 #include "support/fake_payment_bridge.h"
+#include "support/permission_cases.h"
 
 #include <QSslSocket>
 #include <gtest/gtest.h>
@@ -23,7 +25,8 @@ protected:
     }
 
     std::shared_ptr<MemoryOfflineStore> store = std::make_shared<MemoryOfflineStore>();
-    PaymentDeviceService service{store, quickTimeouts()};
+    std::optional<Employee> employee = tpos::testing::employeeWith("1", "manager", std::nullopt);
+    PaymentDeviceService service{store, quickTimeouts(), [this] { return employee; }};
     FakePaymentBridge bridge;
 
     PosPaymentDevice saveBridgeDevice(const QString& scheme = "http") {
@@ -123,6 +126,64 @@ TEST_F(PaymentDeviceServiceTest, SaveValidatesInOrder) {
     setup.scheme = "ftp";
     EXPECT_EQ(saveFailure(setup), "بروتوكول جهاز الدفع غير صالح");
     EXPECT_TRUE(await(store->getAll(PosPaymentDevice::collection)).empty()) << "nothing stored on failure";
+}
+
+// The payment devices page opens only for an employee who may change the settings; the service asks
+// the same of whoever calls it, before anything is checked or stored.
+TEST_F(PaymentDeviceServiceTest, OnlyAnEmployeeWithSettingsAccessSetsDevicesUp) {
+    QString error;
+    const QString pem = QString::fromLatin1(TestCertificates::make(&error).authorityPem);
+    ASSERT_FALSE(pem.isEmpty()) << error.toStdString();
+    const PosPaymentDevice kept = saveBridgeDevice();
+    await(service.trustCertificateAuthority(kept.id, pem));
+    struct Action {
+        const char* what;
+        std::function<QCoro::Task<>()> run;
+    };
+    const std::vector<Action> actions = {
+        {"save",
+         [&]() -> QCoro::Task<> {
+             PaymentDeviceService::DeviceSetup setup;
+             setup.name = "Second terminal";
+             setup.host = "127.0.0.2";
+             setup.port = 8443;
+             setup.paymentMethods = {"knet"};
+             co_await service.save(setup);
+         }},
+        {"remove", [&]() -> QCoro::Task<> { co_await service.remove(kept.id); }},
+        {"trust an authority",
+         [&]() -> QCoro::Task<> {
+             co_await service.trustCertificateAuthority(kept.id, pem);
+         }},
+        {"forget the authority", [&]() -> QCoro::Task<> { co_await service.forgetCertificateAuthority(kept.id); }},
+    };
+    for (const tpos::testing::PermissionCase& c : tpos::testing::permissionCases(EmployeeFlag::accessSettings)) {
+        if (c.allowed) continue; // each action's own tests run as a manager
+        for (const Action& action : actions) {
+            SCOPED_TRACE(std::string(c.who) + ": " + action.what);
+            employee = c.employee;
+            const auto refusal = failureOf(action.run());
+            ASSERT_TRUE(refusal);
+            EXPECT_EQ(refusal->code(), PaymentDeviceService::setupPermissionRequired);
+            EXPECT_EQ(refusal->type(), AppExceptionType::forbidden);
+            EXPECT_EQ(refusal->message(), QStringLiteral("هذا الموظف لا يملك صلاحية إعداد أجهزة الدفع."));
+        }
+        employee = tpos::testing::employeeWith("1", "manager", std::nullopt);
+        const std::vector<PosPaymentDevice> listed = await(service.devices());
+        ASSERT_EQ(listed.size(), 1u) << "nothing added or removed";
+        EXPECT_EQ(listed.front().id, kept.id);
+        EXPECT_EQ(listed.front().toJson(), kept.toJson());
+        EXPECT_TRUE(await(service.certificateAuthority(kept.id))) << "the authority is still kept";
+    }
+    for (const tpos::testing::PermissionCase& c : tpos::testing::permissionCases(EmployeeFlag::accessSettings)) {
+        if (!c.allowed) continue;
+        SCOPED_TRACE(c.who);
+        employee = c.employee;
+        for (const Action& action : actions)
+            EXPECT_FALSE(failureOf(action.run())) << action.what;
+        await(service.trustCertificateAuthority(kept.id, pem));
+        EXPECT_TRUE(await(service.certificateAuthority(kept.id)));
+    }
 }
 
 TEST_F(PaymentDeviceServiceTest, SaveHandsMethodsOverAndReusesAddress) {

@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/offline/memory_offline_store.h"
+#include "support/permission_cases.h"
 #include "support/async_test.h"
 #include "support/fake_payment_bridge.h"
 
@@ -78,7 +79,8 @@ TEST(PaymentDeviceSetupTest, TheDevicesOwnAuthorityIsTestedSavedAndForgotten) {
     FakePaymentBridge bridge;
     bridge.useTls(certificates.server, certificates.serverKey);
     auto store = std::make_shared<MemoryOfflineStore>();
-    auto service = std::make_shared<PaymentDeviceService>(store, setupTimeouts());
+    auto service = std::make_shared<PaymentDeviceService>(
+        store, setupTimeouts(), [] { return tpos::testing::employeeWith("1", "manager", std::nullopt); });
     PaymentDeviceSetup setup(service);
 
     PaymentDeviceDraft draft = PaymentDeviceDraft::initial(std::nullopt, std::nullopt);

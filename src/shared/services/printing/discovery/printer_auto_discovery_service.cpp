@@ -160,7 +160,13 @@ QCoro::Task<bool> PrinterAutoDiscoveryService::adopt(DiscoveredPrinter printer) 
     setup.paperSize = QStringLiteral("80mm");
     setup.paperWidthMm = 80.0;
     setup.source = QStringLiteral("auto_discovery");
-    co_await _printers->saveLocalPrinter(setup);
+    // Confirmed by a person (a network printer), the set-up is theirs and needs their permission;
+    // the one printer installed on the machine is taken by the terminal itself.
+    if (printer.isNetwork()) {
+        co_await _printers->saveLocalPrinter(setup);
+    } else {
+        co_await _printers->adoptInstalledPrinter(setup);
+    }
     co_return true;
 }
 
@@ -170,8 +176,16 @@ QCoro::Task<bool> PrinterAutoDiscoveryService::confirmNetworkCandidate() {
     _networkCandidate.reset();
     const std::vector<PosPrinter> existing = co_await _printers->localPrinters();
     if (!existing.empty()) co_return false;
-    auto saving = adopt(candidate);
-    co_return co_await std::move(saving);
+    std::exception_ptr failure;
+    try {
+        auto saving = adopt(candidate);
+        co_return co_await std::move(saving);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Refused (the employee may not set printers up) or not saved: the offer stays.
+    if (!_networkCandidate) _networkCandidate = candidate;
+    std::rethrow_exception(failure);
 }
 
 void PrinterAutoDiscoveryService::declineNetworkCandidate() {

@@ -34,6 +34,7 @@ QCoro::Task<PosPrinter> ManagedPrinterService::updatePrinterSettings(PosPrinter 
 }
 
 QCoro::Task<> ManagedPrinterService::deleteLocalPrinter(QString id) {
+    requireSetupPermission();
     for (const PosPrinter& printer : co_await localPrinters()) {
         if (printer.id() == id) {
             co_await removePrinterFromDevice(printer);
@@ -45,6 +46,7 @@ QCoro::Task<> ManagedPrinterService::deleteLocalPrinter(QString id) {
 }
 
 QCoro::Task<> ManagedPrinterService::removePrinterFromDevice(PosPrinter printer) {
+    requireSetupPermission();
     co_await store().remove(kManagedLocalPrinters, printer.id());
     co_await hide(printer.id(), printer.connectionIdentity(), printer.name());
 }
@@ -94,6 +96,7 @@ const Provider<ManagedPrinterService> managedPrinterServiceProvider{
         }
         auto service = std::make_shared<ManagedPrinterService>(container.read(offlineStoreProvider));
         attachPrintRun(*service, container);
+        service->setSetUpBy(activeEmployeeSource(container));
         return service;
     }};
 

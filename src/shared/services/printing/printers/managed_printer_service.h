@@ -18,6 +18,7 @@ public:
     QCoro::Task<PosPrinter> updatePrinterSettings(PosPrinter printer, PrinterSetup setup) override;
     QCoro::Task<> deleteLocalPrinter(QString id) override;
 
+    // Needs the set-up permission, as deleteLocalPrinter does.
     QCoro::Task<> removePrinterFromDevice(PosPrinter printer);
     // Whether a discovered printer at that address is hidden on this device.
     QCoro::Task<bool> isPrinterHidden(QString connectionUri, QString printerType);

@@ -116,7 +116,18 @@ std::optional<PosPrinter> PrinterService::defaultPrinter(const std::vector<PosPr
     return std::nullopt;
 }
 
+void PrinterService::requireSetupPermission() const {
+    requireEmployeePermission(_setUpBy, EmployeePermission::accessSettings, setupPermissionRequired,
+                              QStringLiteral("هذا الموظف لا يملك صلاحية إعداد الطابعات."));
+}
+
 QCoro::Task<> PrinterService::setDefaultPrinter(PosPrinter printer, QString usage) {
+    requireSetupPermission();
+    auto write = writeDefaultPrinter(std::move(printer), std::move(usage));
+    co_await std::move(write);
+}
+
+QCoro::Task<> PrinterService::writeDefaultPrinter(PosPrinter printer, QString usage) {
     const char* flag = usage == QLatin1String("kitchen") ? "is_default_kitchen" : "is_default_customer";
     std::vector<PosPrinter> stored = co_await localPrinters();
     const auto same = std::find_if(stored.begin(), stored.end(),
@@ -140,6 +151,17 @@ QCoro::Task<> PrinterService::setDefaultPrinter(PosPrinter printer, QString usag
 }
 
 QCoro::Task<PosPrinter> PrinterService::saveLocalPrinter(PrinterSetup setup) {
+    requireSetupPermission();
+    auto adding = addLocalPrinter(std::move(setup));
+    co_return co_await std::move(adding);
+}
+
+QCoro::Task<PosPrinter> PrinterService::adoptInstalledPrinter(PrinterSetup setup) {
+    auto adding = addLocalPrinter(std::move(setup));
+    co_return co_await std::move(adding);
+}
+
+QCoro::Task<PosPrinter> PrinterService::addLocalPrinter(PrinterSetup setup) {
     const QString name = setup.name.trimmed();
     const QString uri = setup.connectionUri.trimmed();
     if (name.isEmpty())
@@ -169,12 +191,13 @@ QCoro::Task<PosPrinter> PrinterService::saveLocalPrinter(PrinterSetup setup) {
 
     PosPrinter printer(_uuid(), name, setup.printerType, uri, std::move(ordered), true);
     co_await writeLocalPrinter(printer);
-    if (printer.customerDefault()) co_await setDefaultPrinter(printer, QStringLiteral("customer"));
-    if (printer.kitchenDefault()) co_await setDefaultPrinter(printer, QStringLiteral("kitchen"));
+    if (printer.customerDefault()) co_await writeDefaultPrinter(printer, QStringLiteral("customer"));
+    if (printer.kitchenDefault()) co_await writeDefaultPrinter(printer, QStringLiteral("kitchen"));
     co_return printer;
 }
 
 QCoro::Task<PosPrinter> PrinterService::updatePrinterSettings(PosPrinter printer, PrinterSetup setup) {
+    requireSetupPermission();
     Json settings = printer.settings();
     const bool local = JsonRead::textOr(settings, {"source"}) == QLatin1String("local");
     writeSetupSettings(settings, setup);
@@ -200,6 +223,7 @@ QCoro::Task<PosPrinter> PrinterService::overrideReceiptLanguage(PosPrinter print
 }
 
 QCoro::Task<> PrinterService::deleteLocalPrinter(QString id) {
+    requireSetupPermission();
     co_await _store->remove(kLocalPrinters, id);
 }
 
@@ -454,6 +478,7 @@ const Provider<PrinterService> printerServiceProvider{"printerService", [](Provi
                                                           auto service = std::make_shared<PrinterService>(
                                                               container.read(offlineStoreProvider));
                                                           attachPrintRun(*service, container);
+                                                          service->setSetUpBy(activeEmployeeSource(container));
                                                           return service;
                                                       }};
 

@@ -4,6 +4,7 @@
 #include "core/utils/json.h"
 #include "core/utils/provider_container.h"
 #include "core/utils/uuid.h"
+#include "features/staff/application/employee_permission_check.h"
 #include "shared/services/printing/runs/local_print_job.h"
 #include "shared/services/printing/printers/pos_printer.h"
 #include "shared/services/printing/documents/printable_invoice.h"
@@ -79,10 +80,21 @@ public:
     // The printer for "customer" receipts or "kitchen" tickets among `printers`, or none.
     static std::optional<PosPrinter> defaultPrinter(const std::vector<PosPrinter>& printers,
                                                     const QString& usage = QStringLiteral("customer"));
+
+    // Setting printers up (adding, changing and removing them, choosing the defaults) is for
+    // employees who may change the settings: `setSetUpBy` tells who is at the terminal (the
+    // providers and start-up attach the active employee). Until it is set nobody may. A refusal is
+    // forbidden, with this code, and changes nothing.
+    static inline const QString setupPermissionRequired = QStringLiteral("printer_setup_permission_required");
+    void setSetUpBy(ActiveEmployeeSource activeEmployee) { _setUpBy = std::move(activeEmployee); }
     QCoro::Task<> setDefaultPrinter(PosPrinter printer, QString usage);
     virtual QCoro::Task<PosPrinter> saveLocalPrinter(PrinterSetup setup);
     virtual QCoro::Task<PosPrinter> updatePrinterSettings(PosPrinter printer, PrinterSetup setup);
     virtual QCoro::Task<> deleteLocalPrinter(QString id);
+    // The one printer installed on this machine, taken as the receipt printer by the terminal
+    // itself, with nobody asked (automatic discovery); a printer a person adds goes through
+    // saveLocalPrinter.
+    QCoro::Task<PosPrinter> adoptInstalledPrinter(PrinterSetup setup);
     // The receipt language of `printer` ("ar" or "en", also for the item names), kept on this
     // device as a local override of the printer; the printer as it is now.
     QCoro::Task<PosPrinter> overrideReceiptLanguage(PosPrinter printer, QString language);
@@ -120,8 +132,12 @@ protected:
     UtcTime now() const { return _clock->now(); }
     QString newUuid() const { return _uuid(); }
     QCoro::Task<> writeLocalPrinter(PosPrinter printer);
+    void requireSetupPermission() const;
 
 private:
+    QCoro::Task<PosPrinter> addLocalPrinter(PrinterSetup setup);
+    QCoro::Task<> writeDefaultPrinter(PosPrinter printer, QString usage);
+
     enum class Write { plain, ifAbsent };
     QCoro::Task<LocalPrintJob> storeJob(LocalPrintJob job, Write write);
     LocalPrintJob newJob(QString id, QString type, std::optional<QString> reference,
@@ -143,6 +159,7 @@ private:
     UuidGenerator _uuid;
     std::shared_ptr<const Clock> _clock;
     PrintRunner _printRunner;
+    ActiveEmployeeSource _setUpBy;
 };
 
 // Makes the service's print runs those of the container's print run (printRunProvider, read on

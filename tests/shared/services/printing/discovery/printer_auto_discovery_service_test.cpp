@@ -3,6 +3,8 @@
 #include "core/offline/memory_offline_store.h"
 #include "shared/services/printing/printers/managed_printer_service.h"
 #include "shared/services/printing/transport/printer_connection_uri.h"
+#include "support/app_failure.h"
+#include "support/permission_cases.h"
 #include "support/async_test.h"
 #include "support/fake_raw_printer_channel.h"
 #include "support/lan_test_network.h"
@@ -34,6 +36,10 @@ class PrinterAutoDiscoveryTest : public ::testing::Test {
 protected:
     std::shared_ptr<MemoryOfflineStore> store = std::make_shared<MemoryOfflineStore>();
     std::shared_ptr<ManagedPrinterService> printers = std::make_shared<ManagedPrinterService>(store);
+    // Nobody is at the terminal while it adopts an installed printer by itself; a network printer is
+    // confirmed on the printers page, by an employee who may change the settings.
+    std::optional<Employee> atTerminal;
+    void SetUp() override { printers->setSetUpBy([this] { return atTerminal; }); }
     std::shared_ptr<FakeRawPrinterChannel> channel = std::make_shared<FakeRawPrinterChannel>();
     std::shared_ptr<PortMappedLanConnector> connector = std::make_shared<PortMappedLanConnector>();
 
@@ -103,6 +109,7 @@ TEST_F(PrinterAutoDiscoveryTest, AmbiguousOrHiddenCandidatesAreLeftAlone) {
     EXPECT_TRUE(saved().empty()) << "two receipt printers: a person chooses";
 
     channel->installed = {{"POS A", "USB001", false}};
+    atTerminal = tpos::testing::employeeWith("64", "manager", std::nullopt); // set up and removed by hand
     const PosPrinter a = [&] {
         PrinterSetup setup;
         setup.name = "POS A";
@@ -112,6 +119,7 @@ TEST_F(PrinterAutoDiscoveryTest, AmbiguousOrHiddenCandidatesAreLeftAlone) {
         return await(printers->saveLocalPrinter(setup));
     }();
     await(printers->removePrinterFromDevice(a));
+    atTerminal.reset();
     await(service->refresh(false));
     EXPECT_TRUE(saved().empty()) << "a printer removed by hand is not brought back";
 }
@@ -155,6 +163,14 @@ TEST_F(PrinterAutoDiscoveryTest, ANetworkPrinterWaitsForConfirmation) {
     await(service->refresh(true));
     EXPECT_EQ(found.count(), 1) << "the same candidate is announced once";
 
+    atTerminal = tpos::testing::employeeWith("61", "cashier", std::nullopt);
+    const auto refusal = failureOf(service->confirmNetworkCandidate());
+    ASSERT_TRUE(refusal) << "a seller cannot make it the receipt printer";
+    EXPECT_EQ(refusal->code(), PrinterService::setupPermissionRequired);
+    EXPECT_TRUE(saved().empty());
+    EXPECT_TRUE(service->networkCandidate()) << "the offer stays for someone who may";
+
+    atTerminal = tpos::testing::employeeWith("64", "manager", std::nullopt);
     EXPECT_TRUE(await(service->confirmNetworkCandidate()));
     const auto all = saved();
     ASSERT_EQ(all.size(), 1u);

@@ -2,6 +2,8 @@
 
 #include "app/app_startup.h"
 #include "core/offline/memory_offline_store.h"
+#include "support/app_failure.h"
+#include "support/permission_cases.h"
 #include "support/async_test.h"
 #include "support/print_fixtures.h"
 
@@ -18,6 +20,9 @@ protected:
     std::shared_ptr<ManagedPrinterService> service = std::make_shared<ManagedPrinterService>(
         store, [this] { return QStringLiteral("uuid-%1").arg(++nextId); },
         std::make_shared<ManualClock>(UtcTime::fromMillis(1'770'000'000'000)));
+    std::optional<Employee> employee = tpos::testing::employeeWith("1", "manager", std::nullopt);
+
+    void SetUp() override { service->setSetUpBy([this] { return employee; }); }
 
     const Json front = printfx::printer("r1", "Front", Json::object(), "tcp://192.168.1.50");
     const Json usb =
@@ -62,6 +67,21 @@ TEST_F(ManagedPrinterServiceTest, ARemovedRegisterPrinterStaysHiddenUntilSavedAg
     EXPECT_TRUE(await(store->getAll("hidden_local_printers")).empty())
         << "saving the same address shows it again";
     EXPECT_EQ(available(printers), (QStringList{"r1", "r2", "uuid-1"}));
+}
+
+TEST_F(ManagedPrinterServiceTest, RemovingAPrinterHereNeedsSettingsAccess) {
+    for (const tpos::testing::PermissionCase& c : tpos::testing::permissionCases(EmployeeFlag::accessSettings)) {
+        if (c.allowed) continue;
+        SCOPED_TRACE(c.who);
+        employee = c.employee;
+        for (auto* removal : {+[](ManagedPrinterService& s, const PosPrinter& p) { return s.removePrinterFromDevice(p); },
+                              +[](ManagedPrinterService& s, const PosPrinter& p) { return s.deleteLocalPrinter(p.id()); }}) {
+            const auto refusal = failureOf(removal(*service, PosPrinter::fromJson(front)));
+            ASSERT_TRUE(refusal);
+            EXPECT_EQ(refusal->code(), PrinterService::setupPermissionRequired);
+        }
+        EXPECT_EQ(available(Json::array({front})), QStringList{"r1"}) << "nothing is hidden";
+    }
 }
 
 TEST_F(ManagedPrinterServiceTest, HiddenByIdentityWhateverTheIdOrDeviceId) {

@@ -2,7 +2,9 @@
 
 #include "core/errors/app_exception.h"
 #include "core/offline/memory_offline_store.h"
+#include "support/app_failure.h"
 #include "support/async_test.h"
+#include "support/permission_cases.h"
 #include "support/print_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,9 @@ protected:
     std::shared_ptr<PrinterService> service = std::make_shared<PrinterService>(
         store, [this] { return QStringLiteral("uuid-%1").arg(++nextId); },
         std::make_shared<ManualClock>(UtcTime::fromMillis(1'770'000'000'000)));
+    std::optional<Employee> employee = tpos::testing::employeeWith("1", "manager", std::nullopt);
+
+    void SetUp() override { service->setSetUpBy([this] { return employee; }); }
 
     void storeLocal(const Json& printer) {
         await(store->put("local_printers", toQString(printer["id"]), printer));
@@ -170,6 +175,50 @@ TEST_F(PrinterRegistryTest, MakingARegisterPrinterDefaultStoresItOnThisDevice) {
     EXPECT_EQ((*stored)["settings_json"]["offline_ready"], true);
     EXPECT_EQ((*await(store->get("local_printers", "l1")))["settings_json"]["is_default_customer"], false);
     EXPECT_EQ((*await(store->get("local_printers", "l1")))["settings_json"]["source"], "local");
+}
+
+// The printers page opens only for an employee who may change the settings; the service asks the
+// same of whoever calls it. The receipt language of the selling screens stays every seller's.
+TEST_F(PrinterRegistryTest, OnlyAnEmployeeWithSettingsAccessSetsPrintersUp) {
+    const PosPrinter kept = await(service->saveLocalPrinter(setup("customer")));
+    const QString keptRecord = jsonText(await(store->get("local_printers", kept.id())).value());
+    struct Action {
+        const char* what;
+        std::function<QCoro::Task<>()> run;
+    };
+    const std::vector<Action> actions = {
+        {"add", [&]() -> QCoro::Task<> { co_await service->saveLocalPrinter(setup("kitchen")); }},
+        {"change", [&]() -> QCoro::Task<> { co_await service->updatePrinterSettings(kept, setup("both")); }},
+        {"choose the default", [&]() -> QCoro::Task<> { co_await service->setDefaultPrinter(kept, "kitchen"); }},
+        {"remove", [&]() -> QCoro::Task<> { co_await service->deleteLocalPrinter(kept.id()); }},
+    };
+    for (const tpos::testing::PermissionCase& c : tpos::testing::permissionCases(EmployeeFlag::accessSettings)) {
+        employee = c.employee;
+        for (const Action& action : actions) {
+            SCOPED_TRACE(std::string(c.who) + ": " + action.what);
+            const auto refusal = failureOf(action.run());
+            if (c.allowed) {
+                EXPECT_FALSE(refusal);
+                continue;
+            }
+            ASSERT_TRUE(refusal);
+            EXPECT_EQ(refusal->code(), PrinterService::setupPermissionRequired);
+            EXPECT_EQ(refusal->type(), AppExceptionType::forbidden);
+            EXPECT_EQ(refusal->message(), QStringLiteral("هذا الموظف لا يملك صلاحية إعداد الطابعات."));
+        }
+        if (!c.allowed) {
+            const std::vector<Json> stored = await(store->getAll("local_printers"));
+            ASSERT_EQ(stored.size(), 1u) << c.who << ": nothing added or removed";
+            EXPECT_EQ(jsonText(stored.front()), keptRecord) << c.who << ": nothing changed";
+            const PosPrinter english = await(service->overrideReceiptLanguage(kept, "en"));
+            EXPECT_EQ(english.settings()["language"], "en") << c.who << ": the receipt language is anyone's";
+            await(store->put("local_printers", kept.id(), Json::parse(keptRecord.toStdString())));
+        } else {
+            for (const OfflineStoreEntry& entry : await(store->getAllEntries("local_printers")))
+                await(store->remove("local_printers", entry.key));
+            await(store->put("local_printers", kept.id(), Json::parse(keptRecord.toStdString())));
+        }
+    }
 }
 
 TEST_F(PrinterRegistryTest, UpdatingKeepsOnlyALocalSourceLocal) {
