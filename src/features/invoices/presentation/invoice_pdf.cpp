@@ -17,11 +17,8 @@ PosPrinter InvoicePdf::builtInPrinter() {
 }
 
 PosPrinter InvoicePdf::choosePrinter(const std::vector<PosPrinter>& available) {
-    for (const PosPrinter& printer : available) {
-        if (printer.customerDefault() || !printer.isKitchenPrinter()) return printer;
-    }
-    if (!available.empty()) return available.front();
-    return builtInPrinter();
+    // The printer a reprint of the invoice would go to.
+    return PrinterService::defaultPrinter(available, QStringLiteral("customer")).value_or(builtInPrinter());
 }
 
 QString InvoicePdf::numberOf(const PosInvoice& invoice) {

@@ -28,8 +28,8 @@ public:
     // None when the register context is not loaded (nothing to draw with).
     static QCoro::Task<std::optional<QByteArray>> build(Services services, PosInvoice invoice);
 
-    // The customer printers among the available ones (a customer default, or not a kitchen printer),
-    // else all of them; the first. With no printer at all, the built-in 80 mm Arabic printer.
+    // The default receipt printer among the available ones, as a reprint would choose it. With no
+    // printer at all, the built-in 80 mm Arabic printer.
     static PosPrinter choosePrinter(const std::vector<PosPrinter>& available);
     static PosPrinter builtInPrinter();
 

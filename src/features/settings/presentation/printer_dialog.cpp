@@ -100,10 +100,7 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
     const QString connection = existing ? existing->connectionUri().value_or(QString())
                                : discovered ? discovered->connectionUri
                                             : QString();
-    QString usage = existing ? existing->usage() : QString();
-    if (usage.isEmpty()) usage = QStringLiteral("customer");
-    if (usage != QLatin1String("customer") && usage != QLatin1String("kitchen") && usage != QLatin1String("both"))
-        usage = existing && existing->kitchenDefault() ? QStringLiteral("kitchen") : QStringLiteral("customer");
+    const QString usage = existing ? existing->setupUsage() : QStringLiteral("customer");
     if (existing)
         for (const QString& id : existing->categoryIds()) _selectedCategories << id;
     const Json settings = existing ? existing->settings() : Json::object();

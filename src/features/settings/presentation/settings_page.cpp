@@ -584,9 +584,13 @@ QWidget* SettingsPage::buildConfigured() {
     grid->setSpacing(printerCardGap);
     const int available = std::min(_scroll->viewport()->width(), PosScaffold::maxBodyWidth) - 16 - 36;
     const int columns = std::max(1, (available + printerCardGap) / (printerCardWidth + printerCardGap));
+    // One star each for receipts and for the kitchen: on the printers that the print path chooses.
+    PrinterRoles roles;
+    if (const auto receipts = PrinterService::defaultPrinter(*_printers, QStringLiteral("customer"))) roles.receipts = receipts->id();
+    if (const auto kitchen = PrinterService::defaultPrinter(*_printers, QStringLiteral("kitchen"))) roles.kitchen = kitchen->id();
     int index = 0;
     for (const PosPrinter& printer : *_printers) {
-        grid->addWidget(buildPrinterCard(printer, panel), index / columns, index % columns, Qt::AlignTop);
+        grid->addWidget(buildPrinterCard(printer, roles, panel), index / columns, index % columns, Qt::AlignTop);
         ++index;
     }
     grid->setColumnStretch(columns, 1);
@@ -594,7 +598,7 @@ QWidget* SettingsPage::buildConfigured() {
     return panel;
 }
 
-QWidget* SettingsPage::buildPrinterCard(const PosPrinter& printer, QWidget* parent) {
+QWidget* SettingsPage::buildPrinterCard(const PosPrinter& printer, const PrinterRoles& roles, QWidget* parent) {
     const SettingsTexts texts(this);
     QFrame* card = SettingsParts::surface(parent, QStringLiteral("SavedPrinterCard"));
     card->setProperty("printerId", printer.id());
@@ -615,9 +619,11 @@ QWidget* SettingsPage::buildPrinterCard(const PosPrinter& printer, QWidget* pare
     const Json& settings = printer.settings();
     QStringList badges;
     badges << PrinterFormat::typeLabel(printer.printerType().value_or(QStringLiteral("network")));
-    if (printer.customerDefault()) badges << texts.customerReceipts();
-    if (printer.kitchenDefault()) badges << texts.kitchenBadge();
-    if (printer.kitchenDefault() || !printer.categoryIds().empty() || !printer.stationIds().empty()) {
+    const bool receiptDefault = roles.receipts == printer.id();
+    const bool kitchenDefault = roles.kitchen == printer.id();
+    if (receiptDefault) badges << texts.customerReceipts();
+    if (kitchenDefault) badges << texts.kitchenBadge();
+    if (kitchenDefault || !printer.categoryIds().empty() || !printer.stationIds().empty()) {
         const std::optional<PosBootstrap> context = _s.context->current();
         badges << PrinterFormat::categorySummary(texts, context ? context->categories : QList<PosCategory>(), printer);
     }
@@ -678,9 +684,9 @@ QWidget* SettingsPage::buildPrinterCard(const PosPrinter& printer, QWidget* pare
         actions->addWidget(button);
     };
     defaultButton(QStringLiteral("SavedPrinterReceiptDefault"), texts.setDefaultReceiptPrinter(), QStringLiteral("★"),
-                  QStringLiteral("☆"), printer.customerDefault(), QStringLiteral("customer"));
+                  QStringLiteral("☆"), receiptDefault, QStringLiteral("customer"));
     defaultButton(QStringLiteral("SavedPrinterKitchenDefault"), texts.setDefaultKitchenPrinter(), QStringLiteral("♨"),
-                  QStringLiteral("♨"), printer.kitchenDefault(), QStringLiteral("kitchen"));
+                  QStringLiteral("♨"), kitchenDefault, QStringLiteral("kitchen"));
     actions->addStretch(1);
     layout->addLayout(actions);
     return card;

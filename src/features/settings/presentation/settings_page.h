@@ -97,7 +97,12 @@ private:
     QWidget* buildNetworkCandidate();
     QWidget* buildDiscovery();
     QWidget* buildConfigured();
-    QWidget* buildPrinterCard(const PosPrinter& printer, QWidget* parent);
+    // The ids of the default receipt and kitchen printers among the listed ones.
+    struct PrinterRoles {
+        std::optional<QString> receipts;
+        std::optional<QString> kitchen;
+    };
+    QWidget* buildPrinterCard(const PosPrinter& printer, const PrinterRoles& roles, QWidget* parent);
     QWidget* buildQueue();
     QWidget* buildJobRow(const LocalPrintJob& job, QWidget* parent);
     Json contextPrinters() const;

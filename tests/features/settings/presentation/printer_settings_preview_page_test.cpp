@@ -10,6 +10,7 @@
 #include "support/esc_pos_stream_decoder.h"
 #include "support/fake_thermal_printer.h"
 #include "support/lan_test_network.h"
+#include "support/print_fixtures.h"
 #include "support/sample_print_payloads.h"
 
 #include <QComboBox>
@@ -204,6 +205,86 @@ TEST_F(PrinterSettingsUi, DefaultsMoveBetweenPrintersAndALocalPrinterIsDeleted) 
     ASSERT_TRUE(waitUntil([&] { return card(QStringLiteral("Back")) == nullptr; }));
     EXPECT_FALSE(storedNamed(QStringLiteral("Back")));
     EXPECT_TRUE(waitUntil([&] { return card(QStringLiteral("Front")) != nullptr; }));
+}
+
+TEST_F(PrinterSettingsUi, OneStarForReceiptsAndOneForTheKitchenAndTheyAreWhereThePrintsGo) {
+    // The register's own receipt printer (the fake printer) and two printers added on this terminal.
+    BackofficeJson counter = BackofficeJson::object();
+    counter["id"] = "reg-counter";
+    counter["name"] = "Counter";
+    counter["printer_type"] = "network";
+    counter["connection_uri"] = printerUri().toStdString();
+    counter["settings_json"] = BackofficeJson{{"usage", "customer"}, {"paper_size", "80mm"}};
+    counter["is_active"] = true;
+    backoffice->state().printers = BackofficeJson::array({counter});
+    openPrinters();
+    ASSERT_TRUE(waitUntil([&] { return card(QStringLiteral("Counter")) != nullptr; }));
+
+    // The printers whose star (receipts or kitchen) shows filled, and where a sale would print.
+    const auto starred = [&](const char* button) {
+        QStringList names;
+        for (QWidget* each : terminal->root->findChildren<QWidget*>(QStringLiteral("SavedPrinterCard"))) {
+            auto* star = each->findChild<QAbstractButton*>(QString::fromLatin1(button));
+            if (each->isVisible() && star && star->property("isDefault").toBool())
+                names << each->findChild<QLabel*>(QStringLiteral("SavedPrinterName"))->text();
+        }
+        return names;
+    };
+    int sales = 0;
+    const auto printsTo = [&] {
+        auto service = terminal->container.read(managedPrinterServiceProvider);
+        const Json context = terminal->container.read(posBootstrapControllerProvider)->current()->printers;
+        const std::vector<PosPrinter> available = await(service->availablePrinters(context));
+        const QString uuid = QStringLiteral("star-sale-%1").arg(++sales);
+        const LocalPrintJob job =
+            await(service->enqueueReceipt(context, PrintableInvoice(printfx::invoice(uuid.toUtf8().constData()), std::nullopt)));
+        QStringList names;
+        for (const PosPrinter& p : available)
+            if (job.printerId == p.id()) names << p.name();
+        return names;
+    };
+    // The page shows these stars (it redraws after the message).
+    const auto stars = [&](const char* button, const QStringList& names) {
+        waitUntil([&] { return starred(button) == names; });
+        return starred(button);
+    };
+
+    addNetworkPrinter(QStringLiteral("Front"), QStringLiteral("127.0.0.1:9"));
+    EXPECT_EQ(stars("SavedPrinterReceiptDefault", QStringList{"Front"}), QStringList{"Front"}) << "the newest receipt printer";
+    EXPECT_EQ(printsTo(), QStringList{"Front"});
+    addNetworkPrinter(QStringLiteral("Grill"), QStringLiteral("127.0.0.1:10"), QStringLiteral("kitchen"));
+    EXPECT_EQ(stars("SavedPrinterKitchenDefault", QStringList{"Grill"}), QStringList{"Grill"});
+
+    cardButton(QStringLiteral("Counter"), "SavedPrinterReceiptDefault")->click();
+    EXPECT_EQ(barSaying(QStringLiteral("Default receipt printer selected")), MessageBarTone::success);
+    EXPECT_EQ(stars("SavedPrinterReceiptDefault", QStringList{"Counter"}), QStringList{"Counter"}) << "the register's printer again";
+    EXPECT_EQ(printsTo(), QStringList{"Counter"});
+
+    cardButton(QStringLiteral("Front"), "SavedPrinterEdit")->click();
+    ASSERT_NE(dialog(), nullptr);
+    dialog()->widthField()->setText(QStringLiteral("58"));
+    click(QStringLiteral("PrinterDialogSave"));
+    ASSERT_EQ(barSaying(QStringLiteral("Printer settings saved")), MessageBarTone::success);
+    EXPECT_EQ(stars("SavedPrinterReceiptDefault", QStringList{"Counter"}), QStringList{"Counter"}) << "a new width moves nothing";
+    EXPECT_EQ(printsTo(), QStringList{"Counter"});
+
+    cardButton(QStringLiteral("Grill"), "SavedPrinterEdit")->click();
+    ASSERT_NE(dialog(), nullptr);
+    dialog()->nameField()->setText(QStringLiteral("Grill 2"));
+    click(QStringLiteral("PrinterDialogSave"));
+    ASSERT_EQ(barSaying(QStringLiteral("Printer settings saved")), MessageBarTone::success);
+    EXPECT_EQ(stars("SavedPrinterKitchenDefault", QStringList{"Grill 2"}), QStringList{"Grill 2"}) << "a new name keeps the kitchen";
+
+    // A printer added here at the register printer's own address, then deleted.
+    addNetworkPrinter(QStringLiteral("Twin"), printerAddress());
+    EXPECT_EQ(stars("SavedPrinterReceiptDefault", QStringList{"Twin"}), QStringList{"Twin"});
+    cardButton(QStringLiteral("Twin"), "SavedPrinterDelete")->click();
+    confirmationText();
+    answer(true);
+    ASSERT_TRUE(waitUntil([&] { return card(QStringLiteral("Twin")) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return card(QStringLiteral("Counter")) != nullptr; })) << "only Twin is gone";
+    EXPECT_EQ(stars("SavedPrinterReceiptDefault", QStringList{"Counter"}), QStringList{"Counter"});
+    EXPECT_EQ(printsTo(), QStringList{"Counter"});
 }
 
 TEST_F(PrinterSettingsUi, TheQueueListsTheNewestJobsAndRetriesAnUncertainOneOnlyAfterTheCashierConfirms) {

@@ -13,12 +13,17 @@ const QString kManagedLocalPrinters = QStringLiteral("local_printers");
 } // namespace
 
 QCoro::Task<std::vector<PosPrinter>> ManagedPrinterService::availablePrinters(Json printers) {
-    std::vector<PosPrinter> available = co_await PrinterService::availablePrinters(std::move(printers));
+    OverlaidPrinters overlaid = co_await overlaidPrinters(std::move(printers));
     const HiddenKeys hidden = co_await hiddenKeys();
-    std::erase_if(available, [&](const PosPrinter& printer) {
-        return hidden.ids.count(printer.id()) || hidden.identities.count(printer.connectionIdentity());
+    // A removed printer stays away by its id. By its address it keeps away the register's printers
+    // there (the server may list it again under another id), never a printer set up on this device,
+    // and a printer that was added here keeps nothing else away.
+    std::erase_if(overlaid.printers, [&](const PosPrinter& printer) {
+        return hidden.ids.count(printer.id()) ||
+               (!overlaid.localIds.count(printer.id()) &&
+                hidden.registerIdentities.count(printer.connectionIdentity()));
     });
-    co_return available;
+    co_return overlaid.printers;
 }
 
 QCoro::Task<PosPrinter> ManagedPrinterService::saveLocalPrinter(PrinterSetup setup) {
@@ -42,13 +47,14 @@ QCoro::Task<> ManagedPrinterService::deleteLocalPrinter(QString id) {
         }
     }
     co_await store().remove(kManagedLocalPrinters, id);
-    co_await hide(id, QStringLiteral("id:") + id, QString());
+    co_await hide(id, QStringLiteral("id:") + id, QString(), Json());
 }
 
 QCoro::Task<> ManagedPrinterService::removePrinterFromDevice(PosPrinter printer) {
     requireSetupPermission();
     co_await store().remove(kManagedLocalPrinters, printer.id());
-    co_await hide(printer.id(), printer.connectionIdentity(), printer.name());
+    co_await hide(printer.id(), printer.connectionIdentity(), printer.name(),
+                  JsonRead::textOrNull(JsonRead::text(printer.settings(), {"source"})));
 }
 
 QCoro::Task<bool> ManagedPrinterService::isPrinterHidden(QString connectionUri, QString printerType) {
@@ -64,17 +70,21 @@ QCoro::Task<ManagedPrinterService::HiddenKeys> ManagedPrinterService::hiddenKeys
         if (auto id = JsonRead::text(record, {"id"}); id && !id->isEmpty()) keys.ids.insert(*id);
         if (auto identity = JsonRead::text(record, {"identity"}); identity && !identity->isEmpty()) {
             keys.identities.insert(*identity);
+            const QString source = JsonRead::textOr(record, {"source"});
+            if (source != QLatin1String("local") && source != QLatin1String("auto_discovery"))
+                keys.registerIdentities.insert(*identity);
         }
     }
     co_return keys;
 }
 
-QCoro::Task<> ManagedPrinterService::hide(QString id, QString identity, QString name) {
+QCoro::Task<> ManagedPrinterService::hide(QString id, QString identity, QString name, Json source) {
     Json record = Json::object();
     record["id"] = id;
     record["identity"] = identity;
     record["name"] = name;
     record["hidden_at"] = now().toIsoString();
+    record["source"] = std::move(source);
     co_await store().put(kHiddenPrinters, id, record);
 }
 

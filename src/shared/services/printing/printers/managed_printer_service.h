@@ -8,7 +8,9 @@ namespace tpos {
 
 // The printer service the running program uses: a printer removed on this device stays hidden
 // here, by its id and by where it is reached, even while the register context still lists it,
-// until a printer with that id or address is saved on this device again.
+// until a printer with that id or address is saved on this device again. Its address hides only
+// the register's printers there: deleting a printer added here, or removing a register printer,
+// never takes a printer set up on this device with it; discovery skips every hidden address.
 class ManagedPrinterService : public PrinterService {
 public:
     using PrinterService::PrinterService;
@@ -26,10 +28,12 @@ public:
 private:
     struct HiddenKeys {
         std::set<QString> ids;
-        std::set<QString> identities;
+        std::set<QString> identities;         // every hidden address (discovery)
+        std::set<QString> registerIdentities; // addresses of removed printers not added on this device
     };
     QCoro::Task<HiddenKeys> hiddenKeys();
-    QCoro::Task<> hide(QString id, QString identity, QString name);
+    // `source` is the removed printer's own "source" setting, kept with the record.
+    QCoro::Task<> hide(QString id, QString identity, QString name, Json source);
     QCoro::Task<> unhide(PosPrinter printer);
 };
 

@@ -87,17 +87,13 @@ QString PosPrinter::usage() const {
 }
 
 bool PosPrinter::customerDefault() const {
-    if (const auto it = _settings.find("is_default_customer"); it != _settings.end() && it->is_boolean()) {
-        return it->get<bool>();
-    }
+    if (const auto flag = defaultFlag(QStringLiteral("customer"))) return *flag;
     const QString use = usage();
     return use == QLatin1String("customer") || use == QLatin1String("both");
 }
 
 bool PosPrinter::kitchenDefault() const {
-    if (const auto it = _settings.find("is_default_kitchen"); it != _settings.end() && it->is_boolean()) {
-        return it->get<bool>();
-    }
+    if (const auto flag = defaultFlag(QStringLiteral("kitchen"))) return *flag;
     const QString use = usage();
     return use == QLatin1String("kitchen") || use == QLatin1String("both");
 }
@@ -112,6 +108,26 @@ std::set<QString> PosPrinter::stationIds() const {
 
 bool PosPrinter::isKitchenPrinter() const {
     return kitchenDefault() || !categoryIds().empty() || !stationIds().empty();
+}
+
+QString PosPrinter::setupUsage() const {
+    const QString use = usage();
+    if (use.isEmpty()) return QStringLiteral("customer");
+    if (use == QLatin1String("customer") || use == QLatin1String("kitchen") || use == QLatin1String("both")) return use;
+    return kitchenDefault() ? QStringLiteral("kitchen") : QStringLiteral("customer");
+}
+
+bool PosPrinter::isSetUpOnThisDevice() const {
+    const QString source = JsonRead::textOr(_settings, {"source"});
+    return source == QLatin1String("local") || source == QLatin1String("local_override") ||
+           source == QLatin1String("auto_discovery");
+}
+
+std::optional<bool> PosPrinter::defaultFlag(const QString& usage) const {
+    const char* key = usage == QLatin1String("kitchen") ? "is_default_kitchen" : "is_default_customer";
+    const auto it = _settings.find(key);
+    if (it == _settings.end() || !it->is_boolean()) return std::nullopt;
+    return it->get<bool>();
 }
 
 QString PosPrinter::connectionIdentity() const {

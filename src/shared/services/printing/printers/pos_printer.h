@@ -38,6 +38,15 @@ public:
     std::set<QString> categoryIds() const;
     std::set<QString> stationIds() const;
     bool isKitchenPrinter() const;
+    // "customer", "kitchen" or "both": what the printer dialog offers for this printer (an empty
+    // usage reads as customer, another word as kitchen for a kitchen default, else customer).
+    QString setupUsage() const;
+    // Added or changed on this device ("local", "local_override" or "auto_discovery"): its default
+    // flags are a choice made here.
+    bool isSetUpOnThisDevice() const;
+    // The flag "is_default_customer" ("customer") or "is_default_kitchen" ("kitchen") when it is
+    // written as a boolean; none otherwise.
+    std::optional<bool> defaultFlag(const QString& usage) const;
 
     // The canonical text of where the printer is reached ("id:" + id when it has no address), by
     // which a printer removed from this device stays hidden.

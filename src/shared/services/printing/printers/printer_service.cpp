@@ -31,15 +31,20 @@ QString lineCategory(const Json& line) {
     return it == line.end() ? QString() : JsonRead::asText(*it).value_or(QString());
 }
 
-// The settings every add or change of a printer writes, in the order they are written.
+bool printsReceipts(const QString& usage) {
+    return usage == QLatin1String("customer") || usage == QLatin1String("both");
+}
+bool printsKitchenTickets(const QString& usage) {
+    return usage == QLatin1String("kitchen") || usage == QLatin1String("both");
+}
+
+// The settings every add or change of a printer writes, in the order they are written; the default
+// flags are the caller's.
 void writeSetupSettings(Json& settings, const PrinterSetup& setup) {
-    const QString usage = setup.usage.trimmed().toLower();
     const QString language = ReceiptSettings::normalizedLanguage(Json(setup.language));
     const double width = std::isfinite(setup.paperWidthMm) ? setup.paperWidthMm : 80.0;
     const double fontScale = std::isfinite(setup.fontScale) ? setup.fontScale : 1.5;
     settings["usage"] = setup.usage;
-    settings["is_default_customer"] = usage == QLatin1String("customer") || usage == QLatin1String("both");
-    settings["is_default_kitchen"] = usage == QLatin1String("kitchen") || usage == QLatin1String("both");
     settings["paper_size"] = setup.paperSize;
     settings["paper_width_mm"] = std::clamp(width, 48.0, 104.0);
     settings["language"] = language;
@@ -89,23 +94,34 @@ QCoro::Task<std::vector<PosPrinter>> PrinterService::localPrinters() {
     co_return printers;
 }
 
-QCoro::Task<std::vector<PosPrinter>> PrinterService::availablePrinters(Json printers) {
-    std::vector<PosPrinter> result = printersFromBootstrap(printers);
+QCoro::Task<PrinterService::OverlaidPrinters> PrinterService::overlaidPrinters(Json printers) {
+    OverlaidPrinters result;
+    result.printers = printersFromBootstrap(printers);
     for (PosPrinter& local : co_await localPrinters()) {
-        const auto same = std::find_if(result.begin(), result.end(),
+        result.localIds.insert(local.id());
+        const auto same = std::find_if(result.printers.begin(), result.printers.end(),
                                        [&](const PosPrinter& p) { return p.id() == local.id(); });
-        if (same != result.end()) {
+        if (same != result.printers.end()) {
             *same = std::move(local);
         } else {
-            result.push_back(std::move(local));
+            result.printers.push_back(std::move(local));
         }
     }
     co_return result;
 }
 
+QCoro::Task<std::vector<PosPrinter>> PrinterService::availablePrinters(Json printers) {
+    co_return (co_await overlaidPrinters(std::move(printers))).printers;
+}
+
 std::optional<PosPrinter> PrinterService::defaultPrinter(const std::vector<PosPrinter>& printers,
                                                          const QString& usage) {
     const bool kitchen = usage == QLatin1String("kitchen");
+    // A choice made on this device (its star, or the printer added here last for this use) wins
+    // over the flags that the register's own printer records carry.
+    for (const PosPrinter& printer : printers) {
+        if (printer.isSetUpOnThisDevice() && printer.defaultFlag(usage) == true) return printer;
+    }
     for (const PosPrinter& printer : printers) {
         if (kitchen ? printer.kitchenDefault() : printer.customerDefault()) return printer;
     }
@@ -179,11 +195,13 @@ QCoro::Task<PosPrinter> PrinterService::addLocalPrinter(PrinterSetup setup) {
 
     Json settings = Json::object();
     writeSetupSettings(settings, setup);
-    // The order in which a new printer's settings are written.
+    // The order in which a new printer's settings are written. A kitchen printer for some
+    // categories prints those only: it is not the kitchen printer of the other categories.
+    const QString usage = setup.usage.trimmed().toLower();
     Json ordered = Json::object();
     ordered["usage"] = settings["usage"];
-    ordered["is_default_customer"] = settings["is_default_customer"];
-    ordered["is_default_kitchen"] = settings["is_default_kitchen"];
+    ordered["is_default_customer"] = printsReceipts(usage);
+    ordered["is_default_kitchen"] = printsKitchenTickets(usage) && setup.categoryIds.isEmpty();
     ordered["category_ids"] = categoryList(setup.categoryIds);
     ordered["source"] = setup.source;
     ordered["offline_ready"] = true;
@@ -204,9 +222,21 @@ QCoro::Task<PosPrinter> PrinterService::updatePrinterSettings(PosPrinter printer
     settings["source"] = local ? "local" : "local_override";
     settings["offline_ready"] = true;
     settings["category_ids"] = categoryList(setup.categoryIds);
+    // An edit changes the default choices only where it changes the usage: a use the printer no
+    // longer has drops its default, a use it gains makes it the default as adding it would.
+    const QString before = printer.setupUsage();
+    const QString after = setup.usage.trimmed().toLower();
+    const bool gainsReceipts = printsReceipts(after) && !printsReceipts(before);
+    const bool gainsKitchen = printsKitchenTickets(after) && !printsKitchenTickets(before);
+    if (printsReceipts(before) && !printsReceipts(after)) settings["is_default_customer"] = false;
+    if (printsKitchenTickets(before) && !printsKitchenTickets(after)) settings["is_default_kitchen"] = false;
+    if (gainsReceipts) settings["is_default_customer"] = true;
+    if (gainsKitchen) settings["is_default_kitchen"] = setup.categoryIds.isEmpty();
     PosPrinter updated(printer.id(), setup.name.trimmed(), setup.printerType, setup.connectionUri.trimmed(),
                        std::move(settings), printer.isActive());
     co_await writeLocalPrinter(updated);
+    if (gainsReceipts) co_await setDefaultPrinter(updated, QStringLiteral("customer"));
+    if (gainsKitchen && setup.categoryIds.isEmpty()) co_await setDefaultPrinter(updated, QStringLiteral("kitchen"));
     co_return updated;
 }
 

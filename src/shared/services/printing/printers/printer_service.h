@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace tpos {
@@ -77,7 +78,9 @@ public:
     // Register printers overlaid by this device's printers: a local printer with a register
     // printer's id takes its place, the others follow.
     virtual QCoro::Task<std::vector<PosPrinter>> availablePrinters(Json printers);
-    // The printer for "customer" receipts or "kitchen" tickets among `printers`, or none.
+    // The printer for "customer" receipts or "kitchen" tickets among `printers`, or none: the one
+    // chosen on this device, else the first flagged, else by usage. Receipts, kitchen tickets and
+    // the printers page's stars all follow it.
     static std::optional<PosPrinter> defaultPrinter(const std::vector<PosPrinter>& printers,
                                                     const QString& usage = QStringLiteral("customer"));
 
@@ -88,7 +91,10 @@ public:
     static inline const QString setupPermissionRequired = QStringLiteral("printer_setup_permission_required");
     void setSetUpBy(ActiveEmployeeSource activeEmployee) { _setUpBy = std::move(activeEmployee); }
     QCoro::Task<> setDefaultPrinter(PosPrinter printer, QString usage);
+    // A new printer is the default for each use it has (a kitchen printer only when it is not
+    // limited to some categories).
     virtual QCoro::Task<PosPrinter> saveLocalPrinter(PrinterSetup setup);
+    // Changes only what the setup changes: the default choices move only with a changed usage.
     virtual QCoro::Task<PosPrinter> updatePrinterSettings(PosPrinter printer, PrinterSetup setup);
     virtual QCoro::Task<> deleteLocalPrinter(QString id);
     // The one printer installed on this machine, taken as the receipt printer by the terminal
@@ -128,6 +134,11 @@ public:
     virtual void printPendingJobsInBackground();
 
 protected:
+    struct OverlaidPrinters {
+        std::vector<PosPrinter> printers;
+        std::set<QString> localIds; // the printers stored on this device
+    };
+    QCoro::Task<OverlaidPrinters> overlaidPrinters(Json printers);
     OfflineStore& store() const { return *_store; }
     UtcTime now() const { return _clock->now(); }
     QString newUuid() const { return _uuid(); }

@@ -141,3 +141,171 @@ TEST_F(ManagedPrinterServiceTest, ReceiptsSkipAPrinterHiddenOnThisDevice) {
     EXPECT_EQ(await(service->enqueueReprint(Json::array({front}), sale)).printerId, std::nullopt)
         << "with every printer hidden the reprint waits unassigned";
 }
+
+namespace {
+
+// Where the print path sends a sale: the receipt's printer and the printer of the line no kitchen
+// printer claims (the fallback), by printer name; "" for none.
+struct PrintTargets {
+    QString receipt;
+    QString kitchenFallback;
+    friend bool operator==(const PrintTargets&, const PrintTargets&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const PrintTargets& t) {
+        return out << "receipt " << t.receipt.toStdString() << ", kitchen " << t.kitchenFallback.toStdString();
+    }
+};
+
+// A printers page on one terminal: the register's printers and what a person does with the page.
+class PrinterRolesDesk {
+public:
+    explicit PrinterRolesDesk(Json registerPrinters) : _register(std::move(registerPrinters)) {}
+
+    PosPrinter add(const char* name, const char* uri, const char* usage, QStringList categories = {}) {
+        PrinterSetup s;
+        s.name = QString::fromUtf8(name);
+        s.printerType = QStringLiteral("network");
+        s.connectionUri = QString::fromUtf8(uri);
+        s.usage = QString::fromUtf8(usage);
+        s.language = QStringLiteral("ar");
+        s.paperSize = QStringLiteral("80mm");
+        s.categoryIds = std::move(categories);
+        return await(service->saveLocalPrinter(s));
+    }
+    PosPrinter shown(const char* name) {
+        for (const PosPrinter& p : await(service->availablePrinters(_register)))
+            if (p.name() == QString::fromUtf8(name)) return p;
+        ADD_FAILURE() << "no printer " << name;
+        return {};
+    }
+    void makeDefault(const char* name, const char* role) {
+        await(service->setDefaultPrinter(shown(name), QString::fromUtf8(role)));
+    }
+    // The dialog's Save with the printer's own values, `change` applied.
+    void edit(const char* name, const std::function<void(PrinterSetup&)>& change) {
+        const PosPrinter printer = shown(name);
+        PrinterSetup s;
+        s.name = printer.name();
+        s.printerType = printer.printerType();
+        s.connectionUri = printer.connectionUri().value_or(QString());
+        s.usage = printer.usage().isEmpty() ? QStringLiteral("customer") : printer.usage();
+        s.language = QStringLiteral("ar");
+        s.paperSize = QStringLiteral("80mm");
+        for (const QString& id : printer.categoryIds()) s.categoryIds << id;
+        change(s);
+        await(service->updatePrinterSettings(printer, s));
+    }
+    void remove(const char* name) { await(service->deleteLocalPrinter(shown(name).id())); }
+    void removeFromDevice(const char* name) { await(service->removePrinterFromDevice(shown(name))); }
+
+    PrintTargets targets() {
+        const std::vector<PosPrinter> available = await(service->availablePrinters(_register));
+        const auto nameOf = [&](const std::optional<QString>& id) {
+            for (const PosPrinter& p : available)
+                if (id && p.id() == *id) return p.name();
+            return QString();
+        };
+        const QString uuid = QStringLiteral("sale-%1").arg(++_sales);
+        const LocalPrintJob receipt =
+            await(service->enqueueReceipt(_register, PrintableInvoice(printfx::invoice(uuid.toUtf8().constData()), std::nullopt)));
+        PrintTargets t;
+        t.receipt = nameOf(receipt.printerId);
+        for (const LocalPrintJob& job : await(service->jobs())) {
+            if (job.type != QLatin1String("kitchen_ticket") || job.invoiceReference != uuid) continue;
+            for (const Json& item : job.payload["ticket"]["items"])
+                if (item["product_id"] == "p2") t.kitchenFallback = nameOf(job.printerId);
+        }
+        return t;
+    }
+
+    std::shared_ptr<MemoryOfflineStore> store = std::make_shared<MemoryOfflineStore>();
+    int nextId = 0;
+    std::shared_ptr<ManagedPrinterService> service = std::make_shared<ManagedPrinterService>(
+        store, [this] { return QStringLiteral("uuid-%1").arg(++nextId, 2, 10, QLatin1Char('0')); },
+        std::make_shared<ManualClock>(UtcTime::fromMillis(1'770'000'000'000)));
+
+private:
+    Json _register;
+    int _sales = 0;
+};
+
+} // namespace
+
+TEST(PrinterRoles, TheChosenPrintersGetTheReceiptsAndTheKitchenTicketsAfterEveryChange) {
+    const Json registerFront = printfx::printer("r1", "Front", Json::parse(R"({"usage":"customer"})"), "tcp://10.0.0.5");
+    const Json registerBack = printfx::printer("r2", "Back", Json::parse(R"({"usage":"customer"})"), "tcp://10.0.0.9");
+    const Json registerGrill = printfx::printer("r3", "Grill", Json::parse(R"({"usage":"kitchen"})"), "tcp://10.0.0.7");
+    struct Case {
+        const char* why;
+        Json registerPrinters;
+        std::function<void(PrinterRolesDesk&)> steps;
+        PrintTargets expected;
+    };
+    const Case cases[] = {
+        {"a printer added here for receipts beats the register's receipt printer", Json::array({registerFront}),
+         [](PrinterRolesDesk& d) { d.add("Local", "tcp://10.0.0.6", "customer"); }, {"Local", ""}},
+        {"the star on a printer added here beats the register's receipt printer", Json::array({registerFront}),
+         [](PrinterRolesDesk& d) {
+             d.add("Local", "tcp://10.0.0.6", "kitchen");
+             d.makeDefault("Local", "customer");
+         },
+         {"Local", "Local"}},
+        {"the star brings the receipts back to the register's printer", Json::array({registerFront}),
+         [](PrinterRolesDesk& d) {
+             d.add("Local", "tcp://10.0.0.6", "customer");
+             d.makeDefault("Front", "customer");
+         },
+         {"Front", ""}},
+        {"two register receipt printers and no choice here: the first", Json::array({registerFront, registerBack}),
+         [](PrinterRolesDesk&) {}, {"Front", ""}},
+        {"editing the paper width of a printer that is not the default leaves the default", Json::array(),
+         [](PrinterRolesDesk& d) {
+             d.add("One", "tcp://10.0.0.11", "customer");
+             d.add("Two", "tcp://10.0.0.12", "customer");
+             d.edit("One", [](PrinterSetup& s) { s.paperWidthMm = 58; });
+         },
+         {"Two", ""}},
+        {"renaming keeps the kitchen default chosen with the star", Json::array(),
+         [](PrinterRolesDesk& d) {
+             d.add("Pass", "tcp://10.0.0.13", "kitchen");
+             d.add("Counter", "tcp://10.0.0.14", "customer");
+             d.makeDefault("Counter", "kitchen");
+             d.edit("Counter", [](PrinterSetup& s) { s.name = QStringLiteral("Counter 2"); });
+         },
+         {"Counter 2", "Counter 2"}},
+        {"a kitchen printer for some categories is not the fallback", Json::array(),
+         [](PrinterRolesDesk& d) {
+             d.add("Pass", "tcp://10.0.0.13", "kitchen");
+             d.add("Bar", "tcp://10.0.0.15", "kitchen", {QStringLiteral("9")});
+         },
+         {"Pass", "Pass"}},
+        {"a kitchen printer for some categories does not take over the register's kitchen printer",
+         Json::array({registerFront, registerGrill}),
+         [](PrinterRolesDesk& d) { d.add("Bar", "tcp://10.0.0.15", "kitchen", {QStringLiteral("9")}); },
+         {"Front", "Grill"}},
+        {"a usage changed away from receipts gives the receipts back", Json::array({registerFront}),
+         [](PrinterRolesDesk& d) {
+             d.add("Local", "tcp://10.0.0.6", "customer");
+             d.edit("Local", [](PrinterSetup& s) { s.usage = QStringLiteral("kitchen"); });
+         },
+         {"Front", "Local"}},
+        {"deleting a printer added here at the register printer's address keeps the register printer",
+         Json::array({registerFront}),
+         [](PrinterRolesDesk& d) {
+             d.add("Local", "tcp://10.0.0.5:9100", "customer");
+             d.remove("Local");
+         },
+         {"Front", ""}},
+        {"removing the register printer keeps the printer added here at its address",
+         Json::array({registerFront, registerBack}),
+         [](PrinterRolesDesk& d) {
+             d.add("Local", "tcp://10.0.0.5", "kitchen");
+             d.removeFromDevice("Front");
+         },
+         {"Back", "Local"}},
+    };
+    for (const Case& c : cases) {
+        PrinterRolesDesk desk(c.registerPrinters);
+        c.steps(desk);
+        EXPECT_EQ(desk.targets(), c.expected) << c.why;
+    }
+}

@@ -105,7 +105,6 @@ TEST_F(PrinterRegistryTest, SavingAPrinterForBothMakesItTheOnlyDefault) {
     storeLocal(printfx::printer("l2", "Old kitchen",
                                 Json::parse(R"({"usage":"kitchen","is_default_kitchen":true})")));
     PrinterSetup s = setup("both");
-    s.categoryIds = {QStringLiteral("7")};
     s.paperWidthMm = 30;
     s.fontScale = 5;
     const PosPrinter saved = await(service->saveLocalPrinter(s));
@@ -118,7 +117,7 @@ TEST_F(PrinterRegistryTest, SavingAPrinterForBothMakesItTheOnlyDefault) {
     EXPECT_EQ(settings["font_scale"], 2.0);
     EXPECT_EQ(settings["language"], "en");
     EXPECT_EQ(settings["item_name_mode"], "en");
-    EXPECT_EQ(settings["category_ids"], Json::array({"7"}));
+    EXPECT_EQ(settings["category_ids"], Json::array());
     EXPECT_EQ(settings["source"], "local");
 
     const auto local = await(service->localPrinters());
@@ -127,6 +126,18 @@ TEST_F(PrinterRegistryTest, SavingAPrinterForBothMakesItTheOnlyDefault) {
         EXPECT_EQ(p.customerDefault(), p.id() == saved.id()) << p.id().toStdString();
         EXPECT_EQ(p.kitchenDefault(), p.id() == saved.id()) << p.id().toStdString();
     }
+
+    // For some categories only, it prints receipts by default and those categories' tickets: the
+    // kitchen printer of every other category stays.
+    s.name = QStringLiteral("Bar for drinks");
+    s.categoryIds = {QStringLiteral("7")};
+    const PosPrinter drinks = await(service->saveLocalPrinter(s));
+    EXPECT_EQ(drinks.settings()["category_ids"], Json::array({"7"}));
+    EXPECT_TRUE(drinks.customerDefault());
+    EXPECT_FALSE(drinks.kitchenDefault());
+    EXPECT_TRUE(drinks.isKitchenPrinter());
+    EXPECT_EQ(PrinterService::defaultPrinter(await(service->localPrinters()), QStringLiteral("kitchen"))->id(),
+              saved.id());
 }
 
 TEST_F(PrinterRegistryTest, SavingRefusesWhatCannotPrintAndStoresNothing) {
