@@ -144,7 +144,9 @@ TEST_F(PrinterSettingsUi, TheFakePrinterIsAddedByItsAddressAndATestPrintIsGreen)
     cardButton(QStringLiteral("Front"), "SavedPrinterTest")->click();
     EXPECT_EQ(barSaying(QStringLiteral("Test page printed successfully")), MessageBarTone::success);
     ASSERT_TRUE(printer.waitForJobs(1, 60000));
-    EXPECT_TRUE(DecodedEscPos::decode(printer.jobs()[0]).ok);
+    const DecodedEscPos testPage = DecodedEscPos::decode(printer.jobs()[0]);
+    EXPECT_TRUE(testPage.ok);
+    EXPECT_EQ(testPage.widthDots, 576) << "80 mm paper: as wide as the printer's head";
     const std::vector<LocalPrintJob>& jobs = *settings()->jobs();
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].type, "test_print");

@@ -61,7 +61,12 @@ QByteArray EscPosDocument::bytesForCopy(int copyIndex) const {
 
 int ThermalReceiptRasterizer::rasterWidthForSettings(const Json& settings) {
     if (const auto millimetres = number(member(settings, "paper_width_mm"))) {
-        return static_cast<int>(std::round(std::clamp(*millimetres, 48.0, 104.0) * 8));
+        const double width = std::clamp(*millimetres, 48.0, 104.0);
+        // 80 and 58 are the paper, which the printers page and discovery store: the head of such a
+        // printer prints 72 mm (576 dots) and 48 mm (384 dots), and a wider raster is cut at its edge.
+        if (std::abs(width - 80.0) < 0.01) return 576;
+        if (std::abs(width - 58.0) < 0.01) return 384;
+        return static_cast<int>(std::round(width * 8));
     }
     if (text(member(settings, "paper_size")).toLower() == QLatin1String("58mm")) return 384;
     return 576;

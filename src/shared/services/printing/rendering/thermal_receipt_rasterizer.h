@@ -66,6 +66,9 @@ public:
     // Width, type scale, box arrangement and logo placement of a job's page.
     static ReceiptPageOptions pageOptions(const QString& jobType, const Json& payload, const Json& settings);
 
+    // The raster width in dots: "paper_width_mm" × 8 (48 to 104 mm), except 80 and 58 mm paper,
+    // which print the 576 and 384 dots of their printer's head; without it "paper_size" 58mm gives
+    // 384 and anything else 576.
     static int rasterWidthForSettings(const Json& settings);
     static double fontScale(const Json& settings);
     static QImage decodeImage(const QByteArray& bytes);

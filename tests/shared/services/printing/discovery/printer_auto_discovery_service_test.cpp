@@ -2,6 +2,7 @@
 
 #include "core/offline/memory_offline_store.h"
 #include "shared/services/printing/printers/managed_printer_service.h"
+#include "shared/services/printing/rendering/thermal_receipt_rasterizer.h"
 #include "shared/services/printing/transport/printer_connection_uri.h"
 #include "support/app_failure.h"
 #include "support/permission_cases.h"
@@ -96,6 +97,8 @@ TEST_F(PrinterAutoDiscoveryTest, AdoptsTheOneInstalledReceiptPrinter) {
     EXPECT_EQ(all[0].settings()["language"], "ar");
     EXPECT_EQ(all[0].settings()["paper_size"], "80mm");
     EXPECT_EQ(all[0].settings()["source"], "auto_discovery");
+    EXPECT_EQ(ThermalReceiptRasterizer::rasterWidthForSettings(all[0].settings()), 576)
+        << "as wide as an 80 mm printer's head";
 
     channel->installed.push_back({"Receipt 2", "USB003", false});
     await(service->refresh(false));
