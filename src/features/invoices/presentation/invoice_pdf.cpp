@@ -41,6 +41,7 @@ QCoro::Task<std::optional<QByteArray>> InvoicePdf::build(Services services, PosI
     preview.registerName = context->posRegister.name ? context->posRegister.name : context->posRegister.code;
     preview.store = context->store;
     preview.user = context->user;
+    preview.copy = true;
     const ReceiptPdfPreviewService renderer;
     auto drawing = renderer.buildPdf(std::move(preview));
     co_return co_await std::move(drawing);

@@ -17,7 +17,8 @@ class PosBootstrapController;
 class PrinterService;
 
 // The receipt of a committed invoice as a one-page PDF, drawn the way the customer printer of the
-// register prints it (the receipt page and the invoice list share it).
+// register reprints it: marked as a copy, with the sale's void or refund (the receipt page and the
+// invoice list share it).
 class InvoicePdf {
 public:
     struct Services {

@@ -231,10 +231,11 @@ TEST_F(InvoicesListUi, PaymentMethodChangeKeepsTheReplacedLinesAndTheSameMethodD
     EXPECT_TRUE(showsMessage(QStringLiteral("Could not update payment method: هذا الموظف لا يملك صلاحية تعديل طريقة الدفع.")));
 }
 
-// Reprint to a printer on 127.0.0.1: queued at once, then printed.
-TEST_F(InvoicesListUi, ReprintQueuesAJobThatReachesThePrinter) {
+// Reprint to a printer on 127.0.0.1: queued at once, then printed, also where receipts are not printed
+// automatically (a person asked for this one).
+TEST_F(InvoicesListUi, ReprintQueuesAJobThatReachesThePrinterWithAutomaticPrintingOff) {
     FakeThermalPrinter thermal;
-    Json settings = Json{{"usage", "customer"}, {"paper_width_mm", 80}};
+    Json settings = Json{{"usage", "customer"}, {"paper_width_mm", 80}, {"auto_print", false}};
     setContext(Json::array({printfx::printer("p1", "Front", settings,
                                              QStringLiteral("tcp://127.0.0.1:%1").arg(thermal.port()).toUtf8().constData())}));
     save(storedSale(1));

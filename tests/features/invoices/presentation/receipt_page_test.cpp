@@ -1,6 +1,7 @@
 #include "features/invoices/presentation/invoice_preview.h"
 #include "features/invoices/presentation/invoice_pdf.h"
 #include "invoice_screens_fixture.h"
+#include "shared/services/printing/rendering/receipt_pdf_preview_service.h"
 #include "shared/ui/widgets/app_badge.h"
 #include "shared/ui/widgets/app_loading.h"
 #include "shared/ui/widgets/pdf_preview_dialog.h"
@@ -217,6 +218,31 @@ TEST_F(ReceiptPageUi, ThePdfPreviewOpensOnePageWithACleanFileName) {
     ASSERT_TRUE(waitUntil([&] { return !receipt()->pdfBusy(); }));
     EXPECT_EQ(InvoicePdf::choosePrinter({}).id(), "default");
     EXPECT_EQ(InvoicePdf::choosePrinter({}).settings().at("paper_width_mm"), 80);
+}
+
+// An invoice's PDF is a copy of its receipt, and a voided or refunded sale says so on it: each mark is
+// a line more than the receipt as the printers page previews it.
+TEST_F(ReceiptPageUi, TheInvoicePdfIsMarkedAsACopyWithTheSalesState) {
+    const auto pageHeight = [](const QByteArray& pdf) {
+        QPdfDocument document;
+        QBuffer buffer;
+        buffer.setData(pdf);
+        buffer.open(QIODevice::ReadOnly);
+        document.load(&buffer);
+        return document.pageCount() == 1 ? document.pagePointSize(0).height() : -1.0;
+    };
+    const PosInvoice paid = storedSale(1);
+    ReceiptPdfPreviewService::ReceiptPreview preview;
+    preview.invoice = PrintableInvoice(paid.toJson(), paid.displayOrderNumber());
+    preview.printer = InvoicePdf::builtInPrinter();
+    preview.store = context->current()->store;
+    preview.user = context->current()->user;
+    const double original = pageHeight(await(ReceiptPdfPreviewService().buildPdf(preview)));
+    const double copy = pageHeight(*await(InvoicePdf::build({context, printers}, paid)));
+    const double voided = pageHeight(*await(InvoicePdf::build({context, printers}, storedSale(1, PosInvoiceStatus::voided))));
+    ASSERT_GT(original, 0);
+    EXPECT_GT(copy, original) << "the copy mark";
+    EXPECT_GT(voided, copy) << "the void mark";
 }
 
 // The receipt page in both languages, and the card beside the printed receipt of the same sale.

@@ -171,6 +171,9 @@ Json PrintJobPayloads::receipt(const PrintableInvoice& invoice, const ReceiptCon
         if (payment.is_object()) payments.push_back(paymentMap(payment, language));
     }
     map["payments"] = std::move(payments);
+    // What became of the sale since (a reprint shows a void or a refund).
+    map["status"] = JsonRead::textOr(invoice.record(), {"status"}, QStringLiteral("paid"));
+    map["refunded_amount"] = moneyText(invoice.fils("refunded_amount_fils"));
     return map;
 }
 

@@ -189,6 +189,17 @@ ReceiptLines ReceiptLayout::receiptLines(const Json& payload, const Json& settin
                  16);
     if (provisional)
         lines.append(heading(tr2(lang, "فاتورة معلقة — غير مدفوعة", "OPEN ORDER — UNPAID"), 19, 3, 3));
+    // A reprint is a copy, and says what became of the sale since it was first printed.
+    if (member(payload, "reprint") == Json(true)) lines.append(heading(tr2(lang, "نسخة", "COPY"), 19, 3, 3));
+    const QString status = text(member(doc, "status")).trimmed();
+    const bool refunded = status == QLatin1String("refunded") || status == QLatin1String("partiallyRefunded");
+    if (status == QLatin1String("voided")) {
+        lines.append(heading(tr2(lang, "فاتورة ملغاة", "VOIDED"), 19, 3, 3));
+    } else if (status == QLatin1String("refunded")) {
+        lines.append(heading(tr2(lang, "فاتورة مسترجعة", "REFUNDED"), 19, 3, 3));
+    } else if (status == QLatin1String("partiallyRefunded")) {
+        lines.append(heading(tr2(lang, "فاتورة مسترجعة جزئياً", "PARTLY REFUNDED"), 19, 3, 3));
+    }
     if (flag(member(settings, "show_address"), true)) {
         addLocalized(lines, firstCleaned(member(doc, "address_ar"), member(doc, "address")),
                      firstCleaned(member(doc, "address_en"), member(doc, "address")), lang, 15);
@@ -244,6 +255,13 @@ ReceiptLines ReceiptLayout::receiptLines(const Json& payload, const Json& settin
         if (!words.isEmpty()) lines.append(heading(words, 15, 2, 6));
     }
     if (!provisional) addPayments(lines, doc, totals, settings, lang);
+    if (refunded && nonZero(member(doc, "refunded_amount"))) {
+        MoneyOptions refund;
+        refund.bold = true;
+        refund.topGap = 3;
+        lines.append(moneyLine(lang, QStringLiteral("المبلغ المسترجع"), QStringLiteral("Refunded"),
+                               member(doc, "refunded_amount"), doc, settings, refund));
+    }
 
     const auto policyAr = cleaned(member(settings, "policy_ar"));
     const auto policyEn = cleaned(member(settings, "policy_en"));

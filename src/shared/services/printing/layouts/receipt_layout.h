@@ -13,7 +13,9 @@ using AmountInWords = std::function<QString(const QString& currencyCode, double 
 
 // The customer receipt (paid sale, reprint, open-order bill) as printed lines. It reads the frozen
 // receipt map of the job's payload and its settings only, computes no money (every amount is printed
-// as the text it is given) and never fails on missing or malformed values.
+// as the text it is given) and never fails on missing or malformed values. A reprint (the payload's
+// "reprint") is marked as a copy; a voided or refunded sale (the receipt's "status") says so, with
+// the amount refunded.
 class ReceiptLayout {
 public:
     // `amountInWords` may be empty: the amount-in-words line is then left out.

@@ -279,6 +279,7 @@ QCoro::Task<QByteArray> ReceiptPdfPreviewService::buildPdf(ReceiptPreview previe
     }
     Json payload = Json::object();
     payload["receipt_settings"] = settings;
+    if (preview.copy) payload["reprint"] = true;
     if (preview.invoice) {
         payload["receipt"] = invoiceReceipt(*preview.invoice, preview.store);
     } else {

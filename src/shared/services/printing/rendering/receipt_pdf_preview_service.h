@@ -36,6 +36,7 @@ public:
         std::optional<QString> registerName;
         Json store = Json::object();
         Json user = Json::object();
+        bool copy = false; // marked as a copy, as a reprint prints it
     };
 
     QCoro::Task<QByteArray> buildPdf(ReceiptPreview preview) const;

@@ -8,6 +8,7 @@
 #include "shared/services/printing/printers/pos_printer.h"
 #include "shared/services/printing/transport/printer_connection_uri.h"
 #include "shared/services/printing/transport/raw_printer_channel.h"
+#include "shared/services/printing/documents/receipt_settings.h"
 #include "shared/services/printing/documents/receipt_values.h"
 
 #include <QHash>
@@ -73,7 +74,9 @@ SerialChain& PrintRun::printChain() {
 
 bool PrintRun::isAutomaticJob(const LocalPrintJob& job) {
     if (job.type != QLatin1String("receipt")) return true;
-    return flag(member(map(member(job.payload, "receipt_settings")), "auto_print"), true);
+    // A reprint is asked for by a person: it prints also where receipts wait for a manual run.
+    if (member(job.payload, "reprint") == Json(true)) return true;
+    return ReceiptSettings::flag(map(member(job.payload, "receipt_settings")), "auto_print");
 }
 
 QString PrintRun::safeError(const QString& text) {
@@ -210,7 +213,8 @@ QCoro::Task<EscPosDocument> PrintRun::prepare(LocalPrintJob job, std::optional<P
 
     std::optional<QByteArray> logo;
     const Json settings = map(member(job.payload, "receipt_settings"));
-    if (job.type == QLatin1String("receipt") && flag(member(settings, "show_logo"), false)) {
+    // The receipt settings' own rule, as the preview reads it: only a "no" word leaves the logo out.
+    if (job.type == QLatin1String("receipt") && ReceiptSettings::flag(settings, "show_logo")) {
         const QString logoUrl = text(member(settings, "logo_url"));
         logo = co_await _logos.logoBytes(logoUrl);
     }

@@ -75,7 +75,8 @@ public:
     // Removes the completed and cancelled jobs that finished `retention` ago or earlier; their count.
     QCoro::Task<int> removeFinishedJobs(std::chrono::hours retention = finishedRetention);
 
-    // Whether automatic printing may print it: receipts follow their frozen "auto_print".
+    // Whether automatic printing may print it: receipts follow their frozen "auto_print", except a
+    // reprint, which a person asked for.
     static bool isAutomaticJob(const LocalPrintJob& job);
     // The stored failure text: without a leading "SomethingException: ", at most 300 characters.
     static QString safeError(const QString& text);

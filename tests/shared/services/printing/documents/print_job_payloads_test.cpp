@@ -49,6 +49,26 @@ TEST(PrintJobPayloads, ReceiptCarriesMoneyAsDinarText) {
     EXPECT_EQ(receipt["paper_size"], "80mm");
 }
 
+// A reprint freezes what became of the sale since: voided, refunded and how much.
+TEST(PrintJobPayloads, ReceiptCarriesTheSalesStateAndAReprintItsMark) {
+    Json record = printfx::invoice();
+    record["status"] = "partiallyRefunded";
+    record["refunded_amount_fils"] = 250;
+    const PrintableInvoice refunded = sale(record);
+    const Json receipt = PrintJobPayloads::receipt(refunded, contextWith("en"));
+    ASSERT_TRUE(receipt.contains("status") && receipt.contains("refunded_amount"));
+    EXPECT_EQ(receipt["status"], "partiallyRefunded");
+    EXPECT_EQ(receipt["refunded_amount"], "0.250");
+    const Json paid = PrintJobPayloads::receipt(sale(), contextWith("en"));
+    ASSERT_TRUE(paid.contains("status"));
+    EXPECT_EQ(paid["status"], "paid");
+    EXPECT_EQ(paid["refunded_amount"], "0.000");
+
+    const Json reprint = PrintJobPayloads::reprintJob(refunded, contextWith("en"), Json::object(), std::nullopt);
+    EXPECT_EQ(reprint["reprint"], true);
+    EXPECT_EQ(reprint["receipt"]["status"], "partiallyRefunded");
+}
+
 TEST(PrintJobPayloads, StoreTextsAreTheFirstUsableOnes) {
     const Json store = Json::parse(R"({"name_ar":"null","name_en":"  Cafe  ","address":"Block 3",
         "address_en":"","phone_e164":"+96550000000","vat_number":"VAT-1"})");

@@ -7,6 +7,7 @@
 #include "core/storage/secure_store.h"
 #include "shared/services/printing/runs/print_queue_worker.h"
 #include "shared/services/printing/transport/printer_connection_uri.h"
+#include "shared/services/printing/documents/receipt_settings.h"
 #include "shared/services/printing/printers/printer_service.h"
 #include "shared/services/printing/transport/raw_printer_channel.h"
 #include "support/async_test.h"
@@ -254,6 +255,13 @@ TEST_F(PrintRunTest, ReceiptsThatDoNotPrintAutomaticallyWaitForAManualRun) {
     EXPECT_EQ(await(run->printPendingJobs(true)), 0);
     EXPECT_EQ(stored(job.id).status, LocalPrintJobStatus::pending);
     EXPECT_EQ(await(run->printPendingJobs(false)), 1);
+
+    // A reprint is asked for by a person: the background run prints it all the same.
+    payload["reprint"] = true;
+    const LocalPrintJob reprint = addJob(printerWithUri(printerUri()), 1, "receipt", payload);
+    EXPECT_TRUE(PrintRun::isAutomaticJob(reprint));
+    EXPECT_EQ(await(run->printPendingJobs(true)), 1);
+    EXPECT_EQ(stored(reprint.id).status, LocalPrintJobStatus::completed);
 }
 
 TEST_F(PrintRunTest, JobsLeftPrintingAreFailedAsUncertainAfter120Seconds) {
@@ -517,6 +525,47 @@ TEST_F(PrintRunTest, LogoProblemsNeverStopAReceipt) {
     const DecodedEscPos without = DecodedEscPos::decode(printer.jobs()[1]);
     ASSERT_TRUE(withLogo.ok && without.ok);
     EXPECT_GT(withLogo.height, without.height) << "the logo band is on the first receipt only";
+}
+
+// The print run fetches the logo by the same rule as the receipt preview: only a "no" word keeps it off.
+TEST_F(PrintRunTest, TheLogoIsPrintedUnlessTheSettingsSayNo) {
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    auto fetches = std::make_shared<int>(0);
+    PrintRunOptions options;
+    options.logoFetch = [fetches, png](QUrl, LogoDownloadLimits) -> QCoro::Task<std::optional<QByteArray>> {
+        ++*fetches;
+        co_return png;
+    };
+    auto run = std::make_shared<PrintRun>(store, host, clock, uuidV4, options);
+    const struct {
+        std::optional<Json> showLogo; // none: the key is missing
+        bool printed;
+    } cases[] = {
+        {Json(true), true},     {Json(), true},        {std::nullopt, true}, {Json("maybe"), true},
+        {Json("yes"), true},    {Json(false), false},  {Json("off"), false}, {Json(0), false},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        Json payload = test::receiptPayload("en");
+        if (c.showLogo) {
+            payload["receipt_settings"]["show_logo"] = *c.showLogo;
+        } else {
+            payload["receipt_settings"].erase("show_logo");
+        }
+        payload["receipt_settings"]["logo_url"] = QStringLiteral("https://cdn.example.test/logo-%1.png").arg(++index);
+        addJob(printerWithUri(printerUri()), 1, "receipt", payload);
+        const int before = *fetches;
+        EXPECT_EQ(await(run->printPendingJobs()), 1);
+        const std::string shown = c.showLogo ? c.showLogo->dump() : "missing";
+        EXPECT_EQ(*fetches > before, c.printed) << shown;
+        EXPECT_EQ(ReceiptSettings::flag(payload["receipt_settings"], "show_logo"), c.printed)
+            << shown << ": the preview's rule";
+    }
 }
 
 TEST(ReceiptAmountInWordsTest, ReceiptsSpellTheirTotalInArabicWords) {
