@@ -68,7 +68,11 @@ private:
 
 struct PaymentDeviceProbeResult {
     bool ok = false;
-    QString message;
+    QString message; // Arabic
+    // Why a test failed, for a screen to say in its own language: the bridge's status ("HTTP 503")
+    // or the connection's error text; or, for a test that ran out of time, its limit in seconds.
+    QString reason;
+    std::optional<double> timeLimitSeconds;
 };
 
 } // namespace tpos

@@ -224,7 +224,8 @@ QCoro::Task<> PaymentDevicesPage::test(PosPaymentDevice device) {
     auto probing = _s.devices->probeDevice(device);
     const PaymentDeviceProbeResult result = co_await std::move(probing);
     if (!guard) co_return;
-    showMessageBar(this, result.message, result.ok ? MessageBarTone::success : MessageBarTone::failure);
+    showMessageBar(this, PaymentDevicesTexts(this).probeOutcome(result),
+                   result.ok ? MessageBarTone::success : MessageBarTone::failure);
 }
 
 QCoro::Task<> PaymentDevicesPage::remove(PosPaymentDevice device) {
@@ -635,7 +636,7 @@ QCoro::Task<> PaymentDeviceDialog::runTest() {
     if (!guard) co_return;
     _testing = false;
     _test->setEnabled(true);
-    _testMessage->setText(result.message);
+    _testMessage->setText(PaymentDevicesTexts(this).probeOutcome(result));
     _testMessage->setStyleSheet(QStringLiteral("color: %1;").arg(result.ok ? QStringLiteral("#1E7B34")
                                                                            : QColor::fromRgb(deviceRed).name()));
     _testMessage->show();

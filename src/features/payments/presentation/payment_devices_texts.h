@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/payments/models/payment_device_transaction.h"
+#include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/screen_texts.h"
 
 namespace tpos {
@@ -51,6 +53,15 @@ public:
     QString deleteTitle() const { return screen("payDevDeleteTitle"); }
     QString deleteMessage(const QString& name) const { return screen("payDevDeleteMessage", "{name}", name); }
     QString deleteConfirm() const { return screen("payDevDeleteConfirm"); }
+    // What a connection test found; the bridge's own answer reads in its own direction.
+    QString probeOutcome(const PaymentDeviceProbeResult& result) const {
+        if (result.ok) return screen("payDevTestSucceeded");
+        if (result.timeLimitSeconds) {
+            return screen("payDevTestFailed") +
+                   screen("payDevTestTimedOut", "{seconds}", QString::number(*result.timeLimitSeconds));
+        }
+        return screen("payDevTestFailed") + ownDirectionIsland(result.reason);
+    }
 };
 
 } // namespace tpos

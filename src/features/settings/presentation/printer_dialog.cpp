@@ -9,6 +9,7 @@
 #include "shared/services/printing/transport/printer_connection_uri.h"
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/widgets/app_text_field.h"
+#include "shared/ui/widgets/bidi_text.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -255,6 +256,7 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
     _testLabel = new QLabel(body);
     _testLabel->setObjectName(QStringLiteral("PrinterTestMessage"));
     _testLabel->setWordWrap(true);
+    _testLabel->setAlignment(startEdge(context->layoutDirection()) | Qt::AlignVCenter);
     _testLabel->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(QColor::fromRgb(AppColors::secondaryText).name()));
     _testLabel->hide();
     column->addWidget(_testLabel);
@@ -385,7 +387,7 @@ std::optional<QString> PrinterDialog::connectionError(const SettingsTexts& texts
     try {
         PrinterDiscoveryService::normalizeConnectionUri(_type, connectionText());
     } catch (const std::exception& error) {
-        return errorDisplayText(error);
+        return texts.connectionProblem(error);
     }
     return std::nullopt;
 }
@@ -433,9 +435,9 @@ QCoro::Task<> PrinterDialog::testConnection() {
         const QString uri = PrinterDiscoveryService::normalizeConnectionUri(_type, connectionText());
         auto probing = discovery->probe(uri);
         const PrinterProbeResult result = co_await std::move(probing);
-        message = result.message;
+        message = texts.probeOutcome(result);
     } catch (const std::exception& error) {
-        message = texts.connectionTestFailed() + errorDisplayText(error);
+        message = texts.connectionTestFailed() + ownDirectionIsland(errorDisplayText(error));
     }
     if (!self) co_return;
     _testMessage = message;

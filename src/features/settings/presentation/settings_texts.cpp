@@ -1,6 +1,11 @@
 #include "features/settings/presentation/settings_texts.h"
 
+#include "core/errors/app_exception.h"
+#include "core/utils/json_read.h"
 #include "features/sync/models/sync_result.h"
+#include "shared/services/printing/discovery/printer_discovery_service.h"
+#include "shared/services/printing/transport/printer_connection_uri.h"
+#include "shared/ui/widgets/bidi_text.h"
 
 namespace tpos {
 
@@ -10,6 +15,39 @@ QString SettingsTexts::fullSyncSummary(const SyncResult& result) const {
         .replace(QStringLiteral("{pulled}"), QString::number(result.pulled))
         .replace(QStringLiteral("{failed}"), QString::number(result.failed))
         .replace(QStringLiteral("{conflicts}"), QString::number(result.conflicts));
+}
+
+QString SettingsTexts::connectionProblem(const std::exception& error) const {
+    const auto* refusal = dynamic_cast<const AppException*>(&error);
+    const QString code = refusal ? refusal->code().value_or(QString()) : QString();
+    namespace Problem = PrinterConnectionProblem;
+    if (code == QLatin1String(Problem::required)) return screen("settingsConnectionRequired");
+    if (code == QLatin1String(Problem::hostInvalid)) return screen("settingsPrinterHostInvalid");
+    if (code == QLatin1String(Problem::tcpRequired)) return screen("settingsPrinterTcpRequired");
+    if (code == QLatin1String(Problem::portInvalid)) return screen("settingsPrinterPortInvalid");
+    if (code == QLatin1String(Problem::bluetoothInvalid)) return screen("settingsPrinterBluetoothInvalid");
+    if (code == QLatin1String(Problem::kindUnsupported)) {
+        const QString kind = JsonRead::textOr(refusal->details().value_or(Json::object()), {"kind"});
+        return screen("settingsPrinterKindUnsupported", "{kind}", ownDirectionIsland(kind));
+    }
+    return errorDisplayText(error);
+}
+
+QString SettingsTexts::probeOutcome(const PrinterProbeResult& result) const {
+    switch (result.outcome) {
+    case PrinterProbeOutcome::connected: return screen("settingsPrinterConnected");
+    case PrinterProbeOutcome::addressInvalid: return screen("settingsPrinterAddressInvalid");
+    case PrinterProbeOutcome::hostMissing: return screen("settingsPrinterHostMissing");
+    case PrinterProbeOutcome::connectFailed:
+        return screen("settingsPrinterConnectFailed") + ownDirectionIsland(result.detail);
+    case PrinterProbeOutcome::unsupportedHere: return screen("settingsPrinterConnectionNotHere");
+    case PrinterProbeOutcome::channelFailed:
+        return result.detail.isEmpty() ? screen("settingsPrinterUnreachable")
+                                       : screen("settingsPrinterConnectFailed") + ownDirectionIsland(result.detail);
+    case PrinterProbeOutcome::schemeUnsupported:
+        return screen("settingsPrinterSchemeUnsupported", "{scheme}", ownDirectionIsland(result.detail));
+    }
+    return result.message;
 }
 
 QString SettingsTexts::unsyncedBeforeSignOut(int count) const {

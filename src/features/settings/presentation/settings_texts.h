@@ -3,9 +3,11 @@
 #include "shared/ui/widgets/screen_texts.h"
 
 #include <QStringList>
+#include <exception>
 
 namespace tpos {
 
+struct PrinterProbeResult;
 struct SyncResult;
 
 // The texts of the settings and printer screens, from the table's "Settings and printers" block.
@@ -131,6 +133,10 @@ public:
     QString notOurPrinter() const { return screen("settingsNotOurPrinter"); }
     QString networkPrinterAdopted() const { return screen("settingsNetworkPrinterAdopted"); }
 
+    // A refusal of the connection text (PrinterConnectionProblem codes; any other error as it is).
+    QString connectionProblem(const std::exception& error) const;
+    // What a connection test found.
+    QString probeOutcome(const PrinterProbeResult& result) const;
     QString fullSyncSummary(const SyncResult& result) const;
     QString unsyncedBeforeSignOut(int count) const;
     QString availablePrinterConnections(const QStringList& kindLabels) const;

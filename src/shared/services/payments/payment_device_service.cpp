@@ -188,16 +188,17 @@ QCoro::Task<PaymentDeviceProbeResult> PaymentDeviceService::probeDevice(PosPayme
         }
         QString reason;
         if (reply.limitReached) {
-            reason =
-                QStringLiteral("انتهت مهلة الاختبار (%1 ثوانٍ)").arg(_timeouts.probeLimit.count() / 1000.0);
+            result.timeLimitSeconds = _timeouts.probeLimit.count() / 1000.0;
+            reason = QStringLiteral("انتهت مهلة الاختبار (%1 ثوانٍ)").arg(*result.timeLimitSeconds);
         } else if (reply.status) {
-            reason = QStringLiteral("HTTP %1").arg(*reply.status);
+            reason = result.reason = QStringLiteral("HTTP %1").arg(*reply.status);
         } else {
-            reason = reply.error;
+            reason = result.reason = reply.error;
         }
         result.message = QStringLiteral("تعذر الاتصال بوسيط جهاز الدفع: ") + reason;
     } catch (const std::exception& error) {
-        result.message = QStringLiteral("تعذر الاتصال بوسيط جهاز الدفع: ") + errorDisplayText(error);
+        result.reason = errorDisplayText(error);
+        result.message = QStringLiteral("تعذر الاتصال بوسيط جهاز الدفع: ") + result.reason;
     }
     co_return result;
 }

@@ -93,7 +93,7 @@ QCoro::Task<PaymentDeviceProbeResult> PaymentDeviceSetup::probe(PaymentDeviceDra
     try {
         device = draft.probeRecord(id);
     } catch (const std::exception& error) {
-        result.message = errorDisplayText(error);
+        result.message = result.reason = errorDisplayText(error);
         co_return result;
     }
     std::optional<QString> authority;

@@ -93,7 +93,7 @@ TEST_F(PaymentDevicesUi, AnHttpsDeviceWithItsOwnAuthorityIsTestedSavedAndTakesIt
     d->authorityField()->setPlainText(QString::fromLatin1(certificates.authorityPem));
     d->testButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !d->testMessage().isEmpty(); }));
-    EXPECT_EQ(d->testMessage(), QStringLiteral("تم الاتصال بوسيط جهاز الدفع بنجاح"));
+    EXPECT_EQ(d->testMessage(), QStringLiteral("Connected to the payment bridge successfully"));
     EXPECT_EQ(bridge.requests.back().headers.value("authorization"), "Bearer secret");
     d->saveButton()->click();
     ASSERT_TRUE(waitUntil([&] { return cardNamed("Front KNET") != nullptr; }));
@@ -114,7 +114,7 @@ TEST_F(PaymentDevicesUi, AnHttpsDeviceWithItsOwnAuthorityIsTestedSavedAndTakesIt
     cardNamed("Front KNET")->findChild<QAbstractButton*>(QStringLiteral("PaymentDeviceTest"))->click();
     EXPECT_TRUE(waitUntil([&] {
         return AppMessageBar::current() &&
-               AppMessageBar::current()->message() == QStringLiteral("تم الاتصال بوسيط جهاز الدفع بنجاح");
+               AppMessageBar::current()->message() == QStringLiteral("Connected to the payment bridge successfully");
     }));
 }
 
@@ -261,6 +261,43 @@ TEST_F(PaymentDevicesUi, NotesAndAddressesFollowTheReadingDirection) {
         } else {
             d->reject();
         }
+    }
+}
+
+// The connection test's outcome, in the dialog and for a stored device, in the page's language with
+// the bridge's answer kept whole in its own direction after the colon.
+TEST_F(PaymentDevicesUi, TheConnectionTestSpeaksThePagesLanguage) {
+    const QString island = QChar(0x2068) + QStringLiteral("HTTP 503") + QChar(0x2069);
+    const struct {
+        const char* language;
+        QString connected;
+        QString refused;
+    } cases[] = {
+        {"en", QStringLiteral("Connected to the payment bridge successfully"), QStringLiteral("Unable to reach the payment bridge: ") + island},
+        {"ar", QStringLiteral("تم الاتصال بوسيط جهاز الدفع بنجاح"), QStringLiteral("تعذر الاتصال بوسيط جهاز الدفع: ") + island},
+    };
+    for (const auto& c : cases) {
+        bridge.healthReply = {503, R"({"status":"down"})"};
+        open(QStringLiteral("/settings/payment-devices"), manager, c.language);
+        PaymentDeviceDialog* d = openAddDialog();
+        ASSERT_NE(d, nullptr);
+        fill(d, QStringLiteral("Front %1").arg(QString::fromLatin1(c.language)), true, false);
+        d->protocolField()->setCurrentIndex(d->protocolField()->findData(QStringLiteral("http")));
+        d->testButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !d->testMessage().isEmpty(); }));
+        EXPECT_EQ(d->testMessage(), c.refused) << c.language;
+        bridge.healthReply = {200, R"({"status":"ok"})"};
+        d->testButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return d->testMessage() == c.connected; })) << d->testMessage().toStdString();
+        d->saveButton()->click();
+        const QString name = QStringLiteral("Front %1").arg(QString::fromLatin1(c.language));
+        ASSERT_TRUE(waitUntil([&] { return cardNamed(name) != nullptr; }));
+        bridge.healthReply = {503, R"({"status":"down"})"};
+        cardNamed(name)->findChild<QAbstractButton*>(QStringLiteral("PaymentDeviceTest"))->click();
+        EXPECT_TRUE(waitUntil([&] {
+            return AppMessageBar::current() && AppMessageBar::current()->message() == c.refused;
+        })) << (AppMessageBar::current() ? AppMessageBar::current()->message().toStdString() : "no message");
+        AppMessageBar::dismissCurrent();
     }
 }
 

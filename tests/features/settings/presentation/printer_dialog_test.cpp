@@ -84,7 +84,7 @@ TEST_F(PrinterDialogUi, ANewPrinterStartsFromTheDefaults) {
 
     EXPECT_FALSE(dialog->validate());
     EXPECT_EQ(shownError(dialog, "PrinterNameError"), "Printer name is required");
-    EXPECT_EQ(shownError(dialog, "PrinterConnectionError"), QStringLiteral("بيانات الاتصال مطلوبة"));
+    EXPECT_EQ(shownError(dialog, "PrinterConnectionError"), "Connection details are required");
 
     dialog->nameField()->setText(QStringLiteral("  Bar  "));
     dialog->connectionField()->setText(QStringLiteral("192.168.1.60"));
@@ -166,19 +166,67 @@ TEST_F(PrinterDialogUi, TheConnectionTestSpeaksOfTheRealPrinterAndAKindChangeCle
     dialog->nameField()->setText(QStringLiteral("Front"));
     dialog->connectionField()->setText(QStringLiteral("127.0.0.1:%1").arg(printer.port()));
     await(dialog->testConnection());
-    EXPECT_EQ(dialog->testMessage(), QStringLiteral("تم الاتصال بالطابعة بنجاح"));
+    EXPECT_EQ(dialog->testMessage(), "Connected to the printer successfully");
     EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("PrinterTestMessage"))->isVisible());
     EXPECT_FALSE(dialog->result()) << "a test stores nothing";
 
     printer.refuse();
     await(dialog->testConnection());
-    EXPECT_TRUE(dialog->testMessage()->startsWith(QStringLiteral("تعذر الاتصال بالطابعة: "))) << dialog->testMessage()->toStdString();
+    EXPECT_TRUE(dialog->testMessage()->startsWith(QStringLiteral("Unable to connect to the printer: "))) << dialog->testMessage()->toStdString();
 
     dialog->kindField()->setCurrentIndex(1);
     Q_EMIT dialog->kindField()->activated(1);
     EXPECT_FALSE(dialog->testMessage());
     EXPECT_TRUE(dialog->connectionField()->text().isEmpty());
     EXPECT_FALSE(dialog->findChild<QLabel*>(QStringLiteral("PrinterTestMessage"))->isVisible());
+}
+
+// What the connection check and the connection test say is in the dialog's language, at the start
+// edge of its reading direction.
+TEST_F(PrinterDialogUi, ConnectionMessagesSpeakTheDialogsLanguage) {
+    const struct {
+        const char* language;
+        const char* connection;
+        QString message;
+    } cases[] = {
+        {"en", "", QStringLiteral("Connection details are required")},
+        {"en", "tcp://:9100", QStringLiteral("Enter a valid IP address for the printer")},
+        {"en", "http://10.0.0.9", QStringLiteral("Network thermal printers use a direct TCP connection")},
+        {"en", "10.0.0.9:70000", QStringLiteral("The printer port is not valid")},
+        {"ar", "", QStringLiteral("بيانات الاتصال مطلوبة")},
+        {"ar", "tcp://:9100", QStringLiteral("أدخل عنوان IP صحيحاً للطابعة")},
+        {"ar", "http://10.0.0.9", QStringLiteral("طابعات الشبكة الحرارية تستخدم اتصال TCP مباشر")},
+        {"ar", "10.0.0.9:70000", QStringLiteral("منفذ الطابعة غير صالح")},
+    };
+    for (const auto& c : cases) {
+        WidgetLanguage::apply(&window, QString::fromLatin1(c.language));
+        PrinterDialog* dialog = open();
+        dialog->nameField()->setText(QStringLiteral("Front"));
+        dialog->connectionField()->setText(QString::fromLatin1(c.connection));
+        EXPECT_FALSE(dialog->validate());
+        EXPECT_EQ(shownError(dialog, "PrinterConnectionError"), c.message) << c.language << " " << c.connection;
+        dialog->reject();
+    }
+    for (const char* language : {"en", "ar"}) {
+        const bool arabic = QString::fromLatin1(language) == QLatin1String("ar");
+        FakeThermalPrinter printer;
+        WidgetLanguage::apply(&window, QString::fromLatin1(language));
+        PrinterDialog* dialog = open();
+        dialog->nameField()->setText(QStringLiteral("Front"));
+        dialog->connectionField()->setText(QStringLiteral("127.0.0.1:%1").arg(printer.port()));
+        await(dialog->testConnection());
+        EXPECT_EQ(dialog->testMessage(), arabic ? QStringLiteral("تم الاتصال بالطابعة بنجاح")
+                                                : QStringLiteral("Connected to the printer successfully"));
+        auto* label = dialog->findChild<QLabel*>(QStringLiteral("PrinterTestMessage"));
+        EXPECT_EQ(label->alignment() & (Qt::AlignLeft | Qt::AlignRight), arabic ? Qt::AlignRight : Qt::AlignLeft);
+        printer.refuse();
+        await(dialog->testConnection());
+        const QString refused = arabic ? QStringLiteral("تعذر الاتصال بالطابعة: ") : QStringLiteral("Unable to connect to the printer: ");
+        ASSERT_TRUE(dialog->testMessage());
+        EXPECT_TRUE(dialog->testMessage()->startsWith(refused + QChar(0x2068))) << dialog->testMessage()->toStdString();
+        EXPECT_TRUE(dialog->testMessage()->endsWith(QChar(0x2069)));
+        dialog->reject();
+    }
 }
 
 TEST_F(PrinterDialogUi, AnInstalledPrinterIsChosenFromTheSpoolersListOnly) {
@@ -256,7 +304,7 @@ TEST(SpoolerPrinterDialog, InstalledPrintersComeOnlyFromTheSpoolersList) {
     dialog->nameField()->setText(QStringLiteral("Receipt"));
     await(dialog->testConnection());
     EXPECT_EQ(channel->calls, QStringList{QStringLiteral("probePrinter")});
-    EXPECT_EQ(dialog->testMessage(), QStringLiteral("تم الاتصال بالطابعة بنجاح"));
+    EXPECT_EQ(dialog->testMessage(), "Connected to the printer successfully");
     EXPECT_EQ(dialog->currentDraft().connection, "usb://windows?name=Receipt");
     delete dialog;
 }

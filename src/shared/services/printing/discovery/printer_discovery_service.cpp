@@ -139,12 +139,14 @@ QCoro::Task<PrinterProbeResult> PrinterDiscoveryService::probe(QString connectio
     const std::optional<PrinterConnectionUri> uri = PrinterConnectionUri::parse(connectionUri.trimmed());
     if (!uri || uri->scheme.isEmpty()) {
         result.message = QStringLiteral("عنوان الاتصال غير صالح");
+        result.outcome = PrinterProbeOutcome::addressInvalid;
         co_return result;
     }
     if (uri->scheme == QLatin1String("tcp")) {
         const std::optional<PrinterHostPort> hostPort = PrinterHostPort::fromAuthority(uri->authority);
         if (!hostPort || hostPort->host.isEmpty()) {
             result.message = QStringLiteral("عنوان IP أو اسم المضيف غير موجود");
+            result.outcome = PrinterProbeOutcome::hostMissing;
             co_return result;
         }
         const qint64 port = hostPort->portValue().value_or(printerPort);
@@ -154,6 +156,8 @@ QCoro::Task<PrinterProbeResult> PrinterDiscoveryService::probe(QString connectio
         auto attempt = tcpConnectionError(host, int(std::clamp<qint64>(port, 0, 70000)), _timeouts.probe);
         const std::optional<QString> error = co_await std::move(attempt);
         result.message = error ? QStringLiteral("تعذر الاتصال بالطابعة: ") + *error : success;
+        result.outcome = error ? PrinterProbeOutcome::connectFailed : PrinterProbeOutcome::connected;
+        result.detail = error.value_or(QString());
         result.elapsed = elapsed();
         co_return result;
     }
@@ -162,17 +166,23 @@ QCoro::Task<PrinterProbeResult> PrinterDiscoveryService::probe(QString connectio
         try {
             co_await _channel->probePrinter(connectionUri);
             result.message = success;
+            result.outcome = PrinterProbeOutcome::connected;
             result.elapsed = elapsed();
         } catch (const RawPrinterChannelMissingError&) {
             result.message = QStringLiteral("طريقة الاتصال هذه غير مدعومة على هذا الجهاز");
+            result.outcome = PrinterProbeOutcome::unsupportedHere;
         } catch (const RawPrinterChannelError& error) {
             result.message =
                 error.message().isEmpty() ? QStringLiteral("تعذر الاتصال بالطابعة") : error.message();
+            result.outcome = PrinterProbeOutcome::channelFailed;
+            result.detail = error.message();
             result.elapsed = elapsed();
         }
         co_return result;
     }
     result.message = QStringLiteral("نوع الاتصال ") + uri->scheme + QStringLiteral(" غير مدعوم");
+    result.outcome = PrinterProbeOutcome::schemeUnsupported;
+    result.detail = uri->scheme;
     co_return result;
 }
 

@@ -33,9 +33,22 @@ struct DiscoveredPrinter {
     static DiscoveredPrinter fromLan(const QString& address);
 };
 
+// What a connection test found; screens say it in their own language from `outcome` and `detail`.
+enum class PrinterProbeOutcome {
+    connected,
+    addressInvalid,  // the address does not parse
+    hostMissing,     // a tcp address without host
+    connectFailed,   // detail: the connection's error
+    unsupportedHere, // no raw-printer channel on this device
+    channelFailed,   // detail: the channel's message, may be empty
+    schemeUnsupported, // detail: the scheme
+};
+
 struct PrinterProbeResult {
-    QString message;
+    QString message; // Arabic
     std::optional<std::chrono::milliseconds> elapsed; // none when no connection was tried
+    PrinterProbeOutcome outcome = PrinterProbeOutcome::addressInvalid;
+    QString detail;
 };
 
 // Process-wide: one `changed` each time a host reports that its printer list changed.

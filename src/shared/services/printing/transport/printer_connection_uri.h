@@ -43,8 +43,19 @@ QString decodeQueryComponent(const QString& text);
 // discovery de-duplication). Never fails: an address it cannot read is compared as lower-case text.
 QString printerConnectionIdentity(const QString& connectionUri, const QString& connectionType);
 
+// The codes of normalizeConnectionUri's refusals, by which a screen says them in its language.
+namespace PrinterConnectionProblem {
+inline constexpr const char* required = "printer_connection_required";
+inline constexpr const char* hostInvalid = "printer_host_invalid";
+inline constexpr const char* tcpRequired = "printer_tcp_required";
+inline constexpr const char* portInvalid = "printer_port_invalid";
+inline constexpr const char* bluetoothInvalid = "printer_bluetooth_address_invalid";
+inline constexpr const char* kindUnsupported = "printer_kind_unsupported";
+} // namespace PrinterConnectionProblem
+
 // The stored address for a connection text typed for a connection type ("network", "usb",
-// "bluetooth"). Fails with an AppException (validation) whose message is the Arabic text to show.
+// "bluetooth"). Fails with an AppException (validation) whose message is the Arabic text and whose
+// code is one of PrinterConnectionProblem.
 QString normalizeConnectionUri(const QString& connectionType, const QString& connectionText);
 
 // Printers installed in Windows are addressed as "usb://windows?name=" + the percent-encoded UTF-8
