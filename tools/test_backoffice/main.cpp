@@ -8,16 +8,20 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     // Positional: the port, then an optional customer printer address. Options: "--restaurant" serves
     // the demo store in restaurant mode; "--kitchen=<printer address>" adds a kitchen printer to it;
-    // "--retail" serves it in the retail mode, the one that keeps stock.
+    // "--retail" serves it in the retail mode, the one that keeps stock; "--manual-receipts" turns the
+    // store's automatic receipt printing off (receipts wait in the print queue).
     QStringList arguments;
     bool restaurant = false;
     bool retail = false;
+    bool manualReceipts = false;
     QString kitchenPrinter;
     for (const QString& argument : QCoreApplication::arguments()) {
         if (argument == QLatin1String("--restaurant"))
             restaurant = true;
         else if (argument == QLatin1String("--retail"))
             retail = true;
+        else if (argument == QLatin1String("--manual-receipts"))
+            manualReceipts = true;
         else if (argument.startsWith(QLatin1String("--kitchen=")))
             kitchenPrinter = argument.mid(10);
         else
@@ -40,6 +44,11 @@ int main(int argc, char** argv) {
     }
     if (restaurant) backoffice.seedRestaurantMode(kitchenPrinter);
     if (retail) backoffice.state().posMode = "retail_scanner";
+    if (manualReceipts) {
+        BackofficeJson settings = backoffice.state().store.value("settings_json", BackofficeJson::object());
+        settings["receipt"]["auto_print"] = false;
+        backoffice.state().store["settings_json"] = settings;
+    }
     if (backoffice.listen(port) == 0) {
         std::fprintf(stderr, "test_backoffice: cannot listen on 127.0.0.1:%u\n", port);
         return 1;
