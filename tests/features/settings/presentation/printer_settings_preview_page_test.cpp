@@ -511,6 +511,14 @@ TEST_F(PrinterSettingsUi, Screenshots) {
         click(QStringLiteral("PrinterPreviewButton"));
         PdfPreviewDialog* preview = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (preview = terminal->root->findChild<PdfPreviewDialog*>()) != nullptr; }, 60000));
+        // The view draws its pages on a worker thread: wait for the receipt's ink on the page.
+        ASSERT_TRUE(waitUntil([&] {
+            const QImage page = terminal->window.grab().toImage().copy(QRect(20, 100, 1200, 500));
+            for (int y = 0; y < page.height(); y += 2)
+                for (int x = 0; x < page.width(); x += 2)
+                    if (qGray(page.pixel(x, y)) < 96) return true;
+            return false;
+        }, 60000));
         shoot(QStringLiteral("receipt_preview_%1").arg(lang));
         click(QStringLiteral("PdfPreviewClose"));
         ASSERT_TRUE(waitUntil([&] { return !shown<PrinterSettingsPreviewPage>()->isBuildingPreview(); }));
