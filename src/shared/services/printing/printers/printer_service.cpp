@@ -235,8 +235,8 @@ QCoro::Task<PosPrinter> PrinterService::updatePrinterSettings(PosPrinter printer
     PosPrinter updated(printer.id(), setup.name.trimmed(), setup.printerType, setup.connectionUri.trimmed(),
                        std::move(settings), printer.isActive());
     co_await writeLocalPrinter(updated);
-    if (gainsReceipts) co_await setDefaultPrinter(updated, QStringLiteral("customer"));
-    if (gainsKitchen && setup.categoryIds.isEmpty()) co_await setDefaultPrinter(updated, QStringLiteral("kitchen"));
+    if (gainsReceipts) co_await writeDefaultPrinter(updated, QStringLiteral("customer"));
+    if (gainsKitchen && setup.categoryIds.isEmpty()) co_await writeDefaultPrinter(updated, QStringLiteral("kitchen"));
     co_return updated;
 }
 

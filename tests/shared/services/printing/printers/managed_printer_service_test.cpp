@@ -158,7 +158,9 @@ struct PrintTargets {
 // A printers page on one terminal: the register's printers and what a person does with the page.
 class PrinterRolesDesk {
 public:
-    explicit PrinterRolesDesk(Json registerPrinters) : _register(std::move(registerPrinters)) {}
+    explicit PrinterRolesDesk(Json registerPrinters) : _register(std::move(registerPrinters)) {
+        service->setSetUpBy([] { return tpos::testing::employeeWith("1", "manager", std::nullopt); });
+    }
 
     PosPrinter add(const char* name, const char* uri, const char* usage, QStringList categories = {}) {
         PrinterSetup s;
