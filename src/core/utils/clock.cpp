@@ -9,4 +9,9 @@ UtcTime SystemClock::now() const {
     return UtcTime::fromMicros(std::chrono::duration_cast<std::chrono::microseconds>(since).count());
 }
 
+std::int64_t SystemClock::steadyMillis() const {
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+}
+
 } // namespace tpos

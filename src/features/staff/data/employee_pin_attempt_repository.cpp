@@ -2,6 +2,8 @@
 
 #include "core/utils/json_read.h"
 
+#include <algorithm>
+
 namespace tpos {
 
 const Provider<EmployeePinAttemptRepository> employeePinAttemptRepositoryProvider{
@@ -14,33 +16,131 @@ EmployeePinAttemptRepository::EmployeePinAttemptRepository(std::shared_ptr<Offli
                                                            std::shared_ptr<const Clock> clock)
     : _store(std::move(store)), _clock(std::move(clock)) {}
 
+QCoro::Task<EmployeePinAttemptRepository::State> EmployeePinAttemptRepository::read() {
+    const Json stored = co_await _store->getMetadata(QString::fromLatin1(metadataKey));
+    State state;
+    if (!stored.is_object()) co_return state;
+    const auto failures = stored.find("failures");
+    if (failures != stored.end() && failures->is_object()) {
+        for (const auto& [id, count] : failures->items()) {
+            const std::int64_t value = count.is_number_integer() ? count.get<std::int64_t>() : 0;
+            if (value > 0) state.failures[toQString(id)] = value;
+        }
+    }
+    const auto pauses = stored.find("pauses");
+    if (pauses != stored.end() && pauses->is_object()) {
+        for (const auto& [key, pause] : pauses->items()) {
+            if (!pause.is_object()) continue;
+            const std::int64_t seconds = JsonRead::integerOr(pause, {"seconds"}, 0);
+            if (seconds <= 0) continue;
+            state.pauses[toQString(key)] = Pause{JsonRead::text(pause, {"since"}).value_or(QString()),
+                                                 std::min<std::int64_t>(seconds, longestPause.count())};
+        }
+    }
+    // The form of earlier versions: one count for the terminal and the wall time its lock ended. The
+    // count names nobody and is dropped; a lock still running holds the terminal, never longer than
+    // the longest pause.
+    if (const std::optional<UtcTime> until = JsonRead::time(stored, {"locked_until"})) {
+        const std::int64_t left = (until->micros() - _clock->now().micros() + 999999) / 1000000;
+        if (left > 0) {
+            state.pauses[terminalKey] = Pause{_clock->now().toIsoString(),
+                                              std::min<std::int64_t>(left, longestPause.count())};
+        }
+    }
+    co_return state;
+}
+
+QCoro::Task<> EmployeePinAttemptRepository::write(State state) {
+    const QString key = QString::fromLatin1(metadataKey);
+    // A pause that is over holds nobody: it goes, so a terminal without failures stores nothing.
+    std::erase_if(state.pauses, [this](const auto& entry) { return secondsLeft(entry.first, entry.second) == 0; });
+    if (state.failures.empty() && state.pauses.empty()) {
+        co_await _store->setMetadata(key, Json(nullptr));
+        co_return;
+    }
+    Json failures = Json::object();
+    for (const auto& [id, count] : state.failures)
+        failures[toStdString(id)] = count;
+    Json pauses = Json::object();
+    for (const auto& [id, pause] : state.pauses) {
+        Json stored = Json::object();
+        stored["since"] = pause.since;
+        stored["seconds"] = pause.seconds;
+        pauses[toStdString(id)] = stored;
+    }
+    Json record = Json::object();
+    record["failures"] = failures;
+    record["pauses"] = pauses;
+    co_await _store->setMetadata(key, record);
+}
+
+EmployeePinAttemptRepository::Pause EmployeePinAttemptRepository::startPause(std::int64_t excessFailures) {
+    const std::int64_t doublings = std::clamp<std::int64_t>(excessFailures, 0, 20);
+    const std::int64_t seconds = std::min(longestPause.count(), firstPause.count() * (std::int64_t{1} << doublings));
+    return Pause{_clock->now().toIsoString(), seconds};
+}
+
+std::int64_t EmployeePinAttemptRepository::secondsLeft(const QString& key, const Pause& pause) {
+    const std::int64_t lengthMs = pause.seconds * 1000;
+    const std::int64_t steadyNow = _clock->steadyMillis();
+    std::int64_t elapsedMs = 0;
+    const auto anchor = _anchors.find(key);
+    if (anchor != _anchors.end() && anchor->second.first == pause.since) {
+        elapsedMs = steadyNow - anchor->second.second;
+    } else {
+        // A pause from before this process started: the wall clock is all there is. A start in the
+        // future (the clock was set back) counts from now, so the pause never outlasts its length.
+        const std::optional<UtcTime> since = UtcTime::parse(pause.since);
+        if (since) elapsedMs = (_clock->now().micros() - since->micros()) / 1000;
+        elapsedMs = std::clamp<std::int64_t>(elapsedMs, 0, lengthMs);
+        _anchors[key] = {pause.since, steadyNow - elapsedMs};
+    }
+    const std::int64_t leftMs = lengthMs - elapsedMs;
+    return leftMs <= 0 ? 0 : (leftMs + 999) / 1000;
+}
+
 QCoro::Task<> EmployeePinAttemptRepository::clear() {
+    _anchors.clear();
     co_await _store->setMetadata(QString::fromLatin1(metadataKey), Json(nullptr));
 }
 
-QCoro::Task<std::optional<std::chrono::seconds>> EmployeePinAttemptRepository::recordFailure() {
-    const Json state = co_await _store->getMetadata(QString::fromLatin1(metadataKey));
-    const std::int64_t failures = (state.is_object() ? JsonRead::integerOr(state, {"failures"}, 0) : 0) + 1;
-    Json next = Json::object();
-    next["failures"] = failures;
-    std::optional<std::chrono::seconds> pause;
-    if (failures >= failuresBeforeLock) {
-        const std::int64_t doublings = std::min<std::int64_t>(failures - failuresBeforeLock, 20);
-        pause = std::min(longestPause, firstPause * (std::int64_t{1} << doublings));
-        next["locked_until"] = _clock->now().addSeconds(pause->count()).toIsoString();
-    }
-    co_await _store->setMetadata(QString::fromLatin1(metadataKey), next);
-    co_return pause;
+QCoro::Task<> EmployeePinAttemptRepository::clearEmployee(QString employeeId) {
+    State state = co_await read();
+    if (!state.failures.contains(employeeId) && !state.pauses.contains(employeeId)) co_return;
+    state.failures.erase(employeeId);
+    state.pauses.erase(employeeId);
+    _anchors.erase(employeeId);
+    co_await write(std::move(state));
 }
 
-QCoro::Task<std::optional<std::chrono::seconds>> EmployeePinAttemptRepository::lockRemaining() {
-    const Json state = co_await _store->getMetadata(QString::fromLatin1(metadataKey));
-    if (!state.is_object()) co_return std::nullopt;
-    const std::optional<UtcTime> until = JsonRead::time(state, {"locked_until"});
-    if (!until) co_return std::nullopt;
-    const std::int64_t leftMicros = until->micros() - _clock->now().micros();
-    if (leftMicros <= 0) co_return std::nullopt;
-    co_return std::chrono::seconds((leftMicros + 999999) / 1000000);
+QCoro::Task<std::optional<std::chrono::seconds>> EmployeePinAttemptRepository::recordFailure(QString employeeId) {
+    State state = co_await read();
+    const std::int64_t mine = ++state.failures[employeeId];
+    std::int64_t total = 0;
+    for (const auto& [id, count] : state.failures)
+        total += count;
+    std::optional<std::chrono::seconds> started;
+    const auto begin = [&](const QString& key, std::int64_t excess) {
+        const Pause pause = startPause(excess);
+        state.pauses[key] = pause;
+        _anchors[key] = {pause.since, _clock->steadyMillis()};
+        started = std::max(started.value_or(std::chrono::seconds(0)), std::chrono::seconds(pause.seconds));
+    };
+    if (mine >= failuresBeforeLock) begin(employeeId, mine - failuresBeforeLock);
+    if (total >= terminalFailuresBeforeLock) begin(terminalKey, total - terminalFailuresBeforeLock);
+    co_await write(std::move(state));
+    co_return started;
+}
+
+QCoro::Task<std::optional<std::chrono::seconds>> EmployeePinAttemptRepository::lockRemaining(QString employeeId) {
+    const State state = co_await read();
+    std::int64_t left = 0;
+    for (const QString& key : {employeeId, terminalKey}) {
+        const auto pause = state.pauses.find(key);
+        if (pause != state.pauses.end()) left = std::max(left, secondsLeft(key, pause->second));
+    }
+    if (left <= 0) co_return std::nullopt;
+    co_return std::chrono::seconds(left);
 }
 
 } // namespace tpos

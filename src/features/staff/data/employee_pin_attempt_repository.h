@@ -5,34 +5,68 @@
 #include "core/utils/provider_container.h"
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 
 namespace tpos {
 
 // Wrong PINs typed on this terminal, kept in the offline store so that a restart does not reset
-// them: four digits could otherwise be guessed offline in minutes. After five failures in a row
-// every further failure locks PIN entry for a pause that doubles (30 s, 60 s, ... up to an hour).
-// Counted for the terminal, not per employee, so cycling through employees gains nothing.
+// them: four digits could otherwise be guessed offline in minutes.
+//
+// Counted per employee: after five failures in a row for one employee, every further failure for
+// that employee locks their PIN for a pause that doubles (30 s, 60 s, ... up to an hour). A correct
+// PIN clears only that employee's own failures, so one's own PIN between guesses at another's gains
+// nothing. Counted for the terminal too: once the failures that no correct PIN has cleared add up to
+// ten over all employees, every further failure locks PIN entry for everyone, so spreading the
+// guesses over employees gains nothing either.
+//
+// A pause is a length of time, not an hour on the wall clock: while the program runs it is
+// measured on a clock that never goes back, and after a restart it never lasts longer than its own
+// length, whatever the system clock was set to meanwhile.
 class EmployeePinAttemptRepository {
 public:
     static constexpr const char* metadataKey = "employee_pin_attempt_state";
     static constexpr int failuresBeforeLock = 5;
+    static constexpr int terminalFailuresBeforeLock = 10;
     static constexpr std::chrono::seconds firstPause{30};
     static constexpr std::chrono::seconds longestPause{3600};
 
     EmployeePinAttemptRepository(std::shared_ptr<OfflineStore> store, std::shared_ptr<const Clock> clock);
 
-    // Forgets every failure (after a verified PIN, a PIN reset or a deletion).
+    // Forgets every failure and every pause.
     QCoro::Task<> clear();
-    // Counts one failure; returns the pause it starts, if any.
-    QCoro::Task<std::optional<std::chrono::seconds>> recordFailure();
-    // The time left before PIN entry opens again; none when it is open.
-    QCoro::Task<std::optional<std::chrono::seconds>> lockRemaining();
+    // Forgets this employee's failures and pause (after their verified PIN, a PIN reset or their
+    // deletion); the terminal's pause, if one runs, runs on.
+    QCoro::Task<> clearEmployee(QString employeeId);
+    // Counts one failure for the employee; returns the pause it starts, if any (the longer of the
+    // employee's and the terminal's).
+    QCoro::Task<std::optional<std::chrono::seconds>> recordFailure(QString employeeId);
+    // The time left before this employee may enter a PIN again (their own pause or the terminal's);
+    // none when they may.
+    QCoro::Task<std::optional<std::chrono::seconds>> lockRemaining(QString employeeId);
 
 private:
+    struct Pause {
+        QString since; // the wall time it began, as stored: tells one pause from the next
+        std::int64_t seconds = 0;
+    };
+    struct State {
+        std::map<QString, std::int64_t> failures; // by employee id, only those above 0
+        std::map<QString, Pause> pauses;          // by employee id; the terminal's under terminalKey
+    };
+    static inline const QString terminalKey = QStringLiteral("*");
+
+    QCoro::Task<State> read();
+    QCoro::Task<> write(State state);
+    Pause startPause(std::int64_t excessFailures);
+    // Seconds left of a pause, 0 when it is over; anchors it to the steady clock on first sight.
+    std::int64_t secondsLeft(const QString& key, const Pause& pause);
+
     std::shared_ptr<OfflineStore> _store;
     std::shared_ptr<const Clock> _clock;
+    // Where each pause seen by this process began on the steady clock, by key and start.
+    std::map<QString, std::pair<QString, std::int64_t>> _anchors;
 };
 
 extern const Provider<EmployeePinAttemptRepository> employeePinAttemptRepositoryProvider;

@@ -188,7 +188,7 @@ QCoro::Task<Employee> EmployeeRemoteRepository::saveExisting(Employee employee, 
         payload(resetResponse);
         const QString hash = co_await PinHash::bcryptAsync(pinField);
         saved = saved.copyWith(hash);
-        co_await _attempts->clear();
+        co_await _attempts->clearEmployee(employee.id);
     } else if (!saved.hasHashedPin() && employee.hasHashedPin()) {
         saved = saved.copyWith(employee.pinHash);
     }
@@ -208,7 +208,7 @@ QCoro::Task<> EmployeeRemoteRepository::remove(QString id, QString accountPasswo
                             staffPath + QLatin1Char('/') + ApiPath::segment(QString::number(*numeric)), body);
     throwIfFailed(response);
     payload(response);
-    co_await _attempts->clear();
+    co_await _attempts->clearEmployee(id);
 }
 
 QCoro::Task<> EmployeeRemoteRepository::requireLiveServerConnection() {
@@ -221,14 +221,14 @@ QCoro::Task<> EmployeeRemoteRepository::requireLiveServerConnection() {
     throw AppException(ApiClient::errorMessageFrom(response), AppExceptionType::validation, response.status);
 }
 
-QCoro::Task<> EmployeeRemoteRepository::failedAttempt(QString message) {
+QCoro::Task<> EmployeeRemoteRepository::failedAttempt(QString employeeId, QString message) {
     // The pause that this failure starts is shown at once rather than at the next try.
-    const auto pause = co_await _attempts->recordFailure();
+    const auto pause = co_await _attempts->recordFailure(employeeId);
     throw EmployeePinVerificationException(pause ? lockText(pause) : message);
 }
 
 QCoro::Task<Employee> EmployeeRemoteRepository::verifyPin(Employee employee, QString pin) {
-    const auto locked = co_await _attempts->lockRemaining();
+    const auto locked = co_await _attempts->lockRemaining(employee.id);
     if (locked) throw EmployeePinVerificationException(lockText(locked));
     const auto id = numericId(employee.id);
     if (!id) throw EmployeePinVerificationException(QStringLiteral("تعذر تحديد الموظف على الخادم."));
@@ -239,7 +239,8 @@ QCoro::Task<Employee> EmployeeRemoteRepository::verifyPin(Employee employee, QSt
     const ApiHttpResponse response = co_await _api->send(QByteArrayLiteral("POST"), verifyPinPath, body);
     if (response.succeeded()) {
         const Employee verified = Employee::fromJson(extractMap(payload(response)));
-        co_await _attempts->clear();
+        // Only this employee's failures: another's stay counted.
+        co_await _attempts->clearEmployee(employee.id);
         // The hash of the PIN just accepted replaces the cached one, so a PIN changed elsewhere
         // stops working offline after the first online sign-in with the new one.
         const QString hash = co_await PinHash::bcryptAsync(pin);
@@ -252,11 +253,11 @@ QCoro::Task<Employee> EmployeeRemoteRepository::verifyPin(Employee employee, QSt
         co_return checked;
     }
     if (response.status == 429) {
-        const auto pause = co_await _attempts->recordFailure();
+        const auto pause = co_await _attempts->recordFailure(employee.id);
         throw EmployeePinVerificationException(lockText(pause));
     }
     if (response.status == 422) {
-        co_await failedAttempt(wrongPinText());
+        co_await failedAttempt(employee.id, wrongPinText());
     }
     throw EmployeePinVerificationException(ApiClient::errorMessageFrom(response));
 }
@@ -270,7 +271,7 @@ QCoro::Task<Employee> EmployeeRemoteRepository::verifyOffline(Employee employee,
     bool accepted = false;
     if (hasHash) accepted = co_await PinHash::verifyAsync(pin, *basis.pinHash);
     if (accepted) {
-        co_await _attempts->clear();
+        co_await _attempts->clearEmployee(employee.id);
         co_return basis;
     }
     AppLogger::log(QStringLiteral("employee.pin_verify.offline_failed staff_id=") + employee.id +
@@ -279,7 +280,7 @@ QCoro::Task<Employee> EmployeeRemoteRepository::verifyOffline(Employee employee,
     const QString message =
         hasHash ? wrongPinText()
                 : QStringLiteral("لا يمكن التحقق من هذا الموظف دون اتصال. نفّذ مزامنة كاملة أولاً.");
-    co_await failedAttempt(message);
+    co_await failedAttempt(employee.id, message);
     co_return basis; // not reached: failedAttempt always throws
 }
 

@@ -44,7 +44,7 @@ private:
     QCoro::Task<Employee> saveNew(Employee employee, QString accountPassword);
     QCoro::Task<Employee> saveExisting(Employee employee, std::int64_t id, QString accountPassword);
     QCoro::Task<Employee> verifyOffline(Employee employee, QString pin);
-    QCoro::Task<> failedAttempt(QString message);
+    QCoro::Task<> failedAttempt(QString employeeId, QString message);
 
     std::shared_ptr<ApiClient> _api;
     std::shared_ptr<EmployeePinAttemptRepository> _attempts;

@@ -213,3 +213,94 @@ TEST_F(EmployeePinVerificationTest, ServerRefusalsCountAndA429ShowsTheLock) {
     EXPECT_EQ(verifyFailure(*online, unknown, "1234"), QStringLiteral("تعذر تحديد الموظف على الخادم."));
     EXPECT_EQ(backoffice->requests().size(), sent);
 }
+
+// Four guesses at the manager's PIN, then the cashier's own correct PIN, over and over: the
+// cashier's success must not wipe the manager's failures, or the guessing never stops.
+TEST_F(EmployeePinVerificationTest, AnotherEmployeesCorrectPinDoesNotResetTheLockOfTheOneUnderAttack) {
+    struct Case {
+        bool online;
+        const char* why;
+    };
+    for (const Case c : {Case{true, "the server answers"}, Case{false, "checked against the cache"}}) {
+        SCOPED_TRACE(c.why);
+        await(terminal.attempts->clear());
+        terminal.clock->advanceSeconds(24 * 3600); // any lock of the previous case is over
+        const Employee cashier = cashierWithHash(PinHash::bcrypt(QStringLiteral("1234")));
+        Employee manager = Employee::fromJson(backoffice->state().staff[0]);
+        manager.pinHash = PinHash::bcrypt(QStringLiteral("4321"));
+        await(terminal.cache->save(manager));
+        EmployeeRemoteRepository& staff = c.online ? *online : *offline;
+
+        int wrongBeforeLock = 0;
+        bool locked = false;
+        for (int round = 0; round < 4 && !locked; ++round) {
+            for (int guess = 0; guess < 4 && !locked; ++guess) {
+                const QString outcome = verifyFailure(staff, manager, "0000");
+                locked = outcome != EmployeeRemoteRepository::wrongPinText();
+                if (!locked) ++wrongBeforeLock;
+            }
+            EXPECT_EQ(verifyFailure(staff, cashier, "1234"), QStringLiteral("<accepted>"))
+                << "the cashier's own PIN still works";
+        }
+        EXPECT_TRUE(locked) << "16 wrong guesses at one employee without a lock";
+        EXPECT_EQ(wrongBeforeLock, EmployeePinAttemptRepository::failuresBeforeLock - 1);
+        EXPECT_EQ(verifyFailure(staff, manager, "4321"),
+                  EmployeeRemoteRepository::lockText(EmployeePinAttemptRepository::firstPause))
+            << "even the manager's right PIN waits for the pause";
+    }
+}
+
+// Spreading the guesses over several employees gains nothing: the terminal as a whole locks too.
+TEST_F(EmployeePinVerificationTest, WrongPinsSpreadOverEmployeesLockTheWholeTerminal) {
+    const Employee cashier = cashierWithHash(PinHash::bcrypt(QStringLiteral("1234")));
+    std::vector<Employee> targets;
+    for (int i = 0; i < 4; ++i) {
+        Employee other = cashier;
+        other.id = QString::number(60 + i);
+        other.pinHash = PinHash::bcrypt(QStringLiteral("9999"));
+        await(terminal.cache->save(other));
+        targets.push_back(other);
+    }
+    int failures = 0;
+    bool locked = false;
+    for (const Employee& target : targets) {
+        for (int guess = 0; guess < EmployeePinAttemptRepository::failuresBeforeLock - 1 && !locked; ++guess) {
+            locked = verifyFailure(*offline, target, "0000") != EmployeeRemoteRepository::wrongPinText();
+            ++failures;
+        }
+    }
+    EXPECT_TRUE(locked);
+    EXPECT_EQ(failures, EmployeePinAttemptRepository::terminalFailuresBeforeLock);
+    EXPECT_EQ(verifyFailure(*offline, cashier, "1234"),
+              EmployeeRemoteRepository::lockText(EmployeePinAttemptRepository::firstPause))
+        << "nobody signs in during the terminal's pause";
+    terminal.clock->advanceSeconds(EmployeePinAttemptRepository::firstPause.count());
+    EXPECT_EQ(verifyFailure(*offline, cashier, "1234"), QStringLiteral("<accepted>"));
+}
+
+// The lock is a length of time: setting the clock back a day during it neither stretches it to a
+// day nor keeps it past its own length, before or after a restart.
+TEST_F(EmployeePinVerificationTest, AClockSetBackDuringALockDoesNotLengthenIt) {
+    const Employee tapped = cashierWithHash(PinHash::bcrypt(QStringLiteral("1234")));
+    for (int i = 0; i < EmployeePinAttemptRepository::failuresBeforeLock; ++i)
+        verifyFailure(*offline, tapped, "0000");
+    const UtcTime lockedAt = terminal.clock->now();
+    terminal.clock->advanceSeconds(10);
+    terminal.clock->set(lockedAt.addSeconds(-24 * 3600));
+    EXPECT_EQ(verifyFailure(*offline, tapped, "1234"), EmployeeRemoteRepository::lockText(std::chrono::seconds(20)))
+        << "the time already waited still counts";
+
+    PinTerminal restarted;
+    restarted.store = terminal.store;
+    restarted.clock = terminal.clock;
+    restarted.cache = terminal.cache;
+    restarted.attempts = std::make_shared<EmployeePinAttemptRepository>(restarted.store, restarted.clock);
+    auto afterRestart = restarted.staffOver(offlineApi);
+    const QString answer = verifyFailure(*afterRestart, tapped, "1234");
+    EXPECT_TRUE(answer == EmployeeRemoteRepository::lockText(std::chrono::seconds(20)) ||
+                answer == EmployeeRemoteRepository::lockText(std::chrono::seconds(30)))
+        << "never longer than the pause itself: " << answer.toStdString();
+
+    terminal.clock->advanceSeconds(30);
+    EXPECT_EQ(verifyFailure(*offline, tapped, "1234"), QStringLiteral("<accepted>"));
+}
