@@ -140,6 +140,8 @@ BackofficeReply TestBackoffice::routeSync(const BackofficeRequest& request, cons
             }
             if (field(item, "entity_type") == QLatin1String("inventory_transaction"))
                 applyStockAdjustment(item.value("payload", BackofficeJson::object()));
+            if (field(item, "entity_type") == QLatin1String("pos_shift"))
+                applyPushedShift(item, result["entity_id"]);
             BackofficeJson record = BackofficeJson::object();
             record["item"] = item;
             record["result"] = result;
@@ -160,6 +162,41 @@ BackofficeReply TestBackoffice::routeSync(const BackofficeRequest& request, cons
     BackofficeJson data = BackofficeJson::object();
     data["results"] = results;
     return ok(data);
+}
+
+void TestBackoffice::applyPushedShift(const BackofficeJson& item, const BackofficeJson& entityId) {
+    const BackofficeJson payload = item.value("payload", BackofficeJson::object());
+    if (!payload.is_object()) return;
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    if (field(item, "operation") == QLatin1String("open")) {
+        // A shift opened offline becomes a shift of its register under the number answered, known
+        // by its local id as well, as one opened online is.
+        BackofficeJson shift = BackofficeJson::object();
+        shift["id"] = entityId;
+        shift["register_id"] = payload.value("register_id", BackofficeJson(nullptr));
+        shift["employee_id"] = payload.value("employee_id", BackofficeJson(nullptr));
+        shift["opening_cash_fils"] = payload.value("opening_cash_fils", BackofficeJson(nullptr));
+        shift["local_id"] = item.value("entity_uuid", BackofficeJson(nullptr));
+        shift["status"] = "open";
+        shift["opened_at"] = payload.value("opened_at", BackofficeJson(utf8(now)));
+        _state.shifts.push_back(shift);
+        return;
+    }
+    if (field(item, "operation") != QLatin1String("close")) return;
+    // The shift by its number, or by the local id it was opened under.
+    const QString number = field(payload, "shift_id");
+    const QString local = field(payload, "shift_uuid");
+    for (auto& shift : _state.shifts) {
+        const bool named = (!number.isEmpty() && field(shift, "id") == number) ||
+                           (!local.isEmpty() && field(shift, "local_id") == local);
+        if (!named || field(shift, "status") != QLatin1String("open")) continue;
+        shift["status"] = "closed";
+        shift["closing_cash_fils"] = payload.value("closing_cash_fils", BackofficeJson(nullptr));
+        shift["closed_by"] = payload.value("employee_id", BackofficeJson(nullptr));
+        shift["notes"] = payload.value("notes", BackofficeJson(nullptr));
+        shift["closed_at"] = payload.value("closed_at", BackofficeJson(utf8(now)));
+        return;
+    }
 }
 
 void TestBackoffice::applyStockAdjustment(const BackofficeJson& payload) {

@@ -136,6 +136,8 @@ private:
     // A pushed stock adjustment ("product_id", "product_variant_id", a signed "quantity") moves the
     // stock figure of the entry it names and adds a "stock_balance" change to the pull.
     void applyStockAdjustment(const BackofficeJson& payload);
+    // A shift opened or closed offline, as its queued change reaches the server.
+    void applyPushedShift(const BackofficeJson& item, const BackofficeJson& entityId);
     bool accountPasswordMatches(const BackofficeJson& body) const;
     long long newId() { return ++_state.nextId; }
 

@@ -59,16 +59,15 @@ DashboardFigures DashboardFigures::of(const DashboardData& data) {
 namespace {
 
 QCoro::Task<DashboardData> readDashboardData(std::shared_ptr<PosInvoiceLocalRepository> invoices,
-                                             std::shared_ptr<OfflineQueue> queue, std::optional<QString> shiftId) {
+                                             std::shared_ptr<OfflineQueue> queue, ShiftState shift) {
     auto readingInvoices = invoices->all();
     std::vector<PosInvoice> all = co_await std::move(readingInvoices);
     auto readingQueue = queue->all();
     DashboardData data;
     data.queue = co_await std::move(readingQueue);
-    if (shiftId) {
-        for (PosInvoice& invoice : all) {
-            if (invoice.shiftId == *shiftId) data.invoices.push_back(std::move(invoice));
-        }
+    // The shift's sales by its id or by the local id it was opened under offline.
+    for (PosInvoice& invoice : all) {
+        if (shift.answersTo(invoice.shiftId)) data.invoices.push_back(std::move(invoice));
     }
     co_return data;
 }
@@ -94,7 +93,7 @@ QCoro::Task<> DashboardDataController::compute() {
     std::optional<DashboardData> data;
     QString failure;
     try {
-        auto reading = readDashboardData(_s.invoices, _s.queue, _s.shift->state().shiftId);
+        auto reading = readDashboardData(_s.invoices, _s.queue, _s.shift->state());
         data = co_await std::move(reading);
     } catch (const std::exception& error) {
         failure = errorDisplayText(error);

@@ -30,6 +30,9 @@ public:
     // "٫" as the separator, any digits above; none for anything else, a negative amount or one
     // that does not fit in fils.
     static std::optional<Fils> parseNonNegativeFils(const QString& text);
+    // More than one till holds on any ordinary day: 1,000 dinars. An opening float or a counted
+    // cash above it is asked about before it is used (a slip of the finger on a 14-character field).
+    static constexpr Fils largeTillAmount = 1'000'000;
     // The quick amounts offered beside the field, in fils: 0, 10, 20, 50 and 100 dinars.
     static constexpr std::array<Fils, 5> quickAmounts{0, 10'000, 20'000, 50'000, 100'000};
     // The field text of an amount: "50.000".

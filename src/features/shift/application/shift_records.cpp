@@ -21,12 +21,12 @@ QCoro::Task<std::vector<ShiftState>> ShiftRecords::history() {
     co_return co_await std::move(read);
 }
 
-QCoro::Task<std::vector<PosInvoice>> ShiftRecords::invoicesOf(QString shiftId) {
+QCoro::Task<std::vector<PosInvoice>> ShiftRecords::invoicesOf(ShiftState shift) {
     auto read = _invoices->all();
     std::vector<PosInvoice> all = co_await std::move(read);
     std::vector<PosInvoice> kept;
     for (PosInvoice& invoice : all) {
-        if (invoice.shiftId == shiftId) kept.push_back(std::move(invoice));
+        if (shift.answersTo(invoice.shiftId)) kept.push_back(std::move(invoice));
     }
     std::stable_sort(kept.begin(), kept.end(),
                      [](const PosInvoice& a, const PosInvoice& b) { return a.createdAt > b.createdAt; });
@@ -37,16 +37,26 @@ QCoro::Task<ShiftRecords::Details> ShiftRecords::details(QString shiftId) {
     Details details;
     auto read = _shifts->history();
     const std::vector<ShiftState> shifts = co_await std::move(read);
-    const auto found = std::find_if(shifts.begin(), shifts.end(),
-                                    [&](const ShiftState& shift) { return shift.shiftId == shiftId; });
-    if (found != shifts.end()) details.shift = *found;
-    auto invoices = invoicesOf(shiftId);
+    // By its id first; the local id of a shift the server numbered since (a page opened on it).
+    auto found = std::find_if(shifts.begin(), shifts.end(),
+                              [&](const ShiftState& shift) { return shift.shiftId == shiftId; });
+    if (found == shifts.end()) {
+        found = std::find_if(shifts.begin(), shifts.end(),
+                             [&](const ShiftState& shift) { return shift.localId == shiftId; });
+    }
+    ShiftState selection;
+    selection.shiftId = shiftId;
+    if (found != shifts.end()) {
+        details.shift = *found;
+        selection = *found;
+    }
+    auto invoices = invoicesOf(selection);
     details.invoices = co_await std::move(invoices);
     co_return details;
 }
 
-QCoro::Task<ShiftCloseReport> ShiftRecords::closingReport(QString shiftId) {
-    auto invoices = invoicesOf(shiftId);
+QCoro::Task<ShiftCloseReport> ShiftRecords::closingReport(ShiftState shift) {
+    auto invoices = invoicesOf(std::move(shift));
     const std::vector<PosInvoice> shiftInvoices = co_await std::move(invoices);
     co_return ShiftCloseReport::fromInvoices(shiftInvoices);
 }

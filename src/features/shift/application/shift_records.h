@@ -30,11 +30,13 @@ public:
 
     // Every shift recorded here, newest opening first.
     QCoro::Task<std::vector<ShiftState>> history();
-    // The invoices whose shift id is exactly `shiftId`, newest first.
-    QCoro::Task<std::vector<PosInvoice>> invoicesOf(QString shiftId);
+    // The invoices of the shift (by its id, or by the local id it was opened under), newest first.
+    QCoro::Task<std::vector<PosInvoice>> invoicesOf(ShiftState shift);
+    // The shift whose id or local id is `shiftId`, with its invoices; without such a record, the
+    // invoices whose shift id is exactly `shiftId`.
     QCoro::Task<Details> details(QString shiftId);
     // The figures of the shift before it is closed; throws what the store or the figures throw.
-    QCoro::Task<ShiftCloseReport> closingReport(QString shiftId);
+    QCoro::Task<ShiftCloseReport> closingReport(ShiftState shift);
 
 private:
     std::shared_ptr<ShiftStatusController> _shifts;

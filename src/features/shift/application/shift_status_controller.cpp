@@ -6,9 +6,11 @@
 #include "features/shift/application/shift_messages.h"
 #include "features/staff/application/employee_session_controller.h"
 #include "features/staff/models/employee_permission.h"
+#include "features/sync/data/sync_service.h"
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <map>
 
 namespace tpos {
 
@@ -21,9 +23,11 @@ const Provider<ShiftStatusController> shiftStatusControllerProvider{
         context.registerContext = [bootstrap] { return bootstrap->current(); };
         context.activeEmployee = [session] { return session->current(); };
         context.languageCode = [locale] { return locale->languageCode(); };
-        return std::make_shared<ShiftStatusController>(
+        auto controller = std::make_shared<ShiftStatusController>(
             container.read(apiClientProvider), container.read(offlineStoreProvider),
             container.read(offlineQueueProvider), std::move(context));
+        ShiftStatusController::followSync(controller, *container.read(syncServiceProvider));
+        return controller;
     }};
 
 namespace {
@@ -129,6 +133,52 @@ bool ShiftStatusController::isAlreadyClosedAnswer(std::exception_ptr failure) {
     }
 }
 
+// Marks the controller busy for one operation and says so to whoever watches; the end of the
+// scope, normal or by an error, frees it.
+class ShiftStatusController::BusyScope {
+public:
+    explicit BusyScope(ShiftStatusController& owner) : _owner(owner) {
+        _owner._busy = true;
+        Q_EMIT _owner.changed();
+    }
+    ~BusyScope() {
+        _owner._busy = false;
+        Q_EMIT _owner.changed();
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    ShiftStatusController& _owner;
+};
+
+void ShiftStatusController::followSync(const std::shared_ptr<ShiftStatusController>& shifts, SyncService& sync) {
+    const std::weak_ptr<ShiftStatusController> weak = shifts;
+    sync.addShiftNumberedListener([weak](const QString& localId, const QString& serverId) {
+        if (const std::shared_ptr<ShiftStatusController> controller = weak.lock())
+            controller->adoptServerId(localId, serverId);
+    });
+}
+
+void ShiftStatusController::adoptServerId(const QString& localId, const QString& serverId) {
+    const ShiftState& current = state();
+    if (!current.isOpen() || current.shiftId != localId || serverId.isEmpty() || serverId == localId) return;
+    ShiftState numbered = current;
+    numbered.shiftId = serverId;
+    numbered.localId = localId;
+    setState(numbered);
+}
+
+QCoro::Task<> ShiftStatusController::adoptStoredNumber() {
+    const ShiftState held = state();
+    if (!held.isOpen() || isDecimalInteger(*held.shiftId)) co_return;
+    const std::optional<Json> stored = co_await _store->get(currentCollection, currentKey);
+    if (!stored || !stored->is_object()) co_return;
+    const ShiftState written = ShiftState::fromJson(*stored);
+    if (written.localId == held.shiftId && written.shiftId)
+        adoptServerId(*held.shiftId, *written.shiftId);
+}
+
 QString ShiftStatusController::message(const QString& code) const {
     const bool arabic = !_context.languageCode || _context.languageCode() == QLatin1String("ar");
     return localizedShiftMessage(code, arabic);
@@ -153,6 +203,29 @@ QCoro::Task<std::vector<ShiftState>> ShiftStatusController::history() {
     shifts.reserve(records.size());
     for (const Json& record : records)
         shifts.push_back(ShiftState::fromJson(record));
+    // A shift closed here under its local id while the synchronisation moved its record to the
+    // server's number leaves two records: one row, under the number, closed when either is.
+    std::map<QString, std::size_t> numberedByLocalId;
+    for (std::size_t i = 0; i < shifts.size(); ++i) {
+        if (shifts[i].localId && shifts[i].shiftId != shifts[i].localId) numberedByLocalId[*shifts[i].localId] = i;
+    }
+    std::vector<bool> merged(shifts.size(), false);
+    for (std::size_t i = 0; i < shifts.size(); ++i) {
+        if (!shifts[i].shiftId) continue;
+        const auto numbered = numberedByLocalId.find(*shifts[i].shiftId);
+        if (numbered == numberedByLocalId.end() || numbered->second == i) continue;
+        ShiftState& keeper = shifts[numbered->second];
+        if (!keeper.closedAt && shifts[i].closedAt) {
+            ShiftState closed = shifts[i];
+            closed.shiftId = keeper.shiftId;
+            closed.localId = keeper.localId;
+            keeper = closed;
+        }
+        merged[i] = true;
+    }
+    for (std::size_t i = shifts.size(); i-- > 0;) {
+        if (merged[i]) shifts.erase(shifts.begin() + static_cast<std::ptrdiff_t>(i));
+    }
     // A shift without an opening time sorts as the epoch, so it comes last.
     std::stable_sort(shifts.begin(), shifts.end(), [](const ShiftState& a, const ShiftState& b) {
         return a.openedAt.value_or(UtcTime()) > b.openedAt.value_or(UtcTime());
@@ -174,6 +247,7 @@ QCoro::Task<> ShiftStatusController::persistHistory(ShiftState shift) {
 }
 
 QCoro::Task<ShiftOperationResult> ShiftStatusController::openShift(Fils openingCashFils) {
+    if (_busy) throw failure(QStringLiteral("shift_operation_in_progress"));
     if (state().isOpen()) throw failure(QStringLiteral("shift_already_open"));
     const std::optional<PosBootstrap> context =
         _context.registerContext ? _context.registerContext() : std::nullopt;
@@ -194,6 +268,7 @@ QCoro::Task<ShiftOperationResult> ShiftStatusController::openShift(Fils openingC
     local.openedByEmployeeId = employeeId;
     local.openedByEmployeeName = employeeName;
 
+    const BusyScope busy(*this);
     std::exception_ptr error;
     try {
         auto request = _api->openShift(Json(employeeId), *local.shiftId, local.openingCashFils, registerId);
@@ -229,6 +304,7 @@ QCoro::Task<ShiftOperationResult> ShiftStatusController::openShift(Fils openingC
 }
 
 QCoro::Task<ShiftOperationResult> ShiftStatusController::closeShift(Fils closingCashFils, QString notes) {
+    if (_busy) throw failure(QStringLiteral("shift_operation_in_progress"));
     if (!state().isOpen()) throw failure(QStringLiteral("shift_not_open"));
     const std::optional<Employee> employee =
         _context.activeEmployee ? _context.activeEmployee() : std::nullopt;
@@ -237,6 +313,12 @@ QCoro::Task<ShiftOperationResult> ShiftStatusController::closeShift(Fils closing
     if (employeeId.isEmpty()) throw failure(QStringLiteral("shift_closing_employee_required"));
     if (!employeeMayChangeShift(*employee, true)) throw refusal(QStringLiteral("shift_close_permission_required"));
 
+    const BusyScope busy(*this);
+    // Closed under the server's number when it has one, so the history keeps one row.
+    {
+        auto adopting = adoptStoredNumber();
+        co_await std::move(adopting);
+    }
     ShiftState closed = state();
     closed.closedAt = _clock->now();
     closed.closingCashFils = std::max<Fils>(0, closingCashFils);

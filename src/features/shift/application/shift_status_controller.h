@@ -20,6 +20,8 @@
 
 namespace tpos {
 
+class SyncService;
+
 // The register's current shift: opened and closed on the server first, locally with a queue entry
 // when the server cannot be reached (offline, time-out, 5xx). Refusals from the server reach the
 // caller and change nothing. The state is the open shift, or the empty state when none is open.
@@ -43,13 +45,24 @@ public:
 
     // The stored current shift, or the empty state.
     QCoro::Task<> restore();
-    // Every shift this terminal opened or closed, newest opening first.
+    // Every shift this terminal opened or closed, newest opening first: one row per shift, also when
+    // a close under the local id crossed the synchronisation that numbered the shift.
     QCoro::Task<std::vector<ShiftState>> history();
     // Both need an active employee whom the shift page lets do it (employeeMayChangeShift);
     // otherwise "shift_open_permission_required" or "shift_close_permission_required".
+    // One operation at a time: an open or close while another runs is refused
+    // ("shift_operation_in_progress"), so two openings can never both fall back to the register.
     QCoro::Task<ShiftOperationResult> openShift(Fils openingCashFils);
     // The notes go to the server as typed; they are stored and queued trimmed (none when blank).
     QCoro::Task<ShiftOperationResult> closeShift(Fils closingCashFils, QString notes);
+    // An open or close is under way; `changed` is emitted when this turns.
+    bool isBusy() const { return _busy; }
+
+    // The server has numbered the shift opened offline under `localId`, and the stored records
+    // carry the number: the open shift takes it too, keeping the local id its sales carry.
+    void adoptServerId(const QString& localId, const QString& serverId);
+    // Follows the numbers that the synchronisation writes back (the provider does this).
+    static void followSync(const std::shared_ptr<ShiftStatusController>& shifts, SyncService& sync);
 
     // The failures that make an operation fall back to the local path: no connection, a time-out,
     // or a server error of 500 and above.
@@ -59,6 +72,10 @@ public:
     static bool isAlreadyClosedAnswer(std::exception_ptr failure);
 
 private:
+    class BusyScope;
+    // The number the stored current shift carries for the open shift, when the synchronisation
+    // wrote it back while nothing told this controller.
+    QCoro::Task<> adoptStoredNumber();
     QString message(const QString& code) const;
     AppException failure(const QString& code) const;
     // What the active employee may not do (forbidden): the shift page's own words for it.
@@ -73,6 +90,7 @@ private:
     Context _context;
     std::shared_ptr<const Clock> _clock;
     UuidGenerator _newId;
+    bool _busy = false;
 };
 
 extern const Provider<ShiftStatusController> shiftStatusControllerProvider;

@@ -62,6 +62,7 @@ ShiftState ShiftState::fromJson(const Json& object) {
     state.closedByEmployeeId = text(object, "closed_by_employee_id");
     state.closedByEmployeeName = text(object, "closed_by_employee_name");
     state.closingNotes = text(object, "closing_notes");
+    state.localId = text(object, "local_offline_uuid");
     return state;
 }
 
@@ -78,6 +79,7 @@ Json ShiftState::toJson() const {
     json["closed_by_employee_id"] = closedByEmployeeId;
     json["closed_by_employee_name"] = closedByEmployeeName;
     json["closing_notes"] = closingNotes;
+    if (localId) json["local_offline_uuid"] = *localId;
     return json;
 }
 

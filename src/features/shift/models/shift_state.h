@@ -11,6 +11,8 @@ namespace tpos {
 
 // One shift of this register: open while it has an id and no closing time. The id is the server's
 // (decimal digits) once the server knows the shift, else the UUID made when it was opened offline.
+// A shift opened offline keeps that UUID as its local id once the server has numbered it: the sales
+// made before carry it as their shift id.
 struct ShiftState {
     std::optional<QString> shiftId;
     std::optional<UtcTime> openedAt;
@@ -23,12 +25,17 @@ struct ShiftState {
     std::optional<QString> closedByEmployeeId;
     std::optional<QString> closedByEmployeeName;
     std::optional<QString> closingNotes;
+    std::optional<QString> localId; // "local_offline_uuid": the UUID it was opened under offline
 
     static ShiftState fromJson(const Json& object);
-    // All eleven keys, in a fixed order.
+    // The eleven keys in a fixed order, then "local_offline_uuid" when the shift has a local id.
     Json toJson() const;
 
     bool isOpen() const { return shiftId.has_value() && !closedAt.has_value(); }
+    // Whether a sale's shift id names this shift: its id, or the local id it was opened under.
+    bool answersTo(const QString& invoiceShiftId) const {
+        return !invoiceShiftId.isEmpty() && (invoiceShiftId == shiftId || invoiceShiftId == localId);
+    }
     bool isEmpty() const { return *this == ShiftState{}; }
 
     friend bool operator==(const ShiftState&, const ShiftState&) = default;

@@ -104,7 +104,7 @@ void ShiftCashPage::rebuild() {
     const ShiftState shift = _s.shift->state();
     const bool close = closeMode();
     _topbar->titleLabel()->setText(close ? texts.closeTitle() : texts.openTitle());
-    if (close) ensureReport(*shift.shiftId);
+    if (close) ensureReport(shift);
 
     if (_modeArea) {
         _modeArea->hide();
@@ -119,7 +119,7 @@ void ShiftCashPage::rebuild() {
     _modeArea = grid;
     _built = true;
     _builtClose = close;
-    setSubmitting(_submitting);
+    applyBusy();
     setAmountError(_amountError);
 }
 
@@ -157,7 +157,9 @@ QWidget* ShiftCashPage::buildHero(const ShiftTexts& texts, const ShiftState& shi
         since->setStyleSheet(QStringLiteral("font-size: 13px;"));
         layout->addWidget(since);
     }
-    layout->addStretch(1);
+    // The heading and its text right under the status, never pushed down: beside the taller close
+    // form they would otherwise sit below the visible part of the page.
+    layout->addSpacing(8);
     auto* heading = new QLabel(open ? texts.heroOpenHeading() : texts.heroClosedHeading(), hero);
     heading->setObjectName(QStringLiteral("ShiftHeroHeading"));
     heading->setWordWrap(true);
@@ -167,6 +169,7 @@ QWidget* ShiftCashPage::buildHero(const ShiftTexts& texts, const ShiftState& shi
     text->setWordWrap(true);
     text->setStyleSheet(QStringLiteral("font-size: 15px;"));
     layout->addWidget(text);
+    layout->addStretch(1);
     hero->setMinimumHeight(220);
     return hero;
 }
@@ -437,17 +440,18 @@ QWidget* ShiftCashPage::buildSummary(const ShiftTexts& texts) {
     return box;
 }
 
-void ShiftCashPage::ensureReport(const QString& shiftId) {
+void ShiftCashPage::ensureReport(const ShiftState& shift) {
+    const QString shiftId = shift.shiftId.value_or(QString());
     if (_reportShiftId == shiftId && _reportState != ReportState::none) return;
     _reportShiftId = shiftId;
     _reportState = ReportState::loading;
     _report.reset();
-    [](ShiftCashPage* self, QString shiftId) -> QCoro::Task<> {
+    [](ShiftCashPage* self, ShiftState shift, QString shiftId) -> QCoro::Task<> {
         const PageGuard guard(self);
         std::shared_ptr<ShiftRecords> records = self->_s.records;
         std::optional<ShiftCloseReport> report;
         try {
-            auto load = records->closingReport(shiftId);
+            auto load = records->closingReport(std::move(shift));
             report = co_await std::move(load);
         } catch (...) {
             report.reset();
@@ -467,7 +471,7 @@ void ShiftCashPage::ensureReport(const QString& shiftId) {
             holder->addWidget(self->buildSummary(ShiftTexts(self)));
         }
         Q_EMIT self->reportSettled();
-    }(this, shiftId);
+    }(this, shift, shiftId);
 }
 
 void ShiftCashPage::setAmountError(std::optional<QString> error) {
@@ -479,17 +483,28 @@ void ShiftCashPage::setAmountError(std::optional<QString> error) {
 
 void ShiftCashPage::setSubmitting(bool submitting) {
     _submitting = submitting;
-    if (_amount) _amount->setEnabled(!submitting);
-    if (_keypad) _keypad->setEnabled(!submitting);
-    if (_notesEdit) _notesEdit->setEnabled(!submitting);
+    applyBusy();
+}
+
+bool ShiftCashPage::isBusy() const {
+    return _submitting || _s.shift->isBusy();
+}
+
+void ShiftCashPage::applyBusy() {
+    // Also while an open or close started elsewhere (this page before it was left and opened
+    // again) still runs: one shift operation at a time.
+    const bool busy = isBusy();
+    if (_amount) _amount->setEnabled(!busy);
+    if (_keypad) _keypad->setEnabled(!busy);
+    if (_notesEdit) _notesEdit->setEnabled(!busy);
     for (const QPointer<QWidget>& chip : std::as_const(_chips)) {
-        if (chip) chip->setEnabled(!submitting);
+        if (chip) chip->setEnabled(!busy);
     }
-    if (_submit) _submit->setBusy(submitting);
+    if (_submit) _submit->setBusy(busy);
 }
 
 QCoro::Task<> ShiftCashPage::submit() {
-    if (_submitting) co_return;
+    if (isBusy()) co_return;
     const PageGuard guard(this);
     const ShiftTexts texts(this);
     const ShiftState shift = _s.shift->state();
@@ -501,16 +516,27 @@ QCoro::Task<> ShiftCashPage::submit() {
     }
     const QString shiftId = shift.shiftId.value_or(QString());
 
+    // More than a till holds: asked first, and only an explicit yes goes on with the exact value.
+    if (*fils > ShiftFormats::largeTillAmount) {
+        ConfirmDialogOptions options;
+        options.confirmLabel = texts.largeAmountConfirm();
+        const QString message = ShiftTexts::fill(texts.largeAmountTemplate(),
+                                                 {{"amount", money(*fils)}, {"limit", money(ShiftFormats::largeTillAmount)}});
+        auto ask = showAppConfirmDialog(this, message, texts.largeAmountTitle(), options);
+        const std::optional<bool> confirmed = co_await std::move(ask);
+        if (!guard || confirmed != true || isBusy()) co_return;
+    }
+
     if (close) {
         std::optional<ShiftCloseReport> report;
-        ensureReport(shiftId);
+        ensureReport(shift);
         if (_reportState == ReportState::ready) {
             report = _report;
         } else if (_reportState == ReportState::loading) {
             // Still being read for the summary: read it for the confirmation as well.
             std::shared_ptr<ShiftRecords> records = _s.records;
             try {
-                auto load = records->closingReport(shiftId);
+                auto load = records->closingReport(shift);
                 report = co_await std::move(load);
             } catch (...) {
                 report.reset();
@@ -529,7 +555,7 @@ QCoro::Task<> ShiftCashPage::submit() {
         options.destructive = true;
         auto ask = showAppConfirmDialog(this, message, texts.closeTitle(), options);
         const std::optional<bool> confirmed = co_await std::move(ask);
-        if (!guard || confirmed != true) co_return;
+        if (!guard || confirmed != true || isBusy()) co_return;
     }
 
     setSubmitting(true);

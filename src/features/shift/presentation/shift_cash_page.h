@@ -39,6 +39,8 @@ public:
 
     bool closeMode() const;
     bool isSubmitting() const { return _submitting; }
+    // Submitting here, or an open or close of the shift still running from elsewhere.
+    bool isBusy() const;
     int historyRevision() const { return _historyRevision; }
     std::optional<QString> amountError() const { return _amountError; }
     QString amountText() const;
@@ -63,9 +65,10 @@ private:
     QWidget* buildHero(const ShiftTexts& texts, const ShiftState& shift);
     QWidget* buildEditor(const ShiftTexts& texts, bool close);
     QWidget* buildSummary(const ShiftTexts& texts);
-    void ensureReport(const QString& shiftId);
+    void ensureReport(const ShiftState& shift);
     void setAmountError(std::optional<QString> error);
     void setSubmitting(bool submitting);
+    void applyBusy();
     QString methodName(const ShiftTexts& texts, const QString& method) const;
 
     Services _s;

@@ -465,7 +465,9 @@ QCoro::Task<> ShiftDetailsPage::printReport() {
     refreshActions();
     std::optional<QString> failure;
     try {
-        auto print = _output.print(reportPayload(), _shiftId, texts.reportNotPrinted());
+        // The shift's own id: the server's number once it has one, also on a page opened by the
+        // local id.
+        auto print = _output.print(reportPayload(), *_shift->shiftId, texts.reportNotPrinted());
         co_await std::move(print);
     } catch (...) {
         failure = errorDisplayText(std::current_exception());
@@ -499,7 +501,8 @@ QCoro::Task<> ShiftDetailsPage::previewReport() {
     if (failure) {
         showMessageBar(this, *failure, MessageBarTone::failure);
     } else {
-        auto show = showPdfPreview(this, pdf, texts.reportPreview(), ShiftReportOutput::fileName(_shiftId));
+        auto show =
+            showPdfPreview(this, pdf, texts.reportPreview(), ShiftReportOutput::fileName(*_shift->shiftId));
         co_await std::move(show);
         if (!guard) co_return;
     }

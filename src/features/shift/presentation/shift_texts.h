@@ -37,6 +37,9 @@ public:
     QString openSubmit() const { return screen("shiftOpenSubmit"); }
     QString closeSubmit() const { return screen("shiftCloseSubmit"); }
     QString invalidAmount() const { return screen("shiftInvalidAmount"); }
+    QString largeAmountTitle() const { return screen("shiftLargeAmountTitle"); }
+    QString largeAmountTemplate() const { return screen("shiftLargeAmountMessage"); }
+    QString largeAmountConfirm() const { return screen("shiftLargeAmountConfirm"); }
     QString summaryFailed() const { return screen("shiftSummaryFailed"); }
     QString summaryTitle() const { return screen("shiftSummaryTitle"); }
     QString gross() const { return screen("shiftGross"); }

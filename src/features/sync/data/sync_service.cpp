@@ -325,6 +325,15 @@ QCoro::Task<> SyncService::settleAccepted(OfflineQueueEntry entry, Json result) 
     // without its server number for ever.
     auto writeBack = _writeBack->apply(entry, result);
     co_await std::move(writeBack);
+    if (entry.entityType == QLatin1String("pos_shift") && entry.operation == QLatin1String("open")) {
+        const QString serverId = JsonRead::rawText(result, "entity_id").value_or(QString());
+        if (!serverId.isEmpty() && serverId != entry.entityUuid) {
+            // A copy: a listener may add another while this one runs.
+            const std::vector<ShiftNumberedListener> listeners = _shiftNumbered;
+            for (const ShiftNumberedListener& listener : listeners)
+                listener(entry.entityUuid, serverId);
+        }
+    }
     OfflineQueueEntry::Changes changes;
     changes.clearErrorMessage = true;
     changes.clearNextAttemptAt = true;

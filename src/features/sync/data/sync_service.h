@@ -10,6 +10,7 @@
 #include <qcorotask.h>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -61,6 +62,11 @@ public:
     QCoro::Task<bool> isOnline();
     bool isRunning() const { return static_cast<bool>(_inFlight); }
 
+    // Told when the server has numbered a shift opened offline, once the stored shift records carry
+    // the number: the shift's local id and the server's id.
+    using ShiftNumberedListener = std::function<void(const QString& localId, const QString& serverId)>;
+    void addShiftNumberedListener(ShiftNumberedListener listener) { _shiftNumbered.push_back(std::move(listener)); }
+
     // A failure that says nothing about the entry itself: the request never got an answer for it
     // (no connection, time-out, 5xx, a refused token or register, an unreadable reply).
     static bool isTransportFailure(const std::exception_ptr& error);
@@ -88,6 +94,7 @@ private:
     std::shared_ptr<SyncWriteBack> _writeBack;
     std::shared_ptr<SyncPull> _pull;
     std::shared_ptr<Run> _inFlight;
+    std::vector<ShiftNumberedListener> _shiftNumbered;
 };
 
 extern const Provider<SyncService> syncServiceProvider;

@@ -116,16 +116,22 @@ QCoro::Task<> SyncWriteBack::shift(OfflineQueueEntry entry, Json result) {
     const QString serverId = JsonRead::rawText(result, "entity_id").value_or(QString());
     if (serverId.isEmpty()) co_return;
     const QString local = entry.entityUuid;
+    // The shift takes the server's number and keeps the local id beside it: its sales carry the
+    // local id, and the shift screens count them by either.
+    const auto numbered = [&serverId, &local](Json record) {
+        record["shift_id"] = serverId;
+        if (local != serverId && !JsonRead::rawText(record, "local_offline_uuid"))
+            record["local_offline_uuid"] = local;
+        return record;
+    };
     std::optional<Json> current = co_await _store->get(kShiftCollection, kCurrentShiftKey);
     if (current && JsonRead::rawText(*current, "shift_id") == local) {
-        (*current)["shift_id"] = serverId;
-        co_await _store->put(kShiftCollection, kCurrentShiftKey, *current);
+        co_await _store->put(kShiftCollection, kCurrentShiftKey, numbered(*current));
     }
     if (local == serverId) co_return;
     std::optional<Json> history = co_await _store->get(kShiftHistory, local);
     if (history) {
-        (*history)["shift_id"] = serverId;
-        co_await _store->put(kShiftHistory, serverId, *history);
+        co_await _store->put(kShiftHistory, serverId, numbered(*history));
         co_await _store->remove(kShiftHistory, local);
     }
 }

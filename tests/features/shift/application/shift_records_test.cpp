@@ -60,7 +60,7 @@ TEST_F(ShiftRecordsTest, DetailsHoldTheShiftAndItsOwnInvoicesNewestFirst) {
     EXPECT_EQ(details.shift->shiftId, "17");
     EXPECT_EQ(idsOf(details.invoices), (QStringList{"b", "d", "a"})) << "exact id, voided listed too";
 
-    const ShiftCloseReport report = await(records->closingReport(QStringLiteral("17")));
+    const ShiftCloseReport report = await(records->closingReport(*details.shift));
     EXPECT_EQ(report.orderCount, 2) << "the voided sale is not counted";
     EXPECT_EQ(report.netSalesTotalFils, 4000);
 

@@ -478,3 +478,67 @@ TEST(ShiftMessagesTest, EveryCodeHasBothLanguagesAndUnknownCodesAGeneralText) {
     EXPECT_EQ(localizedShiftMessage(QStringLiteral("nope"), false),
               QStringLiteral("The shift operation could not be completed."));
 }
+
+// A second opening while the first still waits for the server (the page left and opened again) is
+// refused: both would otherwise fall back to the register and leave two shifts open, two openings
+// queued. After the first has ended, the usual rules apply.
+TEST_F(ShiftStatusControllerTest, OneShiftOperationAtATime) {
+    employee = cashier;
+    int made = 0;
+    ShiftStatusController::Context reads;
+    reads.registerContext = [this] { return std::optional<PosBootstrap>(context); };
+    reads.activeEmployee = [this] { return employee; };
+    reads.languageCode = [] { return QStringLiteral("en"); };
+    ShiftStatusController shifts(api, store, queue, reads, clock, [&made] {
+        return QStringLiteral("0f8c2a7e-3b1d-4e5f-9a6b-%1").arg(++made, 12, 10, QLatin1Char('0'));
+    });
+    BackofficeReply late = TestBackoffice::fail(503, QStringLiteral("unavailable"), QStringLiteral("busy"));
+    late.delayMs = 300;
+    backoffice->script("POST", QStringLiteral("/api/pos/registers/11/open-shift"), late, 2);
+
+    auto first = shifts.openShift(1000);
+    const auto second = failureOf(shifts.openShift(2000));
+    ASSERT_TRUE(second) << "the second opening is refused while the first runs";
+    EXPECT_EQ(second->message(), QStringLiteral("A shift operation is already in progress. Wait for it to finish."));
+    const auto closing = failureOf(shifts.closeShift(0, QString()));
+    ASSERT_TRUE(closing) << "no close meanwhile either";
+    EXPECT_TRUE(await(std::move(first)).offline);
+
+    ASSERT_EQ(queued().size(), 1u) << "one opening queued";
+    EXPECT_EQ(shifts.state().openingCashFils, 1000);
+    const auto again = failureOf(shifts.openShift(2000));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->code(), "shift_already_open") << "once it has ended, the open shift refuses";
+    EXPECT_EQ(queued().size(), 1u);
+}
+
+// A close under the local id that crossed the synchronisation moving the shift's record to the
+// server's number leaves two records of one shift: the history shows one row, under the number,
+// closed.
+TEST_F(ShiftStatusControllerTest, AShiftClosedAcrossItsNumberingIsOneRowInTheHistory) {
+    Json numbered = Json::object();
+    numbered["shift_id"] = "301";
+    numbered["opened_at"] = shiftNow.toIsoString();
+    numbered["opening_cash_fils"] = 5000;
+    numbered["sync_pending"] = true;
+    numbered["local_offline_uuid"] = toStdString(localId);
+    await(store->put(QStringLiteral("shift_history"), QStringLiteral("301"), numbered));
+    Json closedLocally = numbered;
+    closedLocally["shift_id"] = toStdString(localId);
+    closedLocally.erase("local_offline_uuid");
+    closedLocally["closed_at"] = shiftNow.addSeconds(3600).toIsoString();
+    closedLocally["closing_cash_fils"] = 7000;
+    await(store->put(QStringLiteral("shift_history"), localId, closedLocally));
+    ShiftState other;
+    other.shiftId = QStringLiteral("300");
+    other.openedAt = shiftNow.addSeconds(-86400);
+    other.closedAt = shiftNow.addSeconds(-80000);
+    await(store->put(QStringLiteral("shift_history"), QStringLiteral("300"), other.toJson()));
+
+    const std::vector<ShiftState> rows = await(controller->history());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].shiftId, "301");
+    EXPECT_EQ(rows[0].closedAt, shiftNow.addSeconds(3600)) << "closed, as it was closed here";
+    EXPECT_EQ(rows[0].closingCashFils, 7000);
+    EXPECT_EQ(rows[1].shiftId, "300");
+}

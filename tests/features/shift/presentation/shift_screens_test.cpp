@@ -177,6 +177,14 @@ protected:
         printer["is_active"] = true;
         backoffice->state().printers = BackofficeJson::array({printer});
     }
+    // Closes the open shift from the page (zero counted, confirmed) and comes back to "/shift".
+    void closeShiftForTheNextCase(ShiftCashPage* page) {
+        typeAmount(page, QStringLiteral("0"));
+        pressSubmit(page);
+        answerConfirm(true);
+        ASSERT_TRUE(waitUntil([&] { return !shifts()->state().isOpen(); }, 15000));
+        go(QStringLiteral("/shift"));
+    }
     QStringList historyIds() {
         QStringList ids;
         for (QWidget* row : terminal->root->findChildren<QWidget*>(QStringLiteral("ShiftHistoryRow"))) {
@@ -323,6 +331,134 @@ TEST_F(ShiftScreensUi, DecliningTheCloseChangesNothing) {
     EXPECT_EQ(amountField(page)->text(), "7.250");
     EXPECT_FALSE(page->isSubmitting());
     EXPECT_TRUE(backoffice->requests().isEmpty());
+}
+
+// An opening still waiting for the server keeps the shift page busy: leaving and coming back does
+// not offer a second opening, and only one shift is opened and queued.
+TEST_F(ShiftScreensUi, AnOpeningInProgressKeepsThePageBusyWhereverItIsOpened) {
+    enterAsCashier();
+    BackofficeReply late = TestBackoffice::fail(503, QStringLiteral("unavailable"), QStringLiteral("busy"));
+    late.delayMs = 4000; // time enough to leave the page and come back on a loaded machine
+    backoffice->script("POST", openPath, late, 2);
+    go(QStringLiteral("/shift"));
+    ShiftCashPage* first = cashPage();
+    typeAmount(first, QStringLiteral("10"));
+    pressSubmit(first);
+    ASSERT_TRUE(waitUntil([&] { return first->isSubmitting(); }));
+    go(QStringLiteral("/dashboard"));
+    ASSERT_TRUE(reaches("/dashboard"));
+    go(QStringLiteral("/shift"));
+    ShiftCashPage* second = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        second = terminal->root->findChild<ShiftCashPage*>();
+        return second && second->isVisible() && second != first;
+    }, 15000));
+    auto* submit = second->findChild<AppButton*>(QStringLiteral("ShiftSubmit"));
+    ASSERT_NE(submit, nullptr);
+    EXPECT_TRUE(submit->isBusy()) << "the page opened meanwhile shows the opening under way";
+    EXPECT_FALSE(amountField(second)->isEnabled());
+    typeAmount(second, QStringLiteral("20"));
+    pressSubmit(second);
+    // The page builds its form anew on every change of the shift: the button is looked up again.
+    ASSERT_TRUE(waitUntil([&] {
+        AppButton* current = nullptr;
+        for (AppButton* button : second->findChildren<AppButton*>(QStringLiteral("ShiftSubmit"))) {
+            if (button->isVisible()) current = button;
+        }
+        return shifts()->state().isOpen() && second->closeMode() && current && !current->isBusy();
+    }, 15000));
+    EXPECT_EQ(shifts()->state().openingCashFils, 10000) << "the first opening, and only it";
+    const auto queued = await(terminal->container.read(offlineQueueProvider)->all());
+    EXPECT_EQ(queued.size(), 1u) << "one opening queued";
+    EXPECT_EQ(backoffice->requestsTo(openPath).size(), 1) << "one opening sent";
+}
+
+// An amount far beyond what one till holds is asked about before it is used; confirmed, it is kept
+// exactly as typed; declined, nothing happens.
+TEST_F(ShiftScreensUi, AnAmountBeyondOneTillIsConfirmedFirst) {
+    enterAsCashier();
+    go(QStringLiteral("/shift"));
+    ShiftCashPage* page = cashPage();
+    typeAmount(page, QStringLiteral("1000"));
+    backoffice->clearRequests();
+    pressSubmit(page);
+    ASSERT_TRUE(waitUntil([&] { return page->closeMode(); }, 15000)) << "1,000.000 KWD opens without a question";
+    EXPECT_EQ(shifts()->state().openingCashFils, 1'000'000);
+    EXPECT_EQ(terminal->root->findChild<AppDialog*>(QStringLiteral("AppConfirmDialog")), nullptr);
+    closeShiftForTheNextCase(page);
+
+    page = cashPage();
+    typeAmount(page, QStringLiteral("99999999999999"));
+    backoffice->clearRequests();
+    pressSubmit(page);
+    AppDialog* dialog = confirmDialog();
+    ASSERT_NE(dialog, nullptr) << "a float of almost 100 trillion dinars is asked about";
+    QStringList texts;
+    for (QLabel* label : dialog->findChildren<QLabel*>()) texts << plain(label->text());
+    EXPECT_TRUE(texts.join('|').contains(QStringLiteral("99999999999999.000 KWD is more than a till usually holds")))
+        << texts.join('|').toStdString();
+    answerConfirm(false);
+    settleUi();
+    EXPECT_FALSE(shifts()->state().isOpen());
+    EXPECT_TRUE(backoffice->requestsTo(openPath).isEmpty()) << "declined: nothing sent";
+    EXPECT_EQ(amountField(page)->text(), "99999999999999") << "the typed amount stays";
+
+    pressSubmit(page);
+    answerConfirm(true);
+    ASSERT_TRUE(waitUntil([&] { return page->closeMode() && !page->isSubmitting(); }, 15000));
+    EXPECT_EQ(shifts()->state().openingCashFils, 99'999'999'999'999'000LL) << "confirmed: the exact value";
+
+    // The counted cash is asked about the same way, before the closing confirmation.
+    typeAmount(page, QStringLiteral("5000"));
+    pressSubmit(page);
+    dialog = confirmDialog();
+    ASSERT_NE(dialog, nullptr);
+    texts.clear();
+    for (QLabel* label : dialog->findChildren<QLabel*>()) texts << plain(label->text());
+    EXPECT_TRUE(texts.join('|').contains(QStringLiteral("5000.000 KWD is more than a till usually holds")))
+        << texts.join('|').toStdString();
+    answerConfirm(false);
+    settleUi();
+    EXPECT_TRUE(shifts()->state().isOpen()) << "declined: the shift stays open";
+}
+
+// At 1280x720 the status panel of close mode shows its heading without scrolling, in both languages,
+// beside a pre-close summary with sales by three payment methods.
+TEST_F(ShiftScreensUi, TheCloseModeHeadingShowsAt1280x720) {
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        enterAsCashier(language);
+        terminal->window.resize(1280, 720);
+        go(QStringLiteral("/shift"));
+        openShiftWith(QStringLiteral("5"));
+        const QString id = shifts()->state().shiftId.value();
+        for (const char* method : {"cash", "knet", "card"}) {
+            sell(method, id, [method](Json& invoice) { invoice["payments"][0]["method"] = method; });
+        }
+        go(QStringLiteral("/dashboard"));
+        ASSERT_TRUE(reaches("/dashboard"));
+        go(QStringLiteral("/shift"));
+        ShiftCashPage* page = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            page = cashPage();
+            return page && page->findChildren<QWidget*>(QStringLiteral("ShiftSummaryPaymentRow")).size() == 3;
+        }, 15000));
+        settleUi();
+        auto* heading = page->findChild<QLabel*>(QStringLiteral("ShiftHeroHeading"));
+        ASSERT_NE(heading, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return heading->isVisible(); }));
+        auto* scroll = qobject_cast<QScrollArea*>(page->findChild<QScrollArea*>());
+        ASSERT_NE(scroll, nullptr);
+        QWidget* viewport = scroll->viewport();
+        const QRect shown(heading->mapTo(viewport, QPoint(0, 0)), heading->size());
+        EXPECT_EQ(scroll->verticalScrollBar()->value(), 0) << "at the top of the page";
+        EXPECT_TRUE(viewport->rect().contains(shown))
+            << "the heading at " << shown.y() << ".." << shown.bottom() << " of a view " << viewport->height() << " high";
+        EXPECT_EQ(heading->text(), QLatin1String(language) == QLatin1String("en")
+                                       ? QStringLiteral("Finish the work day")
+                                       : QStringLiteral("إنهاء يوم العمل"));
+        await(shifts()->closeShift(0, QString()));
+    }
 }
 
 // The summary's calculation line reads right to left in Arabic, part after part, while each amount
@@ -602,6 +738,12 @@ TEST_F(ShiftScreensUi, Screenshots) {
         ASSERT_TRUE(waitUntil([&] { return historyIds().size() == 10; }));
         AppMessageBar::dismissCurrent();
         shoot(QStringLiteral("shift_open_%1").arg(lang));
+        typeAmount(page, QStringLiteral("2500"));
+        pressSubmit(page);
+        ASSERT_NE(confirmDialog(), nullptr);
+        shoot(QStringLiteral("shift_large_amount_%1").arg(lang));
+        answerConfirm(false);
+        ASSERT_TRUE(waitUntil([&] { return terminal->root->findChild<AppDialog*>(QStringLiteral("AppConfirmDialog")) == nullptr; }));
         for (QPushButton* chip : page->findChildren<QPushButton*>(QStringLiteral("ShiftQuickAmount")))
             EXPECT_GE(chip->width(), chip->minimumWidth()) << "a whole amount on " << chip->text().toStdString();
         openShiftWith(QStringLiteral("25"));
