@@ -89,12 +89,12 @@ std::optional<GateDecision> decideEmployeeFirst(const ActiveEmployeeState& emplo
 // --- RegisterContextGate ---
 
 RegisterContextGate::RegisterContextGate(std::shared_ptr<PosBootstrapController> context, QString returnTo,
-                                         PageFactory page, QWidget* parent)
+                                         PageFactory page, QWidget* parent, bool pageOnError)
     : AccessGate(
-          [weak = std::weak_ptr<PosBootstrapController>(context), returnTo]() {
+          [weak = std::weak_ptr<PosBootstrapController>(context), returnTo, pageOnError]() {
               const std::shared_ptr<PosBootstrapController> source = weak.lock();
               if (!source) return GateDecision::loading();
-              return decide(source->state(), returnTo, [weak] { reloadContext(weak); });
+              return decide(source->state(), returnTo, [weak] { reloadContext(weak); }, pageOnError);
           },
           std::move(page), parent) {
     setObjectName(QStringLiteral("RegisterContextGate"));
@@ -106,9 +106,12 @@ QString RegisterContextGate::setupLocation(const QString& returnTo) {
 }
 
 GateDecision RegisterContextGate::decide(const PosBootstrapState& state, const QString& returnTo,
-                                         std::function<void()> retry) {
+                                         std::function<void()> retry, bool pageOnError) {
     if (state.isLoading()) return GateDecision::loading();
-    if (state.hasError()) return GateDecision::error(state.errorMessage(), std::move(retry));
+    if (state.hasError()) {
+        if (pageOnError) return GateDecision::show();
+        return GateDecision::error(state.errorMessage(), std::move(retry));
+    }
     const PosContextValidation validation = contextValidation(*state.value());
     if (validation.isValid()) return GateDecision::show();
     const QString location = setupLocation(returnTo);

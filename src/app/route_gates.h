@@ -21,13 +21,14 @@ class PeriodicSyncController;
 class RegisterContextGate : public AccessGate {
     Q_OBJECT
 public:
+    // `pageOnError`: a context that could not be loaded shows the page instead of the error.
     RegisterContextGate(std::shared_ptr<PosBootstrapController> context, QString returnTo, PageFactory page,
-                        QWidget* parent = nullptr);
+                        QWidget* parent = nullptr, bool pageOnError = false);
 
     // "/register?returnTo=" plus the encoded path.
     static QString setupLocation(const QString& returnTo);
     static GateDecision decide(const PosBootstrapState& state, const QString& returnTo,
-                               std::function<void()> retry);
+                               std::function<void()> retry, bool pageOnError = false);
 };
 
 // The page needs an active employee; otherwise the employee selection.

@@ -57,10 +57,13 @@ RouteAccess RouteGuards::accessFor(const QString& pattern) {
         access = {true, true, std::nullopt, false, false};
     } else if (is({"/shift"})) {
         access = {true, true, std::nullopt, false, true};
-    } else if (is({"/employees/manage", "/employee-selection"})) {
-        // The staff selection too: a terminal signed in for the first time sets up its register
-        // before anyone can enter a PIN (the PIN check needs a device the server knows).
+    } else if (is({"/employees/manage"})) {
         access = {true, false, std::nullopt, false, false};
+    } else if (is({"/employee-selection"})) {
+        // The staff selection too: a terminal signed in for the first time sets up its register
+        // before anyone can enter a PIN (the PIN check needs a device the server knows). A context
+        // the server refuses still shows the page: its sign-out must stay reachable.
+        access = {true, false, std::nullopt, false, false, true};
     } else if (is({"/settings", "/settings/printers", "/settings/payment-devices"})) {
         access = {false, true, std::nullopt, false, false};
     } else if (is({"/inventory-jard"})) {
@@ -105,9 +108,10 @@ PageBuilder RouteGuards::guarded(RouteAccess access, PageBuilder page) {
         }
         if (access.registerContext) {
             const QString returnTo = match.matchedPath;
-            inner = [inner, returnTo, &container](QWidget* gateParent) -> QWidget* {
+            const bool pageWithoutContext = access.pageWithoutContext;
+            inner = [inner, returnTo, pageWithoutContext, &container](QWidget* gateParent) -> QWidget* {
                 return new RegisterContextGate(container.read(posBootstrapControllerProvider), returnTo, inner,
-                                               gateParent);
+                                               gateParent, pageWithoutContext);
             };
         }
         return inner(parent);

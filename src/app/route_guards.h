@@ -23,6 +23,9 @@ struct RouteAccess {
     std::optional<EmployeePermission> permission;
     bool shiftRequired = false;
     bool shiftPermission = false;
+    // The page shows when the register context could not be loaded (the server refused it), rather
+    // than the error: the staff selection, whose sign-out stays reachable whatever the server says.
+    bool pageWithoutContext = false;
 
     bool operator==(const RouteAccess&) const = default;
 };

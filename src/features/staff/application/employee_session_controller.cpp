@@ -38,6 +38,7 @@ QCoro::Task<> EmployeeSessionController::build() {
         const QString id = JsonRead::asRawText(stored).value_or(QString());
         std::optional<Employee> employee;
         if (!stored.is_null() && !id.isEmpty()) employee = co_await _staff->find(id);
+        _activatedThisRun = false;
         setState(ActiveEmployeeState::data(std::move(employee)));
     } catch (const std::exception& error) {
         setState(ActiveEmployeeState::error(errorDisplayText(error)));
@@ -51,6 +52,7 @@ QCoro::Task<> EmployeeSessionController::activate(Employee employee) {
         auto write = _store->setMetadata(key, value);
         co_await std::move(write);
     }
+    _activatedThisRun = true;
     setState(ActiveEmployeeState::data(std::move(employee)));
 }
 
@@ -60,6 +62,7 @@ QCoro::Task<> EmployeeSessionController::clear() {
         auto write = _store->setMetadata(key, Json(nullptr));
         co_await std::move(write);
     }
+    _activatedThisRun = false;
     setState(ActiveEmployeeState::data(std::nullopt));
 }
 

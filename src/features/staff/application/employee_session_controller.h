@@ -15,8 +15,9 @@ namespace tpos {
 using ActiveEmployeeState = AsyncValue<std::optional<Employee>>;
 
 // The employee working at the terminal: the one who last entered a correct PIN. Kept across
-// restarts by id (metadata "active_employee_id") and read back from the staff cache, so a restarted
-// terminal continues with the same employee without a new PIN.
+// restarts by id (metadata "active_employee_id") and read back from the staff cache. A session read
+// back so was not entered in this run of the program: the staff selection, where a restarted
+// terminal starts, ends it without asking anything, so the terminal asks for a PIN again.
 class EmployeeSessionController : public StateNotifier<ActiveEmployeeState> {
 public:
     EmployeeSessionController(std::shared_ptr<OfflineStore> store,
@@ -31,10 +32,14 @@ public:
 
     // The active employee; none while loading, failed, or when nobody is active.
     std::optional<Employee> current() const;
+    // Whether the active employee entered their PIN in this run (`activate`), rather than being read
+    // back from an earlier run.
+    bool activatedThisRun() const { return _activatedThisRun; }
 
 private:
     std::shared_ptr<OfflineStore> _store;
     std::shared_ptr<EmployeeLocalRepository> _staff;
+    bool _activatedThisRun = false;
 };
 
 extern const Provider<EmployeeSessionController> activeEmployeeProvider;

@@ -15,6 +15,8 @@
 #include "features/staff/application/employee_controller.h"
 #include "features/staff/application/employee_session_controller.h"
 #include "features/staff/data/employee_remote_repository.h"
+#include "features/staff/presentation/employee_management_texts.h"
+#include "features/staff/presentation/staff_password_dialog.h"
 #include "features/staff/presentation/staff_texts.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
@@ -492,7 +494,8 @@ void EmployeeSelectionPage::rebuild() {
     const bool idle = !_syncing && !_signingOut;
     _add->setEnabled(listed && idle);
     _sync->setEnabled(listed && idle);
-    _logout->setEnabled(listed && idle);
+    // The store account can always be signed out, whatever the server answered for the staff.
+    _logout->setEnabled(idle);
     _refresh->setEnabled(listed && idle);
     if (state.isLoading()) {
         _body->addWidget(new AppLoading({}, this), 1);
@@ -678,19 +681,40 @@ QCoro::Task<> runFullSync(QPointer<EmployeeSelectionPage> page, EmployeeSelectio
 
 QCoro::Task<> runFinalLogout(QPointer<EmployeeSelectionPage> page, EmployeeSelectionServices s, bool arabic,
                              std::function<void()> started, std::function<void()> finished) {
-    auto counting = s.auth->unsyncedOperationCount();
-    const int unsynced = co_await std::move(counting);
+    int unsynced = 0;
+    try {
+        auto counting = s.auth->unsyncedOperationCount();
+        unsynced = co_await std::move(counting);
+    } catch (const std::exception& error) {
+        AppLogger::log(QStringLiteral("staff.final_logout.count_failed error=") + errorDisplayText(error));
+    }
     if (!page) co_return;
     const StaffTexts texts = staffTexts(arabic);
+    const EmployeeManagementTexts passwordTexts(texts.languageCode());
     const QString message = unsynced < 1 ? texts.sessionWillEnd() : texts.unsyncedWarning(unsynced);
-    ConfirmDialogOptions options;
-    options.destructive = true;
-    options.confirmLabel = texts.signOut();
-    options.cancelLabel = AppLocalizations(texts.languageCode()).cancel();
-    auto asking = showAppConfirmDialog(page, message, texts.finalSignOutTitle(), options);
-    const std::optional<bool> answer = co_await std::move(asking);
-    if (!page || answer != true) co_return;
+    // Anyone reaches this page: signing the store out takes the account's password, as on the
+    // staff page.
+    auto asking = askStaffPassword(page, texts.finalSignOutTitle(), message, texts.signOut());
+    const std::optional<QString> password = co_await std::move(asking);
+    if (!page) co_return;
+    if (!password) co_return;
     started();
+    std::optional<QString> refusal;
+    try {
+        auto checking = s.auth->verifyAccountPassword(*password);
+        co_await std::move(checking);
+    } catch (const AccountPasswordException& error) {
+        refusal = error.reason() == AccountPasswordException::Reason::wrong ? passwordTexts.passwordWrong()
+                                                                            : passwordTexts.passwordUncheckable();
+    } catch (const std::exception& error) {
+        refusal = cleanError(errorDisplayText(error));
+    }
+    if (!page) co_return;
+    if (refusal) {
+        reportResult(page, *refusal, false);
+        finished();
+        co_return;
+    }
     try {
         auto clearing = s.activeEmployee->clear();
         co_await std::move(clearing);
@@ -763,7 +787,11 @@ namespace {
 QCoro::Task<> runReset(QPointer<EmployeeSelectionResetPage> page, EmployeeSelectionServices s, bool arabic) {
     const std::optional<Employee> active = s.activeEmployee->current();
     const ShiftState shift = s.shift->state();
-    if (requiresOpenShiftSwitchConfirmation(active.has_value(), shift)) {
+    // Only someone who entered their PIN in this run is switching. A session read back after a
+    // restart belongs to nobody at the till: it ends without a question, and the terminal asks for
+    // a PIN again.
+    const bool switching = active.has_value() && s.activeEmployee->activatedThisRun();
+    if (requiresOpenShiftSwitchConfirmation(switching, shift)) {
         QString name = shift.openedByEmployeeName.value_or(QString()).trimmed();
         if (name.isEmpty() && active) name = active->name.trimmed();
         const StaffTexts texts = staffTexts(arabic);

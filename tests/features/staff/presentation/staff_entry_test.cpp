@@ -1,12 +1,15 @@
+#include "features/shift/application/shift_status_controller.h"
 #include "features/staff/application/employee_session_controller.h"
 #include "features/staff/data/employee_remote_repository.h"
 #include "features/register/presentation/register_screen.h"
 #include "features/staff/presentation/employee_selection_page.h"
 #include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/app_message_bar.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/pos_topbar.h"
 #include "support/terminal_fixture.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -80,6 +83,39 @@ protected:
     }
     std::optional<Employee> activeEmployee() {
         return terminal->container.read(activeEmployeeProvider)->current();
+    }
+    template <class Widget = QWidget> Widget* shownNamed(const char* name) const {
+        for (Widget* widget : terminal->root->findChildren<Widget*>(QString::fromLatin1(name))) {
+            if (widget->isVisible()) return widget;
+        }
+        return nullptr;
+    }
+    // The switching question ("An open shift is active ...") on screen, if any.
+    QWidget* switchingQuestion() const {
+        QWidget* dialog = shownNamed("AppConfirmDialog");
+        if (!dialog) return nullptr;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (label->text().contains(QStringLiteral("will remain open when switching employees"))) return dialog;
+        }
+        return nullptr;
+    }
+    // The final sign-out of the staff selection, with the account password typed and confirmed.
+    void signOutWithPassword(const QString& password) {
+        QAbstractButton* logout = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            logout = shownNamed<QAbstractButton>("EmployeeSelectionLogout");
+            return logout && logout->isEnabled();
+        }, 15000)) << "the sign-out is reachable";
+        logout->click();
+        QWidget* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (dialog = shownNamed("StaffPasswordDialog")) != nullptr; }, 15000))
+            << "the sign-out asks for the account password";
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("StaffPasswordField"));
+        auto* confirm = dialog->findChild<QPushButton*>(QStringLiteral("StaffPasswordConfirm"));
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(field, password);
+        confirm->click();
     }
 };
 
@@ -322,6 +358,11 @@ TEST_F(StaffEntryUi, Screenshots) {
         ASSERT_TRUE(reaches("/employee-selection"));
         ASSERT_TRUE(waitUntil([&] { return card("52") != nullptr; }, 15000));
         shoot(QStringLiteral("employee_selection_%1").arg(lang));
+        shownNamed<QAbstractButton>("EmployeeSelectionLogout")->click();
+        ASSERT_TRUE(waitUntil([&] { return shownNamed("StaffPasswordDialog") != nullptr; }, 15000));
+        shoot(QStringLiteral("employee_selection_sign_out_%1").arg(lang));
+        shownNamed("StaffPasswordDialog")->findChild<QPushButton*>(QStringLiteral("StaffPasswordCancel"))->click();
+        ASSERT_TRUE(waitUntil([&] { return shownNamed("StaffPasswordDialog") == nullptr; }));
         openSheetOf("52");
         sheet()->typeDigit(QLatin1Char('1'));
         sheet()->typeDigit(QLatin1Char('2'));
@@ -344,4 +385,75 @@ TEST_F(StaffEntryUi, Screenshots) {
         terminal->root->router()->go(QStringLiteral("/register/select"));
         shoot(QStringLiteral("mode_selection_%1").arg(lang));
     }
+}
+
+// A restart hands the terminal to nobody: the staff selection asks for a PIN, also with a shift open,
+// and asks the switching question only when an employee who entered a PIN switches.
+TEST_F(StaffEntryUi, ARestartAsksForAPinAndOnlySwitchingAsksAboutTheOpenShift) {
+    startAtTheStaffSelection("en");
+    enterPin("51", "4321");
+    ASSERT_TRUE(reaches("/dashboard"));
+    ShiftState open;
+    open.shiftId = QStringLiteral("77");
+    open.openedAt = UtcTime::parse(QStringLiteral("2026-12-14T08:00:00Z"));
+    open.openedByEmployeeId = QStringLiteral("51");
+    open.openedByEmployeeName = QStringLiteral("Store manager");
+    await(store->put(ShiftStatusController::currentCollection, ShiftStatusController::currentKey, open.toJson()));
+    await(terminal->container.read(shiftStatusControllerProvider)->restore());
+
+    // Switching: the question, and Cancel keeps the manager who entered the PIN.
+    terminal->root->router()->go(QStringLiteral("/employee-selection"));
+    ASSERT_TRUE(waitUntil([&] { return switchingQuestion() != nullptr; }, 15000));
+    switchingQuestion()->findChild<QAbstractButton*>(QStringLiteral("ConfirmDialogCancel"))->click();
+    ASSERT_TRUE(reaches("/dashboard"));
+    ASSERT_TRUE(activeEmployee());
+    EXPECT_EQ(activeEmployee()->id, "51");
+
+    // A restart with the shift still open: nobody is active and nothing is asked.
+    start({}, [](ProviderContainer& providers) {
+        providers.read(localeStateProvider)->setLocale(QLocale(QStringLiteral("en")));
+    });
+    ASSERT_TRUE(reaches("/employee-selection"));
+    ASSERT_TRUE(waitUntil([&] { return card("52") != nullptr; }, 15000));
+    EXPECT_TRUE(waitUntil([&] { return !activeEmployee(); })) << "the last session ends";
+    waitForAStillFrame();
+    EXPECT_EQ(switchingQuestion(), nullptr) << "a restart is not a switch";
+    EXPECT_EQ(location(), "/employee-selection");
+    EXPECT_TRUE(terminal->container.read(shiftStatusControllerProvider)->state().isOpen()) << "the shift stays open";
+    enterPin("52", "1234");
+    EXPECT_TRUE(waitUntil([&] { return switchingQuestion() || shownNamed("AppConfirmDialog"); }))
+        << "the cashier continues the manager's shift after the usual question";
+}
+
+// Signing the store account out from the staff selection, which anyone reaches, takes the account
+// password as on the staff page.
+TEST_F(StaffEntryUi, TheFinalSignOutNeedsTheAccountPassword) {
+    startAtTheStaffSelection("en");
+    const std::optional<QString> token = storedToken();
+    signOutWithPassword(QStringLiteral("Wrong-1"));
+    EXPECT_TRUE(waitUntil([&] {
+        return AppMessageBar::current() &&
+               AppMessageBar::current()->message() == "The management account password is incorrect.";
+    }, 15000));
+    EXPECT_EQ(location(), "/employee-selection");
+    EXPECT_EQ(storedToken(), token) << "still signed in";
+
+    signOutWithPassword(QString::fromLatin1(TestBackoffice::demoPassword));
+    ASSERT_TRUE(reaches("/login"));
+    EXPECT_FALSE(storedToken());
+}
+
+// The server refuses the register (403): the staff selection still shows, and with it the sign-out.
+TEST_F(StaffEntryUi, SignOutStaysReachableWhenTheServerRefusesTheRegister) {
+    signInOnAnEarlierRun();
+    backoffice->script("GET", QStringLiteral("/api/pos/bootstrap"),
+                       TestBackoffice::fail(403, QStringLiteral("device_disabled"), QStringLiteral("Device disabled")),
+                       -1);
+    start({}, [](ProviderContainer& providers) {
+        providers.read(localeStateProvider)->setLocale(QLocale(QStringLiteral("en")));
+    });
+    ASSERT_TRUE(reaches("/employee-selection"));
+    signOutWithPassword(QString::fromLatin1(TestBackoffice::demoPassword));
+    ASSERT_TRUE(reaches("/login"));
+    EXPECT_FALSE(storedToken());
 }
