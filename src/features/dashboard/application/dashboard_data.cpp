@@ -24,18 +24,13 @@ const Provider<DashboardDataController> dashboardDataProvider{
         return controller;
     }};
 
-Fils DashboardFigures::netInvoiceFils(const PosInvoice& invoice) {
-    if (invoice.status == PosInvoiceStatus::voided) return 0;
-    return std::clamp<Fils>(invoice.totalFils - invoice.refundedAmountFils, 0, std::max<Fils>(invoice.totalFils, 0));
-}
-
 Fils DashboardFigures::netPaymentFils(const PosInvoice& invoice, const QStringList& methods) {
     if (invoice.totalFils < 1 || invoice.status == PosInvoiceStatus::voided) return 0;
     Fils paid = 0;
     for (const PosPayment& payment : invoice.payments) {
         if (methods.contains(payment.method.trimmed().toLower())) paid += payment.amountFils;
     }
-    const double share = static_cast<double>(netInvoiceFils(invoice) * paid) / static_cast<double>(invoice.totalFils);
+    const double share = static_cast<double>(invoice.netSaleFils() * paid) / static_cast<double>(invoice.totalFils);
     return static_cast<Fils>(std::llround(share)); // halves away from zero
 }
 
@@ -45,7 +40,7 @@ DashboardFigures DashboardFigures::of(const DashboardData& data) {
     static const QStringList card{QStringLiteral("card"), QStringLiteral("other")};
     DashboardFigures figures;
     for (const PosInvoice& invoice : data.invoices) {
-        figures.shiftSalesFils += netInvoiceFils(invoice);
+        figures.shiftSalesFils += invoice.netSaleFils();
         ++figures.invoiceCount;
         figures.cashFils += netPaymentFils(invoice, cash);
         figures.knetAndCardFils += netPaymentFils(invoice, knet) + netPaymentFils(invoice, card);

@@ -37,9 +37,7 @@ struct DashboardFigures {
     bool operator==(const DashboardFigures&) const = default;
 
     static DashboardFigures of(const DashboardData& data);
-    // The invoice's net amount: 0 when voided, else the total less refunds, kept within 0 .. total.
-    static Fils netInvoiceFils(const PosInvoice& invoice);
-    // The part of the net amount paid by the given method codes (lower case), in proportion to the
+    // The part of the net amount (PosInvoice::netSaleFils) paid by the given method codes (lower case), in proportion to the
     // payment lines, rounded to the nearest fils with halves away from zero.
     static Fils netPaymentFils(const PosInvoice& invoice, const QStringList& methods);
 };

@@ -29,12 +29,13 @@ InvoiceListStatistics InvoiceListStatistics::of(const std::vector<PosInvoice>& i
     InvoiceListStatistics figures;
     figures.all = static_cast<int>(invoices.size());
     for (const PosInvoice& invoice : invoices) {
+        // Each sale counts what it kept, as on the dashboard: a partly refunded one its net amount.
+        // A figure on screen: held at the range's end rather than thrown out of a redraw.
+        const Fils net = invoice.netSaleFils();
+        if (__builtin_add_overflow(figures.totalSalesFils, net, &figures.totalSalesFils))
+            figures.totalSalesFils = std::numeric_limits<Fils>::max();
         switch (invoice.status) {
         case PosInvoiceStatus::paid:
-            // A figure on screen: held at the range's end rather than thrown out of a redraw.
-            if (__builtin_add_overflow(figures.totalSalesFils, invoice.totalFils, &figures.totalSalesFils))
-                figures.totalSalesFils = invoice.totalFils > 0 ? std::numeric_limits<Fils>::max()
-                                                               : std::numeric_limits<Fils>::min();
             ++figures.paid;
             break;
         case PosInvoiceStatus::refunded:

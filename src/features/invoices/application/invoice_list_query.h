@@ -16,8 +16,9 @@ enum class InvoiceStatusFilter { all, paid, refunded, voided };
 QString invoiceStatusFilterKey(InvoiceStatusFilter filter);
 std::optional<InvoiceStatusFilter> invoiceStatusFilterFromKey(const QString& key);
 
-// The figures above the invoice list, always over every stored invoice: total sales counts paid
-// invoices only; partly refunded ones count as refunded.
+// The figures above the invoice list, always over every stored invoice: total sales counts each
+// sale's net amount (PosInvoice::netSaleFils, as the dashboard does); partly refunded sales count
+// as refunded.
 struct InvoiceListStatistics {
     Fils totalSalesFils = 0;
     int paid = 0;

@@ -111,6 +111,8 @@ ReceiptCardContent ReceiptCardContent::of(const PosInvoice& invoice, const Json&
     content.subtotalText = FilsMoney::formatKwd(invoice.subtotalFils);
     if (settings.flag("show_discount", true) && invoice.discountFils > 0)
         content.discountText = QLatin1Char('-') + FilsMoney::formatKwd(invoice.discountFils);
+    if (settings.flag("show_coupon_discount", true) && invoice.couponDiscountFils > 0)
+        content.couponDiscountText = QLatin1Char('-') + FilsMoney::formatKwd(invoice.couponDiscountFils);
     if (settings.flag("show_tax", true) && invoice.taxFils > 0) content.taxText = FilsMoney::formatKwd(invoice.taxFils);
     content.deliveryFeeText = moneyIfAtLeastOne(invoice.deliveryFeeFils);
     content.totalText = FilsMoney::formatKwd(invoice.totalFils);

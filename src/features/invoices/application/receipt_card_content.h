@@ -67,6 +67,8 @@ struct ReceiptCardContent {
     std::optional<QString> customerName;
     std::optional<QString> subtotalText;
     std::optional<QString> discountText;
+    // The coupon's discount, a row of its own as on the printed receipt ("show_coupon_discount").
+    std::optional<QString> couponDiscountText;
     std::optional<QString> taxText;
     std::optional<QString> paidText;
     std::optional<QString> changeText;

@@ -304,6 +304,23 @@ Json PosInvoice::toSyncPayload() const {
     return json;
 }
 
+QString PosInvoice::paymentMethodName(const QString& code) const {
+    for (const PosPayment& payment : payments) {
+        if (payment.method != code) continue;
+        const QString name = payment.label.value_or(QString()).trimmed();
+        if (!name.isEmpty()) return name;
+    }
+    return code;
+}
+
+Fils PosInvoice::netSaleFils() const {
+    if (status == PosInvoiceStatus::voided) return 0;
+    const Fils top = std::max<Fils>(totalFils, 0);
+    Fils kept = 0;
+    if (__builtin_sub_overflow(totalFils, refundedAmountFils, &kept)) return refundedAmountFils < 0 ? top : 0;
+    return std::clamp<Fils>(kept, 0, top);
+}
+
 std::optional<QString> PosInvoice::displayOrderNumber() const {
     const QString number = queueNumber.value_or(QString()).trimmed();
     if (number.isEmpty()) return std::nullopt;

@@ -118,6 +118,15 @@ struct PosInvoice {
     // The body of the invoice's "pos_invoice"/"create" queue entry.
     Json toSyncPayload() const;
 
+    // What a person reads for a method code the sale used: the name its payment line recorded (a
+    // method added on the payment dialog has a code such as "custom_1007" and a name), else the
+    // code. Screens give the known codes ("cash", "knet", ...) their own labels first.
+    QString paymentMethodName(const QString& code) const;
+
+    // What the sale brought in: 0 when voided, else the total less refunds, kept within 0 .. total.
+    // The dashboard's shift sales and the invoice list's total sales both count this.
+    Fils netSaleFils() const;
+
     // The short number screens and receipts show (26001-T001-00001 shows as 1-00001); none without
     // a queue number.
     std::optional<QString> displayOrderNumber() const;

@@ -64,12 +64,13 @@ QString syncLabel(SyncStatus status, const InvoiceDetailTexts& texts) {
     return texts.syncPending();
 }
 
-QString paymentMethodLabel(const QString& method, const AppLocalizations& shared) {
+QString paymentMethodLabel(const PosInvoice& invoice, const AppLocalizations& shared) {
+    const QString& method = invoice.paymentMethod;
     if (method == QLatin1String("cash")) return shared.cash();
     if (method == QLatin1String("knet")) return shared.knet();
     if (method == QLatin1String("card")) return shared.card();
     if (method == QLatin1String("mixed")) return shared.mixedPayment();
-    return method;
+    return invoice.paymentMethodName(method);
 }
 
 QString money(Fils fils) {
@@ -371,13 +372,16 @@ QWidget* InvoiceDetailPage::buildDetailCards(const InvoiceDetailTexts& texts) {
                               {texts.shiftId(), _invoice.shiftId, std::nullopt, true},
                               {shared.device(), _invoice.deviceId, std::nullopt, true}}));
 
-    QList<DetailRow> payment{{shared.t(QStringLiteral("paymentMethod")), paymentMethodLabel(_invoice.paymentMethod, shared)}};
+    QList<DetailRow> payment{{shared.t(QStringLiteral("paymentMethod")), paymentMethodLabel(_invoice, shared)}};
     if (_invoice.manualPaymentLast4)
         payment.append({texts.lastFourDigits(), QStringLiteral("**** ") + *_invoice.manualPaymentLast4, std::nullopt, true});
     payment.append({shared.total(), money(_invoice.totalFils), AppColors::primary});
     payment.append({texts.paid(), money(_invoice.paidAmountFils), AppColors::success});
     if (_invoice.discountFils > 0)
         payment.append({shared.discount(), deducted(_invoice.discountFils), AppColors::error});
+    // The coupon is a discount of its own, as on the printed receipt: Total is what is left of both.
+    if (_invoice.couponDiscountFils > 0)
+        payment.append({texts.coupon(), deducted(_invoice.couponDiscountFils), AppColors::error});
     if (_invoice.refundedAmountFils > 0)
         payment.append({texts.refunded(), deducted(_invoice.refundedAmountFils), AppColors::error});
     grid->addItem(detailCard(grid, QStringLiteral("InvoiceDetailPaymentCard"), AppGlyph::creditCard,

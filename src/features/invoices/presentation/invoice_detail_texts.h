@@ -32,6 +32,7 @@ public:
     QString paymentDetails() const { return screen("invoiceDetailPaymentDetails"); }
     QString lastFourDigits() const { return screen("invoiceDetailLastFour"); }
     QString refunded() const { return screen("invoiceDetailRefunded"); }
+    QString coupon() const { return screen("invoiceDetailCoupon"); }
     QString statusAndTime() const { return screen("invoiceDetailStatusAndTime"); }
     QString status() const { return screen("invoiceDetailStatus"); }
     QString syncStatus() const { return screen("invoiceDetailSyncStatus"); }

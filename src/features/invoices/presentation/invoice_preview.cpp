@@ -1,6 +1,7 @@
 #include "features/invoices/presentation/invoice_preview.h"
 
 #include "core/localization/app_localizations.h"
+#include "core/money/fils_arithmetic.h"
 #include "core/money/tafkeet.h"
 #include "features/invoices/presentation/invoice_texts.h"
 #include "features/payments/models/manual_payment_labels.h"
@@ -170,8 +171,13 @@ QWidget* lineTable(const ReceiptCardContent& content, const InvoiceTexts& texts,
         cell(itemCellHtml(item, texts), 1, false, false, true)->setObjectName(QStringLiteral("ReceiptItemCell"));
         cell(QString::number(item.quantity), 2, false, false);
         cell(FilsMoney::formatKwdValue(item.unitPriceFils), 3, false, false);
-        const Fils lineTotal = (item.unitPriceFils + item.modifierUnitFils()) * item.quantity;
-        cell(FilsMoney::formatKwdValue(lineTotal), 4, false, false)->setObjectName(QStringLiteral("ReceiptLineTotal"));
+        // A stored line whose total leaves the range of fils shows a dash, as on the detail page.
+        QString lineTotal = QStringLiteral("\u2014");
+        try {
+            lineTotal = FilsMoney::formatKwdValue(FilsArithmetic::multiply(item.effectiveUnitPriceFils(), item.quantity));
+        } catch (const std::exception&) {
+        }
+        cell(lineTotal, 4, false, false)->setObjectName(QStringLiteral("ReceiptLineTotal"));
     }
     ++row;
     cell(QString(), 0, true, true);
@@ -330,6 +336,7 @@ InvoicePreview::InvoicePreview(const ReceiptCardContent& content, QWidget* statu
     column->addSpacing(12);
     const std::pair<QString, std::optional<QString>> sums[] = {{shared.subtotal(), content.subtotalText},
                                                                {shared.discount(), content.discountText},
+                                                               {texts.receiptCoupon(), content.couponDiscountText},
                                                                {shared.tax(), content.taxText},
                                                                {texts.receiptDeliveryFee(), content.deliveryFeeText}};
     for (const auto& [label, value] : sums) {

@@ -131,6 +131,8 @@ InvoiceListStyle InvoiceListStyle::payment(const QString& code, const QString& l
 
 QString InvoiceListStyle::paymentBadgeText(const PosInvoice& invoice, const QString& languageCode) {
     QString text = payment(invoice.paymentMethod, languageCode).label;
+    // A code without a label of its own is read by the name the sale recorded for it.
+    if (text == invoice.paymentMethod) text = invoice.paymentMethodName(invoice.paymentMethod);
     if (invoice.manualPaymentLast4 && !invoice.manualPaymentLast4->isEmpty())
         text += QStringLiteral(" • ") + *invoice.manualPaymentLast4;
     return text;

@@ -26,7 +26,8 @@ struct InvoiceListStyle {
     // The payment badge: "cash", "knet", "card", "mixed" by their labels, "other" as Other, any
     // other code as it is (orange).
     static InvoiceListStyle payment(const QString& code, const QString& languageCode);
-    // The label, then " • " and the manual last four digits when there are any.
+    // The label (a code without one by the name the sale recorded for it), then " • " and the
+    // manual last four digits when there are any.
     static QString paymentBadgeText(const PosInvoice& invoice, const QString& languageCode);
     static QColor actionColor(InvoiceAction action);
     static QString actionTooltip(InvoiceAction action, const QString& languageCode);

@@ -30,6 +30,7 @@ public:
     QString receiptColumnTotal() const { return screen("receiptColumnTotal"); }
     QString receiptNote() const { return screen("receiptNote"); }
     QString receiptDeliveryFee() const { return screen("receiptDeliveryFee"); }
+    QString receiptCoupon() const { return screen("receiptCoupon"); }
     QString receiptNetPayable() const { return screen("receiptNetPayable"); }
     QString receiptPaid() const { return screen("receiptPaid"); }
     QString receiptReceived() const { return screen("receiptReceived"); }

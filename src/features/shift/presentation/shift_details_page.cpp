@@ -42,6 +42,13 @@ constexpr QRgb darkBlue = 0xFF0A3D91;
 constexpr QRgb lightGrey = 0xFFF2F2F7;
 
 using shift_page_parts::card;
+
+// An invoice's method as a person reads it: the known codes by their labels, any other by the
+// name its sale recorded (a method added on the payment dialog).
+QString invoicePaymentLabel(const PosInvoice& invoice, const QString& language) {
+    const QString label = ShiftFormats::paymentLabel(invoice.paymentMethod, language);
+    return label == invoice.paymentMethod ? invoice.paymentMethodName(invoice.paymentMethod) : label;
+}
 using shift_page_parts::money;
 
 QLabel* heading(const QString& text, QWidget* parent) {
@@ -435,7 +442,7 @@ void ShiftDetailsPage::renderInvoices() {
         texts2->addWidget(title);
         auto* subtitle = new QLabel(ShiftTexts::fill(texts.invoiceSubtitleTemplate(),
                                                      {{"time", leftToRightIsland(ShiftFormats::time(invoice.createdAt))},
-                                                      {"payment", ShiftFormats::paymentLabel(invoice.paymentMethod, language)}}),
+                                                      {"payment", invoicePaymentLabel(invoice, language)}}),
                                     row);
         subtitle->setObjectName(QStringLiteral("ShiftInvoiceSubtitle"));
         subtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(hex(AppColors::secondaryText)));

@@ -100,10 +100,11 @@ TEST(InvoiceListQuery, NewestFirstAndReplacing) {
     EXPECT_EQ(invoices.size(), 6u) << "an invoice that is not listed is not added";
 }
 
-TEST(InvoiceListQuery, StatisticsCountEveryInvoiceAndSellOnlyPaid) {
+TEST(InvoiceListQuery, StatisticsCountEveryInvoiceAndSalesNet) {
     EXPECT_EQ(InvoiceListStatistics::of({}), InvoiceListStatistics{});
     const InvoiceListStatistics figures = InvoiceListStatistics::of(listSample());
-    EXPECT_EQ(figures.totalSalesFils, 1750) << "partly refunded, refunded and voided add nothing";
+    EXPECT_EQ(figures.totalSalesFils, 1500 + 1500 + 250)
+        << "a partly refunded sale counts what it kept; refunded and voided ones add nothing";
     EXPECT_EQ(figures.paid, 2);
     EXPECT_EQ(figures.refunded, 2);
     EXPECT_EQ(figures.voided, 1);
@@ -114,6 +115,37 @@ TEST(InvoiceListQuery, StatisticsCountEveryInvoiceAndSellOnlyPaid) {
     PosInvoice huge = listed(QStringLiteral("h"), PosInvoiceStatus::paid, std::numeric_limits<Fils>::max(), 0);
     EXPECT_EQ(InvoiceListStatistics::of({huge, huge}).totalSalesFils, std::numeric_limits<Fils>::max())
         << "held at the end of the range, never wrapped";
+}
+
+// "Total sales" counts each sale net, as the dashboard's shift sales do: one fils refunded of
+// 10.000 KWD leaves 9.999 KWD, not nothing.
+TEST(InvoiceListQuery, TotalSalesAgreeWithTheDashboard) {
+    struct Case {
+        PosInvoiceStatus status;
+        Fils total;
+        Fils refunded;
+        Fils counted;
+        const char* why;
+    };
+    const Case cases[] = {
+        {PosInvoiceStatus::partiallyRefunded, 10'000, 1, 9'999, "a fils refunded"},
+        {PosInvoiceStatus::partiallyRefunded, 10'000, 4'000, 6'000, "partly refunded"},
+        {PosInvoiceStatus::refunded, 10'000, 10'000, 0, "fully refunded"},
+        {PosInvoiceStatus::voided, 10'000, 0, 0, "voided"},
+        {PosInvoiceStatus::paid, 10'000, 0, 10'000, "paid"},
+        {PosInvoiceStatus::partiallyRefunded, 10'000, 12'000, 0, "a refund above the total counts nothing, not less"},
+    };
+    std::vector<PosInvoice> all;
+    Fils sum = 0;
+    for (const Case& c : cases) {
+        PosInvoice invoice = listed(QStringLiteral("n"), c.status, c.total, 1);
+        invoice.refundedAmountFils = c.refunded;
+        EXPECT_EQ(InvoiceListStatistics::of({invoice}).totalSalesFils, c.counted) << c.why;
+        EXPECT_EQ(invoice.netSaleFils(), c.counted) << c.why << ": the one rule the dashboard uses too";
+        all.push_back(invoice);
+        sum += c.counted;
+    }
+    EXPECT_EQ(InvoiceListStatistics::of(all).totalSalesFils, sum);
 }
 
 TEST(InvoiceListQuery, PagesOfTwenty) {

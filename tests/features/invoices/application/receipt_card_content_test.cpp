@@ -96,6 +96,47 @@ TEST(ReceiptCardContent, WhatTheCardGetsFromAnInvoiceWithDefaultSettings) {
     EXPECT_EQ(content.currencyCode, "KWD");
 }
 
+// The sums the card lists over the net payable add up to it, as on the printed receipt, which
+// also prints the coupon discount on a row of its own.
+TEST(ReceiptCardContent, TheSumsAddUpToTheNetPayableWithACoupon) {
+    const auto fils = [](const std::optional<QString>& text) -> Fils {
+        if (!text) return 0;
+        QString number = *text;
+        number.remove(QStringLiteral(" KWD"));
+        return FilsMoney::parseKwd(number).value_or(-999'999);
+    };
+    struct Case {
+        Fils subtotal, discount, coupon, tax, fee;
+        const char* settings;
+        bool couponShown;
+        const char* why;
+    };
+    const Case cases[] = {
+        {5'500, 500, 1'000, 0, 0, "{}", true, "discount and coupon"},
+        {5'500, 0, 1'500, 0, 250, "{}", true, "coupon alone, with a delivery fee"},
+        {5'500, 500, 0, 0, 0, "{}", false, "no coupon: no row"},
+        {5'500, 500, 1'000, 0, 0, R"({"show_coupon_discount": "off"})", false, "hidden as on paper"},
+    };
+    for (const Case& c : cases) {
+        PosInvoice sale = receiptSale();
+        sale.subtotalFils = c.subtotal;
+        sale.discountFils = c.discount;
+        sale.couponDiscountFils = c.coupon;
+        sale.taxFils = c.tax;
+        sale.deliveryFeeFils = c.fee;
+        sale.totalFils = c.subtotal - c.discount - c.coupon + c.tax + c.fee;
+        for (const QString& language : {kAr, kEn}) {
+            const ReceiptCardContent content = ReceiptCardContent::of(sale, storeWith(Json::parse(c.settings)), language);
+            EXPECT_EQ(content.couponDiscountText.has_value(), c.couponShown) << c.why;
+            if (!c.couponShown) continue;
+            EXPECT_EQ(content.couponDiscountText, QLatin1Char('-') + FilsMoney::formatKwd(c.coupon)) << c.why;
+            const Fils rows = fils(content.subtotalText) + fils(content.discountText) +
+                              fils(content.couponDiscountText) + fils(content.taxText) + fils(content.deliveryFeeText);
+            EXPECT_EQ(rows, content.totalFils) << c.why << ": the rows add up to the net payable";
+        }
+    }
+}
+
 TEST(ReceiptCardContent, SettingsChangeWhatIsPassed) {
     PosInvoice sale = receiptSale();
     Json store = storeWith(Json{{"show_queue_number", "0"},

@@ -310,3 +310,20 @@ TEST(PosInvoiceTest, ShortNumber) {
         EXPECT_EQ(invoice.shortNumber(), c.shown) << c.why;
     }
 }
+
+// A method added on the payment dialog is stored as a code ("custom_1007") and its tender line
+// keeps the name the cashier saw: that name is what the invoice screens show for the code.
+TEST(PosInvoiceTest, APaymentMethodIsReadByTheNameItsLineRecorded) {
+    PosInvoice invoice;
+    invoice.paymentMethod = QStringLiteral("custom_1007");
+    PosPayment custom;
+    custom.method = QStringLiteral("custom_1007");
+    custom.label = QStringLiteral(" Talabat ");
+    PosPayment unnamed;
+    unnamed.method = QStringLiteral("custom_2000");
+    unnamed.label = QStringLiteral("  ");
+    invoice.payments = {unnamed, custom};
+    EXPECT_EQ(invoice.paymentMethodName(QStringLiteral("custom_1007")), "Talabat");
+    EXPECT_EQ(invoice.paymentMethodName(QStringLiteral("custom_2000")), "custom_2000") << "no name: the code";
+    EXPECT_EQ(invoice.paymentMethodName(QStringLiteral("knet")), "knet") << "a code no line has";
+}

@@ -1,4 +1,5 @@
 #include "features/invoices/presentation/invoice_detail_page.h"
+#include "features/invoices/presentation/invoice_rows_view.h"
 
 #include "shared/ui/router/route_table.h"
 #include "shared/ui/router/router_view.h"
@@ -171,6 +172,34 @@ TEST_F(InvoiceDetailPageUi, AnInvoiceWithoutItsNumberShowsTheLocalIdAndNoServerR
     page = show(invoiceWith([](Json& r) { r["invoice_number"] = "INV-9"; }));
     EXPECT_EQ(row(page, QStringLiteral("Server invoice number")), "INV-9");
     EXPECT_EQ(text(page, "InvoiceDetailFullNumber"), "INV-9");
+}
+
+// The payment card names the coupon discount beside the discount, as the printed receipt does.
+TEST_F(InvoiceDetailPageUi, TheCouponDiscountHasItsRow) {
+    InvoiceDetailPage* page = show(invoiceWith([](Json& r) {
+        r["discount_fils"] = 250;
+        r["coupon_discount_fils"] = 500;
+    }));
+    EXPECT_EQ(row(page, QStringLiteral("Discount")), "- 0.250 KWD");
+    EXPECT_EQ(row(page, QStringLiteral("Coupon")), "- 0.500 KWD");
+    router->pop();
+    page = show(invoiceWith([](Json& r) { r["coupon_discount_fils"] = 500; }), "ar");
+    EXPECT_EQ(row(page, QStringLiteral("خصم الكوبون")), "- 0.500 KWD");
+    router->pop();
+    page = show(invoiceWith());
+    EXPECT_FALSE(row(page, QStringLiteral("Coupon"))) << "no coupon, no row";
+}
+
+// A method added on the payment dialog shows by its name on the detail page and the list's badge.
+TEST_F(InvoiceDetailPageUi, AnAddedPaymentMethodShowsByItsName) {
+    const PosInvoice invoice = invoiceWith([](Json& r) {
+        r["payment_method"] = "custom_1007";
+        r["payments"] = Json::parse(R"([{"method":"custom_1007","amount_fils":1500,"label":"Talabat"}])");
+    });
+    InvoiceDetailPage* page = show(invoice);
+    EXPECT_EQ(row(page, QStringLiteral("Payment method")), "Talabat");
+    EXPECT_EQ(InvoiceListStyle::paymentBadgeText(invoice, QStringLiteral("en")), "Talabat");
+    EXPECT_EQ(InvoiceListStyle::paymentBadgeText(invoice, QStringLiteral("ar")), "Talabat");
 }
 
 TEST_F(InvoiceDetailPageUi, CustomerAndLinesShowOnlyWhatTheInvoiceHas) {

@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <limits>
 
 using namespace tpos;
 using namespace invoice_screens;
@@ -153,6 +154,53 @@ TEST_F(ReceiptPageUi, TheCardsBlocksTimesAndFigures) {
     }
     ASSERT_TRUE(number && total);
     EXPECT_LT(number->x(), total->x()) << "the number column stays on the left";
+}
+
+// A sale with a coupon: the card has the coupon row the printed receipt has ("Coupon"), in both
+// languages, between the discount and the net payable.
+TEST_F(ReceiptPageUi, TheCouponDiscountHasItsRowAsOnPaper) {
+    PosInvoice sale = storedSale(1);
+    sale.subtotalFils = 2'750;
+    sale.discountFils = 250;
+    sale.couponDiscountFils = 500;
+    sale.totalFils = 2'000;
+    published->publish(sale);
+    const auto rows = [this] {
+        QStringList shown;
+        for (QWidget* row : card()->findChildren<QWidget*>(QStringLiteral("ReceiptMetaRow"))) {
+            shown << row->findChild<QLabel*>(QStringLiteral("ReceiptMetaLabel"))->text() + QStringLiteral(" = ") +
+                         row->findChild<QLabel*>(QStringLiteral("ReceiptMetaValue"))->property("plainValue").toString();
+        }
+        return shown;
+    };
+    open("en", QStringLiteral("/receipt"));
+    ASSERT_NE(card(), nullptr);
+    QStringList shown = rows();
+    EXPECT_EQ(shown.mid(0, 3), (QStringList{"Subtotal = 2.750 KWD", "Discount = -0.250 KWD", "Coupon = -0.500 KWD"}))
+        << shown.join(" | ").toStdString();
+    EXPECT_EQ(withoutIsolates(labelText(card(), "ReceiptNetAmount")), "2.000 KWD");
+
+    open("ar", QStringLiteral("/receipt"));
+    shown = rows();
+    EXPECT_TRUE(shown.contains(QStringLiteral("خصم الكوبون = -0.500 KWD"))) << shown.join(" | ").toStdString();
+}
+
+// A stored line whose total no longer fits in fils (modifier prices at the 64-bit edge, as a damaged
+// or foreign record may hold) shows a dash in its total; the page is drawn, nothing is thrown out
+// of the redraw.
+TEST_F(ReceiptPageUi, ALineTotalBeyondTheRangeShowsADash) {
+    PosInvoice sale = storedSale(1);
+    CartItem edge = soldLine(QStringLiteral("30"), QStringLiteral("قهوة"), QStringLiteral("Coffee"), 2, 1'000);
+    edge.modifiers = {Json{{"name_en", "Gold"}, {"price_fils", std::numeric_limits<Fils>::max()}},
+                      Json{{"name_en", "Leaf"}, {"price_fils", 1'000}}};
+    sale.items = {edge, soldLine(QStringLiteral("31"), QStringLiteral("ماء"), QStringLiteral("Water"), 1, 100)};
+    published->publish(sale);
+    open("en", QStringLiteral("/receipt"));
+    ASSERT_NE(card(), nullptr);
+    const QList<QLabel*> totals = card()->findChildren<QLabel*>(QStringLiteral("ReceiptLineTotal"));
+    ASSERT_EQ(totals.size(), 2);
+    EXPECT_EQ(totals[0]->text(), QStringLiteral("\u2014"));
+    EXPECT_EQ(totals[1]->text(), "0.100") << "the other lines as usual";
 }
 
 // The logo from the receipts' logo cache; one that cannot be had keeps the storefront mark.

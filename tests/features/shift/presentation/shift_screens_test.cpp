@@ -557,8 +557,9 @@ TEST_F(ShiftScreensUi, DetailsShowTheShiftsFiguresAndInvoices) {
             r["status"] = "partiallyRefunded";
             r["refunded_amount_fils"] = 500;
             r["queue_number"] = nullptr;
-            r["payment_method"] = "talabat";
-            r["payments"][0]["method"] = "talabat";
+            r["payment_method"] = "custom_1007"; // added on the payment dialog as "Talabat"
+            r["payments"][0]["method"] = "custom_1007";
+            r["payments"][0]["label"] = "Talabat";
             r["created_at"] = "2026-03-01T12:00:00.000Z";
         });
         sell("other-shift", QStringLiteral("1002"));
@@ -580,7 +581,7 @@ TEST_F(ShiftScreensUi, DetailsShowTheShiftsFiguresAndInvoices) {
     EXPECT_EQ(figures["Shift net sales"], "5.500 KWD");
     QStringList rows;
     for (QLabel* name : page->findChildren<QLabel*>(QStringLiteral("ShiftPaymentRowName"))) rows << name->text();
-    EXPECT_EQ(rows, (QStringList{"Cash", "KNET", "talabat"})) << "largest total first; an unknown code as it is";
+    EXPECT_EQ(rows, (QStringList{"Cash", "KNET", "Talabat"})) << "largest total first; an added method by its name";
     EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("ShiftPaymentFinalCount"))->text(), "3");
     EXPECT_EQ(plain(page->findChild<QLabel*>(QStringLiteral("ShiftPaymentFinalTotal"))->text()), "5.500 KWD");
 
@@ -588,6 +589,8 @@ TEST_F(ShiftScreensUi, DetailsShowTheShiftsFiguresAndInvoices) {
     for (QLabel* title : page->findChildren<QLabel*>(QStringLiteral("ShiftInvoiceTitle"))) titles << title->text();
     EXPECT_EQ(titles.size(), 4) << "the voided sale is listed, the other shift's is not";
     EXPECT_EQ(titles.first(), "Offline invoice #REFUND") << "newest first; without a number its short local id";
+    const QString subtitle = page->findChildren<QLabel*>(QStringLiteral("ShiftInvoiceSubtitle")).first()->text();
+    EXPECT_TRUE(subtitle.contains("Talabat") && !subtitle.contains("custom_")) << subtitle.toStdString();
     QStringList amounts;
     for (QLabel* amount : page->findChildren<QLabel*>(QStringLiteral("ShiftInvoiceAmount"))) amounts << plain(amount->text());
     EXPECT_EQ(amounts.first(), "1.000 KWD") << "total less the refund";
