@@ -569,10 +569,11 @@ QString ManualConflictDialog::errorText() const {
 }
 
 void ManualConflictDialog::submit() {
+    // A button's slot: whatever the typed text does to the parser stays here as a refusal.
     try {
         *_result = ConflictComparison::parseManualPayload(_editor->toPlainText());
-    } catch (const AppException& error) {
-        _error->setText(error.message());
+    } catch (const std::exception& error) {
+        _error->setText(errorDisplayText(error));
         _error->show();
         return;
     }

@@ -74,3 +74,28 @@ TEST(ConflictComparisonTest, AManualVersionNestedTooDeeplyIsRefused) {
                   .dump(),
               withinLimit.toStdString());
 }
+
+// Every text a person can type is either an object or a refusal with a message: numbers the parser
+// cannot hold are bad text like any other, never an error of another kind.
+TEST(ConflictComparisonTest, EveryUnreadableTextIsARefusalWithAMessage) {
+    const char* refused[] = {
+        R"({"total": 1e400})",   // beyond a double: the parser's out-of-range error
+        R"({"total": -1e400})",  // the same below
+        R"([1e400])",            // out of range before it is found not to be an object
+        "",                      // nothing typed
+        R"({"a": 1, "a")",      // cut off
+    };
+    for (const char* text : refused) {
+        try {
+            ConflictComparison::parseManualPayload(QString::fromUtf8(text));
+            ADD_FAILURE() << text << " was accepted";
+        } catch (const AppException& error) {
+            EXPECT_EQ(error.type(), AppExceptionType::validation) << text;
+            EXPECT_FALSE(error.message().isEmpty()) << text;
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << text << ": " << error.what();
+        }
+    }
+    // A large number that a double holds is kept.
+    EXPECT_EQ(ConflictComparison::parseManualPayload(QStringLiteral(R"({"n": 1e300})"))["n"].get<double>(), 1e300);
+}

@@ -146,6 +146,13 @@ TEST_F(SyncStatusUi, ConflictsAreSettledWithTheServerTheDeviceOrAManualVersion) 
     dialog->editor()->setPlainText(QStringLiteral("[1, 2]"));
     dialog->submit();
     EXPECT_EQ(dialog->errorText(), "The payload must be a JSON object.");
+    // A number no double holds is bad text too: refused under the editor through the button, and
+    // the dialog stays open with what was typed.
+    dialog->editor()->setPlainText(QStringLiteral(R"({"name":"Mona","total":1e400})"));
+    dialog->findChild<QAbstractButton*>(QStringLiteral("ManualConflictApply"))->click();
+    EXPECT_TRUE(dialog->errorText().contains("1e400")) << dialog->errorText().toStdString();
+    EXPECT_EQ(dialogNamed("ManualConflictDialog"), dialog);
+    EXPECT_EQ(dialog->editor()->toPlainText(), R"({"name":"Mona","total":1e400})");
     dialog->editor()->setPlainText(QStringLiteral(R"({"name":"Mona A."})"));
     dialog->submit();
     ASSERT_TRUE(answerConfirmation(true));
