@@ -1,6 +1,7 @@
 #include "features/payments/models/pos_payment_device.h"
 
 #include "core/errors/app_exception.h"
+#include "core/utils/ascii_digits.h"
 #include "core/utils/json_read.h"
 
 #include <QStringList>
@@ -89,9 +90,14 @@ QSet<QString> PosPaymentDevice::linkableMethods(const QSet<QString>& methods) {
 }
 
 QString PosPaymentDevice::normalizeHost(const QString& text) {
-    QString value = text.trimmed();
+    // Digits typed on an Arabic keyboard are digits: left as they are, the URL parser would take
+    // them for an international name and store a punycode host ("xn--...").
+    QString value = toAsciiDigits(text.trimmed());
     if (value.isEmpty())
         throw AppException(QStringLiteral("عنوان الجهاز مطلوب"), AppExceptionType::validation);
+    // Digits of any other script would become such a name too: refused, not turned into one.
+    if (std::any_of(value.begin(), value.end(), [](QChar c) { return c.isDigit() && c.unicode() > 0x7F; }))
+        throw AppException(QStringLiteral("عنوان الجهاز غير صالح"), AppExceptionType::validation);
     if (!value.contains(QLatin1String("://"))) value.prepend(QLatin1String("tcp://"));
     const QUrl url(value, QUrl::StrictMode);
     const QString host = url.host().trimmed();
@@ -103,7 +109,7 @@ QString PosPaymentDevice::normalizeHost(const QString& text) {
 }
 
 QString PosPaymentDevice::normalizeBasePath(const QString& text) {
-    QString path = text.trimmed();
+    QString path = toAsciiDigits(text.trimmed());
     if (path.isEmpty() || path == QLatin1String("/")) return QStringLiteral("/");
     if (!path.startsWith(QLatin1Char('/'))) path.prepend(QLatin1Char('/'));
     while (path.endsWith(QLatin1Char('/')))

@@ -179,6 +179,12 @@ QCoro::Task<> PaymentDevicesPage::scan() {
 QCoro::Task<> PaymentDevicesPage::add(std::optional<PosPaymentDevice> existing,
                                       std::optional<DiscoveredPaymentDevice> found) {
     const PageGuard guard(this);
+    if (found && !existing) {
+        // A scanned address that is stored already is that device: linking it again edits it.
+        auto matching = _setup.storedFor(*found);
+        existing = co_await std::move(matching);
+        if (!guard) co_return;
+    }
     std::optional<QString> kept;
     if (existing) {
         auto reading = _s.devices->certificateAuthority(existing->id);
@@ -193,7 +199,7 @@ QCoro::Task<> PaymentDevicesPage::add(std::optional<PosPaymentDevice> existing,
     const int code = co_await awaitDialog(dialog);
     if (!guard || code != AppDialog::Accepted || !*result) co_return;
     const PaymentDeviceDraft draft = **result;
-    const QString source = found ? QStringLiteral("lan_scan") : (existing ? existing->source : QStringLiteral("local"));
+    const QString source = existing ? existing->source : (found ? QStringLiteral("lan_scan") : QStringLiteral("local"));
     std::optional<QString> failure;
     try {
         auto saving = _setup.save(draft, existing ? std::optional<QString>(existing->id) : std::nullopt, source);

@@ -1,6 +1,7 @@
 #include "shared/services/payments/payment_device_setup.h"
 
 #include "core/errors/app_exception.h"
+#include "core/utils/ascii_digits.h"
 
 namespace tpos {
 
@@ -27,7 +28,7 @@ PaymentDeviceDraft PaymentDeviceDraft::initial(const std::optional<PosPaymentDev
 
 std::optional<int> PaymentDeviceDraft::port() const {
     bool ok = false;
-    const int value = portText.trimmed().toInt(&ok);
+    const int value = toAsciiDigits(portText.trimmed()).toInt(&ok);
     if (!ok || value < 1 || value > 65535) return std::nullopt;
     return value;
 }
@@ -101,6 +102,16 @@ QCoro::Task<PaymentDeviceProbeResult> PaymentDeviceSetup::probe(PaymentDeviceDra
     auto probing = _service->probeDevice(std::move(device), std::move(authority));
     result = co_await std::move(probing);
     co_return result;
+}
+
+QCoro::Task<std::optional<PosPaymentDevice>> PaymentDeviceSetup::storedFor(DiscoveredPaymentDevice found) {
+    auto listing = _service->devices();
+    const std::vector<PosPaymentDevice> stored = co_await std::move(listing);
+    const QString host = found.host.trimmed().toLower();
+    for (const PosPaymentDevice& device : stored) {
+        if (device.host.trimmed().toLower() == host && device.port == found.port) co_return device;
+    }
+    co_return std::nullopt;
 }
 
 } // namespace tpos

@@ -49,6 +49,10 @@ public:
     QCoro::Task<PosPaymentDevice> save(PaymentDeviceDraft draft, std::optional<QString> id, QString source);
     // Tests the draft with its own authority; never raises.
     QCoro::Task<PaymentDeviceProbeResult> probe(PaymentDeviceDraft draft, std::optional<QString> id);
+    // The device already stored for a scanned address (same host and port, as `save` matches them),
+    // none for an address not linked yet. Linking it again edits that device, so its name, token,
+    // methods and certificate authority are kept.
+    QCoro::Task<std::optional<PosPaymentDevice>> storedFor(DiscoveredPaymentDevice found);
 
 private:
     std::shared_ptr<PaymentDeviceService> _service;

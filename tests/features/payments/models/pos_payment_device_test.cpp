@@ -96,3 +96,34 @@ TEST(PosPaymentDevice, NormalizesHosts) {
     EXPECT_EQ(failure("http://"), "عنوان الجهاز غير صالح");
     EXPECT_EQ(failure("bad host name"), "عنوان الجهاز غير صالح");
 }
+
+// An address typed on an Arabic keyboard reads its digits as digits: never a punycode host name.
+// Digits of a script the terminal does not read are refused, not turned into a name either.
+TEST(PosPaymentDevice, ReadsArabicIndicDigitsInAddressesAndPaths) {
+    struct Case {
+        const char* typed;
+        const char* host; // empty: refused
+    };
+    const Case cases[] = {
+        {"١٩٢.١٦٨.١.٢٠", "192.168.1.20"},             // Arabic-Indic
+        {"۱۹۲.۱۶۸.۱.۲۰", "192.168.1.20"},             // Extended Arabic-Indic (Persian keyboards)
+        {"https://١٠.٠.٠.٥:٨٤٤٣/v١", "10.0.0.5"},     // with scheme, port and path
+        {"192.168.1.٢٠", "192.168.1.20"},              // mixed
+        {"bridge-٣.local", "bridge-3.local"},          // a name with a digit
+        {"१९२.१६८.१.२०", ""},                          // Devanagari digits: refused
+    };
+    for (const Case& c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        if (*c.host) {
+            EXPECT_EQ(PosPaymentDevice::normalizeHost(typed), QString::fromLatin1(c.host)) << c.typed;
+            continue;
+        }
+        try {
+            const QString host = PosPaymentDevice::normalizeHost(typed);
+            ADD_FAILURE() << c.typed << " became " << host.toStdString();
+        } catch (const AppException& error) {
+            EXPECT_EQ(error.message(), "عنوان الجهاز غير صالح") << c.typed;
+        }
+    }
+    EXPECT_EQ(PosPaymentDevice::normalizeBasePath(QStringLiteral("/v١/")), "/v1");
+}

@@ -171,6 +171,71 @@ TEST_F(PaymentDevicesUi, ALanScanOnLoopbackFindsACandidateThatIsLinkedOnce) {
     EXPECT_TRUE(page->foundDevices().empty()) << "the linked candidate leaves the found list";
 }
 
+// A device already stored is found again by a later scan: "Link" opens it as it is stored (its
+// name, token, methods and certificate authority), and saving keeps all of it, so the checkout
+// still finds it for KNET and card.
+TEST_F(PaymentDevicesUi, AStoredDeviceFoundAgainIsLinkedWithoutLosingItsSetUp) {
+    if (!QSslSocket::supportsSsl() || certificates.authorityPem.isEmpty()) GTEST_SKIP() << "no TLS here";
+    QTcpServer candidate;
+    ASSERT_TRUE(candidate.listen(QHostAddress(QStringLiteral("127.0.0.9")), 0));
+    auto connector = std::make_shared<PortMappedLanConnector>();
+    connector->portMap = {{8443, candidate.serverPort()}};
+    open(QStringLiteral("/settings/payment-devices"), manager, "en", [connector](ProviderContainer& providers) {
+        providers.overrideWith(paymentDeviceDiscoveryServiceProvider,
+                               std::make_shared<PaymentDeviceDiscoveryService>(
+                                   std::make_shared<FixedLanAddressSource>(QStringList{"127.0.0.1"}), connector));
+    });
+    PaymentDevicesPage* page = devicesPage();
+    ASSERT_NE(page, nullptr);
+    const auto scanAndLink = [&] {
+        EXPECT_TRUE(waitUntil([&] { return shown<QAbstractButton>(QStringLiteral("PaymentDevicesScan")) != nullptr; }));
+        shown<QAbstractButton>(QStringLiteral("PaymentDevicesScan"))->click();
+        EXPECT_TRUE(waitUntil([&] { return !page->isScanning() && !page->foundDevices().empty(); }, 30000));
+        EXPECT_TRUE(waitUntil([&] { return shown<QAbstractButton>(QStringLiteral("PaymentDevicesLink")) != nullptr; }));
+        shown<QAbstractButton>(QStringLiteral("PaymentDevicesLink"))->click();
+        EXPECT_TRUE(waitUntil([&] { return dialog() != nullptr; }));
+        return dialog();
+    };
+    const QString pem = QString::fromLatin1(certificates.authorityPem).trimmed();
+
+    PaymentDeviceDialog* first = scanAndLink();
+    ASSERT_NE(first, nullptr);
+    first->nameField()->setText(QStringLiteral("Front desk"));
+    first->tokenField()->setText(QStringLiteral("secret"));
+    first->knetBox()->setChecked(true);
+    first->cardBox()->setChecked(true);
+    first->authorityField()->setPlainText(pem);
+    first->saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return cardNamed("Front desk") != nullptr && dialog() == nullptr; }));
+    ASSERT_EQ(page->storedDevices().size(), 1u);
+    const QString id = page->storedDevices()[0].id;
+
+    PaymentDeviceDialog* second = scanAndLink();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->nameField()->text(), "Front desk") << "the link opens the stored device";
+    EXPECT_EQ(second->tokenField()->text(), "secret");
+    EXPECT_TRUE(second->knetBox()->isChecked());
+    EXPECT_TRUE(second->cardBox()->isChecked());
+    EXPECT_EQ(second->authorityField()->toPlainText().trimmed(), pem);
+    second->saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return dialog() == nullptr && page->foundDevices().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return page->loadState() == PaymentDevicesPage::LoadState::loaded; }));
+
+    const std::shared_ptr<PaymentDeviceService> service = terminal->container.read(paymentDeviceServiceProvider);
+    const std::vector<PosPaymentDevice> stored = await(service->devices());
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].id, id);
+    EXPECT_EQ(stored[0].name, "Front desk");
+    EXPECT_EQ(stored[0].apiToken, std::optional<QString>(QStringLiteral("secret")));
+    EXPECT_EQ(stored[0].paymentMethods, (QSet<QString>{"knet", "card"}));
+    EXPECT_EQ(stored[0].source, "lan_scan");
+    EXPECT_EQ(await(service->certificateAuthority(id)).value_or(QString()).trimmed(), pem);
+    for (const char* method : {"knet", "card"}) {
+        const std::optional<PosPaymentDevice> found = await(service->deviceForMethod(QString::fromLatin1(method)));
+        EXPECT_TRUE(found && found->id == id) << method;
+    }
+}
+
 // On a low window the device dialog's fields scroll and its three buttons stay whole inside the
 // dialog and the window, in both languages; the last field can be scrolled into view.
 TEST_F(PaymentDevicesUi, TheDeviceDialogScrollsAndKeepsItsButtonsInView) {

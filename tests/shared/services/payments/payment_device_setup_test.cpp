@@ -71,6 +71,20 @@ TEST(PaymentDeviceDraftTest, ANewDeviceStartsOnHttpsAndPlainHttpWithATokenIsTold
 
 // The device's own authority is tried before saving and kept with the device; text that is no
 // certificate stores nothing.
+// A port typed in Arabic-Indic digits is the same port; other text is no port.
+TEST(PaymentDeviceDraftTest, PortsReadArabicIndicDigits) {
+    struct Case {
+        const char* typed;
+        std::optional<int> port;
+    };
+    for (const Case& c : {Case{"٨٤٤٣", 8443}, Case{" ۴۴۳ ", 443}, Case{"84٤3", 8443}, Case{"٠", std::nullopt},
+                          Case{"٦٥٥٣٦", std::nullopt}, Case{"८०", std::nullopt}, Case{"x", std::nullopt}}) {
+        PaymentDeviceDraft draft;
+        draft.portText = QString::fromUtf8(c.typed);
+        EXPECT_EQ(draft.port(), c.port) << c.typed;
+    }
+}
+
 TEST(PaymentDeviceSetupTest, TheDevicesOwnAuthorityIsTestedSavedAndForgotten) {
     if (!QSslSocket::supportsSsl()) GTEST_SKIP() << "no TLS backend";
     QString error;
