@@ -64,9 +64,9 @@ std::int64_t wholeUnits(double quantity) {
     return std::llround(quantity);
 }
 
-std::int64_t shownStock(double quantity) {
-    return static_cast<std::int64_t>(
-        std::trunc(std::clamp(quantity, 0.0, static_cast<double>(InventoryController::maxShownStock))));
+// The figure the screens show, kept within 0 .. maxShownStock.
+std::int64_t shownStock(std::int64_t quantity) {
+    return std::clamp<std::int64_t>(quantity, 0, InventoryController::maxShownStock);
 }
 
 std::optional<QString> rowVariant(const PosProduct& row) {
@@ -254,11 +254,12 @@ QCoro::Task<> InventoryController::updateRegisterContext(InventoryAdjustment adj
             rows.push_back(row);
             continue;
         }
-        // A count shows what was counted; other entries move the figure the screens show.
-        const double next =
+        // A count shows what was counted; other entries move the figure the screens show. Both in
+        // the whole units the ledger moved by, so the screens and the ledger agree on 7.5 (8).
+        const std::int64_t next =
             adjustment.countedQuantity && adjustment.type == InventoryAdjustment::stockCount
-                ? *adjustment.countedQuantity
-                : static_cast<double>(row.stockQuantity().value_or(0)) + adjustment.quantityAdjusted;
+                ? wholeUnits(*adjustment.countedQuantity)
+                : row.stockQuantity().value_or(0) + wholeUnits(adjustment.quantityAdjusted);
         rows.push_back(row.copyWith({.stockQuantity = shownStock(next)}));
     }
     PosBootstrap changed = loaded.copyWith(std::move(rows));

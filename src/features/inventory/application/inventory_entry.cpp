@@ -1,18 +1,31 @@
 #include "features/inventory/application/inventory_entry.h"
 
+#include "core/utils/ascii_digits.h"
+
 #include <QRegularExpression>
 #include <cmath>
 
 namespace tpos::InventoryEntry {
 
+namespace {
+
+// Digits and the decimal separator of an Arabic keyboard as the ASCII ones.
+QString asciiNumber(const QString& text) {
+    QString ascii = toAsciiDigits(text);
+    ascii.replace(QChar(0x066B), QLatin1Char('.')); // ARABIC DECIMAL SEPARATOR
+    return ascii;
+}
+
+} // namespace
+
 QString keepNumberPrefix(const QString& text) {
-    static const QRegularExpression prefix(QStringLiteral("^-?\\d*\\.?\\d*"));
-    return prefix.match(text).captured(0);
+    static const QRegularExpression prefix(QStringLiteral("^-?[0-9]*\\.?[0-9]*"));
+    return prefix.match(asciiNumber(text)).captured(0);
 }
 
 std::optional<double> readQuantity(const QString& text) {
-    static const QRegularExpression number(QStringLiteral("^-?(\\d+\\.?\\d*|\\.\\d+)$"));
-    const QString trimmed = text.trimmed();
+    static const QRegularExpression number(QStringLiteral("^-?([0-9]+\\.?[0-9]*|\\.[0-9]+)$"));
+    const QString trimmed = asciiNumber(text.trimmed());
     if (!number.match(trimmed).hasMatch()) return std::nullopt;
     bool ok = false;
     const double value = trimmed.toDouble(&ok);
@@ -28,11 +41,28 @@ QuantityProblem check(const QString& type, const QString& text) {
     return QuantityProblem::none;
 }
 
-double difference(const QString& type, const QString& text, std::optional<std::int64_t> stock) {
-    const double typed = readQuantity(text).value_or(0);
-    if (type == InventoryAdjustment::stockCount) return typed - static_cast<double>(stock.value_or(0));
-    if (type == InventoryAdjustment::waste) return -std::abs(typed);
-    return typed;
+std::optional<double> difference(const QString& type, const QString& text, std::optional<std::int64_t> stock) {
+    const std::optional<double> typed = readQuantity(text);
+    if (!typed) return std::nullopt;
+    if (type == InventoryAdjustment::stockCount) return *typed - static_cast<double>(stock.value_or(0));
+    if (type == InventoryAdjustment::waste) return -std::abs(*typed);
+    return *typed;
+}
+
+std::vector<PosProduct> search(const QList<PosProduct>& items, const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) return {};
+    const QString code = toAsciiDigits(trimmed);
+    std::vector<PosProduct> found;
+    for (const PosProduct& item : items) {
+        if (item.barcode() && item.barcode()->trimmed() == code) found.push_back(item);
+    }
+    if (!found.empty()) return found;
+    const CatalogueQuery query(text);
+    for (const PosProduct& item : items) {
+        if (item.matchesQuery(query)) found.push_back(item);
+    }
+    return found;
 }
 
 QString itemName(const PosProduct& item) {
@@ -46,7 +76,7 @@ InventorySubmission submission(const PosProduct& item, const QString& type, cons
     entry.productVariantId = item.selectedVariantId();
     entry.productName = itemName(item);
     entry.type = type;
-    entry.quantity = difference(type, quantityText, item.stockQuantity());
+    entry.quantity = difference(type, quantityText, item.stockQuantity()).value_or(0);
     if (type == InventoryAdjustment::stockCount) entry.countedQuantity = readQuantity(quantityText).value_or(0);
     const QString trimmed = notes.trimmed();
     if (!trimmed.isEmpty()) entry.notes = trimmed;

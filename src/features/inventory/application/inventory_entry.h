@@ -15,13 +15,20 @@ namespace InventoryEntry {
 enum class QuantityProblem { none, empty, invalid, negativeCount };
 
 // The longest leading part of the text of the form: an optional "-", digits, an optional ".",
-// digits ("-12.5kg" keeps "-12.5", "a1" keeps "").
+// digits ("-12.5kg" keeps "-12.5", "a1" keeps ""). Arabic-Indic and Extended Arabic-Indic digits
+// count as the digits they are and the Arabic decimal separator as "." ("٧٫٥" keeps "7.5").
 QString keepNumberPrefix(const QString& text);
-// The typed quantity as a number ("1." reads 1); none for "", "-", "." and "-.".
+// The typed quantity as a number ("1." reads 1, Arabic-Indic digits as digits); none for "", "-",
+// "." and "-.".
 std::optional<double> readQuantity(const QString& text);
 QuantityProblem check(const QString& type, const QString& text);
-// Count: typed - stock; adjustment: typed; waste: -|typed|. An unreadable text counts as 0.
-double difference(const QString& type, const QString& text, std::optional<std::int64_t> stock);
+// Count: typed - stock; adjustment: typed; waste: -|typed|. None until the text reads as a
+// quantity: there is no difference before a count.
+std::optional<double> difference(const QString& type, const QString& text, std::optional<std::int64_t> stock);
+// What the search field lists: a whole barcode (as a scanner reads it, in any digits the terminal
+// reads) lists the entries it is the barcode of alone; any other text every entry whose names or
+// codes match, in catalogue order.
+std::vector<PosProduct> search(const QList<PosProduct>& items, const QString& text);
 
 // The item's name on the page (a variant entry's reads "product - variant").
 QString itemName(const PosProduct& item);

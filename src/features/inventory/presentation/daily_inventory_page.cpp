@@ -387,9 +387,7 @@ void DailyInventoryPage::searchProducts(const QString& text) {
     const InventoryTexts texts(this);
     const std::optional<PosBootstrap> context = _s.context->state().value();
     if (context) {
-        const CatalogueQuery query(text);
-        for (const PosProduct& row : context->products) {
-            if (!row.matchesQuery(query)) continue;
+        for (const PosProduct& row : InventoryEntry::search(context->products, text)) {
             _found.push_back(row);
             const QString codes = QStringLiteral("SKU: ") + leftToRightIsland(row.sku().value_or(QStringLiteral("-"))) +
                                   QStringLiteral(" • ") + texts.barcode() + QStringLiteral(": ") +
@@ -511,9 +509,12 @@ void DailyInventoryPage::refreshForm() {
     _selectedName->setText(InventoryEntry::itemName(*_selected));
     _selectedSku->setText(_selected->sku().value_or(QStringLiteral("-")));
     _selectedStock->setText(stockText(_selected->stockQuantity()) + QLatin1Char(' ') + texts.units());
-    const double difference = InventoryEntry::difference(type, _quantity->text(), _selected->stockQuantity());
-    _difference->setText(signedFigure(quantityText(difference, 2)) + QLatin1Char(' ') + texts.units());
-    _difference->setStyleSheet(QStringLiteral("font-weight: 800; color: %1;").arg(colourFor(difference)));
+    // No quantity yet, no difference: an empty count is not a count of zero.
+    const std::optional<double> difference =
+        InventoryEntry::difference(type, _quantity->text(), _selected->stockQuantity());
+    _difference->setText(difference ? signedFigure(quantityText(*difference, 2)) + QLatin1Char(' ') + texts.units()
+                                    : QStringLiteral("\u2014"));
+    _difference->setStyleSheet(QStringLiteral("font-weight: 800; color: %1;").arg(colourFor(difference.value_or(0))));
 }
 
 QCoro::Task<> DailyInventoryPage::submit() {

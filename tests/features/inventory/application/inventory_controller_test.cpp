@@ -127,20 +127,22 @@ TEST_F(InventoryControllerTest, EntriesMoveTheLedgerInWholeUnitsAndTheShownFigur
         QString productId;
         QString type;
         double quantity;
+        std::optional<double> counted;
         std::int64_t balance; // ledger afterwards
         std::int64_t shown;   // register context afterwards
     };
     const Case cases[] = {
-        {"halves round away from zero in the ledger; the screens add the exact change, cut down", "32",
-         InventoryAdjustment::adjustment, 2.5, 8, 7},
-        {"the same rounding below zero", "33", InventoryAdjustment::adjustment, -2.5, 2, 2},
-        {"the shown figure stops at 999999", "34", InventoryAdjustment::adjustment, 5, 1000001, 999999},
+        {"halves round away from zero, in the ledger and on the screens alike", "32",
+         InventoryAdjustment::adjustment, 2.5, std::nullopt, 8, 8},
+        {"the same rounding below zero", "33", InventoryAdjustment::adjustment, -2.5, std::nullopt, 2, 2},
+        {"the shown figure stops at 999999", "34", InventoryAdjustment::adjustment, 5, std::nullopt, 1000001, 999999},
         {"waste may take the ledger below zero; the screens stop at 0", "35", InventoryAdjustment::waste, -10,
-         -7, 0},
+         std::nullopt, -7, 0},
+        {"a count of 7.5 is 8 whole units in both", "33", InventoryAdjustment::stockCount, 5.5, 7.5, 8, 8},
     };
     for (const Case& c : cases) {
         clock->advanceSeconds(1);
-        await(controller->submitAdjustment(entry(c.productId, c.type, c.quantity)));
+        await(controller->submitAdjustment(entry(c.productId, c.type, c.quantity, c.counted)));
         ASSERT_EQ(controller->state().kind(), InventoryAdjustmentsState::Kind::data)
             << c.why << ": " << controller->state().errorMessage().toStdString();
         EXPECT_EQ(balance(c.productId), c.balance) << c.why;
@@ -149,8 +151,8 @@ TEST_F(InventoryControllerTest, EntriesMoveTheLedgerInWholeUnitsAndTheShownFigur
     }
 
     const std::vector<InventoryAdjustment> list = *controller->state().value();
-    ASSERT_EQ(list.size(), 4u);
-    EXPECT_EQ(list.front().productId, "35") << "newest first";
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list.front().productId, "33") << "newest first";
     EXPECT_EQ(list.back().productId, "32");
 
     // The queue entry carries the exact change, also as "quantity" after the stored form.

@@ -107,6 +107,36 @@ TEST_F(DailyInventoryUi, ACountOnOneVariantChangesThatVariantAlone) {
     EXPECT_EQ(await(OfflineQueue(store).all()).size(), queued.size());
 }
 
+// A scanned barcode lists its own variant alone; no difference shows before a count is typed; a
+// count typed in Arabic-Indic digits with the Arabic decimal separator is kept as typed, and its
+// whole units are one figure in the ledger and on screen.
+TEST_F(DailyInventoryUi, ACountTypedInArabicDigitsMovesOneFigureEverywhere) {
+    DailyInventoryPage* page = openForm("ar");
+    ASSERT_NE(page, nullptr);
+    page->searchField()->setText(QStringLiteral("628100000371"));
+    ASSERT_TRUE(waitUntil([&] { return page->results()->count() > 0; }));
+    EXPECT_EQ(page->results()->count(), 1) << "the full barcode of variant A lists A alone";
+    page->selectResult(0);
+    ASSERT_TRUE(page->selected().has_value());
+    EXPECT_EQ(page->selected()->selectedVariantId(), QStringLiteral("371"));
+    EXPECT_FALSE(page->differenceLabel()->text().contains(QStringLiteral("10")))
+        << "no count yet, no difference: " << page->differenceLabel()->text().toStdString();
+
+    page->quantityField()->setFocus();
+    for (const QChar key : QStringLiteral("٧٫٥")) // typed key by key, as on an Arabic keyboard
+        QTest::sendKeyEvent(QTest::Click, page->quantityField(), Qt::Key_unknown, QString(key), Qt::NoModifier);
+    EXPECT_EQ(page->quantityField()->text(), "7.5") << "the digits and the separator are kept as a number";
+    EXPECT_TRUE(page->differenceLabel()->text().contains("-2.50")) << page->differenceLabel()->text().toStdString();
+    page->recordButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->selected().has_value(); }));
+    EXPECT_EQ(balance("371"), 8) << "7.5 counts as 8 whole units (halves away from zero)";
+    page->searchField()->clear();
+    page->searchField()->setText(QStringLiteral("628100000371"));
+    ASSERT_TRUE(waitUntil([&] { return page->results()->count() == 1; }));
+    page->selectResult(0);
+    EXPECT_EQ(page->selected()->stockQuantity(), 8) << "the screen shows the ledger's figure";
+}
+
 // The results drop down over the form under the search field, at any width: nothing under them
 // moves. Keys move through them and pick one; Escape, an emptied field, a choice and a press
 // elsewhere close them.
