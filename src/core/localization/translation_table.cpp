@@ -812,6 +812,10 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
      "مزامنة العملاء تمت: إرسال {sent}، استقبال {received}"},
     {"customersSyncFailed", "Sync failed: ", "تعذرت المزامنة: "},
     {"customersPhoneRequired", "Phone number is required", "رقم الهاتف مطلوب لحفظ العميل"},
+    {"customersPhoneTaken", "This phone number belongs to {name}. Open that customer to change it.",
+     "رقم الهاتف هذا مسجل للعميل {name}. افتح بطاقته لتعديلها."},
+    {"customersPhoneMatched", "This phone number belongs to {name}: saving updates that customer.",
+     "رقم الهاتف هذا مسجل للعميل {name}: الحفظ يحدّث بياناته."},
     // The payment methods page.
     {"payMethodsTitle", "Payment methods", "طرق الدفع"},
     {"payMethodsNote", "Adding requires internet. After sync, every method remains available for offline payments.",

@@ -79,6 +79,29 @@ QCoro::Task<std::vector<PosCustomer>> PosCustomerRepository::search(QString quer
     co_return customers;
 }
 
+namespace {
+
+// The stored addresses with a typed one laid over them: a line equal to a stored one (ignoring
+// blanks around it and case) replaces it and keeps its uuid, any other line is added.
+void mergeAddress(std::vector<PosCustomerAddress>& addresses, const QString& addressLine, const QString& addressLabel,
+                  UtcTime now, const UuidGenerator& newId) {
+    const QString line = addressLine.trimmed();
+    const QString label = addressLabel.trimmed();
+    if (line.isEmpty()) return;
+    auto found = std::find_if(addresses.begin(), addresses.end(), [&](const PosCustomerAddress& address) {
+        return address.addressLine1.trimmed().compare(line, Qt::CaseInsensitive) == 0;
+    });
+    if (found != addresses.end()) {
+        found->title = label.isEmpty() ? found->title : label;
+        found->addressLine1 = line;
+        found->updatedAt = now;
+    } else {
+        addresses.push_back({newId(), label, line, now});
+    }
+}
+
+} // namespace
+
 QCoro::Task<PosCustomer> PosCustomerRepository::save(QString phone, QString name, QString addressLine,
                                                      QString addressLabel) {
     phone = phone.trimmed();
@@ -91,30 +114,52 @@ QCoro::Task<PosCustomer> PosCustomerRepository::save(QString phone, QString name
 
     PosCustomer customer;
     customer.addresses = existing ? existing->addresses : std::vector<PosCustomerAddress>{};
-    const QString line = addressLine.trimmed();
-    const QString label = addressLabel.trimmed();
-    if (!line.isEmpty()) {
-        auto found = std::find_if(
-            customer.addresses.begin(), customer.addresses.end(), [&](const PosCustomerAddress& address) {
-                return address.addressLine1.trimmed().compare(line, Qt::CaseInsensitive) == 0;
-            });
-        if (found != customer.addresses.end()) {
-            found->title = label.isEmpty() ? found->title : label;
-            found->addressLine1 = line;
-            found->updatedAt = now;
-        } else {
-            customer.addresses.push_back({_newId(), label, line, now});
-        }
-    }
+    mergeAddress(customer.addresses, addressLine, addressLabel, now, _newId);
     customer.uuid = existing ? existing->uuid : _newId();
     const QString trimmedName = name.trimmed();
     customer.name = !trimmedName.isEmpty() ? trimmedName : existing ? existing->name : QString();
     customer.phone = phone;
     customer.updatedAt = now;
+    auto storing = store(std::move(customer), existing.has_value());
+    co_return co_await std::move(storing);
+}
 
+QCoro::Task<PosCustomer> PosCustomerRepository::update(QString uuid, QString phone, QString name,
+                                                       QString addressLine, QString addressLabel) {
+    phone = phone.trimmed();
+    const QString key = PosCustomer::phoneSearchKey(phone);
+    if (key.isEmpty()) throw std::invalid_argument("Customer phone is required");
+
+    auto reading = all();
+    const std::vector<PosCustomer> customers = co_await std::move(reading);
+    const auto edited = std::find_if(customers.begin(), customers.end(),
+                                     [&](const PosCustomer& customer) { return customer.uuid == uuid; });
+    if (edited == customers.end()) {
+        throw AppException(QStringLiteral("The customer is no longer stored on this device."),
+                           AppExceptionType::validation, std::nullopt, QStringLiteral("customer_not_found"));
+    }
+    // The phone is how customers are found: one phone, one customer.
+    for (const PosCustomer& other : customers) {
+        if (other.uuid != uuid && PosCustomer::phoneSearchKey(other.phone) == key) {
+            throw AppException(QStringLiteral("This phone number belongs to another customer: ") + other.name,
+                               AppExceptionType::validation, std::nullopt, QStringLiteral("customer_phone_taken"));
+        }
+    }
+    const UtcTime now = _clock->now();
+    PosCustomer customer = *edited;
+    mergeAddress(customer.addresses, addressLine, addressLabel, now, _newId);
+    const QString trimmedName = name.trimmed();
+    if (!trimmedName.isEmpty()) customer.name = trimmedName;
+    customer.phone = phone;
+    customer.updatedAt = now;
+    auto storing = store(std::move(customer), true);
+    co_return co_await std::move(storing);
+}
+
+QCoro::Task<PosCustomer> PosCustomerRepository::store(PosCustomer customer, bool existed) {
     // A create that never reached the queue is still owed to the server, whatever came since.
-    QString operation = existing ? QStringLiteral("update") : QStringLiteral("create");
-    if (existing) {
+    QString operation = existed ? QStringLiteral("update") : QStringLiteral("create");
+    if (existed) {
         auto read = _store->get(collection, customer.uuid);
         const std::optional<Json> stored = co_await std::move(read);
         if (stored && stored->value(queuePendingKey, Json()) == "create")

@@ -39,8 +39,17 @@ public:
     // AppException when the record was stored but its queue entry could not be added (the record
     // is then marked, so the next save queues it).
     QCoro::Task<PosCustomer> save(QString phone, QString name, QString addressLine, QString addressLabel);
+    // Changes the stored customer with this uuid and no other (the customers page's editor): its
+    // phone, its name (a blank one keeps the stored name) and the address as `save` merges it.
+    // Throws AppException (validation) "customer_phone_taken" when the phone's key belongs to another
+    // customer and "customer_not_found" for an unknown uuid, writing nothing; the rest as `save`.
+    QCoro::Task<PosCustomer> update(QString uuid, QString phone, QString name, QString addressLine,
+                                    QString addressLabel);
 
 private:
+    // Stores the customer (marked until its queue entry is added) and queues its create or update.
+    QCoro::Task<PosCustomer> store(PosCustomer customer, bool existed);
+
     std::shared_ptr<OfflineStore> _store;
     std::shared_ptr<OfflineQueue> _queue;
     UuidGenerator _newId;

@@ -328,6 +328,7 @@ CustomerEditorDialog::CustomerEditorDialog(std::optional<PosCustomer> customer,
     : AppDialog(WidgetLanguage::texts(context).t(QStringLiteral("customerDetails")), context),
       _customers(std::move(customers)), _matched(std::move(customer)) {
     setObjectName(QStringLiteral("CustomerEditorDialog"));
+    if (_matched) _editedUuid = _matched->uuid;
     const AppLocalizations shared = WidgetLanguage::texts(context);
     _close = addHeaderIconAndClose(AppIcons::glyph(AppGlyph::people, QColor::fromRgb(AppColors::primary)), shared.close());
     _close->setObjectName(QStringLiteral("CustomerEditorClose"));
@@ -374,6 +375,10 @@ CustomerEditorDialog::CustomerEditorDialog(std::optional<PosCustomer> customer,
     direction.setAlignment(isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft);
     _address->document()->setDefaultTextOption(direction);
     field(shared.address(), _address);
+    _notice = PageParts::note({}, this, QColor::fromRgb(AppColors::primary));
+    _notice->setObjectName(QStringLiteral("CustomerEditorNotice"));
+    _notice->hide();
+    form->addWidget(_notice);
     _error = PageParts::note({}, this, QColor::fromRgb(customerRed));
     _error->setObjectName(QStringLiteral("CustomerEditorError"));
     _error->hide();
@@ -406,6 +411,20 @@ QString CustomerEditorDialog::errorText() const {
     return _error->isHidden() ? QString() : _error->text();
 }
 
+QString CustomerEditorDialog::noticeText() const {
+    return _notice->isHidden() ? QString() : _notice->text();
+}
+
+void CustomerEditorDialog::showError(const QString& text) {
+    _error->setText(text);
+    _error->setVisible(!text.isEmpty());
+}
+
+QString CustomerEditorDialog::knownAs(const PosCustomer& customer) {
+    const QString name = customer.name.trimmed();
+    return name.isEmpty() ? leftToRightIsland(customer.phone.trimmed()) : name;
+}
+
 QList<QAbstractButton*> CustomerEditorDialog::addressChips() const {
     return _chips->findChildren<QAbstractButton*>(QStringLiteral("CustomerAddressChip"));
 }
@@ -434,17 +453,42 @@ void CustomerEditorDialog::showAddressChips() {
 
 QCoro::Task<> CustomerEditorDialog::matchByPhone() {
     const QString phone = _phone->text().trimmed();
-    if (phone.isEmpty()) co_return;
     const PageGuard guard(this);
-    std::shared_ptr<PosCustomerRepository> customers = _customers;
     std::optional<PosCustomer> found;
-    try {
-        auto finding = customers->findByPhone(phone);
-        found = co_await std::move(finding);
-    } catch (const std::exception&) {
-        co_return; // a failed lookup changes nothing
+    if (!phone.isEmpty()) {
+        std::shared_ptr<PosCustomerRepository> customers = _customers;
+        try {
+            auto finding = customers->findByPhone(phone);
+            found = co_await std::move(finding);
+        } catch (const std::exception&) {
+            co_return; // a failed lookup changes nothing
+        }
     }
-    if (!guard || !found || (_matched && _matched->uuid == found->uuid)) co_return;
+    // Lookups overlap while a person types: only the answer for the phone on screen counts.
+    if (!guard || _phone->text().trimmed() != phone) co_return;
+    const CustomersTexts texts(this);
+    if (_editedUuid) {
+        // Editing one customer: another's phone is refused, never merged into either of them.
+        const bool taken = found && found->uuid != *_editedUuid;
+        if (taken) {
+            showError(texts.phoneTaken(knownAs(*found)));
+        } else if (_phoneTaken) {
+            showError({});
+        }
+        _phoneTaken = taken;
+        co_return;
+    }
+    if (!found) {
+        _notice->hide();
+        if (_matched) {
+            _matched.reset();
+            showAddressChips();
+        }
+        co_return;
+    }
+    _notice->setText(texts.phoneMatched(knownAs(*found)));
+    _notice->show();
+    if (_matched && _matched->uuid == found->uuid) co_return;
     _matched = found;
     if (_name->text().trimmed().isEmpty()) _name->setText(found->name);
     if (_address->toPlainText().trimmed().isEmpty() && !found->addresses.empty()) {
@@ -458,8 +502,7 @@ QCoro::Task<> CustomerEditorDialog::save() {
     if (_saving) co_return;
     const QString phone = _phone->text().trimmed();
     if (phone.isEmpty()) {
-        _error->setText(CustomersTexts(this).phoneRequired());
-        _error->show();
+        showError(CustomersTexts(this).phoneRequired());
         co_return;
     }
     const PageGuard guard(this);
@@ -469,19 +512,39 @@ QCoro::Task<> CustomerEditorDialog::save() {
     _cancel->setEnabled(false);
     std::shared_ptr<PosCustomerRepository> customers = _customers;
     std::optional<QString> failure;
+    bool taken = false;
     try {
-        auto saving = customers->save(phone, _name->text(), _address->toPlainText(), _label->text());
-        co_await std::move(saving);
+        if (_editedUuid) {
+            auto updating = customers->update(*_editedUuid, phone, _name->text(), _address->toPlainText(), _label->text());
+            co_await std::move(updating);
+        } else {
+            auto saving = customers->save(phone, _name->text(), _address->toPlainText(), _label->text());
+            co_await std::move(saving);
+        }
+    } catch (const AppException& error) {
+        taken = error.code() == QStringLiteral("customer_phone_taken");
+        failure = errorDisplayText(error);
     } catch (const std::exception& error) {
         failure = errorDisplayText(error);
+    }
+    if (taken) {
+        // Named as the page names customers, in the page's language.
+        std::optional<PosCustomer> owner;
+        try {
+            auto finding = customers->findByPhone(phone);
+            owner = co_await std::move(finding);
+        } catch (const std::exception&) {
+        }
+        if (!guard) co_return;
+        if (owner) failure = CustomersTexts(this).phoneTaken(knownAs(*owner));
     }
     if (!guard) co_return;
     _saving = false;
     setActionBusy(_save, false);
     _cancel->setEnabled(true);
     if (failure) {
-        _error->setText(*failure);
-        _error->show();
+        showError(*failure);
+        _phoneTaken = taken;
         co_return;
     }
     accept();

@@ -84,8 +84,10 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
-// The editor of one customer: phone, name, one address at a time. Typing a stored phone takes that
-// customer's blank fields and shows its addresses as chips.
+// The editor of one customer: phone, name, one address at a time. For a new customer, typing a
+// stored phone leads to that customer: its blank fields and its addresses as chips, with a notice
+// saying so. Editing a stored customer changes that customer alone: a phone another customer has
+// is refused with a message naming them.
 class CustomerEditorDialog : public AppDialog {
     Q_OBJECT
 public:
@@ -99,6 +101,7 @@ public:
     QAbstractButton* saveButton() const { return _save; }
     QAbstractButton* closeButton() const { return _close; }
     QString errorText() const;
+    QString noticeText() const;
     const std::optional<PosCustomer>& matched() const { return _matched; }
     QList<QAbstractButton*> addressChips() const;
 
@@ -107,9 +110,15 @@ public:
 
 private:
     void showAddressChips();
+    void showError(const QString& text);
+    // The name a person knows another customer by: the name, else the phone.
+    static QString knownAs(const PosCustomer& customer);
 
     std::shared_ptr<PosCustomerRepository> _customers;
     std::optional<PosCustomer> _matched;
+    std::optional<QString> _editedUuid; // the stored customer being edited; none for a new one
+    QLabel* _notice = nullptr;
+    bool _phoneTaken = false; // the error shown is the phone-taken refusal
     QLineEdit* _phone = nullptr;
     QLineEdit* _name = nullptr;
     QLineEdit* _label = nullptr;

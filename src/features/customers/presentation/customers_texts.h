@@ -16,6 +16,14 @@ public:
     }
     QString syncFailed() const { return screen("customersSyncFailed"); }
     QString phoneRequired() const { return screen("customersPhoneRequired"); }
+    // Another customer has the phone typed while editing one: refused.
+    QString phoneTaken(const QString& name) const {
+        return screen("customersPhoneTaken").replace(QStringLiteral("{name}"), name);
+    }
+    // A new customer's phone is a stored customer's: the save goes to that customer.
+    QString phoneMatched(const QString& name) const {
+        return screen("customersPhoneMatched").replace(QStringLiteral("{name}"), name);
+    }
 };
 
 } // namespace tpos

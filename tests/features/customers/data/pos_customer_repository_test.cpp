@@ -172,3 +172,51 @@ TEST_F(PosCustomerRepositoryTest, SearchAndListing) {
     EXPECT_EQ(await(customers.findByPhone("+96566661234"))->uuid, ali.uuid);
     EXPECT_FALSE(await(customers.findByPhone("abc")).has_value());
 }
+
+// Changing one stored customer (the editor of the customers page): only that record changes. A
+// phone another customer has is refused before anything is written; a new phone stays on the
+// same customer, queued as its update.
+TEST_F(PosCustomerRepositoryTest, UpdateChangesOnlyTheCustomerItNames) {
+    const PosCustomer mona = save("50001234", "Mona", "Salmiya", "Home");
+    const PosCustomer yousef = save("66554433", "Yousef");
+    const std::size_t queuedBefore = entries().size();
+
+    clock->advanceSeconds(1);
+    try {
+        await(customers.update(yousef.uuid, QStringLiteral("+965 5000 1234"), QStringLiteral("Yousef"),
+                               QStringLiteral("Jabriya"), QString()));
+        ADD_FAILURE() << "another customer's phone was taken";
+    } catch (const AppException& error) {
+        EXPECT_EQ(error.code(), "customer_phone_taken");
+        EXPECT_EQ(error.type(), AppExceptionType::validation);
+    }
+    EXPECT_EQ(await(customers.findByPhone("50001234")), std::optional<PosCustomer>(mona)) << "Mona untouched";
+    EXPECT_EQ(await(customers.findByPhone("66554433")), std::optional<PosCustomer>(yousef)) << "Yousef untouched";
+    EXPECT_EQ(entries().size(), queuedBefore) << "nothing queued";
+
+    clock->advanceSeconds(1);
+    const PosCustomer moved = await(customers.update(yousef.uuid, QStringLiteral(" 99001122 "), QStringLiteral(" "),
+                                                     QStringLiteral("Jabriya"), QStringLiteral("Work")));
+    EXPECT_EQ(moved.uuid, yousef.uuid);
+    EXPECT_EQ(moved.phone, "99001122");
+    EXPECT_EQ(moved.name, "Yousef") << "a blank name keeps the stored one";
+    ASSERT_EQ(moved.addresses.size(), 1u);
+    EXPECT_EQ(moved.addresses[0].title, "Work");
+    EXPECT_EQ(await(customers.all()).size(), 2u) << "no second record";
+    EXPECT_FALSE(await(customers.findByPhone("66554433"))) << "the old phone leads nowhere";
+    const auto queued = entries();
+    ASSERT_EQ(queued.size(), queuedBefore + 1);
+    EXPECT_EQ(queued[0].operation, "update");
+    EXPECT_EQ(queued[0].entityUuid, yousef.uuid);
+
+    // Its own phone written another way is the customer's own, not another's.
+    clock->advanceSeconds(1);
+    EXPECT_EQ(await(customers.update(yousef.uuid, QStringLiteral("+965 9900 1122"), QStringLiteral("Yousef A"),
+                                     QString(), QString()))
+                  .name,
+              "Yousef A");
+    EXPECT_THROW(await(customers.update(QStringLiteral("nobody"), QStringLiteral("11112222"), QStringLiteral("X"),
+                                        QString(), QString())),
+                 AppException)
+        << "an unknown customer is not created by an update";
+}

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 
 using namespace tpos;
@@ -96,6 +97,74 @@ TEST_F(CustomersUi, TheEditorMatchesAStoredPhoneAndSavesAnUpdate) {
     shown<QAbstractButton>(QStringLiteral("CustomersSync"))->click();
     ASSERT_TRUE(waitUntil([&] { return AppToast::current() != nullptr && !page->isSyncing(); }));
     EXPECT_TRUE(AppToast::current()->message().startsWith("Customers synced: ")) << AppToast::current()->message().toStdString();
+}
+
+// Editing one customer changes that customer alone: another customer's phone is refused with a
+// message naming them (and neither record changes), and a new phone moves the edited customer to
+// it instead of creating a second one.
+TEST_F(CustomersUi, EditingACustomerNeverChangesAnother) {
+    startAs(manager, "en");
+    seedCustomers();
+    go(QStringLiteral("/customers"));
+    CustomersPage* page = customersPage();
+    ASSERT_TRUE(shows(page, {"Yousef", "منى العلي"}));
+    const std::vector<PosCustomer> before = page->shownCustomers();
+    const qsizetype queuedBefore = await(OfflineQueue(store).all()).size();
+
+    page->list()->clicked(page->list()->model()->index(0, 0)); // Yousef
+    ASSERT_TRUE(waitUntil([&] { return editor() != nullptr; }));
+    CustomerEditorDialog* d = editor();
+    d->phoneField()->setText(QStringLiteral("+965 5000 1234")); // Mona's
+    ASSERT_TRUE(waitUntil([&] { return !d->errorText().isEmpty(); })) << "told as soon as it is typed";
+    EXPECT_TRUE(d->errorText().contains(QStringLiteral("منى العلي"))) << d->errorText().toStdString();
+    EXPECT_EQ(d->nameField()->text(), "Yousef") << "the edited customer's fields stay";
+    const QPointer<CustomerEditorDialog> open(d);
+    d->saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !open || open->saveButton()->isEnabled(); }));
+    ASSERT_TRUE(open) << "refused: the editor stays open";
+    EXPECT_TRUE(d->errorText().contains(QStringLiteral("منى العلي")));
+    const std::vector<PosCustomer> stored = await(terminal->container.read(posCustomerRepositoryProvider)->all());
+    ASSERT_EQ(stored.size(), 2u);
+    for (const PosCustomer& customer : before) {
+        const auto same = std::find_if(stored.begin(), stored.end(),
+                                       [&](const PosCustomer& c) { return c.uuid == customer.uuid; });
+        ASSERT_NE(same, stored.end());
+        EXPECT_EQ(*same, customer) << customer.name.toStdString() << " unchanged";
+    }
+    EXPECT_EQ(await(OfflineQueue(store).all()).size(), queuedBefore) << "nothing queued";
+
+    // A phone nobody has: the same customer moves to it.
+    d->phoneField()->setText(QStringLiteral("99001122"));
+    ASSERT_TRUE(waitUntil([&] { return d->errorText().isEmpty(); })) << "the message goes with the other phone";
+    d->saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return editor() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return shows(page, {"Yousef", "منى العلي"}) && page->shownCustomers().front().phone == "99001122";
+    }));
+    const PosCustomer moved = page->shownCustomers().front();
+    EXPECT_EQ(moved.uuid, before.front().uuid) << "the edited customer, not a new one";
+    EXPECT_EQ(moved.phone, "99001122");
+    const auto entries = await(OfflineQueue(store).all());
+    EXPECT_EQ(entries.front().operation, "update");
+    EXPECT_EQ(entries.front().entityUuid, before.front().uuid);
+}
+
+// In a new customer's editor a stored phone leads to that customer, and the editor says so.
+TEST_F(CustomersUi, ANewCustomersEditorSaysWhoAStoredPhoneBelongsTo) {
+    startAs(manager, "ar");
+    seedCustomers();
+    go(QStringLiteral("/customers"));
+    CustomersPage* page = customersPage();
+    ASSERT_TRUE(shows(page, {"Yousef", "منى العلي"}));
+    shown<QAbstractButton>(QStringLiteral("CustomersAdd"))->click();
+    ASSERT_TRUE(waitUntil([&] { return editor() != nullptr; }));
+    CustomerEditorDialog* d = editor();
+    d->phoneField()->setText(QStringLiteral("66554433"));
+    ASSERT_TRUE(waitUntil([&] { return !d->noticeText().isEmpty(); }));
+    EXPECT_TRUE(d->noticeText().contains(QStringLiteral("Yousef"))) << d->noticeText().toStdString();
+    EXPECT_TRUE(d->errorText().isEmpty()) << "a notice, not a refusal";
+    d->phoneField()->setText(QStringLiteral("66554434"));
+    ASSERT_TRUE(waitUntil([&] { return d->noticeText().isEmpty(); })) << "another phone, no notice";
 }
 
 // As a person types: every key of the phone starts a lookup, and the editor closes after the save
