@@ -1,4 +1,5 @@
 #include "features/dashboard/presentation/pos_dashboard_page.h"
+#include "features/dashboard/application/dashboard_quick_actions.h"
 
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_colors.h"
@@ -162,7 +163,8 @@ void PosDashboardPage::rebuild() {
     _column->addWidget(tiles);
     relayoutTiles();
 
-    _column->addWidget(buildQuickActions(figures.pendingOperations, shift.isOpen(), _s.context->current().has_value()));
+    _column->addWidget(buildQuickActions(figures.pendingOperations, shift.isOpen(), _s.context->current().has_value(),
+                                         DashboardQuickActions::offeredTo(employee, shift.isOpen())));
     _column->addWidget(buildInformation(employee->name, figures.pendingOperations));
     _column->addStretch(1);
 }
@@ -237,7 +239,8 @@ QWidget* PosDashboardPage::buildHeader(const QString& name) {
     return card;
 }
 
-QWidget* PosDashboardPage::buildQuickActions(int pending, bool shiftOpen, bool hasContext) {
+QWidget* PosDashboardPage::buildQuickActions(int pending, bool shiftOpen, bool hasContext,
+                                             const DashboardQuickActions& offered) {
     const AppLocalizations texts = WidgetLanguage::texts(this);
     QFrame* card = section(this, texts.quickActions());
     card->setObjectName(QStringLiteral("DashboardQuickActions"));
@@ -257,12 +260,19 @@ QWidget* PosDashboardPage::buildQuickActions(int pending, bool shiftOpen, bool h
         row->addWidget(button);
         return button;
     };
-    action(QStringLiteral("DashboardNewSale"), texts.t(QStringLiteral("newSale")), QStringLiteral("/pos"), true, hasContext);
-    action(QStringLiteral("DashboardShift"), shiftOpen ? texts.closeShift() : texts.openShift(), QStringLiteral("/shift"),
-           false, true);
-    action(QStringLiteral("DashboardInvoices"), texts.invoices(), QStringLiteral("/invoices"), false, true);
-    QPushButton* sync = action(QStringLiteral("DashboardSyncNow"), texts.syncNow(), QStringLiteral("/sync"), false, true);
-    if (pending >= 1) {
+    // Only what the employee's gates would open is offered: no button leads to the refusal page.
+    if (offered.newSale)
+        action(QStringLiteral("DashboardNewSale"), texts.t(QStringLiteral("newSale")), QStringLiteral("/pos"), true,
+               hasContext);
+    if (offered.shift)
+        action(QStringLiteral("DashboardShift"), shiftOpen ? texts.closeShift() : texts.openShift(),
+               QStringLiteral("/shift"), false, true);
+    if (offered.invoices)
+        action(QStringLiteral("DashboardInvoices"), texts.invoices(), QStringLiteral("/invoices"), false, true);
+    QPushButton* sync = offered.syncNow ? action(QStringLiteral("DashboardSyncNow"), texts.syncNow(),
+                                                 QStringLiteral("/sync"), false, true)
+                                        : nullptr;
+    if (sync && pending >= 1) {
         auto* badge = new QLabel(QString::number(pending), sync);
         badge->setObjectName(QStringLiteral("DashboardSyncBadge"));
         badge->setAlignment(Qt::AlignCenter);
@@ -277,8 +287,9 @@ QWidget* PosDashboardPage::buildQuickActions(int pending, bool shiftOpen, bool h
             badge->move(rtl ? 2 : sync->width() - badge->width() - 2, 2);
         });
     }
-    action(QStringLiteral("DashboardPrinters"), texts.t(QStringLiteral("printers")), QStringLiteral("/settings"), false,
-           true);
+    if (offered.printers)
+        action(QStringLiteral("DashboardPrinters"), texts.t(QStringLiteral("printers")),
+               QStringLiteral("/settings/printers"), false, true);
     row->addStretch(1);
     static_cast<QVBoxLayout*>(card->layout())->addLayout(row);
     return card;

@@ -13,6 +13,7 @@ namespace tpos {
 class EmployeeSessionController;
 class PosBootstrapController;
 class ShiftStatusController;
+struct DashboardQuickActions;
 
 // "/dashboard", the terminal's home page: a greeting for the active employee, the state of the
 // shift, four sales figures of the shift from the invoices stored here, the operations waiting for
@@ -39,7 +40,7 @@ private:
     void rebuild();
     void relayoutTiles();
     QWidget* buildHeader(const QString& name);
-    QWidget* buildQuickActions(int pending, bool shiftOpen, bool hasContext);
+    QWidget* buildQuickActions(int pending, bool shiftOpen, bool hasContext, const DashboardQuickActions& offered);
     QWidget* buildInformation(const QString& name, int pending);
 
     Services _s;
