@@ -66,7 +66,8 @@ TEST_F(InvoicesListUi, StatisticsPagesFiltersAndSearch) {
     EXPECT_EQ(list()->allInvoices().front().invoiceNumber, "INV-2026-0031") << "newest first";
     const QList<QLabel*> figures = list()->findChildren<QLabel*>(QStringLiteral("InvoiceStatValue"));
     ASSERT_EQ(figures.size(), 5);
-    EXPECT_TRUE(figures[0]->text().contains(QStringLiteral("57.750 KWD"))) << "21 paid sales of 2.750";
+    EXPECT_TRUE(figures[0]->text().contains(QStringLiteral("59.750 KWD")))
+        << "21 paid sales of 2.750 and what the partly refunded one kept (2.000)";
     EXPECT_EQ(figures[1]->text(), "21");
     EXPECT_EQ(figures[2]->text(), "1");
     EXPECT_EQ(figures[3]->text(), "1");
