@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QScroller>
 #include <QStackedLayout>
 #include <QStyle>
@@ -353,6 +354,16 @@ CustomerEditorDialog::CustomerEditorDialog(std::optional<PosCustomer> customer,
     _phone->setMinimumHeight(44);
     _phone->setMinimumWidth(440);
     field(shared.t(QStringLiteral("phoneLabel")), _phone);
+    // What the phone leads to and why a save was refused stand right under it, at the top of the
+    // form, where they are read without scrolling.
+    _notice = PageParts::note({}, this, QColor::fromRgb(AppColors::primary));
+    _notice->setObjectName(QStringLiteral("CustomerEditorNotice"));
+    _notice->hide();
+    form->addWidget(_notice);
+    _error = PageParts::note({}, this, QColor::fromRgb(customerRed));
+    _error->setObjectName(QStringLiteral("CustomerEditorError"));
+    _error->hide();
+    form->addWidget(_error);
     _name = new QLineEdit(_matched ? _matched->name : QString(), this);
     _name->setObjectName(QStringLiteral("CustomerName"));
     _name->setMinimumHeight(44);
@@ -375,14 +386,6 @@ CustomerEditorDialog::CustomerEditorDialog(std::optional<PosCustomer> customer,
     direction.setAlignment(isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft);
     _address->document()->setDefaultTextOption(direction);
     field(shared.address(), _address);
-    _notice = PageParts::note({}, this, QColor::fromRgb(AppColors::primary));
-    _notice->setObjectName(QStringLiteral("CustomerEditorNotice"));
-    _notice->hide();
-    form->addWidget(_notice);
-    _error = PageParts::note({}, this, QColor::fromRgb(customerRed));
-    _error->setObjectName(QStringLiteral("CustomerEditorError"));
-    _error->hide();
-    form->addWidget(_error);
     showAddressChips();
     // The phone is what the editor asks first: it takes the focus as the dialog opens.
     QTimer::singleShot(0, _phone, [phone = _phone] { phone->setFocus(Qt::OtherFocusReason); });
@@ -418,6 +421,7 @@ QString CustomerEditorDialog::noticeText() const {
 void CustomerEditorDialog::showError(const QString& text) {
     _error->setText(text);
     _error->setVisible(!text.isEmpty());
+    if (!text.isEmpty() && contentScroll()) contentScroll()->ensureWidgetVisible(_error);
 }
 
 QString CustomerEditorDialog::knownAs(const PosCustomer& customer) {

@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 
 using namespace tpos;
@@ -123,6 +124,11 @@ TEST_F(CustomersUi, EditingACustomerNeverChangesAnother) {
     ASSERT_TRUE(waitUntil([&] { return !open || open->saveButton()->isEnabled(); }));
     ASSERT_TRUE(open) << "refused: the editor stays open";
     EXPECT_TRUE(d->errorText().contains(QStringLiteral("منى العلي")));
+    auto* error = d->findChild<QLabel*>(QStringLiteral("CustomerEditorError"));
+    ASSERT_TRUE(error && d->contentScroll());
+    ASSERT_TRUE(waitForAStillFrame(&terminal->window));
+    const QRect shownAt(error->mapTo(d->contentScroll()->viewport(), QPoint(0, 0)), error->size());
+    EXPECT_TRUE(d->contentScroll()->viewport()->rect().contains(shownAt)) << "read without scrolling";
     const std::vector<PosCustomer> stored = await(terminal->container.read(posCustomerRepositoryProvider)->all());
     ASSERT_EQ(stored.size(), 2u);
     for (const PosCustomer& customer : before) {
@@ -216,6 +222,11 @@ TEST_F(CustomersUi, Screenshots) {
         page->list()->clicked(page->list()->model()->index(withAddresses, 0));
         ASSERT_TRUE(waitUntil([&] { return editor() != nullptr && editor()->addressChips().size() == 2; }));
         shoot(QStringLiteral("customer_editor_%1").arg(QString::fromLatin1(language)));
+        // The other customer's phone typed into this one's editor: refused under the fields.
+        const PosCustomer other = page->shownCustomers().at(static_cast<std::size_t>(1 - withAddresses));
+        editor()->phoneField()->setText(other.phone);
+        ASSERT_TRUE(waitUntil([&] { return !editor()->errorText().isEmpty(); }));
+        shoot(QStringLiteral("customer_editor_phone_taken_%1").arg(QString::fromLatin1(language)));
         editor()->reject();
     }
 }
