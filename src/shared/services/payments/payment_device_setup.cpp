@@ -75,8 +75,28 @@ QCoro::Task<PosPaymentDevice> PaymentDeviceSetup::save(PaymentDeviceDraft draft,
     setup.apiToken = draft.apiToken;
     setup.paymentMethods = draft.methods;
     setup.source = source;
+    // A new device at the address of a stored one is that device: saving it must not wipe its
+    // set-up (the checkout would find no device for its methods). Its token, methods and authority
+    // stay, and only what is new is added; the name is the one the person saved. An edit (with the
+    // id) changes what the person changed.
+    bool keepsAuthority = false;
+    if (!id && setup.port > 0) {
+        DiscoveredPaymentDevice address;
+        address.host = PosPaymentDevice::normalizeHost(draft.host);
+        address.port = setup.port;
+        auto matching = storedFor(address);
+        const std::optional<PosPaymentDevice> stored = co_await std::move(matching);
+        if (stored) {
+            setup.id = stored->id;
+            if (draft.apiToken.trimmed().isEmpty()) setup.apiToken = stored->apiToken;
+            setup.paymentMethods.unite(stored->paymentMethods);
+            setup.source = stored->source;
+            keepsAuthority = draft.authorityPem.trimmed().isEmpty();
+        }
+    }
     auto saving = _service->save(std::move(setup));
     const PosPaymentDevice saved = co_await std::move(saving);
+    if (keepsAuthority) co_return saved;
     if (draft.authorityPem.trimmed().isEmpty()) {
         auto forget = _service->forgetCertificateAuthority(saved.id);
         co_await std::move(forget);

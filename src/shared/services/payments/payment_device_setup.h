@@ -45,7 +45,10 @@ public:
     explicit PaymentDeviceSetup(std::shared_ptr<PaymentDeviceService> service);
 
     // Checks the authority before anything is stored, saves the device, then keeps its authority
-    // (a blank one forgets the authority kept before). Raises the service's validation errors.
+    // (a blank one forgets the authority kept before). Without an id, at the address (host and
+    // port) of a stored device, it saves that device under the draft's name, keeping its token,
+    // methods, authority and source and adding only what is new. Raises the service's validation
+    // errors.
     QCoro::Task<PosPaymentDevice> save(PaymentDeviceDraft draft, std::optional<QString> id, QString source);
     // Tests the draft with its own authority; never raises.
     QCoro::Task<PaymentDeviceProbeResult> probe(PaymentDeviceDraft draft, std::optional<QString> id);

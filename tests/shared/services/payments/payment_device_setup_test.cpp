@@ -69,8 +69,6 @@ TEST(PaymentDeviceDraftTest, ANewDeviceStartsOnHttpsAndPlainHttpWithATokenIsTold
     }
 }
 
-// The device's own authority is tried before saving and kept with the device; text that is no
-// certificate stores nothing.
 // A port typed in Arabic-Indic digits is the same port; other text is no port.
 TEST(PaymentDeviceDraftTest, PortsReadArabicIndicDigits) {
     struct Case {
@@ -85,6 +83,8 @@ TEST(PaymentDeviceDraftTest, PortsReadArabicIndicDigits) {
     }
 }
 
+// The device's own authority is tried before saving and kept with the device; text that is no
+// certificate stores nothing.
 TEST(PaymentDeviceSetupTest, TheDevicesOwnAuthorityIsTestedSavedAndForgotten) {
     if (!QSslSocket::supportsSsl()) GTEST_SKIP() << "no TLS backend";
     QString error;
@@ -128,4 +128,67 @@ TEST(PaymentDeviceSetupTest, TheDevicesOwnAuthorityIsTestedSavedAndForgotten) {
     await(setup.save(edited, saved.id, saved.source));
     EXPECT_FALSE(await(service->certificateAuthority(saved.id))) << "a blank authority forgets the kept one";
     EXPECT_FALSE(await(service->probeDevice(saved)).ok);
+}
+
+// A new device saved at the address of a stored one (linked again from a scan, or typed in again)
+// is that device: its token, methods and certificate authority stay and only what is new is added
+// (another method, a token or an authority where there was none); it takes the name it was saved
+// under (the page opens a stored device's link with its stored name).
+TEST(PaymentDeviceSetupTest, SavingAStoredAddressAgainKeepsWhatWasStored) {
+    QString error;
+    const TestCertificates certificates = TestCertificates::make(&error);
+    if (!QSslSocket::supportsSsl() || certificates.authorityPem.isEmpty()) GTEST_SKIP() << "no TLS backend";
+    auto store = std::make_shared<MemoryOfflineStore>();
+    auto service = std::make_shared<PaymentDeviceService>(
+        store, setupTimeouts(), [] { return tpos::testing::employeeWith("1", "manager", std::nullopt); });
+    PaymentDeviceSetup setup(service);
+    const QString pem = QString::fromLatin1(certificates.authorityPem).trimmed();
+
+    PaymentDeviceDraft first = PaymentDeviceDraft::initial(std::nullopt, std::nullopt);
+    first.name = "Front KNET";
+    first.host = "10.0.0.9";
+    first.portText = "8443";
+    first.apiToken = "secret";
+    first.methods = {"knet"};
+    first.authorityPem = pem;
+    const PosPaymentDevice stored = await(setup.save(first, std::nullopt, "lan_scan"));
+
+    struct Case {
+        const char* why;
+        const char* name;
+        const char* token;
+        QSet<QString> methods;
+        bool withAuthority;
+        QSet<QString> keptMethods;
+    };
+    const Case cases[] = {
+        {"a blank draft, as a scan's", "جهاز دفع محتمل", "", {}, false, {"knet"}},
+        {"typed in again under another name, with card", "Back office", "", {"card"}, false, {"knet", "card"}},
+        {"the same again", "Front KNET", "secret", {"knet", "card"}, true, {"knet", "card"}},
+    };
+    for (const Case& c : cases) {
+        PaymentDeviceDraft again = PaymentDeviceDraft::initial(std::nullopt, DiscoveredPaymentDevice{"10.0.0.9", 8443, "x"});
+        again.name = QString::fromUtf8(c.name);
+        again.apiToken = QString::fromLatin1(c.token);
+        again.methods = c.methods;
+        if (c.withAuthority) again.authorityPem = pem;
+        const PosPaymentDevice saved = await(setup.save(again, std::nullopt, "local"));
+        const std::vector<PosPaymentDevice> all = await(service->devices());
+        ASSERT_EQ(all.size(), 1u) << c.why;
+        EXPECT_EQ(saved.id, stored.id) << c.why;
+        EXPECT_EQ(all[0].name, QString::fromUtf8(c.name)) << c.why;
+        EXPECT_EQ(all[0].apiToken, std::optional<QString>(QStringLiteral("secret"))) << c.why;
+        EXPECT_EQ(all[0].paymentMethods, c.keptMethods) << c.why;
+        EXPECT_EQ(all[0].source, "lan_scan") << c.why;
+        EXPECT_EQ(await(service->certificateAuthority(stored.id)).value_or(QString()).trimmed(), pem) << c.why;
+        EXPECT_EQ(await(service->deviceForMethod("knet")).value_or(PosPaymentDevice{}).id, stored.id) << c.why;
+    }
+
+    // Editing the device by its id still changes what the person changed, removals included.
+    PaymentDeviceDraft edited = PaymentDeviceDraft::initial(await(service->devices())[0], std::nullopt, pem);
+    edited.methods = {"card"};
+    edited.apiToken.clear();
+    await(setup.save(edited, stored.id, "lan_scan"));
+    EXPECT_EQ(await(service->devices())[0].paymentMethods, (QSet<QString>{"card"}));
+    EXPECT_FALSE(await(service->devices())[0].apiToken);
 }
