@@ -1,15 +1,16 @@
 #include "app/route_gates.h"
 
 #include "app/route_gate_texts.h"
-#include "shared/ui/router/route_location.h"
-#include "shared/ui/router/router_view.h"
-#include "shared/ui/theme/app_colors.h"
 #include "core/utils/detached_task.h"
 #include "features/register/models/pos_context_validation.h"
 #include "features/staff/models/employee_permission.h"
 #include "features/sync/application/periodic_sync_controller.h"
+#include "shared/ui/router/route_location.h"
+#include "shared/ui/router/router_view.h"
+#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_error.h"
+#include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/page_parts.h"
 
 #include <QFrame>
@@ -226,10 +227,9 @@ QWidget* ShiftPermissionGate::buildLockCard(bool shiftOpen, QWidget* parent) {
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(12);
-    auto* lock = new QLabel(QStringLiteral("🔒"), card);
+    auto* lock = new QLabel(card);
+    lock->setPixmap(AppIcons::glyph(AppGlyph::lock, QColor::fromRgb(AppColors::error)).pixmap(48, 48));
     lock->setAlignment(Qt::AlignCenter);
-    lock->setStyleSheet(
-        QStringLiteral("font-size: 44px; color: %1;").arg(QColor::fromRgb(AppColors::error).name()));
     layout->addWidget(lock);
     auto* title = new QLabel(RouteGateTexts(page).shiftPermissionRequired(),
                              card);

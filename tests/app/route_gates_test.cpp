@@ -1,12 +1,13 @@
 #include "app/route_gates.h"
 #include "app/route_guards.h"
-#include "shared/ui/router/router_view.h"
 #include "app/tarvelo_pos_app.h"
 #include "core/localization/locale_notifier.h"
 #include "features/register/data/pos_bootstrap_repository.h"
 #include "features/sync/application/periodic_sync_controller.h"
+#include "shared/ui/router/router_view.h"
 #include "support/root_view_support.h"
 #include "support/sync_fixture.h"
+#include "support/text_icons.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -231,6 +232,8 @@ TEST_F(RouteGatesUi, TheShiftPermissionFollowsTheShiftAndTheRole) {
         const QLabel* text = router->currentPage()->findChild<QLabel*>(QStringLiteral("ShiftPermissionText"));
         EXPECT_EQ(text == nullptr, c.allowed) << c.employee;
         if (text) EXPECT_EQ(text->text(), QString::fromLatin1(c.lockText)) << c.employee;
+        EXPECT_EQ(tpos::testing::textIcons(router->currentPage()), QStringList())
+            << "the lock is a kit glyph";
     }
     currentShift->setState(shiftState(false));
     setEmployee(R"({"id":1,"role":"cashier","can_open_shift":true,"can_close_shift":false})");

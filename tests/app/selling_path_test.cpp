@@ -166,7 +166,7 @@ TEST(SellingPathUi, AFreshTerminalSellsForCashAndTheInvoiceReachesTheBackOffice)
     ASSERT_NE(dialog, nullptr);
     app.click(dialog->findChild<QAbstractButton*>("confirmPayment"));
     ASSERT_TRUE(waitUntil([&] { return cart->state().items.empty(); }))
-        << "the sale was refused: " << shownError(app.shown<QWidget>("paymentError")).toStdString();
+        << "the sale was refused: " << shownError(app.shown<QWidget>("AppDialogRefusal")).toStdString();
 
     await(app.container.read(syncServiceProvider)->synchronize(false));
     const BackofficeJson* pushed = pushedInvoice(app.backoffice);

@@ -93,7 +93,7 @@ TEST(TarveloPosAppUi, TheLanguageSetsTheDirectionOfTheWholeWindow) {
                   QString(step.language))
             << "the next back-office request asks in the same language";
     }
-    AppToast::show(app.root->router()->currentPage(), "تم حفظ الفاتورة");
+    AppToast::show(app.root->router()->currentPage(), "تم حفظ الفاتورة", ToastKind::success);
     ASSERT_NE(AppToast::current(), nullptr);
     EXPECT_EQ(AppToast::current()->layoutDirection(), Qt::RightToLeft);
     AppToast::dismissCurrent();
@@ -114,7 +114,8 @@ TEST(TarveloPosAppUi, Screenshots) {
             AppToast::show(app.root->router()->currentPage(),
                            QString(language) == "ar"
                                ? QStringLiteral("تم حفظ الفاتورة رقم 1024 بمبلغ ") + amount
-                               : QStringLiteral("Invoice 1024 saved: ") + amount);
+                               : QStringLiteral("Invoice 1024 saved: ") + amount,
+                           ToastKind::success);
             settleUi();
             const QString toast =
                 QDir(folder).filePath(QStringLiteral("root_view_%1_toast.png").arg(language));

@@ -169,6 +169,8 @@ constexpr std::array kEntries = std::to_array<TranslationEntry>({
     {"change", "Change", "الباقي"},
     {"amount", "Amount", "المبلغ"},
     {"invalidInvoiceTotal", "Invalid invoice total", "إجمالي الفاتورة غير صحيح"},
+    {"zeroTotalSale", "A sale needs a total above 0.000 KWD. Lower the discount to complete it.",
+     "البيع يحتاج إجماليًا أكبر من 0.000 د.ك. خفّض الخصم لإتمامه."},
     {"selectPaymentMethodError", "Please select a payment method", "اختر طريقة دفع"},
     {"paymentsMustEqualTotalError", "Total payments must equal invoice total",
      "مجموع الدفعات يجب أن يساوي الفاتورة"},

@@ -29,11 +29,12 @@ std::vector<ProductModifierGroup> dialogGroups() {
 
 class ModifierSelectionDialogUi : public ::testing::Test {
 protected:
-    void open(const char* language) {
+    void open(const char* language, std::vector<Json> initialSelections = {}) {
         WidgetLanguage::apply(&window, QString::fromLatin1(language));
         window.resize(1280, 720);
         window.show();
-        task.emplace(showModifierSelectionDialog(&window, dialogGroups(), QStringLiteral("Latte")));
+        task.emplace(showModifierSelectionDialog(&window, dialogGroups(), QStringLiteral("Latte"),
+                                                 std::move(initialSelections)));
         ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr && dialog()->isVisible(); }));
         settleUi();
     }
@@ -91,6 +92,26 @@ TEST_F(ModifierSelectionDialogUi, ATapAnywhereOnAChoiceRowPicksIt) {
         EXPECT_TRUE(olives->isChecked()) << language;
         EXPECT_GE(large->width(), large->parentWidget()->width() - 4) << "the row is the target";
     }
+}
+
+// A line's required choice that has since left the catalogue ("m", once Medium) does not count: Apply
+// asks for a size again instead of adding the line without its choice and its price.
+TEST_F(ModifierSelectionDialogUi, AChoiceThatLeftTheCatalogueDoesNotCount) {
+    open("en", {Json::parse(R"({"id": "m", "group_id": "1", "group_key": "option:1", "group_type": "option",
+                                "name": "Medium", "price_fils": 150})"),
+                Json::parse(R"({"id": "x1", "group_key": "modifier:2", "price_fils": 500})")});
+    EXPECT_EQ(dialog()->addOnsText(), "+0.500 KWD") << "the cheese still there";
+    dialog()->applyButton()->click();
+    EXPECT_EQ(dialog()->errorText(), "Select between 1 and 1 from Size.");
+    ASSERT_NE(dialog(), nullptr) << "the dialog stays open";
+    tap("option:1", "l");
+    dialog()->applyButton()->click();
+    const auto chosen = await(std::move(*task));
+    ASSERT_TRUE(chosen);
+    ASSERT_EQ(chosen->size(), 2u);
+    EXPECT_EQ((*chosen)[0]["id"], "l");
+    EXPECT_EQ((*chosen)[0]["price_fils"], 250);
+    EXPECT_EQ((*chosen)[1]["id"], "x1");
 }
 
 TEST_F(ModifierSelectionDialogUi, CancelReturnsNothing) {

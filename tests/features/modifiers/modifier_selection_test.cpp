@@ -72,6 +72,39 @@ TEST(ModifierSelection, InitialChoicesAreKeptAsTheyCame) {
     EXPECT_TRUE(selection.submit("en"));
 }
 
+// Counting a group's choices counts only those it still offers: a stale id neither fills a required
+// group nor pushes a single-choice group over its maximum.
+TEST(ModifierSelection, ChoicesThatLeftTheCatalogueDoNotCount) {
+    struct Case {
+        const char* why;
+        std::vector<const char*> initial; // ids in the Size group
+        bool applies;
+    };
+    const Case cases[] = {
+        {"a stale id alone leaves the required group empty", {"gone"}, false},
+        {"a stale id beside a current one", {"gone", "s"}, true},
+        {"two stale ids", {"gone", "old"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<Json> initial;
+        for (const char* id : c.initial) {
+            Json map = Json::object();
+            map["id"] = id;
+            map["group_key"] = "option:1";
+            initial.push_back(map);
+        }
+        ModifierSelection selection(groups(), initial);
+        const auto result = selection.submit("en");
+        EXPECT_EQ(result.has_value(), c.applies) << selection.error().toStdString();
+        if (!c.applies) EXPECT_EQ(selection.error(), "Select between 1 and 1 from Size.");
+        if (result) {
+            ASSERT_EQ(result->size(), 1u);
+            EXPECT_EQ((*result)[0]["id"], "s");
+        }
+    }
+}
+
 TEST(ModifierSelection, OptionalGroupsAloneGiveAnEmptyList) {
     auto optional = groups();
     optional.erase(optional.begin());

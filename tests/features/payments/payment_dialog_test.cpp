@@ -1,6 +1,5 @@
 #include "features/payments/presentation/payment_dialog.h"
 
-#include "shared/ui/widgets/widget_language.h"
 #include "core/errors/app_exception.h"
 #include "core/sync/connectivity_monitor.h"
 #include "features/inventory/data/local_stock_repository.h"
@@ -9,13 +8,15 @@
 #include "features/payments/presentation/add_pos_payment_method_dialog.h"
 #include "features/sync/data/sync_service.h"
 #include "shared/ui/widgets/app_toast.h"
+#include "shared/ui/widgets/widget_language.h"
 #include "support/backoffice_fixture.h"
 #include "support/esc_pos_stream_decoder.h"
 #include "support/fake_raw_printer_channel.h"
 #include "support/fake_thermal_printer.h"
+#include "support/in_view.h"
 #include "support/print_fixtures.h"
 #include "support/root_view_support.h"
-#include "shared/ui/widgets/widget_language.h"
+#include "support/text_icons.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -58,9 +59,9 @@ protected:
     }
 
     void open(const char* language = "en", std::optional<QString> methodsUrl = std::nullopt,
-              bool reloadFails = false) {
+              bool reloadFails = false, QSize size = QSize(1280, 720)) {
         WidgetLanguage::apply(&window, QString::fromLatin1(language));
-        window.resize(1280, 720);
+        window.resize(size);
         window.show();
         PaymentDialog::Services services;
         services.checkout = checkout;
@@ -111,11 +112,12 @@ TEST_F(PaymentDialogUi, TogglingPrefillsAndTheAllocationFollowsTheAmounts) {
     EXPECT_FALSE(dialog()->showsCashField());
     EXPECT_EQ(dialog()->amountField("cash")->text(), "12.500");
     EXPECT_EQ(dialog()->amountField("knet")->text(), "");
-    EXPECT_EQ(dialog()->balanceText(), "✓ Full amount allocated  0.000 KWD");
+    EXPECT_EQ(dialog()->balanceText(), "Full amount allocated  0.000 KWD");
     type(dialog()->amountField("knet"), "5.000");
-    EXPECT_EQ(dialog()->balanceText(), "ⓘ Amount over total  5.000 KWD");
+    EXPECT_EQ(dialog()->balanceText(), "Amount over total  5.000 KWD");
     type(dialog()->amountField("cash"), "7.000");
-    EXPECT_EQ(dialog()->balanceText(), "ⓘ Remaining amount  0.500 KWD");
+    EXPECT_EQ(dialog()->balanceText(), "Remaining amount  0.500 KWD");
+    EXPECT_EQ(textIcons(dialog()), QStringList()) << "the marks are kit glyphs";
     EXPECT_TRUE(dialog()->showsCardDetails());
     ASSERT_TRUE(waitUntil([&] { return !dialog()->linkedDevicesText().isEmpty(); }));
     EXPECT_EQ(dialog()->linkedDevicesText(),
@@ -199,6 +201,61 @@ TEST_F(PaymentDialogUi, ARefusedEntryStaysInTheDialog) {
     await(std::move(*task));
 }
 
+// A refused confirmation says why where the cashier looks: beside the buttons, never below the fold of
+// the scrolling form, on the smallest window as on the common one. A fully discounted cart says plainly
+// why it cannot be sold.
+TEST_F(PaymentDialogUi, TheReasonOfARefusalIsInViewWithoutScrolling) {
+    struct Case {
+        const char* why;
+        std::function<void()> enter;
+        const char* message;
+        const char* alsoInView; // a part of the form the refusal is about, scrolled into view
+    };
+    const Case cases[] = {
+        {"a 100 % discount leaves nothing to charge",
+         [this] { cart->applyDiscount(cart->state().subtotalFils()); },
+         "A sale needs a total above 0.000 KWD. Lower the discount to complete it.", nullptr},
+        {"two of the last four digits",
+         [this] {
+             tapMethod("knet");
+             tapMethod("cash");
+             type(dialog()->findChild<QLineEdit*>(QStringLiteral("manualLast4")), QStringLiteral("12"));
+         },
+         "Last 4 digits must be exactly 4 digits, or leave it blank.", "manualLast4"},
+        {"split amounts short of the total",
+         [this] {
+             tapMethod("knet");
+             type(dialog()->amountField("knet"), QStringLiteral("5.000"));
+             type(dialog()->amountField("cash"), QStringLiteral("5.000"));
+         },
+         "Payment method amounts must equal the invoice total.", "paymentBalance"},
+    };
+    for (const QSize size : {QSize(1280, 720), QSize(1024, 600)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.why) + " at " + std::to_string(size.width()));
+            cart->clear();
+            ringUp();
+            open("en", std::nullopt, false, size);
+            c.enter();
+            dialog()->confirmButton()->click();
+            ASSERT_TRUE(waitUntil([&] { return !dialog()->errorText().isEmpty(); }));
+            settleUi();
+            EXPECT_EQ(dialog()->errorText(), QString::fromUtf8(c.message));
+            EXPECT_NE(labelInView(dialog(), QString::fromUtf8(c.message)), nullptr)
+                << "the reason is seen without scrolling";
+            EXPECT_TRUE(inView(dialog()->confirmButton()));
+            if (c.alsoInView) {
+                QString why;
+                EXPECT_TRUE(inView(dialog()->findChild<QWidget*>(QString::fromLatin1(c.alsoInView)), &why))
+                    << c.alsoInView << ": " << why.toStdString();
+            }
+            EXPECT_FALSE(cart->state().items.empty()) << "nothing was sold";
+            dialog()->reject();
+            await(std::move(*task));
+        }
+    }
+}
+
 // The dialog cannot be closed while the terminal charges, and closes itself once the sale is saved.
 TEST_F(PaymentDialogUi, NoDismissalWhileSubmitting) {
     ringUp();
@@ -253,7 +310,7 @@ TEST_F(PaymentDialogUi, AMethodCreatedWithoutAReloadIsNotReportedAsAdded) {
     addTransferMethod();
     ASSERT_TRUE(waitUntil([&] { return !toast().isEmpty(); })) << "a toast follows the add";
     EXPECT_EQ(toast(), "Payment method created. It can be chosen for payment after the next sync.");
-    EXPECT_EQ(AppToast::current()->background(), QColor::fromRgba(0xFFFF9500));
+    EXPECT_EQ(AppToast::current()->kind(), ToastKind::warning);
     EXPECT_EQ(backoffice->state().paymentMethods.size(), 1u) << "the server has it";
     EXPECT_EQ(dialog()->entry().selected(), QStringList{"cash"}) << "nothing unlisted is selected";
     EXPECT_TRUE(dialog()->addMethodButton()->isEnabled());
@@ -298,7 +355,7 @@ TEST_F(PaymentDialogUi, AWholeSaleReachesTheTerminalThePrinterAndTheBackOffice) 
     EXPECT_EQ(dialog()->amountField("visa")->text(), "12.500");
     type(dialog()->amountField("visa"), "6.250");
     type(dialog()->amountField("mastercard"), "6.250");
-    EXPECT_EQ(dialog()->balanceText(), "✓ Full amount allocated  0.000 KWD");
+    EXPECT_EQ(dialog()->balanceText(), "Full amount allocated  0.000 KWD");
     dialog()->confirmButton()->click();
     await(std::move(*task));
     EXPECT_EQ(toast(), "Invoice saved successfully");

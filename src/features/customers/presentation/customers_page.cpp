@@ -43,8 +43,6 @@ namespace {
 constexpr int customerRole = Qt::UserRole + 1;
 constexpr int headerRowFrom = 620;
 constexpr int customerCardGap = 10;
-constexpr QRgb customerOrange = 0xFFFF9500;
-constexpr QRgb customerGreen = 0xFF34C759;
 constexpr QRgb customerRed = 0xFFFF3B30;
 
 QString customerTitle(const PosCustomer& customer) {
@@ -234,9 +232,9 @@ QCoro::Task<> CustomersPage::syncCustomers() {
         runDetached(QStringLiteral("customers.search"), [this]() -> QCoro::Task<> { co_await search(); });
         const bool troubled = result->failed > 0 || result->conflicts > 0;
         AppToast::show(this, texts.synced(QString::number(result->pushed), QString::number(result->pulled)),
-                       QColor::fromRgb(troubled ? customerOrange : customerGreen));
+                       troubled ? ToastKind::warning : ToastKind::success);
     } else {
-        AppToast::show(this, texts.syncFailed() + failure.value_or(QString()), QColor::fromRgb(customerRed));
+        AppToast::show(this, texts.syncFailed() + failure.value_or(QString()), ToastKind::failure);
     }
     _syncing = false;
     _syncButton->setBusy(false);

@@ -1,17 +1,18 @@
 #include "features/dashboard/presentation/pos_dashboard_page.h"
 #include "features/dashboard/application/dashboard_quick_actions.h"
 
-#include "shared/ui/router/router_view.h"
-#include "shared/ui/theme/app_colors.h"
 #include "core/localization/app_localizations.h"
-#include "shared/ui/widgets/widget_language.h"
+#include "features/dashboard/presentation/dashboard_texts.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/shift/application/shift_status_controller.h"
 #include "features/staff/application/employee_session_controller.h"
-#include "features/dashboard/presentation/dashboard_texts.h"
+#include "shared/ui/router/router_view.h"
+#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/widgets/app_error.h"
+#include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_loading.h"
 #include "shared/ui/widgets/pos_scaffold.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -52,7 +53,7 @@ QFrame* section(QWidget* parent, const QString& title = {}) {
     return frame;
 }
 
-QWidget* metricTile(const QString& icon, const QString& label, const QString& value, QRgb color, QWidget* parent) {
+QWidget* metricTile(AppGlyph icon, const QString& label, const QString& value, QRgb color, QWidget* parent) {
     auto* tile = new QFrame(parent);
     tile->setObjectName(QStringLiteral("DashboardMetric"));
     tile->setProperty("card", true);
@@ -60,11 +61,12 @@ QWidget* metricTile(const QString& icon, const QString& label, const QString& va
     auto* layout = new QVBoxLayout(tile);
     layout->setContentsMargins(16, 14, 16, 14);
     auto* top = new QHBoxLayout;
-    auto* mark = new QLabel(icon, tile);
+    auto* mark = new QLabel(tile);
+    mark->setPixmap(AppIcons::glyph(icon, QColor::fromRgb(color)).pixmap(20, 20));
     mark->setFixedSize(36, 36);
     mark->setAlignment(Qt::AlignCenter);
-    mark->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; font-size: 18px; font-weight: 900;")
-                            .arg(QColor::fromRgb(color).lighter(185).name(), hex(color)));
+    mark->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;")
+                            .arg(QColor::fromRgb(color).lighter(185).name()));
     top->addWidget(mark);
     auto* name = new QLabel(label, tile);
     name->setProperty("role", "secondary");
@@ -152,14 +154,14 @@ void PosDashboardPage::rebuild() {
     _tiles = new QGridLayout(tiles);
     _tiles->setContentsMargins(0, 0, 0, 0);
     _tiles->setSpacing(tileGap);
-    _tileWidgets << metricTile(QStringLiteral("$"), texts.t(QStringLiteral("shiftSales")),
-                           FilsMoney::formatKwd(figures.shiftSalesFils), AppColors::primary, tiles)
-                 << metricTile(QStringLiteral("#"), texts.t(QStringLiteral("invoiceCount")),
-                           QString::number(figures.invoiceCount), AppColors::secondary, tiles)
-                 << metricTile(QStringLiteral("¤"), texts.cash(), FilsMoney::formatKwd(figures.cashFils),
-                           AppColors::success, tiles)
-                 << metricTile(QStringLiteral("▭"), texts.knet() + QStringLiteral(" / ") + texts.card(),
-                           FilsMoney::formatKwd(figures.knetAndCardFils), AppColors::tertiary, tiles);
+    _tileWidgets << metricTile(AppGlyph::payments, texts.t(QStringLiteral("shiftSales")),
+                               FilsMoney::formatKwd(figures.shiftSalesFils), AppColors::primary, tiles)
+                 << metricTile(AppGlyph::document, texts.t(QStringLiteral("invoiceCount")),
+                               QString::number(figures.invoiceCount), AppColors::secondary, tiles)
+                 << metricTile(AppGlyph::payments, texts.cash(), FilsMoney::formatKwd(figures.cashFils),
+                               AppColors::success, tiles)
+                 << metricTile(AppGlyph::creditCard, texts.knet() + QStringLiteral(" / ") + texts.card(),
+                               FilsMoney::formatKwd(figures.knetAndCardFils), AppColors::tertiary, tiles);
     _column->addWidget(tiles);
     relayoutTiles();
 

@@ -216,7 +216,9 @@ QString SaleCheckout::paymentError(const std::exception& error, const QString& l
     if (!refused) return errorDisplayText(error);
     const AppLocalizations texts(languageCode);
     const QString& code = refused->code();
-    if (code == QLatin1String("invalid_invoice_total")) return texts.t(QStringLiteral("invalidInvoiceTotal"));
+    // The cart has lines (the dialog offers no confirmation without): a total this low can only be
+    // a discount that took all of it, which the cashier can lower.
+    if (code == QLatin1String("invalid_invoice_total")) return texts.t(QStringLiteral("zeroTotalSale"));
     if (code == QLatin1String("payment_method_required"))
         return copy("اختر طريقة دفع واحدة على الأقل.", "Select at least one payment method.");
     if (code == QLatin1String("invalid_split_amount") || code == QLatin1String("split_total_mismatch")) {

@@ -8,6 +8,7 @@
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/bidi_text.h"
+#include "shared/ui/widgets/elided_label.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
@@ -33,30 +34,6 @@ std::optional<QString> shownText(const std::optional<QString>& text) {
 Qt::LayoutDirection directionOf(const QString& text) {
     return ReceiptFormats::hasArabic(text) ? Qt::RightToLeft : Qt::LeftToRight;
 }
-
-// A one-line label that cuts its text with an ellipsis when it does not fit.
-class ReceiptElidedLabel : public QLabel {
-public:
-    ReceiptElidedLabel(const QString& text, QWidget* parent) : QLabel(parent), _full(text) {
-        setToolTip(text);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setMinimumWidth(10);
-    }
-    QString fullText() const { return _full; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::WindowText));
-        const QString shown = fontMetrics().elidedText(_full, Qt::ElideRight, contentsRect().width());
-        painter.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, shown);
-    }
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(_full), fontMetrics().height() + 4}; }
-    QSize minimumSizeHint() const override { return {10, fontMetrics().height() + 4}; }
-
-private:
-    QString _full;
-};
 
 // One label and value row of the receipt: the label at the start of the reading direction, the
 // value at the end, read right to left when it holds Arabic.
@@ -320,7 +297,7 @@ InvoicePreview::InvoicePreview(const ReceiptCardContent& content, QWidget* statu
             inner->setContentsMargins(0, 0, 0, 0);
             inner->setSpacing(4);
             inner->addWidget(glyphLabel(cells[i].glyph, 16, cell));
-            auto* text = new ReceiptElidedLabel(cells[i].text, cell);
+            auto* text = new ElidedLabel(cells[i].text, cell);
             text->setObjectName(QString::fromLatin1(cells[i].name));
             text->setStyleSheet(QStringLiteral("font-size: 13px; color: #3A3A3C;"));
             text->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);

@@ -25,6 +25,7 @@ constexpr QRgb kInvoiceGreen = 0xFF34C759;
 constexpr QRgb kInvoiceGrey = 0xFF8E8E93;
 constexpr QRgb kInvoiceRed = 0xFFFF3B30;
 constexpr QRgb kInvoiceOrange = 0xFFFF9500;
+constexpr QRgb kInvoiceWithheld = 0xFFC7C7CC;
 
 AppGlyph glyphOf(InvoiceAction action, Qt::LayoutDirection direction) {
     switch (action) {
@@ -141,7 +142,7 @@ QString InvoiceListStyle::paymentBadgeText(const PosInvoice& invoice, const QStr
 QColor InvoiceListStyle::actionColor(InvoiceAction action) {
     switch (action) {
     case InvoiceAction::refund: return QColor::fromRgba(kInvoiceRed);
-    case InvoiceAction::voidSale: return QColor::fromRgba(kInvoiceGrey);
+    case InvoiceAction::voidSale: return QColor::fromRgba(kInvoiceOrange);
     default: return QColor::fromRgba(kInvoiceBlue);
     }
 }
@@ -260,13 +261,15 @@ void InvoiceRowDelegate::paintActions(QPainter* painter, const QStyleOptionViewI
             painter->drawPixmap(icon, AppSpinner::frame(20, color, 0, painter->device()->devicePixelRatioF()));
             continue;
         }
+        // Offered: the action's colour on its tint. Not offered: a faint outline and a pale mark, the
+        // same for every action, so a control that does nothing never passes for one that does.
         const bool offered = model.offers(row, action);
-        const QColor shown = offered ? color : QColor::fromRgba(kInvoiceGrey);
+        const QColor shown = offered ? color : QColor::fromRgba(kInvoiceWithheld);
         QColor fill = shown;
-        fill.setAlphaF(offered ? 0.10 : 0.06);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(fill);
-        painter->drawRoundedRect(target.adjusted(4, 4, -4, -4), 8, 8);
+        fill.setAlphaF(0.12);
+        painter->setPen(offered ? QPen(Qt::NoPen) : QPen(QColor::fromRgba(AppColors::outline), 1));
+        painter->setBrush(offered ? QBrush(fill) : QBrush(Qt::NoBrush));
+        painter->drawRoundedRect(QRectF(target.adjusted(4, 4, -4, -4)).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
         painter->drawPixmap(icon, AppIcons::glyph(glyphOf(action, option.direction), shown).pixmap(20, 20));
     }
 }

@@ -621,7 +621,8 @@ QCoro::Task<> InvoicesListPage::editPaymentMethod(PosInvoice invoice) {
         option->setProperty("variant", "outline");
         option->setProperty("current", code == invoice.paymentMethod);
         if (code == invoice.paymentMethod) {
-            option->setText(option->text() + QStringLiteral("  ✓"));
+            // The current method: green, with a tick in place of its own mark.
+            option->setIcon(AppIcons::glyph(AppGlyph::checkCircle, QColor::fromRgba(0xFF34C759)));
             option->setStyleSheet(QStringLiteral("QPushButton { color: #34C759; border-color: #34C759; }"));
         }
         QObject::connect(option, &QPushButton::clicked, dialog, [dialog, chosen, code] {

@@ -4,6 +4,19 @@
 
 namespace tpos {
 
+namespace {
+
+// How many of `chosen` the group still offers: an id that has left the catalogue since a cart line
+// kept it neither fills the group nor pushes it over its limit.
+std::int64_t countOfferedChoices(const QSet<QString>& chosen, const ProductModifierGroup& group) {
+    std::int64_t count = 0;
+    for (const ProductModifierChoice& choice : group.options)
+        if (chosen.contains(choice.id)) ++count;
+    return count;
+}
+
+} // namespace
+
 ModifierSelection::ModifierSelection(std::vector<ProductModifierGroup> groups,
                                      const std::vector<Json>& initialSelections)
     : _groups(std::move(groups)) {
@@ -20,7 +33,8 @@ ModifierSelection::ModifierSelection(std::vector<ProductModifierGroup> groups,
             }
         }
         const std::optional<QString> id = JsonRead::rawText(map, "id");
-        // Initial choices are kept as they are, even beyond the group's limits or choices.
+        // Initial choices are kept as they are, even beyond the group's limits; one the group no
+        // longer offers counts for nothing and is left out of the result.
         if (key && id && _selected.contains(*key)) _selected[*key].insert(*id);
     }
 }
@@ -49,7 +63,7 @@ void ModifierSelection::toggle(const QString& groupKey, const QString& choiceId)
         chosen.remove(choiceId);
     } else if (isSingleChoice(*owner)) {
         chosen = {choiceId};
-    } else if (chosen.size() < owner->maxSelections) {
+    } else if (countOfferedChoices(chosen, *owner) < owner->maxSelections) {
         chosen.insert(choiceId);
     }
 }
@@ -79,7 +93,7 @@ Json ModifierSelection::resultMap(const ProductModifierChoice& choice) {
 
 std::optional<std::vector<Json>> ModifierSelection::submit(const QString& languageCode) {
     for (const ProductModifierGroup& group : _groups) {
-        const std::int64_t count = _selected.value(group.key).size();
+        const std::int64_t count = countOfferedChoices(_selected.value(group.key), group);
         const std::int64_t minimum = effectiveMinimum(group);
         if (count >= minimum && count <= group.maxSelections) continue;
         const QString name = group.displayName(languageCode);

@@ -180,14 +180,16 @@ void OnlineOrderPanel::accept() {
                   QString language) -> QCoro::Task<> {
         const SellingTexts texts(language);
         QString message;
+        ToastKind kind = ToastKind::success;
         try {
             // False: nothing selected, or a decision already under way; nothing to report.
             if (!co_await orders->acceptSelected()) co_return;
             message = texts.orderAccepted();
         } catch (const std::exception&) {
             message = texts.orderAcceptFailed();
+            kind = ToastKind::failure;
         }
-        if (panel) AppToast::show(panel, message);
+        if (panel) AppToast::show(panel, message, kind);
     };
     QPointer<OnlineOrderPanel> panel(this);
     std::shared_ptr<OnlineOrdersController> orders = _orders;
@@ -207,13 +209,15 @@ void OnlineOrderPanel::reject() {
             co_await showAppConfirmDialog(panel, texts.rejectOrderMessage(), texts.rejectOrderTitle(), options);
         if (yes != true || !panel) co_return;
         QString message;
+        ToastKind kind = ToastKind::success;
         try {
             if (!co_await orders->rejectSelected()) co_return;
             message = texts.orderRejected();
         } catch (const std::exception&) {
             message = texts.orderRejectFailed();
+            kind = ToastKind::failure;
         }
-        if (panel) AppToast::show(panel, message);
+        if (panel) AppToast::show(panel, message, kind);
     };
     QPointer<OnlineOrderPanel> panel(this);
     std::shared_ptr<OnlineOrdersController> orders = _orders;

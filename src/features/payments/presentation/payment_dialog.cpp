@@ -7,12 +7,14 @@
 #include "features/invoices/application/sale_checkout.h"
 #include "features/payments/data/pos_payment_method_repository.h"
 #include "features/payments/models/manual_payment_labels.h"
+#include "features/payments/models/payment_validation_exception.h"
 #include "features/payments/presentation/add_pos_payment_method_dialog.h"
 #include "features/payments/presentation/payment_texts.h"
 #include "shared/services/payments/payment_device_service.h"
-#include "shared/ui/widgets/app_error.h"
+#include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/bidi_text.h"
+#include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/widget_language.h"
 
 #include <QGridLayout>
@@ -34,7 +36,6 @@ namespace {
 
 constexpr QRgb kSuccess = 0xFF34C759;
 constexpr QRgb kWarning = 0xFFFF9500;
-constexpr QRgb kFailure = 0xFFFF3B30;
 constexpr QRgb kAccent = 0xFF007AFF;
 
 // One payment method's tile: 132 x 92, a banknote or card mark and the name, a blue frame and a
@@ -117,6 +118,18 @@ QLabel* fieldLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
+// The field a refusal is about, for the form to scroll to and focus: the last four digits, or the
+// first split amount (with the allocation box in view); none for the other refusals.
+QWidget* refusedPaymentField(const QString& error, const QString& language, QLineEdit* last4,
+                             const QList<QLineEdit*>& amounts) {
+    const auto messageOf = [&language](const char* code) {
+        return SaleCheckout::paymentError(PaymentValidationException(QString::fromLatin1(code)), language);
+    };
+    if (error == messageOf("manual_payment_last4_invalid")) return last4;
+    if (error == messageOf("split_total_mismatch") && !amounts.isEmpty()) return amounts.first();
+    return nullptr;
+}
+
 } // namespace
 
 PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissibleByTapOutside)
@@ -149,11 +162,13 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     title->setObjectName(QStringLiteral("paymentTitle"));
     title->setStyleSheet(QStringLiteral("font-size: 19px; font-weight: 800;"));
     header->addWidget(title, 1);
-    auto* add = new QPushButton(QStringLiteral("+"), body);
+    auto* add = new QPushButton(body);
     add->setObjectName(QStringLiteral("addPaymentMethod"));
     add->setToolTip(own.addPaymentMethod());
+    add->setIcon(AppIcons::glyph(AppGlyph::plus, QColor(kAccent)));
+    add->setIconSize(QSize(22, 22));
     add->setFixedSize(44, 44);
-    add->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700;"));
+    add->setStyleSheet(QStringLiteral("QPushButton { padding: 0; min-height: 0; }"));
     _addMethod = add;
     header->addWidget(add);
     column->addLayout(header);
@@ -209,10 +224,19 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     _splitFields = new QVBoxLayout;
     _splitFields->setSpacing(10);
     splitColumn->addLayout(_splitFields);
-    _balance = new QLabel(_splitSection);
+    auto* balanceRow = new QFrame(_splitSection);
+    balanceRow->setObjectName(QStringLiteral("paymentBalanceRow"));
+    auto* balanceLine = new QHBoxLayout(balanceRow);
+    balanceLine->setContentsMargins(14, 8, 14, 8);
+    balanceLine->setSpacing(8);
+    auto* balanceMark = new QLabel(balanceRow);
+    balanceMark->setObjectName(QStringLiteral("paymentBalanceMark"));
+    balanceLine->addWidget(balanceMark);
+    _balance = new QLabel(balanceRow);
     _balance->setObjectName(QStringLiteral("paymentBalance"));
-    _balance->setMinimumHeight(44);
-    splitColumn->addWidget(_balance);
+    _balance->setMinimumHeight(28);
+    balanceLine->addWidget(_balance, 1);
+    splitColumn->addWidget(balanceRow);
     column->addWidget(_splitSection);
 
     // Any method but cash: the linked terminals and the manual card details.
@@ -250,8 +274,6 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     connect(_last4, &QLineEdit::textChanged, this, [this](const QString& text) { _entry.last4Text = text; });
     connect(_note, &QLineEdit::textChanged, this, [this](const QString& text) { _entry.noteText = text; });
 
-    _errorSlot = new QVBoxLayout;
-    column->addLayout(_errorSlot);
     column->addStretch(1);
     scroll->setWidget(body);
     scroll->setStyleSheet(
@@ -419,15 +441,19 @@ void PaymentDialog::refresh() {
         case PaymentEntry::Balance::State::over: label = PaymentTexts(this).amountOverTotal(); break;
         case PaymentEntry::Balance::State::remaining: label = PaymentTexts(this).remainingAmount(); break;
         }
-        const QString mark = balance->state == PaymentEntry::Balance::State::allocated ? QStringLiteral("✓ ")
-                                                                                       : QStringLiteral("ⓘ ");
-        _balance->setText(mark + label + QStringLiteral("  ") +
+        const bool allocated = balance->state == PaymentEntry::Balance::State::allocated;
+        _balance->setText(label + QStringLiteral("  ") +
                           leftToRightIsland(FilsMoney::formatKwd(balance->amountFils)));
         _balance->setStyleSheet(
-            QStringLiteral("QLabel#paymentBalance { color: %1; background: %2; border-radius: 12px; "
-                           "padding: 8px 14px; font-weight: 700; }")
-                .arg(QColor(color).name(),
-                     QColor(qRed(color), qGreen(color), qBlue(color), 30).name(QColor::HexArgb)));
+            QStringLiteral("QLabel#paymentBalance { color: %1; font-weight: 700; background: transparent; }")
+                .arg(QColor(color).name()));
+        auto* row = findChild<QFrame*>(QStringLiteral("paymentBalanceRow"));
+        row->setStyleSheet(
+            QStringLiteral("QFrame#paymentBalanceRow { background: %1; border-radius: 12px; }")
+                .arg(QColor(qRed(color), qGreen(color), qBlue(color), 30).name(QColor::HexArgb)));
+        row->findChild<QLabel*>(QStringLiteral("paymentBalanceMark"))
+            ->setPixmap(AppIcons::glyph(allocated ? AppGlyph::checkCircle : AppGlyph::info, QColor(color))
+                            .pixmap(20, 20));
     }
 
     _cardSection->setVisible(_entry.anyNonCash());
@@ -446,24 +472,27 @@ void PaymentDialog::refresh() {
     _linked->setVisible(!linked.isEmpty());
     _linked->setText(PaymentTexts(this).linkedPaymentsSentTo() + linked.join(QStringLiteral(", ")));
 
+    // A refusal stands beside the buttons, never below the fold of the form; the field it is about
+    // comes into view with the focus.
     if (_shownError != _entry.error) {
-        if (_errorBlock) {
-            _errorBlock->deleteLater();
-            _errorBlock = nullptr;
-        }
-        if (!_entry.error.isEmpty()) {
-            _errorBlock = new AppError(_entry.error, {}, this);
-            _errorBlock->setObjectName(QStringLiteral("paymentError"));
-            _errorSlot->addWidget(_errorBlock);
-        }
+        QList<QLineEdit*> amounts;
+        for (const PosPaymentMethod& method : _entry.methods())
+            if (_entry.isSelected(method.code) && _amountFields.contains(method.code))
+                amounts << _amountFields.value(method.code);
+        QWidget* field =
+            refusedPaymentField(_entry.error, WidgetLanguage::texts(this).languageCode(), _last4, amounts);
+        setRefusal(_entry.error);
+        // A split that does not add up: its amounts with the allocation box under them.
+        if (field)
+            PageParts::revealAndFocus(
+                field, field == _last4 ? nullptr : findChild<QFrame*>(QStringLiteral("paymentBalanceRow")));
         _shownError = _entry.error;
     }
+    AppDialog::setActionBusy(static_cast<QPushButton*>(_addMethod), _addingMethod);
     _addMethod->setEnabled(!_addingMethod);
-    _addMethod->setText(_addingMethod ? QStringLiteral("…") : QStringLiteral("+"));
     _cancel->setEnabled(!_submitting);
+    AppDialog::setActionBusy(static_cast<QPushButton*>(_confirm), _submitting);
     _confirm->setEnabled(!_submitting && !_services.cart->state().items.empty());
-    _confirm->setText(_submitting ? QStringLiteral("…")
-                                  : QString(_confirmLabel).replace(QLatin1Char('&'), QStringLiteral("&&")));
     setDismissible(_dismissible && !_submitting);
     // Sections come and go with the selection: the card takes their room on the overlay.
     if (isOpen()) place();
@@ -509,9 +538,9 @@ QCoro::Task<> PaymentDialog::submit() {
         if (toastContext && result.kind != SaleCheckoutResult::Kind::skipped &&
             result.kind != SaleCheckoutResult::Kind::refused) {
             AppToast::show(toastContext.data(), result.message,
-                           QColor(result.kind == SaleCheckoutResult::Kind::failed ? kFailure
-                                  : result.followUp                               ? kWarning
-                                                                                  : kSuccess));
+                           result.kind == SaleCheckoutResult::Kind::failed ? ToastKind::failure
+                           : result.followUp                               ? ToastKind::warning
+                                                                           : ToastKind::success);
         }
         co_return;
     }
@@ -522,11 +551,11 @@ QCoro::Task<> PaymentDialog::submit() {
     case SaleCheckoutResult::Kind::failed:
         // The cart stays; the reason stays on the dialog after the toast has gone.
         showError(result.message);
-        AppToast::show(toastContext ? toastContext.data() : this, result.message, QColor(kFailure));
+        AppToast::show(toastContext ? toastContext.data() : this, result.message, ToastKind::failure);
         break;
     case SaleCheckoutResult::Kind::saved:
         AppToast::show(toastContext ? toastContext.data() : this, result.message,
-                       QColor(result.followUp ? kWarning : kSuccess));
+                       result.followUp ? ToastKind::warning : ToastKind::success);
         accept();
         break;
     }
@@ -554,20 +583,20 @@ QCoro::Task<> PaymentDialog::addPaymentMethod() {
     if (failure) {
         refresh();
         AppToast::show(this, PaymentTexts(this).addingPaymentMethodNeedsInternet() + *failure,
-                       QColor(kFailure));
+                       ToastKind::failure);
         co_return;
     }
     if (created->refreshFailure) {
         // The server has the method but this register's list does not yet: it cannot be chosen
         // until the next sync, and asking again would create it twice.
         refresh();
-        AppToast::show(this, PaymentTexts(this).paymentMethodCreatedChooseLater(), QColor(kWarning));
+        AppToast::show(this, PaymentTexts(this).paymentMethodCreatedChooseLater(), ToastKind::warning);
         co_return;
     }
     _entry.setMethods(SaleCheckout::listedMethods(_services.registerContext()));
     rebuildTiles();
     toggleMethod(created->method.code);
-    AppToast::show(this, PaymentTexts(this).paymentMethodAdded(), QColor(kSuccess));
+    AppToast::show(this, PaymentTexts(this).paymentMethodAdded(), ToastKind::success);
 }
 
 QCoro::Task<> showPaymentDialog(QWidget* context, PaymentDialog::Services services,

@@ -101,8 +101,6 @@ private:
     QLabel* _linked = nullptr;
     QLineEdit* _last4 = nullptr;
     QLineEdit* _note = nullptr;
-    QVBoxLayout* _errorSlot = nullptr;
-    QWidget* _errorBlock = nullptr;
     QAbstractButton* _addMethod = nullptr;
     QAbstractButton* _confirm = nullptr;
     QAbstractButton* _cancel = nullptr;

@@ -14,6 +14,7 @@
 #include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/pos_scaffold.h"
+#include "shared/ui/widgets/pos_topbar.h"
 #include "shared/ui/widgets/widget_language.h"
 
 #include <QHBoxLayout>
@@ -23,12 +24,6 @@
 
 namespace tpos {
 
-namespace {
-constexpr QRgb methodGreen = 0xFF34C759;
-constexpr QRgb methodRed = 0xFFFF3B30;
-constexpr QRgb methodOrange = 0xFFFF9500;
-} // namespace
-
 PaymentMethodsPage::PaymentMethodsPage(Services services, QWidget* parent)
     : QWidget(parent), _s(std::move(services)) {
     setObjectName(QStringLiteral("PaymentMethodsPage"));
@@ -36,26 +31,25 @@ PaymentMethodsPage::PaymentMethodsPage(Services services, QWidget* parent)
     const AppLocalizations shared = WidgetLanguage::texts(this);
     QVBoxLayout* column = nullptr;
     QScrollArea* scroll = PageParts::scrollingColumn(this, &column);
+    // The title stands in the page's top bar; the body opens with what adding needs and the button.
     auto* header = new QHBoxLayout;
-    auto* title = PageParts::heading(texts.title(), this, 24);
-    title->setObjectName(QStringLiteral("PaymentMethodsTitle"));
-    header->addWidget(title, 1);
+    auto* note = PageParts::note(texts.note(), this);
+    note->setObjectName(QStringLiteral("PaymentMethodsNote"));
+    header->addWidget(note, 1);
     _add = new AppButton(shared.add(), [this] {
         runDetached(QStringLiteral("payment_methods.add"), [this]() -> QCoro::Task<> { co_await add(); });
     }, AppButtonVariant::primary, AppButtonSize::medium, AppGlyph::creditCard, false, this);
     _add->setObjectName(QStringLiteral("PaymentMethodsAdd"));
     header->addWidget(_add);
     column->addLayout(header);
-    auto* note = PageParts::note(texts.note(), this);
-    note->setObjectName(QStringLiteral("PaymentMethodsNote"));
-    column->addWidget(note);
     _rows = new QVBoxLayout;
     _rows->setSpacing(10);
     column->addLayout(_rows);
     column->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new PosScaffold(scroll, nullptr, false, false, this));
+    layout->addWidget(
+        new PosScaffold(scroll, new PosTopbar(texts.title(), {}, false, {}, this), false, false, this));
     connect(_s.context.get(), &StateNotifierBase::changed, this, &PaymentMethodsPage::rebuild);
     rebuild();
 }
@@ -131,12 +125,12 @@ QCoro::Task<> PaymentMethodsPage::add() {
     if (!guard) co_return;
     const PaymentMethodsTexts texts(this);
     if (failure) {
-        AppToast::show(this, texts.needInternet() + *failure, QColor::fromRgb(methodRed));
+        AppToast::show(this, texts.needInternet() + *failure, ToastKind::failure);
     } else if (created->refreshFailure) {
         // The server has it: asking again would create it twice.
-        AppToast::show(this, texts.createdRefreshLater(), QColor::fromRgb(methodOrange));
+        AppToast::show(this, texts.createdRefreshLater(), ToastKind::warning);
     } else {
-        AppToast::show(this, texts.added(), QColor::fromRgb(methodGreen));
+        AppToast::show(this, texts.added(), ToastKind::success);
     }
     _adding = false;
     _add->setBusy(false);

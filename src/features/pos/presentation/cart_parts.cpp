@@ -12,11 +12,13 @@
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/bidi_text.h"
+#include "shared/ui/widgets/elided_label.h"
 #include "shared/ui/widgets/offline_banner.h"
 
 #include <qcorotask.h>
 
 #include <QGraphicsDropShadowEffect>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -30,16 +32,16 @@ namespace {
 
 constexpr QRgb cartAccent = AppColors::primary;
 
-QToolButton* cartTileButton(const QString& text, QRgb color, std::function<void()> action, QWidget* parent) {
+QToolButton* cartTileButton(AppGlyph glyph, QRgb color, std::function<void()> action, QWidget* parent) {
     auto* button = new QToolButton(parent);
-    button->setText(text);
+    button->setIcon(AppIcons::glyph(glyph, QColor::fromRgba(color)));
+    button->setIconSize(QSize(20, 20));
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedSize(44, 44);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; color: %1;"
-                                         " font-size: 22px; font-weight: 800; }"
-                                         "QToolButton:pressed { background: %2; border-radius: 22px; }")
-                              .arg(QColor::fromRgba(color).name(), QColor::fromRgba(AppColors::background).name()));
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
+                                         "QToolButton:pressed { background: %1; border-radius: 22px; }")
+                              .arg(QColor::fromRgba(AppColors::background).name()));
     QObject::connect(button, &QToolButton::clicked, parent, [action = std::move(action)] {
         if (action) action();
     });
@@ -48,9 +50,9 @@ QToolButton* cartTileButton(const QString& text, QRgb color, std::function<void(
 
 QLabel* totalsLabel(const QString& text, bool emphasised, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(emphasised ? QStringLiteral("font-size: 20px; font-weight: 900; color: %1;")
+    label->setStyleSheet(emphasised ? QStringLiteral("font-size: 18px; font-weight: 900; color: %1;")
                                           .arg(QColor::fromRgba(cartAccent).name())
-                                    : QStringLiteral("font-size: 14px; color: %1;")
+                                    : QStringLiteral("font-size: 13px; color: %1;")
                                           .arg(QColor::fromRgba(AppColors::onSurface).name()));
     return label;
 }
@@ -68,49 +70,43 @@ CartItemTile::CartItemTile(const QString& title, const QString& quantity, const 
     shadow->setOffset(0, 1);
     shadow->setColor(QColor(0, 0, 0, 18));
     setGraphicsEffect(shadow);
-    // Two lines, so a long name stays readable beside 44 px buttons in a 380 px panel: the name and
-    // the delete button, then the unit price, the quantity controls and the line total.
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 8, 8, 8);
-    column->setSpacing(0);
-    auto* top = new QHBoxLayout;
+    // One row of touch height, so six lines stay in sight on a 720-high screen and four on a 600-high
+    // one: the name (cut with an ellipsis; whole in its tooltip) over the unit price, minus /
+    // quantity / plus, the line total and delete.
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 2, 2, 2);
+    row->setSpacing(2);
+    auto* words = new QVBoxLayout;
+    words->setSpacing(0);
     // A name in the other script keeps the side of the screen's language.
-    _title = new QLabel((isRightToLeft() ? QChar(0x200F) : QChar(0x200E)) + title, this);
-    _title->setWordWrap(true);
-    _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    _title->setMaximumHeight(_title->fontMetrics().lineSpacing() * 2 + 8);
+    _title = new ElidedLabel((isRightToLeft() ? QChar(0x200F) : QChar(0x200E)) + title, this);
     _title->setToolTip(title);
-    _title->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700;"));
-    top->addWidget(_title, 1);
-    _remove = cartTileButton(QString(), AppColors::error, std::move(remove), this);
-    static_cast<QToolButton*>(_remove)->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgba(AppColors::error)));
-    static_cast<QToolButton*>(_remove)->setIconSize(QSize(20, 20));
-    top->addWidget(_remove, 0, Qt::AlignTop);
-    column->addLayout(top);
-
-    auto* row = new QHBoxLayout;
-    row->setSpacing(0);
+    _title->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700;"));
     _subtitle = new QLabel(leftToRightIsland(subtitle), this);
-    _subtitle->setStyleSheet(QStringLiteral("font-size: 12px; color: #8E8E93;"));
-    row->addWidget(_subtitle, 1);
-    _decrease = cartTileButton(QStringLiteral("−"), cartAccent, std::move(decrease), this);
+    _subtitle->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    _subtitle->setStyleSheet(QStringLiteral("font-size: 11px; color: #8E8E93;"));
+    words->addStretch(1);
+    words->addWidget(_title);
+    words->addWidget(_subtitle);
+    words->addStretch(1);
+    row->addLayout(words, 1);
+    _decrease = cartTileButton(AppGlyph::minus, cartAccent, std::move(decrease), this);
     _quantity = new QLabel(quantity, this);
     _quantity->setAlignment(Qt::AlignCenter);
-    _quantity->setMinimumWidth(28);
+    _quantity->setMinimumWidth(24);
     _quantity->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700;"));
-    _increase = cartTileButton(QStringLiteral("+"), cartAccent, std::move(increase), this);
+    _increase = cartTileButton(AppGlyph::plus, cartAccent, std::move(increase), this);
     row->addWidget(_decrease);
     row->addWidget(_quantity);
     row->addWidget(_increase);
-    row->addSpacing(14);
     _total = new QLabel(leftToRightIsland(lineTotal), this);
-    _total->setMinimumWidth(80);
     _total->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-    _total->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700; color: %1;")
+    _total->setMinimumWidth(66);
+    _total->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: %1;")
                               .arg(QColor::fromRgba(cartAccent).name()));
     row->addWidget(_total);
-    row->addSpacing(4);
-    column->addLayout(row);
+    _remove = cartTileButton(AppGlyph::close, AppColors::error, std::move(remove), this);
+    row->addWidget(_remove);
 }
 
 QString CartItemTile::title() const {
@@ -134,9 +130,16 @@ CartTotals::CartTotals(const QString& subtotal, const QString& tax, const QStrin
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // The figures two to a row (subtotal and tax, the discount under them), then the total: the
+    // lines keep the room.
+    auto* figures = new QGridLayout;
+    figures->setContentsMargins(0, 0, 0, 2);
+    figures->setHorizontalSpacing(16);
+    figures->setVerticalSpacing(0);
+    int figure = 0;
     auto addRow = [&](const QString& label, const QString& value, bool emphasised) {
         auto* row = new QHBoxLayout;
-        row->setContentsMargins(0, 4, 0, 4);
+        row->setContentsMargins(0, 0, 0, 0);
         QLabel* name = totalsLabel(label, emphasised, this);
         QLabel* amount = totalsLabel(leftToRightIsland(value), emphasised, this);
         name->setObjectName(QStringLiteral("CartTotalsLabel"));
@@ -146,16 +149,21 @@ CartTotals::CartTotals(const QString& subtotal, const QString& tax, const QStrin
         row->addWidget(name);
         row->addStretch(1);
         row->addWidget(amount);
-        column->addLayout(row);
+        return row;
     };
-    addRow(texts.subtotal(), subtotal, false);
-    if (discount) addRow(texts.discount(), *discount, false);
-    addRow(texts.tax(), tax, false);
+    auto addFigure = [&](const QString& label, const QString& value) {
+        figures->addLayout(addRow(label, value, false), figure / 2, figure % 2);
+        ++figure;
+    };
+    addFigure(texts.subtotal(), subtotal);
+    addFigure(texts.tax(), tax);
+    if (discount) addFigure(texts.discount(), *discount);
+    column->addLayout(figures);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setStyleSheet(QStringLiteral("color: #E5E5EA;"));
     column->addWidget(divider);
-    addRow(texts.total(), total, true);
+    column->addLayout(addRow(texts.total(), total, true));
 }
 
 std::optional<QString> CartTotals::valueOf(const QString& label) const {
@@ -179,17 +187,19 @@ RetailCartPanel::RetailCartPanel(Services services, bool canSell, std::function<
     setStyleSheet(QStringLiteral("#RetailCartPanel { background: white; border: 1px solid #E5E5EA; border-radius: 12px; }"));
     const SellingTexts texts(parent);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
+    // Compact around the lines, so the items being charged keep the room: six lines at 1280 x 720,
+    // four at 1024 x 600.
+    column->setContentsMargins(12, 10, 12, 12);
     column->setSpacing(0);
     auto* title = new QLabel(texts.common().cart(), this);
-    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800;"));
+    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
     column->addWidget(title);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setStyleSheet(QStringLiteral("color: #E5E5EA;"));
-    column->addSpacing(8);
+    column->addSpacing(6);
     column->addWidget(divider);
-    column->addSpacing(8);
+    column->addSpacing(4);
 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("CartLines"));
@@ -201,22 +211,24 @@ RetailCartPanel::RetailCartPanel(Services services, bool canSell, std::function<
     _linesHost->setStyleSheet(QStringLiteral("background: transparent;"));
     _lines = new QVBoxLayout(_linesHost);
     _lines->setContentsMargins(2, 2, 2, 2);
-    _lines->setSpacing(8);
+    _lines->setSpacing(6);
     scroll->setWidget(_linesHost);
     column->addWidget(scroll, 1);
 
     _totalsSlot = new QVBoxLayout;
-    _totalsSlot->setContentsMargins(0, 8, 0, 0);
+    _totalsSlot->setContentsMargins(0, 6, 0, 0);
     column->addLayout(_totalsSlot);
-    column->addSpacing(12);
-    _discount = new DiscountButton([this] { editDiscount(); }, this);
-    static_cast<AppButton*>(_discount)->setExpand(true);
-    column->addWidget(_discount);
     column->addSpacing(8);
+    // Discount beside pay: the pay button takes the rest of the row.
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    _discount = new DiscountButton([this] { editDiscount(); }, this);
+    buttons->addWidget(_discount);
     _pay = new PayButton([this] {
         if (_payAction) _payAction();
     }, this);
-    column->addWidget(_pay);
+    buttons->addWidget(_pay, 1);
+    column->addLayout(buttons);
 
     connect(_s.cart.get(), &StateNotifierBase::changed, this, [this] { rebuild(); });
     rebuild();
@@ -297,7 +309,8 @@ void RetailCartPanel::rebuild() {
                     const std::shared_ptr<CartController> cart = controller.lock();
                     if (!cart) co_return;
                     const bool changed = co_await cart->changeQuantityWithLocalStock(key, 1);
-                    if (!changed && panel) AppToast::show(panel, SellingTexts(panel).localStockUnavailable());
+                    if (!changed && panel)
+                        AppToast::show(panel, SellingTexts(panel).localStockUnavailable(), ToastKind::failure);
                 };
                 runDetached(QStringLiteral("cart.increase"), [=] { return run(panel, controller, key); });
             };
@@ -327,9 +340,18 @@ void RetailCartPanel::rebuild() {
 void RetailCartPanel::refreshButtons() {
     const bool hasLines = !_s.cart->state().items.empty();
     const bool mayDiscount = _s.mayDiscount && _s.mayDiscount();
+    const SellingTexts texts(this);
     _discount->setEnabled(hasLines && mayDiscount);
-    _discount->setToolTip(mayDiscount ? QString() : SellingTexts(this).discountNeedsPermission());
+    // A tap on a disabled button says why (no hover on a touch screen).
+    const QString noDiscount = !mayDiscount ? texts.discountNeedsPermission()
+                               : !hasLines  ? texts.common().cartEmpty()
+                                            : QString();
+    _discount->setToolTip(noDiscount);
+    static_cast<AppButton*>(_discount)->setDisabledReason(noDiscount);
     _pay->setEnabled(_canSell && hasLines);
+    static_cast<AppButton*>(_pay)->setDisabledReason(!hasLines   ? texts.common().cartEmpty()
+                                                     : !_canSell ? texts.common().shiftRequired()
+                                                                 : QString());
 }
 
 void applyChosenDiscount(QWidget* panel, CartController& cart, std::int64_t discountFils) {
@@ -337,7 +359,7 @@ void applyChosenDiscount(QWidget* panel, CartController& cart, std::int64_t disc
         cart.applyDiscount(discountFils);
     } catch (const AppException& error) {
         if (error.code() != CartController::discountPermissionRequired) throw;
-        AppToast::show(panel, SellingTexts(panel).discountNeedsPermission());
+        AppToast::show(panel, SellingTexts(panel).discountNeedsPermission(), ToastKind::failure);
     }
 }
 

@@ -23,10 +23,12 @@ QPushButton* discountChoice(AppDialog* dialog, AppGlyph glyph, const QString& ti
                                                               : QStringLiteral("DiscountFixedAmount"));
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumHeight(76);
-    button->setStyleSheet(QStringLiteral("QPushButton { text-align: start; background: #F7F7FA; border: 1px solid #E5E5EA;"
-                                         " border-radius: 12px; padding: 8px 12px; }"
-                                         "QPushButton:pressed { background: #EAF3FF; }"));
+    // The height goes in the button's own style: the theme's button style would otherwise set a
+    // minimum of its own and cut the explanation line under the name.
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { text-align: start; background: #F7F7FA; border: 1px solid #E5E5EA;"
+                       " border-radius: 12px; padding: 8px 12px; min-height: 60px; }"
+                       "QPushButton:pressed { background: #EAF3FF; }"));
     auto* row = new QHBoxLayout(button);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(12);

@@ -18,6 +18,7 @@
 #include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QToolButton>
+#include <algorithm>
 
 namespace tpos {
 
@@ -60,12 +61,30 @@ constexpr int compactRestaurantBelow = 1210;
 constexpr int compactRetailBelow = 520;
 constexpr int narrowBelow = 760;
 
+// Opens `menu` under `anchor`, lined up with its start edge (its end edge in right to left), and moved
+// to lie wholly inside the window: the menu is measured once styled, so no entry ends past the edge.
+void popUpInsideWindow(QMenu* menu, const QWidget* anchor) {
+    menu->ensurePolished();
+    menu->adjustSize();
+    const QSize size = menu->sizeHint().expandedTo(menu->size());
+    const QRect button(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+    const QWidget* window = anchor->window();
+    const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+    int x = anchor->isRightToLeft() ? button.right() + 1 - size.width() : button.left();
+    x = std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - size.width()));
+    int y = button.bottom() + 1;
+    if (y + size.height() > area.bottom() + 1) y = std::max(area.top(), area.bottom() + 1 - size.height());
+    menu->popup(QPoint(x, y));
+}
+
 } // namespace
 
 PosHeader::PosHeader(QString mode, QString searchQuery, Actions actions, Services services, QWidget* parent)
     : QFrame(parent), _mode(std::move(mode)), _actions(std::move(actions)), _s(std::move(services)) {
     setObjectName(QStringLiteral("PosHeader"));
     setMinimumHeight(64);
+    // The restaurant's held orders are the drop-down list at the end: no held-invoices button there.
+    _showsHeld = !restaurant();
     setStyleSheet(QStringLiteral("#PosHeader { background: #F2F2F7; border-bottom: 1px solid #D9D9DE; }"));
     const SellingTexts texts(parent);
     auto* row = new QHBoxLayout(this);
@@ -295,7 +314,7 @@ void PosHeader::showMoreMenu() {
                         [this, value] { handleMenuAction(value); });
     }
     _menu = menu;
-    menu->popup(_more->mapToGlobal(QPoint(0, _more->height())));
+    popUpInsideWindow(menu, _more);
 }
 
 QStringList PosHeader::onlineOrderEntries() const {
@@ -341,7 +360,7 @@ void PosHeader::showOnlineOrdersMenu() {
         }
     }
     _menu = menu;
-    menu->popup(_bell->mapToGlobal(QPoint(0, _bell->height())));
+    popUpInsideWindow(menu, _bell);
 }
 
 void PosHeader::chooseOnlineOrder(std::int64_t id) {
@@ -358,7 +377,7 @@ void PosHeader::printLastInvoice() {
     if (_printing) return;
     const std::optional<PosBootstrap> context = _s.registerContext ? _s.registerContext() : std::nullopt;
     if (!context) {
-        AppToast::show(this, SellingTexts(this).posSettingsNotReady());
+        AppToast::show(this, SellingTexts(this).posSettingsNotReady(), ToastKind::failure);
         return;
     }
     _printing = true;
@@ -367,11 +386,15 @@ void PosHeader::printLastInvoice() {
                   QString language) -> QCoro::Task<> {
         const SellingTexts texts(language);
         QString message;
+        ToastKind kind = ToastKind::failure;
         try {
             const PosReceiptActions::LastInvoicePrint result = co_await receipts->printLastInvoice(std::move(printers));
             switch (result) {
             case PosReceiptActions::LastInvoicePrint::noInvoice: message = texts.noPreviousInvoice(); break;
-            case PosReceiptActions::LastInvoicePrint::printed: message = texts.lastInvoiceSent(); break;
+            case PosReceiptActions::LastInvoicePrint::printed:
+                message = texts.lastInvoiceSent();
+                kind = ToastKind::success;
+                break;
             case PosReceiptActions::LastInvoicePrint::notPrinted: message = texts.lastInvoiceNotPrinted(); break;
             }
         } catch (const std::exception&) {
@@ -380,7 +403,7 @@ void PosHeader::printLastInvoice() {
         if (!header) co_return;
         header->_printing = false;
         header->refreshLanguageButton();
-        AppToast::show(header, message);
+        AppToast::show(header, message, kind);
     };
     QPointer<PosHeader> header(this);
     std::shared_ptr<PosReceiptActions> receipts = _s.receipts;
@@ -419,7 +442,7 @@ void PosHeader::toggleInvoiceLanguage() {
     if (_languageSaving) return;
     const std::optional<PosBootstrap> context = _s.registerContext ? _s.registerContext() : std::nullopt;
     if (!context) {
-        AppToast::show(this, SellingTexts(this).posSettingsNotReady());
+        AppToast::show(this, SellingTexts(this).posSettingsNotReady(), ToastKind::failure);
         return;
     }
     const QString next = _invoiceLanguage == QLatin1String("ar") ? QStringLiteral("en") : QStringLiteral("ar");
@@ -436,6 +459,7 @@ void PosHeader::toggleInvoiceLanguage() {
         } catch (const std::exception&) {
             message = texts.invoiceLanguageNotChanged();
         }
+        const ToastKind kind = saved ? ToastKind::success : ToastKind::failure;
         if (!header) co_return;
         header->_languageSaving = false;
         if (saved) {
@@ -443,7 +467,7 @@ void PosHeader::toggleInvoiceLanguage() {
             header->_languageLoaded = true;
         }
         header->refreshLanguageButton();
-        AppToast::show(header, message);
+        AppToast::show(header, message, kind);
     };
     QPointer<PosHeader> header(this);
     std::shared_ptr<PosReceiptActions> receipts = _s.receipts;

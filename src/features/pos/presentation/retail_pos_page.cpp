@@ -341,7 +341,7 @@ QCoro::Task<> RetailPosPage::selectProduct(PosProduct product, std::optional<Pos
     }
     std::shared_ptr<CartController> cart = _s.cart;
     const bool added = co_await cart->addProductWithLocalStock(product, std::move(modifiers), std::move(variant));
-    if (!added && page) AppToast::show(page, SellingTexts(page).insufficientStock());
+    if (!added && page) AppToast::show(page, SellingTexts(page).insufficientStock(), ToastKind::failure);
 }
 
 QCoro::Task<> RetailPosPage::submitCode(QString code) {
@@ -360,7 +360,7 @@ QCoro::Task<> RetailPosPage::submitCode(QString code) {
     if (!page) co_return;
     if (!failure.isEmpty()) {
         AppToast::show(this, SellingTexts(this).barcodeLookupFailed(leftToRightIsland(code)) + failure,
-                       QColor::fromRgba(AppToast::errorColor));
+                       ToastKind::failure);
         co_return;
     }
     if (!found) {
@@ -427,7 +427,10 @@ QCoro::Task<> RetailPosPage::holdInvoice() {
     const std::optional<HeldCart> held = co_await cart->holdCurrent();
     if (!page) co_return;
     const SellingTexts texts(this);
-    AppToast::show(this, held ? texts.invoiceHeld() : texts.common().cartEmpty());
+    if (held)
+        AppToast::show(this, texts.invoiceHeld(), ToastKind::success);
+    else
+        AppToast::show(this, texts.common().cartEmpty(), ToastKind::failure);
 }
 
 QCoro::Task<> RetailPosPage::showHeldInvoices() {

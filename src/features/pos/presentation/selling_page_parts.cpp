@@ -53,9 +53,9 @@ QCoro::Task<> refund(QWidget* context, std::shared_ptr<PosInvoiceController> inv
     }
     if (!page) co_return;
     if (refusal.isEmpty()) {
-        AppToast::show(self, texts.refundQueued());
+        AppToast::show(self, texts.refundQueued(), ToastKind::success);
     } else {
-        AppToast::show(self, refusal, QColor::fromRgba(AppToast::errorColor));
+        AppToast::show(self, refusal, ToastKind::failure);
     }
 }
 

@@ -136,12 +136,6 @@ CustomerInfoDialog::CustomerInfoDialog(QWidget* context, std::shared_ptr<PosCust
         _fee->installEventFilter(this);
     }
 
-    _error = new QLabel(this);
-    _error->setObjectName(QStringLiteral("CustomerDialogError"));
-    _error->setWordWrap(true);
-    _error->setStyleSheet(QStringLiteral("color: #FF3B30; font-weight: 600;"));
-    _error->hide();
-    column->addWidget(_error);
     column->addStretch(1);
 
     QPushButton* cancel = addAction(texts.common().cancel(), QStringLiteral("text"));
@@ -312,12 +306,12 @@ QList<QAbstractButton*> CustomerInfoDialog::addressChips() const {
 }
 
 QString CustomerInfoDialog::errorText() const {
-    return _error->isVisibleTo(this) ? _error->text() : QString();
+    return refusal();
 }
 
-void CustomerInfoDialog::setError(const QString& text) {
-    _error->setText(text);
-    _error->setVisible(!text.isEmpty());
+void CustomerInfoDialog::setError(const QString& text, QWidget* field) {
+    // Beside the buttons, never below the fold of the form; the field it is about comes into view.
+    setRefusal(text, field);
 }
 
 bool CustomerInfoDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -367,19 +361,16 @@ QCoro::Task<> CustomerInfoDialog::save() {
     const QString phone = _phone->text().trimmed();
     const QString address = _address->text().trimmed();
     if (phone.isEmpty()) {
-        setError(texts.phoneRequired());
+        setError(texts.phoneRequired(), _phone);
         co_return;
     }
     if (_input.serviceType == ServiceType::delivery && address.isEmpty()) {
-        setError(texts.addressRequired());
+        setError(texts.addressRequired(), _address);
         co_return;
     }
     if (!fee) {
-        setError(texts.deliveryFeeInvalid());
-        if (_fee) {
-            _fee->setFocus();
-            _fee->selectAll();
-        }
+        setError(texts.deliveryFeeInvalid(), _fee);
+        if (_fee) _fee->selectAll();
         co_return;
     }
     _saving = true;

@@ -83,7 +83,7 @@ private:
     QLineEdit* addField(const QString& label, const QString& keyboardTitle, bool leftToRight, bool digitsOnly);
     void rebuildCustomerChips();
     void rebuildAddressChips();
-    void setError(const QString& text);
+    void setError(const QString& text, QWidget* field = nullptr);
 
     std::shared_ptr<PosCustomerRepository> _repository;
     Input _input;
@@ -103,7 +103,6 @@ private:
     QLineEdit* _addressLabel = nullptr;
     QLineEdit* _address = nullptr;
     QLineEdit* _fee = nullptr;
-    QLabel* _error = nullptr;
     QAbstractButton* _saveButton = nullptr;
 };
 

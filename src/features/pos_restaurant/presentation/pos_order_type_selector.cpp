@@ -42,9 +42,14 @@ QString typeLabel(ServiceType type, const AppLocalizations& common) {
     return {};
 }
 
-// A tappable status label: icon and bold text in its colour on a 12 % tint with a 25 % border.
+// A table number is a short code: what is typed stops at this length.
+constexpr int tableNumberMaxLength = 12;
+
+// A tappable status label: icon and bold text in its colour on a 12 % tint with a 25 % border. A
+// long text (a name, an old table number) is cut with an ellipsis, so the service chips keep their room.
 QPushButton* statusPill(AppGlyph glyph, const QString& text, QColor color, QWidget* parent) {
-    auto* pill = new QPushButton(text, parent);
+    auto* pill = new QPushButton(parent);
+    pill->setToolTip(text);
     pill->setObjectName(QStringLiteral("StatusPill"));
     pill->setIcon(AppIcons::glyph(glyph, color));
     pill->setIconSize(QSize(16, 16));
@@ -58,6 +63,10 @@ QPushButton* statusPill(AppGlyph glyph, const QString& text, QColor color, QWidg
     pill->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 14px;"
                                        " padding: 0 12px; font-size: 13px; font-weight: 700; }")
                             .arg(tint.name(QColor::HexArgb), color.name(), border.name(QColor::HexArgb)));
+    QFont font = pill->font();
+    font.setPixelSize(13);
+    font.setBold(true);
+    pill->setText(QFontMetrics(font).elidedText(text, Qt::ElideRight, 220));
     return pill;
 }
 
@@ -270,6 +279,7 @@ TablePickerSheet::TablePickerSheet(QWidget* context, const QString& currentTable
     _manual->setObjectName(QStringLiteral("TableNumberField"));
     _manual->setMinimumHeight(46);
     _manual->setInputMethodHints(Qt::ImhDigitsOnly);
+    _manual->setMaxLength(tableNumberMaxLength);
     _manual->setLayoutDirection(Qt::LeftToRight);
     connect(_manual, &QLineEdit::returnPressed, this, [this] { closeWith(_manual->text()); });
     column->addWidget(_manual);
@@ -310,7 +320,7 @@ TablePickerSheet::TablePickerSheet(QWidget* context, const QString& currentTable
 
 void TablePickerSheet::closeWith(const QString& value) {
     if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
-    finish(QVariant(value.trimmed()));
+    finish(QVariant(value.trimmed().left(tableNumberMaxLength)));
 }
 
 } // namespace tpos

@@ -17,14 +17,18 @@
 #include "shared/ui/widgets/app_spinner.h"
 #include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/bidi_text.h"
+#include "shared/ui/widgets/elided_label.h"
 #include "shared/ui/widgets/virtual_text_keyboard.h"
+#include "shared/ui/widgets/widget_language.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScroller>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -32,27 +36,35 @@ namespace tpos {
 
 namespace {
 
-QToolButton* roundButton(const QString& text, QColor color, QWidget* parent) {
+QToolButton* roundButton(AppGlyph glyph, QColor color, QWidget* parent) {
     auto* button = new QToolButton(parent);
-    button->setText(text);
+    button->setIcon(AppIcons::glyph(glyph, color));
+    button->setIconSize(QSize(20, 20));
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedSize(44, 44);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; color: %1; font-size: 20px;"
-                                         " font-weight: 800; } QToolButton:pressed { background: #F2F2F7; border-radius: 22px; }")
-                              .arg(color.name()));
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; background: transparent; }"
+                       " QToolButton:pressed { background: #F2F2F7; border-radius: 22px; }"));
     return button;
 }
 
+// A line's notes or options: an outlined square of touch size with its mark, the label as tooltip.
 QPushButton* outlinedButton(const QString& text, AppGlyph glyph, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
+    auto* button = new QPushButton(parent);
     button->setIcon(AppIcons::glyph(glyph, QColor(0x00, 0x7A, 0xFF)));
+    button->setIconSize(QSize(20, 20));
+    button->setToolTip(text);
+    button->setAccessibleName(text);
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumHeight(44);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #C7D7F5; border-radius: 10px; padding: 0 10px;"
-                                         " color: #007AFF; background: white; font-weight: 600; }"
-                                         "QPushButton:disabled { color: #AEAEB2; border-color: #E5E5EA; }"));
+    button->setFixedSize(44, 44);
+    // The size stands in the style sheet too: the theme's button padding would shrink it.
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { border: 1px solid #C7D7F5; border-radius: 10px; padding: 0;"
+                       " background: white; min-width: 42px; max-width: 42px; min-height: 42px;"
+                       " max-height: 42px; }"
+                       "QPushButton:disabled { border-color: #E5E5EA; }"));
     return button;
 }
 
@@ -98,13 +110,13 @@ RestaurantCartPanel::RestaurantCartPanel(Services services, bool canSell, std::f
 
     auto* header = new QFrame(this);
     header->setObjectName(QStringLiteral("RestaurantCartHeader"));
-    header->setFixedHeight(58);
+    header->setFixedHeight(46);
     header->setStyleSheet(QStringLiteral("#RestaurantCartHeader { background: white; border-bottom: 1px solid #E5E5EA;"
                                          " border-top-left-radius: 12px; border-top-right-radius: 12px; }"));
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(16, 0, 8, 0);
     _header = new QLabel(header);
-    _header->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800; background: transparent;"));
+    _header->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800; background: transparent;"));
     headerRow->addWidget(_header, 1);
     auto* clear = new QToolButton(header);
     clear->setObjectName(QStringLiteral("ClearOrderButton"));
@@ -130,8 +142,9 @@ RestaurantCartPanel::RestaurantCartPanel(Services services, bool canSell, std::f
     QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
     _linesHost = new QWidget(scroll);
     _lines = new QVBoxLayout(_linesHost);
-    _lines->setContentsMargins(12, 12, 12, 12);
-    _lines->setSpacing(10);
+    // Compact around the lines, so the order keeps the room: six lines at 1280 x 720, four at 1024 x 600.
+    _lines->setContentsMargins(8, 6, 8, 6);
+    _lines->setSpacing(4);
     scroll->setWidget(_linesHost);
     column->addWidget(scroll, 1);
 
@@ -140,8 +153,8 @@ RestaurantCartPanel::RestaurantCartPanel(Services services, bool canSell, std::f
     _footer->setStyleSheet(QStringLiteral("#RestaurantCartFooter { background: white; border-top: 1px solid #E5E5EA;"
                                           " border-bottom-left-radius: 12px; border-bottom-right-radius: 12px; }"));
     _footerLayout = new QVBoxLayout(_footer);
-    _footerLayout->setContentsMargins(14, 10, 14, 12);
-    _footerLayout->setSpacing(6);
+    _footerLayout->setContentsMargins(12, 6, 12, 8);
+    _footerLayout->setSpacing(4);
     column->addWidget(_footer);
 
     connect(_s.cart.get(), &StateNotifierBase::changed, this, [this] { rebuild(); });
@@ -213,7 +226,7 @@ void RestaurantCartPanel::rebuild() {
             auto* divider = new QWidget(_linesHost);
             divider->setObjectName(QStringLiteral("restaurant-new-items-divider"));
             auto* row = new QHBoxLayout(divider);
-            row->setContentsMargins(0, 2, 0, 2);
+            row->setContentsMargins(0, 0, 0, 0);
             auto rule = [divider] {
                 auto* line = new QFrame(divider);
                 line->setFixedHeight(2);
@@ -221,8 +234,9 @@ void RestaurantCartPanel::rebuild() {
                 return line;
             };
             auto* label = new QLabel(texts.newItems(), divider);
-            label->setStyleSheet(QStringLiteral("color: #B45309; background: #FEF3C7; border: 1px solid #F59E0B;"
-                                                " border-radius: 10px; padding: 2px 10px; font-weight: 800;"));
+            label->setStyleSheet(
+                QStringLiteral("color: #B45309; background: #FEF3C7; border: 1px solid #F59E0B;"
+                               " border-radius: 8px; padding: 0 8px; font-size: 11px; font-weight: 800;"));
             row->addWidget(rule(), 1);
             row->addWidget(label);
             row->addWidget(rule(), 1);
@@ -235,11 +249,13 @@ void RestaurantCartPanel::rebuild() {
     // Footer.
     while (QLayoutItem* item = _footerLayout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
+            widget->setProperty("retired", true);
             widget->hide();
             widget->deleteLater();
         } else if (QLayout* inner = item->layout()) {
             while (QLayoutItem* child = inner->takeAt(0)) {
                 if (QWidget* w = child->widget()) {
+                    w->setProperty("retired", true);
                     w->hide();
                     w->deleteLater();
                 }
@@ -253,6 +269,12 @@ void RestaurantCartPanel::rebuild() {
     _hold = nullptr;
     _footer->setVisible(hasLines || changesWait);
     if (!hasLines && !changesWait) return;
+    // The figures under the total two to a row, so the lines keep the room.
+    auto* figures = new QGridLayout;
+    figures->setContentsMargins(0, 0, 0, 0);
+    figures->setHorizontalSpacing(16);
+    figures->setVerticalSpacing(2);
+    int figure = 0;
     auto addRow = [this](const QString& label, const QString& value, const QString& style) {
         auto* row = new QWidget(_footer);
         row->setObjectName(QStringLiteral("TotalRow"));
@@ -266,32 +288,44 @@ void RestaurantCartPanel::rebuild() {
         amount->setStyleSheet(style);
         layout->addWidget(name, 1);
         layout->addWidget(amount);
-        _footerLayout->addWidget(row);
+        return row;
     };
-    const QString plain = QStringLiteral("font-size: 14px; color: #3A3A3C;");
+    auto addFigure = [&](const QString& label, const QString& value, const QString& style) {
+        figures->addWidget(addRow(label, value, style), figure / 2, figure % 2);
+        ++figure;
+    };
+    const QString plain = QStringLiteral("font-size: 13px; color: #3A3A3C;");
     if (hasLines) {
-        addRow(texts.common().subtotal(), FilsMoney::formatKwd(cart.subtotalFils()), plain);
+        addFigure(texts.common().subtotal(), FilsMoney::formatKwd(cart.subtotalFils()), plain);
         if (cart.discountFils > 0)
-            addRow(texts.common().discount(), QStringLiteral("-") + FilsMoney::formatKwd(cart.discountFils),
-                   QStringLiteral("font-size: 14px; color: #34C759; font-weight: 700;"));
-        addRow(texts.common().tax(), FilsMoney::formatKwd(cart.taxFils), plain);
-        if (cart.deliveryFeeFils > 0) addRow(texts.deliveryFee(), FilsMoney::formatKwd(cart.deliveryFeeFils), plain);
+            addFigure(texts.common().discount(),
+                      QStringLiteral("-") + FilsMoney::formatKwd(cart.discountFils),
+                      QStringLiteral("font-size: 13px; color: #34C759; font-weight: 700;"));
+        addFigure(texts.common().tax(), FilsMoney::formatKwd(cart.taxFils), plain);
+        if (cart.deliveryFeeFils > 0)
+            addFigure(texts.deliveryFee(), FilsMoney::formatKwd(cart.deliveryFeeFils), plain);
+        _footerLayout->addLayout(figures);
+    } else {
+        delete figures;
     }
-    addRow(texts.common().total(), FilsMoney::formatKwd(cart.totalFils()),
-           QStringLiteral("font-size: 18px; font-weight: 900; color: #1C1C1E;"));
+    _footerLayout->addWidget(addRow(texts.common().total(), FilsMoney::formatKwd(cart.totalFils()),
+                                    QStringLiteral("font-size: 17px; font-weight: 900; color: #1C1C1E;")));
 
     // Complete order: the title, the hint under it, the total and a forward arrow.
     auto* checkout = new QPushButton(_footer);
     checkout->setObjectName(QStringLiteral("CompleteOrderButton"));
-    checkout->setFixedHeight(62);
+    checkout->setFixedHeight(54);
     checkout->setFocusPolicy(Qt::NoFocus);
     checkout->setCursor(Qt::PointingHandCursor);
     const bool canCheckout = _canSell && hasLines;
     checkout->setEnabled(canCheckout);
+    setDisabledReason(checkout, !hasLines   ? texts.common().cartEmpty()
+                                : !_canSell ? texts.common().shiftRequired()
+                                            : QString());
     checkout->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 14px; }")
                                 .arg(canCheckout ? QStringLiteral("#34C759") : QStringLiteral("rgba(52,199,89,0.45)")));
     auto* inside = new QHBoxLayout(checkout);
-    inside->setContentsMargins(16, 6, 12, 6);
+    inside->setContentsMargins(16, 4, 12, 4);
     auto* words = new QVBoxLayout;
     words->setSpacing(0);
     auto* title = new QLabel(texts.completeOrder(), checkout);
@@ -314,7 +348,7 @@ void RestaurantCartPanel::rebuild() {
         if (_onCheckout) _onCheckout();
     });
     _checkout = checkout;
-    _footerLayout->addSpacing(4);
+    _footerLayout->addSpacing(2);
     _footerLayout->addWidget(checkout);
 
     auto* buttons = new QHBoxLayout;
@@ -326,6 +360,9 @@ void RestaurantCartPanel::rebuild() {
     if (!mayDiscount) {
         discount->setAction(nullptr);
         discount->setToolTip(texts.discountNeedsPermission());
+        discount->setDisabledReason(texts.discountNeedsPermission());
+    } else if (!hasLines) {
+        discount->setDisabledReason(texts.common().cartEmpty());
     }
     _discount = discount;
     auto* hold = new AppButton(texts.printAndHold(), [this] {
@@ -345,94 +382,84 @@ QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCart
     card->setObjectName(QStringLiteral("RestaurantCartLine"));
     card->setProperty("sent", part.sent);
     card->setProperty("quantity", static_cast<qlonglong>(part.quantity));
-    card->setStyleSheet(QStringLiteral("#RestaurantCartLine { background: white; border: 1px solid %1; border-radius: 12px; }")
-                            .arg(part.sent ? QStringLiteral("#D1D1D6") : QStringLiteral("#E5E5EA")));
+    card->setStyleSheet(
+        QStringLiteral(
+            "#RestaurantCartLine { background: white; border: 1px solid %1; border-radius: 10px; }")
+            .arg(part.sent ? QStringLiteral("#D1D1D6") : QStringLiteral("#E5E5EA")));
+    // One row of touch height, so six lines stay in sight on a 720-high screen and four on a 600-high
+    // one: the name over the part's total and what the kitchen has of it, then minus / quantity /
+    // plus, notes, options and delete. Modifiers and the note follow in one short line each.
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(12, 8, 6, 8);
-    column->setSpacing(4);
+    column->setContentsMargins(10, 1, 2, 1);
+    column->setSpacing(0);
 
     const QString key = line.lineKey();
     const std::int64_t lineQuantity = line.quantity;
     std::weak_ptr<CartController> controller = _s.cart;
-
-    auto* top = new QHBoxLayout;
-    auto* texts1 = new QVBoxLayout;
-    texts1->setSpacing(2);
-    auto* name = new QLabel(localizedItemName(line, arabic), card);
-    name->setObjectName(QStringLiteral("LineName"));
-    name->setWordWrap(true);
-    name->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 800;"));
-    texts1->addWidget(name);
-    if (part.showsChangeLabel) {
-        const QString change = part.change < 1 ? texts.quantityReduction() + leftToRightIsland(QString::number(part.change))
-                                               : texts.newAddition() + QString::number(part.change);
-        auto* label = new QLabel(change, card);
-        label->setObjectName(QStringLiteral("LineChange"));
-        label->setStyleSheet(QStringLiteral("color: #F97316; font-size: 12px; font-weight: 700;"));
-        texts1->addWidget(label);
-    }
-    if (part.sent) {
-        auto* printed = new QLabel(texts.alreadyPrinted(), card);
-        printed->setObjectName(QStringLiteral("LinePrinted"));
-        printed->setStyleSheet(QStringLiteral("color: #8E8E93; font-size: 12px; font-weight: 700;"));
-        texts1->addWidget(printed);
-    }
     const Fils unit = line.effectiveUnitPriceFils();
-    const QString price = part.quantity < 2 ? FilsMoney::formatKwd(unit)
-                                            : QString::number(part.quantity) + QStringLiteral(" × ") + FilsMoney::formatKwd(unit);
-    auto* priceLabel = new QLabel(leftToRightIsland(price), card);
-    priceLabel->setStyleSheet(QStringLiteral("color: #6C6C70; font-size: 12px;"));
-    texts1->addWidget(priceLabel);
-    top->addLayout(texts1, 1);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(2);
+    auto* words = new QVBoxLayout;
+    words->setSpacing(0);
+    words->addStretch(1);
+    auto* name = new ElidedLabel(localizedItemName(line, arabic), card);
+    name->setObjectName(QStringLiteral("LineName"));
+    name->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 800;"));
+    words->addWidget(name);
+    auto* figures = new QHBoxLayout;
+    figures->setSpacing(6);
     auto* total = new QLabel(leftToRightIsland(FilsMoney::formatKwd(FilsArithmetic::multiply(unit, part.quantity))), card);
     total->setObjectName(QStringLiteral("LineTotal"));
-    total->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 800; color: #007AFF;"));
-    top->addWidget(total, 0, Qt::AlignTop);
-    QToolButton* remove = roundButton(QString(), QColor(0xFF, 0x3B, 0x30), card);
-    remove->setObjectName(QStringLiteral("LineRemove"));
-    remove->setIcon(AppIcons::glyph(AppGlyph::close, QColor(0xFF, 0x3B, 0x30)));
-    connect(remove, &QToolButton::clicked, this, [controller, key] {
-        if (auto cart = controller.lock()) cart->removeProduct(key);
-    });
-    top->addWidget(remove, 0, Qt::AlignTop);
-    column->addLayout(top);
-
-    if (!line.modifiers.empty()) {
-        auto* chips = new QHBoxLayout;
-        chips->setSpacing(4);
-        for (const Json& modifier : line.modifiers) {
-            auto* chip = new QLabel(modifierText(modifier, arabic), card);
-            chip->setObjectName(QStringLiteral("ModifierChip"));
-            chip->setStyleSheet(QStringLiteral("background: #EEF4FF; color: #1D4ED8; border-radius: 8px; padding: 2px 8px; font-size: 12px;"));
-            chips->addWidget(chip);
-        }
-        chips->addStretch(1);
-        column->addLayout(chips);
+    total->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 800; color: #007AFF;"));
+    figures->addWidget(total);
+    // What the kitchen has of this part, and the unit price when the part is more than one.
+    QString status;
+    QString statusName;
+    if (part.showsChangeLabel) {
+        status = part.change < 1 ? texts.quantityReduction() + leftToRightIsland(QString::number(part.change))
+                                 : texts.newAddition() + QString::number(part.change);
+        statusName = QStringLiteral("LineChange");
+    } else if (part.sent) {
+        status = texts.alreadyPrinted();
+        statusName = QStringLiteral("LinePrinted");
     }
-    const QString note = line.note.value_or(QString()).trimmed();
-    if (!note.isEmpty()) {
-        auto* noteBox = new QLabel(note, card);
-        noteBox->setObjectName(QStringLiteral("LineNote"));
-        noteBox->setWordWrap(true);
-        noteBox->setStyleSheet(QStringLiteral("background: #FFF7E6; color: #8A5A00; border-radius: 8px; padding: 4px 8px;"));
-        column->addWidget(noteBox);
+    if (!status.isEmpty()) {
+        auto* label = new ElidedLabel(status, card);
+        label->setObjectName(statusName);
+        label->setStyleSheet(part.showsChangeLabel
+                                 ? QStringLiteral("color: #F97316; font-size: 11px; font-weight: 700;")
+                                 : QStringLiteral("color: #8E8E93; font-size: 11px; font-weight: 700;"));
+        figures->addWidget(label, 1);
     }
+    if (part.quantity >= 2) {
+        auto* price = new ElidedLabel(leftToRightIsland(QString::number(part.quantity) +
+                                                        QStringLiteral(" × ") + FilsMoney::formatKwd(unit)),
+                                      card);
+        price->setObjectName(QStringLiteral("LinePrice"));
+        price->setStyleSheet(QStringLiteral("color: #6C6C70; font-size: 11px;"));
+        figures->addWidget(price, 1);
+    }
+    figures->addStretch(status.isEmpty() && part.quantity < 2 ? 1 : 0);
+    words->addLayout(figures);
+    words->addStretch(1);
+    row->addLayout(words, 1);
 
-    auto* bottom = new QHBoxLayout;
-    bottom->setSpacing(6);
     auto* quantityBox = new QFrame(card);
-    quantityBox->setStyleSheet(QStringLiteral("QFrame { background: #F2F2F7; border-radius: 10px; }"));
+    quantityBox->setObjectName(QStringLiteral("LineQuantityBox"));
+    quantityBox->setStyleSheet(
+        QStringLiteral("#LineQuantityBox { background: #F2F2F7; border-radius: 10px; }"));
     auto* quantityRow = new QHBoxLayout(quantityBox);
     quantityRow->setContentsMargins(0, 0, 0, 0);
     quantityRow->setSpacing(0);
-    QToolButton* minus = roundButton(QStringLiteral("−"), QColor(0x00, 0x7A, 0xFF), quantityBox);
+    QToolButton* minus = roundButton(AppGlyph::minus, QColor(0x00, 0x7A, 0xFF), quantityBox);
     minus->setObjectName(QStringLiteral("LineDecrease"));
     auto* shown = new QLabel(QString::number(part.quantity), quantityBox);
     shown->setObjectName(QStringLiteral("LineQuantity"));
-    shown->setMinimumWidth(28);
+    shown->setMinimumWidth(22);
     shown->setAlignment(Qt::AlignCenter);
     shown->setStyleSheet(QStringLiteral("font-weight: 800; background: transparent;"));
-    QToolButton* plus = roundButton(QStringLiteral("+"), QColor(0x00, 0x7A, 0xFF), quantityBox);
+    QToolButton* plus = roundButton(AppGlyph::plus, QColor(0x00, 0x7A, 0xFF), quantityBox);
     plus->setObjectName(QStringLiteral("LineIncrease"));
     // Both act on the whole line: + on a sent part raises the new part.
     connect(minus, &QToolButton::clicked, this, [controller, key, lineQuantity] {
@@ -444,27 +471,60 @@ QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCart
     quantityRow->addWidget(minus);
     quantityRow->addWidget(shown);
     quantityRow->addWidget(plus);
-    bottom->addWidget(quantityBox);
-    bottom->addStretch(1);
+    row->addWidget(quantityBox);
+    row->addSpacing(2);
     const CartItem copy = line;
+    QPushButton* notes = outlinedButton(texts.common().notes(), AppGlyph::edit, card);
+    notes->setObjectName(QStringLiteral("LineNotes"));
+    connect(notes, &QPushButton::clicked, this, [this, copy] { editNote(copy); });
+    row->addWidget(notes);
     if (lineHasOptions(line)) {
         const bool loading = _loadingOptions == key;
-        QPushButton* options = outlinedButton(texts.options(), AppGlyph::gear, card);
+        QPushButton* options = outlinedButton(texts.options(), AppGlyph::tune, card);
         options->setObjectName(QStringLiteral("LineOptions"));
         options->setEnabled(!loading);
         if (loading) {
-            options->setText(QString());
+            options->setIcon(QIcon());
             auto* spinner = new AppSpinner(22, QColor(0x00, 0x7A, 0xFF), options);
             spinner->setGeometry(11, 11, 22, 22);
         }
         connect(options, &QPushButton::clicked, this, [this, copy] { editModifiers(copy); });
-        bottom->addWidget(options);
+        row->addWidget(options);
     }
-    QPushButton* notes = outlinedButton(texts.common().notes(), AppGlyph::document, card);
-    notes->setObjectName(QStringLiteral("LineNotes"));
-    connect(notes, &QPushButton::clicked, this, [this, copy] { editNote(copy); });
-    bottom->addWidget(notes);
-    column->addLayout(bottom);
+    QToolButton* remove = roundButton(AppGlyph::close, QColor(0xFF, 0x3B, 0x30), card);
+    remove->setObjectName(QStringLiteral("LineRemove"));
+    remove->setToolTip(WidgetLanguage::texts(this).t(QStringLiteral("delete")));
+    connect(remove, &QToolButton::clicked, this, [controller, key] {
+        if (auto cart = controller.lock()) cart->removeProduct(key);
+    });
+    row->addWidget(remove);
+    column->addLayout(row);
+
+    if (!line.modifiers.empty()) {
+        auto* chips = new QHBoxLayout;
+        chips->setContentsMargins(0, 0, 8, 3);
+        chips->setSpacing(4);
+        for (const Json& modifier : line.modifiers) {
+            auto* chip = new QLabel(modifierText(modifier, arabic), card);
+            chip->setObjectName(QStringLiteral("ModifierChip"));
+            chip->setStyleSheet(QStringLiteral(
+                "background: #EEF4FF; color: #1D4ED8; border-radius: 6px; padding: 0 6px; font-size: 11px;"));
+            chips->addWidget(chip);
+        }
+        chips->addStretch(1);
+        column->addLayout(chips);
+    }
+    const QString note = line.note.value_or(QString()).trimmed();
+    if (!note.isEmpty()) {
+        auto* noteBox = new QLabel(note, card);
+        noteBox->setObjectName(QStringLiteral("LineNote"));
+        noteBox->setWordWrap(true);
+        noteBox->setMaximumHeight(noteBox->fontMetrics().lineSpacing() * 2 + 6);
+        noteBox->setStyleSheet(QStringLiteral(
+            "background: #FFF7E6; color: #8A5A00; border-radius: 6px; padding: 1px 6px; font-size: 12px;"));
+        column->addWidget(noteBox);
+        column->addSpacing(3);
+    }
     return card;
 }
 
@@ -497,11 +557,10 @@ QStringList RestaurantCartPanel::emptyText() const {
 
 QList<QPair<QString, QString>> RestaurantCartPanel::totalRows() const {
     QList<QPair<QString, QString>> rows;
-    for (int i = 0; i < _footerLayout->count(); ++i) {
-        QWidget* widget = _footerLayout->itemAt(i)->widget();
-        if (widget && widget->objectName() == QLatin1String("TotalRow"))
+    for (const QWidget* widget :
+         _footer->findChildren<QWidget*>(QStringLiteral("TotalRow"), Qt::FindDirectChildrenOnly))
+        if (!widget->property("retired").toBool())
             rows << qMakePair(widget->property("label").toString(), widget->property("value").toString());
-    }
     return rows;
 }
 
@@ -529,7 +588,7 @@ void RestaurantCartPanel::editModifiers(const CartItem& line) {
             if (!panel) co_return;
             const bool arabic = RestaurantTexts(panel).arabic();
             if (groups.empty()) {
-                AppToast::show(panel, RestaurantTexts(panel).noModifiers());
+                AppToast::show(panel, RestaurantTexts(panel).noModifiers(), ToastKind::failure);
                 finish();
                 co_return;
             }
@@ -573,12 +632,19 @@ void RestaurantCartPanel::editNote(const CartItem& line) {
         caption->setStyleSheet(QStringLiteral("font-weight: 700; color: #3A3A3C;"));
         dialog->contentLayout()->addWidget(caption);
         auto* row = new QHBoxLayout;
-        auto* field = new QLineEdit(line.note.value_or(QString()), dialog);
+        // A field of three lines (two to four), where Enter starts a new line as on a phone's
+        // multi-line keyboard; Save takes the note.
+        auto* field = new QPlainTextEdit(line.note.value_or(QString()), dialog);
         field->setObjectName(QStringLiteral("NoteField"));
-        field->setMinimumHeight(46);
+        field->setTabChangesFocus(true);
+        field->setInputMethodHints(Qt::ImhMultiLine);
         field->setMinimumWidth(360);
+        const int frame =
+            2 * field->frameWidth() + 2 * static_cast<int>(field->document()->documentMargin()) + 4;
+        field->setFixedHeight(field->fontMetrics().lineSpacing() * 3 + frame);
         row->addWidget(field, 1);
         auto* keys = new QToolButton(dialog);
+        keys->setObjectName(QStringLiteral("NoteKeyboard"));
         keys->setFixedSize(46, 46);
         keys->setFocusPolicy(Qt::NoFocus);
         keys->setIcon(AppIcons::glyph(AppGlyph::handheld, QColor(0x00, 0x7A, 0xFF)));
@@ -590,16 +656,23 @@ void RestaurantCartPanel::editNote(const CartItem& line) {
                 if (guard) co_await showVirtualTextKeyboard(guard, field, title);
             });
         });
-        row->addWidget(keys);
+        row->addWidget(keys, 0, Qt::AlignTop);
         dialog->contentLayout()->addLayout(row);
         QPushButton* cancel = dialog->addAction(texts.common().cancel(), QStringLiteral("text"));
+        cancel->setObjectName(QStringLiteral("NoteCancel"));
         QPushButton* save = dialog->addAction(texts.common().save());
+        save->setObjectName(QStringLiteral("NoteSave"));
         QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(AppDialog::Rejected); });
-        QObject::connect(save, &QPushButton::clicked, dialog, [dialog] { dialog->done(AppDialog::Accepted); });
-        QObject::connect(field, &QLineEdit::returnPressed, dialog, [dialog] { dialog->done(AppDialog::Accepted); });
+        QObject::connect(save, &QPushButton::clicked, dialog,
+                         [dialog] { dialog->done(AppDialog::Accepted); });
         QString typed;
-        QObject::connect(dialog, &OverlayPanel::finished, dialog, [field, &typed] { typed = field->text().trimmed(); });
-        field->setFocus();
+        QObject::connect(dialog, &OverlayPanel::finished, dialog,
+                         [field, &typed] { typed = field->toPlainText().trimmed(); });
+        // The panel takes the focus as it opens; the field takes it right after, ready to type.
+        QTimer::singleShot(0, field, [field] {
+            field->setFocus(Qt::OtherFocusReason);
+            field->moveCursor(QTextCursor::End);
+        });
         const int code = co_await awaitDialog(dialog);
         if (!panel) co_return;
         panel->_editing = false;

@@ -412,7 +412,8 @@ void RestaurantPosPage::tapProduct(int position) {
 
 bool RestaurantPosPage::tryAddProduct(const PosProduct& product, std::vector<Json> modifiers) {
     if (!product.available()) {
-        AppToast::show(this, RestaurantTexts(this).common().t(QStringLiteral("unavailable")));
+        AppToast::show(this, RestaurantTexts(this).common().t(QStringLiteral("unavailable")),
+                       ToastKind::failure);
         return false;
     }
     _s.cart->addProduct(product, std::move(modifiers));
@@ -422,7 +423,8 @@ bool RestaurantPosPage::tryAddProduct(const PosProduct& product, std::vector<Jso
 QCoro::Task<> RestaurantPosPage::selectProduct(PosProduct product) {
     if (_loadingProductId || _holding) co_return;
     if (!product.available()) {
-        AppToast::show(this, RestaurantTexts(this).common().t(QStringLiteral("unavailable")));
+        AppToast::show(this, RestaurantTexts(this).common().t(QStringLiteral("unavailable")),
+                       ToastKind::failure);
         co_return;
     }
     if (!product.hasModifiers()) {
@@ -478,11 +480,12 @@ QCoro::Task<> RestaurantPosPage::submitScannedBarcode(QString code) {
     const RestaurantTexts texts(this);
     if (!failure.isEmpty()) {
         AppToast::show(this, texts.barcodeLookupFailed(leftToRightIsland(code)) + failure,
-                       QColor::fromRgba(AppToast::errorColor));
+                       ToastKind::failure);
         co_return;
     }
     if (!found) {
-        AppToast::show(this, texts.common().productNotFound() + QStringLiteral(": ") + leftToRightIsland(code));
+        AppToast::show(this, texts.common().productNotFound() + QStringLiteral(": ") + leftToRightIsland(code),
+                       ToastKind::failure);
         co_return;
     }
     co_await selectProduct(found->product);
@@ -507,7 +510,7 @@ void RestaurantPosPage::keyPressEvent(QKeyEvent* event) {
 
 bool RestaurantPosPage::refuseWhileHolding() {
     if (!_holding) return false;
-    AppToast::show(this, RestaurantTexts(this).printAndHoldRunning());
+    AppToast::show(this, RestaurantTexts(this).printAndHoldRunning(), ToastKind::failure);
     return true;
 }
 
@@ -572,8 +575,7 @@ QCoro::Task<> RestaurantPosPage::holdCurrentOrder() {
         failure = errorDisplayText(error);
     }
     if (!page) co_return;
-    if (!failure.isEmpty())
-        AppToast::show(this, texts.printAndHoldFailed() + failure, QColor::fromRgba(AppToast::errorColor));
+    if (!failure.isEmpty()) AppToast::show(this, texts.printAndHoldFailed() + failure, ToastKind::failure);
 }
 
 QCoro::Task<> RestaurantPosPage::switchToHeldOrder(QString heldOrderId) {
@@ -599,8 +601,7 @@ QCoro::Task<> RestaurantPosPage::switchToHeldOrder(QString heldOrderId) {
         failure = errorDisplayText(error);
     }
     if (!page) co_return;
-    if (!failure.isEmpty())
-        AppToast::show(this, texts.heldOrderFailed() + failure, QColor::fromRgba(AppToast::errorColor));
+    if (!failure.isEmpty()) AppToast::show(this, texts.heldOrderFailed() + failure, ToastKind::failure);
 }
 
 QCoro::Task<> RestaurantPosPage::showHeldInvoices() {

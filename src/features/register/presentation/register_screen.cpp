@@ -311,26 +311,31 @@ void RegisterScreen::rebuildContextBlock() {
     frame->setObjectName(QStringLiteral("CurrentContextCard"));
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(16, 16, 16, 16);
+    // The state of the context: a mark and one line saying it (what is missing, once).
+    auto* statusRow = new QHBoxLayout;
+    statusRow->setSpacing(8);
+    auto* mark = new QLabel(frame);
+    mark->setObjectName(QStringLiteral("CurrentContextMark"));
     auto* status = new QLabel(frame);
     status->setObjectName(QStringLiteral("CurrentContextStatus"));
     status->setWordWrap(true);
-    if (validation.isValid()) {
-        status->setText(QStringLiteral("✔ ") + RegisterTexts(this).contextReady());
-        status->setStyleSheet(QStringLiteral("font-weight: 800; color: %1;").arg(QColor::fromRgb(AppColors::success).name()));
-    } else {
-        status->setText(QStringLiteral("⚠ ") + (arabic ? validation.arabicMessage() : validation.englishMessage()));
-        status->setStyleSheet(
-            QStringLiteral("font-weight: 800; color: %1;").arg(QColor::fromRgb(AppColors::pendingSync).name()));
-    }
-    layout->addWidget(status);
+    const QRgb tone = validation.isValid() ? AppColors::success : AppColors::pendingSync;
+    mark->setPixmap(AppIcons::glyph(validation.isValid() ? AppGlyph::checkCircle : AppGlyph::warning,
+                                    QColor::fromRgb(tone))
+                        .pixmap(20, 20));
+    status->setText(validation.isValid()
+                        ? RegisterTexts(this).contextReady()
+                        : (arabic ? validation.arabicMessage() : validation.englishMessage()));
+    status->setStyleSheet(QStringLiteral("font-weight: 800; color: %1;").arg(QColor::fromRgb(tone).name()));
+    statusRow->addWidget(mark, 0, Qt::AlignTop);
+    statusRow->addWidget(status, 1);
+    layout->addLayout(statusRow);
     const AppLocalizations texts = WidgetLanguage::texts(this);
     layout->addWidget(contextLine(texts.store(), storeName(context.store), frame));
     layout->addWidget(contextLine(texts.device(), display(context.device.name, context.device.code, context.device.id), frame));
-    layout->addWidget(contextLine(texts.registerLabel(),
-                                  display(context.posRegister.name, context.posRegister.code, context.posRegister.id),
-                                  frame));
-    if (!validation.errors().isEmpty())
-        layout->addWidget(new AppError(arabic ? validation.arabicMessage() : validation.englishMessage(), {}, frame));
+    layout->addWidget(contextLine(
+        texts.registerLabel(),
+        display(context.posRegister.name, context.posRegister.code, context.posRegister.id), frame));
     _contextBlock->addWidget(frame);
 }
 
@@ -364,9 +369,10 @@ void RegisterScreen::rebuildListBlock() {
         frame->setObjectName(QStringLiteral("RegisterListEmpty"));
         auto* layout = new QVBoxLayout(frame);
         layout->setContentsMargins(20, 20, 20, 20);
-        auto* icon = new QLabel(QStringLiteral("📥"), frame);
+        auto* icon = new QLabel(frame);
+        icon->setPixmap(
+            AppIcons::glyph(AppGlyph::inbox, QColor::fromRgb(AppColors::secondaryText)).pixmap(44, 44));
         icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("font-size: 40px;"));
         layout->addWidget(icon);
         auto* title = new QLabel(RegisterTexts(this).noActiveRegisters(),
                                  frame);
@@ -406,8 +412,9 @@ void RegisterScreen::rebuildListBlock() {
         button->setEnabled(!_busy);
         auto* row = new QHBoxLayout(button);
         row->setContentsMargins(16, 10, 16, 10);
-        auto* icon = new QLabel(QStringLiteral("🖥"), button);
-        icon->setStyleSheet(QStringLiteral("font-size: 24px;"));
+        auto* icon = new QLabel(button);
+        icon->setPixmap(
+            AppIcons::glyph(AppGlyph::monitor, QColor::fromRgb(AppColors::onSurface)).pixmap(26, 26));
         row->addWidget(icon);
         auto* texts2 = new QVBoxLayout;
         auto* title = new QLabel(registerLabel(posRegister, arabic), button);
@@ -425,9 +432,12 @@ void RegisterScreen::rebuildListBlock() {
         if (_busy) {
             row->addWidget(new AppSpinner(18, {}, button));
         } else {
-            // "›" is mirrored by the text direction: it points left in a right-to-left layout.
-            auto* chevron = new QLabel(QStringLiteral("›"), button);
-            chevron->setStyleSheet(QStringLiteral("font-size: 24px;"));
+            // Forward points the way of reading: left in a right-to-left layout.
+            auto* chevron = new QLabel(button);
+            chevron->setPixmap(
+                AppIcons::glyph(button->isRightToLeft() ? AppGlyph::chevronLeft : AppGlyph::chevronRight,
+                                QColor::fromRgb(AppColors::secondaryText))
+                    .pixmap(20, 20));
             row->addWidget(chevron);
         }
         for (QLabel* label : button->findChildren<QLabel*>())
@@ -456,15 +466,15 @@ ModeSelectionPage::ModeSelectionPage(QWidget* parent) : QWidget(parent) {
             if (RouterView* router = RouterView::of(this)) router->go(location);
         };
     };
-    auto* restaurant = new AppButton(QStringLiteral("🍽  ") + texts.t(QStringLiteral("restaurantMode")),
-                                     go(QStringLiteral("/pos/restaurant")), AppButtonVariant::primary,
-                                     AppButtonSize::large, this);
+    auto* restaurant =
+        new AppButton(texts.t(QStringLiteral("restaurantMode")), go(QStringLiteral("/pos/restaurant")),
+                      AppButtonVariant::primary, AppButtonSize::large, AppGlyph::restaurant, false, this);
     restaurant->setObjectName(QStringLiteral("RestaurantMode"));
     restaurant->setMinimumSize(360, 72);
     layout->addWidget(restaurant, 0, Qt::AlignHCenter);
-    auto* retail = new AppButton(QStringLiteral("▥  ") + texts.t(QStringLiteral("retailMode")),
-                                 go(QStringLiteral("/pos/retail")), AppButtonVariant::secondary,
-                                 AppButtonSize::large, this);
+    auto* retail =
+        new AppButton(texts.t(QStringLiteral("retailMode")), go(QStringLiteral("/pos/retail")),
+                      AppButtonVariant::secondary, AppButtonSize::large, AppGlyph::store, false, this);
     retail->setObjectName(QStringLiteral("RetailMode"));
     retail->setMinimumSize(360, 72);
     layout->addWidget(retail, 0, Qt::AlignHCenter);

@@ -19,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -54,27 +53,16 @@ void PrinterSettingsPreviewPage::buildSettings() {
     _settings = new SettingsPage(_s, false, true, _showBack, this);
     _settings->setProperty("settingsReloadKey", _reloadKey);
     layout()->addWidget(_settings);
-    _connected->raise();
-    _preview->raise();
-    placeButtons();
-}
-
-void PrinterSettingsPreviewPage::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    placeButtons();
-}
-
-void PrinterSettingsPreviewPage::placeButtons() {
-    // 22 from the end edge and the bottom, 10 apart, aligned to the end.
-    const int margin = 22;
-    const QSize previewSize = _preview->sizeHint();
-    const QSize connectedSize = _connected->sizeHint();
-    const int y = height() - margin - previewSize.height();
-    const bool rtl = isRightToLeft();
-    const int previewX = rtl ? margin : width() - margin - previewSize.width();
-    const int connectedX = rtl ? previewX + previewSize.width() + 10 : previewX - 10 - connectedSize.width();
-    _preview->setGeometry(previewX, y, previewSize.width(), previewSize.height());
-    _connected->setGeometry(connectedX, y, connectedSize.width(), connectedSize.height());
+    // The page's two buttons at the end of a bar under the printer sections.
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("PrinterPageBar"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 8, 8, 10);
+    row->setSpacing(10);
+    row->addStretch(1);
+    row->addWidget(_connected);
+    row->addWidget(_preview);
+    _settings->setFooter(bar);
 }
 
 void PrinterSettingsPreviewPage::refreshPreviewButton() {
@@ -91,7 +79,6 @@ void PrinterSettingsPreviewPage::refreshPreviewButton() {
             });
         });
     }
-    placeButtons();
 }
 
 void PrinterSettingsPreviewPage::showMessage(const QString& text, bool error) {

@@ -11,9 +11,10 @@ namespace tpos {
 
 class AppButton;
 
-// "/settings/printers": the printer sections of the settings page, with two floating buttons at
-// the bottom end: the printers connected to this register (full screen), and a PDF of how a receipt
-// comes out on a chosen printer (the newest invoice stored here, or a sample receipt).
+// "/settings/printers": the printer sections of the settings page, with two buttons in a bar under
+// them, at the end: the printers connected to this register (full screen), and a PDF of how a receipt
+// comes out on a chosen printer (the newest invoice stored here, or a sample receipt). The bar takes
+// its own room, so the buttons never cover a printer card.
 class PrinterSettingsPreviewPage : public QWidget {
     Q_OBJECT
 public:
@@ -28,12 +29,8 @@ public:
     int settingsReloadKey() const { return _reloadKey; }
     bool isBuildingPreview() const { return _buildingPreview; }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void buildSettings();
-    void placeButtons();
     void refreshPreviewButton();
     void showMessage(const QString& text, bool error = false);
 

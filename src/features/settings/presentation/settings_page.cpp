@@ -2,7 +2,6 @@
 
 #include "core/errors/app_exception.h"
 #include "core/localization/app_localizations.h"
-#include "shared/ui/widgets/widget_language.h"
 #include "core/localization/locale_notifier.h"
 #include "core/utils/detached_task.h"
 #include "features/auth/application/auth_session.h"
@@ -24,6 +23,7 @@
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
 #include "shared/ui/widgets/app_error.h"
+#include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_language_switcher.h"
 #include "shared/ui/widgets/app_loading.h"
 #include "shared/ui/widgets/app_message_bar.h"
@@ -31,6 +31,7 @@
 #include "shared/ui/widgets/app_spinner.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/pos_topbar.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -149,18 +150,29 @@ SettingsPage::SettingsPage(SettingsServices services, bool showGeneral, bool sho
     QScroller::grabGesture(_scroll->viewport(), QScroller::LeftMouseButtonGesture);
     auto* canvas = new QWidget(_scroll);
     _column = new QVBoxLayout(canvas);
-    // Room below the last section for the printer screen's floating buttons.
-    _column->setContentsMargins(8, 12, 8, _showPrinters ? 96 : 24);
+    _column->setContentsMargins(8, 12, 8, 24);
     _column->setSpacing(14);
     _scroll->setWidget(canvas);
     auto* topbar = new PosTopbar(title, {}, _showBack, {}, this);
-    layout->addWidget(new PosScaffold(_scroll, topbar, false, false, this));
+    // The scrolling column, and under it room for a page's own buttons (setFooter).
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("SettingsBody"));
+    auto* bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(0);
+    bodyColumn->addWidget(_scroll, 1);
+    layout->addWidget(new PosScaffold(body, topbar, false, false, this));
 
     if (_s.context) connect(_s.context.get(), &StateNotifierBase::changed, this, &SettingsPage::rebuild);
     if (_s.autoDiscovery)
         connect(_s.autoDiscovery.get(), &PrinterAutoDiscoveryService::networkCandidateFound, this, &SettingsPage::rebuild);
     if (_showPrinters) start(QStringLiteral("settings.reload_jobs"), [this] { return reloadJobs(); });
     rebuild();
+}
+
+void SettingsPage::setFooter(QWidget* footer) {
+    footer->setParent(findChild<QWidget*>(QStringLiteral("SettingsBody")));
+    static_cast<QVBoxLayout*>(footer->parentWidget()->layout())->addWidget(footer);
 }
 
 void SettingsPage::start(const QString& what, std::function<QCoro::Task<>()> operation) {
@@ -669,24 +681,31 @@ QWidget* SettingsPage::buildPrinterCard(const PosPrinter& printer, const Printer
         });
         actions->addWidget(remove);
     }
-    const auto defaultButton = [&](const QString& objectName, const QString& tooltip, const QString& on,
-                                   const QString& off, bool isDefault, const QString& role) {
+    const auto defaultButton = [&](const QString& objectName, const QString& tooltip, AppGlyph on,
+                                   AppGlyph off, bool isDefault, const QString& role) {
         QToolButton* button = SettingsParts::iconButton(objectName, tooltip, card);
-        button->setText(isDefault ? on : off);
         button->setCheckable(false);
         button->setEnabled(!isDefault);
         button->setProperty("isDefault", isDefault);
-        button->setStyleSheet(button->styleSheet() + QStringLiteral(" QToolButton { font-size: 22px; color: %1; }")
-                                                         .arg(settingsHex(isDefault ? AppColors::pendingSync : AppColors::secondaryText)));
+        // The default printer's mark is drawn in full although the button takes no tap.
+        const QPixmap mark =
+            AppIcons::glyph(isDefault ? on : off,
+                            QColor::fromRgb(isDefault ? AppColors::pendingSync : AppColors::secondaryText))
+                .pixmap(22, 22);
+        QIcon icon;
+        icon.addPixmap(mark, QIcon::Normal);
+        icon.addPixmap(mark, QIcon::Disabled);
+        button->setIcon(icon);
+        button->setIconSize(QSize(22, 22));
         connect(button, &QToolButton::clicked, this, [this, printer, role] {
             start(QStringLiteral("settings.default_printer"), [this, printer, role] { return setDefaultPrinter(printer, role); });
         });
         actions->addWidget(button);
     };
-    defaultButton(QStringLiteral("SavedPrinterReceiptDefault"), texts.setDefaultReceiptPrinter(), QStringLiteral("★"),
-                  QStringLiteral("☆"), receiptDefault, QStringLiteral("customer"));
-    defaultButton(QStringLiteral("SavedPrinterKitchenDefault"), texts.setDefaultKitchenPrinter(), QStringLiteral("♨"),
-                  QStringLiteral("♨"), kitchenDefault, QStringLiteral("kitchen"));
+    defaultButton(QStringLiteral("SavedPrinterReceiptDefault"), texts.setDefaultReceiptPrinter(),
+                  AppGlyph::starFilled, AppGlyph::star, receiptDefault, QStringLiteral("customer"));
+    defaultButton(QStringLiteral("SavedPrinterKitchenDefault"), texts.setDefaultKitchenPrinter(),
+                  AppGlyph::kitchen, AppGlyph::kitchen, kitchenDefault, QStringLiteral("kitchen"));
     actions->addStretch(1);
     layout->addLayout(actions);
     return card;

@@ -58,6 +58,8 @@ class SettingsPage : public QWidget {
 public:
     SettingsPage(SettingsServices services, bool showGeneral, bool showPrinters, bool showBack,
                  QWidget* parent = nullptr);
+    // Puts `footer` under the scrolling column, beside nothing it could cover (the page takes it).
+    void setFooter(QWidget* footer);
 
     // The operations behind the page's controls.
     QCoro::Task<> fullSync();

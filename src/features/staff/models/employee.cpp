@@ -3,6 +3,7 @@
 #include "core/utils/json_read.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace tpos {
 
@@ -197,6 +198,20 @@ Json Employee::toJson() const {
     for (const PermissionRule& rule : rules())
         json[rule.key] = can(rule.permission);
     return json;
+}
+
+QString Employee::shownPhone() const {
+    const QString stored = phone.value_or(QString()).trimmed();
+    QString digits;
+    for (const QChar c : stored)
+        if (c.isDigit()) digits += QChar(u'0' + c.digitValue());
+    const bool onlyDigits = !stored.isEmpty() && std::all_of(stored.begin(), stored.end(), [](QChar c) {
+        return c.isDigit() || c == u'+' || c == u' ' || c == u'-';
+    });
+    if (onlyDigits && digits.size() == 8) return QStringLiteral("+965") + digits;
+    if (onlyDigits && digits.size() == 11 && digits.startsWith(QLatin1String("965")))
+        return QLatin1Char('+') + digits;
+    return stored;
 }
 
 Employee Employee::copyWith(std::optional<QString> newPinHash) const {

@@ -50,6 +50,9 @@ struct Employee {
     // The codes the employee holds, as sent to the server.
     QStringList permissionCodes() const;
     Employee copyWith(std::optional<QString> newPinHash) const;
+    // The phone as the screens show it: a Kuwaiti number, stored with or without its country code,
+    // as "+965" and its eight digits; any other number as stored, trimmed; empty when there is none.
+    QString shownPhone() const;
 
     static QString normalizeRole(const QString& rawRole);
     static bool isHashedPin(const QString& value);

@@ -10,6 +10,7 @@
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/widget_language.h"
 
 #include <QApplication>
@@ -480,6 +481,16 @@ void EmployeeEditorSheet::showProblems(const EmployeeEditorForm::Problems& probl
     for (const auto& [label, problem] : shown) {
         label->setText(problem ? problemText(texts, *problem) : QString());
         label->setVisible(problem.has_value());
+    }
+    // The sheet is long: the first refused field comes into view with its reason, ready to type in.
+    const std::pair<const char*, QLabel*> fields[] = {{"EmployeeEditorName", _nameError},
+                                                      {"EmployeeEditorPhone", _phoneError},
+                                                      {"EmployeeEditorPin", _pinError},
+                                                      {"EmployeeEditorAccountPassword", _passwordError}};
+    for (const auto& [name, label] : fields) {
+        if (label->isHidden()) continue;
+        PageParts::revealAndFocus(findChild<QLineEdit*>(QString::fromLatin1(name)), label);
+        break;
     }
 }
 

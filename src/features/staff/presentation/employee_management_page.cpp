@@ -403,7 +403,7 @@ QWidget* EmployeeManagementPage::buildCard(const Employee& employee, QWidget* pa
     top->addWidget(status, 0, Qt::AlignTop);
     layout->addLayout(top);
 
-    const QString phone = employee.phone.value_or(QString()).trimmed();
+    const QString phone = employee.shownPhone();
     const QString code = employee.staffCode.value_or(QString()).trimmed();
     if (!phone.isEmpty() || !code.isEmpty()) {
         auto* meta = new QHBoxLayout;
@@ -586,27 +586,25 @@ QCoro::Task<> EmployeeManagementPage::runDelete(Employee employee) {
     const QPointer<EmployeeManagementPage> self(this);
     const EmployeeManagementTexts texts = EmployeeManagementTexts(this);
     const std::shared_ptr<EmployeeController> employees = _s.employees;
-    const std::optional<QString> password = co_await askStaffPassword(
-        this, texts.deleteTitle(), texts.deleteMessage(employee.name), texts.deleteAction());
-    if (!self) co_return;
-    if (!password) {
-        _busy = false;
-        co_return;
-    }
-    std::optional<QString> failure;
-    try {
-        co_await employees->deleteEmployee(employee.id, *password);
-    } catch (const AppException& error) {
-        failure = error.statusCode() == 403 ? texts.passwordWrong() : cleanError(error.message());
-    } catch (const std::exception& error) {
-        failure = cleanError(errorDisplayText(error));
-    }
+    // A refusal (a wrong password, the server's message) stays in the dialog for another try.
+    StaffPasswordAttempt attempt =
+        [employees, texts, id = employee.id](QString password) -> QCoro::Task<std::optional<QString>> {
+        std::optional<QString> failure;
+        try {
+            co_await employees->deleteEmployee(id, password);
+        } catch (const AppException& error) {
+            failure = error.statusCode() == 403 ? texts.passwordWrong() : cleanError(error.message());
+        } catch (const std::exception& error) {
+            failure = cleanError(errorDisplayText(error));
+        }
+        co_return failure;
+    };
+    auto asking = askStaffPassword(this, texts.deleteTitle(), texts.deleteMessage(employee.name),
+                                   texts.deleteAction(), std::move(attempt));
+    const bool deleted = co_await std::move(asking);
     if (!self) co_return;
     _busy = false;
-    if (failure)
-        showError(*failure);
-    else
-        showSuccess(texts.employeeDeleted());
+    if (deleted) showSuccess(texts.employeeDeleted());
 }
 
 void EmployeeManagementPage::logout() {
@@ -646,26 +644,25 @@ QCoro::Task<> EmployeeManagementPage::runLogout() {
     if (unsynced > 0) warning = texts.unsyncedWarning(QString::number(unsynced));
     const QString message =
         warning.isEmpty() ? texts.sessionWillEnd() : warning + QStringLiteral("\n\n") + texts.signOutAnyway();
-    const std::optional<QString> password =
-        co_await askStaffPassword(this, texts.signOutTitle(), message, texts.signOut());
+    // The password is checked while the dialog waits; a wrong one stays there for another try.
+    StaffPasswordAttempt attempt = [auth = s.auth,
+                                    texts](QString password) -> QCoro::Task<std::optional<QString>> {
+        std::optional<QString> failure;
+        try {
+            co_await auth->verifyAccountPassword(password);
+        } catch (const AccountPasswordException& error) {
+            failure = error.reason() == AccountPasswordException::Reason::wrong ? texts.passwordWrong()
+                                                                                : texts.passwordUncheckable();
+        } catch (const std::exception& error) {
+            failure = cleanError(errorDisplayText(error));
+        }
+        co_return failure;
+    };
+    auto asking = askStaffPassword(this, texts.signOutTitle(), message, texts.signOut(), std::move(attempt));
+    const bool confirmed = co_await std::move(asking);
     if (!self) co_return;
-    if (!password) {
+    if (!confirmed) {
         _busy = false;
-        co_return;
-    }
-    std::optional<QString> failure;
-    try {
-        co_await s.auth->verifyAccountPassword(*password);
-    } catch (const AccountPasswordException& error) {
-        failure = error.reason() == AccountPasswordException::Reason::wrong ? texts.passwordWrong()
-                                                                            : texts.passwordUncheckable();
-    } catch (const std::exception& error) {
-        failure = cleanError(errorDisplayText(error));
-    }
-    if (!self) co_return;
-    if (failure) {
-        _busy = false;
-        showError(*failure);
         co_return;
     }
     try {

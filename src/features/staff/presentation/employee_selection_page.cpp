@@ -1,11 +1,8 @@
 #include "features/staff/presentation/employee_selection_page.h"
 
-#include "shared/ui/router/router_view.h"
-#include "shared/ui/theme/app_colors.h"
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
 #include "core/localization/app_localizations.h"
-#include "shared/ui/widgets/widget_language.h"
 #include "core/localization/ui_language.h"
 #include "core/utils/detached_task.h"
 #include "features/auth/application/auth_session.h"
@@ -18,11 +15,15 @@
 #include "features/staff/presentation/employee_management_texts.h"
 #include "features/staff/presentation/staff_password_dialog.h"
 #include "features/staff/presentation/staff_texts.h"
+#include "shared/ui/router/router_view.h"
+#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
 #include "shared/ui/widgets/app_error.h"
+#include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_loading.h"
 #include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -117,8 +118,10 @@ PinPad::PinPad(std::function<void(QChar)> digit, std::function<void()> backspace
     zero->setObjectName(QStringLiteral("PinKey0"));
     connect(zero, &QPushButton::clicked, this, [digit] { digit(QLatin1Char('0')); });
     grid->addWidget(zero, 3, 1);
-    QPushButton* back = key(QStringLiteral("⌫"));
+    QPushButton* back = key(QString());
     back->setObjectName(QStringLiteral("PinBackspace"));
+    back->setIcon(AppIcons::glyph(AppGlyph::backspace, QColor::fromRgb(AppColors::primary)));
+    back->setIconSize(QSize(26, 26));
     connect(back, &QPushButton::clicked, this, [backspace] { backspace(); });
     grid->addWidget(back, 3, 2);
 }
@@ -244,7 +247,11 @@ void PinSheet::refresh() {
                                    QColor::fromRgb(AppColors::outline).name());
     for (int i = 0; i < _boxes.size(); ++i) {
         const bool filled = i < _pin.size();
-        _boxes[i]->setText(filled ? QStringLiteral("●") : QString());
+        if (filled)
+            _boxes[i]->setPixmap(
+                AppIcons::glyph(AppGlyph::dot, QColor::fromRgb(AppColors::primary)).pixmap(20, 20));
+        else
+            _boxes[i]->clear();
         _boxes[i]->setStyleSheet(filled ? marked : empty);
     }
     _errorLabel->setText(_error.value_or(QString()));
@@ -409,8 +416,10 @@ EmployeeSelectionPage::EmployeeSelectionPage(EmployeeSelectionServices services,
     _logout = new AppButton(texts.logoutFinal(), [this] { finalLogout(); }, AppButtonVariant::danger,
                             AppButtonSize::small, header);
     _logout->setObjectName(QStringLiteral("EmployeeSelectionLogout"));
-    _refresh = new QPushButton(QStringLiteral("↻"), header);
+    _refresh = new QPushButton(header);
     _refresh->setObjectName(QStringLiteral("EmployeeSelectionRefresh"));
+    _refresh->setIcon(AppIcons::glyph(AppGlyph::refresh, QColor::fromRgb(AppColors::primary)));
+    _refresh->setIconSize(QSize(22, 22));
     _refresh->setToolTip(texts.refreshEmployees());
     _refresh->setProperty("variant", "outline");
     _refresh->setStyleSheet(QStringLiteral("QPushButton { padding: 0; font-size: 20px; min-width: 44px; max-width: 44px; "
@@ -430,10 +439,11 @@ EmployeeSelectionPage::EmployeeSelectionPage(EmployeeSelectionServices services,
     actions->addStretch(1);
     actions->addWidget(_refresh);
     headerLayout->addLayout(actions);
-    auto* logo = new QLabel(QStringLiteral("🖥"), header);
+    auto* logo = new QLabel(header);
+    logo->setPixmap(AppIcons::glyph(AppGlyph::monitor, Qt::white).pixmap(28, 28));
     logo->setAlignment(Qt::AlignCenter);
     logo->setFixedSize(56, 56);
-    logo->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.2); border-radius: 28px; font-size: 26px;"));
+    logo->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.2); border-radius: 28px;"));
     headerLayout->addWidget(logo, 0, Qt::AlignHCenter);
     auto* title = new QLabel(texts.posTitle(), header);
     title->setAlignment(Qt::AlignCenter);
@@ -541,9 +551,10 @@ void EmployeeSelectionPage::rebuild() {
         empty->setObjectName(QStringLiteral("NoEmployees"));
         auto* emptyLayout = new QVBoxLayout(empty);
         emptyLayout->addStretch(1);
-        auto* icon = new QLabel(QStringLiteral("👥"), empty);
+        auto* icon = new QLabel(empty);
+        icon->setPixmap(
+            AppIcons::glyph(AppGlyph::group, QColor::fromRgb(AppColors::secondaryText)).pixmap(48, 48));
         icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("font-size: 44px;"));
         emptyLayout->addWidget(icon);
         auto* title = new QLabel(texts.noEmployees(), empty);
         title->setAlignment(Qt::AlignCenter);

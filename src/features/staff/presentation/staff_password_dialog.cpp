@@ -1,23 +1,59 @@
 #include "features/staff/presentation/staff_password_dialog.h"
 
+#include "core/errors/app_exception.h"
 #include "core/localization/app_localizations.h"
+#include "core/utils/detached_task.h"
 #include "features/staff/presentation/employee_management_texts.h"
-#include "shared/ui/widgets/widget_language.h"
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_text_field.h"
 #include "shared/ui/widgets/overlay_host.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace tpos {
 
-QCoro::Task<std::optional<QString>> askStaffPassword(QWidget* context, QString title, QString message,
-                                                     QString confirmLabel) {
+namespace {
+
+// One attempt with the typed password while the dialog waits: busy buttons, then either the end of
+// the dialog or the reason and an empty field.
+QCoro::Task<> runStaffPasswordAttempt(QPointer<AppDialog> dialog, QLineEdit* input, QPushButton* confirm,
+                                      QPushButton* cancel, StaffPasswordAttempt attempt) {
+    const QString password = input->text();
+    dialog->setDismissible(false);
+    cancel->setEnabled(false);
+    input->setEnabled(false);
+    AppDialog::setActionBusy(confirm, true);
+    std::optional<QString> refusal;
+    try {
+        auto trying = attempt(password);
+        refusal = co_await std::move(trying);
+    } catch (const std::exception& error) {
+        refusal = errorDisplayText(error);
+    }
+    if (!dialog) co_return;
+    if (!refusal) {
+        dialog->finish(QVariant(true));
+        co_return;
+    }
+    AppDialog::setActionBusy(confirm, false);
+    dialog->setDismissible(true);
+    cancel->setEnabled(true);
+    input->setEnabled(true);
+    input->clear(); // the confirm button goes off with the text
+    dialog->setRefusal(*refusal, input);
+}
+
+} // namespace
+
+QCoro::Task<bool> askStaffPassword(QWidget* context, QString title, QString message, QString confirmLabel,
+                                   StaffPasswordAttempt attempt) {
     const EmployeeManagementTexts texts = EmployeeManagementTexts(context);
     auto* dialog = new AppDialog(title, context);
     dialog->setObjectName(QStringLiteral("StaffPasswordDialog"));
@@ -37,12 +73,17 @@ QCoro::Task<std::optional<QString>> askStaffPassword(QWidget* context, QString t
     confirm->setObjectName(QStringLiteral("StaffPasswordConfirm"));
     confirm->setIcon(AppIcons::glyph(AppGlyph::warning, Qt::white));
     confirm->setEnabled(false);
-    QObject::connect(field->field(), &QLineEdit::textChanged, confirm,
-                     [confirm](const QString& typed) { confirm->setEnabled(!typed.trimmed().isEmpty()); });
-    // The answer is the typed password itself; cancel and a dismissal answer nothing.
     QLineEdit* input = field->field();
-    const auto answer = [dialog, input, confirm] {
-        if (confirm->isEnabled()) dialog->finish(QVariant(input->text()));
+    QObject::connect(input, &QLineEdit::textChanged, confirm, [confirm, dialog](const QString& typed) {
+        confirm->setEnabled(!typed.trimmed().isEmpty());
+        if (!typed.isEmpty()) dialog->setRefusal(QString()); // a new try: the old reason goes
+    });
+    const auto answer = [dialog, input, confirm, cancel, attempt] {
+        if (!confirm->isEnabled()) return;
+        QPointer<AppDialog> guard(dialog);
+        runDetached(QStringLiteral("staff.password_attempt"), [guard, input, confirm, cancel, attempt] {
+            return runStaffPasswordAttempt(guard, input, confirm, cancel, attempt);
+        });
     };
     QObject::connect(input, &QLineEdit::returnPressed, dialog, answer);
     QObject::connect(confirm, &QPushButton::clicked, dialog, answer);
@@ -51,8 +92,7 @@ QCoro::Task<std::optional<QString>> askStaffPassword(QWidget* context, QString t
     QTimer::singleShot(0, input, [input] { input->setFocus(Qt::OtherFocusReason); });
 
     const std::optional<QVariant> result = co_await presentOverlay(dialog);
-    if (!result || result->typeId() != QMetaType::QString) co_return std::nullopt;
-    co_return result->toString();
+    co_return result && result->typeId() == QMetaType::Bool && result->toBool();
 }
 
 } // namespace tpos

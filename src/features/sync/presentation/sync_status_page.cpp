@@ -444,7 +444,7 @@ QCoro::Task<> SyncStatusPage::run(std::function<QCoro::Task<>()> action) {
     QString text = *failure;
     const qsizetype at = text.indexOf(QLatin1String("Exception: "));
     if (at >= 0) text.remove(at, 11);
-    AppToast::show(this, text);
+    AppToast::show(this, text, ToastKind::failure);
 }
 
 QCoro::Task<> SyncStatusPage::discard(OfflineQueueEntry entry) {

@@ -105,7 +105,7 @@ QCoro::Task<> AppUpdateGate::checkForUpdate() {
                     if (guard) _isChecking = false;
                     co_return;
                 }
-                AppToast::show(this, text(QStringLiteral("patchReadyBackground")));
+                AppToast::show(this, text(QStringLiteral("patchReadyBackground")), ToastKind::success);
             }
             scheduleCheck(regularDelay);
             _isChecking = false;
@@ -176,7 +176,7 @@ AppDialog* AppUpdateGate::buildUpdateDialog(const AppUpdateInfo& info) {
     connect(now, &QPushButton::clicked, dialog, [this, dialog, updates, info] {
         const bool opened = updates->openUpdate(info);
         if (!opened) {
-            AppToast::show(this, text(QStringLiteral("updateOpenFailed")));
+            AppToast::show(this, text(QStringLiteral("updateOpenFailed")), ToastKind::failure);
         } else if (!info.mandatory) {
             dialog->accept();
         }

@@ -3,9 +3,11 @@
 #include "core/localization/app_localizations.h"
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/widgets/app_spinner.h"
+#include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/widget_language.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -14,6 +16,7 @@
 namespace tpos {
 
 namespace {
+constexpr QRgb disabledLabel = 0xFFAEAEB2;
 constexpr int iconSide = 20;
 constexpr int iconGap = 8;
 constexpr int verticalInset = 8;
@@ -101,6 +104,14 @@ AppButton::AppButton(const QString& label, std::function<void()> action, AppButt
 void AppButton::setAction(std::function<void()> action) {
     _action = std::move(action);
     refresh();
+}
+
+void AppButton::setDisabledReason(const QString& reason) {
+    tpos::setDisabledReason(this, reason);
+}
+
+QString AppButton::disabledReason() const {
+    return property("disabledReason").toString();
 }
 
 void AppButton::setLeadingIcon(const QIcon& icon) {
@@ -212,8 +223,20 @@ void AppButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QColor background = backgroundOf(_variant);
-    const QColor foreground = foregroundOf(_variant);
-    if (!isEnabled() && background.alpha() > 0) background.setAlphaF(background.alphaF() * 0.45f);
+    QColor foreground = foregroundOf(_variant);
+    QColor border = foreground;
+    // Disabled looks disabled: a filled variant at 45 %; a light one (soft, ghost, outline), whose
+    // faint fill alone would hardly change, turns grey, so it never passes for a live button.
+    const bool disabled = !isEnabled() && !_busy;
+    const bool light = _variant == AppButtonVariant::soft || _variant == AppButtonVariant::ghost ||
+                       _variant == AppButtonVariant::outline;
+    if (disabled && light) {
+        if (_variant == AppButtonVariant::soft) background = QColor::fromRgba(AppColors::background);
+        foreground = QColor::fromRgba(disabledLabel);
+        border = QColor::fromRgba(AppColors::outline);
+    } else if (!isEnabled() && background.alpha() > 0) {
+        background.setAlphaF(background.alphaF() * 0.45f);
+    }
     if (isDown() && isEnabled()) {
         background = background.alpha() > 0 ? background.darker(112) : QColor(0, 122, 255, 24);
     }
@@ -221,7 +244,7 @@ void AppButton::paintEvent(QPaintEvent*) {
     shape.addRoundedRect(area, AppRadius::control, AppRadius::control);
     if (background.alpha() > 0) painter.fillPath(shape, background);
     if (_variant == AppButtonVariant::outline) {
-        painter.setPen(QPen(foreground, 1));
+        painter.setPen(QPen(border, 1));
         painter.drawPath(shape);
     }
     if (hasFocus() && isEnabled()) {
@@ -249,8 +272,11 @@ void AppButton::paintEvent(QPaintEvent*) {
         const QRect iconRect(iconX, (height() - iconSide) / 2, iconSide, iconSide);
         if (_busy) {
             painter.drawPixmap(iconRect, AppSpinner::frame(iconSide, foreground, _angle, devicePixelRatioF()));
+        } else if (disabled && light && _glyph) {
+            AppIcons::glyph(*_glyph, foreground).paint(&painter, iconRect, Qt::AlignCenter, QIcon::Normal);
         } else {
-            _icon.paint(&painter, iconRect, Qt::AlignCenter, QIcon::Normal);
+            _icon.paint(&painter, iconRect, Qt::AlignCenter,
+                        disabled && light ? QIcon::Disabled : QIcon::Normal);
         }
     }
     painter.setFont(font);
@@ -260,6 +286,39 @@ void AppButton::paintEvent(QPaintEvent*) {
     for (const QString& line : lines) {
         painter.drawText(QRect(textX, y, textWidth, lineHeight), Qt::AlignCenter | Qt::TextSingleLine, line);
         y += lineHeight;
+    }
+}
+
+namespace {
+
+// Answers a press on a disabled control with its reason. A disabled widget takes no clicks, but its
+// event filters still see them.
+class DisabledReasonFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* control = qobject_cast<QWidget*>(watched);
+        if (!control || control->isEnabled() || event->type() != QEvent::MouseButtonPress) return false;
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) return false;
+        if (const auto* button = qobject_cast<AppButton*>(control); button && button->isBusy()) return false;
+        const QString reason = control->property("disabledReason").toString();
+        if (reason.isEmpty()) return false;
+        AppToast::show(control, reason, ToastKind::failure);
+        return true;
+    }
+};
+
+} // namespace
+
+void setDisabledReason(QWidget* control, const QString& reason) {
+    control->setProperty("disabledReason", reason);
+    const QString name = QStringLiteral("DisabledReasonFilter");
+    if (!control->findChild<QObject*>(name, Qt::FindDirectChildrenOnly)) {
+        auto* filter = new DisabledReasonFilter(control);
+        filter->setObjectName(name);
+        control->installEventFilter(filter);
     }
 }
 

@@ -28,9 +28,10 @@ enum class AppButtonSize { small, medium, large, xl };
 
 // The screens' standard button: an icon, a gap of 8 and the label (bold, centred, at most two
 // lines, then cut with an ellipsis), on the variant's colours with corners of 6. Without an action
-// it is disabled and its fill drops to 45 % (text and icon keep their colour; an outline keeps its
-// border). While busy it shows a turning arc in place of its icon and takes no clicks. With
-// `expand` it takes the full width it is given; otherwise it is as wide as its content.
+// it is disabled and looks it: a filled variant's fill drops to 45 %, a light variant (soft, ghost,
+// outline) turns grey; a tap then shows the disabled reason, when one is set. While busy it shows a turning
+// arc in place of its icon and takes no clicks. With `expand` it takes the full width it is given; otherwise
+// it is as wide as its content.
 class AppButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -48,6 +49,10 @@ public:
 
     // Replaces the action; none disables the button.
     void setAction(std::function<void()> action);
+    // Why the button is disabled, for a touch screen that shows no tooltips: a tap on the disabled
+    // button shows it in a red toast. Empty: the tap does nothing.
+    void setDisabledReason(const QString& reason);
+    QString disabledReason() const;
     bool hasAction() const { return static_cast<bool>(_action); }
     void setLeadingIcon(const QIcon& icon);
     void setGlyph(AppGlyph glyph);
@@ -86,6 +91,10 @@ private:
     int _angle = 0;
     QTimer* _spin = nullptr;
 };
+
+// Gives any control the disabled reason of AppButton::setDisabledReason: while `control` is disabled,
+// a tap on it shows `reason` in a red toast (a touch screen shows no tooltips). Empty: nothing.
+void setDisabledReason(QWidget* control, const QString& reason);
 
 // The cart's pay button: "Pay" / "دفع", green, large, a payments icon, always the full width.
 // No action disables it (an empty cart).

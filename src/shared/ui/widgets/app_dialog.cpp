@@ -3,6 +3,7 @@
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_spinner.h"
+#include "shared/ui/widgets/page_parts.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -136,6 +137,43 @@ QToolButton* AppDialog::addHeaderIconAndClose(const QIcon& icon, const QString& 
     connect(close, &QToolButton::clicked, this, [this] { done(Rejected); });
     _header->addWidget(close);
     return close;
+}
+
+void AppDialog::setRefusal(const QString& text, QWidget* field) {
+    auto* box = findChild<QFrame*>(QStringLiteral("AppDialogRefusal"), Qt::FindDirectChildrenOnly);
+    if (!box && text.isEmpty()) return;
+    if (!box) {
+        box = new QFrame(this);
+        box->setObjectName(QStringLiteral("AppDialogRefusal"));
+        box->setStyleSheet(QStringLiteral(
+            "#AppDialogRefusal { background: #FFECEA; border-radius: 10px; }"
+            "#AppDialogRefusal QLabel { color: #B42318; font-weight: 700; background: transparent; }"));
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(12, 8, 12, 8);
+        row->setSpacing(8);
+        auto* mark = new QLabel(box);
+        mark->setPixmap(AppIcons::glyph(AppGlyph::errorOutline, QColor::fromRgba(0xFFB42318)).pixmap(20, 20));
+        row->addWidget(mark, 0, Qt::AlignTop);
+        auto* words = new QLabel(box);
+        words->setObjectName(QStringLiteral("AppDialogRefusalText"));
+        words->setWordWrap(true);
+        words->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+        row->addWidget(words, 1);
+        // Just above the row of actions, which is the last part of the dialog.
+        auto* outer = static_cast<QVBoxLayout*>(layout());
+        outer->insertWidget(outer->count() - 1, box);
+    }
+    box->findChild<QLabel*>(QStringLiteral("AppDialogRefusalText"))->setText(text);
+    box->setVisible(!text.isEmpty());
+    // The card takes the line's room on the overlay.
+    if (isOpen()) place();
+    if (field && !text.isEmpty()) PageParts::revealAndFocus(field);
+}
+
+QString AppDialog::refusal() const {
+    const auto* box = findChild<QFrame*>(QStringLiteral("AppDialogRefusal"), Qt::FindDirectChildrenOnly);
+    if (!box || box->isHidden()) return {};
+    return box->findChild<QLabel*>(QStringLiteral("AppDialogRefusalText"))->text();
 }
 
 void AppDialog::done(int code) {

@@ -42,6 +42,11 @@ public:
     // Puts `icon` before the title and, after it, a close button (`closeToolTip`) that closes the
     // dialog with Rejected even when it is not dismissible. Returns the button.
     QToolButton* addHeaderIconAndClose(const QIcon& icon, const QString& closeToolTip);
+    // Why an action of the dialog was refused, shown in red right above the actions, outside the
+    // content that scrolls, so it is seen without scrolling; an empty text takes it away. With
+    // `field` the content also scrolls to that field and gives it the focus.
+    void setRefusal(const QString& text, QWidget* field = nullptr);
+    QString refusal() const;
 
     // Closes with `code`.
     void done(int code);

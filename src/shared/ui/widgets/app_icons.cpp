@@ -80,15 +80,7 @@ QIcon AppIcons::phone(QColor color) {
 }
 
 QIcon AppIcons::lock(QColor color) {
-    return make(color, [](QPainter& p) {
-        p.drawRoundedRect(QRectF(4.5, 10.5, 15, 10.5), 2, 2);
-        QPainterPath shackle;
-        shackle.moveTo(8, 10.5);
-        shackle.lineTo(8, 7);
-        shackle.arcTo(QRectF(8, 3, 8, 8), 180, -180);
-        shackle.lineTo(16, 10.5);
-        p.drawPath(shackle);
-    });
+    return glyph(AppGlyph::lock, color);
 }
 
 QIcon AppIcons::eye(QColor color) {
@@ -470,6 +462,116 @@ void drawGlyph(QPainter& p, AppGlyph glyph) {
         p.drawEllipse(QPointF(12, 9.5), 2.5, 2.5);
         break;
     }
+    case AppGlyph::plus:
+        p.drawLine(QPointF(12, 5), QPointF(12, 19));
+        p.drawLine(QPointF(5, 12), QPointF(19, 12));
+        break;
+    case AppGlyph::minus: p.drawLine(QPointF(5, 12), QPointF(19, 12)); break;
+    case AppGlyph::info:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawLine(QPointF(12, 11), QPointF(12, 17));
+        p.drawPoint(QPointF(12, 7.5));
+        break;
+    case AppGlyph::lock: {
+        p.drawRoundedRect(QRectF(4.5, 10.5, 15, 10.5), 2, 2);
+        QPainterPath shackle;
+        shackle.moveTo(8, 10.5);
+        shackle.lineTo(8, 7);
+        shackle.arcTo(QRectF(8, 3, 8, 8), 180, -180);
+        shackle.lineTo(16, 10.5);
+        p.drawPath(shackle);
+        break;
+    }
+    case AppGlyph::monitor:
+        // A register's screen on its stand.
+        p.drawRoundedRect(QRectF(3, 4, 18, 12), 2, 2);
+        p.drawLine(QPointF(12, 16), QPointF(12, 20));
+        p.drawLine(QPointF(8, 20.5), QPointF(16, 20.5));
+        break;
+    case AppGlyph::restaurant:
+        // A fork (three tines) and a knife.
+        p.drawLine(QPointF(6, 3), QPointF(6, 8));
+        p.drawLine(QPointF(9, 3), QPointF(9, 8));
+        p.drawLine(QPointF(12, 3), QPointF(12, 8));
+        p.drawArc(QRectF(6, 4, 6, 8), 180 * 16, 180 * 16);
+        p.drawLine(QPointF(9, 12), QPointF(9, 21));
+        {
+            QPainterPath knife;
+            knife.moveTo(17, 21);
+            knife.lineTo(17, 3);
+            knife.quadTo(20.5, 6, 20, 13);
+            knife.lineTo(17, 13);
+            p.drawPath(knife);
+        }
+        break;
+    case AppGlyph::store: {
+        // A shop front: the awning and the door.
+        QPainterPath awning;
+        awning.moveTo(3, 9);
+        awning.lineTo(5, 4);
+        awning.lineTo(19, 4);
+        awning.lineTo(21, 9);
+        awning.closeSubpath();
+        p.drawPath(awning);
+        p.drawLine(QPointF(4.5, 9), QPointF(4.5, 20));
+        p.drawLine(QPointF(19.5, 9), QPointF(19.5, 20));
+        p.drawLine(QPointF(3, 20), QPointF(21, 20));
+        p.drawRect(QRectF(10, 13, 4, 7));
+        break;
+    }
+    case AppGlyph::star:
+    case AppGlyph::starFilled: {
+        QPainterPath star;
+        for (int i = 0; i < 10; ++i) {
+            const qreal angle = -M_PI / 2 + i * M_PI / 5;
+            const qreal radius = i % 2 == 0 ? 9.5 : 4;
+            const QPointF point(12 + radius * std::cos(angle), 12.5 + radius * std::sin(angle));
+            if (i == 0)
+                star.moveTo(point);
+            else
+                star.lineTo(point);
+        }
+        star.closeSubpath();
+        if (glyph == AppGlyph::starFilled) p.setBrush(p.pen().color());
+        p.drawPath(star);
+        break;
+    }
+    case AppGlyph::kitchen: {
+        // A cooking pot with its lid and steam.
+        p.drawRoundedRect(QRectF(4, 11, 16, 9), 2, 2);
+        p.drawLine(QPointF(2, 11), QPointF(22, 11));
+        p.drawLine(QPointF(9, 3.5), QPointF(9, 7.5));
+        p.drawLine(QPointF(12, 3), QPointF(12, 7.5));
+        p.drawLine(QPointF(15, 3.5), QPointF(15, 7.5));
+        break;
+    }
+    case AppGlyph::dot:
+        p.setBrush(p.pen().color());
+        p.drawEllipse(QPointF(12, 12), 5, 5);
+        break;
+    case AppGlyph::newLine: {
+        // A line that comes down and turns back to the start, as a return key shows.
+        QPainterPath path;
+        path.moveTo(19, 5);
+        path.lineTo(19, 14);
+        path.lineTo(5, 14);
+        p.drawPath(path);
+        QPainterPath head;
+        head.moveTo(9, 10);
+        head.lineTo(5, 14);
+        head.lineTo(9, 18);
+        p.drawPath(head);
+        break;
+    }
+    case AppGlyph::tune:
+        // Three sliders.
+        for (const qreal y : {6.0, 12.0, 18.0})
+            p.drawLine(QPointF(3, y), QPointF(21, y));
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(15, 6), 2.2, 2.2);
+        p.drawEllipse(QPointF(8, 12), 2.2, 2.2);
+        p.drawEllipse(QPointF(17, 18), 2.2, 2.2);
+        break;
     }
 }
 } // namespace

@@ -10,11 +10,12 @@ enum class AppGlyph {
     menu, sidebar, back, chevronLeft, chevronRight, home, cart, creditCard, ticket, document, people,
     box, group, clock, sync, printer, handheld, gear, signOut, cloudCheck, cloudOff, warning, globe,
     percent, payments, backspace, shift, shiftFilled, clearAll, check, checkCircle, refresh,
-    errorOutline, close, download, search, inbox, edit, location,
+    errorOutline, close, download, search, inbox, edit, location, plus, minus, info, lock, monitor,
+    restaurant, store, star, starFilled, kitchen, dot, tune, newLine,
 };
 
-// The few line icons the screens draw themselves (the platform's icon theme has no phone, lock or
-// eye), painted at any size in the given colour so they stay sharp on every screen.
+// The line icons the screens draw themselves, painted at any size in the given colour so they stay
+// sharp on every screen and never depend on the fonts a machine has (no character serves as an icon).
 class AppIcons {
 public:
     static QIcon phone(QColor color);

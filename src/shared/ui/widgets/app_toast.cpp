@@ -20,27 +20,20 @@ QPointer<AppToast> currentToast;
 int toastDurationMillis = AppToast::defaultDurationMillis;
 } // namespace
 
-bool AppToast::looksLikeError(const QString& message) {
-    static const QStringList words{
-        QStringLiteral("خطأ"),      QStringLiteral("فشل"),       QStringLiteral("تعذر"),
-        QStringLiteral("غير صالح"), QStringLiteral("لا يمكن"),   QStringLiteral("error"),
-        QStringLiteral("failed"),   QStringLiteral("could not"), QStringLiteral("unable"),
-        QStringLiteral("invalid"),
-    };
-    const QString lower = message.toLower();
-    for (const QString& word : words) {
-        if (lower.contains(word)) return true;
+QColor AppToast::colorOf(ToastKind kind) {
+    switch (kind) {
+    case ToastKind::success: return QColor::fromRgba(successColor);
+    case ToastKind::warning: return QColor::fromRgba(warningColor);
+    case ToastKind::failure: return QColor::fromRgba(errorColor);
     }
-    return false;
+    return QColor::fromRgba(successColor);
 }
 
-void AppToast::show(QWidget* context, const QString& message, std::optional<QColor> background) {
+void AppToast::show(QWidget* context, const QString& message, ToastKind kind) {
     dismissCurrent();
     OverlayHost* host = OverlayHost::of(context);
     if (!host) return;
-    const bool error = looksLikeError(message);
-    const QColor colour = background.value_or(QColor::fromRgba(error ? errorColor : successColor));
-    currentToast = new AppToast(host->surface(), message, colour, error);
+    currentToast = new AppToast(host->surface(), message, kind);
     host->restack();
 }
 
@@ -60,21 +53,23 @@ void AppToast::setDurationMillis(int millis) {
     toastDurationMillis = millis;
 }
 
-AppToast::AppToast(QWidget* window, const QString& message, QColor background, bool error)
-    : QFrame(window), _background(background), _error(error) {
+AppToast::AppToast(QWidget* window, const QString& message, ToastKind kind) : QFrame(window), _kind(kind) {
     setObjectName(QStringLiteral("AppToast"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(
         QStringLiteral("#AppToast { background: %1; border-radius: 14px; }"
                        "QLabel { color: white; font-size: 14px; font-weight: 800; background: transparent; }")
-            .arg(background.name(QColor::HexArgb)));
+            .arg(colorOf(kind).name(QColor::HexArgb)));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(10);
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("AppToastIcon"));
-    icon->setPixmap(AppIcons::glyph(error ? AppGlyph::errorOutline : AppGlyph::checkCircle, Qt::white).pixmap(21, 21));
+    const AppGlyph mark = kind == ToastKind::failure   ? AppGlyph::errorOutline
+                          : kind == ToastKind::warning ? AppGlyph::warning
+                                                       : AppGlyph::checkCircle;
+    icon->setPixmap(AppIcons::glyph(mark, Qt::white).pixmap(21, 21));
     layout->addWidget(icon, 0, Qt::AlignTop);
     _text = new QLabel(message, this);
     _text->setObjectName(QStringLiteral("AppToastText"));

@@ -2,12 +2,18 @@
 
 #include <QColor>
 #include <QFrame>
-#include <optional>
 
 class QLabel;
 class QTimer;
 
 namespace tpos {
+
+// What a toast reports. The caller says it; the wording never decides.
+enum class ToastKind {
+    success, // done: green with a tick
+    warning, // done, but something needs a look (saved here only, created but not listed yet): orange
+    failure, // refused or failed: red with an error mark
+};
 
 // The short message at the top of the window. One toast at a time in the whole process: a new one
 // replaces the one on screen at once and gets its full time. Clicks pass through it.
@@ -16,15 +22,12 @@ class AppToast : public QFrame {
 public:
     static constexpr QRgb errorColor = 0xFFB42318;
     static constexpr QRgb successColor = 0xFF166534;
+    static constexpr QRgb warningColor = 0xFFB54708;
     static constexpr int defaultDurationMillis = 3000;
 
-    // Shows `message` on the window that holds `context`. Red when the text reads as an error, green
-    // otherwise, unless `background` is given (orange for "saved here, waiting for synchronisation").
-    // The icon always follows the wording.
-    static void show(QWidget* context, const QString& message,
-                     std::optional<QColor> background = std::nullopt);
-    // True when the lower-cased message contains one of the error words (Arabic or English).
-    static bool looksLikeError(const QString& message);
+    static QColor colorOf(ToastKind kind);
+    // Shows `message` on the window that holds `context`, in the colour and with the mark of `kind`.
+    static void show(QWidget* context, const QString& message, ToastKind kind);
     // Removes the toast on screen, if any.
     static void dismissCurrent();
     static AppToast* current();
@@ -32,8 +35,9 @@ public:
     static void setDurationMillis(int millis);
 
     QString message() const;
-    QColor background() const { return _background; }
-    bool showsErrorIcon() const { return _error; }
+    ToastKind kind() const { return _kind; }
+    QColor background() const { return colorOf(_kind); }
+    bool showsErrorIcon() const { return _kind == ToastKind::failure; }
     // Milliseconds until this toast goes by itself.
     int remainingMillis() const;
 
@@ -41,13 +45,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    AppToast(QWidget* window, const QString& message, QColor background, bool error);
+    AppToast(QWidget* window, const QString& message, ToastKind kind);
     void place();
 
     QLabel* _text = nullptr;
     QTimer* _timer = nullptr;
-    QColor _background;
-    bool _error = false;
+    ToastKind _kind;
 };
 
 } // namespace tpos

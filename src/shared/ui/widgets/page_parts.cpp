@@ -7,9 +7,11 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScroller>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tpos::PageParts {
@@ -96,6 +98,24 @@ QScrollArea* scrollingColumn(QWidget* parent, QVBoxLayout** column, int margin, 
     scroll->setWidget(canvas);
     *column = layout;
     return scroll;
+}
+
+void revealAndFocus(QWidget* field, QWidget* message) {
+    if (!field) return;
+    const auto reveal = [](QWidget* field, QWidget* message) {
+        for (QWidget* parent = field->parentWidget(); parent; parent = parent->parentWidget()) {
+            auto* scroll = qobject_cast<QScrollArea*>(parent);
+            if (!scroll || !scroll->widget()) continue;
+            if (message && scroll->widget()->isAncestorOf(message))
+                scroll->ensureWidgetVisible(message, 16, 16);
+            scroll->ensureWidgetVisible(field, 16, 16);
+        }
+    };
+    reveal(field, message);
+    field->setFocus(Qt::OtherFocusReason);
+    // A message shown just now takes its room once the column is laid out again: look once more then.
+    QPointer<QWidget> shown(message);
+    QTimer::singleShot(0, field, [field, shown, reveal] { reveal(field, shown.data()); });
 }
 
 } // namespace tpos::PageParts

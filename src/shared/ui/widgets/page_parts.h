@@ -37,6 +37,10 @@ QScrollArea* scrollingColumn(QWidget* parent, QVBoxLayout** column, int margin =
 // stretches rather than by alignment, so wrapped text in the card is measured at the card's own
 // width and no line is cut off.
 void addCentred(QVBoxLayout* column, QWidget* card, int maxWidth);
+// Where an action is refused for a field of a long form: scrolls every scroll area around `field`
+// until it and `message` (its reason, below or beside it; may be null) are in view, then gives
+// `field` the focus, so the reason is seen without scrolling and the field is ready to type in.
+void revealAndFocus(QWidget* field, QWidget* message = nullptr);
 
 } // namespace PageParts
 } // namespace tpos

@@ -5,8 +5,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBoundaryFinder>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace tpos {
@@ -99,9 +101,94 @@ void KeyboardEditing::clear(QLineEdit* field) {
     field->clear();
 }
 
+// A plain text document counts a line break as one position, as its text does.
+void KeyboardEditing::type(QPlainTextEdit* field, const QString& typed) {
+    QTextCursor cursor = field->textCursor();
+    cursor.insertText(typed);
+    field->setTextCursor(cursor);
+}
+
+void KeyboardEditing::backspace(QPlainTextEdit* field) {
+    QTextCursor cursor = field->textCursor();
+    if (!cursor.hasSelection()) {
+        const int at = cursor.position();
+        if (at <= 0) return;
+        cursor.setPosition(previousBoundary(field->toPlainText(), at), QTextCursor::KeepAnchor);
+    }
+    cursor.removeSelectedText();
+    field->setTextCursor(cursor);
+}
+
+void KeyboardEditing::cursorLeft(QPlainTextEdit* field) {
+    QTextCursor cursor = field->textCursor();
+    const int from = cursor.selectionStart();
+    cursor.setPosition(from <= 0 ? 0 : previousBoundary(field->toPlainText(), from));
+    field->setTextCursor(cursor);
+}
+
+void KeyboardEditing::cursorRight(QPlainTextEdit* field) {
+    QTextCursor cursor = field->textCursor();
+    cursor.setPosition(nextBoundary(field->toPlainText(), cursor.selectionStart()));
+    field->setTextCursor(cursor);
+}
+
+void KeyboardEditing::clear(QPlainTextEdit* field) {
+    field->clear();
+}
+
 VirtualTextKeyboardSheet::VirtualTextKeyboardSheet(QWidget* context, QLineEdit* field, const QString& title,
                                                    bool isNumericOnly)
     : BottomSheet(context), _field(field), _numericOnly(isNumericOnly) {
+    build(title);
+}
+
+VirtualTextKeyboardSheet::VirtualTextKeyboardSheet(QWidget* context, QPlainTextEdit* field,
+                                                   const QString& title)
+    : BottomSheet(context), _numericOnly(false), _block(field) {
+    build(title);
+}
+
+void VirtualTextKeyboardSheet::typeText(const QString& typed) {
+    if (_field)
+        KeyboardEditing::type(_field, typed);
+    else if (_block)
+        KeyboardEditing::type(_block, typed);
+}
+
+void VirtualTextKeyboardSheet::backspace() {
+    if (_field)
+        KeyboardEditing::backspace(_field);
+    else if (_block)
+        KeyboardEditing::backspace(_block);
+}
+
+void VirtualTextKeyboardSheet::cursorLeft() {
+    if (_field)
+        KeyboardEditing::cursorLeft(_field);
+    else if (_block)
+        KeyboardEditing::cursorLeft(_block);
+}
+
+void VirtualTextKeyboardSheet::cursorRight() {
+    if (_field)
+        KeyboardEditing::cursorRight(_field);
+    else if (_block)
+        KeyboardEditing::cursorRight(_block);
+}
+
+void VirtualTextKeyboardSheet::clearText() {
+    if (_field)
+        KeyboardEditing::clear(_field);
+    else if (_block)
+        KeyboardEditing::clear(_block);
+}
+
+QString VirtualTextKeyboardSheet::currentText() const {
+    if (_field) return _field->text();
+    return _block ? _block->toPlainText() : QString();
+}
+
+void VirtualTextKeyboardSheet::build(const QString& title) {
     setObjectName(QStringLiteral("VirtualTextKeyboardSheet"));
     // The page behind stays visible.
     setBarrierColor(Qt::transparent);
@@ -127,9 +214,7 @@ VirtualTextKeyboardSheet::VirtualTextKeyboardSheet(QWidget* context, QLineEdit* 
     done->setFocusPolicy(Qt::NoFocus);
     done->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #007AFF; font-size: 16px;"
                                        " font-weight: 700; border: none; padding: 4px 12px; min-height: 30px; }"));
-    connect(done, &QPushButton::clicked, this, [this] {
-        finish(_field ? QVariant(_field->text()) : QVariant(QString()));
-    });
+    connect(done, &QPushButton::clicked, this, [this] { finish(QVariant(currentText())); });
     barRow->addWidget(done);
     _allKeys << done;
     column->addWidget(bar);
@@ -170,10 +255,8 @@ QPushButton* VirtualTextKeyboardSheet::addCharacterKey(const QString& text, int 
     key->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #1C1C1E; border: none; border-radius: 6px;"
                                       " font-size: 19px; font-weight: 600; padding: 0; }"
                                       "QPushButton:pressed { background: #E5E5EA; }"));
-    connect(key, &QPushButton::clicked, this, [this, text] {
-        if (!_field) return;
-        KeyboardEditing::type(_field, _shift ? text.toUpper() : text.toLower());
-    });
+    connect(key, &QPushButton::clicked, this,
+            [this, text] { typeText(_shift ? text.toUpper() : text.toLower()); });
     return key;
 }
 
@@ -205,9 +288,7 @@ void VirtualTextKeyboardSheet::rebuildKeys() {
     };
     const auto backspaceKey = [&](int stretch, QLayout* row) {
         QPushButton* key = iconKey(AppGlyph::backspace, QStringLiteral("backspace"), stretch, row);
-        connect(key, &QPushButton::clicked, this, [this] {
-            if (_field) KeyboardEditing::backspace(_field);
-        });
+        connect(key, &QPushButton::clicked, this, [this] { backspace(); });
     };
     const auto newRow = [this] {
         auto* row = new QHBoxLayout;
@@ -264,30 +345,32 @@ void VirtualTextKeyboardSheet::rebuildKeys() {
         rebuildKeys();
     });
     QPushButton* left = iconKey(AppGlyph::chevronLeft, QStringLiteral("left"), 2, controls);
-    connect(left, &QPushButton::clicked, this, [this] {
-        if (_field) KeyboardEditing::cursorLeft(_field);
-    });
+    connect(left, &QPushButton::clicked, this, [this] { cursorLeft(); });
     QPushButton* space = addKey(QStringLiteral("مسافة"), 5, controls, QStringLiteral("space"));
     space->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #1C1C1E; border: none; border-radius: 6px;"
                                         " padding: 0; font-size: 14px; }"));
-    connect(space, &QPushButton::clicked, this, [this] {
-        if (_field) KeyboardEditing::type(_field, QStringLiteral(" "));
-    });
+    connect(space, &QPushButton::clicked, this, [this] { typeText(QStringLiteral(" ")); });
     QPushButton* right = iconKey(AppGlyph::chevronRight, QStringLiteral("right"), 2, controls);
-    connect(right, &QPushButton::clicked, this, [this] {
-        if (_field) KeyboardEditing::cursorRight(_field);
-    });
+    connect(right, &QPushButton::clicked, this, [this] { cursorRight(); });
+    if (_block) {
+        QPushButton* newLine = iconKey(AppGlyph::newLine, QStringLiteral("newLine"), 2, controls);
+        connect(newLine, &QPushButton::clicked, this, [this] { typeText(QStringLiteral("\n")); });
+    }
     QPushButton* clear = addKey(QStringLiteral("مسح الكل"), 2, controls, QStringLiteral("clear"));
     clear->setStyleSheet(QStringLiteral("QPushButton { background: rgba(252, 165, 165, 230); color: #1C1C1E; border: none;"
                                         " border-radius: 6px; padding: 0; font-size: 12px; font-weight: 700; }"));
-    connect(clear, &QPushButton::clicked, this, [this] {
-        if (_field) KeyboardEditing::clear(_field);
-    });
+    connect(clear, &QPushButton::clicked, this, [this] { clearText(); });
 }
 
 QCoro::Task<std::optional<QString>> showVirtualTextKeyboard(QWidget* context, QLineEdit* field, QString title,
                                                             bool isNumericOnly) {
     auto* sheet = new VirtualTextKeyboardSheet(context, field, title, isNumericOnly);
+    co_return co_await presentOverlayAs<QString>(sheet);
+}
+
+QCoro::Task<std::optional<QString>> showVirtualTextKeyboard(QWidget* context, QPlainTextEdit* field,
+                                                            QString title) {
+    auto* sheet = new VirtualTextKeyboardSheet(context, field, title);
     co_return co_await presentOverlayAs<QString>(sheet);
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
 
@@ -25,6 +26,12 @@ public:
     static void cursorLeft(QLineEdit* field);
     static void cursorRight(QLineEdit* field);
     static void clear(QLineEdit* field);
+    // The same on a field of several lines; a line break is one character.
+    static void type(QPlainTextEdit* field, const QString& typed);
+    static void backspace(QPlainTextEdit* field);
+    static void cursorLeft(QPlainTextEdit* field);
+    static void cursorRight(QPlainTextEdit* field);
+    static void clear(QPlainTextEdit* field);
     // The grapheme boundary before / after `position` in `text`.
     static int previousBoundary(const QString& text, int position);
     static int nextBoundary(const QString& text, int position);
@@ -35,11 +42,13 @@ public:
 // backspace, and a row with the language key, cursor left, space "مسافة", cursor right and clear
 // "مسح الكل". Digit-pad mode: 1-9, "+", "0" and backspace. Rows run left to right in both languages;
 // keys never take the focus, so the field keeps its cursor and selection. Every opening starts on
-// the Arabic layout with shift off.
+// the Arabic layout with shift off. Over a field of several lines the last row also has a new-line
+// key.
 class VirtualTextKeyboardSheet : public BottomSheet {
     Q_OBJECT
 public:
     VirtualTextKeyboardSheet(QWidget* context, QLineEdit* field, const QString& title, bool isNumericOnly);
+    VirtualTextKeyboardSheet(QWidget* context, QPlainTextEdit* field, const QString& title);
 
     bool isArabicLayout() const { return _arabic; }
     bool isShiftOn() const { return _shift; }
@@ -52,6 +61,14 @@ private:
     void rebuildKeys();
     QPushButton* addKey(const QString& label, int stretch, QLayout* row, const QString& name = {});
     QPushButton* addCharacterKey(const QString& text, int stretch, QLayout* row);
+    void build(const QString& title);
+    // The edited field, whichever kind it is.
+    void typeText(const QString& typed);
+    void backspace();
+    void cursorLeft();
+    void cursorRight();
+    void clearText();
+    QString currentText() const;
 
     QPointer<QLineEdit> _field;
     bool _numericOnly;
@@ -60,11 +77,15 @@ private:
     QWidget* _keys = nullptr;
     QVBoxLayout* _keyColumn = nullptr;
     QList<QPushButton*> _allKeys;
+    QPointer<QPlainTextEdit> _block;
 };
 
 // Opens the keyboard over `field` and completes with the field's text when closed with "تم", none
 // when closed any other way (a tap outside, a drag down). Edits stay in the field either way.
 QCoro::Task<std::optional<QString>> showVirtualTextKeyboard(QWidget* context, QLineEdit* field, QString title,
                                                             bool isNumericOnly = false);
+// The same over a field of several lines (letters, with the new-line key).
+QCoro::Task<std::optional<QString>> showVirtualTextKeyboard(QWidget* context, QPlainTextEdit* field,
+                                                            QString title);
 
 } // namespace tpos

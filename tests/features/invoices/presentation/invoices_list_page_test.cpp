@@ -4,6 +4,7 @@
 #include "shared/ui/widgets/app_error.h"
 #include "support/fake_thermal_printer.h"
 #include "support/print_fixtures.h"
+#include "support/text_icons.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -149,6 +150,38 @@ TEST_F(InvoicesListUi, TableOrCardsByWidth) {
     EXPECT_EQ(detailsOpened, QStringList({storedSale(1).localOfflineUuid}));
 }
 
+// A row control that is offered looks unlike one that is not, so the cashier sees which taps do
+// something: a paid sale offers refund, void and the payment change, a voided one none of them.
+TEST_F(InvoicesListUi, AnOfferedControlLooksUnlikeOneThatIsNot) {
+    save(storedSale(1));
+    save(storedSale(2, PosInvoiceStatus::voided));
+    for (const int width : {1280, 700}) {
+        openList("en", QStringLiteral("/invoices"), width);
+        const int offered = rowOf(storedSale(1).localOfflineUuid);
+        const int withheld = rowOf(storedSale(2).localOfflineUuid);
+        ASSERT_GE(offered, 0);
+        ASSERT_GE(withheld, 0);
+        const QImage shown = list()->listView()->viewport()->grab().toImage();
+        for (const InvoiceAction action :
+             {InvoiceAction::refund, InvoiceAction::voidSale, InvoiceAction::paymentMethod}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(action)) + " at " + std::to_string(width));
+            const QImage on = shown.copy(list()->actionRect(offered, action));
+            const QImage off = shown.copy(list()->actionRect(withheld, action)).scaled(on.size());
+            int differing = 0;
+            for (int y = 0; y < on.height(); ++y) {
+                for (int x = 0; x < on.width(); ++x) {
+                    const QColor a = on.pixelColor(x, y);
+                    const QColor b = off.pixelColor(x, y);
+                    if (std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                  std::abs(a.blue() - b.blue())}) > 40)
+                        ++differing;
+                }
+            }
+            EXPECT_GT(differing, on.width() * on.height() / 50) << "the two looks are told apart at a glance";
+        }
+    }
+}
+
 TEST_F(InvoicesListUi, VoidWithAndWithoutTheRight) {
     save(storedSale(1));
     save(storedSale(2));
@@ -214,6 +247,7 @@ TEST_F(InvoicesListUi, PaymentMethodChangeKeepsTheReplacedLinesAndTheSameMethodD
     AppDialog* dialog = dialogNamed("PaymentMethodDialog");
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->findChild<QPushButton*>(QStringLiteral("PaymentMethodOption_card"))->property("current").toBool());
+    EXPECT_EQ(tpos::testing::textIcons(dialog), QStringList()) << "the current method's mark is a kit glyph";
     press(dialog, "PaymentMethodOption_card");
     settleUi();
     EXPECT_TRUE(await(OfflineQueue(store).all()).empty()) << "the current method: no call, no queue entry";

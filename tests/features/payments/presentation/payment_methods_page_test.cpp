@@ -3,6 +3,7 @@
 #include "features/payments/presentation/add_pos_payment_method_dialog.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_toast.h"
+#include "shared/ui/widgets/pos_topbar.h"
 #include "support/back_office_page_fixture.h"
 
 #include <QLineEdit>
@@ -34,6 +35,9 @@ TEST_F(PaymentMethodsUi, AMethodAddedOnlineShowsAndARefusedAddChangesNothing) {
     open(QStringLiteral("/payment-methods"), manager, "en");
     ASSERT_NE(methodsPage(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return rowCodes() == QStringList{"cash", "knet", "card"}; }));
+    auto* bar = methodsPage()->findChild<PosTopbar*>();
+    ASSERT_NE(bar, nullptr) << "the page's own top bar, not the default one";
+    EXPECT_EQ(bar->titleLabel()->text(), "Payment methods") << "its title, not \"Tarvelo POS\"";
 
     addMethod(QStringLiteral("بطاقة هدية"), QStringLiteral("Gift card"));
     ASSERT_TRUE(waitUntil([&] { return rowCodes().size() == 4 && !methodsPage()->isAdding(); }));

@@ -10,8 +10,12 @@
 #include "features/pos/presentation/retail_screen_fixture.h"
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/numeric_keyboard.h"
+#include "support/in_view.h"
+#include "support/root_view_support.h"
+#include "support/text_icons.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -95,6 +99,22 @@ TEST_F(RetailPosPageUi, TappingTilesAddsAndTheStockRefusalShowsItsToast) {
     tap(rowOf("35"));
     ASSERT_TRUE(waitUntil([&] { return toast() == "Insufficient stock"; }));
     EXPECT_EQ(quantityOf("35"), 1) << "the cart is unchanged";
+    EXPECT_TRUE(AppToast::current()->showsErrorIcon()) << "a refusal is red with the error mark";
+    EXPECT_EQ(AppToast::current()->background(), QColor::fromRgba(AppToast::errorColor));
+
+    // The same refusal from the cart panel's plus button.
+    AppToast::dismissCurrent();
+    CartItemTile* zaatar = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (CartItemTile* tile : page->cartPanel()->tiles())
+            if (tile->title() == "Zaatar Manakish") zaatar = tile;
+        return zaatar != nullptr;
+    }));
+    zaatar->increaseButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return toast() == "Quantity is not available in local stock"; }));
+    EXPECT_EQ(quantityOf("35"), 1);
+    EXPECT_TRUE(AppToast::current()->showsErrorIcon()) << "no check mark on a refusal";
+    EXPECT_EQ(AppToast::current()->background(), QColor::fromRgba(AppToast::errorColor)) << "not green";
 
     // Categories and search narrow the grid; a search that matches nothing says so.
     page->selectCategory(QStringLiteral("22"));
@@ -128,6 +148,77 @@ TEST_F(RetailPosPageUi, QuantitiesChangeFromTheCartPanel) {
     EXPECT_FALSE(panel->discountButton()->isEnabled());
 }
 
+// The discount type dialog shows each choice's name and explanation whole, in either language.
+TEST_F(RetailPosPageUi, TheDiscountChoicesShowTheirTextsWhole) {
+    const ScopedAppTheme theme; // the theme's button style is what cut the explanation
+    grant(EmployeeFlag::giveDiscounts);
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        open(language);
+        cart->clear();
+        tap(rowOf("34"));
+        ASSERT_TRUE(waitUntil([&] { return page->cartPanel()->discountButton()->isEnabled(); }));
+        page->cartPanel()->discountButton()->click();
+        AppDialog* kind = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (kind = openDiscountTypeDialog(page)) != nullptr; }));
+        settleUi();
+        for (const char* name : {"DiscountPercentage", "DiscountFixedAmount"}) {
+            auto* choice = kind->findChild<QPushButton*>(QString::fromLatin1(name));
+            ASSERT_NE(choice, nullptr);
+            for (QLabel* label : choice->findChildren<QLabel*>()) {
+                if (label->text().isEmpty()) continue;
+                EXPECT_TRUE(choice->rect().contains(QRect(label->mapTo(choice, QPoint(0, 0)), label->size())))
+                    << name << ": " << label->text().toStdString() << " lies inside its choice";
+                EXPECT_GE(label->height(), label->sizeHint().height())
+                    << label->text().toStdString() << " is not cut";
+            }
+        }
+        kind->done(AppDialog::Rejected);
+        delete window;
+        window = nullptr;
+        settleUi();
+    }
+}
+
+// The items being charged are in sight: with eight lines in the cart, at least six whole lines show at
+// 1280 x 720 and four at 1024 x 600, in either language.
+TEST_F(RetailPosPageUi, TheCartShowsSixLinesAt1280AndFourAt1024) {
+    const ScopedAppTheme theme; // the typeface and styles of the terminal
+    struct Case {
+        QSize size;
+        const char* language;
+        int atLeast;
+    };
+    const Case cases[] = {
+        {{1280, 720}, "en", 6}, {{1280, 720}, "ar", 6}, {{1024, 600}, "en", 4}, {{1024, 600}, "ar", 4}};
+    int lines = 0;
+    for (const PosProduct& product : context->products) {
+        if (lines == 8) break;
+        cart->addProduct(product, {});
+        ++lines;
+    }
+    ASSERT_EQ(cart->state().items.size(), 8u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.size.width()));
+        open(c.language, c.size);
+        ASSERT_TRUE(waitUntil([&] { return page->cartPanel()->tiles().size() == 8; }));
+        settleUi();
+        int whole = 0;
+        for (CartItemTile* tile : page->cartPanel()->tiles())
+            if (inView(tile)) ++whole;
+        EXPECT_GE(whole, c.atLeast);
+        for (CartItemTile* tile : page->cartPanel()->tiles()) {
+            EXPECT_GE(tile->increaseButton()->height(), 44) << "touch height kept";
+            EXPECT_GE(tile->decreaseButton()->width(), 44);
+        }
+        EXPECT_TRUE(inView(page->cartPanel()->payButton()));
+        EXPECT_EQ(textIcons(page), QStringList()) << "the plus and minus are kit glyphs";
+        delete window;
+        window = nullptr;
+        settleUi();
+    }
+}
+
 // The discount gives up to the whole subtotal away: only an employee with the discount permission
 // may open it.
 TEST_F(RetailPosPageUi, TheDiscountNeedsThePermission) {
@@ -136,6 +227,13 @@ TEST_F(RetailPosPageUi, TheDiscountNeedsThePermission) {
     ASSERT_TRUE(waitUntil([&] { return quantityOf("34") == 1; }));
     EXPECT_FALSE(page->cartPanel()->discountButton()->isEnabled()) << "a seller without the permission";
     page->cartPanel()->editDiscount();
+    settleUi();
+    EXPECT_EQ(openDiscountTypeDialog(page), nullptr);
+    // A touch screen has no hover: a tap on the disabled button says why, and opens nothing.
+    AppToast::dismissCurrent();
+    QTest::mouseClick(page->cartPanel()->discountButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return toast() == "Giving discounts needs the discount permission."; }));
+    EXPECT_TRUE(AppToast::current()->showsErrorIcon());
     settleUi();
     EXPECT_EQ(openDiscountTypeDialog(page), nullptr);
 
@@ -259,11 +357,13 @@ TEST_F(RetailPosPageUi, HeldCartsSwitchAndResume) {
     open();
     QTest::keyClick(page, Qt::Key_F6);
     ASSERT_TRUE(waitUntil([&] { return toast() == "Cart is empty"; }));
+    EXPECT_TRUE(AppToast::current()->showsErrorIcon()) << "nothing was held: a refusal";
     scan(QStringLiteral("6281000000034"));
     ASSERT_TRUE(waitUntil([&] { return quantityOf("33") == 1; }));
     page->header()->searchField()->setFocus();
     QTest::keyClick(page->header()->searchField(), Qt::Key_F6);
     ASSERT_TRUE(waitUntil([&] { return toast() == "Invoice held"; })) << "F6 works from the search field";
+    EXPECT_FALSE(AppToast::current()->showsErrorIcon());
     EXPECT_TRUE(cart->state().items.empty());
     page->setFocus();
     scan(QStringLiteral("6281000000041"));
@@ -297,6 +397,7 @@ TEST_F(RetailPosPageUi, RefundsOfRecentReceiptsAndTheirRefusal) {
     ASSERT_TRUE(waitUntil([&] { return toast() == "You do not have permission to refund invoices."; }))
         << "a refused refund says why";
     EXPECT_EQ(AppToast::current()->background(), QColor::fromRgba(AppToast::errorColor));
+    EXPECT_TRUE(AppToast::current()->showsErrorIcon()) << "red and with the error mark, not a tick";
     EXPECT_EQ(await(records->find("inv-a"))->refundedAmountFils, 2'000) << "the invoice is unchanged";
 
     grant(EmployeeFlag::refund);
@@ -309,5 +410,7 @@ TEST_F(RetailPosPageUi, RefundsOfRecentReceiptsAndTheirRefusal) {
     }));
     confirm->click();
     ASSERT_TRUE(waitUntil([&] { return toast() == "Refund queued locally"; }));
+    EXPECT_FALSE(AppToast::current()->showsErrorIcon());
+    EXPECT_EQ(AppToast::current()->background(), QColor::fromRgba(AppToast::successColor));
     EXPECT_EQ(await(records->find("inv-a"))->refundedAmountFils, 5'000) << "the remaining 3.000 KWD";
 }

@@ -6,20 +6,24 @@
 #include "features/pos/presentation/pos_entry_page.h"
 #include "features/pos/presentation/pos_header.h"
 #include "features/pos/presentation/retail_screen_fixture.h"
+#include "shared/services/printing/printers/printer_service.h"
+#include "shared/services/printing/transport/raw_printer_channel.h"
 #include "support/backoffice_fixture.h"
 #include "support/fake_raw_printer_channel.h"
 #include "support/fake_thermal_printer.h"
-#include "shared/services/printing/transport/raw_printer_channel.h"
-#include "shared/services/printing/printers/printer_service.h"
 #include "support/print_fixtures.h"
+#include "support/root_view_support.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QTest>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
+#include <QTest>
 
 using namespace tpos;
 using namespace tpos::testing;
@@ -194,15 +198,19 @@ TEST_F(SellingPagesUi, TheHeadersReceiptActionsReportWhatHappened) {
     EXPECT_FALSE(header->isCompact());
     header->printLastInvoice();
     ASSERT_TRUE(waitUntil([&] { return toast() == "No previous invoice found"; }));
+    EXPECT_TRUE(AppToast::current()->showsErrorIcon()) << "nothing was printed: a refusal, in red";
+    EXPECT_EQ(AppToast::current()->background(), QColor::fromRgba(AppToast::errorColor));
     await(records->save(PosInvoice::fromJson(printfx::invoice("inv-9"))));
     header->printLastInvoice();
     EXPECT_TRUE(header->isPrintingLastInvoice());
     ASSERT_TRUE(waitUntil([&] { return toast() == "The last invoice was sent to the printer"; }));
+    EXPECT_FALSE(AppToast::current()->showsErrorIcon());
     EXPECT_TRUE(front.waitForJobs(1));
     front.refuse();
     header->printLastInvoice();
     ASSERT_TRUE(waitUntil([&] { return toast() == "Could not print the last invoice. Check printer settings"; }));
     EXPECT_EQ(AppToast::current()->background(), QColor::fromRgba(AppToast::errorColor));
+    EXPECT_TRUE(AppToast::current()->showsErrorIcon());
 
     ASSERT_TRUE(waitUntil([&] { return header->invoiceLanguage() == "ar"; }));
     header->toggleInvoiceLanguage();
@@ -217,6 +225,42 @@ TEST_F(SellingPagesUi, TheHeadersReceiptActionsReportWhatHappened) {
     EXPECT_FALSE(header->invoiceLanguageButton()->isVisible());
 }
 
+// On a small screen the restaurant header folds its actions into the "more" menu, which opens under
+// its button and wholly inside the window, in either direction: its entries are not cut at the edge.
+TEST_F(SellingPagesUi, TheMoreMenuOpensInsideTheWindow) {
+    const ScopedAppTheme theme; // the menu's rows take their touch height from the theme
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    for (const char* language : {"ar", "en"}) {
+        SCOPED_TRACE(language);
+        host(language);
+        // The window fills the screen, as the terminal's window does on a small screen.
+        window->setGeometry(screen);
+        auto* header = new PosHeader(QStringLiteral("restaurant"), QString(), {}, {}, window);
+        show(header);
+        ASSERT_TRUE(header->isCompact());
+        auto* more = header->findChild<QAbstractButton*>(QStringLiteral("PosHeaderMore"));
+        ASSERT_TRUE(more && more->isVisible());
+        more->click();
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            menu = header->findChild<QMenu*>(QStringLiteral("PosHeaderMenu"));
+            return menu && menu->isVisible();
+        }));
+        settleUi();
+        const QRect inside(window->mapToGlobal(QPoint(0, 0)), window->size());
+        EXPECT_TRUE(inside.contains(menu->geometry()))
+            << "menu " << menu->geometry().x() << "," << menu->geometry().y() << " " << menu->width() << "x"
+            << menu->height() << " in a window " << inside.width() << " wide";
+        // Its entries keep their whole width inside the menu.
+        for (QAction* action : menu->actions())
+            EXPECT_TRUE(menu->rect().contains(menu->actionGeometry(action))) << action->text().toStdString();
+        menu->close();
+        delete window;
+        window = nullptr;
+        settleUi();
+    }
+}
+
 // The restaurant header's held orders: a list whose face counts them, which cannot be opened with
 // none, and whose choice switches to the order and leaves the face as it was.
 TEST_F(SellingPagesUi, TheRestaurantHeadersHeldOrdersListCountsAndSwitches) {
@@ -229,6 +273,8 @@ TEST_F(SellingPagesUi, TheRestaurantHeadersHeldOrdersListCountsAndSwitches) {
         show(header);
         auto* list = header->findChild<QComboBox*>(QStringLiteral("HeldOrdersList"));
         ASSERT_NE(list, nullptr);
+        EXPECT_FALSE(header->findChild<QWidget*>(QStringLiteral("HeldInvoicesButton"))->isVisible())
+            << "the list takes the place of the retail held-invoices button";
         const QString prefix = QString::fromUtf8(language == std::string("ar") ? "الطلبات المعلّقة (" : "Held orders (");
         EXPECT_EQ(list->placeholderText(), prefix + "0)");
         EXPECT_FALSE(list->isEnabled()) << "nothing to choose";

@@ -2,6 +2,7 @@
 #include "features/pos_restaurant/presentation/customer_info_dialog.h"
 #include "features/pos_restaurant/presentation/pos_order_type_selector.h"
 #include "features/pos_restaurant/presentation/restaurant_screen_fixture.h"
+#include "support/in_view.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -125,7 +126,8 @@ TEST_F(CustomerInfoDialogUi, TheFeeIsReadyToTypeOverAndATypedFeeIsSavedInFils) {
 }
 
 // What keeps the dialog open: no phone, a delivery without address, a fee that is not an amount
-// (refused with a message instead of being saved as no fee). Nothing is saved or handed back.
+// (refused with a message instead of being saved as no fee). Nothing is saved or handed back, and the
+// message is seen without scrolling the form, also on a 1024 x 600 screen.
 TEST_F(CustomerInfoDialogUi, RefusalsKeepTheDialogOpenWithTheirMessage) {
     struct Case {
         const char* phone;
@@ -138,20 +140,26 @@ TEST_F(CustomerInfoDialogUi, RefusalsKeepTheDialogOpenWithTheirMessage) {
         {"50001234", "  ", "1.000", "Delivery address is required"},
         {"50001234", "Salmiya", "1.2.3", "The delivery fee is not an amount. Enter it like 1.500"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.fee);
-        CustomerInfoDialog* dialog = openDialog({});
-        ASSERT_NE(dialog, nullptr);
-        dialog->phoneField()->setText(QString::fromUtf8(c.phone));
-        dialog->addressField()->setText(QString::fromUtf8(c.address));
-        dialog->deliveryFeeField()->setText(QString::fromUtf8(c.fee));
-        dialog->saveButton()->click();
-        ASSERT_TRUE(waitUntil([&] { return !dialog->errorText().isEmpty(); }));
-        EXPECT_EQ(dialog->errorText(), QString::fromUtf8(c.message));
-        EXPECT_FALSE(run->closed);
-        EXPECT_TRUE(await(customers->all()).empty());
-        dialog->done(AppDialog::Rejected);
-        ASSERT_TRUE(waitUntil([&] { return run->closed; }));
+    for (const QSize size : {QSize(1280, 720), QSize(1024, 600)}) {
+        window->resize(size);
+        settleUi();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.fee) + " at " + std::to_string(size.width()));
+            CustomerInfoDialog* dialog = openDialog({});
+            ASSERT_NE(dialog, nullptr);
+            dialog->phoneField()->setText(QString::fromUtf8(c.phone));
+            dialog->addressField()->setText(QString::fromUtf8(c.address));
+            dialog->deliveryFeeField()->setText(QString::fromUtf8(c.fee));
+            dialog->saveButton()->click();
+            ASSERT_TRUE(waitUntil([&] { return !dialog->errorText().isEmpty(); }));
+            EXPECT_EQ(dialog->errorText(), QString::fromUtf8(c.message));
+            settleUi();
+            EXPECT_NE(labelInView(dialog, QString::fromUtf8(c.message)), nullptr) << "seen without scrolling";
+            EXPECT_FALSE(run->closed);
+            EXPECT_TRUE(await(customers->all()).empty());
+            dialog->done(AppDialog::Rejected);
+            ASSERT_TRUE(waitUntil([&] { return run->closed; }));
+        }
     }
 }
 
@@ -280,6 +288,41 @@ TEST_F(PosOrderTypeSelectorUi, TheTablePickerReportsTheTrimmedTableOrNothing) {
     for (QAbstractButton* chip : picker()->tableChips()) EXPECT_FALSE(chip->isChecked()) << chip->text().toStdString();
     picker()->finish(std::nullopt);
     waitClosed();
+}
+
+// A table number is short: the picker's field takes at most 12 characters, and a longer one that came
+// from elsewhere (an old held order) is cut on its pill, so the service chips keep their room.
+TEST_F(PosOrderTypeSelectorUi, ALongTableNumberIsLimitedAndSqueezesNothing) {
+    for (const int width : {1280, 1024}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 720);
+        RestaurantPosState state;
+        state.serviceType = ServiceType::dineIn;
+        state.tableNumber = QString(500, QLatin1Char('7'));
+        selector->setState(state);
+        settleUi();
+        for (const ServiceType type : {ServiceType::dineIn, ServiceType::takeaway, ServiceType::delivery}) {
+            QAbstractButton* chip = selector->chip(type);
+            EXPECT_GE(chip->width(), chip->sizeHint().width())
+                << "chip " << serviceTypeName(type).toStdString();
+            EXPECT_TRUE(selector->rect().contains(QRect(chip->mapTo(selector, QPoint(0, 0)), chip->size())));
+        }
+        ASSERT_EQ(selector->pills().size(), 1);
+        QAbstractButton* pill = selector->pills()[0];
+        EXPECT_LE(pill->width(), 320) << "the pill is cut";
+        EXPECT_TRUE(selector->rect().contains(QRect(pill->mapTo(selector, QPoint(0, 0)), pill->size())));
+    }
+
+    calls.clear();
+    runDetached(QStringLiteral("test.picker"),
+                [this]() -> QCoro::Task<> { co_await selector->showTablePicker(); });
+    ASSERT_TRUE(waitUntil([&] { return picker() != nullptr && picker()->isVisible(); }));
+    picker()->manualField()->clear();
+    QTest::keyClicks(picker()->manualField(), QString(40, QLatin1Char('9')));
+    EXPECT_EQ(picker()->manualField()->text(), QString(12, QLatin1Char('9')));
+    picker()->confirmButton()->click();
+    waitClosed();
+    EXPECT_EQ(calls, QStringList{QStringLiteral("table:") + QString(12, QLatin1Char('9'))});
 }
 
 TEST_F(PosOrderTypeSelectorUi, DeliveryOpensTheCustomerDialogAndTakeawayNothing) {

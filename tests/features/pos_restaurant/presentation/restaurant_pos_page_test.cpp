@@ -6,9 +6,15 @@
 #include "features/pos_restaurant/presentation/restaurant_screen_fixture.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_dialog.h"
+#include "support/in_view.h"
+#include "support/root_view_support.h"
+#include "support/text_icons.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 using namespace tpos;
 using namespace tpos::testing;
@@ -122,6 +128,50 @@ protected:
 };
 
 } // namespace
+
+// The order being charged is in sight: with eight lines, some already with the kitchen, at least six
+// whole lines show at 1280 x 720 and four at 1024 x 600, in either language.
+TEST_F(RestaurantPosPageUi, TheOrderShowsSixLinesAt1280AndFourAt1024) {
+    const ScopedAppTheme theme; // the typeface and styles of the terminal
+    struct Case {
+        QSize size;
+        const char* language;
+        int atLeast;
+    };
+    const Case cases[] = {
+        {{1280, 720}, "en", 6}, {{1280, 720}, "ar", 6}, {{1024, 600}, "en", 4}, {{1024, 600}, "ar", 4}};
+    int lines = 0;
+    for (const PosProduct& product : context->products) {
+        if (lines == 8) break;
+        cart->addProduct(product, {});
+        if (++lines == 4) cart->markKitchenDispatched(false);
+    }
+    ASSERT_EQ(cart->state().items.size(), 8u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.size.width()));
+        openRestaurant(c.language, c.size);
+        ASSERT_TRUE(waitUntil([&] { return panel()->lineCards().size() == 8; }));
+        settleUi();
+        int whole = 0;
+        for (QFrame* card : panel()->lineCards())
+            if (inView(card)) ++whole;
+        EXPECT_GE(whole, c.atLeast);
+        for (QFrame* card : panel()->lineCards()) {
+            for (const char* name : {"LineIncrease", "LineDecrease", "LineRemove", "LineNotes"}) {
+                auto* button = card->findChild<QAbstractButton*>(QString::fromLatin1(name));
+                ASSERT_NE(button, nullptr) << name;
+                EXPECT_GE(button->height(), 44) << name << ": touch height kept";
+                EXPECT_GE(button->width(), 44) << name;
+            }
+        }
+        EXPECT_TRUE(inView(panel()->checkoutButton()));
+        EXPECT_TRUE(inView(panel()->printAndHoldButton()));
+        EXPECT_EQ(textIcons(restaurantPage), QStringList()) << "the plus and minus are kit glyphs";
+        delete window;
+        window = nullptr;
+        settleUi();
+    }
+}
 
 // Tile -> modifiers -> print and hold -> resume -> one more line -> print and hold -> resume ->
 // pay: the kitchen gets the first order once and then only the addition, the order keeps its
@@ -239,6 +289,39 @@ TEST_F(RestaurantPosPageUi, TheDeliveryFeeFollowsTheWayTheOrderIsServed) {
     EXPECT_EQ(restaurant->state().customerPhone, "50001234");
 }
 
+// The line note is a field of two to four lines, focused as the dialog opens, where Enter starts a new
+// line; Save hands back the trimmed text.
+TEST_F(RestaurantPosPageUi, TheNoteFieldIsFocusedAndTakesSeveralLines) {
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        openRestaurant(language);
+        cart->clear();
+        tap("32");
+        ASSERT_TRUE(waitUntil([&] { return panel()->lineCards().size() == 1; }));
+        panel()->editNote(cart->state().items[0]);
+        AppDialog* note = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (note = overlay<AppDialog>("EditNoteDialog")) != nullptr; }));
+        auto* field = note->findChild<QPlainTextEdit*>(QStringLiteral("NoteField"));
+        ASSERT_NE(field, nullptr) << "a field of several lines";
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == field; })) << "focused at once";
+        const int line = field->fontMetrics().lineSpacing();
+        EXPECT_GE(field->viewport()->height(), 2 * line) << "two lines at least";
+        EXPECT_LT(field->viewport()->height(), 5 * line) << "four at most";
+        QTest::keyClicks(field, QStringLiteral("No onions"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClicks(field, QStringLiteral("extra sauce  "));
+        settleUi();
+        ASSERT_NE(overlay<AppDialog>("EditNoteDialog"), nullptr)
+            << "Enter starts a new line, it does not save";
+        note->findChild<QPushButton*>(QStringLiteral("NoteSave"))->click();
+        ASSERT_TRUE(waitUntil(
+            [&] { return cart->state().items[0].note == std::optional<QString>("No onions\nextra sauce"); }));
+        delete window;
+        window = nullptr;
+        settleUi();
+    }
+}
+
 // The order panel: minus on a single unit removes the line; a note of blanks clears the note; a
 // sent order whose lines are all removed offers only print and hold.
 TEST_F(RestaurantPosPageUi, ThePanelEditsLinesAndOffersTheRemovalsToTheKitchen) {
@@ -248,13 +331,14 @@ TEST_F(RestaurantPosPageUi, ThePanelEditsLinesAndOffersTheRemovalsToTheKitchen) 
     panel()->editNote(cart->state().items[0]);
     AppDialog* note = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (note = overlay<AppDialog>("EditNoteDialog")) != nullptr; }));
-    note->findChild<QLineEdit*>(QStringLiteral("NoteField"))->setText(QStringLiteral("  no sugar "));
+    note->findChild<QPlainTextEdit*>(QStringLiteral("NoteField"))
+        ->setPlainText(QStringLiteral("  no sugar "));
     note->done(AppDialog::Accepted);
     ASSERT_TRUE(waitUntil([&] { return cart->state().items[0].note == std::optional<QString>("no sugar"); }));
     ASSERT_TRUE(waitUntil([&] { return labelOf(panel()->lineCards()[0], "LineNote") == "no sugar"; }));
     panel()->editNote(cart->state().items[0]);
     ASSERT_TRUE(waitUntil([&] { return (note = overlay<AppDialog>("EditNoteDialog")) != nullptr; }));
-    note->findChild<QLineEdit*>(QStringLiteral("NoteField"))->setText(QStringLiteral("   "));
+    note->findChild<QPlainTextEdit*>(QStringLiteral("NoteField"))->setPlainText(QStringLiteral("   "));
     note->done(AppDialog::Accepted);
     ASSERT_TRUE(waitUntil([&] { return !cart->state().items[0].note.has_value() || cart->state().items[0].note->isEmpty(); }));
 

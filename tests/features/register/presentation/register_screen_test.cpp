@@ -1,10 +1,11 @@
-#include "shared/ui/router/router_view.h"
 #include "core/localization/ui_language.h"
 #include "features/register/models/pos_context_validation.h"
 #include "features/register/presentation/register_screen.h"
+#include "shared/ui/router/router_view.h"
 #include "support/bidi_layout.h"
 #include "support/root_view_support.h"
 #include "support/sync_fixture.h"
+#include "support/text_icons.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -78,7 +79,17 @@ TEST_F(RegisterScreenUi, ListsTheStoresRegistersAndATapLinksThisTerminal) {
     EXPECT_TRUE(idLines.join("|").contains("ID: 12 • REG-2"));
     auto* status = screen()->findChild<QLabel*>(QStringLiteral("CurrentContextStatus"));
     ASSERT_NE(status, nullptr);
-    EXPECT_NE(status->text(), QStringLiteral("✔ سياق نقطة البيع جاهز")) << "no register yet";
+    EXPECT_FALSE(status->text().contains(QStringLiteral("سياق نقطة البيع جاهز"))) << "no register yet";
+    // What is missing is said once, not twice on the same card.
+    ASSERT_TRUE(context->current());
+    const QString missing = contextValidation(*context->current()).arabicMessage();
+    ASSERT_FALSE(contextValidation(*context->current()).isValid());
+    int said = 0;
+    for (QLabel* label :
+         screen()->findChild<QWidget*>(QStringLiteral("CurrentContextCard"))->findChildren<QLabel*>())
+        if (!label->isHidden() && label->text().contains(missing)) ++said;
+    EXPECT_EQ(said, 1);
+    EXPECT_EQ(tpos::testing::textIcons(screen()), QStringList()) << "icons are kit glyphs";
 
     cardOf("11")->click();
     EXPECT_TRUE(screen()->isBusy());
@@ -126,6 +137,7 @@ TEST_F(RegisterScreenUi, AnEmptyListOffersTheAutomaticCreation) {
     ASSERT_TRUE(listLoaded());
     auto* create = screen()->findChild<QAbstractButton*>(QStringLiteral("RegisterCreateAutomatically"));
     ASSERT_NE(create, nullptr);
+    EXPECT_EQ(tpos::testing::textIcons(screen()), QStringList()) << "the empty list's mark is a kit glyph";
     create->click();
     ASSERT_TRUE(waitUntil([&] { return router->location() == QLatin1String("/dashboard"); }, 15000));
     EXPECT_EQ(backoffice->state().registers.size(), 1u) << "a register was created on the server";

@@ -12,6 +12,7 @@
 #include "support/lan_test_network.h"
 #include "support/print_fixtures.h"
 #include "support/sample_print_payloads.h"
+#include "support/text_icons.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -124,6 +125,49 @@ protected:
         await(terminal->container.read(managedPrinterServiceProvider)->saveLocalPrinter(setup));
     }
 };
+
+// "Connected printers" and "Preview receipt PDF" stand beside the scrolling column, never over it, so
+// they cover no printer card's buttons wherever the column is scrolled, in either language.
+TEST_F(PrinterSettingsUi, ThePageButtonsCoverNoCard) {
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        if (!terminal) {
+            openPrinters(language);
+            seedPrinter(QStringLiteral("Front"), QStringLiteral("customer"));
+            seedPrinter(QStringLiteral("Kitchen"), QStringLiteral("kitchen"));
+            reopenPrinters();
+        } else {
+            start({}, [language](ProviderContainer& providers) {
+                providers.read(localeStateProvider)->setLocale(QLocale(QString::fromLatin1(language)));
+            });
+            ASSERT_TRUE(reaches("/employee-selection"));
+            openAsManagerAgain();
+            go(QStringLiteral("/settings/printers"));
+            ASSERT_TRUE(
+                waitUntil([&] { return settings() && settings()->printers() && settings()->jobs(); }));
+        }
+        terminal->window.resize(1280, 720);
+        ASSERT_TRUE(waitUntil([&] { return card(QStringLiteral("Kitchen")) != nullptr; }));
+        settleUi();
+        auto* scroll = settings()->findChild<QScrollArea*>(QStringLiteral("SettingsScroll"));
+        ASSERT_NE(scroll, nullptr);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        settleUi();
+        const QWidget* top = &terminal->window;
+        const QRect column(scroll->viewport()->mapTo(top, QPoint(0, 0)), scroll->viewport()->size());
+        for (const char* name : {"PrinterConnectedButton", "PrinterPreviewButton"}) {
+            auto* button =
+                shown<PrinterSettingsPreviewPage>()->findChild<QWidget*>(QString::fromLatin1(name));
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_TRUE(button->isVisible()) << name;
+            const QRect place(button->mapTo(top, QPoint(0, 0)), button->size());
+            EXPECT_FALSE(place.intersects(column)) << name << " lies over the scrolling column";
+            EXPECT_TRUE(QRect(QPoint(0, 0), top->size()).contains(place)) << name << " inside the window";
+        }
+        EXPECT_EQ(tpos::testing::textIcons(card(QStringLiteral("Front"))), QStringList())
+            << "the default marks are kit glyphs";
+    }
+}
 
 TEST_F(PrinterSettingsUi, TheFakePrinterIsAddedByItsAddressAndATestPrintIsGreen) {
     openPrinters();

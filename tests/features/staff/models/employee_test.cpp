@@ -114,3 +114,28 @@ TEST(Employee, CachedFormReadsBackTheSame) {
         << "inactive: no access and no selling codes";
     EXPECT_EQ(cached["status"], "inactive");
 }
+
+// Every employee's phone reads the same way on screen, however it was typed when saved.
+TEST(Employee, ThePhoneIsShownWithTheCountryCode) {
+    struct Case {
+        const char* stored;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"50003333", "+96550003333"},       // typed without the country code
+        {"+96550003333", "+96550003333"},   // with it
+        {"96550003333", "+96550003333"},    // with it, without the plus sign
+        {" 5000 3333 ", "+96550003333"},    // blanks around and inside
+        {"٥٠٠٠٣٣٣٣", "+96550003333"},       // Arabic-Indic digits
+        {"1234567", "1234567"},             // not a Kuwaiti number: as stored
+        {"+441234567890", "+441234567890"}, // a foreign number
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        Employee employee;
+        employee.phone = QString::fromUtf8(c.stored);
+        EXPECT_EQ(employee.shownPhone(), QString::fromUtf8(c.shown)) << c.stored;
+    }
+    Employee none;
+    EXPECT_EQ(none.shownPhone(), "");
+}

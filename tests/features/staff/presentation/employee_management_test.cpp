@@ -3,10 +3,13 @@
 #include "shared/ui/widgets/app_message_bar.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/pos_topbar.h"
+#include "support/in_view.h"
 #include "support/terminal_fixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -214,6 +217,19 @@ TEST_F(EmployeeManagementUi, AddingNeedsALiveServerAndTheEditorChecksItsFields) 
         auto* toggle = editor->findChild<QAbstractButton*>(QStringLiteral("EmployeeEditorSwitch%1").arg(i));
         EXPECT_TRUE(toggle->isChecked()) << "the manager preset turns switch " << i << " on";
     }
+    // The one problem left is at the bottom of the long sheet: the sheet scrolls to it and focuses it.
+    editor->findChild<QAbstractButton*>(QStringLiteral("EmployeeEditorSave"))->click();
+    EXPECT_EQ(problem("EmployeeEditorAccountPasswordError"), "Account password is required");
+    auto* passwordField = editor->findChild<QLineEdit*>(QStringLiteral("EmployeeEditorAccountPassword"));
+    QString hidden;
+    EXPECT_TRUE(waitUntil([&] {
+        return tpos::testing::inView(
+                   editor->findChild<QLabel*>(QStringLiteral("EmployeeEditorAccountPasswordError")),
+                   &hidden) &&
+               tpos::testing::inView(passwordField, &hidden);
+    })) << "the refusal is seen without scrolling: "
+        << hidden.toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), passwordField) << "ready to type the password";
     editor->togglePermissions();
     EXPECT_FALSE(editor->permissionsExpanded());
     QTest::keyClicks(editor->findChild<QLineEdit*>(QStringLiteral("EmployeeEditorAccountPassword")),
@@ -227,20 +243,44 @@ TEST_F(EmployeeManagementUi, AddingNeedsALiveServerAndTheEditorChecksItsFields) 
     EXPECT_EQ(created["role_code"], "manager");
     EXPECT_EQ(created["permissions_json"].size(), 12u) << "pos.access and the eleven, though collapsed";
     EXPECT_TRUE(waitUntil([&] { return page()->shownEmployees().size() == 6; }));
+
+    // Every card shows its phone the same way, the new one typed without the country code too.
+    const QString newId = QString::number(created["id"].get<long long>());
+    const auto phoneOf = [&](const QString& id) {
+        for (QFrame* shown : page()->findChildren<QFrame*>(QStringLiteral("EmployeeCard"))) {
+            if (shown->isHidden() || shown->property("employeeId").toString() != id) continue;
+            auto* label = shown->findChild<QLabel*>(QStringLiteral("EmployeePhone"));
+            return label ? label->text().remove(QChar(0x2066)).remove(QChar(0x2069)) : QString();
+        }
+        return QString();
+    };
+    EXPECT_TRUE(waitUntil([&] { return !phoneOf(newId).isEmpty(); }));
+    EXPECT_EQ(phoneOf(newId), "+96550007777");
+    EXPECT_EQ(phoneOf(QStringLiteral("53")), "+96550003333") << "stored without the country code";
+    EXPECT_EQ(phoneOf(QStringLiteral("51")), "+96550009999") << "stored with it";
 }
 
 TEST_F(EmployeeManagementUi, DeletingAndSigningOutNeedTheManagementAccountPassword) {
     openPage();
     card("53")->findChild<QAbstractButton*>(QStringLiteral("EmployeeDelete"))->click();
-    confirmWithPassword(QStringLiteral("Wrong-1"));
-    EXPECT_TRUE(showsBar("The management account password is incorrect.", MessageBarTone::failure));
-    EXPECT_EQ(staffOnServer(), 5u);
-    EXPECT_EQ(cardIds().size(), 5);
-
-    card("53")->findChild<QAbstractButton*>(QStringLiteral("EmployeeDelete"))->click();
     ASSERT_TRUE(waitUntil([&] { return passwordDialog() != nullptr; }));
     EXPECT_EQ(passwordDialog()->findChild<QLabel*>(QStringLiteral("StaffPasswordMessage"))->text(),
               "Sara will be removed from the store and POS screen.");
+    // A wrong password keeps the dialog, says why inside it and lets the manager try again.
+    QPointer<QWidget> asked = passwordDialog();
+    confirmWithPassword(QStringLiteral("Wrong-1"));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return asked && tpos::testing::labelInView(
+                                asked, QStringLiteral("The management account password is incorrect."));
+        },
+        15000))
+        << "the reason stands in the open dialog";
+    EXPECT_EQ(passwordDialog(), asked.data()) << "the same dialog, still open";
+    EXPECT_EQ(staffOnServer(), 5u);
+    EXPECT_EQ(cardIds().size(), 5);
+    EXPECT_TRUE(asked->findChild<QLineEdit*>(QStringLiteral("StaffPasswordField"))->text().isEmpty())
+        << "ready for the next try";
     confirmWithPassword(demoPassword);
     EXPECT_TRUE(showsBar("Employee deleted.", MessageBarTone::success));
     EXPECT_EQ(staffOnServer(), 4u);
@@ -256,12 +296,18 @@ TEST_F(EmployeeManagementUi, DeletingAndSigningOutNeedTheManagementAccountPasswo
 
     const std::optional<QString> token = storedToken();
     find<QAbstractButton>("EmployeesSignOut")->click();
+    ASSERT_TRUE(waitUntil([&] { return passwordDialog() != nullptr; }, 15000));
+    asked = passwordDialog();
     confirmWithPassword(QStringLiteral("Wrong-1"));
-    EXPECT_TRUE(showsBar("The management account password is incorrect.", MessageBarTone::failure));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return asked && tpos::testing::labelInView(
+                                asked, QStringLiteral("The management account password is incorrect."));
+        },
+        15000));
     EXPECT_EQ(location(), "/employees/manage?source=selection");
     EXPECT_EQ(storedToken(), token) << "still signed in";
 
-    find<QAbstractButton>("EmployeesSignOut")->click();
     confirmWithPassword(demoPassword);
     ASSERT_TRUE(reaches("/login"));
     EXPECT_FALSE(storedToken());

@@ -1,13 +1,14 @@
+#include "features/register/presentation/register_screen.h"
 #include "features/shift/application/shift_status_controller.h"
 #include "features/staff/application/employee_session_controller.h"
 #include "features/staff/data/employee_remote_repository.h"
-#include "features/register/presentation/register_screen.h"
 #include "features/staff/presentation/employee_selection_page.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_message_bar.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/pos_topbar.h"
 #include "support/terminal_fixture.h"
+#include "support/text_icons.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -132,6 +133,8 @@ TEST_F(StaffEntryUi, TheCashiersPinOpensTheDashboardAndARestartAsksAgain) {
     }));
     EXPECT_TRUE(welcome->text().contains(QStringLiteral("أحمد الكاشير")));
     EXPECT_EQ(sheet(), nullptr) << "the sheet closed";
+    settleUi();
+    EXPECT_EQ(tpos::testing::textIcons(&terminal->window), QStringList()) << "the dashboard draws kit glyphs";
 
     // The next run opens the staff selection without a new sign-in and asks for a PIN again.
     backoffice->clearRequests();
@@ -280,6 +283,10 @@ TEST_F(StaffEntryUi, TheWholePinSheetShowsAt1280x720WithTheLongestError) {
             EXPECT_GE(part->height(), part->minimumSizeHint().height()) << part->objectName().toStdString();
         }
         EXPECT_GE(error->height(), error->heightForWidth(error->width())) << "every line of the error shows";
+        sheet()->typeDigit(QLatin1Char('1'));
+        settleUi();
+        EXPECT_EQ(tpos::testing::textIcons(&terminal->window), QStringList())
+            << "the selection page, the pad and the PIN boxes draw kit glyphs";
     }
 }
 

@@ -29,43 +29,41 @@ protected:
 };
 } // namespace
 
-TEST_F(AppToastUi, ColourFollowsTheWording) {
+// One rule for every caller, which says what its toast reports: a success is green with a tick, a
+// refusal or error red with the error mark, a warning orange with the warning mark; the wording
+// never decides.
+TEST_F(AppToastUi, TheKindGivesColourAndMark) {
     struct Case {
         const char* message;
-        bool error;
+        ToastKind kind;
+        QRgb colour;
+        bool errorMark;
         const char* why;
     };
     const Case cases[] = {
-        {"Could not print the receipt", true, "begins with Could not"},
-        {"الطلب تعذر إرساله", true, "holds تعذر anywhere"},
-        {"COUPON CODE INVALID", true, "capitals are lower-cased first"},
-        {"3 errors while syncing", true, "error inside errors"},
-        {"Sync Failed", true, "Failed with a capital F"},
-        {"لا يمكن حذف الفاتورة", true, "Arabic phrase of two words"},
-        {"fail", false, "the word fail alone is not an error word"},
-        {"تم حفظ الفاتورة", false, "a plain success"},
-        {"Invoice held", false, "no error word"},
+        {"Invoice held", ToastKind::success, AppToast::successColor, false, "a success"},
+        {"Quantity is not available in local stock", ToastKind::failure, AppToast::errorColor, true,
+         "a refusal without any error word"},
+        {"You do not have permission to refund invoices.", ToastKind::failure, AppToast::errorColor, true,
+         "a refusal"},
+        {"Could not print the receipt", ToastKind::failure, AppToast::errorColor, true, "an error"},
+        {"Saved here, waiting for synchronisation", ToastKind::warning, AppToast::warningColor, false,
+         "a warning"},
+        {"3 errors fixed", ToastKind::success, AppToast::successColor, false,
+         "an error word in a success changes nothing"},
     };
     for (const Case& c : cases) {
-        AppToast::show(&window, QString::fromUtf8(c.message));
+        AppToast::show(&window, QString::fromUtf8(c.message), c.kind);
         AppToast* toast = AppToast::current();
         ASSERT_NE(toast, nullptr) << c.why;
-        EXPECT_EQ(toast->showsErrorIcon(), c.error) << c.why;
-        EXPECT_EQ(toast->background(),
-                  QColor::fromRgba(c.error ? AppToast::errorColor : AppToast::successColor))
-            << c.why;
+        EXPECT_EQ(toast->kind(), c.kind) << c.why;
+        EXPECT_EQ(toast->showsErrorIcon(), c.errorMark) << c.why;
+        EXPECT_EQ(toast->background(), QColor::fromRgba(c.colour)) << c.why;
     }
 }
 
-TEST_F(AppToastUi, AnExplicitColourKeepsTheIconOfTheWording) {
-    AppToast::show(&window, "Saved, error report pending", QColor::fromRgba(0xFF34C759));
-    ASSERT_NE(AppToast::current(), nullptr);
-    EXPECT_EQ(AppToast::current()->background(), QColor::fromRgba(0xFF34C759));
-    EXPECT_TRUE(AppToast::current()->showsErrorIcon());
-}
-
 TEST_F(AppToastUi, SitsAtTheTopAndLetsClicksThrough) {
-    AppToast::show(&window, "Invoice held");
+    AppToast::show(&window, "Invoice held", ToastKind::success);
     AppToast* toast = AppToast::current();
     ASSERT_NE(toast, nullptr);
     EXPECT_EQ(toast->parentWidget(), &window);
@@ -81,12 +79,12 @@ TEST_F(AppToastUi, ANewToastReplacesTheOldAtOnceAndGetsItsFullTime) {
     // Times far apart, so that no stall of a loaded machine blurs them: the first toast has used a
     // second of its minute when the second toast comes, which starts from the whole minute.
     AppToast::setDurationMillis(60'000);
-    AppToast::show(&window, "first");
+    AppToast::show(&window, "first", ToastKind::success);
     QPointer<AppToast> first = AppToast::current();
     ASSERT_TRUE(first);
     ASSERT_TRUE(QTest::qWaitFor([&] { return first->remainingMillis() <= 59'000; }, 30'000));
     const int firstLeft = first->remainingMillis();
-    AppToast::show(&window, "second");
+    AppToast::show(&window, "second", ToastKind::success);
     QPointer<AppToast> second = AppToast::current();
     ASSERT_TRUE(first);
     EXPECT_FALSE(first->isVisible()) << "the first is removed the moment the second shows";
@@ -98,7 +96,7 @@ TEST_F(AppToastUi, ANewToastReplacesTheOldAtOnceAndGetsItsFullTime) {
 
     // A toast goes by itself when its time is up.
     AppToast::setDurationMillis(200);
-    AppToast::show(&window, "third");
+    AppToast::show(&window, "third", ToastKind::success);
     QPointer<AppToast> third = AppToast::current();
     ASSERT_TRUE(third);
     EXPECT_TRUE(QTest::qWaitFor(

@@ -7,6 +7,7 @@
 #include "shared/ui/widgets/app_language_switcher.h"
 #include "shared/ui/widgets/app_runtime_badge.h"
 #include "shared/ui/widgets/app_text_field.h"
+#include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/offline_banner.h"
 #include "shared/ui/widgets/pdf_preview_dialog.h"
 #include "shared/ui/widgets/pos_sidebar.h"
@@ -77,6 +78,86 @@ TEST(KitControlsUi, ButtonSizesVariantsAndDisabledLook) {
     const QColor fill = image.pixelColor(6, 26);
     EXPECT_NEAR(fill.alphaF(), 0.45, 0.03);
     EXPECT_NEAR(fill.toRgb().green(), QColor::fromRgba(0xFF34C759).green(), 2) << "the variant's colour";
+}
+
+// Every variant looks disabled when it is: drawn on the page's white, the disabled button either
+// changes its face (a good part of its dots) or loses its colour (its most colourful dot is at most
+// half as colourful), so a light variant whose fill alone barely changes still looks off.
+TEST(KitControlsUi, EveryVariantLooksDisabledWhenItIs) {
+    QWidget screen;
+    const auto drawn = [&](AppButtonVariant variant, bool enabled) {
+        AppButton button(QStringLiteral("Discount"),
+                         enabled ? std::function<void()>([] {}) : std::function<void()>(), variant,
+                         AppButtonSize::medium, AppGlyph::percent, false, &screen);
+        button.resize(180, 52);
+        QImage image(button.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        button.render(&image, {}, {}, QWidget::DrawChildren);
+        return image;
+    };
+    const auto mostColourful = [](const QImage& image) {
+        double most = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                most = std::max(most, static_cast<double>(image.pixelColor(x, y).hsvSaturationF()));
+        return most;
+    };
+    for (const AppButtonVariant variant :
+         {AppButtonVariant::primary, AppButtonVariant::secondary, AppButtonVariant::success,
+          AppButtonVariant::danger, AppButtonVariant::warning, AppButtonVariant::ghost,
+          AppButtonVariant::outline, AppButtonVariant::soft}) {
+        SCOPED_TRACE(static_cast<int>(variant));
+        const QImage on = drawn(variant, true);
+        const QImage off = drawn(variant, false);
+        int changed = 0;
+        for (int y = 0; y < on.height(); ++y) {
+            for (int x = 0; x < on.width(); ++x) {
+                const QColor a = on.pixelColor(x, y);
+                const QColor b = off.pixelColor(x, y);
+                if (std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                              std::abs(a.blue() - b.blue())}) > 40)
+                    ++changed;
+            }
+        }
+        const bool faceChanged = changed > on.width() * on.height() / 4;
+        const bool colourLost = mostColourful(off) <= mostColourful(on) / 2;
+        EXPECT_TRUE(faceChanged || colourLost)
+            << "changed " << changed << " dots; colour " << mostColourful(on) << " -> " << mostColourful(off);
+    }
+}
+
+// A touch screen shows no tooltips: a tap on a disabled button shows why it is disabled, in a red
+// toast, and runs nothing. Without a reason the tap does nothing.
+TEST(KitControlsUi, ATapOnADisabledButtonShowsItsReason) {
+    QWidget screen;
+    OverlayHost::install(&screen);
+    screen.resize(800, 600);
+    auto* layout = new QVBoxLayout(&screen);
+    int runs = 0;
+    auto* discount = new AppButton(QStringLiteral("Discount"), {}, AppButtonVariant::soft,
+                                   AppButtonSize::medium, AppGlyph::percent, false, &screen);
+    discount->setDisabledReason(QStringLiteral("Giving discounts needs the discount permission."));
+    auto* silent = new AppButton(QStringLiteral("Pay"), {}, AppButtonVariant::success, AppButtonSize::large,
+                                 AppGlyph::payments, false, &screen);
+    layout->addWidget(discount);
+    layout->addWidget(silent);
+    screen.show();
+    settle();
+    AppToast::dismissCurrent();
+    QTest::mouseClick(silent, Qt::LeftButton);
+    EXPECT_EQ(AppToast::current(), nullptr) << "no reason, no toast";
+    QTest::mouseClick(discount, Qt::LeftButton);
+    ASSERT_NE(AppToast::current(), nullptr);
+    EXPECT_EQ(AppToast::current()->message(), "Giving discounts needs the discount permission.");
+    EXPECT_EQ(AppToast::current()->kind(), ToastKind::failure);
+    EXPECT_EQ(runs, 0);
+    discount->setAction([&runs] { ++runs; });
+    AppToast::dismissCurrent();
+    QTest::mouseClick(discount, Qt::LeftButton);
+    EXPECT_EQ(runs, 1) << "enabled again: the tap runs the action";
+    EXPECT_EQ(AppToast::current(), nullptr);
+    AppToast::dismissCurrent();
+    settle();
 }
 
 TEST(KitControlsUi, LongLabelsWrapToTwoLinesAndExpandTakesTheWidth) {

@@ -179,7 +179,7 @@ TEST_F(OverlayHostUi, MessageBarShowsOneAtATimeInItsTone) {
 TEST_F(OverlayHostUi, StackingOfToastsDialogsAndSheets) {
     KitWindow app;
     auto* page = new QWidget(&app.window);
-    AppToast::show(page, QStringLiteral("Saved"));
+    AppToast::show(page, QStringLiteral("Saved"), ToastKind::success);
     SheetCaller caller;
     auto task = askWithSheet(page, &caller, std::nullopt);
     settle();

@@ -125,7 +125,9 @@ TEST(ScreenKitUi, Screenshots) {
             app.shell->sidebar().setCollapsed(false);
             settle();
 
-            AppToast::show(app.router, QString::fromUtf8(arabic ? "تم حفظ الفاتورة رقم 1024" : "Invoice 1024 saved"));
+            AppToast::show(app.router,
+                           QString::fromUtf8(arabic ? "تم حفظ الفاتورة رقم 1024" : "Invoice 1024 saved"),
+                           ToastKind::success);
             showMessageBar(app.router,
                            QString::fromUtf8(arabic ? "المزامنة: إرسال 3، استقبال 12، فشل 1، تعارض 0"
                                                     : "Sync: 3 sent, 12 received, 1 failed, 0 conflicts"),

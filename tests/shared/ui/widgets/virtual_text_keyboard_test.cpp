@@ -3,6 +3,7 @@
 #include "shared/ui/widgets/virtual_text_keyboard.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -17,6 +18,11 @@ struct KeyboardRun {
 
 QCoro::Task<> openKeyboard(QWidget* page, QLineEdit* field, KeyboardRun* run, bool numeric) {
     run->answer = co_await showVirtualTextKeyboard(page, field, QStringLiteral("Customer name"), numeric);
+    run->done = true;
+}
+
+QCoro::Task<> openNoteKeyboard(QWidget* page, QPlainTextEdit* field, KeyboardRun* run) {
+    run->answer = co_await showVirtualTextKeyboard(page, field, QStringLiteral("Notes"));
     run->done = true;
 }
 
@@ -177,4 +183,39 @@ TEST_F(VirtualTextKeyboardUi, DigitPadTypesPlusAnywhere) {
     press("done");
     EXPECT_TRUE(waitUntil([&] { return run.done; }));
     EXPECT_EQ(run.answer, QStringLiteral("+965+"));
+}
+
+// Over a field of several lines the keyboard edits the same way and has a new-line key; a line break
+// is one character for backspace and the cursor keys. A line field has no new-line key.
+TEST_F(VirtualTextKeyboardUi, AFieldOfSeveralLinesGetsTheNewLineKey) {
+    open();
+    EXPECT_EQ(sheet->key("newLine"), nullptr) << "a line field takes no line break";
+    press("done");
+    ASSERT_TRUE(waitUntil([&] { return run.done; }));
+
+    auto* note = new QPlainTextEdit(app->router);
+    note->setGeometry(10, 60, 400, 90);
+    note->show();
+    note->setFocus();
+    run = {};
+    task.emplace(openNoteKeyboard(app->router, note, &run));
+    settle();
+    sheet = app->window.findChild<VirtualTextKeyboardSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(sheet->key("newLine"), nullptr);
+    pressAll({"ب", "newLine", "ا"});
+    EXPECT_EQ(note->toPlainText(), QStringLiteral("ب\nا"));
+    press("left");
+    press("backspace");
+    EXPECT_EQ(note->toPlainText(), QStringLiteral("با")) << "the line break goes in one step";
+    EXPECT_EQ(note->textCursor().position(), 1);
+    press("right");
+    press("space");
+    EXPECT_EQ(note->toPlainText(), QStringLiteral("با "));
+    press("clear");
+    EXPECT_TRUE(note->toPlainText().isEmpty());
+    pressAll({"ت", "newLine"});
+    press("done");
+    ASSERT_TRUE(waitUntil([&] { return run.done; }));
+    EXPECT_EQ(run.answer, QStringLiteral("ت\n"));
 }
