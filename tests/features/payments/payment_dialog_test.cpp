@@ -419,5 +419,18 @@ TEST_F(PaymentDialogUi, Screenshots) {
         ASSERT_TRUE(waitUntil([&] { return window.findChild<AddPosPaymentMethodDialog*>() == nullptr; }));
         dialog()->reject();
         await(std::move(*task));
+        // A refused confirmation on the small screen: the reason beside the buttons, the field it is
+        // about scrolled into view.
+        open(language, std::nullopt, false, QSize(1024, 600));
+        tapMethod("knet");
+        type(dialog()->amountField("knet"), "5.000");
+        type(dialog()->amountField("cash"), "5.000");
+        dialog()->confirmButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !dialog()->errorText().isEmpty(); }));
+        settleUi();
+        ASSERT_TRUE(grabWithDialog(&window, dialog())
+                        .save(QDir(folder).filePath(QStringLiteral("payment-dialog-refused-%1.png").arg(language))));
+        dialog()->reject();
+        await(std::move(*task));
     }
 }

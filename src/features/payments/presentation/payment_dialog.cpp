@@ -165,10 +165,12 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     auto* add = new QPushButton(body);
     add->setObjectName(QStringLiteral("addPaymentMethod"));
     add->setToolTip(own.addPaymentMethod());
-    add->setIcon(AppIcons::glyph(AppGlyph::plus, QColor(kAccent)));
+    add->setIcon(AppIcons::glyph(AppGlyph::plus, Qt::white));
     add->setIconSize(QSize(22, 22));
     add->setFixedSize(44, 44);
-    add->setStyleSheet(QStringLiteral("QPushButton { padding: 0; min-height: 0; }"));
+    // The size stands in the style sheet too: the theme's button padding would change it.
+    add->setStyleSheet(QStringLiteral("QPushButton { padding: 0; min-width: 44px; max-width: 44px; min-height: 44px;"
+                                      " max-height: 44px; }"));
     _addMethod = add;
     header->addWidget(add);
     column->addLayout(header);

@@ -83,7 +83,7 @@ CartItemTile::CartItemTile(const QString& title, const QString& quantity, const 
     _title->setToolTip(title);
     _title->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700;"));
     _subtitle = new QLabel(leftToRightIsland(subtitle), this);
-    _subtitle->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    _subtitle->setAlignment(startEdge(layoutDirection()) | Qt::AlignVCenter); // under the name, in Arabic too
     _subtitle->setStyleSheet(QStringLiteral("font-size: 11px; color: #8E8E93;"));
     words->addStretch(1);
     words->addWidget(_title);
