@@ -172,7 +172,7 @@ TEST_F(PaymentDialogUi, AmountFieldsTakeNoMoreThanAnAmountInFils) {
         field->insert(QStringLiteral("9223372036854775.807")); // as a paste does
         EXPECT_EQ(field->text(), "92233720368547");
     }
-    EXPECT_EQ(dialog()->balanceText(), "ⓘ Amount over total  184467440737081.500 KWD");
+    EXPECT_EQ(dialog()->balanceText(), "Amount over total  184467440737081.500 KWD");
     dialog()->cancelButton()->click();
     await(std::move(*task));
 }
@@ -213,7 +213,10 @@ TEST_F(PaymentDialogUi, TheReasonOfARefusalIsInViewWithoutScrolling) {
     };
     const Case cases[] = {
         {"a 100 % discount leaves nothing to charge",
-         [this] { cart->applyDiscount(cart->state().subtotalFils()); },
+         [this] {
+             employee->permissions[static_cast<std::size_t>(EmployeeFlag::giveDiscounts)] = true;
+             cart->applyDiscount(cart->state().subtotalFils());
+         },
          "A sale needs a total above 0.000 KWD. Lower the discount to complete it.", nullptr},
         {"two of the last four digits",
          [this] {
