@@ -705,27 +705,24 @@ QCoro::Task<> runFinalLogout(QPointer<EmployeeSelectionPage> page, EmployeeSelec
     const QString message = unsynced < 1 ? texts.sessionWillEnd() : texts.unsyncedWarning(unsynced);
     // Anyone reaches this page: signing the store out takes the account's password, as on the
     // staff page.
-    auto asking = askStaffPassword(page, texts.finalSignOutTitle(), message, texts.signOut());
-    const std::optional<QString> password = co_await std::move(asking);
-    if (!page) co_return;
-    if (!password) co_return;
+    // The password is checked while the dialog waits; a wrong one stays there for another try.
+    StaffPasswordAttempt attempt = [auth = s.auth, passwordTexts](QString password) -> QCoro::Task<std::optional<QString>> {
+        std::optional<QString> refusal;
+        try {
+            auto checking = auth->verifyAccountPassword(password);
+            co_await std::move(checking);
+        } catch (const AccountPasswordException& error) {
+            refusal = error.reason() == AccountPasswordException::Reason::wrong ? passwordTexts.passwordWrong()
+                                                                                : passwordTexts.passwordUncheckable();
+        } catch (const std::exception& error) {
+            refusal = cleanError(errorDisplayText(error));
+        }
+        co_return refusal;
+    };
+    auto asking = askStaffPassword(page, texts.finalSignOutTitle(), message, texts.signOut(), std::move(attempt));
+    const bool confirmed = co_await std::move(asking);
+    if (!page || !confirmed) co_return;
     started();
-    std::optional<QString> refusal;
-    try {
-        auto checking = s.auth->verifyAccountPassword(*password);
-        co_await std::move(checking);
-    } catch (const AccountPasswordException& error) {
-        refusal = error.reason() == AccountPasswordException::Reason::wrong ? passwordTexts.passwordWrong()
-                                                                            : passwordTexts.passwordUncheckable();
-    } catch (const std::exception& error) {
-        refusal = cleanError(errorDisplayText(error));
-    }
-    if (!page) co_return;
-    if (refusal) {
-        reportResult(page, *refusal, false);
-        finished();
-        co_return;
-    }
     try {
         auto clearing = s.activeEmployee->clear();
         co_await std::move(clearing);

@@ -7,6 +7,7 @@
 #include "shared/ui/widgets/app_message_bar.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/pos_topbar.h"
+#include "support/in_view.h"
 #include "support/terminal_fixture.h"
 #include "support/text_icons.h"
 
@@ -438,14 +439,18 @@ TEST_F(StaffEntryUi, TheFinalSignOutNeedsTheAccountPassword) {
     startAtTheStaffSelection("en");
     const std::optional<QString> token = storedToken();
     signOutWithPassword(QStringLiteral("Wrong-1"));
+    // A wrong password stays in the dialog with its reason, for another try.
+    QWidget* dialog = shownNamed("StaffPasswordDialog");
+    ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(waitUntil([&] {
-        return AppMessageBar::current() &&
-               AppMessageBar::current()->message() == "The management account password is incorrect.";
+        return tpos::testing::labelInView(dialog, QStringLiteral("The management account password is incorrect."));
     }, 15000));
     EXPECT_EQ(location(), "/employee-selection");
     EXPECT_EQ(storedToken(), token) << "still signed in";
 
-    signOutWithPassword(QString::fromLatin1(TestBackoffice::demoPassword));
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("StaffPasswordField")),
+                     QString::fromLatin1(TestBackoffice::demoPassword));
+    dialog->findChild<QPushButton*>(QStringLiteral("StaffPasswordConfirm"))->click();
     ASSERT_TRUE(reaches("/login"));
     EXPECT_FALSE(storedToken());
 }
