@@ -10,8 +10,11 @@ TPOS_TARGETS="tarvelo_pos test_backoffice" "$root/scripts/build.sh"
 export TARVELO_POS_HOME=${TARVELO_POS_HOME:-$HOME/.tarvelo_pos_local}
 export TARVELO_POS_API_BASE_URL=${TARVELO_POS_API_BASE_URL:-http://127.0.0.1:8787}
 mkdir -p "$TARVELO_POS_HOME"
+# The back-office keeps its state beside the terminal's data, so a restart of either side changes
+# nothing (TPOS_BACKOFFICE_STATE picks another folder; removing it starts a fresh demo store).
+backoffice_state=${TPOS_BACKOFFICE_STATE:-${TARVELO_POS_HOME%/}-backoffice}
 
-"$build/test_backoffice" 8787 &
+"$build/test_backoffice" 8787 "--state=$backoffice_state" &
 backoffice=$!
 pids=("$backoffice")
 trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
@@ -19,7 +22,7 @@ trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
 for _ in $(seq 1 300); do
     (exec 3<>/dev/tcp/127.0.0.1/8787) 2>/dev/null && break
     if ! kill -0 "$backoffice" 2>/dev/null; then
-        echo "run.sh: the test back-office did not start (is port 8787 in use?)" >&2
+        echo "run.sh: the test back-office did not start (is port 8787 in use, or is $backoffice_state unreadable?)" >&2
         exit 1
     fi
     sleep 0.1

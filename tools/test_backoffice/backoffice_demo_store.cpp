@@ -108,10 +108,12 @@ void TestBackoffice::seedDemoStore() {
 
     addStaff(51, QStringLiteral("مدير المتجر"), QStringLiteral("manager"), QStringLiteral("4321"),
              QStringLiteral("+96550009999"));
+    _state.staff.back()["name_en"] = "Store Manager";
     // The manager holds every permission by role. The cashier sells and runs the till's shift: opens it
     // with the float and closes it with the count; refunds, voids and discounts stay with the manager.
     addStaff(52, QStringLiteral("أحمد الكاشير"), QStringLiteral("cashier"), QStringLiteral("1234"),
              QStringLiteral("+96550008888"));
+    _state.staff.back()["name_en"] = "Ahmad (Cashier)";
     _state.staff.back()["permissions_json"] =
         Json::array({"pos.access", "pos.sell", "pos.open_shift", "pos.close_shift"});
 }
@@ -143,6 +145,11 @@ void TestBackoffice::seedRestaurantMode(const QString& kitchenPrinter) {
         printer["connection_uri"] = kitchenPrinter.toStdString();
         printer["settings_json"] = Json{{"usage", "kitchen"}, {"paper_width_mm", 80}};
         printer["is_active"] = true;
-        _state.printers.push_back(printer);
+        // A kept state has the kitchen printer of an earlier start: this one replaces it.
+        Json kept = Json::array();
+        for (const Json& existing : _state.printers)
+            if (!existing.is_object() || existing.value("id", Json()) != printer["id"]) kept.push_back(existing);
+        kept.push_back(printer);
+        _state.printers = kept;
     }
 }

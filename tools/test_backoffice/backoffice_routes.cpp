@@ -52,6 +52,8 @@ BackofficeReply TestBackoffice::routeCatalogue(const BackofficeRequest& request,
             if (field(coupon, "code").compare(code, Qt::CaseInsensitive) != 0) continue;
             if (!coupon.value("is_active", true)) break;
             coupon["redemptions"] = coupon.value("redemptions", 0) + 1;
+            // A coupon redeems once: afterwards it is inactive, and the same code is refused.
+            coupon["is_active"] = false;
             BackofficeJson data = BackofficeJson::object();
             data["coupon"] = coupon;
             return ok(data);

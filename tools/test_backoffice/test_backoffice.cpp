@@ -2,10 +2,14 @@
 
 #include "backoffice_json.h"
 #include "backoffice_pin_hash.h"
+#include "backoffice_state_file.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+
+#include <cstdio>
 
 using namespace BackofficeJsonUtil;
 
@@ -21,6 +25,34 @@ quint16 TestBackoffice::listen(quint16 port) {
 
 QString TestBackoffice::baseUrl() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(_server->port());
+}
+
+bool TestBackoffice::keepStateIn(const QString& folder, QString* error) {
+    if (!QDir().mkpath(folder)) {
+        if (error) *error = QStringLiteral("cannot make the folder %1").arg(folder);
+        return false;
+    }
+    const QString path = BackofficeStateFile::pathIn(folder);
+    QString reason;
+    const BackofficeJson saved = BackofficeStateFile::load(path, &reason);
+    if (!reason.isEmpty()) {
+        if (error) *error = reason;
+        return false;
+    }
+    _stateFile = path;
+    _restored = !saved.is_null();
+    if (_restored) BackofficeStateFile::fromJson(saved, _state);
+    return saveState(error);
+}
+
+bool TestBackoffice::saveState(QString* error) {
+    if (_stateFile.isEmpty()) return true;
+    const BackofficeJson current = BackofficeStateFile::toJson(_state);
+    std::string text = current.dump();
+    if (text == _savedStateText) return true;
+    if (!BackofficeStateFile::save(_stateFile, current, error)) return false;
+    _savedStateText = std::move(text);
+    return true;
 }
 
 QString TestBackoffice::issueToken(const QString& userId) {
@@ -95,6 +127,15 @@ BackofficeReply TestBackoffice::fail(int status, const QString& code, const QStr
 }
 
 BackofficeReply TestBackoffice::handle(const BackofficeRequest& request) {
+    BackofficeReply reply = answer(request);
+    // A kept state is saved before the answer leaves, so whatever the terminal was told survives a
+    // restart of the server.
+    QString error;
+    if (!saveState(&error)) std::fprintf(stderr, "test_backoffice: cannot save the state: %s\n", qPrintable(error));
+    return reply;
+}
+
+BackofficeReply TestBackoffice::answer(const BackofficeRequest& request) {
     _requests.append(request);
     const QString path = QString::fromUtf8(request.rawPath);
     for (qsizetype i = 0; i < _scripts.size(); ++i) {

@@ -68,6 +68,16 @@ public:
 
     TestBackofficeState& state() { return _state; }
 
+    // Keeps the state in `folder` (made when missing): loads what an earlier run saved there, and
+    // after every request that changed something saves it again, so that a restart of the server
+    // changes nothing for the terminals. Returns false, with the reason, when the folder cannot be
+    // used or its file cannot be read; a folder without a saved state gets the current one.
+    bool keepStateIn(const QString& folder, QString* error = nullptr);
+    // True when keepStateIn found a state an earlier run had saved.
+    bool restoredSavedState() const { return _restored; }
+    // Saves now (a test that changed state() directly); does nothing without a folder.
+    bool saveState(QString* error = nullptr);
+
     // A small store: Arabic and English names, categories, products with variants and barcodes,
     // a manager and a cashier with PINs, two registers, payment methods and a coupon.
     void seedDemoStore();
@@ -118,6 +128,7 @@ private:
     };
 
     BackofficeReply handle(const BackofficeRequest& request);
+    BackofficeReply answer(const BackofficeRequest& request);
     BackofficeReply route(const BackofficeRequest& request);
     BackofficeReply routeAuth(const BackofficeRequest& request, const QStringList& path);
     BackofficeReply routeContext(const BackofficeRequest& request, const QStringList& path);
@@ -142,6 +153,9 @@ private:
     long long newId() { return ++_state.nextId; }
 
     TestBackofficeState _state;
+    QString _stateFile;          // empty: the state lives in memory only
+    std::string _savedStateText; // what the file holds, so unchanged state is not written again
+    bool _restored = false;
     std::unique_ptr<BackofficeHttpServer> _server;
     QList<Script> _scripts;
     QList<BackofficeRequest> _requests;

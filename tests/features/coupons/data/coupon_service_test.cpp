@@ -33,6 +33,17 @@ TEST_F(CouponServiceTest, CodeIsSentTrimmedInCapitalsAndConfirmed) {
     EXPECT_EQ(backoffice->state().coupons[0]["redemptions"], 1);
 }
 
+// A coupon is good for one redemption: the back-office deactivates it, so the same code is refused
+// the second time, and the refusal reaches the page as the server's message.
+TEST_F(CouponServiceTest, RedeemedCouponCannotBeRedeemedAgain) {
+    await(service->redeem(QStringLiteral("WELCOME10")));
+    EXPECT_EQ(backoffice->state().coupons[0]["is_active"], false);
+    const auto again = failureOf(service->redeem(QStringLiteral("welcome10")));
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->code(), QStringLiteral("coupon_invalid"));
+    EXPECT_EQ(backoffice->state().coupons[0]["redemptions"], 1);
+}
+
 TEST_F(CouponServiceTest, ConfirmedCodeComesFromTheReply) {
     struct Case {
         const char* why;
