@@ -1,6 +1,7 @@
 #include "shared/services/printing/documents/print_job_payloads.h"
 
 #include "core/utils/json_read.h"
+#include "features/payments/models/payment_method_codes.h"
 #include "shared/services/printing/documents/receipt_values.h"
 
 namespace tpos {
@@ -39,9 +40,12 @@ Json paymentMap(const Json& payment, const QString& language) {
     const Json ownLabel = ReceiptSettings::firstText({fieldOf(payment, "label")});
     Json map = Json::object();
     map["method"] = method;
-    map["label"] = language == QLatin1String("ar") || ownLabel.is_null()
-                       ? Json(PrintJobPayloads::paymentLabel(method, language))
-                       : ownLabel;
+    // A line rung up in the other language keeps its own label only where the receipt has no name of
+    // its own for the method (a store's own method).
+    const bool ownFits = !ownLabel.is_null() && language != QLatin1String("ar") &&
+                         PaymentMethodCode::storedLabelFits(method, JsonRead::asText(ownLabel).value_or(QString()), language);
+    const bool customArabic = language == QLatin1String("ar") && !ownLabel.is_null() && !PaymentMethodCode::isStandard(method);
+    map["label"] = ownFits || customArabic ? ownLabel : Json(PrintJobPayloads::paymentLabel(method, language));
     map["amount"] = PrintJobPayloads::moneyText(JsonRead::integerOr(payment, {"amount_fils"}, 0));
     const auto cashReceived = JsonRead::integer(payment, {"cash_received_fils"});
     map["cash_received"] = cashReceived ? Json(PrintJobPayloads::moneyText(*cashReceived)) : Json();
@@ -122,8 +126,21 @@ Json PrintJobPayloads::receipt(const PrintableInvoice& invoice, const ReceiptCon
     Json map = Json::object();
     map["template"] = "thermal_raster_v1";
     map["paper_size"] = fieldOf(context.settings, "paper_size");
-    map["store_name"] = ReceiptSettings::firstText({invoice.field("store_name"), fieldOf(store, "name_ar"),
-                                                    fieldOf(store, "name_en"), fieldOf(store, "name")});
+    // The store's name in the receipt's language; the sale's own (in the screen's language when it
+    // was rung up) only where the store has no name in that language.
+    const Json arabicName = ReceiptSettings::firstText(
+        {fieldOf(store, "name_ar"), invoice.field("store_name"), fieldOf(store, "name_en"), fieldOf(store, "name")});
+    const Json englishName = ReceiptSettings::firstText(
+        {fieldOf(store, "name_en"), invoice.field("store_name"), fieldOf(store, "name_ar"), fieldOf(store, "name")});
+    if (language == QLatin1String("en")) {
+        map["store_name"] = englishName;
+    } else if (language == QLatin1String("both") && !arabicName.is_null() && !englishName.is_null() &&
+               arabicName != englishName) {
+        map["store_name"] = JsonRead::asText(arabicName).value_or(QString()) + QLatin1Char('\n') +
+                            JsonRead::asText(englishName).value_or(QString());
+    } else {
+        map["store_name"] = arabicName;
+    }
     map["address"] = ReceiptSettings::firstText({fieldOf(store, "address"), fieldOf(store, "address_text")});
     map["address_ar"] = ReceiptSettings::firstText({fieldOf(store, "address_ar"), fieldOf(store, "address")});
     map["address_en"] = ReceiptSettings::firstText({fieldOf(store, "address_en"), fieldOf(store, "address")});

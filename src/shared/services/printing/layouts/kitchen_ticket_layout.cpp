@@ -13,7 +13,7 @@ using namespace ReceiptValues;
 using namespace ReceiptLineBuilders;
 
 ReceiptLine kitchenItemRow(const QString& lang, const QString& names, const QString& quantity) {
-    const ReceiptCell nameCell = cell(names, 7.4, true, 22, ReceiptAlign::start, receiptTextDirection(names));
+    const ReceiptCell nameCell = cell(names, 7.4, true, 22, ReceiptAlign::start, documentDirection(lang));
     const ReceiptCell quantityCell = cell(quantity + QStringLiteral(" ×"), 2.1, true, 24,
                                           ReceiptAlign::center, ReceiptDirection::leftToRight);
 
@@ -29,9 +29,11 @@ ReceiptLine kitchenItemRow(const QString& lang, const QString& names, const QStr
     return line;
 }
 
-ReceiptLine detailRow(const QString& text) {
+// A modifier or note under an item, in the ticket's direction (an English word inside keeps the
+// Arabic line's start edge, and the other way round).
+ReceiptLine detailRow(const QString& lang, const QString& text) {
     ReceiptLine line;
-    line.cells = {cell(text, 1, true, 18, ReceiptAlign::start, receiptTextDirection(text))};
+    line.cells = {cell(text, 1, true, 18, ReceiptAlign::start, documentDirection(lang))};
     line.verticalPadding = 2;
     line.cellInset = 8;
     return line;
@@ -85,8 +87,9 @@ ReceiptLines KitchenTicketLayout::lines(const Json& payload, const Json& setting
 
     FieldOptions bold;
     bold.bold = true;
+    // The service in the ticket's language, as the receipt names it (not the stored word "dineIn").
     addPairField(lines, lang, QStringLiteral("نوع الطلب"), QStringLiteral("Service"),
-                 member(ticket, "service_type"), bold);
+                 Json(serviceLabel(lang, text(member(ticket, "service_type")))), bold);
     addPairField(lines, lang, QStringLiteral("الطاولة"), QStringLiteral("Table"),
                  member(ticket, "table_number"), bold);
     FieldOptions time;
@@ -113,14 +116,12 @@ ReceiptLines KitchenTicketLayout::lines(const Json& payload, const Json& setting
                 const auto name = localizedValue(lang, member(modifier, "name_ar"),
                                                  member(modifier, "name_en"), member(modifier, "name"));
                 if (name)
-                    lines.append(
-                        detailRow((quantity < 0 ? QStringLiteral("- ") : QStringLiteral("+ ")) + *name));
+                    lines.append(detailRow(
+                        lang, (quantity < 0 ? QStringLiteral("- ") : QStringLiteral("+ ")) + isolate(*name)));
             }
         }
         if (const auto note = cleaned(member(item, "note"))) {
-            lines.append(detailRow(bilingualLabel(lang, QStringLiteral("ملاحظة"), QStringLiteral("NOTE"),
-                                                  QStringLiteral(":")) +
-                                   QLatin1Char(' ') + *note));
+            lines.append(detailRow(lang, noteLine(lang, QStringLiteral("ملاحظة"), QStringLiteral("NOTE"), *note)));
         }
         lines.append(rule(3, 3, true));
     }

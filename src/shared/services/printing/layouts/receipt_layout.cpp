@@ -23,7 +23,6 @@ std::optional<QString> firstCleaned(const Json& a, const Json& b) {
 void addItems(ReceiptLines& lines, const Json& doc, const Json& settings, const QString& lang) {
     const Json& items = member(doc, "items");
     if (!items.is_array()) return;
-    const QString noteLabel = bilingualLabel(lang, QStringLiteral("ملاحظة"), QStringLiteral("Note"), QStringLiteral(":"));
     int number = 0;
     for (const Json& item : items) {
         if (!item.is_object()) continue;
@@ -37,9 +36,10 @@ void addItems(ReceiptLines& lines, const Json& doc, const Json& settings, const 
                 if (name) names.append(QStringLiteral("  + ") + *name);
             }
         }
-        if (const auto note = cleaned(member(item, "note"))) {
-            names.append(QStringLiteral("  (") + noteLabel + QLatin1Char(' ') + *note + QLatin1Char(')'));
-        }
+        // The note on its own line, without brackets: a wrapped bracket would close on the next line,
+        // drawn on the wrong side of an English word in an Arabic line.
+        if (const auto note = cleaned(member(item, "note")))
+            names.append(QStringLiteral("  ") + noteLine(lang, QStringLiteral("ملاحظة"), QStringLiteral("Note"), *note));
         const QString quantity = text(member(item, "quantity")).trimmed();
         lines.append(itemLine(lang, ++number, names.join(QLatin1Char('\n')),
                               quantity.isEmpty() ? QStringLiteral("-") : quantity,
@@ -145,33 +145,41 @@ QString ReceiptLayout::quantitySum(const Json& items) {
 }
 
 QString ReceiptLayout::orderTitle(const Json& doc, const QString& lang) {
-    const QString serviceRaw = text(member(doc, "service_type")).trimmed();
-    const QString serviceKey = serviceRaw.toLower();
-    QString service = serviceRaw;
-    if (serviceKey == QLatin1String("delivery")) {
-        service = tr2(lang, "توصيل", "Delivery");
-    } else if (serviceKey == QLatin1String("dinein") || serviceKey == QLatin1String("dine_in") ||
-               serviceKey == QLatin1String("table")) {
-        service = tr2(lang, "طلب طاولة", "Table order");
-    } else if (serviceKey == QLatin1String("takeaway") || serviceKey == QLatin1String("pickup")) {
-        service = tr2(lang, "استلام", "Pickup");
-    }
     const QString table = text(member(doc, "table_number")).trimmed();
-    if (!table.isEmpty()) {
-        service = service.isEmpty() ? QStringLiteral("طاولة ") + table
-                                    : service + QStringLiteral(" - طاولة ") + table;
+    const bool website = text(member(doc, "source")).toLower() == QLatin1String("website");
+    // The service in one language, with its table and the website it came from.
+    const auto serviceIn = [&](const QString& one) {
+        QString service = serviceLabel(one, text(member(doc, "service_type")));
+        if (!table.isEmpty()) {
+            const QString tableText = tr2(one, "طاولة", "Table") + QLatin1Char(' ') + table;
+            service = service.isEmpty() ? tableText : service + QStringLiteral(" - ") + tableText;
+        }
+        if (website) {
+            const QString site = tr2(one, "الموقع الإلكتروني", "Website");
+            service = service.isEmpty() ? site : site + QStringLiteral(" - ") + service;
+        }
+        return service;
+    };
+    // Each language's service in its own brackets, kept on one line and set apart, so that a wrapped
+    // title never leaves "(Pickup" or "4)" alone on a line.
+    QStringList groups;
+    const QStringList languages = lang == QLatin1String("both") ? QStringList{QStringLiteral("ar"), QStringLiteral("en")}
+                                                                : QStringList{lang};
+    for (const QString& one : languages) {
+        const QString service = serviceIn(one);
+        if (service.isEmpty()) continue;
+        const QString group = isolate(keepTogether(QLatin1Char('(') + service + QLatin1Char(')')));
+        if (!groups.contains(group)) groups.append(group);
     }
-    if (text(member(doc, "source")).toLower() == QLatin1String("website")) {
-        const QString website = tr2(lang, "الموقع الإلكتروني", "Website");
-        service = service.isEmpty() ? website : website + QStringLiteral(" - ") + service;
-    }
+
     QString title = cleaned(member(doc, "customer_name")).value_or(QString());
     if (title.isEmpty()) {
         const Json& methodLabel = member(doc, "payment_method_label");
         title = !methodLabel.is_null() ? text(methodLabel) : text(member(doc, "payment_method"));
     }
     if (title.isEmpty()) title = tr2(lang, "زبون نقدي", "Cash Customer");
-    if (!service.isEmpty()) title += QStringLiteral(" (") + service + QLatin1Char(')');
+    title = isolate(title);
+    if (!groups.isEmpty()) title += QLatin1Char(' ') + groups.join(QLatin1Char(' '));
     return title;
 }
 
@@ -228,7 +236,7 @@ ReceiptLines ReceiptLayout::receiptLines(const Json& payload, const Json& settin
     meta.bottomGap = 6;
     meta.sellerText = bilingualLabel(lang, QStringLiteral("الكاشير"), QStringLiteral("Seller"), QStringLiteral(":")) +
                       QLatin1Char(' ') +
-                      cleaned(member(doc, "cashier_name")).value_or(tr2(lang, "كاشير عام", "General Seller"));
+                      isolate(cleaned(member(doc, "cashier_name")).value_or(tr2(lang, "كاشير عام", "General Seller")));
     meta.dateText = formatDateOnly(member(doc, "created_at"));
     meta.timeText = formatTimeOnly(member(doc, "created_at"), lang);
     lines.append(meta);

@@ -93,6 +93,45 @@ QString isolate(const QString& text) {
     return QChar(0x2068) + text + QChar(0x2069);
 }
 
+QString keepTogether(const QString& text) {
+    QString kept;
+    kept.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        if (c == u' ') {
+            kept += QChar::Nbsp;
+        } else if (c == u'-' || c == u'/') {
+            // A break is allowed after a dash or slash even before a no-break space; the word
+            // joiners take that chance away.
+            kept += QChar(0x2060);
+            kept += c;
+            kept += QChar(0x2060);
+        } else {
+            kept += c;
+        }
+    }
+    return kept;
+}
+
+ReceiptDirection documentDirection(const QString& lang) {
+    return lang == en ? ltr : rtl;
+}
+
+QString serviceLabel(const QString& lang, const QString& storedService) {
+    const QString service = storedService.trimmed();
+    const QString key = service.toLower();
+    if (key == QLatin1String("delivery")) return label(lang, QStringLiteral("توصيل"), QStringLiteral("Delivery"));
+    if (key == QLatin1String("dinein") || key == QLatin1String("dine_in") || key == QLatin1String("table"))
+        return label(lang, QStringLiteral("طلب طاولة"), QStringLiteral("Table order"));
+    if (key == QLatin1String("takeaway") || key == QLatin1String("pickup"))
+        return label(lang, QStringLiteral("استلام"), QStringLiteral("Pickup"));
+    return service;
+}
+
+QString noteLine(const QString& lang, const QString& arLabel, const QString& enLabel, const QString& note) {
+    return keepTogether(bilingualLabel(lang, arLabel, enLabel, QStringLiteral(":"))) + QLatin1Char(' ') +
+           isolate(note);
+}
+
 bool nonZero(const Json& value) {
     bool ok = false;
     const double number = text(value).trimmed().toDouble(&ok);
@@ -265,7 +304,7 @@ ReceiptLine itemLine(const QString& lang, int number, const QString& names, cons
     const ReceiptAlign amountAlign = lang == en ? ReceiptAlign::end : ReceiptAlign::right;
     return itemRow(lang, {cell(QString::number(number), numberFlex, true, 15, ReceiptAlign::center, ltr),
                           cell(names, namesFlex, true, 15, arabic ? ReceiptAlign::right : ReceiptAlign::start,
-                               receiptTextDirection(names)),
+                               documentDirection(lang)),
                           cell(quantity, quantityFlex, true, 15,
                                arabic ? ReceiptAlign::right : ReceiptAlign::center, ltr),
                           cell(unitPrice, priceFlex, true, 15, amountAlign, ltr),

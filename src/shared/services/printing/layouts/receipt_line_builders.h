@@ -23,8 +23,21 @@ QString bilingualLabel(const QString& lang, const QString& ar, const QString& en
 // A value in the document language from cleaned candidates; none when nothing is present.
 std::optional<QString> localizedValue(const QString& lang, const Json& ar, const Json& en,
                                       const Json& fallback);
-// Wraps a text in a first-strong isolate so that a number keeps its order inside an Arabic line.
+// Wraps a text in a first-strong isolate so that a number keeps its order inside an Arabic line,
+// and a run of the other script keeps its own punctuation on its own side.
 QString isolate(const QString& text);
+// A short run that a line break must not split: its spaces do not break and neither do its dashes
+// and slashes ("(طلب طاولة - طاولة 4)", "ملاحظة / Note:").
+QString keepTogether(const QString& text);
+// The direction a document's text runs in: left to right for "en", right to left otherwise.
+ReceiptDirection documentDirection(const QString& lang);
+// The order's service in the document language: "توصيل" / "Delivery", "طلب طاولة" / "Table order",
+// "استلام" / "Pickup" for the known words, else the stored text; "ar" and "both" give the Arabic / English
+// label, "en" the English one.
+QString serviceLabel(const QString& lang, const QString& storedService);
+// A note under an item: its label with the colon, then the note as its own island, so that an
+// English note inside an Arabic line (or the other way round) keeps its words and punctuation.
+QString noteLine(const QString& lang, const QString& arLabel, const QString& enLabel, const QString& note);
 // True when the value reads as a decimal number of magnitude above 0.0001.
 bool nonZero(const Json& value);
 // The value's text ("0.000" when null) and the currency: " د.ك" for KWD shown as a symbol, else the code.

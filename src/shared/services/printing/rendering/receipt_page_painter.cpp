@@ -65,9 +65,7 @@ private:
         box(top, height, 2);
         const double scale = _page.scale;
         const double contentWidth = _page.contentWidth;
-        const auto title = ReceiptTextLayout::wrapped(line.orderTitle, ReceiptAlign::center, true,
-                                                      ReceiptPagePainter::boxTextDirection(_options), 1.1,
-                                                      contentWidth / 2, 16 * scale);
+        const auto title = ReceiptPagePainter::orderTitleLayout(line.orderTitle, _page, _options);
         title.paint(_painter, QPointF(_page.margin + 16, top + (height - title.height()) / 2));
 
         const auto label = ReceiptTextLayout::singleLine(
@@ -318,6 +316,12 @@ MeasuredReceiptLine ReceiptPagePainter::measureLine(const ReceiptLine& line, dou
 
 // Fixed right to left, an English title "Cash Customer (Pickup)" printed as "(Cash Customer (Pickup" and
 // the time "9:05 PM" as "PM 9:05"; English documents therefore lay these texts out left to right.
+ReceiptTextLayout ReceiptPagePainter::orderTitleLayout(const QString& title, const ReceiptPageGeometry& page,
+                                                        const ReceiptPageOptions& options) {
+    return ReceiptTextLayout::wrapped(title, ReceiptAlign::center, true, boxTextDirection(options), 1.1,
+                                      page.contentWidth / 2, 16 * page.scale);
+}
+
 ReceiptDirection ReceiptPagePainter::boxTextDirection(const ReceiptPageOptions& options) {
     return options.arabicBoxes ? ReceiptDirection::rightToLeft : ReceiptDirection::leftToRight;
 }

@@ -57,6 +57,9 @@ public:
                                            double textGap, const ReceiptColumnPlan& plan = {});
     // One plan per line: runs of table rows with the same columns share theirs.
     static QList<ReceiptColumnPlan> planTables(const ReceiptLines& lines, double contentWidth, double scale);
+    // The order box's title as it is printed: half the content width, wrapped, in the box's direction.
+    static ReceiptTextLayout orderTitleLayout(const QString& title, const ReceiptPageGeometry& page,
+                                              const ReceiptPageOptions& options);
     // Direction of the order title, seller and time texts.
     static ReceiptDirection boxTextDirection(const ReceiptPageOptions& options);
 };

@@ -35,6 +35,7 @@ public:
     double width() const { return _width; }
     double height() const { return _height; }
     double fontSize() const { return _fontSize; }
+    ReceiptDirection direction() const { return _direction; }
     int lineCount() const;
     // The text of each laid-out line, in order.
     QStringList lineTexts() const;

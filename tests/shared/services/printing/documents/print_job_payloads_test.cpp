@@ -89,6 +89,24 @@ TEST(PrintJobPayloads, StoreTextsAreTheFirstUsableOnes) {
     EXPECT_TRUE(bare["invoice_number"].is_null());
 }
 
+// The store's name follows the receipt's language where the store has one in it, whatever language
+// the screen had when the sale was rung up (the sale keeps that one).
+TEST(PrintJobPayloads, StoreNameFollowsTheDocumentLanguage) {
+    const Json store = Json::parse(R"({"name":"متجر السالمية","name_ar":"متجر السالمية","name_en":"Salmiya Store"})");
+    Json soldInEnglish = printfx::invoice();
+    soldInEnglish["store_name"] = "Salmiya Store";
+    Json soldInArabic = printfx::invoice();
+    soldInArabic["store_name"] = "متجر السالمية";
+    EXPECT_EQ(PrintJobPayloads::receipt(sale(soldInEnglish), contextWith("ar", store))["store_name"], "متجر السالمية");
+    EXPECT_EQ(PrintJobPayloads::receipt(sale(soldInArabic), contextWith("en", store))["store_name"], "Salmiya Store");
+    EXPECT_EQ(PrintJobPayloads::receipt(sale(soldInArabic), contextWith("both", store))["store_name"],
+              "متجر السالمية\nSalmiya Store")
+        << "one line in each language";
+    const Json arabicOnly = Json::parse(R"({"name_ar":"متجر السالمية"})");
+    EXPECT_EQ(PrintJobPayloads::receipt(sale(soldInEnglish), contextWith("en", arabicOnly))["store_name"], "Salmiya Store")
+        << "no English name in the store record: the sale's own";
+}
+
 TEST(PrintJobPayloads, PaymentLabelsFollowTheDocumentLanguage) {
     struct Case {
         const char* language;
@@ -105,6 +123,10 @@ TEST(PrintJobPayloads, PaymentLabelsFollowTheDocumentLanguage) {
         {"both", "card", "Visa", "Visa", "an own label stays in both"},
         {"fr", "cash", nullptr, "نقدي", "an unknown language is Arabic"},
         {"both", "gift_card", nullptr, "gift_card / gift_card", "an unlisted method is its own text"},
+        {"en", "cash", "نقدي", "Cash", "a line rung up in Arabic reads Cash on an English receipt"},
+        {"both", "knet", "كي نت", "كي نت / KNET", "an Arabic-only label gets the English half"},
+        {"ar", "gift_card", "بطاقة هدية", "بطاقة هدية", "a store's own method keeps its own label"},
+        {"en", "gift_card", "بطاقة هدية", "بطاقة هدية", "which is its only name"},
     };
     for (const Case& c : cases) {
         Json record = printfx::invoice();

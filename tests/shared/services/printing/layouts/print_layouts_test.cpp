@@ -50,13 +50,20 @@ Json kitchenPayload(bool addition, Json items, Json reference = "26001-T001-0000
     return payload;
 }
 
+// A printed text as the reader sees it: without isolates and word joiners, with plain spaces.
+QString seenText(QString text) {
+    for (const char16_t mark : {u'\u2066', u'\u2067', u'\u2068', u'\u2069', u'\u2060'})
+        text.remove(QChar(mark));
+    return text.replace(QChar::Nbsp, QLatin1Char(' '));
+}
+
 // Every text printed on a document, cell texts included, in order.
 QStringList texts(const ReceiptLines& lines) {
     QStringList all;
     for (const ReceiptLine& line : lines) {
-        if (!line.text.isEmpty()) all << line.text;
+        if (!line.text.isEmpty()) all << seenText(line.text);
         for (const ReceiptCell& cell : line.cells)
-            all << cell.text;
+            all << seenText(cell.text);
     }
     return all;
 }
@@ -132,7 +139,7 @@ TEST(KitchenTicketLayoutTest, QuantitiesAndModifiersSayWhatChanged) {
         EXPECT_TRUE(all.contains(c.modifierText));
         EXPECT_TRUE(all.contains("Latte")) << "item names follow the kitchen language";
         EXPECT_TRUE(all.contains(c.addition ? "ORDER CHANGE" : "KITCHEN ORDER"));
-        EXPECT_TRUE(all.contains("dineIn"));
+        EXPECT_TRUE(all.contains("Table order")) << "the service in the kitchen's language, not the stored dineIn";
     }
 }
 

@@ -19,22 +19,30 @@ Json parse(const char* text) {
     return Json::parse(text);
 }
 
+// A printed text without its invisible marks (isolates, word joiners) and with plain spaces: what the
+// reader sees, in logical order.
+QString plain(QString text) {
+    for (const char16_t mark : {u'\u2066', u'\u2067', u'\u2068', u'\u2069', u'\u2060'})
+        text.remove(QChar(mark));
+    return text.replace(QChar::Nbsp, QLatin1Char(' '));
+}
+
 QStringList layoutTexts(const ReceiptLines& lines) {
     QStringList out;
     for (const ReceiptLine& line : lines) {
         if (line.orderBox)
-            out.append("[order] " + line.orderNumber + " | " + line.orderTitle);
+            out.append("[order] " + line.orderNumber + " | " + plain(line.orderTitle));
         else if (line.metaBox)
-            out.append("[meta] " + line.sellerText + " | " + line.dateText + " | " + line.timeText);
+            out.append("[meta] " + plain(line.sellerText) + " | " + line.dateText + " | " + line.timeText);
         else if (line.separator)
             out.append(line.dashed ? "[dashes]" : "[rule]");
         else if (!line.cells.isEmpty()) {
             QStringList cells;
             for (const ReceiptCell& cell : line.cells)
-                cells.append(cell.text);
+                cells.append(plain(cell.text));
             out.append(cells.join(" | "));
         } else
-            out.append(line.text);
+            out.append(plain(line.text));
     }
     return out;
 }
@@ -138,15 +146,16 @@ TEST(ReceiptLayoutTest, OrderBoxTitleNamesCustomerServiceAndTable) {
          "dine-in at table 7"},
         {"en", R"({"service_type":" Drive thru "})", "Cash Customer (Drive thru)",
          "unknown service as stored, trimmed"},
-        {"en", R"({"table_number":"7"})", "Cash Customer (طاولة 7)", "table alone, in every language"},
+        {"en", R"({"table_number":"7"})", "Cash Customer (Table 7)", "table alone, in the document's language"},
+        {"ar", R"({"table_number":"7"})", "زبون نقدي (طاولة 7)", "table alone"},
         {"en", R"({"source":"website","service_type":"delivery","customer_name":"Ali"})",
          "Ali (Website - Delivery)", "website delivery"},
         {"both", R"({"service_type":"pickup","payment_method_label":"نقدي / Cash"})",
-         "نقدي / Cash (استلام / Pickup)", "payment label stands in for the customer"},
+         "نقدي / Cash (استلام) (Pickup)", "payment label stands in for the customer; each language its brackets"},
         {"en", R"({"payment_method":"knet"})", "knet", "payment method when there is no label"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ReceiptLayout::orderTitle(parse(c.receipt), c.lang), c.title) << c.why;
+        EXPECT_EQ(plain(ReceiptLayout::orderTitle(parse(c.receipt), c.lang)), c.title) << c.why;
 }
 
 TEST(ReceiptLayoutTest, QuantitySumPrintsWholeOrTwoDecimals) {
@@ -163,13 +172,13 @@ TEST(ReceiptLayoutTest, PaidReceiptInOrder) {
         "مقهى تارفيلو",
         "Welcome",
         "Kuwait City, Gulf Road",
-        QStringLiteral("Phone: ") + QChar(0x2068) + "+965 2222 3333" + QChar(0x2069),
-        QStringLiteral("Tax No.: ") + QChar(0x2068) + "TX-100200" + QChar(0x2069),
+        "Phone: +965 2222 3333",
+        "Tax No.: TX-100200",
         "[rule]",
         "[order] A-042 | Cash (Pickup)",
         "[meta] Seller: سارة | 2025/03/01 | 9:05 PM",
         "No. | Item | Qty | Price | Total",
-        "1 | Latte\n  + Oat milk\n  (Note: extra hot) | 2 | 1.250 KWD | 2.500 KWD",
+        "1 | Latte\n  + Oat milk\n  Note: extra hot | 2 | 1.250 KWD | 2.500 KWD",
         "2 | Zaatar croissant | 1 | 0.750 KWD | 0.750 KWD",
         "3 | Water | 3 | 0.150 KWD | 0.450 KWD",
         " |  | 6 |  | 3.700 KWD",

@@ -3,6 +3,7 @@
 #include "shared/services/printing/rendering/receipt_page_painter.h"
 #include "shared/services/printing/rendering/thermal_receipt_rasterizer.h"
 
+#include "support/bidi_layout.h"
 #include "support/sample_print_payloads.h"
 
 #include <QRegularExpression>
@@ -102,4 +103,169 @@ TEST(ReceiptLineBreaks, BilingualPunctuationStaysWithItsLanguage) {
     const qsizetype colon = phone.indexOf(QStringLiteral("Phone")) + 5;
     ASSERT_EQ(phone[colon], u':');
     EXPECT_GT(xOf(phone, colon), xOf(phone, colon - 1)) << "the colon sits right of \"Phone\"";
+}
+
+namespace {
+
+// Where a punctuation mark belongs: the letter it is written against, in logical order (the letter
+// before a colon, comma or closing bracket, the letter after an opening bracket); -1 when it stands
+// beside no letter (a time's colon between digits, a bracket around a number).
+qsizetype ownLetter(const QString& line, qsizetype mark) {
+    const bool opening = line[mark] == u'(';
+    for (qsizetype i = opening ? mark + 1 : mark - 1; i >= 0 && i < line.size(); i += opening ? 1 : -1) {
+        const QChar c = line[i];
+        if (c.category() == QChar::Other_Format) continue;
+        return c.isLetter() ? i : -1;
+    }
+    return -1;
+}
+
+bool isIsolateStart(QChar c) {
+    return c == QChar(0x2066) || c == QChar(0x2067) || c == QChar(0x2068);
+}
+
+// The direction an isolate starting at `start` takes: a first-strong isolate follows its first letter.
+QChar resolvedIsolate(const QString& text, qsizetype start) {
+    if (text[start] != QChar(0x2068)) return text[start];
+    int depth = 0;
+    for (qsizetype i = start + 1; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (isIsolateStart(c)) ++depth;
+        else if (c == QChar(0x2069) && depth-- == 0) break;
+        else if (depth == 0 && c.isLetter()) return holdsArabic(QString(c)) ? QChar(0x2067) : QChar(0x2066);
+    }
+    return QChar(0x2066);
+}
+
+// Each printed line with the isolates that lines before it left open opened again in front of it,
+// in the direction each took, so that a line laid out alone reads as it did inside the whole text.
+QStringList linesInContext(const QStringList& printed) {
+    const QString whole = printed.join(QString());
+    QStringList out;
+    QString open; // the isolates open at the start of the current line
+    qsizetype offset = 0;
+    for (const QString& line : printed) {
+        out << open + line;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (isIsolateStart(line[i])) open += resolvedIsolate(whole, offset + i);
+            else if (line[i] == QChar(0x2069) && !open.isEmpty()) open.chop(1);
+        }
+        offset += line.size();
+    }
+    return out;
+}
+
+// A printed line as the printer reads it: every bracket closes on the line it opened, and every
+// colon, comma and bracket is drawn on its own word's side in that word's script (after a Latin word
+// to its right, after an Arabic word to its left; an opening bracket before its word, on the other
+// side).
+void expectRunsKeepTheirPunctuation(const QStringList& printed, ReceiptDirection direction, const std::string& where) {
+    for (const QString& line : linesInContext(printed)) {
+        SCOPED_TRACE(where + ": \"" + line.toStdString() + "\"");
+        EXPECT_EQ(line.count(u'('), line.count(u')')) << "a bracket pair is split over two lines";
+        tpos::testing::LaidOutLine laid(line, direction == ReceiptDirection::rightToLeft ? Qt::RightToLeft : Qt::LeftToRight,
+                                  ReceiptFonts::font(20, true));
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const QChar mark = line[i];
+            if (mark != u':' && mark != u',' && mark != u'(' && mark != u')') continue;
+            const qsizetype letter = ownLetter(line, i);
+            if (letter < 0) continue;
+            const bool arabic = holdsArabic(QString(line[letter]));
+            const bool afterTheWord = mark != u'(';
+            // Latin: what follows is drawn to the right; Arabic: to the left.
+            const bool markRight = afterTheWord != arabic;
+            EXPECT_TRUE(markRight ? laid.leftOf(letter, i) : laid.leftOf(i, letter))
+                << "\"" << QString(mark).toStdString() << "\" at " << i << " is on the wrong side of \""
+                << QString(line[letter]).toStdString() << "\"";
+        }
+    }
+}
+
+// Every text of a document as printed, line by line, with the direction it is laid out in.
+void expectDocumentKeepsRuns(const QString& jobType, const Json& payload, const std::string& name) {
+    const Json& settings = payload["receipt_settings"];
+    const ReceiptLines lines = ThermalReceiptRasterizer().documentLines(jobType, payload, settings);
+    const auto page = ReceiptPageGeometry::forWidth(ThermalReceiptRasterizer::rasterWidthForSettings(settings),
+                                                    ThermalReceiptRasterizer::fontScale(settings));
+    const ReceiptPageOptions options = ThermalReceiptRasterizer::pageOptions(jobType, payload, settings);
+    const auto plans = ReceiptPagePainter::planTables(lines, page.contentWidth, page.scale);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const ReceiptLine& line = lines[i];
+        if (line.orderBox) {
+            const ReceiptTextLayout title = ReceiptPagePainter::orderTitleLayout(line.orderTitle, page, options);
+            expectRunsKeepTheirPunctuation(title.lineTexts(), title.direction(), name + " order title");
+            continue;
+        }
+        const MeasuredReceiptLine measured =
+            ReceiptPagePainter::measureLine(line, page.contentWidth, page.scale, page.textGap, plans[i]);
+        if (measured.text)
+            expectRunsKeepTheirPunctuation(measured.text->lineTexts(), measured.text->direction(), name + " line");
+        for (const ReceiptTextLayout& cell : measured.cellTexts)
+            expectRunsKeepTheirPunctuation(cell.lineTexts(), cell.direction(), name + " cell");
+    }
+}
+
+Json lineBreakKitchenPayload(const char* language, const char* note) {
+    Json item = test::receiptItem("شاورما دجاج", "Chicken shawarma", 2, "1.200", "2.400");
+    Json garlic = Json::object();
+    garlic["name_ar"] = "ثوم";
+    garlic["name_en"] = "Garlic";
+    item["modifiers"].push_back(garlic);
+    item["note"] = note;
+    Json ticket = Json::object();
+    ticket["reference"] = "1-00004";
+    ticket["addition"] = false;
+    ticket["service_type"] = "takeaway";
+    ticket["table_number"] = nullptr;
+    ticket["created_at"] = "2026-12-14T15:30:00Z";
+    ticket["items"] = Json::array({item});
+    Json payload = Json::object();
+    payload["ticket"] = ticket;
+    payload["receipt_settings"] = Json::object({{"kitchen_language", language}, {"paper_size", "80mm"}});
+    return payload;
+}
+
+} // namespace
+
+// Mixed Arabic and English on paper: a bilingual order title, a table order, a website order for a
+// named customer, and notes in the other script, on 58 and 80 mm paper. Each language's run keeps its
+// own punctuation and brackets when a line wraps ("(Pickup" alone on a line, ":NOTE", "No onions, :ملاحظة)"
+// and "(طلب طاولة - طاولة" / "4)" were the faults).
+TEST(ReceiptLineBreaks, EachLanguageRunKeepsItsPunctuation) {
+    ASSERT_TRUE(ReceiptFonts::usesThemeTypeface());
+    struct Case {
+        const char* what;
+        const char* language;
+        const char* service;
+        const char* table;
+        const char* source;
+        const char* customer;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"bilingual takeaway, cash customer", "both", "takeaway", nullptr, nullptr, nullptr, "extra hot"},
+        {"Arabic table order 4", "ar", "dineIn", "4", nullptr, nullptr, "No onions, please"},
+        {"English table order, Arabic note", "en", "dineIn", "4", nullptr, nullptr, "بدون بصل، لو سمحت"},
+        {"bilingual website delivery, English customer", "both", "delivery", nullptr, "website", "Sara Ali",
+         "Ring twice, please"},
+        {"Arabic pickup, English customer", "ar", "pickup", nullptr, nullptr, "Sara Ali", "بدون ثلج"},
+        {"bilingual table order, Arabic note", "both", "table", "12", nullptr, nullptr, "بدون سكر، حار"},
+    };
+    for (const char* paper : {"58mm", "80mm"}) {
+        for (const Case& c : cases) {
+            const std::string name = std::string(paper) + " " + c.what;
+            Json payload = dearReceipt(c.language, paper);
+            Json& receipt = payload["receipt"];
+            receipt["service_type"] = c.service;
+            receipt["table_number"] = c.table ? Json(c.table) : Json();
+            receipt["source"] = c.source ? Json(c.source) : Json();
+            receipt["customer_name"] = c.customer ? Json(c.customer) : Json();
+            receipt["items"][0]["note"] = c.note;
+            expectDocumentKeepsRuns(QStringLiteral("receipt"), payload, name);
+
+            Json kitchen = lineBreakKitchenPayload(c.language, c.note);
+            kitchen["receipt_settings"]["paper_size"] = paper;
+            expectDocumentKeepsRuns(QStringLiteral("kitchen_ticket"), kitchen, name + " kitchen");
+        }
+    }
 }
