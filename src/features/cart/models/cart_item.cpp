@@ -161,6 +161,12 @@ Fils CartItem::modifierUnitFils() const {
     return sum;
 }
 
+QString CartItem::shownName(bool arabic) const {
+    for (const QString& candidate : {arabic ? nameAr : nameEn, arabic ? nameEn : nameAr, name})
+        if (!candidate.trimmed().isEmpty()) return candidate.trimmed();
+    return name;
+}
+
 QString CartItem::lineKey() const {
     std::vector<ModifierEntry> entries;
     entries.reserve(modifiers.size());

@@ -67,6 +67,9 @@ struct CartItem {
 
     // Lines with equal keys are one line: product, variant, the modifier selection in any order,
     // and the note without surrounding blanks.
+    // The line's name in a screen's language: its Arabic or English name, else the other, else the name
+    // it was made with.
+    QString shownName(bool arabic) const;
     QString lineKey() const;
     // The key of the row's balance in the local stock ledger: "product:variant" or the product id.
     QString stockKey() const;

@@ -3,6 +3,8 @@
 
 #include "core/localization/app_localizations.h"
 #include "features/dashboard/presentation/dashboard_texts.h"
+#include "core/localization/ui_language.h"
+#include "shared/ui/widgets/widget_language.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/shift/application/shift_status_controller.h"
 #include "features/staff/application/employee_session_controller.h"
@@ -148,7 +150,8 @@ void PosDashboardPage::rebuild() {
     const AppLocalizations texts = WidgetLanguage::texts(this);
     const DashboardFigures figures = DashboardFigures::of(*state.value());
     const ShiftState shift = _s.shift->state();
-    _column->addWidget(buildHeader(employee->name));
+    const QString employeeName = employee->shownName(texts.languageCode() == QLatin1String(UiLanguage::arabic));
+    _column->addWidget(buildHeader(employeeName));
 
     auto* tiles = new QWidget(this);
     _tiles = new QGridLayout(tiles);
@@ -167,7 +170,7 @@ void PosDashboardPage::rebuild() {
 
     _column->addWidget(buildQuickActions(figures.pendingOperations, shift.isOpen(), _s.context->current().has_value(),
                                          DashboardQuickActions::offeredTo(employee, shift.isOpen())));
-    _column->addWidget(buildInformation(employee->name, figures.pendingOperations));
+    _column->addWidget(buildInformation(employeeName, figures.pendingOperations));
     _column->addStretch(1);
 }
 
@@ -303,8 +306,7 @@ QWidget* PosDashboardPage::buildInformation(const QString& name, int pending) {
     card->setObjectName(QStringLiteral("DashboardInformation"));
     auto* layout = static_cast<QVBoxLayout*>(card->layout());
     const std::optional<PosBootstrap> context = _s.context->current();
-    const QString registerName =
-        context ? firstOf(context->posRegister.name, context->posRegister.code) : dash;
+    const QString registerName = context ? context->posRegister.shownName(texts.languageCode()) : dash;
     const QString deviceName = context ? firstOf(context->device.name, context->device.code) : dash;
     struct Row {
         QString key;

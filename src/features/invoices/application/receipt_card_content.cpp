@@ -4,6 +4,7 @@
 #include "core/localization/translation_table.h"
 #include "core/localization/ui_language.h"
 #include "core/utils/json_read.h"
+#include "features/payments/models/payment_method_codes.h"
 
 #include <cmath>
 
@@ -92,7 +93,11 @@ ReceiptCardContent ReceiptCardContent::of(const PosInvoice& invoice, const Json&
     const bool arabic = isArabicCode(languageCode);
     ReceiptCardContent content;
     if (settings.flag("show_queue_number", true)) content.orderNumber = invoice.displayOrderNumber();
-    content.storeName = invoice.storeName.value_or(QStringLiteral("Tarvelo"));
+    // The store's name in the screen's language; the sale keeps the one of the language it was
+    // rung up in, shown only where the store has no name in this one.
+    const std::optional<QString> ownName = JsonRead::text(store, {arabic ? "name_ar" : "name_en"});
+    content.storeName = ownName && !ownName->trimmed().isEmpty() ? ownName->trimmed()
+                                                                 : invoice.storeName.value_or(QStringLiteral("Tarvelo"));
     content.showLogo = settings.flag("show_logo", true);
     content.showStoreName = settings.flag("show_store_name", true);
     content.logoUrl = ReceiptCardSettings::firstUsableText(
@@ -128,7 +133,9 @@ ReceiptCardContent ReceiptCardContent::of(const PosInvoice& invoice, const Json&
         for (const PosPayment& payment : invoice.payments) {
             ReceiptPaymentLine row;
             const QString label = payment.label.value_or(QString()).trimmed();
-            row.label = label.isEmpty() ? paymentMethodLabel(payment.method, languageCode) : label;
+            row.label = PaymentMethodCode::storedLabelFits(payment.method, label, languageCode)
+                            ? label
+                            : paymentMethodLabel(payment.method, languageCode);
             row.amountText = FilsMoney::formatKwd(payment.amountFils);
             if (payment.cashReceivedFils && *payment.cashReceivedFils != payment.amountFils)
                 row.receivedText = FilsMoney::formatKwd(*payment.cashReceivedFils);

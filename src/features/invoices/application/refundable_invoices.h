@@ -16,8 +16,12 @@ public:
     // total - refunded, kept within [0, total].
     static Fils remainingFils(const PosInvoice& invoice);
     static std::vector<PosInvoice> select(std::vector<PosInvoice> invoices);
-    // The invoice number, else the local id, cut to its first 12 characters.
+    // The number printed on the receipt (1-00006), else the invoice number, else the local id, cut
+    // to its first 12 characters.
     static QString label(const PosInvoice& invoice);
+    // Whether a typed query finds the sale: its printed number (with or without "#", or only the
+    // order's own number: "6", "00006"), its invoice number in any case, or the start of its local id.
+    static bool matches(const PosInvoice& invoice, const QString& query);
 };
 
 } // namespace tpos

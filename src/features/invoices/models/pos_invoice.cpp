@@ -322,6 +322,10 @@ Fils PosInvoice::netSaleFils() const {
 }
 
 std::optional<QString> PosInvoice::displayOrderNumber() const {
+    return displayOrderNumberOf(queueNumber);
+}
+
+std::optional<QString> PosInvoice::displayOrderNumberOf(const std::optional<QString>& queueNumber) {
     const QString number = queueNumber.value_or(QString()).trimmed();
     if (number.isEmpty()) return std::nullopt;
     // The device's own form first, then the two server forms; group 1 is the slot, 2 the sequence.

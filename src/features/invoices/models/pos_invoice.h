@@ -130,6 +130,8 @@ struct PosInvoice {
     // The short number screens and receipts show (26001-T001-00001 shows as 1-00001); none without
     // a queue number.
     std::optional<QString> displayOrderNumber() const;
+    // The same for a queue number alone (a held order, a cart): the number its paper will carry.
+    static std::optional<QString> displayOrderNumberOf(const std::optional<QString>& queueNumber);
     // The short label lists and detail pages show: "#" and the display order number, else "#" and
     // the first 8 characters of the invoice number (the local id when it has none) without "-",
     // in upper case.

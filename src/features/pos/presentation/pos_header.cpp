@@ -299,7 +299,7 @@ void PosHeader::showMoreMenu() {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QHash<QString, std::pair<AppGlyph, QString>> entries{
         {QStringLiteral("invoice_language"),
-         {AppGlyph::document, texts.invoiceLanguagePrefix() + _invoiceLanguage.toUpper()}},
+         {AppGlyph::document, texts.invoiceLanguagePrefix() + texts.invoiceLanguageName(_invoiceLanguage)}},
         {QStringLiteral("print_last"), {AppGlyph::printer, texts.printLastInvoice()}},
         {QStringLiteral("recent"), {AppGlyph::document, texts.recentReceipts()}},
         {QStringLiteral("printer"), {AppGlyph::printer, texts.common().printer()}},

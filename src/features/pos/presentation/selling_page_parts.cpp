@@ -8,6 +8,7 @@
 #include "features/invoices/application/pos_invoice_controller.h"
 #include "features/invoices/application/refundable_invoices.h"
 #include "features/invoices/data/pos_invoice_local_repository.h"
+#include "features/invoices/models/pos_invoice.h"
 #include "features/online_orders/application/online_orders_controller.h"
 #include "features/pos/presentation/selling_texts.h"
 #include "features/register/application/pos_bootstrap_controller.h"
@@ -29,6 +30,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -93,11 +95,15 @@ QPushButton* categoryChip(const QString& label, QColor color, bool selected, QWi
 }
 
 QString heldTime(UtcTime time) {
-    const QDateTime local = time.toLocal();
-    QString text = local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    const std::int64_t micros = time.micros() % 1000;
-    if (micros != 0) text += QStringLiteral("%1").arg(micros, 3, 10, QLatin1Char('0'));
-    return text;
+    return time.toLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+QString heldCartTitle(const HeldCart& held, const QString& languageCode) {
+    if (const std::optional<QString> number = PosInvoice::displayOrderNumberOf(held.cart.queueNumber)) return *number;
+    if (held.cart.items.empty()) return AppLocalizations(languageCode).empty();
+    const QString first = held.cart.items.front().shownName(languageCode == QLatin1String("ar"));
+    const auto more = static_cast<qsizetype>(held.cart.items.size()) - 1;
+    return more > 0 ? first + QLatin1Char(' ') + leftToRightIsland(QStringLiteral("+%1").arg(more)) : first;
 }
 
 // One row of a list sheet: an icon, a title over a subtitle, an amount at the end.
@@ -106,6 +112,7 @@ QPushButton* sheetRow(AppGlyph glyph, const QString& title, const QString& subti
     auto* row = new QPushButton(parent);
     row->setObjectName(QStringLiteral("SheetRow"));
     row->setProperty("rowTitle", title);
+    row->setProperty("rowSubtitle", subtitle);
     row->setFocusPolicy(Qt::NoFocus);
     row->setCursor(Qt::PointingHandCursor);
     row->setMinimumHeight(60);
@@ -175,16 +182,41 @@ QCoro::Task<> showRefundEntry(QWidget* context, std::shared_ptr<PosInvoiceLocalR
     }
     QVBoxLayout* rows = nullptr;
     BottomSheet* sheet = listSheet(self, QStringLiteral("RecentReceiptsSheet"), texts.recentReceipts(), &rows);
-    const std::size_t shown = std::min<std::size_t>(refundable.size(), RefundableInvoices::listed);
-    for (std::size_t i = 0; i < shown; ++i) {
+    // A receipt is found by the number printed on it: the field filters every refundable sale, the
+    // list shows the first twenty that match.
+    auto* search = new QLineEdit(sheet);
+    search->setObjectName(QStringLiteral("RecentReceiptsSearch"));
+    search->setPlaceholderText(texts.findReceiptHint());
+    search->setClearButtonEnabled(true);
+    search->setMinimumHeight(44);
+    static_cast<QVBoxLayout*>(sheet->layout())->insertWidget(1, search);
+    auto* none = new QLabel(texts.noReceiptWithNumber(), sheet);
+    none->setObjectName(QStringLiteral("RecentReceiptsNone"));
+    none->setStyleSheet(QStringLiteral("color: #8E8E93;"));
+    none->hide();
+    rows->addWidget(none);
+    std::vector<QPushButton*> invoiceRows;
+    for (std::size_t i = 0; i < refundable.size(); ++i) {
         const PosInvoice& invoice = refundable[i];
         QPushButton* row = sheetRow(AppGlyph::document, RefundableInvoices::label(invoice), heldTime(invoice.createdAt),
                                     FilsMoney::formatKwd(RefundableInvoices::remainingFils(invoice)), sheet);
         const int index = static_cast<int>(i);
         QObject::connect(row, &QPushButton::clicked, sheet, [sheet, index] { sheet->finish(QVariant(index)); });
         rows->addWidget(row);
+        invoiceRows.push_back(row);
     }
     rows->addStretch(1);
+    const auto filter = [refundable, invoiceRows, none](const QString& query) {
+        int shown = 0;
+        for (std::size_t i = 0; i < refundable.size(); ++i) {
+            const bool wanted = shown < RefundableInvoices::listed && RefundableInvoices::matches(refundable[i], query);
+            invoiceRows[i]->setVisible(wanted);
+            if (wanted) ++shown;
+        }
+        none->setVisible(shown == 0);
+    };
+    filter(QString());
+    QObject::connect(search, &QLineEdit::textChanged, sheet, filter);
     const std::optional<int> chosen = co_await presentOverlayAs<int>(sheet);
     if (!chosen || !page) co_return;
     ConfirmDialogOptions options;
@@ -291,8 +323,8 @@ QCoro::Task<std::optional<QString>> chooseHeldCart(QWidget* page, std::shared_pt
     }
     for (const HeldCart& entry : held) {
         const QString id = entry.id;
-        QPushButton* row = sheetRow(AppGlyph::clock, entry.label.value_or(entry.id), heldTime(entry.createdAt),
-                                    FilsMoney::formatKwd(entry.cart.totalFils()), sheet);
+        QPushButton* row = sheetRow(AppGlyph::clock, heldCartTitle(entry, texts.languageCode()),
+                                    heldTime(entry.createdAt), FilsMoney::formatKwd(entry.cart.totalFils()), sheet);
         QObject::connect(row, &QPushButton::clicked, sheet, [sheet, id] { sheet->finish(QVariant(id)); });
         rows->addWidget(row);
     }

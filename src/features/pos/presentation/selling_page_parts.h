@@ -22,6 +22,7 @@ namespace tpos {
 
 class BottomSheet;
 class CartController;
+struct HeldCart;
 class OnlineOrdersController;
 class PosBootstrapController;
 class PosReceiptActions;
@@ -37,9 +38,13 @@ namespace SellingPageParts {
 QColor categoryChipColor(const QString& categoryId);
 // A category chip: filled with its colour when selected, a light tint of it otherwise.
 QPushButton* categoryChip(const QString& label, QColor color, bool selected, QWidget* parent);
-// Local time as year-month-day hours:minutes:seconds.milliseconds (microseconds when not zero).
+// Local time as year-month-day hours:minutes, as a cashier reads it.
 QString heldTime(UtcTime time);
-// One row of a list sheet: an icon, a title over a subtitle, an amount at the end.
+// A held cart's title in a language: the number its paper carries when it has one, else what it
+// holds ("Water", "Coffee +2").
+QString heldCartTitle(const HeldCart& held, const QString& languageCode);
+// One row of a list sheet: an icon, a title over a subtitle, an amount at the end (its properties
+// "rowTitle" and "rowSubtitle" hold the two texts).
 QPushButton* sheetRow(AppGlyph glyph, const QString& title, const QString& subtitle, const QString& amount,
                       QWidget* parent);
 // A bottom sheet with a title over a scrolling column of rows, returned in `rows`.

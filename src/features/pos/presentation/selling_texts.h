@@ -52,6 +52,12 @@ public:
     QString discountNeedsPermission() const { return screen("sellingDiscountNeedsPermission"); }
     QString switchInvoiceLanguage() const { return screen("sellingSwitchInvoiceLanguage"); }
     QString invoiceLanguagePrefix() const { return screen("sellingInvoiceLanguagePrefix"); }
+    // The invoice language ("ar" or "en") named in the screen's language.
+    QString invoiceLanguageName(const QString& language) const {
+        return screen(language == QLatin1String("en") ? "sellingInvoiceLanguageEnglish" : "sellingInvoiceLanguageArabic");
+    }
+    QString findReceiptHint() const { return screen("sellingFindReceiptHint"); }
+    QString noReceiptWithNumber() const { return screen("sellingNoReceiptWithNumber"); }
     QString printLastInvoice() const { return screen("sellingPrintLastInvoice"); }
     // The restaurant header's held-orders list: its face reads the prefix, the count and ")".
     QString heldOrdersPrefix() const { return screen("sellingHeldOrdersPrefix"); }

@@ -73,7 +73,8 @@ QString modifierText(const Json& modifier, bool arabic) {
     if (name.isEmpty()) name = JsonRead::text(modifier, {"name"}).value_or(QString()).trimmed();
     if (name.isEmpty()) name = QStringLiteral("-");
     const Fils price = JsonRead::integer(modifier, {"price_fils"}).value_or(0);
-    if (price != 0) name += QStringLiteral(" +") + leftToRightIsland(FilsMoney::formatKwd(price));
+    // The sign travels with the amount: outside the island an Arabic chip drew "0.250 KWD+".
+    if (price != 0) name += QLatin1Char(' ') + leftToRightIsland(QLatin1Char('+') + FilsMoney::formatKwd(price));
     return name;
 }
 
@@ -168,10 +169,7 @@ void RestaurantCartPanel::setCanSell(bool canSell) {
 }
 
 QString RestaurantCartPanel::localizedItemName(const CartItem& line, bool arabic) {
-    const QString order[] = {arabic ? line.nameAr : line.nameEn, arabic ? line.nameEn : line.nameAr, line.name};
-    for (const QString& name : order)
-        if (!name.trimmed().isEmpty()) return name.trimmed();
-    return line.name;
+    return line.shownName(arabic);
 }
 
 QString RestaurantCartPanel::headerText() const {

@@ -1,11 +1,14 @@
 #include "features/pos_restaurant/presentation/restaurant_pos_page.h"
 
+#include "features/invoices/models/pos_invoice.h"
+
 #include "core/errors/app_exception.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/json_read.h"
 #include "features/barcode/data/barcode_lookup_repository.h"
 #include "features/barcode/presentation/hardware_barcode_scanner.h"
 #include "features/cart/application/cart_controller.h"
+#include "features/invoices/models/pos_invoice.h"
 #include "features/modifiers/data/product_modifier_repository.h"
 #include "features/modifiers/presentation/modifier_selection_dialog.h"
 #include "features/online_orders/application/online_orders_controller.h"
@@ -99,17 +102,17 @@ PosHeaderHeldOrder RestaurantPosPage::headerHeldOrder(const HeldCart& held, cons
     const Json& context = held.restaurantContext;
     PosHeaderHeldOrder entry;
     entry.id = held.id;
-    const QString queue = held.cart.queueNumber.value_or(QString()).trimmed();
+    // The number its kitchen ticket and receipt carry; the label it was parked with is left out (it
+    // is in the language of that moment, and every takeaway order had the same one).
+    const std::optional<QString> number = PosInvoice::displayOrderNumberOf(held.cart.queueNumber);
     const QString customer = JsonRead::text(context, {"customer_name"}).value_or(QString()).trimmed();
-    const QString label = held.label.value_or(QString()).trimmed();
-    if (!queue.isEmpty())
-        entry.title = texts.orderPrefix() + leftToRightIsland(queue);
+    if (number)
+        entry.title = texts.orderPrefix() + leftToRightIsland(*number);
     else if (!customer.isEmpty())
         entry.title = customer;
-    else if (!label.isEmpty())
-        entry.title = label;
     else
-        entry.title = texts.heldOrder();
+        entry.title = texts.heldOrder() + QLatin1Char(' ') +
+                      leftToRightIsland(held.createdAt.toLocal().toString(QStringLiteral("HH:mm")));
     const QString service = JsonRead::text(context, {"service_type"}).value_or(QString());
     const QString table = JsonRead::text(context, {"table_number"}).value_or(QString());
     if (service == QLatin1String("delivery"))

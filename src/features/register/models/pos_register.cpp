@@ -11,6 +11,8 @@ PosRegister PosRegister::fromJson(const Json& object) {
     reg.name = RegisterJson::cleanText(object, {"name"});
     if (!reg.name) reg.name = RegisterJson::cleanText(object, {"name_ar", "nameAr"});
     if (!reg.name) reg.name = RegisterJson::cleanText(object, {"name_en", "nameEn"});
+    reg.nameAr = RegisterJson::cleanText(object, {"name_ar", "nameAr"});
+    reg.nameEn = RegisterJson::cleanText(object, {"name_en", "nameEn"});
     reg.code = RegisterJson::cleanText(object, {"code", "register_code", "registerCode"});
     return reg;
 }
@@ -19,9 +21,19 @@ Json PosRegister::toJson() const {
     Json json = Json::object();
     json["id"] = id;
     json["name"] = name;
+    json["name_ar"] = nameAr;
+    json["name_en"] = nameEn;
     json["code"] = code;
     json["register_code"] = code;
     return json;
+}
+
+QString PosRegister::shownName(const QString& languageCode) const {
+    const std::optional<QString>& own = languageCode == QLatin1String("ar") ? nameAr : nameEn;
+    for (const std::optional<QString>* candidate : {&own, &name, &code}) {
+        if (*candidate && !(*candidate)->trimmed().isEmpty()) return (*candidate)->trimmed();
+    }
+    return id;
 }
 
 } // namespace tpos

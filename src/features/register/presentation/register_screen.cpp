@@ -61,8 +61,8 @@ QString display(const std::optional<QString>& first, const std::optional<QString
     return third.trimmed();
 }
 
-QString storeName(const Json& store) {
-    for (const char* key : {"name", "id"}) {
+QString storeName(const Json& store, bool arabic) {
+    for (const char* key : {arabic ? "name_ar" : "name_en", "name", "id"}) {
         const auto it = store.find(key);
         if (it == store.end() || it->is_null()) continue;
         const QString text = it->is_string() ? toQString(it->get<std::string>()) : toQString(it->dump());
@@ -141,8 +141,8 @@ bool RegisterScreen::isArabic() const {
 }
 
 QString RegisterScreen::registerLabel(const PosRegister& posRegister, bool arabic) {
-    if (posRegister.name && !posRegister.name->trimmed().isEmpty()) return posRegister.name->trimmed();
-    if (posRegister.code && !posRegister.code->trimmed().isEmpty()) return posRegister.code->trimmed();
+    const QString shown = posRegister.shownName(QLatin1String(arabic ? UiLanguage::arabic : UiLanguage::english));
+    if (!shown.trimmed().isEmpty() && shown != posRegister.id) return shown;
     return registerTexts(arabic).numberedRegister(posRegister.id);
 }
 
@@ -331,11 +331,9 @@ void RegisterScreen::rebuildContextBlock() {
     statusRow->addWidget(status, 1);
     layout->addLayout(statusRow);
     const AppLocalizations texts = WidgetLanguage::texts(this);
-    layout->addWidget(contextLine(texts.store(), storeName(context.store), frame));
+    layout->addWidget(contextLine(texts.store(), storeName(context.store, arabic), frame));
     layout->addWidget(contextLine(texts.device(), display(context.device.name, context.device.code, context.device.id), frame));
-    layout->addWidget(contextLine(
-        texts.registerLabel(),
-        display(context.posRegister.name, context.posRegister.code, context.posRegister.id), frame));
+    layout->addWidget(contextLine(texts.registerLabel(), context.posRegister.shownName(texts.languageCode()), frame));
     _contextBlock->addWidget(frame);
 }
 

@@ -1,5 +1,7 @@
 #include "features/shift/models/shift_close_report.h"
 
+#include "features/payments/models/payment_method_codes.h"
+
 #include <QHash>
 #include <QSet>
 
@@ -81,7 +83,8 @@ ShiftCloseReport ShiftCloseReport::fromInvoices(const std::vector<PosInvoice>& i
         for (const PosPayment& line : lines) {
             const QString method = reportMethod(line.method);
             std::optional<QString> label;
-            if (line.label && !line.label->trimmed().isEmpty()) label = line.label->trimmed();
+            if (line.label && !line.label->trimmed().isEmpty() && !PaymentMethodCode::isOwnName(method, *line.label))
+                label = line.label->trimmed();
             const QString key = method + QChar(u'\0') + label.value_or(QString());
             auto found = methodIndex.constFind(key);
             if (found == methodIndex.constEnd()) {

@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/money/fils_money.h"
+#include "features/payments/models/payment_method_codes.h"
 #include "features/shift/application/shift_formats.h"
 #include "features/shift/application/shift_records.h"
 #include "features/shift/application/shift_status_controller.h"
@@ -421,9 +422,9 @@ QWidget* ShiftCashPage::buildSummary(const ShiftTexts& texts) {
             row->setObjectName(QStringLiteral("ShiftSummaryPaymentRow"));
             auto* rowLayout = new QHBoxLayout(row);
             rowLayout->setContentsMargins(0, 0, 0, 0);
-            auto* name = new QLabel(payment.label && !payment.label->trimmed().isEmpty() ? *payment.label
-                                                                                        : methodName(texts, payment.method),
-                                    row);
+            const bool ownLabel = payment.label && PaymentMethodCode::storedLabelFits(payment.method, *payment.label,
+                                                                                       texts.languageCode());
+            auto* name = new QLabel(ownLabel ? *payment.label : methodName(texts, payment.method), row);
             name->setObjectName(QStringLiteral("ShiftSummaryPaymentName"));
             name->setStyleSheet(QStringLiteral("font-weight: 700;"));
             rowLayout->addWidget(name, 1);

@@ -3,6 +3,7 @@
 #include "core/errors/app_exception.h"
 #include "core/money/fils_money.h"
 #include "features/invoices/presentation/invoice_detail_page.h"
+#include "features/payments/models/payment_method_codes.h"
 #include "features/shift/application/shift_formats.h"
 #include "features/shift/application/shift_records.h"
 #include "features/shift/application/shift_report_payload.h"
@@ -358,7 +359,8 @@ QWidget* ShiftDetailsPage::buildBreakdown(const ShiftTexts& texts, const ShiftCl
            QStringLiteral("ShiftPaymentHeader"));
     Fils sum = 0;
     for (const ShiftPaymentSummary& line : report.paymentLines) {
-        const QString name = line.label && !line.label->trimmed().isEmpty()
+        // A label in the other language's script is not shown for a standard method: its own name is.
+        const QString name = line.label && PaymentMethodCode::storedLabelFits(line.method, *line.label, language)
                                  ? *line.label
                                  : ShiftFormats::paymentLabel(line.method, language);
         addRow(name, QString::number(line.invoiceCount), FilsMoney::formatKwd(line.totalFils), QString(),

@@ -119,6 +119,8 @@ Employee Employee::fromJson(const Json& record) {
     Employee employee;
     employee.id = JsonRead::text(source, {"id", "employee_id"}).value_or(QString());
     employee.name = JsonRead::text(source, {"name", "full_name"}).value_or(JsonRead::textOr(user, {"name"}));
+    employee.nameAr = JsonRead::text(source, {"name_ar"});
+    employee.nameEn = JsonRead::text(source, {"name_en"});
     employee.email = JsonRead::text(source, {"email"});
     if (!employee.email) employee.email = JsonRead::text(user, {"email"});
     employee.phone = JsonRead::text(source, {"phone"});
@@ -178,10 +180,17 @@ QStringList Employee::permissionCodes() const {
     return codes;
 }
 
+QString Employee::shownName(bool arabic) const {
+    const std::optional<QString>& own = arabic ? nameAr : nameEn;
+    return own && !own->trimmed().isEmpty() ? own->trimmed() : name;
+}
+
 Json Employee::toJson() const {
     Json json = Json::object();
     json["id"] = id;
     json["name"] = name;
+    if (nameAr) json["name_ar"] = *nameAr;
+    if (nameEn) json["name_en"] = *nameEn;
     json["email"] = optionalText(email);
     json["phone"] = optionalText(phone);
     json["staff_code"] = optionalText(staffCode);

@@ -32,6 +32,9 @@ inline constexpr std::size_t employeeFlagCount = 11;
 struct Employee {
     QString id;
     QString name;
+    // The names in each language where the back-office keeps them ("name_ar", "name_en").
+    std::optional<QString> nameAr;
+    std::optional<QString> nameEn;
     std::optional<QString> email;
     std::optional<QString> phone;
     std::optional<QString> staffCode;
@@ -45,6 +48,8 @@ struct Employee {
     static Employee fromJson(const Json& record);
     Json toJson() const;
 
+    // The name a screen shows: the one in its language where there is one, else `name`.
+    QString shownName(bool arabic) const;
     bool can(EmployeeFlag permission) const { return permissions[static_cast<std::size_t>(permission)]; }
     bool hasHashedPin() const;
     // The codes the employee holds, as sent to the server.

@@ -376,7 +376,8 @@ QWidget* EmployeeManagementPage::buildCard(const Employee& employee, QWidget* pa
 
     auto* top = new QHBoxLayout;
     top->setSpacing(12);
-    auto* avatar = new QLabel(avatarInitialOf(employee.name), card);
+    const QString shownName = employee.shownName(texts.isArabic());
+    auto* avatar = new QLabel(avatarInitialOf(shownName), card);
     avatar->setObjectName(QStringLiteral("EmployeeAvatar"));
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setFixedSize(48, 48);
@@ -386,7 +387,7 @@ QWidget* EmployeeManagementPage::buildCard(const Employee& employee, QWidget* pa
     top->addWidget(avatar, 0, Qt::AlignTop);
     auto* who = new QVBoxLayout;
     who->setSpacing(2);
-    auto* name = new QLabel(employee.name, card);
+    auto* name = new QLabel(shownName, card);
     name->setObjectName(QStringLiteral("EmployeeName"));
     name->setWordWrap(true);
     name->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));

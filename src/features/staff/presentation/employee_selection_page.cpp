@@ -154,8 +154,9 @@ PinSheet::PinSheet(Employee employee, EmployeeSelectionServices services, QWidge
 
     auto* who = new QHBoxLayout;
     who->addStretch(1);
-    who->addWidget(initialCircle(_employee.name, 44, content));
-    auto* name = new QLabel(_employee.name, content);
+    const QString shownName = _employee.shownName(WidgetLanguage::of(this) == QLatin1String(UiLanguage::arabic));
+    who->addWidget(initialCircle(shownName, 44, content));
+    auto* name = new QLabel(shownName, content);
     name->setObjectName(QStringLiteral("PinSheetName"));
     name->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
     who->addWidget(name);
@@ -595,11 +596,12 @@ void EmployeeSelectionPage::rebuild() {
         card->setCursor(Qt::PointingHandCursor);
         auto* cardLayout = new QVBoxLayout(card);
         cardLayout->setContentsMargins(12, 12, 12, 12);
-        cardLayout->addWidget(initialCircle(employee.name, 56, card), 0, Qt::AlignHCenter);
+        const QString shownName = employee.shownName(WidgetLanguage::of(this) == QLatin1String(UiLanguage::arabic));
+        cardLayout->addWidget(initialCircle(shownName, 56, card), 0, Qt::AlignHCenter);
         auto* name = new QLabel(card);
         name->setAlignment(Qt::AlignCenter);
         name->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800; color: %1;").arg(QColor::fromRgb(AppColors::onSurface).name()));
-        name->setText(name->fontMetrics().elidedText(employee.name, Qt::ElideRight, 200));
+        name->setText(name->fontMetrics().elidedText(shownName, Qt::ElideRight, 200));
         cardLayout->addWidget(name);
         auto* role = new QLabel(roleLabel(employee.role, this), card);
         role->setAlignment(Qt::AlignCenter);

@@ -490,8 +490,9 @@ QCoro::Task<> SyncStatusPage::manualResolution(SyncConflictRecord conflict) {
 }
 
 QString SyncStatusPage::entityLabel(const QString& type, const SyncTexts& texts) {
-    if (!texts.isArabic()) return QString(type).replace(QLatin1Char('_'), QLatin1Char(' '));
-    const QString key = type.toLower();
+    // Named in the screen's language; the terminal's own "pos_" types read like the plain ones.
+    QString key = type.trimmed().toLower();
+    if (key == QLatin1String("pos_customer")) key = QStringLiteral("customer");
     if (key == QLatin1String("invoice") || key == QLatin1String("pos_invoice")) return texts.entityInvoice();
     if (key == QLatin1String("product")) return texts.entityProduct();
     if (key == QLatin1String("category")) return texts.entityCategory();
@@ -502,12 +503,11 @@ QString SyncStatusPage::entityLabel(const QString& type, const SyncTexts& texts)
     if (key == QLatin1String("inventory_transaction") || key == QLatin1String("stock_movement"))
         return texts.entityStockMovement();
     if (key == QLatin1String("coupon_redemption")) return texts.entityCouponRedemption();
-    return type;
+    return texts.isArabic() ? type : QString(type).replace(QLatin1Char('_'), QLatin1Char(' '));
 }
 
 QString SyncStatusPage::operationLabel(const QString& operation, const SyncTexts& texts) {
-    if (!texts.isArabic()) return operation;
-    const QString key = operation.toLower();
+    const QString key = operation.trimmed().toLower();
     if (key == QLatin1String("create")) return texts.operationCreate();
     if (key == QLatin1String("update")) return texts.operationUpdate();
     if (key == QLatin1String("delete")) return texts.operationDelete();

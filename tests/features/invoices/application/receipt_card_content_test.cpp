@@ -194,6 +194,37 @@ TEST(ReceiptCardContent, PaymentWithoutTenderLinesAndStoreNames) {
     }
 }
 
+// One language at a time: a sale rung up in Arabic and shown on an English screen reads its store
+// and its tender lines in English where the data has English names.
+TEST(ReceiptCardContent, NamesFollowTheScreensLanguage) {
+    PosInvoice sale = receiptSale();
+    sale.storeName = QStringLiteral("متجر السالمية");
+    PosPayment cash;
+    cash.method = QStringLiteral("cash");
+    cash.label = QStringLiteral("نقدي");
+    cash.amountFils = 3'000;
+    PosPayment voucher;
+    voucher.method = QStringLiteral("voucher");
+    voucher.label = QStringLiteral("قسيمة");
+    voucher.amountFils = 1'000;
+    sale.payments = {cash, voucher};
+    Json store = Json::parse(R"({"name_ar":"متجر السالمية","name_en":"Salmiya Store"})");
+    const ReceiptCardContent english = ReceiptCardContent::of(sale, store, kEn);
+    EXPECT_EQ(english.storeName, "Salmiya Store");
+    ASSERT_TRUE(english.paymentRows);
+    ASSERT_EQ(english.paymentRows->size(), 2u);
+    EXPECT_EQ((*english.paymentRows)[0].label, "Cash") << "a standard method in the screen's language";
+    EXPECT_EQ((*english.paymentRows)[1].label, "قسيمة") << "a store's own method has no other name";
+
+    sale.storeName = QStringLiteral("Salmiya Store");
+    sale.payments[0].label = QStringLiteral("Cash");
+    const ReceiptCardContent arabic = ReceiptCardContent::of(sale, store, kAr);
+    EXPECT_EQ(arabic.storeName, "متجر السالمية");
+    EXPECT_EQ((*arabic.paymentRows)[0].label, "نقدي");
+    EXPECT_EQ(ReceiptCardContent::of(sale, Json::object(), kAr).storeName, "Salmiya Store")
+        << "without the store's names: the sale's own";
+}
+
 TEST(ReceiptCardContent, ServiceTypesAndCustomers) {
     struct Case {
         std::optional<QString> serviceType;

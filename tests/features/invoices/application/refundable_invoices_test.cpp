@@ -39,6 +39,33 @@ TEST(RefundableInvoices, OpenReceiptsWithMoneyLeftNewestFirst) {
     EXPECT_EQ(RefundableInvoices::remainingFils(refundRow("x", 1'000, 4'000, S::paid, 0)), 0) << "never negative";
 }
 
+// One number per sale: the list shows the number the customer holds on paper, and finds a sale by it.
+TEST(RefundableInvoices, ASaleIsListedAndFoundByItsPrintedNumber) {
+    PosInvoice sale = refundRow("local-uuid-0123456789", 1, 0, PosInvoiceStatus::paid, 0, QStringLiteral("INV-1014"));
+    sale.queueNumber = QStringLiteral("26349-T001-00006");
+    EXPECT_EQ(RefundableInvoices::label(sale), "1-00006") << "as on the receipt, not the server's INV-1014";
+
+    struct Case {
+        const char* query;
+        bool found;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"", true, "no query lists everything"},
+        {"1-00006", true, "the printed number"},
+        {" #1-00006 ", true, "with the hash and blanks the lists show"},
+        {"6", true, "the order's own number"},
+        {"00006", true, "with its zeros"},
+        {"16", false, "another order's number"},
+        {"2-00006", false, "the same number of another register"},
+        {"inv-1014", true, "the server's number, in any case"},
+        {"local-uuid", true, "the start of the local id"},
+        {"xyz", false, "nothing like it"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RefundableInvoices::matches(sale, QString::fromUtf8(c.query)), c.found) << c.why;
+}
+
 TEST(RefundableInvoices, LabelIsTheNumberOrTheLocalIdCutTo12) {
     EXPECT_EQ(RefundableInvoices::label(refundRow("local-uuid-0123456789", 1, 0, PosInvoiceStatus::paid, 0)),
               "local-uuid-0");

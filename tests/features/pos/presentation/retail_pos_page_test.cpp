@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QPushButton>
 
 using namespace tpos;
@@ -37,6 +38,15 @@ protected:
         if (!panel) return nullptr;
         const QList<QPushButton*> rows = panel->findChildren<QPushButton*>(QStringLiteral("SheetRow"));
         return index < rows.size() ? rows[index] : nullptr;
+    }
+    // The titles of the rows a sheet shows, in order.
+    QStringList shownRows(const char* sheet) const {
+        QStringList titles;
+        QWidget* panel = overlay<QWidget>(sheet);
+        if (!panel) return titles;
+        for (QPushButton* row : panel->findChildren<QPushButton*>(QStringLiteral("SheetRow")))
+            if (row->isVisibleTo(panel)) titles << row->property("rowTitle").toString();
+        return titles;
     }
     void tap(int row) {
         ASSERT_GE(row, 0);
@@ -372,12 +382,51 @@ TEST_F(RetailPosPageUi, HeldCartsSwitchAndResume) {
     page->header()->heldInvoicesButton()->click();
     QPushButton* row = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (row = sheetRow("HeldInvoicesSheet", 0)) != nullptr; }));
+    EXPECT_EQ(row->property("rowTitle").toString(), "Water") << "what the cart holds, not its 36-character id";
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}$"))
+                    .match(row->property("rowSubtitle").toString())
+                    .hasMatch())
+        << "the time to the minute: " << row->property("rowSubtitle").toString().toStdString();
     row->click();
     ASSERT_TRUE(waitUntil([&] { return quantityOf("33") == 1; })) << "the water cart is back";
     EXPECT_EQ(quantityOf("34"), 0);
     const std::vector<HeldCart> held = await(cart->heldCarts());
     ASSERT_EQ(held.size(), 1u) << "the croissant cart was held first";
     EXPECT_EQ(held[0].cart.items[0].productId, "34");
+}
+
+// One number per sale: the recent receipts (F8) read the number printed on each receipt, newest
+// first, and a number typed in the sheet finds its sale also beyond the twenty listed.
+TEST_F(RetailPosPageUi, RecentReceiptsShowAndFindThePrintedNumber) {
+    for (int i = 1; i <= 25; ++i) {
+        const QByteArray id = QStringLiteral("inv-%1").arg(i).toUtf8();
+        PosInvoice invoice = paidInvoice(id.constData(), 1'000, 0, i);
+        invoice.queueNumber = QStringLiteral("26349-T001-%1").arg(i, 5, 10, QLatin1Char('0'));
+        invoice.invoiceNumber = QStringLiteral("INV-%1").arg(1000 + i);
+        await(records->save(invoice));
+    }
+    open();
+    QTest::keyClick(page, Qt::Key_F8);
+    ASSERT_TRUE(waitUntil([&] { return sheetRow("RecentReceiptsSheet", 0) != nullptr; }));
+    const QStringList listed = shownRows("RecentReceiptsSheet");
+    ASSERT_EQ(listed.size(), 20);
+    EXPECT_EQ(listed.first(), "1-00025") << "the number on the receipt, not INV-1025";
+    EXPECT_EQ(listed.last(), "1-00006");
+
+    auto* search = overlay<QWidget>("RecentReceiptsSheet")->findChild<QLineEdit*>(QStringLiteral("RecentReceiptsSearch"));
+    ASSERT_NE(search, nullptr);
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("3"));
+    EXPECT_EQ(shownRows("RecentReceiptsSheet"), QStringList{"1-00003"}) << "found beyond the first twenty";
+    search->clear();
+    QTest::keyClicks(search, QStringLiteral("1-00024"));
+    EXPECT_EQ(shownRows("RecentReceiptsSheet"), QStringList{"1-00024"});
+    search->clear();
+    QTest::keyClicks(search, QStringLiteral("99"));
+    EXPECT_TRUE(shownRows("RecentReceiptsSheet").isEmpty());
+    EXPECT_TRUE(overlay<QWidget>("RecentReceiptsSheet")->findChild<QLabel*>(QStringLiteral("RecentReceiptsNone"))->isVisibleTo(
+        overlay<QWidget>("RecentReceiptsSheet")))
+        << "a number that finds nothing says so";
 }
 
 TEST_F(RetailPosPageUi, RefundsOfRecentReceiptsAndTheirRefusal) {

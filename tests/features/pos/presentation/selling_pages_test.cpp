@@ -261,6 +261,34 @@ TEST_F(SellingPagesUi, TheMoreMenuOpensInsideTheWindow) {
     }
 }
 
+// One language at a time: the header's "more" menu reads in the screen's direction and names the
+// invoice language in the screen's language ("لغة الفاتورة: العربية", not "AR :لغة الفاتورة").
+TEST_F(SellingPagesUi, TheMoreMenuNamesTheInvoiceLanguageInTheScreensLanguage) {
+    const struct {
+        const char* language;
+        Qt::LayoutDirection direction;
+        QString entry;
+    } cases[] = {
+        {"ar", Qt::RightToLeft, QStringLiteral("لغة الفاتورة: العربية")},
+        {"en", Qt::LeftToRight, QStringLiteral("Invoice language: Arabic")},
+    };
+    for (const auto& c : cases) {
+        host(c.language);
+        window->resize(1000, 720);
+        auto* header = new PosHeader(QStringLiteral("restaurant"), QString(), {}, {}, window);
+        show(header);
+        ASSERT_TRUE(header->isCompact());
+        header->moreButton()->click();
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (menu = header->findChild<QMenu*>(QStringLiteral("PosHeaderMenu"))) != nullptr; }));
+        EXPECT_EQ(menu->layoutDirection(), c.direction) << c.language;
+        EXPECT_EQ(menu->actions().first()->text(), c.entry);
+        menu->close();
+        delete window;
+        window = nullptr;
+    }
+}
+
 // The restaurant header's held orders: a list whose face counts them, which cannot be opened with
 // none, and whose choice switches to the order and leaves the face as it was.
 TEST_F(SellingPagesUi, TheRestaurantHeadersHeldOrdersListCountsAndSwitches) {

@@ -9,6 +9,7 @@
 #include "support/in_view.h"
 #include "support/root_view_support.h"
 #include "support/text_icons.h"
+#include "support/bidi_layout.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -81,19 +82,27 @@ TEST(RestaurantPosPageTexts, HeldOrderEntriesAndTheCurrentOrderLabel) {
     held.cart.queueNumber = QStringLiteral("26001-T001-00007");
     held.restaurantContext = Json::parse(R"({"service_type":"takeaway","customer_name":"Ali"})");
     PosHeaderHeldOrder entry = RestaurantPosPage::headerHeldOrder(held, QStringLiteral("en"));
-    EXPECT_EQ(entry.title, QStringLiteral("Order ") + QChar(0x2066) + "26001-T001-00007" + QChar(0x2069));
+    EXPECT_EQ(entry.title, QStringLiteral("Order ") + QChar(0x2066) + "1-00007" + QChar(0x2069))
+        << "the number on its kitchen ticket and receipt";
     EXPECT_EQ(entry.tag, "Takeaway");
+    held.label = QStringLiteral("سفري - Ali");
+    EXPECT_EQ(RestaurantPosPage::headerHeldOrder(held, QStringLiteral("en")).tag, "Takeaway")
+        << "the label it was parked with, in the language of that moment, is not shown";
+    held.label.reset();
     held.cart.queueNumber.reset();
     held.restaurantContext = Json::parse(R"({"service_type":"dineIn","customer_name":" Ali ","table_number":"5"})");
     entry = RestaurantPosPage::headerHeldOrder(held, QStringLiteral("en"));
     EXPECT_EQ(entry.title, "Ali");
     EXPECT_EQ(entry.tag, "Table 5");
     held.restaurantContext = Json::object();
-    held.label = QStringLiteral("  ");
+    held.label = QStringLiteral("Takeaway");
+    held.createdAt = UtcTime::fromQDateTime(QDateTime(QDate(2026, 12, 14), QTime(14, 5))); // local time
     entry = RestaurantPosPage::headerHeldOrder(held, QStringLiteral("en"));
-    EXPECT_EQ(entry.title, "Held order");
+    EXPECT_EQ(entry.title, QStringLiteral("Held order ") + QChar(0x2066) + "14:05" + QChar(0x2069))
+        << "without a number or a customer: the time it was parked tells two orders apart";
     EXPECT_EQ(entry.tag, "Table");
-    EXPECT_EQ(RestaurantPosPage::headerHeldOrder(held, QStringLiteral("ar")).title, "طلب معلّق");
+    EXPECT_EQ(RestaurantPosPage::headerHeldOrder(held, QStringLiteral("ar")).title,
+              QStringLiteral("طلب معلّق ") + QChar(0x2066) + "14:05" + QChar(0x2069));
 
     RestaurantPosState state;
     state.tableNumber = QStringLiteral(" 4 ");
@@ -243,6 +252,32 @@ TEST_F(RestaurantPosPageUi, AnOrderGoesToTheKitchenInPartsAndIsPaidLater) {
     EXPECT_EQ(invoice.queueNumber, queueNumber) << "the sale keeps the first queue number";
     EXPECT_EQ(invoice.totalFils, 1350 + 250 + 250);
     EXPECT_EQ(jobsOf("kitchen_ticket").size(), 2u) << "paying sends the kitchen nothing it already has";
+}
+
+// Mixed scripts in order: an Arabic modifier chip with a price reads "بطاطا" then "+0.250 KWD", the
+// sign drawn against its amount (it was drawn after "KWD").
+TEST_F(RestaurantPosPageUi, AModifiersPriceKeepsItsSignInArabic) {
+    openRestaurant("ar");
+    tap("36");
+    ModifierSelectionDialog* modifiers = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (modifiers = overlay<ModifierSelectionDialog>()) != nullptr; }));
+    modifiers->toggle(QStringLiteral("modifier:71"), QStringLiteral("711"));
+    modifiers->toggle(QStringLiteral("modifier:72"), QStringLiteral("722"));
+    modifiers->applyButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return panel() && panel()->lineCards().size() == 1; }));
+    QLabel* fries = nullptr;
+    for (QLabel* chip : panel()->lineCards()[0]->findChildren<QLabel*>(QStringLiteral("ModifierChip")))
+        if (chip->text().contains(QStringLiteral("بطاطا"))) fries = chip;
+    ASSERT_NE(fries, nullptr);
+    const QString text = fries->text();
+    const qsizetype plus = text.indexOf(u'+');
+    const qsizetype digit = text.indexOf(QStringLiteral("0.250"));
+    const qsizetype currency = text.indexOf(QStringLiteral("KWD"));
+    ASSERT_TRUE(plus >= 0 && digit >= 0 && currency >= 0) << text.toStdString();
+    tpos::testing::LaidOutLine laid(text, Qt::RightToLeft, fries->font());
+    EXPECT_TRUE(laid.leftOf(plus, digit)) << "the sign stands before its amount";
+    EXPECT_TRUE(laid.leftOf(digit, currency)) << "the amount reads left to right";
+    EXPECT_TRUE(laid.leftOf(currency, text.indexOf(QStringLiteral("بطاطا")))) << "the price follows the name";
 }
 
 TEST_F(RestaurantPosPageUi, APrintAndHoldThatFailsSaysWhyAndKeepsTheOrder) {

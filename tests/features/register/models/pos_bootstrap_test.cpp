@@ -140,6 +140,21 @@ TEST(PosBootstrap, DeviceAndRegisterKeyLists) {
     EXPECT_EQ(PosRegister::fromJson(Json::parse(R"({"name_en":"Front"})")).name, QStringLiteral("Front"));
 }
 
+// One language at a time: a register with an English name is shown by it on an English screen, and
+// the stored register context keeps both names.
+TEST(PosBootstrap, RegisterNameFollowsTheScreensLanguage) {
+    const PosRegister reg = PosRegister::fromJson(Json::parse(
+        R"({"id":11,"name":"الكاشير الرئيسي","name_ar":"الكاشير الرئيسي","name_en":"Main Register","code":"REG-1"})"));
+    EXPECT_EQ(reg.shownName(QStringLiteral("en")), "Main Register");
+    EXPECT_EQ(reg.shownName(QStringLiteral("ar")), "الكاشير الرئيسي");
+    EXPECT_EQ(PosRegister::fromJson(reg.toJson()).shownName(QStringLiteral("en")), "Main Register");
+    EXPECT_EQ(PosRegister::fromJson(Json::parse(R"({"name":"Front"})")).shownName(QStringLiteral("ar")), "Front")
+        << "one name for both languages";
+    EXPECT_EQ(PosRegister::fromJson(Json::parse(R"({"name_ar":"أمامي"})")).shownName(QStringLiteral("en")), "أمامي");
+    EXPECT_EQ(PosRegister::fromJson(Json::parse(R"({"code":"REG-2"})")).shownName(QStringLiteral("en")), "REG-2")
+        << "no name: the code";
+}
+
 TEST(PosBootstrap, SyncCursorForms) {
     struct Case {
         const char* cursor;

@@ -173,4 +173,8 @@ TEST(RegisterScreenLabels, TitlesAndIdLines) {
     coded.name = QStringLiteral("  ");
     EXPECT_EQ(RegisterScreen::registerLabel(coded, false), "R-1");
     EXPECT_EQ(RegisterScreen::registerIdLine(coded), "ID: 3 • R-1");
+    PosRegister named = PosRegister::fromJson(
+        Json::parse(R"({"id":11,"name":"الكاشير الرئيسي","name_ar":"الكاشير الرئيسي","name_en":"Main Register"})"));
+    EXPECT_EQ(RegisterScreen::registerLabel(named, false), "Main Register") << "the English name on an English screen";
+    EXPECT_EQ(RegisterScreen::registerLabel(named, true), QStringLiteral("الكاشير الرئيسي"));
 }

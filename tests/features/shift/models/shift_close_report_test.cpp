@@ -118,6 +118,21 @@ TEST(ShiftCloseReport, GroupsLinesByMethodAndLabel) {
               R"({"method":"card","label":null,"invoice_count":1,"total_fils":300})");
 }
 
+// A cash sale rung up in Arabic ("نقدي") and one in English ("Cash") are the same method: one row,
+// named in the language of whoever reads the report. A label of its own ("Visa") stays its own row.
+TEST(ShiftCloseReport, MethodsNamedInEitherLanguageShareARow) {
+    const ShiftCloseReport report = ShiftCloseReport::fromInvoices({
+        invoice("a", 500, {tender("cash", 500, QStringLiteral("نقدي"))}),
+        invoice("b", 700, {tender("cash", 700, QStringLiteral("Cash"))}),
+        invoice("c", 300, {tender("knet", 300, QStringLiteral("كي نت"))}),
+        invoice("d", 200, {tender("card", 200, QStringLiteral("Visa"))}),
+    });
+    ASSERT_EQ(report.paymentLines.size(), 3u);
+    EXPECT_EQ(report.paymentLines[0], (ShiftPaymentSummary{"cash", std::nullopt, 2, 1'200}));
+    EXPECT_EQ(report.paymentLines[1], (ShiftPaymentSummary{"knet", std::nullopt, 1, 300}));
+    EXPECT_EQ(report.paymentLines[2], (ShiftPaymentSummary{"card", QStringLiteral("Visa"), 1, 200}));
+}
+
 TEST(ShiftCloseReport, RefusesFiguresItCannotCompute) {
     EXPECT_THROW(ShiftCloseReport::fromInvoices({invoice("a", 100, {}), invoice("n", -1, {})}), std::invalid_argument);
     PosInvoice huge = invoice("h", 9'000'000'000'000'000'000, {});

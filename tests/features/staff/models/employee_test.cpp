@@ -97,6 +97,18 @@ TEST(Employee, IdentityContactAndPinHash) {
     EXPECT_TRUE(Employee::fromJson(Json::parse(R"({"pin_code_hash":"$argon2id$v=19$x"})")).hasHashedPin());
 }
 
+// One language at a time: a staff member the back-office names in English too is shown by that name
+// on an English screen.
+TEST(Employee, NameFollowsTheScreensLanguage) {
+    const Employee both = Employee::fromJson(
+        Json::parse(R"json({"id":52,"name":"أحمد الكاشير","name_en":"Ahmad (cashier)"})json"));
+    EXPECT_EQ(both.shownName(false), "Ahmad (cashier)");
+    EXPECT_EQ(both.shownName(true), QStringLiteral("أحمد الكاشير"));
+    EXPECT_EQ(Employee::fromJson(both.toJson()), both) << "the cached form keeps the English name";
+    const Employee one = Employee::fromJson(Json::parse(R"({"id":53,"name":"سارة","name_en":"  "})"));
+    EXPECT_EQ(one.shownName(false), QStringLiteral("سارة")) << "no English name: the one name";
+}
+
 TEST(Employee, CachedFormReadsBackTheSame) {
     const Json records[] = {
         Json::parse(

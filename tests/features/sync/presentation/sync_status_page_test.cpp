@@ -212,3 +212,30 @@ TEST_F(SyncStatusUi, Screenshots) {
         shoot(QStringLiteral("sync_status_%1").arg(QString::fromLatin1(language)));
     }
 }
+
+// One language at a time: a queue entry reads "Update • Customer" in English and "تعديل • عميل" in
+// Arabic, never the stored words ("update • pos customer").
+TEST(SyncStatusPageLabels, EntriesAreNamedInTheScreensLanguage) {
+    struct Case {
+        const char* language;
+        const char* operation;
+        const char* type;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"en", "update", "pos_customer", QStringLiteral("Update • Customer")},
+        {"ar", "update", "pos_customer", QStringLiteral("تعديل • عميل")},
+        {"en", "create", "pos_invoice", QStringLiteral("Create • Invoice")},
+        {"en", "open", "pos_shift", QStringLiteral("Open • Shift")},
+        {"ar", "close", "pos_shift", QStringLiteral("إغلاق • وردية")},
+        {"en", "create", "inventory_transaction", QStringLiteral("Create • Stock movement")},
+        {"en", "refund", "pos_invoice", QStringLiteral("Refund • Invoice")},
+        {"en", "rename", "gift_card", QStringLiteral("rename • gift card")},
+    };
+    for (const Case& c : cases) {
+        const SyncTexts texts{QString::fromLatin1(c.language)};
+        const QString shown = SyncStatusPage::operationLabel(QString::fromLatin1(c.operation), texts) +
+                              QStringLiteral(" • ") + SyncStatusPage::entityLabel(QString::fromLatin1(c.type), texts);
+        EXPECT_EQ(shown, c.shown) << c.language << " " << c.operation << " " << c.type;
+    }
+}
