@@ -95,6 +95,14 @@ inline Json receiptPayload(const char* language, int extraItems = 0) {
     return payload;
 }
 
+// A printed text as the reader sees it, in logical order: without the isolates and word joiners that
+// keep its runs in order, and with plain spaces for the no-break ones.
+inline QString seenOnPaper(QString text) {
+    for (const char16_t mark : {u'\u2066', u'\u2067', u'\u2068', u'\u2069', u'\u2060'})
+        text.remove(QChar(mark));
+    return text.replace(QChar::Nbsp, QLatin1Char(' '));
+}
+
 inline Json testPagePayload(Json settings = Json::object()) {
     Json payload = Json::object();
     payload["printer"] = nullptr;

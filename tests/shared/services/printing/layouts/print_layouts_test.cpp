@@ -4,6 +4,7 @@
 
 #include "support/async_test.h"
 #include "support/esc_pos_stream_decoder.h"
+#include "support/sample_print_payloads.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -50,20 +51,13 @@ Json kitchenPayload(bool addition, Json items, Json reference = "26001-T001-0000
     return payload;
 }
 
-// A printed text as the reader sees it: without isolates and word joiners, with plain spaces.
-QString seenText(QString text) {
-    for (const char16_t mark : {u'\u2066', u'\u2067', u'\u2068', u'\u2069', u'\u2060'})
-        text.remove(QChar(mark));
-    return text.replace(QChar::Nbsp, QLatin1Char(' '));
-}
-
 // Every text printed on a document, cell texts included, in order.
 QStringList texts(const ReceiptLines& lines) {
     QStringList all;
     for (const ReceiptLine& line : lines) {
-        if (!line.text.isEmpty()) all << seenText(line.text);
+        if (!line.text.isEmpty()) all << test::seenOnPaper(line.text);
         for (const ReceiptCell& cell : line.cells)
-            all << seenText(cell.text);
+            all << test::seenOnPaper(cell.text);
     }
     return all;
 }

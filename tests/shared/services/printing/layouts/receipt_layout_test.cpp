@@ -19,30 +19,22 @@ Json parse(const char* text) {
     return Json::parse(text);
 }
 
-// A printed text without its invisible marks (isolates, word joiners) and with plain spaces: what the
-// reader sees, in logical order.
-QString plain(QString text) {
-    for (const char16_t mark : {u'\u2066', u'\u2067', u'\u2068', u'\u2069', u'\u2060'})
-        text.remove(QChar(mark));
-    return text.replace(QChar::Nbsp, QLatin1Char(' '));
-}
-
 QStringList layoutTexts(const ReceiptLines& lines) {
     QStringList out;
     for (const ReceiptLine& line : lines) {
         if (line.orderBox)
-            out.append("[order] " + line.orderNumber + " | " + plain(line.orderTitle));
+            out.append("[order] " + line.orderNumber + " | " + test::seenOnPaper(line.orderTitle));
         else if (line.metaBox)
-            out.append("[meta] " + plain(line.sellerText) + " | " + line.dateText + " | " + line.timeText);
+            out.append("[meta] " + test::seenOnPaper(line.sellerText) + " | " + line.dateText + " | " + line.timeText);
         else if (line.separator)
             out.append(line.dashed ? "[dashes]" : "[rule]");
         else if (!line.cells.isEmpty()) {
             QStringList cells;
             for (const ReceiptCell& cell : line.cells)
-                cells.append(plain(cell.text));
+                cells.append(test::seenOnPaper(cell.text));
             out.append(cells.join(" | "));
         } else
-            out.append(plain(line.text));
+            out.append(test::seenOnPaper(line.text));
     }
     return out;
 }
@@ -155,7 +147,7 @@ TEST(ReceiptLayoutTest, OrderBoxTitleNamesCustomerServiceAndTable) {
         {"en", R"({"payment_method":"knet"})", "knet", "payment method when there is no label"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(plain(ReceiptLayout::orderTitle(parse(c.receipt), c.lang)), c.title) << c.why;
+        EXPECT_EQ(test::seenOnPaper(ReceiptLayout::orderTitle(parse(c.receipt), c.lang)), c.title) << c.why;
 }
 
 TEST(ReceiptLayoutTest, QuantitySumPrintsWholeOrTwoDecimals) {
