@@ -103,6 +103,40 @@ inline QString seenOnPaper(QString text) {
     return text.replace(QChar::Nbsp, QLatin1Char(' '));
 }
 
+// A closed shift of nine orders in cash and KNET, as the shift report job carries it.
+inline Json shiftReportPayload(const char* language) {
+    Json shift = Json::object();
+    shift["store_name"] = "Tarvelo Cafe";
+    shift["shift_number"] = "S-0042";
+    shift["report_date"] = "2026-12-14";
+    shift["opened_at"] = "—";
+    shift["closed_at"] = "2026-12-14 22:00";
+    shift["register"] = "Front";
+    shift["cashier"] = "Sara";
+    shift["gross_total"] = "14.000";
+    shift["discount_total"] = "1.000";
+    shift["refund_total"] = "0.000";
+    shift["net_sales_total"] = "13.000";
+    shift["order_count"] = 9;
+    shift["cash_sale_count"] = 4;
+    shift["currency_code"] = "KWD";
+    Json cash = Json::object();
+    cash["label"] = "Cash";
+    cash["invoice_count"] = 4;
+    cash["total_fils"] = 12500;
+    Json knet = Json::object();
+    knet["method"] = "knet";
+    knet["invoice_count"] = "3";
+    knet["total_fils"] = 500;
+    shift["payment_methods"] = Json::array({cash, knet, "not a map"});
+    Json payload = Json::object();
+    payload["shift_report"] = shift;
+    Json settings = Json::object();
+    settings["language"] = language;
+    payload["receipt_settings"] = settings;
+    return payload;
+}
+
 inline Json testPagePayload(Json settings = Json::object()) {
     Json payload = Json::object();
     payload["printer"] = nullptr;

@@ -55,6 +55,15 @@ Json paymentMap(const Json& payment, const QString& language) {
     return map;
 }
 
+// The receipt's texts in the language the job prints in: the printer's own language (the header's
+// invoice language) comes before the store's, so a receipt never reads half in each.
+ReceiptContext printingContext(const ReceiptContext& context, const Json& settings) {
+    ReceiptContext printing = context;
+    const Json& language = fieldOf(settings, "language");
+    if (!language.is_null()) printing.settings["language"] = language;
+    return printing;
+}
+
 // The invoice-side part of every receipt payload: invoice, receipt, settings, printer.
 Json receiptKindJob(const PrintableInvoice& invoice, Json receipt, const Json& settings,
                     const std::optional<PosPrinter>& printer) {
@@ -70,14 +79,14 @@ Json receiptKindJob(const PrintableInvoice& invoice, Json receipt, const Json& s
 
 Json PrintJobPayloads::receiptJob(const PrintableInvoice& invoice, const ReceiptContext& context,
                                   const Json& settings, const std::optional<PosPrinter>& printer) {
-    Json payload = receiptKindJob(invoice, receipt(invoice, context), settings, printer);
+    Json payload = receiptKindJob(invoice, receipt(invoice, printingContext(context, settings)), settings, printer);
     payload["offline_ready"] = true;
     return payload;
 }
 
 Json PrintJobPayloads::reprintJob(const PrintableInvoice& invoice, const ReceiptContext& context,
                                   const Json& settings, const std::optional<PosPrinter>& printer) {
-    Json payload = receiptKindJob(invoice, receipt(invoice, context), settings, printer);
+    Json payload = receiptKindJob(invoice, receipt(invoice, printingContext(context, settings)), settings, printer);
     payload["reprint"] = true;
     payload["offline_ready"] = true;
     return payload;
@@ -85,7 +94,8 @@ Json PrintJobPayloads::reprintJob(const PrintableInvoice& invoice, const Receipt
 
 Json PrintJobPayloads::openOrderJob(const PrintableInvoice& invoice, const ReceiptContext& context,
                                     const Json& settings, const std::optional<PosPrinter>& printer) {
-    Json payload = receiptKindJob(invoice, provisionalReceipt(invoice, context), settings, printer);
+    Json payload =
+        receiptKindJob(invoice, provisionalReceipt(invoice, printingContext(context, settings)), settings, printer);
     payload["open_order"] = true;
     payload["offline_ready"] = true;
     return payload;

@@ -71,8 +71,8 @@ ReceiptLines KitchenTicketLayout::lines(const Json& payload, const Json& setting
     ReceiptLines lines;
 
     lines.append(heading(addition
-                             ? label(lang, QStringLiteral("تعديل الطلب"), QStringLiteral("ORDER CHANGE"))
-                             : label(lang, QStringLiteral("طلب المطبخ"), QStringLiteral("KITCHEN ORDER")),
+                             ? headingLabel(lang, QStringLiteral("تعديل الطلب"), QStringLiteral("ORDER CHANGE"))
+                             : headingLabel(lang, QStringLiteral("طلب المطبخ"), QStringLiteral("KITCHEN ORDER")),
                          26, 0, 2));
 
     PairOptions referenceRow;

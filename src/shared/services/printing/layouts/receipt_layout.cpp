@@ -49,7 +49,7 @@ void addItems(ReceiptLines& lines, const Json& doc, const Json& settings, const 
 }
 
 void addCustomerDetails(ReceiptLines& lines, const Json& doc, const QString& lang) {
-    lines.append(heading(tr2(lang, "بيانات العميل", "Customer details"), 17, 0, 3));
+    lines.append(heading(headingLabel(lang, QStringLiteral("بيانات العميل"), QStringLiteral("Customer details")), 17, 0, 3));
     FieldOptions leftToRight;
     leftToRight.valueDirection = ReceiptDirection::leftToRight;
     addPairField(lines, lang, QStringLiteral("العميل"), QStringLiteral("Customer"),
@@ -196,17 +196,21 @@ ReceiptLines ReceiptLayout::receiptLines(const Json& payload, const Json& settin
     addLocalized(lines, cleaned(member(settings, "header_ar")), cleaned(member(settings, "header_en")), lang,
                  16);
     if (provisional)
-        lines.append(heading(tr2(lang, "فاتورة معلقة — غير مدفوعة", "OPEN ORDER — UNPAID"), 19, 3, 3));
+        lines.append(heading(headingLabel(lang, QStringLiteral("فاتورة معلقة — غير مدفوعة"),
+                                          QStringLiteral("OPEN ORDER — UNPAID")),
+                             19, 3, 3));
     // A reprint is a copy, and says what became of the sale since it was first printed.
-    if (member(payload, "reprint") == Json(true)) lines.append(heading(tr2(lang, "نسخة", "COPY"), 19, 3, 3));
+    if (member(payload, "reprint") == Json(true))
+        lines.append(heading(headingLabel(lang, QStringLiteral("نسخة"), QStringLiteral("COPY")), 19, 3, 3));
     const QString status = text(member(doc, "status")).trimmed();
     const bool refunded = status == QLatin1String("refunded") || status == QLatin1String("partiallyRefunded");
     if (status == QLatin1String("voided")) {
-        lines.append(heading(tr2(lang, "فاتورة ملغاة", "VOIDED"), 19, 3, 3));
+        lines.append(heading(headingLabel(lang, QStringLiteral("فاتورة ملغاة"), QStringLiteral("VOIDED")), 19, 3, 3));
     } else if (status == QLatin1String("refunded")) {
-        lines.append(heading(tr2(lang, "فاتورة مسترجعة", "REFUNDED"), 19, 3, 3));
+        lines.append(heading(headingLabel(lang, QStringLiteral("فاتورة مسترجعة"), QStringLiteral("REFUNDED")), 19, 3, 3));
     } else if (status == QLatin1String("partiallyRefunded")) {
-        lines.append(heading(tr2(lang, "فاتورة مسترجعة جزئياً", "PARTLY REFUNDED"), 19, 3, 3));
+        lines.append(heading(headingLabel(lang, QStringLiteral("فاتورة مسترجعة جزئياً"), QStringLiteral("PARTLY REFUNDED")),
+                             19, 3, 3));
     }
     if (flag(member(settings, "show_address"), true)) {
         addLocalized(lines, firstCleaned(member(doc, "address_ar"), member(doc, "address")),

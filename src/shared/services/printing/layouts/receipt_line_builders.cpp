@@ -112,6 +112,16 @@ QString keepTogether(const QString& text) {
     return kept;
 }
 
+QString headingLabel(const QString& lang, const QString& ar, const QString& english) {
+    if (lang != both) return label(lang, ar, english);
+    return keepTogether(ar) + QStringLiteral(" / ") + isolate(keepTogether(english));
+}
+
+QString sentenceInLanguage(const QString& lang, const QString& ar, const QString& english) {
+    if (lang != both) return label(lang, ar, english);
+    return isolate(ar) + QLatin1Char('\n') + isolate(english);
+}
+
 ReceiptDirection documentDirection(const QString& lang) {
     return lang == en ? ltr : rtl;
 }

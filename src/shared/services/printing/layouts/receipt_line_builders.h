@@ -29,6 +29,13 @@ QString isolate(const QString& text);
 // A short run that a line break must not split: its spaces do not break and neither do its dashes
 // and slashes ("(طلب طاولة - طاولة 4)", "ملاحظة / Note:").
 QString keepTogether(const QString& text);
+// A heading's text in the document language; for "both" each language's words are kept together, so
+// a heading that does not fit breaks between the Arabic and the English ("فاتورة إغلاق الوردية /"
+// over "SHIFT CLOSING REPORT"), never inside one of them.
+QString headingLabel(const QString& lang, const QString& ar, const QString& en);
+// A sentence in the document language; for "both" the Arabic over the English, each on its own line
+// and in its own direction.
+QString sentenceInLanguage(const QString& lang, const QString& ar, const QString& en);
 // The direction a document's text runs in: left to right for "en", right to left otherwise.
 ReceiptDirection documentDirection(const QString& lang);
 // The order's service in the document language: "توصيل" / "Delivery", "طلب طاولة" / "Table order",

@@ -80,7 +80,7 @@ ReceiptLines ShiftReportLayout::lines(const Json& payload, const Json& settings)
 
     if (const auto store = cleaned(member(shift, "store_name"))) lines.append(heading(*store, 25, 0, 0));
     lines.append(heading(
-        byLanguage(lang, QStringLiteral("فاتورة إغلاق الوردية"), QStringLiteral("SHIFT CLOSING REPORT")), 23,
+        headingLabel(lang, QStringLiteral("فاتورة إغلاق الوردية"), QStringLiteral("SHIFT CLOSING REPORT")), 23,
         0, 4));
 
     FieldOptions numberField;
@@ -137,15 +137,15 @@ ReceiptLines ShiftReportLayout::lines(const Json& payload, const Json& settings)
     const QString d = amountText(member(shift, "discount_total"));
     const QString r = amountText(member(shift, "refund_total"));
     const QString n = amountText(member(shift, "net_sales_total"));
-    lines.append(plain(byLanguage(lang,
+    lines.append(plain(sentenceInLanguage(lang,
                                   g + QStringLiteral(" - ") + d + QStringLiteral(" خصومات - ") + r +
                                       QStringLiteral(" مرتجعات = ") + n + QStringLiteral(" صافي"),
                                   g + QStringLiteral(" - ") + d + QStringLiteral(" discounts - ") + r +
                                       QStringLiteral(" refunds = ") + n + QStringLiteral(" net")),
                        false, 14, 0, 5));
 
-    lines.append(heading(byLanguage(lang, QStringLiteral("المبيعات حسب طريقة الدفع"),
-                                    QStringLiteral("SALES BY PAYMENT METHOD")),
+    lines.append(heading(headingLabel(lang, QStringLiteral("المبيعات حسب طريقة الدفع"),
+                                      QStringLiteral("SALES BY PAYMENT METHOD")),
                          18, 3, 3));
     lines.append(tableHeader(lang));
     qint64 totalFils = 0;
@@ -165,7 +165,7 @@ ReceiptLines ShiftReportLayout::lines(const Json& payload, const Json& settings)
     addPairField(lines, lang, QStringLiteral("ملاحظات الإغلاق"), QStringLiteral("Closing notes"),
                  member(shift, "closing_notes"), plainField);
     lines.append(rule(5, 3));
-    lines.append(heading(byLanguage(lang, QStringLiteral("تم إغلاق الوردية"), QStringLiteral("SHIFT CLOSED")),
+    lines.append(heading(headingLabel(lang, QStringLiteral("تم إغلاق الوردية"), QStringLiteral("SHIFT CLOSED")),
                          18, 0, 0));
     return lines;
 }

@@ -12,8 +12,12 @@ double logoBand(bool hasLogo, bool narrow) {
     return narrow ? 82 : 98;
 }
 
+// A given direction decides where the text sits: an English document's item with an Arabic note, or
+// an amount with the "د.ك" symbol, keeps the start edge of its document. Only text without one reads
+// by its script.
 bool readsRightToLeft(const std::optional<ReceiptDirection>& direction, const QString& text) {
-    return direction == ReceiptDirection::rightToLeft || holdsArabic(text);
+    if (direction) return *direction == ReceiptDirection::rightToLeft;
+    return holdsArabic(text);
 }
 
 ReceiptDirection directionOf(const std::optional<ReceiptDirection>& direction, const QString& text) {

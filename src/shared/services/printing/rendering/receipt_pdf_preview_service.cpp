@@ -228,10 +228,13 @@ Json ReceiptPdfPreviewService::sampleReceipt(const Json& store, const Json& user
     return receipt;
 }
 
-Json ReceiptPdfPreviewService::invoiceReceipt(const PrintableInvoice& invoice, const Json& store) {
-    // Built from the store's settings, as the print job builds it.
+Json ReceiptPdfPreviewService::invoiceReceipt(const PrintableInvoice& invoice, const Json& store,
+                                              const Json& printing) {
+    // Built from the store's settings in the language it prints in, as the print job builds it.
     ReceiptContext context;
     context.settings = storeSettings(store);
+    if (const Json& language = previewFieldOf(printing, "language"); !language.is_null())
+        context.settings["language"] = language;
     context.store = store;
     // The receipt map the print job carries; only texts the receipt does not print are filled in.
     Json receipt = PrintJobPayloads::receipt(invoice, context);
@@ -281,7 +284,7 @@ QCoro::Task<QByteArray> ReceiptPdfPreviewService::buildPdf(ReceiptPreview previe
     payload["receipt_settings"] = settings;
     if (preview.copy) payload["reprint"] = true;
     if (preview.invoice) {
-        payload["receipt"] = invoiceReceipt(*preview.invoice, preview.store);
+        payload["receipt"] = invoiceReceipt(*preview.invoice, preview.store, settings);
     } else {
         payload["receipt"] = sampleReceipt(preview.store, preview.user, preview.registerName);
     }

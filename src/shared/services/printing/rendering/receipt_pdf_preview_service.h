@@ -50,7 +50,9 @@ public:
     static double paperWidthMm(const Json& settings);
     static Json sampleReceipt(const Json& store, const Json& user,
                               const std::optional<QString>& registerName);
-    static Json invoiceReceipt(const PrintableInvoice& invoice, const Json& store);
+    // `printing`: the settings the preview prints with; their language is the receipt's, as on paper.
+    static Json invoiceReceipt(const PrintableInvoice& invoice, const Json& store,
+                               const Json& printing = Json::object());
     // One page: the raster centred, the paper's width (or the image's when wider), 3 mm above and below.
     static QByteArray pagePdf(const EscPosRasterImage& raster, double paperWidthMm);
 };

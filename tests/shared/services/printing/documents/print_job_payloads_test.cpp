@@ -107,6 +107,27 @@ TEST(PrintJobPayloads, StoreNameFollowsTheDocumentLanguage) {
         << "no English name in the store record: the sale's own";
 }
 
+// The header's invoice language is the printer's own setting: a receipt printed in English reads its
+// store name and payment names in English although the store's receipts default to Arabic (it
+// printed "متجر السالمية" and "نقدي" on an English receipt).
+TEST(PrintJobPayloads, ReceiptTextsFollowThePrintersLanguage) {
+    const Json store = Json::parse(R"({"name_ar":"متجر السالمية","name_en":"Salmiya Store"})");
+    const ReceiptContext storeInArabic = contextWith("ar", store);
+    Json printing = storeInArabic.settings;
+    printing["language"] = "en";
+    Json record = printfx::invoice();
+    record["payments"][0]["label"] = "نقدي";
+    for (const Json& job : {PrintJobPayloads::receiptJob(sale(record), storeInArabic, printing, std::nullopt),
+                            PrintJobPayloads::reprintJob(sale(record), storeInArabic, printing, std::nullopt),
+                            PrintJobPayloads::openOrderJob(sale(record), storeInArabic, printing, std::nullopt)}) {
+        EXPECT_EQ(job["receipt"]["store_name"], "Salmiya Store");
+        if (!job["receipt"]["payments"].empty()) {
+            EXPECT_EQ(job["receipt"]["payments"][0]["label"], "Cash");
+            EXPECT_EQ(job["receipt"]["payment_method_label"], "Cash");
+        }
+    }
+}
+
 TEST(PrintJobPayloads, PaymentLabelsFollowTheDocumentLanguage) {
     struct Case {
         const char* language;

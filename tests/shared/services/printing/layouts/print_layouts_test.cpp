@@ -73,39 +73,6 @@ const ReceiptLine* rowWith(const ReceiptLines& lines, const QString& text) {
     return nullptr;
 }
 
-Json shiftPayload(const char* language) {
-    Json shift = Json::object();
-    shift["store_name"] = "Tarvelo Cafe";
-    shift["shift_number"] = "S-0042";
-    shift["report_date"] = "2026-12-14";
-    shift["opened_at"] = "—";
-    shift["closed_at"] = "2026-12-14 22:00";
-    shift["register"] = "Front";
-    shift["cashier"] = "Sara";
-    shift["gross_total"] = "14.000";
-    shift["discount_total"] = "1.000";
-    shift["refund_total"] = "0.000";
-    shift["net_sales_total"] = "13.000";
-    shift["order_count"] = 9;
-    shift["cash_sale_count"] = 4;
-    shift["currency_code"] = "KWD";
-    Json cash = Json::object();
-    cash["label"] = "Cash";
-    cash["invoice_count"] = 4;
-    cash["total_fils"] = 12500;
-    Json knet = Json::object();
-    knet["method"] = "knet";
-    knet["invoice_count"] = "3";
-    knet["total_fils"] = 500;
-    shift["payment_methods"] = Json::array({cash, knet, "not a map"});
-    Json payload = Json::object();
-    payload["shift_report"] = shift;
-    Json settings = Json::object();
-    settings["language"] = language;
-    payload["receipt_settings"] = settings;
-    return payload;
-}
-
 } // namespace
 
 TEST(KitchenTicketLayoutTest, QuantitiesAndModifiersSayWhatChanged) {
@@ -166,7 +133,7 @@ TEST(KitchenTicketLayoutTest, ReferenceSizeTableAndTime) {
 }
 
 TEST(ShiftReportLayoutTest, PaymentTableTotalsAndReconciliation) {
-    const Json payload = shiftPayload("en");
+    const Json payload = test::shiftReportPayload("en");
     const ReceiptLines lines = ShiftReportLayout::lines(payload, payload["receipt_settings"]);
     const QStringList all = texts(lines);
     EXPECT_TRUE(all.contains("12.500 KWD"));
@@ -183,7 +150,7 @@ TEST(ShiftReportLayoutTest, PaymentTableTotalsAndReconciliation) {
 }
 
 TEST(ShiftReportLayoutTest, BilingualTablesRunRightToLeft) {
-    const Json payload = shiftPayload("both");
+    const Json payload = test::shiftReportPayload("both");
     const ReceiptLines lines = ShiftReportLayout::lines(payload, payload["receipt_settings"]);
     const ReceiptLine* total = rowWith(lines, "13.000 KWD");
     ASSERT_NE(total, nullptr);
@@ -205,7 +172,7 @@ TEST(PrintLayoutsTest, KitchenChangeTicketAndShiftReportPrint) {
     ASSERT_TRUE(kitchen.writePng(samplePath("kitchen_change_ticket.png")));
 
     const auto shift = test::DecodedEscPos::decode(
-        await(ThermalReceiptRasterizer().buildEscPos("shift_report", shiftPayload("both"))).bytes);
+        await(ThermalReceiptRasterizer().buildEscPos("shift_report", test::shiftReportPayload("both"))).bytes);
     ASSERT_TRUE(shift.ok) << shift.error.toStdString();
     EXPECT_FALSE(shift.drawerPulse);
     ASSERT_TRUE(shift.writePng(samplePath("shift_report.png")));

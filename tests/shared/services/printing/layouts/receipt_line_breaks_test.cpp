@@ -269,3 +269,50 @@ TEST(ReceiptLineBreaks, EachLanguageRunKeepsItsPunctuation) {
         }
     }
 }
+
+// A bilingual heading or sentence that does not fit on one line breaks between its languages: the
+// shift report's "فاتورة إغلاق الوردية / SHIFT CLOSING REPORT" left "SHIFT" beside the Arabic and
+// "CLOSING REPORT" alone below, and its figures line mixed both sentences' numbers on each line.
+TEST(ReceiptLineBreaks, BilingualHeadingsBreakBetweenTheLanguages) {
+    ASSERT_TRUE(ReceiptFonts::usesThemeTypeface());
+    const auto scripts = [](const QString& line) {
+        bool arabic = false;
+        bool latin = false;
+        for (const QChar c : line) {
+            if (holdsArabic(QString(c))) arabic = true;
+            else if (c.isLetter()) latin = true;
+        }
+        return std::make_pair(arabic, latin);
+    };
+    Json openOrder = test::receiptPayload("both");
+    openOrder["receipt"]["provisional"] = true;
+    openOrder["receipt"]["service_type"] = "delivery";
+    const std::pair<QString, Json> documents[] = {
+        {QStringLiteral("shift_report"), test::shiftReportPayload("both")},
+        {QStringLiteral("receipt"), openOrder},
+        {QStringLiteral("kitchen_ticket"), lineBreakKitchenPayload("both", "extra hot")},
+    };
+    for (const char* paper : {"58mm", "80mm"}) {
+        for (auto [type, payload] : documents) {
+            payload["receipt_settings"]["paper_size"] = paper;
+            const Json& settings = payload["receipt_settings"];
+            const ReceiptLines lines = ThermalReceiptRasterizer().documentLines(type, payload, settings);
+            const auto page = ReceiptPageGeometry::forWidth(ThermalReceiptRasterizer::rasterWidthForSettings(settings),
+                                                            ThermalReceiptRasterizer::fontScale(settings));
+            for (const ReceiptLine& line : lines) {
+                if (line.cells.size() || line.orderBox || line.metaBox || line.separator) continue;
+                const auto [arabic, latin] = scripts(line.text);
+                if (!arabic || !latin) continue;
+                const MeasuredReceiptLine measured = ReceiptPagePainter::measureLine(line, page.contentWidth, page.scale, page.textGap);
+                const QStringList printed = measured.text->lineTexts();
+                if (printed.size() < 2) continue;
+                for (const QString& part : printed) {
+                    const auto [partArabic, partLatin] = scripts(part);
+                    EXPECT_FALSE(partArabic && partLatin)
+                        << paper << " " << type.toStdString() << ": \"" << part.toStdString() << "\" of \""
+                        << printed.join(" | ").toStdString() << "\"";
+                }
+            }
+        }
+    }
+}

@@ -241,7 +241,7 @@ TEST(ReceiptPdfPreview, ThePreviewIsThePrint) {
     }
     EXPECT_EQ(previewed, printed);
 
-    const Json receipt = ReceiptPdfPreviewService::invoiceReceipt(sale, store);
+    const Json receipt = ReceiptPdfPreviewService::invoiceReceipt(sale, store, previewed);
     EXPECT_EQ(receipt["payment_method_label"], job.payload["receipt"]["payment_method_label"]);
     EXPECT_EQ(receipt["payments"], job.payload["receipt"]["payments"]) << "the print's payment labels";
     const auto texts = [](const ReceiptLines& lines) {
