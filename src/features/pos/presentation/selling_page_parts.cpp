@@ -127,8 +127,12 @@ QPushButton* sheetRow(AppGlyph glyph, const QString& title, const QString& subti
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* name = new QLabel(leftToRightIsland(title), row);
+    name->setObjectName(QStringLiteral("SheetRowTitle"));
     name->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px; background: transparent;"));
     auto* when = new QLabel(leftToRightIsland(subtitle), row);
+    // A number or a time alone would sit on the left of an Arabic row: keep the reading's start edge.
+    name->setAlignment(startEdge(row->layoutDirection()) | Qt::AlignVCenter);
+    when->setAlignment(startEdge(row->layoutDirection()) | Qt::AlignVCenter);
     when->setStyleSheet(QStringLiteral("color: #8E8E93; font-size: 12px; background: transparent;"));
     texts->addWidget(name);
     texts->addWidget(when);

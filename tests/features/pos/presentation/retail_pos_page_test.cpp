@@ -13,6 +13,7 @@
 #include "support/in_view.h"
 #include "support/root_view_support.h"
 #include "support/text_icons.h"
+#include "support/bidi_layout.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -427,6 +428,23 @@ TEST_F(RetailPosPageUi, RecentReceiptsShowAndFindThePrintedNumber) {
     EXPECT_TRUE(overlay<QWidget>("RecentReceiptsSheet")->findChild<QLabel*>(QStringLiteral("RecentReceiptsNone"))->isVisibleTo(
         overlay<QWidget>("RecentReceiptsSheet")))
         << "a number that finds nothing says so";
+}
+
+// In Arabic a receipt's number starts at the right edge of its row, like the Arabic around it.
+TEST_F(RetailPosPageUi, RecentReceiptNumbersKeepTheArabicStartEdge) {
+    PosInvoice invoice = paidInvoice("inv-1", 1'000, 0, 1);
+    invoice.queueNumber = QStringLiteral("26349-T001-00001");
+    await(records->save(invoice));
+    open("ar");
+    QTest::keyClick(page, Qt::Key_F8);
+    QPushButton* row = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (row = sheetRow("RecentReceiptsSheet", 0)) != nullptr && row->isVisible(); }));
+    settleUi();
+    auto* title = row->findChild<QLabel*>(QStringLiteral("SheetRowTitle"));
+    ASSERT_NE(title, nullptr);
+    const auto ink = inkColumns(title);
+    ASSERT_TRUE(ink.has_value());
+    EXPECT_GT(ink->first, title->width() / 2) << "the number hugs the right edge";
 }
 
 TEST_F(RetailPosPageUi, RefundsOfRecentReceiptsAndTheirRefusal) {
