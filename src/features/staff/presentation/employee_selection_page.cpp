@@ -41,6 +41,18 @@ namespace tpos {
 
 namespace {
 
+// The name of the employee who opened the shift, in the screen's language: found among the store's
+// staff by id; the name the shift was opened with when the list does not hold them.
+std::optional<QString> shiftOpenerName(const EmployeeSelectionServices& s, const ShiftState& shift, bool arabic) {
+    if (shift.openedByEmployeeId && s.employees) {
+        for (const Employee& employee : s.employees->state().value().value_or(std::vector<Employee>{})) {
+            if (employee.id == *shift.openedByEmployeeId) return employee.shownName(arabic);
+        }
+    }
+    const QString stored = shift.openedByEmployeeName.value_or(QString()).trimmed();
+    return stored.isEmpty() ? std::nullopt : std::optional<QString>(stored);
+}
+
 const QString dashboard = QStringLiteral("/dashboard");
 const QString login = QStringLiteral("/login");
 const QString manageFromSelection = QStringLiteral("/employees/manage?source=selection");
@@ -328,9 +340,7 @@ QCoro::Task<PinSheet::Outcome> verifyAndActivate(QPointer<PinSheet> sheet, Emplo
         const ShiftState shift = s.shift->state();
         if (shift.isOpen() && shift.openedByEmployeeId && *shift.openedByEmployeeId != verified.id) {
             const AppLocalizations texts(arabic ? QStringLiteral("ar") : QStringLiteral("en"));
-            const QString name = shift.openedByEmployeeName && !shift.openedByEmployeeName->trimmed().isEmpty()
-                                     ? *shift.openedByEmployeeName
-                                     : texts.otherEmployee();
+            const QString name = shiftOpenerName(s, shift, arabic).value_or(texts.otherEmployee());
             ConfirmDialogOptions options;
             options.confirmLabel = texts.continueSelling();
             options.cancelLabel = texts.cancel();
@@ -802,8 +812,8 @@ QCoro::Task<> runReset(QPointer<EmployeeSelectionResetPage> page, EmployeeSelect
     // a PIN again.
     const bool switching = active.has_value() && s.activeEmployee->activatedThisRun();
     if (requiresOpenShiftSwitchConfirmation(switching, shift)) {
-        QString name = shift.openedByEmployeeName.value_or(QString()).trimmed();
-        if (name.isEmpty() && active) name = active->name.trimmed();
+        QString name = shiftOpenerName(s, shift, arabic).value_or(QString());
+        if (name.isEmpty() && active) name = active->shownName(arabic).trimmed();
         const StaffTexts texts = staffTexts(arabic);
         if (name.isEmpty()) name = texts.currentEmployee();
         ConfirmDialogOptions options;

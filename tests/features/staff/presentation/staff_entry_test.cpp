@@ -11,6 +11,7 @@
 #include "support/terminal_fixture.h"
 #include "support/text_icons.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -145,6 +146,36 @@ TEST_F(StaffEntryUi, TheCashiersPinOpensTheDashboardAndARestartAsksAgain) {
     ASSERT_TRUE(reaches("/employee-selection"));
     EXPECT_EQ(requestsTo("/api/auth/login"), 0);
     EXPECT_TRUE(waitUntil([&] { return !activeEmployee(); })) << "arriving ends the earlier employee session";
+}
+
+// One language at a time: on an English screen the open shift's employee is named by their English
+// name ("Store Manager"), not the Arabic one the shift was opened with, when switching and when another
+// employee enters.
+TEST_F(StaffEntryUi, TheOpenShiftsEmployeeIsNamedInTheScreensLanguage) {
+    startAtTheStaffSelection("en");
+    enterPin("51", "4321");
+    ASSERT_TRUE(reaches("/dashboard"));
+    await(terminal->container.read(shiftStatusControllerProvider)->openShift(0));
+    ASSERT_TRUE(terminal->container.read(shiftStatusControllerProvider)->state().isOpen());
+    const auto confirmText = [this]() -> QString {
+        for (auto* dialog : terminal->window.findChildren<QWidget*>(QStringLiteral("AppConfirmDialog"))) {
+            if (!dialog->isVisible()) continue;
+            QStringList texts;
+            for (QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
+            return texts.join(QLatin1Char('|'));
+        }
+        return {};
+    };
+
+    terminal->root->router()->go(QStringLiteral("/employee-selection"));
+    ASSERT_TRUE(waitUntil([&] { return !confirmText().isEmpty(); }, 15000));
+    EXPECT_TRUE(confirmText().contains(QStringLiteral("opened by Store Manager"))) << confirmText().toStdString();
+    terminal->window.findChild<QAbstractButton*>(QStringLiteral("ConfirmDialogConfirm"))->click();
+    ASSERT_TRUE(waitUntil([&] { return confirmText().isEmpty() && !activeEmployee(); }, 15000));
+
+    enterPin("52", "1234");
+    ASSERT_TRUE(waitUntil([&] { return !confirmText().isEmpty(); }, 15000));
+    EXPECT_TRUE(confirmText().contains(QStringLiteral("open by Store Manager"))) << confirmText().toStdString();
 }
 
 TEST_F(StaffEntryUi, PinEntryKeepsFourDigitsAndClearsAfterAFailure) {
