@@ -44,6 +44,12 @@ namespace tpos {
 
 namespace {
 
+// An item in the screen's language where the catalogue names it so (a variant's name after its
+// product's); what is recorded keeps the item's own name.
+QString inventoryItemShownName(const PosProduct& item, const QWidget* page) {
+    return item.displayName(QLocale(WidgetLanguage::of(page)));
+}
+
 constexpr QRgb inventoryGreen = 0xFF1E8E3E;
 constexpr QRgb inventoryRed = 0xFFFF3B30;
 constexpr int logChipRole = Qt::UserRole + 1;
@@ -392,7 +398,7 @@ void DailyInventoryPage::searchProducts(const QString& text) {
             const QString codes = QStringLiteral("SKU: ") + leftToRightIsland(row.sku().value_or(QStringLiteral("-"))) +
                                   QStringLiteral(" • ") + texts.barcode() + QStringLiteral(": ") +
                                   leftToRightIsland(row.barcode().value_or(QStringLiteral("-")));
-            auto* item = new QListWidgetItem(InventoryEntry::itemName(row), _results);
+            auto* item = new QListWidgetItem(inventoryItemShownName(row, this), _results);
             item->setData(InventoryResultDelegate::stockRole,
                           texts.currentStock() + QStringLiteral(": ") + stockText(row.stockQuantity()));
             item->setData(InventoryResultDelegate::codesRole, codes);
@@ -496,7 +502,7 @@ void DailyInventoryPage::refreshForm() {
     _selectHint->setVisible(!chosen);
     _selectedPanel->setVisible(chosen);
     _clearSelection->setVisible(chosen);
-    _search->setPlaceholderText(chosen ? InventoryEntry::itemName(*_selected) : texts.searchHint());
+    _search->setPlaceholderText(chosen ? inventoryItemShownName(*_selected, this) : texts.searchHint());
     const QString type = typeValue();
     _quantityLabel->setText(type == InventoryAdjustment::stockCount ? texts.quantityCount()
                             : type == InventoryAdjustment::waste    ? texts.quantityWaste()
@@ -506,7 +512,7 @@ void DailyInventoryPage::refreshForm() {
     // the far end of an Arabic row).
     for (QLabel* value : {_selectedName, _selectedSku, _selectedStock})
         value->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
-    _selectedName->setText(InventoryEntry::itemName(*_selected));
+    _selectedName->setText(inventoryItemShownName(*_selected, this));
     _selectedSku->setText(_selected->sku().value_or(QStringLiteral("-")));
     _selectedStock->setText(stockText(_selected->stockQuantity()) + QLatin1Char(' ') + texts.units());
     // No quantity yet, no difference: an empty count is not a count of zero.

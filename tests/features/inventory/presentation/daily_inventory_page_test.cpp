@@ -1,5 +1,7 @@
 #include "features/inventory/presentation/daily_inventory_page.h"
 
+#include "features/inventory/application/inventory_entry.h"
+
 #include "core/offline/offline_queue.h"
 #include "features/inventory/data/local_stock_repository.h"
 #include "features/sync/data/sync_service.h"
@@ -27,6 +29,7 @@ protected:
             BackofficeJson variant = BackofficeJson::object();
             variant["id"] = id;
             variant["name"] = id == 371 ? "صغير" : "كبير";
+            if (id == 371) variant["name_en"] = "Small"; // the large one has its Arabic name only
             variant["price_fils"] = 500;
             variant["sku"] = "SKU-V" + std::to_string(id);
             variant["barcode"] = "628100000" + std::to_string(id);
@@ -37,6 +40,7 @@ protected:
         BackofficeJson product = backoffice->state().products.at(1);
         product["id"] = 37;
         product["name"] = "زيت زيتون";
+        product["name_ar"] = "زيت زيتون";
         product["name_en"] = "Olive oil";
         product["sku"] = "SKU-37";
         product["barcode"] = "6281000000370";
@@ -135,6 +139,38 @@ TEST_F(DailyInventoryUi, ACountTypedInArabicDigitsMovesOneFigureEverywhere) {
     ASSERT_TRUE(waitUntil([&] { return page->results()->count() == 1; }));
     page->selectResult(0);
     EXPECT_EQ(page->selected()->stockQuantity(), 8) << "the screen shows the ledger's figure";
+}
+
+// The items read in the screen's language where the catalogue has a name in it: the results and
+// the chosen item, a variant's own name after its product's; a variant without an English name keeps
+// the one it has. What is recorded keeps the item's own name.
+TEST_F(DailyInventoryUi, TheItemsReadInTheScreensLanguage) {
+    const struct {
+        const char* language;
+        QStringList rows;
+    } cases[] = {
+        {"en", {QStringLiteral("Olive oil - Small"), QStringLiteral("Olive oil - كبير")}},
+        {"ar", {QStringLiteral("زيت زيتون - صغير"), QStringLiteral("زيت زيتون - كبير")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        DailyInventoryPage* page = openForm(c.language);
+        ASSERT_NE(page, nullptr);
+        page->searchField()->setText(QStringLiteral("SKU-V37"));
+        ASSERT_TRUE(waitUntil([&] { return page->results()->count() == 2; }));
+        EXPECT_EQ(page->results()->item(0)->text(), c.rows.at(0));
+        EXPECT_EQ(page->results()->item(1)->text(), c.rows.at(1));
+        page->selectResult(0);
+        auto* chosen = shown<QLabel>(QStringLiteral("InventorySelectedName"));
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_EQ(chosen->text(), c.rows.at(0));
+        page->searchField()->clear();
+        EXPECT_EQ(page->searchField()->placeholderText(), c.rows.at(0));
+        EXPECT_EQ(InventoryEntry::submission(*page->selected(), InventoryAdjustment::stockCount, QStringLiteral("4"),
+                                             QString())
+                      .productName,
+                  QStringLiteral("زيت زيتون - صغير"));
+    }
 }
 
 // The results drop down over the form under the search field, at any width: nothing under them
