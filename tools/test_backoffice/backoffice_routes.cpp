@@ -58,7 +58,11 @@ BackofficeReply TestBackoffice::routeCatalogue(const BackofficeRequest& request,
             data["coupon"] = coupon;
             return ok(data);
         }
-        return fail(422, "coupon_invalid", QStringLiteral("الكوبون غير صالح."));
+        // The refusal a cashier reads, in the language the terminal asks in.
+        return fail(422, "coupon_invalid",
+                    request.header("Accept-Language").trimmed().startsWith("en")
+                        ? QStringLiteral("The coupon is not valid.")
+                        : QStringLiteral("الكوبون غير صالح."));
     }
     return fail(404, "not_found", "Route not found");
 }

@@ -34,7 +34,7 @@ TEST_F(CouponServiceTest, CodeIsSentTrimmedInCapitalsAndConfirmed) {
 }
 
 // A coupon is good for one redemption: the back-office deactivates it, so the same code is refused
-// the second time, and the refusal reaches the page as the server's message.
+// the second time, and the refusal reaches the page as the server's message, in the terminal's language.
 TEST_F(CouponServiceTest, RedeemedCouponCannotBeRedeemedAgain) {
     await(service->redeem(QStringLiteral("WELCOME10")));
     EXPECT_EQ(backoffice->state().coupons[0]["is_active"], false);
@@ -42,6 +42,12 @@ TEST_F(CouponServiceTest, RedeemedCouponCannotBeRedeemedAgain) {
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(again->code(), QStringLiteral("coupon_invalid"));
     EXPECT_EQ(backoffice->state().coupons[0]["redemptions"], 1);
+    // The refusal reads in the language the terminal asks in.
+    EXPECT_EQ(again->message(), QStringLiteral("الكوبون غير صالح."));
+    api->setLanguageCode(QStringLiteral("en"));
+    const auto inEnglish = failureOf(service->redeem(QStringLiteral("WELCOME10")));
+    ASSERT_TRUE(inEnglish.has_value());
+    EXPECT_EQ(inEnglish->message(), QStringLiteral("The coupon is not valid."));
 }
 
 TEST_F(CouponServiceTest, ConfirmedCodeComesFromTheReply) {
