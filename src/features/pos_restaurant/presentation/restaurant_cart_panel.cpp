@@ -517,6 +517,8 @@ QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCart
         auto* noteBox = new QLabel(note, card);
         noteBox->setObjectName(QStringLiteral("LineNote"));
         noteBox->setWordWrap(true);
+        // A note in the other script keeps the start edge of the order it belongs to.
+        noteBox->setAlignment(startEdge(card->layoutDirection()) | Qt::AlignVCenter);
         noteBox->setMaximumHeight(noteBox->fontMetrics().lineSpacing() * 2 + 6);
         noteBox->setStyleSheet(QStringLiteral(
             "background: #FFF7E6; color: #8A5A00; border-radius: 6px; padding: 1px 6px; font-size: 12px;"));

@@ -280,6 +280,42 @@ TEST_F(RestaurantPosPageUi, AModifiersPriceKeepsItsSignInArabic) {
     EXPECT_TRUE(laid.leftOf(currency, text.indexOf(QStringLiteral("بطاطا")))) << "the price follows the name";
 }
 
+// A note in the other script keeps the start edge of the screen's reading: an Arabic note sat on the
+// right of an English order, an English one on the left of an Arabic order.
+TEST_F(RestaurantPosPageUi, ANoteInTheOtherScriptKeepsTheStartEdge) {
+    const struct {
+        const char* language;
+        QString note;
+        bool onTheRight;
+    } cases[] = {
+        {"en", QStringLiteral("بدون بصل"), false},
+        {"ar", QStringLiteral("No onions"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        await(cart->clear());
+        cart->addProduct(context->products.front(), {});
+        cart->addNote(cart->state().items[0].lineKey(), c.note);
+        openRestaurant(c.language);
+        QLabel* note = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            return !panel()->lineCards().isEmpty() &&
+                   (note = panel()->lineCards()[0]->findChild<QLabel*>(QStringLiteral("LineNote"))) != nullptr &&
+                   note->isVisible();
+        }));
+        settleUi();
+        const auto ink = tpos::testing::inkColumns(note);
+        ASSERT_TRUE(ink.has_value());
+        if (c.onTheRight)
+            EXPECT_GT(ink->first, note->width() / 2) << "the note hugs the right edge";
+        else
+            EXPECT_LT(ink->second, note->width() / 2) << "the note hugs the left edge";
+        delete window;
+        window = nullptr;
+        settleUi();
+    }
+}
+
 TEST_F(RestaurantPosPageUi, APrintAndHoldThatFailsSaysWhyAndKeepsTheOrder) {
     Json json = restaurantRegisterContext();
     json["device"]["id"] = "tablet-a";
