@@ -95,6 +95,15 @@ PosScaffold* showDashboard(KitWindow& app) {
     return frame;
 }
 
+// Waits until every visible rail of the window is `width` wide (the rail animates its width).
+bool railsReach(KitWindow& app, int width) {
+    return waitUntil([&] {
+        for (PosSidebar* rail : app.window.findChildren<PosSidebar*>())
+            if (rail->isVisible() && rail->width() != width) return false;
+        return true;
+    });
+}
+
 void save(KitWindow& app, const QString& folder, const QString& name, std::vector<std::string>& failures) {
     settle();
     const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
@@ -116,14 +125,12 @@ TEST(ScreenKitUi, Screenshots) {
             save(app, folder, QStringLiteral("kit_frame_sidebar_open") + suffix, failures);
             app.shell->sidebar().setCollapsed(true);
             settle();
-            waitUntil([&] {
-                for (PosSidebar* rail : app.window.findChildren<PosSidebar*>())
-                    if (rail->isVisible() && rail->width() != PosSidebar::collapsedWidth) return false;
-                return true;
-            });
+            ASSERT_TRUE(railsReach(app, PosSidebar::collapsedWidth));
             save(app, folder, QStringLiteral("kit_frame_sidebar_collapsed") + suffix, failures);
             app.shell->sidebar().setCollapsed(false);
-            settle();
+            // The rail widens over a few frames: the next pictures wait for its full width, so
+            // they do not catch it half way.
+            ASSERT_TRUE(railsReach(app, PosSidebar::expandedWidth));
 
             AppToast::show(app.router,
                            QString::fromUtf8(arabic ? "تم حفظ الفاتورة رقم 1024" : "Invoice 1024 saved"),
