@@ -139,13 +139,24 @@ void KeyboardEditing::clear(QPlainTextEdit* field) {
 VirtualTextKeyboardSheet::VirtualTextKeyboardSheet(QWidget* context, QLineEdit* field, const QString& title,
                                                    bool isNumericOnly)
     : BottomSheet(context), _field(field), _numericOnly(isNumericOnly) {
+    closeWithField(field);
     build(title);
 }
 
 VirtualTextKeyboardSheet::VirtualTextKeyboardSheet(QWidget* context, QPlainTextEdit* field,
                                                    const QString& title)
     : BottomSheet(context), _numericOnly(false), _block(field) {
+    closeWithField(field);
     build(title);
+}
+
+void VirtualTextKeyboardSheet::closeWithField(QWidget* field) {
+    // Without its field the keys would type into nothing: the keyboard closes without an answer.
+    if (!field) {
+        finish(std::nullopt);
+        return;
+    }
+    connect(field, &QObject::destroyed, this, [this] { finish(std::nullopt); });
 }
 
 void VirtualTextKeyboardSheet::typeText(const QString& typed) {

@@ -43,7 +43,7 @@ public:
 // "مسح الكل". Digit-pad mode: 1-9, "+", "0" and backspace. Rows run left to right in both languages;
 // keys never take the focus, so the field keeps its cursor and selection. Every opening starts on
 // the Arabic layout with shift off. Over a field of several lines the last row also has a new-line
-// key.
+// key. When the field is deleted while the keyboard is up, the keyboard closes without an answer.
 class VirtualTextKeyboardSheet : public BottomSheet {
     Q_OBJECT
 public:
@@ -58,6 +58,7 @@ public:
     QPushButton* key(const QString& label) const;
 
 private:
+    void closeWithField(QWidget* field);
     void rebuildKeys();
     QPushButton* addKey(const QString& label, int stretch, QLayout* row, const QString& name = {});
     QPushButton* addCharacterKey(const QString& text, int stretch, QLayout* row);

@@ -47,6 +47,13 @@ protected:
     void pressAll(const QStringList& keys) {
         for (const QString& key : keys) press(key);
     }
+    // A keyboard still up at the end goes with its window. The coroutine awaiting it resumes after
+    // that and writes its answer into `run`, so the test waits for it while `run` is still here.
+    void TearDown() override {
+        app.reset();
+        if (task && !task->isReady())
+            EXPECT_TRUE(waitUntil([&] { return task->isReady(); })) << "the awaiting code never resumed";
+    }
 
     std::unique_ptr<KitWindow> app;
     QLineEdit* field = nullptr;
@@ -218,4 +225,44 @@ TEST_F(VirtualTextKeyboardUi, AFieldOfSeveralLinesGetsTheNewLineKey) {
     press("done");
     ASSERT_TRUE(waitUntil([&] { return run.done; }));
     EXPECT_EQ(run.answer, QStringLiteral("ت\n"));
+}
+
+// A field that goes while its keyboard is up (its page closed or rebuilt) takes the keyboard with
+// it: the keys would type into nothing, so the awaiting code resumes with no answer. A new field
+// gets a keyboard of its own.
+TEST_F(VirtualTextKeyboardUi, TheKeyboardClosesWithItsField) {
+    open();
+    press("ب");
+    QPointer<VirtualTextKeyboardSheet> shown(sheet);
+    delete field;
+    field = nullptr;
+    EXPECT_TRUE(waitUntil([&] { return run.done; }));
+    EXPECT_FALSE(run.answer.has_value());
+    EXPECT_TRUE(waitUntil([&] { return shown.isNull(); })) << "the sheet is deleted";
+    EXPECT_EQ(app->overlay()->topPanel(), nullptr);
+
+    auto* note = new QPlainTextEdit(app->router);
+    note->setGeometry(10, 60, 400, 90);
+    note->show();
+    run = {};
+    task.emplace(openNoteKeyboard(app->router, note, &run));
+    settle();
+    shown = app->window.findChild<VirtualTextKeyboardSheet*>();
+    ASSERT_FALSE(shown.isNull());
+    delete note;
+    EXPECT_TRUE(waitUntil([&] { return run.done; })) << "a field of several lines too";
+    EXPECT_FALSE(run.answer.has_value());
+    EXPECT_TRUE(waitUntil([&] { return shown.isNull(); }));
+
+    field = new QLineEdit(app->router);
+    field->setGeometry(10, 10, 400, 40);
+    field->show();
+    run = {};
+    task.emplace(openKeyboard(app->router, field, &run, false));
+    settle();
+    sheet = app->window.findChild<VirtualTextKeyboardSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    pressAll({"ت", "done"});
+    EXPECT_TRUE(waitUntil([&] { return run.done; }));
+    EXPECT_EQ(run.answer, QStringLiteral("ت"));
 }
