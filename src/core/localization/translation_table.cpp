@@ -858,6 +858,8 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"inventoryEnterQuantity", "Enter a quantity", "الرجاء إدخال الكمية"},
     {"inventoryInvalidQuantity", "Enter a valid quantity", "الكمية المدخلة غير صحيحة"},
     {"inventoryNegativeCount", "Physical stock cannot be negative", "الرصيد الفعلي لا يمكن أن يكون سالباً"},
+    {"inventoryWholeUnits", "Stock is counted in whole units", "يُحسب المخزون بالوحدات الكاملة"},
+    {"inventoryNotAllowed", "This employee may not manage the inventory.", "هذا الموظف لا يملك صلاحية إدارة المخزون."},
     {"inventoryDifference", "Stock difference:", "فرق التعديل في المخزون:"},
     {"inventoryNotes", "Reason or inventory notes", "السبب أو ملاحظات الجرد والتسوية"},
     {"inventoryNotesHint", "Damaged shipment, packing error, weekly count...",

@@ -42,6 +42,12 @@ void requireQuantity(double value, const char* what) {
         throw AppException(QStringLiteral("Invalid %1: %2").arg(QString::fromLatin1(what)).arg(value),
                            AppExceptionType::validation, std::nullopt, QStringLiteral("invalid_quantity"));
     }
+    // The ledger keeps whole units; a fraction would reach the server as typed while the ledger
+    // moved a rounded figure.
+    if (value != std::trunc(value)) {
+        throw AppException(QStringLiteral("Stock is counted in whole units (%1: %2)").arg(QString::fromLatin1(what)).arg(value),
+                           AppExceptionType::validation, std::nullopt, InventoryController::wholeUnitsRequired);
+    }
 }
 
 void validate(const InventorySubmission& submission) {
@@ -94,6 +100,7 @@ InventoryController::InventoryController(Dependencies dependencies)
 }
 
 QCoro::Task<> InventoryController::load() {
+    _failureCode.reset();
     setState(InventoryAdjustmentsState::loading(state().value()));
     try {
         std::vector<InventoryAdjustment> list = co_await _deps.adjustments->all();
@@ -104,6 +111,7 @@ QCoro::Task<> InventoryController::load() {
 }
 
 QCoro::Task<> InventoryController::submitAdjustment(InventorySubmission submission) {
+    _failureCode.reset();
     setState(InventoryAdjustmentsState::loading(state().value()));
     try {
         auto task = record(std::move(submission));
@@ -111,6 +119,7 @@ QCoro::Task<> InventoryController::submitAdjustment(InventorySubmission submissi
         std::vector<InventoryAdjustment> list = co_await _deps.adjustments->all();
         setState(InventoryAdjustmentsState::data(std::move(list)));
     } catch (const std::exception& error) {
+        if (const auto* refusal = dynamic_cast<const AppException*>(&error)) _failureCode = refusal->code();
         setState(InventoryAdjustmentsState::error(errorDisplayText(error), state().value()));
     }
 }
@@ -187,6 +196,14 @@ QCoro::Task<> InventoryController::complete(OpenInventoryAdjustment open) {
             co_await std::move(save);
         }
     } else {
+        // What the ledger moves is what is stored and queued (an entry recorded by an earlier
+        // version may still hold a fraction).
+        const double whole = static_cast<double>(wholeUnits(adjustment.quantityAdjusted));
+        if (adjustment.quantityAdjusted != whole) {
+            adjustment.quantityAdjusted = whole;
+            auto save = _deps.adjustments->save(adjustment);
+            co_await std::move(save);
+        }
         auto move = _deps.stock->applyInventoryAdjustment(
             adjustment.id, adjustment.productId, wholeUnits(adjustment.quantityAdjusted), adjustment.type,
             adjustment.productVariantId);

@@ -64,11 +64,16 @@ public:
 
     // The refusal of an adjustment by an employee who may not manage the inventory.
     static inline const QString permissionRequired = QStringLiteral("inventory_permission_required");
+    // The refusal of a quantity with a fraction: stock is kept in whole units.
+    static inline const QString wholeUnitsRequired = QStringLiteral("whole_units_required");
 
     explicit InventoryController(Dependencies dependencies);
 
     // Publishes loading, then the stored list or the error.
     QCoro::Task<> load();
+    // The code of the refusal behind the current error state (permissionRequired, a validation
+    // code), for a screen to say it in its language; none for other failures and without an error.
+    const std::optional<QString>& failureCode() const { return _failureCode; }
 
     // Never throws: the outcome is the state (loading, then the new list or the error; an employee
     // who may not manage the inventory records nothing and gets permissionRequired's text). A stock
@@ -92,6 +97,7 @@ private:
     QCoro::Task<> updateRegisterContext(InventoryAdjustment adjustment);
 
     Dependencies _deps;
+    std::optional<QString> _failureCode;
 };
 
 extern const Provider<InventoryController> inventoryControllerProvider;

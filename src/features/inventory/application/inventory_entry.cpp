@@ -38,6 +38,7 @@ QuantityProblem check(const QString& type, const QString& text) {
     const std::optional<double> value = readQuantity(text);
     if (!value) return QuantityProblem::invalid;
     if (type == InventoryAdjustment::stockCount && *value < 0) return QuantityProblem::negativeCount;
+    if (*value != std::trunc(*value)) return QuantityProblem::fraction;
     return QuantityProblem::none;
 }
 

@@ -12,7 +12,9 @@ namespace tpos {
 // makes for the chosen item and type, its checks, and the submission it becomes.
 namespace InventoryEntry {
 
-enum class QuantityProblem { none, empty, invalid, negativeCount };
+// Stock is kept in whole units (the ledger's figures are integers): a fraction is refused, so the
+// server, the ledger and the screens always hear the same change.
+enum class QuantityProblem { none, empty, invalid, negativeCount, fraction };
 
 // The longest leading part of the text of the form: an optional "-", digits, an optional ".",
 // digits ("-12.5kg" keeps "-12.5", "a1" keeps ""). Arabic-Indic and Extended Arabic-Indic digits

@@ -341,7 +341,7 @@ void DailyInventoryPage::rebuild() {
         const InventoryAdjustmentsState& movements = _s.inventory->state();
         if (movements.hasError() && !_submitting) {
             const std::weak_ptr<InventoryController> weak = _s.inventory;
-            state = new AppError(movements.errorMessage(), [weak] {
+            state = new AppError(failureText(), [weak] {
                 runDetached(QStringLiteral("inventory.reload"), [weak]() -> QCoro::Task<> {
                     if (auto inventory = weak.lock()) co_await inventory->load();
                 });
@@ -523,6 +523,15 @@ void DailyInventoryPage::refreshForm() {
     _difference->setStyleSheet(QStringLiteral("font-weight: 800; color: %1;").arg(colourFor(difference.value_or(0))));
 }
 
+QString DailyInventoryPage::failureText() const {
+    // A refusal the page knows reads in its language; any other failure as it was reported.
+    const InventoryTexts texts(this);
+    const std::optional<QString>& code = _s.inventory->failureCode();
+    if (code == InventoryController::permissionRequired) return texts.notAllowed();
+    if (code == InventoryController::wholeUnitsRequired) return texts.wholeUnits();
+    return ownDirectionIsland(_s.inventory->state().errorMessage());
+}
+
 QCoro::Task<> DailyInventoryPage::submit() {
     if (_submitting || !_selected) co_return;
     const InventoryTexts texts(this);
@@ -532,6 +541,7 @@ QCoro::Task<> DailyInventoryPage::submit() {
     case InventoryEntry::QuantityProblem::empty: problem = texts.enterQuantity(); break;
     case InventoryEntry::QuantityProblem::invalid: problem = texts.invalidQuantity(); break;
     case InventoryEntry::QuantityProblem::negativeCount: problem = texts.negativeCount(); break;
+    case InventoryEntry::QuantityProblem::fraction: problem = texts.wholeUnits(); break;
     case InventoryEntry::QuantityProblem::none: break;
     }
     _quantityError->setText(problem);
@@ -553,7 +563,7 @@ QCoro::Task<> DailyInventoryPage::submit() {
     _submitting = false;
     _record->setBusy(false);
     if (inventory->state().hasError()) {
-        showMessageBar(this, texts.saveFailed() + inventory->state().errorMessage(), MessageBarTone::failure);
+        showMessageBar(this, texts.saveFailed() + failureText(), MessageBarTone::failure);
         rebuild();
         co_return;
     }

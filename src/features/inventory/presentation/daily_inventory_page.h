@@ -60,6 +60,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The text of the movements' error state in the page's language.
+    QString failureText() const;
     void rebuild();
     void refreshForm();
     void refreshLog();

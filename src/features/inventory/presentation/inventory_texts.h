@@ -35,6 +35,8 @@ public:
     QString enterQuantity() const { return screen("inventoryEnterQuantity"); }
     QString invalidQuantity() const { return screen("inventoryInvalidQuantity"); }
     QString negativeCount() const { return screen("inventoryNegativeCount"); }
+    QString wholeUnits() const { return screen("inventoryWholeUnits"); }
+    QString notAllowed() const { return screen("inventoryNotAllowed"); }
     QString difference() const { return screen("inventoryDifference"); }
     QString notes() const { return screen("inventoryNotes"); }
     QString notesHint() const { return screen("inventoryNotesHint"); }

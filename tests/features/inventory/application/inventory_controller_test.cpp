@@ -132,13 +132,13 @@ TEST_F(InventoryControllerTest, EntriesMoveTheLedgerInWholeUnitsAndTheShownFigur
         std::int64_t shown;   // register context afterwards
     };
     const Case cases[] = {
-        {"halves round away from zero, in the ledger and on the screens alike", "32",
-         InventoryAdjustment::adjustment, 2.5, std::nullopt, 8, 8},
-        {"the same rounding below zero", "33", InventoryAdjustment::adjustment, -2.5, std::nullopt, 2, 2},
+        {"an adjustment moves the ledger and the screens alike", "32", InventoryAdjustment::adjustment, 3,
+         std::nullopt, 8, 8},
+        {"the same below zero", "33", InventoryAdjustment::adjustment, -3, std::nullopt, 2, 2},
         {"the shown figure stops at 999999", "34", InventoryAdjustment::adjustment, 5, std::nullopt, 1000001, 999999},
         {"waste may take the ledger below zero; the screens stop at 0", "35", InventoryAdjustment::waste, -10,
          std::nullopt, -7, 0},
-        {"a count of 7.5 is 8 whole units in both", "33", InventoryAdjustment::stockCount, 5.5, 7.5, 8, 8},
+        {"a count lands on the counted figure in both", "33", InventoryAdjustment::stockCount, 6, 8, 8, 8},
     };
     for (const Case& c : cases) {
         clock->advanceSeconds(1);
@@ -155,15 +155,15 @@ TEST_F(InventoryControllerTest, EntriesMoveTheLedgerInWholeUnitsAndTheShownFigur
     EXPECT_EQ(list.front().productId, "33") << "newest first";
     EXPECT_EQ(list.back().productId, "32");
 
-    // The queue entry carries the exact change, also as "quantity" after the stored form.
+    // The queue entry carries the change the ledger made, also as "quantity" after the stored form.
     const std::vector<OfflineQueueEntry> entries = queued();
     const auto first = std::find_if(entries.begin(), entries.end(),
                                     [](const OfflineQueueEntry& e) { return e.entityUuid == "adj-1"; });
     ASSERT_NE(first, entries.end());
     EXPECT_EQ(first->entityType, "inventory_transaction");
     EXPECT_EQ(first->operation, "create");
-    EXPECT_EQ(first->payload["quantity_adjusted"], 2.5);
-    EXPECT_EQ(first->payload["quantity"], 2.5);
+    EXPECT_EQ(first->payload["quantity_adjusted"], 3);
+    EXPECT_EQ(first->payload["quantity"], 3);
     EXPECT_EQ(first->payload.items().begin().key(), "id");
     EXPECT_EQ((--first->payload.end()).key(), "quantity");
     const Json movement =
@@ -364,8 +364,15 @@ TEST_F(InventoryControllerTest, BadInputIsRefusedBeforeAnythingIsWritten) {
     InventorySubmission notANumber = entry(QStringLiteral("32"), InventoryAdjustment::adjustment,
                                            std::numeric_limits<double>::quiet_NaN());
     InventorySubmission hugeCount = entry(QStringLiteral("32"), InventoryAdjustment::stockCount, 0, 1e300);
+    // Stock is kept in whole units: a fraction would reach the server as typed while the ledger
+    // moved a rounded figure, so it is refused instead of being split in two.
+    InventorySubmission halfAdded = entry(QStringLiteral("32"), InventoryAdjustment::adjustment, 2.5);
+    InventorySubmission halfWasted = entry(QStringLiteral("32"), InventoryAdjustment::waste, -0.5);
+    InventorySubmission halfCounted = entry(QStringLiteral("32"), InventoryAdjustment::stockCount, 2, 7.5);
     for (const Case& c : {Case{"unknown type", unknownType}, Case{"blank product", noProduct},
-                          Case{"NaN quantity", notANumber}, Case{"count out of range", hugeCount}}) {
+                          Case{"NaN quantity", notANumber}, Case{"count out of range", hugeCount},
+                          Case{"a fraction added", halfAdded}, Case{"a fraction wasted", halfWasted},
+                          Case{"a fraction counted", halfCounted}}) {
         await(controller->submitAdjustment(c.submission));
         EXPECT_TRUE(controller->state().hasError()) << c.why;
     }

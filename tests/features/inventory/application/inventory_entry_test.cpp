@@ -24,6 +24,14 @@ TEST(InventoryEntryTest, TypedQuantitiesKeepTheirNumberAndAreChecked) {
     EXPECT_EQ(InventoryEntry::check(count, "-1"), QuantityProblem::negativeCount);
     EXPECT_EQ(InventoryEntry::check(InventoryAdjustment::adjustment, "-1"), QuantityProblem::none);
     EXPECT_EQ(InventoryEntry::check(count, "1."), QuantityProblem::none);
+    // Stock is kept in whole units, whatever the type: a fraction is refused before anything is sent.
+    const QString adjustment = InventoryAdjustment::adjustment;
+    EXPECT_EQ(InventoryEntry::check(adjustment, "2.5"), QuantityProblem::fraction);
+    EXPECT_EQ(InventoryEntry::check(adjustment, "-2.50"), QuantityProblem::fraction);
+    EXPECT_EQ(InventoryEntry::check(InventoryAdjustment::waste, ".5"), QuantityProblem::fraction);
+    EXPECT_EQ(InventoryEntry::check(count, "7.5"), QuantityProblem::fraction);
+    EXPECT_EQ(InventoryEntry::check(count, "-1.5"), QuantityProblem::negativeCount) << "the sign is the first fault";
+    EXPECT_EQ(InventoryEntry::check(adjustment, "3.00"), QuantityProblem::none) << "a whole number with zeros";
 }
 
 TEST(InventoryEntryTest, TheDifferenceFollowsTheType) {

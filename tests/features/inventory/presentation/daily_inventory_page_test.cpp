@@ -3,7 +3,10 @@
 #include "features/inventory/application/inventory_entry.h"
 
 #include "core/offline/offline_queue.h"
+#include "features/inventory/application/inventory_controller.h"
+#include "features/inventory/data/inventory_local_repository.h"
 #include "features/inventory/data/local_stock_repository.h"
+#include "core/utils/wait_for.h"
 #include "features/sync/data/sync_service.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_message_bar.h"
@@ -112,8 +115,9 @@ TEST_F(DailyInventoryUi, ACountOnOneVariantChangesThatVariantAlone) {
 }
 
 // A scanned barcode lists its own variant alone; no difference shows before a count is typed; a
-// count typed in Arabic-Indic digits with the Arabic decimal separator is kept as typed, and its
-// whole units are one figure in the ledger and on screen.
+// count typed in Arabic-Indic digits with the Arabic decimal separator is kept as typed. Stock is
+// kept in whole units: a fraction is refused under the field (the server would otherwise hear 7.5
+// while the ledger moved 8), and a whole count is one figure in the ledger, on screen and queued.
 TEST_F(DailyInventoryUi, ACountTypedInArabicDigitsMovesOneFigureEverywhere) {
     DailyInventoryPage* page = openForm("ar");
     ASSERT_NE(page, nullptr);
@@ -126,14 +130,30 @@ TEST_F(DailyInventoryUi, ACountTypedInArabicDigitsMovesOneFigureEverywhere) {
     EXPECT_FALSE(page->differenceLabel()->text().contains(QStringLiteral("10")))
         << "no count yet, no difference: " << page->differenceLabel()->text().toStdString();
 
+    const std::size_t queuedBefore = await(OfflineQueue(store).all()).size();
     page->quantityField()->setFocus();
     for (const QChar key : QStringLiteral("٧٫٥")) // typed key by key, as on an Arabic keyboard
         QTest::sendKeyEvent(QTest::Click, page->quantityField(), Qt::Key_unknown, QString(key), Qt::NoModifier);
     EXPECT_EQ(page->quantityField()->text(), "7.5") << "the digits and the separator are kept as a number";
-    EXPECT_TRUE(page->differenceLabel()->text().contains("-2.50")) << page->differenceLabel()->text().toStdString();
+    page->recordButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->quantityError().isEmpty(); }));
+    EXPECT_EQ(page->quantityError(), QStringLiteral("يُحسب المخزون بالوحدات الكاملة"));
+    EXPECT_TRUE(page->selected().has_value()) << "the form keeps what was typed";
+    EXPECT_EQ(page->quantityField()->text(), "7.5");
+    EXPECT_EQ(balance("371"), 10) << "nothing moved";
+    EXPECT_EQ(await(OfflineQueue(store).all()).size(), queuedBefore) << "nothing sent";
+
+    page->quantityField()->clear();
+    for (const QChar key : QStringLiteral("٨"))
+        QTest::sendKeyEvent(QTest::Click, page->quantityField(), Qt::Key_unknown, QString(key), Qt::NoModifier);
+    EXPECT_TRUE(page->differenceLabel()->text().contains("-2.00")) << page->differenceLabel()->text().toStdString();
     page->recordButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !page->selected().has_value(); }));
-    EXPECT_EQ(balance("371"), 8) << "7.5 counts as 8 whole units (halves away from zero)";
+    EXPECT_EQ(balance("371"), 8);
+    const auto queued = await(OfflineQueue(store).all());
+    ASSERT_EQ(queued.size(), queuedBefore + 1);
+    EXPECT_EQ(queued.back().payload["quantity"], -2) << "the server hears the change the ledger made";
+    EXPECT_EQ(queued.back().payload["counted_quantity"], 8);
     page->searchField()->clear();
     page->searchField()->setText(QStringLiteral("628100000371"));
     ASSERT_TRUE(waitUntil([&] { return page->results()->count() == 1; }));
@@ -171,6 +191,35 @@ TEST_F(DailyInventoryUi, TheItemsReadInTheScreensLanguage) {
                       .productName,
                   QStringLiteral("زيت زيتون - صغير"));
     }
+}
+
+// The inventory controller refuses a recording to an employee who may not manage the inventory,
+// whoever calls it; the page says so in its own language (and nothing moves).
+TEST_F(DailyInventoryUi, AControllersRefusalReadsInThePagesLanguage) {
+    Employee waiter;
+    waiter.id = QStringLiteral("77");
+    waiter.role = QStringLiteral("waiter");
+    open(QStringLiteral("/inventory-jard"), manager, "en", [waiter](ProviderContainer& providers) {
+        InventoryController::Dependencies deps;
+        deps.adjustments = providers.read(inventoryLocalRepositoryProvider);
+        deps.stock = providers.read(localStockRepositoryProvider);
+        deps.queue = providers.read(offlineQueueProvider);
+        deps.activeEmployee = [waiter] { return waiter; };
+        auto controller = std::make_shared<InventoryController>(std::move(deps));
+        tpos::waitFor(controller->load());
+        providers.overrideWith(inventoryControllerProvider, controller);
+    });
+    DailyInventoryPage* page = inventoryPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return page->searchField()->isVisible(); }));
+    choose(page, QStringLiteral("SKU-V37"), 0);
+    page->quantityField()->setText(QStringLiteral("7"));
+    page->recordButton()->click();
+    EXPECT_TRUE(waitUntil([&] {
+        return AppMessageBar::current() &&
+               AppMessageBar::current()->message() == "Save failed: This employee may not manage the inventory.";
+    })) << (AppMessageBar::current() ? AppMessageBar::current()->message().toStdString() : "no message");
+    EXPECT_EQ(balance("371"), 10) << "nothing moved";
 }
 
 // The results drop down over the form under the search field, at any width: nothing under them
