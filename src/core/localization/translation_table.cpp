@@ -641,6 +641,8 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"staffPagePasswordUncheckable",
      "The account password cannot be checked without a connection to the server.",
      "تعذر التحقق من كلمة سر الحساب دون اتصال بالخادم."},
+    {"staffPageServerUnreachable", "Could not reach the server. Check the connection and try again.",
+     "تعذر الوصول إلى الخادم. تحقق من الاتصال ثم أعد المحاولة."},
     {"staffEditorAddTitle", "Add new employee", "إضافة موظف جديد"},
     {"staffEditorEditTitle", "Edit employee", "تعديل الموظف"},
     {"staffEditorSubtitle", "Basic details and permissions", "البيانات الأساسية والصلاحيات"},

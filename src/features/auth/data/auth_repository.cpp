@@ -427,8 +427,15 @@ QCoro::Task<> AuthRepository::verifyAccountPassword(QString password) {
         co_return;
     } catch (const AppException& error) {
         if (!error.isUnreachable()) {
-            logEvent("auth.password_check.server_refused");
-            throw AccountPasswordException(Reason::wrong, wrongText);
+            // Only the answer that the credentials are wrong makes the password wrong; any other
+            // refusal (a disabled account, too many tries, a certificate) goes on as it is, so the
+            // person hears what happened.
+            if (AccountPasswordException::isWrongCredentials(error)) {
+                logEvent("auth.password_check.server_refused");
+                throw AccountPasswordException(Reason::wrong, wrongText);
+            }
+            logEvent("auth.password_check.server_failed");
+            throw;
         }
     }
     const Json map = co_await _credentials.read();

@@ -22,13 +22,21 @@ public:
 };
 
 // The store account's password did not prove itself: wrong, or not checkable without the server
-// (no record of an earlier online sign-in on this terminal to compare it with).
+// (no record of an earlier online sign-in on this terminal to compare it with). Any other failure of
+// the check (the server refusing the account, a transport failure) is not this exception.
 class AccountPasswordException : public AppException {
 public:
     enum class Reason { wrong, uncheckable };
     AccountPasswordException(Reason reason, QString message)
         : AppException(std::move(message), AppExceptionType::validation), _reason(reason) {}
     Reason reason() const { return _reason; }
+    // The server's answer that the credentials are wrong: a 401, or the codes of a wrong password
+    // at the sign-in and at the staff changes.
+    static bool isWrongCredentials(const AppException& error) {
+        const QString code = error.code().value_or(QString()).trimmed().toLower();
+        return error.type() == AppExceptionType::unauthorized || error.statusCode() == 401 ||
+               code == QLatin1String("invalid_credentials") || code == QLatin1String("account_password_invalid");
+    }
 
 private:
     Reason _reason;

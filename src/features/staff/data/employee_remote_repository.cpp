@@ -1,6 +1,7 @@
 #include "features/staff/data/employee_remote_repository.h"
 
 #include "core/api/api_path.h"
+#include "core/api/api_response_reader.h"
 #include "core/errors/app_logger.h"
 #include "core/utils/json_read.h"
 #include "features/staff/data/pin_hash.h"
@@ -95,12 +96,16 @@ Json staffPayload(const Employee& employee) {
     return body;
 }
 
-// The status travels with the message, so a screen can tell a refused account password (403).
+// The status and the server's error code travel with the message, so a screen can tell a refused
+// account password from any other refusal, and a server out of reach (no status) from both.
 void throwIfFailed(const ApiHttpResponse& response) {
     if (response.succeeded()) return;
+    const AppException mapped = ApiResponseReader::exceptionFrom(response);
     std::optional<int> status;
     if (response.hasResponse()) status = response.status;
-    throw AppException(ApiClient::errorMessageFrom(response), AppExceptionType::unknown, status);
+    // Without an answer the transport's kind (offline, time-out) says what happened.
+    const AppExceptionType type = response.hasResponse() ? AppExceptionType::unknown : mapped.type();
+    throw AppException(ApiClient::errorMessageFrom(response), type, status, mapped.code());
 }
 
 } // namespace

@@ -520,11 +520,8 @@ void EmployeeEditorSheet::save() {
             std::optional<QString> failure;
             try {
                 co_await employees->saveEmployee(employee, password);
-            } catch (const AppException& error) {
-                failure = error.statusCode() == 403 ? texts.passwordWrong()
-                                                    : EmployeeManagementPage::cleanError(error.message());
             } catch (const std::exception& error) {
-                failure = EmployeeManagementPage::cleanError(errorDisplayText(error));
+                failure = texts.staffChangeFailure(error);
             }
             if (!self) co_return;
             if (!failure) {

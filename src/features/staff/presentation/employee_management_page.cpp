@@ -593,10 +593,8 @@ QCoro::Task<> EmployeeManagementPage::runDelete(Employee employee) {
         std::optional<QString> failure;
         try {
             co_await employees->deleteEmployee(id, password);
-        } catch (const AppException& error) {
-            failure = error.statusCode() == 403 ? texts.passwordWrong() : cleanError(error.message());
         } catch (const std::exception& error) {
-            failure = cleanError(errorDisplayText(error));
+            failure = texts.staffChangeFailure(error);
         }
         co_return failure;
     };
@@ -651,11 +649,8 @@ QCoro::Task<> EmployeeManagementPage::runLogout() {
         std::optional<QString> failure;
         try {
             co_await auth->verifyAccountPassword(password);
-        } catch (const AccountPasswordException& error) {
-            failure = error.reason() == AccountPasswordException::Reason::wrong ? texts.passwordWrong()
-                                                                                : texts.passwordUncheckable();
-        } catch (const std::exception& error) {
-            failure = cleanError(errorDisplayText(error));
+        } catch (...) {
+            failure = texts.passwordCheckFailure(std::current_exception());
         }
         co_return failure;
     };

@@ -2,6 +2,8 @@
 
 #include "shared/ui/widgets/screen_texts.h"
 
+#include <exception>
+
 namespace tpos {
 
 // The texts of the staff page and the employee editor, from the translation table's screen section,
@@ -73,6 +75,13 @@ public:
     QString confirmWithPassword() const { return screen("staffPageConfirmWithPassword"); }
     QString passwordWrong() const { return screen("staffPagePasswordWrong"); }
     QString passwordUncheckable() const { return screen("staffPagePasswordUncheckable"); }
+    QString serverUnreachable() const { return screen("staffPageServerUnreachable"); }
+    // Why a change of staff on the server (save, delete) failed: a wrong account password in the
+    // page's language, a server out of reach as such, any other refusal as the server words it.
+    QString staffChangeFailure(const std::exception& error) const;
+    // Why the account password's check failed: wrong, not checkable offline, or what the server or
+    // the connection answered instead (a disabled account is not a wrong password).
+    QString passwordCheckFailure(std::exception_ptr error) const;
     QString editorAddTitle() const { return screen("staffEditorAddTitle"); }
     QString editorEditTitle() const { return screen("staffEditorEditTitle"); }
     QString editorSubtitle() const { return screen("staffEditorSubtitle"); }

@@ -723,11 +723,8 @@ QCoro::Task<> runFinalLogout(QPointer<EmployeeSelectionPage> page, EmployeeSelec
         try {
             auto checking = auth->verifyAccountPassword(password);
             co_await std::move(checking);
-        } catch (const AccountPasswordException& error) {
-            refusal = error.reason() == AccountPasswordException::Reason::wrong ? passwordTexts.passwordWrong()
-                                                                                : passwordTexts.passwordUncheckable();
-        } catch (const std::exception& error) {
-            refusal = cleanError(errorDisplayText(error));
+        } catch (...) {
+            refusal = passwordTexts.passwordCheckFailure(std::current_exception());
         }
         co_return refusal;
     };

@@ -575,3 +575,47 @@ TEST_F(AuthRepositoryTest, TheAccountPasswordIsCheckedByTheServerElseByTheLastOn
     for (const QString& line : logLines)
         EXPECT_FALSE(line.contains(demoPassword) || line.contains(QLatin1String("Wrong-1"))) << line.toStdString();
 }
+
+// Only an answer that the credentials are wrong makes the password wrong. A server that refuses the
+// account for another reason (a disabled account, too many tries, no access) says so: the person is
+// told what happened instead of retyping a right password.
+TEST_F(AuthRepositoryTest, AServerRefusalOtherThanWrongCredentialsIsNotAWrongPassword) {
+    await(repository->login(demoPassword, demoLocalDigits));
+    struct Case {
+        const char* why;
+        BackofficeReply reply;
+        bool wrong;
+        std::optional<QString> code; // of the refusal passed on
+    };
+    const Case cases[] = {
+        {"wrong credentials (422)", TestBackoffice::fail(422, "invalid_credentials", "bad"), true, {}},
+        {"unauthorised (401)", TestBackoffice::fail(401, "unauthenticated", "Unauthenticated."), true, {}},
+        {"a disabled account (403)", TestBackoffice::fail(403, "account_inactive", "Account disabled"), false,
+         QStringLiteral("account_inactive")},
+        {"no access (403 without a known code)", TestBackoffice::fail(403, "forbidden", "No"), false,
+         QStringLiteral("forbidden")},
+        {"too many tries (429)", TestBackoffice::fail(429, "too_many_requests", "Slow down"), false,
+         QStringLiteral("too_many_requests")},
+    };
+    for (const Case& c : cases) {
+        backoffice->script("POST", QStringLiteral("/api/auth/login"), c.reply, 1);
+        std::optional<AccountPasswordException::Reason> reason;
+        std::optional<QString> code;
+        bool accepted = false;
+        try {
+            await(repository->verifyAccountPassword(demoPassword));
+            accepted = true;
+        } catch (const AccountPasswordException& error) {
+            reason = error.reason();
+        } catch (const AppException& error) {
+            code = error.code();
+        }
+        EXPECT_FALSE(accepted) << c.why;
+        if (c.wrong) {
+            EXPECT_EQ(reason, AccountPasswordException::Reason::wrong) << c.why;
+        } else {
+            EXPECT_FALSE(reason.has_value()) << c.why << ": not a wrong or uncheckable password";
+            EXPECT_EQ(code, c.code) << c.why;
+        }
+    }
+}

@@ -313,6 +313,57 @@ TEST_F(EmployeeManagementUi, DeletingAndSigningOutNeedTheManagementAccountPasswo
     EXPECT_FALSE(storedToken());
 }
 
+// Only the server's answer that the account password is wrong reads as a wrong password. Any other
+// refusal (a disabled account, no right to change staff) shows what the server said, and a server
+// out of reach says so: the person is never sent to retype a right password.
+TEST_F(EmployeeManagementUi, ARefusalOtherThanTheWrongPasswordSaysWhatHappened) {
+    openPage();
+    const QString wrong = QStringLiteral("The management account password is incorrect.");
+    // The reason stands in the open dialog, which is then cancelled.
+    const auto dialogSays = [&](const QString& text) {
+        QPointer<QWidget> asked = passwordDialog();
+        const bool said = waitUntil([&] { return asked && tpos::testing::labelInView(asked, text); }, 15000);
+        const bool notWrong = !asked || !tpos::testing::labelInView(asked, wrong);
+        if (asked) asked->findChild<QPushButton*>(QStringLiteral("StaffPasswordCancel"))->click();
+        return said && notWrong && waitUntil([&] { return passwordDialog() == nullptr && !page()->isBusy(); });
+    };
+    backoffice->script("DELETE", QStringLiteral("/api/pos/staff/53"),
+                       TestBackoffice::fail(403, QStringLiteral("account_inactive"), QStringLiteral("This account is disabled.")));
+    card("53")->findChild<QAbstractButton*>(QStringLiteral("EmployeeDelete"))->click();
+    confirmWithPassword(demoPassword);
+    EXPECT_TRUE(dialogSays(QStringLiteral("This account is disabled.")));
+
+    BackofficeReply dropped;
+    dropped.drop = true;
+    backoffice->script("DELETE", QStringLiteral("/api/pos/staff/53"), dropped, -1);
+    card("53")->findChild<QAbstractButton*>(QStringLiteral("EmployeeDelete"))->click();
+    confirmWithPassword(demoPassword);
+    EXPECT_TRUE(dialogSays(QStringLiteral("Could not reach the server. Check the connection and try again.")));
+    backoffice->clearScripts();
+    EXPECT_EQ(staffOnServer(), 5u);
+
+    // Saving an employee: a refusal for another reason is the server's word, not the password's.
+    card("53")->findChild<QAbstractButton*>(QStringLiteral("EmployeeEdit"))->click();
+    ASSERT_TRUE(waitUntil([&] { return sheet() != nullptr; }));
+    backoffice->script("PUT", QStringLiteral("/api/pos/staff/53"),
+                       TestBackoffice::fail(403, QStringLiteral("forbidden"), QStringLiteral("Staff changes are locked.")));
+    QTest::keyClicks(sheet()->findChild<QLineEdit*>(QStringLiteral("EmployeeEditorAccountPassword")), demoPassword);
+    sheet()->findChild<QAbstractButton*>(QStringLiteral("EmployeeEditorSave"))->click();
+    EXPECT_TRUE(showsBar("Staff changes are locked.", MessageBarTone::failure)) << bar().toStdString();
+    ASSERT_NE(sheet(), nullptr) << "the editor stays open with what was typed";
+    sheet()->findChild<QAbstractButton*>(QStringLiteral("EmployeeEditorClose"))->click();
+    ASSERT_TRUE(waitUntil([&] { return sheet() == nullptr && !page()->isBusy(); }));
+
+    // Signing out: the server's check of the password refuses the account itself.
+    const std::optional<QString> token = storedToken();
+    backoffice->script("POST", QStringLiteral("/api/auth/login"),
+                       TestBackoffice::fail(403, QStringLiteral("account_inactive"), QStringLiteral("Account disabled")));
+    find<QAbstractButton>("EmployeesSignOut")->click();
+    confirmWithPassword(demoPassword);
+    EXPECT_TRUE(dialogSays(QStringLiteral("This account is blocked or inactive. Contact administration.")));
+    EXPECT_EQ(storedToken(), token) << "still signed in";
+}
+
 TEST_F(EmployeeManagementUi, SignOutWarnsOfflineAndAboutUnsyncedOperations) {
     openPage("ar");
     connectivity->setConnected(false);

@@ -479,6 +479,17 @@ TEST_F(StaffEntryUi, TheFinalSignOutNeedsTheAccountPassword) {
     EXPECT_EQ(location(), "/employee-selection");
     EXPECT_EQ(storedToken(), token) << "still signed in";
 
+    // A server that refuses the account itself is not a wrong password: the dialog says what it is.
+    backoffice->script("POST", QStringLiteral("/api/auth/login"),
+                       TestBackoffice::fail(403, QStringLiteral("account_inactive"), QStringLiteral("Account disabled")));
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("StaffPasswordField")),
+                     QString::fromLatin1(TestBackoffice::demoPassword));
+    dialog->findChild<QPushButton*>(QStringLiteral("StaffPasswordConfirm"))->click();
+    EXPECT_TRUE(waitUntil([&] {
+        return tpos::testing::labelInView(dialog, QStringLiteral("This account is blocked or inactive. Contact administration."));
+    }, 15000));
+    EXPECT_EQ(storedToken(), token) << "still signed in";
+
     QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("StaffPasswordField")),
                      QString::fromLatin1(TestBackoffice::demoPassword));
     dialog->findChild<QPushButton*>(QStringLiteral("StaffPasswordConfirm"))->click();

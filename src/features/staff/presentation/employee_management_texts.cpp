@@ -1,0 +1,30 @@
+#include "features/staff/presentation/employee_management_texts.h"
+
+#include "core/errors/app_exception.h"
+#include "features/auth/application/friendly_pos_login_error.h"
+#include "features/auth/data/auth_repository.h"
+#include "features/staff/presentation/employee_management_page.h"
+
+namespace tpos {
+
+QString EmployeeManagementTexts::staffChangeFailure(const std::exception& error) const {
+    if (const auto* refusal = dynamic_cast<const AppException*>(&error)) {
+        if (AccountPasswordException::isWrongCredentials(*refusal)) return passwordWrong();
+        // No answer at all: nothing reached a server that could have changed anything.
+        if (!refusal->statusCode() && refusal->isUnreachable()) return serverUnreachable();
+        return EmployeeManagementPage::cleanError(refusal->message());
+    }
+    return EmployeeManagementPage::cleanError(errorDisplayText(error));
+}
+
+QString EmployeeManagementTexts::passwordCheckFailure(std::exception_ptr error) const {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const AccountPasswordException& refusal) {
+        return refusal.reason() == AccountPasswordException::Reason::wrong ? passwordWrong() : passwordUncheckable();
+    } catch (...) {
+    }
+    return friendlyPosLoginError(error, isArabic());
+}
+
+} // namespace tpos
