@@ -269,7 +269,14 @@ QWidget* couponRedemptionPage(const RouteMatch&, QWidget* parent) {
 QWidget* shiftCashPage(const RouteMatch& match, QWidget* parent) {
     ProviderContainer& container = routeContainer(parent);
     ShiftCashPage::Services services{container.read(shiftStatusControllerProvider), container.read(shiftRecordsProvider)};
-    return new ShiftCashPage(std::move(services), match.queryParameter(QStringLiteral("returnTo")), parent);
+    // "Open shift and start selling": after an opening the page goes to its returnTo, else to the
+    // selling screens, for whoever may sell there (anyone else stays, in close mode).
+    QString afterOpening = match.queryParameter(QStringLiteral("returnTo"));
+    if (afterOpening.isEmpty()) {
+        const std::optional<Employee> employee = container.read(activeEmployeeProvider)->current();
+        if (employee && employeeHasPermission(*employee, EmployeePermission::sell)) afterOpening = QStringLiteral("/pos");
+    }
+    return new ShiftCashPage(std::move(services), afterOpening, parent);
 }
 
 QWidget* shiftDetailsPage(const RouteMatch& match, QWidget* parent) {

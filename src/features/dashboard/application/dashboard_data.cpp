@@ -6,6 +6,7 @@
 #include "features/invoices/application/pos_invoice_controller.h"
 #include "features/invoices/data/pos_invoice_local_repository.h"
 #include "features/shift/application/shift_status_controller.h"
+#include "features/sync/data/sync_service.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -20,6 +21,7 @@ const Provider<DashboardDataController> dashboardDataProvider{
                                                  container.read(shiftStatusControllerProvider),
                                                  container.read(posInvoiceControllerProvider)};
         auto controller = std::make_shared<DashboardDataController>(std::move(sources));
+        DashboardDataController::followSync(controller, *container.read(syncServiceProvider));
         controller->invalidate();
         return controller;
     }};
@@ -74,6 +76,13 @@ DashboardDataController::DashboardDataController(Sources sources)
     connect(_s.shift.get(), &StateNotifierBase::changed, this, &DashboardDataController::invalidate);
     if (_s.invoiceEvents)
         connect(_s.invoiceEvents.get(), &StateNotifierBase::changed, this, &DashboardDataController::invalidate);
+}
+
+void DashboardDataController::followSync(const std::shared_ptr<DashboardDataController>& data, SyncService& sync) {
+    const std::weak_ptr<DashboardDataController> weak = data;
+    sync.addRunFinishedListener([weak] {
+        if (const std::shared_ptr<DashboardDataController> controller = weak.lock()) controller->invalidate();
+    });
 }
 
 void DashboardDataController::invalidate() {

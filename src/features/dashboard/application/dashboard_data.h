@@ -18,6 +18,7 @@ class OfflineQueue;
 class PosInvoiceController;
 class PosInvoiceLocalRepository;
 class ShiftStatusController;
+class SyncService;
 
 // What the dashboard counts: the invoices of the current shift stored on this terminal and every
 // entry of the outbound queue. Never the server's figures.
@@ -45,9 +46,9 @@ struct DashboardFigures {
 using DashboardDataState = AsyncValue<DashboardData>;
 
 // The dashboard's data, computed when first read and kept for the process; computed again when a
-// sale, void, refund or payment change publishes an invoice, when the shift changes, and when the
-// page asks (pull-down, retry). One computation at a time: asking again while one runs starts a new
-// one whose result wins.
+// sale, void, refund or payment change publishes an invoice, when the shift changes, after every
+// synchronisation run, and when the page asks (pull-down, retry). One computation at a time: asking
+// again while one runs starts a new one whose result wins.
 class DashboardDataController : public StateNotifier<DashboardDataState> {
 public:
     struct Sources {
@@ -61,6 +62,9 @@ public:
 
     // Starts a computation nobody awaits; the state shows loading only when there was no value yet.
     void invalidate();
+    // Computes again after every synchronisation run: the pending operations follow the queue
+    // (the provider does this).
+    static void followSync(const std::shared_ptr<DashboardDataController>& data, SyncService& sync);
     QCoro::Task<> compute();
 
 private:

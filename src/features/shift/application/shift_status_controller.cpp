@@ -162,10 +162,14 @@ void ShiftStatusController::followSync(const std::shared_ptr<ShiftStatusControll
 
 void ShiftStatusController::adoptServerId(const QString& localId, const QString& serverId) {
     const ShiftState& current = state();
-    if (!current.isOpen() || current.shiftId != localId || serverId.isEmpty() || serverId == localId) return;
+    if (!current.isOpen() || current.shiftId != localId || serverId.isEmpty()) return;
     ShiftState numbered = current;
-    numbered.shiftId = serverId;
-    numbered.localId = localId;
+    if (serverId != localId) {
+        numbered.shiftId = serverId;
+        numbered.localId = localId;
+    }
+    // The server has the opening: the shift no longer waits for it.
+    numbered.syncPending = false;
     setState(numbered);
 }
 

@@ -58,8 +58,9 @@ public:
     // An open or close is under way; `changed` is emitted when this turns.
     bool isBusy() const { return _busy; }
 
-    // The server has numbered the shift opened offline under `localId`, and the stored records
-    // carry the number: the open shift takes it too, keeping the local id its sales carry.
+    // The server has accepted the opening of the shift opened offline under `localId`, and the
+    // stored records carry its number: the open shift takes the number too (keeping the local id
+    // its sales carry) and no longer waits for the server.
     void adoptServerId(const QString& localId, const QString& serverId);
     // Follows the numbers that the synchronisation writes back (the provider does this).
     static void followSync(const std::shared_ptr<ShiftStatusController>& shifts, SyncService& sync);

@@ -139,6 +139,10 @@ QCoro::Task<SyncResult> SyncService::synchronize(bool refreshBootstrap) {
             }
             run->done = true;
             if (self->_inFlight == run) self->_inFlight.reset();
+            // A copy: a listener may add another while this one runs.
+            const std::vector<RunFinishedListener> listeners = self->_runFinished;
+            for (const RunFinishedListener& listener : listeners)
+                listener();
             run->finished.wake();
         };
         runDetached(QStringLiteral("sync.run"), std::move(body));
@@ -326,13 +330,14 @@ QCoro::Task<> SyncService::settleAccepted(OfflineQueueEntry entry, Json result) 
     auto writeBack = _writeBack->apply(entry, result);
     co_await std::move(writeBack);
     if (entry.entityType == QLatin1String("pos_shift") && entry.operation == QLatin1String("open")) {
+        // The opening is accepted: the shift is no longer waiting for the server, with or without
+        // a new number.
         const QString serverId = JsonRead::rawText(result, "entity_id").value_or(QString());
-        if (!serverId.isEmpty() && serverId != entry.entityUuid) {
-            // A copy: a listener may add another while this one runs.
-            const std::vector<ShiftNumberedListener> listeners = _shiftNumbered;
-            for (const ShiftNumberedListener& listener : listeners)
-                listener(entry.entityUuid, serverId);
-        }
+        const QString numbered = serverId.isEmpty() ? entry.entityUuid : serverId;
+        // A copy: a listener may add another while this one runs.
+        const std::vector<ShiftNumberedListener> listeners = _shiftNumbered;
+        for (const ShiftNumberedListener& listener : listeners)
+            listener(entry.entityUuid, numbered);
     }
     OfflineQueueEntry::Changes changes;
     changes.clearErrorMessage = true;

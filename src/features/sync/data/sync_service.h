@@ -62,10 +62,15 @@ public:
     QCoro::Task<bool> isOnline();
     bool isRunning() const { return static_cast<bool>(_inFlight); }
 
-    // Told when the server has numbered a shift opened offline, once the stored shift records carry
-    // the number: the shift's local id and the server's id.
+    // Told when the server has accepted the opening of a shift opened offline, once the stored shift
+    // records carry its number: the shift's local id and the server's id (the local id again when
+    // the server kept it).
     using ShiftNumberedListener = std::function<void(const QString& localId, const QString& serverId)>;
     void addShiftNumberedListener(ShiftNumberedListener listener) { _shiftNumbered.push_back(std::move(listener)); }
+    // Told after every run, whatever its outcome: the queue may have changed under anything that
+    // counts it.
+    using RunFinishedListener = std::function<void()>;
+    void addRunFinishedListener(RunFinishedListener listener) { _runFinished.push_back(std::move(listener)); }
 
     // A failure that says nothing about the entry itself: the request never got an answer for it
     // (no connection, time-out, 5xx, a refused token or register, an unreadable reply).
@@ -95,6 +100,7 @@ private:
     std::shared_ptr<SyncPull> _pull;
     std::shared_ptr<Run> _inFlight;
     std::vector<ShiftNumberedListener> _shiftNumbered;
+    std::vector<RunFinishedListener> _runFinished;
 };
 
 extern const Provider<SyncService> syncServiceProvider;

@@ -113,9 +113,11 @@ QCoro::Task<> SyncWriteBack::invoice(OfflineQueueEntry entry, Json result) {
 
 QCoro::Task<> SyncWriteBack::shift(OfflineQueueEntry entry, Json result) {
     if (entry.operation != QLatin1String("open")) co_return;
-    const QString serverId = JsonRead::rawText(result, "entity_id").value_or(QString());
-    if (serverId.isEmpty()) co_return;
     const QString local = entry.entityUuid;
+    // Without a number of the server's the shift keeps its local id.
+    const QString serverId = JsonRead::rawText(result, "entity_id").value_or(QString()).isEmpty()
+                                 ? local
+                                 : JsonRead::rawText(result, "entity_id").value_or(QString());
     // The shift takes the server's number and keeps the local id beside it: its sales carry the
     // local id, and the shift screens count them by either.
     const auto numbered = [&serverId, &local](Json record) {
@@ -126,7 +128,10 @@ QCoro::Task<> SyncWriteBack::shift(OfflineQueueEntry entry, Json result) {
     };
     std::optional<Json> current = co_await _store->get(kShiftCollection, kCurrentShiftKey);
     if (current && JsonRead::rawText(*current, "shift_id") == local) {
-        co_await _store->put(kShiftCollection, kCurrentShiftKey, numbered(*current));
+        // The server has the opening now: nothing of it waits any more.
+        Json written = numbered(*current);
+        written["sync_pending"] = false;
+        co_await _store->put(kShiftCollection, kCurrentShiftKey, written);
     }
     if (local == serverId) co_return;
     std::optional<Json> history = co_await _store->get(kShiftHistory, local);

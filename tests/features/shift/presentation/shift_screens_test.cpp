@@ -5,6 +5,7 @@
 #include "features/shift/presentation/shift_details_page.h"
 #include "features/shift/presentation/shift_history_list.h"
 #include "features/shift/presentation/shift_report_output.h"
+#include "features/sync/data/sync_service.h"
 #include "features/staff/presentation/employee_selection_page.h"
 #include "shared/services/printing/printers/printer_service.h"
 #include "shared/ui/widgets/app_button.h"
@@ -139,11 +140,19 @@ protected:
         auto* label = page->findChild<QLabel*>(QStringLiteral("ShiftAmountError"));
         return label && label->isVisible() ? label->text() : QString();
     }
-    // Opens a shift through the page with the amount as typed; waits for close mode.
+    // Opens a shift through the page with the amount as typed; the opening continues to the selling
+    // screen, and the case goes on from the shift page, in close mode.
     void openShiftWith(const QString& amount) {
         ShiftCashPage* page = cashPage();
         typeAmount(page, amount);
         pressSubmit(page);
+        backOnTheShiftPage();
+    }
+    void backOnTheShiftPage() {
+        ASSERT_TRUE(reaches("/pos/retail")) << "the opening continues to the selling screen: " << location().toStdString();
+        go(QStringLiteral("/shift"));
+        ShiftCashPage* page = cashPage();
+        ASSERT_NE(page, nullptr);
         ASSERT_TRUE(waitUntil([&] { return page->closeMode() && !page->isSubmitting(); }, 15000));
     }
     void recordHistory(int count) {
@@ -203,8 +212,11 @@ TEST_F(ShiftScreensUi, OpenWithZeroThenCloseConfirmedLeadsToTheDetails) {
     EXPECT_EQ(amountField(page)->text(), "0.000") << "the initial amount opens with a zero float";
     pressSubmit(page);
     ASSERT_TRUE(barShows(QStringLiteral("Shift opened successfully."), MessageBarTone::success));
+    ASSERT_TRUE(reaches("/pos/retail")) << "\"Open shift and start selling\" continues to the selling screen: "
+                                        << location().toStdString();
+    go(QStringLiteral("/shift"));
+    page = cashPage();
     ASSERT_TRUE(waitUntil([&] { return page->closeMode(); }));
-    EXPECT_EQ(location(), "/shift") << "without returnTo the page stays, now in close mode";
     const QString id = shifts()->state().shiftId.value();
     ASSERT_TRUE(waitUntil([&] { return historyIds() == QStringList{id}; }));
     EXPECT_EQ(amountField(page)->text(), "0.000") << "the closing amount is its own text";
@@ -232,6 +244,27 @@ TEST_F(ShiftScreensUi, OpenWithZeroThenCloseConfirmedLeadsToTheDetails) {
     ASSERT_NE(details, nullptr);
     ASSERT_TRUE(details->shift());
     EXPECT_EQ(details->shift()->closingCashFils, 12500);
+}
+
+// The selling screen sends a cashier without an open shift to the shift page with its own address
+// as returnTo; opening the shift goes back there. Opened from the shift page itself, the button
+// still does what it says and continues to the selling screen.
+TEST_F(ShiftScreensUi, OpeningTheShiftContinuesToTheSellingScreen) {
+    enterAsCashier();
+    go(QStringLiteral("/pos"));
+    ASSERT_TRUE(reaches("/shift?returnTo=%2Fpos%2Fretail")) << location().toStdString();
+    ShiftCashPage* page = cashPage();
+    ASSERT_NE(page, nullptr);
+    pressSubmit(page);
+    ASSERT_TRUE(reaches("/pos/retail")) << location().toStdString();
+    EXPECT_TRUE(shifts()->state().isOpen());
+    go(QStringLiteral("/shift"));
+    closeShiftForTheNextCase(cashPage());
+    ASSERT_TRUE(reaches("/shift"));
+    page = cashPage();
+    ASSERT_FALSE(page->closeMode());
+    pressSubmit(page);
+    EXPECT_TRUE(reaches("/pos/retail")) << location().toStdString();
 }
 
 TEST_F(ShiftScreensUi, AmountsAreCheckedBeforeAnythingIsSent) {
@@ -275,6 +308,48 @@ TEST_F(ShiftScreensUi, OpeningOfflineShowsTheOfflineTextAndQueuesTheShift) {
     go(QStringLiteral("/shift"));
     page = cashPage();
     EXPECT_NE(page->findChild<QLabel*>(QStringLiteral("ShiftHeroSyncPending")), nullptr);
+}
+
+// Once the synchronisation has brought the offline opening to the server, nothing says it still
+// waits: the dashboard's pending operations and its shift pill follow the queue while the dashboard
+// stays on screen, and the shift page shows no pending mark.
+TEST_F(ShiftScreensUi, OnceTheOpeningIsSynchronisedNothingSaysItWaits) {
+    enterAsCashier();
+    BackofficeReply dropped;
+    dropped.status = 0;
+    dropped.drop = true;
+    backoffice->script("POST", openPath, dropped, -1);
+    go(QStringLiteral("/shift?returnTo=%2Fdashboard"));
+    ShiftCashPage* page = cashPage();
+    page->setAmountText(QStringLiteral("5"));
+    pressSubmit(page);
+    ASSERT_TRUE(reaches("/dashboard"));
+    const auto shownLabel = [&](const char* name) -> QString {
+        for (QLabel* label : terminal->root->findChildren<QLabel*>(QString::fromLatin1(name))) {
+            if (label->isVisible()) return label->text();
+        }
+        return QStringLiteral("<none>");
+    };
+    ASSERT_TRUE(waitUntil([&] { return shownLabel("DashboardInfoPending") == QLatin1String("1"); }, 15000))
+        << shownLabel("DashboardInfoPending").toStdString();
+    EXPECT_EQ(shownLabel("DashboardShiftPill"), "Pending sync");
+
+    backoffice->clearScripts();
+    const SyncResult result = await(terminal->container.read(syncServiceProvider)->synchronize(false));
+    EXPECT_EQ(result.pushed, 1);
+    EXPECT_TRUE(waitUntil([&] { return shownLabel("DashboardInfoPending") == QLatin1String("0"); }, 15000))
+        << "the count follows the queue without leaving the page: " << shownLabel("DashboardInfoPending").toStdString();
+    EXPECT_TRUE(waitUntil([&] { return shownLabel("DashboardShiftPill") == QLatin1String("Shift open"); }, 15000))
+        << shownLabel("DashboardShiftPill").toStdString();
+    EXPECT_FALSE(shifts()->state().syncPending);
+
+    go(QStringLiteral("/shift"));
+    page = cashPage();
+    ASSERT_TRUE(page->closeMode());
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("ShiftHeroSyncPending")), nullptr);
+    // The stored shift says so too: a restart shows no pending mark either.
+    const Json stored = await(store->get(ShiftStatusController::currentCollection, ShiftStatusController::currentKey)).value();
+    EXPECT_EQ(stored.value("sync_pending", true), false);
 }
 
 // A refusal of the server is shown as the server's message; the shift stays open and nothing is
@@ -330,7 +405,7 @@ TEST_F(ShiftScreensUi, DecliningTheCloseChangesNothing) {
     EXPECT_TRUE(shifts()->state().isOpen());
     EXPECT_EQ(amountField(page)->text(), "7.250");
     EXPECT_FALSE(page->isSubmitting());
-    EXPECT_TRUE(backoffice->requests().isEmpty());
+    EXPECT_TRUE(backoffice->requestsTo(closePath.arg(shifts()->state().shiftId.value())).isEmpty()) << "no close sent";
 }
 
 // An opening still waiting for the server keeps the shift page busy: leaving and coming back does
@@ -382,10 +457,10 @@ TEST_F(ShiftScreensUi, AnAmountBeyondOneTillIsConfirmedFirst) {
     typeAmount(page, QStringLiteral("1000"));
     backoffice->clearRequests();
     pressSubmit(page);
-    ASSERT_TRUE(waitUntil([&] { return page->closeMode(); }, 15000)) << "1,000.000 KWD opens without a question";
-    EXPECT_EQ(shifts()->state().openingCashFils, 1'000'000);
+    backOnTheShiftPage();
+    EXPECT_EQ(shifts()->state().openingCashFils, 1'000'000) << "1,000.000 KWD opens without a question";
     EXPECT_EQ(terminal->root->findChild<AppDialog*>(QStringLiteral("AppConfirmDialog")), nullptr);
-    closeShiftForTheNextCase(page);
+    closeShiftForTheNextCase(cashPage());
 
     page = cashPage();
     typeAmount(page, QStringLiteral("99999999999999"));
@@ -405,7 +480,8 @@ TEST_F(ShiftScreensUi, AnAmountBeyondOneTillIsConfirmedFirst) {
 
     pressSubmit(page);
     answerConfirm(true);
-    ASSERT_TRUE(waitUntil([&] { return page->closeMode() && !page->isSubmitting(); }, 15000));
+    backOnTheShiftPage();
+    page = cashPage();
     EXPECT_EQ(shifts()->state().openingCashFils, 99'999'999'999'999'000LL) << "confirmed: the exact value";
 
     // The counted cash is asked about the same way, before the closing confirmation.
@@ -515,7 +591,7 @@ TEST_F(ShiftScreensUi, HistoryPagesByTen) {
     EXPECT_EQ(bar->pageLabel()->text(), "صفحة 2 من 2");
     EXPECT_FALSE(bar->nextButton()->isEnabled());
 
-    // Opening a shift while page 2 shows returns to page 1 with the new shift first.
+    // A shift opened while page 2 shows: back on the shift page, page 1 with the new shift first.
     openShiftWith(QStringLiteral("0"));
     const QString id = shifts()->state().shiftId.value();
     ASSERT_TRUE(waitUntil([&] { return historyIds().size() == 10 && historyIds().first() == id; }));
