@@ -33,8 +33,10 @@ struct PosPaymentDevice {
 
     // Only card-type methods can be linked to a terminal.
     static QSet<QString> linkableMethods(const QSet<QString>& methods);
-    // The host part of a typed address; fails (validation) with the Arabic text to show.
+    // The host part of a typed address; fails (validation) with the code hostRequired or hostInvalid.
     static QString normalizeHost(const QString& text);
+    static inline const QString hostRequired = QStringLiteral("payment_device_host_required");
+    static inline const QString hostInvalid = QStringLiteral("payment_device_host_invalid");
     static QString normalizeBasePath(const QString& text);
 };
 

@@ -91,6 +91,19 @@ QString deviceAddress(const PosPaymentDevice& device) {
 
 } // namespace
 
+QString PaymentDevicesTexts::failure(const std::exception& error) const {
+    const auto* refusal = dynamic_cast<const AppException*>(&error);
+    const QString code = refusal ? refusal->code().value_or(QString()) : QString();
+    if (code == PaymentDeviceService::setupPermissionRequired) return notAllowed();
+    if (code == PaymentDeviceService::nameRequired) return nameRequired();
+    if (code == PaymentDeviceService::portInvalid) return portInvalid();
+    if (code == PaymentDeviceService::schemeInvalid) return protocolInvalid();
+    if (code == PaymentDeviceService::certificateInvalid) return authorityInvalid();
+    if (code == PosPaymentDevice::hostRequired) return hostRequired();
+    if (code == PosPaymentDevice::hostInvalid) return hostInvalid();
+    return ownDirectionIsland(cleanedDeviceError(error));
+}
+
 PaymentDevicesPage::PaymentDevicesPage(Services services, bool fromSidebar, QWidget* parent)
     : QWidget(parent), _s(std::move(services)), _setup(_s.devices) {
     setObjectName(QStringLiteral("PaymentDevicesPage"));
@@ -191,7 +204,9 @@ QCoro::Task<> PaymentDevicesPage::add(std::optional<PosPaymentDevice> existing,
         kept = co_await std::move(reading);
         if (!guard) co_return;
     }
-    const PaymentDeviceDraft initial = PaymentDeviceDraft::initial(existing, found, kept);
+    PaymentDeviceDraft initial = PaymentDeviceDraft::initial(existing, found, kept);
+    // A found address starts with its name in the page's language.
+    if (found && !existing) initial.name = PaymentDevicesTexts(this).scanLabel(found->port);
     auto setup = std::make_shared<PaymentDeviceSetup>(_s.devices);
     auto* dialog = new PaymentDeviceDialog(initial, existing ? std::optional<QString>(existing->id) : std::nullopt,
                                            existing.has_value(), setup, this);
@@ -205,7 +220,7 @@ QCoro::Task<> PaymentDevicesPage::add(std::optional<PosPaymentDevice> existing,
         auto saving = _setup.save(draft, existing ? std::optional<QString>(existing->id) : std::nullopt, source);
         co_await std::move(saving);
     } catch (const std::exception& error) {
-        failure = cleanedDeviceError(error);
+        failure = PaymentDevicesTexts(this).failure(error);
     }
     if (!guard) co_return;
     const PaymentDevicesTexts texts(this);
@@ -247,7 +262,7 @@ QCoro::Task<> PaymentDevicesPage::remove(PosPaymentDevice device) {
         auto removing = _s.devices->remove(device.id);
         co_await std::move(removing);
     } catch (const std::exception& error) {
-        if (guard) showMessageBar(this, cleanedDeviceError(error), MessageBarTone::failure);
+        if (guard) showMessageBar(this, texts.failure(error), MessageBarTone::failure);
     }
     if (!guard) co_return;
     auto reloading = reload();
@@ -285,7 +300,7 @@ void PaymentDevicesPage::rebuild() {
         for (const DiscoveredPaymentDevice& device : _found) {
             auto* row = new QHBoxLayout;
             auto* names = new QVBoxLayout;
-            auto* label = new QLabel(device.label, body);
+            auto* label = new QLabel(texts.scanLabel(device.port), body);
             label->setAlignment(deviceStartEdge(this));
             names->addWidget(label);
             auto* address = PageParts::note(leftToRightIsland(device.host + QLatin1Char(':') + QString::number(device.port)), body);
@@ -534,6 +549,8 @@ PaymentDeviceDialog::PaymentDeviceDialog(PaymentDeviceDraft initial, std::option
     _authority->setLayoutDirection(Qt::LeftToRight);
     _authority->setPlaceholderText(QStringLiteral("-----BEGIN CERTIFICATE-----"));
     _authority->setFixedHeight(112);
+    // A certificate holds no tabs: Tab moves on to the next field as everywhere in the dialog.
+    _authority->setTabChangesFocus(true);
     labelled(texts.authority(), _authority, content);
     QLabel* authorityHint = atStart(PageParts::note(texts.authorityHint(), this));
     authorityHint->setObjectName(QStringLiteral("PaymentDeviceAuthorityHint"));
@@ -619,7 +636,7 @@ bool PaymentDeviceDialog::validate() {
     try {
         PosPaymentDevice::normalizeHost(typed.host);
     } catch (const std::exception& error) {
-        hostProblem = cleanedDeviceError(error);
+        hostProblem = texts.failure(error);
     }
     showDeviceFieldError(_hostError, hostProblem);
     showDeviceFieldError(_portError, typed.port() ? QString() : texts.portInvalid());

@@ -4,6 +4,8 @@
 #include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/screen_texts.h"
 
+#include <exception>
+
 namespace tpos {
 
 // The payment devices page's texts, in the language of a widget's tree or of a code.
@@ -37,6 +39,16 @@ public:
     QString protocol() const { return screen("payDevProtocol"); }
     QString port() const { return screen("payDevPort"); }
     QString portInvalid() const { return screen("payDevPortInvalid"); }
+    QString hostRequired() const { return screen("payDevHostRequired"); }
+    QString hostInvalid() const { return screen("payDevHostInvalid"); }
+    QString protocolInvalid() const { return screen("payDevProtocolInvalid"); }
+    QString notAllowed() const { return screen("payDevNotAllowed"); }
+    // A found address's name, by the port it answered on.
+    QString scanLabel(int port) const {
+        if (port == 443 || port == 8443) return screen("payDevScanSecure");
+        if (port == 8080) return screen("payDevScanWeb");
+        return screen("payDevScanPlain");
+    }
     QString basePath() const { return screen("payDevBasePath"); }
     QString token() const { return screen("payDevToken"); }
     QString linkedMethods() const { return screen("payDevLinkedMethods"); }
@@ -53,6 +65,9 @@ public:
     QString deleteTitle() const { return screen("payDevDeleteTitle"); }
     QString deleteMessage(const QString& name) const { return screen("payDevDeleteMessage", "{name}", name); }
     QString deleteConfirm() const { return screen("payDevDeleteConfirm"); }
+    // Why a set-up or an address was refused: the refusals the page knows in its language, any
+    // other failure's text in its own direction.
+    QString failure(const std::exception& error) const;
     // What a connection test found; the bridge's own answer reads in its own direction.
     QString probeOutcome(const PaymentDeviceProbeResult& result) const {
         if (result.ok) return screen("payDevTestSucceeded");

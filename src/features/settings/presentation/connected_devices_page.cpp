@@ -197,9 +197,13 @@ QCoro::Task<> ConnectedDevicesPage::removePrinter(PosPrinter printer) {
     const std::optional<bool> answer = co_await std::move(asking);
     if (answer != true || !self) co_return;
     std::shared_ptr<ManagedPrinterService> service = _service;
-    // A failure goes to the general error log (runDetached) with nothing reloaded or shown.
-    auto removing = service->removePrinterFromDevice(printer);
-    co_await std::move(removing);
+    try {
+        auto removing = service->removePrinterFromDevice(printer);
+        co_await std::move(removing);
+    } catch (const std::exception& error) {
+        if (self) showMessageBar(this, texts.printerChangeFailure(error, texts.unableToChangePrinter()), MessageBarTone::failure);
+        co_return;
+    }
     if (!self) co_return;
     co_await reloadPrinters();
     if (self) showMessageBar(this, texts.printerRemovedHere(), MessageBarTone::success);

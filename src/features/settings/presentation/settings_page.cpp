@@ -477,9 +477,21 @@ QCoro::Task<> SettingsPage::confirmNetworkPrinter(bool useIt) {
         co_return;
     }
     std::shared_ptr<PrinterAutoDiscoveryService> discovery = _s.autoDiscovery;
-    auto confirming = discovery->confirmNetworkCandidate();
-    const bool adopted = co_await std::move(confirming);
+    bool adopted = false;
+    std::optional<QString> failure;
+    try {
+        auto confirming = discovery->confirmNetworkCandidate();
+        adopted = co_await std::move(confirming);
+    } catch (const std::exception& error) {
+        failure = texts.printerChangeFailure(error, texts.unableToSavePrinter());
+    }
     if (!self) co_return;
+    if (failure) {
+        // The offer stays on the page for someone who may set printers up.
+        rebuild();
+        showMessageBar(this, *failure, MessageBarTone::failure);
+        co_return;
+    }
     if (adopted) showMessageBar(this, texts.networkPrinterAdopted(), MessageBarTone::success);
     co_await reloadPrinters();
 }
@@ -736,8 +748,13 @@ QCoro::Task<> SettingsPage::setDefaultPrinter(PosPrinter printer, QString role) 
     QPointer<SettingsPage> self(this);
     const SettingsTexts texts(this);
     std::shared_ptr<ManagedPrinterService> printers = _s.printers;
-    auto setting = printers->setDefaultPrinter(printer, role);
-    co_await std::move(setting);
+    try {
+        auto setting = printers->setDefaultPrinter(printer, role);
+        co_await std::move(setting);
+    } catch (const std::exception& error) {
+        if (self) showMessageBar(this, texts.printerChangeFailure(error, texts.unableToChangePrinter()), MessageBarTone::failure);
+        co_return;
+    }
     if (!self) co_return;
     co_await reloadPrinters();
     if (!self) co_return;
@@ -756,8 +773,13 @@ QCoro::Task<> SettingsPage::deletePrinter(PosPrinter printer) {
     const std::optional<bool> answer = co_await std::move(asking);
     if (answer != true || !self) co_return;
     std::shared_ptr<ManagedPrinterService> printers = _s.printers;
-    auto deleting = printers->deleteLocalPrinter(printer.id());
-    co_await std::move(deleting);
+    try {
+        auto deleting = printers->deleteLocalPrinter(printer.id());
+        co_await std::move(deleting);
+    } catch (const std::exception& error) {
+        if (self) showMessageBar(this, texts.printerChangeFailure(error, texts.unableToChangePrinter()), MessageBarTone::failure);
+        co_return;
+    }
     if (self) co_await reloadPrinters();
 }
 
@@ -817,7 +839,7 @@ QCoro::Task<> SettingsPage::addPrinter(std::optional<DiscoveredPrinter> discover
         co_await reloadPrinters();
         if (self) showMessageBar(this, texts.printerSettingsSaved(), MessageBarTone::success);
     } catch (const std::exception& error) {
-        if (self) showMessageBar(this, texts.unableToSavePrinter() + errorDisplayText(error), MessageBarTone::failure);
+        if (self) showMessageBar(this, texts.printerChangeFailure(error, texts.unableToSavePrinter()), MessageBarTone::failure);
     }
 }
 

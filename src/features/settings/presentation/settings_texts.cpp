@@ -4,6 +4,7 @@
 #include "core/utils/json_read.h"
 #include "features/sync/models/sync_result.h"
 #include "shared/services/printing/discovery/printer_discovery_service.h"
+#include "shared/services/printing/printers/printer_service.h"
 #include "shared/services/printing/transport/printer_connection_uri.h"
 #include "shared/ui/widgets/bidi_text.h"
 
@@ -31,6 +32,12 @@ QString SettingsTexts::connectionProblem(const std::exception& error) const {
         return screen("settingsPrinterKindUnsupported", "{kind}", ownDirectionIsland(kind));
     }
     return errorDisplayText(error);
+}
+
+QString SettingsTexts::printerChangeFailure(const std::exception& error, const QString& lead) const {
+    const auto* refusal = dynamic_cast<const AppException*>(&error);
+    if (refusal && refusal->code() == PrinterService::setupPermissionRequired) return screen("settingsPrinterSetupNotAllowed");
+    return lead + ownDirectionIsland(errorDisplayText(error));
 }
 
 QString SettingsTexts::probeOutcome(const PrinterProbeResult& result) const {

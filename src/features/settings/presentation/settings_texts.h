@@ -111,6 +111,7 @@ public:
     QString connectionTestFailed() const { return screen("settingsConnectionTestFailed"); }
     QString printerSettingsSaved() const { return screen("settingsPrinterSettingsSaved"); }
     QString unableToSavePrinter() const { return screen("settingsUnableToSavePrinter"); }
+    QString unableToChangePrinter() const { return screen("settingsUnableToChangePrinter"); }
     QString connectedPrinters() const { return screen("settingsConnectedPrinters"); }
     QString previewReceiptPdf() const { return screen("settingsPreviewReceiptPdf"); }
     QString buildingReceiptPreview() const { return screen("settingsBuildingReceiptPreview"); }
@@ -135,6 +136,9 @@ public:
 
     // A refusal of the connection text (PrinterConnectionProblem codes; any other error as it is).
     QString connectionProblem(const std::exception& error) const;
+    // Why the printer service did not change a printer: the set-up refused to this employee, or
+    // `lead` followed by the reason in its own direction.
+    QString printerChangeFailure(const std::exception& error, const QString& lead) const;
     // What a connection test found.
     QString probeOutcome(const PrinterProbeResult& result) const;
     QString fullSyncSummary(const SyncResult& result) const;

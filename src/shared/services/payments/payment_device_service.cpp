@@ -75,13 +75,16 @@ QCoro::Task<PosPaymentDevice> PaymentDeviceService::save(DeviceSetup setup) {
     const QString name = setup.name.trimmed();
     const QString host = PosPaymentDevice::normalizeHost(setup.host);
     if (name.isEmpty())
-        throw AppException(QStringLiteral("اسم جهاز الدفع مطلوب"), AppExceptionType::validation);
+        throw AppException(QStringLiteral("اسم جهاز الدفع مطلوب"), AppExceptionType::validation, std::nullopt,
+                           nameRequired);
     if (setup.port < 1 || setup.port > 65535) {
-        throw AppException(QStringLiteral("منفذ جهاز الدفع غير صالح"), AppExceptionType::validation);
+        throw AppException(QStringLiteral("منفذ جهاز الدفع غير صالح"), AppExceptionType::validation, std::nullopt,
+                           portInvalid);
     }
     const QString scheme = setup.scheme.trimmed().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-        throw AppException(QStringLiteral("بروتوكول جهاز الدفع غير صالح"), AppExceptionType::validation);
+        throw AppException(QStringLiteral("بروتوكول جهاز الدفع غير صالح"), AppExceptionType::validation,
+                           std::nullopt, schemeInvalid);
     }
 
     const std::vector<PosPaymentDevice> listed = co_await devices();
@@ -142,7 +145,8 @@ QCoro::Task<> PaymentDeviceService::forgetCertificateAuthority(QString deviceId)
 QCoro::Task<> PaymentDeviceService::trustCertificateAuthority(QString deviceId, QString pem) {
     requireSetupPermission();
     if (!isCertificateAuthority(pem)) {
-        throw AppException(QStringLiteral("شهادة جهاز الدفع غير صالحة"), AppExceptionType::validation);
+        throw AppException(QStringLiteral("شهادة جهاز الدفع غير صالحة"), AppExceptionType::validation,
+                           std::nullopt, certificateInvalid);
     }
     Json record = Json::object();
     record["pem"] = pem;

@@ -45,6 +45,11 @@ public:
     // Setting devices up (saving, removing, trusting or forgetting an authority) is for employees
     // who may change the settings: `setUpBy` tells who is at the terminal. Without it nobody may.
     static inline const QString setupPermissionRequired = QStringLiteral("payment_device_setup_permission_required");
+    // The codes of the set-up's other refusals, for a screen to say them in its language.
+    static inline const QString nameRequired = QStringLiteral("payment_device_name_required");
+    static inline const QString portInvalid = QStringLiteral("payment_device_port_invalid");
+    static inline const QString schemeInvalid = QStringLiteral("payment_device_scheme_invalid");
+    static inline const QString certificateInvalid = QStringLiteral("payment_device_certificate_invalid");
 
     explicit PaymentDeviceService(std::shared_ptr<OfflineStore> store);
     PaymentDeviceService(std::shared_ptr<OfflineStore> store, Timeouts timeouts, ActiveEmployeeSource setUpBy = {});
@@ -52,7 +57,7 @@ public:
 
     QCoro::Task<std::vector<PosPaymentDevice>> devices();
     QCoro::Task<std::optional<PosPaymentDevice>> deviceForMethod(QString method);
-    // Fails (validation) with the Arabic text to show, or (forbidden) setupPermissionRequired;
+    // Fails (validation) with one of the codes above, or (forbidden) setupPermissionRequired;
     // nothing is stored then.
     QCoro::Task<PosPaymentDevice> save(DeviceSetup setup);
     QCoro::Task<> remove(QString id);

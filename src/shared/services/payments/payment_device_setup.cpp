@@ -63,7 +63,8 @@ PaymentDeviceSetup::PaymentDeviceSetup(std::shared_ptr<PaymentDeviceService> ser
 QCoro::Task<PosPaymentDevice> PaymentDeviceSetup::save(PaymentDeviceDraft draft, std::optional<QString> id,
                                                        QString source) {
     if (draft.authorityUnreadable()) {
-        throw AppException(QStringLiteral("شهادة جهاز الدفع غير صالحة"), AppExceptionType::validation);
+        throw AppException(QStringLiteral("شهادة جهاز الدفع غير صالحة"), AppExceptionType::validation,
+                           std::nullopt, PaymentDeviceService::certificateInvalid);
     }
     PaymentDeviceService::DeviceSetup setup;
     setup.id = id;

@@ -331,6 +331,79 @@ TEST_F(PaymentDevicesUi, NotesAndAddressesFollowTheReadingDirection) {
 
 // The connection test's outcome, in the dialog and for a stored device, in the page's language with
 // the bridge's answer kept whole in its own direction after the colon.
+// In the English interface nothing of the page is Arabic only: a scanned device's label and the
+// name it starts with, the dialog's address check, and the service's refusal of a set-up by an
+// employee who may not change the settings.
+TEST_F(PaymentDevicesUi, ScanNamesChecksAndRefusalsSpeakThePagesLanguage) {
+    QTcpServer candidate;
+    ASSERT_TRUE(candidate.listen(QHostAddress(QStringLiteral("127.0.0.9")), 0));
+    auto connector = std::make_shared<PortMappedLanConnector>();
+    connector->portMap = {{8443, candidate.serverPort()}};
+    Employee waiter;
+    waiter.id = QStringLiteral("77");
+    waiter.role = QStringLiteral("waiter");
+    open(QStringLiteral("/settings/payment-devices"), manager, "en", [connector, waiter](ProviderContainer& providers) {
+        providers.overrideWith(paymentDeviceDiscoveryServiceProvider,
+                               std::make_shared<PaymentDeviceDiscoveryService>(
+                                   std::make_shared<FixedLanAddressSource>(QStringList{"127.0.0.1"}), connector));
+        // The service hears of someone without the settings permission, whoever the page shows.
+        providers.overrideWith(paymentDeviceServiceProvider,
+                               std::make_shared<PaymentDeviceService>(providers.read(offlineStoreProvider),
+                                                                      PaymentDeviceService::Timeouts(),
+                                                                      [waiter] { return waiter; }));
+    });
+    PaymentDevicesPage* page = devicesPage();
+    ASSERT_NE(page, nullptr);
+    shown<QAbstractButton>(QStringLiteral("PaymentDevicesScan"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->isScanning() && !page->foundDevices().empty(); }, 30000));
+    const QString scanned = QStringLiteral("Possible payment device (secure connection)");
+    EXPECT_TRUE(waitUntil([&] {
+        for (QLabel* label : page->findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == scanned) return true;
+        return false;
+    })) << "the found row names the device in English";
+    ASSERT_TRUE(waitUntil([&] { return shown<QAbstractButton>(QStringLiteral("PaymentDevicesLink")) != nullptr; }));
+    shown<QAbstractButton>(QStringLiteral("PaymentDevicesLink"))->click();
+    ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr; }));
+    PaymentDeviceDialog* d = dialog();
+    EXPECT_EQ(d->nameField()->text(), scanned) << "the name it starts with";
+
+    d->hostField()->setText(QStringLiteral("bad host"));
+    d->saveButton()->click();
+    EXPECT_EQ(d->hostError(), "The device address is not valid");
+    d->hostField()->clear();
+    d->saveButton()->click();
+    EXPECT_EQ(d->hostError(), "The device address is required");
+
+    d->hostField()->setText(QStringLiteral("127.0.0.9"));
+    d->saveButton()->click();
+    EXPECT_TRUE(waitUntil([&] {
+        return AppMessageBar::current() &&
+               AppMessageBar::current()->message() ==
+                   "Unable to save payment device: This employee may not set up payment devices.";
+    })) << (AppMessageBar::current() ? AppMessageBar::current()->message().toStdString() : "no message");
+    EXPECT_TRUE(page->storedDevices().empty());
+}
+
+// The certificate field takes several lines but no tab: Tab leaves it for the next field, as in
+// every other field of the dialog, and Shift+Tab goes back.
+TEST_F(PaymentDevicesUi, TabLeavesTheCertificateField) {
+    open(QStringLiteral("/settings/payment-devices"), manager, "en");
+    PaymentDeviceDialog* d = openAddDialog();
+    ASSERT_NE(d, nullptr);
+    QPlainTextEdit* authority = d->authorityField();
+    authority->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return authority->hasFocus(); }));
+    QTest::keyClick(authority, Qt::Key_Tab);
+    EXPECT_FALSE(authority->hasFocus()) << "Tab moves on";
+    EXPECT_FALSE(authority->toPlainText().contains(QLatin1Char('\t'))) << "no tab typed into the certificate";
+    authority->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return authority->hasFocus(); }));
+    QTest::keyClick(authority, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_FALSE(authority->hasFocus()) << "Shift+Tab moves back";
+    EXPECT_TRUE(d->tokenField()->hasFocus()) << "to the field before it";
+}
+
 TEST_F(PaymentDevicesUi, TheConnectionTestSpeaksThePagesLanguage) {
     const QString island = QChar(0x2068) + QStringLiteral("HTTP 503") + QChar(0x2069);
     const struct {

@@ -505,6 +505,51 @@ TEST_F(PrinterSettingsUi, ADeclinedNetworkPrinterIsNeitherSavedNorOfferedAgain) 
     EXPECT_TRUE(stored().empty());
 }
 
+// The printer service refuses a set-up to an employee who may not change the settings, whoever
+// asks. On the printers page such a refusal reaches the person, in the page's language, and
+// changes nothing: for a default, a deletion and a found network printer alike.
+TEST_F(PrinterSettingsUi, ARefusalOfThePrinterServiceIsShownAndChangesNothing) {
+    OneLanPrinter lan;
+    openPrinters("en", [&lan](ProviderContainer& providers) { lan.install(providers); });
+    ASSERT_NE(control<QLabel>(QStringLiteral("NetworkPrinterCandidateText")), nullptr);
+    // The printer services (the page's and the one the found printer is adopted through) hear from
+    // here of someone without the settings permission.
+    const std::shared_ptr<PrinterService> services[] = {terminal->container.read(managedPrinterServiceProvider),
+                                                        terminal->container.read(printerServiceProvider)};
+    Employee waiter;
+    waiter.id = QStringLiteral("77");
+    waiter.role = QStringLiteral("waiter");
+    const auto setUpBy = [&](ActiveEmployeeSource source) {
+        for (const std::shared_ptr<PrinterService>& service : services) service->setSetUpBy(source);
+    };
+    setUpBy([waiter] { return waiter; });
+    const QString refused = QStringLiteral("This employee may not set up printers.");
+
+    click(QStringLiteral("NetworkPrinterUse"));
+    EXPECT_EQ(barSaying(refused), MessageBarTone::failure) << barText().toStdString();
+    EXPECT_TRUE(stored().empty()) << "the found printer was not saved";
+    EXPECT_NE(control<QLabel>(QStringLiteral("NetworkPrinterCandidateText")), nullptr) << "the offer stays";
+    tpos::AppMessageBar::dismissCurrent();
+
+    setUpBy(activeEmployeeSource(terminal->container));
+    seedPrinter(QStringLiteral("Front"), QStringLiteral("customer"));
+    seedPrinter(QStringLiteral("Back"), QStringLiteral("customer"));
+    reopenPrinters();
+    ASSERT_TRUE(storedNamed(QStringLiteral("Back"))->customerDefault());
+    setUpBy([waiter] { return waiter; });
+
+    cardButton(QStringLiteral("Front"), "SavedPrinterReceiptDefault")->click();
+    EXPECT_EQ(barSaying(refused), MessageBarTone::failure) << barText().toStdString();
+    EXPECT_FALSE(storedNamed(QStringLiteral("Front"))->customerDefault());
+    tpos::AppMessageBar::dismissCurrent();
+
+    cardButton(QStringLiteral("Back"), "SavedPrinterDelete")->click();
+    confirmationText();
+    answer(true);
+    EXPECT_EQ(barSaying(refused), MessageBarTone::failure) << barText().toStdString();
+    EXPECT_TRUE(storedNamed(QStringLiteral("Back")));
+}
+
 // Writes the printer screens in both languages at 1280x720 to TPOS_SCREENSHOT_DIR.
 TEST_F(PrinterSettingsUi, Screenshots) {
     const QString folder = screenshotFolder();
