@@ -3,6 +3,8 @@
 #include "core/utils/json_read.h"
 #include "features/catalog/models/pos_category.h"
 #include "features/settings/presentation/settings_texts.h"
+#include "shared/services/printing/documents/receipt_values.h"
+#include "shared/services/printing/rendering/receipt_pdf_preview_service.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -119,11 +121,13 @@ QString paperWidthLabel(const SettingsTexts& texts, const PosPrinter& printer) {
     return QStringLiteral("80 ") + texts.millimetres();
 }
 
-QString previewLanguageLabel(const SettingsTexts& texts, const PosPrinter& printer) {
-    const QString language = printerSettingText(printer.settings(), "language").toLower();
-    if (language == QLatin1String("ar")) return texts.printLanguageArabic();
+QString previewLanguageLabel(const SettingsTexts& texts, const PosPrinter& printer, const Json& store) {
+    // The language a receipt of this store takes on this printer, read as the receipt layout reads it.
+    const QString language = ReceiptValues::language(
+        ReceiptValues::member(ReceiptPdfPreviewService::resolvedSettings(store, printer), "language"));
     if (language == QLatin1String("en")) return texts.printLanguageEnglishName();
-    return texts.printLanguageBoth();
+    if (language == QLatin1String("both")) return texts.printLanguageBoth();
+    return texts.printLanguageArabic();
 }
 
 PrinterSetup PrinterDraft::setup(const QString& connectionUri) const {

@@ -101,7 +101,8 @@ QCoro::Task<> PrinterSettingsPreviewPage::openConnectedPrinters() {
     buildSettings();
 }
 
-QCoro::Task<std::optional<PosPrinter>> PrinterSettingsPreviewPage::choosePrinter(std::vector<PosPrinter> printers) {
+QCoro::Task<std::optional<PosPrinter>> PrinterSettingsPreviewPage::choosePrinter(std::vector<PosPrinter> printers,
+                                                                                  Json store) {
     const SettingsTexts texts(this);
     auto* sheet = new BottomSheet(this);
     sheet->setObjectName(QStringLiteral("PreviewPrinterChooser"));
@@ -135,7 +136,7 @@ QCoro::Task<std::optional<PosPrinter>> PrinterSettingsPreviewPage::choosePrinter
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         words->addWidget(name);
         QLabel* line = SettingsParts::secondaryText(PrinterFormat::paperWidthLabel(texts, printer) + QStringLiteral(" • ") +
-                                                        PrinterFormat::previewLanguageLabel(texts, printer),
+                                                        PrinterFormat::previewLanguageLabel(texts, printer, store),
                                                     card);
         line->setObjectName(QStringLiteral("PreviewPrinterLine"));
         line->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -180,7 +181,7 @@ QCoro::Task<> PrinterSettingsPreviewPage::openPreview() {
             if (candidates.size() == 1) {
                 printer = candidates.front();
             } else {
-                auto choosing = choosePrinter(candidates);
+                auto choosing = choosePrinter(candidates, context->store);
                 printer = co_await std::move(choosing);
                 if (!self) co_return;
             }

@@ -22,8 +22,9 @@ public:
 
     QCoro::Task<> openConnectedPrinters();
     QCoro::Task<> openPreview();
-    // The chooser sheet; none when it was dismissed.
-    QCoro::Task<std::optional<PosPrinter>> choosePrinter(std::vector<PosPrinter> printers);
+    // The chooser sheet: the printers offered for a preview, each with its paper width and the
+    // language a receipt of `store` prints in there; none when it was dismissed.
+    QCoro::Task<std::optional<PosPrinter>> choosePrinter(std::vector<PosPrinter> printers, Json store);
 
     SettingsPage* settingsPage() const { return _settings; }
     int settingsReloadKey() const { return _reloadKey; }

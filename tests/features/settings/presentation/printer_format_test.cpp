@@ -92,14 +92,20 @@ TEST(PrinterFormatTest, PreviewChooserLabels) {
         {Json::object({{"paper_width_mm", 72.2}, {"language", "ar"}}), "72.2 mm", "Arabic"},
         {Json::object({{"paper_width_mm", "58,5"}, {"language", "en"}}), "58.5 mm", "English"},
         {Json::object({{"paper_size", "80mm"}, {"language", "both"}}), "80mm", "Arabic + English"},
-        {Json::object({{"language", "EN "}}), "80 mm", "Arabic + English"},
-        {Json::object(), "80 mm", "Arabic + English"},
+        // What the chooser says is what prints: a language the receipts do not know prints Arabic.
+        {Json::object({{"language", "EN "}}), "80 mm", "Arabic"},
+        {Json::object(), "80 mm", "Arabic"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(paperWidthLabel(englishTexts, printerWith(c.settings)), c.width) << c.settings.dump();
         EXPECT_EQ(previewLanguageLabel(englishTexts, printerWith(c.settings)), c.language) << c.settings.dump();
     }
     EXPECT_EQ(previewLanguageLabel(arabicTexts, printerWith(Json::object({{"language", "en"}}))), QStringLiteral("إنجليزي"));
+    // A printer without its own language prints in the store's receipt language; its own wins.
+    const Json englishStore = Json::parse(R"({"settings_json":{"receipt":{"language":"en"}}})");
+    EXPECT_EQ(previewLanguageLabel(englishTexts, printerWith(Json::object()), englishStore), "English");
+    EXPECT_EQ(previewLanguageLabel(englishTexts, printerWith(Json::object({{"language", "both"}})), englishStore),
+              "Arabic + English");
 }
 
 TEST(PrinterFormatTest, WidthInputAndTheDraftsSetup) {
