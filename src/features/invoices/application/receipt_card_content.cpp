@@ -107,7 +107,7 @@ ReceiptCardContent ReceiptCardContent::of(const PosInvoice& invoice, const Json&
     content.thankYouText = ReceiptCardSettings::firstUsableText({arabic ? &thanksAr : &thanksEn, &thanksAr, &thanksEn});
     if (settings.flag("show_cashier", true)) content.cashierName = invoice.cashierName;
     content.tableNumber = invoice.tableNumber;
-    content.serviceTypeLabel = serviceTypeLabelOf(invoice.serviceType, languageCode);
+    content.serviceTypeLabel = serviceTypeLabelOf(PosInvoice::receiptService(invoice.posMode, invoice.serviceType), languageCode);
     const bool delivery =
         invoice.serviceType && invoice.serviceType->trimmed().toLower() == QLatin1String("delivery");
     if (delivery || settings.flag("show_customer", false)) content.customerName = invoice.customerName;

@@ -242,6 +242,13 @@ PosInvoice PosInvoice::copyWith(const PosInvoiceChange& change) const {
     return copy;
 }
 
+std::optional<QString> PosInvoice::receiptService(PosMode mode, const std::optional<QString>& serviceType) {
+    if (mode != PosMode::restaurantCafe && serviceType &&
+        serviceType->trimmed().compare(QLatin1String("takeaway"), Qt::CaseInsensitive) == 0)
+        return std::nullopt;
+    return serviceType;
+}
+
 Json PosInvoice::toSyncPayload() const {
     static const QRegularExpression uuidPattern(
         QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));

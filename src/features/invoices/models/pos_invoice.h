@@ -118,6 +118,11 @@ struct PosInvoice {
     // The body of the invoice's "pos_invoice"/"create" queue entry.
     Json toSyncPayload() const;
 
+    // The service a receipt names beside the customer: none for a counter sale (a sale filed as
+    // taken away in a selling mode without tables or deliveries, every mode but the restaurant's),
+    // where the walk-in customer reads alone; otherwise the stored service type.
+    static std::optional<QString> receiptService(PosMode mode, const std::optional<QString>& serviceType);
+
     // What a person reads for a method code the sale used: the name its payment line recorded (a
     // method added on the payment dialog has a code such as "custom_1007" and a name), else the
     // code. Screens give the known codes ("cash", "knet", ...) their own labels first.

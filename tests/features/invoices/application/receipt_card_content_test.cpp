@@ -17,6 +17,7 @@ PosInvoice receiptSale() {
     invoice.cashierName = QStringLiteral("Huda");
     invoice.customerName = QStringLiteral("Fatima");
     invoice.serviceType = QStringLiteral("takeaway");
+    invoice.posMode = PosMode::restaurantCafe;
     invoice.subtotalFils = 4'500;
     invoice.discountFils = 500;
     invoice.taxFils = 0;
@@ -244,6 +245,24 @@ TEST(ReceiptCardContent, ServiceTypesAndCustomers) {
         EXPECT_EQ(content.customerName.has_value(), c.namesCustomer) << c.serviceType.value_or("<none>").toStdString();
     }
     EXPECT_EQ(ReceiptCardContent::serviceTypeLabelOf(QStringLiteral("dineIn"), kAr), "محلي");
+}
+
+// A sale on the retail screen is filed as taken away, but the counter serves no table and no
+// delivery: the walk-in customer reads alone, with no service beside it. A restaurant's takeaway
+// keeps its service.
+TEST(ReceiptCardContent, ACounterSaleNamesNoService) {
+    struct Case {
+        PosMode mode;
+        std::optional<QString> label;
+    };
+    for (const Case& c : {Case{PosMode::retailScanner, std::nullopt}, Case{PosMode::hybrid, std::nullopt},
+                          Case{PosMode::restaurantCafe, QStringLiteral("Takeaway")}}) {
+        PosInvoice sale = receiptSale();
+        sale.posMode = c.mode;
+        sale.customerName.reset();
+        const ReceiptCardContent content = ReceiptCardContent::of(sale, Json::object(), kEn);
+        EXPECT_EQ(content.serviceTypeLabel, c.label) << posModeValue(c.mode).toStdString();
+    }
 }
 
 TEST(ReceiptFormats, TimesDatesQuantitiesAndScripts) {

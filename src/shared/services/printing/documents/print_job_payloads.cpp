@@ -1,7 +1,9 @@
 #include "shared/services/printing/documents/print_job_payloads.h"
 
 #include "core/utils/json_read.h"
+#include "features/invoices/models/pos_invoice.h"
 #include "features/payments/models/payment_method_codes.h"
+#include "features/register/models/pos_mode.h"
 #include "shared/services/printing/documents/receipt_values.h"
 
 namespace tpos {
@@ -168,6 +170,11 @@ Json PrintJobPayloads::receipt(const PrintableInvoice& invoice, const ReceiptCon
           "customer_email", "customer_civil_id", "customer_address", "source"}) {
         map[key] = invoice.field(key);
     }
+    // A counter sale names no service beside the walk-in customer.
+    const Json storedService = invoice.field("service_type");
+    if (storedService.is_string() &&
+        !PosInvoice::receiptService(posModeFromJson(invoice.field("pos_mode")), toQString(storedService.get<std::string>())))
+        map["service_type"] = nullptr;
     map["currency_code"] = "KWD";
 
     Json items = Json::array();

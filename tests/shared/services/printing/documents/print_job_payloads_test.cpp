@@ -49,6 +49,29 @@ TEST(PrintJobPayloads, ReceiptCarriesMoneyAsDinarText) {
     EXPECT_EQ(receipt["paper_size"], "80mm");
 }
 
+// A counter sale (every selling mode but the restaurant's) is filed as taken away; its receipt
+// names no service beside the walk-in customer. A restaurant's takeaway and a delivery keep theirs.
+TEST(PrintJobPayloads, ACounterSaleNamesNoService) {
+    struct Case {
+        const char* mode;
+        const char* service;
+        Json printed;
+    };
+    const Case cases[] = {
+        {"retail_scanner", "takeaway", nullptr},
+        {"hybrid", "takeaway", nullptr},
+        {"restaurant_cafe", "takeaway", "takeaway"},
+        {"retail_scanner", "delivery", "delivery"},
+    };
+    for (const Case& c : cases) {
+        Json record = printfx::invoice();
+        record["pos_mode"] = c.mode;
+        record["service_type"] = c.service;
+        const Json receipt = PrintJobPayloads::receipt(sale(record), contextWith("en"));
+        EXPECT_EQ(receipt["service_type"], c.printed) << c.mode << " " << c.service;
+    }
+}
+
 // A reprint freezes what became of the sale since: voided, refunded and how much.
 TEST(PrintJobPayloads, ReceiptCarriesTheSalesStateAndAReprintItsMark) {
     Json record = printfx::invoice();
