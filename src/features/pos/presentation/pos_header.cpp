@@ -146,6 +146,7 @@ PosHeader::PosHeader(QString mode, QString searchQuery, Actions actions, Service
         QToolButton* button = headerIconButton(nav.glyph, nav.color, nav.label, this);
         button->setObjectName(QString::fromLatin1(nav.name));
         const QString value = QString::fromLatin1(nav.value);
+        button->setProperty("navigationValue", value);
         connect(button, &QToolButton::clicked, this, [this, value] { handleMenuAction(value); });
         _navigation << button;
         row->addWidget(button);
@@ -221,7 +222,7 @@ void PosHeader::relayout() {
     _held->setVisible(_showsHeld);
     _more->setVisible(compact);
     for (QAbstractButton* button : _navigation)
-        button->setVisible(!compact);
+        button->setVisible(!compact && offers(button->property("navigationValue").toString()));
     if (restaurant()) {
         _search->setFixedWidth(isNarrow() ? 180 : 300);
         _heldOrdersList->setFixedWidth(isNarrow() ? 170 : (compact ? 300 : 390));
@@ -265,9 +266,20 @@ void PosHeader::setSearchQuery(const QString& query) {
 QStringList PosHeader::menuValues() const {
     QStringList values;
     if (restaurant()) values << QStringLiteral("invoice_language") << QStringLiteral("print_last");
-    values << QStringLiteral("recent") << QStringLiteral("printer") << QStringLiteral("shift") << QStringLiteral("sync")
-           << QStringLiteral("exit");
+    for (const QString& value : {QStringLiteral("recent"), QStringLiteral("printer"), QStringLiteral("shift"),
+                                 QStringLiteral("sync"), QStringLiteral("exit")}) {
+        if (offers(value)) values << value;
+    }
     return values;
+}
+
+bool PosHeader::offers(const QString& value) const {
+    if (value == QLatin1String("recent")) return static_cast<bool>(_actions.recentReceipts);
+    if (value == QLatin1String("printer")) return static_cast<bool>(_actions.printerSettings);
+    if (value == QLatin1String("shift")) return static_cast<bool>(_actions.closeShift);
+    if (value == QLatin1String("sync")) return static_cast<bool>(_actions.sync);
+    if (value == QLatin1String("exit")) return static_cast<bool>(_actions.home);
+    return true;
 }
 
 void PosHeader::run(const std::function<void()>& action) const {

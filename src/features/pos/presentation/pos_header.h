@@ -32,8 +32,9 @@ struct PosHeaderHeldOrder {
 
 // The top bar of the selling screens: website-order bell, held orders, receipt actions (restaurant
 // mode), navigation (printer settings, close shift, recent receipts, sync, home; a "more" menu
-// when the bar is compact) and the product search field. It checks no permission itself: the
-// pages it leads to have their own gates.
+// when the bar is compact) and the product search field. It checks no permission itself: a
+// navigation entry shows only when its action is given, and the selling pages give only the
+// actions whose pages the active employee may open.
 class PosHeader : public QFrame {
     Q_OBJECT
 public:
@@ -70,7 +71,7 @@ public:
     QAbstractButton* invoiceLanguageButton() const { return _language; }
     QAbstractButton* printLastInvoiceButton() const { return _printLast; }
     QLabel* heldCountBadge() const { return _heldBadge; }
-    // The menu values of the "more" menu, in order, for this mode.
+    // The menu values of the "more" menu, in order, for this mode and the actions given.
     QStringList menuValues() const;
     // The texts of the bell's menu entries (one disabled "No new orders" when there is none).
     QStringList onlineOrderEntries() const;
@@ -96,6 +97,8 @@ private:
     void showOnlineOrdersMenu();
     void showMoreMenu();
     void run(const std::function<void()>& action) const;
+    // Whether the navigation entry of a menu value is offered (its action was given).
+    bool offers(const QString& value) const;
 
     QString _mode;
     Actions _actions;

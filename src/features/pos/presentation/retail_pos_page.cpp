@@ -114,16 +114,18 @@ QWidget* RetailPosPage::buildSellingScreen() {
 
     PosHeader::Actions actions;
     actions.searchChanged = [this](const QString& text) { setSearch(text); };
-    actions.closeShift = [this] { navigate(QStringLiteral("/shift")); };
+    // Only the pages the employee may open are offered: no icon leads to the refusal page.
+    const DashboardQuickActions offered = SellingPageParts::navigationOffered(_s.activeEmployee, _s.shift);
+    if (offered.shift) actions.closeShift = [this] { navigate(QStringLiteral("/shift")); };
     actions.heldInvoices = [this] {
         QPointer<RetailPosPage> page(this);
         runDetached(QStringLiteral("retail.heldInvoices"), [page]() -> QCoro::Task<> {
             if (page) co_await page->showHeldInvoices();
         });
     };
-    actions.recentReceipts = [this] { navigate(QStringLiteral("/invoices")); };
-    actions.sync = [this] { navigate(QStringLiteral("/sync")); };
-    actions.printerSettings = [this] { navigate(QStringLiteral("/settings")); };
+    if (offered.invoices) actions.recentReceipts = [this] { navigate(QStringLiteral("/invoices")); };
+    if (offered.syncNow) actions.sync = [this] { navigate(QStringLiteral("/sync")); };
+    if (offered.printers) actions.printerSettings = [this] { navigate(QStringLiteral("/settings")); };
     actions.home = [this] { navigate(QStringLiteral("/dashboard")); };
     PosHeader::Services headerServices;
     headerServices.onlineOrders = _s.onlineOrders;

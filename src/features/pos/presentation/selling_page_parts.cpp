@@ -4,6 +4,7 @@
 #include "core/money/fils_money.h"
 #include "core/utils/detached_task.h"
 #include "features/cart/application/cart_controller.h"
+#include "features/dashboard/application/dashboard_quick_actions.h"
 #include "features/catalog/models/pos_category_color_registry.h"
 #include "features/invoices/application/pos_invoice_controller.h"
 #include "features/invoices/application/refundable_invoices.h"
@@ -285,6 +286,12 @@ bool websiteOrderSelected(const OnlineOrdersController* onlineOrders) {
 bool mayGiveDiscounts(const std::function<std::optional<Employee>()>& activeEmployee) {
     const std::optional<Employee> employee = activeEmployee ? activeEmployee() : std::nullopt;
     return employee && employeeHasPermission(*employee, EmployeePermission::giveDiscounts);
+}
+
+DashboardQuickActions navigationOffered(const std::function<std::optional<Employee>()>& activeEmployee,
+                                        const std::shared_ptr<ShiftStatusController>& shift) {
+    const std::optional<Employee> employee = activeEmployee ? activeEmployee() : std::nullopt;
+    return DashboardQuickActions::offeredTo(employee, shift && shift->state().isOpen());
 }
 
 void navigate(QWidget* page, const std::function<void(const QString&)>& navigate, const QString& location) {

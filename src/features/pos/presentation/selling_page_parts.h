@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/utc_time.h"
+#include "features/dashboard/application/dashboard_quick_actions.h"
 #include "features/payments/presentation/payment_dialog.h"
 #include "features/staff/models/employee.h"
 #include "shared/ui/widgets/app_icons.h"
@@ -74,6 +75,10 @@ bool canSell(const PosBootstrapController& context, const ShiftStatusController&
 bool websiteOrderSelected(const OnlineOrdersController* onlineOrders);
 // Whether the active employee may give discounts.
 bool mayGiveDiscounts(const std::function<std::optional<Employee>()>& activeEmployee);
+// The pages of the header's navigation that the active employee may open (the gates' own rules,
+// as the dashboard offers its quick actions): shift, invoices, synchronisation and settings.
+DashboardQuickActions navigationOffered(const std::function<std::optional<Employee>()>& activeEmployee,
+                                        const std::shared_ptr<ShiftStatusController>& shift);
 // Goes to `location` through `navigate`, or, without it, through the router that shows `page`.
 void navigate(QWidget* page, const std::function<void(const QString&)>& navigate, const QString& location);
 // F4, F6 and F8 without modifiers run `f4`, `f6` and `f8`, unless a dialog or sheet has the screen.

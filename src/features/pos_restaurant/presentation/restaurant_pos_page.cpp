@@ -172,7 +172,9 @@ QWidget* RestaurantPosPage::buildSellingScreen() {
     PosHeader::Actions actions;
     std::shared_ptr<RestaurantPosController> restaurant = _s.restaurant;
     actions.searchChanged = [restaurant](const QString& text) { restaurant->updateSearchQuery(text); };
-    actions.closeShift = [this] { navigate(QStringLiteral("/shift")); };
+    // Only the pages the employee may open are offered: no icon leads to the refusal page.
+    const DashboardQuickActions offered = SellingPageParts::navigationOffered(_s.activeEmployee, _s.shift);
+    if (offered.shift) actions.closeShift = [this] { navigate(QStringLiteral("/shift")); };
     actions.heldInvoices = [page] {
         runDetached(QStringLiteral("restaurant.heldInvoices"), [page]() -> QCoro::Task<> {
             if (page) co_await page->showHeldInvoices();
@@ -183,9 +185,9 @@ QWidget* RestaurantPosPage::buildSellingScreen() {
             if (page) co_await page->switchToHeldOrder(id);
         });
     };
-    actions.recentReceipts = [this] { navigate(QStringLiteral("/invoices")); };
-    actions.sync = [this] { navigate(QStringLiteral("/sync")); };
-    actions.printerSettings = [this] { navigate(QStringLiteral("/settings")); };
+    if (offered.invoices) actions.recentReceipts = [this] { navigate(QStringLiteral("/invoices")); };
+    if (offered.syncNow) actions.sync = [this] { navigate(QStringLiteral("/sync")); };
+    if (offered.printers) actions.printerSettings = [this] { navigate(QStringLiteral("/settings")); };
     actions.home = [this] { navigate(QStringLiteral("/dashboard")); };
     PosHeader::Services headerServices;
     headerServices.onlineOrders = _s.onlineOrders;

@@ -481,3 +481,32 @@ TEST_F(RetailPosPageUi, RefundsOfRecentReceiptsAndTheirRefusal) {
     EXPECT_EQ(AppToast::current()->background(), QColor::fromRgba(AppToast::successColor));
     EXPECT_EQ(await(records->find("inv-a"))->refundedAmountFils, 5'000) << "the remaining 3.000 KWD";
 }
+
+// The header offers only the pages the seller may open: a seller without the settings permission
+// sees no synchronisation and no settings icon (the sync page would refuse them), without the
+// invoice list no recent receipts; with the permissions they come back, in the bar and in its menu.
+TEST_F(RetailPosPageUi, TheHeaderOffersOnlyThePagesTheSellerMayOpen) {
+    const auto shownNavigation = [this] {
+        QStringList names;
+        for (const char* name : {"PrinterSettingsButton", "CloseShiftButton", "RecentReceiptsButton", "SyncButton", "HomeButton"}) {
+            auto* button = page->header()->findChild<QAbstractButton*>(QString::fromLatin1(name));
+            if (button && button->isVisible()) names << QString::fromLatin1(name);
+        }
+        return names;
+    };
+    open();
+    EXPECT_EQ(shownNavigation(), (QStringList{"HomeButton"}));
+    EXPECT_EQ(page->header()->menuValues(), (QStringList{"exit"}));
+    delete window;
+    window = nullptr;
+
+    grant(EmployeeFlag::accessSettings);
+    grant(EmployeeFlag::closeShift);
+    grant(EmployeeFlag::voidOrders);
+    open();
+    EXPECT_EQ(shownNavigation(),
+              (QStringList{"PrinterSettingsButton", "CloseShiftButton", "RecentReceiptsButton", "SyncButton", "HomeButton"}));
+    EXPECT_EQ(page->header()->menuValues(), (QStringList{"recent", "printer", "shift", "sync", "exit"}));
+    page->header()->findChild<QAbstractButton*>(QStringLiteral("SyncButton"))->click();
+    EXPECT_TRUE(visited.contains(QStringLiteral("/sync")));
+}

@@ -36,6 +36,9 @@ protected:
 TEST_F(RetailScreensUi, Screenshots) {
     const ScopedAppTheme theme;
     grant(EmployeeFlag::giveDiscounts);
+    // A seller who may open every page of the header, so that it shows all its icons.
+    for (EmployeeFlag flag : {EmployeeFlag::accessSettings, EmployeeFlag::voidOrders, EmployeeFlag::closeShift})
+        grant(flag);
     for (const char* language : {"ar", "en"}) {
         const QString lang = QString::fromLatin1(language);
         await(cart->clear());

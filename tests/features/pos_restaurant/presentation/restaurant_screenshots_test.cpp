@@ -46,6 +46,9 @@ protected:
 TEST_F(RestaurantScreensUi, Screenshots) {
     const ScopedAppTheme theme;
     grant(EmployeeFlag::giveDiscounts);
+    // A seller who may open every page of the header, so that it shows all its icons.
+    for (EmployeeFlag flag : {EmployeeFlag::accessSettings, EmployeeFlag::voidOrders, EmployeeFlag::closeShift})
+        grant(flag);
     await(customers->save(QStringLiteral("50001234"), QStringLiteral("سالم"), QStringLiteral("السالمية، قطعة 2"),
                           QStringLiteral("المنزل")));
     await(customers->save(QStringLiteral("66661111"), QStringLiteral("Ali"), QStringLiteral("Jabriya, block 9"),
