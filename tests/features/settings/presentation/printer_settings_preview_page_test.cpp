@@ -635,7 +635,8 @@ TEST_F(PrinterSettingsUi, Screenshots) {
             failed.uncertainResult = true;
             putJob(failed);
             putJob(seededJob(QStringLiteral("waiting"), LocalPrintJobStatus::pending, 1));
-            for (int i = 0; i < 3; ++i) putJob(seededJob(QStringLiteral("done-%1").arg(i), LocalPrintJobStatus::completed, 10 + i));
+            // More than a page, so the queue shows its pager.
+            for (int i = 0; i < 22; ++i) putJob(seededJob(QStringLiteral("done-%1").arg(i), LocalPrintJobStatus::completed, 10 + i));
             seeded = true;
         } else {
             start({}, [language, &lan](ProviderContainer& providers) {
