@@ -5,6 +5,7 @@
 #include "bench_event_loop.h"
 #include "bench_past_sales.h"
 #include "core/errors/app_logger.h"
+#include "core/offline/box/box.h"
 #include "core/storage/app_paths.h"
 #include "core/update/app_update_service.h"
 #include "core/update/patch_update_service.h"
@@ -24,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <stdexcept>
+#include <utility>
 
 using namespace tpos;
 
@@ -49,6 +51,27 @@ bool coldStartWaitUntil(const std::function<bool()>& done, int timeoutMs = 60000
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     }
     return true;
+}
+
+// Opens the boxes once every terminal before has let them go: work a terminal started (a sync
+// run, a timer) may hold the store a little after its container is gone. Returns the store and
+// how long the open that succeeded took, in ms.
+std::pair<std::shared_ptr<OfflineStore>, double> coldStartOpenBoxes() {
+    std::shared_ptr<OfflineStore> store;
+    double took = 0;
+    const bool opened = coldStartWaitUntil([&] {
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            store = tpos::waitFor(AppStartup::defaultStoreOpener()());
+        } catch (const BoxIoError&) {
+            return false; // still held
+        }
+        took = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        return true;
+    }, 60000);
+    if (!opened) throw std::runtime_error("the boxes stay in use");
+    return {store, took};
 }
 
 // Notes the first paint of anything on the staff selection page.
@@ -138,6 +161,7 @@ static void BM_ColdStartToStaffSelection(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer clock;
         double seconds = 0;
+        coldStartOpenBoxes(); // free again before the start, then let go
         {
             StaffSelectionPainted painted;
             qApp->installEventFilter(&painted);
@@ -166,9 +190,8 @@ static void BM_ColdStartToStaffSelection(benchmark::State& state) {
         started += seconds;
 
         // The floor, measured apart: the boxes opened, the stored catalogue read.
-        clock.start();
-        std::shared_ptr<OfflineStore> store = tpos::waitFor(AppStartup::defaultStoreOpener()());
-        boxOpen += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        auto [store, opening] = coldStartOpenBoxes();
+        boxOpen += opening;
         clock.start();
         std::optional<std::string> text = tpos::waitFor(store->getText(PosBootstrapRepository::collection, PosBootstrapRepository::activeKey));
         const PosBootstrap record = PosBootstrap::fromDocument(JsonListDocument(std::move(*text), "products"));
