@@ -22,9 +22,6 @@ public:
     BoxCipher(const BoxCipher&) = delete;
     BoxCipher& operator=(const BoxCipher&) = delete;
 
-    // A cipher of the same key with contexts of its own, for work on another thread.
-    std::unique_ptr<BoxCipher> clone() const;
-
     // CRC-32 from 0 of the SHA-256 digest of the key.
     std::uint32_t keyChecksum() const { return _keyChecksum; }
 
@@ -38,7 +35,6 @@ public:
     static std::string randomBytes(std::size_t size);
 
 private:
-    BoxCipher() = default;
     struct Contexts;
     std::unique_ptr<Contexts> _contexts;
     std::uint32_t _keyChecksum = 0;
