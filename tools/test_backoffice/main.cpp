@@ -1,3 +1,4 @@
+#include "backoffice_options.h"
 #include "test_backoffice.h"
 
 #include <QCoreApplication>
@@ -20,32 +21,19 @@ void putPrinter(TestBackofficeState& state, const BackofficeJson& printer) {
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    // Positional: the port, then an optional customer printer address. Options: "--restaurant" serves
-    // the demo store in restaurant mode; "--kitchen=<printer address>" adds a kitchen printer to it;
-    // "--retail" serves it in the retail mode, the one that keeps stock; "--manual-receipts" turns the
-    // store's automatic receipt printing off (receipts wait in the print queue); "--state=<folder>"
-    // keeps the server's state in that folder, so that a restart of the server changes nothing.
-    QStringList arguments;
-    bool restaurant = false;
-    bool retail = false;
-    bool manualReceipts = false;
-    QString kitchenPrinter;
-    QString stateFolder;
-    for (const QString& argument : QCoreApplication::arguments()) {
-        if (argument == QLatin1String("--restaurant"))
-            restaurant = true;
-        else if (argument == QLatin1String("--retail"))
-            retail = true;
-        else if (argument == QLatin1String("--manual-receipts"))
-            manualReceipts = true;
-        else if (argument.startsWith(QLatin1String("--kitchen=")))
-            kitchenPrinter = argument.mid(10);
-        else if (argument.startsWith(QLatin1String("--state=")))
-            stateFolder = argument.mid(8);
-        else
-            arguments << argument;
+    QString optionsError;
+    const std::optional<BackofficeOptions> options =
+        BackofficeOptions::parse(QCoreApplication::arguments().mid(1), &optionsError);
+    if (!options) {
+        std::fprintf(stderr, "test_backoffice: %s\n%s", qPrintable(optionsError), qPrintable(BackofficeOptions::usage()));
+        return 2;
     }
-    const quint16 port = arguments.size() > 1 ? static_cast<quint16>(arguments.at(1).toUInt()) : 8787;
+    if (options->help) {
+        std::printf("%s", qPrintable(BackofficeOptions::usage()));
+        return 0;
+    }
+    const quint16 port = options->port;
+    const QString& stateFolder = options->stateFolder;
     TestBackoffice backoffice;
     if (!stateFolder.isEmpty()) {
         QString error;
@@ -60,22 +48,22 @@ int main(int argc, char** argv) {
     // The store's mode and printers follow the options of every start; the rest of a kept state
     // (accounts, devices, shifts, sales, coupons) stays as it was.
     backoffice.state().posMode = "hybrid";
-    // An optional second argument, a printer address ("tcp://127.0.0.1:9100"), gives the register a
-    // customer receipt printer there.
-    if (arguments.size() > 2) {
+    // A printer address ("tcp://127.0.0.1:9100") after the port gives the register a customer receipt
+    // printer there.
+    if (!options->customerPrinter.isEmpty()) {
         BackofficeJson printer = BackofficeJson::object();
         printer["id"] = "front-printer";
         printer["name"] = "Front counter";
         printer["printer_type"] = "network";
-        printer["connection_uri"] = arguments.at(2).toStdString();
+        printer["connection_uri"] = options->customerPrinter.toStdString();
         printer["settings_json"] = BackofficeJson{{"usage", "customer"}, {"paper_width_mm", 80}};
         printer["is_active"] = true;
         putPrinter(backoffice.state(), printer);
     }
-    if (restaurant) backoffice.seedRestaurantMode(kitchenPrinter);
-    if (retail) backoffice.state().posMode = "retail_scanner";
+    if (options->restaurant) backoffice.seedRestaurantMode(options->kitchenPrinter);
+    if (options->retail) backoffice.state().posMode = "retail_scanner";
     BackofficeJson settings = backoffice.state().store.value("settings_json", BackofficeJson::object());
-    if (manualReceipts) {
+    if (options->manualReceipts) {
         settings["receipt"]["auto_print"] = false;
         backoffice.state().store["settings_json"] = settings;
     } else if (settings.is_object() && settings.contains("receipt") && settings["receipt"].is_object() &&
