@@ -11,6 +11,7 @@
 #include "core/utils/serial_chain.h"
 #include "features/invoices/models/pos_invoice.h"
 #include "shared/services/printing/documents/print_job_payloads.h"
+#include "shared/services/printing/documents/receipt_values.h"
 #include "shared/services/printing/transport/printer_connection_uri.h"
 
 #include <QCoreApplication>
@@ -51,6 +52,16 @@ void writeSetupSettings(Json& settings, const PrinterSetup& setup) {
     settings["kitchen_language"] = language;
     settings["item_name_mode"] = language;
     settings["font_scale"] = std::clamp(fontScale, 0.85, 2.0);
+}
+
+// The language a kitchen printer's own settings give its tickets: its kitchen language, else the
+// language its card shows; none when it names neither.
+std::optional<Json> kitchenLanguageOf(const PosPrinter& printer) {
+    for (const char* key : {"kitchen_language", "language"}) {
+        const Json& value = ReceiptValues::member(printer.settings(), key);
+        if (!value.is_null()) return value;
+    }
+    return std::nullopt;
 }
 
 Json categoryList(const QStringList& ids) {
@@ -384,8 +395,20 @@ PrinterService::enqueueKitchenTickets(PrintableInvoice invoice, std::vector<PosP
 
     const QString uuid = invoice.localOfflineUuid();
     const QString dispatchId = dispatch.dispatchId.value_or(QStringLiteral("initial"));
+    // The store's own kitchen language, for a printer that names none: the settings above may carry
+    // the receipt printer's, which is that printer's choice, not this one's.
+    std::optional<Json> storeKitchenLanguage;
     for (const auto& [printer, groupLines] : groups) {
-        const Json ticketSettings = ReceiptSettings::overlay(settings, printer.settings());
+        Json ticketSettings = ReceiptSettings::overlay(settings, printer.settings());
+        if (const std::optional<Json> own = kitchenLanguageOf(printer)) {
+            ticketSettings["kitchen_language"] = *own;
+        } else {
+            if (!storeKitchenLanguage) {
+                const ReceiptContext store = co_await receiptContext();
+                storeKitchenLanguage = ReceiptValues::member(store.settings, "kitchen_language");
+            }
+            ticketSettings["kitchen_language"] = *storeKitchenLanguage;
+        }
         const QString id = QStringLiteral("kitchen:") + uuid + QLatin1Char(':') + dispatchId +
                            QLatin1Char(':') + printer.id();
         const Json payload = PrintJobPayloads::kitchenTicketJob(

@@ -9,6 +9,7 @@
 #include "shared/services/printing/transport/printer_connection_uri.h"
 #include "shared/services/printing/documents/receipt_settings.h"
 #include "shared/services/printing/printers/printer_service.h"
+#include "shared/services/printing/rendering/thermal_receipt_rasterizer.h"
 #include "shared/services/printing/transport/raw_printer_channel.h"
 #include "support/async_test.h"
 #include "support/failing_offline_store.h"
@@ -621,4 +622,60 @@ TEST(PrintQueueWorkerNow, ATestPageDuringAPreparingFlushReportsItsOwnOutcome) {
     await(std::move(preparing));
     EXPECT_EQ(await(run->job(stale.id))->status, LocalPrintJobStatus::failed);
     EXPECT_FALSE(await(worker->printJobNow(QStringLiteral("no-such-job")))) << "a job no longer stored";
+}
+
+// Each kitchen printer prints its tickets in the language its own card shows, whatever the receipt
+// printer's language is: the receipt printer's settings (the page writes its language as both the
+// receipt and the kitchen language) do not carry over to another printer's tickets.
+TEST_F(PrintRunTest, KitchenTicketsPrintInTheirOwnPrintersLanguage) {
+    FakeThermalPrinter kitchen; // `printer` takes the receipts
+    const QString kitchenUri = QStringLiteral("tcp://127.0.0.1:%1").arg(kitchen.port());
+    struct Case {
+        const char* receiptLanguage;
+        const char* kitchenSettings;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"en", R"({"usage":"kitchen","language":"ar"})", "ar"},
+        {"ar", R"({"usage":"kitchen","language":"en"})", "en"},
+        {"ar", R"({"usage":"kitchen","language":"en","kitchen_language":"en"})", "en"},
+        {"en", R"({"usage":"kitchen","language":"both","kitchen_language":"both"})", "both"},
+    };
+    PrinterService service(store);
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kitchenSettings);
+        const std::string uuid = "kitchen-language-" + std::to_string(++number);
+        Json front = printerWithUri(printerUri());
+        front["id"] = "front";
+        front["settings_json"] = Json{{"usage", "customer"},
+                                      {"language", c.receiptLanguage},
+                                      {"kitchen_language", c.receiptLanguage},
+                                      {"print_kitchen_ticket", true}};
+        Json pass = printerWithUri(kitchenUri);
+        pass["id"] = "pass";
+        pass["name"] = "Pass";
+        pass["settings_json"] = Json::parse(c.kitchenSettings);
+        await(service.enqueueReceipt(Json::array({front, pass}),
+                                     PrintableInvoice(printfx::invoice(uuid.c_str()), QStringLiteral("1-00007"))));
+        EXPECT_EQ(await(makeRun()->printPendingJobs()), 2);
+        ASSERT_TRUE(kitchen.waitForJobs(number));
+
+        // The same ticket drawn in each language, to tell which one came out of the kitchen printer.
+        const std::optional<Json> job =
+            await(store->get(LocalPrintJob::collection, QString::fromStdString("kitchen:" + uuid + ":initial:pass")));
+        ASSERT_TRUE(job);
+        const auto printedIn = [&](const char* language) {
+            Json payload = LocalPrintJob::fromJson(*job).payload;
+            payload["receipt_settings"]["kitchen_language"] = language;
+            return await(ThermalReceiptRasterizer().buildEscPos(QStringLiteral("kitchen_ticket"), payload)).bytes;
+        };
+        const QByteArray printed = kitchen.jobs().last();
+        for (const char* language : {"ar", "en", "both"}) {
+            if (QLatin1String(language) == QLatin1String(c.expected))
+                EXPECT_EQ(printed, printedIn(language)) << "printed in " << language;
+            else
+                EXPECT_NE(printed, printedIn(language)) << "not in " << language;
+        }
+    }
 }
