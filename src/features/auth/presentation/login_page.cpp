@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -123,6 +124,7 @@ LoginPage::LoginPage(std::shared_ptr<LoginController> controller, QWidget* paren
     auto* canvas = new QWidget(scroll);
     auto* canvasLayout = new QVBoxLayout(canvas);
     canvasLayout->setContentsMargins(24, 16, 24, 24);
+    _canvasLayout = canvasLayout;
     if (changeLanguage) {
         // The language switch sits at the top, at the end of the reading direction.
         auto* top = new QHBoxLayout;
@@ -151,6 +153,23 @@ LoginPage::LoginPage(std::shared_ptr<LoginController> controller, QWidget* paren
         connect(_connectivity.get(), &ConnectivityMonitor::connectionChanged, this, &LoginPage::showConnection);
         showConnection(_connectivity->hasConnection());
     }
+    // The page takes its window's height once shown; until then the window's tells.
+    applyDensity(window() != this ? window()->height() : height());
+}
+
+void LoginPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    applyDensity(event->size().height());
+}
+
+void LoginPage::applyDensity(int height) {
+    const bool compact = height < compactBelowHeight;
+    if (_compact == compact) return;
+    _compact = compact;
+    _canvasLayout->setContentsMargins(24, compact ? 8 : 16, 24, compact ? 8 : 24);
+    _cardLayout->setContentsMargins(compact ? 22 : 28, compact ? 18 : 28, compact ? 22 : 28, compact ? 18 : 28);
+    _cardLayout->setSpacing(compact ? 6 : 10);
+    _logo->setFixedSize(compact ? QSize(112, 56) : QSize(180, 92));
 }
 
 void LoginPage::showConnection(bool connected) {
@@ -174,7 +193,9 @@ QWidget* LoginPage::buildCard() {
     layout->setContentsMargins(28, 28, 28, 28);
     layout->setSpacing(10);
 
-    layout->addWidget(new AppLogo(180, 92, card), 0, Qt::AlignHCenter);
+    _cardLayout = layout;
+    _logo = new AppLogo(180, 92, card);
+    layout->addWidget(_logo, 0, Qt::AlignHCenter);
     layout->addSpacing(4);
     auto* title = new QLabel(texts.appTitle(), card);
     title->setObjectName(QStringLiteral("LoginTitle"));

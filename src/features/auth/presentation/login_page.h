@@ -49,6 +49,10 @@ private:
 
     bool isArabic() const;
     QWidget* buildCard();
+    // Below this height (a 1024x600 or 1280x720 screen) the card draws tighter: a smaller logo,
+    // narrower margins and gaps, so that it and its button fit without scrolling.
+    static constexpr int compactBelowHeight = 760;
+    void applyDensity(int height);
     QLineEdit* buildPhoneField(QWidget* parent);
     QLineEdit* buildPasswordField(QWidget* parent);
 
@@ -77,6 +81,13 @@ private:
     QWidget* _progressRow = nullptr;
     QLabel* _progressLabel = nullptr;
     AppButton* _submit = nullptr;
+    QWidget* _logo = nullptr;
+    QVBoxLayout* _canvasLayout = nullptr;
+    QVBoxLayout* _cardLayout = nullptr;
+    std::optional<bool> _compact;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 };
 
 } // namespace tpos

@@ -248,6 +248,42 @@ TEST_F(LoginPageUi, FitsTheWindowWithAnErrorInBothDirections) {
     EXPECT_EQ(arrows[0], arrows[1].mirrored(true, false)) << "the arrow is mirrored in Arabic";
 }
 
+// The card fits the small screens the terminal runs on, in both languages, with and without an
+// error: no scroll bar, and the sign-in button wholly inside the window.
+TEST_F(LoginPageUi, TheCardAndItsButtonFitAt1024x600And1280x720) {
+    const ScopedAppTheme theme; // the program's typeface and sizes
+    struct Size {
+        int width;
+        int height;
+    };
+    for (const Size size : {Size{1024, 600}, Size{1280, 720}}) {
+        window.resize(size.width, size.height);
+        for (const char* language : {"ar", "en"}) {
+            setLanguage(language);
+            for (const bool withError : {false, true}) {
+                if (withError) {
+                    submit()->click(); // nothing typed: the phone message
+                    settleUi();
+                    ASSERT_FALSE(shownError().isEmpty());
+                }
+                const std::string why = std::to_string(size.width) + "x" + std::to_string(size.height) + " " +
+                                        language + (withError ? " with an error" : "");
+                auto* scroll = page()->findChild<QScrollArea*>();
+                ASSERT_NE(scroll, nullptr);
+                EXPECT_EQ(page()->height(), size.height) << why;
+                EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << why;
+                const QRect button(submit()->mapTo(page(), QPoint(0, 0)), submit()->size());
+                EXPECT_TRUE(page()->rect().contains(button)) << why << ": the button is cut off";
+                if (withError) {
+                    auto* message = find<QLabel>("AppErrorMessage");
+                    const QRect error(message->mapTo(page(), QPoint(0, 0)), message->size());
+                    EXPECT_TRUE(page()->rect().contains(error)) << why << ": the reason is out of view";
+                }
+            }
+        }
+    }
+}
+
 TEST_F(LoginPageUi, AnOfflineTerminalSaysSo) {
     auto connectivity = std::make_shared<ManualConnectivityMonitor>(false);
     LoginPage offline(container.read(loginControllerProvider), root, connectivity);
