@@ -630,10 +630,15 @@ QWidget* SettingsPage::buildPrinterCard(const PosPrinter& printer, const Printer
     auto* layout = static_cast<QVBoxLayout*>(card->layout());
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(8);
+    // The name, with the printer's marks and its delete button at the end of its row; the two
+    // wide buttons (test print, edit) share the bottom row, so every button keeps its full size.
+    auto* header = new QHBoxLayout;
+    header->setSpacing(2);
     QLabel* name = SettingsParts::startLabel(printer.name(), card);
     name->setObjectName(QStringLiteral("SavedPrinterName"));
     name->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
-    layout->addWidget(name);
+    header->addWidget(name, 1);
+    layout->addLayout(header);
     const QString uri = printer.connectionUri().value_or(QString()).trimmed();
     QLabel* connection = uri.isEmpty() ? SettingsParts::secondaryText(texts.printerWithoutConnection(), card)
                                        : SettingsParts::leftToRightText(uri, card);
@@ -674,7 +679,7 @@ QWidget* SettingsPage::buildPrinterCard(const PosPrinter& printer, const Printer
     if (badgeRow) badgeRow->addStretch(1);
 
     auto* actions = new QHBoxLayout;
-    actions->setSpacing(6);
+    actions->setSpacing(8);
     auto* test = new AppButton(texts.printerTestPrint(), [this, printer] {
         start(QStringLiteral("settings.test_print"), [this, printer] { return testPrinter(printer); });
     }, AppButtonVariant::primary, AppButtonSize::small, AppGlyph::printer, false, card);
@@ -685,13 +690,14 @@ QWidget* SettingsPage::buildPrinterCard(const PosPrinter& printer, const Printer
     }, AppButtonVariant::outline, AppButtonSize::small, card);
     edit->setObjectName(QStringLiteral("SavedPrinterEdit"));
     actions->addWidget(edit);
-    if (printerSettingsSource(printer) == QLatin1String("local")) {
+    const bool removable = printerSettingsSource(printer) == QLatin1String("local");
+    if (removable) {
         QToolButton* remove = SettingsParts::iconButton(QStringLiteral("SavedPrinterDelete"), texts.deletePrinter(), card);
         remove->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgb(AppColors::error)));
         connect(remove, &QToolButton::clicked, this, [this, printer] {
             start(QStringLiteral("settings.delete_printer"), [this, printer] { return deletePrinter(printer); });
         });
-        actions->addWidget(remove);
+        header->addWidget(remove);
     }
     const auto defaultButton = [&](const QString& objectName, const QString& tooltip, AppGlyph on,
                                    AppGlyph off, bool isDefault, const QString& role) {
@@ -712,7 +718,7 @@ QWidget* SettingsPage::buildPrinterCard(const PosPrinter& printer, const Printer
         connect(button, &QToolButton::clicked, this, [this, printer, role] {
             start(QStringLiteral("settings.default_printer"), [this, printer, role] { return setDefaultPrinter(printer, role); });
         });
-        actions->addWidget(button);
+        header->insertWidget(header->count() - (removable ? 1 : 0), button);
     };
     defaultButton(QStringLiteral("SavedPrinterReceiptDefault"), texts.setDefaultReceiptPrinter(),
                   AppGlyph::starFilled, AppGlyph::star, receiptDefault, QStringLiteral("customer"));

@@ -169,6 +169,54 @@ TEST_F(PrinterSettingsUi, ThePageButtonsCoverNoCard) {
     }
 }
 
+// A saved printer card with all its buttons (test print, edit, delete and the two default marks)
+// shows each of them whole, on its card, side by side without overlap, at 1280x720 in both
+// languages.
+TEST_F(PrinterSettingsUi, EveryCardButtonFitsItsCard) {
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        if (!terminal) {
+            openPrinters(language);
+            seedPrinter(QStringLiteral("Front"), QStringLiteral("customer"));
+            seedPrinter(QStringLiteral("Kitchen"), QStringLiteral("kitchen"));
+        } else {
+            start({}, [language](ProviderContainer& providers) {
+                providers.read(localeStateProvider)->setLocale(QLocale(QString::fromLatin1(language)));
+            });
+            ASSERT_TRUE(reaches("/employee-selection"));
+            openAsManagerAgain();
+        }
+        terminal->window.resize(1280, 720);
+        reopenPrinters();
+        ASSERT_TRUE(waitUntil([&] { return card(QStringLiteral("Kitchen")) != nullptr; }));
+        settleUi();
+        for (const char* name : {"Front", "Kitchen"}) {
+            QWidget* shownCard = card(QString::fromLatin1(name));
+            ASSERT_NE(shownCard, nullptr) << name;
+            QList<QAbstractButton*> buttons;
+            for (const char* button : {"SavedPrinterTest", "SavedPrinterEdit", "SavedPrinterDelete",
+                                       "SavedPrinterReceiptDefault", "SavedPrinterKitchenDefault"}) {
+                auto* found = shownCard->findChild<QAbstractButton*>(QString::fromLatin1(button));
+                ASSERT_NE(found, nullptr) << name << " " << button;
+                ASSERT_TRUE(found->isVisibleTo(shownCard)) << name << " " << button;
+                buttons << found;
+            }
+            for (qsizetype i = 0; i < buttons.size(); ++i) {
+                QAbstractButton* button = buttons[i];
+                const std::string what = std::string(name) + " " + button->objectName().toStdString();
+                const QRect place(button->mapTo(shownCard, QPoint(0, 0)), button->size());
+                EXPECT_TRUE(shownCard->rect().contains(place)) << what << " leaves its card";
+                EXPECT_GE(button->width(), button->sizeHint().width()) << what << " is squeezed";
+                EXPECT_GE(button->height(), 44) << what << " is below a touch target";
+                for (qsizetype j = i + 1; j < buttons.size(); ++j) {
+                    const QRect other(buttons[j]->mapTo(shownCard, QPoint(0, 0)), buttons[j]->size());
+                    EXPECT_FALSE(place.intersects(other)) << what << " overlaps " << buttons[j]->objectName().toStdString();
+                }
+            }
+        }
+    }
+}
+
 TEST_F(PrinterSettingsUi, TheFakePrinterIsAddedByItsAddressAndATestPrintIsGreen) {
     openPrinters();
     EXPECT_NE(control<QLabel>(QStringLiteral("PrinterDiscoveryEmpty")), nullptr) << "before any scan";
@@ -588,6 +636,8 @@ TEST_F(PrinterSettingsUi, Screenshots) {
         ASSERT_TRUE(waitUntil([&] { return !settings()->isScanning() && !settings()->discoveredPrinters().empty(); }, 60000));
         shoot(QStringLiteral("printers_%1").arg(lang));
         auto* scroll = settings()->findChild<QScrollArea*>(QStringLiteral("SettingsScroll"));
+        scroll->ensureWidgetVisible(card(QStringLiteral("Front")), 0, 200);
+        shoot(QStringLiteral("printer_cards_%1").arg(lang));
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         shoot(QStringLiteral("print_queue_%1").arg(lang));
 
