@@ -27,6 +27,7 @@
 #include "features/register/presentation/register_screen.h"
 #include "features/staff/application/employee_controller.h"
 #include "features/staff/application/employee_session_controller.h"
+#include "features/staff/data/employee_local_repository.h"
 #include "features/staff/data/employee_remote_repository.h"
 #include "features/staff/presentation/employee_management_page.h"
 #include "features/staff/presentation/employee_selection_page.h"
@@ -144,6 +145,9 @@ QWidget* receiptPage(const RouteMatch&, QWidget* parent) {
                                    container.read(posBootstrapControllerProvider),
                                    container.read(printerServiceProvider),
                                    [logos](QString url) { return logos->logoBytes(std::move(url)); }};
+    services.staffMember = [staff = container.read(employeeLocalRepositoryProvider)](QString id) {
+        return staff->find(std::move(id));
+    };
     return new ReceiptPage(std::move(services), parent);
 }
 

@@ -169,8 +169,8 @@ constexpr std::array kEntries = std::to_array<TranslationEntry>({
     {"change", "Change", "الباقي"},
     {"amount", "Amount", "المبلغ"},
     {"invalidInvoiceTotal", "Invalid invoice total", "إجمالي الفاتورة غير صحيح"},
-    {"zeroTotalSale", "A sale needs a total above 0.000 KWD. Lower the discount to complete it.",
-     "البيع يحتاج إجماليًا أكبر من 0.000 د.ك. خفّض الخصم لإتمامه."},
+    {"zeroTotalSale", "A sale needs a total above {amount}. Lower the discount to complete it.",
+     "البيع يحتاج إجماليًا أكبر من {amount}. خفّض الخصم لإتمامه."},
     {"selectPaymentMethodError", "Please select a payment method", "اختر طريقة دفع"},
     {"paymentsMustEqualTotalError", "Total payments must equal invoice total",
      "مجموع الدفعات يجب أن يساوي الفاتورة"},
@@ -282,8 +282,9 @@ constexpr std::array kEntries = std::to_array<TranslationEntry>({
 
 // The screen texts: key, English, Arabic. A fixed label may read the same in both languages.
 constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
-    // The program's name on the window and the sign-in card.
-    {"appTitle", "تارفيلو POS", "تارفيلو POS"},
+    // The program's name on the sign-in card and the side bar, in the interface language (the
+    // window's own title keeps the Arabic name).
+    {"appTitle", "Tarvelo POS", "تارفيلو POS"},
     // Sign-in (LoginTexts).
     {"loginSubtitle", "Sign in with the store account, then choose staff and enter the PIN",
      "ادخل بحساب المتجر ثم اختر الموظف وأدخل PIN"},
@@ -528,6 +529,7 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"staffContinueSwitching", "Continue switching", "متابعة تبديل الموظف"},
     // Register set-up: the current context, the register list, the automatic set-up (RegisterTexts).
     {"registerNumbered", "Register {id}", "صندوق {id}"},
+    {"registerIdLine", "ID: {id}", "المعرّف: {id}"},
     {"registerContextReady", "POS context is ready", "سياق نقطة البيع جاهز"},
     {"registerUnableToVerifyAssignment", "Unable to verify the device and register assignment: ",
      "فشل التحقق من ربط الجهاز والصندوق: "},
@@ -575,6 +577,11 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"optionalChoice", "Optional", "اختياري"},
     {"addOnsTotal", "Add-ons total", "قيمة الإضافات"},
     {"applyModifiers", "Apply modifiers", "اعتماد الإضافات"},
+    // A group outside its limits: exactly one, an exact number, at most, or a range.
+    {"modifierChooseOne", "Choose one {name}.", "اختر واحدًا من {name}."},
+    {"modifierChooseExactly", "Choose {min} from {name}.", "اختر {min} من {name}."},
+    {"modifierChooseAtMost", "Choose at most {max} from {name}.", "اختر {max} على الأكثر من {name}."},
+    {"modifierChooseRange", "Choose {min} to {max} from {name}.", "اختر من {min} إلى {max} من {name}."},
     // Employee management and the employee editor.
     {"staffPageTitle", "Employees and permissions", "الموظفون والصلاحيات"},
     {"staffPageRefresh", "Refresh from server", "تحديث من الخادم"},
@@ -930,7 +937,7 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"invoiceSyncing", "Syncing", "جاري المزامنة"},
     {"receiptOrder", "Order", "الطلب"},
     {"receiptCashCustomer", "Cash Customer", "زبون نقدي"},
-    {"receiptTableWord", "طاولة ", "طاولة "},
+    {"receiptTableWord", "Table ", "طاولة "},
     {"receiptSeller", "Seller", "الكاشير"},
     {"receiptGeneralSeller", "General Seller", "كاشير عام"},
     {"receiptColumnNumber", "No.", "رقم"},
@@ -1105,6 +1112,11 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"restaurantAddressRequired", "Delivery address is required", "عنوان التوصيل مطلوب"},
     {"restaurantDeliveryFeeInvalid", "The delivery fee is not an amount. Enter it like 1.500",
      "سعر التوصيل غير صالح. أدخله بهذا الشكل 1.500"},
+    // The order's line count in the number's word form: one, two, three to ten, and the rest.
+    {"restaurantCurrentOrderOne", "Current order • 1 item", "الطلب الحالي • صنف واحد"},
+    {"restaurantCurrentOrderTwo", "Current order • 2 items", "الطلب الحالي • صنفان"},
+    {"restaurantCurrentOrderFew", "Current order • {count} items", "الطلب الحالي • {count} أصناف"},
+    {"restaurantCurrentOrderMany", "Current order • {count} items", "الطلب الحالي • {count} صنفًا"},
     {"restaurantCurrentOrder", "Current order • {count} items", "الطلب الحالي • {count} صنف"},
     {"restaurantItemsRemoved", "Items removed", "تم حذف أصناف"},
     {"restaurantSendRemovals", "Print & hold to send removals to the kitchen", "اضغط طباعة وتعليق لإرسال السالب إلى المطبخ"},
@@ -1140,7 +1152,6 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"shiftOpeningHint", "You can start with a zero balance", "يمكنك البدء برصيد صفر"},
     {"shiftClosingHeader", "Counted cash in drawer", "النقد المعدود في الدرج"},
     {"shiftClosingHint", "Actual cash before closing the shift", "المبلغ الفعلي قبل إغلاق الوردية"},
-    {"shiftCurrency", "KWD", "د.ك"},
     {"shiftQuickZero", "Zero", "صفر"},
     {"shiftClosingNotes", "Closing notes", "ملاحظات الإغلاق"},
     {"shiftClosingNotesHint", "Optional: record any discrepancy or shift note", "اختياري: اكتب أي فرق أو ملاحظة على الوردية"},

@@ -123,11 +123,12 @@ TEST(TranslationTable, KeepsTheGivenTextsExactly) {
 }
 
 TEST(TranslationTable, PlaceholdersAndLineBreaksSitOnlyWhereCallersReplaceThem) {
-    // Callers replace "{name}", "{current}" and "{latest}" in these keys only; a stray token elsewhere
+    // Callers replace "{name}", "{current}", "{latest}" and "{amount}" in these keys only; a stray token elsewhere
     // would reach the screen as is.
     const QHash<QString, QStringList> expected{
         {"otherEmployeeShiftOpenMessage", {"{name}"}},
         {"updateVersionSummary", {"{current}", "{latest}"}},
+        {"zeroTotalSale", {"{amount}"}},
     };
     const QRegularExpression token(QStringLiteral("\\{[a-z]+\\}"));
     for (const QString& key : TranslationTable::keys()) {
@@ -164,12 +165,10 @@ TEST(TranslationTable, ScreenTextsAreASeparateSectionInBothLanguages) {
         EXPECT_FALSE(TranslationTable::language("en")->contains(key)) << "t() does not reach " << entry.key;
         EXPECT_FALSE(QString::fromUtf8(entry.english).trimmed().isEmpty()) << "English text missing for " << entry.key;
         EXPECT_FALSE(QString::fromUtf8(entry.arabic).trimmed().isEmpty()) << "Arabic text missing for " << entry.key;
-        // The PDF error reads in English in both languages; the receipt's table word in Arabic.
+        // The PDF error reads in English in both languages; nothing else English holds an Arabic letter.
         if (key != QLatin1String("invoicePdfError"))
             EXPECT_TRUE(QString::fromUtf8(entry.arabic).contains(arabicLetter)) << entry.key;
-        // The program's name reads the same in both.
-        if (key != QLatin1String("appTitle") && key != QLatin1String("receiptTableWord"))
-            EXPECT_FALSE(QString::fromUtf8(entry.english).contains(arabicLetter)) << entry.key;
+        EXPECT_FALSE(QString::fromUtf8(entry.english).contains(arabicLetter)) << entry.key;
         EXPECT_EQ(TranslationTable::screenText(entry.key, "en"), QString::fromUtf8(entry.english));
         EXPECT_EQ(TranslationTable::screenText(entry.key, "ar"), QString::fromUtf8(entry.arabic));
     }

@@ -52,7 +52,7 @@ protected:
 TEST_F(ModifierSelectionDialogUi, RequiredAndMaximumChoicesBeforeApplying) {
     open("en");
     dialog()->applyButton()->click();
-    EXPECT_EQ(dialog()->errorText(), "Select between 1 and 1 from Size.");
+    EXPECT_EQ(dialog()->errorText(), "Choose one Size.");
     ASSERT_NE(dialog(), nullptr) << "the dialog stays open";
 
     tap("option:1", "l");
@@ -102,7 +102,7 @@ TEST_F(ModifierSelectionDialogUi, AChoiceThatLeftTheCatalogueDoesNotCount) {
                 Json::parse(R"({"id": "x1", "group_key": "modifier:2", "price_fils": 500})")});
     EXPECT_EQ(dialog()->addOnsText(), "+0.500 KWD") << "the cheese still there";
     dialog()->applyButton()->click();
-    EXPECT_EQ(dialog()->errorText(), "Select between 1 and 1 from Size.");
+    EXPECT_EQ(dialog()->errorText(), "Choose one Size.");
     ASSERT_NE(dialog(), nullptr) << "the dialog stays open";
     tap("option:1", "l");
     dialog()->applyButton()->click();

@@ -31,9 +31,9 @@ TEST(ModifierSelection, RequiredAndMaximumChoicesAreEnforced) {
     EXPECT_EQ(ModifierSelection::effectiveMinimum(selection.groups()[0]), 1) << "required with minimum 0";
 
     EXPECT_FALSE(selection.submit("en"));
-    EXPECT_EQ(selection.error(), "Select between 1 and 1 from Size.");
+    EXPECT_EQ(selection.error(), "Choose one Size.");
     EXPECT_FALSE(selection.submit("ar"));
-    EXPECT_EQ(selection.error(), "اختر بين 1 و1 من الحجم.");
+    EXPECT_EQ(selection.error(), "اختر واحدًا من الحجم.");
 
     selection.toggle(size, "s");
     EXPECT_EQ(selection.error(), "") << "a tap clears the error";
@@ -67,7 +67,7 @@ TEST(ModifierSelection, InitialChoicesAreKeptAsTheyCame) {
     EXPECT_TRUE(selection.isChosen(size, "s"));
     EXPECT_TRUE(selection.isChosen(size, "m"));
     EXPECT_FALSE(selection.submit("en")) << "two choices in a single-choice group";
-    EXPECT_EQ(selection.error(), "Select between 1 and 1 from Size.");
+    EXPECT_EQ(selection.error(), "Choose one Size.");
     selection.toggle(size, "m");
     EXPECT_TRUE(selection.submit("en"));
 }
@@ -97,7 +97,7 @@ TEST(ModifierSelection, ChoicesThatLeftTheCatalogueDoNotCount) {
         ModifierSelection selection(groups(), initial);
         const auto result = selection.submit("en");
         EXPECT_EQ(result.has_value(), c.applies) << selection.error().toStdString();
-        if (!c.applies) EXPECT_EQ(selection.error(), "Select between 1 and 1 from Size.");
+        if (!c.applies) EXPECT_EQ(selection.error(), "Choose one Size.");
         if (result) {
             ASSERT_EQ(result->size(), 1u);
             EXPECT_EQ((*result)[0]["id"], "s");
@@ -113,4 +113,42 @@ TEST(ModifierSelection, OptionalGroupsAloneGiveAnEmptyList) {
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->empty());
     EXPECT_EQ(selection.selectedPriceFils(), 0);
+}
+
+// The refusal names what the group asks for in plain words: one, an exact number, at most, or a range.
+TEST(ModifierSelection, RefusalSaysWhatTheGroupAsksFor) {
+    struct Case {
+        int minimum;
+        int maximum;
+        int chosen;
+        const char* english;
+        const char* arabic;
+    };
+    const Case cases[] = {
+        {1, 1, 0, "Choose one Sauce.", "اختر واحدًا من الصوص."},
+        {2, 2, 1, "Choose 2 from Sauce.", "اختر 2 من الصوص."},
+        {0, 2, 3, "Choose at most 2 from Sauce.", "اختر 2 على الأكثر من الصوص."},
+        {1, 3, 0, "Choose 1 to 3 from Sauce.", "اختر من 1 إلى 3 من الصوص."},
+        {2, 4, 5, "Choose 2 to 4 from Sauce.", "اختر من 2 إلى 4 من الصوص."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.minimum) + ".." + std::to_string(c.maximum));
+        Json group = Json::parse(R"({"id": 7, "group_type": "modifier", "name": "Sauce", "name_ar": "الصوص",
+            "name_en": "Sauce", "modifiers": [{"id": "a"}, {"id": "b"}, {"id": "c"}, {"id": "d"}, {"id": "e"}]})");
+        group["min_selections"] = c.minimum;
+        group["max_selections"] = c.maximum;
+        std::vector<Json> initial;
+        for (int i = 0; i < c.chosen; ++i) {
+            Json map = Json::object();
+            map["id"] = std::string(1, char('a' + i));
+            map["group_key"] = "modifier:7";
+            initial.push_back(map);
+        }
+        ModifierSelection selection(ProductModifierGroup::groupsFrom(Json::array({group})), initial);
+        ASSERT_EQ(selection.groups().size(), 1u);
+        EXPECT_FALSE(selection.submit("en"));
+        EXPECT_EQ(selection.error(), QString::fromUtf8(c.english));
+        EXPECT_FALSE(selection.submit("ar"));
+        EXPECT_EQ(selection.error(), QString::fromUtf8(c.arabic));
+    }
 }

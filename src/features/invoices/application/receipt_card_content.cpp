@@ -88,7 +88,7 @@ std::optional<QString> ReceiptCardContent::serviceTypeLabelOf(const std::optiona
 }
 
 ReceiptCardContent ReceiptCardContent::of(const PosInvoice& invoice, const Json& store,
-                                          const QString& languageCode) {
+                                          const QString& languageCode, const std::optional<Employee>& seller) {
     const ReceiptCardSettings settings(store);
     const bool arabic = isArabicCode(languageCode);
     ReceiptCardContent content;
@@ -105,7 +105,13 @@ ReceiptCardContent ReceiptCardContent::of(const PosInvoice& invoice, const Json&
     const Json& thanksAr = memberOf(settings.settings(), "thank_you_ar");
     const Json& thanksEn = memberOf(settings.settings(), "thank_you_en");
     content.thankYouText = ReceiptCardSettings::firstUsableText({arabic ? &thanksAr : &thanksEn, &thanksAr, &thanksEn});
-    if (settings.flag("show_cashier", true)) content.cashierName = invoice.cashierName;
+    if (settings.flag("show_cashier", true)) {
+        content.cashierName = invoice.cashierName;
+        if (seller && !invoice.cashierId.isEmpty() && seller->id == invoice.cashierId) {
+            const std::optional<QString>& own = arabic ? seller->nameAr : seller->nameEn;
+            if (own && !own->trimmed().isEmpty()) content.cashierName = own->trimmed();
+        }
+    }
     content.tableNumber = invoice.tableNumber;
     content.serviceTypeLabel = serviceTypeLabelOf(PosInvoice::receiptService(invoice.posMode, invoice.serviceType), languageCode);
     const bool delivery =

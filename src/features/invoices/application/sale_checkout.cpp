@@ -218,7 +218,12 @@ QString SaleCheckout::paymentError(const std::exception& error, const QString& l
     const QString& code = refused->code();
     // The cart has lines (the dialog offers no confirmation without): a total this low can only be
     // a discount that took all of it, which the cashier can lower.
-    if (code == QLatin1String("invalid_invoice_total")) return texts.t(QStringLiteral("zeroTotalSale"));
+    if (code == QLatin1String("invalid_invoice_total")) {
+        // The amount as every amount reads; kept left to right inside an Arabic sentence.
+        const QString zero = FilsMoney::formatKwd(0);
+        return texts.t(QStringLiteral("zeroTotalSale"))
+            .replace(QLatin1String("{amount}"), copy.arabic ? QChar(0x2066) + zero + QChar(0x2069) : zero);
+    }
     if (code == QLatin1String("payment_method_required"))
         return copy("اختر طريقة دفع واحدة على الأقل.", "Select at least one payment method.");
     if (code == QLatin1String("invalid_split_amount") || code == QLatin1String("split_total_mismatch")) {

@@ -1,5 +1,6 @@
 #include "features/modifiers/application/modifier_selection.h"
 
+#include "core/localization/translation_table.h"
 #include "core/utils/json_read.h"
 
 namespace tpos {
@@ -96,14 +97,13 @@ std::optional<std::vector<Json>> ModifierSelection::submit(const QString& langua
         const std::int64_t count = countOfferedChoices(_selected.value(group.key), group);
         const std::int64_t minimum = effectiveMinimum(group);
         if (count >= minimum && count <= group.maxSelections) continue;
-        const QString name = group.displayName(languageCode);
-        if (languageCode == QLatin1String("ar")) {
-            _error = QStringLiteral("اختر بين %1 و%2 من %3.")
-                         .arg(QString::number(minimum), QString::number(group.maxSelections), name);
-        } else {
-            _error = QStringLiteral("Select between %1 and %2 from %3.")
-                         .arg(QString::number(minimum), QString::number(group.maxSelections), name);
-        }
+        const char* key = minimum == group.maxSelections
+                              ? (minimum == 1 ? "modifierChooseOne" : "modifierChooseExactly")
+                              : (minimum == 0 ? "modifierChooseAtMost" : "modifierChooseRange");
+        _error = TranslationTable::screenText(key, languageCode)
+                     .replace(QLatin1String("{min}"), QString::number(minimum))
+                     .replace(QLatin1String("{max}"), QString::number(group.maxSelections))
+                     .replace(QLatin1String("{name}"), group.displayName(languageCode));
         return std::nullopt;
     }
     _error.clear();

@@ -146,10 +146,17 @@ QString RegisterScreen::registerLabel(const PosRegister& posRegister, bool arabi
     return registerTexts(arabic).numberedRegister(posRegister.id);
 }
 
-QString RegisterScreen::registerIdLine(const PosRegister& posRegister) {
-    QString line = QStringLiteral("ID: ") + posRegister.id;
-    if (posRegister.code && !posRegister.code->isEmpty()) line += QStringLiteral(" • ") + *posRegister.code;
-    return line;
+namespace {
+// The id and code of a register's line: "3 • R-1", or "3" without a code.
+QString registerIdAndCode(const PosRegister& posRegister) {
+    QString value = posRegister.id;
+    if (posRegister.code && !posRegister.code->isEmpty()) value += QStringLiteral(" • ") + *posRegister.code;
+    return value;
+}
+} // namespace
+
+QString RegisterScreen::registerIdLine(const PosRegister& posRegister, bool arabic) {
+    return registerTexts(arabic).idLine(registerIdAndCode(posRegister));
 }
 
 void RegisterScreen::reload() {
@@ -421,7 +428,7 @@ void RegisterScreen::rebuildListBlock() {
         title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800; color: %1;")
                                  .arg(QColor::fromRgb(AppColors::onSurface).name()));
         texts2->addWidget(title);
-        auto* id = new QLabel(leftToRightIsland(registerIdLine(posRegister)), button);
+        auto* id = new QLabel(registerTexts(arabic).idLine(leftToRightIsland(registerIdAndCode(posRegister))), button);
         id->setObjectName(QStringLiteral("RegisterCardId"));
         id->setAlignment(startEdge(button->layoutDirection()) | Qt::AlignVCenter);
         id->setProperty("role", "secondary");

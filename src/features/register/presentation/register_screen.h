@@ -38,8 +38,8 @@ public:
 
     // The title of a register's card: its name, else its code, else "Register " + id.
     static QString registerLabel(const PosRegister& posRegister, bool arabic);
-    // "ID: 3 • R-1", or "ID: 3" without a code.
-    static QString registerIdLine(const PosRegister& posRegister);
+    // "ID: 3 • R-1", or "ID: 3" without a code, labelled in the language.
+    static QString registerIdLine(const PosRegister& posRegister, bool arabic);
 
     // Reloads the list and the context.
     void reload();

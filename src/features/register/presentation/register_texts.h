@@ -12,6 +12,8 @@ public:
 
     // A register without a name or code: "Register 7".
     QString numberedRegister(const QString& id) const { return screen("registerNumbered", "{id}", id); }
+    // A register's id line: "ID: 3 • R-1".
+    QString idLine(const QString& value) const { return screen("registerIdLine", "{id}", value); }
     QString contextReady() const { return screen("registerContextReady"); }
     QString unableToVerifyAssignment() const { return screen("registerUnableToVerifyAssignment"); }
     QString setupIncomplete() const { return screen("registerSetupIncomplete"); }

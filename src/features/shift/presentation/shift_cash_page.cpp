@@ -244,11 +244,11 @@ QWidget* ShiftCashPage::buildEditor(const ShiftTexts& texts, bool close) {
     _error = error;
 
     // The chips wrap onto a second row when the card is too narrow for all five ("100.000 KWD" is
-    // wider than its Arabic label).
+    // wider than the Arabic "zero"). Their amounts read as every amount of the interface does.
     QList<QPushButton*> made;
     for (const Fils fils : ShiftFormats::quickAmounts) {
         const QString label = fils == 0 ? texts.quickZero()
-                                        : leftToRightIsland(ShiftFormats::amountText(fils) + QLatin1Char(' ') + texts.currency());
+                                        : leftToRightIsland(FilsMoney::formatKwd(fils));
         auto* chip = new QPushButton(label, editor);
         chip->setObjectName(QStringLiteral("ShiftQuickAmount"));
         chip->setProperty("fils", QVariant::fromValue<qlonglong>(fils));

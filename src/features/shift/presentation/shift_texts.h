@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/localization/app_localizations.h"
 #include "shared/ui/widgets/screen_texts.h"
 
 #include <QString>
@@ -30,7 +31,8 @@ public:
     QString openingHint() const { return screen("shiftOpeningHint"); }
     QString closingHeader() const { return screen("shiftClosingHeader"); }
     QString closingHint() const { return screen("shiftClosingHint"); }
-    QString currency() const { return screen("shiftCurrency"); }
+    // The unit beside the amount field and on its keypad: the interface's currency word.
+    QString currency() const { return AppLocalizations(languageCode()).t(QStringLiteral("currencySuffix")); }
     QString quickZero() const { return screen("shiftQuickZero"); }
     QString closingNotes() const { return screen("shiftClosingNotes"); }
     QString closingNotesHint() const { return screen("shiftClosingNotesHint"); }

@@ -13,6 +13,7 @@
 #include "features/invoices/presentation/receipt_page.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/register/data/pos_bootstrap_repository.h"
+#include "features/staff/data/employee_local_repository.h"
 #include "shared/services/printing/printers/printer_service.h"
 #include "shared/services/printing/runs/print_run.h"
 #include "shared/services/printing/transport/raw_printer_channel.h"
@@ -162,7 +163,9 @@ protected:
             std::vector<RouteDefinition> rows;
             rows.push_back(RouteDefinition::pageWithoutTransition(
                 QStringLiteral("/receipt"), [this](const RouteMatch&, QWidget* parent) -> QWidget* {
-                    return new ReceiptPage({published, context, printers, logo}, parent);
+                    ReceiptPage::Services services{published, context, printers, logo};
+                    services.staffMember = [this](QString id) { return EmployeeLocalRepository(store).find(std::move(id)); };
+                    return new ReceiptPage(std::move(services), parent);
                 }));
             rows.push_back(RouteDefinition::pageWithoutTransition(
                 QStringLiteral("/invoices"), [this](const RouteMatch& match, QWidget* parent) -> QWidget* {

@@ -123,7 +123,8 @@ TEST_F(ReceiptPageUi, TheCardsBlocksTimesAndFigures) {
     EXPECT_EQ(stripText(card(), "ReceiptTime"), "12:05 AM");
     EXPECT_EQ(stripText(card(), "ReceiptDate"), "2026/01/05");
     EXPECT_EQ(stripText(card(), "ReceiptCashier"), "Seller: General Seller") << "a name of digits is no name";
-    EXPECT_EQ(labelText(card(), "ReceiptCustomerLine"), QStringLiteral("Cash Customer (Dine in - طاولة 7)"));
+    EXPECT_EQ(labelText(card(), "ReceiptCustomerLine"), QStringLiteral("Cash Customer (Dine in - Table 7)"))
+        << "no Arabic word in the English line";
     EXPECT_EQ(withoutIsolates(labelText(card(), "ReceiptOrderNumber")), "Order  1-00001");
     EXPECT_EQ(labelText(card(), "ReceiptStoreName"), "Dar Coffee");
     EXPECT_EQ(labelText(card(), "ReceiptThankYou"), "Thank you for visiting");
@@ -154,6 +155,48 @@ TEST_F(ReceiptPageUi, TheCardsBlocksTimesAndFigures) {
     }
     ASSERT_TRUE(number && total);
     EXPECT_LT(number->x(), total->x()) << "the number column stays on the left";
+}
+
+// The seller reads in the screen's language where the stored staff record has a name in it; the
+// sale's stored name otherwise (and that stored name is what the sale keeps).
+TEST_F(ReceiptPageUi, TheSellerIsNamedInTheScreensLanguage) {
+    Employee cashier;
+    cashier.id = QStringLiteral("e7");
+    cashier.name = QStringLiteral("أحمد الكاشير");
+    cashier.nameAr = QStringLiteral("أحمد الكاشير");
+    cashier.nameEn = QStringLiteral("Ahmad (Cashier)");
+    await(EmployeeLocalRepository(store).save(cashier));
+    Employee arabicOnly;
+    arabicOnly.id = QStringLiteral("e8");
+    arabicOnly.name = QStringLiteral("سارة");
+    arabicOnly.nameAr = QStringLiteral("سارة");
+    await(EmployeeLocalRepository(store).save(arabicOnly));
+    struct Case {
+        const char* cashierId;
+        const char* storedName;
+        const char* english;
+        const char* arabic;
+    };
+    const Case cases[] = {
+        {"e7", "أحمد الكاشير", "Seller: Ahmad (Cashier)", "الكاشير: أحمد الكاشير"},
+        {"e8", "سارة", "Seller: سارة", "الكاشير: سارة"},
+        {"gone", "Huda", "Seller: Huda", "الكاشير: Huda"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cashierId);
+        PosInvoice sale = storedSale(1);
+        sale.cashierId = QString::fromLatin1(c.cashierId);
+        sale.cashierName = QString::fromUtf8(c.storedName);
+        published->publish(sale);
+        for (const auto& [language, english] : {std::pair{"en", c.english}, std::pair{"ar", c.arabic}}) {
+            const QString expected = QString::fromUtf8(english);
+            open(language, QStringLiteral("/receipt"));
+            ASSERT_NE(card(), nullptr);
+            EXPECT_TRUE(waitUntil([&] { return withoutIsolates(stripText(card(), "ReceiptCashier")) == expected; }))
+                << withoutIsolates(stripText(card(), "ReceiptCashier")).toStdString();
+        }
+        EXPECT_EQ(receipt()->invoice()->cashierName, QString::fromUtf8(c.storedName)) << "the sale keeps its name";
+    }
 }
 
 // A sale with a coupon: the card has the coupon row the printed receipt has ("Coupon"), in both

@@ -2,6 +2,7 @@
 #include "features/pos_restaurant/presentation/customer_info_dialog.h"
 #include "features/pos_restaurant/presentation/pos_order_type_selector.h"
 #include "features/pos_restaurant/presentation/restaurant_screen_fixture.h"
+#include "features/pos_restaurant/presentation/restaurant_texts.h"
 #include "support/in_view.h"
 
 #include <QApplication>
@@ -336,4 +337,25 @@ TEST_F(PosOrderTypeSelectorUi, DeliveryOpensTheCustomerDialogAndTakeawayNothing)
     EXPECT_NE(dialog->deliveryFeeField(), nullptr) << "the dialog asks for the delivery fee";
     dialog->done(AppDialog::Rejected);
     ASSERT_TRUE(waitUntil([&] { return overlay<CustomerInfoDialog>() == nullptr; }));
+}
+
+// The order header counts its lines with the number's own word form in each language.
+TEST(RestaurantOrderHeader, CountsLinesInTheLanguagesOwnForms) {
+    struct Case {
+        int lines;
+        const char* english;
+        const char* arabic;
+    };
+    const Case cases[] = {
+        {1, "Current order • 1 item", "الطلب الحالي • صنف واحد"},
+        {2, "Current order • 2 items", "الطلب الحالي • صنفان"},
+        {3, "Current order • 3 items", "الطلب الحالي • 3 أصناف"},
+        {10, "Current order • 10 items", "الطلب الحالي • 10 أصناف"},
+        {11, "Current order • 11 items", "الطلب الحالي • 11 صنفًا"},
+        {0, "Current order • 0 items", "الطلب الحالي • 0 صنف"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RestaurantTexts(QStringLiteral("en")).currentOrder(c.lines), QString::fromUtf8(c.english));
+        EXPECT_EQ(RestaurantTexts(QStringLiteral("ar")).currentOrder(c.lines), QString::fromUtf8(c.arabic));
+    }
 }

@@ -74,9 +74,10 @@ TEST_F(RegisterScreenUi, ListsTheStoresRegistersAndATapLinksThisTerminal) {
     ASSERT_EQ(screen()->registers().size(), 2u);
     QStringList idLines;
     for (QPushButton* card : cards())
-        idLines << card->findChild<QLabel*>(QStringLiteral("RegisterCardId"))->text();
-    EXPECT_TRUE(idLines.join("|").contains("ID: 11 • REG-1")) << idLines.join("|").toStdString();
-    EXPECT_TRUE(idLines.join("|").contains("ID: 12 • REG-2"));
+        idLines << card->findChild<QLabel*>(QStringLiteral("RegisterCardId"))->text().remove(QChar(0x2066)).remove(QChar(0x2069));
+    // The Arabic screen labels the id in Arabic.
+    EXPECT_TRUE(idLines.join("|").contains(QStringLiteral("المعرّف: 11 • REG-1"))) << idLines.join("|").toStdString();
+    EXPECT_TRUE(idLines.join("|").contains(QStringLiteral("المعرّف: 12 • REG-2")));
     auto* status = screen()->findChild<QLabel*>(QStringLiteral("CurrentContextStatus"));
     ASSERT_NE(status, nullptr);
     EXPECT_FALSE(status->text().contains(QStringLiteral("سياق نقطة البيع جاهز"))) << "no register yet";
@@ -166,13 +167,15 @@ TEST(RegisterScreenLabels, TitlesAndIdLines) {
     bare.id = QStringLiteral("7");
     EXPECT_EQ(RegisterScreen::registerLabel(bare, false), "Register 7");
     EXPECT_EQ(RegisterScreen::registerLabel(bare, true), QStringLiteral("صندوق 7"));
-    EXPECT_EQ(RegisterScreen::registerIdLine(bare), "ID: 7");
+    EXPECT_EQ(RegisterScreen::registerIdLine(bare, false), "ID: 7");
+    EXPECT_EQ(RegisterScreen::registerIdLine(bare, true), QStringLiteral("المعرّف: 7")) << "no Latin label on an Arabic row";
     PosRegister coded;
     coded.id = QStringLiteral("3");
     coded.code = QStringLiteral("R-1");
     coded.name = QStringLiteral("  ");
     EXPECT_EQ(RegisterScreen::registerLabel(coded, false), "R-1");
-    EXPECT_EQ(RegisterScreen::registerIdLine(coded), "ID: 3 • R-1");
+    EXPECT_EQ(RegisterScreen::registerIdLine(coded, false), "ID: 3 • R-1");
+    EXPECT_EQ(RegisterScreen::registerIdLine(coded, true), QStringLiteral("المعرّف: 3 • R-1"));
     PosRegister named = PosRegister::fromJson(
         Json::parse(R"({"id":11,"name":"الكاشير الرئيسي","name_ar":"الكاشير الرئيسي","name_en":"Main Register"})"));
     EXPECT_EQ(RegisterScreen::registerLabel(named, false), "Main Register") << "the English name on an English screen";

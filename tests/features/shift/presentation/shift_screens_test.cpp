@@ -287,6 +287,21 @@ TEST_F(ShiftScreensUi, AmountsAreCheckedBeforeAnythingIsSent) {
     EXPECT_EQ(page->findChildren<QPushButton*>(QStringLiteral("ShiftQuickAmount"))[0]->text(), "Zero");
 }
 
+// The quick amounts of the Arabic page read as every other amount of the interface does (the
+// dashboard, the cart and the payment dialog).
+TEST_F(ShiftScreensUi, QuickAmountsReadAsEveryOtherAmount) {
+    enterAsCashier("ar");
+    go(QStringLiteral("/shift"));
+    ShiftCashPage* page = cashPage();
+    ASSERT_NE(page, nullptr);
+    const QList<QPushButton*> chips = page->findChildren<QPushButton*>(QStringLiteral("ShiftQuickAmount"));
+    ASSERT_GE(chips.size(), 4);
+    for (QPushButton* chip : chips.mid(1)) {
+        const Fils fils = chip->property("fils").toLongLong();
+        EXPECT_EQ(chip->text().remove(QChar(0x2066)).remove(QChar(0x2069)), FilsMoney::formatKwd(fils));
+    }
+}
+
 TEST_F(ShiftScreensUi, OpeningOfflineShowsTheOfflineTextAndQueuesTheShift) {
     enterAsCashier();
     BackofficeReply dropped;

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QImage>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 
@@ -342,4 +343,26 @@ TEST(PosScaffoldUi, ConnectivityDotFollowsTheMonitor) {
     EXPECT_TRUE(bar->connectivityDot()->isOnline());
     EXPECT_EQ(bar->connectivityDot()->color(), QColor::fromRgba(0xFF34C759));
     EXPECT_EQ(bar->connectivityDot()->toolTip(), "Online");
+}
+
+// The side bar's header reads in the interface language: no Arabic letter in English, Arabic in Arabic.
+TEST(PosScaffoldUi, SidebarHeaderFollowsTheLanguage) {
+    const QRegularExpression arabicLetter(QStringLiteral("[\\x{0600}-\\x{06FF}]"));
+    for (const char* language : {"en", "ar"}) {
+        KitWindow app(language);
+        app.shell->setSignedIn(true);
+        PosScaffold* frame = app.go(QStringLiteral("/dashboard"));
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(frame->sidebarBeside());
+        QStringList texts;
+        for (QLabel* label : frame->sidebar()->findChildren<QLabel*>())
+            if (!label->text().isEmpty()) texts << label->text();
+        ASSERT_FALSE(texts.isEmpty());
+        for (const QString& text : texts) {
+            if (QLatin1String(language) == QLatin1String("en"))
+                EXPECT_FALSE(text.contains(arabicLetter)) << text.toStdString();
+        }
+        if (QLatin1String(language) == QLatin1String("ar"))
+            EXPECT_TRUE(texts.join(' ').contains(arabicLetter));
+    }
 }
