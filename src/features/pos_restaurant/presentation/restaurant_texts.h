@@ -24,16 +24,10 @@ public:
     QString phoneRequired() const { return screen("restaurantPhoneRequired"); }
     QString addressRequired() const { return screen("restaurantAddressRequired"); }
     QString deliveryFeeInvalid() const { return screen("restaurantDeliveryFeeInvalid"); }
-    // "Current order • 1 item", "... • 3 items"; Arabic takes the dual for two, the plural for 3 to
-    // 10 and the accusative singular for 11 to 99 (by the last two digits).
+    // "Current order • 1 item", "... • 3 items", in each language's number forms.
     QString currentOrder(int lines) const {
-        const int lastTwo = lines % 100;
-        const char* key = lines == 1   ? "restaurantCurrentOrderOne"
-                          : lines == 2 ? "restaurantCurrentOrderTwo"
-                          : lastTwo >= 3 && lastTwo <= 10 ? "restaurantCurrentOrderFew"
-                          : lastTwo >= 11 ? "restaurantCurrentOrderMany"
-                                          : "restaurantCurrentOrder";
-        return screen(key, "{count}", QString::number(lines));
+        return counted(lines, {"restaurantCurrentOrderOne", "restaurantCurrentOrderTwo", "restaurantCurrentOrderFew",
+                               "restaurantCurrentOrder"});
     }
     QString itemsRemoved() const { return screen("restaurantItemsRemoved"); }
     // Shown when the held orders are asked for while print and hold still runs.

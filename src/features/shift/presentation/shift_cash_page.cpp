@@ -428,7 +428,7 @@ QWidget* ShiftCashPage::buildSummary(const ShiftTexts& texts) {
             name->setObjectName(QStringLiteral("ShiftSummaryPaymentName"));
             name->setStyleSheet(QStringLiteral("font-weight: 700;"));
             rowLayout->addWidget(name, 1);
-            auto* count = new QLabel(QString::number(payment.invoiceCount) + texts.invoicesSuffix(), row);
+            auto* count = new QLabel(texts.invoiceCount(static_cast<int>(payment.invoiceCount)), row);
             count->setObjectName(QStringLiteral("ShiftSummaryPaymentCount"));
             rowLayout->addWidget(count);
             auto* total = new QLabel(money(payment.totalFils), row);

@@ -382,7 +382,7 @@ QWidget* ShiftDetailsPage::buildInvoices(const ShiftTexts& texts) {
     auto* top = new QHBoxLayout;
     top->setContentsMargins(18, 0, 18, 0);
     top->addWidget(heading(texts.invoicesTitle(), invoices), 1);
-    auto* count = new AppBadge(QString::number(_invoices.size()) + texts.invoicesSuffix(),
+    auto* count = new AppBadge(texts.invoiceCount(static_cast<int>(_invoices.size())),
                                QColor::fromRgba(AppColors::primary), std::nullopt, invoices);
     count->setObjectName(QStringLiteral("ShiftInvoiceCount"));
     top->addWidget(count);

@@ -55,7 +55,10 @@ public:
     QString methodCard() const { return screen("shiftMethodCard"); }
     QString methodMixed() const { return screen("shiftMethodMixed"); }
     QString methodOther() const { return screen("shiftMethodOther"); }
-    QString invoicesSuffix() const { return screen("shiftInvoicesSuffix"); }
+    // "1 invoice", "7 invoices", in each language's number forms.
+    QString invoiceCount(int count) const {
+        return counted(count, {"shiftInvoiceCountOne", "shiftInvoiceCountTwo", "shiftInvoiceCountFew", "shiftInvoiceCount"});
+    }
     QString closeConfirmTemplate() const { return screen("shiftCloseConfirmMessage"); }
     QString closeConfirmWithoutReportTemplate() const { return screen("shiftCloseConfirmWithoutReport"); }
     QString historyTitle() const { return screen("shiftHistoryTitle"); }

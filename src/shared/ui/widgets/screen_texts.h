@@ -23,6 +23,16 @@ protected:
     QString screen(const char* key) const;
     // A screen text whose `token` ("{name}") is replaced by `value` wherever it occurs.
     QString screen(const char* key, const char* token, const QString& value) const;
+    // A count with its noun in the number's word form, from four rows of the table: one, two,
+    // three to ten and the rest ("{count}" replaced). Arabic takes the dual for two, the plural for
+    // 3 to 10 and the singular for 0, 1 and 11 and above (by the last two digits past 100).
+    struct CountKeys {
+        const char* one;
+        const char* two;
+        const char* few;
+        const char* other;
+    };
+    QString counted(int count, CountKeys keys) const;
 
 private:
     QString _languageCode;

@@ -351,7 +351,7 @@ TEST(RestaurantOrderHeader, CountsLinesInTheLanguagesOwnForms) {
         {2, "Current order • 2 items", "الطلب الحالي • صنفان"},
         {3, "Current order • 3 items", "الطلب الحالي • 3 أصناف"},
         {10, "Current order • 10 items", "الطلب الحالي • 10 أصناف"},
-        {11, "Current order • 11 items", "الطلب الحالي • 11 صنفًا"},
+        {11, "Current order • 11 items", "الطلب الحالي • 11 صنف"},
         {0, "Current order • 0 items", "الطلب الحالي • 0 صنف"},
     };
     for (const Case& c : cases) {

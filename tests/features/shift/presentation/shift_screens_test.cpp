@@ -2,6 +2,7 @@
 #include "features/invoices/presentation/invoice_detail_page.h"
 #include "features/shift/application/shift_status_controller.h"
 #include "features/shift/presentation/shift_cash_page.h"
+#include "features/shift/presentation/shift_texts.h"
 #include "features/shift/presentation/shift_details_page.h"
 #include "features/shift/presentation/shift_history_list.h"
 #include "features/shift/presentation/shift_report_output.h"
@@ -873,5 +874,25 @@ TEST_F(ShiftScreensUi, Screenshots) {
         ASSERT_NE(qobject_cast<InvoiceDetailPage*>(terminal->root->router()->currentPage()), nullptr);
         shoot(QStringLiteral("shift_invoice_detail_%1").arg(lang));
         terminal->root->router()->pop();
+    }
+}
+
+// A payment method's invoice count on the shift pages, in each language's number forms.
+TEST(ShiftTextsCounts, InvoiceCountsInTheLanguagesOwnForms) {
+    struct Case {
+        int count;
+        const char* english;
+        const char* arabic;
+    };
+    const Case cases[] = {
+        {1, "1 invoice", "فاتورة واحدة"},
+        {2, "2 invoices", "فاتورتان"},
+        {7, "7 invoices", "7 فواتير"},
+        {12, "12 invoices", "12 فاتورة"},
+        {0, "0 invoices", "0 فاتورة"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShiftTexts(QStringLiteral("en")).invoiceCount(c.count), QString::fromUtf8(c.english));
+        EXPECT_EQ(ShiftTexts(QStringLiteral("ar")).invoiceCount(c.count), QString::fromUtf8(c.arabic));
     }
 }
