@@ -290,6 +290,7 @@ QWidget* shiftDetailsPage(const RouteMatch& match, QWidget* parent) {
     services.records = container.read(shiftRecordsProvider);
     services.printers = container.read(printerServiceProvider);
     services.context = [context] { return context->current(); };
+    services.staff = [staff = container.read(employeeLocalRepositoryProvider)] { return staff->allCached(); };
     return new ShiftDetailsPage(std::move(services), match.pathParameter(QStringLiteral("id")), parent);
 }
 

@@ -32,6 +32,8 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScroller>
+#include <QSet>
+#include <algorithm>
 #include <QStringList>
 #include <QVBoxLayout>
 
@@ -136,6 +138,17 @@ QCoro::Task<> ShiftDetailsPage::reload() {
         failure = errorDisplayText(std::current_exception());
     }
     if (!guard) co_return;
+    std::optional<std::vector<Employee>> staff;
+    if (details && _s.staff) {
+        try {
+            auto reading = _s.staff();
+            staff = co_await std::move(reading);
+        } catch (...) {
+            staff.reset(); // the stored names stand
+        }
+        if (!guard) co_return;
+    }
+    if (staff) _staff = std::move(*staff);
     if (details) {
         _shift = details->shift && details->shift->shiftId ? details->shift : std::nullopt;
         if (details->invoices.size() != _invoices.size()) _invoicePage = 0;
@@ -209,6 +222,47 @@ void ShiftDetailsPage::render() {
     renderInvoices();
 }
 
+std::optional<QString> ShiftDetailsPage::staffName(const std::optional<QString>& id,
+                                                   const std::optional<QString>& stored, bool arabic) const {
+    if (id && !id->isEmpty()) {
+        for (const Employee& employee : _staff) {
+            if (employee.id != *id) continue;
+            const std::optional<QString>& own = arabic ? employee.nameAr : employee.nameEn;
+            if (own && !own->trimmed().isEmpty()) return own->trimmed();
+        }
+    }
+    return stored;
+}
+
+std::vector<QString> ShiftDetailsPage::shownCashierNames(bool arabic) const {
+    QSet<QString> names;
+    for (const PosInvoice& invoice : _invoices) {
+        if (invoice.status == PosInvoiceStatus::voided) continue;
+        const std::optional<QString> name = staffName(invoice.cashierId, invoice.cashierName, arabic);
+        if (name && !name->trimmed().isEmpty()) names.insert(name->trimmed());
+    }
+    std::vector<QString> sorted(names.begin(), names.end());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+std::vector<QString> ShiftDetailsPage::shownRegisterNames(const QString& languageCode) const {
+    const std::optional<PosBootstrap> context = _s.context ? _s.context() : std::nullopt;
+    QSet<QString> names;
+    for (const PosInvoice& invoice : _invoices) {
+        if (invoice.status == PosInvoiceStatus::voided) continue;
+        QString name = invoice.registerName.value_or(QString()).trimmed();
+        if (context && !invoice.registerId.isEmpty() && context->posRegister.id == invoice.registerId) {
+            const QString own = context->posRegister.shownName(languageCode).trimmed();
+            if (!own.isEmpty()) name = own;
+        }
+        if (!name.isEmpty()) names.insert(name);
+    }
+    std::vector<QString> sorted(names.begin(), names.end());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
 QWidget* ShiftDetailsPage::buildSummary(const ShiftTexts& texts, const ShiftCloseReport& report) {
     const ShiftState& shift = *_shift;
     QFrame* summary = card(this, QStringLiteral("ShiftSummaryCard"));
@@ -244,10 +298,10 @@ QWidget* ShiftDetailsPage::buildSummary(const ShiftTexts& texts, const ShiftClos
     const std::pair<const char*, QString> chipTexts[] = {
         {"ReportDate", texts.chipReportDate() +
                            leftToRightIsland(ShiftFormats::date(shift.closedAt ? shift.closedAt : _s.clock->now()))},
-        {"Register", texts.chipRegister() + joined(report.registerNames, separator)},
-        {"Cashier", texts.chipCashier() + joined(report.cashierNames, separator)},
-        {"OpenedBy", texts.chipOpenedBy() + orMissing(shift.openedByEmployeeName)},
-        {"ClosedBy", texts.chipClosedBy() + orMissing(shift.closedByEmployeeName)},
+        {"Register", texts.chipRegister() + joined(shownRegisterNames(texts.languageCode()), separator)},
+        {"Cashier", texts.chipCashier() + joined(shownCashierNames(texts.isArabic()), separator)},
+        {"OpenedBy", texts.chipOpenedBy() + orMissing(staffName(shift.openedByEmployeeId, shift.openedByEmployeeName, texts.isArabic()))},
+        {"ClosedBy", texts.chipClosedBy() + orMissing(staffName(shift.closedByEmployeeId, shift.closedByEmployeeName, texts.isArabic()))},
     };
     int index = 0;
     for (const auto& [name, text] : chipTexts) {

@@ -5,11 +5,13 @@
 #include "features/invoices/models/pos_invoice.h"
 #include "features/shift/models/shift_state.h"
 #include "features/shift/presentation/shift_report_output.h"
+#include "features/staff/models/employee.h"
 
 #include <qcorotask.h>
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -36,6 +38,9 @@ public:
         std::shared_ptr<PrinterService> printers;
         ShiftReportOutput::ContextReader context;
         std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>();
+        // The staff records stored on this terminal, for names in the screen's language; without it
+        // (or when it fails) the names show as the shift and its invoices stored them.
+        std::function<QCoro::Task<std::vector<Employee>>()> staff;
     };
 
     ShiftDetailsPage(Services services, QString shiftId, QWidget* parent = nullptr);
@@ -69,12 +74,21 @@ private:
     QWidget* buildBreakdown(const ShiftTexts& texts, const ShiftCloseReport& report);
     QWidget* buildInvoices(const ShiftTexts& texts);
     void renderInvoices();
+    // An employee's name in the screen's language where the stored staff record has one, else
+    // `stored`.
+    std::optional<QString> staffName(const std::optional<QString>& id, const std::optional<QString>& stored,
+                                     bool arabic) const;
+    // The distinct cashier and register names of the shift's sales (voided ones left out), each in
+    // the screen's language where the staff record or the register context has one.
+    std::vector<QString> shownCashierNames(bool arabic) const;
+    std::vector<QString> shownRegisterNames(const QString& languageCode) const;
 
     Services _s;
     QString _shiftId;
     ShiftReportOutput _output;
     std::optional<ShiftState> _shift;
     std::vector<PosInvoice> _invoices;
+    std::vector<Employee> _staff;
     bool _loading = true;
     bool _reloadRunning = false;
     bool _printing = false;

@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 
@@ -625,6 +626,50 @@ TEST_F(ShiftScreensUi, ExactlyTenShiftsNeedNoPaging) {
     EXPECT_EQ(terminal->root->findChild<ShiftPaginationBar*>(), nullptr);
     EXPECT_EQ(ShiftHistoryList::detailsPath(QStringLiteral(" a/b c ")), "/shift/details/a%2Fb%20c");
     EXPECT_EQ(ShiftHistoryList::detailsPath(QStringLiteral("  ")), "");
+}
+
+// The English report names the register and the staff in English where the register context and
+// the stored staff have English names; a name the terminal cannot look up shows as stored.
+TEST_F(ShiftScreensUi, TheReportNamesRegisterAndStaffInTheScreensLanguage) {
+    const QString id = QStringLiteral("1001");
+    enterAsCashier("en", [&] {
+        ShiftState shift;
+        shift.shiftId = id;
+        shift.openedAt = UtcTime::parse(QStringLiteral("2026-12-01T08:00:00Z"));
+        shift.closedAt = shift.openedAt->addSeconds(8 * 3600);
+        shift.openedByEmployeeId = QStringLiteral("52");
+        shift.openedByEmployeeName = QStringLiteral("أحمد الكاشير");
+        shift.closedByEmployeeId = QStringLiteral("77");
+        shift.closedByEmployeeName = QStringLiteral("Huda");
+        await(store->put(ShiftStatusController::historyCollection, id, shift.toJson()));
+        for (const char* uuid : {"ahmad-1", "ahmad-2"}) {
+            sell(uuid, id, [](Json& r) {
+                r["cashier_id"] = "52";
+                r["cashier_name"] = "أحمد الكاشير";
+                r["register_id"] = "11";
+                r["register_name"] = "الكاشير الرئيسي";
+            });
+        }
+        sell("unknown", id, [](Json& r) {
+            r["cashier_id"] = "77";
+            r["cashier_name"] = "Huda";
+        });
+    });
+    go(QStringLiteral("/shift/details/") + id);
+    ShiftDetailsPage* page = detailsPage();
+    ASSERT_NE(page, nullptr);
+    const auto chip = [&](const char* name) {
+        auto* label = page->findChild<QLabel*>(QStringLiteral("ShiftChip") + QLatin1String(name));
+        return label ? plain(label->text()) : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return chip("OpenedBy") == QStringLiteral("Opened by: Ahmad (Cashier)"); }))
+        << chip("OpenedBy").toStdString();
+    EXPECT_EQ(chip("ClosedBy"), QStringLiteral("Closed by: Huda"));
+    EXPECT_TRUE(chip("Cashier").contains(QStringLiteral("Ahmad (Cashier)"))) << chip("Cashier").toStdString();
+    EXPECT_TRUE(chip("Cashier").contains(QStringLiteral("Huda")));
+    EXPECT_TRUE(chip("Register").contains(QStringLiteral("Main Register"))) << chip("Register").toStdString();
+    for (const char* name : {"Register", "Cashier", "OpenedBy", "ClosedBy"})
+        EXPECT_FALSE(chip(name).contains(QRegularExpression(QStringLiteral("[\\x{0600}-\\x{06FF}]")))) << name;
 }
 
 // The figures and the payment table against the report computed from the same invoices; a tap on
