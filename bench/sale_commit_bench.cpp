@@ -1,3 +1,4 @@
+#include "bench_past_sales.h"
 #include "core/offline/box_offline_store.h"
 #include "core/storage/secure_store.h"
 #include "core/utils/wait_for.h"
@@ -12,30 +13,6 @@
 using namespace tpos;
 
 namespace {
-
-const UtcTime kStart = UtcTime::fromMillis(1'760'000'000'000);
-
-CartItem retailLine(int product) {
-    CartItem line;
-    line.productId = QString::number(product);
-    line.name = QStringLiteral("Product %1").arg(product);
-    line.nameAr = line.nameEn = line.name;
-    line.sku = QStringLiteral("SKU-%1").arg(product);
-    line.barcode = QStringLiteral("62810000%1").arg(product);
-    line.unitPriceFils = 1250 + product;
-    line.quantity = 1 + product % 3;
-    line.stockQuantity = 1'000'000'000;
-    line.trackInventory = true;
-    return line;
-}
-
-Cart fiveLineCart(const QString& session) {
-    Cart cart;
-    cart.sessionId = session;
-    for (int product = 1; product <= 5; ++product)
-        cart.items.push_back(retailLine(product));
-    return cart;
-}
 
 OfflineSaleRequest cashSale(Fils total) {
     OfflineSaleRequest request;
@@ -71,34 +48,7 @@ struct Terminal {
         auto stock = std::make_shared<LocalStockRepository>(store, clock);
         auto queue = std::make_shared<OfflineQueue>(store, uuidV4, clock);
 
-        const Cart cart = fiveLineCart(QString());
-        for (int n = 0; n < pastSales; ++n) {
-            LocalSaleCommit commit;
-            commit.cartSessionId = QStringLiteral("past-%1").arg(n);
-            commit.status = LocalSaleCommitStatus::acknowledged;
-            commit.createdAt = kStart;
-            PosInvoice& invoice = commit.invoice;
-            invoice.localOfflineUuid = uuidV4();
-            invoice.items = cart.items;
-            invoice.totalFils = invoice.subtotalFils = cart.totalFils();
-            invoice.queueNumber =
-                QStringLiteral("25282-T001-%1").arg(n % 99'999 + 1, 5, 10, QLatin1Char('0'));
-            invoice.createdAt = kStart;
-            tpos::waitFor(store->put(PosInvoiceLocalRepository::collection, invoice.localOfflineUuid,
-                                     invoice.toJson()));
-            tpos::waitFor(
-                store->put(SaleCommitRepository::collection, commit.cartSessionId, commit.toJson()));
-            OfflineQueueEntry entry;
-            entry.id = uuidV4();
-            entry.entityType = QStringLiteral("pos_invoice");
-            entry.operation = QStringLiteral("create");
-            entry.entityUuid = invoice.localOfflineUuid;
-            entry.idempotencyKey = QStringLiteral("pos_invoice:create:") + entry.entityUuid;
-            entry.payload = invoice.toSyncPayload();
-            entry.status = SyncStatus::synced;
-            entry.createdAt = kStart;
-            tpos::waitFor(store->put(OfflineQueue::collection, entry.id, entry.toJson()));
-        }
+        benchStorePastSales(*store, pastSales);
         Json context = Json::object();
         context["offline_settings"] =
             Json::parse(R"({"queue_device_id":12,"queue_ticket_slot":1,"queue_timezone_offset_minutes":0})");
@@ -123,7 +73,7 @@ struct Terminal {
 // record, invoice, stock movements, queue entry, disk sync), on a terminal holding N past sales.
 static void BM_SaleCommit(benchmark::State& state) {
     Terminal terminal(static_cast<int>(state.range(0)));
-    const Fils total = fiveLineCart(QString()).totalFils();
+    const Fils total = benchFiveLineCart(QString()).totalFils();
     int sale = 0;
     for (auto _ : state) {
         if (sale > 0 && sale % 90'000 == 0) {
@@ -135,7 +85,7 @@ static void BM_SaleCommit(benchmark::State& state) {
                 terminal.store->setMetadata(QStringLiteral("pos_queue_sequence:12:") + today, Json(0)));
             state.ResumeTiming();
         }
-        const Cart cart = fiveLineCart(QStringLiteral("bench-%1").arg(sale++));
+        const Cart cart = benchFiveLineCart(QStringLiteral("bench-%1").arg(sale++));
         PosInvoice invoice = tpos::waitFor(terminal.controller->createOffline(cart, cashSale(total)));
         benchmark::DoNotOptimize(invoice);
     }

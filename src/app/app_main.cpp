@@ -20,9 +20,8 @@
 
 using namespace tpos;
 
-extern "C" int tarveloModuleMain(QMainWindow* window, BinaryMessenger* messenger, int argc, char** argv) {
-    Q_UNUSED(argc);
-    Q_UNUSED(argv); // the module reads no arguments
+int tpos::startTerminal(ProviderContainer& container, QMainWindow* window, BinaryMessenger* messenger,
+                        const std::function<void(ProviderContainer&)>& before) {
     std::shared_ptr<OfflineStore> store;
     try {
         store = tpos::waitFor(
@@ -33,29 +32,36 @@ extern "C" int tarveloModuleMain(QMainWindow* window, BinaryMessenger* messenger
         std::fprintf(stderr, "tarvelo_pos: %s\n", text.toUtf8().constData());
         return 1;
     }
-    // The root container lives as long as the process; nothing frees its services before exit.
-    static ProviderContainer* container = new ProviderContainer();
-    AppStartup::installFileStorage(*container);
-    AppStartup::installOverrides(*container, store);
+    AppStartup::installFileStorage(container);
+    AppStartup::installOverrides(container, store);
     if (messenger) {
-        container->overrideWith(rawPrinterChannelProvider,
-                                std::static_pointer_cast<RawPrinterChannel>(
-                                    std::make_shared<HostRawPrinterChannel>(messenger)));
+        container.overrideWith(rawPrinterChannelProvider,
+                               std::static_pointer_cast<RawPrinterChannel>(
+                                   std::make_shared<HostRawPrinterChannel>(messenger)));
     }
+    if (before) before(container);
     // Sales stopped half-way are finished before any screen can show their cart again.
-    recoverSaleCommitsAtStartup(*container);
+    recoverSaleCommitsAtStartup(container);
     // Then the card charge records of sales long settled go (never an uncertain or unmatched one).
-    pruneSettledTerminalChargesAtStartup(*container);
+    pruneSettledTerminalChargesAtStartup(container);
     // Then the voids, refunds and payment changes that stopped half-way.
-    recoverInvoiceAdjustmentsAtStartup(*container);
+    recoverInvoiceAdjustmentsAtStartup(container);
     // And the inventory adjustments recorded but not yet queued.
-    recoverInventoryAdjustmentsAtStartup(*container);
+    recoverInventoryAdjustmentsAtStartup(container);
 
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         AppTheme::apply(*application);
     window->setWindowTitle(TarveloPosApp::title());
     // The root view follows the language state itself.
-    window->setCentralWidget(new TarveloPosApp(*container, window));
+    window->setCentralWidget(new TarveloPosApp(container, window));
     AppLogger::event(QStringLiteral("startup.ready"));
     return 0;
+}
+
+extern "C" int tarveloModuleMain(QMainWindow* window, BinaryMessenger* messenger, int argc, char** argv) {
+    Q_UNUSED(argc);
+    Q_UNUSED(argv); // the module reads no arguments
+    // The root container lives as long as the process; nothing frees its services before exit.
+    static ProviderContainer* container = new ProviderContainer();
+    return startTerminal(*container, window, messenger);
 }

@@ -2,10 +2,21 @@
 
 #include <QtGlobal>
 
+#include <functional>
+
 class QMainWindow;
 namespace tpos {
 class BinaryMessenger;
-}
+class ProviderContainer;
+
+// What the entry point does, on a container of the caller's: the store opened and made ready, the
+// services installed, the work stopped half-way finished, the root view started in `window`.
+// `before` sees the container once its services are installed, before anything uses them (a
+// benchmark points the client at its back-office there). Returns 0, or 1 after reporting a start
+// that stopped at a failing step.
+int startTerminal(ProviderContainer& container, QMainWindow* window, BinaryMessenger* messenger,
+                  const std::function<void(ProviderContainer&)>& before = {});
+} // namespace tpos
 
 // The entry point of the application module, resolved by the host by name. Makes the offline
 // store ready, then starts the root view in `window`. `messenger` is the host's side of its

@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent>
+#include <qcorofuture.h>
 #include <qcoronetworkreply.h>
 
 #ifndef TPOS_API_BASE_URL
@@ -110,6 +112,29 @@ Json decodeBody(const QByteArray& raw, const QString& contentType, QString& refu
         if (parsed.failure == BoundedJson::Failure::tooDeep) refusal = parsed.error;
     }
     return Json(std::string(raw.constData(), static_cast<size_t>(raw.size())));
+}
+
+// Above this an answer (a pull of thousands of changes, a catalogue of tens of thousands of
+// products) is decoded on a worker thread: decoding it here would hold up the screen.
+constexpr qsizetype kDecodeAwayFromScreenBytes = 256 * 1024;
+
+struct DecodedBody {
+    Json body;
+    QString refusal;
+};
+
+QCoro::Task<DecodedBody> decodeBodyAside(QByteArray raw, QString contentType) {
+    if (raw.size() < kDecodeAwayFromScreenBytes) {
+        DecodedBody decoded;
+        decoded.body = decodeBody(raw, contentType, decoded.refusal);
+        co_return decoded;
+    }
+    QFuture<DecodedBody> decoding = QtConcurrent::run([raw, contentType]() {
+        DecodedBody decoded;
+        decoded.body = decodeBody(raw, contentType, decoded.refusal);
+        return decoded;
+    });
+    co_return co_await decoding;
 }
 
 bool isLoopbackHost(const QString& host) {
@@ -345,11 +370,15 @@ QCoro::Task<ApiHttpResponse> ApiClient::send(QByteArray method, QString path, st
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) response.status = status.toInt();
     if (reply->isOpen()) response.rawBody = reply->readAll();
-    response.body = decodeBody(response.rawBody, reply->header(QNetworkRequest::ContentTypeHeader).toString(),
-                               response.bodyRefusal);
+    const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
     const bool timedOut = reply->property("tpos_timed_out").toBool();
     const QNetworkReply::NetworkError error = reply->error();
+    const QString errorText = reply->errorString();
     reply->deleteLater();
+    auto decoding = decodeBodyAside(response.rawBody, contentType);
+    DecodedBody decoded = co_await std::move(decoding);
+    response.body = std::move(decoded.body);
+    response.bodyRefusal = std::move(decoded.refusal);
     if (!(response.hasResponse() && error >= QNetworkReply::ContentAccessDenied &&
           error <= QNetworkReply::UnknownServerError)) {
         // Status errors are described below; transport errors keep their own kind.
@@ -362,13 +391,13 @@ QCoro::Task<ApiHttpResponse> ApiClient::send(QByteArray method, QString path, st
                 QStringLiteral("Server answered with status %1").arg(response.status);
         break;
     case ApiTransportFailure::connection:
-        response.failureDescription = QStringLiteral("Connection error: ") + reply->errorString();
+        response.failureDescription = QStringLiteral("Connection error: ") + errorText;
         break;
     case ApiTransportFailure::timeout:
         response.failureDescription =
             QStringLiteral("Connection timeout: no answer within %1 ms").arg(_options.timeout.count());
         break;
-    default: response.failureDescription = reply->errorString(); break;
+    default: response.failureDescription = errorText; break;
     }
 
     if (response.succeeded()) {

@@ -3,6 +3,11 @@
 #include "core/offline/box/box_value_codec.h"
 #include "core/utils/bounded_json.h"
 
+#include <QtConcurrent>
+#include <qcorofuture.h>
+
+#include <exception>
+
 namespace tpos {
 
 namespace {
@@ -49,6 +54,53 @@ QCoro::Task<> BoxOfflineStore::put(QString collection, QString key, Json record)
     co_return;
 }
 
+QCoro::Task<std::optional<std::string>> BoxOfflineStore::getText(QString collection, QString key) {
+    OfflineStoreKeys::requireCollection(collection);
+    if (!OfflineStoreKeys::fits(collection, key)) co_return std::nullopt;
+    co_return boxFor(collection).getText(recordKey(collection, key));
+}
+
+QCoro::Task<> BoxOfflineStore::putText(QString collection, QString key, std::string text) {
+    // The text is stored as it is, so at least it must look like an object's.
+    if (text.size() < 2 || text.front() != '{' || text.back() != '}')
+        throw OfflineStoreFormatError("a record must be a JSON object");
+    OfflineStoreKeys::requireRecord(collection, key);
+    boxFor(collection).put(recordKey(collection, key), Json(std::move(text)));
+    co_return;
+}
+
+QCoro::Task<bool> BoxOfflineStore::replaceText(QString collection, QString key, std::optional<std::string> expected,
+                                               std::string text) {
+    if (text.size() < 2 || text.front() != '{' || text.back() != '}')
+        throw OfflineStoreFormatError("a record must be a JSON object");
+    OfflineStoreKeys::requireRecord(collection, key);
+    struct Prepared {
+        Box::PreparedPut put;
+        std::exception_ptr failure;
+    };
+    const BoxKey boxKey = recordKey(collection, key);
+    std::shared_ptr<BoxCipher> cipher = boxFor(collection).preparingCipher();
+    auto shared = std::make_shared<std::string>(std::move(text));
+    QFuture<Prepared> preparing = QtConcurrent::run([boxKey, cipher, shared]() {
+        Prepared prepared;
+        try {
+            prepared.put = Box::prepare(boxKey, Json(std::move(*shared)), cipher.get());
+        } catch (...) {
+            prepared.failure = std::current_exception();
+        }
+        return prepared;
+    });
+    Prepared prepared = co_await preparing;
+    if (prepared.failure) std::rethrow_exception(prepared.failure);
+    // Compared and written in one step: nothing runs between them on this thread.
+    Box& box = boxFor(collection);
+    const std::optional<std::string_view> current = box.textView(boxKey);
+    const bool unchanged = expected ? (current && *current == *expected) : !current;
+    if (!unchanged) co_return false;
+    box.commit(std::move(prepared.put));
+    co_return true;
+}
+
 QCoro::Task<> BoxOfflineStore::remove(QString collection, QString key) {
     OfflineStoreKeys::requireCollection(collection);
     if (!OfflineStoreKeys::fits(collection, key)) co_return;
@@ -68,6 +120,16 @@ QCoro::Task<std::vector<OfflineStoreEntry>> BoxOfflineStore::getAllEntries(QStri
         entries.push_back({toQString(boxKey.substr(prefix.size())), std::move(record)});
     }
     co_return entries;
+}
+
+QCoro::Task<> BoxOfflineStore::visitTexts(QString collection, TextVisitor visit) {
+    OfflineStoreKeys::requireCollection(collection);
+    const std::string prefix = toStdString(collection) + "::";
+    boxFor(collection).visitTextEntriesWithPrefix(prefix, [&](std::string_view boxKey, std::string_view plain) {
+        if (const auto text = BoxValueCodec::textView(plain.data(), plain.size()))
+            visit(boxKey.substr(prefix.size()), *text);
+    });
+    co_return;
 }
 
 QCoro::Task<Json> BoxOfflineStore::getMetadata(QString key) {

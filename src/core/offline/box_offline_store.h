@@ -14,8 +14,13 @@ public:
 
     QCoro::Task<std::optional<Json>> get(QString collection, QString key) override;
     QCoro::Task<> put(QString collection, QString key, Json record) override;
+    QCoro::Task<std::optional<std::string>> getText(QString collection, QString key) override;
+    QCoro::Task<> putText(QString collection, QString key, std::string text) override;
+    QCoro::Task<bool> replaceText(QString collection, QString key, std::optional<std::string> expected,
+                                  std::string text) override;
     QCoro::Task<> remove(QString collection, QString key) override;
     QCoro::Task<std::vector<OfflineStoreEntry>> getAllEntries(QString collection) override;
+    QCoro::Task<> visitTexts(QString collection, TextVisitor visit) override;
     QCoro::Task<Json> getMetadata(QString key) override;
     QCoro::Task<> setMetadata(QString key, Json value) override;
     QCoro::Task<> clearAll() override;

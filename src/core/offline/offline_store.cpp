@@ -1,6 +1,7 @@
 #include "core/offline/offline_store.h"
 
 #include "core/offline/memory_offline_store.h"
+#include "core/utils/bounded_json.h"
 
 namespace tpos {
 
@@ -16,6 +17,32 @@ QCoro::Task<std::vector<Json>> OfflineStore::getAll(QString collection) {
     for (auto& entry : entries)
         values.push_back(std::move(entry.value));
     co_return values;
+}
+
+QCoro::Task<std::optional<std::string>> OfflineStore::getText(QString collection, QString key) {
+    const std::optional<Json> record = co_await get(std::move(collection), std::move(key));
+    if (!record) co_return std::nullopt;
+    co_return record->dump();
+}
+
+QCoro::Task<> OfflineStore::putText(QString collection, QString key, std::string text) {
+    Json record = BoundedJson::parse(text, BoundedJson::storedDepth);
+    if (record.is_discarded() || !record.is_object()) throw OfflineStoreFormatError("a record must be a JSON object");
+    co_await put(std::move(collection), std::move(key), std::move(record));
+}
+
+QCoro::Task<bool> OfflineStore::replaceText(QString collection, QString key, std::optional<std::string> expected,
+                                            std::string text) {
+    const std::optional<std::string> current = co_await getText(collection, key);
+    if (current != expected) co_return false;
+    co_await putText(std::move(collection), std::move(key), std::move(text));
+    co_return true;
+}
+
+QCoro::Task<> OfflineStore::visitTexts(QString collection, TextVisitor visit) {
+    const auto entries = co_await getAllEntries(std::move(collection));
+    for (const auto& entry : entries)
+        visit(toStdString(entry.key), entry.value.dump());
 }
 
 namespace OfflineStoreKeys {

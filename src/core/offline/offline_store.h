@@ -6,8 +6,11 @@
 #include <qcorotask.h>
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace tpos {
@@ -50,9 +53,25 @@ public:
 
     virtual QCoro::Task<std::optional<Json>> get(QString collection, QString key) = 0;
     virtual QCoro::Task<> put(QString collection, QString key, Json record) = 0;
+    // The same record as compact JSON text, neither decoded nor encoded here: for records of many
+    // megabytes (the register context) that are decoded and encoded away from the UI thread.
+    // `putText` takes the compact text of a JSON object (as Json::dump writes it).
+    virtual QCoro::Task<std::optional<std::string>> getText(QString collection, QString key);
+    virtual QCoro::Task<> putText(QString collection, QString key, std::string text);
+    // Writes `text` only while the record is still stored as `expected` (none: still absent), and
+    // tells whether it did. What needs no store (for the boxes, encoding and encryption) is done on
+    // a worker thread, the comparison and the write together on this one: a record of many
+    // megabytes neither holds up the screen nor overwrites a write made meanwhile.
+    virtual QCoro::Task<bool> replaceText(QString collection, QString key, std::optional<std::string> expected,
+                                          std::string text);
     virtual QCoro::Task<> remove(QString collection, QString key) = 0;
     virtual QCoro::Task<std::vector<Json>> getAll(QString collection);
     virtual QCoro::Task<std::vector<OfflineStoreEntry>> getAllEntries(QString collection) = 0;
+    // Shows every record of the collection to `visit` as its compact JSON text, neither decoded nor
+    // copied (the text lives only during the call): for readers that need a few keys of many large
+    // records and would pay more for decoding them whole than for all the rest of their work.
+    using TextVisitor = std::function<void(std::string_view key, std::string_view text)>; // UTF-8
+    virtual QCoro::Task<> visitTexts(QString collection, TextVisitor visit);
 
     // A metadata value is any plain JSON value; null is a stored value, and reads give null when
     // nothing is stored.

@@ -13,6 +13,46 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
     if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
     return q;
 }
+
+// The form toIsoString writes ("2024-01-02T03:04:05.678Z", or six fraction digits), read without the
+// general pattern: a list of stored records holds thousands of such times. Anything else, a valid
+// time of another form included, gives none here.
+std::optional<std::int64_t> writtenFormMicros(const QString& text) {
+    const qsizetype size = text.size();
+    if (size != 24 && size != 27) return std::nullopt;
+    const QChar* c = text.constData();
+    bool ok = true;
+    const auto number = [&](int at, int count) {
+        int value = 0;
+        for (int i = at; i < at + count; ++i) {
+            const char16_t u = c[i].unicode();
+            ok = ok && u >= u'0' && u <= u'9';
+            value = value * 10 + (u - u'0');
+        }
+        return value;
+    };
+    const auto is = [&](int at, char16_t expected) { ok = ok && c[at].unicode() == expected; };
+    is(4, u'-');
+    is(7, u'-');
+    is(10, u'T');
+    is(13, u':');
+    is(16, u':');
+    is(19, u'.');
+    is(static_cast<int>(size) - 1, u'Z');
+    const int year = number(0, 4);
+    const int month = number(5, 2);
+    const int day = number(8, 2);
+    const int hour = number(11, 2);
+    const int minute = number(14, 2);
+    const int second = number(17, 2);
+    const int fraction = number(20, static_cast<int>(size) - 21);
+    if (!ok || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    const QDate date(year, month, day);
+    if (!date.isValid()) return std::nullopt;
+    const std::int64_t micro = size == 24 ? fraction * 1000LL : fraction;
+    return QDate(1970, 1, 1).daysTo(date) * kMicrosPerDay + (hour * 3600LL + minute * 60LL + second) * 1000000LL +
+           micro;
+}
 } // namespace
 
 UtcTime UtcTime::fromQDateTime(const QDateTime& dateTime) {
@@ -49,6 +89,7 @@ QString UtcTime::toIsoString() const {
 }
 
 std::optional<UtcTime> UtcTime::parse(const QString& input) {
+    if (const auto written = writtenFormMicros(input)) return UtcTime::fromMicros(*written);
     static const QRegularExpression pattern(QStringLiteral(
         R"(^([+-]?\d{4,6})-(\d{2})-(\d{2})(?:[T ](\d{2})(?::?(\d{2})(?::?(\d{2})(?:[.,](\d+))?)?)?)?)"
         R"(\s*(Z|z|[+-]\d{2}(?::?\d{2})?)?$)"));

@@ -152,3 +152,21 @@ TEST_F(BoxOfflineStoreTest, NoCollectionNameCanReachAnotherCollectionsRecords) {
     EXPECT_FALSE(await(store->get("products", QString(300, QLatin1Char('k')))));
     EXPECT_TRUE(await(store->getAll("products")).empty());
 }
+
+// Records of many megabytes (the register context) go in and out as text, and are written over only
+// the text they were made from: a write made meanwhile is never lost.
+TEST_F(BoxOfflineStoreTest, LargeRecordsAsTextAndWrittenOnlyOverWhatTheyWereMadeFrom) {
+    auto store = openStore();
+    EXPECT_FALSE(await(store->getText("bootstrap", "active")));
+    EXPECT_TRUE(await(store->replaceText("bootstrap", "active", std::nullopt, R"({"v":1})"))) << "still absent";
+    EXPECT_EQ(await(store->getText("bootstrap", "active")), std::optional<std::string>(R"({"v":1})"));
+    EXPECT_FALSE(await(store->replaceText("bootstrap", "active", std::nullopt, R"({"v":0})")))
+        << "no longer absent";
+    await(store->put("bootstrap", "active", Json{{"v", 2}})); // someone else's write
+    EXPECT_FALSE(await(store->replaceText("bootstrap", "active", std::string(R"({"v":1})"), R"({"v":3})")));
+    EXPECT_EQ(await(store->get("bootstrap", "active")), Json({{"v", 2}})) << "kept";
+    EXPECT_TRUE(await(store->replaceText("bootstrap", "active", std::string(R"({"v":2})"), R"({"v":3})")));
+    EXPECT_THROW(await(store->putText("bootstrap", "active", "[1]")), OfflineStoreFormatError);
+    store.reset();
+    EXPECT_EQ(await(openStore()->get("bootstrap", "active")), Json({{"v", 3}})) << "on disk, readable as any record";
+}

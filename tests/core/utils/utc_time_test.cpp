@@ -25,6 +25,10 @@ TEST(UtcTime, ParsesAnyIsoText) {
         {"2024-05-01T13:00:00+0300", 1714557600000000, "offset without colon"},
         {"2024-05-01T10:00:00.1234567Z", 1714557600123456, "nanoseconds cut to microseconds"},
         {"  2024-05-01T10:00:00Z ", 1714557600000000, "surrounding blanks"},
+        {"2024-05-01T10:00:00.123Z", 1714557600123000, "the form this program writes"},
+        {"1969-12-31T23:59:59.999Z", -1000, "written before the epoch"},
+        {"2024-05-01T24:00:00.000Z", 1714608000000000, "midnight written as hour 24"},
+        {"2024-05-01T10:00:00.123z", 1714557600123000, "a small z"},
     };
     for (const auto& c : cases) {
         const auto parsed = UtcTime::parse(QString::fromUtf8(c.text));
@@ -34,7 +38,9 @@ TEST(UtcTime, ParsesAnyIsoText) {
 }
 
 TEST(UtcTime, RejectsWhatIsNotATime) {
-    for (const char* text : {"", "yesterday", "2024-13-01T00:00:00Z", "2024-02-30", "2024-05-01T25:00:00Z"}) {
+    for (const char* text : {"", "yesterday", "2024-13-01T00:00:00Z", "2024-02-30", "2024-05-01T25:00:00Z",
+                             "2024-02-30T10:00:00.000Z", "2024-05-01T10:60:00.000Z", "2024-05-01T1O:00:00.000Z",
+                             "2024-05-01T24:00:01.000Z"}) {
         EXPECT_FALSE(UtcTime::parse(QString::fromUtf8(text)).has_value()) << text;
     }
 }

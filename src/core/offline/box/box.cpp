@@ -288,8 +288,40 @@ Box::textEntriesWithPrefix(const std::string& prefix) const {
     return entries;
 }
 
+void Box::visitTextEntriesWithPrefix(
+    const std::string& prefix, const std::function<void(std::string_view key, std::string_view value)>& visit) const {
+    for (auto it = _index.lower_bound(BoxKey::ofText(prefix)); it != _index.end(); ++it) {
+        if (!it->first.isText || it->first.text.compare(0, prefix.size(), prefix) != 0) break;
+        visit(it->first.text, it->second.plain);
+    }
+}
+
 void Box::put(const BoxKey& key, const Json& value) {
     putAll({{key, value}});
+}
+
+std::shared_ptr<BoxCipher> Box::preparingCipher() const {
+    return _cipher ? std::shared_ptr<BoxCipher>(_cipher->clone()) : nullptr;
+}
+
+Box::PreparedPut Box::prepare(const BoxKey& key, const Json& value, BoxCipher* cipher) {
+    const std::uint32_t crcStart = cipher ? cipher->keyChecksum() : 0;
+    PreparedPut put{key, BoxValueCodec::encode(value), {}};
+    put.frame = BoxFrame::build(key, cipher ? cipher->encrypt(put.plain.data(), put.plain.size()) : put.plain, crcStart);
+    return put;
+}
+
+void Box::commit(PreparedPut put) {
+    ensureOpen();
+    std::vector<Pending> pending;
+    pending.push_back(Pending{std::move(put.key), std::move(put.plain), std::move(put.frame)});
+    write(std::move(pending));
+}
+
+std::optional<std::string_view> Box::textView(const BoxKey& key) const {
+    const auto it = _index.find(key);
+    if (it == _index.end()) return std::nullopt;
+    return BoxValueCodec::textView(it->second.plain.data(), it->second.plain.size());
 }
 
 void Box::putAll(const std::vector<std::pair<BoxKey, Json>>& entries) {
@@ -321,20 +353,30 @@ void Box::removeAll(const std::vector<BoxKey>& keys) {
 }
 
 void Box::write(std::vector<Pending> pending) {
+    // One frame is written as it is; several are joined, so they reach the file in one write.
+    std::vector<std::uint32_t> lengths;
+    lengths.reserve(pending.size());
+    for (const Pending& p : pending)
+        lengths.push_back(static_cast<std::uint32_t>(p.frame.size()));
     std::string bytes;
-    std::size_t total = 0;
-    for (const Pending& p : pending)
-        total += p.frame.size();
-    bytes.reserve(total);
-    for (const Pending& p : pending)
-        bytes.append(p.frame);
+    if (pending.size() == 1) {
+        bytes = std::move(pending.front().frame);
+    } else {
+        std::size_t total = 0;
+        for (const Pending& p : pending)
+            total += p.frame.size();
+        bytes.reserve(total);
+        for (const Pending& p : pending)
+            bytes.append(p.frame);
+    }
 
     // Applied to the index first so that reads see the write at once; undone when the file refuses it.
     std::vector<std::pair<BoxKey, std::optional<Entry>>> previous;
     previous.reserve(pending.size());
     std::uint64_t offset = _end;
-    for (Pending& p : pending) {
-        const auto length = static_cast<std::uint32_t>(p.frame.size());
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        Pending& p = pending[i];
+        const std::uint32_t length = lengths[i];
         auto it = _index.find(p.key);
         std::optional<Entry> old;
         if (it != _index.end()) {

@@ -4,6 +4,7 @@
 #include "core/utils/json.h"
 
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -56,9 +57,28 @@ public:
     // Text keys starting with `prefix`, in key order, with their encoded values.
     std::vector<std::pair<std::string, std::string_view>>
     textEntriesWithPrefix(const std::string& prefix) const;
+    // The same entries shown one by one, neither copied nor collected.
+    void visitTextEntriesWithPrefix(const std::string& prefix,
+                                    const std::function<void(std::string_view key, std::string_view value)>& visit) const;
     std::size_t size() const { return _index.size(); }
 
     void put(const BoxKey& key, const Json& value);
+
+    // A put made ready away from the box's thread: the value encoded and encrypted into its frame by
+    // `prepare` (on any thread, with a cipher of its own: `preparingCipher`), then written by
+    // `commit` on the box's thread as put would write it. For values of many megabytes.
+    struct PreparedPut {
+        BoxKey key;
+        std::string plain;
+        std::string frame;
+    };
+    // Null for a box without encryption.
+    std::shared_ptr<BoxCipher> preparingCipher() const;
+    static PreparedPut prepare(const BoxKey& key, const Json& value, BoxCipher* cipher);
+    void commit(PreparedPut put);
+    // The stored text of a text value without copying it; valid until the next write. None when
+    // absent or not a text.
+    std::optional<std::string_view> textView(const BoxKey& key) const;
     void putAll(const std::vector<std::pair<BoxKey, Json>>& entries);
     void remove(const BoxKey& key);
     void removeAll(const std::vector<BoxKey>& keys);

@@ -34,6 +34,17 @@ BoxCipher::BoxCipher(const std::string& key) : _contexts(std::make_unique<Contex
 
 BoxCipher::~BoxCipher() = default;
 
+std::unique_ptr<BoxCipher> BoxCipher::clone() const {
+    std::unique_ptr<BoxCipher> copy(new BoxCipher());
+    copy->_contexts = std::make_unique<Contexts>();
+    if (!copy->_contexts->encrypt || !copy->_contexts->decrypt ||
+        EVP_CIPHER_CTX_copy(copy->_contexts->encrypt, _contexts->encrypt) != 1 ||
+        EVP_CIPHER_CTX_copy(copy->_contexts->decrypt, _contexts->decrypt) != 1)
+        throw std::runtime_error("cannot copy a cipher context");
+    copy->_keyChecksum = _keyChecksum;
+    return copy;
+}
+
 std::string BoxCipher::encrypt(const char* plain, std::size_t size) {
     std::string out = randomBytes(IvSize);
     out.resize(IvSize + size + 16);

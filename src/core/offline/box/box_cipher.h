@@ -22,6 +22,9 @@ public:
     BoxCipher(const BoxCipher&) = delete;
     BoxCipher& operator=(const BoxCipher&) = delete;
 
+    // A cipher of the same key with contexts of its own, for work on another thread.
+    std::unique_ptr<BoxCipher> clone() const;
+
     // CRC-32 from 0 of the SHA-256 digest of the key.
     std::uint32_t keyChecksum() const { return _keyChecksum; }
 
@@ -35,6 +38,7 @@ public:
     static std::string randomBytes(std::size_t size);
 
 private:
+    BoxCipher() = default;
     struct Contexts;
     std::unique_ptr<Contexts> _contexts;
     std::uint32_t _keyChecksum = 0;

@@ -140,10 +140,11 @@ public:
         }
     }
 
-    std::string text() {
+    std::string text() { return std::string(textView()); }
+    std::string_view textView() {
         const std::uint32_t n = u32();
         need(n);
-        std::string s(_data + _pos, n);
+        const std::string_view s(_data + _pos, n);
         _pos += n;
         return s;
     }
@@ -292,11 +293,18 @@ void BoxValueCodec::validate(const char* data, std::size_t size) {
 }
 
 bool BoxValueCodec::readText(const char* data, std::size_t size, std::string& text) {
-    if (size < 5 || static_cast<unsigned char>(data[0]) != Text) return false;
-    Reader reader(data + 1, size - 1);
-    text = reader.text();
-    if (!reader.atEnd()) throw BoxFormatError("malformed box value: trailing bytes");
+    const std::optional<std::string_view> view = textView(data, size);
+    if (!view) return false;
+    text.assign(view->data(), view->size());
     return true;
+}
+
+std::optional<std::string_view> BoxValueCodec::textView(const char* data, std::size_t size) {
+    if (size < 5 || static_cast<unsigned char>(data[0]) != Text) return std::nullopt;
+    Reader reader(data + 1, size - 1);
+    const std::string_view text = reader.textView();
+    if (!reader.atEnd()) throw BoxFormatError("malformed box value: trailing bytes");
+    return text;
 }
 
 } // namespace tpos

@@ -3,8 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace tpos {
 
@@ -27,6 +29,8 @@ public:
     static void validate(const char* data, std::size_t size);
     // The text of an encoded text value (type 4) without building a JSON value; false for other types.
     static bool readText(const char* data, std::size_t size, std::string& text);
+    // The same text as a view into `data`; none for other types.
+    static std::optional<std::string_view> textView(const char* data, std::size_t size);
 };
 
 } // namespace tpos

@@ -1,12 +1,13 @@
 #include "features/catalog/models/pos_catalogue.h"
 
+#include "core/utils/json_list_document.h"
+#include "core/utils/parallel_ranges.h"
 #include "features/register/models/register_json.h"
 
-namespace tpos {
+#include <string>
+#include <vector>
 
-namespace {
-constexpr char kRowSeparator = '\0';
-} // namespace
+namespace tpos {
 
 CatalogueStock PosCatalogue::readStock(const Json& stockBalances) {
     CatalogueStock stock;
@@ -25,74 +26,83 @@ CatalogueStock PosCatalogue::readStock(const Json& stockBalances) {
     return stock;
 }
 
-QList<PosProduct> PosCatalogue::assemble(const Json& products, const Json& stockBalances) {
-    const CatalogueStock stock = readStock(stockBalances);
-    const Json& list = JsonRead::strictList(products, QStringLiteral("products"));
+void PosCatalogue::appendRows(const Json& element, const CatalogueStock& stock, QList<PosProduct>& rows) {
+    if (!element.is_object()) return;
+    PosProduct product = PosProduct::read(element, &stock);
+    if (!product.selectedVariantId() && product.hasVariants()) {
+        for (const PosProductVariant& variant : product.variants()) {
+            if (variant.isActive) rows.push_back(product.rowFor(variant));
+        }
+    } else {
+        rows.push_back(std::move(product));
+    }
+}
+
+QList<PosProduct> PosCatalogue::assembleElements(std::size_t count, const CatalogueStock& stock,
+                                                 const ElementReader& read) {
+    // A few thousand products per thread: fewer are not worth a thread.
+    constexpr std::size_t productsPerThread = 2000;
+    const std::size_t ranges = ParallelRanges::rangesFor(count, productsPerThread);
+    std::vector<QList<PosProduct>> parts(ranges);
+    std::vector<std::string> texts(ranges);
+    ParallelRanges::run(count, productsPerThread, [&](std::size_t range, std::size_t begin, std::size_t end) {
+        QList<PosProduct>& rows = parts[range];
+        for (std::size_t i = begin; i < end; ++i)
+            read(i, stock, rows);
+        std::string& text = texts[range];
+        text.reserve(static_cast<std::size_t>(rows.size()) * 160);
+        for (PosProduct& row : rows) {
+            row._searchOffset = text.size();
+            row.appendSearchText(text);
+            row._searchLength = text.size() - row._searchOffset;
+            row._searchSignature = SearchSignature::of(std::string_view(text).substr(row._searchOffset, row._searchLength));
+        }
+    });
+    // One buffer for every row's searchable text, in row order (see PosProduct).
+    std::size_t textSize = 0;
+    qsizetype rowCount = 0;
+    for (std::size_t range = 0; range < ranges; ++range) {
+        textSize += texts[range].size();
+        rowCount += parts[range].size();
+    }
+    auto buffer = std::make_shared<std::string>();
+    buffer->reserve(textSize);
     QList<PosProduct> rows;
-    rows.reserve(static_cast<qsizetype>(list.size()));
-    for (const Json& element : list) {
-        if (!element.is_object()) continue;
-        PosProduct product = PosProduct::read(element, &stock);
-        if (!product.selectedVariantId() && product.hasVariants()) {
-            for (const PosProductVariant& variant : product.variants()) {
-                if (variant.isActive) rows.push_back(product.rowFor(variant));
-            }
-        } else {
-            rows.push_back(std::move(product));
+    rows.reserve(rowCount);
+    for (std::size_t range = 0; range < ranges; ++range) {
+        const std::size_t base = buffer->size();
+        buffer->append(texts[range]);
+        for (PosProduct& row : parts[range]) {
+            row._searchOffset += base;
+            rows.push_back(std::move(row));
         }
     }
-    // One buffer for every row's searchable text, in row order (see PosProduct).
-    auto buffer = std::make_shared<std::string>();
-    buffer->reserve(static_cast<std::size_t>(rows.size()) * 160);
-    for (PosProduct& row : rows) {
-        row._searchOffset = buffer->size();
-        row.appendSearchText(*buffer);
-        row._searchLength = buffer->size() - row._searchOffset;
-        buffer->push_back(kRowSeparator); // so no match runs from one row into the next
-    }
-    buffer->shrink_to_fit();
     const std::shared_ptr<const std::string> shared = std::move(buffer);
     for (PosProduct& row : rows)
         row._searchText = shared;
     return rows;
 }
 
+QList<PosProduct> PosCatalogue::assemble(const Json& products, const Json& stockBalances) {
+    const CatalogueStock stock = readStock(stockBalances);
+    const Json& list = JsonRead::strictList(products, QStringLiteral("products"));
+    return assembleElements(list.size(), stock, [&list](std::size_t i, const CatalogueStock& balances, QList<PosProduct>& rows) {
+        appendRows(list[i], balances, rows);
+    });
+}
+
+QList<PosProduct> PosCatalogue::assembleDocument(const JsonListDocument& products, const Json& stockBalances) {
+    const CatalogueStock stock = readStock(stockBalances);
+    return assembleElements(products.size(), stock, [&products](std::size_t i, const CatalogueStock& balances, QList<PosProduct>& rows) {
+        if (!products.isRemoved(i) && products.isObject(i)) appendRows(products.element(i), balances, rows);
+    });
+}
+
 QList<PosProduct> PosCatalogue::search(const QList<PosProduct>& rows, const CatalogueQuery& query) {
     if (query.isEmpty() || rows.isEmpty()) return rows;
-    // The single pass needs rows of one buffer in buffer order, and a query that cannot span a
-    // separator; anything else is tested row by row.
-    const auto& buffer = rows.first()._searchText;
-    bool onePass = buffer && query.utf8().find(kRowSeparator) == std::string::npos;
-    for (qsizetype i = 1; onePass && i < rows.size(); ++i) {
-        onePass = rows[i]._searchText == buffer && rows[i]._searchOffset > rows[i - 1]._searchOffset;
-    }
     QList<PosProduct> hits;
-    if (!onePass) {
-        for (const PosProduct& row : rows) {
-            if (row.matchesQuery(query)) hits.push_back(row);
-        }
-        return hits;
-    }
-    const std::string_view text(*buffer);
-    const std::size_t needle = query.utf8().size();
-    qsizetype row = 0;
-    std::size_t from = rows.first()._searchOffset;
-    while (row < rows.size()) {
-        const std::ptrdiff_t found = query.indexIn(text, from);
-        if (found < 0) break;
-        const auto at = static_cast<std::size_t>(found);
-        // Rows ending before the match cannot hold it.
-        while (row < rows.size() && rows[row]._searchOffset + rows[row]._searchLength < at + needle)
-            ++row;
-        if (row == rows.size()) break;
-        const PosProduct& candidate = rows[row];
-        if (at >= candidate._searchOffset) {
-            hits.push_back(candidate);
-            ++row;
-            if (row < rows.size()) from = rows[row]._searchOffset;
-        } else {
-            from = candidate._searchOffset; // the match lies in text of a row not in the list
-        }
+    for (const PosProduct& row : rows) {
+        if (query.isIn(row.searchUtf8(), row._searchSignature)) hits.push_back(row);
     }
     return hits;
 }

@@ -130,6 +130,7 @@ void PosProduct::index() {
     appendSearchText(*text);
     _searchOffset = 0;
     _searchLength = text->size();
+    _searchSignature = SearchSignature::of(*text);
     _searchText = std::move(text);
 }
 
@@ -143,8 +144,28 @@ QString PosProduct::searchableText() const {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+SearchSignature SearchSignature::of(std::string_view utf8) {
+    // Bytes and pairs hashed apart (a multiplicative hash keeps the top 8 bits), so a letter and a
+    // pair seldom share a bit.
+    const auto bit = [](std::uint32_t value) { return (value * 0x9E3779B1u) >> 24; };
+    SearchSignature signature;
+    unsigned previous = 0x100; // none
+    for (const char c : utf8) {
+        const unsigned byte = static_cast<unsigned char>(c);
+        const std::uint32_t single = bit(0x10000u | byte);
+        signature._bits[single >> 6] |= std::uint64_t{1} << (single & 63);
+        if (previous != 0x100) {
+            const std::uint32_t pair = bit((previous << 8) | byte);
+            signature._bits[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+        }
+        previous = byte;
+    }
+    return signature;
+}
+
 CatalogueQuery::CatalogueQuery(const QString& text)
-    : _text(foldSearchDigits(text.trimmed().toLower())), _utf8(toStdString(_text)) {}
+    : _text(foldSearchDigits(text.trimmed().toLower())), _utf8(toStdString(_text)),
+      _signature(SearchSignature::of(_utf8)) {}
 
 std::ptrdiff_t CatalogueQuery::indexIn(std::string_view haystack, std::size_t from) const {
     if (from > haystack.size()) return -1;

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QLocale>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -26,6 +27,23 @@ struct CatalogueStock {
 // either keyboard finds the same rows.
 QString foldSearchDigits(QString text);
 
+// Which bytes and pairs of adjacent bytes occur in a UTF-8 text, folded into 256 bits. Every byte
+// and pair of a substring occurs in the text, so a row whose signature lacks one of the query's
+// cannot hold it: a search compares 32 bytes per row and reads the text of the few rows left.
+class SearchSignature {
+public:
+    static SearchSignature of(std::string_view utf8);
+    // False only when `text` cannot contain a text of signature `part`.
+    bool mayContain(const SearchSignature& part) const {
+        return ((part._bits[0] & ~_bits[0]) | (part._bits[1] & ~_bits[1]) | (part._bits[2] & ~_bits[2]) |
+                (part._bits[3] & ~_bits[3])) == 0;
+    }
+    friend bool operator==(const SearchSignature&, const SearchSignature&) = default;
+
+private:
+    std::array<std::uint64_t, 4> _bits{};
+};
+
 // A query typed into a search field, normalised once (trimmed, lower-cased, digits folded) so a whole catalogue
 // can be filtered without normalising it again for every row. Matching works on UTF-8: a
 // substring of well-formed UTF-8 is a substring of the text, and the C library's memmem is far
@@ -36,12 +54,18 @@ public:
     const QString& text() const { return _text; }
     bool isEmpty() const { return _text.isEmpty(); }
     const std::string& utf8() const { return _utf8; }
+    const SearchSignature& signature() const { return _signature; }
     // Byte position of the first match at or after `from`, or -1.
     std::ptrdiff_t indexIn(std::string_view haystack, std::size_t from = 0) const;
+    // Whether a text of signature `text` holds the query: the signature first, then the text.
+    bool isIn(std::string_view haystack, const SearchSignature& text) const {
+        return text.mayContain(_signature) && indexIn(haystack) >= 0;
+    }
 
 private:
     QString _text;
     std::string _utf8;
+    SearchSignature _signature;
 };
 
 // One sellable row of the catalogue. A product with active variants becomes one row per variant;
@@ -84,6 +108,7 @@ public:
     // The row's searchable text as UTF-8 (a view into the catalogue's buffer, valid while a row of
     // the catalogue lives), for filters that keep their own order of the rows.
     std::string_view searchUtf8() const;
+    const SearchSignature& searchSignature() const { return _searchSignature; }
     QString displayName(const QLocale& locale) const;
 
     // Replaces the given fields; the others stay: `row.copyWith({.available = false})`.
@@ -122,6 +147,7 @@ private:
     std::shared_ptr<const std::string> _searchText; // UTF-8
     std::size_t _searchOffset = 0;
     std::size_t _searchLength = 0;
+    SearchSignature _searchSignature;
 };
 
 } // namespace tpos

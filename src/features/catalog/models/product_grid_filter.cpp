@@ -52,7 +52,8 @@ ProductGridFilter::ProductGridFilter(QList<PosProduct> products, const QList<Pos
     _order.reserve(order.size());
     for (const int index : order) {
         const int category = categoryOf[static_cast<std::size_t>(index)];
-        _order.push_back({index, category == unknown ? -1 : category, _products[index].searchUtf8()});
+        _order.push_back({index, category == unknown ? -1 : category, _products[index].searchUtf8(),
+                          _products[index].searchSignature()});
     }
 }
 
@@ -72,7 +73,7 @@ std::vector<int> ProductGridFilter::shown(const std::optional<QString>& category
         } else if (!wanted[static_cast<std::size_t>(entry.category)]) {
             continue;
         }
-        if (!query.isEmpty() && query.indexIn(entry.text) < 0) continue;
+        if (!query.isEmpty() && !query.isIn(entry.text, entry.signature)) continue;
         rows.push_back(entry.index);
     }
     return rows;

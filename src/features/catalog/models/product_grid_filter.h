@@ -38,6 +38,7 @@ private:
         int index;        // into `_products`
         int category;     // into `_categories`, -1 for none or an unknown one
         std::string_view text; // the row's search text
+        SearchSignature signature;
     };
     QList<PosProduct> _products;
     QStringList _categories;

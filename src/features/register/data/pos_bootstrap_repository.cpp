@@ -4,12 +4,18 @@
 #include "core/errors/app_logger.h"
 #include "core/offline/offline_image_cache.h"
 #include "core/utils/detached_task.h"
+#include "core/utils/json_list_document.h"
 #include "core/utils/json_read.h"
 #include "features/inventory/data/local_stock_repository.h"
 #include "features/modifiers/data/product_modifier_repository.h"
 #include "features/register/models/register_json.h"
 #include "features/staff/data/employee_local_repository.h"
 #include "features/sync/data/unsynced_local_work.h"
+
+#include <QtConcurrent>
+#include <qcorofuture.h>
+
+#include <exception>
 
 namespace tpos {
 
@@ -206,12 +212,54 @@ QCoro::Task<std::optional<PosBootstrap>> PosBootstrapRepository::loadLocal() {
     co_return std::move(stored->record);
 }
 
+QCoro::Task<std::shared_ptr<const PosBootstrapRepository::StoredRead>>
+PosBootstrapRepository::readStoredText(std::string text) const {
+    struct Result {
+        std::shared_ptr<const StoredRead> read;
+        std::exception_ptr failure;
+    };
+    auto shared = std::make_shared<std::string>(std::move(text));
+    // Decoded away from the UI thread, its product list on several threads.
+    QFuture<Result> reading = QtConcurrent::run([shared]() {
+        Result result;
+        try {
+            std::optional<JsonListDocument> document;
+            document.emplace(std::move(*shared), "products");
+            auto read = std::make_shared<StoredRead>();
+            read->record = PosBootstrap::fromDocument(*document);
+            read->members = std::move(document->members());
+            read->text = document->releaseOriginal();
+            result.read = std::move(read);
+        } catch (...) {
+            result.failure = std::current_exception();
+        }
+        return result;
+    });
+    Result result = co_await reading;
+    if (result.failure) {
+        try {
+            std::rethrow_exception(result.failure);
+        } catch (const JsonListDocumentError& error) {
+            // As the store itself reports a record it cannot read.
+            throw OfflineStoreFormatError(std::string("stored record bootstrap::active is not valid JSON: ") +
+                                          error.what());
+        }
+    }
+    co_return result.read;
+}
+
 QCoro::Task<std::optional<StoredPosContext>> PosBootstrapRepository::loadLocalForStart() {
-    const std::optional<Json> stored = co_await _store->get(collection, activeKey);
-    if (!stored) co_return std::optional<StoredPosContext>();
-    StoredPosContext context{PosBootstrap::fromJson(*stored), offlineUseRefusal(*stored, _clock->now())};
+    std::optional<std::string> text = co_await _store->getText(collection, activeKey);
+    if (!text) co_return std::optional<StoredPosContext>();
+    std::shared_ptr<const StoredRead> stored = _lastStoredRead;
+    if (!stored || stored->text != *text) {
+        auto reading = readStoredText(std::move(*text));
+        stored = co_await std::move(reading);
+        _lastStoredRead = stored;
+    }
+    StoredPosContext context{stored->record, offlineUseRefusal(stored->members, _clock->now())};
     // Everything but the offline checks, which the caller weighs against the connection.
-    validatePosBootstrap(context.record, *stored, true, _clock->now(), false);
+    validatePosBootstrap(context.record, stored->members, true, _clock->now(), false);
     co_await applyPersistedContextHeaders();
     {
         auto step = persistAndApplyContext(context.record);

@@ -94,6 +94,18 @@ private:
     QCoro::Task<> saveEmployeesFromBootstrap(Json data);
     void startImagePrefetch(const PosBootstrap& record) const;
 
+    // The stored context as last read: its text, the record and its members but the products. A
+    // start reads it two or three times (before and after its synchronisation); with a large
+    // catalogue each reading costs more than all the rest of the start, so an unchanged text is
+    // not read again.
+    struct StoredRead {
+        std::string text;
+        PosBootstrap record;
+        Json members;
+    };
+    QCoro::Task<std::shared_ptr<const StoredRead>> readStoredText(std::string text) const;
+    std::shared_ptr<const StoredRead> _lastStoredRead;
+
     std::shared_ptr<ApiClient> _api;
     std::shared_ptr<OfflineStore> _store;
     std::shared_ptr<OfflineQueue> _queue;

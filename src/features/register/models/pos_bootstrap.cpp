@@ -1,27 +1,22 @@
 #include "features/register/models/pos_bootstrap.h"
 
+#include "core/utils/json_list_document.h"
 #include "features/catalog/models/pos_catalogue.h"
 #include "features/register/models/register_json.h"
 
 namespace tpos {
 
-PosBootstrap PosBootstrap::fromJson(const Json& input) {
-    using namespace RegisterJson;
-    static const Json emptyObject = Json::object();
-    const Json& object = input.is_object() ? input : emptyObject;
-    PosBootstrap record;
+namespace {
 
-    // "items" stands in for a "products" key that is absent or null.
+const Json& bootstrapStockBalances(const Json& object) {
     static const Json nothing;
-    const auto productsKey = object.find("products");
-    const bool useItems = productsKey == object.end() || productsKey->is_null();
-    const auto itemsKey = object.find("items");
-    const Json* products = useItems ? (itemsKey != object.end() ? &*itemsKey : &nothing) : &*productsKey;
     const auto balances = object.find("stock_balances");
-    record.products = PosCatalogue::assemble(
-        JsonRead::strictList(*products, QString::fromLatin1(useItems ? "items" : "products")),
-        balances != object.end() ? *balances : nothing);
+    return balances != object.end() ? *balances : nothing;
+}
 
+// Every member of the record but its products.
+void readBootstrapMembers(PosBootstrap& record, const Json& object) {
+    using namespace RegisterJson;
     record.user = RegisterJson::object(object, "user");
     for (const Json& permission : list(object, "permissions"))
         record.permissions.push_back(interpolatedText(&permission));
@@ -40,6 +35,33 @@ PosBootstrap PosBootstrap::fromJson(const Json& input) {
     record.offlineSettings = OfflineSettings::fromJson(RegisterJson::object(object, "offline_settings"));
     record.syncCursor = SyncCursor::fromJson(object.value("sync_cursor", Json()));
     record.themeTokens = RegisterJson::object(object, "theme_tokens");
+}
+
+} // namespace
+
+PosBootstrap PosBootstrap::fromJson(const Json& input) {
+    static const Json emptyObject = Json::object();
+    const Json& object = input.is_object() ? input : emptyObject;
+    PosBootstrap record;
+
+    // "items" stands in for a "products" key that is absent or null.
+    static const Json nothing;
+    const auto productsKey = object.find("products");
+    const bool useItems = productsKey == object.end() || productsKey->is_null();
+    const auto itemsKey = object.find("items");
+    const Json* products = useItems ? (itemsKey != object.end() ? &*itemsKey : &nothing) : &*productsKey;
+    record.products = PosCatalogue::assemble(
+        JsonRead::strictList(*products, QString::fromLatin1(useItems ? "items" : "products")),
+        bootstrapStockBalances(object));
+    readBootstrapMembers(record, object);
+    return record;
+}
+
+PosBootstrap PosBootstrap::fromDocument(const JsonListDocument& context) {
+    if (context.listState() != JsonListDocument::ListState::list) return fromJson(context.members());
+    PosBootstrap record;
+    record.products = PosCatalogue::assembleDocument(context, bootstrapStockBalances(context.members()));
+    readBootstrapMembers(record, context.members());
     return record;
 }
 

@@ -15,6 +15,8 @@
 
 namespace tpos {
 
+class JsonListDocument;
+
 // The register context: everything the terminal needs to sell on one register of one store. Read
 // from the server's reply and from the stored copy with the same reader; the plain objects (user,
 // merchant, store, theme tokens, payment methods, taxes, printers) are kept whole so every key
@@ -40,6 +42,9 @@ struct PosBootstrap {
     // Never fails on missing or mistyped scalars; a list-valued key holding a non-list throws
     // JsonTypeError.
     static PosBootstrap fromJson(const Json& object);
+    // The same record from a stored context whose product list is left as text
+    // (JsonListDocument over "products"): its elements are decoded on several threads.
+    static PosBootstrap fromDocument(const JsonListDocument& context);
     // The stored form (the caller adds "_cached_at").
     Json toJson() const;
 

@@ -10,6 +10,7 @@
 #include "features/settings/presentation/printer_dialog.h"
 #include "features/settings/presentation/printer_format.h"
 #include "features/settings/presentation/settings_parts.h"
+#include "features/settings/presentation/print_queue_list.h"
 #include "features/settings/presentation/settings_texts.h"
 #include "features/staff/application/employee_session_controller.h"
 #include "features/sync/data/sync_service.h"
@@ -46,6 +47,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace tpos {
@@ -95,30 +97,6 @@ QPushButton* settingsActionRow(const QString& objectName, QWidget* leading, cons
     texts->addWidget(below);
     layout->addLayout(texts, 1);
     return row;
-}
-
-QString queueCreationTime(const UtcTime& createdAt) {
-    QString text = createdAt.toLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    const std::int64_t micros = ((createdAt.micros() % 1000) + 1000) % 1000;
-    if (micros != 0) text += QStringLiteral("%1").arg(micros, 3, 10, QLatin1Char('0'));
-    return text;
-}
-
-QString queueJobLabel(const SettingsTexts& texts, const QString& type) {
-    if (type == QLatin1String("kitchen_ticket")) return texts.kitchenTicketJob();
-    if (type == QLatin1String("test_print")) return texts.printerTestPrint();
-    return texts.customerReceiptJob();
-}
-
-QString queueStatusLabel(const SettingsTexts& texts, LocalPrintJobStatus status) {
-    switch (status) {
-    case LocalPrintJobStatus::pending: return texts.printJobPending();
-    case LocalPrintJobStatus::printing: return texts.printJobPrinting();
-    case LocalPrintJobStatus::failed: return texts.printJobFailed();
-    case LocalPrintJobStatus::completed: return texts.printJobCompleted();
-    case LocalPrintJobStatus::cancelled: return texts.printJobCancelled();
-    }
-    return {};
 }
 
 QString printerSettingsSource(const PosPrinter& printer) {
@@ -851,19 +829,30 @@ QCoro::Task<> SettingsPage::addPrinter(std::optional<DiscoveredPrinter> discover
 
 // ---- Print queue ----
 
-QCoro::Task<> SettingsPage::reloadJobs() {
+QCoro::Task<> SettingsPage::reloadJobs(std::optional<int> page) {
     QPointer<SettingsPage> self(this);
     std::shared_ptr<ManagedPrinterService> printers = _s.printers;
+    int wanted = page.value_or(_jobPage);
     _jobs.reset();
     rebuild();
     std::vector<LocalPrintJob> jobs;
+    qsizetype total = 0;
     try {
-        auto reading = printers->jobs();
+        // Only the page shown is read: a month of a busy shop's jobs is tens of thousands.
+        auto counting = printers->jobCount();
+        total = co_await std::move(counting);
+        wanted = std::clamp(wanted, 0, std::max(PrintQueueList::pageCount(total) - 1, 0));
+        auto reading = printers->jobsNewestFirst(static_cast<std::size_t>(wanted) * PrintQueueList::pageSize,
+                                                 PrintQueueList::pageSize);
         jobs = co_await std::move(reading);
     } catch (const std::exception&) {
         // A list that cannot be read shows as empty.
+        jobs.clear();
+        total = 0;
     }
     if (!self) co_return;
+    _jobPage = wanted;
+    _jobTotal = total;
     _jobs = std::move(jobs);
     rebuild();
 }
@@ -883,64 +872,19 @@ QWidget* SettingsPage::buildQueue() {
         layout->addWidget(empty);
         return panel;
     }
-    int shown = 0;
-    for (const LocalPrintJob& job : *_jobs) {
-        if (shown++ == maxQueueRows) break;
-        if (shown > 1) layout->addWidget(settingsDivider(panel));
-        layout->addWidget(buildJobRow(job, panel));
-    }
+    auto* list = new PrintQueueList(panel);
+    list->showPage(*_jobs, _jobPage, _jobTotal);
+    connect(list, &PrintQueueList::retryRequested, this, [this](LocalPrintJob job) {
+        start(QStringLiteral("settings.retry_print_job"), [this, job] { return retryJob(job); });
+    });
+    connect(list, &PrintQueueList::cancelRequested, this, [this](LocalPrintJob job) {
+        start(QStringLiteral("settings.cancel_print_job"), [this, job] { return cancelJob(job); });
+    });
+    connect(list, &PrintQueueList::pageRequested, this, [this](int page) {
+        start(QStringLiteral("settings.print_queue_page"), [this, page] { return reloadJobs(page); });
+    });
+    layout->addWidget(list);
     return panel;
-}
-
-QWidget* SettingsPage::buildJobRow(const LocalPrintJob& job, QWidget* parent) {
-    const SettingsTexts texts(this);
-    auto* row = new QWidget(parent);
-    row->setObjectName(QStringLiteral("PrintJobRow"));
-    row->setProperty("jobId", job.id);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 2, 0, 2);
-    layout->setSpacing(12);
-    const bool failed = job.status == LocalPrintJobStatus::failed;
-    const bool completed = job.status == LocalPrintJobStatus::completed;
-    const QRgb color = failed ? AppColors::error : completed ? AppColors::success : AppColors::primary;
-    const AppGlyph glyph = failed ? AppGlyph::errorOutline : completed ? AppGlyph::checkCircle : AppGlyph::printer;
-    layout->addWidget(SettingsParts::glyphLabel(glyph, QColor::fromRgb(color), 24, row));
-    auto* words = new QVBoxLayout;
-    words->setSpacing(2);
-    QLabel* title = SettingsParts::startLabel(queueJobLabel(texts, job.type), row);
-    title->setObjectName(QStringLiteral("PrintJobTitle"));
-    title->setStyleSheet(QStringLiteral("font-weight: 700;"));
-    words->addWidget(title);
-    const QString error = job.lastError.value_or(QString());
-    const QString subtitle = !error.isEmpty()
-                                 ? QChar(0x2068) + error + QChar(0x2069) +
-                                       (job.uncertainResult ? texts.printResultUncertain() : QString())
-                                 : texts.printAttempts() + QString::number(job.attemptCount) + QStringLiteral(" — ") +
-                                       QChar(0x2066) + queueCreationTime(job.createdAt) + QChar(0x2069);
-    QLabel* below = SettingsParts::secondaryText(subtitle, row);
-    below->setObjectName(QStringLiteral("PrintJobSubtitle"));
-    words->addWidget(below);
-    layout->addLayout(words, 1);
-    auto* badge = new AppBadge(queueStatusLabel(texts, job.status), QColor::fromRgb(color), std::nullopt, row);
-    badge->setObjectName(QStringLiteral("PrintJobStatus"));
-    layout->addWidget(badge, 0, Qt::AlignVCenter);
-    if (failed) {
-        QToolButton* retry = SettingsParts::iconButton(QStringLiteral("PrintJobRetry"), texts.retryPrintJob(), row);
-        retry->setIcon(AppIcons::glyph(AppGlyph::refresh, QColor::fromRgb(AppColors::primary)));
-        connect(retry, &QToolButton::clicked, this, [this, job] {
-            start(QStringLiteral("settings.retry_print_job"), [this, job] { return retryJob(job); });
-        });
-        layout->addWidget(retry);
-    }
-    if (failed || job.status == LocalPrintJobStatus::pending) {
-        QToolButton* cancel = SettingsParts::iconButton(QStringLiteral("PrintJobCancel"), texts.cancelPrintJob(), row);
-        cancel->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgb(AppColors::error)));
-        connect(cancel, &QToolButton::clicked, this, [this, job] {
-            start(QStringLiteral("settings.cancel_print_job"), [this, job] { return cancelJob(job); });
-        });
-        layout->addWidget(cancel);
-    }
-    return row;
 }
 
 QCoro::Task<> SettingsPage::retryJob(LocalPrintJob job) {

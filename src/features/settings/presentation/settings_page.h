@@ -66,7 +66,8 @@ public:
     QCoro::Task<> refreshCatalog();
     QCoro::Task<> signOut();
     QCoro::Task<> scan();
-    QCoro::Task<> reloadJobs();
+    // The print queue's page `page` (from 0; none: the page shown now), newest jobs first.
+    QCoro::Task<> reloadJobs(std::optional<int> page = std::nullopt);
     QCoro::Task<> reloadPrinters();
     QCoro::Task<> setDefaultPrinter(PosPrinter printer, QString role);
     QCoro::Task<> deletePrinter(PosPrinter printer);
@@ -82,10 +83,13 @@ public:
     bool isScanning() const { return _scanning; }
     const std::vector<DiscoveredPrinter>& discoveredPrinters() const { return _discovered; }
     const std::optional<std::vector<PosPrinter>>& printers() const { return _printers; }
+    // The print queue's page on screen (none while it loads), its number (from 0) and how many jobs
+    // are stored.
     const std::optional<std::vector<LocalPrintJob>>& jobs() const { return _jobs; }
+    int jobPage() const { return _jobPage; }
+    qsizetype storedJobCount() const { return _jobTotal; }
     // At least this wide, the catalogue panel puts its button beside the text.
     static constexpr int catalogRowWidth = 620;
-    static constexpr int maxQueueRows = 20;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -106,7 +110,6 @@ private:
     };
     QWidget* buildPrinterCard(const PosPrinter& printer, const PrinterRoles& roles, QWidget* parent);
     QWidget* buildQueue();
-    QWidget* buildJobRow(const LocalPrintJob& job, QWidget* parent);
     Json contextPrinters() const;
     void relayoutCatalog();
 
@@ -119,6 +122,8 @@ private:
     QWidget* _catalogPanel = nullptr;
 
     std::optional<std::vector<LocalPrintJob>> _jobs; // none while loading
+    int _jobPage = 0;
+    qsizetype _jobTotal = 0;
     bool _printersStarted = false;
     bool _printersLoading = false;
     std::optional<std::vector<PosPrinter>> _printers;

@@ -67,6 +67,11 @@ public:
     QString testPageNotPrinted() const { return screen("settingsTestPageNotPrinted"); }
     QString printingFailed() const { return screen("settingsPrintingFailed"); }
     QString printQueueTitle() const { return screen("settingsPrintQueueTitle"); }
+    QString printQueueNewer() const { return screen("settingsPrintQueueNewer"); }
+    QString printQueueOlder() const { return screen("settingsPrintQueueOlder"); }
+    QString printQueuePage(const QString& page, const QString& count) const {
+        return screen("settingsPrintQueuePage", "{page}", page).replace(QStringLiteral("{count}"), count);
+    }
     QString printQueueSubtitle() const { return screen("settingsPrintQueueSubtitle"); }
     QString noPrintJobs() const { return screen("settingsNoPrintJobs"); }
     QString kitchenTicketJob() const { return screen("settingsKitchenTicketJob"); }

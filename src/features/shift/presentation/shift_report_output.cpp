@@ -4,8 +4,6 @@
 #include "shared/services/printing/printers/printer_service.h"
 #include "shared/services/printing/rendering/receipt_pdf_preview_service.h"
 
-#include <algorithm>
-
 namespace tpos {
 
 ShiftReportOutput::ShiftReportOutput(std::shared_ptr<PrinterService> printers, ContextReader context)
@@ -20,11 +18,9 @@ QCoro::Task<> ShiftReportOutput::print(Json payload, QString shiftId, QString no
     // One whole run, after any run in progress: receipts already waiting print first.
     auto run = service->printPendingJobs();
     co_await std::move(run);
-    auto read = service->jobs();
-    const std::vector<LocalPrintJob> jobs = co_await std::move(read);
-    const auto found = std::find_if(jobs.begin(), jobs.end(), [&](const LocalPrintJob& job) { return job.id == stored.id; });
-    const LocalPrintJob& job = found != jobs.end() ? *found : stored;
-    if (job.status != LocalPrintJobStatus::completed) throw AppException(notPrinted);
+    auto read = service->job(stored.id);
+    const std::optional<LocalPrintJob> job = co_await std::move(read);
+    if (job.value_or(stored).status != LocalPrintJobStatus::completed) throw AppException(notPrinted);
 }
 
 QCoro::Task<QByteArray> ShiftReportOutput::previewPdf(Json payload, QString notReady) {

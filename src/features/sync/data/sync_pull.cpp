@@ -3,9 +3,15 @@
 #include "core/api/api_client.h"
 #include "core/utils/json_read.h"
 #include "features/inventory/data/local_stock_repository.h"
+#include "features/sync/data/pulled_register_context.h"
 #include "features/sync/data/sync_error_log.h"
 #include "features/sync/models/local_conflict_record.h"
 #include "features/sync/models/sync_entity_collections.h"
+
+#include <QElapsedTimer>
+#include <qcorotimer.h>
+
+#include <exception>
 
 namespace tpos {
 
@@ -13,8 +19,6 @@ namespace {
 
 using SyncEntityCollections::typeIs;
 
-const QString kBootstrap = QStringLiteral("bootstrap");
-const QString kActive = QStringLiteral("active");
 const QString kCustomers = QStringLiteral("pos_customers");
 
 // The first present identifier; an empty text there means none.
@@ -62,19 +66,8 @@ const char* contextListForDeletion(const QString& type) {
     return nullptr;
 }
 
-Json objectElements(const Json& context, const char* listKey) {
-    const Json& list = JsonRead::strictList(context, listKey);
-    Json kept = Json::array();
-    for (const Json& element : list) {
-        if (element.is_object()) kept.push_back(element);
-    }
-    return kept;
-}
-
-void mergeInto(Json& target, const Json& payload) {
-    for (const auto& [key, value] : payload.items())
-        target[key] = value;
-}
+// Longer than this without a turn of the event loop and a person sees the till hang.
+constexpr std::chrono::milliseconds kPullSlice{16};
 
 std::optional<QString> variantIdOf(const Json& payload) {
     const auto text = JsonRead::rawText(payload, "product_variant_id");
@@ -99,31 +92,22 @@ QCoro::Task<int> SyncPull::run() {
     if (!stored.is_null()) cursor = JsonRead::asRawText(stored);
     auto request = _api->pullPosSync(cursor);
     const ApiEnvelope reply = co_await std::move(request);
-    const Json changes = JsonRead::strictList(reply.data, "changes");
-    const Json conflicts = JsonRead::strictList(reply.data, "conflicts");
+    const Json& changes = JsonRead::strictList(reply.data, "changes");
 
-    for (const Json& change : changes) {
-        if (!change.is_object()) continue;
-        const QString type = JsonRead::rawText(change, "entity_type").value_or(QStringLiteral("entity"));
-        const QString identifier = identifierOf(change);
-        if (identifier.isEmpty()) continue;
-        const auto deleted = change.find("deleted");
-        const bool deletion = deleted != change.end() && deleted->is_boolean() && deleted->get<bool>();
-        if (deletion) {
-            auto task = applyDeletion(type, identifier, change);
-            co_await std::move(task);
-            continue;
-        }
-        Json payload = payloadOf(change);
-        if (!payload.is_object()) continue;
-        auto task = applyChange(type, identifier, std::move(payload));
-        co_await std::move(task);
+    // The reply's changes to the register context are written once, after the last of them, or
+    // before the error that ends the pull (the changes before it stay applied).
+    PulledRegisterContext context(_store);
+    std::exception_ptr failure;
+    try {
+        auto applying = applyReply(reply, context);
+        co_await std::move(applying);
+    } catch (...) {
+        failure = std::current_exception();
     }
-    for (const Json& conflict : conflicts) {
-        if (!conflict.is_object()) continue;
-        auto task = storeConflict(conflict);
-        co_await std::move(task);
-    }
+    auto saving = context.save();
+    co_await std::move(saving);
+    if (failure) std::rethrow_exception(failure);
+
     const auto next = reply.data.find("cursor");
     Json nextCursor;
     if (next != reply.data.end() && !next->is_null())
@@ -132,7 +116,40 @@ QCoro::Task<int> SyncPull::run() {
     co_return static_cast<int>(changes.size());
 }
 
-QCoro::Task<> SyncPull::applyChange(QString type, QString identifier, Json payload) {
+QCoro::Task<> SyncPull::applyReply(const ApiEnvelope& reply, PulledRegisterContext& context) {
+    const Json& changes = JsonRead::strictList(reply.data, "changes");
+    const Json& conflicts = JsonRead::strictList(reply.data, "conflicts");
+    QElapsedTimer slice;
+    slice.start();
+    for (const Json& change : changes) {
+        if (slice.elapsed() >= kPullSlice.count()) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0)); // lets the screen and the keys through
+            slice.restart();
+        }
+        if (!change.is_object()) continue;
+        const QString type = JsonRead::rawText(change, "entity_type").value_or(QStringLiteral("entity"));
+        const QString identifier = identifierOf(change);
+        if (identifier.isEmpty()) continue;
+        const auto deleted = change.find("deleted");
+        const bool deletion = deleted != change.end() && deleted->is_boolean() && deleted->get<bool>();
+        if (deletion) {
+            auto task = applyDeletion(type, identifier, change, context);
+            co_await std::move(task);
+            continue;
+        }
+        Json payload = payloadOf(change);
+        if (!payload.is_object()) continue;
+        auto task = applyChange(type, identifier, std::move(payload), context);
+        co_await std::move(task);
+    }
+    for (const Json& conflict : conflicts) {
+        if (!conflict.is_object()) continue;
+        auto task = storeConflict(conflict);
+        co_await std::move(task);
+    }
+}
+
+QCoro::Task<> SyncPull::applyChange(QString type, QString identifier, Json payload, PulledRegisterContext& context) {
     if (!SyncEntityCollections::isPulledType(type) || SyncEntityCollections::isTerminalOwned(type)) {
         auto refusal = refuse(QStringLiteral("change"), type, identifier);
         co_await std::move(refusal);
@@ -153,14 +170,13 @@ QCoro::Task<> SyncPull::applyChange(QString type, QString identifier, Json paylo
     co_await _store->put(type, identifier, payload);
 
     if (const char* list = contextListOf(type)) {
-        auto task = upsertContextList(QString::fromLatin1(list), std::move(payload));
-        co_await std::move(task);
+        if (JsonRead::rawText(payload, "id").value_or(QString()).isEmpty()) co_return;
+        if (co_await context.load()) context.upsert(QString::fromLatin1(list), payload);
     } else if (type.toLower() == QLatin1String("stock_balance")) {
-        auto task = applyStockBalance(std::move(payload));
+        auto task = applyStockBalance(std::move(payload), context);
         co_await std::move(task);
     } else if (typeIs(type, "pos_store", "store")) {
-        auto task = mergeStore(std::move(payload));
-        co_await std::move(task);
+        if (co_await context.load()) context.mergeStore(payload);
     }
 }
 
@@ -179,40 +195,7 @@ QCoro::Task<> SyncPull::skipTooLong(QString what, QString type, QString identifi
     co_await _errors->record(QStringLiteral("pull"), message);
 }
 
-QCoro::Task<std::optional<Json>> SyncPull::cachedContext() {
-    std::optional<Json> context = co_await _store->get(kBootstrap, kActive);
-    co_return context;
-}
-
-QCoro::Task<> SyncPull::saveContext(Json context) {
-    co_await _store->put(kBootstrap, kActive, std::move(context));
-}
-
-QCoro::Task<> SyncPull::upsertContextList(QString listKey, Json payload) {
-    const QString id = JsonRead::rawText(payload, "id").value_or(QString());
-    if (id.isEmpty()) co_return;
-    std::optional<Json> context = co_await cachedContext();
-    if (!context) co_return;
-    const std::string key = toStdString(listKey);
-    Json list = objectElements(*context, key.c_str());
-    const bool byCode = listKey == QLatin1String("payment_methods");
-    const QString code = byCode ? JsonRead::rawText(payload, "code").value_or(QString()) : QString();
-    bool matched = false;
-    for (Json& element : list) {
-        const bool sameId = JsonRead::rawText(element, "id") == id;
-        const bool sameCode = !code.isEmpty() && JsonRead::rawText(element, "code") == code;
-        if (sameId || sameCode) {
-            mergeInto(element, payload);
-            matched = true;
-            break;
-        }
-    }
-    if (!matched) list.push_back(payload);
-    (*context)[key] = list;
-    co_await saveContext(std::move(*context));
-}
-
-QCoro::Task<> SyncPull::applyStockBalance(Json payload) {
+QCoro::Task<> SyncPull::applyStockBalance(Json payload, PulledRegisterContext& context) {
     const QString productId = JsonRead::rawText(payload, "product_id").value_or(QString());
     const auto quantityAt = payload.find("quantity");
     std::optional<std::int64_t> serverQuantity;
@@ -231,38 +214,10 @@ QCoro::Task<> SyncPull::applyStockBalance(Json payload) {
                              LocalConflictRecord::stockBalanceId(change.stockKey), conflict);
     }
 
-    std::optional<Json> context = co_await cachedContext();
-    if (!context) co_return;
-    Json products = objectElements(*context, "products");
-    for (Json& product : products) {
-        if (JsonRead::rawText(product, "id") != productId) continue;
-        if (variantId) {
-            Json variants = objectElements(product, "variants");
-            for (Json& variant : variants) {
-                if (JsonRead::rawText(variant, "id") == *variantId)
-                    variant["stock_quantity"] = change.quantity;
-            }
-            if (product.contains("variants")) product["variants"] = variants;
-        }
-        const QString selected = JsonRead::rawText(product, "selected_variant_id").value_or(QString());
-        if ((variantId && selected == *variantId) || (!variantId && selected.isEmpty()))
-            product["stock_quantity"] = change.quantity;
-    }
-    (*context)["products"] = products;
-    co_await saveContext(std::move(*context));
+    if (co_await context.load()) context.setStock(productId, variantId, change.quantity);
 }
 
-QCoro::Task<> SyncPull::mergeStore(Json payload) {
-    std::optional<Json> context = co_await cachedContext();
-    if (!context) co_return;
-    Json store = context->value("store", Json::object());
-    if (!store.is_object()) store = Json::object();
-    mergeInto(store, payload);
-    (*context)["store"] = store;
-    co_await saveContext(std::move(*context));
-}
-
-QCoro::Task<> SyncPull::applyDeletion(QString type, QString identifier, Json change) {
+QCoro::Task<> SyncPull::applyDeletion(QString type, QString identifier, Json change, PulledRegisterContext& context) {
     if (isFinancialType(type)) {
         if (!OfflineStoreKeys::fits(LocalConflictRecord::collection,
                                     LocalConflictRecord::serverDeletionId(type, identifier))) {
@@ -289,15 +244,8 @@ QCoro::Task<> SyncPull::applyDeletion(QString type, QString identifier, Json cha
     co_await _store->remove(type, identifier);
     const char* list = contextListForDeletion(type);
     if (!list) co_return;
-    std::optional<Json> context = co_await cachedContext();
-    if (!context) co_return;
-    const QString target = JsonRead::rawText(change, "entity_id").value_or(identifier);
-    Json kept = Json::array();
-    for (const Json& element : objectElements(*context, list)) {
-        if (JsonRead::rawText(element, "id") != target) kept.push_back(element);
-    }
-    (*context)[list] = kept;
-    co_await saveContext(std::move(*context));
+    if (co_await context.load())
+        context.remove(QString::fromLatin1(list), JsonRead::rawText(change, "entity_id").value_or(identifier));
 }
 
 QCoro::Task<> SyncPull::storeConflict(Json conflict) {

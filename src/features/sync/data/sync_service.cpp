@@ -10,6 +10,7 @@
 #include "features/inventory/data/local_stock_repository.h"
 #include "features/invoices/data/pos_invoice_local_repository.h"
 #include "features/register/data/pos_bootstrap_repository.h"
+#include "features/sync/data/pulled_register_context.h"
 #include "features/sync/data/sync_error_log.h"
 #include "features/sync/data/sync_pull.h"
 #include "features/sync/data/sync_write_back.h"
@@ -46,8 +47,6 @@ struct SyncService::Run {
 
 namespace {
 
-const QString kBootstrapCollection = QStringLiteral("bootstrap");
-const QString kActiveContextKey = QStringLiteral("active");
 const QString kLastSyncAt = QStringLiteral("last_sync_at");
 const QString kLastBootstrapRefreshAt = QStringLiteral("last_bootstrap_refresh_at");
 const QString kResultMissing = QStringLiteral("sync_result_missing_or_not_processed");
@@ -157,7 +156,9 @@ QCoro::Task<SyncResult> SyncService::runOnce(bool refreshBootstrap) {
     const bool online = co_await isOnline();
     if (!online) co_return result;
 
-    const std::optional<Json> context = co_await _c.store->get(kBootstrapCollection, kActiveContextKey);
+    // Decoded away from the UI thread: with a large catalogue the context is tens of megabytes.
+    auto reading = PulledRegisterContext::storedMembers(_c.store);
+    const std::optional<Json> context = co_await std::move(reading);
     const Json device = context ? objectAt(*context, "device") : Json::object();
     const Json registerObject = context ? objectAt(*context, "register") : Json::object();
 

@@ -216,7 +216,8 @@ TEST(PosCatalogue, SearchAnswersAsEveryRowWouldAlone) {
     };
     // Queries that match once, several times in one row, in rows left out, nowhere, and text that
     // only exists across the end of one row and the start of the next.
-    const char* queries[] = {"tea", " TEA ", "شاي", "sh-s", "s", "628", "t-1 green", "cake", "", "zzz", "\n"};
+    const char* queries[] = {"tea", " TEA ", "شاي", "sh-s", "s", "628", "t-1 green", "cake", "", "zzz", "\n",
+                             "شاي t-1", "٦٢٨", "ee", "l - l", "shirt - s shirt"};
     for (const QList<PosProduct>* list : {&rows, &everyOther, &reversed, &standalone}) {
         for (const char* text : queries) {
             const CatalogueQuery query(QString::fromUtf8(text));
@@ -226,4 +227,24 @@ TEST(PosCatalogue, SearchAnswersAsEveryRowWouldAlone) {
     EXPECT_EQ(PosCatalogue::search(rows, CatalogueQuery(QStringLiteral("tea"))).size(), 2);
     EXPECT_TRUE(PosCatalogue::search(rows, CatalogueQuery(QStringLiteral("t-1 green"))).isEmpty())
         << "a match never runs from one row into the next";
+    EXPECT_EQ(PosCatalogue::search(rows, CatalogueQuery(QStringLiteral("شاي t-1"))).size(), 1)
+        << "a match may run from one field of a row into the next";
+}
+
+// The search skips a row whose signature rules the query out: no text the row holds may be ruled
+// out, whatever its bytes (Arabic, digits, blanks) and length.
+TEST(PosCatalogue, ASignatureNeverRulesOutTextTheRowHolds) {
+    const QList<PosProduct> rows = assemble(R"([{"id":1,"name":"Tea","name_ar":"شاي أخضر","sku":"T-1"},
+        {"id":2,"name":"Shirt","variants":[{"id":"s","name":"S","sku":"SH-S","barcode":"6281000000317"}]}])");
+    for (const PosProduct& row : rows) {
+        const std::string_view text = row.searchUtf8();
+        ASSERT_FALSE(text.empty());
+        for (std::size_t from = 0; from < text.size(); ++from) {
+            for (std::size_t length = 1; length <= 8 && from + length <= text.size(); ++length) {
+                const SearchSignature part = SearchSignature::of(text.substr(from, length));
+                ASSERT_TRUE(row.searchSignature().mayContain(part)) << std::string(text.substr(from, length));
+            }
+        }
+    }
+    EXPECT_FALSE(rows[0].searchSignature().mayContain(SearchSignature::of("zq")));
 }

@@ -22,7 +22,7 @@ using namespace tpos::testing;
 
 namespace {
 
-CartItem line(const char* productId, std::int64_t quantity, Fils unitPrice = 1000) {
+CartItem restaurantCartLine(const char* productId, std::int64_t quantity, Fils unitPrice = 1000) {
     CartItem item;
     item.productId = QString::fromLatin1(productId);
     item.name = QStringLiteral("Item ") + item.productId;
@@ -53,10 +53,10 @@ TEST(RestaurantCartParts, SentAndNewPartsOfEachLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Cart cart;
-        cart.items.push_back(line("1", c.now));
+        cart.items.push_back(restaurantCartLine("1", c.now));
         if (c.sent > 0) cart.kitchenDispatchedQuantities[cart.items[0].lineKey()] = c.sent;
         if (c.otherLineSent) {
-            const CartItem other = line("2", 1);
+            const CartItem other = restaurantCartLine("2", 1);
             cart.items.push_back(other);
             cart.kitchenDispatchedQuantities[other.lineKey()] = 1;
         }

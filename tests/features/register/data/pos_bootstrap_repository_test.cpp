@@ -323,3 +323,23 @@ TEST(PosContextValidationTest, EachMissingPartHasItsCodeAndText) {
     }
     EXPECT_EQ(PosContextValidation{}.arabicMessage(), QStringLiteral("لا يوجد سياق متجر صالح لهذا الجهاز."));
 }
+
+// With a real catalogue the stored context is tens of megabytes and reading it costs more than the
+// rest of a start, which reads it before and after its synchronisation: an unchanged copy is read
+// once, a changed one again.
+TEST_F(PosBootstrapRepositoryTest, AnUnchangedStoredCopyIsReadOnce) {
+    await(repository->load());
+    const auto firstSearchText = [&] {
+        const std::optional<PosBootstrap> local = await(repository->loadLocal());
+        return local && !local->products.isEmpty() ? local->products.first().searchUtf8().data() : nullptr;
+    };
+    const char* first = firstSearchText();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(firstSearchText(), first) << "the same catalogue: not read again";
+
+    Json changed = stored(QStringLiteral("bootstrap"), QStringLiteral("active")).value();
+    changed["store"]["name"] = "Renamed";
+    await(store->put(QStringLiteral("bootstrap"), QStringLiteral("active"), changed));
+    EXPECT_NE(firstSearchText(), first) << "a changed copy is read again";
+    EXPECT_EQ(await(repository->loadLocal())->store["name"], "Renamed");
+}

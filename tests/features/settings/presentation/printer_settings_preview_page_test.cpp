@@ -1,4 +1,5 @@
 #include "features/settings/presentation/connected_devices_page.h"
+#include "features/settings/presentation/print_queue_list.h"
 #include "settings_terminal.h"
 #include "shared/services/printing/discovery/printer_auto_discovery_service.h"
 #include "shared/services/printing/discovery/printer_discovery_service.h"
@@ -15,9 +16,11 @@
 #include "support/text_icons.h"
 
 #include <QComboBox>
+#include <QListView>
 #include <QLineEdit>
 #include <QDir>
 #include <QScrollArea>
+#include <QScroller>
 #include <QScrollBar>
 #include <QTcpServer>
 
@@ -80,10 +83,60 @@ protected:
         waitUntil([&] { return (found = card(name)) != nullptr; });
         return found ? found->findChild<QAbstractButton*>(QString::fromLatin1(button)) : nullptr;
     }
-    QWidget* jobRow(const QString& id) {
-        for (QWidget* row : terminal->root->findChildren<QWidget*>(QStringLiteral("PrintJobRow")))
-            if (row->isVisible() && row->property("jobId").toString() == id) return row;
+    PrintQueueList* queueList() {
+        for (PrintQueueList* list : terminal->root->findChildren<PrintQueueList*>())
+            if (list->isVisible()) return list;
         return nullptr;
+    }
+    // The job's row on the queue page shown, or -1.
+    int jobRow(const QString& id) {
+        PrintQueueList* list = queueList();
+        if (!list) return -1;
+        for (int row = 0; row < list->model().rowCount(); ++row)
+            if (list->model().jobAt(row).id == id) return row;
+        return -1;
+    }
+    // What the row of the job shows: its title, details and status badge.
+    QStringList rowTexts(const QString& id) {
+        const int row = jobRow(id);
+        if (row < 0) return {};
+        const LocalPrintJob& shown = queueList()->model().jobAt(row);
+        QWidget* view = queueList()->view();
+        return {PrintQueueDelegate::titleOf(shown, view), PrintQueueDelegate::detailsOf(shown, view),
+                PrintQueueDelegate::statusOf(shown, view)};
+    }
+    bool offers(const QString& id, PrintQueueAction action) {
+        const int row = jobRow(id);
+        return row >= 0 && !queueList()->actionRect(row, action).isEmpty();
+    }
+    // A tap on the row's control, where the delegate draws it, once the page has brought it to the
+    // middle of the screen, as a finger would scroll it there: a tap lands on whatever the window
+    // shows at that spot.
+    void tap(const QString& id, PrintQueueAction action) {
+        QWidget* viewport = nullptr;
+        QPoint spot;
+        ASSERT_TRUE(waitUntil([&] {
+            // Looked up afresh each time: the page builds a new list whenever it reads the queue.
+            const int row = jobRow(id);
+            const QRect control = row >= 0 ? queueList()->actionRect(row, action) : QRect();
+            if (control.isEmpty()) return false;
+            viewport = queueList()->view()->viewport();
+            spot = control.center();
+            for (QWidget* at = viewport->parentWidget(); at; at = at->parentWidget()) {
+                auto* scroll = qobject_cast<QScrollArea*>(at);
+                if (!scroll || !scroll->widget()) continue;
+                const QPoint inCanvas = viewport->mapTo(scroll->widget(), spot);
+                scroll->ensureVisible(inCanvas.x(), inCanvas.y(), 0, scroll->viewport()->height() / 2);
+            }
+            QWidget* top = viewport->window();
+            return top->childAt(viewport->mapTo(top, spot)) == viewport;
+        })) << id.toStdString() << ": the control never came into sight";
+        // The page's kinetic scrolling holds a mouse press back to tell a tap from a flick, and in this
+        // offscreen run never lets one through once the page has been scrolled: set aside, the tap
+        // reaches the row as a finger's does.
+        for (QWidget* at = viewport->parentWidget(); at; at = at->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(at)) QScroller::ungrabGesture(scroll->viewport());
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, spot);
     }
     LocalPrintJob job(const QString& id) { return *await(PrintJobStore(store, std::make_shared<SystemClock>()).find(id)); }
     void putJob(LocalPrintJob job) { await(PrintJobStore(store, std::make_shared<SystemClock>()).put(std::move(job))); }
@@ -242,13 +295,13 @@ TEST_F(PrinterSettingsUi, TheFakePrinterIsAddedByItsAddressAndATestPrintIsGreen)
     const std::vector<LocalPrintJob>& jobs = *settings()->jobs();
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].type, "test_print");
-    QWidget* row = jobRow(jobs[0].id);
-    ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("PrintJobTitle"))->text(), "Test print");
-    EXPECT_EQ(row->findChild<AppBadge*>(QStringLiteral("PrintJobStatus"))->label(), "Completed");
-    EXPECT_TRUE(row->findChild<QLabel*>(QStringLiteral("PrintJobSubtitle"))->text().startsWith(QStringLiteral("Attempts: 1 — ")));
-    EXPECT_EQ(row->findChild<QAbstractButton*>(QStringLiteral("PrintJobRetry")), nullptr);
-    EXPECT_EQ(row->findChild<QAbstractButton*>(QStringLiteral("PrintJobCancel")), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return jobRow(jobs[0].id) >= 0; }));
+    const QStringList row = rowTexts(jobs[0].id);
+    EXPECT_EQ(row[0], "Test print");
+    EXPECT_TRUE(row[1].startsWith(QStringLiteral("Attempts: 1 — ")));
+    EXPECT_EQ(row[2], "Completed");
+    EXPECT_FALSE(offers(jobs[0].id, PrintQueueAction::retry));
+    EXPECT_FALSE(offers(jobs[0].id, PrintQueueAction::cancel));
 }
 
 TEST_F(PrinterSettingsUi, ARefusingPrinterIsRedWithTheJobsLastError) {
@@ -265,12 +318,10 @@ TEST_F(PrinterSettingsUi, ARefusingPrinterIsRedWithTheJobsLastError) {
     ASSERT_TRUE(failed.lastError);
     EXPECT_FALSE(failed.lastError->isEmpty());
     EXPECT_EQ(barText(), *failed.lastError);
-    QWidget* row = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (row = jobRow(failed.id)) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return jobRow(failed.id) >= 0; }));
     // Refused: not a byte left, so nothing printed and the result is not in doubt.
     EXPECT_FALSE(failed.uncertainResult);
-    EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("PrintJobSubtitle"))->text(),
-              QChar(0x2068) + *failed.lastError + QChar(0x2069));
+    EXPECT_EQ(rowTexts(failed.id)[1], QChar(0x2068) + *failed.lastError + QChar(0x2069));
 }
 
 TEST_F(PrinterSettingsUi, DefaultsMoveBetweenPrintersAndALocalPrinterIsDeleted) {
@@ -381,7 +432,9 @@ TEST_F(PrinterSettingsUi, OneStarForReceiptsAndOneForTheKitchenAndTheyAreWhereTh
     EXPECT_EQ(printsTo(), QStringList{"Counter"});
 }
 
-TEST_F(PrinterSettingsUi, TheQueueListsTheNewestJobsAndRetriesAnUncertainOneOnlyAfterTheCashierConfirms) {
+// A month of a busy shop's receipts is tens of thousands of jobs: the queue shows them 20 to a
+// page, newest first, and every one of them can be reached.
+TEST_F(PrinterSettingsUi, TheQueueShowsEveryJobAPageAtATimeAndRetriesAnUncertainOneOnlyAfterTheCashierConfirms) {
     openPrinters();
     for (int i = 0; i < 22; ++i) putJob(seededJob(QStringLiteral("done-%1").arg(i), LocalPrintJobStatus::completed, 100 + i));
     LocalPrintJob uncertain = seededJob(QStringLiteral("uncertain"), LocalPrintJobStatus::failed, 3);
@@ -394,50 +447,60 @@ TEST_F(PrinterSettingsUi, TheQueueListsTheNewestJobsAndRetriesAnUncertainOneOnly
     putJob(certain);
     putJob(seededJob(QStringLiteral("waiting"), LocalPrintJobStatus::pending, 1));
     reopenPrinters();
-    int rows = 0;
-    for (QWidget* row : terminal->root->findChildren<QWidget*>(QStringLiteral("PrintJobRow"))) rows += row->isVisible() ? 1 : 0;
-    EXPECT_EQ(rows, 20) << "the 20 newest of 25";
-    EXPECT_FALSE(jobRow(QStringLiteral("done-21"))) << "the oldest are left out";
-    EXPECT_EQ(jobRow(QStringLiteral("uncertain"))->findChild<QLabel*>(QStringLiteral("PrintJobSubtitle"))->text(),
-              QChar(0x2068) + QStringLiteral("Socket closed before the printer answered") + QChar(0x2069) +
-                  QStringLiteral(" — result is uncertain"));
-    EXPECT_EQ(jobRow(QStringLiteral("uncertain"))->findChild<QLabel*>(QStringLiteral("PrintJobTitle"))->text(),
-              "Customer receipt");
+    ASSERT_NE(queueList(), nullptr);
+    EXPECT_EQ(queueList()->model().rowCount(), 20) << "the 20 newest of 25";
+    EXPECT_EQ(jobRow(QStringLiteral("waiting")), 0) << "newest first";
+    EXPECT_EQ(jobRow(QStringLiteral("done-21")), -1);
+    EXPECT_EQ(control<QLabel>(QStringLiteral("PrintQueuePageLabel"))->text(), "Page 1 of 2");
+    EXPECT_EQ(rowTexts(QStringLiteral("uncertain")),
+              (QStringList{"Customer receipt",
+                           QChar(0x2068) + QStringLiteral("Socket closed before the printer answered") + QChar(0x2069) +
+                               QStringLiteral(" — result is uncertain"),
+                           "Failed"}));
+
+    // The older jobs are a page away, the oldest last.
+    click(QStringLiteral("PrintQueueOlder"));
+    ASSERT_TRUE(waitUntil([&] { return jobRow(QStringLiteral("done-21")) >= 0; }));
+    EXPECT_EQ(settings()->jobPage(), 1);
+    EXPECT_EQ(queueList()->model().rowCount(), 5);
+    EXPECT_EQ(jobRow(QStringLiteral("done-21")), 4);
+    EXPECT_EQ(control<QLabel>(QStringLiteral("PrintQueuePageLabel"))->text(), "Page 2 of 2");
+    click(QStringLiteral("PrintQueueNewer"));
+    ASSERT_TRUE(waitUntil([&] { return jobRow(QStringLiteral("waiting")) == 0; }));
 
     // A pending job can only be cancelled.
-    QWidget* waiting = jobRow(QStringLiteral("waiting"));
-    EXPECT_EQ(waiting->findChild<QAbstractButton*>(QStringLiteral("PrintJobRetry")), nullptr);
-    waiting->findChild<QAbstractButton*>(QStringLiteral("PrintJobCancel"))->click();
+    EXPECT_FALSE(offers(QStringLiteral("waiting"), PrintQueueAction::retry));
+    tap(QStringLiteral("waiting"), PrintQueueAction::cancel);
     EXPECT_EQ(confirmationText(), "The invoice will not be deleted. Only this print job will be cancelled.");
     answer(true);
     ASSERT_TRUE(waitUntil([&] { return job(QStringLiteral("waiting")).status == LocalPrintJobStatus::cancelled; }));
     ASSERT_TRUE(waitUntil([&] {
-        QWidget* row = jobRow(QStringLiteral("waiting"));
-        return row && !row->findChild<QAbstractButton*>(QStringLiteral("PrintJobCancel"));
+        return jobRow(QStringLiteral("waiting")) >= 0 && !offers(QStringLiteral("waiting"), PrintQueueAction::cancel);
     })) << "a cancelled job offers nothing";
 
     // The uncertain failure asks; "Cancel" leaves it as it was.
-    jobRow(QStringLiteral("uncertain"))->findChild<QAbstractButton*>(QStringLiteral("PrintJobRetry"))->click();
+    tap(QStringLiteral("uncertain"), PrintQueueAction::retry);
     EXPECT_EQ(confirmationText(), "The print confirmation was interrupted. Retrying may print an extra copy. Check "
                                   "the paper first, then confirm the retry.");
     answer(false);
     EXPECT_EQ(job(QStringLiteral("uncertain")).status, LocalPrintJobStatus::failed);
     EXPECT_TRUE(job(QStringLiteral("uncertain")).uncertainResult);
     EXPECT_EQ(printer.connectionCount(), 0);
-    jobRow(QStringLiteral("uncertain"))->findChild<QAbstractButton*>(QStringLiteral("PrintJobRetry"))->click();
+    tap(QStringLiteral("uncertain"), PrintQueueAction::retry);
     confirmationText();
     answer(true);
     ASSERT_TRUE(waitUntil([&] { return job(QStringLiteral("uncertain")).status == LocalPrintJobStatus::completed; }, 60000));
     ASSERT_TRUE(printer.waitForJobs(1, 60000));
 
     // A certain failure prints again without a question.
-    jobRow(QStringLiteral("certain"))->findChild<QAbstractButton*>(QStringLiteral("PrintJobRetry"))->click();
+    ASSERT_TRUE(waitUntil([&] { return offers(QStringLiteral("certain"), PrintQueueAction::retry); }));
+    tap(QStringLiteral("certain"), PrintQueueAction::retry);
     ASSERT_TRUE(waitUntil([&] { return job(QStringLiteral("certain")).status == LocalPrintJobStatus::completed; }, 60000));
     EXPECT_FALSE(terminal->root->findChild<AppDialog*>(QStringLiteral("AppConfirmDialog")));
     ASSERT_TRUE(printer.waitForJobs(2, 60000));
     ASSERT_TRUE(waitUntil([&] {
-        QWidget* row = jobRow(QStringLiteral("certain"));
-        return row && row->findChild<AppBadge*>(QStringLiteral("PrintJobStatus"))->label() == QLatin1String("Completed");
+        const QStringList row = rowTexts(QStringLiteral("certain"));
+        return !row.isEmpty() && row[2] == QLatin1String("Completed");
     }));
 }
 
@@ -620,7 +683,8 @@ TEST_F(PrinterSettingsUi, Screenshots) {
             failed.uncertainResult = true;
             putJob(failed);
             putJob(seededJob(QStringLiteral("waiting"), LocalPrintJobStatus::pending, 1));
-            for (int i = 0; i < 3; ++i) putJob(seededJob(QStringLiteral("done-%1").arg(i), LocalPrintJobStatus::completed, 10 + i));
+            // More than a page, so the queue shows its pager.
+            for (int i = 0; i < 22; ++i) putJob(seededJob(QStringLiteral("done-%1").arg(i), LocalPrintJobStatus::completed, 10 + i));
             seeded = true;
         } else {
             start({}, [language, &lan](ProviderContainer& providers) {

@@ -1,4 +1,5 @@
 #include "features/customers/data/pos_customer_repository.h"
+#include "support/failing_offline_store.h"
 #include "support/sync_fixture.h"
 
 #include <gtest/gtest.h>
@@ -323,4 +324,74 @@ TEST_F(SyncPullTest, ACustomerSavedOnOneRegisterReachesAnotherAtItsPull) {
     EXPECT_EQ(book.front().addresses.front().title, "Home");
     const auto found = await(PosCustomerRepository(store, queue).findByPhone(QStringLiteral("٩٩٨٨٧٧٦٦")));
     ASSERT_TRUE(found.has_value());
+}
+
+// A store that edits its prices in the back-office sends thousands of product changes at once: the
+// cached context (tens of megabytes with a real catalogue) is read and written once per reply, not
+// once per change.
+TEST_F(SyncPullTest, AReplyOfManyProductChangesReadsAndWritesTheContextOnce) {
+    auto counted = std::make_shared<tpos::testing::FailingOfflineStore>(store);
+    store = counted;
+    rebuild();
+    Json products = Json::array();
+    for (int n = 1; n <= 300; ++n)
+        products.push_back(Json{{"id", std::to_string(n)}, {"name", "Item"}, {"price_fils", 100}});
+    cacheContext(Json{{"products", products}, {"device", {{"id", 7}}}});
+    for (int n = 1; n <= 120; ++n) {
+        const std::string id = std::to_string(n * 2);
+        backoffice->state().changes.push_back(change("product", {{"id", n * 2}, {"price_fils", 150}}, id.c_str()));
+    }
+    backoffice->state().changes.push_back(change("product", {{"id", "new"}, {"name", "New"}}, "new"));
+    backoffice->state().changes.push_back(deletion("product", "3"));
+    int reads = 0;
+    int writes = 0;
+    counted->beforeCall = [&](const tpos::testing::StoreCall& call) {
+        if (call.collection != QLatin1String("bootstrap")) return;
+        if (call.kind == tpos::testing::StoreCall::Kind::get) ++reads;
+        if (call.kind == tpos::testing::StoreCall::Kind::put) ++writes;
+    };
+
+    EXPECT_EQ(await(sync->synchronize(false)).pulled, 122);
+
+    EXPECT_EQ(writes, 1) << "one write for the whole reply";
+    EXPECT_LE(reads, 3) << "the run's own look at the device, the reply's read, the check before the write";
+    counted->beforeCall = nullptr;
+    const Json cached = context()["products"];
+    ASSERT_EQ(cached.size(), 300u);
+    EXPECT_EQ(cached[0], Json::parse(R"({"id":"1","name":"Item","price_fils":100})"));
+    EXPECT_EQ(cached[1], Json::parse(R"({"id":2,"name":"Item","price_fils":150})")) << "merged in place";
+    EXPECT_EQ(cached[2]["id"], 4) << "3 was deleted";
+    EXPECT_EQ(cached[299], Json::parse(R"({"id":"new","name":"New"})")) << "a new product goes last";
+    EXPECT_EQ(context()["device"]["id"], 7) << "the rest of the context stays";
+}
+
+// The till keeps working while a reply is applied: something else that writes the context meanwhile
+// (a catalogue refresh, the daily inventory) keeps its write, and the reply's changes go over it.
+TEST_F(SyncPullTest, AContextWrittenByOthersWhileAReplyIsAppliedKeepsBothWrites) {
+    auto counted = std::make_shared<tpos::testing::FailingOfflineStore>(store);
+    store = counted;
+    rebuild();
+    cacheContext(Json::parse(R"({"products":[{"id":"1","price_fils":100},{"id":"2","price_fils":200}],
+        "store":{"name":"Old"}})"));
+    backoffice->state().changes = BackofficeJson::array(
+        {change("product", {{"id", "1"}, {"price_fils", 110}}, "1"), change("category", {{"id", 5}}, "5"),
+         change("product", {{"id", "2"}, {"price_fils", 220}}, "2")});
+    bool written = false;
+    counted->beforeCall = [&](const tpos::testing::StoreCall& call) {
+        if (written || call.kind != tpos::testing::StoreCall::Kind::put || call.collection != QLatin1String("category")) return;
+        written = true; // another writer, between two of the reply's changes
+        Json refreshed = *await(counted->inner().get(QStringLiteral("bootstrap"), QStringLiteral("active")));
+        refreshed["store"]["name"] = "Refreshed";
+        refreshed["products"].push_back(Json{{"id", "3"}, {"price_fils", 300}});
+        await(counted->inner().put(QStringLiteral("bootstrap"), QStringLiteral("active"), refreshed));
+    };
+
+    EXPECT_EQ(await(sync->synchronize(false)).failed, 0);
+
+    ASSERT_TRUE(written);
+    const Json cached = context();
+    EXPECT_EQ(cached["store"]["name"], "Refreshed");
+    EXPECT_EQ(cached["products"], Json::parse(R"([{"id":"1","price_fils":110},{"id":"2","price_fils":220},
+        {"id":"3","price_fils":300}])"));
+    EXPECT_EQ(cached["categories"], Json::parse(R"([{"id":5}])"));
 }

@@ -483,6 +483,16 @@ QCoro::Task<std::vector<LocalPrintJob>> PrinterService::jobs() {
     co_return result;
 }
 
+QCoro::Task<std::vector<LocalPrintJob>> PrinterService::jobsNewestFirst(std::size_t from, std::size_t count) {
+    PrintJobStore jobs(_store, _clock);
+    co_return co_await jobs.newestFirst(from, count);
+}
+
+QCoro::Task<qsizetype> PrinterService::jobCount() {
+    PrintJobStore jobs(_store, _clock);
+    co_return co_await jobs.count();
+}
+
 QCoro::Task<std::optional<LocalPrintJob>> PrinterService::job(QString id) {
     const std::optional<Json> record = co_await _store->get(LocalPrintJob::collection, id);
     if (!record) co_return std::nullopt;

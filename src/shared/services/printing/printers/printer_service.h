@@ -122,6 +122,10 @@ public:
     QCoro::Task<LocalPrintJob> enqueueTest(PosPrinter printer);
     // Every stored job with an id, newest first.
     QCoro::Task<std::vector<LocalPrintJob>> jobs();
+    // At most `count` stored jobs, newest first, skipping the first `from`: only these are read.
+    QCoro::Task<std::vector<LocalPrintJob>> jobsNewestFirst(std::size_t from, std::size_t count);
+    // How many jobs are stored.
+    QCoro::Task<qsizetype> jobCount();
     // One stored job as it is now, or none.
     QCoro::Task<std::optional<LocalPrintJob>> job(QString id);
 

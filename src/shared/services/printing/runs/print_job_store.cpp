@@ -1,6 +1,8 @@
 #include "shared/services/printing/runs/print_job_store.h"
 
 #include "core/offline/offline_store.h"
+#include "core/utils/bounded_json.h"
+#include "core/utils/json_read.h"
 #include "core/utils/serial_chain.h"
 
 #include <algorithm>
@@ -8,7 +10,122 @@
 
 namespace tpos {
 
+namespace {
+
+// A plain value (text, number, true, false, null) of compact JSON text at `at`, which moves past
+// it, read only when `read` is given; false for an object, a list or anything malformed.
+bool indexedJobValueAt(std::string_view text, std::size_t& at, Json* read) {
+    if (at >= text.size()) return false;
+    if (text[at] == '"') {
+        std::size_t end = at + 1;
+        bool escaped = false;
+        while (end < text.size() && text[end] != '"') {
+            if (text[end] == '\\') {
+                escaped = true;
+                ++end;
+            }
+            ++end;
+        }
+        if (end >= text.size()) return false;
+        const std::string_view token = text.substr(at, end + 1 - at);
+        at = end + 1;
+        if (!read) return true;
+        if (!escaped) {
+            *read = Json(std::string(token.substr(1, token.size() - 2)));
+            return true;
+        }
+        *read = BoundedJson::parse(token);
+        return !read->is_discarded();
+    }
+    if (text[at] == '{' || text[at] == '[') return false;
+    const std::size_t end = text.find_first_of(",}", at);
+    if (end == std::string_view::npos) return false;
+    const std::string_view token = text.substr(at, end - at);
+    at = end;
+    if (!read) return true;
+    *read = BoundedJson::parse(token);
+    return !read->is_discarded();
+}
+
+// What the index reads of a job record; a key absent from the record stays none.
+struct IndexedJobKeys {
+    std::optional<Json> id, status, createdAt, lastAttemptAt, completedAt;
+
+    Json* slot(std::string_view key) {
+        if (key == "status") return &status.emplace();
+        if (key == "created_at") return &createdAt.emplace();
+        if (key == "last_attempt_at") return &lastAttemptAt.emplace();
+        if (key == "completed_at") return &completedAt.emplace();
+        return nullptr;
+    }
+};
+
+// The members from ',"created_at":' to the end of a job record, where LocalPrintJob::toJson writes
+// plain values only, after the payload. The last such text is a member of some object (a quote
+// right after a comma never lies inside a text); when plain members run from there to the text's
+// final brace, that object is the record itself. False for a text of another shape.
+bool readIndexedJobTail(std::string_view text, IndexedJobKeys& keys) {
+    static constexpr std::string_view start = ",\"created_at\":";
+    std::size_t at = text.rfind(start);
+    if (at == std::string_view::npos) return false;
+    while (at < text.size() && text[at] == ',') {
+        const std::size_t keyEnd = text.find('"', at + 2);
+        if (text.substr(at + 1, 1) != "\"" || keyEnd == std::string_view::npos) return false;
+        const std::string_view key = text.substr(at + 2, keyEnd - at - 2);
+        if (key.find('\\') != std::string_view::npos || text.substr(keyEnd + 1, 1) != ":") return false;
+        at = keyEnd + 2;
+        if (!indexedJobValueAt(text, at, keys.slot(key))) return false;
+    }
+    return at + 1 == text.size() && text[at] == '}';
+}
+
+// Read as LocalPrintJob::fromJson reads these keys.
+std::optional<PrintJobIndex::Facts> indexedJobFacts(const IndexedJobKeys& keys, UtcTime now) {
+    static const Json absent;
+    const QString id = keys.id ? JsonRead::asText(*keys.id).value_or(QString()) : QString();
+    if (id.isEmpty()) return std::nullopt;
+    LocalPrintJob job;
+    job.id = id;
+    job.status = localPrintJobStatusFromJson(keys.status.value_or(absent));
+    job.createdAt = (keys.createdAt ? JsonRead::asTime(*keys.createdAt) : std::nullopt).value_or(now);
+    if (keys.lastAttemptAt) job.lastAttemptAt = JsonRead::asTime(*keys.lastAttemptAt);
+    if (keys.completedAt) job.completedAt = JsonRead::asTime(*keys.completedAt);
+    return PrintJobIndex::Facts::of(job);
+}
+
+} // namespace
+
 // ---- Index ----
+
+PrintJobIndex::Facts PrintJobIndex::Facts::of(const LocalPrintJob& job) {
+    return Facts{job.id, job.status, job.createdAt, PrintJobIndex::finishedAt(job)};
+}
+
+std::optional<PrintJobIndex::Facts> PrintJobIndex::Facts::fromStoredText(std::string_view text, UtcTime now) {
+    // The id is the first member a job record writes; the status and the times follow the payload.
+    static constexpr std::string_view head = "{\"id\":";
+    IndexedJobKeys keys;
+    if (text.starts_with(head)) {
+        std::size_t at = head.size();
+        Json id;
+        if (indexedJobValueAt(text, at, &id) && readIndexedJobTail(text, keys) && keys.status &&
+            keys.lastAttemptAt && keys.completedAt) {
+            keys.id = std::move(id);
+            return indexedJobFacts(keys, now);
+        }
+    }
+    BoundedJson::Result read = BoundedJson::read(text, BoundedJson::storedDepth);
+    if (!read.ok())
+        throw OfflineStoreFormatError("a stored print job is not valid JSON: " + read.error.toStdString());
+    const Json record = std::move(read.value);
+    if (!record.is_object()) return std::nullopt;
+    IndexedJobKeys whole;
+    for (const auto& [key, value] : record.items()) {
+        if (key == "id") whole.id = value;
+        else if (Json* slot = whole.slot(key)) *slot = value;
+    }
+    return indexedJobFacts(whole, now);
+}
 
 bool PrintJobIndex::isFinished(LocalPrintJobStatus status) {
     return status == LocalPrintJobStatus::completed || status == LocalPrintJobStatus::cancelled;
@@ -23,20 +140,32 @@ void PrintJobIndex::clear() {
     _facts.clear();
     for (auto& entries : _byStatus)
         entries.clear();
+    _byCreation.clear();
 }
 
-void PrintJobIndex::put(const LocalPrintJob& job) {
-    erase(job.id);
-    const std::int64_t time = (isFinished(job.status) ? finishedAt(job) : job.createdAt).micros();
-    _facts.insert(job.id, Facts{job.status, time});
-    _byStatus[static_cast<int>(job.status)].emplace(time, job.id);
+void PrintJobIndex::put(const Facts& facts) {
+    erase(facts.id);
+    const std::int64_t time = (isFinished(facts.status) ? facts.finishedAt : facts.createdAt).micros();
+    _facts.insert(facts.id, Kept{facts.status, time, facts.createdAt.micros()});
+    _byStatus[static_cast<int>(facts.status)].emplace(time, facts.id);
+    _byCreation.emplace(facts.createdAt.micros(), facts.id);
 }
 
 void PrintJobIndex::erase(const QString& id) {
     const auto it = _facts.constFind(id);
     if (it == _facts.constEnd()) return;
     _byStatus[static_cast<int>(it->status)].erase(Entry{it->time, id});
+    _byCreation.erase(Entry{it->created, id});
     _facts.erase(it);
+}
+
+std::vector<QString> PrintJobIndex::newestFirst(std::size_t from, std::size_t count) const {
+    std::vector<QString> result;
+    if (from >= _byCreation.size()) return result;
+    auto it = std::next(_byCreation.rbegin(), static_cast<std::ptrdiff_t>(from));
+    for (; it != _byCreation.rend() && result.size() < count; ++it)
+        result.push_back(it->second);
+    return result;
 }
 
 std::vector<QString> PrintJobIndex::ids(LocalPrintJobStatus status) const {
@@ -93,13 +222,13 @@ QCoro::Task<PrintJobIndex*> PrintJobStore::index() {
         std::shared_ptr<const Clock> clock = _clock;
         std::function<QCoro::Task<>()> build = [shared, store, clock]() -> QCoro::Task<> {
             if (shared->loaded) co_return;
-            const std::vector<OfflineStoreEntry> records = co_await store->getAllEntries(LocalPrintJob::collection);
+            // A month of a busy shop's receipts: only their status and times are read, never their
+            // payloads.
             const UtcTime readAt = clock->now();
             PrintJobIndex index;
-            for (const OfflineStoreEntry& record : records) {
-                const LocalPrintJob job = LocalPrintJob::fromJson(record.value, readAt);
-                if (!job.id.isEmpty()) index.put(job);
-            }
+            co_await store->visitTexts(LocalPrintJob::collection, [&index, readAt](std::string_view, std::string_view text) {
+                if (const auto facts = PrintJobIndex::Facts::fromStoredText(text, readAt)) index.put(*facts);
+            });
             shared->index = std::move(index);
             shared->loaded = true;
         };
@@ -151,6 +280,25 @@ QCoro::Task<std::vector<LocalPrintJob>> PrintJobStore::withStatus(LocalPrintJobS
     std::stable_sort(result.begin(), result.end(),
                      [](const LocalPrintJob& a, const LocalPrintJob& b) { return a.createdAt < b.createdAt; });
     co_return result;
+}
+
+QCoro::Task<std::vector<LocalPrintJob>> PrintJobStore::newestFirst(std::size_t from, std::size_t count) {
+    PrintJobIndex* jobs = co_await index();
+    std::vector<LocalPrintJob> result;
+    for (const QString& id : jobs->newestFirst(from, count)) {
+        std::optional<LocalPrintJob> job = co_await find(id);
+        if (!job) {
+            jobs->erase(id); // removed behind the index's back
+            continue;
+        }
+        result.push_back(std::move(*job));
+    }
+    co_return result;
+}
+
+QCoro::Task<qsizetype> PrintJobStore::count() {
+    PrintJobIndex* jobs = co_await index();
+    co_return jobs->size();
 }
 
 QCoro::Task<int> PrintJobStore::removeFinishedBefore(UtcTime cutoff) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,12 +18,29 @@ namespace tpos {
 class OfflineStore;
 
 // Which stored print jobs are in which status, kept in memory so that a print run, the stale
-// recovery and the retry of failures read only the jobs in the status they work on, never every
-// stored job. Finished jobs keep only their id and time here.
+// recovery and the retry of failures read only the jobs in the status they work on, and the print
+// queue page only the jobs it shows, never every stored job. A job is only its id, status and times
+// here.
 class PrintJobIndex {
 public:
+    struct Facts {
+        QString id;
+        LocalPrintJobStatus status = LocalPrintJobStatus::pending;
+        UtcTime createdAt;
+        UtcTime finishedAt; // see PrintJobIndex::finishedAt
+
+        static Facts of(const LocalPrintJob& job);
+        // The facts of a stored record, as LocalPrintJob::fromJson would read them, from its text
+        // without decoding the payload: the keys a job record writes before and after its payload
+        // are read from the two ends of the text; a text of another shape is decoded whole. None for
+        // a record without an id or that is no object; throws OfflineStoreFormatError for text that
+        // is not JSON.
+        static std::optional<Facts> fromStoredText(std::string_view text, UtcTime now);
+    };
+
     void clear();
-    void put(const LocalPrintJob& job);
+    void put(const Facts& facts);
+    void put(const LocalPrintJob& job) { put(Facts::of(job)); }
     void erase(const QString& id);
 
     // Ids in the status: pending, printing and failed by creation time, completed and cancelled by
@@ -30,6 +48,9 @@ public:
     std::vector<QString> ids(LocalPrintJobStatus status) const;
     // Completed and cancelled jobs finished before `cutoff`.
     std::vector<QString> finishedBefore(UtcTime cutoff) const;
+    // At most `count` ids of every job, newest made first (ties: the greater id first), skipping the
+    // first `from`.
+    std::vector<QString> newestFirst(std::size_t from, std::size_t count) const;
     qsizetype size() const { return _facts.size(); }
 
     // When a job counts as finished: when it completed; a cancelled one when it was last tried or made.
@@ -37,15 +58,17 @@ public:
 
 private:
     using Entry = std::pair<std::int64_t, QString>; // time in microseconds, id
-    struct Facts {
+    struct Kept {
         LocalPrintJobStatus status;
-        std::int64_t time;
+        std::int64_t time; // of its status list
+        std::int64_t created;
     };
     static constexpr int statusCount = 5;
     static bool isFinished(LocalPrintJobStatus status);
 
-    QHash<QString, Facts> _facts;
+    QHash<QString, Kept> _facts;
     std::set<Entry> _byStatus[statusCount];
+    std::set<Entry> _byCreation;
 };
 
 // The collection "print_jobs" with its status index. Every job store over the same offline store
@@ -61,6 +84,11 @@ public:
     QCoro::Task<> remove(QString id);
     // The jobs now stored in the status, read afresh, oldest first (see PrintJobIndex::ids).
     QCoro::Task<std::vector<LocalPrintJob>> withStatus(LocalPrintJobStatus status);
+    // At most `count` stored jobs, newest made first, skipping the first `from` (see
+    // PrintJobIndex::newestFirst), read afresh; a job removed meanwhile is left out.
+    QCoro::Task<std::vector<LocalPrintJob>> newestFirst(std::size_t from, std::size_t count);
+    // How many jobs are stored.
+    QCoro::Task<qsizetype> count();
     // Removes completed and cancelled jobs that finished before `cutoff`; how many.
     QCoro::Task<int> removeFinishedBefore(UtcTime cutoff);
     // Rebuilds the index from the stored records.

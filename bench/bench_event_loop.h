@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+// The longest time the event loop of this thread went without turning while the meter ran: a timer
+// asks to fire every `period` ms, and the longest gap between two of its turns is the stall a
+// cashier would feel (a frame, a key or a scan waits that long).
+class BenchStallMeter {
+public:
+    explicit BenchStallMeter(int periodMs = 2) {
+        _timer.setTimerType(Qt::PreciseTimer);
+        _timer.setInterval(periodMs);
+        QObject::connect(&_timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start() {
+        _clock.start();
+        _last = 0;
+        _timer.start();
+    }
+    void stop() {
+        tick();
+        _timer.stop();
+    }
+    // Milliseconds.
+    double longest() const { return static_cast<double>(_longest) / 1e6; }
+    void reset() { _longest = 0; }
+
+private:
+    void tick() {
+        const qint64 now = _clock.nsecsElapsed();
+        _longest = std::max(_longest, now - _last);
+        _last = now;
+    }
+    QTimer _timer;
+    QElapsedTimer _clock;
+    qint64 _last = 0;
+    qint64 _longest = 0;
+};
+
+// An object of type T made, used and destroyed on a thread of its own (a server the code under
+// measure talks to, so that its work never counts as the measured thread's).
+template <typename T>
+class BenchOwnThread {
+public:
+    explicit BenchOwnThread(std::function<T*()> make) {
+        _thread.start();
+        _context = new QObject;
+        _context->moveToThread(&_thread);
+        QMetaObject::invokeMethod(_context, [this, make] { _object = make(); }, Qt::BlockingQueuedConnection);
+    }
+    ~BenchOwnThread() {
+        QMetaObject::invokeMethod(
+            _context,
+            [this] {
+                delete _object;
+                delete _context;
+            },
+            Qt::BlockingQueuedConnection);
+        _thread.quit();
+        _thread.wait();
+    }
+    BenchOwnThread(const BenchOwnThread&) = delete;
+    BenchOwnThread& operator=(const BenchOwnThread&) = delete;
+
+    // Runs `what` on the object's thread and waits for it.
+    void run(const std::function<void(T&)>& what) {
+        QMetaObject::invokeMethod(_context, [this, &what] { what(*_object); }, Qt::BlockingQueuedConnection);
+    }
+
+private:
+    QThread _thread;
+    QObject* _context = nullptr;
+    T* _object = nullptr;
+};

@@ -1,0 +1,135 @@
+#include "bench_catalogue.h"
+#include "bench_event_loop.h"
+#include "core/api/api_client.h"
+#include "core/errors/app_logger.h"
+#include "core/offline/box_offline_store.h"
+#include "core/offline/offline_queue.h"
+#include "core/storage/secure_store.h"
+#include "core/sync/connectivity_monitor.h"
+#include "core/utils/wait_for.h"
+#include "features/inventory/data/local_stock_repository.h"
+#include "features/invoices/data/pos_invoice_local_repository.h"
+#include "features/register/models/pos_bootstrap.h"
+#include "features/sync/data/sync_service.h"
+#include "test_backoffice.h"
+
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <stdexcept>
+
+using namespace tpos;
+
+namespace {
+
+constexpr int kPulledCatalogueProducts = 50000;
+
+// A price edit of one of the catalogue's products, as the back-office sends a product change: the
+// whole product record.
+BackofficeJson pulledPriceChange(int n) {
+    const int product = static_cast<int>((static_cast<long long>(n) * 7919) % kPulledCatalogueProducts);
+    const std::string id = std::to_string(product + 1);
+    BackofficeJson payload = BackofficeJson::object();
+    payload["id"] = product + 1;
+    payload["name"] = "Product " + std::to_string(product);
+    payload["name_ar"] = "منتج " + std::to_string(product);
+    payload["price_fils"] = 1500 + n % 500;
+    payload["category_id"] = std::to_string(product % 40);
+    payload["sku"] = "SKU-" + std::to_string(product);
+    payload["barcode"] = std::to_string(6281000000000LL + product);
+    payload["is_active"] = true;
+    BackofficeJson change = BackofficeJson::object();
+    change["entity_type"] = "product";
+    change["entity_id"] = id;
+    change["payload"] = std::move(payload);
+    return change;
+}
+
+// A terminal on real box files whose cached register context holds 50,000 products (100,000
+// sellable rows), and a back-office on 127.0.0.1, on a thread of its own, that hands out N price
+// changes from cursor 0.
+struct CataloguePull {
+    QTemporaryDir dir;
+    MemorySecureStore secure;
+    std::unique_ptr<BenchOwnThread<TestBackoffice>> backoffice;
+    std::shared_ptr<BoxOfflineStore> store;
+    std::shared_ptr<SyncService> sync;
+
+    explicit CataloguePull(int changes) {
+        store = std::make_shared<BoxOfflineStore>(tpos::waitFor(OfflineDatabase::open(secure, dir.path())));
+        Json context = PosBootstrap::fromJson(benchCatalogueReply(kPulledCatalogueProducts)).toJson();
+        context["device"] = Json::object({{"id", "7"}, {"code", "pos-bench"}});
+        context["register"] = Json::object({{"id", "3"}, {"code", "REG-1"}});
+        context["_cached_at"] = "2026-12-14T10:00:00.000Z";
+        tpos::waitFor(store->put(QStringLiteral("bootstrap"), QStringLiteral("active"), std::move(context)));
+        tpos::waitFor(store->flush());
+
+        QString baseUrl;
+        QString token;
+        backoffice = std::make_unique<BenchOwnThread<TestBackoffice>>([] { return new TestBackoffice; });
+        backoffice->run([&](TestBackoffice& server) {
+            if (server.listen(0) == 0) return;
+            baseUrl = server.baseUrl();
+            token = server.issueToken();
+            for (int n = 0; n < changes; ++n)
+                server.state().changes.push_back(pulledPriceChange(n));
+        });
+        if (baseUrl.isEmpty()) throw std::runtime_error("the test back-office cannot listen");
+        ApiClient::Options options;
+        options.baseUrl = baseUrl;
+        options.timeout = std::chrono::minutes(10);
+        auto api = std::make_shared<ApiClient>(options);
+        api->setAuthToken(token);
+
+        auto clock = std::make_shared<SystemClock>();
+        SyncService::Collaborators with;
+        with.api = api;
+        with.store = store;
+        with.queue = std::make_shared<OfflineQueue>(store, uuidV4, clock);
+        with.connectivity = std::make_shared<ManualConnectivityMonitor>(true);
+        with.invoices = std::make_shared<PosInvoiceLocalRepository>(store);
+        with.stock = std::make_shared<LocalStockRepository>(store, clock);
+        with.clock = clock;
+        sync = std::make_shared<SyncService>(std::move(with));
+    }
+
+    void clearServerRequests() {
+        backoffice->run([](TestBackoffice& server) { server.clearRequests(); });
+    }
+};
+
+} // namespace
+
+// One synchronisation run that pulls N product changes into a register context of 50,000 products
+// on the encrypted box store (nothing to push). Reported: the time per change, and the longest
+// time the UI thread went without turning its event loop during the run ("stall_ms", the worst
+// of all iterations).
+static void BM_SyncPullProducts(benchmark::State& state) {
+    AppLogger::setSink([](const QString&) {});
+    const int changes = static_cast<int>(state.range(0));
+    CataloguePull terminal(changes);
+    BenchStallMeter stalls;
+    double longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tpos::waitFor(terminal.store->setMetadata(QStringLiteral("sync_cursor"), "0"));
+        terminal.clearServerRequests();
+        stalls.reset();
+        stalls.start();
+        state.ResumeTiming();
+        const SyncResult result = tpos::waitFor(terminal.sync->synchronize(false));
+        state.PauseTiming();
+        stalls.stop();
+        longest = std::max(longest, stalls.longest());
+        if (result.pulled != changes || result.failed != 0) {
+            state.SkipWithError("the run did not pull every change");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["per_change"] = benchmark::Counter(
+        changes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["stall_ms"] = longest;
+    AppLogger::setSink(nullptr);
+}
+BENCHMARK(BM_SyncPullProducts)->Arg(20)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "shared/services/printing/runs/local_print_job.h"
+
+#include <QAbstractListModel>
+#include <QStyledItemDelegate>
+#include <QWidget>
+#include <vector>
+
+class QLabel;
+class QListView;
+
+namespace tpos {
+
+class AppButton;
+
+// What a row of the print queue offers: a failed job is retried or cancelled, a waiting one
+// cancelled.
+enum class PrintQueueAction { retry, cancel };
+
+// One page of the print queue, newest first.
+class PrintQueueModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setJobs(std::vector<LocalPrintJob> jobs);
+    const std::vector<LocalPrintJob>& jobs() const { return _jobs; }
+    const LocalPrintJob& jobAt(int row) const { return _jobs.at(static_cast<std::size_t>(row)); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    // The job's id (display); the delegate draws the rest from the job itself.
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    std::vector<LocalPrintJob> _jobs;
+};
+
+// Draws a job as the queue shows it: the status glyph, the kind of document, the attempts and the
+// time it was made (or the failure), the status badge, and the row's 44 x 44 controls at the end.
+// A tap on a control reports it.
+class PrintQueueDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int rowHeight = 88;
+    static constexpr int controlSize = 44;
+
+    explicit PrintQueueDelegate(QObject* parent = nullptr) : QStyledItemDelegate(parent) {}
+
+    static std::vector<PrintQueueAction> actionsOf(const LocalPrintJob& job);
+    // Where the control of `action` lies on a row drawn in `rowRect`; empty when the job does not offer it.
+    static QRect actionRect(const QRect& rowRect, const LocalPrintJob& job, PrintQueueAction action,
+                            Qt::LayoutDirection direction);
+    // The texts a row shows, in the language of `context`.
+    static QString titleOf(const LocalPrintJob& job, const QWidget* context);
+    static QString detailsOf(const LocalPrintJob& job, const QWidget* context);
+    static QString statusOf(const LocalPrintJob& job, const QWidget* context);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+Q_SIGNALS:
+    void actionTriggered(int row, tpos::PrintQueueAction action);
+};
+
+// The print queue panel's list: one page of jobs drawn by the delegate, as tall as its rows (the
+// settings page around it scrolls), with newer and older pages below when there is more than one.
+class PrintQueueList : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int pageSize = 20;
+
+    explicit PrintQueueList(QWidget* parent = nullptr);
+
+    // `page` counts from 0; `total` is the number of stored jobs.
+    void showPage(std::vector<LocalPrintJob> jobs, int page, qsizetype total);
+    static int pageCount(qsizetype total);
+    int page() const { return _page; }
+    const PrintQueueModel& model() const { return *_model; }
+    QListView* view() const { return _view; }
+    // Where a row's control lies, in the view's viewport; empty when the row does not offer it.
+    QRect actionRect(int row, PrintQueueAction action) const;
+
+Q_SIGNALS:
+    void retryRequested(tpos::LocalPrintJob job);
+    void cancelRequested(tpos::LocalPrintJob job);
+    void pageRequested(int page);
+
+private:
+    PrintQueueModel* _model;
+    PrintQueueDelegate* _delegate;
+    QListView* _view;
+    QWidget* _pager;
+    AppButton* _newer;
+    AppButton* _older;
+    QLabel* _pageLabel;
+    int _page = 0;
+};
+
+} // namespace tpos
