@@ -16,11 +16,15 @@ namespace tpos {
 
 const Provider<ShiftStatusController> shiftStatusControllerProvider{
     "shiftStatusController", [](ProviderContainer& container) {
-        std::shared_ptr<PosBootstrapController> bootstrap = container.read(posBootstrapControllerProvider);
+        // The register context is read when a shift is opened or closed, not when the controller is
+        // built: the start-up restores the shift before it has judged the stored context, and
+        // building the context's controller then would load it from the server and store that copy
+        // over the one the start is about to judge.
+        ProviderContainer* scope = &container;
         std::shared_ptr<EmployeeSessionController> session = container.read(activeEmployeeProvider);
         std::shared_ptr<LocaleNotifier> locale = container.read(localeStateProvider);
         ShiftStatusController::Context context;
-        context.registerContext = [bootstrap] { return bootstrap->current(); };
+        context.registerContext = [scope] { return scope->read(posBootstrapControllerProvider)->current(); };
         context.activeEmployee = [session] { return session->current(); };
         context.languageCode = [locale] { return locale->languageCode(); };
         auto controller = std::make_shared<ShiftStatusController>(

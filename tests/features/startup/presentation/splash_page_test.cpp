@@ -129,6 +129,9 @@ TEST_F(SplashPageUi, OfflineOnlyChecksNeverSignTheTerminalOut) {
     ASSERT_TRUE(reaches("/employee-selection"));
     EXPECT_TRUE(storedToken());
     EXPECT_EQ(requestsTo("/api/pos/sync/pull"), 1) << "confirmed, then synchronised";
+    // The staff selection loads the context; the copy below is the one that run left behind.
+    settleContextLoads(terminal->container);
+    backoffice->clearRequests();
 
     changeStoredContext([](Json& record) {
         record["_cached_at"] = "2026-01-01T00:00:00.000Z";
@@ -139,6 +142,9 @@ TEST_F(SplashPageUi, OfflineOnlyChecksNeverSignTheTerminalOut) {
         providers.read(localeStateProvider)->setLocale(QLocale(QStringLiteral("en")));
     });
     ASSERT_TRUE(showsError(QStringLiteral("Selling without a connection is not allowed on this terminal.")));
+    // Nothing of the start may fetch the context and store the server's copy over the one it judges
+    // (restoring the shift used to, racing the check).
+    EXPECT_EQ(requestsTo("/api/pos/bootstrap"), 0);
     EXPECT_TRUE(storedToken());
     connectivity->setConnected(true);
     retry();
@@ -207,6 +213,7 @@ TEST_F(SplashPageUi, Screenshots) {
     ASSERT_TRUE(waitForAStillFrame(&terminal->window)) << "the page's fade-in ends";
     EXPECT_TRUE(terminal->window.grab().save(QDir(folder).filePath(QStringLiteral("splash_ar_loading.png"))));
     ASSERT_TRUE(reaches("/employee-selection"));
+    settleContextLoads(terminal->container);
 
     changeStoredContext([](Json& record) {
         record["register"]["id"] = "null";
