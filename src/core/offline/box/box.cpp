@@ -194,11 +194,20 @@ void Box::load() {
     const BoxScan scan =
         scanBoxFrames(buffer.get(), content.size(), _cipher.get(), [this](ScannedFrame&& frame) {
             if (frame.deletion) {
-                if (_index.erase(frame.key) > 0) ++_stale;
+                _staleBytes += frame.length;
+                const auto it = _index.find(frame.key);
+                if (it != _index.end()) {
+                    ++_stale;
+                    _staleBytes += it->second.length;
+                    _index.erase(it);
+                }
                 return;
             }
             auto [it, inserted] = _index.try_emplace(std::move(frame.key));
-            if (!inserted) ++_stale;
+            if (!inserted) {
+                ++_stale;
+                _staleBytes += it->second.length;
+            }
             it->second = Entry{frame.plain, nullptr, frame.offset, frame.length};
         });
     switch (scan.stop) {
@@ -405,9 +414,14 @@ void Box::write(std::vector<Pending> pending) {
         throw BoxIoError("cannot write box " + _name.toStdString() + ": " + errnoText(error));
     }
     _end += bytes.size();
-    for (const auto& [key, old] : previous)
-        if (old) ++_stale;
-    if (shouldCompact(_stale, _index.size())) {
+    for (std::size_t i = 0; i < previous.size(); ++i) {
+        if (previous[i].second) {
+            ++_stale;
+            _staleBytes += previous[i].second->length;
+        }
+        if (!pending[i].plain) _staleBytes += lengths[i]; // a deletion frame is never read
+    }
+    if (shouldCompact(_stale, _index.size()) || shouldCompactBytes(_staleBytes, _end - _staleBytes)) {
         try {
             compact();
         } catch (const std::exception& failure) {
@@ -422,6 +436,10 @@ bool Box::shouldCompact(std::size_t stale, std::size_t live) {
     return stale > 60 && static_cast<double>(stale) / static_cast<double>(live) > 0.15;
 }
 
+bool Box::shouldCompactBytes(std::uint64_t staleBytes, std::uint64_t liveBytes) {
+    return staleBytes > (std::uint64_t{4} << 20) && staleBytes > liveBytes / 2;
+}
+
 void Box::clear() {
     ensureOpen();
     if (files().ftruncate(_fd, 0) != 0)
@@ -430,6 +448,7 @@ void Box::clear() {
     _image.reset();
     _end = 0;
     _stale = 0;
+    _staleBytes = 0;
 }
 
 void Box::flush() {
@@ -498,6 +517,7 @@ void Box::compact() {
         live[i]->offset = newOffsets[i];
     _end = produced;
     _stale = 0;
+    _staleBytes = 0;
 }
 
 void Box::close() {

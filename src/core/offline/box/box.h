@@ -89,9 +89,14 @@ public:
     void close();
 
     std::size_t staleFrames() const { return _stale; }
+    // Bytes of the file that no read reaches any more: replaced and deleted values, deletion frames.
+    std::uint64_t staleBytes() const { return _staleBytes; }
     std::uint64_t fileEnd() const { return _end; }
     // The store compacts after a write when more than 60 frames are stale and stale / live > 0.15.
     static bool shouldCompact(std::size_t stale, std::size_t live);
+    // It also compacts when over 4 MiB of the file is stale and that is more than half of what is
+    // live: a few replaced values of many megabytes (the register context) outweigh every sale.
+    static bool shouldCompactBytes(std::uint64_t staleBytes, std::uint64_t liveBytes);
 
 private:
     // The encoded value lives in the file image read at open (decrypted there in place) or, once
@@ -124,6 +129,7 @@ private:
     int _lockFd = -1;
     std::uint64_t _end = 0;
     std::size_t _stale = 0;
+    std::uint64_t _staleBytes = 0;
     std::unique_ptr<char[]> _image; // the file as read at open, holding the values of its frames
     std::map<BoxKey, Entry, BoxKeyLess> _index;
 };

@@ -70,6 +70,47 @@ TEST_F(BoxCompaction, AWriteCompactsWhenTheThresholdIsPassed) {
     EXPECT_EQ(box->size(), 400u);
 }
 
+TEST(BoxCompactionThreshold, StaleBytesOver4MiBAndOverHalfOfTheLiveOnes) {
+    constexpr std::uint64_t MiB = 1 << 20;
+    struct Case {
+        std::uint64_t staleBytes, liveBytes;
+        bool compacts;
+        const char* why;
+    };
+    for (const Case& c : {Case{5 * MiB, 9 * MiB, true, "5 of 9 MiB live"},
+                          Case{5 * MiB, 10 * MiB, false, "exactly half"},
+                          Case{4 * MiB, 0, false, "4 MiB never compacts"},
+                          Case{4 * MiB + 1, 0, true, "nothing live left"},
+                          Case{70 * MiB, 900 * MiB, false, "one replaced context beside a year of sales"}})
+        EXPECT_EQ(Box::shouldCompactBytes(c.staleBytes, c.liveBytes), c.compacts) << c.why;
+}
+
+// A value of megabytes replaced again and again (the register context at every start) leaves few
+// stale frames but most of the file stale: without the byte rule the file grew by the value's size
+// at every write, and every open read all of it.
+TEST_F(BoxCompaction, ALargeValueReplacedAgainAndAgainDoesNotGrowTheFile) {
+    const std::string large(1 << 20, 'c');
+    auto box = open("context", std::make_shared<BoxCipher>(fixedKey()));
+    std::vector<std::pair<BoxKey, Json>> sales;
+    for (std::uint32_t i = 0; i < 500; ++i)
+        sales.emplace_back(BoxKey::ofText("invoices::" + std::to_string(i)), std::string(200, 's'));
+    box->putAll(sales);
+    for (int round = 0; round < 12; ++round) {
+        box->put(BoxKey::ofText("bootstrap::active"), large + std::to_string(round));
+        box->remove(BoxKey::ofText("invoices::" + std::to_string(round))); // small stale frames too
+    }
+    EXPECT_LT(box->fileEnd(), 8u << 20) << "compacted at least once";
+    EXPECT_LT(box->staleBytes(), box->fileEnd());
+    const std::uint64_t staleBefore = box->staleBytes();
+    box->close();
+
+    auto reopened = open("context", std::make_shared<BoxCipher>(fixedKey()));
+    EXPECT_EQ(reopened->staleBytes(), staleBefore) << "an open counts the stale bytes as the writes did";
+    EXPECT_EQ(reopened->get(BoxKey::ofText("bootstrap::active")), Json(large + "11"));
+    EXPECT_EQ(reopened->size(), 501u - 12u);
+    EXPECT_EQ(reopened->get(BoxKey::ofText("invoices::499")), Json(std::string(200, 's')));
+}
+
 TEST_F(BoxCompaction, AShortDataFileFailsTheCompactionAndChangesNothing) {
     auto box = open("short");
     box->put(BoxKey::ofText("a"), "1");
