@@ -1,9 +1,12 @@
 #include "bench_queue_entry.h"
+#include "core/offline/box_offline_store.h"
 #include "core/offline/memory_offline_store.h"
+#include "core/offline/offline_database.h"
 #include "core/offline/offline_queue.h"
 #include "core/sync/sync_queue_service.h"
 #include "core/utils/wait_for.h"
 
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 using namespace tpos;
@@ -56,3 +59,28 @@ static void BM_PendingBatch(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PendingBatch)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Building the queue's index at start-up from N stored entries on real box files, all of them
+// accepted by the server but 200: what the first synchronisation of the day waits for.
+static void BM_QueueIndexBuild(benchmark::State& state) {
+    QTemporaryDir dir;
+    MemorySecureStore secure;
+    auto store = std::make_shared<BoxOfflineStore>(tpos::waitFor(OfflineDatabase::open(secure, dir.path())));
+    const int total = static_cast<int>(state.range(0));
+    const UtcTime start = UtcTime::fromMillis(1714557600000);
+    for (int n = 0; n < total; ++n) {
+        OfflineQueueEntry entry = benchInvoiceEntry(n, start.addMillis(n));
+        entry.status = n < total - kUnsent ? SyncStatus::synced : SyncStatus::pending;
+        tpos::waitFor(store->put(OfflineQueue::collection, entry.id, entry.toJson()));
+    }
+    for (auto _ : state) {
+        OfflineQueue queue{store};
+        tpos::waitFor(queue.reload());
+        const OfflineQueueIndex* index = tpos::waitFor(queue.index());
+        if (index->size() != total || index->unsynced().size() != static_cast<qsizetype>(kUnsent)) {
+            state.SkipWithError("the index does not hold the stored queue");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_QueueIndexBuild)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "core/offline/offline_queue.h"
 
 #include "core/errors/app_logger.h"
+#include "core/utils/bounded_json.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -84,12 +85,24 @@ QCoro::Task<> OfflineQueue::ensureLoaded(std::shared_ptr<Shared> shared, bool re
 QCoro::Task<> OfflineQueue::buildIndex(std::shared_ptr<Shared> shared) {
     if (shared->loaded) co_return;
     const auto store = shared->store.lock();
-    const auto records = co_await store->getAllEntries(collection);
+    // Months of accepted sales: of those the index keeps a few facts, read around their payloads.
+    // Only the entries still to be sent are decoded whole.
     OfflineQueueIndex index;
-    for (const auto& record : records) {
-        std::optional<OfflineQueueEntry> entry = readStored(record);
-        if (entry) index.put(*entry);
-    }
+    co_await store->visitTexts(collection, [&index](std::string_view key, std::string_view text) {
+        std::optional<OfflineQueueEntry> entry = OfflineQueueEntry::withoutPayloadFromText(text);
+        if (entry && entry->status != SyncStatus::synced) entry.reset();
+        if (!entry) {
+            BoundedJson::Result read = BoundedJson::read(text, BoundedJson::storedDepth);
+            if (!read.ok()) {
+                logSkipped(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())),
+                           read.error.toUtf8().constData());
+                return;
+            }
+            entry = readStored(
+                OfflineStoreEntry{QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())), std::move(read.value)});
+        }
+        if (entry && !entry->id.isEmpty()) index.put(*entry);
+    });
     shared->index = std::move(index);
     shared->loaded = true;
 }

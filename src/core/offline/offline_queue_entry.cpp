@@ -1,6 +1,7 @@
 #include "core/offline/offline_queue_entry.h"
 
 #include "core/offline/offline_store.h"
+#include "core/utils/bounded_json.h"
 #include "core/utils/json_read.h"
 
 #include <algorithm>
@@ -93,6 +94,31 @@ Json OfflineQueueEntry::toJson() const {
     record["next_attempt_at"] = timeOrNull(nextAttemptAt);
     record["blocked_reason"] = JsonRead::textOrNull(blockedReason);
     return record;
+}
+
+std::optional<OfflineQueueEntry> OfflineQueueEntry::withoutPayloadFromText(std::string_view text) {
+    // toJson writes the identity first and the delivery fields after the payload. Inside a text a
+    // quote is always escaped, so ',"' is the start of a member: the first ',"payload":' is the
+    // record's own, and the last ',"created_at":' is the record's own when the record ends with it.
+    // Joined, the two parts are the record without its payload; a tail that starts inside the
+    // payload closes one object too many and the join does not parse.
+    static constexpr std::string_view payloadKey = ",\"payload\":";
+    static constexpr std::string_view createdKey = ",\"created_at\":";
+    if (!text.starts_with("{\"id\":")) return std::nullopt;
+    const std::size_t payload = text.find(payloadKey);
+    const std::size_t created = text.rfind(createdKey);
+    if (payload == std::string_view::npos || created == std::string_view::npos || created <= payload)
+        return std::nullopt;
+    std::string joined;
+    joined.reserve(payload + text.size() - created);
+    joined.append(text.substr(0, payload)).append(text.substr(created));
+    const BoundedJson::Result read = BoundedJson::read(joined, BoundedJson::storedDepth);
+    if (!read.ok() || !read.value.is_object()) return std::nullopt;
+    for (const char* key : {"id", "idempotency_key", "operation", "entity_type", "local_offline_uuid", "created_at",
+                            "status", "attempts", "error_message", "next_attempt_at", "blocked_reason"})
+        if (!read.value.contains(key)) return std::nullopt;
+    if (read.value.size() != 11) return std::nullopt;
+    return fromJson(read.value);
 }
 
 OfflineQueueEntry OfflineQueueEntry::copyWith(SyncStatus newStatus, const Changes& changes) const {

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <optional>
+#include <string_view>
 
 namespace tpos {
 
@@ -39,6 +40,10 @@ struct OfflineQueueEntry {
     // Reads a stored record leniently (see the cpp). Throws OfflineStoreFormatError when the record is
     // not an object or its "payload" is neither an object nor null.
     static OfflineQueueEntry fromJson(const Json& record);
+    // The entry of a stored record's compact text without its payload (left empty), read from the
+    // members toJson writes before and after the payload alone; none for a text of any other shape,
+    // which only a whole decode can read. For indexing a queue of months of accepted sales.
+    static std::optional<OfflineQueueEntry> withoutPayloadFromText(std::string_view text);
     // All twelve keys, every time, in a fixed order.
     Json toJson() const;
 

@@ -135,3 +135,45 @@ TEST(OfflineQueueEntry, PayloadTextIsTheValuesTextForm) {
     EXPECT_FALSE(entry.payloadText("missing").has_value());
     EXPECT_EQ(entry.payloadText("blank"), QString());
 }
+
+// The queue index reads months of accepted entries without their payloads: every record toJson
+// writes must read as the whole decode reads it, whatever its payload and texts hold; any other shape
+// is left to the whole decode.
+TEST(OfflineQueueEntry, ReadsAStoredTextAroundItsPayloadAsTheWholeDecodeDoes) {
+    OfflineQueueEntry plain = OfflineQueueEntry::fromJson(storedRecord());
+    OfflineQueueEntry tricky = plain;
+    tricky.payload = Json::parse(R"({"created_at":"2020-01-01T00:00:00Z","items":[{"created_at":"x","status":"pending"}],
+        "note":"a,\"created_at\":\"1999\",\"payload\":{}}","payload":{"id":"inner"}})");
+    tricky.errorMessage = QStringLiteral(",\"created_at\":\"2001-01-01T00:00:00Z\"} \"payload\":");
+    tricky.blockedReason = QStringLiteral("} ,\"payload\":{");
+    tricky.idempotencyKey = QStringLiteral("k,\"payload\":1");
+    OfflineQueueEntry synced = plain.copyWith(SyncStatus::synced);
+    synced.payload = Json::object();
+    for (const OfflineQueueEntry& entry : {plain, tricky, synced}) {
+        const std::string text = entry.toJson().dump();
+        const std::optional<OfflineQueueEntry> read = OfflineQueueEntry::withoutPayloadFromText(text);
+        ASSERT_TRUE(read.has_value()) << text;
+        OfflineQueueEntry expected = OfflineQueueEntry::fromJson(Json::parse(text));
+        expected.payload = Json::object();
+        EXPECT_EQ(*read, expected) << text;
+    }
+
+    struct Shape {
+        const char* text;
+        const char* why;
+    };
+    for (const Shape& shape : {
+             Shape{R"({"id":"a","payload":{"created_at":"2024-05-01T10:00:00Z","status":"synced"}})",
+                   "no delivery fields after the payload: the last created_at is the payload's"},
+             Shape{R"({"id":"a","created_at":"2024-05-01T10:00:00Z","payload":{"k":1},"status":"synced"})",
+                   "an older order of members"},
+             Shape{R"({"idempotency_key":"k","id":"a","payload":{},"created_at":"t"})", "id not first"},
+             Shape{R"({"id":"a","idempotency_key":"k","operation":"create","entity_type":"t","local_offline_uuid":"u",
+                 "created_at":"t","payload":{"x":{"created_at":"t","status":"synced","attempts":0,
+                 "error_message":null,"next_attempt_at":null,"blocked_reason":null}}})",
+                   "the tail found is the payload's own"},
+             Shape{R"({"id":"a","payload":5,"created_at":"t","status":"synced"})", "members missing"},
+             Shape{R"({"id":"a","payload":{},"created_at":)", "cut short"},
+         })
+        EXPECT_FALSE(OfflineQueueEntry::withoutPayloadFromText(shape.text).has_value()) << shape.why;
+}
