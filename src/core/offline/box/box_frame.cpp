@@ -6,6 +6,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <exception>
+#include <memory>
+#include <thread>
+#include <vector>
 #include <stdexcept>
 
 namespace tpos {
@@ -54,69 +58,162 @@ std::string BoxFrame::build(const BoxKey& key, const std::string& value, std::ui
     return frame;
 }
 
+namespace {
+
+// What reading one whole frame found: its fields, or why it cannot be read.
+struct ReadFrame {
+    ScannedFrame frame;
+    std::string malformed; // empty when read
+    std::exception_ptr failure;
+};
+
+void readFrameBody(char* data, std::size_t offset, std::uint32_t length, BoxCipher* cipher, ReadFrame& out) {
+    char* frame = data + offset;
+    ScannedFrame& scanned = out.frame;
+    scanned.offset = offset;
+    scanned.length = length;
+    const std::size_t bodyEnd = length - 4;
+    std::size_t pos = 5;
+    if (bodyEnd < 5) {
+        out.malformed = "no key kind";
+        return;
+    }
+    const auto kind = static_cast<unsigned char>(frame[4]);
+    if (kind == 0) {
+        if (bodyEnd - pos < 4) {
+            out.malformed = "integer key past the frame";
+            return;
+        }
+        scanned.key = BoxKey::ofNumber(readU32(frame + pos));
+        pos += 4;
+    } else if (kind == 1) {
+        if (bodyEnd - pos < 1) {
+            out.malformed = "text key past the frame";
+            return;
+        }
+        const auto keySize = static_cast<unsigned char>(frame[pos]);
+        ++pos;
+        if (bodyEnd - pos < keySize) {
+            out.malformed = "text key past the frame";
+            return;
+        }
+        scanned.key = BoxKey::ofText(std::string(frame + pos, keySize));
+        pos += keySize;
+    } else {
+        out.malformed = "unknown key kind " + std::to_string(kind);
+        return;
+    }
+    const std::size_t valueSize = bodyEnd - pos;
+    if (valueSize == 0) {
+        scanned.deletion = true;
+        return;
+    }
+    if (cipher) {
+        const auto plainSize = cipher->decryptInPlace(frame + pos, valueSize);
+        if (!plainSize) {
+            out.malformed = "value does not decrypt";
+            return;
+        }
+        scanned.plain = std::string_view(frame + pos + BoxCipher::IvSize, *plainSize);
+    } else {
+        scanned.plain = std::string_view(frame + pos, valueSize);
+    }
+    try {
+        BoxValueCodec::validate(scanned.plain.data(), scanned.plain.size());
+    } catch (const BoxFormatError& error) {
+        out.malformed = error.what();
+    }
+}
+
+// Runs work(from, to) over [0, count) on up to `threads` threads, this one included.
+void inRanges(std::size_t count, unsigned threads, const std::function<void(unsigned, std::size_t, std::size_t)>& work) {
+    threads = static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(threads, count)));
+    std::vector<std::thread> helpers;
+    const std::size_t step = (count + threads - 1) / std::max(1u, threads);
+    for (unsigned t = 1; t < threads; ++t) {
+        const std::size_t from = std::min(count, t * step);
+        const std::size_t to = std::min(count, from + step);
+        helpers.emplace_back([&work, t, from, to] { work(t, from, to); });
+    }
+    work(0, 0, std::min(count, step));
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+// Below this size a file is read on the calling thread alone.
+constexpr std::size_t ParallelScanBytes = 4u << 20;
+
+} // namespace
+
 BoxScan scanBoxFrames(char* data, std::size_t size, BoxCipher* cipher,
                       const std::function<void(ScannedFrame&&)>& onFrame) {
     const std::uint32_t crcStart = cipher ? cipher->keyChecksum() : 0;
     BoxScan scan;
+    // The frames' lengths chain them: the whole frames from the start, up to the first that is not
+    // all there.
+    std::vector<std::pair<std::size_t, std::uint32_t>> frames;
     std::size_t offset = 0;
+    bool cutShort = false;
     while (offset < size) {
         const std::size_t remaining = size - offset;
-        char* frame = data + offset;
-        const std::uint32_t length = remaining >= 4 ? readU32(frame) : 0;
-        const bool whole = remaining >= 4 && length >= BoxFrame::MinimumLength && length <= remaining;
-        if (!whole || crcOf(crcStart, frame, length - 4) != readU32(frame + length - 4)) {
-            // Only a frame that is all there can tell that the file was written under another key;
-            // a short or implausible one at the start is a torn first write.
-            scan.stop = whole && offset == 0 ? BoxScan::Stop::ForeignFirstFrame : BoxScan::Stop::DamagedTail;
-            scan.goodEnd = offset;
-            return scan;
+        const std::uint32_t length = remaining >= 4 ? readU32(data + offset) : 0;
+        if (remaining < 4 || length < BoxFrame::MinimumLength || length > remaining) {
+            cutShort = true;
+            break;
         }
-        ScannedFrame scanned;
-        scanned.offset = offset;
-        scanned.length = length;
-        const std::size_t bodyEnd = length - 4;
-        std::size_t pos = 5;
-        auto malformed = [&](const std::string& what) {
-            scan.stop = BoxScan::Stop::Malformed;
-            scan.goodEnd = offset;
-            scan.error = "box frame at offset " + std::to_string(offset) + ": " + what;
-            return scan;
-        };
-        if (bodyEnd < 5) return malformed("no key kind");
-        const auto kind = static_cast<unsigned char>(frame[4]);
-        if (kind == 0) {
-            if (bodyEnd - pos < 4) return malformed("integer key past the frame");
-            scanned.key = BoxKey::ofNumber(readU32(frame + pos));
-            pos += 4;
-        } else if (kind == 1) {
-            if (bodyEnd - pos < 1) return malformed("text key past the frame");
-            const auto keySize = static_cast<unsigned char>(frame[pos]);
-            ++pos;
-            if (bodyEnd - pos < keySize) return malformed("text key past the frame");
-            scanned.key = BoxKey::ofText(std::string(frame + pos, keySize));
-            pos += keySize;
-        } else {
-            return malformed("unknown key kind " + std::to_string(kind));
-        }
-        const std::size_t valueSize = bodyEnd - pos;
-        if (valueSize == 0) {
-            scanned.deletion = true;
-        } else {
-            if (cipher) {
-                const auto plainSize = cipher->decryptInPlace(frame + pos, valueSize);
-                if (!plainSize) return malformed("value does not decrypt");
-                scanned.plain = std::string_view(frame + pos + BoxCipher::IvSize, *plainSize);
-            } else {
-                scanned.plain = std::string_view(frame + pos, valueSize);
-            }
-            try {
-                BoxValueCodec::validate(scanned.plain.data(), scanned.plain.size());
-            } catch (const BoxFormatError& error) {
-                return malformed(error.what());
-            }
-        }
-        onFrame(std::move(scanned));
+        frames.emplace_back(offset, length);
         offset += length;
+    }
+
+    // Checksums, then the frames before the first bad one, on several threads for a large file.
+    // Nothing from the first bad frame on is decrypted: those bytes are set aside as they are.
+    const unsigned threads = size >= ParallelScanBytes ? std::max(1u, std::min(8u, std::thread::hardware_concurrency())) : 1u;
+    std::vector<char> good(frames.size(), 0);
+    inRanges(frames.size(), threads, [&](unsigned, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const auto [at, length] = frames[i];
+            good[i] = crcOf(crcStart, data + at, length - 4) == readU32(data + at + length - 4);
+        }
+    });
+    const std::size_t verified =
+        static_cast<std::size_t>(std::find(good.begin(), good.end(), 0) - good.begin());
+    std::vector<ReadFrame> read(verified);
+    std::vector<std::unique_ptr<BoxCipher>> ciphers;
+    if (cipher)
+        for (unsigned t = 1; t < threads; ++t)
+            ciphers.push_back(cipher->clone()); // contexts are not shared between threads
+    inRanges(verified, threads, [&](unsigned thread, std::size_t from, std::size_t to) {
+        BoxCipher* own = cipher && thread > 0 ? ciphers[thread - 1].get() : cipher;
+        for (std::size_t i = from; i < to; ++i) {
+            try {
+                readFrameBody(data, frames[i].first, frames[i].second, own, read[i]);
+            } catch (...) {
+                read[i].failure = std::current_exception();
+            }
+        }
+    });
+
+    for (ReadFrame& frame : read) {
+        if (frame.failure) std::rethrow_exception(frame.failure);
+        if (!frame.malformed.empty()) {
+            scan.stop = BoxScan::Stop::Malformed;
+            scan.goodEnd = frame.frame.offset;
+            scan.error = "box frame at offset " + std::to_string(frame.frame.offset) + ": " + frame.malformed;
+            return scan;
+        }
+        onFrame(std::move(frame.frame));
+    }
+    if (verified < frames.size()) {
+        // Only a frame that is all there can tell that the file was written under another key; a
+        // short or implausible one at the start is a torn first write.
+        scan.stop = verified == 0 ? BoxScan::Stop::ForeignFirstFrame : BoxScan::Stop::DamagedTail;
+        scan.goodEnd = frames[verified].first;
+        return scan;
+    }
+    if (cutShort) {
+        scan.stop = BoxScan::Stop::DamagedTail;
+        scan.goodEnd = offset;
+        return scan;
     }
     scan.goodEnd = size;
     return scan;
