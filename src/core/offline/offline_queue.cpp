@@ -98,8 +98,8 @@ QCoro::Task<> OfflineQueue::buildIndex(std::shared_ptr<Shared> shared) {
                            read.error.toUtf8().constData());
                 return;
             }
-            entry = readStored(
-                OfflineStoreEntry{QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())), std::move(read.value)});
+            entry = readStored(OfflineStoreEntry{
+                QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())), std::move(read.value)});
         }
         if (entry && !entry->id.isEmpty()) index.put(*entry);
     });

@@ -114,8 +114,9 @@ std::optional<OfflineQueueEntry> OfflineQueueEntry::withoutPayloadFromText(std::
     joined.append(text.substr(0, payload)).append(text.substr(created));
     const BoundedJson::Result read = BoundedJson::read(joined, BoundedJson::storedDepth);
     if (!read.ok() || !read.value.is_object()) return std::nullopt;
-    for (const char* key : {"id", "idempotency_key", "operation", "entity_type", "local_offline_uuid", "created_at",
-                            "status", "attempts", "error_message", "next_attempt_at", "blocked_reason"})
+    for (const char* key :
+         {"id", "idempotency_key", "operation", "entity_type", "local_offline_uuid", "created_at", "status",
+          "attempts", "error_message", "next_attempt_at", "blocked_reason"})
         if (!read.value.contains(key)) return std::nullopt;
     if (read.value.size() != 11) return std::nullopt;
     return fromJson(read.value);

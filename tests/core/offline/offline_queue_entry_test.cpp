@@ -142,7 +142,8 @@ TEST(OfflineQueueEntry, PayloadTextIsTheValuesTextForm) {
 TEST(OfflineQueueEntry, ReadsAStoredTextAroundItsPayloadAsTheWholeDecodeDoes) {
     OfflineQueueEntry plain = OfflineQueueEntry::fromJson(storedRecord());
     OfflineQueueEntry tricky = plain;
-    tricky.payload = Json::parse(R"({"created_at":"2020-01-01T00:00:00Z","items":[{"created_at":"x","status":"pending"}],
+    tricky.payload =
+        Json::parse(R"({"created_at":"2020-01-01T00:00:00Z","items":[{"created_at":"x","status":"pending"}],
         "note":"a,\"created_at\":\"1999\",\"payload\":{}}","payload":{"id":"inner"}})");
     tricky.errorMessage = QStringLiteral(",\"created_at\":\"2001-01-01T00:00:00Z\"} \"payload\":");
     tricky.blockedReason = QStringLiteral("} ,\"payload\":{");
@@ -162,18 +163,20 @@ TEST(OfflineQueueEntry, ReadsAStoredTextAroundItsPayloadAsTheWholeDecodeDoes) {
         const char* text;
         const char* why;
     };
-    for (const Shape& shape : {
-             Shape{R"({"id":"a","payload":{"created_at":"2024-05-01T10:00:00Z","status":"synced"}})",
-                   "no delivery fields after the payload: the last created_at is the payload's"},
-             Shape{R"({"id":"a","created_at":"2024-05-01T10:00:00Z","payload":{"k":1},"status":"synced"})",
-                   "an older order of members"},
-             Shape{R"({"idempotency_key":"k","id":"a","payload":{},"created_at":"t"})", "id not first"},
-             Shape{R"({"id":"a","idempotency_key":"k","operation":"create","entity_type":"t","local_offline_uuid":"u",
+    for (
+        const Shape& shape : {
+            Shape{R"({"id":"a","payload":{"created_at":"2024-05-01T10:00:00Z","status":"synced"}})",
+                  "no delivery fields after the payload: the last created_at is the payload's"},
+            Shape{R"({"id":"a","created_at":"2024-05-01T10:00:00Z","payload":{"k":1},"status":"synced"})",
+                  "an older order of members"},
+            Shape{R"({"idempotency_key":"k","id":"a","payload":{},"created_at":"t"})", "id not first"},
+            Shape{
+                R"({"id":"a","idempotency_key":"k","operation":"create","entity_type":"t","local_offline_uuid":"u",
                  "created_at":"t","payload":{"x":{"created_at":"t","status":"synced","attempts":0,
                  "error_message":null,"next_attempt_at":null,"blocked_reason":null}}})",
-                   "the tail found is the payload's own"},
-             Shape{R"({"id":"a","payload":5,"created_at":"t","status":"synced"})", "members missing"},
-             Shape{R"({"id":"a","payload":{},"created_at":)", "cut short"},
-         })
+                "the tail found is the payload's own"},
+            Shape{R"({"id":"a","payload":5,"created_at":"t","status":"synced"})", "members missing"},
+            Shape{R"({"id":"a","payload":{},"created_at":)", "cut short"},
+        })
         EXPECT_FALSE(OfflineQueueEntry::withoutPayloadFromText(shape.text).has_value()) << shape.why;
 }

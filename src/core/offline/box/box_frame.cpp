@@ -61,13 +61,13 @@ std::string BoxFrame::build(const BoxKey& key, const std::string& value, std::ui
 namespace {
 
 // What reading one whole frame found: its fields, or why it cannot be read.
-struct ReadFrame {
+struct FrameReadAtOpen {
     ScannedFrame frame;
     std::string malformed; // empty when read
     std::exception_ptr failure;
 };
 
-void readFrameBody(char* data, std::size_t offset, std::uint32_t length, BoxCipher* cipher, ReadFrame& out) {
+void readFrameAtOpen(char* data, std::size_t offset, std::uint32_t length, BoxCipher* cipher, FrameReadAtOpen& out) {
     char* frame = data + offset;
     ScannedFrame& scanned = out.frame;
     scanned.offset = offset;
@@ -126,7 +126,7 @@ void readFrameBody(char* data, std::size_t offset, std::uint32_t length, BoxCiph
 }
 
 // Runs work(from, to) over [0, count) on up to `threads` threads, this one included.
-void inRanges(std::size_t count, unsigned threads, const std::function<void(unsigned, std::size_t, std::size_t)>& work) {
+void overFrameRanges(std::size_t count, unsigned threads, const std::function<void(unsigned, std::size_t, std::size_t)>& work) {
     threads = static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(threads, count)));
     std::vector<std::thread> helpers;
     const std::size_t step = (count + threads - 1) / std::max(1u, threads);
@@ -141,7 +141,7 @@ void inRanges(std::size_t count, unsigned threads, const std::function<void(unsi
 }
 
 // Below this size a file is read on the calling thread alone.
-constexpr std::size_t ParallelScanBytes = 4u << 20;
+constexpr std::size_t ParallelFrameScanBytes = 4u << 20;
 
 } // namespace
 
@@ -167,9 +167,9 @@ BoxScan scanBoxFrames(char* data, std::size_t size, BoxCipher* cipher,
 
     // Checksums, then the frames before the first bad one, on several threads for a large file.
     // Nothing from the first bad frame on is decrypted: those bytes are set aside as they are.
-    const unsigned threads = size >= ParallelScanBytes ? std::max(1u, std::min(8u, std::thread::hardware_concurrency())) : 1u;
+    const unsigned threads = size >= ParallelFrameScanBytes ? std::max(1u, std::min(8u, std::thread::hardware_concurrency())) : 1u;
     std::vector<char> good(frames.size(), 0);
-    inRanges(frames.size(), threads, [&](unsigned, std::size_t from, std::size_t to) {
+    overFrameRanges(frames.size(), threads, [&](unsigned, std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             const auto [at, length] = frames[i];
             good[i] = crcOf(crcStart, data + at, length - 4) == readU32(data + at + length - 4);
@@ -177,23 +177,23 @@ BoxScan scanBoxFrames(char* data, std::size_t size, BoxCipher* cipher,
     });
     const std::size_t verified =
         static_cast<std::size_t>(std::find(good.begin(), good.end(), 0) - good.begin());
-    std::vector<ReadFrame> read(verified);
+    std::vector<FrameReadAtOpen> read(verified);
     std::vector<std::unique_ptr<BoxCipher>> ciphers;
     if (cipher)
         for (unsigned t = 1; t < threads; ++t)
             ciphers.push_back(cipher->clone()); // contexts are not shared between threads
-    inRanges(verified, threads, [&](unsigned thread, std::size_t from, std::size_t to) {
+    overFrameRanges(verified, threads, [&](unsigned thread, std::size_t from, std::size_t to) {
         BoxCipher* own = cipher && thread > 0 ? ciphers[thread - 1].get() : cipher;
         for (std::size_t i = from; i < to; ++i) {
             try {
-                readFrameBody(data, frames[i].first, frames[i].second, own, read[i]);
+                readFrameAtOpen(data, frames[i].first, frames[i].second, own, read[i]);
             } catch (...) {
                 read[i].failure = std::current_exception();
             }
         }
     });
 
-    for (ReadFrame& frame : read) {
+    for (FrameReadAtOpen& frame : read) {
         if (frame.failure) std::rethrow_exception(frame.failure);
         if (!frame.malformed.empty()) {
             scan.stop = BoxScan::Stop::Malformed;

@@ -77,11 +77,10 @@ TEST(BoxCompactionThreshold, StaleBytesOver4MiBAndOverHalfOfTheLiveOnes) {
         bool compacts;
         const char* why;
     };
-    for (const Case& c : {Case{5 * MiB, 9 * MiB, true, "5 of 9 MiB live"},
-                          Case{5 * MiB, 10 * MiB, false, "exactly half"},
-                          Case{4 * MiB, 0, false, "4 MiB never compacts"},
-                          Case{4 * MiB + 1, 0, true, "nothing live left"},
-                          Case{70 * MiB, 900 * MiB, false, "one replaced context beside a year of sales"}})
+    for (const Case& c :
+         {Case{5 * MiB, 9 * MiB, true, "5 of 9 MiB live"}, Case{5 * MiB, 10 * MiB, false, "exactly half"},
+          Case{4 * MiB, 0, false, "4 MiB never compacts"}, Case{4 * MiB + 1, 0, true, "nothing live left"},
+          Case{70 * MiB, 900 * MiB, false, "one replaced context beside a year of sales"}})
         EXPECT_EQ(Box::shouldCompactBytes(c.staleBytes, c.liveBytes), c.compacts) << c.why;
 }
 
