@@ -71,6 +71,34 @@ TEST_F(BoxRecovery, DamageInTheMiddleHidesLaterFramesButKeepsThemAside) {
     EXPECT_EQ(fileBytes(path(asideFiles().first())), cut) << "the valid third frame is not lost";
 }
 
+// A file of megabytes is read on several threads: it must stop at its first bad frame all the same,
+// keep every frame before it, and set the rest aside exactly as it was on disk (never decrypted).
+TEST_F(BoxRecovery, ALargeFileReadOnSeveralThreadsStopsAtItsFirstBadFrame) {
+    const auto cipher = std::make_shared<BoxCipher>(fixedKey());
+    std::vector<std::uint64_t> ends;
+    {
+        auto box = open("sales", cipher);
+        for (int i = 0; i < 800; ++i) {
+            box->put(BoxKey::ofText("invoices::" + std::to_string(i)), std::string(10000, char('a' + i % 26)));
+            ends.push_back(box->fileEnd());
+        }
+    }
+    QByteArray bytes = fileBytes(path("sales.box"));
+    ASSERT_GT(bytes.size(), 6 << 20);
+    const auto damaged = static_cast<qsizetype>(ends[499]) + 40; // inside frame 500's value
+    bytes[damaged] = static_cast<char>(bytes[damaged] ^ 0x5A);
+    writeBytes(path("sales.box"), bytes);
+
+    auto box = open("sales", cipher);
+    EXPECT_EQ(box->size(), 500u);
+    EXPECT_EQ(box->fileEnd(), ends[499]);
+    EXPECT_EQ(box->get(BoxKey::ofText("invoices::499")), Json(std::string(10000, char('a' + 499 % 26))));
+    EXPECT_FALSE(box->contains(BoxKey::ofText("invoices::500")));
+    ASSERT_EQ(asideFiles().size(), 1);
+    EXPECT_EQ(fileBytes(path(asideFiles().first())), bytes.mid(static_cast<qsizetype>(ends[499])))
+        << "the frames after the damage are kept aside as they were written";
+}
+
 TEST_F(BoxRecovery, AFileWrittenUnderAnotherKeyIsRefusedAndLeftAsItIs) {
     writeThree(std::make_shared<BoxCipher>(fixedKey('a')));
     const QByteArray before = fileBytes(path("sales.box"));
