@@ -3,6 +3,7 @@
 #include "core/errors/app_logger.h"
 #include "core/offline/migration/legacy_record_reader.h"
 #include "core/offline/migration/legacy_record_shapes.h"
+#include "core/offline/migration/offline_duplicate_cleaner.h"
 #include "core/offline/offline_queue.h"
 #include "core/utils/json_read.h"
 
@@ -324,6 +325,14 @@ QCoro::Task<> LocalSchemaMigrator::recordSkipped() {
 QCoro::Task<> migrateLocalSchema(OfflineStore& store) {
     LocalSchemaMigrator migrator(store);
     co_await migrator.migrate();
+}
+
+QCoro::Task<> markClearedStoreCurrent(OfflineStore& store) {
+    const Json version = LocalSchemaMigrator::CurrentVersion;
+    co_await store.setMetadata(LocalSchemaMigrator::VersionKey, version);
+    const Json cleaned = OfflineDuplicateCleaner::Version;
+    co_await store.setMetadata(OfflineDuplicateCleaner::MarkerKey, cleaned);
+    co_await store.flush();
 }
 
 } // namespace tpos

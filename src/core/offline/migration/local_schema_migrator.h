@@ -79,4 +79,9 @@ private:
 // The start-up step: migrates the store the program is about to use.
 QCoro::Task<> migrateLocalSchema(OfflineStore& store);
 
+// Marks a store just emptied (OfflineStore::clearAll) as holding nothing of an older shape: the schema
+// at its current version and the duplicate clean-up done. Without it the next start would upgrade and
+// back up every record written since in the current shape.
+QCoro::Task<> markClearedStoreCurrent(OfflineStore& store);
+
 } // namespace tpos

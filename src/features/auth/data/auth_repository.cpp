@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
+#include "core/offline/migration/local_schema_migrator.h"
 #include "core/offline/offline_queue_entry.h"
 #include "core/utils/json_read.h"
 #include "core/utils/uuid.h"
@@ -188,6 +189,7 @@ QCoro::Task<> AuthRepository::clearLocalDataForAccount(QString phone, QString us
             logEvent("auth.login.previous_account_unknown", Field("unsynced", QString::number(unsynced)));
         } else {
             co_await _c.store->clearAll();
+            co_await markClearedStoreCurrent(*_c.store);
             client().clearPosContext();
         }
     }

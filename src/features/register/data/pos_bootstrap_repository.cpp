@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
+#include "core/offline/migration/local_schema_migrator.h"
 #include "core/offline/offline_image_cache.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/json_list_document.h"
@@ -329,6 +330,7 @@ QCoro::Task<> PosBootstrapRepository::clearLocalDataWhenStoreChanges(PosBootstra
     }
     AppLogger::event(QStringLiteral("bootstrap.store_changed"));
     co_await _store->clearAll();
+    co_await markClearedStoreCurrent(*_store);
     co_await _queue->reload();
     _api->clearPosContext();
 }

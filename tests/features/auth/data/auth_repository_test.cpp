@@ -1,6 +1,8 @@
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
 #include "core/offline/memory_offline_store.h"
+#include "core/offline/migration/local_schema_migrator.h"
+#include "core/offline/migration/offline_duplicate_cleaner.h"
 #include "core/offline/offline_queue_entry.h"
 #include "features/auth/data/auth_repository.h"
 #include "support/async_test.h"
@@ -379,6 +381,33 @@ TEST_F(AuthRepositoryTest, AnotherAccountIsRefusedWhileSalesAreUnsyncedAndClears
     EXPECT_EQ(await(repository->login(demoPassword, demoLocalDigits)), AuthLoginMode::online);
     EXPECT_TRUE(await(store->getAll(QStringLiteral("sync_queue"))).empty());
     EXPECT_NE(secure("auth_token"), firstToken);
+}
+
+// A store emptied for another account holds nothing of an older shape. Before, the clearing also
+// dropped the marks of the schema upgrade and the duplicate clean-up, so the next start upgraded and
+// backed up every sale made since the sign-in, once: minutes with a day of a busy shop.
+TEST_F(AuthRepositoryTest, AStoreClearedForAnotherAccountStaysMarkedAsUpToDate) {
+    await(migrateLocalSchema(*store));
+    await(cleanOfflineDuplicates(*store));
+    await(repository->login(demoPassword, demoLocalDigits));
+    await(repository->logout());
+    BackofficeJson other = backoffice->state().account["user"];
+    other["id"] = 777;
+    backoffice->state().account["user"] = other;
+    EXPECT_EQ(await(repository->login(demoPassword, demoLocalDigits)), AuthLoginMode::online);
+
+    // A sale of the new account, then the next start's steps.
+    Json invoice = Json::object();
+    invoice["local_offline_uuid"] = "inv-1";
+    invoice["total_fils"] = 1500;
+    await(store->put(QStringLiteral("invoices"), QStringLiteral("inv-1"), invoice));
+    await(migrateLocalSchema(*store));
+    await(cleanOfflineDuplicates(*store));
+    EXPECT_EQ(await(store->getMetadata(LocalSchemaMigrator::VersionKey)), Json(LocalSchemaMigrator::CurrentVersion));
+    EXPECT_EQ(await(store->getMetadata(OfflineDuplicateCleaner::MarkerKey)), Json(OfflineDuplicateCleaner::Version));
+    EXPECT_TRUE(await(store->getAll(LocalSchemaMigrator::BackupCollection)).empty())
+        << "nothing was upgraded again";
+    EXPECT_EQ(await(store->get(QStringLiteral("invoices"), QStringLiteral("inv-1"))), std::optional<Json>(invoice));
 }
 
 // The preferences that name the last account can be missing (an unreadable file set aside, an
