@@ -12,6 +12,9 @@ namespace tpos {
 
 namespace {
 
+// Frames from this size on are written by a worker (replaceText).
+constexpr std::size_t kBoxBackgroundWriteBytes = 1u << 20;
+
 BoxKey recordKey(const QString& collection, const QString& key) {
     return BoxKey::ofText(toStdString(collection) + "::" + toStdString(key));
 }
@@ -92,12 +95,23 @@ QCoro::Task<bool> BoxOfflineStore::replaceText(QString collection, QString key, 
     });
     Prepared prepared = co_await preparing;
     if (prepared.failure) std::rethrow_exception(prepared.failure);
-    // Compared and written in one step: nothing runs between them on this thread.
+    // Compared and begun in one step: nothing runs between them on this thread, and a write of the
+    // record still on its way is waited for first.
     Box& box = boxFor(collection);
+    box.settle();
     const std::optional<std::string_view> current = box.textView(boxKey);
     const bool unchanged = expected ? (current && *current == *expected) : !current;
     if (!unchanged) co_return false;
-    box.commit(std::move(prepared.put));
+    if (prepared.put.frame.size() < kBoxBackgroundWriteBytes) {
+        box.commit(std::move(prepared.put));
+        co_return true;
+    }
+    // A frame of many megabytes takes the disk hundreds of milliseconds: written by a worker while
+    // the screen goes on. Until it is through the record reads as before and the box takes no other
+    // write, so it is stored whole or not at all, in call order.
+    const std::shared_ptr<Box::BackgroundCommit> commit = box.beginBackgroundCommit(std::move(prepared.put));
+    co_await commit->written;
+    boxFor(collection).finishBackgroundCommit(commit);
     co_return true;
 }
 

@@ -1,8 +1,12 @@
 #include "core/offline/box_offline_store.h"
+#include "core/offline/box/box.h"
+#include "core/offline/box/box_file_system.h"
 #include "core/storage/secure_store.h"
 #include "support/async_test.h"
 
 #include <QTemporaryDir>
+#include <QThread>
+#include <mutex>
 #include <gtest/gtest.h>
 
 using namespace tpos;
@@ -169,4 +173,87 @@ TEST_F(BoxOfflineStoreTest, LargeRecordsAsTextAndWrittenOnlyOverWhatTheyWereMade
     EXPECT_THROW(await(store->putText("bootstrap", "active", "[1]")), OfflineStoreFormatError);
     store.reset();
     EXPECT_EQ(await(openStore()->get("bootstrap", "active")), Json({{"v", 3}})) << "on disk, readable as any record";
+}
+
+namespace {
+
+// The plain file calls, noting which threads wrote frames of a megabyte or more; with `failLarge`
+// those writes fail as a full disk would.
+class LargeFrameWriteWatch final : public BoxFileSystem {
+public:
+    explicit LargeFrameWriteWatch(bool failLarge = false) : _failLarge(failLarge) {}
+    ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) override {
+        if (size >= (1u << 20)) {
+            const std::lock_guard<std::mutex> lock(_mutex);
+            _threads.push_back(QThread::currentThread());
+            if (_failLarge) {
+                errno = ENOSPC;
+                return -1;
+            }
+        }
+        return BoxFileSystem::pwrite(fd, data, size, offset);
+    }
+    std::vector<QThread*> threads() {
+        const std::lock_guard<std::mutex> lock(_mutex);
+        return _threads;
+    }
+
+private:
+    bool _failLarge;
+    std::mutex _mutex;
+    std::vector<QThread*> _threads;
+};
+
+// A JSON object of about `bytes` bytes of text.
+std::string largeStoredObject(std::size_t bytes, char fill) {
+    return R"({"products":")" + std::string(bytes, fill) + R"("})";
+}
+
+} // namespace
+
+// A record of many megabytes is written to the disk away from the caller's thread, which would
+// otherwise stand still for the whole write; writes made meanwhile wait for it and land after it,
+// and it is on disk whole.
+TEST_F(BoxOfflineStoreTest, ALargeRecordIsWrittenAwayFromTheCallersThreadAndInCallOrder) {
+    auto store = openStore();
+    const std::string first = largeStoredObject(3u << 20, 'a');
+    ASSERT_TRUE(await(store->replaceText("bootstrap", "active", std::nullopt, first)));
+    auto watch = std::make_shared<LargeFrameWriteWatch>();
+    BoxFileSystem::install(watch);
+    const std::string second = largeStoredObject(3u << 20, 'b');
+    auto replacing = store->replaceText("bootstrap", "active", first, second);
+    std::optional<bool> replaced;
+    const auto awaitReplacing = [&]() -> QCoro::Task<> { replaced = co_await std::move(replacing); };
+    auto awaiting = awaitReplacing();
+    ASSERT_TRUE(waitUntil([&] { return !watch->threads().empty(); }));
+    // The frame may still be on its way: a write now waits for it and comes after it.
+    await(store->put("bootstrap", "employee_1", Json{{"v", 1}}));
+    EXPECT_EQ(await(store->getText("bootstrap", "active")), std::optional<std::string>(second));
+    ASSERT_TRUE(waitUntil([&] { return replaced.has_value(); }));
+    EXPECT_TRUE(*replaced);
+    BoxFileSystem::install(nullptr);
+    for (QThread* thread : watch->threads())
+        EXPECT_NE(thread, QThread::currentThread()) << "the large frame was written on the caller's thread";
+    store.reset();
+    auto reopened = openStore();
+    EXPECT_EQ(await(reopened->getText("bootstrap", "active")), std::optional<std::string>(second));
+    EXPECT_EQ(await(reopened->get("bootstrap", "employee_1")), Json({{"v", 1}}));
+}
+
+// A large write the disk refuses fails its caller and changes nothing: the record reads as before,
+// the box takes later writes, and a reopen finds the same.
+TEST_F(BoxOfflineStoreTest, ALargeRecordTheDiskRefusesLeavesTheStoredOneAsItWas) {
+    auto store = openStore();
+    const std::string first = largeStoredObject(2u << 20, 'a');
+    ASSERT_TRUE(await(store->replaceText("bootstrap", "active", std::nullopt, first)));
+    BoxFileSystem::install(std::make_shared<LargeFrameWriteWatch>(true));
+    EXPECT_THROW(await(store->replaceText("bootstrap", "active", first, largeStoredObject(2u << 20, 'b'))),
+                 BoxIoError);
+    BoxFileSystem::install(nullptr);
+    EXPECT_EQ(await(store->getText("bootstrap", "active")), std::optional<std::string>(first));
+    await(store->put("bootstrap", "employee_1", Json{{"v", 1}}));
+    store.reset();
+    auto reopened = openStore();
+    EXPECT_EQ(await(reopened->getText("bootstrap", "active")), std::optional<std::string>(first));
+    EXPECT_EQ(await(reopened->get("bootstrap", "employee_1")), Json({{"v", 1}}));
 }

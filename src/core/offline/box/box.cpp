@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtConcurrent>
 
 #include <cerrno>
 #include <cstring>
@@ -322,9 +323,55 @@ Box::PreparedPut Box::prepare(const BoxKey& key, const Json& value, BoxCipher* c
 
 void Box::commit(PreparedPut put) {
     ensureOpen();
+    settle();
     std::vector<Pending> pending;
     pending.push_back(Pending{std::move(put.key), std::move(put.plain), std::move(put.frame)});
     write(std::move(pending));
+}
+
+std::shared_ptr<Box::BackgroundCommit> Box::beginBackgroundCommit(PreparedPut put) {
+    ensureOpen();
+    settle();
+    auto commit = std::make_shared<BackgroundCommit>();
+    auto frame = std::make_shared<const std::string>(std::move(put.frame));
+    const int fd = _fd;
+    const std::uint64_t offset = _end;
+    // The box is not written meanwhile (see settle), so the frame goes where commit would put it.
+    commit->written = QtConcurrent::run([fd, frame, offset] { return writeAll(fd, frame->data(), frame->size(), offset); });
+    _inFlight = InFlight{commit, std::move(put.key), std::move(put.plain), static_cast<std::uint32_t>(frame->size())};
+    return commit;
+}
+
+void Box::finishBackgroundCommit(const std::shared_ptr<BackgroundCommit>& commit) {
+    if (!commit->settled) settle();
+    if (commit->error != 0)
+        throw BoxIoError("cannot write box " + _name.toStdString() + ": " + errnoText(commit->error));
+}
+
+void Box::settle() {
+    if (!_inFlight) return;
+    InFlight done = std::move(*_inFlight);
+    _inFlight.reset();
+    done.commit->written.waitForFinished();
+    const int error = done.commit->written.result();
+    done.commit->settled = true;
+    if (error != 0) {
+        done.commit->error = error;
+        if (files().ftruncate(_fd, static_cast<off_t>(_end)) != 0) {
+            // The append position stays at the last good frame; a later open cuts any partial frame.
+        }
+        return;
+    }
+    auto it = _index.find(done.key);
+    if (it != _index.end()) {
+        ++_stale;
+        _staleBytes += it->second.length;
+        it->second = ownedEntry(std::move(done.plain), _end, done.length);
+    } else {
+        _index.emplace(std::move(done.key), ownedEntry(std::move(done.plain), _end, done.length));
+    }
+    _end += done.length;
+    compactWhenDue();
 }
 
 std::optional<std::string_view> Box::textView(const BoxKey& key) const {
@@ -362,6 +409,7 @@ void Box::removeAll(const std::vector<BoxKey>& keys) {
 }
 
 void Box::write(std::vector<Pending> pending) {
+    settle();
     // One frame is written as it is; several are joined, so they reach the file in one write.
     std::vector<std::uint32_t> lengths;
     lengths.reserve(pending.size());
@@ -421,6 +469,10 @@ void Box::write(std::vector<Pending> pending) {
         }
         if (!pending[i].plain) _staleBytes += lengths[i]; // a deletion frame is never read
     }
+    compactWhenDue();
+}
+
+void Box::compactWhenDue() {
     if (shouldCompact(_stale, _index.size()) || shouldCompactBytes(_staleBytes, _end - _staleBytes)) {
         try {
             compact();
@@ -442,6 +494,7 @@ bool Box::shouldCompactBytes(std::uint64_t staleBytes, std::uint64_t liveBytes) 
 
 void Box::clear() {
     ensureOpen();
+    settle();
     if (files().ftruncate(_fd, 0) != 0)
         throw BoxIoError("cannot clear box " + _name.toStdString() + ": " + errnoText(errno));
     _index.clear();
@@ -453,12 +506,14 @@ void Box::clear() {
 
 void Box::flush() {
     ensureOpen();
+    settle();
     if (files().fdatasync(_fd) != 0)
         throw BoxIoError("cannot flush box " + _name.toStdString() + ": " + errnoText(errno));
 }
 
 void Box::compact() {
     ensureOpen();
+    settle();
     std::vector<Entry*> live;
     live.reserve(_index.size());
     for (auto& [key, entry] : _index)
@@ -521,6 +576,13 @@ void Box::compact() {
 }
 
 void Box::close() {
+    if (_fd >= 0 && _inFlight) {
+        try {
+            settle();
+        } catch (const std::exception&) {
+            // Closing goes on: the next open cuts a frame that did not reach the file whole.
+        }
+    }
     if (_fd >= 0) {
         files().close(_fd);
         _fd = -1;

@@ -3,6 +3,7 @@
 #include "core/offline/box/box_key.h"
 #include "core/utils/json.h"
 
+#include <QFuture>
 #include <QString>
 #include <functional>
 #include <map>
@@ -76,6 +77,21 @@ public:
     std::shared_ptr<BoxCipher> preparingCipher() const;
     static PreparedPut prepare(const BoxKey& key, const Json& value, BoxCipher* cipher);
     void commit(PreparedPut put);
+    // The same write with the frame's bytes written by a worker thread, for frames of many megabytes
+    // whose write would hold up the box's thread. Until it is through, reads give the old value, and
+    // every other write, compaction, flush or close of the box (and `settle`) first waits for it, so
+    // frames still reach the file in call order and a cut-off frame is only ever the last one. Once
+    // `written` is done, `finishBackgroundCommit` on the box's thread makes the value current, or
+    // throws BoxIoError as commit would (the file cut back, the old value kept).
+    struct BackgroundCommit {
+        QFuture<int> written; // 0 or the errno of the failed write
+        bool settled = false;
+        int error = 0;
+    };
+    std::shared_ptr<BackgroundCommit> beginBackgroundCommit(PreparedPut put);
+    void finishBackgroundCommit(const std::shared_ptr<BackgroundCommit>& commit);
+    // Waits for a background commit still being written and makes it current (or undoes it).
+    void settle();
     // The stored text of a text value without copying it; valid until the next write. None when
     // absent or not a text.
     std::optional<std::string_view> textView(const BoxKey& key) const;
@@ -119,6 +135,13 @@ private:
     void load();
     void setAsideDamagedTail(std::string_view content, std::uint64_t from);
     void write(std::vector<Pending> pending);
+    void compactWhenDue();
+    struct InFlight {
+        std::shared_ptr<BackgroundCommit> commit;
+        BoxKey key;
+        std::string plain;
+        std::uint32_t length = 0;
+    };
     void ensureOpen() const;
     QString pathOf(const char* extension) const;
 
@@ -132,6 +155,7 @@ private:
     std::uint64_t _staleBytes = 0;
     std::unique_ptr<char[]> _image; // the file as read at open, holding the values of its frames
     std::map<BoxKey, Entry, BoxKeyLess> _index;
+    std::optional<InFlight> _inFlight; // a background commit not yet made current
 };
 
 } // namespace tpos
