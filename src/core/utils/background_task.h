@@ -32,4 +32,11 @@ template <typename Work> auto runInBackground(Work work) -> QCoro::Task<std::inv
     return awaitFuture(QtConcurrent::run(std::move(work)));
 }
 
+// Lets go of a value of many megabytes (a decoded document, a long reply) on the global thread pool,
+// where freeing it holds up no screen. Nothing on this thread may still point into it.
+template <typename T> void releaseInBackground(T value) {
+    auto held = std::make_shared<T>(std::move(value));
+    (void)QtConcurrent::run([held]() mutable { held.reset(); });
+}
+
 } // namespace tpos

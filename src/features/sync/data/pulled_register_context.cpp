@@ -1,5 +1,6 @@
 #include "features/sync/data/pulled_register_context.h"
 
+#include "core/utils/background_task.h"
 #include "core/utils/json_list_document.h"
 #include "core/utils/json_read.h"
 
@@ -263,7 +264,10 @@ QCoro::Task<> PulledRegisterContext::save() {
         for (const Change& change : _changes)
             apply(change);
     }
+    // The document and the reply's changes take tens of milliseconds to free.
+    releaseInBackground(std::move(_changes));
     _changes.clear();
+    releaseInBackground(std::move(_opened));
     _opened.reset();
     _loaded = false;
 }

@@ -1,6 +1,7 @@
 #include "features/sync/data/sync_pull.h"
 
 #include "core/api/api_client.h"
+#include "core/utils/background_task.h"
 #include "core/utils/json_read.h"
 #include "features/inventory/data/local_stock_repository.h"
 #include "features/sync/data/pulled_register_context.h"
@@ -91,8 +92,8 @@ QCoro::Task<int> SyncPull::run() {
     std::optional<QString> cursor;
     if (!stored.is_null()) cursor = JsonRead::asRawText(stored);
     auto request = _api->pullPosSync(cursor);
-    const ApiEnvelope reply = co_await std::move(request);
-    const Json& changes = JsonRead::strictList(reply.data, "changes");
+    ApiEnvelope reply = co_await std::move(request);
+    const int pulled = static_cast<int>(JsonRead::strictList(reply.data, "changes").size());
 
     // The reply's changes to the register context are written once, after the last of them, or
     // before the error that ends the pull (the changes before it stay applied).
@@ -113,7 +114,8 @@ QCoro::Task<int> SyncPull::run() {
     if (next != reply.data.end() && !next->is_null())
         nextCursor = JsonRead::asRawText(*next).value_or(QString());
     co_await _store->setMetadata(cursorKey, nextCursor);
-    co_return static_cast<int>(changes.size());
+    releaseInBackground(std::move(reply)); // thousands of changes take long to free
+    co_return pulled;
 }
 
 QCoro::Task<> SyncPull::applyReply(const ApiEnvelope& reply, PulledRegisterContext& context) {
