@@ -41,7 +41,7 @@ BackofficeReply TestBackoffice::routeCatalogue(const BackofficeRequest& request,
                 }
             }
         }
-        return fail(404, "product_not_found", QStringLiteral("لا يوجد منتج بهذا الباركود."));
+        return refuse(request, 404, "product_not_found");
     }
     if (path[2] == QLatin1String("coupons") && path.value(3) == QLatin1String("redeem") &&
         request.method == "POST") {
@@ -59,10 +59,7 @@ BackofficeReply TestBackoffice::routeCatalogue(const BackofficeRequest& request,
             return ok(data);
         }
         // The refusal a cashier reads, in the language the terminal asks in.
-        return fail(422, "coupon_invalid",
-                    request.header("Accept-Language").trimmed().startsWith("en")
-                        ? QStringLiteral("The coupon is not valid.")
-                        : QStringLiteral("الكوبون غير صالح."));
+        return refuse(request, 422, "coupon_invalid");
     }
     return fail(404, "not_found", "Route not found");
 }
@@ -266,10 +263,10 @@ BackofficeReply TestBackoffice::routeStaff(const BackofficeRequest& request, con
     if (path.size() == 4 && path[3] == QLatin1String("verify-pin") && method == "POST") {
         const QString id = field(body, "staff_id");
         const BackofficeJson* record = findById(_state.staff, id);
-        if (!record) return fail(404, "staff_not_found", QStringLiteral("الموظف غير موجود."));
+        if (!record) return refuse(request, 404, "staff_not_found");
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         if (_state.pinLockedUntil[id] > now) {
-            return fail(429, "too_many_attempts", QStringLiteral("محاولات كثيرة. حاول لاحقاً."));
+            return refuse(request, 429, "too_many_attempts");
         }
         int& failures = _state.pinFailures[id];
         if (!BackofficePinHash::verify(field(body, "pin").toUtf8(), field(*record, "pin_hash").toUtf8())) {
@@ -277,7 +274,7 @@ BackofficeReply TestBackoffice::routeStaff(const BackofficeRequest& request, con
                 failures = 0;
                 _state.pinLockedUntil[id] = now + pinLockMillis;
             }
-            return fail(422, "invalid_pin", QStringLiteral("رمز PIN غير صحيح."));
+            return refuse(request, 422, "invalid_pin");
         }
         failures = 0;
         BackofficeJson data = BackofficeJson::object();
@@ -286,7 +283,7 @@ BackofficeReply TestBackoffice::routeStaff(const BackofficeRequest& request, con
     }
     if (path.size() == 3 && method == "POST") {
         if (!accountPasswordMatches(body))
-            return fail(403, "account_password_invalid", QStringLiteral("كلمة سر الحساب غير صحيحة."));
+            return refuse(request, 403, "account_password_invalid");
         if (!isFourDigits(field(body, "pin"))) {
             BackofficeJson details = BackofficeJson::object();
             details["pin"] = BackofficeJson::array({"The PIN must be 4 digits."});
@@ -303,10 +300,10 @@ BackofficeReply TestBackoffice::routeStaff(const BackofficeRequest& request, con
         return ok(data, QString(), 201);
     }
     BackofficeJson* record = path.size() >= 4 ? findById(_state.staff, path[3]) : nullptr;
-    if (!record) return fail(404, "staff_not_found", QStringLiteral("الموظف غير موجود."));
+    if (!record) return refuse(request, 404, "staff_not_found");
     if (path.size() == 4 && method == "PUT") {
         if (!accountPasswordMatches(body))
-            return fail(403, "account_password_invalid", QStringLiteral("كلمة سر الحساب غير صحيحة."));
+            return refuse(request, 403, "account_password_invalid");
         for (const char* key :
              {"name", "phone", "email", "role_code", "status", "can_login", "permissions_json"}) {
             if (body.contains(key)) (*record)[key] = body[key];
@@ -317,7 +314,7 @@ BackofficeReply TestBackoffice::routeStaff(const BackofficeRequest& request, con
     }
     if (path.size() == 5 && path[4] == QLatin1String("reset-pin") && method == "POST") {
         if (!accountPasswordMatches(body))
-            return fail(403, "account_password_invalid", QStringLiteral("كلمة سر الحساب غير صحيحة."));
+            return refuse(request, 403, "account_password_invalid");
         if (!isFourDigits(field(body, "pin")))
             return fail(422, "validation_failed", "The PIN must be 4 digits.");
         (*record)["pin_hash"] = BackofficePinHash::hash(field(body, "pin").toUtf8()).toStdString();
@@ -327,7 +324,7 @@ BackofficeReply TestBackoffice::routeStaff(const BackofficeRequest& request, con
     }
     if (path.size() == 4 && method == "DELETE") {
         if (!accountPasswordMatches(body))
-            return fail(403, "account_password_invalid", QStringLiteral("كلمة سر الحساب غير صحيحة."));
+            return refuse(request, 403, "account_password_invalid");
         const QString id = path[3];
         BackofficeJson kept = BackofficeJson::array();
         for (const auto& other : _state.staff) {
@@ -382,7 +379,7 @@ BackofficeReply TestBackoffice::routeOnlineOrders(const BackofficeRequest& reque
     if (path.size() == 5 && request.method == "POST" &&
         (path[4] == QLatin1String("accept") || path[4] == QLatin1String("reject"))) {
         BackofficeJson* order = findById(_state.onlineOrders, path[3]);
-        if (!order) return fail(404, "order_not_found", QStringLiteral("الطلب غير موجود."));
+        if (!order) return refuse(request, 404, "order_not_found");
         (*order)["status"] = path[4] == QLatin1String("accept") ? "accepted" : "rejected";
         return ok(*order);
     }

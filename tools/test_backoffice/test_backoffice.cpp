@@ -2,6 +2,7 @@
 
 #include "backoffice_json.h"
 #include "backoffice_pin_hash.h"
+#include "backoffice_refusals.h"
 #include "backoffice_state_file.h"
 
 #include <QDateTime>
@@ -126,6 +127,10 @@ BackofficeReply TestBackoffice::fail(int status, const QString& code, const QStr
     return jsonReply(status, body);
 }
 
+BackofficeReply TestBackoffice::refuse(const BackofficeRequest& request, int status, const char* code) {
+    return fail(status, QString::fromLatin1(code), BackofficeRefusals::text(code, request.header("Accept-Language")));
+}
+
 BackofficeReply TestBackoffice::handle(const BackofficeRequest& request) {
     BackofficeReply reply = answer(request);
     // A kept state is saved before the answer leaves, so whatever the terminal was told survives a
@@ -205,7 +210,7 @@ BackofficeReply TestBackoffice::routeAuth(const BackofficeRequest& request, cons
         return fail(404, "not_found", "Route not found");
     if (field(body, "phone_e164") != field(_state.account, "phone_e164") ||
         field(body, "password").isEmpty() || field(body, "password") != field(_state.account, "password")) {
-        return fail(422, "invalid_credentials", QStringLiteral("رقم الهاتف أو كلمة المرور غير صحيحة."));
+        return refuse(request, 422, "invalid_credentials");
     }
     const BackofficeJson& user = _state.account["user"];
     BackofficeJson data = BackofficeJson::object();
@@ -304,7 +309,7 @@ BackofficeReply TestBackoffice::routeContext(const BackofficeRequest& request, c
         const BackofficeJson device = currentDevice(request);
         const BackofficeJson pos = currentRegister(request);
         if (device.is_null() || pos.is_null()) {
-            return fail(422, "pos_context_incomplete", QStringLiteral("الجهاز غير مرتبط بنقطة بيع."));
+            return refuse(request, 422, "pos_context_incomplete");
         }
         BackofficeJson data = BackofficeJson::object();
         data["store"] = _state.store;
@@ -375,10 +380,10 @@ BackofficeReply TestBackoffice::routeShifts(const BackofficeRequest& request, co
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     if (path[2] == QLatin1String("registers") && path[4] == QLatin1String("open-shift")) {
         const BackofficeJson* pos = findById(_state.registers, path[3]);
-        if (!pos) return fail(404, "register_not_found", QStringLiteral("نقطة البيع غير موجودة."));
+        if (!pos) return refuse(request, 404, "register_not_found");
         for (const auto& shift : _state.shifts) {
             if (field(shift, "register_id") == path[3] && field(shift, "status") == QLatin1String("open")) {
-                return fail(409, "shift_already_open", QStringLiteral("يوجد وردية مفتوحة على نقطة البيع."));
+                return refuse(request, 409, "shift_already_open");
             }
         }
         if (!body.contains("opening_cash_fils") || !body["opening_cash_fils"].is_number_integer()) {
@@ -401,9 +406,9 @@ BackofficeReply TestBackoffice::routeShifts(const BackofficeRequest& request, co
     }
     if (path[2] == QLatin1String("shifts") && path[4] == QLatin1String("close")) {
         BackofficeJson* shift = findById(_state.shifts, path[3]);
-        if (!shift) return fail(404, "shift_not_found", QStringLiteral("الوردية غير موجودة."));
+        if (!shift) return refuse(request, 404, "shift_not_found");
         if (field(*shift, "status") != QLatin1String("open")) {
-            return fail(422, "shift_not_open", QStringLiteral("الوردية مغلقة بالفعل."));
+            return refuse(request, 422, "shift_not_open");
         }
         (*shift)["status"] = "closed";
         (*shift)["closing_cash_fils"] = body.value("closing_cash_fils", BackofficeJson(nullptr));

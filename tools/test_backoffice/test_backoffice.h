@@ -117,6 +117,8 @@ public:
                               int status = 200);
     static BackofficeReply fail(int status, const QString& code, const QString& message,
                                 const BackofficeJson& details = nullptr);
+    // A refusal worded for a person, in the language the request asks in (BackofficeRefusals).
+    static BackofficeReply refuse(const BackofficeRequest& request, int status, const char* code);
     static BackofficeReply jsonReply(int status, const BackofficeJson& body);
 
 private:
