@@ -51,11 +51,11 @@ TEST(TranslationTable, HoldsEveryKeyTheSourcesName) {
     QSet<QString> screenKeys;
     for (const TranslationEntry& entry : TranslationTable::screenEntries())
         screenKeys.insert(QString::fromUtf8(entry.key));
-    // t(QStringLiteral("key")) and shared("key") read the shared section; screen("key"...) and
-    // screenText("key"...) the screen section.
+    // t(QStringLiteral("key")) and shared("key") read the shared section; screen("key"...),
+    // screenText("key"...) and the printed documents' paperText("key") the screen section.
     const QRegularExpression sharedUse(
         QString::fromLatin1(R"re((?:\bt\(QStringLiteral|\bshared)\("(\w+)")re"));
-    const QRegularExpression screenUse(QString::fromLatin1(R"re(\b(?:screen|screenText)\("(\w+)")re"));
+    const QRegularExpression screenUse(QString::fromLatin1(R"re(\b(?:screen|screenText|paperText)\("(\w+)")re"));
     const QDir sources(QStringLiteral(TPOS_TEST_SOURCE_DIR "/../src"));
     ASSERT_TRUE(sources.exists()) << sources.path().toStdString();
     int uses = 0;

@@ -1,5 +1,7 @@
 #include "shared/services/printing/documents/print_job_payloads.h"
 
+#include "core/localization/translation_table.h"
+#include "core/localization/ui_language.h"
 #include "core/utils/json_read.h"
 #include "features/invoices/models/pos_invoice.h"
 #include "features/payments/models/payment_method_codes.h"
@@ -252,25 +254,19 @@ QString PrintJobPayloads::moneyText(Fils fils) {
 }
 
 QString PrintJobPayloads::paymentLabel(const QString& method, const QString& language) {
-    struct Label {
-        const char* method;
-        QString arabic;
-        QString english;
-    };
-    static const Label labels[] = {
-        {"cash", QStringLiteral("نقدي"), QStringLiteral("Cash")},
-        {"knet", QStringLiteral("كي نت"), QStringLiteral("KNET")},
-        {"card", QStringLiteral("بطاقة"), QStringLiteral("Card")},
-        {"mixed", QStringLiteral("مختلط"), QStringLiteral("Mixed")},
-        {"other", QStringLiteral("أخرى"), QStringLiteral("Other")},
+    // A standard method by its code: its row of the printed documents' block.
+    static const std::pair<const char*, const char*> labels[] = {
+        {"cash", screenKey("paperPaymentCash")},   {"knet", screenKey("paperPaymentKnet")},
+        {"card", screenKey("paperPaymentCard")},   {"mixed", screenKey("paperPaymentMixed")},
+        {"other", screenKey("paperPaymentOther")},
     };
     QString arabic = method;
     QString english = method;
     const QString code = method.trimmed().toLower();
-    for (const Label& label : labels) {
-        if (code == QLatin1String(label.method)) {
-            arabic = label.arabic;
-            english = label.english;
+    for (const auto& [known, key] : labels) {
+        if (code == QLatin1String(known)) {
+            arabic = TranslationTable::screenText(key, QString::fromLatin1(UiLanguage::arabic));
+            english = TranslationTable::screenText(key, QString::fromLatin1(UiLanguage::english));
         }
     }
     if (language == QLatin1String("en")) return english;

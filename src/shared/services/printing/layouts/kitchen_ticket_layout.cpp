@@ -71,8 +71,8 @@ ReceiptLines KitchenTicketLayout::lines(const Json& payload, const Json& setting
     ReceiptLines lines;
 
     lines.append(heading(addition
-                             ? headingLabel(lang, QStringLiteral("تعديل الطلب"), QStringLiteral("ORDER CHANGE"))
-                             : headingLabel(lang, QStringLiteral("طلب المطبخ"), QStringLiteral("KITCHEN ORDER")),
+                             ? headingLabel(lang, paperText("paperOrderChangeHeading"))
+                             : headingLabel(lang, paperText("paperKitchenOrderHeading")),
                          26, 0, 2));
 
     PairOptions referenceRow;
@@ -82,19 +82,19 @@ ReceiptLines KitchenTicketLayout::lines(const Json& payload, const Json& setting
     referenceRow.valueFlex = 6.7;
     referenceRow.verticalPadding = 7;
     referenceRow.bottomGap = 4;
-    lines.append(pairLine(lang, label(lang, QStringLiteral("رقم الدور"), QStringLiteral("Queue")), reference,
+    lines.append(pairLine(lang, label(lang, paperText("paperQueue")), reference,
                           18, reference.size() <= 16 ? 28 : 20, referenceRow));
 
     FieldOptions bold;
     bold.bold = true;
     // The service in the ticket's language, as the receipt names it (not the stored word "dineIn").
-    addPairField(lines, lang, QStringLiteral("نوع الطلب"), QStringLiteral("Service"),
+    addPairField(lines, lang, paperText("paperService"),
                  Json(serviceLabel(lang, text(member(ticket, "service_type")))), bold);
-    addPairField(lines, lang, QStringLiteral("الطاولة"), QStringLiteral("Table"),
+    addPairField(lines, lang, paperText("paperTable"),
                  member(ticket, "table_number"), bold);
     FieldOptions time;
     time.valueDirection = ReceiptDirection::leftToRight;
-    addPairField(lines, lang, QStringLiteral("الوقت"), QStringLiteral("Time"),
+    addPairField(lines, lang, paperText("paperTime"),
                  Json(formatDate(member(ticket, "created_at"))), time);
     lines.append(rule(4, 4));
 
@@ -121,7 +121,7 @@ ReceiptLines KitchenTicketLayout::lines(const Json& payload, const Json& setting
             }
         }
         if (const auto note = cleaned(member(item, "note"))) {
-            lines.append(detailRow(lang, noteLine(lang, QStringLiteral("ملاحظة"), QStringLiteral("NOTE"), *note)));
+            lines.append(detailRow(lang, noteLine(lang, paperText("paperKitchenNote"), *note)));
         }
         lines.append(rule(3, 3, true));
     }

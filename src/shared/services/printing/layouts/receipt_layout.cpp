@@ -11,10 +11,6 @@ namespace {
 using namespace ReceiptValues;
 using namespace ReceiptLineBuilders;
 
-QString tr2(const QString& lang, const char* ar, const char* en) {
-    return label(lang, QString::fromUtf8(ar), QString::fromUtf8(en));
-}
-
 std::optional<QString> firstCleaned(const Json& a, const Json& b) {
     if (auto value = cleaned(a)) return value;
     return cleaned(b);
@@ -39,7 +35,7 @@ void addItems(ReceiptLines& lines, const Json& doc, const Json& settings, const 
         // The note on its own line, without brackets: a wrapped bracket would close on the next line,
         // drawn on the wrong side of an English word in an Arabic line.
         if (const auto note = cleaned(member(item, "note")))
-            names.append(QStringLiteral("  ") + noteLine(lang, QStringLiteral("ملاحظة"), QStringLiteral("Note"), *note));
+            names.append(QStringLiteral("  ") + noteLine(lang, paperText("paperNote"), *note));
         const QString quantity = text(member(item, "quantity")).trimmed();
         lines.append(itemLine(lang, ++number, names.join(QLatin1Char('\n')),
                               quantity.isEmpty() ? QStringLiteral("-") : quantity,
@@ -49,35 +45,35 @@ void addItems(ReceiptLines& lines, const Json& doc, const Json& settings, const 
 }
 
 void addCustomerDetails(ReceiptLines& lines, const Json& doc, const QString& lang) {
-    lines.append(heading(headingLabel(lang, QStringLiteral("بيانات العميل"), QStringLiteral("Customer details")), 17, 0, 3));
+    lines.append(heading(headingLabel(lang, paperText("paperCustomerDetails")), 17, 0, 3));
     FieldOptions leftToRight;
     leftToRight.valueDirection = ReceiptDirection::leftToRight;
-    addPairField(lines, lang, QStringLiteral("العميل"), QStringLiteral("Customer"),
+    addPairField(lines, lang, paperText("paperCustomer"),
                  member(doc, "customer_name"));
-    addPairField(lines, lang, QStringLiteral("هاتف العميل"), QStringLiteral("Customer phone"),
+    addPairField(lines, lang, paperText("paperCustomerPhone"),
                  member(doc, "customer_phone"), leftToRight);
-    addPairField(lines, lang, QStringLiteral("البريد الإلكتروني"), QStringLiteral("Email"),
+    addPairField(lines, lang, paperText("paperEmail"),
                  member(doc, "customer_email"), leftToRight);
-    addPairField(lines, lang, QStringLiteral("الرقم المدني"), QStringLiteral("Civil ID"),
+    addPairField(lines, lang, paperText("paperCivilId"),
                  member(doc, "customer_civil_id"), leftToRight);
-    addPairField(lines, lang, QStringLiteral("العنوان"), QStringLiteral("Address"),
+    addPairField(lines, lang, paperText("paperAddress"),
                  member(doc, "customer_address"));
     lines.append(rule(4, 4));
 }
 
 void addTotals(ReceiptLines& lines, const Json& doc, const Json& totals, const Json& settings,
                const QString& lang) {
-    const auto add = [&](const char* ar, const char* en, const char* key, bool shown) {
+    const auto add = [&](const PaperText& text, const char* key, bool shown) {
         const Json& value = member(totals, key);
         if (shown && nonZero(value)) {
-            lines.append(moneyLine(lang, QString::fromUtf8(ar), QString::fromUtf8(en), value, doc, settings));
+            lines.append(moneyLine(lang, text, value, doc, settings));
         }
     };
-    add("المجموع الفرعي", "Subtotal", "subtotal", true);
-    add("الخصم", "Discount", "discount", flag(member(settings, "show_discount"), true));
-    add("خصم الكوبون", "Coupon", "coupon_discount", flag(member(settings, "show_coupon_discount"), true));
-    add("الضريبة", "Tax", "tax", flag(member(settings, "show_tax"), true));
-    add("رسوم التوصيل", "Delivery fee", "delivery_fee", true);
+    add(paperText("paperSubtotal"), "subtotal", true);
+    add(paperText("paperDiscount"), "discount", flag(member(settings, "show_discount"), true));
+    add(paperText("paperCoupon"), "coupon_discount", flag(member(settings, "show_coupon_discount"), true));
+    add(paperText("paperTax"), "tax", flag(member(settings, "show_tax"), true));
+    add(paperText("paperDeliveryFee"), "delivery_fee", true);
     MoneyOptions net;
     net.bold = true;
     net.size = 24;
@@ -85,7 +81,7 @@ void addTotals(ReceiptLines& lines, const Json& doc, const Json& totals, const J
     net.verticalPadding = 8;
     net.topGap = 6;
     net.bottomGap = 4;
-    lines.append(moneyLine(lang, QStringLiteral("الصافي للدفع"), QStringLiteral("Net Payable"),
+    lines.append(moneyLine(lang, paperText("paperNetPayable"),
                            member(totals, "total"), doc, settings, net));
 }
 
@@ -93,10 +89,10 @@ void addPayments(ReceiptLines& lines, const Json& doc, const Json& totals, const
                  const QString& lang) {
     PairOptions bold;
     bold.bold = true;
-    lines.append(pairLine(lang, tr2(lang, "المقبوض", "Paid"), money(member(totals, "paid"), doc, settings),
+    lines.append(pairLine(lang, label(lang, paperText("paperPaid")), money(member(totals, "paid"), doc, settings),
                           16, 16, bold));
     if (nonZero(member(totals, "change"))) {
-        lines.append(pairLine(lang, tr2(lang, "الباقي", "Change"),
+        lines.append(pairLine(lang, label(lang, paperText("paperChange")),
                               money(member(totals, "change"), doc, settings), 16, 16, bold));
     }
     if (!flag(member(settings, "show_payment_details"), true)) return;
@@ -108,7 +104,7 @@ void addPayments(ReceiptLines& lines, const Json& doc, const Json& totals, const
         FieldOptions field;
         field.bold = true;
         const Json& labelValue = member(doc, "payment_method_label");
-        addPairField(lines, lang, QStringLiteral("طريقة الدفع"), QStringLiteral("Payment"),
+        addPairField(lines, lang, paperText("paperPayment"),
                      cleaned(labelValue) ? labelValue : member(doc, "payment_method"), field);
     }
     if (payments.is_array()) {
@@ -123,7 +119,7 @@ void addPayments(ReceiptLines& lines, const Json& doc, const Json& totals, const
     if (flag(member(settings, "show_manual_payment_note"), false)) {
         FieldOptions field;
         field.size = 15;
-        addPairField(lines, lang, QStringLiteral("ملاحظة الدفع"), QStringLiteral("Payment note"),
+        addPairField(lines, lang, paperText("paperPaymentNote"),
                      member(doc, "manual_payment_note"), field);
     }
 }
@@ -151,11 +147,11 @@ QString ReceiptLayout::orderTitle(const Json& doc, const QString& lang) {
     const auto serviceIn = [&](const QString& one) {
         QString service = serviceLabel(one, text(member(doc, "service_type")));
         if (!table.isEmpty()) {
-            const QString tableText = tr2(one, "طاولة", "Table") + QLatin1Char(' ') + table;
+            const QString tableText = label(one, paperText("paperOrderTable")) + QLatin1Char(' ') + table;
             service = service.isEmpty() ? tableText : service + QStringLiteral(" - ") + tableText;
         }
         if (website) {
-            const QString site = tr2(one, "الموقع الإلكتروني", "Website");
+            const QString site = label(one, paperText("paperWebsite"));
             service = service.isEmpty() ? site : site + QStringLiteral(" - ") + service;
         }
         return service;
@@ -177,7 +173,7 @@ QString ReceiptLayout::orderTitle(const Json& doc, const QString& lang) {
         const Json& methodLabel = member(doc, "payment_method_label");
         title = !methodLabel.is_null() ? text(methodLabel) : text(member(doc, "payment_method"));
     }
-    if (title.isEmpty()) title = tr2(lang, "زبون نقدي", "Cash Customer");
+    if (title.isEmpty()) title = label(lang, paperText("paperCashCustomer"));
     title = isolate(title);
     if (!groups.isEmpty()) title += QLatin1Char(' ') + groups.join(QLatin1Char(' '));
     return title;
@@ -196,20 +192,19 @@ ReceiptLines ReceiptLayout::receiptLines(const Json& payload, const Json& settin
     addLocalized(lines, cleaned(member(settings, "header_ar")), cleaned(member(settings, "header_en")), lang,
                  16);
     if (provisional)
-        lines.append(heading(headingLabel(lang, QStringLiteral("فاتورة معلقة — غير مدفوعة"),
-                                          QStringLiteral("OPEN ORDER — UNPAID")),
+        lines.append(heading(headingLabel(lang, paperText("paperOpenOrderUnpaidHeading")),
                              19, 3, 3));
     // A reprint is a copy, and says what became of the sale since it was first printed.
     if (member(payload, "reprint") == Json(true))
-        lines.append(heading(headingLabel(lang, QStringLiteral("نسخة"), QStringLiteral("COPY")), 19, 3, 3));
+        lines.append(heading(headingLabel(lang, paperText("paperCopyHeading")), 19, 3, 3));
     const QString status = text(member(doc, "status")).trimmed();
     const bool refunded = status == QLatin1String("refunded") || status == QLatin1String("partiallyRefunded");
     if (status == QLatin1String("voided")) {
-        lines.append(heading(headingLabel(lang, QStringLiteral("فاتورة ملغاة"), QStringLiteral("VOIDED")), 19, 3, 3));
+        lines.append(heading(headingLabel(lang, paperText("paperVoidedHeading")), 19, 3, 3));
     } else if (status == QLatin1String("refunded")) {
-        lines.append(heading(headingLabel(lang, QStringLiteral("فاتورة مسترجعة"), QStringLiteral("REFUNDED")), 19, 3, 3));
+        lines.append(heading(headingLabel(lang, paperText("paperRefundedHeading")), 19, 3, 3));
     } else if (status == QLatin1String("partiallyRefunded")) {
-        lines.append(heading(headingLabel(lang, QStringLiteral("فاتورة مسترجعة جزئياً"), QStringLiteral("PARTLY REFUNDED")),
+        lines.append(heading(headingLabel(lang, paperText("paperPartlyRefundedHeading")),
                              19, 3, 3));
     }
     if (flag(member(settings, "show_address"), true)) {
@@ -217,11 +212,11 @@ ReceiptLines ReceiptLayout::receiptLines(const Json& payload, const Json& settin
                      firstCleaned(member(doc, "address_en"), member(doc, "address")), lang, 15);
     }
     if (flag(member(settings, "show_phone"), true)) {
-        addCenteredField(lines, lang, QStringLiteral("الهاتف"), QStringLiteral("Phone"),
+        addCenteredField(lines, lang, paperText("paperPhone"),
                          member(doc, "phone"));
     }
     if (flag(member(settings, "show_tax_number"), true)) {
-        addCenteredField(lines, lang, QStringLiteral("الرقم الضريبي"), QStringLiteral("Tax No."),
+        addCenteredField(lines, lang, paperText("paperTaxNo"),
                          member(doc, "tax_number"));
     }
     lines.append(rule(3, 3));
@@ -238,9 +233,9 @@ ReceiptLines ReceiptLayout::receiptLines(const Json& payload, const Json& settin
     meta.metaBox = true;
     meta.topGap = 2;
     meta.bottomGap = 6;
-    meta.sellerText = bilingualLabel(lang, QStringLiteral("الكاشير"), QStringLiteral("Seller"), QStringLiteral(":")) +
+    meta.sellerText = bilingualLabel(lang, paperText("paperSeller"), QStringLiteral(":")) +
                       QLatin1Char(' ') +
-                      isolate(cleaned(member(doc, "cashier_name")).value_or(tr2(lang, "كاشير عام", "General Seller")));
+                      isolate(cleaned(member(doc, "cashier_name")).value_or(label(lang, paperText("paperGeneralSeller"))));
     meta.dateText = formatDateOnly(member(doc, "created_at"));
     meta.timeText = formatTimeOnly(member(doc, "created_at"), lang);
     lines.append(meta);
@@ -271,7 +266,7 @@ ReceiptLines ReceiptLayout::receiptLines(const Json& payload, const Json& settin
         MoneyOptions refund;
         refund.bold = true;
         refund.topGap = 3;
-        lines.append(moneyLine(lang, QStringLiteral("المبلغ المسترجع"), QStringLiteral("Refunded"),
+        lines.append(moneyLine(lang, paperText("paperRefunded"),
                                member(doc, "refunded_amount"), doc, settings, refund));
     }
 

@@ -1,5 +1,7 @@
 #include "shared/services/printing/layouts/receipt_line_builders.h"
 
+#include "core/localization/translation_table.h"
+#include "core/localization/ui_language.h"
 #include "core/utils/utc_time.h"
 #include "shared/services/printing/documents/receipt_values.h"
 
@@ -56,6 +58,11 @@ ReceiptCell cell(const QString& text, double flex, bool bold, double size, Recei
     result.align = align;
     result.direction = direction;
     return result;
+}
+
+PaperText paperText(const char* key) {
+    return {TranslationTable::screenText(key, QString::fromLatin1(UiLanguage::arabic)),
+            TranslationTable::screenText(key, QString::fromLatin1(UiLanguage::english))};
 }
 
 QString label(const QString& lang, const QString& ar, const QString& english) {
@@ -129,11 +136,11 @@ ReceiptDirection documentDirection(const QString& lang) {
 QString serviceLabel(const QString& lang, const QString& storedService) {
     const QString service = storedService.trimmed();
     const QString key = service.toLower();
-    if (key == QLatin1String("delivery")) return label(lang, QStringLiteral("توصيل"), QStringLiteral("Delivery"));
+    if (key == QLatin1String("delivery")) return label(lang, paperText("paperDelivery"));
     if (key == QLatin1String("dinein") || key == QLatin1String("dine_in") || key == QLatin1String("table"))
-        return label(lang, QStringLiteral("طلب طاولة"), QStringLiteral("Table order"));
+        return label(lang, paperText("paperTableOrder"));
     if (key == QLatin1String("takeaway") || key == QLatin1String("pickup"))
-        return label(lang, QStringLiteral("استلام"), QStringLiteral("Pickup"));
+        return label(lang, paperText("paperPickup"));
     return service;
 }
 
@@ -291,21 +298,19 @@ QString formatTimeOnly(const Json& value, const QString& lang) {
 }
 
 ReceiptLine itemHeader(const QString& lang) {
-    const auto pick = [&](const char* english, const char* ar) {
-        return bilingualLabel(lang, QString::fromUtf8(ar), QString::fromUtf8(english));
-    };
+    const auto pick = [&](const PaperText& text) { return bilingualLabel(lang, text.ar, text.en); };
     if (lang == en) {
-        return itemRow(lang, {cell(pick("No.", "رقم"), numberFlex, true, 14, ReceiptAlign::center),
-                              cell(pick("Item", "الصنف"), namesFlex, true, 14, ReceiptAlign::start),
-                              cell(pick("Qty", "الكمية"), quantityFlex, true, 14, ReceiptAlign::center, ltr),
-                              cell(pick("Price", "السعر"), priceFlex, true, 14, ReceiptAlign::end, ltr),
-                              cell(pick("Total", "الاجمالي"), totalFlex, true, 14, ReceiptAlign::end, ltr)});
+        return itemRow(lang, {cell(pick(paperText("paperItemNumber")), numberFlex, true, 14, ReceiptAlign::center),
+                              cell(pick(paperText("paperItemName")), namesFlex, true, 14, ReceiptAlign::start),
+                              cell(pick(paperText("paperItemQuantity")), quantityFlex, true, 14, ReceiptAlign::center, ltr),
+                              cell(pick(paperText("paperItemPrice")), priceFlex, true, 14, ReceiptAlign::end, ltr),
+                              cell(pick(paperText("paperItemTotal")), totalFlex, true, 14, ReceiptAlign::end, ltr)});
     }
-    return itemRow(lang, {cell(pick("No.", "رقم"), numberFlex, true, 14, ReceiptAlign::center, rtl),
-                          cell(pick("Item", "الصنف"), namesFlex, true, 14, ReceiptAlign::right, rtl),
-                          cell(pick("Qty", "الكمية"), quantityFlex, true, 14, ReceiptAlign::right, rtl),
-                          cell(pick("Price", "السعر"), priceFlex, true, 14, ReceiptAlign::right, ltr),
-                          cell(pick("Total", "الاجمالي"), totalFlex, true, 14, ReceiptAlign::right, ltr)});
+    return itemRow(lang, {cell(pick(paperText("paperItemNumber")), numberFlex, true, 14, ReceiptAlign::center, rtl),
+                          cell(pick(paperText("paperItemName")), namesFlex, true, 14, ReceiptAlign::right, rtl),
+                          cell(pick(paperText("paperItemQuantity")), quantityFlex, true, 14, ReceiptAlign::right, rtl),
+                          cell(pick(paperText("paperItemPrice")), priceFlex, true, 14, ReceiptAlign::right, ltr),
+                          cell(pick(paperText("paperItemTotal")), totalFlex, true, 14, ReceiptAlign::right, ltr)});
 }
 
 ReceiptLine itemLine(const QString& lang, int number, const QString& names, const QString& quantity,

@@ -14,6 +14,15 @@ namespace tpos {
 // headings, rules and the rows of the item table. Nothing here fails on missing values.
 namespace ReceiptLineBuilders {
 
+// A printed label in both languages: a row of the translation table's block of printed documents.
+// Paper keeps its wording exactly; the document language picks what of it is printed.
+struct PaperText {
+    QString ar;
+    QString en;
+};
+// The row `key` of the printed documents' block (a key that is not in it is a programming error).
+PaperText paperText(const char* key);
+
 // en for "en"; ar + " / " + en for "both"; ar otherwise.
 QString label(const QString& lang, const QString& ar, const QString& en);
 // label(), with the English part of a bilingual label and the punctuation that follows it kept
@@ -106,6 +115,31 @@ QStringList itemNames(const Json& item, const Json& settings, const QString& lan
 QString formatDateOnly(const Json& value);
 // Local time on the twelve-hour dial, "9:05 PM" in English and "9:05 م" otherwise; empty when unreadable.
 QString formatTimeOnly(const Json& value, const QString& lang);
+
+// The same, for a label of the printed documents' block.
+inline QString label(const QString& lang, const PaperText& text) {
+    return label(lang, text.ar, text.en);
+}
+inline QString bilingualLabel(const QString& lang, const PaperText& text, const QString& punctuation = QString()) {
+    return bilingualLabel(lang, text.ar, text.en, punctuation);
+}
+inline QString headingLabel(const QString& lang, const PaperText& text) {
+    return headingLabel(lang, text.ar, text.en);
+}
+inline QString noteLine(const QString& lang, const PaperText& text, const QString& note) {
+    return noteLine(lang, text.ar, text.en, note);
+}
+inline ReceiptLine moneyLine(const QString& lang, const PaperText& text, const Json& value, const Json& document,
+                             const Json& settings, const MoneyOptions& options = {}) {
+    return moneyLine(lang, text.ar, text.en, value, document, settings, options);
+}
+inline void addPairField(ReceiptLines& lines, const QString& lang, const PaperText& text, const Json& value,
+                         const FieldOptions& options = {}) {
+    addPairField(lines, lang, text.ar, text.en, value, options);
+}
+inline void addCenteredField(ReceiptLines& lines, const QString& lang, const PaperText& text, const Json& value) {
+    addCenteredField(lines, lang, text.ar, text.en, value);
+}
 
 // The item table: header, one row per item, and the summary row under quantity and total.
 ReceiptLine itemHeader(const QString& lang);

@@ -12,10 +12,6 @@ namespace {
 using namespace ReceiptValues;
 using namespace ReceiptLineBuilders;
 
-QString byLanguage(const QString& lang, const QString& ar, const QString& en) {
-    return label(lang, ar, en);
-}
-
 ReceiptLine tableRow(const QString& lang, QList<ReceiptCell> cells) {
     if (lang != QLatin1String("en")) std::reverse(cells.begin(), cells.end());
     ReceiptLine line;
@@ -28,11 +24,11 @@ ReceiptLine tableRow(const QString& lang, QList<ReceiptCell> cells) {
 
 ReceiptLine tableHeader(const QString& lang) {
     ReceiptLine line =
-        tableRow(lang, {cell(byLanguage(lang, QStringLiteral("طريقة البيع"), QStringLiteral("Method")), 4.5,
+        tableRow(lang, {cell(label(lang, paperText("paperShiftMethod")), 4.5,
                              true, 13, ReceiptAlign::start),
-                        cell(byLanguage(lang, QStringLiteral("العدد"), QStringLiteral("Count")), 1.5, true,
+                        cell(label(lang, paperText("paperShiftCount")), 1.5, true,
                              13, ReceiptAlign::center),
-                        cell(byLanguage(lang, QStringLiteral("الإجمالي"), QStringLiteral("Total")), 2.5, true,
+                        cell(label(lang, paperText("paperShiftTotal")), 2.5, true,
                              13, ReceiptAlign::end, ReceiptDirection::leftToRight)});
     line.verticalPadding = 6;
     return line;
@@ -80,7 +76,7 @@ ReceiptLines ShiftReportLayout::lines(const Json& payload, const Json& settings)
 
     if (const auto store = cleaned(member(shift, "store_name"))) lines.append(heading(*store, 25, 0, 0));
     lines.append(heading(
-        headingLabel(lang, QStringLiteral("فاتورة إغلاق الوردية"), QStringLiteral("SHIFT CLOSING REPORT")), 23,
+        headingLabel(lang, paperText("paperShiftClosingReportHeading")), 23,
         0, 4));
 
     FieldOptions numberField;
@@ -89,36 +85,35 @@ ReceiptLines ShiftReportLayout::lines(const Json& payload, const Json& settings)
     FieldOptions timeField;
     timeField.valueDirection = ReceiptDirection::leftToRight;
     const FieldOptions plainField;
-    addPairField(lines, lang, QStringLiteral("رقم الوردية"), QStringLiteral("Shift number"),
+    addPairField(lines, lang, paperText("paperShiftNumber"),
                  member(shift, "shift_number"), numberField);
-    addPairField(lines, lang, QStringLiteral("تاريخ اليوم"), QStringLiteral("Report date"),
+    addPairField(lines, lang, paperText("paperReportDate"),
                  member(shift, "report_date"), timeField);
-    addPairField(lines, lang, QStringLiteral("وقت الفتح"), QStringLiteral("Opened at"),
+    addPairField(lines, lang, paperText("paperOpenedAt"),
                  member(shift, "opened_at"), timeField);
-    addPairField(lines, lang, QStringLiteral("وقت الإغلاق"), QStringLiteral("Closed at"),
+    addPairField(lines, lang, paperText("paperClosedAt"),
                  member(shift, "closed_at"), timeField);
-    addPairField(lines, lang, QStringLiteral("الصندوق"), QStringLiteral("Register"),
+    addPairField(lines, lang, paperText("paperRegister"),
                  member(shift, "register"), plainField);
-    addPairField(lines, lang, QStringLiteral("الكاشير"), QStringLiteral("Cashier"), member(shift, "cashier"),
+    addPairField(lines, lang, paperText("paperCashier"), member(shift, "cashier"),
                  plainField);
-    addPairField(lines, lang, QStringLiteral("موظف فتح الوردية"), QStringLiteral("Opened by"),
+    addPairField(lines, lang, paperText("paperOpenedBy"),
                  member(shift, "opened_by"), plainField);
-    addPairField(lines, lang, QStringLiteral("موظف إغلاق الوردية"), QStringLiteral("Closed by"),
+    addPairField(lines, lang, paperText("paperClosedBy"),
                  member(shift, "closed_by"), plainField);
     lines.append(rule(4, 4));
 
     MoneyOptions boldMoney;
     boldMoney.bold = true;
-    lines.append(moneyLine(lang, QStringLiteral("الإجمالي قبل الخصم"),
-                           QStringLiteral("Gross before discounts"), member(shift, "gross_total"), shift,
+    lines.append(moneyLine(lang, paperText("paperGrossBeforeDiscounts"), member(shift, "gross_total"), shift,
                            settings, boldMoney));
-    lines.append(moneyLine(lang, QStringLiteral("الخصومات"), QStringLiteral("Discounts"),
+    lines.append(moneyLine(lang, paperText("paperDiscounts"),
                            member(shift, "discount_total"), shift, settings));
-    lines.append(moneyLine(lang, QStringLiteral("المرتجعات"), QStringLiteral("Refunds"),
+    lines.append(moneyLine(lang, paperText("paperRefunds"),
                            member(shift, "refund_total"), shift, settings));
-    addPairField(lines, lang, QStringLiteral("عدد الطلبات"), QStringLiteral("Order count"),
+    addPairField(lines, lang, paperText("paperOrderCount"),
                  member(shift, "order_count"), numberField);
-    addPairField(lines, lang, QStringLiteral("عدد مبيعات الكاش"), QStringLiteral("Cash sale count"),
+    addPairField(lines, lang, paperText("paperCashSaleCount"),
                  member(shift, "cash_sale_count"), numberField);
 
     MoneyOptions net;
@@ -128,7 +123,7 @@ ReceiptLines ShiftReportLayout::lines(const Json& payload, const Json& settings)
     net.topGap = 3;
     net.bottomGap = 5;
     ReceiptLine netLine =
-        moneyLine(lang, QStringLiteral("صافي مبيعات الوردية"), QStringLiteral("Shift net sales"),
+        moneyLine(lang, paperText("paperShiftNetSales"),
                   member(shift, "net_sales_total"), shift, settings, net);
     netLine.strongBorder = true;
     lines.append(netLine);
@@ -137,15 +132,16 @@ ReceiptLines ShiftReportLayout::lines(const Json& payload, const Json& settings)
     const QString d = amountText(member(shift, "discount_total"));
     const QString r = amountText(member(shift, "refund_total"));
     const QString n = amountText(member(shift, "net_sales_total"));
-    lines.append(plain(sentenceInLanguage(lang,
-                                  g + QStringLiteral(" - ") + d + QStringLiteral(" خصومات - ") + r +
-                                      QStringLiteral(" مرتجعات = ") + n + QStringLiteral(" صافي"),
-                                  g + QStringLiteral(" - ") + d + QStringLiteral(" discounts - ") + r +
-                                      QStringLiteral(" refunds = ") + n + QStringLiteral(" net")),
-                       false, 14, 0, 5));
+    const auto calculation = [&](QString sentence) {
+        return sentence.replace(QStringLiteral("{gross}"), g)
+            .replace(QStringLiteral("{discounts}"), d)
+            .replace(QStringLiteral("{refunds}"), r)
+            .replace(QStringLiteral("{net}"), n);
+    };
+    const PaperText sentence = paperText("paperShiftCalculation");
+    lines.append(plain(sentenceInLanguage(lang, calculation(sentence.ar), calculation(sentence.en)), false, 14, 0, 5));
 
-    lines.append(heading(headingLabel(lang, QStringLiteral("المبيعات حسب طريقة الدفع"),
-                                      QStringLiteral("SALES BY PAYMENT METHOD")),
+    lines.append(heading(headingLabel(lang, paperText("paperSalesByPaymentMethodHeading")),
                          18, 3, 3));
     lines.append(tableHeader(lang));
     qint64 totalFils = 0;
@@ -157,15 +153,15 @@ ReceiptLines ShiftReportLayout::lines(const Json& payload, const Json& settings)
         }
     }
     Json totalEntry = Json::object();
-    totalEntry["label"] = byLanguage(lang, QStringLiteral("الإجمالي"), QStringLiteral("Total"));
+    totalEntry["label"] = label(lang, paperText("paperShiftTotal"));
     totalEntry["invoice_count"] = member(shift, "order_count");
     totalEntry["total_fils"] = totalFils;
     lines.append(paymentRow(lang, totalEntry, true));
 
-    addPairField(lines, lang, QStringLiteral("ملاحظات الإغلاق"), QStringLiteral("Closing notes"),
+    addPairField(lines, lang, paperText("paperClosingNotes"),
                  member(shift, "closing_notes"), plainField);
     lines.append(rule(5, 3));
-    lines.append(heading(headingLabel(lang, QStringLiteral("تم إغلاق الوردية"), QStringLiteral("SHIFT CLOSED")),
+    lines.append(heading(headingLabel(lang, paperText("paperShiftClosedHeading")),
                          18, 0, 0));
     return lines;
 }
