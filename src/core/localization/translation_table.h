@@ -22,6 +22,12 @@ struct TranslationEntry {
 // the per-language maps. The screen texts belong to one screen each; they are read only through the
 // named getters of the screens' texts classes (and the program's name through AppLocalizations),
 // Arabic for "ar" and English for any other language.
+// Names a row of the screen section that is read later through screenText (a code's text chosen
+// from a list, say): the table test checks every key named this way, as it checks the getters'.
+constexpr const char* screenKey(const char* key) {
+    return key;
+}
+
 class TranslationTable {
 public:
     // Every row, in table order.

@@ -1,5 +1,8 @@
 #include "features/auth/application/login_form.h"
 
+#include "core/localization/translation_table.h"
+#include "core/localization/ui_language.h"
+
 namespace tpos {
 
 namespace {
@@ -23,16 +26,13 @@ std::optional<QString> LoginForm::validate(const QString& phoneFieldText, const 
                                            bool arabic) {
     const QString digits = localPhoneDigits(phoneFieldText);
     if (digits.isEmpty()) {
-        return arabic ? QStringLiteral("أدخل رقم الهاتف الكويتي بعد نداء الكويت +965.")
-                      : QStringLiteral("Enter the Kuwait phone number after +965.");
+        return TranslationTable::screenText("loginFormPhoneRequired", QString::fromLatin1(arabic ? UiLanguage::arabic : UiLanguage::english));
     }
     if (digits.size() != phoneDigits) {
-        return arabic ? QStringLiteral("رقم الهاتف يجب أن يكون 8 أرقام بالضبط بعد +965.")
-                      : QStringLiteral("Phone number must be exactly 8 digits after +965.");
+        return TranslationTable::screenText("loginFormPhoneDigits", QString::fromLatin1(arabic ? UiLanguage::arabic : UiLanguage::english));
     }
     if (password.isEmpty()) {
-        return arabic ? QStringLiteral("أدخل كلمة سر حساب المتجر.")
-                      : QStringLiteral("Enter the store account password.");
+        return TranslationTable::screenText("loginFormPasswordRequired", QString::fromLatin1(arabic ? UiLanguage::arabic : UiLanguage::english));
     }
     return std::nullopt;
 }

@@ -1,6 +1,8 @@
 #include "features/coupons/data/coupon_service.h"
 
 #include "core/errors/app_exception.h"
+#include "core/localization/translation_table.h"
+#include "core/localization/ui_language.h"
 #include "core/utils/json_read.h"
 
 namespace tpos {
@@ -38,8 +40,8 @@ QString CouponService::normalizedCode(const QString& code) const {
     const QString normalized = code.trimmed().toUpper();
     if (!normalized.isEmpty()) return normalized;
     const bool english = _api->defaultHeader("Accept-Language") == QStringLiteral("en");
-    throw AppException(english ? QStringLiteral("Enter the coupon code.")
-                               : QStringLiteral("أدخل كود الكوبون."),
+    throw AppException(TranslationTable::screenText("couponCodeRequired", QString::fromLatin1(english ? UiLanguage::english
+                                                                                                 : UiLanguage::arabic)),
                        AppExceptionType::validation, std::nullopt, QStringLiteral("coupon_code_required"));
 }
 

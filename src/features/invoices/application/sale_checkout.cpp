@@ -2,6 +2,8 @@
 
 #include "core/errors/app_exception.h"
 #include "core/localization/app_localizations.h"
+#include "core/localization/translation_table.h"
+#include "core/localization/ui_language.h"
 #include "core/utils/json_read.h"
 #include "features/cart/application/cart_controller.h"
 #include "features/invoices/application/card_charger.h"
@@ -25,7 +27,10 @@ namespace {
 
 struct Copy {
     bool arabic;
-    QString operator()(const char* ar, const char* en) const { return QString::fromUtf8(arabic ? ar : en); }
+    // A row of the table's checkout block in the sale's language.
+    QString operator()(const char* key) const {
+        return TranslationTable::screenText(key, QString::fromLatin1(arabic ? UiLanguage::arabic : UiLanguage::english));
+    }
 };
 
 Fils filsOf(const QString& text) {
@@ -122,11 +127,9 @@ QString staleChargesText(const AppException& error, const Copy& copy, const std:
             stale.push_back(std::move(charge));
         }
     }
-    return copy("وافق جهاز الدفع على مبالغ لهذه السلة لا تطابق طرق الدفع الحالية: ",
-                "The payment terminal approved amounts for this cart that the current payment does not use: ") +
+    return copy(screenKey("checkoutStaleChargesLead")) +
            chargeList(stale) +
-           copy(". ادفع بنفس التقسيم، أو ألغِ العملية على جهاز الدفع وابدأ سلة جديدة.",
-                ". Pay with the same split, or cancel the charge on the payment terminal and start a new cart.");
+           copy(screenKey("checkoutStaleChargesAdvice"));
 }
 
 QString savingFailure(std::exception_ptr failure, const Copy& copy, const std::optional<PosBootstrap>& context) {
@@ -134,9 +137,7 @@ QString savingFailure(std::exception_ptr failure, const Copy& copy, const std::o
         std::rethrow_exception(failure);
     } catch (const PaymentDeviceException& error) {
         if (error.code() == deviceUnreachableCode) {
-            return copy("تعذر الوصول إلى جهاز الدفع، ولم يُخصم أي مبلغ. تحقق من تشغيله واتصاله بالشبكة ثم أعد المحاولة.",
-                        "The payment device could not be reached, and nothing was charged. Check that it is on "
-                        "and connected, then try again.");
+            return copy(screenKey("checkoutDeviceUnreachable"));
         }
         if (copy.arabic) return error.message();
         if (error.uncertain())
@@ -146,15 +147,14 @@ QString savingFailure(std::exception_ptr failure, const Copy& copy, const std::o
     } catch (const AppException& error) {
         if (error.code() == staleChargesCode) return staleChargesText(error, copy, context);
         if (error.code() == QStringLiteral("insufficient_local_stock")) {
-            return copy("الكمية المتوفرة في المخزون لا تكفي لإتمام الفاتورة.",
-                        "Available stock is insufficient to complete the invoice.");
+            return copy(screenKey("checkoutInsufficientStock"));
         }
-        return copy("تعذر إكمال الحفظ المحلي: ", "Unable to complete local saving: ") + error.message();
+        return copy(screenKey("checkoutLocalSaveFailed")) + error.message();
     } catch (const std::exception& error) {
-        return copy("تعذر إكمال الحفظ المحلي: ", "Unable to complete local saving: ") +
+        return copy(screenKey("checkoutLocalSaveFailed")) +
                errorDisplayText(error);
     } catch (...) {
-        return copy("تعذر إكمال الحفظ المحلي: ", "Unable to complete local saving: ");
+        return copy(screenKey("checkoutLocalSaveFailed"));
     }
 }
 
@@ -225,10 +225,9 @@ QString SaleCheckout::paymentError(const std::exception& error, const QString& l
             .replace(QLatin1String("{amount}"), copy.arabic ? QChar(0x2066) + zero + QChar(0x2069) : zero);
     }
     if (code == QLatin1String("payment_method_required"))
-        return copy("اختر طريقة دفع واحدة على الأقل.", "Select at least one payment method.");
+        return copy(screenKey("checkoutPaymentMethodRequired"));
     if (code == QLatin1String("invalid_split_amount") || code == QLatin1String("split_total_mismatch")) {
-        return copy("يجب أن يكون مجموع مبالغ طرق الدفع مساويًا لإجمالي الفاتورة.",
-                    "Payment method amounts must equal the invoice total.");
+        return copy(screenKey("checkoutSplitMismatch"));
     }
     if (code == QLatin1String("manual_payment_last4_invalid"))
         return ManualPaymentLabels::invalidLast4(texts);
@@ -263,7 +262,7 @@ QCoro::Task<SaleCheckoutResult> SaleCheckout::submitLines(std::vector<PaymentAll
     }
     if (!employee) {
         result.message =
-            copy("يجب اختيار الموظف قبل إتمام الدفع", "Select an employee before completing payment");
+            copy(screenKey("checkoutEmployeeRequired"));
         co_return result;
     }
     if (!ShiftGuard::canSell(context->offlineSettings.requireShift, shift)) {
@@ -346,10 +345,9 @@ QCoro::Task<SaleCheckoutResult> SaleCheckout::submitLines(std::vector<PaymentAll
         result.kind = SaleCheckoutResult::Kind::saved;
         result.issues = after.issues;
         result.followUp = after.hasIssues();
-        result.message = after.hasIssues() ? copy("تم حفظ الفاتورة، وتوجد متابعة مطلوبة: ",
-                                                  "The invoice was saved, but follow-up is required: ") +
+        result.message = after.hasIssues() ? copy(screenKey("checkoutSavedWithFollowUp")) +
                                                  after.issues.join(QStringLiteral(", "))
-                                           : copy("تم حفظ الفاتورة بنجاح", "Invoice saved successfully");
+                                           : copy(screenKey("checkoutSaved"));
         co_return result;
     } catch (...) {
         failure = std::current_exception();
@@ -374,12 +372,9 @@ QCoro::Task<SaleCheckoutResult> SaleCheckout::submitLines(std::vector<PaymentAll
         if (!result.approvedCharges.empty()) {
             result.message +=
                 QLatin1Char('\n') +
-                copy("وافق جهاز الدفع على هذه المبالغ لهذه السلة: ",
-                     "The payment terminal approved these charges for this cart: ") +
+                copy(screenKey("checkoutApprovedChargesLead")) +
                 chargeList(result.approvedCharges) +
-                copy(". أعد التأكيد بنفس طرق الدفع لإتمام البيع دون خصمها مرة أخرى.",
-                     ". Confirm again with the same payment to finish the sale without charging "
-                     "them again.");
+                copy(screenKey("checkoutApprovedChargesAdvice"));
         }
     }
     co_return result;

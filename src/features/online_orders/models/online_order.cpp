@@ -1,5 +1,8 @@
 #include "features/online_orders/models/online_order.h"
 
+#include "core/localization/translation_table.h"
+#include "core/localization/ui_language.h"
+
 namespace tpos {
 
 namespace {
@@ -85,11 +88,11 @@ OnlineOrder OnlineOrder::fromJson(const Json& json) {
 
 QString OnlineOrder::typeLabel(bool arabic) const {
     const QString type = serviceType.toLower();
-    if (type == QLatin1String("delivery")) return arabic ? QStringLiteral("توصيل") : QStringLiteral("Delivery");
-    if (type == QLatin1String("dine_in") || type == QLatin1String("table")) {
-        return arabic ? QStringLiteral("طلب طاولة") : QStringLiteral("Table order");
-    }
-    return arabic ? QStringLiteral("استلام") : QStringLiteral("Pickup");
+    const QString language = QString::fromLatin1(arabic ? UiLanguage::arabic : UiLanguage::english);
+    if (type == QLatin1String("delivery")) return TranslationTable::screenText("onlineOrderTypeDelivery", language);
+    if (type == QLatin1String("dine_in") || type == QLatin1String("table"))
+        return TranslationTable::screenText("onlineOrderTypeTable", language);
+    return TranslationTable::screenText("onlineOrderTypePickup", language);
 }
 
 OnlineOrdersState OnlineOrdersState::copyWith(Changes changes) const {
