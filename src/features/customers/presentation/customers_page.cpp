@@ -77,7 +77,7 @@ CustomersPage::CustomersPage(Services services, QWidget* parent) : QWidget(paren
     column->setSpacing(12);
 
     _header = new QWidget(body);
-    auto* title = PageParts::heading(shared.t(QStringLiteral("customers")), _header, 24);
+    auto* title = PageParts::heading(shared.t(QStringLiteral("customers")), _header, AppTheme::TextRole::headline);
     title->setObjectName(QStringLiteral("CustomersTitle"));
     _syncButton = new AppButton(shared.syncNow(), [this] {
         runDetached(QStringLiteral("customers.sync"), [this]() -> QCoro::Task<> { co_await syncCustomers(); });
@@ -354,11 +354,11 @@ CustomerEditorDialog::CustomerEditorDialog(std::optional<PosCustomer> customer,
     field(shared.t(QStringLiteral("phoneLabel")), _phone);
     // What the phone leads to and why a save was refused stand right under it, at the top of the
     // form, where they are read without scrolling.
-    _notice = PageParts::note({}, this, QColor::fromRgb(AppColors::primary));
+    _notice = PageParts::note({}, this, AppTheme::Tone::primary);
     _notice->setObjectName(QStringLiteral("CustomerEditorNotice"));
     _notice->hide();
     form->addWidget(_notice);
-    _error = PageParts::note({}, this, QColor::fromRgb(customerRed));
+    _error = PageParts::note({}, this, AppTheme::Tone::error);
     _error->setObjectName(QStringLiteral("CustomerEditorError"));
     _error->hide();
     form->addWidget(_error);

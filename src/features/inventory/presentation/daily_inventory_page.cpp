@@ -265,7 +265,7 @@ QWidget* DailyInventoryPage::buildForm() {
         _quantityError->hide();
         refreshForm();
     });
-    _quantityError = PageParts::note({}, _selectedPanel, QColor::fromRgb(inventoryRed));
+    _quantityError = PageParts::note({}, _selectedPanel, AppTheme::Tone::error);
     _quantityError->setObjectName(QStringLiteral("InventoryQuantityError"));
     _quantityError->hide();
     selected->addWidget(_quantityError);

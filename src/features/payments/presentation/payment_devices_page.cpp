@@ -62,7 +62,7 @@ Qt::Alignment deviceStartEdge(const QWidget* context) {
 }
 
 QLabel* deviceFieldError(QWidget* parent) {
-    auto* label = PageParts::note({}, parent, QColor::fromRgb(deviceRed));
+    auto* label = PageParts::note({}, parent, AppTheme::Tone::error);
     label->hide();
     return label;
 }
@@ -73,7 +73,7 @@ void showDeviceFieldError(QLabel* label, const QString& text) {
 }
 
 QWidget* deviceMessageCard(const QString& text, QWidget* parent) {
-    auto* label = PageParts::note(text, parent, QColor::fromRgb(deviceRed));
+    auto* label = PageParts::note(text, parent, AppTheme::Tone::error);
     label->setObjectName(QStringLiteral("PaymentDevicesMessage"));
     auto* card = new QFrame(parent);
     card->setStyleSheet(QStringLiteral("QFrame { background: #FFECEA; border-radius: 8px; }"));
@@ -295,7 +295,7 @@ void PaymentDevicesPage::rebuild() {
         auto* body = new QWidget(this);
         auto* list = new QVBoxLayout(body);
         list->setContentsMargins(0, 0, 0, 0);
-        list->addWidget(PageParts::heading(texts.foundTitle(), body, 16));
+        list->addWidget(PageParts::heading(texts.foundTitle(), body, AppTheme::TextRole::titleSmall));
         list->addWidget(PageParts::note(texts.foundLine(), body));
         for (const DiscoveredPaymentDevice& device : _found) {
             auto* row = new QHBoxLayout;
@@ -332,7 +332,7 @@ void PaymentDevicesPage::rebuild() {
         icon->setAlignment(Qt::AlignCenter);
         icon->setPixmap(AppIcons::glyph(AppGlyph::handheld, QColor::fromRgb(AppColors::disabledText)).pixmap(44, 44));
         layout->addWidget(icon);
-        auto* title = PageParts::heading(texts.emptyTitle(), body, 16);
+        auto* title = PageParts::heading(texts.emptyTitle(), body, AppTheme::TextRole::titleSmall);
         title->setAlignment(Qt::AlignCenter);
         layout->addWidget(title);
         auto* line = PageParts::note(texts.emptyLine(), body);
@@ -383,7 +383,7 @@ QWidget* PaymentDevicesPage::headerCard() {
     icon->setPixmap(AppIcons::glyph(AppGlyph::creditCard, QColor::fromRgb(AppColors::primary)).pixmap(32, 32));
     intro->addWidget(icon, 0, Qt::AlignTop);
     auto* words = new QVBoxLayout;
-    words->addWidget(PageParts::heading(texts.header(), body, 20));
+    words->addWidget(PageParts::heading(texts.header(), body, AppTheme::TextRole::titleLarge));
     words->addWidget(PageParts::note(texts.headerLine(), body));
     intro->addLayout(words, 1);
     layout->addLayout(intro, 1);
@@ -411,7 +411,7 @@ QWidget* PaymentDevicesPage::deviceCard(const PosPaymentDevice& device, int card
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     auto* top = new QHBoxLayout;
-    auto* name = PageParts::heading(device.name, body, 16);
+    auto* name = PageParts::heading(device.name, body, AppTheme::TextRole::titleSmall);
     name->setObjectName(QStringLiteral("PaymentDeviceName"));
     name->setAlignment(deviceStartEdge(this));
     name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 6);
@@ -557,7 +557,7 @@ PaymentDeviceDialog::PaymentDeviceDialog(PaymentDeviceDraft initial, std::option
     content->addWidget(authorityHint);
     _authorityError = atStart(deviceFieldError(this));
     content->addWidget(_authorityError);
-    content->addWidget(PageParts::heading(texts.linkedMethods(), this, 14));
+    content->addWidget(PageParts::heading(texts.linkedMethods(), this, AppTheme::TextRole::body));
     auto* boxes = new QHBoxLayout;
     _knet = new QCheckBox(QStringLiteral("KNET"), this);
     _knet->setObjectName(QStringLiteral("PaymentDeviceKnet"));

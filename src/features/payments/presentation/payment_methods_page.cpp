@@ -85,7 +85,8 @@ void PaymentMethodsPage::rebuild() {
         row->addWidget(icon);
         auto* names = new QVBoxLayout;
         names->setSpacing(2);
-        auto* first = PageParts::heading(rtl ? method.nameAr : method.nameEn, body, 16);
+        auto* first =
+            PageParts::heading(rtl ? method.nameAr : method.nameEn, body, AppTheme::TextRole::titleSmall);
         first->setAlignment(Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft));
         first->setObjectName(QStringLiteral("PaymentMethodName"));
         names->addWidget(first);

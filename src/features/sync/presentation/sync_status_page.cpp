@@ -73,7 +73,7 @@ QWidget* syncPayloadPanel(const QString& title, const Json& payload, QWidget* pa
     panel->setStyleSheet(QStringLiteral("#SyncPayloadPanel { background: #F7F7FA; border-radius: 8px; }"));
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(12, 10, 12, 10);
-    layout->addWidget(PageParts::heading(title, panel, 14));
+    layout->addWidget(PageParts::heading(title, panel, AppTheme::TextRole::body));
     auto* text = new QLabel(prettyJson(payload), panel);
     text->setObjectName(QStringLiteral("SyncPayloadText"));
     text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -247,7 +247,7 @@ void SyncStatusPage::rebuild() {
         icon->setAlignment(Qt::AlignCenter);
         icon->setPixmap(AppIcons::glyph(AppGlyph::inbox, QColor::fromRgb(AppColors::disabledText)).pixmap(48, 48));
         emptyLayout->addWidget(icon);
-        auto* title = PageParts::heading(texts.queueEmptyTitle(), empty, 16);
+        auto* title = PageParts::heading(texts.queueEmptyTitle(), empty, AppTheme::TextRole::titleSmall);
         title->setAlignment(Qt::AlignCenter);
         emptyLayout->addWidget(title);
         auto* message = PageParts::note(texts.queueEmptyMessage(), empty);
@@ -297,7 +297,7 @@ QWidget* SyncStatusPage::conflictCard(const SyncConflictRecord& conflict, bool s
     auto* mark = new QLabel(body);
     mark->setPixmap(AppIcons::glyph(AppGlyph::warning, QColor::fromRgb(syncOrange)).pixmap(22, 22));
     header->addWidget(mark);
-    header->addWidget(PageParts::heading(entityLabel(conflict.entityType, texts), body, 16), 1);
+    header->addWidget(PageParts::heading(entityLabel(conflict.entityType, texts), body, AppTheme::TextRole::titleSmall), 1);
     const QStringList changed = ConflictComparison::changedFields(conflict);
     auto* count = new AppBadge(QString::number(changed.size()) + texts.changedFieldsCount(),
                                QColor::fromRgb(syncOrange), std::nullopt, body);
@@ -366,7 +366,7 @@ QWidget* SyncStatusPage::queueCard(const OfflineQueueEntry& entry, bool syncing)
     mark->setPixmap(AppIcons::glyph(look.glyph, QColor::fromRgb(look.color)).pixmap(22, 22));
     header->addWidget(mark);
     auto* title = PageParts::heading(
-        operationLabel(entry.operation, texts) + QStringLiteral(" • ") + entityLabel(entry.entityType, texts), body, 15);
+        operationLabel(entry.operation, texts) + QStringLiteral(" • ") + entityLabel(entry.entityType, texts), body, AppTheme::TextRole::bodyLarge);
     title->setObjectName(QStringLiteral("SyncQueueTitle"));
     header->addWidget(title, 1);
     auto* badge = new AppBadge(look.label, QColor::fromRgb(look.color), std::nullopt, body);
@@ -376,13 +376,13 @@ QWidget* SyncStatusPage::queueCard(const OfflineQueueEntry& entry, bool syncing)
     column->addWidget(
         PageParts::note(texts.attempts() + QStringLiteral(": ") + QString::number(entry.attempts), body));
     if (entry.errorMessage && !entry.errorMessage->trimmed().isEmpty()) {
-        auto* error = PageParts::note(*entry.errorMessage, body, QColor::fromRgb(syncRed));
+        auto* error = PageParts::note(*entry.errorMessage, body, AppTheme::Tone::error);
         error->setObjectName(QStringLiteral("SyncQueueError"));
         column->addWidget(error);
     }
     const SyncStatus status = entry.status;
     if (status == SyncStatus::conflict) {
-        column->addWidget(PageParts::note(texts.resolveConflictFirst(), body, QColor::fromRgb(syncOrange)));
+        column->addWidget(PageParts::note(texts.resolveConflictFirst(), body, AppTheme::Tone::warning));
     } else if (status == SyncStatus::pending || status == SyncStatus::failed || status == SyncStatus::blocked) {
         auto* actions = new QHBoxLayout;
         const QString id = entry.id;
@@ -553,7 +553,7 @@ ManualConflictDialog::ManualConflictDialog(const SyncConflictRecord& conflict, Q
     _editor->setMinimumWidth(460);
     contentLayout()->addWidget(_editor);
     QTimer::singleShot(0, _editor, [editor = _editor] { editor->setFocus(Qt::OtherFocusReason); });
-    _error = PageParts::note({}, this, QColor::fromRgb(syncRed));
+    _error = PageParts::note({}, this, AppTheme::Tone::error);
     _error->setObjectName(QStringLiteral("ManualConflictError"));
     _error->hide();
     contentLayout()->addWidget(_error);

@@ -6,9 +6,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFont>
+#include <QHash>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QRegularExpression>
+#include <QStyle>
 #include <QStyleFactory>
+#include <QWidget>
+
+#include <iterator>
 
 namespace tpos {
 
@@ -36,6 +42,139 @@ public:
         QProxyStyle::drawItemText(painter, rect, alignment, palette, enabled, text, textRole);
     }
 };
+
+// The named looks, each written once: the style sheet's rules and the fonts and colours of what a
+// page paints both come from these tables.
+struct ThemeTextRoleLook {
+    AppTheme::TextRole role;
+    const char* name;
+    int pixelSize;
+    int weight;
+};
+constexpr ThemeTextRoleLook themeTextRoles[] = {
+    {AppTheme::TextRole::displayLarge, "displayLarge", 30, 800},
+    {AppTheme::TextRole::display, "display", 28, 800},
+    {AppTheme::TextRole::headlineLarge, "headlineLarge", 26, 800},
+    {AppTheme::TextRole::headline, "headline", 24, 800},
+    {AppTheme::TextRole::headlineSmall, "headlineSmall", 22, 800},
+    {AppTheme::TextRole::titleLarge, "titleLarge", 20, 800},
+    {AppTheme::TextRole::sheetTitle, "sheetTitle", 19, 800},
+    {AppTheme::TextRole::title, "title", 18, 800},
+    {AppTheme::TextRole::titleMedium, "titleMedium", 17, 800},
+    {AppTheme::TextRole::titleSmall, "titleSmall", 16, 800},
+    {AppTheme::TextRole::bodyLarge, "bodyLarge", 15, 400},
+    {AppTheme::TextRole::body, "body", 14, 400},
+    {AppTheme::TextRole::bodySmall, "bodySmall", 13, 400},
+    {AppTheme::TextRole::caption, "caption", 12, 400},
+    {AppTheme::TextRole::overline, "overline", 11, 400},
+};
+
+struct ThemeWeightLook {
+    AppTheme::Weight weight;
+    const char* name;
+    int value;
+};
+constexpr ThemeWeightLook themeWeights[] = {
+    {AppTheme::Weight::regular, "regular", 400},   {AppTheme::Weight::medium, "medium", 500},
+    {AppTheme::Weight::semibold, "semibold", 600}, {AppTheme::Weight::bold, "bold", 700},
+    {AppTheme::Weight::heavy, "heavy", 800},       {AppTheme::Weight::black, "black", 900},
+};
+
+struct ThemeToneLook {
+    AppTheme::Tone tone;
+    const char* name;
+    QRgb rgb;
+};
+const ThemeToneLook themeTones[] = {
+    {AppTheme::Tone::onSurface, "onSurface", AppColors::onSurface},
+    {AppTheme::Tone::strong, "strong", AppColors::strongText},
+    {AppTheme::Tone::secondary, "secondary", AppColors::secondaryText},
+    {AppTheme::Tone::muted, "muted", AppColors::tertiaryText},
+    {AppTheme::Tone::primary, "primary", AppColors::primary},
+    {AppTheme::Tone::primaryDark, "primaryDark", AppColors::primaryDark},
+    {AppTheme::Tone::info, "info", AppColors::inversePrimary},
+    {AppTheme::Tone::secondaryAccent, "secondaryAccent", AppColors::secondary},
+    {AppTheme::Tone::tertiaryAccent, "tertiaryAccent", AppColors::tertiary},
+    {AppTheme::Tone::onPrimary, "onPrimary", AppColors::onPrimary},
+    {AppTheme::Tone::success, "success", AppColors::success},
+    {AppTheme::Tone::successText, "successText", AppColors::successText},
+    {AppTheme::Tone::warning, "warning", AppColors::warning},
+    {AppTheme::Tone::error, "error", AppColors::error},
+    {AppTheme::Tone::changed, "changed", AppColors::changed},
+    {AppTheme::Tone::onErrorContainer, "onErrorContainer",
+     QColor::fromRgb(AppColors::error).darker(130).rgb()},
+    {AppTheme::Tone::onWarningContainer, "onWarningContainer",
+     QColor::fromRgb(AppColors::warning).darker(150).rgb()},
+};
+
+struct ThemeSurfaceLook {
+    AppTheme::Surface surface;
+    const char* name;
+};
+constexpr ThemeSurfaceLook themeSurfaces[] = {
+    {AppTheme::Surface::page, "page"},
+    {AppTheme::Surface::panel, "panel"},
+    {AppTheme::Surface::subtlePanel, "subtlePanel"},
+    {AppTheme::Surface::inset, "inset"},
+    {AppTheme::Surface::transparent, "transparent"},
+    {AppTheme::Surface::divider, "divider"},
+    {AppTheme::Surface::hairline, "hairline"},
+    {AppTheme::Surface::choice, "choice"},
+    {AppTheme::Surface::primaryChip, "primaryChip"},
+    {AppTheme::Surface::errorNotice, "errorNotice"},
+    {AppTheme::Surface::warningNotice, "warningNotice"},
+};
+
+const ThemeTextRoleLook& themeLookOf(AppTheme::TextRole role) {
+    for (const auto& look : themeTextRoles)
+        if (look.role == role) return look;
+    return themeTextRoles[0];
+}
+const ThemeWeightLook& themeLookOf(AppTheme::Weight weight) {
+    for (const auto& look : themeWeights)
+        if (look.weight == weight) return look;
+    return themeWeights[0];
+}
+const ThemeToneLook& themeLookOf(AppTheme::Tone tone) {
+    for (const auto& look : themeTones)
+        if (look.tone == tone) return look;
+    return themeTones[0];
+}
+const ThemeSurfaceLook& themeLookOf(AppTheme::Surface surface) {
+    for (const auto& look : themeSurfaces)
+        if (look.surface == surface) return look;
+    return themeSurfaces[0];
+}
+
+// Role, weight and tone rules, in that order: a weight or a tone given beside a role wins over the
+// role's own (the rules are equally specific, so the later one holds).
+QString themeRoleRules() {
+    QString rules;
+    for (const auto& look : themeTextRoles)
+        rules += QStringLiteral("QWidget[role=\"%1\"] { font-size: %2px; font-weight: %3; }\n")
+                     .arg(QLatin1String(look.name))
+                     .arg(look.pixelSize)
+                     .arg(look.weight);
+    for (const auto& look : themeWeights)
+        rules += QStringLiteral("QWidget[weight=\"%1\"] { font-weight: %2; }\n")
+                     .arg(QLatin1String(look.name))
+                     .arg(look.value);
+    for (const auto& look : themeTones)
+        rules += QStringLiteral("QWidget[tone=\"%1\"] { color: %2; }\n")
+                     .arg(QLatin1String(look.name), hex(look.rgb));
+    return rules;
+}
+
+void setThemeProperty(QWidget* widget, const char* property, const char* value) {
+    if (widget->property(property).toString() == QLatin1String(value)) return;
+    widget->setProperty(property, QString::fromLatin1(value));
+    // A widget the style has already seen keeps its old look until it is polished again.
+    if (widget->testAttribute(Qt::WA_WState_Polished)) {
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
+        widget->update();
+    }
+}
 } // namespace
 
 QPalette AppTheme::palette() {
@@ -115,13 +254,31 @@ QScrollBar::handle:vertical { min-height: 32px; }
 QScrollBar::handle:horizontal { min-width: 32px; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+/* Surfaces: a container names its background and frame. */
+QWidget[surface="page"] { background: %14; }
+QWidget[surface="panel"] { background: %3; border: 1px solid %15; border-radius: 12px; }
+QWidget[surface="subtlePanel"] { background: %16; border: 1px solid %15; border-radius: 12px; }
+QWidget[surface="inset"] { background: %14; border-radius: 8px; }
+QWidget[surface="transparent"], QScrollArea[surface="transparent"] > QWidget > QWidget { background: transparent; }
+QWidget[surface="divider"] { background: %4; border: none; }
+QFrame[surface="hairline"] { color: %15; }
+QWidget[surface="choice"] { background: %3; border: 1px solid %4; border-radius: 10px; }
+QWidget[surface="choice"][selected="true"] { background: %19; border: 1px solid %5; }
+QWidget[surface="primaryChip"] { background: %19; color: %5; border-radius: 12px; padding: 4px 12px; }
+QWidget[surface="errorNotice"] { background: %17; border-radius: 10px; }
+QWidget[surface="warningNotice"] { background: %18; border-radius: 10px; }
+QLabel[surface="errorNotice"], QLabel[surface="warningNotice"] { padding: 8px 10px; }
 )")
-        .arg(family, hex(AppColors::onSurface), hex(AppColors::surface), hex(AppColors::outline),
-             hex(AppColors::primary), QColor::fromRgb(AppColors::primary).darker(110).name(),
-             hex(AppColors::disabledBackground), hex(AppColors::disabledText),
-             rgba(AppColors::primary, 0.055))
-        .arg(hex(AppColors::error), rgba(AppColors::surface, 0.96), hex(AppColors::secondaryText),
-             hex(AppColors::inverseSurface));
+               .arg(family, hex(AppColors::onSurface), hex(AppColors::surface), hex(AppColors::outline),
+                    hex(AppColors::primary), QColor::fromRgb(AppColors::primary).darker(110).name(),
+                    hex(AppColors::disabledBackground), hex(AppColors::disabledText),
+                    rgba(AppColors::primary, 0.055))
+               .arg(hex(AppColors::error), rgba(AppColors::surface, 0.96), hex(AppColors::secondaryText),
+                    hex(AppColors::inverseSurface), hex(AppColors::background), hex(AppColors::separator),
+                    hex(AppColors::subtleSurface), hex(AppColors::errorContainer),
+                    QColor::fromRgb(AppColors::warning).lighter(185).name())
+               .arg(hex(AppColors::primaryContainer)) +
+           themeRoleRules();
 }
 
 QString AppTheme::apply(QApplication& application, const QString& fontsDirectory) {
@@ -135,6 +292,99 @@ QString AppTheme::apply(QApplication& application, const QString& fontsDirectory
     application.setFont(font);
     application.setStyleSheet(styleSheet(family));
     return family;
+}
+
+void AppTheme::setTextRole(QWidget* widget, TextRole role) {
+    setThemeProperty(widget, "role", themeLookOf(role).name);
+}
+
+void AppTheme::setTextRole(QWidget* widget, TextRole role, Weight weight) {
+    setTextRole(widget, role);
+    setWeight(widget, weight);
+}
+
+void AppTheme::setWeight(QWidget* widget, Weight weight) {
+    setThemeProperty(widget, "weight", themeLookOf(weight).name);
+}
+
+void AppTheme::setTone(QWidget* widget, Tone tone) {
+    setThemeProperty(widget, "tone", themeLookOf(tone).name);
+}
+
+void AppTheme::setSurface(QWidget* widget, Surface surface) {
+    // A plain QWidget paints a style sheet's background only when asked to.
+    widget->setAttribute(Qt::WA_StyledBackground, true);
+    setThemeProperty(widget, "surface", themeLookOf(surface).name);
+}
+
+void AppTheme::setSelected(QWidget* widget, bool selected) {
+    setThemeProperty(widget, "selected", selected ? "true" : "false");
+}
+
+int AppTheme::pixelSize(TextRole role) {
+    return themeLookOf(role).pixelSize;
+}
+
+QFont AppTheme::font(TextRole role, const QFont& base) {
+    const ThemeTextRoleLook& look = themeLookOf(role);
+    QFont font = base;
+    font.setPixelSize(look.pixelSize);
+    font.setWeight(QFont::Weight(look.weight));
+    return font;
+}
+
+QFont AppTheme::font(TextRole role, Weight weight, const QFont& base) {
+    QFont font = AppTheme::font(role, base);
+    font.setWeight(QFont::Weight(themeLookOf(weight).value));
+    return font;
+}
+
+QColor AppTheme::color(Tone tone) {
+    return QColor::fromRgb(themeLookOf(tone).rgb);
+}
+
+QString AppTheme::sheet(QString styleSheet) {
+    static const QHash<QString, QRgb> named = {
+        {QStringLiteral("primaryContainer"), AppColors::primaryContainer},
+        {QStringLiteral("primary"), AppColors::primary},
+        {QStringLiteral("onPrimary"), AppColors::onPrimary},
+        {QStringLiteral("errorContainer"), AppColors::errorContainer},
+        {QStringLiteral("error"), AppColors::error},
+        {QStringLiteral("success"), AppColors::success},
+        {QStringLiteral("warning"), AppColors::warning},
+        {QStringLiteral("background"), AppColors::background},
+        {QStringLiteral("subtleSurface"), AppColors::subtleSurface},
+        {QStringLiteral("surface"), AppColors::surface},
+        {QStringLiteral("onSurface"), AppColors::onSurface},
+        {QStringLiteral("separator"), AppColors::separator},
+        {QStringLiteral("outlineVariant"), AppColors::outlineVariant},
+        {QStringLiteral("outline"), AppColors::outline},
+        {QStringLiteral("secondaryText"), AppColors::secondaryText},
+        {QStringLiteral("tertiaryText"), AppColors::tertiaryText},
+        {QStringLiteral("strongText"), AppColors::strongText},
+        {QStringLiteral("disabledBackground"), AppColors::disabledBackground},
+        {QStringLiteral("accentBlue"), AppColors::accentBlue},
+        {QStringLiteral("amberContainer"), AppColors::amberContainer},
+        {QStringLiteral("onAmberContainer"), AppColors::onAmberContainer},
+        {QStringLiteral("amberOutline"), AppColors::amberOutline},
+        {QStringLiteral("noteContainer"), AppColors::noteContainer},
+        {QStringLiteral("onNoteContainer"), AppColors::onNoteContainer},
+        {QStringLiteral("primaryOutline"), AppColors::primaryOutline},
+    };
+    static const QRegularExpression name(QStringLiteral("\\$([A-Za-z]+)"));
+    QString written;
+    qsizetype from = 0;
+    for (const QRegularExpressionMatch& match : name.globalMatch(styleSheet)) {
+        const auto found = named.constFind(match.captured(1));
+        if (found == named.cend()) continue;
+        written += styleSheet.mid(from, match.capturedStart() - from) + hex(*found);
+        from = match.capturedEnd();
+    }
+    return written + styleSheet.mid(from);
+}
+
+QString AppTheme::tint(Tone tone, double alpha) {
+    return rgba(themeLookOf(tone).rgb, alpha);
 }
 
 } // namespace tpos

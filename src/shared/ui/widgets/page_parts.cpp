@@ -1,6 +1,7 @@
 #include "shared/ui/widgets/page_parts.h"
 
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -16,12 +17,11 @@
 
 namespace tpos::PageParts {
 
-QLabel* heading(const QString& text, QWidget* parent, int pixelSize) {
+QLabel* heading(const QString& text, QWidget* parent, AppTheme::TextRole role) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 800; color: %2;")
-                             .arg(pixelSize)
-                             .arg(QColor::fromRgb(AppColors::onSurface).name()));
+    AppTheme::setTextRole(label, role, AppTheme::Weight::heavy);
+    AppTheme::setTone(label, AppTheme::Tone::onSurface);
     return label;
 }
 
@@ -41,11 +41,10 @@ QPushButton* chip(const QString& text, QWidget* parent, const QIcon& icon) {
     return button;
 }
 
-QLabel* note(const QString& text, QWidget* parent, std::optional<QColor> color) {
+QLabel* note(const QString& text, QWidget* parent, AppTheme::Tone tone) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(
-        color.value_or(QColor::fromRgb(AppColors::secondaryText)).name(QColor::HexArgb)));
+    AppTheme::setTone(label, tone);
     return label;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/ui/theme/app_theme.h"
+
 #include <QColor>
 #include <QString>
 #include <optional>
@@ -18,10 +20,11 @@ namespace tpos {
 // Small pieces the back-office pages share: headings, wrapped notes, a scrolling column.
 namespace PageParts {
 
-// A bold heading line (17 px unless told).
-QLabel* heading(const QString& text, QWidget* parent, int pixelSize = 17);
-// A wrapped line of text in `color` (the secondary text colour unless told).
-QLabel* note(const QString& text, QWidget* parent, std::optional<QColor> color = std::nullopt);
+// A heavy heading line in the text colour, in `role`'s size.
+QLabel* heading(const QString& text, QWidget* parent,
+                AppTheme::TextRole role = AppTheme::TextRole::titleMedium);
+// A wrapped line of text in `tone` (the secondary text colour unless told).
+QLabel* note(const QString& text, QWidget* parent, AppTheme::Tone tone = AppTheme::Tone::secondary);
 // The blue panel at the head of a page (a shift's state, an invoice's number): rounded, a diagonal
 // gradient, every label on it white. Styled through `objectName`, which must be unique on the page.
 QFrame* heroPanel(const QString& objectName, QWidget* parent);

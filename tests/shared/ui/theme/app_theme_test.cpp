@@ -1,14 +1,18 @@
 #include "shared/ui/theme/app_theme.h"
 
+#include "shared/ui/theme/app_colors.h"
 #include "support/async_test.h"
 #include "support/root_view_support.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFrame>
 #include <QImage>
+#include <QLabel>
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace tpos;
 
@@ -112,4 +116,108 @@ TEST(AppThemeUi, DropDownsDrawNoLineBesideTheArrow) {
         }
         EXPECT_GT(arrow, 20) << "the arrow is drawn" << (direction == Qt::RightToLeft ? " (Arabic)" : " (English)");
     }
+}
+
+// A page names a look and the theme's style sheet draws it: the role's size and weight, a weight or
+// a tone given beside the role winning over the role's own, and a look given to a widget already
+// on screen taking effect at once.
+TEST(AppThemeUi, NamedLooksGiveTheirSizeWeightAndColour) {
+    const ScopedAppTheme theme;
+    using Role = AppTheme::TextRole;
+    using Weight = AppTheme::Weight;
+    using Tone = AppTheme::Tone;
+    struct Case {
+        const char* name;
+        std::optional<Role> role;
+        std::optional<Weight> weight;
+        std::optional<Tone> tone;
+        int pixelSize;
+        int fontWeight;
+        QRgb colour;
+    };
+    const Case cases[] = {
+        {"a title", Role::title, {}, {}, 18, 800, AppColors::onSurface},
+        {"a caption", Role::caption, {}, {}, 12, 400, AppColors::onSurface},
+        {"a bold caption", Role::caption, Weight::bold, {}, 12, 700, AppColors::onSurface},
+        {"a title of regular weight", Role::titleSmall, Weight::regular, {}, 16, 400, AppColors::onSurface},
+        {"a weight alone", {}, Weight::semibold, {}, 14, 600, AppColors::onSurface},
+        {"a tone alone", {}, {}, Tone::secondary, 14, 400, AppColors::secondaryText},
+        {"a muted caption", Role::caption, {}, Tone::muted, 12, 400, AppColors::tertiaryText},
+        {"an error in heavy type", Role::bodySmall, Weight::heavy, Tone::error, 13, 800, AppColors::error},
+    };
+    for (const bool shownFirst : {false, true}) {
+        for (const Case& c : cases) {
+            QWidget page;
+            auto* layout = new QVBoxLayout(&page);
+            auto* label = new QLabel(QStringLiteral("1.250 KWD"), &page);
+            layout->addWidget(label);
+            if (shownFirst) {
+                page.show();
+                ASSERT_TRUE(waitUntil([&] { return label->isVisible(); }));
+            }
+            if (c.role && c.weight)
+                AppTheme::setTextRole(label, *c.role, *c.weight);
+            else if (c.role)
+                AppTheme::setTextRole(label, *c.role);
+            else if (c.weight)
+                AppTheme::setWeight(label, *c.weight);
+            if (c.tone) AppTheme::setTone(label, *c.tone);
+            if (!shownFirst) page.show();
+            label->ensurePolished();
+            const std::string what = std::string(c.name) + (shownFirst ? " (given on screen)" : "");
+            EXPECT_EQ(label->font().pixelSize(), c.pixelSize) << what;
+            EXPECT_EQ(label->font().weight(), c.fontWeight) << what;
+            EXPECT_EQ(label->palette().color(QPalette::WindowText).rgb(), QColor::fromRgb(c.colour).rgb())
+                << what;
+        }
+    }
+}
+
+// What a page paints itself takes the same sizes, weights and colours as the named looks.
+TEST(AppTheme, PaintedTextTakesTheRolesSizeAndWeight) {
+    QFont base(QStringLiteral("Noto Sans Arabic"));
+    base.setPixelSize(14);
+    const QFont caption = AppTheme::font(AppTheme::TextRole::caption, AppTheme::Weight::bold, base);
+    EXPECT_EQ(caption.pixelSize(), 12);
+    EXPECT_EQ(caption.weight(), QFont::Bold);
+    EXPECT_EQ(caption.family(), base.family());
+    const QFont title = AppTheme::font(AppTheme::TextRole::title, base);
+    EXPECT_EQ(title.pixelSize(), AppTheme::pixelSize(AppTheme::TextRole::title));
+    EXPECT_EQ(title.weight(), 800);
+    EXPECT_EQ(AppTheme::color(AppTheme::Tone::successText).rgb(),
+              QColor::fromRgb(AppColors::successText).rgb());
+}
+
+// A component's own style sheet names the theme's colours: each name is read whole (a name that
+// begins with another one is not taken for it), and a name the theme does not hold stays as written.
+TEST(AppTheme, ComponentSheetsNameTheThemesColours) {
+    EXPECT_EQ(AppTheme::sheet(QStringLiteral("border: 1px solid $primaryOutline; color: $primary;")),
+              QStringLiteral("border: 1px solid %1; color: %2;")
+                  .arg(hex(AppColors::primaryOutline), hex(AppColors::primary)));
+    EXPECT_EQ(AppTheme::sheet(QStringLiteral("background: $onNoteContainer $noteContainer")),
+              QStringLiteral("background: %1 %2")
+                  .arg(hex(AppColors::onNoteContainer), hex(AppColors::noteContainer)));
+    EXPECT_EQ(AppTheme::sheet(QStringLiteral("color: $nothing;")), QStringLiteral("color: $nothing;"));
+}
+
+// A choice card shows whether it is the picked one, and changes when the cashier picks another.
+TEST(AppThemeUi, ChoiceSurfaceShowsTheSelection) {
+    const ScopedAppTheme theme;
+    QWidget page;
+    page.resize(200, 120);
+    auto* layout = new QVBoxLayout(&page);
+    auto* card = new QFrame(&page);
+    card->setMinimumSize(160, 80);
+    layout->addWidget(card);
+    AppTheme::setSurface(card, AppTheme::Surface::choice);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return card->isVisible(); }));
+    const auto middle = [card] {
+        return drawn(card).pixelColor(card->width() / 2, card->height() / 2).rgb();
+    };
+    EXPECT_EQ(middle(), QColor::fromRgb(AppColors::surface).rgb());
+    AppTheme::setSelected(card, true);
+    EXPECT_EQ(middle(), QColor::fromRgb(AppColors::primaryContainer).rgb());
+    AppTheme::setSelected(card, false);
+    EXPECT_EQ(middle(), QColor::fromRgb(AppColors::surface).rgb());
 }
