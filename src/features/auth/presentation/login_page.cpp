@@ -8,6 +8,7 @@
 #include "features/auth/presentation/login_texts.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_language_switcher.h"
@@ -79,7 +80,7 @@ QIcon signInIcon(bool rightToLeft) {
 
 QLabel* fieldLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    AppTheme::setWeight(label, AppTheme::Weight::bold);
     return label;
 }
 
@@ -112,15 +113,12 @@ LoginPage::LoginPage(std::shared_ptr<LoginController> controller, QWidget* paren
                      std::function<void(const QLocale&)> changeLanguage)
     : QWidget(parent), _controller(std::move(controller)), _connectivity(std::move(connectivity)) {
     setObjectName(QStringLiteral("LoginPage"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral("#LoginPage { background: %1; }").arg(QColor::fromRgb(AppColors::background).name()));
+    AppTheme::setSurface(this, AppTheme::Surface::page);
 
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    AppTheme::setSurface(scroll, AppTheme::Surface::transparent);
     auto* canvas = new QWidget(scroll);
     auto* canvasLayout = new QVBoxLayout(canvas);
     canvasLayout->setContentsMargins(24, 16, 24, 24);
@@ -200,7 +198,7 @@ QWidget* LoginPage::buildCard() {
     auto* title = new QLabel(texts.appTitle(), card);
     title->setObjectName(QStringLiteral("LoginTitle"));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800;"));
+    AppTheme::setTextRole(title, AppTheme::TextRole::headline);
     layout->addWidget(title);
     auto* subtitle = new QLabel(LoginTexts(this).subtitle(), card);
     subtitle->setObjectName(QStringLiteral("LoginSubtitle"));
@@ -214,10 +212,9 @@ QWidget* LoginPage::buildCard() {
     _offlineNotice->setObjectName(QStringLiteral("LoginOfflineNotice"));
     _offlineNotice->setWordWrap(true);
     _offlineNotice->setAlignment(Qt::AlignCenter);
-    _offlineNotice->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 8px 10px; "
-                                                 "font-weight: 700;")
-                                      .arg(QColor::fromRgb(AppColors::pendingSync).lighter(185).name(),
-                                           QColor::fromRgb(AppColors::pendingSync).darker(150).name()));
+    AppTheme::setSurface(_offlineNotice, AppTheme::Surface::warningNotice);
+    AppTheme::setTone(_offlineNotice, AppTheme::Tone::onWarningContainer);
+    AppTheme::setWeight(_offlineNotice, AppTheme::Weight::bold);
     _offlineNotice->hide();
     layout->addWidget(_offlineNotice);
     layout->addSpacing(8);
@@ -277,7 +274,7 @@ QLineEdit* LoginPage::buildPhoneField(QWidget* parent) {
                         .pixmap(QSize(18, 18), devicePixelRatioF()));
     auto* code = new QLabel(QStringLiteral("+965"), field);
     code->setObjectName(QStringLiteral("LoginPhonePrefix"));
-    code->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    AppTheme::setWeight(code, AppTheme::Weight::bold);
     prefixLayout->addWidget(icon);
     prefixLayout->addWidget(code);
     prefixLayout->addStretch(1);
@@ -386,8 +383,7 @@ void LoginPage::setError(std::optional<QString> text) {
         // Compact, inside the card: a long message wraps instead of pushing the button out of view.
         auto* block = new QFrame(_errorSlot);
         block->setObjectName(QStringLiteral("LoginError"));
-        block->setStyleSheet(QStringLiteral("#LoginError { background: %1; border-radius: 10px; }")
-                                 .arg(QColor::fromRgb(AppColors::errorContainer).name()));
+        AppTheme::setSurface(block, AppTheme::Surface::errorNotice);
         auto* row = new QHBoxLayout(block);
         row->setContentsMargins(10, 8, 10, 8);
         row->setSpacing(10);
@@ -398,7 +394,8 @@ void LoginPage::setError(std::optional<QString> text) {
         auto* text = new QLabel(withPhoneIslands(*_error), block);
         text->setObjectName(QStringLiteral("AppErrorMessage"));
         text->setWordWrap(true);
-        text->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(QColor::fromRgb(AppColors::error).darker(130).name()));
+        AppTheme::setTone(text, AppTheme::Tone::onErrorContainer);
+        AppTheme::setWeight(text, AppTheme::Weight::semibold);
         row->addWidget(text, 1);
         layout->addWidget(block);
     }
