@@ -12,6 +12,7 @@
 #include "shared/ui/router/route_location.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_loading.h"
 #include "shared/ui/widgets/pos_scaffold.h"
@@ -78,9 +79,7 @@ QCoro::Task<> endUnusableSession(QPointer<SplashPage> page, std::shared_ptr<Auth
 
 SplashPage::SplashPage(Services services, QWidget* parent) : QWidget(parent), _s(std::move(services)) {
     setObjectName(QStringLiteral("SplashPage"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral("#SplashPage { background: %1; }").arg(QColor::fromRgb(AppColors::background).name()));
+    AppTheme::setSurface(this, AppTheme::Surface::page);
     // The progress and the error sit in the page frame like every other page.
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
