@@ -6,6 +6,7 @@
 #include "core/update/patch_update_service.h"
 #include "core/utils/detached_task.h"
 #include "shared/ui/router/page_guard.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/widget_language.h"
@@ -153,7 +154,7 @@ AppDialog* AppUpdateGate::buildUpdateDialog(const AppUpdateInfo& info) {
         dialog->contentLayout()->addSpacing(10);
         QLabel* hint = dialog->addText(text(QStringLiteral("mandatoryUpdateHint")));
         hint->setObjectName(QStringLiteral("UpdateMandatoryHint"));
-        hint->setStyleSheet(QStringLiteral("font-weight: 800;"));
+        AppTheme::setWeight(hint, AppTheme::Weight::heavy);
     }
     const bool arabic = languageCode() == QLatin1String("ar");
     const std::optional<QString>& preferred = arabic ? info.releaseNotesAr : info.releaseNotesEn;
