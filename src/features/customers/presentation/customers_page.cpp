@@ -7,6 +7,7 @@
 #include "features/sync/data/sync_service.h"
 #include "shared/ui/router/page_guard.h"
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_loading.h"
@@ -43,17 +44,10 @@ namespace {
 constexpr int customerRole = Qt::UserRole + 1;
 constexpr int headerRowFrom = 620;
 constexpr int customerCardGap = 10;
-constexpr QRgb customerRed = 0xFFFF3B30;
 
 QString customerTitle(const PosCustomer& customer) {
     const QString name = customer.name.trimmed();
     return name.isEmpty() ? customer.phone : name;
-}
-
-QFont cardFont(QFont font, int pixelSize, bool bold) {
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
 }
 
 QStringList customerChips(const PosCustomer& customer) {
@@ -77,7 +71,8 @@ CustomersPage::CustomersPage(Services services, QWidget* parent) : QWidget(paren
     column->setSpacing(12);
 
     _header = new QWidget(body);
-    auto* title = PageParts::heading(shared.t(QStringLiteral("customers")), _header, AppTheme::TextRole::headline);
+    auto* title =
+        PageParts::heading(shared.t(QStringLiteral("customers")), _header, AppTheme::TextRole::headline);
     title->setObjectName(QStringLiteral("CustomersTitle"));
     _syncButton = new AppButton(shared.syncNow(), [this] {
         runDetached(QStringLiteral("customers.sync"), [this]() -> QCoro::Task<> { co_await syncCustomers(); });
@@ -131,7 +126,7 @@ CustomersPage::CustomersPage(Services services, QWidget* parent) : QWidget(paren
     _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     _list->setSelectionMode(QAbstractItemView::NoSelection);
     _list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    _list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    AppTheme::setSurface(_list, AppTheme::Surface::transparent);
     _list->setItemDelegate(new CustomerCardDelegate(_list));
     QScroller::grabGesture(_list->viewport(), QScroller::LeftMouseButtonGesture);
     _model = new QStandardItemModel(this);
@@ -272,7 +267,7 @@ void CustomerCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 
     const QRect text = QStyle::visualRect(option.direction, inner,
                                           QRect(inner.left() + 52, inner.top(), inner.width() - 52 - 36, inner.height()));
-    const QFont bold = cardFont(option.font, 16, true);
+    const QFont bold = AppTheme::font(AppTheme::TextRole::titleSmall, AppTheme::Weight::bold, option.font);
     painter->setFont(bold);
     painter->setPen(QColor::fromRgb(AppColors::onSurface));
     const QFontMetrics boldMetrics(bold);
@@ -280,7 +275,7 @@ void CustomerCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->drawText(QRect(text.left(), text.top(), text.width(), boldMetrics.height()), lead,
                       boldMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
     const QStringList lines = index.data(customerRole).toStringList();
-    const QFont small = cardFont(option.font, 13, false);
+    const QFont small = AppTheme::font(AppTheme::TextRole::bodySmall, option.font);
     painter->setFont(small);
     const QFontMetrics smallMetrics(small);
     int y = text.top() + boldMetrics.height() + 4;
@@ -314,8 +309,9 @@ void CustomerCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 QSize CustomerCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     // The lines paint() draws: the name, the phone and a row of chips when there are addresses.
     const QStringList lines = index.data(customerRole).toStringList();
-    const QFontMetrics bold(cardFont(option.font, 16, true));
-    const QFontMetrics small(cardFont(option.font, 13, false));
+    const QFontMetrics bold(
+        AppTheme::font(AppTheme::TextRole::titleSmall, AppTheme::Weight::bold, option.font));
+    const QFontMetrics small(AppTheme::font(AppTheme::TextRole::bodySmall, option.font));
     int text = bold.height() + 4 + small.height();
     if (lines.size() > 1) text += 6 + small.height() + 8;
     const int height = 12 + std::max(40, text) + 12;
@@ -335,7 +331,8 @@ CustomerEditorDialog::CustomerEditorDialog(std::optional<PosCustomer> customer,
     QVBoxLayout* form = scrollingContentLayout();
     const auto field = [this, form](const QString& label, QWidget* input) {
         auto* title = new QLabel(label, this);
-        title->setStyleSheet(QStringLiteral("font-weight: 700; color: #3A3A3C;"));
+        AppTheme::setWeight(title, AppTheme::Weight::bold);
+        AppTheme::setTone(title, AppTheme::Tone::strong);
         form->addSpacing(10);
         form->addWidget(title);
         form->addSpacing(4);
