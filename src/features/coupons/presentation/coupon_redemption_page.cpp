@@ -5,6 +5,7 @@
 #include "features/coupons/data/coupon_service.h"
 #include "features/pos/presentation/selling_texts.h"
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_icons.h"
@@ -26,7 +27,9 @@ namespace {
 QFrame* couponCard(QWidget* parent) {
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("CouponCard"));
-    card->setStyleSheet(QStringLiteral("#CouponCard { background: white; border: 1px solid #E5E5EA; border-radius: 14px; }"));
+    card->setStyleSheet(
+        QStringLiteral("#CouponCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
+            .arg(hex(AppColors::surface), hex(AppColors::separator)));
     return card;
 }
 
@@ -56,16 +59,16 @@ CouponRedemptionPage::CouponRedemptionPage(Services services, QWidget* parent)
     icon->setPixmap(AppIcons::glyph(AppGlyph::ticket, QColor::fromRgba(AppColors::primary)).pixmap(40, 40));
     introLayout->addWidget(icon);
     auto* title = new QLabel(texts.redeemCoupon(), intro);
-    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800;"));
+    AppTheme::setTextRole(title, AppTheme::TextRole::headlineSmall);
     introLayout->addWidget(title);
     auto* hint = new QLabel(texts.redeemCouponHint(), intro);
     hint->setWordWrap(true);
-    hint->setStyleSheet(QStringLiteral("color: #636366;"));
+    AppTheme::setTone(hint, AppTheme::Tone::secondary);
     introLayout->addWidget(hint);
     auto* online = new QLabel(texts.requiresInternet(), intro);
     online->setObjectName(QStringLiteral("OnlineOnlyBadge"));
-    online->setStyleSheet(QStringLiteral("background: #EAF3FF; color: #007AFF; border-radius: 12px; padding: 4px 12px;"
-                                         " font-weight: 700;"));
+    AppTheme::setSurface(online, AppTheme::Surface::primaryChip);
+    AppTheme::setWeight(online, AppTheme::Weight::bold);
     auto* badgeRow = new QHBoxLayout;
     badgeRow->addWidget(online);
     badgeRow->addStretch(1);
@@ -76,16 +79,20 @@ CouponRedemptionPage::CouponRedemptionPage(Services services, QWidget* parent)
     auto* formLayout = new QVBoxLayout(form);
     formLayout->setContentsMargins(20, 20, 20, 20);
     auto* label = new QLabel(texts.couponCode(), form);
-    label->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    AppTheme::setWeight(label, AppTheme::Weight::bold);
     formLayout->addWidget(label);
     _code = new QLineEdit(form);
     _code->setObjectName(QStringLiteral("CouponCodeField"));
     _code->setPlaceholderText(texts.couponCodeHint());
     _code->setMinimumHeight(48);
     _code->setLayoutDirection(Qt::LeftToRight);
-    _code->addAction(AppIcons::glyph(AppGlyph::document, QColor(0x8E, 0x8E, 0x93)), QLineEdit::LeadingPosition);
-    _code->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #D9D9DE; border-radius: 12px; padding: 0 10px;"
-                                        " font-size: 16px; letter-spacing: 1px; }"));
+    _code->addAction(AppIcons::glyph(AppGlyph::document, QColor::fromRgb(AppColors::tertiaryText)),
+                     QLineEdit::LeadingPosition);
+    _code->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 12px; padding: 0 10px;"
+                       " letter-spacing: 1px; }")
+            .arg(hex(AppColors::outline)));
+    AppTheme::setTextRole(_code, AppTheme::TextRole::titleSmall, AppTheme::Weight::regular);
     connect(_code, &QLineEdit::textEdited, this, [this](const QString& text) {
         const int cursor = _code->cursorPosition();
         _code->setText(text.toUpper());
@@ -141,12 +148,13 @@ void CouponRedemptionPage::refresh() {
         icon->setPixmap(AppIcons::glyph(AppGlyph::checkCircle, QColor::fromRgba(AppColors::success)).pixmap(40, 40));
         column->addWidget(icon);
         auto* done = new QLabel(texts.couponRedeemed(), card);
-        done->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+        AppTheme::setTextRole(done, AppTheme::TextRole::title);
         column->addWidget(done);
         auto* code = new QLabel(_result->code, card);
         code->setObjectName(QStringLiteral("RedeemedCode"));
         code->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        code->setStyleSheet(QStringLiteral("font-size: 20px; letter-spacing: 4px; font-weight: 700;"));
+        code->setStyleSheet(QStringLiteral("letter-spacing: 4px;"));
+        AppTheme::setTextRole(code, AppTheme::TextRole::titleLarge, AppTheme::Weight::bold);
         column->addWidget(code);
         _outcomeWidget = card;
     }
