@@ -2,14 +2,14 @@
 #include "features/dashboard/application/dashboard_quick_actions.h"
 
 #include "core/localization/app_localizations.h"
-#include "features/dashboard/presentation/dashboard_texts.h"
 #include "core/localization/ui_language.h"
-#include "shared/ui/widgets/widget_language.h"
+#include "features/dashboard/presentation/dashboard_texts.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/shift/application/shift_status_controller.h"
 #include "features/staff/application/employee_session_controller.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_loading.h"
@@ -49,13 +49,15 @@ QFrame* section(QWidget* parent, const QString& title = {}) {
     layout->setSpacing(10);
     if (!title.isEmpty()) {
         auto* label = new QLabel(title, frame);
-        label->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800;"));
+        AppTheme::setTextRole(label, AppTheme::TextRole::titleMedium);
         layout->addWidget(label);
     }
     return frame;
 }
 
-QWidget* metricTile(AppGlyph icon, const QString& label, const QString& value, QRgb color, QWidget* parent) {
+QWidget* metricTile(AppGlyph icon, const QString& label, const QString& value, AppTheme::Tone tone,
+                    QWidget* parent) {
+    const QColor color = AppTheme::color(tone);
     auto* tile = new QFrame(parent);
     tile->setObjectName(QStringLiteral("DashboardMetric"));
     tile->setProperty("card", true);
@@ -64,11 +66,11 @@ QWidget* metricTile(AppGlyph icon, const QString& label, const QString& value, Q
     layout->setContentsMargins(16, 14, 16, 14);
     auto* top = new QHBoxLayout;
     auto* mark = new QLabel(tile);
-    mark->setPixmap(AppIcons::glyph(icon, QColor::fromRgb(color)).pixmap(20, 20));
+    mark->setPixmap(AppIcons::glyph(icon, color).pixmap(20, 20));
     mark->setFixedSize(36, 36);
     mark->setAlignment(Qt::AlignCenter);
-    mark->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;")
-                            .arg(QColor::fromRgb(color).lighter(185).name()));
+    mark->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 10px;").arg(color.lighter(185).name()));
     top->addWidget(mark);
     auto* name = new QLabel(label, tile);
     name->setProperty("role", "secondary");
@@ -78,7 +80,8 @@ QWidget* metricTile(AppGlyph icon, const QString& label, const QString& value, Q
     text->setObjectName(QStringLiteral("DashboardMetricValue"));
     text->setLayoutDirection(Qt::LeftToRight);
     text->setText(QChar(0x2066) + value + QChar(0x2069)); // money reads left to right
-    text->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800; color: %1;").arg(hex(color)));
+    AppTheme::setTextRole(text, AppTheme::TextRole::headlineSmall);
+    AppTheme::setTone(text, tone);
     layout->addWidget(text);
     return tile;
 }
@@ -87,14 +90,13 @@ QWidget* metricTile(AppGlyph icon, const QString& label, const QString& value, Q
 
 PosDashboardPage::PosDashboardPage(Services services, QWidget* parent) : QWidget(parent), _s(std::move(services)) {
     setObjectName(QStringLiteral("PosDashboardPage"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#PosDashboardPage { background: %1; }").arg(hex(AppColors::background)));
+    AppTheme::setSurface(this, AppTheme::Surface::page);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    AppTheme::setSurface(scroll, AppTheme::Surface::transparent);
     QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
     auto* canvas = new QWidget(scroll);
     _column = new QVBoxLayout(canvas);
@@ -158,13 +160,14 @@ void PosDashboardPage::rebuild() {
     _tiles->setContentsMargins(0, 0, 0, 0);
     _tiles->setSpacing(tileGap);
     _tileWidgets << metricTile(AppGlyph::payments, texts.t(QStringLiteral("shiftSales")),
-                               FilsMoney::formatKwd(figures.shiftSalesFils), AppColors::primary, tiles)
+                               FilsMoney::formatKwd(figures.shiftSalesFils), AppTheme::Tone::primary, tiles)
                  << metricTile(AppGlyph::document, texts.t(QStringLiteral("invoiceCount")),
-                               QString::number(figures.invoiceCount), AppColors::secondary, tiles)
+                               QString::number(figures.invoiceCount), AppTheme::Tone::secondaryAccent, tiles)
                  << metricTile(AppGlyph::payments, texts.cash(), FilsMoney::formatKwd(figures.cashFils),
-                               AppColors::success, tiles)
+                               AppTheme::Tone::success, tiles)
                  << metricTile(AppGlyph::creditCard, texts.knet() + QStringLiteral(" / ") + texts.card(),
-                               FilsMoney::formatKwd(figures.knetAndCardFils), AppColors::tertiary, tiles);
+                               FilsMoney::formatKwd(figures.knetAndCardFils), AppTheme::Tone::tertiaryAccent,
+                               tiles);
     _column->addWidget(tiles);
     relayoutTiles();
 
@@ -202,13 +205,15 @@ QWidget* PosDashboardPage::buildHeader(const QString& name) {
     auto* avatar = new QLabel(initial, card);
     avatar->setFixedSize(52, 52);
     avatar->setAlignment(Qt::AlignCenter);
-    avatar->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 26px; font-size: 22px; font-weight: 800;")
-                              .arg(hex(AppColors::primaryContainer), hex(AppColors::primary)));
+    avatar->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 26px;").arg(hex(AppColors::primaryContainer)));
+    AppTheme::setTextRole(avatar, AppTheme::TextRole::headlineSmall);
+    AppTheme::setTone(avatar, AppTheme::Tone::primary);
     row->addWidget(avatar);
     auto* texts2 = new QVBoxLayout;
     auto* welcome = new QLabel(card);
     welcome->setObjectName(QStringLiteral("DashboardWelcome"));
-    welcome->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
+    AppTheme::setTextRole(welcome, AppTheme::TextRole::titleLarge);
     const QString greeting = DashboardTexts(this).welcome(name);
     welcome->setText(welcome->fontMetrics().elidedText(greeting, Qt::ElideRight, 640));
     texts2->addWidget(welcome);
@@ -219,26 +224,23 @@ QWidget* PosDashboardPage::buildHeader(const QString& name) {
     row->addLayout(texts2, 1);
     const ShiftState shift = _s.shift->state();
     QString pillText;
-    QRgb color;
+    AppTheme::Tone tone;
     if (shift.syncPending) {
         pillText = texts.t(QStringLiteral("pendingSync"));
-        color = AppColors::pendingSync;
+        tone = AppTheme::Tone::warning;
     } else if (shift.isOpen()) {
         pillText = texts.shiftOpen();
-        color = AppColors::success;
+        tone = AppTheme::Tone::success;
     } else {
         pillText = texts.shiftClosed();
-        color = AppColors::disabledText;
+        tone = AppTheme::Tone::muted;
     }
     auto* pill = new QLabel(pillText, card);
     pill->setObjectName(QStringLiteral("DashboardShiftPill"));
-    const QColor base = QColor::fromRgb(color);
-    pill->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, 0.12); color: %4; border-radius: 14px; "
-                                       "padding: 6px 14px; font-weight: 800;")
-                            .arg(base.red())
-                            .arg(base.green())
-                            .arg(base.blue())
-                            .arg(base.name()));
+    pill->setStyleSheet(QStringLiteral("background: %1; border-radius: 14px; padding: 6px 14px;")
+                            .arg(AppTheme::tint(tone, 0.12)));
+    AppTheme::setWeight(pill, AppTheme::Weight::heavy);
+    AppTheme::setTone(pill, tone);
     row->addWidget(pill, 0, Qt::AlignVCenter);
     static_cast<QVBoxLayout*>(card->layout())->addLayout(row);
     return card;
@@ -282,9 +284,10 @@ QWidget* PosDashboardPage::buildQuickActions(int pending, bool shiftOpen, bool h
         badge->setObjectName(QStringLiteral("DashboardSyncBadge"));
         badge->setAlignment(Qt::AlignCenter);
         badge->setMinimumSize(22, 22);
-        badge->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 11px; font-size: 12px; "
-                                            "font-weight: 800; padding: 0 5px;")
+        badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 11px; padding: 0 5px;")
                                  .arg(hex(AppColors::error)));
+        AppTheme::setTextRole(badge, AppTheme::TextRole::caption, AppTheme::Weight::heavy);
+        AppTheme::setTone(badge, AppTheme::Tone::onPrimary);
         badge->adjustSize();
         // At the button's top end corner.
         const bool rtl = isRightToLeft();
@@ -312,15 +315,15 @@ QWidget* PosDashboardPage::buildInformation(const QString& name, int pending) {
         QString key;
         QString label;
         QString value;
-        QRgb valueColor;
+        AppTheme::Tone valueTone;
     };
-    const QRgb plain = AppColors::onSurface;
+    const AppTheme::Tone plain = AppTheme::Tone::onSurface;
     const Row rows[] = {
         {QStringLiteral("Cashier"), texts.cashier(), name, plain},
         {QStringLiteral("Register"), texts.registerLabel(), registerName, plain},
         {QStringLiteral("Device"), texts.device(), deviceName, plain},
         {QStringLiteral("Pending"), texts.pendingOperations(), QString::number(pending),
-         pending > 0 ? AppColors::pendingSync : AppColors::disabledText},
+         pending > 0 ? AppTheme::Tone::warning : AppTheme::Tone::muted},
     };
     bool first = true;
     for (const Row& row : rows) {
@@ -337,7 +340,8 @@ QWidget* PosDashboardPage::buildInformation(const QString& name, int pending) {
         item->addWidget(label, 1);
         auto* value = new QLabel(row.value, card);
         value->setObjectName(QStringLiteral("DashboardInfo") + row.key);
-        value->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(hex(row.valueColor)));
+        AppTheme::setWeight(value, AppTheme::Weight::bold);
+        AppTheme::setTone(value, row.valueTone);
         item->addWidget(value);
         layout->addLayout(item);
     }
