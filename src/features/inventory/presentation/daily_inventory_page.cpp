@@ -7,6 +7,7 @@
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "shared/ui/router/page_guard.h"
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_card.h"
 #include "shared/ui/widgets/app_error.h"
@@ -16,8 +17,8 @@
 #include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/pos_scaffold.h"
-#include "shared/ui/widgets/widget_language.h"
 #include "shared/ui/widgets/pos_topbar.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -50,8 +51,6 @@ QString inventoryItemShownName(const PosProduct& item, const QWidget* page) {
     return item.displayName(QLocale(WidgetLanguage::of(page)));
 }
 
-constexpr QRgb inventoryGreen = 0xFF1E8E3E;
-constexpr QRgb inventoryRed = 0xFFFF3B30;
 constexpr int logChipRole = Qt::UserRole + 1;
 constexpr int logSignRole = Qt::UserRole + 2;
 constexpr int logDetailRole = Qt::UserRole + 3;
@@ -69,10 +68,10 @@ QString signedFigure(const QString& text) {
     return QChar(0x202A) + text + QChar(0x202C);
 }
 
-QString colourFor(double value) {
-    if (value > 0) return QColor::fromRgb(inventoryGreen).name();
-    if (value < 0) return QColor::fromRgb(inventoryRed).name();
-    return QColor::fromRgb(AppColors::onSurface).name();
+AppTheme::Tone inventoryDifferenceTone(double value) {
+    if (value > 0) return AppTheme::Tone::successText;
+    if (value < 0) return AppTheme::Tone::error;
+    return AppTheme::Tone::onSurface;
 }
 
 QString stockText(const std::optional<std::int64_t>& stock) {
@@ -217,14 +216,14 @@ QWidget* DailyInventoryPage::buildForm() {
     selected->setContentsMargins(0, 0, 0, 0);
     selected->setSpacing(10);
     auto* info = new QFrame(_selectedPanel);
-    info->setStyleSheet(QStringLiteral("QFrame { background: #F2F2F7; border-radius: 8px; }"));
+    AppTheme::setSurface(info, AppTheme::Surface::inset);
     auto* infoRows = new QVBoxLayout(info);
     const auto infoRow = [&](const QString& label, QLabel** value, const char* name) {
         auto* row = new QHBoxLayout;
         row->addWidget(new QLabel(label, info));
         *value = new QLabel(info);
         (*value)->setObjectName(QString::fromLatin1(name));
-        (*value)->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        AppTheme::setWeight(*value, AppTheme::Weight::bold);
         (*value)->setWordWrap(true);
         row->addWidget(*value, 1);
         infoRows->addLayout(row);
@@ -520,7 +519,8 @@ void DailyInventoryPage::refreshForm() {
         InventoryEntry::difference(type, _quantity->text(), _selected->stockQuantity());
     _difference->setText(difference ? signedFigure(quantityText(*difference, 2)) + QLatin1Char(' ') + texts.units()
                                     : QStringLiteral("\u2014"));
-    _difference->setStyleSheet(QStringLiteral("font-weight: 800; color: %1;").arg(colourFor(difference.value_or(0))));
+    AppTheme::setWeight(_difference, AppTheme::Weight::heavy);
+    AppTheme::setTone(_difference, inventoryDifferenceTone(difference.value_or(0)));
 }
 
 QString DailyInventoryPage::failureText() const {
@@ -589,8 +589,7 @@ void InventoryResultDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     QFont bold = option.font;
     bold.setBold(true);
     const QFontMetrics boldMetrics(bold);
-    QFont small = option.font;
-    small.setPixelSize(12);
+    const QFont small = AppTheme::font(AppTheme::TextRole::caption, option.font);
     const QFontMetrics smallMetrics(small);
     const QString stock = index.data(stockRole).toString();
     const int stockWidth = smallMetrics.horizontalAdvance(stock) + 4;
@@ -634,8 +633,7 @@ void InventoryLogDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const int chipWidth = chipMetrics.horizontalAdvance(chip) + 20;
     const QRect chipBox = QStyle::visualRect(option.direction, inner,
                                              QRect(inner.right() - chipWidth, inner.top(), chipWidth, chipMetrics.height() + 8));
-    QColor chipColour = sign > 0 ? QColor::fromRgb(inventoryGreen)
-                                 : (sign < 0 ? QColor::fromRgb(inventoryRed) : QColor::fromRgb(AppColors::onSurface));
+    QColor chipColour = AppTheme::color(inventoryDifferenceTone(sign));
     QColor chipFill = chipColour;
     chipFill.setAlpha(30);
     QPainterPath pill;
@@ -654,8 +652,7 @@ void InventoryLogDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setPen(QColor::fromRgb(AppColors::onSurface));
     const QFontMetrics boldMetrics(bold);
     painter->drawText(text, lead, boldMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
-    QFont detailFont = option.font;
-    detailFont.setPixelSize(12);
+    const QFont detailFont = AppTheme::font(AppTheme::TextRole::caption, option.font);
     painter->setFont(detailFont);
     painter->setPen(QColor::fromRgb(AppColors::secondaryText));
     const QFontMetrics detailMetrics(detailFont);
