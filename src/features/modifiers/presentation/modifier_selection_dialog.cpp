@@ -2,6 +2,8 @@
 
 #include "core/localization/app_localizations.h"
 #include "features/modifiers/presentation/modifier_texts.h"
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/widget_language.h"
 
@@ -31,9 +33,6 @@ protected:
     bool hitButton(const QPoint& position) const override { return this->rect().contains(position); }
 };
 
-const char* kChosenFill = "#EAF3FF";
-const char* kModifierAccent = "#007AFF";
-
 } // namespace
 
 ModifierSelectionDialog::ModifierSelectionDialog(QWidget* context, const QString& title,
@@ -58,17 +57,16 @@ ModifierSelectionDialog::ModifierSelectionDialog(QWidget* context, const QString
     for (const ProductModifierGroup& group : _selection.groups()) {
         auto* heading = new QHBoxLayout;
         auto* name = new QLabel(group.displayName(_language), body);
-        name->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px;"));
+        AppTheme::setTextRole(name, AppTheme::TextRole::bodyLarge, AppTheme::Weight::bold);
         const bool required = ModifierSelection::isRequired(group);
         auto* badge = new QLabel(required ? ModifierTexts(_language).requiredChoice()
                                           : ModifierTexts(_language).optionalChoice(),
                                  body);
         badge->setObjectName(required ? QStringLiteral("requiredBadge") : QStringLiteral("optionalBadge"));
-        badge->setStyleSheet(required
-                                 ? QStringLiteral("background: #FFDAD6; color: #93000A; border-radius: 10px; "
-                                                  "padding: 2px 10px; font-size: 12px; font-weight: 600;")
-                                 : QStringLiteral("background: #F2F2F7; color: #3C3C43; border-radius: 10px; "
-                                                  "padding: 2px 10px; font-size: 12px; font-weight: 600;"));
+        badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; padding: 2px 10px;")
+                                 .arg(hex(required ? AppColors::errorContainer : AppColors::background)));
+        AppTheme::setTextRole(badge, AppTheme::TextRole::caption, AppTheme::Weight::semibold);
+        AppTheme::setTone(badge, required ? AppTheme::Tone::onErrorContainer : AppTheme::Tone::strong);
         heading->addWidget(name);
         heading->addWidget(badge);
         heading->addStretch(1);
@@ -78,6 +76,8 @@ ModifierSelectionDialog::ModifierSelectionDialog(QWidget* context, const QString
         for (const ProductModifierChoice& choice : group.options) {
             auto* card = new QFrame(body);
             card->setObjectName(QStringLiteral("modifierChoice"));
+            card->setStyleSheet(QStringLiteral("QRadioButton, QCheckBox { padding: 6px 12px; }"));
+            AppTheme::setSurface(card, AppTheme::Surface::choice);
             auto* row = new QHBoxLayout(card);
             row->setContentsMargins(0, 0, 0, 0);
             QString text = choice.displayName(_language);
@@ -105,7 +105,7 @@ ModifierSelectionDialog::ModifierSelectionDialog(QWidget* context, const QString
         }
         auto* divider = new QFrame(body);
         divider->setFrameShape(QFrame::HLine);
-        divider->setStyleSheet(QStringLiteral("color: #E5E5EA;"));
+        AppTheme::setSurface(divider, AppTheme::Surface::hairline);
         column->addWidget(divider);
     }
     column->addStretch(1);
@@ -122,19 +122,20 @@ ModifierSelectionDialog::ModifierSelectionDialog(QWidget* context, const QString
     _error = new QLabel(this);
     _error->setObjectName(QStringLiteral("modifierError"));
     _error->setWordWrap(true);
-    _error->setStyleSheet(QStringLiteral("color: #B3261E;"));
+    AppTheme::setTone(_error, AppTheme::Tone::onErrorContainer);
     contentLayout()->addSpacing(8);
     contentLayout()->addWidget(_error);
     _addOns = new QFrame(this);
     _addOns->setObjectName(QStringLiteral("addOnsTotal"));
-    _addOns->setStyleSheet(
-        QStringLiteral("QFrame#addOnsTotal { background: %1; border-radius: 10px; }").arg(kChosenFill));
+    _addOns->setStyleSheet(QStringLiteral("QFrame#addOnsTotal { background: %1; border-radius: 10px; }")
+                               .arg(hex(AppColors::primaryContainer)));
     auto* addOnsRow = new QHBoxLayout(_addOns);
     addOnsRow->setContentsMargins(12, 10, 12, 10);
     addOnsRow->addWidget(new QLabel(ModifierTexts(_language).addOnsTotal(), _addOns));
     addOnsRow->addStretch(1);
     _addOnsAmount = new QLabel(_addOns);
-    _addOnsAmount->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(kModifierAccent));
+    AppTheme::setWeight(_addOnsAmount, AppTheme::Weight::bold);
+    AppTheme::setTone(_addOnsAmount, AppTheme::Tone::primary);
     addOnsRow->addWidget(_addOnsAmount);
     contentLayout()->addSpacing(8);
     contentLayout()->addWidget(_addOns);
@@ -180,12 +181,7 @@ void ModifierSelectionDialog::refresh() {
         const bool chosen = _selection.isChosen(groupKey, choiceId);
         const QSignalBlocker blocker(it.value());
         it.value()->setChecked(chosen);
-        _cards.value(it.key())->setStyleSheet(
-            QStringLiteral(
-                "QFrame#modifierChoice { background: %1; border: 1px solid %2; border-radius: 10px; }"
-                "QRadioButton, QCheckBox { padding: 6px 12px; }")
-                .arg(chosen ? QString::fromLatin1(kChosenFill) : QStringLiteral("white"),
-                     chosen ? QString::fromLatin1(kModifierAccent) : QStringLiteral("#D9D9DE")));
+        AppTheme::setSelected(_cards.value(it.key()), chosen);
     }
     _error->setText(_selection.error());
     _error->setVisible(!_selection.error().isEmpty());
