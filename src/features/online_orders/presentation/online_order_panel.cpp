@@ -5,6 +5,7 @@
 #include "features/online_orders/application/online_orders_controller.h"
 #include "features/pos/presentation/selling_texts.h"
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
 #include "shared/ui/widgets/app_toast.h"
@@ -25,21 +26,38 @@ bool orderFilled(const std::optional<QString>& value) {
     return value && !value->trimmed().isEmpty();
 }
 
-QLabel* orderLabel(const QString& text, const QString& style, QWidget* parent) {
+QLabel* orderLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("OrderText"));
     label->setWordWrap(true);
-    label->setStyleSheet(style);
+    return label;
+}
+
+QLabel* orderLabel(const QString& text, AppTheme::Weight weight, QWidget* parent) {
+    QLabel* label = orderLabel(text, parent);
+    AppTheme::setWeight(label, weight);
+    return label;
+}
+
+QLabel* orderLabel(const QString& text, AppTheme::Tone tone, QWidget* parent) {
+    QLabel* label = orderLabel(text, parent);
+    AppTheme::setTone(label, tone);
+    return label;
+}
+
+QLabel* orderLabel(const QString& text, AppTheme::TextRole role, QWidget* parent) {
+    QLabel* label = orderLabel(text, parent);
+    AppTheme::setTextRole(label, role);
     return label;
 }
 
 QLabel* orderBadge(const QString& text, QColor color, QWidget* parent) {
     QColor tint = color;
     tint.setAlphaF(0.12);
-    return orderLabel(text,
-                      QStringLiteral("background: %1; color: %2; border-radius: 11px; padding: 3px 10px; font-weight: 700;")
-                          .arg(tint.name(QColor::HexArgb), color.name()),
-                      parent);
+    QLabel* badge = orderLabel(text, AppTheme::Weight::bold, parent);
+    badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 11px; padding: 3px 10px;")
+                             .arg(tint.name(QColor::HexArgb), color.name()));
+    return badge;
 }
 
 } // namespace
@@ -51,7 +69,7 @@ QString OnlineOrderPanel::money(Fils fils, const QString& currency) {
 OnlineOrderPanel::OnlineOrderPanel(OnlineOrder order, std::shared_ptr<OnlineOrdersController> orders, QWidget* parent)
     : QFrame(parent), _order(std::move(order)), _orders(std::move(orders)) {
     setObjectName(QStringLiteral("OnlineOrderPanel"));
-    setStyleSheet(QStringLiteral("#OnlineOrderPanel { background: white; border: 1px solid #E5E5EA; border-radius: 12px; }"));
+    AppTheme::setSurface(this, AppTheme::Surface::panel);
     const SellingTexts texts(parent);
     const bool arabic = texts.arabic();
     auto* column = new QVBoxLayout(this);
@@ -60,20 +78,25 @@ OnlineOrderPanel::OnlineOrderPanel(OnlineOrder order, std::shared_ptr<OnlineOrde
 
     auto* head = new QWidget(this);
     head->setObjectName(QStringLiteral("OnlineOrderHead"));
-    head->setStyleSheet(QStringLiteral("#OnlineOrderHead { background: rgba(0, 122, 255, 20); border-top-left-radius: 12px;"
-                                       " border-top-right-radius: 12px; }"));
+    QColor headTint = QColor::fromRgb(AppColors::primary);
+    headTint.setAlpha(20);
+    head->setStyleSheet(QStringLiteral("#OnlineOrderHead { background: %1; border-top-left-radius: 12px;"
+                                       " border-top-right-radius: 12px; }")
+                            .arg(headTint.name(QColor::HexArgb)));
     auto* headColumn = new QVBoxLayout(head);
     headColumn->setContentsMargins(16, 16, 16, 16);
     auto* badges = new QHBoxLayout;
     badges->addWidget(orderBadge(_order.typeLabel(arabic), QColor::fromRgba(AppColors::primary), head));
-    badges->addWidget(orderBadge(texts.websiteSource(), QColor(0x0D, 0x94, 0x88), head));
+    badges->addWidget(orderBadge(texts.websiteSource(), QColor::fromRgb(AppColors::teal), head));
     badges->addStretch(1);
     headColumn->addLayout(badges);
     headColumn->addSpacing(10);
-    QLabel* number = orderLabel(leftToRightIsland(_order.orderNumber), QStringLiteral("font-size: 22px; font-weight: 900;"), head);
+    QLabel* number =
+        orderLabel(leftToRightIsland(_order.orderNumber), AppTheme::TextRole::headlineSmall, head);
+    AppTheme::setWeight(number, AppTheme::Weight::black);
     number->setWordWrap(false); // keeps to the start side of the panel in either language
     headColumn->addWidget(number);
-    headColumn->addWidget(orderLabel(texts.readOnlyOrder(), QStringLiteral("color: #636366;"), head));
+    headColumn->addWidget(orderLabel(texts.readOnlyOrder(), AppTheme::Tone::secondary, head));
     column->addWidget(head);
 
     auto* scroll = new QScrollArea(this);
@@ -84,8 +107,7 @@ OnlineOrderPanel::OnlineOrderPanel(OnlineOrder order, std::shared_ptr<OnlineOrde
     auto* bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(16, 16, 16, 16);
     bodyColumn->setSpacing(6);
-    const QString sectionStyle = QStringLiteral("font-size: 16px; font-weight: 800;");
-    bodyColumn->addWidget(orderLabel(texts.customerDetails(), sectionStyle, body));
+    bodyColumn->addWidget(orderLabel(texts.customerDetails(), AppTheme::TextRole::titleSmall, body));
     // Phone, e-mail and civil id read left to right inside the sentence.
     const std::tuple<QString, std::optional<QString>, bool> details[] = {
         {texts.orderName(), _order.customerName, false},        {texts.orderPhone(), _order.customerPhone, true},
@@ -94,52 +116,66 @@ OnlineOrderPanel::OnlineOrderPanel(OnlineOrder order, std::shared_ptr<OnlineOrde
     };
     for (const auto& [label, value, code] : details)
         if (orderFilled(value))
-            bodyColumn->addWidget(orderLabel(label + QStringLiteral(": ") + (code ? leftToRightIsland(*value) : *value),
-                                             QStringLiteral("color: #1C1C1E;"), body));
+            bodyColumn->addWidget(
+                orderLabel(label + QStringLiteral(": ") + (code ? leftToRightIsland(*value) : *value),
+                           AppTheme::Tone::onSurface, body));
     auto* divider = new QFrame(body);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #E5E5EA;"));
+    AppTheme::setSurface(divider, AppTheme::Surface::hairline);
     bodyColumn->addWidget(divider);
-    bodyColumn->addWidget(orderLabel(texts.orderItems(), sectionStyle, body));
+    bodyColumn->addWidget(orderLabel(texts.orderItems(), AppTheme::TextRole::titleSmall, body));
     for (const OnlineOrderItem& item : _order.items) {
         auto* card = new QFrame(body);
-        card->setStyleSheet(QStringLiteral("QFrame { background: #F7F7FA; border-radius: 10px; }"));
+        card->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: 10px; }")
+                                .arg(hex(AppColors::subtleSurface)));
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(10, 8, 10, 8);
         auto* texts2 = new QVBoxLayout;
         const QString name = arabic && !item.nameAr.isEmpty() ? item.nameAr : item.nameEn;
-        texts2->addWidget(orderLabel(item.quantity + QStringLiteral("× ") + name, QStringLiteral("font-weight: 700;"), card));
+        texts2->addWidget(
+            orderLabel(item.quantity + QStringLiteral("× ") + name, AppTheme::Weight::bold, card));
         const QStringList extras = item.modifiers + item.options;
         if (!extras.isEmpty())
-            texts2->addWidget(orderLabel(extras.join(QStringLiteral("، ")), QStringLiteral("color: #8E8E93;"), card));
+            texts2->addWidget(orderLabel(extras.join(QStringLiteral("، ")), AppTheme::Tone::muted, card));
         if (orderFilled(item.notes))
             texts2->addWidget(orderLabel(texts.orderItemNote() + QStringLiteral(": ") + *item.notes,
-                                         QStringLiteral("color: #8E8E93;"), card));
+                                         AppTheme::Tone::muted, card));
         row->addLayout(texts2, 1);
-        row->addWidget(orderLabel(leftToRightIsland(money(item.totalFils, _order.currency)), QStringLiteral("font-weight: 700;"), card));
+        row->addWidget(orderLabel(leftToRightIsland(money(item.totalFils, _order.currency)),
+                                  AppTheme::Weight::bold, card));
         bodyColumn->addWidget(card);
     }
     const std::pair<QString, std::optional<QString>> notes[] = {{texts.orderNote(), _order.notes},
                                                                  {texts.orderDeliveryNote(), _order.deliveryNotes}};
     for (const auto& [label, value] : notes)
-        if (orderFilled(value))
-            bodyColumn->addWidget(orderLabel(label + QStringLiteral(": ") + *value,
-                                             QStringLiteral("background: rgba(255, 193, 7, 30); border-radius: 12px; padding: 8px;"),
-                                             body));
+        if (orderFilled(value)) {
+            QLabel* note = orderLabel(label + QStringLiteral(": ") + *value, body);
+            QColor highlight = QColor::fromRgb(AppColors::amber);
+            highlight.setAlpha(30);
+            note->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px; padding: 8px;")
+                                    .arg(highlight.name(QColor::HexArgb)));
+            bodyColumn->addWidget(note);
+        }
     bodyColumn->addStretch(1);
     scroll->setWidget(body);
     column->addWidget(scroll, 1);
 
     auto* foot = new QWidget(this);
     foot->setObjectName(QStringLiteral("OnlineOrderFoot"));
-    foot->setStyleSheet(QStringLiteral("#OnlineOrderFoot { border-top: 1px solid #E5E5EA; }"));
+    foot->setStyleSheet(
+        QStringLiteral("#OnlineOrderFoot { border-top: 1px solid %1; }").arg(hex(AppColors::separator)));
     auto* footColumn = new QVBoxLayout(foot);
     footColumn->setContentsMargins(16, 16, 16, 16);
     auto* totalRow = new QHBoxLayout;
-    const QString totalStyle = QStringLiteral("font-size: 20px; font-weight: 900; color: #007AFF;");
-    totalRow->addWidget(orderLabel(texts.common().total(), totalStyle, foot));
+    const auto totalLabel = [foot](const QString& text) {
+        QLabel* label = orderLabel(text, AppTheme::TextRole::titleLarge, foot);
+        AppTheme::setWeight(label, AppTheme::Weight::black);
+        AppTheme::setTone(label, AppTheme::Tone::primary);
+        return label;
+    };
+    totalRow->addWidget(totalLabel(texts.common().total()));
     totalRow->addStretch(1);
-    totalRow->addWidget(orderLabel(leftToRightIsland(money(_order.totalFils, _order.currency)), totalStyle, foot));
+    totalRow->addWidget(totalLabel(leftToRightIsland(money(_order.totalFils, _order.currency))));
     footColumn->addLayout(totalRow);
     footColumn->addSpacing(12);
     auto* buttons = new QHBoxLayout;
@@ -147,7 +183,7 @@ OnlineOrderPanel::OnlineOrderPanel(OnlineOrder order, std::shared_ptr<OnlineOrde
     _reject = new AppButton(texts.rejectOrder(), [this] { reject(); }, AppButtonVariant::outline, AppButtonSize::large,
                             AppGlyph::close, true, foot);
     _reject->setObjectName(QStringLiteral("RejectOrderButton"));
-    _reject->setStyleSheet(QStringLiteral("color: #FF3B30;"));
+    AppTheme::setTone(_reject, AppTheme::Tone::error);
     _accept = new AppButton(texts.acceptOrder(), [this] { accept(); }, AppButtonVariant::primary, AppButtonSize::large,
                             AppGlyph::check, true, foot);
     _accept->setObjectName(QStringLiteral("AcceptOrderButton"));
