@@ -1,23 +1,24 @@
 #include "features/register/presentation/register_screen.h"
 
-#include "shared/ui/router/router_view.h"
-#include "shared/ui/theme/app_colors.h"
 #include "core/errors/app_exception.h"
 #include "core/localization/app_localizations.h"
-#include "shared/ui/widgets/widget_language.h"
 #include "core/localization/ui_language.h"
 #include "core/utils/detached_task.h"
 #include "features/register/models/pos_context_validation.h"
 #include "features/register/presentation/register_texts.h"
+#include "shared/ui/router/router_view.h"
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_error.h"
-#include "shared/ui/widgets/app_loading.h"
-#include "shared/ui/widgets/app_spinner.h"
-#include "shared/ui/widgets/app_message_bar.h"
 #include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/app_loading.h"
+#include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/app_spinner.h"
 #include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/pos_topbar.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -83,7 +84,7 @@ QWidget* contextLine(const QString& label, const QString& value, QWidget* parent
     auto* text = new QLabel(value.trimmed().isEmpty() ? QStringLiteral("-") : value, row);
     text->setObjectName(QStringLiteral("ContextLineValue"));
     text->setAlignment(startEdge(row->layoutDirection()) | Qt::AlignVCenter); // a device code too
-    text->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    AppTheme::setWeight(text, AppTheme::Weight::bold);
     layout->addWidget(text, 1);
     return row;
 }
@@ -93,8 +94,7 @@ QWidget* contextLine(const QString& label, const QString& value, QWidget* parent
 RegisterScreen::RegisterScreen(Services services, QString returnTo, QWidget* parent)
     : QWidget(parent), _s(std::move(services)), _returnTo(std::move(returnTo)) {
     setObjectName(QStringLiteral("RegisterScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#RegisterScreen { background: %1; }").arg(QColor::fromRgb(AppColors::background).name()));
+    AppTheme::setSurface(this, AppTheme::Surface::page);
     const AppLocalizations texts = WidgetLanguage::texts(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -111,7 +111,7 @@ RegisterScreen::RegisterScreen(Services services, QString returnTo, QWidget* par
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    AppTheme::setSurface(scroll, AppTheme::Surface::transparent);
     QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
     auto* canvas = new QWidget(scroll);
     auto* canvasLayout = new QHBoxLayout(canvas);
@@ -326,14 +326,15 @@ void RegisterScreen::rebuildContextBlock() {
     auto* status = new QLabel(frame);
     status->setObjectName(QStringLiteral("CurrentContextStatus"));
     status->setWordWrap(true);
-    const QRgb tone = validation.isValid() ? AppColors::success : AppColors::pendingSync;
+    const AppTheme::Tone tone = validation.isValid() ? AppTheme::Tone::success : AppTheme::Tone::warning;
     mark->setPixmap(AppIcons::glyph(validation.isValid() ? AppGlyph::checkCircle : AppGlyph::warning,
-                                    QColor::fromRgb(tone))
+                                    AppTheme::color(tone))
                         .pixmap(20, 20));
     status->setText(validation.isValid()
                         ? RegisterTexts(this).contextReady()
                         : (arabic ? validation.arabicMessage() : validation.englishMessage()));
-    status->setStyleSheet(QStringLiteral("font-weight: 800; color: %1;").arg(QColor::fromRgb(tone).name()));
+    AppTheme::setWeight(status, AppTheme::Weight::heavy);
+    AppTheme::setTone(status, tone);
     statusRow->addWidget(mark, 0, Qt::AlignTop);
     statusRow->addWidget(status, 1);
     layout->addLayout(statusRow);
@@ -382,7 +383,7 @@ void RegisterScreen::rebuildListBlock() {
         auto* title = new QLabel(RegisterTexts(this).noActiveRegisters(),
                                  frame);
         title->setAlignment(Qt::AlignCenter);
-        title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+        AppTheme::setTextRole(title, AppTheme::TextRole::title);
         layout->addWidget(title);
         auto* message = new QLabel(
             RegisterTexts(this).canCreateWithPermission(),
@@ -405,7 +406,7 @@ void RegisterScreen::rebuildListBlock() {
     auto* heading = new QLabel(RegisterTexts(this).selectThisDevicesRegister(),
                                this);
     heading->setObjectName(QStringLiteral("RegisterListHeading"));
-    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    AppTheme::setTextRole(heading, AppTheme::TextRole::title);
     _listBlock->addWidget(heading);
     for (const PosRegister& posRegister : _registers) {
         auto* button = new QPushButton(this);
@@ -425,8 +426,8 @@ void RegisterScreen::rebuildListBlock() {
         auto* title = new QLabel(registerLabel(posRegister, arabic), button);
         title->setObjectName(QStringLiteral("RegisterCardTitle"));
         title->setAlignment(startEdge(button->layoutDirection()) | Qt::AlignVCenter); // an Arabic name in English too
-        title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800; color: %1;")
-                                 .arg(QColor::fromRgb(AppColors::onSurface).name()));
+        AppTheme::setTextRole(title, AppTheme::TextRole::titleSmall);
+        AppTheme::setTone(title, AppTheme::Tone::onSurface);
         texts2->addWidget(title);
         auto* id = new QLabel(registerTexts(arabic).idLine(leftToRightIsland(registerIdAndCode(posRegister))), button);
         id->setObjectName(QStringLiteral("RegisterCardId"));
@@ -464,7 +465,7 @@ ModeSelectionPage::ModeSelectionPage(QWidget* parent) : QWidget(parent) {
     auto* title = new QLabel(texts.t(QStringLiteral("selectMode")), this);
     title->setObjectName(QStringLiteral("ModeSelectionTitle"));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800;"));
+    AppTheme::setTextRole(title, AppTheme::TextRole::headline);
     layout->addWidget(title);
     const auto go = [this](const QString& location) {
         return [this, location] {
