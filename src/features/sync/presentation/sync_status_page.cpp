@@ -9,6 +9,7 @@
 #include "features/sync/presentation/sync_texts.h"
 #include "shared/ui/router/page_guard.h"
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_badge.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_card.h"
@@ -38,12 +39,6 @@ namespace tpos {
 
 namespace {
 
-constexpr QRgb syncLightBlue = 0xFF5AC8FA;
-constexpr QRgb syncBlue = 0xFF007AFF;
-constexpr QRgb syncGreen = 0xFF34C759;
-constexpr QRgb syncRed = 0xFFFF3B30;
-constexpr QRgb syncOrange = 0xFFFF9500;
-
 // The metrics share one row from this width; a conflict shows both versions side by side from 700.
 constexpr int metricsRowFrom = 560;
 constexpr int versionsSideBySideFrom = 700;
@@ -70,7 +65,8 @@ QString prettyJson(const Json& value) {
 QWidget* syncPayloadPanel(const QString& title, const Json& payload, QWidget* parent) {
     auto* panel = new QFrame(parent);
     panel->setObjectName(QStringLiteral("SyncPayloadPanel"));
-    panel->setStyleSheet(QStringLiteral("#SyncPayloadPanel { background: #F7F7FA; border-radius: 8px; }"));
+    panel->setStyleSheet(QStringLiteral("#SyncPayloadPanel { background: %1; border-radius: 8px; }")
+                             .arg(hex(AppColors::subtleSurface)));
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->addWidget(PageParts::heading(title, panel, AppTheme::TextRole::body));
@@ -93,14 +89,14 @@ struct StatusLook {
 
 StatusLook statusLook(SyncStatus status, const SyncTexts& texts) {
     switch (status) {
-    case SyncStatus::pending: return {texts.statusPending(), syncLightBlue, AppGlyph::clock};
-    case SyncStatus::syncing: return {texts.statusSending(), syncBlue, AppGlyph::sync};
-    case SyncStatus::synced: return {texts.statusSynced(), syncGreen, AppGlyph::cloudCheck};
-    case SyncStatus::failed: return {texts.statusFailed(), syncRed, AppGlyph::errorOutline};
-    case SyncStatus::conflict: return {texts.statusConflict(), syncOrange, AppGlyph::warning};
-    case SyncStatus::blocked: return {texts.statusBlocked(), syncRed, AppGlyph::warning};
+    case SyncStatus::pending: return {texts.statusPending(), AppColors::inversePrimary, AppGlyph::clock};
+    case SyncStatus::syncing: return {texts.statusSending(), AppColors::primary, AppGlyph::sync};
+    case SyncStatus::synced: return {texts.statusSynced(), AppColors::success, AppGlyph::cloudCheck};
+    case SyncStatus::failed: return {texts.statusFailed(), AppColors::error, AppGlyph::errorOutline};
+    case SyncStatus::conflict: return {texts.statusConflict(), AppColors::warning, AppGlyph::warning};
+    case SyncStatus::blocked: return {texts.statusBlocked(), AppColors::error, AppGlyph::warning};
     }
-    return {texts.statusPending(), syncLightBlue, AppGlyph::clock};
+    return {texts.statusPending(), AppColors::inversePrimary, AppGlyph::clock};
 }
 
 } // namespace
@@ -183,24 +179,27 @@ void SyncStatusPage::rebuild() {
         AppGlyph glyph;
         QString label;
         int count;
-        QRgb color;
+        AppTheme::Tone tone;
     } metricRows[] = {
-        {"SyncPendingCount", AppGlyph::clock, texts.pendingMetric(), dashboard.pendingCount(), syncLightBlue},
-        {"SyncFailedCount", AppGlyph::errorOutline, texts.failedMetric(), dashboard.failedCount(), syncRed},
-        {"SyncConflictCount", AppGlyph::warning, texts.conflictsMetric(), dashboard.conflictCount(), syncOrange},
+        {"SyncPendingCount", AppGlyph::clock, texts.pendingMetric(), dashboard.pendingCount(),
+         AppTheme::Tone::info},
+        {"SyncFailedCount", AppGlyph::errorOutline, texts.failedMetric(), dashboard.failedCount(),
+         AppTheme::Tone::error},
+        {"SyncConflictCount", AppGlyph::warning, texts.conflictsMetric(), dashboard.conflictCount(),
+         AppTheme::Tone::warning},
     };
     for (const auto& metric : metricRows) {
         auto* body = new QWidget(metrics);
         auto* row = new QHBoxLayout(body);
         row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(syncIconCircle(metric.glyph, metric.color, body));
+        row->addWidget(syncIconCircle(metric.glyph, AppTheme::color(metric.tone).rgb(), body));
         auto* label = new QLabel(metric.label, body);
         label->setWordWrap(true);
         row->addWidget(label, 1);
         auto* count = new QLabel(QString::number(metric.count), body);
         count->setObjectName(QString::fromLatin1(metric.name));
-        count->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800; color: %1;")
-                                 .arg(QColor::fromRgb(metric.color).name()));
+        AppTheme::setTextRole(count, AppTheme::TextRole::headline);
+        AppTheme::setTone(count, metric.tone);
         row->addWidget(count);
         metricLayout->addWidget(new AppCard(body, 14, {}, std::nullopt, metrics), 1);
     }
@@ -234,7 +233,8 @@ void SyncStatusPage::rebuild() {
 
     auto* queueHeader = new QHBoxLayout;
     queueHeader->addWidget(PageParts::heading(texts.queueHeading(), this));
-    auto* total = new AppBadge(QString::number(dashboard.entries.size()), QColor::fromRgb(syncBlue), std::nullopt, this);
+    auto* total = new AppBadge(QString::number(dashboard.entries.size()), QColor::fromRgb(AppColors::primary),
+                               std::nullopt, this);
     total->setObjectName(QStringLiteral("SyncQueueTotal"));
     queueHeader->addWidget(total);
     queueHeader->addStretch(1);
@@ -269,13 +269,14 @@ QWidget* SyncStatusPage::connectionCard(bool syncing, bool online, const std::op
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(14);
     const AppGlyph glyph = syncing ? AppGlyph::sync : (online ? AppGlyph::cloudCheck : AppGlyph::cloudOff);
-    const QRgb color = syncing ? syncLightBlue : (online ? syncGreen : syncOrange);
-    row->addWidget(syncIconCircle(glyph, color, body));
+    const AppTheme::Tone tone =
+        syncing ? AppTheme::Tone::info : (online ? AppTheme::Tone::success : AppTheme::Tone::warning);
+    row->addWidget(syncIconCircle(glyph, AppTheme::color(tone).rgb(), body));
     auto* text = new QVBoxLayout;
     auto* status = PageParts::heading(
         syncing ? texts.synchronizing() : (online ? texts.connected() : texts.workingOffline()), body);
     status->setObjectName(QStringLiteral("SyncConnectionStatus"));
-    status->setStyleSheet(status->styleSheet() + QStringLiteral("color: %1;").arg(QColor::fromRgb(color).name()));
+    AppTheme::setTone(status, tone);
     text->addWidget(status);
     auto* last = PageParts::note(lastSync ? texts.lastSync() + QStringLiteral(": ") +
                                                 leftToRightIsland(syncTimeText(*lastSync))
@@ -295,12 +296,13 @@ QWidget* SyncStatusPage::conflictCard(const SyncConflictRecord& conflict, bool s
     column->setSpacing(10);
     auto* header = new QHBoxLayout;
     auto* mark = new QLabel(body);
-    mark->setPixmap(AppIcons::glyph(AppGlyph::warning, QColor::fromRgb(syncOrange)).pixmap(22, 22));
+    mark->setPixmap(AppIcons::glyph(AppGlyph::warning, QColor::fromRgb(AppColors::warning)).pixmap(22, 22));
     header->addWidget(mark);
-    header->addWidget(PageParts::heading(entityLabel(conflict.entityType, texts), body, AppTheme::TextRole::titleSmall), 1);
+    header->addWidget(
+        PageParts::heading(entityLabel(conflict.entityType, texts), body, AppTheme::TextRole::titleSmall), 1);
     const QStringList changed = ConflictComparison::changedFields(conflict);
     auto* count = new AppBadge(QString::number(changed.size()) + texts.changedFieldsCount(),
-                               QColor::fromRgb(syncOrange), std::nullopt, body);
+                               QColor::fromRgb(AppColors::warning), std::nullopt, body);
     count->setObjectName(QStringLiteral("SyncChangedCount"));
     header->addWidget(count);
     column->addLayout(header);
@@ -347,7 +349,7 @@ QWidget* SyncStatusPage::conflictCard(const SyncConflictRecord& conflict, bool s
     actions->addWidget(manual);
     actions->addStretch(1);
     column->addLayout(actions);
-    QColor border = QColor::fromRgb(syncOrange);
+    QColor border = QColor::fromRgb(AppColors::warning);
     border.setAlphaF(0.45);
     auto* card = new AppCard(body, 16, {}, border, this);
     card->setObjectName(QStringLiteral("SyncConflictCard"));
@@ -365,8 +367,9 @@ QWidget* SyncStatusPage::queueCard(const OfflineQueueEntry& entry, bool syncing)
     auto* mark = new QLabel(body);
     mark->setPixmap(AppIcons::glyph(look.glyph, QColor::fromRgb(look.color)).pixmap(22, 22));
     header->addWidget(mark);
-    auto* title = PageParts::heading(
-        operationLabel(entry.operation, texts) + QStringLiteral(" • ") + entityLabel(entry.entityType, texts), body, AppTheme::TextRole::bodyLarge);
+    auto* title = PageParts::heading(operationLabel(entry.operation, texts) + QStringLiteral(" • ") +
+                                         entityLabel(entry.entityType, texts),
+                                     body, AppTheme::TextRole::bodyLarge);
     title->setObjectName(QStringLiteral("SyncQueueTitle"));
     header->addWidget(title, 1);
     auto* badge = new AppBadge(look.label, QColor::fromRgb(look.color), std::nullopt, body);

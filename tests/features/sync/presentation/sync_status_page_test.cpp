@@ -198,6 +198,7 @@ TEST_F(SyncStatusUi, DeletingAnUnsentSaleSaysWhatIsLostAndNeedsAYes) {
 }
 
 TEST_F(SyncStatusUi, Screenshots) {
+    const ScopedAppTheme theme;
     addConflict("k-1", BackofficeJson{{"name", "Mona"}, {"phone", "+96550001234"}},
                 BackofficeJson{{"name", "Muna"}, {"phone", "+96550001234"}, {"address", "Salmiya"}});
     for (const char* language : {"ar", "en"}) {
