@@ -2,6 +2,7 @@
 
 #include "core/localization/app_localizations.h"
 #include "features/payments/presentation/payment_texts.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/widget_language.h"
 
 #include <QLabel>
@@ -15,7 +16,8 @@ namespace {
 
 QLabel* errorLine(QWidget* parent) {
     auto* label = new QLabel(parent);
-    label->setStyleSheet(QStringLiteral("color: #B3261E; font-size: 12px;"));
+    AppTheme::setTextRole(label, AppTheme::TextRole::caption);
+    AppTheme::setTone(label, AppTheme::Tone::onErrorContainer);
     label->hide();
     return label;
 }
@@ -28,7 +30,7 @@ AddPosPaymentMethodDialog::AddPosPaymentMethodDialog(QWidget* context)
     const AppLocalizations texts = WidgetLanguage::texts(context);
     auto field = [this](const QString& text, Qt::LayoutDirection direction) {
         auto* label = new QLabel(text, this);
-        label->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        AppTheme::setWeight(label, AppTheme::Weight::semibold);
         contentLayout()->addWidget(label);
         contentLayout()->addSpacing(6);
         auto* edit = new QLineEdit(this);

@@ -6,6 +6,7 @@
 #include "features/payments/presentation/payment_devices_texts.h"
 #include "shared/ui/router/page_guard.h"
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_badge.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_card.h"
@@ -16,8 +17,8 @@
 #include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/pos_scaffold.h"
-#include "shared/ui/widgets/widget_language.h"
 #include "shared/ui/widgets/pos_topbar.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,7 +42,6 @@ namespace tpos {
 
 namespace {
 
-constexpr QRgb deviceRed = 0xFFFF3B30;
 constexpr int deviceGap = 12;
 constexpr int headerSideBySideFrom = 650;
 
@@ -76,7 +76,8 @@ QWidget* deviceMessageCard(const QString& text, QWidget* parent) {
     auto* label = PageParts::note(text, parent, AppTheme::Tone::error);
     label->setObjectName(QStringLiteral("PaymentDevicesMessage"));
     auto* card = new QFrame(parent);
-    card->setStyleSheet(QStringLiteral("QFrame { background: #FFECEA; border-radius: 8px; }"));
+    card->setStyleSheet(
+        QStringLiteral("QFrame { background: %1; border-radius: 8px; }").arg(hex(AppColors::errorContainer)));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(14, 12, 14, 12);
     layout->addWidget(label);
@@ -418,7 +419,7 @@ QWidget* PaymentDevicesPage::deviceCard(const PosPaymentDevice& device, int card
     top->addWidget(name, 1);
     auto* remove = new QToolButton(body);
     remove->setObjectName(QStringLiteral("PaymentDeviceDelete"));
-    remove->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgb(deviceRed)));
+    remove->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgb(AppColors::error)));
     remove->setMinimumSize(44, 44);
     remove->setAutoRaise(true);
     remove->setToolTip(texts.deleteDevice());
@@ -442,7 +443,8 @@ QWidget* PaymentDevicesPage::deviceCard(const PosPaymentDevice& device, int card
     if (methods.isEmpty())
         chips->addWidget(new AppBadge(texts.noMethod(), QColor::fromRgb(AppColors::disabledText), std::nullopt, body));
     if (_withAuthority.contains(device.id))
-        chips->addWidget(new AppBadge(texts.authoritySet(), QColor::fromRgb(0xFF34C759), AppGlyph::check, body));
+        chips->addWidget(
+            new AppBadge(texts.authoritySet(), QColor::fromRgb(AppColors::success), AppGlyph::check, body));
     chips->addStretch(1);
     layout->addLayout(chips);
     auto* actions = new QHBoxLayout;
@@ -496,7 +498,7 @@ PaymentDeviceDialog::PaymentDeviceDialog(PaymentDeviceDraft initial, std::option
         auto* column = new QVBoxLayout;
         column->setSpacing(4);
         auto* title = atStart(new QLabel(label, this));
-        title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        AppTheme::setWeight(title, AppTheme::Weight::semibold);
         column->addWidget(title);
         column->addWidget(field);
         if (auto* box = qobject_cast<QBoxLayout*>(into)) box->addLayout(column, 1);
@@ -660,8 +662,7 @@ QCoro::Task<> PaymentDeviceDialog::runTest() {
     _testing = false;
     _test->setEnabled(true);
     _testMessage->setText(PaymentDevicesTexts(this).probeOutcome(result));
-    _testMessage->setStyleSheet(QStringLiteral("color: %1;").arg(result.ok ? QStringLiteral("#1E7B34")
-                                                                           : QColor::fromRgb(deviceRed).name()));
+    AppTheme::setTone(_testMessage, result.ok ? AppTheme::Tone::successText : AppTheme::Tone::error);
     _testMessage->show();
 }
 

@@ -11,6 +11,8 @@
 #include "features/payments/presentation/add_pos_payment_method_dialog.h"
 #include "features/payments/presentation/payment_texts.h"
 #include "shared/services/payments/payment_device_service.h"
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/bidi_text.h"
@@ -34,10 +36,6 @@ namespace tpos {
 
 namespace {
 
-constexpr QRgb kSuccess = 0xFF34C759;
-constexpr QRgb kWarning = 0xFFFF9500;
-constexpr QRgb kAccent = 0xFF007AFF;
-
 // One payment method's tile: 132 x 92, a banknote or card mark and the name, a blue frame and a
 // check when selected.
 class MethodTile : public QAbstractButton {
@@ -58,12 +56,12 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const bool on = isChecked();
         const QRectF frame = QRectF(rect()).adjusted(1, 1, -1, -1);
-        painter.setPen(QPen(on ? QColor(kAccent) : QColor(0xD9, 0xD9, 0xDE), on ? 2 : 1));
-        painter.setBrush(on ? QColor(0xEA, 0xF3, 0xFF) : QColor(Qt::white));
+        painter.setPen(QPen(QColor::fromRgb(on ? AppColors::primary : AppColors::outline), on ? 2 : 1));
+        painter.setBrush(QColor::fromRgb(on ? AppColors::primaryContainer : AppColors::surface));
         painter.drawRoundedRect(frame, 14, 14);
         // The mark: a banknote (a bill with a circle) or a card (a bill with a stripe).
         const QRectF mark(width() / 2.0 - 14, 14, 28, 19);
-        const QColor ink = on ? QColor(kAccent) : QColor(0x3C, 0x3C, 0x43);
+        const QColor ink = AppTheme::color(on ? AppTheme::Tone::primary : AppTheme::Tone::strong);
         painter.setPen(QPen(ink, 1.8));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(mark, 3, 3);
@@ -72,11 +70,10 @@ protected:
         } else {
             painter.drawLine(QPointF(mark.left(), mark.top() + 6), QPointF(mark.right(), mark.top() + 6));
         }
-        QFont font = this->font();
-        font.setPixelSize(14);
-        font.setWeight(on ? QFont::Bold : QFont::DemiBold);
+        const QFont font = AppTheme::font(
+            AppTheme::TextRole::body, on ? AppTheme::Weight::bold : AppTheme::Weight::semibold, this->font());
         painter.setFont(font);
-        painter.setPen(QColor(0x1C, 0x1C, 0x1E));
+        painter.setPen(AppTheme::color(AppTheme::Tone::onSurface));
         const QRectF textRect(8, 40, width() - 16, height() - 44);
         const QFontMetricsF metrics(font);
         QString shown = text();
@@ -88,7 +85,7 @@ protected:
             const QRectF badge =
                 QStyle::visualRect(layoutDirection(), rect(), QRect(width() - 26, 8, int(size), int(size)));
             painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(kAccent));
+            painter.setBrush(AppTheme::color(AppTheme::Tone::primary));
             painter.drawEllipse(badge);
             painter.setPen(QPen(Qt::white, 2));
             painter.drawLine(QPointF(badge.left() + 5, badge.center().y()),
@@ -114,7 +111,7 @@ QLineEdit* amountEdit(QWidget* parent) {
 
 QLabel* fieldLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    AppTheme::setWeight(label, AppTheme::Weight::semibold);
     return label;
 }
 
@@ -160,7 +157,7 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
                                         : texts.t(QStringLiteral("confirmPaymentAndPrint")),
                              body);
     title->setObjectName(QStringLiteral("paymentTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 19px; font-weight: 800;"));
+    AppTheme::setTextRole(title, AppTheme::TextRole::sheetTitle);
     header->addWidget(title, 1);
     auto* add = new QPushButton(body);
     add->setObjectName(QStringLiteral("addPaymentMethod"));
@@ -178,23 +175,24 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     // The amount due on a blue band.
     auto* hero = new QFrame(body);
     hero->setObjectName(QStringLiteral("paymentHero"));
-    hero->setStyleSheet(QStringLiteral("QFrame#paymentHero { background: #007AFF; border-radius: 16px; }"
-                                       "QLabel { color: white; }"));
+    hero->setStyleSheet(QStringLiteral("QFrame#paymentHero { background: %1; border-radius: 16px; }"
+                                       "QLabel { color: %2; }")
+                            .arg(hex(AppColors::primary), hex(AppColors::onPrimary)));
     auto* heroRow = new QHBoxLayout(hero);
     heroRow->setContentsMargins(20, 16, 20, 16);
     auto* totalLabel = new QLabel(texts.total(), hero);
-    totalLabel->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));
+    AppTheme::setTextRole(totalLabel, AppTheme::TextRole::titleSmall, AppTheme::Weight::semibold);
     heroRow->addWidget(totalLabel);
     heroRow->addStretch(1);
     _total = new QLabel(hero);
     _total->setObjectName(QStringLiteral("paymentTotal"));
-    _total->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: 800;"));
+    AppTheme::setTextRole(_total, AppTheme::TextRole::display);
     heroRow->addWidget(_total);
     column->addWidget(hero);
 
     auto* hint = new QLabel(own.paymentMethodsHint(), body);
     hint->setWordWrap(true);
-    hint->setStyleSheet(QStringLiteral("color: #636366;"));
+    AppTheme::setTone(hint, AppTheme::Tone::secondary);
     column->addWidget(hint);
 
     _tileArea = new QWidget(body);
@@ -210,7 +208,8 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     _cashField->setObjectName(QStringLiteral("cashReceived"));
     cashColumn->addWidget(_cashField);
     auto* cashHint = new QLabel(own.cashReceivedHint(), _cashSection);
-    cashHint->setStyleSheet(QStringLiteral("color: #636366; font-size: 12px;"));
+    AppTheme::setTextRole(cashHint, AppTheme::TextRole::caption);
+    AppTheme::setTone(cashHint, AppTheme::Tone::secondary);
     cashColumn->addWidget(cashHint);
     column->addWidget(_cashSection);
     connect(_cashField, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -237,6 +236,7 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     _balance = new QLabel(balanceRow);
     _balance->setObjectName(QStringLiteral("paymentBalance"));
     _balance->setMinimumHeight(28);
+    AppTheme::setWeight(_balance, AppTheme::Weight::bold);
     balanceLine->addWidget(_balance, 1);
     splitColumn->addWidget(balanceRow);
     column->addWidget(_splitSection);
@@ -254,7 +254,8 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     _linked = new QLabel(_cardSection);
     _linked->setObjectName(QStringLiteral("linkedDevices"));
     _linked->setWordWrap(true);
-    _linked->setStyleSheet(QStringLiteral("color: #248A3D; font-weight: 600;"));
+    AppTheme::setTone(_linked, AppTheme::Tone::successText);
+    AppTheme::setWeight(_linked, AppTheme::Weight::semibold);
     cardColumn->addWidget(_linked);
     cardColumn->addWidget(fieldLabel(ManualPaymentLabels::last4(texts), _cardSection));
     _last4 = new QLineEdit(_cardSection);
@@ -434,11 +435,11 @@ void PaymentDialog::refresh() {
         }
         const std::optional<PaymentEntry::Balance> balance = _entry.balance(due);
         QString label;
-        QRgb color = kWarning;
+        AppTheme::Tone tone = AppTheme::Tone::warning;
         switch (balance->state) {
         case PaymentEntry::Balance::State::allocated:
             label = PaymentTexts(this).fullAmountAllocated();
-            color = kSuccess;
+            tone = AppTheme::Tone::success;
             break;
         case PaymentEntry::Balance::State::over: label = PaymentTexts(this).amountOverTotal(); break;
         case PaymentEntry::Balance::State::remaining: label = PaymentTexts(this).remainingAmount(); break;
@@ -446,16 +447,16 @@ void PaymentDialog::refresh() {
         const bool allocated = balance->state == PaymentEntry::Balance::State::allocated;
         _balance->setText(label + QStringLiteral("  ") +
                           leftToRightIsland(FilsMoney::formatKwd(balance->amountFils)));
-        _balance->setStyleSheet(
-            QStringLiteral("QLabel#paymentBalance { color: %1; font-weight: 700; background: transparent; }")
-                .arg(QColor(color).name()));
+        AppTheme::setTone(_balance, tone);
+        QColor tint = AppTheme::color(tone);
+        tint.setAlpha(30);
         auto* row = findChild<QFrame*>(QStringLiteral("paymentBalanceRow"));
-        row->setStyleSheet(
-            QStringLiteral("QFrame#paymentBalanceRow { background: %1; border-radius: 12px; }")
-                .arg(QColor(qRed(color), qGreen(color), qBlue(color), 30).name(QColor::HexArgb)));
+        row->setStyleSheet(QStringLiteral("QFrame#paymentBalanceRow { background: %1; border-radius: 12px; }")
+                               .arg(tint.name(QColor::HexArgb)));
         row->findChild<QLabel*>(QStringLiteral("paymentBalanceMark"))
-            ->setPixmap(AppIcons::glyph(allocated ? AppGlyph::checkCircle : AppGlyph::info, QColor(color))
-                            .pixmap(20, 20));
+            ->setPixmap(
+                AppIcons::glyph(allocated ? AppGlyph::checkCircle : AppGlyph::info, AppTheme::color(tone))
+                    .pixmap(20, 20));
     }
 
     _cardSection->setVisible(_entry.anyNonCash());

@@ -68,6 +68,7 @@ TEST_F(PaymentMethodsUi, AContextWithoutActiveMethodsShowsTheSystemMethodsLocked
 }
 
 TEST_F(PaymentMethodsUi, Screenshots) {
+    const ScopedAppTheme theme;
     for (const char* language : {"ar", "en"}) {
         open(QStringLiteral("/payment-methods"), manager, language);
         ASSERT_NE(methodsPage(), nullptr);
