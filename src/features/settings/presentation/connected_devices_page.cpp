@@ -2,16 +2,17 @@
 
 #include "core/errors/app_exception.h"
 #include "core/localization/app_localizations.h"
-#include "shared/ui/widgets/widget_language.h"
 #include "core/utils/detached_task.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/settings/presentation/settings_parts.h"
 #include "features/settings/presentation/settings_texts.h"
 #include "shared/services/printing/printers/managed_printer_service.h"
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
 #include "shared/ui/widgets/app_loading.h"
 #include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -31,8 +32,7 @@ ConnectedDevicesPage::ConnectedDevicesPage(std::shared_ptr<PosBootstrapControlle
                                            std::shared_ptr<ManagedPrinterService> printers, QWidget* parent)
     : QWidget(parent), _context(std::move(context)), _service(std::move(printers)) {
     setObjectName(QStringLiteral("ConnectedDevicesPage"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#ConnectedDevicesPage { background: %1; }").arg(QColor::fromRgb(AppColors::background).name()));
+    AppTheme::setSurface(this, AppTheme::Surface::page);
     const SettingsTexts texts(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -52,14 +52,14 @@ ConnectedDevicesPage::ConnectedDevicesPage(std::shared_ptr<PosBootstrapControlle
     connect(close, &QToolButton::clicked, this, &ConnectedDevicesPage::closed);
     barRow->addWidget(close);
     auto* title = new QLabel(texts.connectedPrinters(), bar);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    AppTheme::setTextRole(title, AppTheme::TextRole::title);
     barRow->addWidget(title, 1);
     layout->addWidget(bar);
 
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    AppTheme::setSurface(scroll, AppTheme::Surface::transparent);
     QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
     auto* canvas = new QWidget(scroll);
     auto* centre = new QHBoxLayout(canvas);
@@ -109,7 +109,7 @@ void ConnectedDevicesPage::rebuild() {
     if (_error) {
         auto* error = new QLabel(*_error, card);
         error->setWordWrap(true);
-        error->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(AppColors::error).name()));
+        AppTheme::setTone(error, AppTheme::Tone::error);
         layout->addWidget(error);
     } else if (!_printers) {
         layout->addWidget(new AppLoading({}, card));
@@ -136,7 +136,7 @@ void ConnectedDevicesPage::rebuild() {
             row->addWidget(SettingsParts::glyphLabel(glyph, QColor::fromRgb(AppColors::primary), 26, item), 0, Qt::AlignTop);
             auto* words = new QVBoxLayout;
             QLabel* name = SettingsParts::startLabel(printer.name(), item);
-            name->setStyleSheet(QStringLiteral("font-weight: 800;"));
+            AppTheme::setWeight(name, AppTheme::Weight::heavy);
             words->addWidget(name);
             const QString uri = printer.connectionUri().value_or(QString()).trimmed();
             QLabel* connection = uri.isEmpty() ? SettingsParts::secondaryText(texts.noConnectionDetails(), item)

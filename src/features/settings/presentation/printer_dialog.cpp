@@ -2,14 +2,15 @@
 
 #include "core/errors/app_exception.h"
 #include "core/localization/app_localizations.h"
-#include "shared/ui/widgets/widget_language.h"
 #include "core/utils/detached_task.h"
 #include "features/settings/presentation/settings_parts.h"
 #include "features/settings/presentation/settings_texts.h"
 #include "shared/services/printing/transport/printer_connection_uri.h"
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_text_field.h"
 #include "shared/ui/widgets/bidi_text.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -44,7 +45,7 @@ QLabel* dialogErrorLabel(const QString& objectName, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(objectName);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(AppColors::error).name()));
+    AppTheme::setTone(label, AppTheme::Tone::error);
     label->hide();
     return label;
 }
@@ -257,7 +258,8 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
     _testLabel->setObjectName(QStringLiteral("PrinterTestMessage"));
     _testLabel->setWordWrap(true);
     _testLabel->setAlignment(startEdge(context->layoutDirection()) | Qt::AlignVCenter);
-    _testLabel->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(QColor::fromRgb(AppColors::secondaryText).name()));
+    AppTheme::setWeight(_testLabel, AppTheme::Weight::bold);
+    AppTheme::setTone(_testLabel, AppTheme::Tone::secondary);
     _testLabel->hide();
     column->addWidget(_testLabel);
     column->addStretch(1);

@@ -11,6 +11,7 @@
 #include "shared/services/printing/printers/managed_printer_service.h"
 #include "shared/services/printing/rendering/receipt_pdf_preview_service.h"
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_message_bar.h"
 #include "shared/ui/widgets/overlay_host.h"
@@ -114,7 +115,7 @@ QCoro::Task<std::optional<PosPrinter>> PrinterSettingsPreviewPage::choosePrinter
     handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(QColor::fromRgb(AppColors::outlineVariant).name()));
     layout->addWidget(handle, 0, Qt::AlignHCenter);
     auto* title = new QLabel(texts.choosePreviewPrinter(), sheet);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    AppTheme::setTextRole(title, AppTheme::TextRole::title);
     layout->addWidget(title);
     layout->addWidget(SettingsParts::secondaryText(texts.previewUsesSavedSettings(), sheet));
     for (int index = 0; index < static_cast<int>(printers.size()); ++index) {
@@ -132,7 +133,7 @@ QCoro::Task<std::optional<PosPrinter>> PrinterSettingsPreviewPage::choosePrinter
         row->addWidget(icon);
         auto* words = new QVBoxLayout;
         QLabel* name = SettingsParts::startLabel(printer.name(), card);
-        name->setStyleSheet(QStringLiteral("font-weight: 800;"));
+        AppTheme::setWeight(name, AppTheme::Weight::heavy);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         words->addWidget(name);
         QLabel* line = SettingsParts::secondaryText(PrinterFormat::paperWidthLabel(texts, printer) + QStringLiteral(" • ") +

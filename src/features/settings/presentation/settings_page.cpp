@@ -20,6 +20,7 @@
 #include "shared/services/printing/runs/print_run.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_badge.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
@@ -57,28 +58,26 @@ namespace {
 constexpr int printerCardWidth = 370;
 constexpr int printerCardGap = 12;
 
-QString settingsHex(QRgb rgb) {
-    return QColor::fromRgb(rgb).name();
-}
-
 QFrame* settingsDivider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(settingsHex(AppColors::outline)));
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(hex(AppColors::outline)));
     return line;
 }
 
 // A whole row that reacts to a tap: an icon (or a spinner), a title and a subtitle.
-QPushButton* settingsActionRow(const QString& objectName, QWidget* leading, const QString& title, const QString& subtitle,
-                       QColor titleColor, QWidget* parent) {
+QPushButton* settingsActionRow(const QString& objectName, QWidget* leading, const QString& title,
+                               const QString& subtitle, AppTheme::Tone titleTone, QWidget* parent) {
     auto* row = new QPushButton(parent);
     row->setObjectName(objectName);
     row->setFlat(true);
     row->setCursor(Qt::PointingHandCursor);
     row->setMinimumHeight(64);
-    row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; border-radius: 8px; background: transparent; }"
-                                      "QPushButton:pressed { background: %1; }")
-                           .arg(settingsHex(AppColors::background)));
+    row->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { text-align: left; border: none; border-radius: 8px; background: transparent; }"
+            "QPushButton:pressed { background: %1; }")
+            .arg(hex(AppColors::background)));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(4, 8, 4, 8);
     layout->setSpacing(12);
@@ -90,7 +89,8 @@ QPushButton* settingsActionRow(const QString& objectName, QWidget* leading, cons
     auto* heading = new QLabel(title, row);
     heading->setObjectName(objectName + QStringLiteral("Title"));
     heading->setAttribute(Qt::WA_TransparentForMouseEvents);
-    heading->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(titleColor.name()));
+    AppTheme::setWeight(heading, AppTheme::Weight::bold);
+    AppTheme::setTone(heading, titleTone);
     texts->addWidget(heading);
     QLabel* below = SettingsParts::secondaryText(subtitle, row);
     below->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -112,8 +112,7 @@ SettingsPage::SettingsPage(SettingsServices services, bool showGeneral, bool sho
     : QWidget(parent), _s(std::move(services)), _showGeneral(showGeneral), _showPrinters(showPrinters),
       _showBack(showBack) {
     setObjectName(QStringLiteral("SettingsPage"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#SettingsPage { background: %1; }").arg(settingsHex(AppColors::background)));
+    AppTheme::setSurface(this, AppTheme::Surface::page);
     const AppLocalizations common = WidgetLanguage::texts(this);
     const QString title = _showPrinters && !_showGeneral ? common.t(QStringLiteral("printers"))
                                                          : common.t(QStringLiteral("settings"));
@@ -124,7 +123,7 @@ SettingsPage::SettingsPage(SettingsServices services, bool showGeneral, bool sho
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    AppTheme::setSurface(_scroll, AppTheme::Surface::transparent);
     QScroller::grabGesture(_scroll->viewport(), QScroller::LeftMouseButtonGesture);
     auto* canvas = new QWidget(_scroll);
     _column = new QVBoxLayout(canvas);
@@ -239,17 +238,17 @@ QWidget* SettingsPage::buildGeneral() {
     QWidget* syncIcon = _syncing ? static_cast<QWidget*>(new AppSpinner(22, QColor::fromRgb(AppColors::primary)))
                                  : SettingsParts::glyphLabel(AppGlyph::sync, QColor::fromRgb(AppColors::primary), 26, nullptr);
     QPushButton* sync = settingsActionRow(QStringLiteral("SettingsFullSync"), syncIcon,
-                                  _syncing ? texts.runningFullSync() : texts.settingsFullSyncTitle(), texts.fullSyncSubtitle(),
-                                  QColor::fromRgb(AppColors::onSurface), card);
+                                          _syncing ? texts.runningFullSync() : texts.settingsFullSyncTitle(),
+                                          texts.fullSyncSubtitle(), AppTheme::Tone::onSurface, card);
     sync->setEnabled(!_syncing);
     connect(sync, &QPushButton::clicked, this, [this] { start(QStringLiteral("settings.full_sync"), [this] { return fullSync(); }); });
     layout->addWidget(sync);
 
     layout->addWidget(settingsDivider(card));
-    QPushButton* signOutRow =
-        settingsActionRow(QStringLiteral("SettingsSignOut"),
-                  SettingsParts::glyphLabel(AppGlyph::signOut, QColor::fromRgb(AppColors::error), 26, nullptr),
-                  texts.settingsSignOut(), texts.signOutKeepsOfflineWork(), QColor::fromRgb(AppColors::error), card);
+    QPushButton* signOutRow = settingsActionRow(
+        QStringLiteral("SettingsSignOut"),
+        SettingsParts::glyphLabel(AppGlyph::signOut, QColor::fromRgb(AppColors::error), 26, nullptr),
+        texts.settingsSignOut(), texts.signOutKeepsOfflineWork(), AppTheme::Tone::error, card);
     connect(signOutRow, &QPushButton::clicked, this, [this] { start(QStringLiteral("settings.sign_out"), [this] { return signOut(); }); });
     layout->addWidget(signOutRow);
     return card;
@@ -264,12 +263,13 @@ QWidget* SettingsPage::buildCatalog() {
     tile->setFixedSize(52, 52);
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(AppIcons::glyph(AppGlyph::box, QColor::fromRgb(AppColors::primary)).pixmap(28, 28));
-    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(settingsHex(AppColors::primaryContainer)));
+    tile->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 12px;").arg(hex(AppColors::primaryContainer)));
     auto* text = new QHBoxLayout;
     text->addWidget(tile, 0, Qt::AlignTop);
     auto* words = new QVBoxLayout;
     auto* title = new QLabel(texts.productCatalog(), panel);
-    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800;"));
+    AppTheme::setTextRole(title, AppTheme::TextRole::titleMedium);
     words->addWidget(title);
     words->addWidget(SettingsParts::secondaryText(texts.productCatalogDescription(), panel));
     text->addLayout(words, 1);
@@ -388,7 +388,7 @@ QWidget* SettingsPage::buildHeader() {
     row->addWidget(SettingsParts::glyphLabel(AppGlyph::printer, QColor::fromRgb(AppColors::primary), 44, panel), 0, Qt::AlignTop);
     auto* words = new QVBoxLayout;
     auto* title = new QLabel(texts.posPrinterSetup(), panel);
-    title->setStyleSheet(QStringLiteral("font-size: 19px; font-weight: 800;"));
+    AppTheme::setTextRole(title, AppTheme::TextRole::sheetTitle);
     words->addWidget(title);
     QStringList labels;
     for (const QString& kind : PrinterFormat::offeredKinds()) labels << PrinterFormat::typeLabel(kind);
@@ -420,8 +420,9 @@ QWidget* SettingsPage::buildNetworkCandidate() {
     const DiscoveredPrinter& candidate = *_s.autoDiscovery->networkCandidate();
     const SettingsTexts texts(this);
     QFrame* panel = SettingsParts::surface(_scroll->widget(), QStringLiteral("NetworkPrinterCandidate"));
-    panel->setStyleSheet(panel->styleSheet() + QStringLiteral(" #NetworkPrinterCandidate { border: 2px solid %1; }")
-                                                   .arg(settingsHex(AppColors::pendingSync)));
+    panel->setStyleSheet(panel->styleSheet() +
+                         QStringLiteral(" #NetworkPrinterCandidate { border: 2px solid %1; }")
+                             .arg(hex(AppColors::pendingSync)));
     auto* layout = static_cast<QVBoxLayout*>(panel->layout());
     layout->addWidget(SettingsParts::titleRow(AppGlyph::warning, texts.networkPrinterFound(), {}, panel,
                                               QColor::fromRgb(AppColors::pendingSync)));
@@ -514,7 +515,7 @@ QWidget* SettingsPage::buildDiscovery() {
         row->addWidget(SettingsParts::glyphLabel(glyph, QColor::fromRgb(AppColors::primary), 24, panel));
         auto* words = new QVBoxLayout;
         QLabel* name = SettingsParts::startLabel(printer.name, panel);
-        name->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        AppTheme::setWeight(name, AppTheme::Weight::bold);
         words->addWidget(name);
         words->addWidget(SettingsParts::leftToRightText(printer.connectionUri, panel));
         row->addLayout(words, 1);
@@ -614,7 +615,7 @@ QWidget* SettingsPage::buildPrinterCard(const PosPrinter& printer, const Printer
     header->setSpacing(2);
     QLabel* name = SettingsParts::startLabel(printer.name(), card);
     name->setObjectName(QStringLiteral("SavedPrinterName"));
-    name->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
+    AppTheme::setTextRole(name, AppTheme::TextRole::titleSmall);
     header->addWidget(name, 1);
     layout->addLayout(header);
     const QString uri = printer.connectionUri().value_or(QString()).trimmed();

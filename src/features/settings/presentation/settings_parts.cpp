@@ -1,6 +1,7 @@
 #include "features/settings/presentation/settings_parts.h"
 
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -50,7 +51,7 @@ QWidget* titleRow(AppGlyph glyph, const QString& title, const QString& subtitle,
     texts->setSpacing(2);
     QLabel* heading = startLabel(title, row);
     heading->setObjectName(QStringLiteral("SettingsSectionTitle"));
-    heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800;"));
+    AppTheme::setTextRole(heading, AppTheme::TextRole::titleMedium);
     heading->setWordWrap(true);
     texts->addWidget(heading);
     if (!subtitle.isEmpty()) texts->addWidget(secondaryText(subtitle, row));
@@ -72,7 +73,7 @@ QLabel* startLabel(const QString& text, QWidget* parent) {
 QLabel* secondaryText(const QString& text, QWidget* parent) {
     auto* label = startLabel(text, parent);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(AppColors::secondaryText).name()));
+    AppTheme::setTone(label, AppTheme::Tone::secondary);
     return label;
 }
 
@@ -80,7 +81,7 @@ QLabel* leftToRightText(const QString& text, QWidget* parent) {
     // Isolated so that ":" and "/" keep their places among Arabic text.
     QLabel* label = startLabel(QChar(0x2066) + text + QChar(0x2069), parent);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(AppColors::secondaryText).name()));
+    AppTheme::setTone(label, AppTheme::Tone::secondary);
     return label;
 }
 
