@@ -7,6 +7,7 @@
 #include "features/staff/presentation/employee_management_page.h"
 #include "features/staff/presentation/employee_management_texts.h"
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_message_bar.h"
@@ -40,8 +41,8 @@ QLabel* errorLabel(QWidget* parent, const char* objectName) {
     auto* label = new QLabel(parent);
     label->setObjectName(QLatin1String(objectName));
     label->setWordWrap(true);
-    label->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(hex(AppColors::error)));
+    AppTheme::setTextRole(label, AppTheme::TextRole::caption, AppTheme::Weight::semibold);
+    AppTheme::setTone(label, AppTheme::Tone::error);
     label->hide();
     return label;
 }
@@ -60,7 +61,7 @@ QFrame* section(const QString& title, AppGlyph glyph, QWidget* parent, QVBoxLayo
     mark->setPixmap(AppIcons::glyph(glyph, QColor::fromRgb(AppColors::primary)).pixmap(22, 22));
     head->addWidget(mark);
     auto* label = new QLabel(title, frame);
-    label->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
+    AppTheme::setTextRole(label, AppTheme::TextRole::titleSmall);
     head->addWidget(label, 1);
     if (action) head->addWidget(action);
     layout->addLayout(head);
@@ -76,7 +77,7 @@ QWidget* field(const QString& label, QLineEdit* edit, QLabel* error, QWidget* pa
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     auto* title = new QLabel(label, box);
-    title->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    AppTheme::setWeight(title, AppTheme::Weight::bold);
     layout->addWidget(title);
     edit->setParent(box);
     edit->setMinimumHeight(48);
@@ -183,8 +184,7 @@ EmployeeEditorSheet::EmployeeEditorSheet(std::optional<Employee> employee,
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    AppTheme::setSurface(scroll, AppTheme::Surface::transparent);
     QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
     auto* canvas = new QWidget(scroll);
     auto* centre = new QHBoxLayout(canvas);
@@ -201,7 +201,7 @@ EmployeeEditorSheet::EmployeeEditorSheet(std::optional<Employee> employee,
     titles->setSpacing(2);
     auto* title = new QLabel(_form.editing() ? texts.editorEditTitle() : texts.editorAddTitle(), content);
     title->setObjectName(QStringLiteral("EmployeeEditorTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
+    AppTheme::setTextRole(title, AppTheme::TextRole::titleLarge);
     titles->addWidget(title);
     auto* subtitle = new QLabel(texts.editorSubtitle(), content);
     subtitle->setProperty("role", "secondary");
@@ -341,7 +341,7 @@ QWidget* EmployeeEditorSheet::buildRole(QWidget* parent) {
     QVBoxLayout* layout = nullptr;
     QFrame* frame = section(texts.roleSection(), AppGlyph::group, parent, &layout);
     auto* label = new QLabel(texts.jobRole(), frame);
-    label->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    AppTheme::setWeight(label, AppTheme::Weight::bold);
     layout->addWidget(label);
     // The six roles as chips: one tap each, large enough for a finger.
     _roles = new QWidget(frame);

@@ -14,6 +14,7 @@
 #include "features/sync/data/sync_service.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_icons.h"
@@ -44,16 +45,13 @@ namespace {
 constexpr int cardGap = 12;
 
 // A rounded label in a colour: the counts, the status and the permission pills.
-QLabel* pill(const QString& text, QRgb color, QWidget* parent, int fontSize = 12) {
+QLabel* pill(const QString& text, AppTheme::Tone tone, QWidget* parent,
+             AppTheme::TextRole role = AppTheme::TextRole::caption) {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 11px; padding: 3px 10px; "
-                                        "font-size: %3px; font-weight: 700;")
-                             .arg(QStringLiteral("rgba(%1, %2, %3, 0.14)")
-                                      .arg(qRed(color))
-                                      .arg(qGreen(color))
-                                      .arg(qBlue(color)),
-                                  hex(color))
-                             .arg(fontSize));
+    label->setStyleSheet(QStringLiteral("background: %1; border-radius: 11px; padding: 3px 10px;")
+                             .arg(AppTheme::tint(tone, 0.14)));
+    AppTheme::setTextRole(label, role, AppTheme::Weight::bold);
+    AppTheme::setTone(label, tone);
     label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return label;
 }
@@ -69,9 +67,7 @@ EmployeeManagementPage::EmployeeManagementPage(EmployeeManagementServices servic
                                                QWidget* parent)
     : QWidget(parent), _s(std::move(services)), _fromSelection(openedFromSelection) {
     setObjectName(QStringLiteral("EmployeeManagementPage"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral("#EmployeeManagementPage { background: %1; }").arg(hex(AppColors::background)));
+    AppTheme::setSurface(this, AppTheme::Surface::page);
     const EmployeeManagementTexts texts = EmployeeManagementTexts(parent);
 
     _refresh = new QPushButton(this);
@@ -94,8 +90,7 @@ EmployeeManagementPage::EmployeeManagementPage(EmployeeManagementServices servic
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    AppTheme::setSurface(scroll, AppTheme::Surface::transparent);
     QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
     _content = new QWidget(scroll);
     auto* column = new QVBoxLayout(_content);
@@ -184,7 +179,7 @@ QWidget* EmployeeManagementPage::buildHeader() {
     auto* text = new QVBoxLayout;
     text->setSpacing(6);
     auto* title = new QLabel(texts.teamTitle(), header);
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
+    AppTheme::setTextRole(title, AppTheme::TextRole::titleLarge);
     text->addWidget(title);
     auto* line = new QLabel(texts.teamLine(), header);
     line->setProperty("role", "secondary");
@@ -192,11 +187,11 @@ QWidget* EmployeeManagementPage::buildHeader() {
     text->addWidget(line);
     auto* counts = new QHBoxLayout;
     counts->setSpacing(8);
-    _total = pill({}, AppColors::primary, header, 13);
+    _total = pill({}, AppTheme::Tone::primary, header, AppTheme::TextRole::bodySmall);
     _total->setObjectName(QStringLiteral("EmployeesCountTotal"));
-    _active = pill({}, AppColors::success, header, 13);
+    _active = pill({}, AppTheme::Tone::success, header, AppTheme::TextRole::bodySmall);
     _active->setObjectName(QStringLiteral("EmployeesCountActive"));
-    _inactive = pill({}, AppColors::disabledText, header, 13);
+    _inactive = pill({}, AppTheme::Tone::muted, header, AppTheme::TextRole::bodySmall);
     _inactive->setObjectName(QStringLiteral("EmployeesCountInactive"));
     counts->addWidget(_total);
     counts->addWidget(_active);
@@ -381,16 +376,17 @@ QWidget* EmployeeManagementPage::buildCard(const Employee& employee, QWidget* pa
     avatar->setObjectName(QStringLiteral("EmployeeAvatar"));
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setFixedSize(48, 48);
-    avatar->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 24px; font-size: 20px; "
-                                         "font-weight: 800;")
-                              .arg(hex(AppColors::primaryContainer), hex(AppColors::primary)));
+    avatar->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 24px;").arg(hex(AppColors::primaryContainer)));
+    AppTheme::setTextRole(avatar, AppTheme::TextRole::titleLarge);
+    AppTheme::setTone(avatar, AppTheme::Tone::primary);
     top->addWidget(avatar, 0, Qt::AlignTop);
     auto* who = new QVBoxLayout;
     who->setSpacing(2);
     auto* name = new QLabel(shownName, card);
     name->setObjectName(QStringLiteral("EmployeeName"));
     name->setWordWrap(true);
-    name->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
+    AppTheme::setTextRole(name, AppTheme::TextRole::titleSmall);
     name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 8);
     who->addWidget(name);
     auto* role = new QLabel(roleLabel(texts, employee.role), card);
@@ -399,7 +395,7 @@ QWidget* EmployeeManagementPage::buildCard(const Employee& employee, QWidget* pa
     who->addWidget(role);
     top->addLayout(who, 1);
     QLabel* status = pill(employee.active ? texts.active() : texts.inactive(),
-                          employee.active ? AppColors::success : AppColors::disabledText, card);
+                          employee.active ? AppTheme::Tone::success : AppTheme::Tone::muted, card);
     status->setObjectName(QStringLiteral("EmployeeStatus"));
     top->addWidget(status, 0, Qt::AlignTop);
     layout->addLayout(top);
@@ -429,7 +425,7 @@ QWidget* EmployeeManagementPage::buildCard(const Employee& employee, QWidget* pa
     }
 
     auto* heading = new QLabel(texts.permissions(), card);
-    heading->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    AppTheme::setWeight(heading, AppTheme::Weight::bold);
     layout->addWidget(heading);
     const std::vector<EmployeeFlag> flags = enabledPermissions(employee);
     if (flags.empty()) {
@@ -441,13 +437,13 @@ QWidget* EmployeeManagementPage::buildCard(const Employee& employee, QWidget* pa
         auto* pills = new QHBoxLayout;
         pills->setSpacing(6);
         for (std::size_t i = 0; i < flags.size() && i < 3; ++i) {
-            QLabel* shown = pill(shortPermissionLabel(texts, flags[i]), AppColors::primary, card);
+            QLabel* shown = pill(shortPermissionLabel(texts, flags[i]), AppTheme::Tone::primary, card);
             shown->setObjectName(QStringLiteral("EmployeePermission"));
             pills->addWidget(shown);
         }
         if (flags.size() > 3) {
             QLabel* more = pill(leftToRightIsland(QStringLiteral("+") + QString::number(flags.size() - 3)),
-                                AppColors::disabledText, card);
+                                AppTheme::Tone::muted, card);
             more->setObjectName(QStringLiteral("EmployeeMorePermissions"));
             pills->addWidget(more);
         }
@@ -494,7 +490,7 @@ QWidget* EmployeeManagementPage::buildEmptyState(QWidget* parent) {
     auto* title = new QLabel(filtered ? texts.noMatchTitle() : texts.emptyTitle(), box);
     title->setObjectName(QStringLiteral("EmployeesEmptyTitle"));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    AppTheme::setTextRole(title, AppTheme::TextRole::title);
     layout->addWidget(title);
     auto* line = new QLabel(filtered ? texts.noMatchLine() : texts.emptyLine(), box);
     line->setAlignment(Qt::AlignCenter);

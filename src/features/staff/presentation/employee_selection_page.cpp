@@ -17,6 +17,7 @@
 #include "features/staff/presentation/staff_texts.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
 #include "shared/ui/widgets/app_error.h"
@@ -76,16 +77,15 @@ QString initialOf(const QString& name) {
     return trimmed.isEmpty() ? QStringLiteral("?") : trimmed.left(1).toUpper();
 }
 
-QLabel* initialCircle(const QString& name, int diameter, QWidget* parent) {
+QLabel* initialCircle(const QString& name, int diameter, AppTheme::TextRole role, QWidget* parent) {
     auto* circle = new QLabel(initialOf(name), parent);
     circle->setAlignment(Qt::AlignCenter);
     circle->setFixedSize(diameter, diameter);
-    circle->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: %3px; font-size: %4px; "
-                                         "font-weight: 800;")
-                              .arg(QColor::fromRgb(AppColors::primaryContainer).name(),
-                                   QColor::fromRgb(AppColors::primary).name())
-                              .arg(diameter / 2)
-                              .arg(diameter * 2 / 5));
+    circle->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
+                              .arg(QColor::fromRgb(AppColors::primaryContainer).name())
+                              .arg(diameter / 2));
+    AppTheme::setTextRole(circle, role, AppTheme::Weight::heavy);
+    AppTheme::setTone(circle, AppTheme::Tone::primary);
     return circle;
 }
 
@@ -114,8 +114,10 @@ PinPad::PinPad(std::function<void(QChar)> digit, std::function<void()> backspace
         auto* button = new QPushButton(text, this);
         button->setFocusPolicy(Qt::NoFocus);
         button->setProperty("variant", "outline");
-        button->setStyleSheet(QStringLiteral("QPushButton { font-size: 22px; font-weight: 700; padding: 0; "
-                                             "min-width: 96px; max-width: 96px; min-height: 58px; max-height: 58px; }"));
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { padding: 0; "
+                           "min-width: 96px; max-width: 96px; min-height: 58px; max-height: 58px; }"));
+        AppTheme::setTextRole(button, AppTheme::TextRole::headlineSmall, AppTheme::Weight::bold);
         return button;
     };
     const QString digits = QStringLiteral("123456789");
@@ -167,10 +169,10 @@ PinSheet::PinSheet(Employee employee, EmployeeSelectionServices services, QWidge
     auto* who = new QHBoxLayout;
     who->addStretch(1);
     const QString shownName = _employee.shownName(WidgetLanguage::of(this) == QLatin1String(UiLanguage::arabic));
-    who->addWidget(initialCircle(shownName, 44, content));
+    who->addWidget(initialCircle(shownName, 44, AppTheme::TextRole::titleMedium, content));
     auto* name = new QLabel(shownName, content);
     name->setObjectName(QStringLiteral("PinSheetName"));
-    name->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    AppTheme::setTextRole(name, AppTheme::TextRole::title);
     who->addWidget(name);
     who->addStretch(1);
     layout->addLayout(who);
@@ -201,7 +203,8 @@ PinSheet::PinSheet(Employee employee, EmployeeSelectionServices services, QWidge
     _errorLabel->setObjectName(QStringLiteral("PinSheetError"));
     _errorLabel->setAlignment(Qt::AlignCenter);
     _errorLabel->setWordWrap(true);
-    _errorLabel->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(QColor::fromRgb(AppColors::error).name()));
+    AppTheme::setWeight(_errorLabel, AppTheme::Weight::bold);
+    AppTheme::setTone(_errorLabel, AppTheme::Tone::error);
     // The line is kept while empty, so the pad does not move when an error shows.
     _errorLabel->setMinimumHeight(_errorLabel->fontMetrics().height());
     layout->addWidget(_errorLabel);
@@ -251,10 +254,10 @@ bool PinSheet::isArabic() const {
 }
 
 void PinSheet::refresh() {
-    const QString marked = QStringLiteral("background: %1; border: 2px solid %2; border-radius: 12px; color: %2; "
-                                          "font-size: 22px;")
-                               .arg(QColor::fromRgb(AppColors::primaryContainer).name(),
-                                    QColor::fromRgb(AppColors::primary).name());
+    const QString marked =
+        QStringLiteral("background: %1; border: 2px solid %2; border-radius: 12px; color: %2;")
+            .arg(QColor::fromRgb(AppColors::primaryContainer).name(),
+                 QColor::fromRgb(AppColors::primary).name());
     const QString empty = QStringLiteral("background: %1; border: 1px solid %2; border-radius: 12px;")
                               .arg(QColor::fromRgb(AppColors::background).name(),
                                    QColor::fromRgb(AppColors::outline).name());
@@ -401,8 +404,7 @@ void PinSheet::finishVerification(const Outcome& outcome) {
 EmployeeSelectionPage::EmployeeSelectionPage(EmployeeSelectionServices services, QWidget* parent)
     : QWidget(parent), _s(std::move(services)) {
     setObjectName(QStringLiteral("EmployeeSelectionPage"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#EmployeeSelectionPage { background: %1; }").arg(QColor::fromRgb(AppColors::background).name()));
+    AppTheme::setSurface(this, AppTheme::Surface::page);
     const AppLocalizations texts = WidgetLanguage::texts(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -411,9 +413,12 @@ EmployeeSelectionPage::EmployeeSelectionPage(EmployeeSelectionServices services,
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("EmployeeSelectionHeader"));
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QStringLiteral("#EmployeeSelectionHeader { background: qlineargradient(x1:0, y1:0, x2:1, "
-                                         "y2:1, stop:0 #0A84FF, stop:1 #0040DD); } #EmployeeSelectionHeader QLabel "
-                                         "{ color: white; }"));
+    header->setStyleSheet(
+        QStringLiteral("#EmployeeSelectionHeader { background: qlineargradient(x1:0, y1:0, x2:1, "
+                       "y2:1, stop:0 %1, stop:1 %2); } #EmployeeSelectionHeader QLabel "
+                       "{ color: %3; }")
+            .arg(hex(AppColors::gradientStart), hex(AppColors::headerGradientEnd),
+                 hex(AppColors::onPrimary)));
     auto* headerLayout = new QVBoxLayout(header);
     headerLayout->setContentsMargins(20, 12, 20, 16);
     auto* actions = new QHBoxLayout;
@@ -433,8 +438,9 @@ EmployeeSelectionPage::EmployeeSelectionPage(EmployeeSelectionServices services,
     _refresh->setIconSize(QSize(22, 22));
     _refresh->setToolTip(texts.refreshEmployees());
     _refresh->setProperty("variant", "outline");
-    _refresh->setStyleSheet(QStringLiteral("QPushButton { padding: 0; font-size: 20px; min-width: 44px; max-width: 44px; "
+    _refresh->setStyleSheet(QStringLiteral("QPushButton { padding: 0; min-width: 44px; max-width: 44px; "
                                            "min-height: 44px; max-height: 44px; }"));
+    AppTheme::setTextRole(_refresh, AppTheme::TextRole::titleLarge);
     connect(_refresh, &QPushButton::clicked, this, [this] {
         const std::weak_ptr<EmployeeController> weak = _s.employees;
         runDetached(QStringLiteral("staff.refresh"), [weak]() -> QCoro::Task<> {
@@ -454,11 +460,12 @@ EmployeeSelectionPage::EmployeeSelectionPage(EmployeeSelectionServices services,
     logo->setPixmap(AppIcons::glyph(AppGlyph::monitor, Qt::white).pixmap(28, 28));
     logo->setAlignment(Qt::AlignCenter);
     logo->setFixedSize(56, 56);
-    logo->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.2); border-radius: 28px;"));
+    logo->setStyleSheet(QStringLiteral("background: %1; border-radius: 28px;")
+                            .arg(AppTheme::tint(AppTheme::Tone::onPrimary, 0.2)));
     headerLayout->addWidget(logo, 0, Qt::AlignHCenter);
     auto* title = new QLabel(texts.posTitle(), header);
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800;"));
+    AppTheme::setTextRole(title, AppTheme::TextRole::headlineSmall);
     headerLayout->addWidget(title);
     auto* subtitle = new QLabel(texts.selectEmployeeToStart(), header);
     subtitle->setAlignment(Qt::AlignCenter);
@@ -540,7 +547,7 @@ void EmployeeSelectionPage::rebuild() {
     headingLayout->setContentsMargins(0, 0, 0, 0);
     auto* headingTexts = new QVBoxLayout;
     auto* heading = new QLabel(texts.whoIsUsingDevice(), headingRow);
-    heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
+    AppTheme::setTextRole(heading, AppTheme::TextRole::titleLarge);
     headingTexts->addWidget(heading);
     auto* hint = new QLabel(texts.tapNameAndEnterPin(), headingRow);
     hint->setProperty("role", "secondary");
@@ -569,7 +576,7 @@ void EmployeeSelectionPage::rebuild() {
         emptyLayout->addWidget(icon);
         auto* title = new QLabel(texts.noEmployees(), empty);
         title->setAlignment(Qt::AlignCenter);
-        title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+        AppTheme::setTextRole(title, AppTheme::TextRole::title);
         emptyLayout->addWidget(title);
         auto* text = new QLabel(texts.addFirstEmployeeHint(), empty);
         text->setProperty("role", "secondary");
@@ -590,7 +597,7 @@ void EmployeeSelectionPage::rebuild() {
     _gridScroll->setWidgetResizable(true);
     _gridScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _gridScroll->viewport()->installEventFilter(this); // columns follow the width it gets
-    _gridScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    AppTheme::setSurface(_gridScroll, AppTheme::Surface::transparent);
     QScroller::grabGesture(_gridScroll->viewport(), QScroller::LeftMouseButtonGesture);
     auto* canvas = new QWidget(_gridScroll);
     _grid = new QGridLayout(canvas);
@@ -607,10 +614,12 @@ void EmployeeSelectionPage::rebuild() {
         auto* cardLayout = new QVBoxLayout(card);
         cardLayout->setContentsMargins(12, 12, 12, 12);
         const QString shownName = employee.shownName(WidgetLanguage::of(this) == QLatin1String(UiLanguage::arabic));
-        cardLayout->addWidget(initialCircle(shownName, 56, card), 0, Qt::AlignHCenter);
+        cardLayout->addWidget(initialCircle(shownName, 56, AppTheme::TextRole::headlineSmall, card), 0,
+                              Qt::AlignHCenter);
         auto* name = new QLabel(card);
         name->setAlignment(Qt::AlignCenter);
-        name->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800; color: %1;").arg(QColor::fromRgb(AppColors::onSurface).name()));
+        AppTheme::setTextRole(name, AppTheme::TextRole::titleSmall);
+        AppTheme::setTone(name, AppTheme::Tone::onSurface);
         name->setText(name->fontMetrics().elidedText(shownName, Qt::ElideRight, 200));
         cardLayout->addWidget(name);
         auto* role = new QLabel(roleLabel(employee.role, this), card);
