@@ -12,6 +12,7 @@
 #include "shared/ui/router/page_guard.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
 #include "shared/ui/widgets/app_icons.h"
@@ -59,7 +60,7 @@ ShiftCashPage::ShiftCashPage(Services services, QString returnTo, QWidget* paren
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    AppTheme::setSurface(scroll, AppTheme::Surface::transparent);
     QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
     auto* canvas = new QWidget(scroll);
     _top = new QVBoxLayout(canvas);
@@ -135,16 +136,17 @@ QWidget* ShiftCashPage::buildHero(const ShiftTexts& texts, const ShiftState& shi
     auto* dot = new QLabel(hero);
     dot->setFixedSize(12, 12);
     dot->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 6px; }")
-                           .arg(open ? hex(AppColors::inversePrimary) : QStringLiteral("#FFFFFF")));
+                           .arg(open ? hex(AppColors::inversePrimary) : hex(AppColors::surface)));
     statusRow->addWidget(dot);
     auto* status = new QLabel(open ? texts.heroOpenStatus() : texts.heroClosedStatus(), hero);
     status->setObjectName(QStringLiteral("ShiftHeroStatus"));
-    status->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    AppTheme::setWeight(status, AppTheme::Weight::bold);
     statusRow->addWidget(status);
     if (shift.syncPending) {
         auto* pending = new QLabel(hero);
         pending->setObjectName(QStringLiteral("ShiftHeroSyncPending"));
-        pending->setPixmap(AppIcons::glyph(AppGlyph::cloudOff, QColor(0xFF, 0xC1, 0x07)).pixmap(20, 20));
+        pending->setPixmap(
+            AppIcons::glyph(AppGlyph::cloudOff, QColor::fromRgb(AppColors::amber)).pixmap(20, 20));
         statusRow->addWidget(pending);
     }
     statusRow->addStretch(1);
@@ -155,7 +157,7 @@ QWidget* ShiftCashPage::buildHero(const ShiftTexts& texts, const ShiftState& shi
                                  hero);
         since->setObjectName(QStringLiteral("ShiftHeroOpened"));
         since->setAlignment(startEdge(hero->layoutDirection()) | Qt::AlignVCenter);
-        since->setStyleSheet(QStringLiteral("font-size: 13px;"));
+        AppTheme::setTextRole(since, AppTheme::TextRole::bodySmall);
         layout->addWidget(since);
     }
     // The heading and its text right under the status, never pushed down: beside the taller close
@@ -164,11 +166,11 @@ QWidget* ShiftCashPage::buildHero(const ShiftTexts& texts, const ShiftState& shi
     auto* heading = new QLabel(open ? texts.heroOpenHeading() : texts.heroClosedHeading(), hero);
     heading->setObjectName(QStringLiteral("ShiftHeroHeading"));
     heading->setWordWrap(true);
-    heading->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: 800;"));
+    AppTheme::setTextRole(heading, AppTheme::TextRole::headlineLarge);
     layout->addWidget(heading);
     auto* text = new QLabel(open ? texts.heroOpenText() : texts.heroClosedText(), hero);
     text->setWordWrap(true);
-    text->setStyleSheet(QStringLiteral("font-size: 15px;"));
+    AppTheme::setTextRole(text, AppTheme::TextRole::bodyLarge);
     layout->addWidget(text);
     layout->addStretch(1);
     hero->setMinimumHeight(220);
@@ -182,10 +184,10 @@ QWidget* ShiftCashPage::buildEditor(const ShiftTexts& texts, bool close) {
     layout->setSpacing(12);
     auto* header = new QLabel(close ? texts.closingHeader() : texts.openingHeader(), editor);
     header->setObjectName(QStringLiteral("ShiftAmountHeader"));
-    header->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    AppTheme::setTextRole(header, AppTheme::TextRole::title);
     layout->addWidget(header);
     auto* hint = new QLabel(close ? texts.closingHint() : texts.openingHint(), editor);
-    hint->setStyleSheet(QStringLiteral("color: %1;").arg(hex(AppColors::secondaryText)));
+    AppTheme::setTone(hint, AppTheme::Tone::secondary);
     layout->addWidget(hint);
 
     // The amount: always left to right, the currency after the number.
@@ -202,13 +204,15 @@ QWidget* ShiftCashPage::buildEditor(const ShiftTexts& texts, bool close) {
     amount->setAlignment(Qt::AlignCenter);
     amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     amount->setMinimumHeight(60);
-    amount->setStyleSheet(QStringLiteral("QLineEdit { font-size: 28px; font-weight: 800; border: 1px solid %1;"
+    AppTheme::setTextRole(amount, AppTheme::TextRole::display);
+    amount->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1;"
                                          " border-radius: 10px; padding: 4px 12px; background: white; }")
                               .arg(hex(AppColors::outlineVariant)));
     connect(amount, &QLineEdit::textEdited, this, [this](const QString& text) { setAmountText(text); });
     field->addWidget(amount, 1);
     auto* currency = new QLabel(texts.currency(), fieldRow);
-    currency->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(hex(AppColors::secondaryText)));
+    AppTheme::setTextRole(currency, AppTheme::TextRole::title, AppTheme::Weight::bold);
+    AppTheme::setTone(currency, AppTheme::Tone::secondary);
     field->addWidget(currency);
     auto* keypad = new QToolButton(fieldRow);
     keypad->setObjectName(QStringLiteral("ShiftAmountKeypad"));
@@ -238,7 +242,8 @@ QWidget* ShiftCashPage::buildEditor(const ShiftTexts& texts, bool close) {
     auto* error = new QLabel(editor);
     error->setObjectName(QStringLiteral("ShiftAmountError"));
     error->setWordWrap(true);
-    error->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(hex(AppColors::error)));
+    AppTheme::setWeight(error, AppTheme::Weight::semibold);
+    AppTheme::setTone(error, AppTheme::Tone::error);
     error->hide();
     layout->addWidget(error);
     _error = error;
@@ -256,11 +261,12 @@ QWidget* ShiftCashPage::buildEditor(const ShiftTexts& texts, bool close) {
         chip->setChecked(ShiftFormats::amountText(fils) == (close ? _closingText : _openingText));
         chip->setMinimumHeight(44);
         chip->setFocusPolicy(Qt::NoFocus);
-        chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 20px; padding: 0 14px;"
-                                           " min-height: 42px; background: white; color: #1C1C1E; font-size: 14px;"
-                                           " font-weight: 700; }"
-                                           " QPushButton:checked { background: %2; color: white; border-color: %2; }")
-                                .arg(hex(AppColors::outlineVariant), hex(AppColors::primary)));
+        chip->setStyleSheet(
+            QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 20px; padding: 0 14px;"
+                           " min-height: 42px; background: white; color: %3; }"
+                           " QPushButton:checked { background: %2; color: white; border-color: %2; }")
+                .arg(hex(AppColors::outlineVariant), hex(AppColors::primary), hex(AppColors::onSurface)));
+        AppTheme::setTextRole(chip, AppTheme::TextRole::body, AppTheme::Weight::bold);
         connect(chip, &QPushButton::clicked, this, [this, fils] { setAmountText(ShiftFormats::amountText(fils)); });
         made << chip;
         _chips << chip;
@@ -290,7 +296,7 @@ QWidget* ShiftCashPage::buildEditor(const ShiftTexts& texts, bool close) {
         layout->addWidget(holder);
 
         auto* notesLabel = new QLabel(texts.closingNotes(), editor);
-        notesLabel->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        AppTheme::setWeight(notesLabel, AppTheme::Weight::bold);
         layout->addWidget(notesLabel);
         auto* notes = new QPlainTextEdit(_notes, editor);
         notes->setObjectName(QStringLiteral("ShiftClosingNotes"));
@@ -360,7 +366,7 @@ QWidget* ShiftCashPage::buildSummary(const ShiftTexts& texts) {
     const ShiftCloseReport& report = *_report;
     auto* title = new QLabel(texts.summaryTitle(), box);
     title->setObjectName(QStringLiteral("ShiftSummaryTitle"));
-    title->setStyleSheet(QStringLiteral("font-weight: 800;"));
+    AppTheme::setWeight(title, AppTheme::Weight::heavy);
     layout->addWidget(title);
     auto* tiles = new ResponsiveGrid([](int width) { return width >= 420 ? 3 : 2; }, 8, box);
     tiles->setObjectName(QStringLiteral("ShiftSummaryTiles"));
@@ -391,12 +397,12 @@ QWidget* ShiftCashPage::buildSummary(const ShiftTexts& texts) {
         tileLayout->setContentsMargins(10, 8, 10, 8);
         tileLayout->setSpacing(2);
         auto* label = new QLabel(metric.label, tile);
-        label->setStyleSheet(QStringLiteral("font-size: 11px;"));
+        AppTheme::setTextRole(label, AppTheme::TextRole::overline);
         label->setWordWrap(true);
         tileLayout->addWidget(label);
         auto* value = new QLabel(metric.value, tile);
         value->setObjectName(QStringLiteral("ShiftSummaryMetricValue"));
-        value->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 800;"));
+        AppTheme::setTextRole(value, AppTheme::TextRole::bodyLarge, AppTheme::Weight::heavy);
         tileLayout->addWidget(value);
         tiles->addItem(tile);
     }
@@ -410,7 +416,8 @@ QWidget* ShiftCashPage::buildSummary(const ShiftTexts& texts) {
         box);
     calculation->setObjectName(QStringLiteral("ShiftSummaryCalculation"));
     calculation->setWordWrap(true);
-    calculation->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(hex(AppColors::secondaryText)));
+    AppTheme::setTextRole(calculation, AppTheme::TextRole::caption);
+    AppTheme::setTone(calculation, AppTheme::Tone::secondary);
     layout->addWidget(calculation);
     if (!report.paymentLines.empty()) {
         auto* line = new QFrame(box);
@@ -426,14 +433,14 @@ QWidget* ShiftCashPage::buildSummary(const ShiftTexts& texts) {
                                                                                        texts.languageCode());
             auto* name = new QLabel(ownLabel ? *payment.label : methodName(texts, payment.method), row);
             name->setObjectName(QStringLiteral("ShiftSummaryPaymentName"));
-            name->setStyleSheet(QStringLiteral("font-weight: 700;"));
+            AppTheme::setWeight(name, AppTheme::Weight::bold);
             rowLayout->addWidget(name, 1);
             auto* count = new QLabel(texts.invoiceCount(static_cast<int>(payment.invoiceCount)), row);
             count->setObjectName(QStringLiteral("ShiftSummaryPaymentCount"));
             rowLayout->addWidget(count);
             auto* total = new QLabel(money(payment.totalFils), row);
             total->setObjectName(QStringLiteral("ShiftSummaryPaymentTotal"));
-            total->setStyleSheet(QStringLiteral("font-weight: 800;"));
+            AppTheme::setWeight(total, AppTheme::Weight::heavy);
             rowLayout->addWidget(total);
             layout->addWidget(row);
         }

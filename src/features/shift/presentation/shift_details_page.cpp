@@ -13,14 +13,15 @@
 #include "shared/ui/router/page_guard.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_badge.h"
 #include "shared/ui/widgets/app_button.h"
-#include "shared/ui/widgets/app_icons.h"
-#include "shared/ui/widgets/offline_banner.h"
 #include "shared/ui/widgets/app_error.h"
+#include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_loading.h"
 #include "shared/ui/widgets/app_message_bar.h"
 #include "shared/ui/widgets/bidi_text.h"
+#include "shared/ui/widgets/offline_banner.h"
 #include "shared/ui/widgets/pdf_preview_dialog.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/pos_topbar.h"
@@ -41,9 +42,6 @@ namespace tpos {
 
 namespace {
 
-constexpr QRgb darkBlue = 0xFF0A3D91;
-constexpr QRgb lightGrey = 0xFFF2F2F7;
-
 using shift_page_parts::card;
 
 // An invoice's method as a person reads it: the known codes by their labels, any other by the
@@ -56,7 +54,7 @@ using shift_page_parts::money;
 
 QLabel* heading(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800;"));
+    AppTheme::setTextRole(label, AppTheme::TextRole::titleMedium);
     return label;
 }
 
@@ -202,8 +200,7 @@ void ShiftDetailsPage::render() {
             scroll->setFrameShape(QFrame::NoFrame);
             scroll->setWidgetResizable(true);
             scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            scroll->setStyleSheet(
-                QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+            AppTheme::setSurface(scroll, AppTheme::Surface::transparent);
             QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
             auto* canvas = new QWidget(scroll);
             auto* column = new QVBoxLayout(canvas);
@@ -280,7 +277,7 @@ QWidget* ShiftDetailsPage::buildSummary(const ShiftTexts& texts, const ShiftClos
     if (shift.closedAt) times += texts.closedAt() + leftToRightIsland(ShiftFormats::dateTime(shift.closedAt));
     auto* when = new QLabel(times, summary);
     when->setObjectName(QStringLiteral("ShiftReportTimes"));
-    when->setStyleSheet(QStringLiteral("color: %1;").arg(hex(AppColors::secondaryText)));
+    AppTheme::setTone(when, AppTheme::Tone::secondary);
     titles->addWidget(when);
     top->addLayout(titles, 1);
     const bool open = shift.isOpen();
@@ -307,9 +304,10 @@ QWidget* ShiftDetailsPage::buildSummary(const ShiftTexts& texts, const ShiftClos
     for (const auto& [name, text] : chipTexts) {
         auto* chip = new QLabel(text, chips);
         chip->setObjectName(QStringLiteral("ShiftChip") + QLatin1String(name));
-        chip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 14px; padding: 6px 12px;"
-                                           " font-weight: 600; }")
-                                .arg(hex(AppColors::primaryContainer), hex(darkBlue)));
+        chip->setStyleSheet(
+            QStringLiteral("QLabel { background: %1; color: %2; border-radius: 14px; padding: 6px 12px;"
+                           " font-weight: 600; }")
+                .arg(hex(AppColors::primaryContainer), hex(AppColors::primaryDark)));
         chipFlow->addWidget(chip, index / 3, index % 3);
         ++index;
     }
@@ -326,31 +324,34 @@ QWidget* ShiftDetailsPage::buildSummary(const ShiftTexts& texts, const ShiftClos
     struct Figure {
         QString label;
         QString value;
-        QRgb color;
+        AppTheme::Tone tone;
     };
     const Figure figures[] = {
-        {texts.gross(), money(report.grossTotalFils), AppColors::primary},
-        {texts.discounts(), money(report.discountTotalFils), AppColors::pendingSync},
-        {texts.orderCount(), QString::number(report.orderCount), AppColors::secondary},
-        {texts.cashSaleCount(), QString::number(report.cashSaleCount), AppColors::success},
-        {texts.refunds(), money(report.refundTotalFils), AppColors::error},
-        {texts.netSales(), money(report.netSalesTotalFils), darkBlue},
+        {texts.gross(), money(report.grossTotalFils), AppTheme::Tone::primary},
+        {texts.discounts(), money(report.discountTotalFils), AppTheme::Tone::warning},
+        {texts.orderCount(), QString::number(report.orderCount), AppTheme::Tone::secondaryAccent},
+        {texts.cashSaleCount(), QString::number(report.cashSaleCount), AppTheme::Tone::success},
+        {texts.refunds(), money(report.refundTotalFils), AppTheme::Tone::error},
+        {texts.netSales(), money(report.netSalesTotalFils), AppTheme::Tone::primaryDark},
     };
     for (const Figure& figure : figures) {
         auto* tile = new QFrame(tiles);
         tile->setObjectName(QStringLiteral("ShiftFigure"));
         tile->setProperty("figureLabel", figure.label);
         tile->setAttribute(Qt::WA_StyledBackground);
-        tile->setStyleSheet(QStringLiteral("#ShiftFigure { background: %1; border-radius: 10px; border: 1px solid %2; }")
-                                .arg(hex(lightGrey), hex(AppColors::outline)));
+        tile->setStyleSheet(
+            QStringLiteral("#ShiftFigure { background: %1; border-radius: 10px; border: 1px solid %2; }")
+                .arg(hex(AppColors::background), hex(AppColors::outline)));
         auto* tileLayout = new QVBoxLayout(tile);
         tileLayout->setContentsMargins(14, 10, 14, 10);
         auto* label = new QLabel(figure.label, tile);
-        label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(hex(AppColors::secondaryText)));
+        AppTheme::setTextRole(label, AppTheme::TextRole::caption);
+        AppTheme::setTone(label, AppTheme::Tone::secondary);
         tileLayout->addWidget(label);
         auto* value = new QLabel(figure.value, tile);
         value->setObjectName(QStringLiteral("ShiftFigureValue"));
-        value->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800; color: %1;").arg(hex(figure.color)));
+        AppTheme::setTextRole(value, AppTheme::TextRole::titleLarge);
+        AppTheme::setTone(value, figure.tone);
         tileLayout->addWidget(value);
         tiles->addItem(tile);
     }
@@ -364,7 +365,7 @@ QWidget* ShiftDetailsPage::buildSummary(const ShiftTexts& texts, const ShiftClos
         summary);
     calculation->setObjectName(QStringLiteral("ShiftDetailsCalculation"));
     calculation->setWordWrap(true);
-    calculation->setStyleSheet(QStringLiteral("color: %1;").arg(hex(AppColors::secondaryText)));
+    AppTheme::setTone(calculation, AppTheme::Tone::secondary);
     layout->addWidget(calculation);
     return summary;
 }
@@ -422,7 +423,8 @@ QWidget* ShiftDetailsPage::buildBreakdown(const ShiftTexts& texts, const ShiftCl
         sum += line.totalFils;
     }
     addRow(texts.tableFinalTotal(), QString::number(report.orderCount), FilsMoney::formatKwd(sum),
-           QStringLiteral("font-weight: 800; color: %1; background: %2;").arg(hex(darkBlue), hex(lightGrey)),
+           QStringLiteral("font-weight: 800; color: %1; background: %2;")
+               .arg(hex(AppColors::primaryDark), hex(AppColors::background)),
            QStringLiteral("ShiftPaymentFinal"));
     layout->addWidget(table);
     return breakdown;
@@ -492,7 +494,7 @@ void ShiftDetailsPage::renderInvoices() {
                                       : texts.offlineInvoice() + ShiftFormats::shortInvoiceId(invoice.localOfflineUuid);
         auto* title = new QLabel(row);
         title->setObjectName(QStringLiteral("ShiftInvoiceTitle"));
-        title->setStyleSheet(QStringLiteral("font-weight: 800;"));
+        AppTheme::setWeight(title, AppTheme::Weight::heavy);
         title->setText(title->fontMetrics().elidedText(titleText, Qt::ElideRight, 520));
         title->setToolTip(titleText);
         texts2->addWidget(title);
@@ -501,12 +503,14 @@ void ShiftDetailsPage::renderInvoices() {
                                                       {"payment", invoicePaymentLabel(invoice, language)}}),
                                     row);
         subtitle->setObjectName(QStringLiteral("ShiftInvoiceSubtitle"));
-        subtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(hex(AppColors::secondaryText)));
+        AppTheme::setTextRole(subtitle, AppTheme::TextRole::caption);
+        AppTheme::setTone(subtitle, AppTheme::Tone::secondary);
         texts2->addWidget(subtitle);
         rowLayout->addLayout(texts2, 1);
         auto* amount = new QLabel(money(invoice.totalFils - invoice.refundedAmountFils), row);
         amount->setObjectName(QStringLiteral("ShiftInvoiceAmount"));
-        amount->setStyleSheet(QStringLiteral("font-weight: 800; color: %1;").arg(hex(AppColors::primary)));
+        AppTheme::setWeight(amount, AppTheme::Weight::heavy);
+        AppTheme::setTone(amount, AppTheme::Tone::primary);
         rowLayout->addWidget(amount);
         layout->addWidget(row);
     }

@@ -8,6 +8,7 @@
 #include "shared/ui/router/page_guard.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_loading.h"
@@ -69,7 +70,7 @@ ShiftPaginationBar::ShiftPaginationBar(int page, int pages, std::function<void()
                         this);
     _label->setObjectName(QStringLiteral("ShiftPageLabel"));
     _label->setAlignment(Qt::AlignCenter);
-    _label->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    AppTheme::setWeight(_label, AppTheme::Weight::bold);
     row->addWidget(_previous);
     row->addWidget(_label, 1);
     row->addWidget(_next);
@@ -160,14 +161,14 @@ void ShiftHistoryList::render() {
     auto* title = new QLabel(texts.historyTitle(), content);
     title->setObjectName(QStringLiteral("ShiftHistoryTitle"));
     title->setContentsMargins(16, 14, 16, 10);
-    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800;"));
+    AppTheme::setTextRole(title, AppTheme::TextRole::titleMedium);
     layout->addWidget(title);
     const int count = static_cast<int>(_shifts.size());
     if (count == 0) {
         auto* empty = new QLabel(texts.historyEmpty(), content);
         empty->setObjectName(QStringLiteral("ShiftHistoryEmpty"));
         empty->setContentsMargins(16, 8, 16, 18);
-        empty->setStyleSheet(QStringLiteral("color: %1;").arg(hex(AppColors::secondaryText)));
+        AppTheme::setTone(empty, AppTheme::Tone::secondary);
         layout->addWidget(empty);
         return;
     }
@@ -219,7 +220,7 @@ QWidget* ShiftHistoryList::buildRow(const ShiftState& shift) {
     auto* title = new QLabel(texts.historyShift() + QLatin1Char(' ') + leftToRightIsland(ShiftFormats::historyId(shift.shiftId)),
                              row);
     title->setObjectName(QStringLiteral("ShiftHistoryRowTitle"));
-    title->setStyleSheet(QStringLiteral("font-weight: 800;"));
+    AppTheme::setWeight(title, AppTheme::Weight::heavy);
     texts2->addWidget(title);
     QString times = leftToRightIsland(ShiftFormats::dateTime(shift.openedAt));
     times += closed ? QStringLiteral(" \u2014 ") + leftToRightIsland(ShiftFormats::dateTime(shift.closedAt))
@@ -228,7 +229,8 @@ QWidget* ShiftHistoryList::buildRow(const ShiftState& shift) {
     when->setObjectName(QStringLiteral("ShiftHistoryRowTimes"));
     // The times read left to right; the line itself starts at the page's start edge.
     when->setAlignment(Qt::AlignAbsolute | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-    when->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(hex(AppColors::secondaryText)));
+    AppTheme::setTextRole(when, AppTheme::TextRole::caption);
+    AppTheme::setTone(when, AppTheme::Tone::secondary);
     texts2->addWidget(when);
     line->addLayout(texts2, 1);
     auto* amounts = new QVBoxLayout;
@@ -236,7 +238,7 @@ QWidget* ShiftHistoryList::buildRow(const ShiftState& shift) {
     auto* opening = new QLabel(leftToRightIsland(FilsMoney::formatKwd(shift.openingCashFils)), row);
     opening->setObjectName(QStringLiteral("ShiftHistoryRowOpening"));
     opening->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-    opening->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    AppTheme::setWeight(opening, AppTheme::Weight::bold);
     amounts->addWidget(opening);
     if (shift.closingCashFils) {
         auto* closing = new QLabel(texts.historyClose() + QLatin1Char(' ') +
@@ -244,7 +246,8 @@ QWidget* ShiftHistoryList::buildRow(const ShiftState& shift) {
                                    row);
         closing->setObjectName(QStringLiteral("ShiftHistoryRowClosing"));
         closing->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-        closing->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(hex(AppColors::secondaryText)));
+        AppTheme::setTextRole(closing, AppTheme::TextRole::caption);
+        AppTheme::setTone(closing, AppTheme::Tone::secondary);
         amounts->addWidget(closing);
     }
     line->addLayout(amounts);
