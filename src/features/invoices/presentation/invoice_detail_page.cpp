@@ -5,6 +5,7 @@
 #include "features/invoices/presentation/invoice_detail_texts.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_badge.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/bidi_text.h"
@@ -24,8 +25,6 @@
 namespace tpos {
 
 namespace {
-
-constexpr QRgb darkBlue = 0xFF0A3D91;
 
 bool blank(const std::optional<QString>& text) {
     return !text || text->trimmed().isEmpty();
@@ -100,10 +99,10 @@ void alignToStart(QLabel* label, bool rightToLeft) {
     label->setAlignment(Qt::AlignAbsolute | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
 }
 
-QFont monospace(int pixelSize, bool bold) {
+QFont monospace(AppTheme::TextRole role, bool bold) {
     QFont font(QStringLiteral("Courier"));
     font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(pixelSize);
+    font.setPixelSize(AppTheme::pixelSize(role));
     font.setBold(bold);
     return font;
 }
@@ -140,7 +139,8 @@ QFrame* detailCard(QWidget* parent, const QString& name, AppGlyph glyph, const Q
     header->addWidget(icon);
     auto* heading = new QLabel(title, card);
     heading->setObjectName(QStringLiteral("DetailCardTitle"));
-    heading->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 800; color: %1;").arg(hex(AppColors::primary)));
+    AppTheme::setTextRole(heading, AppTheme::TextRole::bodyLarge, AppTheme::Weight::heavy);
+    AppTheme::setTone(heading, AppTheme::Tone::primary);
     header->addWidget(heading, 1);
     layout->addLayout(header);
     auto* divider = new QFrame(card);
@@ -156,15 +156,16 @@ QFrame* detailCard(QWidget* parent, const QString& name, AppGlyph glyph, const Q
         item->setSpacing(8);
         auto* label = new QLabel(row.label, line);
         label->setWordWrap(true);
-        label->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(hex(AppColors::secondaryText)));
+        AppTheme::setTextRole(label, AppTheme::TextRole::caption);
+        AppTheme::setTone(label, AppTheme::Tone::secondary);
         item->addWidget(label, 1);
         auto* value = new QLabel(row.leftToRight ? leftToRightIsland(row.value) : row.value, line);
         value->setObjectName(QStringLiteral("DetailRowValue"));
         value->setWordWrap(true);
         value->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        value->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: %1;")
-                                 .arg(hex(row.color.value_or(AppColors::onSurface))));
+        value->setStyleSheet(QStringLiteral("color: %1;").arg(hex(row.color.value_or(AppColors::onSurface))));
+        AppTheme::setTextRole(value, AppTheme::TextRole::bodySmall, AppTheme::Weight::bold);
         item->addWidget(value, 1);
         layout->addWidget(line);
     }
@@ -177,8 +178,7 @@ QFrame* detailCard(QWidget* parent, const QString& name, AppGlyph glyph, const Q
 InvoiceDetailPage::InvoiceDetailPage(PosInvoice invoice, QWidget* parent)
     : QWidget(parent), _invoice(std::move(invoice)) {
     setObjectName(QStringLiteral("InvoiceDetailPage"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#InvoiceDetailPage { background: %1; }").arg(hex(AppColors::background)));
+    AppTheme::setSurface(this, AppTheme::Surface::page);
     const InvoiceDetailTexts texts(this);
 
     auto* layout = new QVBoxLayout(this);
@@ -191,7 +191,7 @@ InvoiceDetailPage::InvoiceDetailPage(PosInvoice invoice, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    AppTheme::setSurface(scroll, AppTheme::Surface::transparent);
     QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
     auto* canvas = new QWidget(scroll);
     auto* column = new QVBoxLayout(canvas);
@@ -255,8 +255,8 @@ QWidget* InvoiceDetailPage::buildTopBar(const InvoiceDetailTexts& texts) {
     back->setMinimumSize(88, 44);
     back->setCursor(Qt::PointingHandCursor);
     back->setStyleSheet(AppIcons::flatButtonStyle() +
-                        QStringLiteral(" QToolButton { color: %1; font-weight: 700; font-size: 15px; }")
-                            .arg(hex(AppColors::primary)));
+                        QStringLiteral(" QToolButton { color: %1; }").arg(hex(AppColors::primary)));
+    AppTheme::setTextRole(back, AppTheme::TextRole::bodyLarge, AppTheme::Weight::bold);
     connect(back, &QToolButton::clicked, this, [this] {
         Q_EMIT backRequested();
         if (RouterView* router = RouterView::of(this); router && router->canPop() && router->currentPage() == this)
@@ -267,7 +267,7 @@ QWidget* InvoiceDetailPage::buildTopBar(const InvoiceDetailTexts& texts) {
     auto* title = new QLabel(texts.title(), bar);
     title->setObjectName(QStringLiteral("InvoiceDetailTitle"));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    AppTheme::setTextRole(title, AppTheme::TextRole::title);
     row->addWidget(title, 1);
 
     auto* badge = new AppBadge(shortNumber(_invoice), QColor::fromRgba(AppColors::primary), std::nullopt, bar);
@@ -285,15 +285,15 @@ QWidget* InvoiceDetailPage::buildHero(const InvoiceDetailTexts& texts) {
     auto* start = new QVBoxLayout;
     start->setSpacing(4);
     auto* caption = new QLabel(texts.invoiceNumber(), hero);
-    caption->setStyleSheet(QStringLiteral("font-size: 13px;"));
+    AppTheme::setTextRole(caption, AppTheme::TextRole::bodySmall);
     start->addWidget(caption);
     auto* number = new QLabel(leftToRightIsland(shortNumber(_invoice)), hero);
     number->setObjectName(QStringLiteral("InvoiceDetailShortNumber"));
-    number->setFont(monospace(30, true));
+    number->setFont(monospace(AppTheme::TextRole::displayLarge, true));
     start->addWidget(number);
     auto* whole = new QLabel(hero);
     whole->setObjectName(QStringLiteral("InvoiceDetailHeroNumber"));
-    whole->setFont(monospace(12, false));
+    whole->setFont(monospace(AppTheme::TextRole::caption, false));
     whole->setWordWrap(true);
     whole->setMaximumHeight(whole->fontMetrics().lineSpacing() * 2 + 2); // two lines at most
     whole->setText(leftToRightIsland(fullNumber(_invoice)));
@@ -334,7 +334,7 @@ QWidget* InvoiceDetailPage::buildTotals(const InvoiceDetailTexts& texts) {
         {"Total", texts.totalTile(), _invoice.totalFils, AppColors::primary},
         {"Paid", texts.paid(), _invoice.paidAmountFils, AppColors::success},
         {"Change", texts.change(), _invoice.changeDueFils, AppColors::disabledText},
-        {"Net", texts.net(), _invoice.totalFils - _invoice.refundedAmountFils, darkBlue},
+        {"Net", texts.net(), _invoice.totalFils - _invoice.refundedAmountFils, AppColors::primaryDark},
     };
     for (const Tile& tile : tiles) {
         QFrame* card = whiteCard(grid, QStringLiteral("InvoiceDetailTile") + QLatin1String(tile.name));
@@ -342,11 +342,13 @@ QWidget* InvoiceDetailPage::buildTotals(const InvoiceDetailTexts& texts) {
         layout->setContentsMargins(14, 12, 14, 12);
         layout->setSpacing(4);
         auto* label = new QLabel(tile.label, card);
-        label->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(hex(AppColors::secondaryText)));
+        AppTheme::setTextRole(label, AppTheme::TextRole::caption);
+        AppTheme::setTone(label, AppTheme::Tone::secondary);
         layout->addWidget(label);
         auto* value = new QLabel(money(tile.amount), card);
         value->setObjectName(QStringLiteral("InvoiceDetailTileValue"));
-        value->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800; color: %1;").arg(hex(tile.color)));
+        value->setStyleSheet(QStringLiteral("color: %1;").arg(hex(tile.color)));
+        AppTheme::setTextRole(value, AppTheme::TextRole::title);
         layout->addWidget(value);
         grid->addItem(card);
     }
@@ -402,9 +404,9 @@ QWidget* InvoiceDetailPage::buildRefundReason(const InvoiceDetailTexts& texts) {
     auto* box = new QFrame(this);
     box->setObjectName(QStringLiteral("InvoiceDetailRefundReason"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#InvoiceDetailRefundReason { background: %1; border: 1px solid #F5B5B0;"
+    box->setStyleSheet(QStringLiteral("#InvoiceDetailRefundReason { background: %1; border: 1px solid %2;"
                                       " border-radius: 12px; }")
-                           .arg(hex(AppColors::errorContainer)));
+                           .arg(hex(AppColors::errorContainer), hex(AppColors::errorOutline)));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(14, 12, 14, 12);
     auto* icon = new QLabel(box);
@@ -413,7 +415,8 @@ QWidget* InvoiceDetailPage::buildRefundReason(const InvoiceDetailTexts& texts) {
     auto* text = new QLabel(texts.refundReason() + *_invoice.refundReason, box);
     text->setObjectName(QStringLiteral("InvoiceDetailRefundReasonText"));
     text->setWordWrap(true);
-    text->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(hex(AppColors::error)));
+    AppTheme::setWeight(text, AppTheme::Weight::semibold);
+    AppTheme::setTone(text, AppTheme::Tone::error);
     row->addWidget(text, 1);
     return box;
 }
@@ -459,7 +462,8 @@ QWidget* InvoiceDetailPage::buildItemsCard(const InvoiceDetailTexts& texts) {
     icon->setPixmap(AppIcons::glyph(AppGlyph::document, QColor::fromRgba(AppColors::primary)).pixmap(20, 20));
     header->addWidget(icon);
     auto* heading = new QLabel(texts.invoiceItems(), card);
-    heading->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 800; color: %1;").arg(hex(AppColors::primary)));
+    AppTheme::setTextRole(heading, AppTheme::TextRole::bodyLarge, AppTheme::Weight::heavy);
+    AppTheme::setTone(heading, AppTheme::Tone::primary);
     header->addWidget(heading, 1);
     layout->addLayout(header);
 
@@ -487,7 +491,7 @@ QWidget* InvoiceDetailPage::buildItemsCard(const InvoiceDetailTexts& texts) {
         title->setObjectName(QStringLiteral("InvoiceDetailLineName"));
         title->setWordWrap(true);
         alignToStart(title, isRightToLeft());
-        title->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        AppTheme::setWeight(title, AppTheme::Weight::bold);
         names->addWidget(title);
         if (!blank(item.productVariantId)) {
             const QString variant = arabic ? firstFilled({item.variantNameAr, item.variantNameEn, item.variantName})
@@ -496,7 +500,8 @@ QWidget* InvoiceDetailPage::buildItemsCard(const InvoiceDetailTexts& texts) {
                 auto* text = new QLabel(variant, row);
                 text->setObjectName(QStringLiteral("InvoiceDetailLineVariant"));
                 alignToStart(text, isRightToLeft());
-                text->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(hex(AppColors::secondaryText)));
+                AppTheme::setTextRole(text, AppTheme::TextRole::caption);
+                AppTheme::setTone(text, AppTheme::Tone::secondary);
                 names->addWidget(text);
             }
         }
@@ -512,7 +517,8 @@ QWidget* InvoiceDetailPage::buildItemsCard(const InvoiceDetailTexts& texts) {
             auto* text = new QLabel(QStringLiteral("  + ") + chosen, row);
             text->setObjectName(QStringLiteral("InvoiceDetailLineModifier"));
             alignToStart(text, isRightToLeft());
-            text->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(hex(AppColors::secondaryText)));
+            AppTheme::setTextRole(text, AppTheme::TextRole::caption);
+            AppTheme::setTone(text, AppTheme::Tone::secondary);
             names->addWidget(text);
         }
         if (!blank(item.note)) {
@@ -522,15 +528,16 @@ QWidget* InvoiceDetailPage::buildItemsCard(const InvoiceDetailTexts& texts) {
             text->setObjectName(QStringLiteral("InvoiceDetailLineNote"));
             text->setWordWrap(true);
             alignToStart(text, isRightToLeft());
-            text->setStyleSheet(QStringLiteral("font-size: 12px; font-style: italic; color: %1;")
-                                    .arg(hex(AppColors::secondaryText)));
+            text->setStyleSheet(QStringLiteral("font-style: italic;"));
+            AppTheme::setTextRole(text, AppTheme::TextRole::caption);
+            AppTheme::setTone(text, AppTheme::Tone::secondary);
             names->addWidget(text);
         }
         line->addLayout(names, 1);
 
         auto* quantity = new QLabel(leftToRightIsland(QStringLiteral("× ") + QString::number(item.quantity)), row);
         quantity->setObjectName(QStringLiteral("InvoiceDetailLineQuantity"));
-        quantity->setStyleSheet(QStringLiteral("color: %1;").arg(hex(AppColors::secondaryText)));
+        AppTheme::setTone(quantity, AppTheme::Tone::secondary);
         line->addWidget(quantity, 0, Qt::AlignTop);
         QString total;
         try {
@@ -540,7 +547,7 @@ QWidget* InvoiceDetailPage::buildItemsCard(const InvoiceDetailTexts& texts) {
         }
         auto* amount = new QLabel(total, row);
         amount->setObjectName(QStringLiteral("InvoiceDetailLineTotal"));
-        amount->setStyleSheet(QStringLiteral("font-weight: 800;"));
+        AppTheme::setWeight(amount, AppTheme::Weight::heavy);
         line->addWidget(amount, 0, Qt::AlignTop);
         layout->addWidget(row);
     }
@@ -556,7 +563,8 @@ QWidget* InvoiceDetailPage::buildItemsCard(const InvoiceDetailTexts& texts) {
     band->addStretch(1);
     auto* total = new QLabel(texts.totalTile() + QStringLiteral(": ") + money(_invoice.totalFils), footer);
     total->setObjectName(QStringLiteral("InvoiceDetailItemsTotal"));
-    total->setStyleSheet(QStringLiteral("font-weight: 800; color: %1;").arg(hex(AppColors::primary)));
+    AppTheme::setWeight(total, AppTheme::Weight::heavy);
+    AppTheme::setTone(total, AppTheme::Tone::primary);
     band->addWidget(total);
     layout->addWidget(footer);
     return card;
@@ -573,13 +581,14 @@ QWidget* InvoiceDetailPage::buildFullNumber(const InvoiceDetailTexts& texts) {
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(6);
     auto* caption = new QLabel(texts.fullInvoiceNumber(), box);
-    caption->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(hex(AppColors::secondaryText)));
+    AppTheme::setTextRole(caption, AppTheme::TextRole::caption);
+    AppTheme::setTone(caption, AppTheme::Tone::secondary);
     layout->addWidget(caption);
     auto* number = new QLabel(fullNumber(_invoice), box);
     number->setObjectName(QStringLiteral("InvoiceDetailFullNumber"));
     number->setLayoutDirection(Qt::LeftToRight);
     number->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    number->setFont(monospace(14, false));
+    number->setFont(monospace(AppTheme::TextRole::body, false));
     number->setWordWrap(true);
     number->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     layout->addWidget(number);

@@ -6,6 +6,7 @@
 #include "features/invoices/presentation/invoice_texts.h"
 #include "features/payments/models/manual_payment_labels.h"
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/elided_label.h"
@@ -20,10 +21,6 @@
 namespace tpos {
 
 namespace {
-
-QString hexOf(QRgb rgb) {
-    return QColor::fromRgba(rgb).name();
-}
 
 std::optional<QString> shownText(const std::optional<QString>& text) {
     if (!text || text->trimmed().isEmpty()) return std::nullopt;
@@ -129,10 +126,12 @@ QWidget* lineTable(const ReceiptCardContent& content, const InvoiceTexts& texts,
         else if (column == 1) alignment |= Qt::AlignLeft | Qt::AlignAbsolute;
         else alignment |= Qt::AlignHCenter;
         label->setAlignment(alignment);
-        label->setStyleSheet(QStringLiteral("QLabel { border-right: 1px solid black; border-bottom: 1px solid black;"
-                                            " padding: 4px; font-size: 13px; color: #1C1C1E; %1 %2 }")
-                                 .arg(shaded ? QStringLiteral("background: #EFEFF4;") : QString(),
-                                      bold ? QStringLiteral("font-weight: 700;") : QString()));
+        label->setStyleSheet(
+            AppTheme::sheet(
+                QStringLiteral("QLabel { border-right: 1px solid black; border-bottom: 1px solid black;"
+                               " padding: 4px; font-size: 13px; color: $onSurface; %1 %2 }"))
+                .arg(shaded ? AppTheme::sheet(QStringLiteral("background: $background;")) : QString(),
+                     bold ? QStringLiteral("font-weight: 700;") : QString()));
         label->setProperty("receiptColumn", column);
         grid->addWidget(label, row, column);
         return label;
@@ -207,8 +206,9 @@ QString InvoicePreview::cashierShown(const ReceiptCardContent& content, const QS
 InvoicePreview::InvoicePreview(const ReceiptCardContent& content, QWidget* statusBadge, QWidget* parent)
     : QFrame(parent) {
     setObjectName(QStringLiteral("InvoicePreview"));
-    setStyleSheet(QStringLiteral("#InvoicePreview { background: white; border: 1px solid %1; border-radius: 12px; }")
-                      .arg(hexOf(AppColors::outline)));
+    setStyleSheet(
+        QStringLiteral("#InvoicePreview { background: white; border: 1px solid %1; border-radius: 12px; }")
+            .arg(hex(AppColors::outline)));
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(18);
     shadow->setOffset(0, 4);
@@ -237,8 +237,9 @@ InvoicePreview::InvoicePreview(const ReceiptCardContent& content, QWidget* statu
     // 2. Store name.
     if (content.showStoreName) {
         const QString name = content.storeName.trimmed().isEmpty() ? QStringLiteral("Tarvelo POS") : content.storeName.trimmed();
-        QLabel* store = textLabel(name, QStringLiteral("font-size: 24px; font-weight: 900; color: #1C1C1E;"), this,
-                                  "ReceiptStoreName");
+        QLabel* store = textLabel(
+            name, AppTheme::sheet(QStringLiteral("font-size: 24px; font-weight: 900; color: $onSurface;")),
+            this, "ReceiptStoreName");
         store->setAlignment(Qt::AlignCenter);
         store->setLayoutDirection(directionOf(name));
         column->addWidget(store);
@@ -249,7 +250,7 @@ InvoicePreview::InvoicePreview(const ReceiptCardContent& content, QWidget* statu
         auto* block = new QFrame(this);
         block->setObjectName(QStringLiteral("ReceiptOrderBlock"));
         block->setStyleSheet(QStringLiteral("#ReceiptOrderBlock { background: %1; border-radius: 10px; }")
-                                 .arg(hexOf(AppColors::primaryContainer)));
+                                 .arg(hex(AppColors::primaryContainer)));
         auto* row = new QHBoxLayout(block);
         row->setContentsMargins(12, 10, 12, 10);
         row->setSpacing(8);
@@ -262,9 +263,10 @@ InvoicePreview::InvoicePreview(const ReceiptCardContent& content, QWidget* statu
                                      block, "ReceiptCustomerLine");
         customer->setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
         row->addWidget(customer, 1);
-        QLabel* order = textLabel(texts.receiptOrder() + QStringLiteral("  ") + leftToRightIsland(*content.orderNumber),
-                                  QStringLiteral("font-size: 18px; font-weight: 800; color: %1;").arg(hexOf(AppColors::primary)),
-                                  block, "ReceiptOrderNumber");
+        QLabel* order = textLabel(
+            texts.receiptOrder() + QStringLiteral("  ") + leftToRightIsland(*content.orderNumber),
+            QStringLiteral("font-size: 18px; font-weight: 800; color: %1;").arg(hex(AppColors::primary)),
+            block, "ReceiptOrderNumber");
         order->setWordWrap(false);
         row->addWidget(order, 0);
         column->addWidget(block);
@@ -289,7 +291,7 @@ InvoicePreview::InvoicePreview(const ReceiptCardContent& content, QWidget* statu
             if (i > 0) {
                 auto* rule = new QFrame(strip);
                 rule->setFrameShape(QFrame::VLine);
-                rule->setStyleSheet(QStringLiteral("color: %1;").arg(hexOf(AppColors::outline)));
+                rule->setStyleSheet(QStringLiteral("color: %1;").arg(hex(AppColors::outline)));
                 row->addWidget(rule);
             }
             auto* cell = new QWidget(strip);
@@ -299,7 +301,8 @@ InvoicePreview::InvoicePreview(const ReceiptCardContent& content, QWidget* statu
             inner->addWidget(glyphLabel(cells[i].glyph, 16, cell));
             auto* text = new ElidedLabel(cells[i].text, cell);
             text->setObjectName(QString::fromLatin1(cells[i].name));
-            text->setStyleSheet(QStringLiteral("font-size: 13px; color: #3A3A3C;"));
+            AppTheme::setTextRole(text, AppTheme::TextRole::bodySmall);
+            AppTheme::setTone(text, AppTheme::Tone::strong);
             text->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
             inner->addWidget(text, 1);
             row->addWidget(cell, 1);
@@ -364,7 +367,7 @@ InvoicePreview::InvoicePreview(const ReceiptCardContent& content, QWidget* statu
         auto* divider = new QFrame(this);
         divider->setObjectName(QStringLiteral("ReceiptTenderDivider"));
         divider->setFrameShape(QFrame::HLine);
-        divider->setStyleSheet(QStringLiteral("color: %1;").arg(hexOf(AppColors::outline)));
+        divider->setStyleSheet(QStringLiteral("color: %1;").arg(hex(AppColors::outline)));
         column->addWidget(divider);
         for (const ReceiptPaymentLine& line : *content.paymentRows) column->addWidget(new PaymentLineRow(line, language, this));
     }

@@ -1,11 +1,12 @@
 #include "features/invoices/presentation/invoice_rows_view.h"
 
 #include "core/localization/app_localizations.h"
+#include "core/localization/ui_language.h"
 #include "features/invoices/presentation/invoice_texts.h"
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_spinner.h"
-#include "core/localization/ui_language.h"
 #include "shared/ui/widgets/widget_language.h"
 
 #include <QAbstractItemView>
@@ -19,13 +20,6 @@
 namespace tpos {
 
 namespace {
-
-constexpr QRgb kInvoiceBlue = 0xFF007AFF;
-constexpr QRgb kInvoiceGreen = 0xFF34C759;
-constexpr QRgb kInvoiceGrey = 0xFF8E8E93;
-constexpr QRgb kInvoiceRed = 0xFFFF3B30;
-constexpr QRgb kInvoiceOrange = 0xFFFF9500;
-constexpr QRgb kInvoiceWithheld = 0xFFC7C7CC;
 
 AppGlyph glyphOf(InvoiceAction action, Qt::LayoutDirection direction) {
     switch (action) {
@@ -51,13 +45,6 @@ QString dateOf(const PosInvoice& invoice) {
 
 QString languageOf(const QStyleOptionViewItem& option) {
     return WidgetLanguage::of(option.widget);
-}
-
-QFont fontOf(const QStyleOptionViewItem& option, int pixelSize, int weight) {
-    QFont font = option.font;
-    font.setPixelSize(pixelSize);
-    font.setWeight(static_cast<QFont::Weight>(weight));
-    return font;
 }
 
 // A rounded pill: the text in `color` over the same colour at 12 %; returns the width it took.
@@ -96,11 +83,11 @@ void drawLeftToRight(QPainter* painter, const QRect& area, const QString& text, 
 
 void drawNet(QPainter* painter, const QRect& area, const PosInvoice& invoice, const QStyleOptionViewItem& option,
              Qt::Alignment horizontal) {
-    QFont font = fontOf(option, 15, QFont::Bold);
+    QFont font = AppTheme::font(AppTheme::TextRole::bodyLarge, AppTheme::Weight::bold, option.font);
     const bool voided = invoice.status == PosInvoiceStatus::voided;
     font.setStrikeOut(voided);
     painter->setFont(font);
-    painter->setPen(QColor::fromRgba(voided ? kInvoiceGrey : kInvoiceBlue));
+    painter->setPen(QColor::fromRgba(voided ? AppColors::tertiaryText : AppColors::primary));
     drawLeftToRight(painter, area, FilsMoney::formatKwd(InvoiceListQuery::netFils(invoice)), option.direction,
                     horizontal);
 }
@@ -110,24 +97,26 @@ void drawNet(QPainter* painter, const QRect& area, const PosInvoice& invoice, co
 InvoiceListStyle InvoiceListStyle::status(PosInvoiceStatus status, const QString& languageCode) {
     const InvoiceTexts texts(languageCode);
     switch (status) {
-    case PosInvoiceStatus::paid: return {texts.invoiceStatusPaid(), QColor::fromRgba(kInvoiceGreen)};
-    case PosInvoiceStatus::voided: return {texts.invoiceStatusVoided(), QColor::fromRgba(kInvoiceGrey)};
-    case PosInvoiceStatus::refunded: return {texts.invoiceStatusRefunded(), QColor::fromRgba(kInvoiceRed)};
+    case PosInvoiceStatus::paid: return {texts.invoiceStatusPaid(), QColor::fromRgba(AppColors::success)};
+    case PosInvoiceStatus::voided:
+        return {texts.invoiceStatusVoided(), QColor::fromRgba(AppColors::tertiaryText)};
+    case PosInvoiceStatus::refunded:
+        return {texts.invoiceStatusRefunded(), QColor::fromRgba(AppColors::error)};
     case PosInvoiceStatus::partiallyRefunded:
-        return {texts.invoiceStatusPartiallyRefunded(), QColor::fromRgba(kInvoiceOrange)};
+        return {texts.invoiceStatusPartiallyRefunded(), QColor::fromRgba(AppColors::warning)};
     }
-    return {texts.invoiceStatusPaid(), QColor::fromRgba(kInvoiceGreen)};
+    return {texts.invoiceStatusPaid(), QColor::fromRgba(AppColors::success)};
 }
 
 InvoiceListStyle InvoiceListStyle::payment(const QString& code, const QString& languageCode) {
     const AppLocalizations shared(languageCode);
-    if (code == QLatin1String("cash")) return {shared.cash(), QColor::fromRgba(kInvoiceGreen)};
-    if (code == QLatin1String("knet")) return {shared.knet(), QColor::fromRgba(0xFF0284C7)};
-    if (code == QLatin1String("card")) return {shared.card(), QColor::fromRgba(0xFF6366F1)};
-    if (code == QLatin1String("mixed")) return {shared.mixedPayment(), QColor::fromRgba(kInvoiceOrange)};
+    if (code == QLatin1String("cash")) return {shared.cash(), QColor::fromRgba(AppColors::success)};
+    if (code == QLatin1String("knet")) return {shared.knet(), QColor::fromRgb(AppColors::paymentKnet)};
+    if (code == QLatin1String("card")) return {shared.card(), QColor::fromRgb(AppColors::paymentCard)};
+    if (code == QLatin1String("mixed")) return {shared.mixedPayment(), QColor::fromRgba(AppColors::warning)};
     if (code == QLatin1String("other"))
-        return {InvoiceTexts(languageCode).invoicesOtherMethod(), QColor::fromRgba(kInvoiceOrange)};
-    return {code, QColor::fromRgba(kInvoiceOrange)};
+        return {InvoiceTexts(languageCode).invoicesOtherMethod(), QColor::fromRgba(AppColors::warning)};
+    return {code, QColor::fromRgba(AppColors::warning)};
 }
 
 QString InvoiceListStyle::paymentBadgeText(const PosInvoice& invoice, const QString& languageCode) {
@@ -141,9 +130,9 @@ QString InvoiceListStyle::paymentBadgeText(const PosInvoice& invoice, const QStr
 
 QColor InvoiceListStyle::actionColor(InvoiceAction action) {
     switch (action) {
-    case InvoiceAction::refund: return QColor::fromRgba(kInvoiceRed);
-    case InvoiceAction::voidSale: return QColor::fromRgba(kInvoiceOrange);
-    default: return QColor::fromRgba(kInvoiceBlue);
+    case InvoiceAction::refund: return QColor::fromRgba(AppColors::error);
+    case InvoiceAction::voidSale: return QColor::fromRgba(AppColors::warning);
+    default: return QColor::fromRgba(AppColors::primary);
     }
 }
 
@@ -264,7 +253,7 @@ void InvoiceRowDelegate::paintActions(QPainter* painter, const QStyleOptionViewI
         // Offered: the action's colour on its tint. Not offered: a faint outline and a pale mark, the
         // same for every action, so a control that does nothing never passes for one that does.
         const bool offered = model.offers(row, action);
-        const QColor shown = offered ? color : QColor::fromRgba(kInvoiceWithheld);
+        const QColor shown = offered ? color : QColor::fromRgba(AppColors::outlineVariant);
         QColor fill = shown;
         fill.setAlphaF(0.12);
         painter->setPen(offered ? QPen(Qt::NoPen) : QPen(QColor::fromRgba(AppColors::outline), 1));
@@ -278,14 +267,19 @@ void InvoiceRowDelegate::paintTableRow(QPainter* painter, const QStyleOptionView
                                        const InvoiceRowsModel& model, int row) const {
     const PosInvoice& invoice = model.invoiceAt(row);
     const QString language = languageOf(option);
-    painter->fillRect(option.rect, (option.state & QStyle::State_MouseOver) ? QColor(0xF7, 0xF9, 0xFC) : Qt::white);
+    painter->fillRect(option.rect, (option.state & QStyle::State_MouseOver)
+                                       ? QColor::fromRgb(AppColors::subtleSurface)
+                                       : Qt::white);
     painter->setPen(QColor::fromRgba(AppColors::outline));
     painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     const QList<QRect> columns = tableColumns(option.rect, option.direction);
-    const QFont small = fontOf(option, 13, QFont::DemiBold);
-    drawPill(painter, columns[0].adjusted(0, 0, -8, 0), invoice.shortNumber(), QColor::fromRgba(kInvoiceBlue),
-             fontOf(option, 13, QFont::Bold), option.direction);
-    painter->setFont(fontOf(option, 14, QFont::Normal));
+    const QFont small =
+        AppTheme::font(AppTheme::TextRole::bodySmall, AppTheme::Weight::semibold, option.font);
+    drawPill(painter, columns[0].adjusted(0, 0, -8, 0), invoice.shortNumber(),
+             QColor::fromRgba(AppColors::primary),
+             AppTheme::font(AppTheme::TextRole::bodySmall, AppTheme::Weight::bold, option.font),
+             option.direction);
+    painter->setFont(AppTheme::font(AppTheme::TextRole::body, AppTheme::Weight::regular, option.font));
     painter->setPen(QColor::fromRgba(AppColors::onSurface));
     drawLeftToRight(painter, columns[1].adjusted(4, 0, -8, 0), dateOf(invoice), option.direction);
     const QRect cashier = columns[2].adjusted(4, 0, -8, 0);
@@ -320,17 +314,20 @@ void InvoiceRowDelegate::paintCard(QPainter* painter, const QStyleOptionViewItem
     const QRect inner = card.adjusted(16, 10, -14, -10);
     // First line: number badge and status pill at the start, the net amount at the end.
     const QRect first(inner.left(), inner.top(), inner.width(), 30);
-    const int badge = drawPill(painter, first, invoice.shortNumber(), QColor::fromRgba(kInvoiceBlue),
-                               fontOf(option, 13, QFont::Bold), option.direction);
+    const int badge = drawPill(
+        painter, first, invoice.shortNumber(), QColor::fromRgba(AppColors::primary),
+        AppTheme::font(AppTheme::TextRole::bodySmall, AppTheme::Weight::bold, option.font), option.direction);
     QRect afterBadge(first.left() + badge + 8, first.top(), first.width() / 2, first.height());
     afterBadge = QStyle::visualRect(option.direction, first, afterBadge);
-    drawPill(painter, afterBadge, status.label, status.color, fontOf(option, 13, QFont::DemiBold), option.direction);
+    drawPill(painter, afterBadge, status.label, status.color,
+             AppTheme::font(AppTheme::TextRole::bodySmall, AppTheme::Weight::semibold, option.font),
+             option.direction);
     drawNet(painter, first, invoice, option, Qt::AlignTrailing);
     // Second line: the cashier and the time.
     const QRect second(inner.left(), first.bottom() + 6, inner.width(), 24);
     const int half = second.width() * 3 / 5;
     const QColor grey = QColor::fromRgba(AppColors::secondaryText);
-    painter->setFont(fontOf(option, 13, QFont::Normal));
+    painter->setFont(AppTheme::font(AppTheme::TextRole::bodySmall, AppTheme::Weight::regular, option.font));
     painter->setPen(grey);
     QRect personIcon = QStyle::visualRect(option.direction, second, QRect(second.left(), second.center().y() - 8, 16, 16));
     painter->drawPixmap(personIcon, AppIcons::glyph(AppGlyph::people, grey).pixmap(16, 16));
@@ -346,7 +343,8 @@ void InvoiceRowDelegate::paintCard(QPainter* painter, const QStyleOptionViewItem
     const QRect third(inner.left(), second.bottom() + 6, inner.width(), 28);
     const InvoiceListStyle payment = InvoiceListStyle::payment(invoice.paymentMethod, language);
     drawPill(painter, third, InvoiceListStyle::paymentBadgeText(invoice, language), payment.color,
-             fontOf(option, 13, QFont::DemiBold), option.direction);
+             AppTheme::font(AppTheme::TextRole::bodySmall, AppTheme::Weight::semibold, option.font),
+             option.direction);
     // A divider, then the controls.
     const int dividerY = card.bottom() - actionSize - 12;
     painter->setPen(QColor::fromRgba(AppColors::outline));

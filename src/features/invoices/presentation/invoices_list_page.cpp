@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/localization/app_localizations.h"
+#include "core/localization/ui_language.h"
 #include "core/utils/detached_task.h"
 #include "features/invoices/application/pos_invoice_controller.h"
 #include "features/invoices/presentation/invoice_pdf.h"
@@ -12,6 +13,7 @@
 #include "shared/services/printing/printers/printer_service.h"
 #include "shared/services/printing/runs/print_run.h"
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/app_error.h"
@@ -24,7 +26,6 @@
 #include "shared/ui/widgets/pdf_preview_dialog.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/pos_topbar.h"
-#include "core/localization/ui_language.h"
 #include "shared/ui/widgets/widget_language.h"
 
 #include <QCheckBox>
@@ -48,10 +49,6 @@ namespace tpos {
 
 namespace {
 
-QString colourName(QRgb rgb) {
-    return QColor::fromRgba(rgb).name();
-}
-
 // The column titles of the table, drawn over the same columns as the rows.
 class InvoiceTableHeader : public QWidget {
 public:
@@ -69,13 +66,10 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), QColor(0xF7, 0xF7, 0xFA));
+        painter.fillRect(rect(), QColor::fromRgb(AppColors::subtleSurface));
         painter.setPen(QColor::fromRgba(AppColors::outline));
         painter.drawLine(rect().bottomLeft(), rect().bottomRight());
-        QFont font = this->font();
-        font.setPixelSize(13);
-        font.setBold(true);
-        painter.setFont(font);
+        painter.setFont(AppTheme::font(AppTheme::TextRole::bodySmall, AppTheme::Weight::bold, this->font()));
         painter.setPen(QColor::fromRgba(AppColors::secondaryText));
         const QList<QRect> columns = InvoiceRowDelegate::tableColumns(rect(), layoutDirection());
         const QStringList names = titles();
@@ -91,16 +85,19 @@ QWidget* statisticTile(const QString& label, QRgb color, QLabel** value, QWidget
     auto* tile = new QFrame(parent);
     tile->setObjectName(QStringLiteral("InvoiceStatTile"));
     tile->setMinimumWidth(150);
-    tile->setStyleSheet(QStringLiteral("#InvoiceStatTile { background: white; border: 1px solid %1; border-radius: 12px; }")
-                            .arg(colourName(AppColors::outline)));
+    tile->setStyleSheet(
+        QStringLiteral("#InvoiceStatTile { background: white; border: 1px solid %1; border-radius: 12px; }")
+            .arg(hex(AppColors::outline)));
     auto* column = new QVBoxLayout(tile);
     column->setContentsMargins(14, 10, 14, 10);
     column->setSpacing(2);
     auto* name = new QLabel(label, tile);
-    name->setStyleSheet(QStringLiteral("color: #636366; font-size: 13px; font-weight: 600;"));
+    AppTheme::setTextRole(name, AppTheme::TextRole::bodySmall, AppTheme::Weight::semibold);
+    AppTheme::setTone(name, AppTheme::Tone::secondary);
     *value = new QLabel(tile);
     (*value)->setObjectName(QStringLiteral("InvoiceStatValue"));
-    (*value)->setStyleSheet(QStringLiteral("color: %1; font-size: 20px; font-weight: 800;").arg(colourName(color)));
+    (*value)->setStyleSheet(QStringLiteral("color: %1;").arg(hex(color)));
+    AppTheme::setTextRole(*value, AppTheme::TextRole::titleLarge);
     column->addWidget(name);
     column->addWidget(*value);
     return tile;
@@ -136,21 +133,22 @@ public:
             InvoiceStatusFilter filter;
             QString label;
             QRgb color;
-        } kinds[] = {{InvoiceStatusFilter::all, texts.invoicesAll(), 0xFF007AFF},
-                     {InvoiceStatusFilter::paid, texts.invoicesPaid(), 0xFF34C759},
-                     {InvoiceStatusFilter::refunded, texts.invoicesRefunded(), 0xFFFF3B30},
-                     {InvoiceStatusFilter::voided, texts.invoicesVoided(), 0xFF8E8E93}};
+        } kinds[] = {{InvoiceStatusFilter::all, texts.invoicesAll(), AppColors::primary},
+                     {InvoiceStatusFilter::paid, texts.invoicesPaid(), AppColors::success},
+                     {InvoiceStatusFilter::refunded, texts.invoicesRefunded(), AppColors::error},
+                     {InvoiceStatusFilter::voided, texts.invoicesVoided(), AppColors::tertiaryText}};
         for (const auto& kind : kinds) {
             auto* chip = new QPushButton(kind.label, chipRow);
             chip->setObjectName(QStringLiteral("InvoiceChip_") + invoiceStatusFilterKey(kind.filter));
             chip->setCheckable(true);
             chip->setMinimumHeight(44);
             chip->setCursor(Qt::PointingHandCursor);
-            chip->setStyleSheet(QStringLiteral(
-                                    "QPushButton { background: white; color: %1; border: 1px solid %1; border-radius: 20px;"
-                                    " min-height: 40px; max-height: 40px; padding: 0 18px; font-weight: 700; }"
-                                    "QPushButton:checked { background: %1; color: white; }")
-                                    .arg(colourName(kind.color)));
+            chip->setStyleSheet(
+                QStringLiteral(
+                    "QPushButton { background: white; color: %1; border: 1px solid %1; border-radius: 20px;"
+                    " min-height: 40px; max-height: 40px; padding: 0 18px; font-weight: 700; }"
+                    "QPushButton:checked { background: %1; color: white; }")
+                    .arg(hex(kind.color)));
             const InvoiceStatusFilter filter = kind.filter;
             QObject::connect(chip, &QPushButton::clicked, this, [onChip, filter] { onChip(filter); });
             chips->addWidget(chip);
@@ -163,7 +161,7 @@ public:
         chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         chipScroll->setFixedHeight(48);
-        chipScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        AppTheme::setSurface(chipScroll, AppTheme::Surface::transparent);
         chipScroll->setWidget(chipRow);
         QScroller::grabGesture(chipScroll->viewport(), QScroller::LeftMouseButtonGesture);
         printStuck = new AppButton(texts.invoicesPrintStuck(), std::move(onPrintStuck), AppButtonVariant::outline,
@@ -267,7 +265,7 @@ QWidget* InvoicesListPage::buildStatistics() {
     // Swiped sideways when the tiles do not fit.
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedHeight(84);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    AppTheme::setSurface(scroll, AppTheme::Surface::transparent);
     QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
     auto* strip = new QWidget(scroll);
     auto* row = new QHBoxLayout(strip);
@@ -276,11 +274,11 @@ QWidget* InvoicesListPage::buildStatistics() {
     const struct {
         QString label;
         QRgb color;
-    } tiles[] = {{texts.invoicesTotalSales(), 0xFF007AFF},
-                 {texts.invoicesPaid(), 0xFF34C759},
-                 {texts.invoicesRefunded(), 0xFFFF3B30},
-                 {texts.invoicesVoided(), 0xFF8E8E93},
-                 {texts.invoicesAll(), 0xFF0057B8}};
+    } tiles[] = {{texts.invoicesTotalSales(), AppColors::primary},
+                 {texts.invoicesPaid(), AppColors::success},
+                 {texts.invoicesRefunded(), AppColors::error},
+                 {texts.invoicesVoided(), AppColors::tertiaryText},
+                 {texts.invoicesAll(), AppColors::primaryDeep}};
     _statValues.clear();
     for (const auto& tile : tiles) {
         QLabel* value = nullptr;
@@ -317,11 +315,12 @@ QWidget* InvoicesListPage::buildContent() {
     auto* countRow = new QHBoxLayout;
     _countBadge = new QLabel(content);
     _countBadge->setObjectName(QStringLiteral("InvoiceCount"));
-    _countBadge->setStyleSheet(QStringLiteral("background: #E5F1FF; color: #007AFF; border-radius: 12px; padding: 4px 12px;"
-                                              " font-weight: 700;"));
+    AppTheme::setSurface(_countBadge, AppTheme::Surface::primaryChip);
+    AppTheme::setWeight(_countBadge, AppTheme::Weight::bold);
     countRow->addWidget(_countBadge);
     auto* hint = new QLabel(texts.invoicesOpenHint(), content);
-    hint->setStyleSheet(QStringLiteral("color: #8E8E93; font-size: 13px;"));
+    AppTheme::setTextRole(hint, AppTheme::TextRole::bodySmall);
+    AppTheme::setTone(hint, AppTheme::Tone::muted);
     countRow->addWidget(hint, 1);
     column->addLayout(countRow);
 
@@ -340,7 +339,7 @@ QWidget* InvoicesListPage::buildContent() {
     _list->setSelectionMode(QAbstractItemView::NoSelection);
     _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    AppTheme::setSurface(_list, AppTheme::Surface::transparent);
     QScroller::grabGesture(_list->viewport(), QScroller::LeftMouseButtonGesture);
     _model = new InvoiceRowsModel(_list);
     _delegate = new InvoiceRowDelegate(_list);
@@ -367,7 +366,7 @@ QWidget* InvoicesListPage::buildContent() {
     _pageLabel = new QLabel(_pagination);
     _pageLabel->setObjectName(QStringLiteral("InvoicePageLabel"));
     _pageLabel->setAlignment(Qt::AlignCenter);
-    _pageLabel->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    AppTheme::setWeight(_pageLabel, AppTheme::Weight::bold);
     pages->addWidget(previous);
     pages->addWidget(_pageLabel, 1);
     pages->addWidget(next);
@@ -622,8 +621,9 @@ QCoro::Task<> InvoicesListPage::editPaymentMethod(PosInvoice invoice) {
         option->setProperty("current", code == invoice.paymentMethod);
         if (code == invoice.paymentMethod) {
             // The current method: green, with a tick in place of its own mark.
-            option->setIcon(AppIcons::glyph(AppGlyph::checkCircle, QColor::fromRgba(0xFF34C759)));
-            option->setStyleSheet(QStringLiteral("QPushButton { color: #34C759; border-color: #34C759; }"));
+            option->setIcon(AppIcons::glyph(AppGlyph::checkCircle, QColor::fromRgb(AppColors::success)));
+            option->setStyleSheet(
+                QStringLiteral("QPushButton { color: %1; border-color: %1; }").arg(hex(AppColors::success)));
         }
         QObject::connect(option, &QPushButton::clicked, dialog, [dialog, chosen, code] {
             *chosen = code;

@@ -1,8 +1,8 @@
 #include "features/invoices/presentation/receipt_page.h"
 
 #include "core/errors/app_exception.h"
-#include "core/utils/detached_task.h"
 #include "core/localization/app_localizations.h"
+#include "core/utils/detached_task.h"
 #include "features/invoices/application/pos_invoice_controller.h"
 #include "features/invoices/application/receipt_card_content.h"
 #include "features/invoices/presentation/invoice_pdf.h"
@@ -11,6 +11,7 @@
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "shared/services/printing/printers/printer_service.h"
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_badge.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_loading.h"
@@ -79,7 +80,7 @@ ReceiptPage::ReceiptPage(Services services, QWidget* parent) : QWidget(parent), 
     _scroll->setObjectName(QStringLiteral("ReceiptScroll"));
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);
-    _scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    AppTheme::setSurface(_scroll, AppTheme::Surface::transparent);
     QScroller::grabGesture(_scroll->viewport(), QScroller::LeftMouseButtonGesture);
 
     auto* topbar = new PosTopbar(texts.receiptPageTitle(), {_pdfAction}, true, {}, this);
