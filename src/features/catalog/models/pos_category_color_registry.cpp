@@ -13,6 +13,16 @@ const QStringList& PosCategoryColorRegistry::colorKeys() {
     return keys;
 }
 
+QColor PosCategoryColorRegistry::colorOf(const QString& key) {
+    static const QHash<QString, QRgb> palette{
+        {QStringLiteral("orange"), 0xFFF97316}, {QStringLiteral("blue"), 0xFF2563EB},
+        {QStringLiteral("green"), 0xFF16A34A},  {QStringLiteral("teal"), 0xFF0D9488},
+        {QStringLiteral("purple"), 0xFF7C3AED}, {QStringLiteral("pink"), 0xFFDB2777},
+        {QStringLiteral("red"), 0xFFDC2626},    {QStringLiteral("slate"), 0xFF475569},
+    };
+    return QColor::fromRgba(palette.value(key, 0xFFF97316));
+}
+
 QHash<QString, QString>& PosCategoryColorRegistry::colors() {
     static QHash<QString, QString> map;
     return map;

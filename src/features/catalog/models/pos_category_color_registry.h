@@ -22,6 +22,8 @@ public:
     // Replaces the fixed colours with the valid entries of "category_colors".
     static void configure(const Json& themeTokens);
     static std::optional<QString> colorKeyFor(const QString& categoryId);
+    // The colour a key stands for; orange for a key that is not one of the eight.
+    static QColor colorOf(const QString& key);
 
 private:
     static QHash<QString, QString>& colors();

@@ -7,6 +7,7 @@
 #include "features/pos/presentation/cart_parts.h"
 #include "features/pos/presentation/selling_texts.h"
 #include "shared/ui/router/router_view.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 
@@ -26,7 +27,7 @@ CartPage::CartPage(Services services, QWidget* parent) : QWidget(parent), _s(std
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     auto* heading = new QLabel(texts.common().cart(), body);
-    heading->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800;"));
+    AppTheme::setTextRole(heading, AppTheme::TextRole::headline);
     column->addWidget(heading);
     auto* scroll = new QScrollArea(body);
     scroll->setWidgetResizable(true);

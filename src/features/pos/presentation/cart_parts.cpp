@@ -8,6 +8,7 @@
 #include "features/pos/presentation/pos_discount_editor.h"
 #include "features/pos/presentation/selling_texts.h"
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_toast.h"
@@ -50,10 +51,13 @@ QToolButton* cartTileButton(AppGlyph glyph, QRgb color, std::function<void()> ac
 
 QLabel* totalsLabel(const QString& text, bool emphasised, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(emphasised ? QStringLiteral("font-size: 18px; font-weight: 900; color: %1;")
-                                          .arg(QColor::fromRgba(cartAccent).name())
-                                    : QStringLiteral("font-size: 13px; color: %1;")
-                                          .arg(QColor::fromRgba(AppColors::onSurface).name()));
+    if (emphasised) {
+        AppTheme::setTextRole(label, AppTheme::TextRole::title, AppTheme::Weight::black);
+        AppTheme::setTone(label, AppTheme::Tone::primary);
+    } else {
+        AppTheme::setTextRole(label, AppTheme::TextRole::bodySmall);
+        AppTheme::setTone(label, AppTheme::Tone::onSurface);
+    }
     return label;
 }
 
@@ -64,7 +68,8 @@ CartItemTile::CartItemTile(const QString& title, const QString& quantity, const 
                            std::function<void()> remove, QWidget* parent)
     : QFrame(parent) {
     setObjectName(QStringLiteral("CartItemTile"));
-    setStyleSheet(QStringLiteral("#CartItemTile { background: white; border: 1px solid #E5E5EA; border-radius: 10px; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral(
+        "#CartItemTile { background: white; border: 1px solid $separator; border-radius: 10px; }")));
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(6);
     shadow->setOffset(0, 1);
@@ -81,10 +86,11 @@ CartItemTile::CartItemTile(const QString& title, const QString& quantity, const 
     // A name in the other script keeps the side of the screen's language.
     _title = new ElidedLabel((isRightToLeft() ? QChar(0x200F) : QChar(0x200E)) + title, this);
     _title->setToolTip(title);
-    _title->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700;"));
+    AppTheme::setTextRole(_title, AppTheme::TextRole::bodySmall, AppTheme::Weight::bold);
     _subtitle = new QLabel(leftToRightIsland(subtitle), this);
     _subtitle->setAlignment(startEdge(layoutDirection()) | Qt::AlignVCenter); // under the name, in Arabic too
-    _subtitle->setStyleSheet(QStringLiteral("font-size: 11px; color: #8E8E93;"));
+    AppTheme::setTextRole(_subtitle, AppTheme::TextRole::overline);
+    AppTheme::setTone(_subtitle, AppTheme::Tone::muted);
     words->addStretch(1);
     words->addWidget(_title);
     words->addWidget(_subtitle);
@@ -94,7 +100,7 @@ CartItemTile::CartItemTile(const QString& title, const QString& quantity, const 
     _quantity = new QLabel(quantity, this);
     _quantity->setAlignment(Qt::AlignCenter);
     _quantity->setMinimumWidth(24);
-    _quantity->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700;"));
+    AppTheme::setTextRole(_quantity, AppTheme::TextRole::bodyLarge, AppTheme::Weight::bold);
     _increase = cartTileButton(AppGlyph::plus, cartAccent, std::move(increase), this);
     row->addWidget(_decrease);
     row->addWidget(_quantity);
@@ -102,8 +108,8 @@ CartItemTile::CartItemTile(const QString& title, const QString& quantity, const 
     _total = new QLabel(leftToRightIsland(lineTotal), this);
     _total->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     _total->setMinimumWidth(66);
-    _total->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: %1;")
-                              .arg(QColor::fromRgba(cartAccent).name()));
+    AppTheme::setTextRole(_total, AppTheme::TextRole::bodySmall, AppTheme::Weight::bold);
+    AppTheme::setTone(_total, AppTheme::Tone::primary);
     row->addWidget(_total);
     _remove = cartTileButton(AppGlyph::close, AppColors::error, std::move(remove), this);
     row->addWidget(_remove);
@@ -161,7 +167,7 @@ CartTotals::CartTotals(const QString& subtotal, const QString& tax, const QStrin
     column->addLayout(figures);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #E5E5EA;"));
+    divider->setStyleSheet(AppTheme::sheet(QStringLiteral("color: $separator;")));
     column->addWidget(divider);
     column->addLayout(addRow(texts.total(), total, true));
 }
@@ -176,15 +182,17 @@ CartEmptyState::CartEmptyState(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("CartEmptyState"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new AppEmptyState(SellingTexts(parent).common().cartEmpty(), QString(),
-                                        AppIcons::glyph(AppGlyph::cart, QColor::fromRgba(0xFF8E8E93)), this));
+    layout->addWidget(
+        new AppEmptyState(SellingTexts(parent).common().cartEmpty(), QString(),
+                          AppIcons::glyph(AppGlyph::cart, QColor::fromRgb(AppColors::tertiaryText)), this));
 }
 
 RetailCartPanel::RetailCartPanel(Services services, bool canSell, std::function<void()> pay, QWidget* parent)
     : QFrame(parent), _s(std::move(services)), _canSell(canSell), _payAction(std::move(pay)) {
     setObjectName(QStringLiteral("RetailCartPanel"));
     setProperty("card", true);
-    setStyleSheet(QStringLiteral("#RetailCartPanel { background: white; border: 1px solid #E5E5EA; border-radius: 12px; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral(
+        "#RetailCartPanel { background: white; border: 1px solid $separator; border-radius: 12px; }")));
     const SellingTexts texts(parent);
     auto* column = new QVBoxLayout(this);
     // Compact around the lines, so the items being charged keep the room: six lines at 1280 x 720,
@@ -192,11 +200,11 @@ RetailCartPanel::RetailCartPanel(Services services, bool canSell, std::function<
     column->setContentsMargins(12, 10, 12, 12);
     column->setSpacing(0);
     auto* title = new QLabel(texts.common().cart(), this);
-    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
+    AppTheme::setTextRole(title, AppTheme::TextRole::titleSmall);
     column->addWidget(title);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #E5E5EA;"));
+    divider->setStyleSheet(AppTheme::sheet(QStringLiteral("color: $separator;")));
     column->addSpacing(6);
     column->addWidget(divider);
     column->addSpacing(4);
@@ -208,7 +216,7 @@ RetailCartPanel::RetailCartPanel(Services services, bool canSell, std::function<
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
     _linesHost = new QWidget(scroll);
-    _linesHost->setStyleSheet(QStringLiteral("background: transparent;"));
+    AppTheme::setSurface(_linesHost, AppTheme::Surface::transparent);
     _lines = new QVBoxLayout(_linesHost);
     _lines->setContentsMargins(2, 2, 2, 2);
     _lines->setSpacing(6);

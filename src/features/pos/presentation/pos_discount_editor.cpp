@@ -1,6 +1,8 @@
 #include "features/pos/presentation/pos_discount_editor.h"
 
 #include "features/pos/presentation/selling_texts.h"
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/numeric_keyboard.h"
@@ -25,23 +27,26 @@ QPushButton* discountChoice(AppDialog* dialog, AppGlyph glyph, const QString& ti
     button->setCursor(Qt::PointingHandCursor);
     // The height goes in the button's own style: the theme's button style would otherwise set a
     // minimum of its own and cut the explanation line under the name.
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { text-align: start; background: #F7F7FA; border: 1px solid #E5E5EA;"
-                       " border-radius: 12px; padding: 8px 12px; min-height: 60px; }"
-                       "QPushButton:pressed { background: #EAF3FF; }"));
+    button->setStyleSheet(AppTheme::sheet(QStringLiteral(
+        "QPushButton { text-align: start; background: $subtleSurface; border: 1px solid $separator;"
+        " border-radius: 12px; padding: 8px 12px; min-height: 60px; }"
+        "QPushButton:pressed { background: $primaryContainer; }")));
     auto* row = new QHBoxLayout(button);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(12);
     auto* icon = new QLabel(button);
-    icon->setPixmap(AppIcons::glyph(glyph, QColor::fromRgba(0xFF007AFF)).pixmap(28, 28));
+    icon->setPixmap(AppIcons::glyph(glyph, QColor::fromRgb(AppColors::primary)).pixmap(28, 28));
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* name = new QLabel(title, button);
-    name->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; background: transparent;"));
+    AppTheme::setTextRole(name, AppTheme::TextRole::titleSmall, AppTheme::Weight::bold);
+    AppTheme::setSurface(name, AppTheme::Surface::transparent);
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* hint = new QLabel(subtitle, button);
-    hint->setStyleSheet(QStringLiteral("font-size: 13px; color: #8E8E93; background: transparent;"));
+    AppTheme::setTextRole(hint, AppTheme::TextRole::bodySmall);
+    AppTheme::setTone(hint, AppTheme::Tone::muted);
+    AppTheme::setSurface(hint, AppTheme::Surface::transparent);
     hint->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(name);
     texts->addWidget(hint);

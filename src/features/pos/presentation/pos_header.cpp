@@ -6,6 +6,7 @@
 #include "features/register/models/pos_bootstrap.h"
 #include "shared/services/printing/printers/pos_receipt_actions.h"
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_toast.h"
 
@@ -33,9 +34,10 @@ QToolButton* headerIconButton(AppGlyph glyph, QRgb color, const QString& tooltip
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumSize(46, 46);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 10px; background: transparent; }"
-                                         "QToolButton:hover { background: #E5E5EA; }"
-                                         "QToolButton:disabled { color: #8E8E93; }"));
+    button->setStyleSheet(AppTheme::sheet(
+        QStringLiteral("QToolButton { border: none; border-radius: 10px; background: transparent; }"
+                       "QToolButton:hover { background: $separator; }"
+                       "QToolButton:disabled { color: $tertiaryText; }")));
     return button;
 }
 
@@ -43,8 +45,9 @@ QLabel* countBadge(QWidget* parent) {
     auto* badge = new QLabel(parent);
     badge->setAlignment(Qt::AlignCenter);
     badge->setMinimumSize(18, 18);
-    badge->setStyleSheet(QStringLiteral("background: #FF3B30; color: white; border-radius: 9px; font-size: 11px;"
-                                        " font-weight: 700; padding: 0 4px;"));
+    badge->setStyleSheet(AppTheme::sheet(
+        QStringLiteral("background: $error; color: white; border-radius: 9px; padding: 0 4px;")));
+    AppTheme::setTextRole(badge, AppTheme::TextRole::overline, AppTheme::Weight::bold);
     badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     badge->hide();
     return badge;
@@ -85,7 +88,8 @@ PosHeader::PosHeader(QString mode, QString searchQuery, Actions actions, Service
     setMinimumHeight(64);
     // The restaurant's held orders are the drop-down list at the end: no held-invoices button there.
     _showsHeld = !restaurant();
-    setStyleSheet(QStringLiteral("#PosHeader { background: #F2F2F7; border-bottom: 1px solid #D9D9DE; }"));
+    setStyleSheet(AppTheme::sheet(
+        QStringLiteral("#PosHeader { background: $background; border-bottom: 1px solid $outline; }")));
     const SellingTexts texts(parent);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
@@ -104,8 +108,9 @@ PosHeader::PosHeader(QString mode, QString searchQuery, Actions actions, Service
     language->setMinimumSize(62, 42);
     language->setFocusPolicy(Qt::NoFocus);
     language->setToolTip(texts.switchInvoiceLanguage());
-    language->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid #D9D9DE; border-radius: 10px; background: white;"
-                                           " font-weight: 800; padding: 0 8px; }"));
+    language->setStyleSheet(AppTheme::sheet(
+        QStringLiteral("QToolButton { border: 1px solid $outline; border-radius: 10px; background: white;"
+                       " font-weight: 800; padding: 0 8px; }")));
     connect(language, &QToolButton::clicked, this, [this] { toggleInvoiceLanguage(); });
     _language = language;
     row->addWidget(_language);
@@ -159,10 +164,13 @@ PosHeader::PosHeader(QString mode, QString searchQuery, Actions actions, Service
     _search->setText(searchQuery);
     _search->setClearButtonEnabled(true);
     _search->setMinimumHeight(46);
-    _search->addAction(AppIcons::glyph(AppGlyph::search, QColor::fromRgba(0xFF8E8E93)), QLineEdit::LeadingPosition);
-    _search->setStyleSheet(QStringLiteral("QLineEdit { background: #F1F5F9; border: none; border-radius: 14px;"
-                                          " padding: 0 10px; font-size: 15px; }"
-                                          "QLineEdit:focus { background: white; border: 1px solid #007AFF; }"));
+    _search->addAction(AppIcons::glyph(AppGlyph::search, QColor::fromRgb(AppColors::tertiaryText)),
+                       QLineEdit::LeadingPosition);
+    _search->setStyleSheet(AppTheme::sheet(
+        QStringLiteral("QLineEdit { background: $background; border: none; border-radius: 14px;"
+                       " padding: 0 10px; }"
+                       "QLineEdit:focus { background: white; border: 1px solid $primary; }")));
+    AppTheme::setTextRole(_search, AppTheme::TextRole::bodyLarge);
     connect(_search, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (_actions.searchChanged) _actions.searchChanged(text);
     });
@@ -175,8 +183,9 @@ PosHeader::PosHeader(QString mode, QString searchQuery, Actions actions, Service
     _heldOrdersList->setFocusPolicy(Qt::NoFocus);
     _heldOrdersList->setMinimumHeight(46);
     _heldOrdersList->setIconSize(QSize(18, 18));
-    _heldOrdersList->setStyleSheet(QStringLiteral("QComboBox { background: white; border: 1px solid #D9D9DE;"
-                                                  " border-radius: 12px; padding: 0 12px; font-weight: 700; }"));
+    _heldOrdersList->setStyleSheet(
+        AppTheme::sheet(QStringLiteral("QComboBox { background: white; border: 1px solid $outline;"
+                                       " border-radius: 12px; padding: 0 12px; font-weight: 700; }")));
     connect(_heldOrdersList, &QComboBox::activated, this, [this](int index) {
         const QString id = _heldOrdersList->itemData(index).toString();
         _heldOrdersList->setCurrentIndex(-1);

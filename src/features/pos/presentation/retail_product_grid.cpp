@@ -4,6 +4,7 @@
 #include "core/offline/offline_image_cache.h"
 #include "core/utils/detached_task.h"
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/offline_product_image.h"
 #include "shared/ui/widgets/product_image_fallback.h"
@@ -171,7 +172,7 @@ void RetailProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     QPainterPath card;
     card.addRoundedRect(tile, 13, 13);
     painter->fillPath(card, Qt::white);
-    painter->setPen(QPen(QColor(0xE5, 0xE5, 0xEA), 1));
+    painter->setPen(QPen(QColor::fromRgb(AppColors::separator), 1));
     painter->drawPath(card);
 
     const QRectF image(tile.left(), tile.top(), tile.width(), std::max(0.0, tile.height() - tileTextHeight));
@@ -185,8 +186,9 @@ void RetailProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const bool usable = _mode != PosMode::retailScanner && OfflineProductImage::hasUsableImageUrl(url);
     const QPixmap picture = usable ? _pictures.value(url) : QPixmap();
     if (_mode == PosMode::retailScanner) {
-        painter->fillPath(top, QColor(0xF2, 0xF2, 0xF7));
-        paintShoppingBag(*painter, QRectF(image.center() - QPointF(12, 12), QSizeF(24, 24)), QColor(0x8E, 0x8E, 0x93));
+        painter->fillPath(top, QColor::fromRgb(AppColors::background));
+        paintShoppingBag(*painter, QRectF(image.center() - QPointF(12, 12), QSizeF(24, 24)),
+                         QColor::fromRgb(AppColors::tertiaryText));
     } else if (!picture.isNull()) {
         painter->save();
         painter->setClipPath(top);
@@ -206,19 +208,14 @@ void RetailProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         bagInk.setAlphaF(0.7);
         paintShoppingBag(*painter, QRectF(origin, QSizeF(bag, bag)), bagInk);
         if (!initials.isEmpty()) {
-            QFont font = option.font;
-            font.setPixelSize(18);
-            font.setWeight(QFont::Black);
-            painter->setFont(font);
+            painter->setFont(AppTheme::font(AppTheme::TextRole::title, AppTheme::Weight::black, option.font));
             painter->setPen(ink);
             painter->drawText(QRectF(image.left() + 8, origin.y() + bag + 6, image.width() - 16, 22), Qt::AlignCenter, initials);
         }
     }
     const QString badge = index.data(RetailProductModel::badgeRole).toString();
     if (!badge.isEmpty()) {
-        QFont font = option.font;
-        font.setPixelSize(11);
-        font.setWeight(QFont::Bold);
+        const QFont font = AppTheme::font(AppTheme::TextRole::overline, AppTheme::Weight::bold, option.font);
         const QFontMetrics metrics(font);
         const QColor color = index.data(RetailProductModel::badgeColorRole).value<QColor>();
         const QRectF pill(image.left() + 8, image.top() + 8, metrics.horizontalAdvance(badge) + 16, 22);
@@ -238,8 +235,7 @@ void RetailProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     }
 
     const QRectF text = QRectF(tile.left() + 12, image.bottom() + 8, tile.width() - 24, tileTextHeight - 14);
-    QFont nameFont = option.font;
-    nameFont.setPixelSize(13);
+    const QFont nameFont = AppTheme::font(AppTheme::TextRole::bodySmall, option.font);
     painter->setFont(nameFont);
     painter->setPen(QColor::fromRgba(AppColors::onSurface));
     const QFontMetrics nameMetrics(nameFont);
@@ -251,10 +247,7 @@ void RetailProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->drawText(QRectF(text.left(), text.top(), text.width(), nameMetrics.lineSpacing() * nameLines + 2),
                       align | Qt::TextWordWrap, shown);
     if (withPrice) {
-        QFont priceFont = option.font;
-        priceFont.setPixelSize(14);
-        priceFont.setWeight(QFont::Black);
-        painter->setFont(priceFont);
+        painter->setFont(AppTheme::font(AppTheme::TextRole::body, AppTheme::Weight::black, option.font));
         painter->setPen(QColor::fromRgba(AppColors::primary));
         painter->drawText(QRectF(text.left(), text.top() + nameMetrics.lineSpacing() + 4, text.width(), 22), align,
                           QChar(0x2066) + price + QChar(0x2069));

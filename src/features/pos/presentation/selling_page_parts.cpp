@@ -4,8 +4,8 @@
 #include "core/money/fils_money.h"
 #include "core/utils/detached_task.h"
 #include "features/cart/application/cart_controller.h"
-#include "features/dashboard/application/dashboard_quick_actions.h"
 #include "features/catalog/models/pos_category_color_registry.h"
+#include "features/dashboard/application/dashboard_quick_actions.h"
 #include "features/invoices/application/pos_invoice_controller.h"
 #include "features/invoices/application/refundable_invoices.h"
 #include "features/invoices/data/pos_invoice_local_repository.h"
@@ -16,17 +16,18 @@
 #include "features/shift/application/shift_status_controller.h"
 #include "features/staff/models/employee_permission.h"
 #include "shared/services/printing/printers/pos_receipt_actions.h"
+#include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_loading.h"
 #include "shared/ui/widgets/app_toast.h"
-#include "shared/ui/router/router_view.h"
-#include "shared/ui/widgets/overlay_host.h"
-#include "shared/ui/widgets/widget_language.h"
 #include "shared/ui/widgets/bidi_text.h"
+#include "shared/ui/widgets/overlay_host.h"
 #include "shared/ui/widgets/pos_scaffold.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -65,14 +66,8 @@ QCoro::Task<> refund(QWidget* context, std::shared_ptr<PosInvoiceController> inv
 } // namespace
 
 QColor categoryChipColor(const QString& categoryId) {
-    static const QHash<QString, QRgb> palette{
-        {QStringLiteral("orange"), 0xFFF97316}, {QStringLiteral("blue"), 0xFF2563EB},
-        {QStringLiteral("green"), 0xFF16A34A},  {QStringLiteral("teal"), 0xFF0D9488},
-        {QStringLiteral("purple"), 0xFF7C3AED}, {QStringLiteral("pink"), 0xFFDB2777},
-        {QStringLiteral("red"), 0xFFDC2626},    {QStringLiteral("slate"), 0xFF475569},
-    };
-    const std::optional<QString> key = PosCategoryColorRegistry::colorKeyFor(categoryId);
-    return QColor::fromRgba(palette.value(key.value_or(QString()), 0xFFF97316));
+    return PosCategoryColorRegistry::colorOf(
+        PosCategoryColorRegistry::colorKeyFor(categoryId).value_or(QString()));
 }
 
 QPushButton* categoryChip(const QString& label, QColor color, bool selected, QWidget* parent) {
@@ -87,11 +82,13 @@ QPushButton* categoryChip(const QString& label, QColor color, bool selected, QWi
     tint.setAlphaF(0.12);
     QColor outline = color;
     outline.setAlphaF(0.3);
-    const QColor text = selected ? readableTextOn(color) : QColor(0x1C, 0x1C, 0x1E);
-    chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 22px;"
-                                       " padding: 0 16px; font-weight: 700; font-size: 14px; }")
-                            .arg(selected ? color.name() : tint.name(QColor::HexArgb), text.name(),
-                                 selected ? color.name() : outline.name(QColor::HexArgb)));
+    const QColor text = selected ? readableTextOn(color) : QColor::fromRgb(AppColors::onSurface);
+    chip->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 22px;"
+                       " padding: 0 16px; }")
+            .arg(selected ? color.name() : tint.name(QColor::HexArgb), text.name(),
+                 selected ? color.name() : outline.name(QColor::HexArgb)));
+    AppTheme::setTextRole(chip, AppTheme::TextRole::body, AppTheme::Weight::bold);
     return chip;
 }
 
@@ -117,9 +114,10 @@ QPushButton* sheetRow(AppGlyph glyph, const QString& title, const QString& subti
     row->setFocusPolicy(Qt::NoFocus);
     row->setCursor(Qt::PointingHandCursor);
     row->setMinimumHeight(60);
-    row->setStyleSheet(QStringLiteral("QPushButton { background: white; border: none; border-bottom: 1px solid #E5E5EA;"
-                                      " text-align: start; }"
-                                      "QPushButton:pressed { background: #EAF3FF; }"));
+    row->setStyleSheet(AppTheme::sheet(
+        QStringLiteral("QPushButton { background: white; border: none; border-bottom: 1px solid $separator;"
+                       " text-align: start; }"
+                       "QPushButton:pressed { background: $primaryContainer; }")));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(12, 6, 12, 6);
     layout->setSpacing(12);
@@ -129,16 +127,21 @@ QPushButton* sheetRow(AppGlyph glyph, const QString& title, const QString& subti
     texts->setSpacing(2);
     auto* name = new QLabel(leftToRightIsland(title), row);
     name->setObjectName(QStringLiteral("SheetRowTitle"));
-    name->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px; background: transparent;"));
+    AppTheme::setTextRole(name, AppTheme::TextRole::bodyLarge, AppTheme::Weight::bold);
+    AppTheme::setSurface(name, AppTheme::Surface::transparent);
     auto* when = new QLabel(leftToRightIsland(subtitle), row);
     // A number or a time alone would sit on the left of an Arabic row: keep the reading's start edge.
     name->setAlignment(startEdge(row->layoutDirection()) | Qt::AlignVCenter);
     when->setAlignment(startEdge(row->layoutDirection()) | Qt::AlignVCenter);
-    when->setStyleSheet(QStringLiteral("color: #8E8E93; font-size: 12px; background: transparent;"));
+    AppTheme::setTextRole(when, AppTheme::TextRole::caption);
+    AppTheme::setTone(when, AppTheme::Tone::muted);
+    AppTheme::setSurface(when, AppTheme::Surface::transparent);
     texts->addWidget(name);
     texts->addWidget(when);
     auto* money = new QLabel(leftToRightIsland(amount), row);
-    money->setStyleSheet(QStringLiteral("font-weight: 800; color: #007AFF; background: transparent;"));
+    AppTheme::setWeight(money, AppTheme::Weight::heavy);
+    AppTheme::setTone(money, AppTheme::Tone::primary);
+    AppTheme::setSurface(money, AppTheme::Surface::transparent);
     for (QWidget* child : {static_cast<QWidget*>(icon), static_cast<QWidget*>(name), static_cast<QWidget*>(when),
                            static_cast<QWidget*>(money)})
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -154,7 +157,7 @@ BottomSheet* listSheet(QWidget* context, const QString& objectName, const QStrin
     auto* column = new QVBoxLayout(sheet);
     column->setContentsMargins(16, 16, 16, 16);
     auto* heading = new QLabel(title, sheet);
-    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    AppTheme::setTextRole(heading, AppTheme::TextRole::title);
     column->addWidget(heading);
     auto* scroll = new QScrollArea(sheet);
     scroll->setWidgetResizable(true);
@@ -197,7 +200,7 @@ QCoro::Task<> showRefundEntry(QWidget* context, std::shared_ptr<PosInvoiceLocalR
     static_cast<QVBoxLayout*>(sheet->layout())->insertWidget(1, search);
     auto* none = new QLabel(texts.noReceiptWithNumber(), sheet);
     none->setObjectName(QStringLiteral("RecentReceiptsNone"));
-    none->setStyleSheet(QStringLiteral("color: #8E8E93;"));
+    AppTheme::setTone(none, AppTheme::Tone::muted);
     none->hide();
     rows->addWidget(none);
     std::vector<QPushButton*> invoiceRows;
@@ -329,7 +332,7 @@ QCoro::Task<std::optional<QString>> chooseHeldCart(QWidget* page, std::shared_pt
     if (held.empty()) {
         auto* empty = new QLabel(texts.empty(), sheet);
         empty->setObjectName(QStringLiteral("SheetEmpty"));
-        empty->setStyleSheet(QStringLiteral("color: #8E8E93;"));
+        AppTheme::setTone(empty, AppTheme::Tone::muted);
         rows->addWidget(empty);
     }
     for (const HeldCart& entry : held) {
