@@ -4,6 +4,8 @@
 #include "features/customers/data/pos_customer_repository.h"
 #include "features/pos_restaurant/application/delivery_fee_input.h"
 #include "features/pos_restaurant/presentation/restaurant_texts.h"
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/numeric_keyboard.h"
 #include "shared/ui/widgets/page_parts.h"
@@ -60,7 +62,8 @@ CustomerInfoDialog::CustomerInfoDialog(QWidget* context, std::shared_ptr<PosCust
     const RestaurantTexts texts(context);
 
     // Header: the person icon before the title, a close button after it.
-    addHeaderIconAndClose(AppIcons::glyph(AppGlyph::people, QColor(0x00, 0x7A, 0xFF)), texts.common().close())
+    addHeaderIconAndClose(AppIcons::glyph(AppGlyph::people, QColor::fromRgb(AppColors::primary)),
+                          texts.common().close())
         ->setObjectName(QStringLiteral("CustomerDialogClose"));
 
     // The form scrolls when the window is shorter than it.
@@ -77,7 +80,7 @@ CustomerInfoDialog::CustomerInfoDialog(QWidget* context, std::shared_ptr<PosCust
     customersColumn->setContentsMargins(0, 0, 0, 0);
     customersColumn->setSpacing(4);
     auto* savedCaption = new QLabel(texts.savedCustomers(), _customersBox);
-    savedCaption->setStyleSheet(QStringLiteral("color: #6C6C70; font-weight: 700;"));
+    savedCaption->setStyleSheet(AppTheme::sheet(QStringLiteral("color: $secondaryText; font-weight: 700;")));
     customersColumn->addWidget(savedCaption);
     customersColumn->addWidget(chipStrip(_customersBox, &_customerRow));
     _customersBox->hide();
@@ -103,7 +106,8 @@ CustomerInfoDialog::CustomerInfoDialog(QWidget* context, std::shared_ptr<PosCust
     addressesColumn->setContentsMargins(0, 0, 0, 0);
     addressesColumn->setSpacing(4);
     auto* addressCaption = new QLabel(texts.chooseSavedAddress(), _addressesBox);
-    addressCaption->setStyleSheet(QStringLiteral("color: #6C6C70; font-weight: 700;"));
+    addressCaption->setStyleSheet(
+        AppTheme::sheet(QStringLiteral("color: $secondaryText; font-weight: 700;")));
     addressesColumn->addWidget(addressCaption);
     QHBoxLayout* addressRow = nullptr;
     addressesColumn->addWidget(chipStrip(_addressesBox, &addressRow));
@@ -166,7 +170,8 @@ CustomerInfoDialog::CustomerInfoDialog(QWidget* context, std::shared_ptr<PosCust
 QLineEdit* CustomerInfoDialog::addField(const QString& label, const QString& keyboardTitle, bool leftToRight,
                                         bool digitsOnly) {
     auto* caption = new QLabel(label, this);
-    caption->setStyleSheet(QStringLiteral("font-weight: 700; color: #3A3A3C;"));
+    AppTheme::setWeight(caption, AppTheme::Weight::bold);
+    AppTheme::setTone(caption, AppTheme::Tone::strong);
     _column->addWidget(caption);
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
@@ -178,7 +183,7 @@ QLineEdit* CustomerInfoDialog::addField(const QString& label, const QString& key
     keys->setObjectName(QStringLiteral("FieldKeyboardButton"));
     keys->setFixedSize(46, 46);
     keys->setFocusPolicy(Qt::NoFocus);
-    keys->setIcon(AppIcons::glyph(AppGlyph::handheld, QColor(0x00, 0x7A, 0xFF)));
+    keys->setIcon(AppIcons::glyph(AppGlyph::handheld, QColor::fromRgb(AppColors::primary)));
     const RestaurantTexts texts(this);
     const bool fee = keyboardTitle.isEmpty();
     keys->setToolTip(fee ? texts.openNumericKeypad() : texts.openKeyboard());
@@ -263,7 +268,7 @@ void CustomerInfoDialog::rebuildCustomerChips() {
     for (const PosCustomer& customer : _customers) {
         const QString text = customer.name.trimmed().isEmpty() ? customer.phone : customer.name;
         QPushButton* button = chip(text, _selected && _selected->uuid == customer.uuid, this);
-        button->setIcon(AppIcons::glyph(AppGlyph::people, QColor(0x00, 0x7A, 0xFF)));
+        button->setIcon(AppIcons::glyph(AppGlyph::people, QColor::fromRgb(AppColors::primary)));
         const PosCustomer picked = customer;
         connect(button, &QPushButton::clicked, this, [this, picked] { selectCustomer(picked); });
         _customerRow->addWidget(button);
@@ -278,7 +283,8 @@ void CustomerInfoDialog::rebuildAddressChips() {
     if (shown) {
         for (const PosCustomerAddress& address : _selected->addresses) {
             const QString text = address.title.trimmed().isEmpty() ? address.addressLine1 : address.title;
-            QPushButton* button = chip(text, false, this, AppIcons::glyph(AppGlyph::location, QColor(0x00, 0x7A, 0xFF)));
+            QPushButton* button = chip(
+                text, false, this, AppIcons::glyph(AppGlyph::location, QColor::fromRgb(AppColors::primary)));
             button->setObjectName(QStringLiteral("AddressChip"));
             button->setCheckable(false);
             const PosCustomerAddress picked = address;

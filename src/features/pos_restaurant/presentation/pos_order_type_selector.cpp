@@ -3,6 +3,8 @@
 #include "core/utils/detached_task.h"
 #include "features/pos_restaurant/presentation/customer_info_dialog.h"
 #include "features/pos_restaurant/presentation/restaurant_texts.h"
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/bidi_text.h"
@@ -28,9 +30,9 @@ struct TypeLook {
 };
 
 constexpr TypeLook kTypes[] = {
-    {ServiceType::dineIn, AppGlyph::group, 0xFF007AFF},
-    {ServiceType::takeaway, AppGlyph::box, 0xFFF59E0B},
-    {ServiceType::delivery, AppGlyph::cart, 0xFF2563EB},
+    {ServiceType::dineIn, AppGlyph::group, AppColors::primary},
+    {ServiceType::takeaway, AppGlyph::box, AppColors::amberOutline},
+    {ServiceType::delivery, AppGlyph::cart, AppColors::accentBlue},
 };
 
 QString typeLabel(ServiceType type, const AppLocalizations& common) {
@@ -60,12 +62,12 @@ QPushButton* statusPill(AppGlyph glyph, const QString& text, QColor color, QWidg
     tint.setAlphaF(0.12);
     QColor border = color;
     border.setAlphaF(0.25);
-    pill->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 14px;"
-                                       " padding: 0 12px; font-size: 13px; font-weight: 700; }")
-                            .arg(tint.name(QColor::HexArgb), color.name(), border.name(QColor::HexArgb)));
-    QFont font = pill->font();
-    font.setPixelSize(13);
-    font.setBold(true);
+    pill->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 14px;"
+                       " padding: 0 12px; }")
+            .arg(tint.name(QColor::HexArgb), color.name(), border.name(QColor::HexArgb)));
+    AppTheme::setTextRole(pill, AppTheme::TextRole::bodySmall, AppTheme::Weight::bold);
+    const QFont font = AppTheme::font(AppTheme::TextRole::bodySmall, AppTheme::Weight::bold, pill->font());
     pill->setText(QFontMetrics(font).elidedText(text, Qt::ElideRight, 220));
     return pill;
 }
@@ -77,7 +79,8 @@ PosOrderTypeSelector::PosOrderTypeSelector(std::shared_ptr<PosCustomerRepository
     : QFrame(parent), _customers(std::move(customers)), _callbacks(std::move(callbacks)) {
     setObjectName(QStringLiteral("PosOrderTypeSelector"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#PosOrderTypeSelector { background: white; border-bottom: 1px solid #E5E5EA; }"));
+    setStyleSheet(AppTheme::sheet(
+        QStringLiteral("#PosOrderTypeSelector { background: white; border-bottom: 1px solid $separator; }")));
     _layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
     _layout->setContentsMargins(12, 8, 12, 8);
     _layout->setSpacing(8);
@@ -96,6 +99,7 @@ PosOrderTypeSelector::PosOrderTypeSelector(std::shared_ptr<PosCustomerRepository
         chip->setCursor(Qt::PointingHandCursor);
         chip->setMinimumHeight(44);
         chip->setIconSize(QSize(18, 18));
+        AppTheme::setTextRole(chip, AppTheme::TextRole::body, AppTheme::Weight::bold);
         const ServiceType type = look.type;
         connect(chip, &QPushButton::clicked, this, [this, type] { chooseServiceType(type); });
         chipsRow->addWidget(chip);
@@ -132,11 +136,13 @@ void PosOrderTypeSelector::setState(const RestaurantPosState& state) {
         const QColor color = QColor::fromRgba(look.color);
         chip->setChecked(selected);
         chip->setIcon(AppIcons::glyph(look.glyph, selected ? QColor(Qt::white) : color));
-        chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
-                                           " padding: 0 14px; font-weight: 700; font-size: 14px; }")
-                                .arg(selected ? color.name() : QStringLiteral("#F9F9FB"),
-                                     selected ? QStringLiteral("white") : color.name(),
-                                     selected ? color.name() : QStringLiteral("#E5E5EA")));
+        chip->setStyleSheet(
+            QStringLiteral(
+                "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
+                " padding: 0 14px; }")
+                .arg(selected ? color.name() : hex(AppColors::subtleSurface),
+                     selected ? QStringLiteral("white") : color.name(),
+                     selected ? color.name() : hex(AppColors::separator)));
     }
     rebuildPills();
 }
@@ -154,20 +160,21 @@ void PosOrderTypeSelector::rebuildPills() {
         const QString table = _state.tableNumber;
         const QString text = table.isEmpty() ? texts.common().table()
                                              : texts.common().table() + QStringLiteral(" #") + leftToRightIsland(table);
-        QPushButton* pill = statusPill(AppGlyph::group, text, QColor(0x00, 0x7A, 0xFF), _pillsBox);
+        QPushButton* pill = statusPill(AppGlyph::group, text, QColor::fromRgb(AppColors::primary), _pillsBox);
         pill->setProperty("pill", QStringLiteral("table"));
         connect(pill, &QPushButton::clicked, this, [later] { later([](PosOrderTypeSelector* s) { return s->showTablePicker(); }); });
         _pillsRow->addWidget(pill);
     } else if (_state.serviceType == ServiceType::delivery) {
         const QString name = _state.customerName.isEmpty() ? texts.customerDetails() : _state.customerName;
-        QPushButton* customer = statusPill(AppGlyph::people, name, QColor(0x25, 0x63, 0xEB), _pillsBox);
+        QPushButton* customer =
+            statusPill(AppGlyph::people, name, QColor::fromRgb(AppColors::accentBlue), _pillsBox);
         customer->setProperty("pill", QStringLiteral("customer"));
         connect(customer, &QPushButton::clicked, this,
                 [later] { later([](PosOrderTypeSelector* s) { return s->showCustomerDialog(); }); });
         _pillsRow->addWidget(customer);
         if (!_state.customerPhone.isEmpty()) {
             QPushButton* phone = statusPill(AppGlyph::handheld, leftToRightIsland(_state.customerPhone),
-                                            QColor(0x6C, 0x6C, 0x70), _pillsBox);
+                                            QColor::fromRgb(AppColors::secondaryText), _pillsBox);
             phone->setProperty("pill", QStringLiteral("phone"));
             connect(phone, &QPushButton::clicked, this,
                     [later] { later([](PosOrderTypeSelector* s) { return s->showCustomerDialog(); }); });
@@ -247,17 +254,18 @@ TablePickerSheet::TablePickerSheet(QWidget* context, const QString& currentTable
 
     auto* handle = new QFrame(this);
     handle->setFixedSize(48, 5);
-    handle->setStyleSheet(QStringLiteral("background: #D1D1D6; border-radius: 2px;"));
+    handle->setStyleSheet(
+        AppTheme::sheet(QStringLiteral("background: $disabledBackground; border-radius: 2px;")));
     column->addWidget(handle, 0, Qt::AlignHCenter);
 
     auto* header = new QHBoxLayout;
     auto* icon = new QLabel(this);
-    icon->setPixmap(AppIcons::glyph(AppGlyph::group, QColor(0x34, 0xC7, 0x59)).pixmap(24, 24));
+    icon->setPixmap(AppIcons::glyph(AppGlyph::group, QColor::fromRgb(AppColors::success)).pixmap(24, 24));
     auto* title = new QLabel(texts.common().selectTable(), this);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    AppTheme::setTextRole(title, AppTheme::TextRole::title);
     auto* close = new QToolButton(this);
     close->setObjectName(QStringLiteral("TablePickerClose"));
-    close->setIcon(AppIcons::glyph(AppGlyph::close, QColor(0x3A, 0x3A, 0x3C)));
+    close->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgb(AppColors::strongText)));
     close->setToolTip(texts.common().close());
     close->setFixedSize(44, 44);
     close->setFocusPolicy(Qt::NoFocus);
@@ -273,7 +281,8 @@ TablePickerSheet::TablePickerSheet(QWidget* context, const QString& currentTable
     column->addLayout(header);
 
     auto* caption = new QLabel(texts.common().tableNumber(), this);
-    caption->setStyleSheet(QStringLiteral("font-weight: 700; color: #3A3A3C;"));
+    AppTheme::setWeight(caption, AppTheme::Weight::bold);
+    AppTheme::setTone(caption, AppTheme::Tone::strong);
     column->addWidget(caption);
     _manual = new QLineEdit(currentTable, this);
     _manual->setObjectName(QStringLiteral("TableNumberField"));
@@ -295,10 +304,11 @@ TablePickerSheet::TablePickerSheet(QWidget* context, const QString& currentTable
         chip->setFocusPolicy(Qt::NoFocus);
         chip->setFixedHeight(48);
         // The height stands in the style sheet too: the theme's button minimum would replace it.
-        chip->setStyleSheet(QStringLiteral("QPushButton { border-radius: 12px; padding: 0 12px; font-weight: 700;"
-                                           " min-height: 46px; max-height: 46px;"
-                                           " border: 1px solid #D1D1D6; background: #F9F9FB; color: #1C1C1E; }"
-                                           "QPushButton:checked { background: #34C759; color: white; border-color: #34C759; }"));
+        chip->setStyleSheet(AppTheme::sheet(QStringLiteral(
+            "QPushButton { border-radius: 12px; padding: 0 12px; font-weight: 700;"
+            " min-height: 46px; max-height: 46px;"
+            " border: 1px solid $disabledBackground; background: $subtleSurface; color: $onSurface; }"
+            "QPushButton:checked { background: $success; color: white; border-color: $success; }")));
         connect(chip, &QPushButton::clicked, this, [this, value] { closeWith(value); });
         tables->addWidget(chip);
         _tables << chip;

@@ -11,6 +11,8 @@
 #include "features/pos/presentation/pos_discount_editor.h"
 #include "features/pos_restaurant/presentation/restaurant_texts.h"
 #include "features/register/application/pos_bootstrap_controller.h"
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/app_icons.h"
@@ -43,16 +45,16 @@ QToolButton* roundButton(AppGlyph glyph, QColor color, QWidget* parent) {
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedSize(44, 44);
-    button->setStyleSheet(
+    button->setStyleSheet(AppTheme::sheet(
         QStringLiteral("QToolButton { border: none; background: transparent; }"
-                       " QToolButton:pressed { background: #F2F2F7; border-radius: 22px; }"));
+                       " QToolButton:pressed { background: $background; border-radius: 22px; }")));
     return button;
 }
 
 // A line's notes or options: an outlined square of touch size with its mark, the label as tooltip.
 QPushButton* outlinedButton(const QString& text, AppGlyph glyph, QWidget* parent) {
     auto* button = new QPushButton(parent);
-    button->setIcon(AppIcons::glyph(glyph, QColor(0x00, 0x7A, 0xFF)));
+    button->setIcon(AppIcons::glyph(glyph, QColor::fromRgb(AppColors::primary)));
     button->setIconSize(QSize(20, 20));
     button->setToolTip(text);
     button->setAccessibleName(text);
@@ -60,11 +62,11 @@ QPushButton* outlinedButton(const QString& text, AppGlyph glyph, QWidget* parent
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedSize(44, 44);
     // The size stands in the style sheet too: the theme's button padding would shrink it.
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { border: 1px solid #C7D7F5; border-radius: 10px; padding: 0;"
+    button->setStyleSheet(AppTheme::sheet(
+        QStringLiteral("QPushButton { border: 1px solid $primaryOutline; border-radius: 10px; padding: 0;"
                        " background: white; min-width: 42px; max-width: 42px; min-height: 42px;"
                        " max-height: 42px; }"
-                       "QPushButton:disabled { border-color: #E5E5EA; }"));
+                       "QPushButton:disabled { border-color: $separator; }")));
     return button;
 }
 
@@ -103,7 +105,8 @@ RestaurantCartPanel::RestaurantCartPanel(Services services, bool canSell, std::f
     : QFrame(parent), _s(std::move(services)), _canSell(canSell), _onCheckout(std::move(onCheckout)),
       _onPrintAndHold(std::move(onPrintAndHold)), _onClear(std::move(onClear)) {
     setObjectName(QStringLiteral("RestaurantCartPanel"));
-    setStyleSheet(QStringLiteral("#RestaurantCartPanel { background: #F7F7FA; border: 1px solid #E5E5EA; border-radius: 12px; }"));
+    setStyleSheet(AppTheme::sheet(QStringLiteral("#RestaurantCartPanel { background: $subtleSurface; border: "
+                                                 "1px solid $separator; border-radius: 12px; }")));
     const RestaurantTexts texts(parent);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -112,16 +115,18 @@ RestaurantCartPanel::RestaurantCartPanel(Services services, bool canSell, std::f
     auto* header = new QFrame(this);
     header->setObjectName(QStringLiteral("RestaurantCartHeader"));
     header->setFixedHeight(46);
-    header->setStyleSheet(QStringLiteral("#RestaurantCartHeader { background: white; border-bottom: 1px solid #E5E5EA;"
-                                         " border-top-left-radius: 12px; border-top-right-radius: 12px; }"));
+    header->setStyleSheet(AppTheme::sheet(
+        QStringLiteral("#RestaurantCartHeader { background: white; border-bottom: 1px solid $separator;"
+                       " border-top-left-radius: 12px; border-top-right-radius: 12px; }")));
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(16, 0, 8, 0);
     _header = new QLabel(header);
-    _header->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800; background: transparent;"));
+    AppTheme::setTextRole(_header, AppTheme::TextRole::titleSmall);
+    AppTheme::setSurface(_header, AppTheme::Surface::transparent);
     headerRow->addWidget(_header, 1);
     auto* clear = new QToolButton(header);
     clear->setObjectName(QStringLiteral("ClearOrderButton"));
-    clear->setIcon(AppIcons::glyph(AppGlyph::clearAll, QColor(0xFF, 0x3B, 0x30)));
+    clear->setIcon(AppIcons::glyph(AppGlyph::clearAll, QColor::fromRgb(AppColors::error)));
     clear->setIconSize(QSize(22, 22));
     clear->setFixedSize(44, 44);
     clear->setFocusPolicy(Qt::NoFocus);
@@ -139,7 +144,7 @@ RestaurantCartPanel::RestaurantCartPanel(Services services, bool canSell, std::f
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    AppTheme::setSurface(scroll, AppTheme::Surface::transparent);
     QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
     _linesHost = new QWidget(scroll);
     _lines = new QVBoxLayout(_linesHost);
@@ -151,8 +156,9 @@ RestaurantCartPanel::RestaurantCartPanel(Services services, bool canSell, std::f
 
     _footer = new QFrame(this);
     _footer->setObjectName(QStringLiteral("RestaurantCartFooter"));
-    _footer->setStyleSheet(QStringLiteral("#RestaurantCartFooter { background: white; border-top: 1px solid #E5E5EA;"
-                                          " border-bottom-left-radius: 12px; border-bottom-right-radius: 12px; }"));
+    _footer->setStyleSheet(AppTheme::sheet(
+        QStringLiteral("#RestaurantCartFooter { background: white; border-top: 1px solid $separator;"
+                       " border-bottom-left-radius: 12px; border-bottom-right-radius: 12px; }")));
     _footerLayout = new QVBoxLayout(_footer);
     _footerLayout->setContentsMargins(12, 6, 12, 8);
     _footerLayout->setSpacing(4);
@@ -200,19 +206,20 @@ void RestaurantCartPanel::rebuild() {
         emptyColumn->setSpacing(6);
         emptyColumn->addStretch(1);
         auto* icon = new QLabel(empty);
-        icon->setPixmap(AppIcons::glyph(AppGlyph::document, QColor(0xAE, 0xAE, 0xB2)).pixmap(48, 48));
+        icon->setPixmap(
+            AppIcons::glyph(AppGlyph::document, QColor::fromRgb(AppColors::faintGlyph)).pixmap(48, 48));
         icon->setAlignment(Qt::AlignCenter);
         emptyColumn->addWidget(icon);
         const bool removed = changesWait;
         auto* first = new QLabel(removed ? texts.itemsRemoved() : texts.startOrder(), empty);
         first->setObjectName(QStringLiteral("EmptyTitle"));
         first->setAlignment(Qt::AlignCenter);
-        first->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
+        AppTheme::setTextRole(first, AppTheme::TextRole::titleSmall);
         auto* second = new QLabel(removed ? texts.sendRemovals() : texts.selectItem(), empty);
         second->setObjectName(QStringLiteral("EmptyText"));
         second->setAlignment(Qt::AlignCenter);
         second->setWordWrap(true);
-        second->setStyleSheet(QStringLiteral("color: #8E8E93;"));
+        AppTheme::setTone(second, AppTheme::Tone::muted);
         emptyColumn->addWidget(first);
         emptyColumn->addWidget(second);
         emptyColumn->addStretch(1);
@@ -228,13 +235,14 @@ void RestaurantCartPanel::rebuild() {
             auto rule = [divider] {
                 auto* line = new QFrame(divider);
                 line->setFixedHeight(2);
-                line->setStyleSheet(QStringLiteral("background: #F59E0B;"));
+                line->setStyleSheet(AppTheme::sheet(QStringLiteral("background: $amberOutline;")));
                 return line;
             };
             auto* label = new QLabel(texts.newItems(), divider);
-            label->setStyleSheet(
-                QStringLiteral("color: #B45309; background: #FEF3C7; border: 1px solid #F59E0B;"
-                               " border-radius: 8px; padding: 0 8px; font-size: 11px; font-weight: 800;"));
+            label->setStyleSheet(AppTheme::sheet(QStringLiteral(
+                "color: $onAmberContainer; background: $amberContainer; border: 1px solid $amberOutline;"
+                " border-radius: 8px; padding: 0 8px;")));
+            AppTheme::setTextRole(label, AppTheme::TextRole::overline, AppTheme::Weight::heavy);
             row->addWidget(rule(), 1);
             row->addWidget(label);
             row->addWidget(rule(), 1);
@@ -273,7 +281,12 @@ void RestaurantCartPanel::rebuild() {
     figures->setHorizontalSpacing(16);
     figures->setVerticalSpacing(2);
     int figure = 0;
-    auto addRow = [this](const QString& label, const QString& value, const QString& style) {
+    struct TotalLook {
+        AppTheme::TextRole role;
+        AppTheme::Weight weight;
+        AppTheme::Tone tone;
+    };
+    auto addRow = [this](const QString& label, const QString& value, const TotalLook& look) {
         auto* row = new QWidget(_footer);
         row->setObjectName(QStringLiteral("TotalRow"));
         row->setProperty("label", label);
@@ -282,23 +295,25 @@ void RestaurantCartPanel::rebuild() {
         layout->setContentsMargins(0, 0, 0, 0);
         auto* name = new QLabel(label, row);
         auto* amount = new QLabel(leftToRightIsland(value), row);
-        name->setStyleSheet(style);
-        amount->setStyleSheet(style);
+        for (QLabel* text : {name, amount}) {
+            AppTheme::setTextRole(text, look.role, look.weight);
+            AppTheme::setTone(text, look.tone);
+        }
         layout->addWidget(name, 1);
         layout->addWidget(amount);
         return row;
     };
-    auto addFigure = [&](const QString& label, const QString& value, const QString& style) {
-        figures->addWidget(addRow(label, value, style), figure / 2, figure % 2);
+    auto addFigure = [&](const QString& label, const QString& value, const TotalLook& look) {
+        figures->addWidget(addRow(label, value, look), figure / 2, figure % 2);
         ++figure;
     };
-    const QString plain = QStringLiteral("font-size: 13px; color: #3A3A3C;");
+    const TotalLook plain{AppTheme::TextRole::bodySmall, AppTheme::Weight::regular, AppTheme::Tone::strong};
     if (hasLines) {
         addFigure(texts.common().subtotal(), FilsMoney::formatKwd(cart.subtotalFils()), plain);
         if (cart.discountFils > 0)
-            addFigure(texts.common().discount(),
-                      QStringLiteral("-") + FilsMoney::formatKwd(cart.discountFils),
-                      QStringLiteral("font-size: 13px; color: #34C759; font-weight: 700;"));
+            addFigure(
+                texts.common().discount(), QStringLiteral("-") + FilsMoney::formatKwd(cart.discountFils),
+                TotalLook{AppTheme::TextRole::bodySmall, AppTheme::Weight::bold, AppTheme::Tone::success});
         addFigure(texts.common().tax(), FilsMoney::formatKwd(cart.taxFils), plain);
         if (cart.deliveryFeeFils > 0)
             addFigure(texts.deliveryFee(), FilsMoney::formatKwd(cart.deliveryFeeFils), plain);
@@ -306,8 +321,9 @@ void RestaurantCartPanel::rebuild() {
     } else {
         delete figures;
     }
-    _footerLayout->addWidget(addRow(texts.common().total(), FilsMoney::formatKwd(cart.totalFils()),
-                                    QStringLiteral("font-size: 17px; font-weight: 900; color: #1C1C1E;")));
+    _footerLayout->addWidget(addRow(
+        texts.common().total(), FilsMoney::formatKwd(cart.totalFils()),
+        TotalLook{AppTheme::TextRole::titleMedium, AppTheme::Weight::black, AppTheme::Tone::onSurface}));
 
     // Complete order: the title, the hint under it, the total and a forward arrow.
     auto* checkout = new QPushButton(_footer);
@@ -320,20 +336,27 @@ void RestaurantCartPanel::rebuild() {
     setDisabledReason(checkout, !hasLines   ? texts.common().cartEmpty()
                                 : !_canSell ? texts.common().shiftRequired()
                                             : QString());
-    checkout->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 14px; }")
-                                .arg(canCheckout ? QStringLiteral("#34C759") : QStringLiteral("rgba(52,199,89,0.45)")));
+    checkout->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; border: none; border-radius: 14px; }")
+            .arg(canCheckout ? hex(AppColors::success) : AppTheme::tint(AppTheme::Tone::success, 0.45)));
     auto* inside = new QHBoxLayout(checkout);
     inside->setContentsMargins(16, 4, 12, 4);
     auto* words = new QVBoxLayout;
     words->setSpacing(0);
     auto* title = new QLabel(texts.completeOrder(), checkout);
-    title->setStyleSheet(QStringLiteral("color: white; font-size: 16px; font-weight: 800; background: transparent;"));
+    AppTheme::setTextRole(title, AppTheme::TextRole::titleSmall);
+    AppTheme::setTone(title, AppTheme::Tone::onPrimary);
+    AppTheme::setSurface(title, AppTheme::Surface::transparent);
     auto* hint = new QLabel(texts.choosePayment(), checkout);
-    hint->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.85); font-size: 12px; background: transparent;"));
+    hint->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                            .arg(AppTheme::tint(AppTheme::Tone::onPrimary, 0.85)));
+    AppTheme::setTextRole(hint, AppTheme::TextRole::caption);
     words->addWidget(title);
     words->addWidget(hint);
     auto* total = new QLabel(leftToRightIsland(FilsMoney::formatKwd(cart.totalFils())), checkout);
-    total->setStyleSheet(QStringLiteral("color: white; font-size: 17px; font-weight: 900; background: transparent;"));
+    AppTheme::setTextRole(total, AppTheme::TextRole::titleMedium, AppTheme::Weight::black);
+    AppTheme::setTone(total, AppTheme::Tone::onPrimary);
+    AppTheme::setSurface(total, AppTheme::Surface::transparent);
     auto* arrow = new QLabel(checkout);
     arrow->setPixmap(AppIcons::glyph(isRightToLeft() ? AppGlyph::chevronLeft : AppGlyph::chevronRight, Qt::white).pixmap(22, 22));
     for (QWidget* child : {static_cast<QWidget*>(title), static_cast<QWidget*>(hint), static_cast<QWidget*>(total),
@@ -383,7 +406,7 @@ QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCart
     card->setStyleSheet(
         QStringLiteral(
             "#RestaurantCartLine { background: white; border: 1px solid %1; border-radius: 10px; }")
-            .arg(part.sent ? QStringLiteral("#D1D1D6") : QStringLiteral("#E5E5EA")));
+            .arg(part.sent ? hex(AppColors::disabledBackground) : hex(AppColors::separator)));
     // One row of touch height, so six lines stay in sight on a 720-high screen and four on a 600-high
     // one: the name over the part's total and what the kitchen has of it, then minus / quantity /
     // plus, notes, options and delete. Modifiers and the note follow in one short line each.
@@ -403,13 +426,14 @@ QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCart
     words->addStretch(1);
     auto* name = new ElidedLabel(localizedItemName(line, arabic), card);
     name->setObjectName(QStringLiteral("LineName"));
-    name->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 800;"));
+    AppTheme::setTextRole(name, AppTheme::TextRole::bodySmall, AppTheme::Weight::heavy);
     words->addWidget(name);
     auto* figures = new QHBoxLayout;
     figures->setSpacing(6);
     auto* total = new QLabel(leftToRightIsland(FilsMoney::formatKwd(FilsArithmetic::multiply(unit, part.quantity))), card);
     total->setObjectName(QStringLiteral("LineTotal"));
-    total->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 800; color: #007AFF;"));
+    AppTheme::setTextRole(total, AppTheme::TextRole::caption, AppTheme::Weight::heavy);
+    AppTheme::setTone(total, AppTheme::Tone::primary);
     figures->addWidget(total);
     // What the kitchen has of this part, and the unit price when the part is more than one.
     QString status;
@@ -425,9 +449,8 @@ QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCart
     if (!status.isEmpty()) {
         auto* label = new ElidedLabel(status, card);
         label->setObjectName(statusName);
-        label->setStyleSheet(part.showsChangeLabel
-                                 ? QStringLiteral("color: #F97316; font-size: 11px; font-weight: 700;")
-                                 : QStringLiteral("color: #8E8E93; font-size: 11px; font-weight: 700;"));
+        AppTheme::setTextRole(label, AppTheme::TextRole::overline, AppTheme::Weight::bold);
+        AppTheme::setTone(label, part.showsChangeLabel ? AppTheme::Tone::changed : AppTheme::Tone::muted);
         figures->addWidget(label, 1);
     }
     if (part.quantity >= 2) {
@@ -435,7 +458,8 @@ QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCart
                                                         QStringLiteral(" × ") + FilsMoney::formatKwd(unit)),
                                       card);
         price->setObjectName(QStringLiteral("LinePrice"));
-        price->setStyleSheet(QStringLiteral("color: #6C6C70; font-size: 11px;"));
+        AppTheme::setTextRole(price, AppTheme::TextRole::overline);
+        AppTheme::setTone(price, AppTheme::Tone::secondary);
         figures->addWidget(price, 1);
     }
     figures->addStretch(status.isEmpty() && part.quantity < 2 ? 1 : 0);
@@ -445,19 +469,20 @@ QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCart
 
     auto* quantityBox = new QFrame(card);
     quantityBox->setObjectName(QStringLiteral("LineQuantityBox"));
-    quantityBox->setStyleSheet(
-        QStringLiteral("#LineQuantityBox { background: #F2F2F7; border-radius: 10px; }"));
+    quantityBox->setStyleSheet(AppTheme::sheet(
+        QStringLiteral("#LineQuantityBox { background: $background; border-radius: 10px; }")));
     auto* quantityRow = new QHBoxLayout(quantityBox);
     quantityRow->setContentsMargins(0, 0, 0, 0);
     quantityRow->setSpacing(0);
-    QToolButton* minus = roundButton(AppGlyph::minus, QColor(0x00, 0x7A, 0xFF), quantityBox);
+    QToolButton* minus = roundButton(AppGlyph::minus, QColor::fromRgb(AppColors::primary), quantityBox);
     minus->setObjectName(QStringLiteral("LineDecrease"));
     auto* shown = new QLabel(QString::number(part.quantity), quantityBox);
     shown->setObjectName(QStringLiteral("LineQuantity"));
     shown->setMinimumWidth(22);
     shown->setAlignment(Qt::AlignCenter);
-    shown->setStyleSheet(QStringLiteral("font-weight: 800; background: transparent;"));
-    QToolButton* plus = roundButton(AppGlyph::plus, QColor(0x00, 0x7A, 0xFF), quantityBox);
+    AppTheme::setWeight(shown, AppTheme::Weight::heavy);
+    AppTheme::setSurface(shown, AppTheme::Surface::transparent);
+    QToolButton* plus = roundButton(AppGlyph::plus, QColor::fromRgb(AppColors::primary), quantityBox);
     plus->setObjectName(QStringLiteral("LineIncrease"));
     // Both act on the whole line: + on a sent part raises the new part.
     connect(minus, &QToolButton::clicked, this, [controller, key, lineQuantity] {
@@ -483,13 +508,13 @@ QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCart
         options->setEnabled(!loading);
         if (loading) {
             options->setIcon(QIcon());
-            auto* spinner = new AppSpinner(22, QColor(0x00, 0x7A, 0xFF), options);
+            auto* spinner = new AppSpinner(22, QColor::fromRgb(AppColors::primary), options);
             spinner->setGeometry(11, 11, 22, 22);
         }
         connect(options, &QPushButton::clicked, this, [this, copy] { editModifiers(copy); });
         row->addWidget(options);
     }
-    QToolButton* remove = roundButton(AppGlyph::close, QColor(0xFF, 0x3B, 0x30), card);
+    QToolButton* remove = roundButton(AppGlyph::close, QColor::fromRgb(AppColors::error), card);
     remove->setObjectName(QStringLiteral("LineRemove"));
     remove->setToolTip(WidgetLanguage::texts(this).t(QStringLiteral("delete")));
     connect(remove, &QToolButton::clicked, this, [controller, key] {
@@ -505,8 +530,9 @@ QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCart
         for (const Json& modifier : line.modifiers) {
             auto* chip = new QLabel(modifierText(modifier, arabic), card);
             chip->setObjectName(QStringLiteral("ModifierChip"));
-            chip->setStyleSheet(QStringLiteral(
-                "background: #EEF4FF; color: #1D4ED8; border-radius: 6px; padding: 0 6px; font-size: 11px;"));
+            chip->setStyleSheet(AppTheme::sheet(QStringLiteral(
+                "background: $primaryContainer; color: $primary; border-radius: 6px; padding: 0 6px;")));
+            AppTheme::setTextRole(chip, AppTheme::TextRole::overline);
             chips->addWidget(chip);
         }
         chips->addStretch(1);
@@ -520,8 +546,9 @@ QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCart
         // A note in the other script keeps the start edge of the order it belongs to.
         noteBox->setAlignment(startEdge(card->layoutDirection()) | Qt::AlignVCenter);
         noteBox->setMaximumHeight(noteBox->fontMetrics().lineSpacing() * 2 + 6);
-        noteBox->setStyleSheet(QStringLiteral(
-            "background: #FFF7E6; color: #8A5A00; border-radius: 6px; padding: 1px 6px; font-size: 12px;"));
+        noteBox->setStyleSheet(AppTheme::sheet(QStringLiteral(
+            "background: $noteContainer; color: $onNoteContainer; border-radius: 6px; padding: 1px 6px;")));
+        AppTheme::setTextRole(noteBox, AppTheme::TextRole::caption);
         column->addWidget(noteBox);
         column->addSpacing(3);
     }
@@ -629,7 +656,8 @@ void RestaurantCartPanel::editNote(const CartItem& line) {
         auto* dialog = new AppDialog(localizedItemName(line, texts.arabic()), panel);
         dialog->setObjectName(QStringLiteral("EditNoteDialog"));
         auto* caption = new QLabel(texts.common().notes(), dialog);
-        caption->setStyleSheet(QStringLiteral("font-weight: 700; color: #3A3A3C;"));
+        AppTheme::setWeight(caption, AppTheme::Weight::bold);
+        AppTheme::setTone(caption, AppTheme::Tone::strong);
         dialog->contentLayout()->addWidget(caption);
         auto* row = new QHBoxLayout;
         // A field of three lines (two to four), where Enter starts a new line as on a phone's
@@ -647,7 +675,7 @@ void RestaurantCartPanel::editNote(const CartItem& line) {
         keys->setObjectName(QStringLiteral("NoteKeyboard"));
         keys->setFixedSize(46, 46);
         keys->setFocusPolicy(Qt::NoFocus);
-        keys->setIcon(AppIcons::glyph(AppGlyph::handheld, QColor(0x00, 0x7A, 0xFF)));
+        keys->setIcon(AppIcons::glyph(AppGlyph::handheld, QColor::fromRgb(AppColors::primary)));
         keys->setStyleSheet(AppIcons::flatButtonStyle());
         const QString title = texts.common().notes();
         QObject::connect(keys, &QToolButton::clicked, dialog, [dialog, field, title] {
