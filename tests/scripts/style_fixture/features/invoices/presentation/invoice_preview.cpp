@@ -1,0 +1,3 @@
+QString receiptLine() {
+    return QStringLiteral("font-size: 11px; color: #1C1C1E;");
+}
