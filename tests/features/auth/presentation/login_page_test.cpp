@@ -207,6 +207,9 @@ TEST_F(LoginPageUi, LanguageSwitchMirrorsThePageButNotThePhoneNumber) {
 TEST_F(LoginPageUi, Screenshots) {
     const QString folder = screenshotFolder();
     const ScopedAppTheme theme;
+    // The page built again under the theme, as at start-up, where the theme comes before any page.
+    setLanguage("en");
+    settleUi();
     for (const char* language : {"ar", "en"}) {
         setLanguage(language);
         QTest::keyClicks(phone(), QStringLiteral("50001234"));
