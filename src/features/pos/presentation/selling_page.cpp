@@ -11,6 +11,8 @@
 #include "features/pos/presentation/selling_texts.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/shift/application/shift_status_controller.h"
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/bidi_text.h"
@@ -156,7 +158,8 @@ QWidget* SellingPage::buildProductArea(PosMode fallbackMode, const QString& noPr
     noProducts->setAlignment(Qt::AlignCenter);
     noProducts->setWordWrap(true);
     noProducts->setObjectName(QStringLiteral("NoMatchingProducts"));
-    noProducts->setStyleSheet(QStringLiteral("color: #8E8E93; font-weight: 700; font-size: 15px;"));
+    AppTheme::setTextRole(noProducts, AppTheme::TextRole::bodyLarge, AppTheme::Weight::bold);
+    AppTheme::setTone(noProducts, AppTheme::Tone::muted);
     _noProducts = noProducts;
     _products->addWidget(_grid);
     _products->addWidget(_noProducts);
@@ -222,7 +225,7 @@ void SellingPage::rebuildCategoryRail() {
     const SellingTexts texts(this);
     const std::optional<QString> selected = shownCategory();
     QPushButton* all =
-        SellingPageParts::categoryChip(texts.common().allProducts(), QColor(0x00, 0x7A, 0xFF), !selected, _rail);
+        SellingPageParts::categoryChip(texts.common().allProducts(), QColor::fromRgb(AppColors::primary), !selected, _rail);
     connect(all, &QPushButton::clicked, this, [this] { chooseCategory(std::nullopt); });
     _railRow->addWidget(all);
     if (bootstrap) {

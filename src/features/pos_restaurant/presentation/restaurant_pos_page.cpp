@@ -23,6 +23,7 @@
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/shift/application/shift_status_controller.h"
 #include "shared/services/printing/printers/pos_receipt_actions.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_loading.h"
@@ -148,7 +149,8 @@ QWidget* RestaurantPosPage::buildSellingScreen() {
     productColumn->setContentsMargins(0, 0, 0, 0);
     productColumn->setSpacing(0);
     QScrollArea* railScroll = buildCategoryRail(_productSide);
-    railScroll->setStyleSheet(QStringLiteral("QScrollArea { background: white; border-bottom: 1px solid #E5E5EA; }"));
+    railScroll->setStyleSheet(AppTheme::sheet(
+        QStringLiteral("QScrollArea { background: white; border-bottom: 1px solid $separator; }")));
     _rail->setStyleSheet(QStringLiteral("background: white;"));
     productColumn->addWidget(railScroll);
 
