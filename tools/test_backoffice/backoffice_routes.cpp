@@ -143,6 +143,7 @@ BackofficeReply TestBackoffice::routeSync(const BackofficeRequest& request, cons
             }
             if (field(item, "entity_type") == QLatin1String("inventory_transaction"))
                 applyStockAdjustment(item.value("payload", BackofficeJson::object()));
+            if (field(item, "entity_type") == QLatin1String("pos_invoice")) applyInvoiceStock(item);
             if (field(item, "entity_type") == QLatin1String("pos_shift"))
                 applyPushedShift(item, result["entity_id"]);
             BackofficeJson record = BackofficeJson::object();
@@ -233,6 +234,48 @@ void TestBackoffice::applyStockAdjustment(const BackofficeJson& payload) {
     change["entity_id"] = utf8(field(*product, "id") + (variantId.isEmpty() ? QString() : QLatin1Char(':') + variantId));
     change["payload"] = balance;
     _state.changes.push_back(change);
+}
+
+void TestBackoffice::applyInvoiceStock(const BackofficeJson& item) {
+    // Only a shop keeps stock; a restaurant's sales move nothing.
+    if (_state.posMode != "retail_scanner") return;
+    const QString operation = field(item, "operation");
+    BackofficeJson sold;
+    int sign = 0;
+    if (operation == QLatin1String("create")) {
+        sold = item.value("payload", BackofficeJson::object());
+        sign = -1;
+    } else if (operation == QLatin1String("void")) {
+        // A void names its sale; the goods of the sale as it was pushed go back on the shelf.
+        const BackofficeJson payload = item.value("payload", BackofficeJson::object());
+        QString invoice = field(payload, "invoice_uuid");
+        if (invoice.isEmpty()) invoice = field(payload, "local_offline_uuid");
+        if (invoice.isEmpty()) return;
+        for (const auto& [key, record] : _state.pushed.items()) {
+            const BackofficeJson& pushedItem = record["item"];
+            if (field(pushedItem, "entity_type") == QLatin1String("pos_invoice") &&
+                field(pushedItem, "operation") == QLatin1String("create") &&
+                field(pushedItem, "entity_uuid") == invoice) {
+                sold = pushedItem.value("payload", BackofficeJson::object());
+                sign = 1;
+                break;
+            }
+        }
+    }
+    if (sign == 0 || !sold.is_object() || !sold.contains("items") || !sold["items"].is_array()) return;
+    for (const BackofficeJson& line : sold["items"]) {
+        if (!line.is_object()) continue;
+        const auto quantity = line.find("quantity");
+        if (quantity == line.end() || !quantity->is_number()) continue;
+        const BackofficeJson* product = findById(_state.products, field(line, "product_id"));
+        // Goods the store does not count (services, made-to-order) keep no figure.
+        if (!product || !product->value("track_inventory", false)) continue;
+        BackofficeJson movement = BackofficeJson::object();
+        movement["product_id"] = line["product_id"];
+        movement["product_variant_id"] = line.value("product_variant_id", BackofficeJson(nullptr));
+        movement["quantity"] = sign * std::llround(quantity->get<double>());
+        applyStockAdjustment(movement);
+    }
 }
 
 BackofficeJson TestBackoffice::publicStaff(const BackofficeJson& record, bool withPinHash) const {

@@ -489,12 +489,16 @@ void ShiftDetailsPage::renderInvoices() {
         rowLayout->setContentsMargins(18, 8, 18, 8);
         auto* texts2 = new QVBoxLayout;
         texts2->setSpacing(2);
-        const QString titleText = invoice.invoiceNumber && !invoice.invoiceNumber->isEmpty()
-                                      ? *invoice.invoiceNumber
-                                      : texts.offlineInvoice() + ShiftFormats::shortInvoiceId(invoice.localOfflineUuid);
+        // The order number on the customer's receipt; the server's number only for a sale without one.
+        const std::optional<QString> order = invoice.displayOrderNumber();
+        const QString titleText = order                                                         ? *order
+                                  : invoice.invoiceNumber && !invoice.invoiceNumber->isEmpty() ? *invoice.invoiceNumber
+                                  : texts.offlineInvoice() + ShiftFormats::shortInvoiceId(invoice.localOfflineUuid);
         auto* title = new QLabel(row);
         title->setObjectName(QStringLiteral("ShiftInvoiceTitle"));
         AppTheme::setWeight(title, AppTheme::Weight::heavy);
+        // A number alone has no direction of its own: it starts where the line under it starts.
+        title->setAlignment(startEdge(layoutDirection()) | Qt::AlignVCenter);
         title->setText(title->fontMetrics().elidedText(titleText, Qt::ElideRight, 520));
         title->setToolTip(titleText);
         texts2->addWidget(title);

@@ -590,6 +590,24 @@ TEST_F(ShiftScreensUi, TheCalculationLineReadsInTheReadingDirection) {
     }
 }
 
+// In Arabic a synchronised sale is listed by its receipt's order number, which starts at the
+// right edge like the Arabic line under it (a number alone would otherwise sit on the left).
+TEST_F(ShiftScreensUi, ArabicInvoiceRowsShowTheReceiptNumberFromTheRight) {
+    const QString id = QStringLiteral("1001");
+    enterAsCashier("ar", [&] {
+        recordHistory(1);
+        sell("synced", id, [](Json& r) { r["invoice_number"] = "INV-1004"; });
+    });
+    go(QStringLiteral("/shift/details/") + id);
+    ShiftDetailsPage* page = detailsPage();
+    ASSERT_NE(page, nullptr);
+    QLabel* title = page->findChild<QLabel*>(QStringLiteral("ShiftInvoiceTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "1-00007");
+    EXPECT_TRUE(title->alignment().testFlag(Qt::AlignRight) && title->alignment().testFlag(Qt::AlignAbsolute))
+        << "alignment " << int(title->alignment());
+}
+
 TEST_F(ShiftScreensUi, HistoryPagesByTen) {
     enterAsCashier("ar", [&] { recordHistory(11); });
     go(QStringLiteral("/shift"));
@@ -685,6 +703,8 @@ TEST_F(ShiftScreensUi, DetailsShowTheShiftsFiguresAndInvoices) {
             r["discount_fils"] = 200;
             r["payments"] = Json::parse(R"([{"method":"cash","amount_fils":1000},{"method":"knet","amount_fils":2000}])");
             r["created_at"] = "2026-03-01T11:00:00.000Z";
+            r["invoice_number"] = "INV-1014"; // the server's number, once synchronised
+            r["queue_number"] = "26001-T001-00008";
         });
         sell("voided", id, [](Json& r) {
             r["status"] = "voided";
@@ -726,6 +746,8 @@ TEST_F(ShiftScreensUi, DetailsShowTheShiftsFiguresAndInvoices) {
     for (QLabel* title : page->findChildren<QLabel*>(QStringLiteral("ShiftInvoiceTitle"))) titles << title->text();
     EXPECT_EQ(titles.size(), 4) << "the voided sale is listed, the other shift's is not";
     EXPECT_EQ(titles.first(), "Offline invoice #REFUND") << "newest first; without a number its short local id";
+    // A sale is listed by the order number printed on its receipt, synchronised or not.
+    EXPECT_EQ(titles.mid(1), (QStringList{"1-00008", "1-00007", "1-00007"})) << titles.join(" | ").toStdString();
     const QString subtitle = page->findChildren<QLabel*>(QStringLiteral("ShiftInvoiceSubtitle")).first()->text();
     EXPECT_TRUE(subtitle.contains("Talabat") && !subtitle.contains("custom_")) << subtitle.toStdString();
     QStringList amounts;
