@@ -127,7 +127,7 @@ struct ColdStartTerminal {
                           ->signIn(QString::fromLatin1(TestBackoffice::demoPassword), QStringLiteral("50001234"),
                                    [](LoginProgress) {}));
         const std::shared_ptr<PosBootstrapController> controller = earlier.read(posBootstrapControllerProvider);
-        coldStartWaitUntil([&] { return !controller->state().isLoading(); });
+        coldStartWaitUntil([&] { return !controller->state().isLoading() && !controller->reloading(); });
         const std::shared_ptr<PosBootstrapRepository> repository = earlier.read(posBootstrapRepositoryProvider);
         const QString code = tpos::waitFor(repository->deviceCode());
         backoffice->run([&code](TestBackoffice& server) {
@@ -182,9 +182,10 @@ static void BM_ColdStartToStaffSelection(benchmark::State& state) {
             }
             seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
             qApp->removeEventFilter(&painted);
-            // What the page starts after its first frame ends before the terminal goes.
+            // What the page starts after its first frame (the server's copy of the context behind the
+            // stored one) ends before the terminal goes, outside the time measured.
             const std::shared_ptr<PosBootstrapController> controller = container.read(posBootstrapControllerProvider);
-            coldStartWaitUntil([&] { return !controller->state().isLoading(); });
+            coldStartWaitUntil([&] { return !controller->state().isLoading() && !controller->reloading(); });
         }
         state.SetIterationTime(seconds);
         started += seconds;

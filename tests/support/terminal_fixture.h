@@ -74,7 +74,8 @@ protected:
     static void settleContextLoads(ProviderContainer& providers) {
         const std::shared_ptr<PosBootstrapController> context =
             providers.read(posBootstrapControllerProvider);
-        ASSERT_TRUE(waitUntil([&] { return !context->state().isLoading(); }));
+        // Also the server's copy that follows a stored one: nothing writes the context after this.
+        ASSERT_TRUE(waitUntil([&] { return !context->state().isLoading() && !context->reloading(); }));
     }
     // The demo account signed in on an earlier run of the program, and the terminal linked to
     // register REG-1 as the register set-up leaves it: the device known to the store, the context

@@ -3,8 +3,12 @@
 #include "features/inventory/models/local_stock_movement.h"
 #include "features/inventory/models/stock_key.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
+#include <qcorotimer.h>
+
 #include <algorithm>
+#include <chrono>
 
 namespace tpos {
 
@@ -14,6 +18,9 @@ const Provider<LocalStockRepository> localStockRepositoryProvider{
     }};
 
 namespace {
+
+// How long seeding the balances of one catalogue holds the UI thread before the screen gets a turn.
+constexpr std::chrono::milliseconds kSeedSlice{16};
 
 const QString& balances() {
     return LocalStockRepository::balances;
@@ -111,7 +118,14 @@ QCoro::Task<std::int64_t> applyCount(std::shared_ptr<OfflineStore> store, std::s
 
 QCoro::Task<> seedBalances(std::shared_ptr<OfflineStore> store, std::shared_ptr<const Clock> clock,
                            std::vector<Seed> seeds) {
+    // A catalogue of tens of thousands of products: the screen gets a turn between slices.
+    QElapsedTimer slice;
+    slice.start();
     for (const Seed& seed : seeds) {
+        if (slice.elapsed() >= kSeedSlice.count()) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            slice.restart();
+        }
         const QString key = StockKey::of(seed.productId, seed.variantId);
         const std::optional<Json> existing = co_await store->get(balances(), key);
         if (existing) continue;

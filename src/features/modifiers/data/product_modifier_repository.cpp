@@ -4,10 +4,17 @@
 #include "core/offline/offline_store.h"
 #include "features/register/models/register_json.h"
 
+#include <QElapsedTimer>
+#include <qcorotimer.h>
+
+#include <chrono>
+
 namespace tpos {
 
 namespace {
 const QString kCollection = QStringLiteral("product_modifiers");
+// How long the caching of one reply holds the UI thread before the screen gets a turn.
+constexpr std::chrono::milliseconds kModifierCacheSlice{16};
 } // namespace
 
 const Provider<ProductModifierRepository> productModifierRepositoryProvider{
@@ -30,7 +37,7 @@ QCoro::Task<std::vector<ProductModifierGroup>> ProductModifierRepository::groups
     try {
         auto request = _api->fetchPosBootstrap();
         const ApiEnvelope reply = co_await std::move(request);
-        auto cache = cacheBootstrap(reply.data);
+        auto cache = cacheBootstrap(std::make_shared<const Json>(reply.data));
         co_await std::move(cache);
         fetched = true;
     } catch (const std::exception&) {
@@ -41,10 +48,16 @@ QCoro::Task<std::vector<ProductModifierGroup>> ProductModifierRepository::groups
     co_return groups ? ProductModifierGroup::groupsFrom(*groups) : std::vector<ProductModifierGroup>{};
 }
 
-QCoro::Task<> ProductModifierRepository::cacheBootstrap(Json data) {
-    const Json* products = RegisterJson::pick(data, {"products", "items"});
+QCoro::Task<> ProductModifierRepository::cacheBootstrap(std::shared_ptr<const Json> data) {
+    const Json* products = data ? RegisterJson::pick(*data, {"products", "items"}) : nullptr;
     if (!products || !products->is_array()) co_return;
+    QElapsedTimer slice;
+    slice.start();
     for (const Json& product : *products) {
+        if (slice.elapsed() >= kModifierCacheSlice.count()) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            slice.restart();
+        }
         if (!product.is_object()) continue;
         const auto idIt = product.find("id");
         const QString id = idIt == product.end() ? QString() : RegisterJson::rawText(*idIt).value_or(QString());
@@ -56,6 +69,12 @@ QCoro::Task<> ProductModifierRepository::cacheBootstrap(Json data) {
             for (const Json& group : *list) {
                 if (group.is_object() && ProductModifierGroup::isActive(group)) kept.push_back(group);
             }
+        }
+        auto reading = _store->get(kCollection, id);
+        const std::optional<Json> stored = co_await std::move(reading);
+        if (stored && stored->is_object() && stored->value("product_id", Json()) == Json(id) &&
+            stored->value("groups", Json()) == kept) {
+            continue;
         }
         Json entry = Json::object();
         entry["product_id"] = id;

@@ -23,8 +23,10 @@ public:
 
     // A store read error reaches the caller; a failed fetch on a miss gives an empty list.
     QCoro::Task<std::vector<ProductModifierGroup>> groupsForProduct(QString productId);
-    // Stores the active groups of every product of one register-context reply.
-    QCoro::Task<> cacheBootstrap(Json data);
+    // Stores the active groups of every product of one register-context reply. A product whose
+    // stored groups are already these keeps its entry: a reply of tens of thousands of products
+    // rewrites only what changed. The loop lets the event loop turn between slices.
+    QCoro::Task<> cacheBootstrap(std::shared_ptr<const Json> data);
 
 private:
     QCoro::Task<std::optional<Json>> storedGroups(QString productId);

@@ -1,6 +1,7 @@
 #include "features/register/application/pos_bootstrap_controller.h"
 
 #include "core/errors/app_exception.h"
+#include "core/sync/connectivity_monitor.h"
 #include "core/utils/detached_task.h"
 #include "features/catalog/models/pos_category_color_registry.h"
 #include "features/catalog/models/pos_product_availability_registry.h"
@@ -9,8 +10,10 @@ namespace tpos {
 
 const Provider<PosBootstrapController> posBootstrapControllerProvider{
     "posBootstrapController", [](ProviderContainer& container) {
-        auto controller =
-            std::make_shared<PosBootstrapController>(container.read(posBootstrapRepositoryProvider));
+        std::shared_ptr<ConnectivityMonitor> connectivity = container.read(connectivityProvider);
+        auto controller = std::make_shared<PosBootstrapController>(
+            container.read(posBootstrapRepositoryProvider), std::make_shared<SystemClock>(),
+            [connectivity] { return connectivity->hasConnection(); });
         std::weak_ptr<PosBootstrapController> weak = controller;
         runDetached(QStringLiteral("bootstrap.controller.build"), [weak]() -> QCoro::Task<> {
             if (auto self = weak.lock()) co_await self->build();
@@ -19,8 +22,10 @@ const Provider<PosBootstrapController> posBootstrapControllerProvider{
     }};
 
 PosBootstrapController::PosBootstrapController(std::shared_ptr<PosBootstrapRepository> repository,
-                                               std::shared_ptr<const Clock> clock)
+                                               std::shared_ptr<const Clock> clock,
+                                               std::function<bool()> connected)
     : StateNotifier(PosBootstrapState::loading()), _repository(std::move(repository)), _clock(clock),
+      _connected(std::move(connected)),
       _ticker(
           clock, [this] { return _loaded; }, [this] { return state().value(); },
           [this](PosBootstrap record) { publish(std::move(record)); }) {}
@@ -40,13 +45,29 @@ void PosBootstrapController::replaceLoaded(PosBootstrap record) {
 QCoro::Task<> PosBootstrapController::build() {
     _ticker.stop();
     setState(PosBootstrapState::loading());
+    std::optional<PosBootstrap> stored;
+    try {
+        auto reading = _repository->loadLocal();
+        stored = co_await std::move(reading);
+    } catch (const std::exception&) {
+        // Not usable as it stands (no stamp, a stamp from the future, offline sales refused): the
+        // server's copy decides, as it would have anyway.
+    }
+    if (stored) {
+        publish(prepare(std::move(*stored)));
+        _ticker.start();
+        if (_connected && !_connected()) co_return;
+    }
+    ++_reloads;
     try {
         PosBootstrap loaded = co_await _repository->load();
         publish(prepare(std::move(loaded)));
         _ticker.start();
     } catch (const std::exception& error) {
+        _ticker.stop();
         setState(PosBootstrapState::error(errorDisplayText(error)));
     }
+    --_reloads;
 }
 
 QCoro::Task<> PosBootstrapController::refresh() {

@@ -7,6 +7,7 @@
 #include "features/register/application/product_availability_ticker.h"
 #include "features/register/data/pos_bootstrap_repository.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,12 +20,20 @@ using PosBootstrapState = AsyncValue<PosBootstrap>;
 // with current availability; a ticker re-applies availability every 30 seconds.
 class PosBootstrapController : public StateNotifier<PosBootstrapState> {
 public:
+    // `connected` tells whether the device has a network connection at all; without it the server
+    // is always asked.
     explicit PosBootstrapController(std::shared_ptr<PosBootstrapRepository> repository,
-                                    std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>());
+                                    std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>(),
+                                    std::function<bool()> connected = {});
 
-    // The first load, and every reload from scratch (what invalidating the context means). A failure
-    // becomes the error state.
+    // The first load, and every reload from scratch (what invalidating the context means). A stored
+    // copy that may serve as it stands is published at once, so a start never waits for the
+    // download of a large catalogue; the server's copy follows when it arrives (not asked for while
+    // the device has no connection: the stored copy is what the server's absence would give). With
+    // nothing usable stored, the screens wait for the server. A failure becomes the error state.
     QCoro::Task<> build();
+    // True while a build's reload from the server runs behind a published stored copy.
+    bool reloading() const { return _reloads > 0; }
     // Publishes loading, then loads; a failure becomes the error state and is not raised.
     QCoro::Task<> refresh();
     // The server's record, no fallback; a failure puts back the previous value and is raised.
@@ -50,6 +59,8 @@ private:
 
     std::shared_ptr<PosBootstrapRepository> _repository;
     std::shared_ptr<const Clock> _clock;
+    std::function<bool()> _connected;
+    int _reloads = 0;
     std::optional<PosBootstrap> _loaded; // the last record loaded, before availability
     ProductAvailabilityTicker _ticker;
 };

@@ -4,6 +4,8 @@
 #include "core/errors/app_logger.h"
 #include "core/offline/migration/local_schema_migrator.h"
 #include "core/offline/offline_image_cache.h"
+#include "core/utils/background_task.h"
+#include "core/utils/bounded_json.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/json_list_document.h"
 #include "core/utils/json_read.h"
@@ -46,6 +48,8 @@ const QString metaDeviceCode = QStringLiteral("pos_device_code");
 const QString metaRegisterId = QStringLiteral("pos_register_id");
 const QString metaRegisterCode = QStringLiteral("pos_register_code");
 const QString metaEmployeePhone = QStringLiteral("active_employee_phone");
+// The mark of an account's stored copy that is the active one.
+constexpr const char* kSameAsActive = "_same_as_active";
 
 const Json* member(const Json& object, const char* key) {
     if (!object.is_object()) return nullptr;
@@ -277,11 +281,17 @@ QCoro::Task<PosBootstrap> PosBootstrapRepository::refreshCatalog() {
 }
 
 QCoro::Task<PosBootstrap> PosBootstrapRepository::loadRemote() {
-    const ApiEnvelope envelope = co_await _api->fetchPosBootstrap();
-    const Json data = envelope.data;
-    PosBootstrap record = PosBootstrap::fromJson(data);
+    ApiEnvelope envelope = co_await _api->fetchPosBootstrap();
+    // With a real catalogue the reply holds tens of thousands of products: it is read into rows on
+    // a worker, and only small parts of it are handled on this thread.
+    auto data = std::make_shared<const Json>(std::move(envelope.data));
+    // (Handed back by pointer: a result is copied out of its future.)
+    std::shared_ptr<PosBootstrap> read =
+        co_await runInBackground([data] { return std::make_shared<PosBootstrap>(PosBootstrap::fromJson(*data)); });
+    PosBootstrap record = std::move(*read);
+    read.reset();
     // A record that fails validation writes nothing at all.
-    validatePosBootstrap(record, data, false, _clock->now());
+    validatePosBootstrap(record, *data, false, _clock->now());
     {
         auto step = clearLocalDataWhenStoreChanges(record);
         co_await std::move(step);
@@ -302,14 +312,19 @@ QCoro::Task<PosBootstrap> PosBootstrapRepository::loadRemote() {
         auto step = saveEmployeesFromBootstrap(data);
         co_await std::move(step);
     }
+    releaseInBackground(std::move(data));
     if (record.posMode == PosMode::restaurantCafe) startImagePrefetch(record);
     co_return record;
 }
 
 QCoro::Task<> PosBootstrapRepository::clearLocalDataWhenStoreChanges(PosBootstrap record) {
-    const std::optional<Json> stored = co_await _store->get(collection, activeKey);
+    std::optional<Json> stored;
+    {
+        auto reading = storedStoreObject();
+        stored = co_await std::move(reading);
+    }
     if (!stored) co_return;
-    const Json* storedStore = member(*stored, "store");
+    const Json* storedStore = &*stored;
     if (!storedStore || !storedStore->is_object()) co_return;
     if (!StoreIdentity::of(*storedStore).differsFrom(StoreIdentity::of(record.store))) co_return;
 
@@ -333,6 +348,32 @@ QCoro::Task<> PosBootstrapRepository::clearLocalDataWhenStoreChanges(PosBootstra
     co_await markClearedStoreCurrent(*_store);
     co_await _queue->reload();
     _api->clearPosContext();
+}
+
+QCoro::Task<std::optional<Json>> PosBootstrapRepository::storedStoreObject() {
+    std::optional<std::string> text = co_await _store->getText(collection, activeKey);
+    if (!text) co_return std::nullopt;
+    // The copy a start has just read is not decoded again.
+    if (const std::shared_ptr<const StoredRead> last = _lastStoredRead; last && last->text == *text) {
+        const Json* store = member(last->members, "store");
+        co_return store ? std::optional<Json>(*store) : std::optional<Json>(Json());
+    }
+    struct StoreRead {
+        std::optional<Json> store; // null when the copy has none
+        QString error;
+    };
+    auto shared = std::make_shared<std::string>(std::move(*text));
+    const StoreRead read = co_await runInBackground([shared] {
+        BoundedJson::Result parsed = BoundedJson::read(*shared, BoundedJson::storedDepth);
+        if (!parsed.ok()) return StoreRead{std::nullopt, parsed.error};
+        const Json* store = member(parsed.value, "store");
+        return StoreRead{store ? *store : Json(), QString()};
+    });
+    if (!read.store) {
+        throw OfflineStoreFormatError("stored record bootstrap::active is not valid JSON: " +
+                                      read.error.toStdString());
+    }
+    co_return read.store;
 }
 
 QCoro::Task<QString> PosBootstrapRepository::deviceCode() {
@@ -376,32 +417,67 @@ QCoro::Task<> PosBootstrapRepository::persistAndApplyContext(PosBootstrap record
 }
 
 QCoro::Task<> PosBootstrapRepository::saveLocal(PosBootstrap record) {
-    Json object = record.toJson();
-    object["_cached_at"] = _clock->now().toIsoString();
-    co_await _store->put(collection, activeKey, object);
+    const QString stamp = _clock->now().toIsoString();
+    auto shared = std::make_shared<const PosBootstrap>(std::move(record));
+    // Tens of megabytes with a real catalogue: made into text, encoded and encrypted on workers.
+    std::shared_ptr<std::string> text = co_await runInBackground([shared, stamp] {
+        Json object = shared->toJson();
+        object["_cached_at"] = stamp;
+        return std::make_shared<std::string>(object.dump());
+    });
+    {
+        auto write = writeContextText(activeKey, std::move(*text));
+        co_await std::move(write);
+    }
     if (_hooks.seedStock) {
-        auto seeding = _hooks.seedStock(record);
+        auto seeding = _hooks.seedStock(*shared);
         co_await std::move(seeding);
     }
     const Json phone = co_await _store->getMetadata(metaEmployeePhone);
     if (phone.is_string() && !phone.get<std::string>().empty()) {
+        // The account's own copy is the active one: a note saying so, not a second copy of the
+        // whole catalogue. Only that account can sign in without the server (another account's
+        // sign-in empties the store), so the note never outlives the copy it points at.
         const QString key = QStringLiteral("employee_") + toQString(phone.get<std::string>());
-        auto write = _store->put(collection, key, object);
+        Json note = Json::object();
+        note[kSameAsActive] = true;
+        note["_cached_at"] = stamp;
+        auto write = _store->put(collection, key, std::move(note));
         co_await std::move(write);
     }
+}
+
+QCoro::Task<> PosBootstrapRepository::writeContextText(QString key, std::string text) {
+    // Written unconditionally (the last writer wins), but through the compare-and-write so the
+    // encryption of the large frame runs on a worker.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::optional<std::string> current = co_await _store->getText(collection, key);
+        auto replacing = _store->replaceText(collection, key, std::move(current), text);
+        if (co_await std::move(replacing)) co_return;
+    }
+    co_await _store->putText(collection, key, std::move(text));
 }
 
 QCoro::Task<> PosBootstrapRepository::restoreEmployeeBootstrap(QString phone) {
     auto remember = _store->setMetadata(metaEmployeePhone, Json(phone));
     co_await std::move(remember);
     const QString key = QStringLiteral("employee_") + phone;
-    auto read = _store->get(collection, key);
-    const std::optional<Json> own = co_await std::move(read);
-    if (own) co_await _store->put(collection, activeKey, *own);
+    auto read = _store->getText(collection, key);
+    std::optional<std::string> own = co_await std::move(read);
+    if (!own) co_return;
+    // A note: the active copy is already this account's. A whole copy (as earlier versions kept
+    // one) becomes the active one.
+    if (own->size() < 256) {
+        const Json note = BoundedJson::parse(*own, BoundedJson::storedDepth);
+        const auto mark = note.is_object() ? note.find(kSameAsActive) : note.end();
+        if (mark != note.end() && mark->is_boolean() && mark->get<bool>()) co_return;
+    }
+    auto write = writeContextText(activeKey, std::move(*own));
+    co_await std::move(write);
 }
 
-QCoro::Task<> PosBootstrapRepository::saveEmployeesFromBootstrap(Json data) {
-    const Json* list = RegisterJson::pick(data, {"employees", "staff", "cashiers"});
+QCoro::Task<> PosBootstrapRepository::saveEmployeesFromBootstrap(std::shared_ptr<const Json> data) {
+    const Json* list = RegisterJson::pick(*data, {"employees", "staff", "cashiers"});
     if (!list || !list->is_array()) co_return;
     EmployeeLocalRepository employees(_store);
     for (const Json& element : *list) {
@@ -418,7 +494,7 @@ QCoro::Task<> PosBootstrapRepository::saveEmployeesFromBootstrap(Json data) {
     }
 }
 
-QCoro::Task<> PosBootstrapRepository::cacheProductModifiers(Json data) {
+QCoro::Task<> PosBootstrapRepository::cacheProductModifiers(std::shared_ptr<const Json> data) {
     // The modifier cache has one writer, shared with the on-demand fetch of the selling screens.
     ProductModifierRepository modifiers(_store, _api);
     auto cache = modifiers.cacheBootstrap(std::move(data));

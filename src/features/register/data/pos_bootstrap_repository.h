@@ -90,8 +90,11 @@ private:
     QCoro::Task<> applyPersistedContextHeaders();
     QCoro::Task<> persistAndApplyContext(PosBootstrap record);
     QCoro::Task<> persistDevice(PosDevice device);
-    QCoro::Task<> cacheProductModifiers(Json data);
-    QCoro::Task<> saveEmployeesFromBootstrap(Json data);
+    QCoro::Task<> cacheProductModifiers(std::shared_ptr<const Json> data);
+    QCoro::Task<> saveEmployeesFromBootstrap(std::shared_ptr<const Json> data);
+    // The store object of the stored copy (null when it has none); none when nothing is stored.
+    QCoro::Task<std::optional<Json>> storedStoreObject();
+    QCoro::Task<> writeContextText(QString key, std::string text);
     void startImagePrefetch(const PosBootstrap& record) const;
 
     // The stored context as last read: its text, the record and its members but the products. A

@@ -88,3 +88,40 @@ TEST_F(PosBootstrapControllerTest, FailuresShowAsStatesOrAreRaisedAsEachCallerNe
     EXPECT_TRUE(controller->state().hasError());
     EXPECT_FALSE(controller->current());
 }
+
+// A start finds the context an earlier run stored. The screens get that copy at once, without
+// waiting for the download, and the server's copy replaces it once the reload behind it is through.
+TEST_F(PosBootstrapControllerTest, ABuildShowsTheStoredCopyAtOnceAndTheServersCopyOnceItArrives) {
+    auto repository = std::make_shared<PosBootstrapRepository>(api, store, queue, clock);
+    await(repository->load());
+    backoffice->state().store["name"] = "renamed on the server";
+
+    QStringList shown;
+    QObject::connect(controller.get(), &StateNotifierBase::changed, [&] {
+        if (const std::optional<PosBootstrap> context = controller->current())
+            shown << toQString(context->store.value("name", std::string()));
+    });
+    await(controller->build());
+    ASSERT_EQ(shown.size(), 2) << shown.join(" | ").toStdString();
+    EXPECT_NE(shown.front(), QStringLiteral("renamed on the server")) << "the stored copy first";
+    EXPECT_EQ(shown.back(), QStringLiteral("renamed on the server"));
+    EXPECT_TRUE(controller->ticker().isRunning());
+    EXPECT_EQ(backoffice->requestsTo(QStringLiteral("/api/pos/bootstrap")).size(), 2)
+        << "the earlier run's load, then the reload behind the stored copy";
+}
+
+// Without a connection the stored copy is all the server's absence would give: nothing is fetched.
+// With nothing usable stored, the screens wait for the server as before.
+TEST_F(PosBootstrapControllerTest, WithoutAConnectionABuildServesTheStoredCopyAndFetchesNothing) {
+    auto repository = std::make_shared<PosBootstrapRepository>(api, store, queue, clock);
+    PosBootstrapController offline(repository, clock, [] { return false; });
+    await(offline.build());
+    ASSERT_TRUE(offline.current()) << "nothing stored: the server is asked all the same";
+    EXPECT_EQ(backoffice->requestsTo(QStringLiteral("/api/pos/bootstrap")).size(), 1);
+
+    backoffice->clearRequests();
+    await(offline.build());
+    ASSERT_TRUE(offline.current());
+    EXPECT_FALSE(offline.reloading());
+    EXPECT_TRUE(backoffice->requestsTo(QStringLiteral("/api/pos/bootstrap")).isEmpty());
+}

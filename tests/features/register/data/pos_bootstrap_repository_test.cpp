@@ -343,3 +343,37 @@ TEST_F(PosBootstrapRepositoryTest, AnUnchangedStoredCopyIsReadOnce) {
     EXPECT_NE(firstSearchText(), first) << "a changed copy is read again";
     EXPECT_EQ(await(repository->loadLocal())->store["name"], "Renamed");
 }
+
+// The account's own copy is a note that the active copy is its, not a second copy of a catalogue
+// of tens of megabytes; restoring it keeps the active copy with whatever was patched into it since.
+TEST_F(PosBootstrapRepositoryTest, TheSignedInAccountsCopyIsWrittenOnce) {
+    const QString phone = QStringLiteral("+96550001234");
+    await(store->setMetadata(QStringLiteral("active_employee_phone"), Json(phone)));
+    await(repository->load());
+    const std::optional<std::string> own =
+        await(store->getText(QStringLiteral("bootstrap"), QStringLiteral("employee_") + phone));
+    ASSERT_TRUE(own);
+    const std::string active = await(store->getText(QStringLiteral("bootstrap"), QStringLiteral("active"))).value();
+    EXPECT_LT(own->size(), 256u) << "not the whole context again (" << active.size() << " bytes)";
+
+    Json patched = Json::parse(active);
+    patched["store"]["name"] = "patched by a pull";
+    await(store->put(QStringLiteral("bootstrap"), QStringLiteral("active"), patched));
+    await(repository->restoreEmployeeBootstrap(phone));
+    const std::optional<PosBootstrap> restored = await(repository->loadLocal());
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->store["name"], "patched by a pull");
+}
+
+// A reload rewrites only the modifier entries whose groups changed: the others keep their entry.
+TEST_F(PosBootstrapRepositoryTest, AReloadRewritesOnlyTheModifierGroupsThatChanged) {
+    backoffice->state().products[1]["modifier_groups"] = BackofficeJson::parse(R"([{"id":1,"name":"Sugar"}])");
+    await(repository->load());
+    const Json first31 = stored(QStringLiteral("product_modifiers"), QStringLiteral("31")).value();
+    backoffice->state().products[1]["modifier_groups"] =
+        BackofficeJson::parse(R"([{"id":1,"name":"Sugar"},{"id":3,"name":"Milk"}])");
+    await(repository->load());
+    EXPECT_EQ(stored(QStringLiteral("product_modifiers"), QStringLiteral("31")), first31) << "unchanged";
+    const Json changed = stored(QStringLiteral("product_modifiers"), QStringLiteral("32")).value();
+    EXPECT_EQ(changed["groups"].size(), 2u);
+}
