@@ -160,7 +160,10 @@ QWidget* invoicesPage(const RouteMatch& match, QWidget* parent) {
     services.context = container.read(posBootstrapControllerProvider);
     services.printers = container.read(printerServiceProvider);
     services.printRun = container.read(printRunProvider);
-    services.openDetails = [](QWidget* list, const PosInvoice& invoice) { InvoiceDetailPage::open(list, invoice); };
+    services.staff = [staff = container.read(employeeLocalRepositoryProvider)] { return staff->allCached(); };
+    services.openDetails = [](QWidget* list, const PosInvoice& invoice, const InvoiceShownNames& names) {
+        InvoiceDetailPage::open(list, invoice, names);
+    };
     return new InvoicesListPage(std::move(services), match.queryParameter(QStringLiteral("source")),
                                 match.queryParameter(QStringLiteral("search")), parent);
 }

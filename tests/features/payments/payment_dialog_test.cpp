@@ -21,6 +21,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -132,6 +133,25 @@ TEST_F(PaymentDialogUi, TogglingPrefillsAndTheAllocationFollowsTheAmounts) {
     await(std::move(*task));
     settleUi();
     EXPECT_EQ(dialog(), nullptr) << "cancel closes the dialog";
+}
+
+// Each split amount field carries the currency unit of the dialog's language from the table, the
+// same as the shift's amount field ("د.ك" in Arabic, "KWD" in English).
+TEST_F(PaymentDialogUi, SplitAmountFieldsWriteTheLanguagesCurrencyUnit) {
+    ringUp();
+    for (const auto& [language, unit] : {std::pair{"en", "KWD"}, std::pair{"ar", "د.ك"}}) {
+        SCOPED_TRACE(language);
+        open(language);
+        tapMethod("knet");
+        for (const char* code : {"cash", "knet"}) {
+            auto* label = dialog()->findChild<QLabel*>(QStringLiteral("amountUnit-") + QLatin1String(code));
+            ASSERT_NE(label, nullptr) << code;
+            EXPECT_EQ(label->text(), QString::fromUtf8(unit)) << code;
+        }
+        dialog()->cancelButton()->click();
+        await(std::move(*task));
+        settleUi();
+    }
 }
 
 TEST_F(PaymentDialogUi, ASplitAmountTypedKeyByKeyStaysInItsField) {

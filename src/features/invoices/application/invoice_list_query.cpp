@@ -83,12 +83,15 @@ bool InvoiceListQuery::matchesStatus(const PosInvoice& invoice, InvoiceStatusFil
 }
 
 std::vector<PosInvoice> InvoiceListQuery::filter(const std::vector<PosInvoice>& invoices,
-                                                 InvoiceStatusFilter status, const QString& search) {
+                                                 InvoiceStatusFilter status, const QString& search,
+                                                 const std::function<QString(const PosInvoice&)>& shownCashier) {
     const QString query = normalizedSearch(search);
     std::vector<PosInvoice> shown;
     for (const PosInvoice& invoice : invoices) {
         if (!matchesStatus(invoice, status)) continue;
-        if (!query.isEmpty() && !searchTextOf(invoice).contains(query)) continue;
+        if (!query.isEmpty() && !searchTextOf(invoice).contains(query) &&
+            !(shownCashier && normalizedSearch(shownCashier(invoice)).contains(query)))
+            continue;
         shown.push_back(invoice);
     }
     return shown;

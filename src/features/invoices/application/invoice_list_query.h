@@ -4,6 +4,7 @@
 #include "features/invoices/models/pos_invoice.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -60,9 +61,11 @@ public:
     // The search as typed, trimmed and lower-cased, with Arabic-Indic digits as ASCII digits.
     static QString normalizedSearch(const QString& typed);
     static bool matchesStatus(const PosInvoice& invoice, InvoiceStatusFilter filter);
-    // `search` as typed; an empty search lets every invoice through.
+    // `search` as typed; an empty search lets every invoice through. `shownCashier`, when given, is the
+    // cashier's name as the row shows it (in the screen's language), matched as well as the stored one.
     static std::vector<PosInvoice> filter(const std::vector<PosInvoice>& invoices, InvoiceStatusFilter status,
-                                          const QString& search);
+                                          const QString& search,
+                                          const std::function<QString(const PosInvoice&)>& shownCashier = {});
 
     static InvoicePage page(int requested, int shownCount);
 

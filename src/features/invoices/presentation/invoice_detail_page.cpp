@@ -162,7 +162,10 @@ QFrame* detailCard(QWidget* parent, const QString& name, AppGlyph glyph, const Q
         auto* value = new QLabel(row.leftToRight ? leftToRightIsland(row.value) : row.value, line);
         value->setObjectName(QStringLiteral("DetailRowValue"));
         value->setWordWrap(true);
-        value->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+        // At the column's end edge whatever the value's own script: a plain trailing alignment puts
+        // a name in the other script at the far side of its half of the row.
+        value->setAlignment(Qt::AlignAbsolute | (card->isRightToLeft() ? Qt::AlignLeft : Qt::AlignRight) |
+                            Qt::AlignVCenter);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setStyleSheet(QStringLiteral("color: %1;").arg(hex(row.color.value_or(AppColors::onSurface))));
         AppTheme::setTextRole(value, AppTheme::TextRole::bodySmall, AppTheme::Weight::bold);
@@ -176,7 +179,10 @@ QFrame* detailCard(QWidget* parent, const QString& name, AppGlyph glyph, const Q
 } // namespace
 
 InvoiceDetailPage::InvoiceDetailPage(PosInvoice invoice, QWidget* parent)
-    : QWidget(parent), _invoice(std::move(invoice)) {
+    : InvoiceDetailPage(std::move(invoice), InvoiceShownNames(), parent) {}
+
+InvoiceDetailPage::InvoiceDetailPage(PosInvoice invoice, InvoiceShownNames names, QWidget* parent)
+    : QWidget(parent), _invoice(std::move(invoice)), _names(std::move(names)) {
     setObjectName(QStringLiteral("InvoiceDetailPage"));
     AppTheme::setSurface(this, AppTheme::Surface::page);
     const InvoiceDetailTexts texts(this);
@@ -208,10 +214,10 @@ InvoiceDetailPage::InvoiceDetailPage(PosInvoice invoice, QWidget* parent)
     layout->addWidget(scroll, 1);
 }
 
-bool InvoiceDetailPage::open(QWidget* from, const PosInvoice& invoice) {
+bool InvoiceDetailPage::open(QWidget* from, const PosInvoice& invoice, const InvoiceShownNames& names) {
     RouterView* router = RouterView::of(from);
     if (!router) return false;
-    router->push(new InvoiceDetailPage(invoice, router));
+    router->push(new InvoiceDetailPage(invoice, names, router));
     return true;
 }
 
@@ -361,13 +367,14 @@ QWidget* InvoiceDetailPage::buildDetailCards(const InvoiceDetailTexts& texts) {
     grid->setObjectName(QStringLiteral("InvoiceDetailCards"));
 
     const QString storeName = blank(_invoice.storeName) ? QStringLiteral("-") : *_invoice.storeName;
-    const QString registerName = blank(_invoice.registerName) ? _invoice.registerId : *_invoice.registerName;
+    QString registerName = _names.registerName(_invoice, texts.languageCode());
+    if (registerName.isEmpty()) registerName = _invoice.registerId;
     grid->addItem(detailCard(grid, QStringLiteral("InvoiceDetailStoreCard"), AppGlyph::home, texts.storeDetails(),
                              {{shared.store(), storeName},
                               {shared.registerLabel(), registerName},
                               {texts.storeId(), _invoice.storeId, std::nullopt, true}}));
 
-    const QString cashierName = blank(_invoice.cashierName) ? _invoice.cashierId : *_invoice.cashierName;
+    const QString cashierName = _names.cashier(_invoice, texts.isArabic());
     grid->addItem(detailCard(grid, QStringLiteral("InvoiceDetailCashierCard"), AppGlyph::people,
                              texts.cashierAndShift(),
                              {{shared.cashier(), cashierName},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/invoices/application/invoice_shown_names.h"
 #include "features/invoices/models/pos_invoice.h"
 
 #include <QWidget>
@@ -15,10 +16,12 @@ class InvoiceDetailTexts;
 class InvoiceDetailPage : public QWidget {
     Q_OBJECT
 public:
+    // `names` gives the cashier and register in the screen's language; without it the stored names show.
     explicit InvoiceDetailPage(PosInvoice invoice, QWidget* parent = nullptr);
+    InvoiceDetailPage(PosInvoice invoice, InvoiceShownNames names, QWidget* parent = nullptr);
 
     // Pushes the page for `invoice` over the page that holds `from`; false without a router.
-    static bool open(QWidget* from, const PosInvoice& invoice);
+    static bool open(QWidget* from, const PosInvoice& invoice, const InvoiceShownNames& names = {});
 
     // The invoice's short label (PosInvoice::shortNumber), which the list shows as well.
     static QString shortNumber(const PosInvoice& invoice);
@@ -46,6 +49,7 @@ private:
     QWidget* buildFullNumber(const InvoiceDetailTexts& texts);
 
     PosInvoice _invoice;
+    InvoiceShownNames _names;
 };
 
 } // namespace tpos

@@ -155,6 +155,12 @@ void InvoiceRowsModel::setRows(std::vector<PosInvoice> rows) {
     endResetModel();
 }
 
+void InvoiceRowsModel::setNames(InvoiceShownNames names, bool arabic) {
+    _names = std::move(names);
+    _arabic = arabic;
+    if (!_rows.empty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+}
+
 void InvoiceRowsModel::setBusy(QSet<QString> changingPayment, QSet<QString> reprinting, QSet<QString> generatingPdf) {
     _changingPayment = std::move(changingPayment);
     _reprinting = std::move(reprinting);
@@ -284,8 +290,7 @@ void InvoiceRowDelegate::paintTableRow(QPainter* painter, const QStyleOptionView
     drawLeftToRight(painter, columns[1].adjusted(4, 0, -8, 0), dateOf(invoice), option.direction);
     const QRect cashier = columns[2].adjusted(4, 0, -8, 0);
     painter->drawText(cashier, leadingAlignment(option.direction),
-                      painter->fontMetrics().elidedText(InvoiceListQuery::cashierOf(invoice), Qt::ElideRight,
-                                                        cashier.width()));
+                      painter->fontMetrics().elidedText(model.cashierAt(row), Qt::ElideRight, cashier.width()));
     const InvoiceListStyle payment = InvoiceListStyle::payment(invoice.paymentMethod, language);
     drawPill(painter, columns[3].adjusted(0, 0, -8, 0), InvoiceListStyle::paymentBadgeText(invoice, language),
              payment.color, small, option.direction);
@@ -333,7 +338,7 @@ void InvoiceRowDelegate::paintCard(QPainter* painter, const QStyleOptionViewItem
     painter->drawPixmap(personIcon, AppIcons::glyph(AppGlyph::people, grey).pixmap(16, 16));
     QRect cashier = QStyle::visualRect(option.direction, second, QRect(second.left() + 22, second.top(), half - 30, second.height()));
     painter->drawText(cashier, leadingAlignment(option.direction),
-                      painter->fontMetrics().elidedText(InvoiceListQuery::cashierOf(invoice), Qt::ElideRight, cashier.width()));
+                      painter->fontMetrics().elidedText(model.cashierAt(row), Qt::ElideRight, cashier.width()));
     QRect clockIcon = QStyle::visualRect(option.direction, second, QRect(second.left() + half, second.center().y() - 8, 16, 16));
     painter->drawPixmap(clockIcon, AppIcons::glyph(AppGlyph::clock, grey).pixmap(16, 16));
     QRect date = QStyle::visualRect(option.direction, second,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/invoices/application/invoice_list_query.h"
+#include "features/invoices/application/invoice_shown_names.h"
 #include "features/invoices/models/pos_invoice.h"
 
 #include <QAbstractListModel>
@@ -42,7 +43,12 @@ public:
 
     void setRows(std::vector<PosInvoice> rows);
     void setBusy(QSet<QString> changingPayment, QSet<QString> reprinting, QSet<QString> generatingPdf);
+    // The names the rows show for their cashiers, in the screen's language.
+    void setNames(InvoiceShownNames names, bool arabic);
     const PosInvoice& invoiceAt(int row) const { return _rows.at(static_cast<std::size_t>(row)); }
+    // The row's cashier as it shows: the staff record's name in the screen's language, else the
+    // stored name, else the cashier id.
+    QString cashierAt(int row) const { return _names.cashier(invoiceAt(row), _arabic); }
     InvoiceRowActions actionsAt(int row) const;
     bool pdfBusy(int row) const;
     // Whether the control has a handler (is offered) on the row.
@@ -53,6 +59,8 @@ public:
 
 private:
     std::vector<PosInvoice> _rows;
+    InvoiceShownNames _names;
+    bool _arabic = false;
     QSet<QString> _changingPayment;
     QSet<QString> _reprinting;
     QSet<QString> _generatingPdf;

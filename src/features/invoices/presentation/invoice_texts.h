@@ -45,7 +45,10 @@ public:
     QString invoicesSearchHint() const { return screen("invoicesSearchHint"); }
     QString invoicesClearSearch() const { return screen("invoicesClearSearch"); }
     QString invoicesPrintStuck() const { return screen("invoicesPrintStuck"); }
-    QString invoicesCount(const QString& count) const { return screen("invoicesCount", "{count}", count); }
+    // "1 invoice", "23 invoices", in each language's number forms.
+    QString invoicesCount(int count) const {
+        return counted(count, {"invoicesCountOne", "invoicesCountTwo", "invoicesCountFew", "invoicesCount"});
+    }
     QString invoicesOpenHint() const { return screen("invoicesOpenHint"); }
     QString invoicesEmptyTitle() const { return screen("invoicesEmptyTitle"); }
     QString invoicesEmptyText() const { return screen("invoicesEmptyText"); }

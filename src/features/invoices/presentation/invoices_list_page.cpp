@@ -428,12 +428,13 @@ void InvoicesListPage::updateStatistics() {
 void InvoicesListPage::showRows() {
     const InvoiceTexts texts = InvoiceTexts(this);
     const InvoicePage page = currentPage();
-    _countBadge->setText(texts.invoicesCount(QString::number(_shown.size())));
+    _countBadge->setText(texts.invoicesCount(static_cast<int>(_shown.size())));
     if (_shown.empty()) {
         _listArea->setCurrentIndex(1);
         _model->setRows({});
     } else {
         _listArea->setCurrentIndex(0);
+        _model->setNames(shownNames(), texts.isArabic());
         _model->setRows(std::vector<PosInvoice>(_shown.begin() + page.first, _shown.begin() + page.end));
         _list->scrollToTop();
     }
@@ -472,6 +473,15 @@ QCoro::Task<> InvoicesListPage::loadInvoices() {
         auto load = _s.loadInvoices();
         std::vector<PosInvoice> invoices = co_await std::move(load);
         if (!guard) co_return;
+        if (_s.staff) {
+            try {
+                auto reading = _s.staff();
+                _staff = co_await std::move(reading);
+            } catch (...) {
+                // the stored names stand
+            }
+            if (!guard) co_return;
+        }
         InvoiceListQuery::sortNewestFirst(invoices);
         _all = std::move(invoices);
         _loading = false;
@@ -496,7 +506,10 @@ QCoro::Task<> InvoicesListPage::loadInvoices() {
 }
 
 void InvoicesListPage::applyFilters() {
-    _shown = InvoiceListQuery::filter(_all, _filter, _filterBar ? _filterBar->search->text() : QString());
+    const InvoiceShownNames names = shownNames();
+    const bool arabic = InvoiceTexts(this).isArabic();
+    _shown = InvoiceListQuery::filter(_all, _filter, _filterBar ? _filterBar->search->text() : QString(),
+                                      [&names, arabic](const PosInvoice& invoice) { return names.cashier(invoice, arabic); });
     _requestedPage = 1;
     showRows();
 }
@@ -771,7 +784,12 @@ QCoro::Task<> InvoicesListPage::reprintInvoice(PosInvoice invoice) {
 }
 
 void InvoicesListPage::openDetails(const PosInvoice& invoice) {
-    if (_s.openDetails) _s.openDetails(this, invoice);
+    if (_s.openDetails) _s.openDetails(this, invoice, shownNames());
+}
+
+InvoiceShownNames InvoicesListPage::shownNames() const {
+    const std::optional<PosBootstrap> context = _s.context ? _s.context->current() : std::nullopt;
+    return InvoiceShownNames(_staff, context ? std::optional<PosRegister>(context->posRegister) : std::nullopt);
 }
 
 } // namespace tpos

@@ -43,8 +43,12 @@ public:
         std::shared_ptr<PosBootstrapController> context;
         std::shared_ptr<PrinterService> printers;
         std::shared_ptr<PrintRun> printRun;
-        // Pushes the invoice's detail page over the list (no path of its own).
-        std::function<void(QWidget* list, const PosInvoice& invoice)> openDetails;
+        // The staff records stored on this terminal, for the cashiers' names in the screen's language;
+        // without it (or when it fails) the names show as the sales stored them.
+        std::function<QCoro::Task<std::vector<Employee>>()> staff;
+        // Pushes the invoice's detail page over the list (no path of its own), with the names the
+        // list shows.
+        std::function<void(QWidget* list, const PosInvoice& invoice, const InvoiceShownNames& names)> openDetails;
     };
 
     // `source` "sidebar" keeps the side navigation and shows no back button; `search`, when not
@@ -88,6 +92,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The cashiers' and register's names in the screen's language, from the staff records of the
+    // last load and the register context as it is now.
+    InvoiceShownNames shownNames() const;
     void showState();
     // Table or cards for the list's width.
     void fitRowsToWidth();
@@ -102,6 +109,7 @@ private:
     QString _source;
     QString _searchParameter;
     std::vector<PosInvoice> _all;
+    std::vector<Employee> _staff;
     std::vector<PosInvoice> _shown;
     InvoiceStatusFilter _filter = InvoiceStatusFilter::all;
     bool _loading = true;

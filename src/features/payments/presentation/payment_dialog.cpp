@@ -416,7 +416,9 @@ void PaymentDialog::refresh() {
                 field->setObjectName(QStringLiteral("amount-") + method.code);
                 field->setText(_entry.amountText(method.code));
                 line->addWidget(field, 1);
-                line->addWidget(new QLabel(QStringLiteral("KWD"), row));
+                auto* unit = new QLabel(WidgetLanguage::texts(this).t(QStringLiteral("currencySuffix")), row);
+                unit->setObjectName(QStringLiteral("amountUnit-") + method.code);
+                line->addWidget(unit);
                 layout->addLayout(line);
                 const QString code = method.code;
                 connect(field, &QLineEdit::textChanged, this, [this, code](const QString& text) {

@@ -10,6 +10,7 @@
 #include "shared/ui/widgets/numeric_keyboard.h"
 #include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/virtual_text_keyboard.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -343,7 +344,8 @@ QCoro::Task<> CustomerInfoDialog::openDeliveryKeypad() {
     QPointer<CustomerInfoDialog> dialog(this);
     const std::optional<Fils> start = FilsMoney::parseKwd(_fee->text());
     const std::optional<Fils> amount =
-        co_await showNumericFilsKeyboard(this, start, RestaurantTexts(this).deliveryFeeField());
+        co_await showNumericFilsKeyboard(this, start, RestaurantTexts(this).deliveryFeeField(),
+                                         WidgetLanguage::texts(this).t(QStringLiteral("currencySuffix")));
     if (!dialog || !amount) co_return;
     _fee->setText(*amount > 0 ? FilsMoney::formatKwdValue(*amount) : QString());
     _fee->setFocus();

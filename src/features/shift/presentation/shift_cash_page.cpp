@@ -331,7 +331,9 @@ QWidget* ShiftCashPage::buildEditor(const ShiftTexts& texts, bool close) {
 
 QString ShiftCashPage::methodName(const ShiftTexts& texts, const QString& method) const {
     if (method == QLatin1String("cash")) return texts.methodCash();
-    if (method == QLatin1String("knet")) return QStringLiteral("KNET"); // the network's name in both languages
+    // As the shift report's payment table writes it ("كي نت" in Arabic), so the summary before the
+    // close and the report after it name the method alike.
+    if (method == QLatin1String("knet")) return ShiftFormats::paymentLabel(method, texts.languageCode());
     if (method == QLatin1String("card")) return texts.methodCard();
     if (method == QLatin1String("mixed")) return texts.methodMixed();
     return texts.methodOther();

@@ -219,23 +219,17 @@ void ShiftDetailsPage::render() {
     renderInvoices();
 }
 
-std::optional<QString> ShiftDetailsPage::staffName(const std::optional<QString>& id,
-                                                   const std::optional<QString>& stored, bool arabic) const {
-    if (id && !id->isEmpty()) {
-        for (const Employee& employee : _staff) {
-            if (employee.id != *id) continue;
-            const std::optional<QString>& own = arabic ? employee.nameAr : employee.nameEn;
-            if (own && !own->trimmed().isEmpty()) return own->trimmed();
-        }
-    }
-    return stored;
+InvoiceShownNames ShiftDetailsPage::shownNames() const {
+    const std::optional<PosBootstrap> context = _s.context ? _s.context() : std::nullopt;
+    return InvoiceShownNames(_staff, context ? std::optional<PosRegister>(context->posRegister) : std::nullopt);
 }
 
 std::vector<QString> ShiftDetailsPage::shownCashierNames(bool arabic) const {
+    const InvoiceShownNames shown = shownNames();
     QSet<QString> names;
     for (const PosInvoice& invoice : _invoices) {
         if (invoice.status == PosInvoiceStatus::voided) continue;
-        const std::optional<QString> name = staffName(invoice.cashierId, invoice.cashierName, arabic);
+        const std::optional<QString> name = shown.employee(invoice.cashierId, invoice.cashierName, arabic);
         if (name && !name->trimmed().isEmpty()) names.insert(name->trimmed());
     }
     std::vector<QString> sorted(names.begin(), names.end());
@@ -244,15 +238,11 @@ std::vector<QString> ShiftDetailsPage::shownCashierNames(bool arabic) const {
 }
 
 std::vector<QString> ShiftDetailsPage::shownRegisterNames(const QString& languageCode) const {
-    const std::optional<PosBootstrap> context = _s.context ? _s.context() : std::nullopt;
+    const InvoiceShownNames shown = shownNames();
     QSet<QString> names;
     for (const PosInvoice& invoice : _invoices) {
         if (invoice.status == PosInvoiceStatus::voided) continue;
-        QString name = invoice.registerName.value_or(QString()).trimmed();
-        if (context && !invoice.registerId.isEmpty() && context->posRegister.id == invoice.registerId) {
-            const QString own = context->posRegister.shownName(languageCode).trimmed();
-            if (!own.isEmpty()) name = own;
-        }
+        const QString name = shown.registerName(invoice, languageCode);
         if (!name.isEmpty()) names.insert(name);
     }
     std::vector<QString> sorted(names.begin(), names.end());
@@ -297,8 +287,8 @@ QWidget* ShiftDetailsPage::buildSummary(const ShiftTexts& texts, const ShiftClos
                            leftToRightIsland(ShiftFormats::date(shift.closedAt ? shift.closedAt : _s.clock->now()))},
         {"Register", texts.chipRegister() + joined(shownRegisterNames(texts.languageCode()), separator)},
         {"Cashier", texts.chipCashier() + joined(shownCashierNames(texts.isArabic()), separator)},
-        {"OpenedBy", texts.chipOpenedBy() + orMissing(staffName(shift.openedByEmployeeId, shift.openedByEmployeeName, texts.isArabic()))},
-        {"ClosedBy", texts.chipClosedBy() + orMissing(staffName(shift.closedByEmployeeId, shift.closedByEmployeeName, texts.isArabic()))},
+        {"OpenedBy", texts.chipOpenedBy() + orMissing(shownNames().employee(shift.openedByEmployeeId, shift.openedByEmployeeName, texts.isArabic()))},
+        {"ClosedBy", texts.chipClosedBy() + orMissing(shownNames().employee(shift.closedByEmployeeId, shift.closedByEmployeeName, texts.isArabic()))},
     };
     int index = 0;
     for (const auto& [name, text] : chipTexts) {
@@ -481,7 +471,7 @@ void ShiftDetailsPage::renderInvoices() {
             line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(hex(AppColors::outline)));
             layout->addWidget(line);
         }
-        auto* row = new ShiftTapRow([this, invoice] { InvoiceDetailPage::open(this, invoice); }, _invoiceRows);
+        auto* row = new ShiftTapRow([this, invoice] { InvoiceDetailPage::open(this, invoice, shownNames()); }, _invoiceRows);
         row->setObjectName(QStringLiteral("ShiftInvoiceRow"));
         row->setProperty("invoiceId", invoice.localOfflineUuid);
         row->setMinimumHeight(56);

@@ -2,6 +2,7 @@
 
 #include "core/utils/clock.h"
 #include "core/utils/json.h"
+#include "features/invoices/application/invoice_shown_names.h"
 #include "features/invoices/models/pos_invoice.h"
 #include "features/shift/models/shift_state.h"
 #include "features/shift/presentation/shift_report_output.h"
@@ -74,10 +75,8 @@ private:
     QWidget* buildBreakdown(const ShiftTexts& texts, const ShiftCloseReport& report);
     QWidget* buildInvoices(const ShiftTexts& texts);
     void renderInvoices();
-    // An employee's name in the screen's language where the stored staff record has one, else
-    // `stored`.
-    std::optional<QString> staffName(const std::optional<QString>& id, const std::optional<QString>& stored,
-                                     bool arabic) const;
+    // The staff records read at the last load and the register context as it is now.
+    InvoiceShownNames shownNames() const;
     // The distinct cashier and register names of the shift's sales (voided ones left out), each in
     // the screen's language where the staff record or the register context has one.
     std::vector<QString> shownCashierNames(bool arabic) const;

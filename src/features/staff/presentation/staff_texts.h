@@ -12,8 +12,10 @@ public:
     using ScreenTexts::ScreenTexts;
 
     QString enterFourDigitPinPrompt() const { return screen("staffEnterPinPrompt"); }
+    // "1 employee", "3 employees", in each language's number forms.
     QString employeeCount(int count) const {
-        return screen("staffEmployeeCount", "{count}", QString::number(count));
+        return counted(count, {"staffEmployeeCountOne", "staffEmployeeCountTwo", "staffEmployeeCountFew",
+                               "staffEmployeeCount"});
     }
     QString finalSignOutTitle() const { return screen("staffFinalSignOutTitle"); }
     QString signOut() const { return screen("staffSignOut"); }

@@ -66,10 +66,11 @@ protected:
         window.show();
     }
 
-    InvoiceDetailPage* show(const PosInvoice& invoice, const char* language = "en", int width = 1280) {
+    InvoiceDetailPage* show(const PosInvoice& invoice, const char* language = "en", int width = 1280,
+                            const InvoiceShownNames& names = {}) {
         WidgetLanguage::apply(&window, QString::fromLatin1(language));
         window.resize(width, 720);
-        EXPECT_TRUE(InvoiceDetailPage::open(router->currentPage(), invoice));
+        EXPECT_TRUE(InvoiceDetailPage::open(router->currentPage(), invoice, names));
         auto* page = qobject_cast<InvoiceDetailPage*>(router->currentPage());
         settleUi();
         return page;
@@ -283,6 +284,62 @@ TEST_F(InvoiceDetailPageUi, BackReturnsToThePageThatOpenedIt) {
     EXPECT_TRUE(guard.isNull());
     EXPECT_EQ(router->currentPage(), opener);
     EXPECT_EQ(router->location(), "/list") << "no path of its own";
+}
+
+// The cashier and the register read in the page's language where this terminal's staff record or
+// register has a name in it (the sale stored the Arabic ones); a sale of another register or by an
+// employee without a record keeps its stored names. Every value sits at its column's end edge,
+// whichever script it is written in.
+TEST_F(InvoiceDetailPageUi, CashierAndRegisterAreNamedInThePagesLanguage) {
+    Employee cashier;
+    cashier.id = QStringLiteral("52");
+    cashier.name = QStringLiteral("أحمد الكاشير");
+    cashier.nameAr = QStringLiteral("أحمد الكاشير");
+    cashier.nameEn = QStringLiteral("Ahmad (Cashier)");
+    PosRegister till;
+    till.id = QStringLiteral("11");
+    till.name = QStringLiteral("الكاشير الرئيسي");
+    till.nameAr = QStringLiteral("الكاشير الرئيسي");
+    till.nameEn = QStringLiteral("Main till");
+    const InvoiceShownNames names({cashier}, till);
+    const auto storedArabic = [](const char* cashierId, const char* registerId) {
+        return invoiceWith([=](Json& r) {
+            r["cashier_id"] = cashierId;
+            r["cashier_name"] = "أحمد الكاشير";
+            r["register_id"] = registerId;
+            r["register_name"] = "الكاشير الرئيسي";
+        });
+    };
+    struct Case {
+        const char* cashierId;
+        const char* registerId;
+        const char* language;
+        const char* cashierShown;
+        const char* registerShown;
+    };
+    const Case cases[] = {
+        {"52", "11", "en", "Ahmad (Cashier)", "Main till"},
+        {"52", "11", "ar", "أحمد الكاشير", "الكاشير الرئيسي"},
+        {"77", "12", "en", "أحمد الكاشير", "الكاشير الرئيسي"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.cashierId);
+        InvoiceDetailPage* page = show(storedArabic(c.cashierId, c.registerId), c.language, 1280, names);
+        ASSERT_NE(page, nullptr);
+        const AppLocalizations shared = WidgetLanguage::texts(page);
+        EXPECT_EQ(row(page, shared.cashier()), QString::fromUtf8(c.cashierShown));
+        EXPECT_EQ(row(page, shared.registerLabel()), QString::fromUtf8(c.registerShown));
+        const Qt::Alignment endEdge =
+            Qt::AlignAbsolute | (QString::fromLatin1(c.language) == QLatin1String("ar") ? Qt::AlignLeft : Qt::AlignRight);
+        for (auto* value : page->findChildren<QLabel*>(QStringLiteral("DetailRowValue")))
+            EXPECT_EQ(value->alignment() & (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute), endEdge)
+                << value->text().toStdString();
+        router->pop();
+        settleUi();
+    }
+    // Without names (a caller that has none) the stored ones show.
+    InvoiceDetailPage* page = show(storedArabic("52", "11"), "en");
+    EXPECT_EQ(row(page, WidgetLanguage::texts(page).cashier()), QStringLiteral("أحمد الكاشير"));
 }
 
 // Writes the invoice detail page in both languages at 1280x720 to TPOS_SCREENSHOT_DIR.

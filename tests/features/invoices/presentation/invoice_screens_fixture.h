@@ -182,7 +182,11 @@ protected:
                     services.context = context;
                     services.printers = printers;
                     services.printRun = printRun;
-                    services.openDetails = [this](QWidget*, const PosInvoice& invoice) { detailsOpened << invoice.localOfflineUuid; };
+                    services.staff = [this] { return EmployeeLocalRepository(store).allCached(); };
+                    services.openDetails = [this](QWidget*, const PosInvoice& invoice, const InvoiceShownNames& names) {
+                        detailsOpened << invoice.localOfflineUuid;
+                        detailsNames = names;
+                    };
                     return new InvoicesListPage(std::move(services), match.queryParameter(QStringLiteral("source")),
                                                 match.queryParameter(QStringLiteral("search")), parent);
                 }));
@@ -221,6 +225,7 @@ protected:
     int loads = 0;
     int failLoads = 0;
     QStringList detailsOpened;
+    InvoiceShownNames detailsNames; // what the list passed with the last details it opened
     std::function<QCoro::Task<std::optional<QByteArray>>(QString)> logo;
 
 private:

@@ -1,4 +1,5 @@
 #include "invoice_screens_fixture.h"
+#include "features/invoices/presentation/invoice_texts.h"
 #include "shared/services/printing/runs/print_job_store.h"
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/app_error.h"
@@ -148,6 +149,56 @@ TEST_F(InvoicesListUi, TableOrCardsByWidth) {
     }
     tap(0, InvoiceAction::details);
     EXPECT_EQ(detailsOpened, QStringList({storedSale(1).localOfflineUuid}));
+}
+
+// The cashier of each row reads in the screen's language where the stored staff record has a name
+// in it, and a search finds the sale by that name as well as by the stored one; the details open
+// with the same names (and this register's own name).
+TEST_F(InvoicesListUi, CashiersAreNamedInTheScreensLanguage) {
+    Employee ahmad;
+    ahmad.id = QStringLiteral("52");
+    ahmad.name = QStringLiteral("أحمد الكاشير");
+    ahmad.nameAr = QStringLiteral("أحمد الكاشير");
+    ahmad.nameEn = QStringLiteral("Ahmad (Cashier)");
+    await(EmployeeLocalRepository(store).save(ahmad));
+    PosBootstrap record = *context->current();
+    record.posRegister.nameAr = QStringLiteral("الكاشير الرئيسي");
+    record.posRegister.nameEn = QStringLiteral("Main till");
+    context->replaceLoaded(record);
+    PosInvoice known = storedSale(1);
+    known.cashierName = QStringLiteral("أحمد الكاشير");
+    known.registerId = QStringLiteral("11");
+    known.registerName = QStringLiteral("الكاشير الرئيسي");
+    save(known);
+    PosInvoice unknown = storedSale(2);
+    unknown.cashierId = QStringLiteral("77");
+    unknown.cashierName = QStringLiteral("سارة");
+    save(unknown);
+    struct Case {
+        const char* language;
+        int width;
+        const char* knownShown;
+    };
+    for (const Case& c : {Case{"en", 1280, "Ahmad (Cashier)"}, Case{"en", 700, "Ahmad (Cashier)"},
+                          Case{"ar", 1280, "أحمد الكاشير"}}) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.width));
+        openList(c.language, QStringLiteral("/invoices"), c.width);
+        auto* rows = qobject_cast<InvoiceRowsModel*>(list()->listView()->model());
+        ASSERT_NE(rows, nullptr);
+        ASSERT_GE(rowOf(known.localOfflineUuid), 0);
+        EXPECT_EQ(rows->cashierAt(rowOf(known.localOfflineUuid)), QString::fromUtf8(c.knownShown));
+        EXPECT_EQ(rows->cashierAt(rowOf(unknown.localOfflineUuid)), QStringLiteral("سارة")) << "no record: as stored";
+    }
+    openList("en");
+    list()->searchField()->setText(QStringLiteral("ahmad"));
+    EXPECT_EQ(shownNumbers(), QStringList({*known.invoiceNumber}));
+    list()->searchField()->setText(QStringLiteral("أحمد"));
+    EXPECT_EQ(shownNumbers(), QStringList({*known.invoiceNumber})) << "the stored name still finds it";
+    list()->searchField()->clear();
+    tap(rowOf(known.localOfflineUuid), InvoiceAction::details);
+    ASSERT_EQ(detailsOpened, QStringList({known.localOfflineUuid}));
+    EXPECT_EQ(detailsNames.cashier(known, false), "Ahmad (Cashier)");
+    EXPECT_EQ(detailsNames.registerName(known, QStringLiteral("en")), "Main till");
 }
 
 // A row control that is offered looks unlike one that is not, so the cashier sees which taps do
@@ -317,6 +368,25 @@ TEST_F(InvoicesListUi, RefusalsAlwaysSayWhy) {
     EXPECT_EQ(InvoicesListPage::failureText(nothing, QStringLiteral("en")), "Unknown error");
     EXPECT_EQ(InvoicesListPage::failureText(nothing, QStringLiteral("ar")), QStringLiteral("خطأ غير معروف"));
     EXPECT_EQ(InvoicesListPage::failureText(std::runtime_error("Exception: disk full"), QStringLiteral("en")), "disk full");
+}
+
+// The list's count badge in each language's number forms (Arabic dual and plural).
+TEST(InvoiceTextsCounts, InvoiceCountsInTheLanguagesOwnForms) {
+    struct Case {
+        int count;
+        const char* english;
+        const char* arabic;
+    };
+    const Case cases[] = {
+        {1, "1 invoice", "فاتورة واحدة"},
+        {2, "2 invoices", "فاتورتان"},
+        {5, "5 invoices", "5 فواتير"},
+        {23, "23 invoices", "23 فاتورة"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(InvoiceTexts(QStringLiteral("en")).invoicesCount(c.count), QString::fromUtf8(c.english));
+        EXPECT_EQ(InvoiceTexts(QStringLiteral("ar")).invoicesCount(c.count), QString::fromUtf8(c.arabic));
+    }
 }
 
 // The list in both languages, wide and narrow, with every status on screen.

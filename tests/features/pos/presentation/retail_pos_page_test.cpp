@@ -422,7 +422,26 @@ TEST_F(RetailPosPageUi, RecentReceiptsShowAndFindThePrintedNumber) {
     search->clear();
     QTest::keyClicks(search, QStringLiteral("1-00024"));
     EXPECT_EQ(shownRows("RecentReceiptsSheet"), QStringList{"1-00024"});
-    search->clear();
+    // A tap asks before refunding, naming the receipt and what goes back.
+    QPushButton* found = nullptr;
+    for (QPushButton* row : overlay<QWidget>("RecentReceiptsSheet")->findChildren<QPushButton*>(QStringLiteral("SheetRow")))
+        if (row->isVisibleTo(overlay<QWidget>("RecentReceiptsSheet"))) found = row;
+    ASSERT_NE(found, nullptr);
+    found->click();
+    QWidget* question = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (question = overlay<QWidget>("AppConfirmDialog")) != nullptr; }));
+    QString asked;
+    for (QLabel* label : question->findChildren<QLabel*>()) asked += label->text() + QLatin1Char('|');
+    asked.remove(QChar(0x2066)).remove(QChar(0x2069));
+    EXPECT_TRUE(asked.contains(QStringLiteral("1-00024")) && asked.contains(QStringLiteral("1.000 KWD")))
+        << asked.toStdString();
+    question->findChild<QPushButton*>(QStringLiteral("ConfirmDialogCancel"))->click();
+    ASSERT_TRUE(waitUntil([&] { return overlay<QWidget>("AppConfirmDialog") == nullptr; }));
+    QTest::keyClick(page, Qt::Key_F8);
+    ASSERT_TRUE(waitUntil([&] { return sheetRow("RecentReceiptsSheet", 0) != nullptr; }));
+    search = overlay<QWidget>("RecentReceiptsSheet")->findChild<QLineEdit*>(QStringLiteral("RecentReceiptsSearch"));
+    ASSERT_NE(search, nullptr);
+    search->setFocus();
     QTest::keyClicks(search, QStringLiteral("99"));
     EXPECT_TRUE(shownRows("RecentReceiptsSheet").isEmpty());
     EXPECT_TRUE(overlay<QWidget>("RecentReceiptsSheet")->findChild<QLabel*>(QStringLiteral("RecentReceiptsNone"))->isVisibleTo(

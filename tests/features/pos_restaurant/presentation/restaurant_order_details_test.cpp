@@ -3,6 +3,7 @@
 #include "features/pos_restaurant/presentation/pos_order_type_selector.h"
 #include "features/pos_restaurant/presentation/restaurant_screen_fixture.h"
 #include "features/pos_restaurant/presentation/restaurant_texts.h"
+#include "shared/ui/widgets/numeric_keyboard.h"
 #include "support/in_view.h"
 
 #include <QApplication>
@@ -124,6 +125,30 @@ TEST_F(CustomerInfoDialogUi, TheFeeIsReadyToTypeOverAndATypedFeeIsSavedInFils) {
     const std::vector<PosCustomer> saved = await(customers->all());
     ASSERT_EQ(saved.size(), 1u) << "the customer went into the customer book";
     EXPECT_EQ(saved[0].addresses.size(), 1u);
+}
+
+// The fee's keypad writes the currency unit of the dialog's language beside the amount, as every
+// other amount field does.
+TEST_F(CustomerInfoDialogUi, TheFeeKeypadWritesTheLanguagesCurrencyUnit) {
+    for (const auto& [language, unit] : {std::pair{"en", "KWD"}, std::pair{"ar", "د.ك"}}) {
+        SCOPED_TRACE(language);
+        WidgetLanguage::apply(window, QString::fromLatin1(language));
+        CustomerInfoDialog::Input input;
+        input.deliveryFeeFils = 750;
+        CustomerInfoDialog* dialog = openDialog(input);
+        ASSERT_NE(dialog, nullptr);
+        QPointer<CustomerInfoDialog> open(dialog);
+        runDetached(QStringLiteral("test.feeKeypad"), [open]() -> QCoro::Task<> {
+            if (open) co_await open->openDeliveryKeypad();
+        });
+        NumericKeyboardSheet* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (sheet = window->findChild<NumericKeyboardSheet*>()) != nullptr; }));
+        EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("NumericKeyboardCurrency"))->text(), QString::fromUtf8(unit));
+        sheet->findChild<QAbstractButton*>(QStringLiteral("NumericKeyboardCancel"))->click();
+        ASSERT_TRUE(waitUntil([&] { return window->findChild<NumericKeyboardSheet*>() == nullptr; }));
+        dialog->done(AppDialog::Rejected);
+        ASSERT_TRUE(waitUntil([&] { return run->closed; }));
+    }
 }
 
 // What keeps the dialog open: no phone, a delivery without address, a fee that is not an amount

@@ -516,7 +516,8 @@ TEST_F(ShiftScreensUi, AnAmountBeyondOneTillIsConfirmedFirst) {
 }
 
 // At 1280x720 the status panel of close mode shows its heading without scrolling, in both languages,
-// beside a pre-close summary with sales by three payment methods.
+// beside a pre-close summary with sales by three payment methods, each named as the shift report
+// names it in that language (a KNET tender rung up in English reads "كي نت" in Arabic).
 TEST_F(ShiftScreensUi, TheCloseModeHeadingShowsAt1280x720) {
     for (const char* language : {"en", "ar"}) {
         SCOPED_TRACE(language);
@@ -526,7 +527,10 @@ TEST_F(ShiftScreensUi, TheCloseModeHeadingShowsAt1280x720) {
         openShiftWith(QStringLiteral("5"));
         const QString id = shifts()->state().shiftId.value();
         for (const char* method : {"cash", "knet", "card"}) {
-            sell(method, id, [method](Json& invoice) { invoice["payments"][0]["method"] = method; });
+            sell(method, id, [method](Json& invoice) {
+                invoice["payments"][0]["method"] = method;
+                if (QLatin1String(method) == QLatin1String("knet")) invoice["payments"][0]["label"] = "KNET";
+            });
         }
         go(QStringLiteral("/dashboard"));
         ASSERT_TRUE(reaches("/dashboard"));
@@ -537,6 +541,14 @@ TEST_F(ShiftScreensUi, TheCloseModeHeadingShowsAt1280x720) {
             return page && page->findChildren<QWidget*>(QStringLiteral("ShiftSummaryPaymentRow")).size() == 3;
         }, 15000));
         settleUi();
+        QStringList names;
+        for (QLabel* name : page->findChildren<QLabel*>(QStringLiteral("ShiftSummaryPaymentName"))) names << name->text();
+        names.sort();
+        QStringList expected = QLatin1String(language) == QLatin1String("en")
+                                   ? QStringList{QStringLiteral("Cash"), QStringLiteral("KNET"), QStringLiteral("Card")}
+                                   : QStringList{QStringLiteral("نقدي"), QStringLiteral("كي نت"), QStringLiteral("بطاقة")};
+        expected.sort();
+        EXPECT_EQ(names, expected);
         auto* heading = page->findChild<QLabel*>(QStringLiteral("ShiftHeroHeading"));
         ASSERT_NE(heading, nullptr);
         ASSERT_TRUE(waitUntil([&] { return heading->isVisible(); }));

@@ -3,6 +3,7 @@
 #include "features/staff/application/employee_session_controller.h"
 #include "features/staff/data/employee_remote_repository.h"
 #include "features/staff/presentation/employee_selection_page.h"
+#include "features/staff/presentation/staff_texts.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_message_bar.h"
 #include "shared/ui/widgets/pos_scaffold.h"
@@ -510,4 +511,23 @@ TEST_F(StaffEntryUi, SignOutStaysReachableWhenTheServerRefusesTheRegister) {
     signOutWithPassword(QString::fromLatin1(TestBackoffice::demoPassword));
     ASSERT_TRUE(reaches("/login"));
     EXPECT_FALSE(storedToken());
+}
+
+// The employee selection's badge counts in each language's number forms (Arabic dual and plural).
+TEST(StaffTextsCounts, EmployeeCountsInTheLanguagesOwnForms) {
+    struct Case {
+        int count;
+        const char* english;
+        const char* arabic;
+    };
+    const Case cases[] = {
+        {1, "1 employee", "موظف واحد"},
+        {2, "2 employees", "موظفان"},
+        {4, "4 employees", "4 موظفين"},
+        {15, "15 employees", "15 موظف"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StaffTexts(QStringLiteral("en")).employeeCount(c.count), QString::fromUtf8(c.english));
+        EXPECT_EQ(StaffTexts(QStringLiteral("ar")).employeeCount(c.count), QString::fromUtf8(c.arabic));
+    }
 }

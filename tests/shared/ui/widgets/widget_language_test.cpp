@@ -49,7 +49,7 @@ TEST(WidgetLanguage, ScreenTextsClassesReadTheirBlockInTheTreesLanguage) {
     WidgetLanguage::apply(&root, "en");
     EXPECT_EQ(KitTexts(label).back(), "Back");
     EXPECT_EQ(StaffTexts(label).employeeCount(3), "3 employees");
-    EXPECT_EQ(StaffTexts(QStringLiteral("ar")).employeeCount(3), "3 موظف") << "from a language code";
+    EXPECT_EQ(StaffTexts(QStringLiteral("ar")).employeeCount(3), "3 موظفين") << "from a language code";
     WidgetLanguage::apply(&root, "ar");
     EXPECT_EQ(KitTexts(label).back(), "رجوع");
     EXPECT_TRUE(KitTexts(label).isArabic());
