@@ -232,8 +232,8 @@ QCoro::Task<> showRefundEntry(QWidget* context, std::shared_ptr<PosInvoiceLocalR
     options.cancelLabel = texts.common().cancel();
     // The question names the sale it refunds: its receipt number and what goes back.
     const PosInvoice& picked = refundable[static_cast<std::size_t>(*chosen)];
-    const QString which = leftToRightIsland(RefundableInvoices::label(picked) + QStringLiteral("  •  ") +
-                                            FilsMoney::formatKwd(RefundableInvoices::remainingFils(picked)));
+    const QString which = leftToRightIsland(RefundableInvoices::label(picked)) + QStringLiteral("  •  ") +
+                          leftToRightIsland(FilsMoney::formatKwd(RefundableInvoices::remainingFils(picked)));
     const std::optional<bool> confirmed = co_await showAppConfirmDialog(
         self, texts.refundConfirmMessage() + QLatin1Char('\n') + which, texts.refundFullInvoice(), options);
     if (confirmed != true || !page) co_return;
