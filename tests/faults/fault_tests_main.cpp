@@ -1,3 +1,4 @@
+#include "faults/compaction_driver.h"
 #include "faults/stream_driver.h"
 #include "loopback_guard/gtest_reporter.h"
 
@@ -6,7 +7,8 @@
 
 #include <cstring>
 
-// One binary, two roles: the tests, and (with --driver) the driver process they start and kill.
+// One binary, three roles: the tests, and (with --driver or --compaction-driver) the driver
+// processes they start and kill.
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc > 1 && std::strcmp(argv[1], "--driver") == 0) {
@@ -14,6 +16,10 @@ int main(int argc, char** argv) {
         QCoreApplication application(argc, argv);
         return tpos::faults::StreamDriver(tpos::faults::DriverOptions::fromArguments(application.arguments()))
             .run();
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--compaction-driver") == 0) {
+        QCoreApplication application(argc, argv);
+        return tpos::faults::runCompactionDriver(application.arguments().mid(2));
     }
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

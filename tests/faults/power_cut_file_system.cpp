@@ -79,6 +79,7 @@ int PowerCutFileSystem::identityOf(const QString& name) {
 }
 
 int PowerCutFileSystem::open(const QByteArray& path, int flags, mode_t mode) {
+    const std::lock_guard<std::recursive_mutex> lock(_mutex);
     const QString file = QFile::decodeName(path);
     const int fd = BoxFileSystem::open(path, flags, mode);
     if (fd >= 0 && tracked(file)) {
@@ -89,6 +90,7 @@ int PowerCutFileSystem::open(const QByteArray& path, int flags, mode_t mode) {
 }
 
 int PowerCutFileSystem::close(int fd) {
+    const std::lock_guard<std::recursive_mutex> lock(_mutex);
     _fdNames.remove(fd);
     return BoxFileSystem::close(fd);
 }
@@ -115,6 +117,7 @@ void PowerCutFileSystem::keepContent(int fd) {
 }
 
 int PowerCutFileSystem::fdatasync(int fd) {
+    const std::lock_guard<std::recursive_mutex> lock(_mutex);
     if (_fdNames.contains(fd)) beforeSync();
     const int result = BoxFileSystem::fdatasync(fd);
     if (result == 0) keepContent(fd);
@@ -122,6 +125,7 @@ int PowerCutFileSystem::fdatasync(int fd) {
 }
 
 int PowerCutFileSystem::fsync(int fd) {
+    const std::lock_guard<std::recursive_mutex> lock(_mutex);
     if (_fdNames.contains(fd)) beforeSync();
     const int result = BoxFileSystem::fsync(fd);
     if (result == 0) keepContent(fd);
@@ -129,6 +133,7 @@ int PowerCutFileSystem::fsync(int fd) {
 }
 
 int PowerCutFileSystem::rename(const QByteArray& from, const QByteArray& to) {
+    const std::lock_guard<std::recursive_mutex> lock(_mutex);
     const int result = BoxFileSystem::rename(from, to);
     const QString source = QFile::decodeName(from);
     const QString target = QFile::decodeName(to);
@@ -144,6 +149,7 @@ int PowerCutFileSystem::rename(const QByteArray& from, const QByteArray& to) {
 }
 
 int PowerCutFileSystem::unlink(const QByteArray& path) {
+    const std::lock_guard<std::recursive_mutex> lock(_mutex);
     const int result = BoxFileSystem::unlink(path);
     const QString file = QFile::decodeName(path);
     if (result == 0 && tracked(file)) _names.erase(nameOf(file));
@@ -151,6 +157,7 @@ int PowerCutFileSystem::unlink(const QByteArray& path) {
 }
 
 int PowerCutFileSystem::syncFolder(const QByteArray& path) {
+    const std::lock_guard<std::recursive_mutex> lock(_mutex);
     const bool documents = QDir(QFile::decodeName(path)).absolutePath() == _documents;
     if (documents) beforeSync();
     const int result = BoxFileSystem::syncFolder(path);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <mutex>
 
 namespace tpos::faults {
 
@@ -14,6 +15,8 @@ namespace tpos::faults {
 // its last folder sync. Both are written beside the home folder ("<root>/durable") as they change,
 // so the test can rebuild the boxes from them after the process is killed. Bytes that were only
 // written, and names that were only created, renamed or removed, are not durable.
+//
+// A compaction's copy is flushed by a worker thread: every call takes the layer's lock.
 //
 // The files present when the layer is installed count as durable (the process starts on boxes a
 // cut left rebuilt, or on a copy of a finished step).
@@ -46,6 +49,7 @@ private:
     void keepNames();
     void beforeSync();
 
+    std::recursive_mutex _mutex;
     QString _documents;
     QString _durable;
     std::function<void(int)> _beforeSync;

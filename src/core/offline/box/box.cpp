@@ -10,8 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QtConcurrent>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -24,6 +27,12 @@ namespace tpos {
 namespace {
 
 constexpr std::size_t CompactionChunk = 64000;
+// A box with this many bytes of live frames or more is compacted by a worker; a smaller one at once.
+constexpr std::uint64_t WorkerCompactionBytes = 1u << 20;
+// Frames written during a worker's copy are copied by the worker again while they come to this much
+// or more, up to this many rounds; the rest is copied on the box's thread just before the switch.
+constexpr std::uint64_t WorkerCompactionTailBytes = 1u << 20;
+constexpr int WorkerCompactionRounds = 4;
 
 QByteArray nativePath(const QString& path) {
     return QFile::encodeName(path);
@@ -74,6 +83,83 @@ void syncDirectory(const QString& directory) {
                          {{"folder", directory}, {"error", QString::fromStdString(errnoText(errno))}});
 }
 
+} // namespace
+
+// A run of bytes of the data file to copy into the compaction file.
+struct BoxCopySpan {
+    std::uint64_t from = 0;
+    std::uint64_t length = 0;
+};
+
+// What one copy into the compaction file did.
+struct BoxCompactionCopy {
+    std::string error;   // empty: copied and flushed to the disk
+    std::uint64_t end = 0; // the compaction file's end after the copy
+    // Where each span went: data-file offset, compaction-file offset; ascending.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> moved;
+};
+
+namespace {
+
+// A watcher may be inside its own signal, and may still hold its call-out: deleted later, and
+// never heard from again.
+void retireCompactionWatcher(std::unique_ptr<QFutureWatcher<BoxCompactionCopy>> watcher) {
+    if (!watcher) return;
+    watcher->disconnect();
+    watcher.release()->deleteLater();
+}
+
+// Copies the spans of `from` byte for byte, in ascending order of their offset, into `out` from
+// offset `at`, in chunks of CompactionChunk bytes, and flushes `out`. Nothing is decoded or
+// re-encrypted. Runs on any thread; stops early once `cancelled` is set.
+BoxCompactionCopy copyCompactionSpans(int from, int out, std::vector<BoxCopySpan> spans, std::uint64_t at,
+                                      const std::atomic<bool>* cancelled) {
+    std::sort(spans.begin(), spans.end(), [](const BoxCopySpan& a, const BoxCopySpan& b) { return a.from < b.from; });
+    BoxCompactionCopy copy;
+    copy.moved.reserve(spans.size());
+    std::string chunk;
+    chunk.reserve(2 * CompactionChunk);
+    std::uint64_t written = at; // where chunk[0] goes
+    for (const BoxCopySpan& span : spans) {
+        copy.moved.emplace_back(span.from, written + chunk.size());
+        for (std::uint64_t done = 0; done < span.length;) {
+            if (cancelled && cancelled->load(std::memory_order_relaxed)) {
+                copy.error = "Could not compact box: stopped";
+                return copy;
+            }
+            const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(CompactionChunk, span.length - done));
+            const std::size_t have = chunk.size();
+            chunk.resize(have + piece);
+            if (readAll(from, chunk.data() + have, piece, span.from + done) != static_cast<ssize_t>(piece)) {
+                copy.error = "Could not compact box: Unexpected EOF.";
+                return copy;
+            }
+            done += piece;
+            if (chunk.size() >= CompactionChunk) {
+                if (const int error = writeAll(out, chunk.data(), CompactionChunk, written)) {
+                    copy.error = "Could not compact box: " + errnoText(error);
+                    return copy;
+                }
+                chunk.erase(0, CompactionChunk);
+                written += CompactionChunk;
+            }
+        }
+    }
+    if (const int error = writeAll(out, chunk.data(), chunk.size(), written)) {
+        copy.error = "Could not compact box: " + errnoText(error);
+        return copy;
+    }
+    written += chunk.size();
+    // The compaction file must be on the disk before it replaces the data file, or a power cut
+    // after the rename could leave an empty store.
+    if (files().fsync(out) != 0) {
+        copy.error = "Could not compact box: " + errnoText(errno);
+        return copy;
+    }
+    copy.end = written;
+    return copy;
+}
+
 QString cleanDirectory(QString directory) {
     while (directory.size() > 1 &&
            (directory.endsWith(QLatin1Char('\\')) || directory.endsWith(QLatin1Char('/'))))
@@ -86,6 +172,25 @@ QString boxPath(const QString& directory, const QString& name, const char* exten
 }
 
 } // namespace
+
+// A compaction under way. The live frames listed when it started are copied first (by a worker),
+// then every byte the data file took after that point, whole and in order: frames written meanwhile,
+// deletions included, land after the copied ones as they did in the data file. The data file stays
+// the box's file, and takes every write, until the compaction file replaces it on the box's thread.
+struct Box::Compaction {
+    int out = -1;
+    std::uint64_t listedEnd = 0;   // the data file's end when the live frames were listed
+    std::uint64_t listedCopyEnd = 0; // the compaction file's end after those frames
+    bool listedCopied = false;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> moved; // data-file offset -> new offset
+    std::uint64_t copiedTo = 0;    // data-file bytes before this are in the copy (or on their way)
+    std::uint64_t end = 0;         // the compaction file's end so far
+    std::size_t staleAtStart = 0;
+    int rounds = 0;
+    std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
+    QFuture<BoxCompactionCopy> copying;
+    std::unique_ptr<QFutureWatcher<BoxCompactionCopy>> watcher;
+};
 
 Box::Box(QString directory, QString name, std::shared_ptr<BoxCipher> cipher)
     : _directory(cleanDirectory(std::move(directory))), _name(name.toLower()), _cipher(std::move(cipher)) {}
@@ -473,14 +578,22 @@ void Box::write(std::vector<Pending> pending) {
 }
 
 void Box::compactWhenDue() {
-    if (shouldCompact(_stale, _index.size()) || shouldCompactBytes(_staleBytes, _end - _staleBytes)) {
-        try {
+    if (_compaction) {
+        advanceCompaction(false);
+        return;
+    }
+    if (!shouldCompact(_stale, _index.size()) && !shouldCompactBytes(_staleBytes, _end - _staleBytes)) return;
+    try {
+        // A small box is copied in a few milliseconds; a large one (the register context, months of
+        // sales) would hold up the screen for as long as the disk takes to copy it.
+        if (_end - _staleBytes < WorkerCompactionBytes)
             compact();
-        } catch (const std::exception& failure) {
-            // The write itself is on disk; the box stays as it was and compacts after a later write.
-            AppLogger::event(QStringLiteral("box.compaction_failed"),
-                             {{"box", _name}, {"error", QString::fromUtf8(failure.what())}});
-        }
+        else
+            startCompaction(true);
+    } catch (const std::exception& failure) {
+        // The write itself is on disk; the box stays as it was and compacts after a later write.
+        AppLogger::event(QStringLiteral("box.compaction_failed"),
+                         {{"box", _name}, {"error", QString::fromUtf8(failure.what())}});
     }
 }
 
@@ -495,6 +608,7 @@ bool Box::shouldCompactBytes(std::uint64_t staleBytes, std::uint64_t liveBytes) 
 void Box::clear() {
     ensureOpen();
     settle();
+    if (_compaction) dropCompaction();
     if (files().ftruncate(_fd, 0) != 0)
         throw BoxIoError("cannot clear box " + _name.toStdString() + ": " + errnoText(errno));
     _index.clear();
@@ -514,65 +628,150 @@ void Box::flush() {
 void Box::compact() {
     ensureOpen();
     settle();
-    std::vector<Entry*> live;
-    live.reserve(_index.size());
-    for (auto& [key, entry] : _index)
-        live.push_back(&entry);
-    std::sort(live.begin(), live.end(), [](const Entry* a, const Entry* b) { return a->offset < b->offset; });
+    if (_compaction) dropCompaction();
+    startCompaction(false);
+    advanceCompaction(true);
+}
 
-    const QString compactionPath = pathOf(".boxc");
-    const QByteArray nativeCompaction = nativePath(compactionPath);
+// Lists the live frames and starts copying them into the compaction file, on a worker or here.
+void Box::startCompaction(bool onWorker) {
+    std::vector<BoxCopySpan> spans;
+    spans.reserve(_index.size());
+    for (const auto& [key, entry] : _index)
+        spans.push_back({entry.offset, entry.length});
     // Opened for reading and writing: once renamed it is the data file, with no reopening step
     // that could fail and leave the box without a file.
-    const int out = files().open(nativeCompaction, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int out = files().open(nativePath(pathOf(".boxc")), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (out < 0) throw BoxIoError("Could not compact box: " + errnoText(errno));
-    // Until the rename the data file is untouched and stays the box's file.
-    auto abandon = [&](const std::string& message) {
-        files().close(out);
-        files().unlink(nativeCompaction);
-        throw BoxIoError(message);
-    };
-
-    // Live frames are copied byte for byte, nothing re-encrypted, oldest first.
-    std::vector<std::uint64_t> newOffsets;
-    newOffsets.reserve(live.size());
-    std::string chunk;
-    chunk.reserve(2 * CompactionChunk);
-    std::uint64_t written = 0;
-    std::uint64_t produced = 0;
-    for (const Entry* entry : live) {
-        const std::size_t at = chunk.size();
-        chunk.resize(at + entry->length);
-        if (readAll(_fd, chunk.data() + at, entry->length, entry->offset) !=
-            static_cast<ssize_t>(entry->length))
-            abandon("Could not compact box: Unexpected EOF.");
-        newOffsets.push_back(produced);
-        produced += entry->length;
-        std::size_t sent = 0;
-        while (chunk.size() - sent >= CompactionChunk) {
-            if (const int error = writeAll(out, chunk.data() + sent, CompactionChunk, written))
-                abandon("Could not compact box: " + errnoText(error));
-            sent += CompactionChunk;
-            written += CompactionChunk;
-        }
-        chunk.erase(0, sent);
+    auto job = std::make_unique<Compaction>();
+    job->out = out;
+    job->listedEnd = _end;
+    job->copiedTo = _end;
+    job->staleAtStart = _stale;
+    job->rounds = 1;
+    const int from = _fd;
+    if (onWorker) {
+        job->copying = QtConcurrent::run([from, out, spans = std::move(spans), cancelled = job->cancelled]() mutable {
+            return copyCompactionSpans(from, out, std::move(spans), 0, cancelled.get());
+        });
+        _compaction = std::move(job);
+        watchCompaction();
+    } else {
+        job->copying = QtFuture::makeReadyFuture(copyCompactionSpans(from, out, std::move(spans), 0, nullptr));
+        _compaction = std::move(job);
     }
-    if (const int error = writeAll(out, chunk.data(), chunk.size(), written))
-        abandon("Could not compact box: " + errnoText(error));
-    // The compaction file must be on the disk before it replaces the data file, or a power cut
-    // after the rename could leave an empty store.
-    if (files().fsync(out) != 0) abandon("Could not compact box: " + errnoText(errno));
+}
 
-    const QByteArray nativeData = nativePath(pathOf(".box"));
-    if (files().rename(nativeCompaction, nativeData) != 0) abandon("Could not compact box: " + errnoText(errno));
+// The worker's end is taken up on the box's thread, as soon as its event loop turns (and at the
+// latest with the box's next write).
+void Box::watchCompaction() {
+    auto watcher = std::make_unique<QFutureWatcher<BoxCompactionCopy>>();
+    QObject::connect(watcher.get(), &QFutureWatcherBase::finished, watcher.get(), [this] {
+        try {
+            advanceCompaction(false);
+        } catch (const std::exception& failure) {
+            AppLogger::event(QStringLiteral("box.compaction_failed"),
+                             {{"box", _name}, {"error", QString::fromUtf8(failure.what())}});
+        }
+    });
+    watcher->setFuture(_compaction->copying);
+    _compaction->watcher = std::move(watcher);
+}
+
+// Takes the compaction under way a step further once its copy is through (`wait`: waits for it and
+// finishes now, throwing BoxIoError when it fails). Frames written meanwhile go to the worker again
+// while they are many; the last few are copied here, the compaction file is renamed over the data
+// file and the box goes on in it. Nothing is written to the data file between that copy and the
+// rename: both happen in this call, on the box's thread.
+void Box::advanceCompaction(bool wait) {
+    if (!_compaction) return;
+    Compaction& job = *_compaction;
+    // A frame still being written by a worker would be left behind: settle() comes back here.
+    if (_inFlight) return;
+    if (!job.copying.isFinished()) {
+        if (!wait) return;
+        job.copying.waitForFinished();
+    }
+    BoxCompactionCopy copy = job.copying.result();
+    if (!copy.error.empty()) return abandonCompaction(copy.error, !wait);
+    if (!job.listedCopied) {
+        job.listedCopied = true;
+        job.listedCopyEnd = copy.end;
+        job.moved = std::move(copy.moved);
+    }
+    job.end = copy.end;
+
+    const std::uint64_t tail = _end - job.copiedTo;
+    if (!wait && tail >= WorkerCompactionTailBytes && job.rounds < WorkerCompactionRounds) {
+        const int from = _fd;
+        const int out = job.out;
+        const BoxCopySpan span{job.copiedTo, tail};
+        const std::uint64_t at = job.end;
+        job.copying = QtConcurrent::run([from, out, span, at, cancelled = job.cancelled] {
+            return copyCompactionSpans(from, out, {span}, at, cancelled.get());
+        });
+        job.copiedTo = _end;
+        ++job.rounds;
+        retireCompactionWatcher(std::move(job.watcher));
+        watchCompaction();
+        return;
+    }
+    if (tail > 0) {
+        const BoxCompactionCopy last = copyCompactionSpans(_fd, job.out, {{job.copiedTo, tail}}, job.end, nullptr);
+        if (!last.error.empty()) return abandonCompaction(last.error, !wait);
+        job.copiedTo = _end;
+        job.end = last.end;
+    }
+
+    // Every live frame's place in the new file: a listed one where it was copied, a later one at the
+    // same distance from the listed frames' end.
+    std::vector<std::uint64_t> offsets;
+    offsets.reserve(_index.size());
+    std::uint64_t liveBytes = 0;
+    for (const auto& [key, entry] : _index) {
+        if (entry.offset >= job.listedEnd) {
+            offsets.push_back(entry.offset - job.listedEnd + job.listedCopyEnd);
+        } else {
+            const auto it = std::lower_bound(job.moved.begin(), job.moved.end(),
+                                             std::pair<std::uint64_t, std::uint64_t>{entry.offset, 0});
+            if (it == job.moved.end() || it->first != entry.offset)
+                return abandonCompaction("Could not compact box: a live frame was not copied", !wait);
+            offsets.push_back(it->second);
+        }
+        liveBytes += entry.length;
+    }
+    if (files().rename(nativePath(pathOf(".boxc")), nativePath(pathOf(".box"))) != 0)
+        return abandonCompaction("Could not compact box: " + errnoText(errno), !wait);
     syncDirectory(_directory);
     files().close(_fd);
-    _fd = out;
-    for (std::size_t i = 0; i < live.size(); ++i)
-        live[i]->offset = newOffsets[i];
-    _end = produced;
-    _stale = 0;
-    _staleBytes = 0;
+    _fd = job.out;
+    job.out = -1;
+    std::size_t i = 0;
+    for (auto& [key, entry] : _index)
+        entry.offset = offsets[i++];
+    _end = job.end;
+    _stale = _stale >= job.staleAtStart ? _stale - job.staleAtStart : 0;
+    _staleBytes = _end - liveBytes;
+    retireCompactionWatcher(std::move(job.watcher));
+    _compaction.reset();
+}
+
+// Stops a compaction under way and removes its file; the data file is untouched.
+void Box::dropCompaction() {
+    _compaction->cancelled->store(true);
+    _compaction->copying.waitForFinished();
+    if (_compaction->out >= 0) files().close(_compaction->out);
+    files().unlink(nativePath(pathOf(".boxc")));
+    retireCompactionWatcher(std::move(_compaction->watcher));
+    _compaction.reset();
+}
+
+// Until the rename the data file is untouched and stays the box's file. A compaction the caller
+// waited for fails with `message`; one on a worker is logged, and a later write tries again.
+void Box::abandonCompaction(const std::string& message, bool report) {
+    dropCompaction();
+    if (!report) throw BoxIoError(message);
+    AppLogger::event(QStringLiteral("box.compaction_failed"), {{"box", _name}, {"error", QString::fromStdString(message)}});
 }
 
 void Box::close() {
@@ -583,6 +782,7 @@ void Box::close() {
             // Closing goes on: the next open cuts a frame that did not reach the file whole.
         }
     }
+    if (_compaction) dropCompaction();
     if (_fd >= 0) {
         files().close(_fd);
         _fd = -1;

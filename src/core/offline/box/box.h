@@ -26,7 +26,8 @@ public:
 // One named box: an append-only log of frames in "<name>.box" with an in-memory index, a
 // "<name>.lock" file held while open, and "<name>.boxc" while a compaction runs. The whole box is
 // read at open; reads never touch the file again. Used from one thread; every write reaches the
-// file, in call order, before the call returns.
+// file, in call order, before the call returns. A compaction of a large box copies its frames on a
+// worker while the box goes on taking writes (see compactWhenDue).
 class Box {
 public:
     // Opens (creating when missing) the box `name` (lower-cased) in `directory`, encrypted when a
@@ -101,7 +102,11 @@ public:
     void clear();
     // Forces the data file's content to the disk.
     void flush();
+    // Compacts now, on the caller's thread: only the live frames stay. A compaction under way on a
+    // worker is dropped first.
     void compact();
+    // A compaction's copy is under way on a worker.
+    bool compacting() const { return _compaction != nullptr; }
     void close();
 
     std::size_t staleFrames() const { return _stale; }
@@ -135,7 +140,15 @@ private:
     void load();
     void setAsideDamagedTail(std::string_view content, std::uint64_t from);
     void write(std::vector<Pending> pending);
+    // After a write: compacts when due (a box with under a megabyte of live frames at once, a larger
+    // one by a worker), or takes a compaction under way a step further.
     void compactWhenDue();
+    struct Compaction;
+    void startCompaction(bool onWorker);
+    void watchCompaction();
+    void advanceCompaction(bool wait);
+    void dropCompaction();
+    void abandonCompaction(const std::string& message, bool report);
     struct InFlight {
         std::shared_ptr<BackgroundCommit> commit;
         BoxKey key;
@@ -156,6 +169,7 @@ private:
     std::unique_ptr<char[]> _image; // the file as read at open, holding the values of its frames
     std::map<BoxKey, Entry, BoxKeyLess> _index;
     std::optional<InFlight> _inFlight; // a background commit not yet made current
+    std::unique_ptr<Compaction> _compaction; // a compaction whose copy is under way
 };
 
 } // namespace tpos

@@ -1,8 +1,13 @@
 #include "box_test_support.h"
+#include "support/async_test.h"
 
 #include "core/offline/box/box_file_system.h"
 
+#include <QThread>
+
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <fcntl.h>
 
 #include <csignal>
@@ -98,7 +103,8 @@ TEST_F(BoxCompaction, ALargeValueReplacedAgainAndAgainDoesNotGrowTheFile) {
         box->put(BoxKey::ofText("bootstrap::active"), large + std::to_string(round));
         box->remove(BoxKey::ofText("invoices::" + std::to_string(round))); // small stale frames too
     }
-    EXPECT_LT(box->fileEnd(), 8u << 20) << "compacted at least once";
+    // The box is large enough for its copy to be made by a worker: it lands a little later.
+    EXPECT_TRUE(waitUntil([&] { return box->fileEnd() < (8u << 20); })) << "compacted at least once";
     EXPECT_LT(box->staleBytes(), box->fileEnd());
     const std::uint64_t staleBefore = box->staleBytes();
     box->close();
@@ -244,5 +250,174 @@ TEST_F(BoxCompaction, AFailingFileSystemStepLeavesTheBoxUsable) {
         EXPECT_EQ(reopened->size(), 11u) << c.why;
         EXPECT_EQ(reopened->get(BoxKey::ofText("after")), Json("kept")) << c.why << ": the write after it is on disk";
         EXPECT_EQ(reopened->get(BoxKey::ofNumber(9)), Json("second")) << c.why;
+    }
+}
+
+namespace {
+
+// The plain file calls, watching the copy into a compaction file: which threads wrote it, and, when
+// asked, the first write made away from the test's thread waits there until it is let go.
+class CompactionCopyGate final : public BoxFileSystem {
+public:
+    explicit CompactionCopyGate(bool hold) : _hold(hold), _testThread(QThread::currentThread()) {}
+
+    int open(const QByteArray& path, int flags, mode_t mode) override {
+        const int fd = BoxFileSystem::open(path, flags, mode);
+        if (path.endsWith(".boxc")) {
+            const std::lock_guard<std::mutex> lock(_mutex);
+            _compactionFd = fd;
+        }
+        return fd;
+    }
+    ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) override {
+        std::unique_lock<std::mutex> lock(_mutex);
+        if (fd == _compactionFd) {
+            if (QThread::currentThread() == _testThread) {
+                ++_onTestThread;
+            } else {
+                ++_elsewhere;
+                if (_hold) {
+                    _held = true;
+                    _release.wait(lock, [this] { return !_hold; });
+                }
+            }
+        }
+        lock.unlock();
+        return BoxFileSystem::pwrite(fd, data, size, offset);
+    }
+    void letGo() {
+        const std::lock_guard<std::mutex> lock(_mutex);
+        _hold = false;
+        _release.notify_all();
+    }
+    bool held() const {
+        const std::lock_guard<std::mutex> lock(_mutex);
+        return _held;
+    }
+    int onTestThread() const {
+        const std::lock_guard<std::mutex> lock(_mutex);
+        return _onTestThread;
+    }
+    int elsewhere() const {
+        const std::lock_guard<std::mutex> lock(_mutex);
+        return _elsewhere;
+    }
+
+private:
+    mutable std::mutex _mutex;
+    std::condition_variable _release;
+    bool _hold;
+    bool _held = false;
+    QThread* _testThread;
+    int _compactionFd = -1;
+    int _onTestThread = 0;
+    int _elsewhere = 0;
+};
+
+// Sales beside a register context of megabytes that is then written again: the second write makes
+// the box due by stale bytes, and the live frames (over a megabyte) are worth a worker's copy.
+void fillCompactionDueBox(Box& box, const std::string& context) {
+    std::vector<std::pair<BoxKey, Json>> sales;
+    for (std::uint32_t i = 0; i < 200; ++i)
+        sales.emplace_back(BoxKey::ofText("invoices::" + std::to_string(i)), std::string(8000, 's'));
+    box.putAll(sales);
+    box.put(BoxKey::ofText("bootstrap::active"), context + "1");
+}
+
+} // namespace
+
+// The copy of a large box's live frames is made by a worker: the write that makes the box due
+// returns without it, and the box goes on taking writes while the copy is under way. Those writes
+// (a replaced sale, a removed one, a key written twice, a new one) land after the copied frames, in
+// call order: after the compaction and after a reopen, each key holds its last value and a removed
+// key stays removed.
+TEST_F(BoxCompaction, ALargeBoxIsCopiedByAWorkerWhileItTakesWritesInCallOrder) {
+    const std::string context(5u << 20, 'c');
+    auto box = open("entities", std::make_shared<BoxCipher>(fixedKey()));
+    fillCompactionDueBox(*box, context);
+    auto gate = std::make_shared<CompactionCopyGate>(true);
+    BoxFileSystem::install(gate);
+    box->put(BoxKey::ofText("bootstrap::active"), context + "2"); // now due
+    EXPECT_EQ(gate->onTestThread(), 0) << "the compaction copied the box on the caller's thread";
+    if (gate->onTestThread() > 0) {
+        BoxFileSystem::install(nullptr);
+        return;
+    }
+    const bool held = waitUntil([&] { return gate->held(); });
+    if (!held) {
+        gate->letGo();
+        BoxFileSystem::install(nullptr);
+        FAIL() << "no compaction copy was started";
+    }
+
+    const std::uint64_t endBefore = box->fileEnd();
+    box->put(BoxKey::ofText("invoices::1"), "replaced meanwhile");
+    box->remove(BoxKey::ofText("invoices::2"));
+    box->put(BoxKey::ofText("order"), 1);
+    box->put(BoxKey::ofText("order"), 2);
+    box->put(BoxKey::ofText("during"), "new");
+    EXPECT_GT(box->fileEnd(), endBefore) << "the writes went to the data file at once";
+    EXPECT_TRUE(QFile::exists(path("entities.boxc"))) << "the copy is still under way";
+    EXPECT_EQ(box->get(BoxKey::ofText("invoices::1")), Json("replaced meanwhile"));
+    EXPECT_FALSE(box->contains(BoxKey::ofText("invoices::2")));
+
+    gate->letGo();
+    // The context's old frame (5 MiB) is gone once the compaction has landed.
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(path("entities.boxc")) && box->fileEnd() < endBefore; }));
+    BoxFileSystem::install(nullptr);
+    EXPECT_GT(gate->elsewhere(), 0);
+    const auto expectLastValues = [&](Box& b, std::size_t records, const char* when) {
+        EXPECT_EQ(b.get(BoxKey::ofText("invoices::1")), Json("replaced meanwhile")) << when;
+        EXPECT_FALSE(b.contains(BoxKey::ofText("invoices::2"))) << when << ": a removed key came back";
+        EXPECT_EQ(b.get(BoxKey::ofText("order")), Json(2)) << when;
+        EXPECT_EQ(b.get(BoxKey::ofText("during")), Json("new")) << when;
+        EXPECT_EQ(b.get(BoxKey::ofText("bootstrap::active")), Json(context + "2")) << when;
+        EXPECT_EQ(b.get(BoxKey::ofText("invoices::199")), Json(std::string(8000, 's'))) << when;
+        EXPECT_EQ(b.size(), records) << when;
+    };
+    // 200 sales, one removed, the context, "order" and "during".
+    expectLastValues(*box, 202, "after the compaction");
+    const std::uint64_t staleBytes = box->staleBytes();
+    const std::size_t staleFrames = box->staleFrames();
+    box->put(BoxKey::ofText("after"), "appended at the new end");
+    box->close();
+
+    auto reopened = open("entities", std::make_shared<BoxCipher>(fixedKey()));
+    expectLastValues(*reopened, 203, "after a reopen");
+    EXPECT_EQ(reopened->get(BoxKey::ofText("after")), Json("appended at the new end"));
+    EXPECT_EQ(reopened->staleBytes(), staleBytes) << "the box counted the new file's stale bytes as an open does";
+    EXPECT_EQ(reopened->staleFrames(), staleFrames);
+}
+
+// A box closed or cleared while the copy is under way: no compaction file stays behind, and the
+// box opens with every write made before (or, cleared, with only the writes after the clear).
+TEST_F(BoxCompaction, ACopyUnderWayIsDroppedByCloseAndClear) {
+    const std::string context(5u << 20, 'c');
+    for (const bool clearing : {false, true}) {
+        const QString name = clearing ? QStringLiteral("cleared") : QStringLiteral("closed");
+        auto box = open(name, std::make_shared<BoxCipher>(fixedKey()));
+        fillCompactionDueBox(*box, context);
+        auto gate = std::make_shared<CompactionCopyGate>(true);
+        BoxFileSystem::install(gate);
+        box->put(BoxKey::ofText("bootstrap::active"), context + "2");
+        ASSERT_TRUE(waitUntil([&] { return gate->held() || gate->onTestThread() > 0; })) << name.toStdString();
+        box->put(BoxKey::ofText("during"), "kept");
+        // Let go just before: the close or clear finds the copy under way, or just done.
+        gate->letGo();
+        if (clearing) {
+            box->clear();
+            box->put(BoxKey::ofText("after clear"), 1);
+        }
+        box->close();
+        BoxFileSystem::install(nullptr);
+        EXPECT_FALSE(QFile::exists(path(name + ".boxc"))) << name.toStdString();
+        auto reopened = open(name, std::make_shared<BoxCipher>(fixedKey()));
+        if (clearing) {
+            EXPECT_EQ(reopened->size(), 1u);
+        } else {
+            EXPECT_EQ(reopened->get(BoxKey::ofText("during")), Json("kept"));
+            EXPECT_EQ(reopened->get(BoxKey::ofText("bootstrap::active")), Json(context + "2"));
+            EXPECT_EQ(reopened->size(), 202u);
+        }
     }
 }
