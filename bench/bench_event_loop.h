@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QObject>
 #include <QThread>
 #include <QTimer>
@@ -43,6 +44,19 @@ private:
     qint64 _last = 0;
     qint64 _longest = 0;
 };
+
+// Turns this thread's event loop until `done` holds, looking every few milliseconds.
+inline void benchTurnEventLoopUntil(const std::function<bool()>& done) {
+    if (done()) return;
+    QEventLoop loop;
+    QTimer look;
+    look.setInterval(5);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (done()) loop.quit();
+    });
+    look.start();
+    loop.exec();
+}
 
 // An object of type T made, used and destroyed on a thread of its own (a server the code under
 // measure talks to, so that its work never counts as the measured thread's).

@@ -102,14 +102,15 @@ struct CataloguePull {
 
 // One synchronisation run that pulls N product changes into a register context of 50,000 products
 // on the encrypted box store (nothing to push). Reported: the time per change, and the longest
-// time the UI thread went without turning its event loop during the run ("stall_ms", the worst
-// of all iterations).
+// time the UI thread went without turning its event loop during the run and until a compaction it
+// left under way has landed ("stall_ms", the worst of all iterations; that wait is not timed).
 static void BM_SyncPullProducts(benchmark::State& state) {
     AppLogger::setSink([](const QString&) {});
     const int changes = static_cast<int>(state.range(0));
     CataloguePull terminal(changes);
     BenchStallMeter stalls;
     double longest = 0;
+    int compactions = 0;
     for (auto _ : state) {
         state.PauseTiming();
         tpos::waitFor(terminal.store->setMetadata(QStringLiteral("sync_cursor"), "0"));
@@ -119,6 +120,10 @@ static void BM_SyncPullProducts(benchmark::State& state) {
         state.ResumeTiming();
         const SyncResult result = tpos::waitFor(terminal.sync->synchronize(false));
         state.PauseTiming();
+        // The pull leaves the entities box due for a compaction, copied by a worker: its end, on
+        // this thread, counts towards the stall too.
+        if (terminal.store->database().entities().compacting()) ++compactions;
+        benchTurnEventLoopUntil([&] { return !terminal.store->database().entities().compacting(); });
         stalls.stop();
         longest = std::max(longest, stalls.longest());
         if (result.pulled != changes || result.failed != 0) {
@@ -130,6 +135,7 @@ static void BM_SyncPullProducts(benchmark::State& state) {
     state.counters["per_change"] = benchmark::Counter(
         changes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["stall_ms"] = longest;
+    state.counters["compactions"] = compactions; // runs that ended with one under way
     AppLogger::setSink(nullptr);
 }
 BENCHMARK(BM_SyncPullProducts)->Arg(20)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
