@@ -754,6 +754,9 @@ void Box::advanceCompaction(bool wait) {
     _staleBytes = _end - liveBytes;
     retireCompactionWatcher(std::move(job.watcher));
     _compaction.reset();
+    // Values replaced again during the copy may leave the new file due at once: with no later write
+    // to start it, it would stay so.
+    compactWhenDue();
 }
 
 // Stops a compaction under way and removes its file; the data file is untouched.

@@ -421,3 +421,29 @@ TEST_F(BoxCompaction, ACopyUnderWayIsDroppedByCloseAndClear) {
         }
     }
 }
+
+// The register context written again while the copy is under way: the new file starts with the
+// old copy already stale, and compacts again by itself, with no later write to start it.
+TEST_F(BoxCompaction, AFileLeftDueByWritesDuringTheCopyCompactsAgainByItself) {
+    const std::string context(5u << 20, 'c');
+    auto box = open("again", std::make_shared<BoxCipher>(fixedKey()));
+    fillCompactionDueBox(*box, context);
+    auto gate = std::make_shared<CompactionCopyGate>(true);
+    BoxFileSystem::install(gate);
+    box->put(BoxKey::ofText("bootstrap::active"), context + "2");
+    if (!waitUntil([&] { return gate->held() || gate->onTestThread() > 0; })) {
+        gate->letGo();
+        BoxFileSystem::install(nullptr);
+        FAIL() << "no compaction copy was started";
+    }
+    box->put(BoxKey::ofText("bootstrap::active"), context + "3");
+    gate->letGo();
+    // Live: the sales and one context, about 6.6 MiB.
+    EXPECT_TRUE(waitUntil([&] { return !box->compacting() && box->fileEnd() < (7u << 20); }))
+        << box->fileEnd() << " bytes, " << box->staleBytes() << " of them stale";
+    BoxFileSystem::install(nullptr);
+    EXPECT_EQ(box->get(BoxKey::ofText("bootstrap::active")), Json(context + "3"));
+    box->close();
+    EXPECT_EQ(open("again", std::make_shared<BoxCipher>(fixedKey()))->get(BoxKey::ofText("bootstrap::active")),
+              Json(context + "3"));
+}
