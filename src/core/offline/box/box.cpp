@@ -743,7 +743,9 @@ void Box::advanceCompaction(bool wait) {
     if (files().rename(nativePath(pathOf(".boxc")), nativePath(pathOf(".box"))) != 0)
         return abandonCompaction("Could not compact box: " + errnoText(errno), !wait);
     syncDirectory(_directory);
-    files().close(_fd);
+    // Closing the replaced file frees all of its blocks: tens of milliseconds for a large box, so a
+    // worker does it. Nothing reads or writes it any more.
+    (void)QtConcurrent::run([layer = BoxFileSystem::currentShared(), replaced = _fd] { layer->close(replaced); });
     _fd = job.out;
     job.out = -1;
     std::size_t i = 0;

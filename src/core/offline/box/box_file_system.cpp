@@ -58,6 +58,10 @@ BoxFileSystem& BoxFileSystem::current() {
     return *installed();
 }
 
+std::shared_ptr<BoxFileSystem> BoxFileSystem::currentShared() {
+    return installed();
+}
+
 void BoxFileSystem::install(std::shared_ptr<BoxFileSystem> layer) {
     installed() = layer ? std::move(layer) : std::make_shared<BoxFileSystem>();
 }

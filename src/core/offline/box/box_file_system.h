@@ -28,6 +28,8 @@ public:
 
     // The layer boxes use; the plain one unless a test installed another.
     static BoxFileSystem& current();
+    // The same layer, kept alive for work that outlasts a change of layer (a worker's call).
+    static std::shared_ptr<BoxFileSystem> currentShared();
     // Installs `layer` for every box opened or written from now on; null puts back the plain one.
     static void install(std::shared_ptr<BoxFileSystem> layer);
 };
