@@ -80,7 +80,7 @@ private:
     bool _letGo = false;
 };
 
-void say(const char* line) {
+void reportToTheTest(const char* line) {
     std::printf("%s\n", line);
     std::fflush(stdout);
 }
@@ -118,7 +118,7 @@ int runCompactionDriver(const QStringList& arguments) {
     box->remove(BoxKey::ofText("invoices::2"));
     box->put(BoxKey::ofText("during"), "kept");
     box->flush();
-    say("written");
+    reportToTheTest("written");
 
     if (mode == QLatin1String("hold")) {
         for (;;)
@@ -134,7 +134,7 @@ int runCompactionDriver(const QStringList& arguments) {
         std::fprintf(stderr, "the compaction never landed\n");
         return 3;
     }
-    say("landed");
+    reportToTheTest("landed");
     // The power goes here: nothing after the compaction is flushed.
     ::kill(::getpid(), SIGKILL);
     return 0;
