@@ -274,6 +274,12 @@ QCoro::Task<std::optional<StoredPosContext>> PosBootstrapRepository::loadLocalFo
     co_return context;
 }
 
+std::optional<Json> PosBootstrapRepository::membersIfLastRead(const std::string& text) const {
+    const std::shared_ptr<const StoredRead> last = _lastStoredRead;
+    if (!last || last->text != text) return std::nullopt;
+    return last->members;
+}
+
 QCoro::Task<PosBootstrap> PosBootstrapRepository::refreshCatalog() {
     co_await applyPersistedContextHeaders();
     PosBootstrap record = co_await loadRemote();
@@ -354,8 +360,8 @@ QCoro::Task<std::optional<Json>> PosBootstrapRepository::storedStoreObject() {
     std::optional<std::string> text = co_await _store->getText(collection, activeKey);
     if (!text) co_return std::nullopt;
     // The copy a start has just read is not decoded again.
-    if (const std::shared_ptr<const StoredRead> last = _lastStoredRead; last && last->text == *text) {
-        const Json* store = member(last->members, "store");
+    if (const std::optional<Json> members = membersIfLastRead(*text)) {
+        const Json* store = member(*members, "store");
         co_return store ? std::optional<Json>(*store) : std::optional<Json>(Json());
     }
     struct StoreRead {

@@ -61,6 +61,8 @@ public:
     // usable at all (no store, staff identity, device or register; a blocked account or store; no
     // POS permission) and reports the offline checks' refusal instead of raising it.
     QCoro::Task<std::optional<StoredPosContext>> loadLocalForStart();
+    // The members but the products of the stored copy last read, while `text` is still that copy.
+    std::optional<Json> membersIfLastRead(const std::string& text) const;
     // The server path of load() without the fallback.
     QCoro::Task<PosBootstrap> refreshCatalog();
     QCoro::Task<> saveLocal(PosBootstrap record);

@@ -86,6 +86,20 @@ Json pushBody(const std::vector<OfflineQueueEntry>& entries, const Json& device,
     return body;
 }
 
+// The stored context's members but its products, for the device and register a push names. The
+// copy the start has just read is not decoded again; any other is decoded on a worker.
+QCoro::Task<std::optional<Json>> readPushContextMembers(std::shared_ptr<OfflineStore> store,
+                                                         std::shared_ptr<PosBootstrapRepository> registerContext) {
+    if (registerContext) {
+        const std::optional<std::string> text =
+            co_await store->getText(PosBootstrapRepository::collection, PosBootstrapRepository::activeKey);
+        if (!text) co_return std::nullopt;
+        if (std::optional<Json> members = registerContext->membersIfLastRead(*text)) co_return members;
+    }
+    auto reading = PulledRegisterContext::storedMembers(std::move(store));
+    co_return co_await std::move(reading);
+}
+
 } // namespace
 
 SyncService::SyncService(Collaborators collaborators, Limits limits)
@@ -157,7 +171,7 @@ QCoro::Task<SyncResult> SyncService::runOnce(bool refreshBootstrap) {
     if (!online) co_return result;
 
     // Decoded away from the UI thread: with a large catalogue the context is tens of megabytes.
-    auto reading = PulledRegisterContext::storedMembers(_c.store);
+    auto reading = readPushContextMembers(_c.store, _c.bootstrap);
     const std::optional<Json> context = co_await std::move(reading);
     const Json device = context ? objectAt(*context, "device") : Json::object();
     const Json registerObject = context ? objectAt(*context, "register") : Json::object();

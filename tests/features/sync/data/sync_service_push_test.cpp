@@ -317,3 +317,32 @@ TEST_F(SyncPush, AFailedContextReloadIsCountedAndRecordedButNeverRaised) {
     EXPECT_EQ(await(store->getMetadata(QStringLiteral("last_bootstrap_refresh_at"))), Json());
     EXPECT_EQ(await(store->getMetadata(QStringLiteral("last_sync_error")))["stage"], "bootstrap_refresh");
 }
+
+// A push names the device and register of the stored context as it stands at the push: the copy
+// the start has just read is taken as read, and a copy changed since is read again.
+TEST_F(SyncPush, APushNamesTheDeviceAndRegisterOfTheStoredContextAsItStandsNow) {
+    auto context = std::make_shared<PosBootstrapRepository>(api, store, queue, clock);
+    auto withContext = std::make_shared<SyncService>(
+        SyncService::Collaborators{api, store, queue, connectivity, context, invoices, stock, clock});
+    const auto storeContext = [&](const char* device, const char* registerId) {
+        Json record = Json::parse(R"({"user": {"id": 52}, "store": {"id": 1}, "products": [],
+            "offline_settings": {"allow_offline_sales": true}, "_cached_at": "2026-01-01T00:00:00.000Z"})");
+        record["device"] = Json{{"id", device}};
+        record["register"] = Json{{"id", registerId}};
+        await(store->put(PosBootstrapRepository::collection, PosBootstrapRepository::activeKey, record));
+    };
+    storeContext("71", "11");
+    ASSERT_TRUE(await(context->loadLocalForStart()));
+    addSale(QStringLiteral("inv-1"));
+    await(withContext->synchronize(false));
+    storeContext("72", "12");
+    addSale(QStringLiteral("inv-2"));
+    await(withContext->synchronize(false));
+
+    const auto pushes = backoffice->requestsTo("/api/pos/sync/push");
+    ASSERT_EQ(pushes.size(), 2);
+    EXPECT_EQ(Json::parse(pushes[0].body)["device_id"], 71);
+    EXPECT_EQ(Json::parse(pushes[0].body)["register_id"], 11);
+    EXPECT_EQ(Json::parse(pushes[1].body)["device_id"], 72) << "changed since the start read it";
+    EXPECT_EQ(Json::parse(pushes[1].body)["register_id"], 12);
+}
