@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the terminal, its tests and its benchmarks need (only what is missing).
-# cups-daemon and cups (its socket backend) serve the spooler tests, which start a private cupsd.
+# cups-daemon and cups (its socket backend) serve the spooler tests, which start a private cupsd;
+# clang-format-14 is the formatter that the format test (ctest -L format) holds the sources to.
 set -euo pipefail
 packages=(
-    build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+    build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format-14
     qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-httpserver-dev qt6-pdf-dev
     qcoro-qt6-dev nlohmann-json3-dev libssl-dev zlib1g-dev libcrypt-dev libargon2-dev libcups2-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev libsqlite3-dev libgl-dev
