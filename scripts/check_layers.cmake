@@ -12,8 +12,40 @@
 #     lists them; when it is not given, <QWidget>, <QApplication> and <QtWidgets...> are checked): the
 #     widget tree is the screens' business, and a platform service (the system beep) sits in shared/services;
 #   - no screen and nothing in app/ reaches the box store or the file stores, except the start-up of
-#     the composition root, which opens them (app/app_startup.cpp).
+#     the composition root, which opens them (app/app_startup.cpp);
+#   - a feature includes only features below it in FEATURE_ORDER (in the layers above), so no two
+#     features include each other; a feature folder missing from the order cannot be included or
+#     include another feature. (-DFEATURE_ORDER=a,b replaces the order, for the check's own test.)
 cmake_minimum_required(VERSION 3.20)
+
+# The features, lowest first. A feature's models, data and application code use the models, data and
+# application code of the features before it, never their pages; its pages use what is before it.
+if(NOT DEFINED FEATURE_ORDER)
+    set(FEATURE_ORDER
+        push
+        catalog
+        register
+        customers
+        modifiers
+        staff
+        payments
+        inventory
+        cart
+        invoices
+        shift
+        sync
+        auth
+        barcode
+        online_orders
+        pos
+        coupons
+        startup
+        dashboard
+        pos_restaurant
+        settings
+        update)
+endif()
+string(REPLACE "," ";" FEATURE_ORDER "${FEATURE_ORDER}")
 
 if(NOT SOURCE_DIR)
     message(FATAL_ERROR "layers: SOURCE_DIR is not set")
@@ -58,6 +90,15 @@ endfunction()
 
 set(LAYER_NAMES core models data application services screens app)
 
+# Sets `out` to the feature of a path relative to the source folder (features/<feature>/...), or "".
+function(feature_of path out)
+    if(path MATCHES "^features/([^/]+)/")
+        set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+    else()
+        set(${out} "" PARENT_SCOPE)
+    endif()
+endfunction()
+
 function(is_widgets_header name out)
     set(${out} FALSE PARENT_SCOPE)
     if(name MATCHES "^QtWidgets(/|$)")
@@ -97,9 +138,21 @@ foreach(source IN LISTS sources)
             endif()
         else()
             layer_of("${target}" to)
+            feature_of("${source}" from_feature)
+            feature_of("${target}" to_feature)
             if(to GREATER from)
                 list(GET LAYER_NAMES ${to} to_name)
                 set(why "the ${from_name} layer includes the higher ${to_name} layer")
+            elseif(from_feature AND to_feature AND NOT from_feature STREQUAL to_feature)
+                list(FIND FEATURE_ORDER "${from_feature}" from_rank)
+                list(FIND FEATURE_ORDER "${to_feature}" to_rank)
+                if(from_rank EQUAL -1)
+                    set(why "the feature ${from_feature} has no place in the feature order")
+                elseif(to_rank EQUAL -1)
+                    set(why "the feature ${to_feature} has no place in the feature order")
+                elseif(to_rank GREATER from_rank)
+                    set(why "the feature ${from_feature} includes the higher feature ${to_feature}")
+                endif()
             elseif(source MATCHES "^shared/ui/" AND target MATCHES "^(features/[^/]+/presentation|app)/")
                 set(why "the screen toolkit includes a page")
             elseif(from GREATER_EQUAL 5 AND NOT source STREQUAL STORE_OPENER)

@@ -11,12 +11,15 @@ set(expected
     "features/a/application/controller.cpp: shared/services/printer.h: the application layer includes the higher services layer"
     "features/a/data/repository.h: features/a/application/controller.h: the data layer includes the higher application layer"
     "features/a/models/record.h: features/a/data/repository.h: the models layer includes the higher data layer"
+    "features/a/models/record.h: features/b/models/other.h: the feature a includes the higher feature b"
+    "features/b/presentation/view.cpp: features/c/models/thing.h: the feature c has no place in the feature order"
     "features/a/presentation/page.cpp: app/tarvelo_pos_app.h: the screens layer includes the higher app layer"
     "features/a/presentation/page.cpp: core/offline/box_offline_store.h: a screen reaches a store file"
     "features/a/presentation/page.cpp: core/storage/file_secure_store.h: a screen reaches a store file"
     "shared/ui/gate.cpp: features/a/presentation/page.h: the screen toolkit includes a page")
 
-set(args -DSOURCE_DIR=${FIXTURE})
+# Feature a is below feature b; feature c has no place in the order.
+set(args -DSOURCE_DIR=${FIXTURE} -DFEATURE_ORDER=a,b)
 if(WIDGETS_DIR)
     list(APPEND args -DWIDGETS_DIR=${WIDGETS_DIR})
 endif()

@@ -1,0 +1,2 @@
+#include "features/a/application/controller.h"
+#include "features/a/models/record.h"
