@@ -9,9 +9,12 @@ build=${TPOS_BUILD_DIR:-$root/build}
 if [ -z "${CXX:-}" ] && command -v clang++ >/dev/null 2>&1; then
     export CC=clang CXX=clang++
 fi
-# test.sh fetches once for both of its builds.
+# test.sh fetches once for both of its builds. The realtime protocol's JavaScript client serves a
+# test only: a build of named targets without pos_tests (the run command's) goes without it.
 [ "${TPOS_FONTS_FETCHED:-0}" = 1 ] || "$root/scripts/fetch-fonts.sh"
-[ "${TPOS_PUSHER_JS_FETCHED:-0}" = 1 ] || "$root/scripts/fetch-pusher-js.sh"
+if [ "${TPOS_PUSHER_JS_FETCHED:-0}" != 1 ] && { [ -z "${TPOS_TARGETS:-}" ] || [[ " $TPOS_TARGETS " == *" pos_tests "* ]]; }; then
+    "$root/scripts/fetch-pusher-js.sh"
+fi
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
