@@ -15,9 +15,12 @@ fi
 if [ "${TPOS_PUSHER_JS_FETCHED:-0}" != 1 ] && { [ -z "${TPOS_TARGETS:-}" ] || [[ " $TPOS_TARGETS " == *" pos_tests "* ]]; }; then
     "$root/scripts/fetch-pusher-js.sh"
 fi
+# With ccache installed, every compile goes through scripts/ccache-launcher.sh, which holds the
+# settings that let clones at other paths share the cache.
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
-    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER="$root/scripts/ccache-launcher.sh"
+        -DCMAKE_CXX_COMPILER_LAUNCHER="$root/scripts/ccache-launcher.sh")
 fi
 cmake -S "$root" -B "$build" -G Ninja "${launcher[@]}" -DTPOS_BUILD_TESTS=ON -DTPOS_SANITIZE=OFF "$@" >/dev/null
 targets=()
