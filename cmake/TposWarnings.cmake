@@ -1,6 +1,10 @@
-# Warnings and sanitizers for the project's own targets.
+# Warnings, debug information and sanitizers for the project's own targets.
 function(tpos_target_defaults target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+    if(TPOS_DEBUG_INFO STREQUAL "lines")
+        # After the build type's -g, so it wins.
+        target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Debug>:-gline-tables-only>)
+    endif()
     if(TPOS_SANITIZE)
         # -O1 and line tables only: what the sanitizers need for their reports, built in far less time
         # than the release flags with full debug information (they come later, so they win).

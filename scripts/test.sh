@@ -38,18 +38,20 @@ run_tests() {
 # TPOS_UNITY_BUILD=OFF builds file by file from the start.
 unity=${TPOS_UNITY_BUILD:-ON}
 
-# Builds folder $1 (further arguments go to build.sh). Warnings are errors here (the folder keeps
-# that setting, as it keeps the unity build; a folder of your own warns and builds on).
+# Builds folder $1 (further arguments go to build.sh). Warnings are errors here, and the debug
+# information is line tables only (what backtraces and the sanitizers' reports need; a fifth less
+# compile time). The folder keeps both settings, as it keeps the unity build; a folder of your own
+# warns and builds on, with full debug information.
 build_pass() {
     local dir=$1
     shift
+    local options=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DTPOS_DEBUG_INFO=lines)
     if [ "$unity" = ON ]; then
-        TPOS_BUILD_DIR=$dir "$root/scripts/build.sh" -DTPOS_UNITY_BUILD=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@" &&
-            return 0
+        TPOS_BUILD_DIR=$dir "$root/scripts/build.sh" -DTPOS_UNITY_BUILD=ON "${options[@]}" "$@" && return 0
         echo "test.sh: the unity build failed (see the first error above; a file-local name clash is" \
             "fixed as docs/ARCHITECTURE.md says); building file by file" >&2
     fi
-    TPOS_BUILD_DIR=$dir "$root/scripts/build.sh" -DTPOS_UNITY_BUILD=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@"
+    TPOS_BUILD_DIR=$dir "$root/scripts/build.sh" -DTPOS_UNITY_BUILD=OFF "${options[@]}" "$@"
 }
 
 build=${TPOS_BUILD_DIR:-$root/build}
