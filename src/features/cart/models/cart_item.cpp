@@ -1,9 +1,9 @@
 #include "features/cart/models/cart_item.h"
 
+#include "core/api/register_json.h"
 #include "core/money/fils_arithmetic.h"
 #include "core/utils/json_read.h"
 #include "features/inventory/models/stock_key.h"
-#include "features/register/models/register_json.h"
 
 #include <algorithm>
 

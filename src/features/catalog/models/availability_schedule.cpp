@@ -1,7 +1,7 @@
 #include "features/catalog/models/availability_schedule.h"
 
+#include "core/api/register_json.h"
 #include "core/utils/json_read.h"
-#include "features/register/models/register_json.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 #include "features/catalog/models/pos_catalogue.h"
 
+#include "core/api/register_json.h"
 #include "core/utils/json_list_document.h"
 #include "core/utils/parallel_ranges.h"
-#include "features/register/models/register_json.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "features/catalog/models/pos_category.h"
 
+#include "core/api/register_json.h"
 #include "features/catalog/models/localized_name.h"
-#include "features/register/models/register_json.h"
 
 namespace tpos {
 

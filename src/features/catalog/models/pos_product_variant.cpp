@@ -1,6 +1,6 @@
 #include "features/catalog/models/pos_product_variant.h"
 
-#include "features/register/models/register_json.h"
+#include "core/api/register_json.h"
 
 namespace tpos {
 

@@ -1,6 +1,6 @@
 #include "features/catalog/models/product_availability_rules.h"
 
-#include "features/register/models/register_json.h"
+#include "core/api/register_json.h"
 
 #include <QDateTime>
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "features/modifiers/data/product_modifier_repository.h"
 
 #include "core/api/api_client.h"
+#include "core/api/register_json.h"
 #include "core/offline/offline_store.h"
-#include "features/register/models/register_json.h"
 
 #include <QElapsedTimer>
 #include <qcorotimer.h>

@@ -1,6 +1,6 @@
 #include "features/modifiers/models/product_modifier_group.h"
 
-#include "features/register/models/register_json.h"
+#include "core/api/register_json.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "features/payments/models/pos_payment_method.h"
 
-#include "features/register/models/register_json.h"
+#include "core/api/register_json.h"
 
 namespace tpos {
 

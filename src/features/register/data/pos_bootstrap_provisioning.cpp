@@ -1,9 +1,9 @@
 // Provisioning members of PosBootstrapRepository: the register set-up screen lists the store's
 // registers, links this terminal to one, or creates a default register when there is none.
+#include "core/api/register_json.h"
 #include "core/errors/app_exception.h"
 #include "core/utils/json_read.h"
 #include "features/register/data/pos_bootstrap_repository.h"
-#include "features/register/models/register_json.h"
 
 namespace tpos {
 

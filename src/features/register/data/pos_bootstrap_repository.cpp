@@ -1,5 +1,6 @@
 #include "features/register/data/pos_bootstrap_repository.h"
 
+#include "core/api/register_json.h"
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
 #include "core/offline/migration/local_schema_migrator.h"
@@ -11,7 +12,6 @@
 #include "core/utils/json_read.h"
 #include "features/inventory/data/local_stock_repository.h"
 #include "features/modifiers/data/product_modifier_repository.h"
-#include "features/register/models/register_json.h"
 #include "features/staff/data/employee_local_repository.h"
 #include "features/sync/data/unsynced_local_work.h"
 

@@ -1,8 +1,8 @@
 #include "features/register/models/pos_bootstrap.h"
 
+#include "core/api/register_json.h"
 #include "core/utils/json_list_document.h"
 #include "features/catalog/models/pos_catalogue.h"
-#include "features/register/models/register_json.h"
 
 namespace tpos {
 

@@ -1,6 +1,6 @@
 #include "features/register/models/pos_register.h"
 
-#include "features/register/models/register_json.h"
+#include "core/api/register_json.h"
 
 namespace tpos {
 

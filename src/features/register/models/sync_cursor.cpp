@@ -1,6 +1,6 @@
 #include "features/register/models/sync_cursor.h"
 
-#include "features/register/models/register_json.h"
+#include "core/api/register_json.h"
 
 namespace tpos {
 

@@ -1,4 +1,4 @@
-#include "features/register/models/register_json.h"
+#include "core/api/register_json.h"
 
 #include "support/qt_print.h"
 
