@@ -1,8 +1,8 @@
 #include "features/invoices/application/post_sale_completion_service.h"
 
 #include "core/errors/app_exception.h"
+#include "core/sync/local_conflict_record.h"
 #include "core/utils/json_read.h"
-#include "features/sync/models/local_conflict_record.h"
 
 #include <stdexcept>
 

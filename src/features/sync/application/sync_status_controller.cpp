@@ -2,6 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "core/errors/app_exception.h"
+#include "core/sync/local_conflict_record.h"
 #include "core/sync/sync_queue_service.h"
 #include "core/utils/json_read.h"
 #include "features/invoices/data/pos_invoice_local_repository.h"
@@ -12,7 +13,6 @@
 #include "features/sync/application/queue_entry_loss.h"
 #include "features/sync/data/sync_conflict_api.h"
 #include "features/sync/data/sync_service.h"
-#include "features/sync/models/local_conflict_record.h"
 #include "features/sync/models/sync_entity_collections.h"
 
 #include <algorithm>

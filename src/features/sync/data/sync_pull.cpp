@@ -1,12 +1,12 @@
 #include "features/sync/data/sync_pull.h"
 
 #include "core/api/api_client.h"
+#include "core/sync/local_conflict_record.h"
 #include "core/utils/background_task.h"
 #include "core/utils/json_read.h"
 #include "features/inventory/data/local_stock_repository.h"
 #include "features/sync/data/pulled_register_context.h"
 #include "features/sync/data/sync_error_log.h"
-#include "features/sync/models/local_conflict_record.h"
 #include "features/sync/models/sync_entity_collections.h"
 
 #include <QElapsedTimer>

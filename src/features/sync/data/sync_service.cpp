@@ -4,6 +4,7 @@
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
 #include "core/sync/connectivity_monitor.h"
+#include "core/sync/local_conflict_record.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/json_read.h"
 #include "core/utils/wake_signal.h"
@@ -14,7 +15,6 @@
 #include "features/sync/data/sync_error_log.h"
 #include "features/sync/data/sync_pull.h"
 #include "features/sync/data/sync_write_back.h"
-#include "features/sync/models/local_conflict_record.h"
 
 #include <qcorosignal.h>
 

@@ -1,4 +1,4 @@
-#include "features/sync/models/local_conflict_record.h"
+#include "core/sync/local_conflict_record.h"
 
 #include "core/utils/json_read.h"
 
