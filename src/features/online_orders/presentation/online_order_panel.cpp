@@ -3,7 +3,7 @@
 #include "core/money/fils_money.h"
 #include "core/utils/detached_task.h"
 #include "features/online_orders/application/online_orders_controller.h"
-#include "features/pos/presentation/selling_texts.h"
+#include "features/online_orders/presentation/online_order_texts.h"
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
@@ -70,7 +70,7 @@ OnlineOrderPanel::OnlineOrderPanel(OnlineOrder order, std::shared_ptr<OnlineOrde
     : QFrame(parent), _order(std::move(order)), _orders(std::move(orders)) {
     setObjectName(QStringLiteral("OnlineOrderPanel"));
     AppTheme::setSurface(this, AppTheme::Surface::panel);
-    const SellingTexts texts(parent);
+    const OnlineOrderTexts texts(parent);
     const bool arabic = texts.arabic();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -214,7 +214,7 @@ void OnlineOrderPanel::refreshProcessing() {
 void OnlineOrderPanel::accept() {
     auto job = [](QPointer<OnlineOrderPanel> panel, std::shared_ptr<OnlineOrdersController> orders,
                   QString language) -> QCoro::Task<> {
-        const SellingTexts texts(language);
+        const OnlineOrderTexts texts(language);
         QString message;
         ToastKind kind = ToastKind::success;
         try {
@@ -229,14 +229,14 @@ void OnlineOrderPanel::accept() {
     };
     QPointer<OnlineOrderPanel> panel(this);
     std::shared_ptr<OnlineOrdersController> orders = _orders;
-    const QString language = SellingTexts(this).languageCode();
+    const QString language = OnlineOrderTexts(this).languageCode();
     runDetached(QStringLiteral("onlineOrder.accept"), [job, panel, orders, language] { return job(panel, orders, language); });
 }
 
 void OnlineOrderPanel::reject() {
     auto job = [](QPointer<OnlineOrderPanel> panel, std::shared_ptr<OnlineOrdersController> orders,
                   QString language) -> QCoro::Task<> {
-        const SellingTexts texts(language);
+        const OnlineOrderTexts texts(language);
         ConfirmDialogOptions options;
         options.confirmLabel = texts.rejectOrder();
         options.cancelLabel = texts.goBack();
@@ -257,7 +257,7 @@ void OnlineOrderPanel::reject() {
     };
     QPointer<OnlineOrderPanel> panel(this);
     std::shared_ptr<OnlineOrdersController> orders = _orders;
-    const QString language = SellingTexts(this).languageCode();
+    const QString language = OnlineOrderTexts(this).languageCode();
     runDetached(QStringLiteral("onlineOrder.reject"), [job, panel, orders, language] { return job(panel, orders, language); });
 }
 

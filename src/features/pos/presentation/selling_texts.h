@@ -10,8 +10,8 @@ class QWidget;
 namespace tpos {
 
 // The texts of the selling screens, from the table's "Selling screens" block: retail screen, cart
-// panel and page, discount editor, header, website-order panel and coupon page, in the language of
-// a widget's tree or of a language code. Common words come from `common()`.
+// panel and page, discount editor, header and coupon page, in the language of a widget's tree or of
+// a language code. Common words come from `common()`.
 class SellingTexts : public ScreenTexts {
 public:
     explicit SellingTexts(const QWidget* context);
@@ -76,28 +76,6 @@ public:
     QString moreActions() const { return screen("sellingMoreActions"); }
     QString websiteOrders() const { return screen("sellingWebsiteOrders"); }
     QString noNewOrders() const { return screen("sellingNoNewOrders"); }
-    QString websiteSource() const { return screen("sellingWebsiteSource"); }
-    QString readOnlyOrder() const { return screen("sellingReadOnlyOrder"); }
-    QString customerDetails() const { return screen("sellingCustomerDetails"); }
-    QString orderName() const { return screen("sellingOrderName"); }
-    QString orderPhone() const { return screen("sellingOrderPhone"); }
-    QString orderEmail() const { return screen("sellingOrderEmail"); }
-    QString orderCivilId() const { return screen("sellingOrderCivilId"); }
-    QString orderAddress() const { return screen("sellingOrderAddress"); }
-    QString orderTable() const { return screen("sellingOrderTable"); }
-    QString orderItems() const { return screen("sellingOrderItems"); }
-    QString orderItemNote() const { return screen("sellingOrderItemNote"); }
-    QString orderNote() const { return screen("sellingOrderNote"); }
-    QString orderDeliveryNote() const { return screen("sellingOrderDeliveryNote"); }
-    QString rejectOrder() const { return screen("sellingRejectOrder"); }
-    QString acceptOrder() const { return screen("sellingAcceptOrder"); }
-    QString orderAccepted() const { return screen("sellingOrderAccepted"); }
-    QString orderAcceptFailed() const { return screen("sellingOrderAcceptFailed"); }
-    QString rejectOrderTitle() const { return screen("sellingRejectOrderTitle"); }
-    QString rejectOrderMessage() const { return screen("sellingRejectOrderMessage"); }
-    QString goBack() const { return screen("sellingGoBack"); }
-    QString orderRejected() const { return screen("sellingOrderRejected"); }
-    QString orderRejectFailed() const { return screen("sellingOrderRejectFailed"); }
     QString redeemCoupon() const { return screen("sellingRedeemCoupon"); }
     QString redeemCouponHint() const { return screen("sellingRedeemCouponHint"); }
     QString requiresInternet() const { return screen("sellingRequiresInternet"); }
