@@ -32,8 +32,8 @@ if(NOT DEFINED FEATURE_ORDER)
         inventory
         cart
         invoices
-        shift
         sync
+        shift
         auth
         barcode
         online_orders
