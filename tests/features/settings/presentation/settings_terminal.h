@@ -1,11 +1,11 @@
 #pragma once
 
 #include "features/auth/data/auth_repository.h"
+#include "features/auth/presentation/employee_selection_page.h"
 #include "features/settings/presentation/printer_dialog.h"
 #include "features/settings/presentation/printer_settings_preview_page.h"
 #include "features/settings/presentation/settings_page.h"
 #include "features/staff/application/employee_session_controller.h"
-#include "features/staff/presentation/employee_selection_page.h"
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/app_message_bar.h"
 #include "support/terminal_fixture.h"

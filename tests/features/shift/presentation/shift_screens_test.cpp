@@ -1,3 +1,4 @@
+#include "features/auth/presentation/employee_selection_page.h"
 #include "features/invoices/data/pos_invoice_local_repository.h"
 #include "features/invoices/presentation/invoice_detail_page.h"
 #include "features/shift/application/shift_status_controller.h"
@@ -7,15 +8,14 @@
 #include "features/shift/presentation/shift_history_list.h"
 #include "features/shift/presentation/shift_report_output.h"
 #include "features/sync/data/sync_service.h"
-#include "features/staff/presentation/employee_selection_page.h"
 #include "shared/services/printing/printers/printer_service.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/app_message_bar.h"
 #include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/pdf_preview_dialog.h"
-#include "support/esc_pos_stream_decoder.h"
 #include "support/bidi_layout.h"
+#include "support/esc_pos_stream_decoder.h"
 #include "support/fake_thermal_printer.h"
 #include "support/print_fixtures.h"
 #include "support/terminal_fixture.h"
@@ -23,10 +23,10 @@
 #include "core/offline/offline_queue.h"
 
 #include <QLineEdit>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTest>
