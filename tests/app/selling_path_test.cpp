@@ -1,7 +1,7 @@
 #include "app/tarvelo_pos_app.h"
 #include "core/storage/app_paths.h"
 #include "features/cart/application/cart_controller.h"
-#include "features/payments/presentation/payment_dialog.h"
+#include "features/invoices/presentation/payment_dialog.h"
 #include "features/pos/presentation/retail_pos_page.h"
 #include "features/sync/data/sync_service.h"
 #include "shared/ui/router/router_view.h"

@@ -5,7 +5,7 @@
 #include "core/storage/secure_store.h"
 #include "features/cart/application/cart_controller.h"
 #include "features/invoices/data/pos_invoice_local_repository.h"
-#include "features/payments/presentation/payment_dialog.h"
+#include "features/invoices/presentation/payment_dialog.h"
 #include "features/pos/presentation/pos_header.h"
 #include "features/pos/presentation/retail_pos_page.h"
 #include "features/pos/presentation/retail_product_grid.h"
@@ -25,9 +25,9 @@
 #include "support/root_view_support.h"
 
 #include <QAbstractButton>
-#include <QPushButton>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/money/fils_money.h"
-#include "features/invoices/models/pos_payment.h"
+#include "features/payments/models/pos_payment.h"
 #include "features/register/models/pos_mode.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "features/invoices/models/pos_invoice.h"
 
+#include "core/api/invoice_json.h"
 #include "core/utils/clock.h"
-#include "features/invoices/models/invoice_json.h"
 
 #include <QRegularExpression>
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "core/utils/utc_time.h"
 #include "features/cart/models/cart_item.h"
 #include "features/invoices/models/pos_invoice_status.h"
-#include "features/invoices/models/pos_payment.h"
+#include "features/payments/models/pos_payment.h"
 #include "features/register/models/pos_mode.h"
 
 #include <QString>

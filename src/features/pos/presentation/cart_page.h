@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/payments/presentation/payment_dialog.h"
+#include "features/invoices/presentation/payment_dialog.h"
 
 #include <qcorotask.h>
 

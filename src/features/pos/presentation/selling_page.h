@@ -3,7 +3,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
 #include "features/barcode/models/product_lookup_result.h"
-#include "features/payments/presentation/payment_dialog.h"
+#include "features/invoices/presentation/payment_dialog.h"
 #include "features/pos/presentation/pos_header.h"
 #include "features/register/models/pos_mode.h"
 #include "features/staff/models/employee.h"

@@ -2,7 +2,7 @@
 
 #include "core/utils/utc_time.h"
 #include "features/dashboard/application/dashboard_quick_actions.h"
-#include "features/payments/presentation/payment_dialog.h"
+#include "features/invoices/presentation/payment_dialog.h"
 #include "features/staff/models/employee.h"
 #include "shared/ui/widgets/app_icons.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "features/invoices/models/pos_invoice.h"
-#include "features/payments/presentation/payment_dialog.h"
+#include "features/invoices/presentation/payment_dialog.h"
 #include "features/pos/presentation/cart_parts.h"
 #include "features/pos/presentation/pos_discount_editor.h"
 #include "features/pos/presentation/pos_header.h"

@@ -1,4 +1,4 @@
-#include "features/invoices/models/invoice_json.h"
+#include "core/api/invoice_json.h"
 
 #include <QRegularExpression>
 

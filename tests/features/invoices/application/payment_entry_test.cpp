@@ -1,4 +1,4 @@
-#include "features/payments/application/payment_entry.h"
+#include "features/invoices/application/payment_entry.h"
 
 #include "support/qt_print.h"
 

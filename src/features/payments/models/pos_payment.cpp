@@ -1,6 +1,6 @@
-#include "features/invoices/models/pos_payment.h"
+#include "features/payments/models/pos_payment.h"
 
-#include "features/invoices/models/invoice_json.h"
+#include "core/api/invoice_json.h"
 
 namespace tpos {
 

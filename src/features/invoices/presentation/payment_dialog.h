@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/state_notifier.h"
-#include "features/payments/application/payment_entry.h"
+#include "features/invoices/application/payment_entry.h"
 #include "features/payments/models/pos_payment_device.h"
 #include "features/register/models/pos_bootstrap.h"
 #include "shared/ui/widgets/app_dialog.h"

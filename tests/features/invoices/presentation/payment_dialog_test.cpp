@@ -1,4 +1,4 @@
-#include "features/payments/presentation/payment_dialog.h"
+#include "features/invoices/presentation/payment_dialog.h"
 
 #include "core/errors/app_exception.h"
 #include "core/sync/connectivity_monitor.h"
@@ -19,8 +19,8 @@
 #include "support/text_icons.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "features/payments/presentation/payment_dialog.h"
+#include "features/invoices/presentation/payment_dialog.h"
 
 #include "core/errors/app_exception.h"
 #include "core/localization/app_localizations.h"
