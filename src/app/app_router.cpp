@@ -165,8 +165,9 @@ QWidget* invoicesPage(const RouteMatch& match, QWidget* parent) {
 
 QWidget* customersPage(const RouteMatch&, QWidget* parent) {
     ProviderContainer& container = routeContainer(parent);
-    return new CustomersPage({container.read(posCustomerRepositoryProvider), container.read(syncServiceProvider)},
-                             parent);
+    std::shared_ptr<SyncService> sync = container.read(syncServiceProvider);
+    return new CustomersPage(
+        {container.read(posCustomerRepositoryProvider), [sync]() { return sync->synchronize(false); }}, parent);
 }
 
 QWidget* paymentMethodsPage(const RouteMatch&, QWidget* parent) {

@@ -4,7 +4,6 @@
 #include "core/utils/detached_task.h"
 #include "features/customers/data/pos_customer_repository.h"
 #include "features/customers/presentation/customers_texts.h"
-#include "features/sync/data/sync_service.h"
 #include "shared/ui/router/page_guard.h"
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
@@ -29,12 +28,12 @@
 #include <QScrollArea>
 #include <QScroller>
 #include <QStackedLayout>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <QTextDocument>
 #include <QTextOption>
-#include <QStandardItemModel>
-#include <QToolButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tpos {
@@ -212,11 +211,11 @@ QCoro::Task<> CustomersPage::syncCustomers() {
     const PageGuard guard(this);
     _syncing = true;
     _syncButton->setBusy(true);
-    std::shared_ptr<SyncService> sync = _s.sync;
+    const std::function<QCoro::Task<SyncResult>()> synchronize = _s.synchronize;
     std::optional<SyncResult> result;
     std::optional<QString> failure;
     try {
-        auto running = sync->synchronize(false);
+        auto running = synchronize();
         result = co_await std::move(running);
     } catch (const std::exception& error) {
         failure = errorDisplayText(error);

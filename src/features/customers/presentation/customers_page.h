@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/sync/sync_result.h"
 #include "features/customers/models/pos_customer.h"
 #include "shared/ui/widgets/app_dialog.h"
 
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,7 +27,6 @@ namespace tpos {
 
 class AppButton;
 class PosCustomerRepository;
-class SyncService;
 
 // "/customers": the customers stored on this register, searched by name, phone or address, an
 // editor to add or change one, and a synchronisation run so changes reach the server.
@@ -34,7 +35,8 @@ class CustomersPage : public QWidget {
 public:
     struct Services {
         std::shared_ptr<PosCustomerRepository> customers;
-        std::shared_ptr<SyncService> sync;
+        // One synchronisation run (the terminal's, not only the customers').
+        std::function<QCoro::Task<SyncResult>()> synchronize;
     };
     enum class ListState { loading, loaded, failed };
 

@@ -1,8 +1,8 @@
 #include "features/settings/presentation/settings_texts.h"
 
 #include "core/errors/app_exception.h"
+#include "core/sync/sync_result.h"
 #include "core/utils/json_read.h"
-#include "features/sync/models/sync_result.h"
 #include "shared/services/printing/discovery/printer_discovery_service.h"
 #include "shared/services/printing/printers/printer_service.h"
 #include "shared/services/printing/transport/printer_connection_uri.h"

@@ -3,9 +3,9 @@
 #include "core/offline/offline_queue.h"
 #include "core/offline/offline_store.h"
 #include "core/sync/sync_queue_service.h"
+#include "core/sync/sync_result.h"
 #include "core/utils/clock.h"
 #include "core/utils/provider_container.h"
-#include "features/sync/models/sync_result.h"
 
 #include <qcorotask.h>
 

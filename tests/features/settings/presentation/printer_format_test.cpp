@@ -1,8 +1,8 @@
 #include "features/settings/presentation/printer_format.h"
 
+#include "core/sync/sync_result.h"
 #include "features/catalog/models/pos_category.h"
 #include "features/settings/presentation/settings_texts.h"
-#include "features/sync/models/sync_result.h"
 
 #include <gtest/gtest.h>
 
