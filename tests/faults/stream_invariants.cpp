@@ -237,7 +237,7 @@ void StreamInvariants::checkStock(bool settled) {
     for (const auto& [key, record] : _invoices) {
         const PosInvoice invoice = PosInvoice::fromJson(record);
         if (!PosModeRules::tracksInventory(invoice.posMode)) continue;
-        const auto groups = LocalStockRepository::groups(invoice.items);
+        const auto groups = LocalStockRepository::groups(stockLines(invoice.items));
         for (const LocalStockGroup& group : groups) {
             if (completed.contains(key))
                 expectMoved(QStringLiteral("sale:%1:%2").arg(key, group.stockKey), -group.quantity);
@@ -284,7 +284,7 @@ void StreamInvariants::checkJournal(bool settled) {
     auto moveStock = [&](const QString& uuid, int sign) {
         const PosInvoice invoice = PosInvoice::fromJson(invoices.value(uuid));
         if (!PosModeRules::tracksInventory(invoice.posMode)) return;
-        for (const LocalStockGroup& group : LocalStockRepository::groups(invoice.items)) {
+        for (const LocalStockGroup& group : LocalStockRepository::groups(stockLines(invoice.items))) {
             expectedStock[group.stockKey] += sign * group.quantity;
         }
     };

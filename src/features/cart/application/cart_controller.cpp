@@ -466,7 +466,7 @@ QCoro::Task<bool> CartController::setCheckedNow(QString key, std::optional<std::
     std::optional<std::int64_t> available;
     if (found->line->trackInventory && target(*found->line) > found->line->quantity) {
         const CartItem line = *found->line;
-        auto reading = _stock->availableForItem(line);
+        auto reading = _stock->availableForItem(line.stockLine());
         available = co_await std::move(reading);
     }
     // The cart may have changed while the stock was read.

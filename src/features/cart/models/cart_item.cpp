@@ -192,4 +192,16 @@ QString CartItem::stockKey() const {
     return StockKey::of(productId, productVariantId);
 }
 
+LocalStockLine CartItem::stockLine() const {
+    return {productId, productVariantId, quantity, trackInventory, stockQuantity};
+}
+
+std::vector<LocalStockLine> stockLines(const std::vector<CartItem>& lines) {
+    std::vector<LocalStockLine> result;
+    result.reserve(lines.size());
+    for (const CartItem& line : lines)
+        result.push_back(line.stockLine());
+    return result;
+}
+
 } // namespace tpos

@@ -4,6 +4,7 @@
 #include "core/money/fils_money.h"
 #include "core/utils/json.h"
 #include "features/catalog/models/pos_product.h"
+#include "features/inventory/models/local_stock_sale.h"
 
 #include <QLocale>
 #include <QString>
@@ -73,8 +74,13 @@ struct CartItem {
     QString lineKey() const;
     // The key of the row's balance in the local stock ledger: "product:variant" or the product id.
     QString stockKey() const;
+    // The row as the stock ledger sees it.
+    LocalStockLine stockLine() const;
 
     friend bool operator==(const CartItem&, const CartItem&) = default;
 };
+
+// The rows as the stock ledger sees them, in order.
+std::vector<LocalStockLine> stockLines(const std::vector<CartItem>& lines);
 
 } // namespace tpos

@@ -194,9 +194,9 @@ QString LocalStockRepository::stockKey(const QString& productId, const std::opti
     return StockKey::of(productId, variantId);
 }
 
-std::vector<LocalStockGroup> LocalStockRepository::groups(const std::vector<CartItem>& lines) {
+std::vector<LocalStockGroup> LocalStockRepository::groups(const std::vector<LocalStockLine>& lines) {
     std::vector<LocalStockGroup> result;
-    for (const CartItem& line : lines) {
+    for (const LocalStockLine& line : lines) {
         if (!line.trackInventory) continue;
         const QString key = line.stockKey();
         auto it = std::find_if(result.begin(), result.end(),
@@ -239,30 +239,30 @@ QCoro::Task<bool> LocalStockRepository::saleMoved(QString invoiceUuid, QString s
     co_return applied.value_or(true);
 }
 
-QCoro::Task<> LocalStockRepository::moveGroups(PosInvoice invoice, QString idPrefix, QString reason,
+QCoro::Task<> LocalStockRepository::moveGroups(LocalStockSale sale, QString idPrefix, QString reason,
                                                int sign) {
-    const bool sale = sign < 0;
+    const bool selling = sign < 0;
     QStringList conflicts;
-    for (const LocalStockGroup& group : groups(invoice.items)) {
-        if (!sale) {
+    for (const LocalStockGroup& group : groups(sale.lines)) {
+        if (!selling) {
             // A reversal puts back only what the sale took: a sale movement left in a recovery
             // conflict never moved the balance. One already written is finished as it was decided.
             auto written = movementApplied(idPrefix + group.stockKey);
             const bool reversalWritten = (co_await std::move(written)).has_value();
             if (!reversalWritten) {
-                auto moved = saleMoved(invoice.localOfflineUuid, group.stockKey);
+                auto moved = saleMoved(sale.invoiceUuid, group.stockKey);
                 if (!co_await std::move(moved)) continue;
             }
         }
         Movement movement;
         movement.id = idPrefix + group.stockKey;
-        movement.reference = invoice.localOfflineUuid;
+        movement.reference = sale.invoiceUuid;
         movement.productId = group.productId;
         movement.productVariantId = group.productVariantId;
         movement.delta = sign * group.quantity;
         movement.reason = reason;
         auto task = runMovement(std::move(movement));
-        if (!sale) {
+        if (!selling) {
             co_await std::move(task);
             continue;
         }
@@ -276,10 +276,10 @@ QCoro::Task<> LocalStockRepository::moveGroups(PosInvoice invoice, QString idPre
     if (!conflicts.isEmpty()) throw LocalStockConflictError(conflicts.join(QLatin1Char(' ')).toStdString());
 }
 
-QCoro::Task<> LocalStockRepository::applySale(PosInvoice invoice) {
-    if (!PosModeRules::tracksInventory(invoice.posMode)) co_return;
+QCoro::Task<> LocalStockRepository::applySale(LocalStockSale sale) {
+    if (!PosModeRules::tracksInventory(sale.posMode)) co_return;
     std::vector<Seed> seeds;
-    for (const CartItem& line : invoice.items) {
+    for (const LocalStockLine& line : sale.lines) {
         if (line.trackInventory && line.stockQuantity)
             seeds.push_back({line.productId, line.productVariantId, *line.stockQuantity});
     }
@@ -290,31 +290,31 @@ QCoro::Task<> LocalStockRepository::applySale(PosInvoice invoice) {
         auto task = chain().run(std::move(link));
         co_await std::move(task);
     }
-    const QString prefix = QStringLiteral("sale:") + invoice.localOfflineUuid + QLatin1Char(':');
+    const QString prefix = QStringLiteral("sale:") + sale.invoiceUuid + QLatin1Char(':');
     const QString reason = QStringLiteral("sale");
-    auto task = moveGroups(std::move(invoice), prefix, reason, -1);
+    auto task = moveGroups(std::move(sale), prefix, reason, -1);
     co_await std::move(task);
 }
 
-QCoro::Task<> LocalStockRepository::reverseSaleForVoid(PosInvoice invoice) {
-    if (!PosModeRules::tracksInventory(invoice.posMode)) co_return;
-    const QString prefix = QStringLiteral("void:") + invoice.localOfflineUuid + QLatin1Char(':');
+QCoro::Task<> LocalStockRepository::reverseSaleForVoid(LocalStockSale sale) {
+    if (!PosModeRules::tracksInventory(sale.posMode)) co_return;
+    const QString prefix = QStringLiteral("void:") + sale.invoiceUuid + QLatin1Char(':');
     const QString reason = QStringLiteral("void_reverse_sale");
-    auto task = moveGroups(std::move(invoice), prefix, reason, 1);
+    auto task = moveGroups(std::move(sale), prefix, reason, 1);
     co_await std::move(task);
 }
 
-QCoro::Task<std::vector<LocalStockGroup>> LocalStockRepository::applyRefund(PosInvoice invoice,
+QCoro::Task<std::vector<LocalStockGroup>> LocalStockRepository::applyRefund(LocalStockSale sale,
                                                                             QString refundUuid) {
     std::vector<LocalStockGroup> returned;
-    if (!PosModeRules::tracksInventory(invoice.posMode)) co_return returned;
+    if (!PosModeRules::tracksInventory(sale.posMode)) co_return returned;
     // A refund names no lines and restocks the whole sale, so a second partial refund would put
     // the same units back again: each key gets back at most what was sold less what earlier
     // refunds of the invoice already returned.
     auto read = _store->getAllEntries(ledger);
     const std::vector<OfflineStoreEntry> entries = co_await std::move(read);
     const QString prefix = QStringLiteral("refund:") + refundUuid + QLatin1Char(':');
-    for (const LocalStockGroup& group : groups(invoice.items)) {
+    for (const LocalStockGroup& group : groups(sale.lines)) {
         if (group.quantity <= 0) continue;
         const QString id = prefix + group.stockKey;
         std::int64_t earlier = 0;
@@ -323,7 +323,7 @@ QCoro::Task<std::vector<LocalStockGroup>> LocalStockRepository::applyRefund(PosI
             const LocalStockMovement movement = LocalStockMovement::fromJson(entry.value, _clock->now());
             if (movement.id == id)
                 written = true;
-            else if (movement.invoiceUuid == invoice.localOfflineUuid &&
+            else if (movement.invoiceUuid == sale.invoiceUuid &&
                      movement.reason == QLatin1String("refund_restock") &&
                      movement.stockKey() == group.stockKey)
                 earlier += movement.quantityDelta;
@@ -331,14 +331,14 @@ QCoro::Task<std::vector<LocalStockGroup>> LocalStockRepository::applyRefund(PosI
         returned.push_back(group);
         std::int64_t sold = group.quantity;
         if (!written) {
-            auto moved = saleMoved(invoice.localOfflineUuid, group.stockKey);
+            auto moved = saleMoved(sale.invoiceUuid, group.stockKey);
             if (!co_await std::move(moved)) sold = 0;
         }
         const std::int64_t restock = std::min(sold, sold - earlier);
         if (!written && restock <= 0) continue;
         Movement movement;
         movement.id = id;
-        movement.reference = invoice.localOfflineUuid;
+        movement.reference = sale.invoiceUuid;
         movement.productId = group.productId;
         movement.productVariantId = group.productVariantId;
         movement.delta = restock; // a movement already written keeps its own delta
@@ -400,10 +400,10 @@ QCoro::Task<std::optional<std::int64_t>> LocalStockRepository::balanceQuantity(Q
     co_return StockKey::quantity(*balance, "quantity");
 }
 
-QCoro::Task<bool> LocalStockRepository::canSellItems(std::vector<CartItem> lines, PosMode mode) {
+QCoro::Task<bool> LocalStockRepository::canSellItems(std::vector<LocalStockLine> lines, PosMode mode) {
     if (!PosModeRules::tracksInventory(mode)) co_return true;
     for (const LocalStockGroup& group : groups(lines)) {
-        const auto first = std::find_if(lines.begin(), lines.end(), [&](const CartItem& line) {
+        const auto first = std::find_if(lines.begin(), lines.end(), [&](const LocalStockLine& line) {
             return line.trackInventory && line.stockKey() == group.stockKey;
         });
         auto task = availableForItem(*first);
@@ -413,7 +413,7 @@ QCoro::Task<bool> LocalStockRepository::canSellItems(std::vector<CartItem> lines
     co_return true;
 }
 
-QCoro::Task<std::int64_t> LocalStockRepository::availableForItem(CartItem line) {
+QCoro::Task<std::int64_t> LocalStockRepository::availableForItem(LocalStockLine line) {
     auto task = balanceQuantity(line.stockKey());
     const std::optional<std::int64_t> balance = co_await std::move(task);
     if (balance) co_return *balance;

@@ -4,9 +4,8 @@
 #include "core/utils/clock.h"
 #include "core/utils/provider_container.h"
 #include "core/utils/serial_chain.h"
-#include "features/cart/models/cart_item.h"
 #include "features/catalog/models/pos_product.h"
-#include "features/invoices/models/pos_invoice.h"
+#include "features/inventory/models/local_stock_sale.h"
 #include "features/register/models/pos_mode.h"
 
 #include <qcorotask.h>
@@ -25,16 +24,6 @@ namespace tpos {
 class LocalStockConflictError : public std::logic_error {
 public:
     using std::logic_error::logic_error;
-};
-
-// The tracked quantity of one stock key within an invoice or a cart.
-struct LocalStockGroup {
-    QString stockKey;
-    QString productId;
-    std::optional<QString> productVariantId;
-    std::int64_t quantity = 0;
-
-    friend bool operator==(const LocalStockGroup&, const LocalStockGroup&) = default;
 };
 
 // A server stock figure taken into a local balance.
@@ -62,20 +51,20 @@ public:
 
     static QString stockKey(const QString& productId, const std::optional<QString>& variantId);
     // Tracked lines grouped by stock key in order of first appearance; quantities summed.
-    static std::vector<LocalStockGroup> groups(const std::vector<CartItem>& lines);
+    static std::vector<LocalStockGroup> groups(const std::vector<LocalStockLine>& lines);
 
     // Each throws LocalStockConflictError or a storage error; earlier movements stay done (running
     // the operation again finishes it). A sale moves every product it can: a recovery conflict on
     // one leaves that movement unapplied, the others are still made, and the conflicts are thrown
     // together at the end. A storage error stops at once.
-    QCoro::Task<> applySale(PosInvoice invoice);
+    QCoro::Task<> applySale(LocalStockSale sale);
     // Puts back only what the sale moved: a product whose sale movement is left unapplied (a
     // recovery conflict) is not restocked. After a conflict the later movements are not attempted.
-    QCoro::Task<> reverseSaleForVoid(PosInvoice invoice);
+    QCoro::Task<> reverseSaleForVoid(LocalStockSale sale);
     // Restocks the invoice's tracked quantities (as far as the sale moved them) less what its
     // earlier refunds returned (a refund names no lines); returns the invoice's full tracked
     // quantities, whatever the refunded amount.
-    QCoro::Task<std::vector<LocalStockGroup>> applyRefund(PosInvoice invoice, QString refundUuid);
+    QCoro::Task<std::vector<LocalStockGroup>> applyRefund(LocalStockSale sale, QString refundUuid);
     // An adjustment moves the balance of the variant it names, or the product's own balance when
     // it names none; never the other variants of the product.
     QCoro::Task<> applyInventoryAdjustment(QString adjustmentId, QString productId, std::int64_t delta,
@@ -91,8 +80,8 @@ public:
     // The balance of one variant (or of the product without one), none when it has none yet.
     QCoro::Task<std::optional<std::int64_t>> balance(QString productId, std::optional<QString> variantId);
 
-    QCoro::Task<bool> canSellItems(std::vector<CartItem> lines, PosMode mode);
-    QCoro::Task<std::int64_t> availableForItem(CartItem line);
+    QCoro::Task<bool> canSellItems(std::vector<LocalStockLine> lines, PosMode mode);
+    QCoro::Task<std::int64_t> availableForItem(LocalStockLine line);
     QCoro::Task<std::int64_t> availableForProduct(PosProduct product,
                                                   std::optional<PosProductVariant> variant);
 
@@ -119,7 +108,7 @@ private:
     QCoro::Task<std::optional<bool>> movementApplied(QString id);
     // False only when the invoice's sale movement at the key exists and never moved the balance.
     QCoro::Task<bool> saleMoved(QString invoiceUuid, QString stockKey);
-    QCoro::Task<> moveGroups(PosInvoice invoice, QString idPrefix, QString reason, int sign);
+    QCoro::Task<> moveGroups(LocalStockSale sale, QString idPrefix, QString reason, int sign);
     QCoro::Task<std::optional<std::int64_t>> balanceQuantity(QString key);
 
     // Shared by every repository of the process.

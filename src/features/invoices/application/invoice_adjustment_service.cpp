@@ -269,7 +269,7 @@ QCoro::Task<PosInvoice> InvoiceAdjustmentService::complete(InvoiceAdjustment adj
     PosInvoice saved;
     if (adjustment.status == InvoiceAdjustmentStatus::prepared) {
         if (isVoid) {
-            auto reverse = _stock.reverseSaleForVoid(adjustment.invoice);
+            auto reverse = _stock.reverseSaleForVoid(adjustment.invoice.stockSale());
             co_await std::move(reverse);
         }
         // Applied to the latest stored copy as one link of the invoice chain, so server fields
@@ -293,7 +293,7 @@ QCoro::Task<PosInvoice> InvoiceAdjustmentService::complete(InvoiceAdjustment adj
         saved = stored.value_or(adjustment.invoice);
     }
     if (adjustment.kind == InvoiceAdjustmentKind::refund && adjustment.restock) {
-        auto restock = _stock.applyRefund(adjustment.invoice, adjustment.operationUuid);
+        auto restock = _stock.applyRefund(adjustment.invoice.stockSale(), adjustment.operationUuid);
         co_await std::move(restock);
     }
     auto enqueue = _queue.enqueue(QStringLiteral("pos_invoice"), adjustment.queueEntityUuid(),

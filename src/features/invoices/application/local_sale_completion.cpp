@@ -78,7 +78,7 @@ QCoro::Task<PosInvoice> LocalSaleCompletion::complete(LocalSaleCommit commit) {
 
     std::optional<QString> stockConflict;
     try {
-        co_await _stock->applySale(sold);
+        co_await _stock->applySale(sold.stockSale());
     } catch (const LocalStockConflictError& error) {
         stockConflict = QString::fromUtf8(error.what());
     }

@@ -152,7 +152,7 @@ QCoro::Task<PosInvoice> PosInvoiceController::createOffline(Cart cart, OfflineSa
 
     const Fils paid = std::max<Fils>(0, request.paidAmountFils);
     if (paid < total) refuse("payment_below_invoice_total");
-    auto stockCheck = _services.stock->canSellItems(cart.items, request.posMode);
+    auto stockCheck = _services.stock->canSellItems(stockLines(cart.items), request.posMode);
     const bool stockSuffices = co_await std::move(stockCheck);
     if (!stockSuffices) refuse("insufficient_local_stock");
     QString cashierId = request.cashierId;
@@ -239,7 +239,7 @@ QCoro::Task<bool> PosInvoiceController::checkSale(Cart cart, OfflineSaleRequest 
         co_return true;
     }
     if (std::max<Fils>(0, request.paidAmountFils) < total) refuse("payment_below_invoice_total");
-    auto stockCheck = _services.stock->canSellItems(cart.items, request.posMode);
+    auto stockCheck = _services.stock->canSellItems(stockLines(cart.items), request.posMode);
     const bool stockSuffices = co_await std::move(stockCheck);
     if (!stockSuffices) refuse("insufficient_local_stock");
     normalizedTenderLines(request.payments, total);

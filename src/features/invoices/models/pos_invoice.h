@@ -117,6 +117,8 @@ struct PosInvoice {
 
     // The body of the invoice's "pos_invoice"/"create" queue entry.
     Json toSyncPayload() const;
+    // The sale as the stock ledger sees it (its local id, mode and lines).
+    LocalStockSale stockSale() const { return {localOfflineUuid, posMode, stockLines(items)}; }
 
     // The service a receipt names beside the customer: none for a counter sale (a sale filed as
     // taken away in a selling mode without tables or deliveries, every mode but the restaurant's),

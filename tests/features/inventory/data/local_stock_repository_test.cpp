@@ -3,7 +3,9 @@
 #include "core/offline/box_offline_store.h"
 #include "core/offline/memory_offline_store.h"
 #include "core/storage/secure_store.h"
+#include "features/cart/models/cart_item.h"
 #include "features/inventory/models/local_stock_movement.h"
+#include "features/invoices/models/pos_invoice.h"
 #include "support/async_test.h"
 #include "support/failing_offline_store.h"
 
@@ -73,14 +75,14 @@ TEST_F(LocalStockRepositoryTest, OnlyTheRetailModeMovesStock) {
     setBalance("5", 1);
     for (PosMode mode : {PosMode::restaurantCafe, PosMode::hybrid}) {
         const PosInvoice invoice = invoiceOf("inv", {tracked("5", 3, std::nullopt, 20)}, mode);
-        await(stock.applySale(invoice));
-        await(stock.reverseSaleForVoid(invoice));
-        EXPECT_TRUE(await(stock.applyRefund(invoice, "r1")).empty());
-        EXPECT_TRUE(await(stock.canSellItems(invoice.items, mode)));
+        await(stock.applySale(invoice.stockSale()));
+        await(stock.reverseSaleForVoid(invoice.stockSale()));
+        EXPECT_TRUE(await(stock.applyRefund(invoice.stockSale(), "r1")).empty());
+        EXPECT_TRUE(await(stock.canSellItems(stockLines(invoice.items), mode)));
     }
     EXPECT_EQ(ledgerSize(), 0u);
     EXPECT_EQ(balance("5").at("quantity"), 1);
-    EXPECT_FALSE(await(stock.canSellItems({tracked("5", 3)}, PosMode::retailScanner)));
+    EXPECT_FALSE(await(stock.canSellItems(stockLines({tracked("5", 3)}), PosMode::retailScanner)));
 }
 
 TEST_F(LocalStockRepositoryTest, SaleGroupsLinesSeedsAndMovesOnce) {
@@ -92,8 +94,8 @@ TEST_F(LocalStockRepositoryTest, SaleGroupsLinesSeedsAndMovesOnce) {
     const PosInvoice sale =
         invoiceOf("inv-1", {tracked("9", 2, QString("12"), 40), noted, tracked("5", 1, std::nullopt, 20),
                             tracked("7", 2, std::nullopt, 7), untracked});
-    await(stock.applySale(sale));
-    await(stock.applySale(sale)); // a second run finds every movement applied
+    await(stock.applySale(sale.stockSale()));
+    await(stock.applySale(sale.stockSale())); // a second run finds every movement applied
 
     const auto grouped = movement("sale:inv-1:9:12");
     ASSERT_TRUE(grouped);
@@ -114,21 +116,21 @@ TEST_F(LocalStockRepositoryTest, SaleGroupsLinesSeedsAndMovesOnce) {
 TEST_F(LocalStockRepositoryTest, VoidRefundAndAdjustments) {
     setBalance("5", 10);
     const PosInvoice sale = invoiceOf("inv-1", {tracked("5", 2), tracked("5", 1), tracked("6", 0)});
-    await(stock.applySale(sale));
+    await(stock.applySale(sale.stockSale()));
     EXPECT_EQ(balance("5").at("quantity"), 7);
 
-    const auto returned = await(stock.applyRefund(sale, "ref-1"));
+    const auto returned = await(stock.applyRefund(sale.stockSale(), "ref-1"));
     ASSERT_EQ(returned.size(), 1u) << "groups of 0 are not restocked";
     EXPECT_EQ(returned[0].quantity, 3) << "a refund restocks the full sold quantity";
     EXPECT_EQ(movement("refund:ref-1:5")->at("invoice_uuid"), "inv-1");
     EXPECT_EQ(movement("refund:ref-1:5")->at("reason"), "refund_restock");
-    await(stock.applyRefund(sale, "ref-1"));
+    await(stock.applyRefund(sale.stockSale(), "ref-1"));
     EXPECT_EQ(balance("5").at("quantity"), 10);
-    EXPECT_EQ(await(stock.applyRefund(sale, "ref-2")).size(), 1u);
+    EXPECT_EQ(await(stock.applyRefund(sale.stockSale(), "ref-2")).size(), 1u);
     EXPECT_EQ(balance("5").at("quantity"), 10) << "a second partial refund restocks nothing more";
     EXPECT_FALSE(movement("refund:ref-2:5"));
 
-    await(stock.reverseSaleForVoid(sale));
+    await(stock.reverseSaleForVoid(sale.stockSale()));
     EXPECT_EQ(movement("void:inv-1:5")->at("quantity_delta"), 3);
     EXPECT_EQ(balance("5").at("quantity"), 13);
 
@@ -176,14 +178,14 @@ TEST_F(LocalStockRepositoryTest, RecoveryAfterAStop) {
         await(store->put(LocalStockRepository::ledger, half.id, half.toJson()));
         if (c.conflict) {
             try {
-                await(stock.applySale(sale));
+                await(stock.applySale(sale.stockSale()));
                 ADD_FAILURE() << c.why;
             } catch (const LocalStockConflictError& error) {
                 EXPECT_STREQ(error.what(), "Local stock recovery conflict for movement sale:inv-1:5.");
             }
             EXPECT_EQ(movement(half.id)->at("applied"), false) << c.why;
         } else {
-            await(stock.applySale(sale));
+            await(stock.applySale(sale.stockSale()));
             EXPECT_EQ(movement(half.id)->at("applied"), true) << c.why;
             EXPECT_EQ(movement(half.id)->at("before_quantity"), 10) << c.why;
         }
@@ -204,33 +206,33 @@ TEST_F(LocalStockRepositoryTest, AHalfDoneMovementIsNotTakenAsDoneWhenAnotherMov
                                                            kStockNow);
     setBalance("5", 10);
     await(store->put(LocalStockRepository::ledger, half.id, half.toJson()));
-    await(stock.applySale(invoiceOf("b", {tracked("5", 2)})));
+    await(stock.applySale(invoiceOf("b", {tracked("5", 2)}).stockSale()));
     EXPECT_EQ(balance("5").at("quantity"), 8);
-    EXPECT_THROW(await(stock.applySale(invoiceOf("a", {tracked("5", 2)}))), LocalStockConflictError);
+    EXPECT_THROW(await(stock.applySale(invoiceOf("a", {tracked("5", 2)}).stockSale())), LocalStockConflictError);
     EXPECT_EQ(movement("sale:a:5")->at("applied"), false);
 }
 
 TEST_F(LocalStockRepositoryTest, StorageFailureReachesTheCallerAndTheChainGoesOn) {
     setBalance("5", 10);
     store->failPutsTo(LocalStockRepository::balances);
-    EXPECT_THROW(await(stock.applySale(invoiceOf("inv-1", {tracked("5", 2), tracked("6", 1)}))),
+    EXPECT_THROW(await(stock.applySale(invoiceOf("inv-1", {tracked("5", 2), tracked("6", 1)}).stockSale())),
                  std::runtime_error);
     EXPECT_FALSE(movement("sale:inv-1:6")) << "later movements of the operation are not attempted";
     store->heal();
-    await(stock.applySale(invoiceOf("inv-1", {tracked("5", 2), tracked("6", 1)})));
+    await(stock.applySale(invoiceOf("inv-1", {tracked("5", 2), tracked("6", 1)}).stockSale()));
     EXPECT_EQ(balance("5").at("quantity"), 8) << "the run again finishes the half-done movement";
     EXPECT_EQ(balance("6").at("quantity"), -1);
 }
 
 TEST_F(LocalStockRepositoryTest, AvailabilityAndCanSell) {
     setBalance("5", 4);
-    EXPECT_FALSE(await(stock.canSellItems({tracked("5", 3), tracked("5", 2)}, PosMode::retailScanner)))
+    EXPECT_FALSE(await(stock.canSellItems(stockLines({tracked("5", 3), tracked("5", 2)}), PosMode::retailScanner)))
         << "3 + 2 of one key against 4";
     EXPECT_TRUE(await(
-        stock.canSellItems({tracked("5", 3), tracked("6", 2, std::nullopt, 2)}, PosMode::retailScanner)));
-    EXPECT_EQ(await(stock.availableForItem(tracked("5", 1, std::nullopt, 99))), 4) << "the balance wins";
-    EXPECT_EQ(await(stock.availableForItem(tracked("6", 1, std::nullopt, 3))), 3);
-    EXPECT_EQ(await(stock.availableForItem(tracked("7", 1))), 0);
+        stock.canSellItems(stockLines({tracked("5", 3), tracked("6", 2, std::nullopt, 2)}), PosMode::retailScanner)));
+    EXPECT_EQ(await(stock.availableForItem(tracked("5", 1, std::nullopt, 99).stockLine())), 4) << "the balance wins";
+    EXPECT_EQ(await(stock.availableForItem(tracked("6", 1, std::nullopt, 3).stockLine())), 3);
+    EXPECT_EQ(await(stock.availableForItem(tracked("7", 1).stockLine())), 0);
 
     const PosProduct product = PosProduct::fromJson(Json::parse(R"({"id": "9", "stock_quantity": 6,
         "track_inventory": true, "variants": [{"id": "12", "stock_quantity": 2}, {"id": "13"}]})"));
@@ -261,7 +263,7 @@ TEST_F(LocalStockRepositoryTest, InitializeFromBootstrapNeverOverwrites) {
 
 TEST_F(LocalStockRepositoryTest, MarkInvoiceSyncedOnce) {
     setBalance("5", 20, 20);
-    await(stock.applySale(invoiceOf("inv-1", {tracked("5", 3)})));
+    await(stock.applySale(invoiceOf("inv-1", {tracked("5", 3)}).stockSale()));
     await(stock.markInvoiceSynced("inv-1"));
     EXPECT_EQ(balance("5").at("server_quantity"), 17);
     EXPECT_EQ(movement("sale:inv-1:5")->at("synced"), true);
@@ -275,11 +277,11 @@ TEST_F(LocalStockRepositoryTest, MarkingSyncedNeverLosesAConcurrentSale) {
     // On a slow store, the server figure's read-modify-write must not write back a balance read
     // before a sale moved it.
     setBalance("5", 20, 20);
-    await(stock.applySale(invoiceOf("inv-1", {tracked("5", 3)})));
+    await(stock.applySale(invoiceOf("inv-1", {tracked("5", 3)}).stockSale()));
     store->delay = 5ms;
     LocalStockRepository other{store, clock}; // another instance shares the chain
     auto marking = stock.markInvoiceSynced("inv-1");
-    auto selling = other.applySale(invoiceOf("inv-2", {tracked("5", 4)}));
+    auto selling = other.applySale(invoiceOf("inv-2", {tracked("5", 4)}).stockSale());
     await(std::move(marking));
     await(std::move(selling));
     EXPECT_EQ(balance("5").at("quantity"), 13);
@@ -314,7 +316,7 @@ TEST_F(LocalStockRepositoryTest, ServerFiguresKeepOfflineSalesAndNeverLoseAConcu
     store->delay = 5ms;
     LocalStockRepository other{store, clock};
     auto pulling = stock.applyServerQuantity("5", std::nullopt, 25);
-    auto selling = other.applySale(invoiceOf("inv-9", {tracked("5", 4)}));
+    auto selling = other.applySale(invoiceOf("inv-9", {tracked("5", 4)}).stockSale());
     await(std::move(pulling));
     await(std::move(selling));
     EXPECT_EQ(balance("5").at("quantity"), 21);
@@ -325,9 +327,9 @@ TEST_F(LocalStockRepositoryTest, ConcurrentSalesOfOneKeyInterleaveNothing) {
     setBalance("5", 10);
     store->delay = 2ms;
     LocalStockRepository other{store, clock};
-    auto first = stock.applySale(invoiceOf("a", {tracked("5", 1)}));
-    auto second = other.applySale(invoiceOf("b", {tracked("5", 2)}));
-    auto third = stock.applySale(invoiceOf("a", {tracked("5", 1)})); // the same sale again
+    auto first = stock.applySale(invoiceOf("a", {tracked("5", 1)}).stockSale());
+    auto second = other.applySale(invoiceOf("b", {tracked("5", 2)}).stockSale());
+    auto third = stock.applySale(invoiceOf("a", {tracked("5", 1)}).stockSale()); // the same sale again
     await(std::move(first));
     await(std::move(second));
     await(std::move(third));
@@ -338,7 +340,7 @@ TEST_F(LocalStockRepositoryTest, StockCountLandsOnTheCountAgainstTheBalanceOfIts
     setBalance("9", 10);
     store->delay = 2ms;
     // A sale already waiting on the chain when the count is started: the count still lands on 6.
-    auto sale = stock.applySale(invoiceOf("s", {tracked("9", 3)}));
+    auto sale = stock.applySale(invoiceOf("s", {tracked("9", 3)}).stockSale());
     auto count = stock.applyStockCount("cnt-1", "9", 6, "stock_count");
     await(std::move(sale));
     EXPECT_EQ(await(std::move(count)), -1);
@@ -346,7 +348,7 @@ TEST_F(LocalStockRepositoryTest, StockCountLandsOnTheCountAgainstTheBalanceOfIts
     EXPECT_EQ(movement("inventory:cnt-1:9")->at("quantity_delta"), -1);
 
     // Run again after later sales: the movement is found done and nothing moves.
-    await(stock.applySale(invoiceOf("t", {tracked("9", 2)})));
+    await(stock.applySale(invoiceOf("t", {tracked("9", 2)}).stockSale()));
     EXPECT_EQ(await(stock.applyStockCount("cnt-1", "9", 6, "stock_count")), -1);
     EXPECT_EQ(balance("9").at("quantity"), 4);
 
@@ -390,7 +392,7 @@ TEST(LocalStockBoxTest, EachMovementTakesEffectOnceAcrossReopening) {
     {
         auto store = open();
         LocalStockRepository stock{store};
-        await(stock.applySale(sale));
+        await(stock.applySale(sale.stockSale()));
         // A stop half-way through the void: its first movement is in the ledger, not in the balance.
         LocalStockMovement half = LocalStockMovement::fromJson(Json{{"id", "void:inv-1:5"},
                                                                     {"product_id", "5"},
@@ -406,9 +408,9 @@ TEST(LocalStockBoxTest, EachMovementTakesEffectOnceAcrossReopening) {
     {
         auto store = open();
         LocalStockRepository stock{store};
-        await(stock.applySale(sale));
-        await(stock.reverseSaleForVoid(sale));
-        await(stock.reverseSaleForVoid(sale));
+        await(stock.applySale(sale.stockSale()));
+        await(stock.reverseSaleForVoid(sale.stockSale()));
+        await(stock.reverseSaleForVoid(sale.stockSale()));
         await(store->flush());
     }
     auto store = open();

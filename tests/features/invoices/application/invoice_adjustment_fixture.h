@@ -85,7 +85,7 @@ struct AdjustmentTerminal {
     // The sale as the sale commit leaves it: stored and its stock taken.
     void sell(const PosInvoice& invoice) {
         save(invoice);
-        await(LocalStockRepository(store, clock).applySale(invoice));
+        await(LocalStockRepository(store, clock).applySale(invoice.stockSale()));
     }
     std::optional<PosInvoice> stored(const QString& uuid = QStringLiteral("inv-1")) {
         return await(PosInvoiceLocalRepository(store).find(uuid));

@@ -211,20 +211,20 @@ TEST_F(SaleCommitRecoveryTest, AStockConflictOnOneProductStillMovesTheOthersAndR
     // A refund with restock returns B only; then, with the refund taken back out of the ledger,
     // a void does the same.
     LocalStockRepository stock(terminal->store);
-    await(stock.applyRefund(commit.invoice, QStringLiteral("refund-1")));
+    await(stock.applyRefund(commit.invoice.stockSale(), QStringLiteral("refund-1")));
     EXPECT_EQ(quantity("A"), 6) << "the refund returns nothing the sale did not take";
     EXPECT_EQ(quantity("B"), 10);
     EXPECT_FALSE(terminal->get(LocalStockRepository::ledger, "refund:refund-1:A"));
-    await(stock.applyRefund(commit.invoice, QStringLiteral("refund-2")));
+    await(stock.applyRefund(commit.invoice.stockSale(), QStringLiteral("refund-2")));
     EXPECT_EQ(quantity("B"), 10) << "a second refund returns nothing more";
     await(terminal->store->remove(LocalStockRepository::ledger, "refund:refund-1:B"));
     await(terminal->store->put(LocalStockRepository::balances, "B",
                                Json::parse(R"({"stock_key":"B","product_id":"B","quantity":7})")));
-    await(stock.reverseSaleForVoid(commit.invoice));
+    await(stock.reverseSaleForVoid(commit.invoice.stockSale()));
     EXPECT_EQ(quantity("A"), 6) << "the void restocks nothing the sale did not take";
     EXPECT_EQ(quantity("B"), 10) << "and puts back what it did";
     EXPECT_FALSE(terminal->get(LocalStockRepository::ledger, "void:inv-1:A"));
-    await(stock.reverseSaleForVoid(commit.invoice));
+    await(stock.reverseSaleForVoid(commit.invoice.stockSale()));
     EXPECT_EQ(quantity("B"), 10) << "a void run again changes nothing";
 }
 
