@@ -11,6 +11,7 @@
 #include "features/invoices/data/pos_queue_number_service.h"
 #include "features/payments/data/terminal_charge_repository.h"
 #include "features/pos_restaurant/application/restaurant_pos_controller.h"
+#include "features/shift/models/shift_state.h"
 #include "features/staff/application/employee_session_controller.h"
 #include "shared/services/payments/device_card_charger.h"
 #include "shared/services/payments/payment_device_service.h"
@@ -184,10 +185,10 @@ SaleOutcome StreamOperations::payThroughCheckout(const StreamStep& step) {
         std::make_shared<QueuedSaleReceiptPrinter>(
             std::make_shared<QueueOnlyPrinterService>(container.read(offlineStoreProvider))),
         container.read(offlineStoreProvider));
-    services.restaurant = container.read(restaurantPosControllerProvider);
+    services.order = container.read(restaurantPosControllerProvider);
     services.registerContext = [registerContext] { return registerContext; };
     services.activeEmployee = [employees] { return employees->current(); };
-    services.shift = [shift] { return shift; };
+    services.shift = [shift] { return shift.forSale(); };
     SaleCheckout checkout(std::move(services));
 
     const Fils total = cart.totalFils();

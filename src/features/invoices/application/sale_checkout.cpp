@@ -12,11 +12,7 @@
 #include "features/payments/data/terminal_charge_repository.h"
 #include "features/payments/models/manual_payment_labels.h"
 #include "features/payments/models/payment_state_machine.h"
-#include "features/pos_restaurant/application/restaurant_pos_controller.h"
-#include "features/register/application/pos_bootstrap_controller.h"
 #include "features/register/models/pos_context_validation.h"
-#include "features/shift/application/shift_status_controller.h"
-#include "features/staff/application/employee_session_controller.h"
 
 #include <QSet>
 #include <stdexcept>
@@ -162,7 +158,7 @@ QString savingFailure(std::exception_ptr failure, const Copy& copy, const std::o
 
 SaleCheckout::SaleCheckout(Services services) : _services(std::move(services)) {
     if (!_services.cart || !_services.invoices || !_services.cards || !_services.charges ||
-        !_services.postSale || !_services.restaurant || !_services.registerContext ||
+        !_services.postSale || !_services.order || !_services.registerContext ||
         !_services.activeEmployee) {
         throw std::invalid_argument("SaleCheckout needs its services");
     }
@@ -250,7 +246,7 @@ QCoro::Task<SaleCheckoutResult> SaleCheckout::submitLines(std::vector<PaymentAll
     const Copy copy{languageCode == QLatin1String("ar")};
     const Cart cart = _services.cart->state();
     const std::optional<PosBootstrap> context = _services.registerContext();
-    const ShiftState shift = _services.shift ? _services.shift() : ShiftState{};
+    const SaleShift shift = _services.shift ? _services.shift() : SaleShift{};
     const std::optional<Employee> employee = _services.activeEmployee();
     if (!context) co_return result;
 
@@ -265,7 +261,7 @@ QCoro::Task<SaleCheckoutResult> SaleCheckout::submitLines(std::vector<PaymentAll
             copy(screenKey("checkoutEmployeeRequired"));
         co_return result;
     }
-    if (!ShiftGuard::canSell(context->offlineSettings.requireShift, shift)) {
+    if (!shift.allowsSale(context->offlineSettings.requireShift)) {
         result.message = AppLocalizations(languageCode).shiftRequired();
         co_return result;
     }
@@ -285,7 +281,7 @@ QCoro::Task<SaleCheckoutResult> SaleCheckout::submitLines(std::vector<PaymentAll
     } release{_submitting};
 
     const QString session = cart.sessionId.value_or(QString()).trimmed();
-    const RestaurantPosState order = _services.restaurant->state();
+    const SaleOrderDetails order = _services.order->saleOrder();
     OfflineSaleRequest request;
     request.cashierId = employee->id;
     request.cashierName = employee->name;
@@ -341,7 +337,7 @@ QCoro::Task<SaleCheckoutResult> SaleCheckout::submitLines(std::vector<PaymentAll
         co_await _services.cart->clear();
         auto acknowledging = _services.invoices->acknowledgeCompletedSale(cart, invoice);
         co_await std::move(acknowledging);
-        _services.restaurant->clearCustomerAndTable();
+        _services.order->clearAfterSale();
         result.kind = SaleCheckoutResult::Kind::saved;
         result.issues = after.issues;
         result.followUp = after.hasIssues();
@@ -508,24 +504,5 @@ QCoro::Task<std::vector<PosPayment>> SaleCheckout::approvedWithoutInvoice(QStrin
     }
     co_return approved;
 }
-
-const Provider<SaleCheckout> saleCheckoutProvider{
-    "saleCheckout", [](ProviderContainer& container) {
-        std::shared_ptr<PosBootstrapController> registerContext =
-            container.read(posBootstrapControllerProvider);
-        std::shared_ptr<EmployeeSessionController> employees = container.read(activeEmployeeProvider);
-        std::shared_ptr<ShiftStatusController> shifts = container.read(shiftStatusControllerProvider);
-        SaleCheckout::Services services;
-        services.cart = container.read(cartControllerProvider);
-        services.invoices = container.read(posInvoiceControllerProvider);
-        services.cards = container.read(cardChargerProvider);
-        services.charges = container.read(terminalChargeRepositoryProvider);
-        services.postSale = container.read(postSaleCompletionServiceProvider);
-        services.restaurant = container.read(restaurantPosControllerProvider);
-        services.registerContext = [registerContext] { return registerContext->current(); };
-        services.activeEmployee = [employees] { return employees->current(); };
-        services.shift = [shifts] { return shifts->state(); };
-        return std::make_shared<SaleCheckout>(std::move(services));
-    }};
 
 } // namespace tpos

@@ -2,12 +2,13 @@
 
 #include "core/money/fils_money.h"
 #include "core/utils/provider_container.h"
+#include "features/invoices/application/sale_order_source.h"
 #include "features/invoices/models/pos_invoice.h"
+#include "features/invoices/models/sale_shift.h"
 #include "features/payments/models/payment_allocation.h"
 #include "features/payments/models/payment_capture.h"
 #include "features/payments/models/pos_payment_method.h"
 #include "features/register/models/pos_bootstrap.h"
-#include "features/shift/models/shift_state.h"
 #include "features/staff/models/employee.h"
 
 #include <qcorotask.h>
@@ -26,7 +27,6 @@ class CardCharger;
 class CartController;
 class PosInvoiceController;
 class PostSaleCompletionService;
-class RestaurantPosController;
 class TerminalChargeRepository;
 
 // What the cashier entered in the payment dialog, read once per confirmation.
@@ -71,10 +71,11 @@ public:
         std::shared_ptr<CardCharger> cards;
         std::shared_ptr<TerminalChargeRepository> charges;
         std::shared_ptr<PostSaleCompletionService> postSale;
-        std::shared_ptr<RestaurantPosController> restaurant;
+        // The order's service, table and customer (the restaurant screen's controller).
+        std::shared_ptr<SaleOrderSource> order;
         std::function<std::optional<PosBootstrap>()> registerContext;
         std::function<std::optional<Employee>()> activeEmployee;
-        std::function<ShiftState()> shift;
+        std::function<SaleShift()> shift;
     };
 
     explicit SaleCheckout(Services services);
@@ -104,6 +105,7 @@ private:
     bool _submitting = false;
 };
 
+// Defined by the composition root (app/), which reads the shift and the restaurant screen's order.
 extern const Provider<SaleCheckout> saleCheckoutProvider;
 
 } // namespace tpos

@@ -82,6 +82,12 @@ RestaurantPosState RestaurantPosController::restoreHeldContext(const Json& conte
          .deliveryFeeFils = ok ? Fils{fee} : Fils{0}});
 }
 
+SaleOrderDetails RestaurantPosController::saleOrder() const {
+    const RestaurantPosState& order = state();
+    return {order.serviceType,  order.tableNumber,     order.customerName,
+            order.customerPhone, order.customerAddress, order.customerCivilId};
+}
+
 const Provider<RestaurantPosController> restaurantPosControllerProvider{
     "restaurantPosController",
     [](ProviderContainer&) { return std::make_shared<RestaurantPosController>(); }};

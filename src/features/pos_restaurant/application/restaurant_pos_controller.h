@@ -2,13 +2,14 @@
 
 #include "core/utils/provider_container.h"
 #include "core/utils/state_notifier.h"
+#include "features/invoices/application/sale_order_source.h"
 #include "features/pos_restaurant/models/restaurant_pos_state.h"
 
 namespace tpos {
 
 // Holds the order context of the selling screens for the life of the process. Every operation
 // replaces the whole state; the setters return the new state.
-class RestaurantPosController : public StateNotifier<RestaurantPosState> {
+class RestaurantPosController : public StateNotifier<RestaurantPosState>, public SaleOrderSource {
 public:
     RestaurantPosController() = default;
 
@@ -27,6 +28,10 @@ public:
     RestaurantPosState clearCustomerAndTable();
     // Takes back the context of a resumed held order; category and search text stay.
     RestaurantPosState restoreHeldContext(const Json& context);
+
+    // The order as the checkout reads it, and its clearing after the sale (clearCustomerAndTable).
+    SaleOrderDetails saleOrder() const override;
+    void clearAfterSale() override { clearCustomerAndTable(); }
 
 private:
     RestaurantPosState apply(const RestaurantPosState::Change& change);

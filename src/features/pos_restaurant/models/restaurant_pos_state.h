@@ -2,18 +2,12 @@
 
 #include "core/money/fils_money.h"
 #include "core/utils/json.h"
+#include "features/invoices/models/service_type.h"
 
 #include <QString>
 #include <optional>
 
 namespace tpos {
-
-// How an order is served. Stored and sent as the member's name.
-enum class ServiceType { dineIn, takeaway, delivery };
-
-QString serviceTypeName(ServiceType type); // "dineIn", "takeaway", "delivery"
-// The member whose name equals the text exactly (case-sensitive); none otherwise.
-std::optional<ServiceType> serviceTypeFromName(const QString& name);
 
 // The context of the order on the selling screens besides the cart: service, table, customer and
 // delivery fee, plus the restaurant grid's category and search text. Memory only: it travels with

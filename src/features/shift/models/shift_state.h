@@ -3,6 +3,7 @@
 #include "core/money/fils_money.h"
 #include "core/utils/json.h"
 #include "core/utils/utc_time.h"
+#include "features/invoices/models/sale_shift.h"
 
 #include <QString>
 #include <optional>
@@ -32,6 +33,8 @@ struct ShiftState {
     Json toJson() const;
 
     bool isOpen() const { return shiftId.has_value() && !closedAt.has_value(); }
+    // What a sale takes from the shift.
+    SaleShift forSale() const { return {isOpen(), shiftId}; }
     // Whether a sale's shift id names this shift: its id, or the local id it was opened under.
     bool answersTo(const QString& invoiceShiftId) const {
         return !invoiceShiftId.isEmpty() && (invoiceShiftId == shiftId || invoiceShiftId == localId);
@@ -50,7 +53,7 @@ struct ShiftOperationResult {
 // Selling needs an open shift only where the register asks for one.
 struct ShiftGuard {
     static bool canSell(bool requireShift, const ShiftState& shift) {
-        return !requireShift || shift.isOpen();
+        return shift.forSale().allowsSale(requireShift);
     }
 };
 

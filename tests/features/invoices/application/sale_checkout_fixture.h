@@ -9,6 +9,7 @@
 #include "features/invoices/data/pos_invoice_local_repository.h"
 #include "features/payments/data/terminal_charge_repository.h"
 #include "features/pos_restaurant/application/restaurant_pos_controller.h"
+#include "features/shift/models/shift_state.h"
 #include "shared/services/payments/device_card_charger.h"
 #include "shared/services/payments/payment_device_service.h"
 #include "shared/services/printing/printers/printer_service.h"
@@ -134,10 +135,10 @@ public:
         parts.charges = charges;
         parts.postSale = std::make_shared<PostSaleCompletionService>(
             std::make_shared<QueuedSaleReceiptPrinter>(std::move(printers)), store, clock);
-        parts.restaurant = restaurant;
+        parts.order = restaurant;
         parts.registerContext = [this] { return context; };
         parts.activeEmployee = [this] { return employee; };
-        parts.shift = [this] { return shift; };
+        parts.shift = [this] { return shift.forSale(); };
         return std::make_shared<SaleCheckout>(std::move(parts));
     }
 
