@@ -24,10 +24,10 @@ if(NOT DEFINED FEATURE_ORDER)
     set(FEATURE_ORDER
         push
         catalog
-        register
         customers
         modifiers
         staff
+        register
         payments
         inventory
         cart

@@ -1,7 +1,10 @@
 // Providers declared beside a lower feature's type whose definition reads features above it: the
 // composition root wires them, so the lower feature never includes the higher ones.
 
+#include "core/offline/offline_image_cache.h"
+#include "core/utils/detached_task.h"
 #include "features/cart/application/cart_controller.h"
+#include "features/inventory/data/local_stock_repository.h"
 #include "features/invoices/application/card_charger.h"
 #include "features/invoices/application/pos_invoice_controller.h"
 #include "features/invoices/application/post_sale_completion_service.h"
@@ -9,10 +12,58 @@
 #include "features/payments/data/terminal_charge_repository.h"
 #include "features/pos_restaurant/application/restaurant_pos_controller.h"
 #include "features/register/application/pos_bootstrap_controller.h"
+#include "features/register/data/pos_bootstrap_repository.h"
 #include "features/shift/application/shift_status_controller.h"
+#include "features/staff/application/employee_controller.h"
 #include "features/staff/application/employee_session_controller.h"
+#include "features/sync/data/unsynced_local_work.h"
 
 namespace tpos {
+
+// The register context seeds the stock, prefetches the menu's images, and refuses a switch to
+// another store while work is unsynced.
+const Provider<PosBootstrapRepository> posBootstrapRepositoryProvider{
+    "posBootstrapRepository", [](ProviderContainer& container) {
+        PosBootstrapRepository::Hooks hooks;
+        std::shared_ptr<OfflineImageCache> images = container.read(offlineImageCacheProvider);
+        hooks.prefetchImages = [images](QStringList urls) {
+            runDetached(QStringLiteral("bootstrap.image_prefetch"),
+                        [images, urls]() -> QCoro::Task<> { co_await images->prefetch(urls); });
+        };
+        std::shared_ptr<LocalStockRepository> stock = container.read(localStockRepositoryProvider);
+        hooks.seedStock = [stock](PosBootstrap record) -> QCoro::Task<> {
+            std::vector<PosProduct> products(record.products.begin(), record.products.end());
+            auto seeding = stock->initializeFromBootstrap(std::move(products));
+            co_await std::move(seeding);
+        };
+        std::shared_ptr<OfflineStore> store = container.read(offlineStoreProvider);
+        hooks.unsyncedWork = [store]() -> QCoro::Task<int> {
+            auto counting = UnsyncedLocalWork::count(store);
+            const UnsyncedLocalWork work = co_await std::move(counting);
+            co_return work.total();
+        };
+        return std::make_shared<PosBootstrapRepository>(
+            container.read(apiClientProvider), store, container.read(offlineQueueProvider),
+            std::make_shared<SystemClock>(), uuidV4, std::move(hooks));
+    }};
+
+// The staff list reloads the register context.
+const Provider<EmployeeController> employeeControllerProvider{
+    "employeeController", [](ProviderContainer& container) {
+        // A full synchronisation reloads the register context first; it brings the register's staff.
+        std::shared_ptr<PosBootstrapRepository> context = container.read(posBootstrapRepositoryProvider);
+        EmployeeController::ContextReloader reload = [context]() -> QCoro::Task<> {
+            co_await context->load();
+        };
+        auto controller = std::make_shared<EmployeeController>(
+            container.read(employeeRemoteRepositoryProvider), container.read(employeeLocalRepositoryProvider),
+            std::move(reload));
+        std::weak_ptr<EmployeeController> weak = controller;
+        runDetached(QStringLiteral("employee.controller.build"), [weak]() -> QCoro::Task<> {
+            if (auto self = weak.lock()) co_await self->build();
+        });
+        return controller;
+    }};
 
 // The checkout reads the shift and the restaurant screen's order.
 const Provider<SaleCheckout> saleCheckoutProvider{

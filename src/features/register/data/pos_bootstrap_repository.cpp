@@ -10,10 +10,8 @@
 #include "core/utils/detached_task.h"
 #include "core/utils/json_list_document.h"
 #include "core/utils/json_read.h"
-#include "features/inventory/data/local_stock_repository.h"
 #include "features/modifiers/data/product_modifier_repository.h"
 #include "features/staff/data/employee_local_repository.h"
-#include "features/sync/data/unsynced_local_work.h"
 
 #include <QtConcurrent>
 #include <qcorofuture.h>
@@ -21,25 +19,6 @@
 #include <exception>
 
 namespace tpos {
-
-const Provider<PosBootstrapRepository> posBootstrapRepositoryProvider{
-    "posBootstrapRepository", [](ProviderContainer& container) {
-        PosBootstrapRepository::Hooks hooks;
-        std::shared_ptr<OfflineImageCache> images = container.read(offlineImageCacheProvider);
-        hooks.prefetchImages = [images](QStringList urls) {
-            runDetached(QStringLiteral("bootstrap.image_prefetch"),
-                        [images, urls]() -> QCoro::Task<> { co_await images->prefetch(urls); });
-        };
-        std::shared_ptr<LocalStockRepository> stock = container.read(localStockRepositoryProvider);
-        hooks.seedStock = [stock](PosBootstrap record) -> QCoro::Task<> {
-            std::vector<PosProduct> products(record.products.begin(), record.products.end());
-            auto seeding = stock->initializeFromBootstrap(std::move(products));
-            co_await std::move(seeding);
-        };
-        return std::make_shared<PosBootstrapRepository>(
-            container.read(apiClientProvider), container.read(offlineStoreProvider),
-            container.read(offlineQueueProvider), std::make_shared<SystemClock>(), uuidV4, std::move(hooks));
-    }};
 
 namespace {
 
@@ -337,9 +316,11 @@ QCoro::Task<> PosBootstrapRepository::clearLocalDataWhenStoreChanges(PosBootstra
     // Clearing would drop sales and shifts the server has never seen, and operations not queued yet
     // (a sale or adjustment stopped half-way, a customer whose entry is still owed): refuse until
     // they are through.
-    auto counting = UnsyncedLocalWork::count(_store);
-    const UnsyncedLocalWork work = co_await std::move(counting);
-    const int unsent = work.total();
+    int unsent = 0;
+    if (_hooks.unsyncedWork) {
+        auto counting = _hooks.unsyncedWork();
+        unsent = co_await std::move(counting);
+    }
     if (unsent > 0) {
         AppLogger::event(QStringLiteral("bootstrap.store_switch_refused"),
                          {{"unsent", QString::number(unsent)}});

@@ -46,6 +46,10 @@ public:
     struct Hooks {
         std::function<void(QStringList urls)> prefetchImages;
         std::function<QCoro::Task<>(PosBootstrap record)> seedStock;
+        // What the terminal holds that the server has not accepted yet (queue entries, unfinished
+        // operations, records owing their entry): a switch to another store refuses while it is
+        // not 0. Without it nothing is counted.
+        std::function<QCoro::Task<int>()> unsyncedWork;
     };
 
     PosBootstrapRepository(std::shared_ptr<ApiClient> api, std::shared_ptr<OfflineStore> store,
@@ -127,6 +131,7 @@ void validatePosBootstrap(const PosBootstrap& record, const Json& raw, bool stor
 // The stored copy's saving time (present, not in the future) and its permission to sell offline.
 std::optional<OfflineUseRefusal> offlineUseRefusal(const Json& raw, UtcTime now);
 
+// Defined by the composition root (app/), which fills the hooks from the features that own them.
 extern const Provider<PosBootstrapRepository> posBootstrapRepositoryProvider;
 
 } // namespace tpos

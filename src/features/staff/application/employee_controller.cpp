@@ -1,29 +1,10 @@
 #include "features/staff/application/employee_controller.h"
 
 #include "core/errors/app_exception.h"
-#include "core/utils/detached_task.h"
-#include "features/register/data/pos_bootstrap_repository.h"
 
 #include <QSet>
 
 namespace tpos {
-
-const Provider<EmployeeController> employeeControllerProvider{
-    "employeeController", [](ProviderContainer& container) {
-        // A full synchronisation reloads the register context first; it brings the register's staff.
-        std::shared_ptr<PosBootstrapRepository> context = container.read(posBootstrapRepositoryProvider);
-        EmployeeController::ContextReloader reload = [context]() -> QCoro::Task<> {
-            co_await context->load();
-        };
-        auto controller = std::make_shared<EmployeeController>(
-            container.read(employeeRemoteRepositoryProvider), container.read(employeeLocalRepositoryProvider),
-            std::move(reload));
-        std::weak_ptr<EmployeeController> weak = controller;
-        runDetached(QStringLiteral("employee.controller.build"), [weak]() -> QCoro::Task<> {
-            if (auto self = weak.lock()) co_await self->build();
-        });
-        return controller;
-    }};
 
 EmployeeController::EmployeeController(std::shared_ptr<EmployeeRemoteRepository> remote,
                                        std::shared_ptr<EmployeeLocalRepository> local,

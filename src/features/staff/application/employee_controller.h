@@ -41,6 +41,7 @@ private:
     ContextReloader _reloadContext;
 };
 
+// Defined by the composition root (app/): its reloader reads the register context.
 extern const Provider<EmployeeController> employeeControllerProvider;
 
 } // namespace tpos

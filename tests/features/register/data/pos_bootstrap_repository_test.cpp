@@ -3,6 +3,7 @@
 #include "core/offline/memory_offline_store.h"
 #include "features/register/data/pos_bootstrap_repository.h"
 #include "features/register/models/pos_context_validation.h"
+#include "features/sync/data/unsynced_local_work.h"
 #include "support/app_failure.h"
 #include "support/async_test.h"
 #include "support/backoffice_fixture.h"
@@ -32,6 +33,10 @@ protected:
         hooks.seedStock = [this](PosBootstrap record) -> QCoro::Task<> {
             seededProducts = record.products.size();
             co_return;
+        };
+        hooks.unsyncedWork = [this]() -> QCoro::Task<int> {
+            const UnsyncedLocalWork work = co_await UnsyncedLocalWork::count(store);
+            co_return work.total();
         };
         return std::make_shared<PosBootstrapRepository>(
             client, store, queue, clock, [] { return QStringLiteral("u-1"); }, hooks);
