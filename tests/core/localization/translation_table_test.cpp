@@ -1,4 +1,5 @@
 #include "core/localization/translation_table.h"
+#include "test_source_dir.h"
 
 #include <gtest/gtest.h>
 

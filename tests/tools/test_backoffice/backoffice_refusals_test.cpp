@@ -4,6 +4,7 @@
 #include "core/api/api_client.h"
 #include "support/async_test.h"
 #include "support/backoffice_fixture.h"
+#include "test_source_dir.h"
 
 #include <gtest/gtest.h>
 

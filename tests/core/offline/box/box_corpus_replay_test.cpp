@@ -1,4 +1,5 @@
 #include "box_frame_harness.h"
+#include "test_source_dir.h"
 
 #include <QDir>
 #include <QFile>

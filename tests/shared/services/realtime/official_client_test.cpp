@@ -5,6 +5,7 @@
 #include "support/async_test.h"
 #include "test_backoffice.h"
 #include "test_realtime_server.h"
+#include "test_source_dir.h"
 
 #include <QFileInfo>
 #include <QProcess>
