@@ -37,10 +37,10 @@ if(NOT DEFINED FEATURE_ORDER)
         auth
         barcode
         online_orders
+        dashboard
         pos
         coupons
         startup
-        dashboard
         pos_restaurant
         settings
         update)
