@@ -62,6 +62,10 @@
 #include "shared/services/printing/rendering/receipt_logo_loader.h"
 #include "shared/services/printing/runs/print_queue_worker.h"
 #include "shared/services/printing/runs/print_run.h"
+#include "shared/ui/router/route_paths.h"
+#include "shared/ui/router/router_view.h"
+#include "shared/ui/widgets/kit_texts.h"
+#include "shared/ui/widgets/widget_language.h"
 
 namespace tpos {
 
@@ -90,7 +94,8 @@ QWidget* registerScreen(const RouteMatch& match, QWidget* parent) {
     ProviderContainer& container = routeContainer(parent);
     RegisterScreen::Services services{container.read(posBootstrapControllerProvider),
                                       container.read(posBootstrapRepositoryProvider)};
-    return new RegisterScreen(std::move(services), match.queryParameter(QStringLiteral("returnTo")), parent);
+    return new RegisterScreen(std::move(services), match.queryParameter(RoutePaths::returnToParameter),
+                              parent);
 }
 
 QWidget* modeSelectionPage(const RouteMatch&, QWidget* parent) {
@@ -119,7 +124,7 @@ QWidget* employeeManagementPage(const RouteMatch& match, QWidget* parent) {
     services.auth = container.read(authRepositoryProvider);
     services.activeEmployee = container.read(activeEmployeeProvider);
     services.session = container.read(authSessionProvider);
-    const bool fromSelection = match.queryParameter(QStringLiteral("source")) == QLatin1String("selection");
+    const bool fromSelection = match.queryParameter(RoutePaths::sourceParameter) == RoutePaths::fromSelection;
     return new EmployeeManagementPage(std::move(services), fromSelection, parent);
 }
 
@@ -159,8 +164,8 @@ QWidget* invoicesPage(const RouteMatch& match, QWidget* parent) {
     services.openDetails = [](QWidget* list, const PosInvoice& invoice, const InvoiceShownNames& names) {
         InvoiceDetailPage::open(list, invoice, names);
     };
-    return new InvoicesListPage(std::move(services), match.queryParameter(QStringLiteral("source")),
-                                match.queryParameter(QStringLiteral("search")), parent);
+    return new InvoicesListPage(std::move(services), match.queryParameter(RoutePaths::sourceParameter),
+                                match.queryParameter(RoutePaths::searchParameter), parent);
 }
 
 QWidget* customersPage(const RouteMatch&, QWidget* parent) {
@@ -184,8 +189,9 @@ QWidget* paymentDevicesPage(const RouteMatch& match, QWidget* parent) {
     ProviderContainer& container = routeContainer(parent);
     PaymentDevicesPage::Services services{container.read(paymentDeviceServiceProvider),
                                           container.read(paymentDeviceDiscoveryServiceProvider)};
-    return new PaymentDevicesPage(std::move(services),
-                                  match.queryParameter(QStringLiteral("source")) == QLatin1String("sidebar"), parent);
+    return new PaymentDevicesPage(
+        std::move(services), match.queryParameter(RoutePaths::sourceParameter) == RoutePaths::fromSidebar,
+        parent);
 }
 
 QWidget* dailyInventoryPage(const RouteMatch&, QWidget* parent) {
@@ -273,12 +279,13 @@ QWidget* shiftCashPage(const RouteMatch& match, QWidget* parent) {
     ProviderContainer& container = routeContainer(parent);
     ShiftCashPage::Services services{container.read(shiftStatusControllerProvider), container.read(shiftRecordsProvider)};
     // "Open shift and start selling": after an opening the page goes to its returnTo, else to the
-    // selling screens, for whoever may sell there (anyone else stays, in close mode).
-    QString afterOpening = match.queryParameter(QStringLiteral("returnTo"));
-    if (afterOpening.isEmpty()) {
-        const std::optional<Employee> employee = container.read(activeEmployeeProvider)->current();
-        if (employee && employeeHasPermission(*employee, EmployeePermission::sell)) afterOpening = QStringLiteral("/pos");
-    }
+    // selling screens, for whoever their record lets in once the shift is open (anyone else stays,
+    // in close mode).
+    QString afterOpening = match.queryParameter(RoutePaths::returnToParameter);
+    const RouterView* router = RouterView::of(parent);
+    if (afterOpening.isEmpty() && router &&
+        router->table().letsIn(RoutePaths::pos, container.read(activeEmployeeProvider)->current(), true))
+        afterOpening = RoutePaths::pos;
     return new ShiftCashPage(std::move(services), afterOpening, parent);
 }
 
@@ -312,7 +319,7 @@ SettingsServices settingsServices(ProviderContainer& container) {
 }
 
 bool showsBack(const RouteMatch& match) {
-    return match.queryParameter(QStringLiteral("source")) != QLatin1String("sidebar");
+    return match.queryParameter(RoutePaths::sourceParameter) != RoutePaths::fromSidebar;
 }
 
 QWidget* settingsHomePage(const RouteMatch& match, QWidget* parent) {
@@ -322,56 +329,168 @@ QWidget* settingsHomePage(const RouteMatch& match, QWidget* parent) {
 QWidget* printerSettingsPreviewPage(const RouteMatch& match, QWidget* parent) {
     return new PrinterSettingsPreviewPage(settingsServices(routeContainer(parent)), showsBack(match), parent);
 }
+
+// A title or an entry's label from the shared keys of the translation table.
+RouteText routeSharedText(const char* key) {
+    return
+        [key](const QWidget* context) { return WidgetLanguage::texts(context).t(QString::fromLatin1(key)); };
+}
+
+SideNavigationEntry routeSideEntry(int position, AppGlyph icon, RouteText label) {
+    SideNavigationEntry entry;
+    entry.position = position;
+    entry.icon = icon;
+    entry.label = std::move(label);
+    return entry;
+}
 } // namespace
 
-// Rows are matched in this order; each screen adds its row at its place below. Access rules are
-// gates wrapped around the page (outside in) by RouteGuards::guardRoutes from the pattern alone
-// (RouteGuards::accessFor), each given the route's own path as the return location
-// (RouteMatch::matchedPath), never router redirects:
-//   RCG RegisterContextGate, ERG EmployeeRequiredGate, EPG EmployeePermissionGate,
-//   SRG ShiftRequiredGate, SPG ShiftPermissionGate.
-std::vector<RouteDefinition> AppRouter::routes() {
+// One record per screen, matched in this order. A record names its gates (RouteAccess, wrapped
+// around the page outside in by RouteGuards::guardRoutes, each given the route's own path as the
+// return location); a record that names none is refused to everyone. The side navigation lists the
+// records that have an entry, in the entries' positions, to whom their gates let in.
+std::vector<RouteDefinition> AppRouter::records() {
+    using P = RoutePaths;
+    using Access = RouteAccess;
+    const RouteAccess selling = Access::employeeAtRegister().requiring(EmployeePermission::sell);
+    const RouteAccess settings = Access::employeeOnly().requiring(EmployeePermission::accessSettings);
+    const RouteText pointOfSale = routeSharedText("pointOfSale");
     std::vector<RouteDefinition> rows;
-    rows.push_back(RouteDefinition::redirect(QStringLiteral("/"), QStringLiteral("/splash")));
-    rows.push_back(RouteDefinition::page(QStringLiteral("/splash"), splashPage));
-    rows.push_back(RouteDefinition::page(QStringLiteral("/login"), loginPage));
-    rows.push_back(RouteDefinition::page(QStringLiteral("/register/select"), modeSelectionPage));
-    rows.push_back(
-        RouteDefinition::pageWithoutTransition(QStringLiteral("/employee-selection"), employeeSelectionPage));
-    // "/pos"                       no transition   RCG > ERG > EPG(sell) > PosEntryPage
-    rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/pos"), posEntryPage));
-    // "/pos/restaurant"            page            RCG > ERG > EPG(sell) > SRG > RestaurantPosPage
-    rows.push_back(RouteDefinition::page(QStringLiteral("/pos/restaurant"), restaurantPosPage));
-    // "/pos/retail"                page            RCG > ERG > EPG(sell) > SRG > RetailPosPage
-    rows.push_back(RouteDefinition::page(QStringLiteral("/pos/retail"), retailPosPage));
-    // "/cart"                      page            RCG > ERG > EPG(sell) > CartPage
-    rows.push_back(RouteDefinition::page(QStringLiteral("/cart"), cartPage));
-    // "/coupons/redeem"            no transition   RCG > ERG > EPG(redeemCoupons) > CouponRedemptionPage
-    rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/coupons/redeem"), couponRedemptionPage));
-    rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/customers"), customersPage));
-    rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/payment-methods"), paymentMethodsPage));
-    rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/dashboard"), dashboardPage));
-    rows.push_back(RouteDefinition::redirect(QStringLiteral("/payment"), QStringLiteral("/cart")));
-    rows.push_back(RouteDefinition::page(QStringLiteral("/receipt"), receiptPage));
-    rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/shift"), shiftCashPage));
-    rows.push_back(RouteDefinition::page(QStringLiteral("/shift/details/:id"), shiftDetailsPage));
-    // "/sync"                      RCG > ERG > EPG(accessSettings) > SyncStatusPage
-    rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/sync"), syncStatusPage));
-    // "/settings"                  ERG > EPG(accessSettings) > SettingsHomePage
-    rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/settings"), settingsHomePage));
-    // "/settings/printers"         ERG > EPG(accessSettings) > PrinterSettingsPreviewPage
-    rows.push_back(
-        RouteDefinition::pageWithoutTransition(QStringLiteral("/settings/printers"), printerSettingsPreviewPage));
-    // "/settings/payment-devices"  ERG > EPG(accessSettings) > PaymentDevicesPage
-    rows.push_back(
-        RouteDefinition::pageWithoutTransition(QStringLiteral("/settings/payment-devices"), paymentDevicesPage));
-    rows.push_back(RouteDefinition::page(QStringLiteral("/register"), registerScreen));
-    rows.push_back(
-        RouteDefinition::redirect(QStringLiteral("/employees"), QStringLiteral("/employee-selection")));
-    rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/employees/manage"),
-                                                          employeeManagementPage));
-    rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/inventory-jard"), dailyInventoryPage));
-    rows.push_back(RouteDefinition::pageWithoutTransition(QStringLiteral("/invoices"), invoicesPage));
+    const auto add = [&rows](RouteDefinition row, std::optional<RouteAccess> access) -> RouteDefinition& {
+        if (access) row.access = *access;
+        return rows.emplace_back(std::move(row));
+    };
+    const auto page = [](const QString& path, PageBuilder build) {
+        return RouteDefinition::page(path, std::move(build));
+    };
+    const auto instant = [](const QString& path, PageBuilder build) {
+        return RouteDefinition::pageWithoutTransition(path, std::move(build));
+    };
+
+    add(RouteDefinition::redirect(P::root, P::splash), std::nullopt).root = true;
+    add(page(P::splash, splashPage), Access::open()).root = true;
+    add(page(P::login, loginPage), Access::open()).root = true;
+    {
+        RouteDefinition& row = add(page(P::modeSelection, modeSelectionPage), Access::open());
+        row.title = routeSharedText("deviceRegister");
+        row.sideNavigation = false;
+    }
+    {
+        // The staff selection too needs the register: a terminal signed in for the first time sets
+        // up its register before anyone can enter a PIN (the PIN check needs a device the server
+        // knows). A context the server refuses still shows the page: its sign-out must stay reachable.
+        RouteDefinition& row = add(instant(P::employeeSelection, employeeSelectionPage),
+                                   Access::atRegister().showingPageWithoutContext());
+        row.sideNavigation = false;
+        row.sideEntry = routeSideEntry(0, AppGlyph::signOut,
+                                       [](const QWidget* context) { return KitTexts(context).signOut(); });
+        row.sideEntry->footer = true;
+    }
+    {
+        RouteDefinition& row = add(instant(P::pos, posEntryPage), selling);
+        row.title = pointOfSale;
+        row.defaultBar = false;
+        row.sideEntry =
+            routeSideEntry(2, AppGlyph::cart, [](const QWidget*) { return QStringLiteral("POS"); });
+        row.sideEntry->underToo = true;
+    }
+    for (const auto& [path, build] :
+         {std::pair{P::restaurant, &restaurantPosPage}, std::pair{P::retail, &retailPosPage}}) {
+        RouteDefinition& row = add(page(path, build), selling.withOpenShift());
+        row.title = pointOfSale;
+        row.sideNavigation = false;
+        row.defaultBar = false;
+    }
+    add(page(P::cart, cartPage), selling);
+    {
+        RouteDefinition& row = add(instant(P::redeemCoupon, couponRedemptionPage),
+                                   Access::employeeAtRegister().requiring(EmployeePermission::redeemCoupons));
+        row.title = routeSharedText("redeemCoupon");
+        row.sideEntry = routeSideEntry(4, AppGlyph::ticket, row.title);
+    }
+    {
+        RouteDefinition& row = add(instant(P::customers, customersPage), Access::employeeAtRegister());
+        row.title = routeSharedText("customers");
+        row.sideEntry = routeSideEntry(6, AppGlyph::people, row.title);
+    }
+    add(instant(P::paymentMethods, paymentMethodsPage), Access::employeeAtRegister()).sideEntry =
+        routeSideEntry(3, AppGlyph::creditCard,
+                       [](const QWidget* context) { return KitTexts(context).paymentMethods(); });
+    {
+        RouteDefinition& row = add(instant(P::dashboard, dashboardPage), Access::employeeAtRegister());
+        row.title = routeSharedText("home");
+        row.sideEntry = routeSideEntry(1, AppGlyph::home, row.title);
+    }
+    add(RouteDefinition::redirect(P::payment, P::cart), std::nullopt).sideNavigation = false;
+    add(page(P::receipt, receiptPage), selling).sideNavigation = false;
+    {
+        RouteDefinition& row =
+            add(instant(P::shift, shiftCashPage), Access::employeeAtRegister().withShiftPermission());
+        row.title = routeSharedText("shift");
+        row.sideEntry = routeSideEntry(9, AppGlyph::clock, row.title);
+    }
+    add(page(P::shiftDetails, shiftDetailsPage), Access::employeeAtRegister()).title =
+        routeSharedText("shift");
+    // The synchronisation page and the settings pages can discard unsent sales, repoint the payment
+    // terminals or sign the store out: they need `accessSettings`, and so do their entries.
+    {
+        RouteDefinition& row =
+            add(instant(P::sync, syncStatusPage),
+                Access::employeeAtRegister().requiring(EmployeePermission::accessSettings));
+        row.title = routeSharedText("sync");
+        row.sideEntry = routeSideEntry(10, AppGlyph::sync, row.title);
+    }
+    {
+        RouteDefinition& row = add(instant(P::settings, settingsHomePage), settings);
+        row.title = routeSharedText("settings");
+        row.sideEntry = routeSideEntry(13, AppGlyph::gear, row.title);
+        row.sideEntry->location = P::withSource(P::settings, P::fromSidebar);
+    }
+    {
+        RouteDefinition& row = add(instant(P::printers, printerSettingsPreviewPage), settings);
+        row.title = routeSharedText("printers");
+        row.sideEntry = routeSideEntry(11, AppGlyph::printer, row.title);
+    }
+    {
+        RouteDefinition& row = add(instant(P::paymentDevices, paymentDevicesPage), settings);
+        row.title = [](const QWidget* context) { return KitTexts(context).paymentDevices(); };
+        row.sideEntry = routeSideEntry(12, AppGlyph::handheld, row.title);
+        row.sideEntry->location = P::withSource(P::paymentDevices, P::fromSidebar);
+    }
+    {
+        RouteDefinition& row = add(page(P::registerSetup, registerScreen), Access::open());
+        row.title = routeSharedText("deviceRegister");
+        row.sideNavigation = false;
+    }
+    add(RouteDefinition::redirect(P::employees, P::employeeSelection), std::nullopt);
+    {
+        // Reached from the staff selection before anyone is active (its changes ask for the account
+        // password); the side navigation offers it only to employees who manage the staff.
+        RouteDefinition& row =
+            add(instant(P::employeeManagement, employeeManagementPage), Access::atRegister());
+        row.sideEntry = routeSideEntry(8, AppGlyph::group, routeSharedText("employeeManagement"));
+        row.sideEntry->alsoNeeds = EmployeePermission::manageEmployees;
+    }
+    {
+        RouteDefinition& row = add(instant(P::dailyInventory, dailyInventoryPage),
+                                   Access::employeeOnly().requiring(EmployeePermission::manageInventory));
+        row.sideEntry = routeSideEntry(7, AppGlyph::box, routeSharedText("dailyInventory"));
+        row.sideEntry->stockKeepingOnly = true;
+    }
+    {
+        RouteDefinition& row =
+            add(instant(P::invoices, invoicesPage),
+                Access::employeeAtRegister().requiring(EmployeePermission::manageInvoices));
+        row.title = routeSharedText("invoicesReturns");
+        row.sideEntry = routeSideEntry(5, AppGlyph::document, row.title);
+        row.sideEntry->underToo = true;
+        row.sideEntry->location = P::withSource(P::invoices, P::fromSidebar);
+    }
+    return rows;
+}
+
+std::vector<RouteDefinition> AppRouter::routes() {
+    std::vector<RouteDefinition> rows = records();
     RouteGuards::guardRoutes(rows);
     return rows;
 }

@@ -8,7 +8,10 @@ namespace tpos {
 class AppRouter {
 public:
     static const RouteTable& router();
-    // The rows in table order; `router` holds exactly these.
+    // The program's screens, one record each in table order, with their own page builders (the
+    // gates not yet around them).
+    static std::vector<RouteDefinition> records();
+    // The rows of `router`: the records, each page wrapped in the gates its record names.
     static std::vector<RouteDefinition> routes();
 };
 

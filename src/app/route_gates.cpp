@@ -5,7 +5,7 @@
 #include "features/register/models/pos_context_validation.h"
 #include "features/staff/models/employee_permission.h"
 #include "features/sync/application/periodic_sync_controller.h"
-#include "shared/ui/router/route_location.h"
+#include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/widgets/app_button.h"
@@ -21,8 +21,6 @@
 namespace tpos {
 
 namespace {
-
-const QString employeeSelection = QStringLiteral("/employee-selection");
 
 // A centred white card of at most `maxWidth` on an otherwise empty page.
 QFrame* centredCard(QWidget* page, int maxWidth) {
@@ -81,7 +79,8 @@ void reloadEmployee(const std::weak_ptr<EmployeeSessionController>& weak) {
 std::optional<GateDecision> decideEmployeeFirst(const ActiveEmployeeState& employee) {
     if (employee.isLoading()) return GateDecision::loading();
     if (employee.hasError()) return GateDecision::error(employee.errorMessage());
-    if (!employee.value().value_or(std::nullopt)) return GateDecision::redirect(employeeSelection);
+    if (!employee.value().value_or(std::nullopt))
+        return GateDecision::redirect(RoutePaths::employeeSelection);
     return std::nullopt;
 }
 
@@ -103,7 +102,7 @@ RegisterContextGate::RegisterContextGate(std::shared_ptr<PosBootstrapController>
 }
 
 QString RegisterContextGate::setupLocation(const QString& returnTo) {
-    return RouteLocation::withQuery(QStringLiteral("/register"), QStringLiteral("returnTo"), returnTo);
+    return RoutePaths::withReturnTo(RoutePaths::registerSetup, returnTo);
 }
 
 GateDecision RegisterContextGate::decide(const PosBootstrapState& state, const QString& returnTo,
@@ -139,7 +138,7 @@ EmployeeRequiredGate::EmployeeRequiredGate(std::shared_ptr<EmployeeSessionContro
 GateDecision EmployeeRequiredGate::decide(const ActiveEmployeeState& state, std::function<void()> retry) {
     if (state.isLoading()) return GateDecision::loading();
     if (state.hasError()) return GateDecision::error(state.errorMessage(), std::move(retry));
-    if (!state.value().value_or(std::nullopt)) return GateDecision::redirect(employeeSelection);
+    if (!state.value().value_or(std::nullopt)) return GateDecision::redirect(RoutePaths::employeeSelection);
     return GateDecision::show();
 }
 
@@ -169,7 +168,7 @@ ShiftRequiredGate::~ShiftRequiredGate() {
 }
 
 QString ShiftRequiredGate::shiftLocation(const QString& returnTo) {
-    return RouteLocation::withQuery(QStringLiteral("/shift"), QStringLiteral("returnTo"), returnTo);
+    return RoutePaths::withReturnTo(RoutePaths::shift, returnTo);
 }
 
 GateDecision ShiftRequiredGate::decide(const ActiveEmployeeState& employee, const PosBootstrapState& context,
@@ -250,7 +249,7 @@ QWidget* ShiftPermissionGate::buildLockCard(bool shiftOpen, QWidget* parent) {
         RouteGateTexts(page).backToDashboard(),
         [from] {
             if (!from) return;
-            if (RouterView* router = RouterView::of(from)) router->go(QStringLiteral("/dashboard"));
+            if (RouterView* router = RouterView::of(from)) router->go(RoutePaths::dashboard);
         },
         AppButtonVariant::primary, AppButtonSize::medium, card);
     back->setObjectName(QStringLiteral("ShiftPermissionBack"));

@@ -37,45 +37,8 @@ QWidget* RouteGuards::requirePermission(EmployeePermission permission, PageFacto
     return gate;
 }
 
-RouteAccess RouteGuards::accessFor(const QString& pattern) {
-    const auto is = [&pattern](std::initializer_list<const char*> patterns) {
-        for (const char* candidate : patterns) {
-            if (pattern == QLatin1String(candidate)) return true;
-        }
-        return false;
-    };
-    RouteAccess access;
-    if (is({"/pos", "/cart", "/receipt"})) {
-        access = {true, true, EmployeePermission::sell, false, false};
-    } else if (is({"/pos/restaurant", "/pos/retail"})) {
-        access = {true, true, EmployeePermission::sell, true, false};
-    } else if (is({"/coupons/redeem"})) {
-        access = {true, true, EmployeePermission::redeemCoupons, false, false};
-    } else if (is({"/invoices"})) {
-        access = {true, true, EmployeePermission::manageInvoices, false, false};
-    } else if (is({"/dashboard", "/customers", "/payment-methods", "/sync", "/shift/details/:id"})) {
-        access = {true, true, std::nullopt, false, false};
-    } else if (is({"/shift"})) {
-        access = {true, true, std::nullopt, false, true};
-    } else if (is({"/employees/manage"})) {
-        access = {true, false, std::nullopt, false, false};
-    } else if (is({"/employee-selection"})) {
-        // The staff selection too: a terminal signed in for the first time sets up its register
-        // before anyone can enter a PIN (the PIN check needs a device the server knows). A context
-        // the server refuses still shows the page: its sign-out must stay reachable.
-        access = {true, false, std::nullopt, false, false, true};
-    } else if (is({"/settings", "/settings/printers", "/settings/payment-devices"})) {
-        access = {false, true, std::nullopt, false, false};
-    } else if (is({"/inventory-jard"})) {
-        access = {false, true, EmployeePermission::manageInventory, false, false};
-    }
-    // These can discard unsent sales, repoint the payment terminals or sign the store out.
-    if (needsSettingsAccess(pattern)) access.permission = EmployeePermission::accessSettings;
-    return access;
-}
-
 PageBuilder RouteGuards::guarded(RouteAccess access, PageBuilder page) {
-    if (access == RouteAccess{}) return page;
+    if (access == RouteAccess::open()) return page;
     return [access, page = std::move(page)](const RouteMatch& match, QWidget* parent) -> QWidget* {
         ProviderContainer& container = routeContainer(parent);
         // Built from the inside out: each gate gets the factory of what it wraps.
@@ -118,16 +81,18 @@ PageBuilder RouteGuards::guarded(RouteAccess access, PageBuilder page) {
     };
 }
 
+PageBuilder RouteGuards::refused() {
+    return [](const RouteMatch&, QWidget* parent) -> QWidget* {
+        return new AccessGate([] { return GateDecision::denied(&EmployeePermissionGate::buildDeniedPage); },
+                              PageFactory{}, parent);
+    };
+}
+
 void RouteGuards::guardRoutes(std::vector<RouteDefinition>& rows) {
     for (RouteDefinition& row : rows) {
         if (row.kind == RouteKind::redirect) continue;
-        row.build = guarded(accessFor(row.pattern), std::move(row.build));
+        row.build = row.access ? guarded(*row.access, std::move(row.build)) : refused();
     }
-}
-
-bool RouteGuards::needsSettingsAccess(const QString& pattern) {
-    return pattern == QLatin1String("/sync") || pattern == QLatin1String("/settings") ||
-           pattern.startsWith(QLatin1String("/settings/"));
 }
 
 } // namespace tpos

@@ -12,6 +12,7 @@
 #include "features/update/presentation/app_update_gate.h"
 #include "shared/services/printing/discovery/printer_auto_discovery_service.h"
 #include "shared/services/printing/runs/print_queue_worker.h"
+#include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/widgets/overlay_host.h"
 #include "shared/ui/widgets/pos_shell.h"
@@ -57,7 +58,7 @@ TarveloPosApp::TarveloPosApp(ProviderContainer& container, QWidget* parent)
     _gate = new AppUpdateGate(container.read(appUpdateServiceProvider),
                               container.read(patchUpdateServiceProvider), _router, this);
     layout->addWidget(_gate);
-    _router->go(QStringLiteral("/"));
+    _router->go(RoutePaths::root);
     // Automatic printing and printer auto-discovery run from the first frame for as long as the
     // program runs (discovery scans the LAN only where TPOS_LAN_SCAN=1 switched scans on).
     container.read(autoPrintQueueProvider);
@@ -99,7 +100,7 @@ QCoro::Task<> TarveloPosApp::signOutAfterUnauthorized(QPointer<TarveloPosApp> ro
     auto signingOut = repository->logout();
     co_await std::move(signingOut);
     container->read(authSessionProvider)->invalidate();
-    if (root && root->router()) root->router()->go(QStringLiteral("/login"));
+    if (root && root->router()) root->router()->go(RoutePaths::login);
 }
 
 void TarveloPosApp::setLanguageCode(const QString& languageCode) {

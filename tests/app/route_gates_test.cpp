@@ -1,3 +1,4 @@
+#include "app/app_router.h"
 #include "app/route_gates.h"
 #include "app/route_guards.h"
 #include "app/tarvelo_pos_app.h"
@@ -82,14 +83,10 @@ protected:
         root = std::make_unique<TarveloPosApp>(container);
         settleUi();
 
-        std::vector<RouteDefinition> rows;
-        for (const char* pattern :
-             {"/pos", "/pos/restaurant", "/pos/retail", "/cart", "/receipt", "/coupons/redeem", "/invoices",
-              "/dashboard", "/customers", "/payment-methods", "/sync", "/shift", "/shift/details/:id",
-              "/employees/manage", "/settings", "/settings/printers", "/settings/payment-devices",
-              "/inventory-jard", "/register", "/employee-selection", "/login"}) {
-            rows.push_back(RouteDefinition::pageWithoutTransition(QString::fromLatin1(pattern),
-                                                                  stub(QString::fromLatin1(pattern))));
+        // The program's records, each page a stub inside the gates its record names.
+        std::vector<RouteDefinition> rows = AppRouter::records();
+        for (RouteDefinition& row : rows) {
+            if (row.kind != RouteKind::redirect) row.build = stub(row.pattern);
         }
         RouteGuards::guardRoutes(rows);
         table = std::make_unique<RouteTable>(std::move(rows));
@@ -205,6 +202,71 @@ TEST_F(RouteGatesUi, EveryRouteLandsWhereItsRulesSay) {
         EXPECT_EQ(land(QString::fromLatin1(c.location)), QString::fromLatin1(c.lands)) << why.str();
         EXPECT_EQ(pageShown(), c.pageShown) << why.str();
     }
+}
+
+// A row that says nothing of its rules is refused to everyone, a manager included: a page added to
+// the table without its gates must not be open to anyone who types its path.
+TEST_F(RouteGatesUi, ARowWithoutRulesIsRefused) {
+    registerContext->setState(PosBootstrapState::data(contextRecord(true, false)));
+    setEmployee(R"({"id":1,"name":"Boss","role":"manager"})");
+    std::vector<RouteDefinition> rows;
+    rows.push_back(
+        RouteDefinition::pageWithoutTransition(QStringLiteral("/reports"), stub(QStringLiteral("/reports"))));
+    RouteGuards::guardRoutes(rows);
+    delete router;
+    table = std::make_unique<RouteTable>(std::move(rows));
+    router = new RouterView(*table, root.get());
+    router->setTransitionsEnabled(false);
+    EXPECT_EQ(land(QStringLiteral("/reports")), "/reports");
+    EXPECT_FALSE(pageShown()) << "the page of a row without rules never shows";
+    auto* gate = qobject_cast<AccessGate*>(router->currentPage());
+    ASSERT_NE(gate, nullptr);
+    EXPECT_EQ(gate->shownKind(), GateDecision::Kind::denied);
+}
+
+// The side navigation offers a page exactly to whom its gates let in (once the register is set up):
+// an entry never leads to a refusal, and a page a person may open is offered unless its entry is
+// narrowed on purpose (the daily inventory to stock-keeping modes, the employee management to
+// those who manage the staff).
+TEST_F(RouteGatesUi, TheSideNavigationOffersWhatTheGatesLetIn) {
+    registerContext->setState(PosBootstrapState::data(contextRecord(true, false)));
+    const char* staff[] = {
+        R"({"id":1,"name":"Nobody","role":"waiter"})",
+        R"({"id":2,"name":"Seller","role":"cashier"})",
+        R"({"id":3,"name":"Voids","role":"waiter","can_void_orders":true})",
+        R"({"id":4,"name":"Refunds","role":"waiter","can_refund":true})",
+        R"({"id":5,"name":"Discounts","role":"waiter","can_give_discounts":true})",
+        R"({"id":6,"name":"Opens","role":"waiter","can_open_shift":true})",
+        R"({"id":7,"name":"Closes","role":"waiter","can_close_shift":true})",
+        R"({"id":8,"name":"Stock","role":"waiter","can_manage_inventory":true})",
+        R"({"id":9,"name":"Staff","role":"waiter","can_manage_employees":true})",
+        R"({"id":10,"name":"Settings","role":"waiter","can_access_settings":true})",
+        R"({"id":11,"name":"Boss","role":"manager"})",
+        R"({"id":12,"name":"Admin","role":"admin"})",
+        R"({"id":13,"name":"Gone","role":"owner","is_active":false})",
+    };
+    int entries = 0;
+    for (const RouteDefinition& route : table->routes()) {
+        if (!route.sideEntry) continue;
+        ++entries;
+        for (const char* record : staff) {
+            for (const bool shiftOpen : {false, true}) {
+                currentShift->setState(shiftState(shiftOpen));
+                setEmployee(record);
+                // What the side navigation sees: the active employee as the session holds it.
+                const bool offered = route.offeredTo({employees->current(), true, shiftOpen});
+                const bool narrowed =
+                    route.sideEntry->alsoNeeds.has_value() || route.sideEntry->stockKeepingOnly;
+                const QString location = route.entryLocation();
+                const bool opens = land(location) == location && pageShown();
+                const std::string why =
+                    location.toStdString() + " for " + record + (shiftOpen ? ", shift open" : "");
+                if (offered) EXPECT_TRUE(opens) << why << ": offered but refused";
+                if (opens && !narrowed) EXPECT_TRUE(offered) << why << ": opens but not offered";
+            }
+        }
+    }
+    EXPECT_GT(entries, 0);
 }
 
 TEST_F(RouteGatesUi, TheShiftPermissionFollowsTheShiftAndTheRole) {

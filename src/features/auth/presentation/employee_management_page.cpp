@@ -12,6 +12,7 @@
 #include "features/staff/application/employee_session_controller.h"
 #include "features/staff/data/employee_remote_repository.h"
 #include "features/sync/data/sync_service.h"
+#include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
@@ -670,7 +671,7 @@ QCoro::Task<> EmployeeManagementPage::runLogout() {
     s.session->invalidate();
     if (!self) co_return;
     _busy = false;
-    if (RouterView* router = RouterView::of(this)) router->go(QStringLiteral("/login"));
+    if (RouterView* router = RouterView::of(this)) router->go(RoutePaths::login);
 }
 
 } // namespace tpos

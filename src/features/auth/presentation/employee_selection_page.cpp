@@ -15,6 +15,7 @@
 #include "features/staff/application/employee_controller.h"
 #include "features/staff/application/employee_session_controller.h"
 #include "features/staff/data/employee_remote_repository.h"
+#include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
@@ -54,9 +55,6 @@ std::optional<QString> shiftOpenerName(const EmployeeSelectionServices& s, const
     return stored.isEmpty() ? std::nullopt : std::optional<QString>(stored);
 }
 
-const QString dashboard = QStringLiteral("/dashboard");
-const QString login = QStringLiteral("/login");
-const QString manageFromSelection = QStringLiteral("/employees/manage?source=selection");
 constexpr int tileHeight = 150;
 
 // The staff texts for work that left the widget tree with only the language's direction.
@@ -391,8 +389,8 @@ void PinSheet::verify() {
 
 void PinSheet::finishVerification(const Outcome& outcome) {
     switch (outcome.kind) {
-    case Outcome::Kind::sessionEnded: finish(QVariant(login)); return;
-    case Outcome::Kind::activated: finish(QVariant(dashboard)); return;
+    case Outcome::Kind::sessionEnded: finish(QVariant(RoutePaths::login)); return;
+    case Outcome::Kind::activated: finish(QVariant(RoutePaths::dashboard)); return;
     case Outcome::Kind::declined: setVerifying(false); return; // the PIN stays entered
     case Outcome::Kind::failed: verificationFailed(outcome.failure); return;
     case Outcome::Kind::none: setVerifying(false); return;
@@ -424,8 +422,12 @@ EmployeeSelectionPage::EmployeeSelectionPage(EmployeeSelectionServices services,
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
     // Light buttons: the outline variant's blue would vanish on the blue header.
-    _add = new AppButton(texts.addEmployee(), [this] { go(this, manageFromSelection); }, AppButtonVariant::soft,
-                         AppButtonSize::small, header);
+    _add = new AppButton(
+        texts.addEmployee(),
+        [this] {
+            go(this, RoutePaths::withSource(RoutePaths::employeeManagement, RoutePaths::fromSelection));
+        },
+        AppButtonVariant::soft, AppButtonSize::small, header);
     _add->setObjectName(QStringLiteral("EmployeeSelectionAdd"));
     _sync = new AppButton(texts.fullSync(), [this] { fullSync(); }, AppButtonVariant::soft, AppButtonSize::small, header);
     _sync->setObjectName(QStringLiteral("EmployeeSelectionSync"));
@@ -583,8 +585,12 @@ void EmployeeSelectionPage::rebuild() {
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
         emptyLayout->addWidget(text);
-        auto* add = new AppButton(texts.addEmployee(), [this] { go(this, manageFromSelection); },
-                                  AppButtonVariant::primary, AppButtonSize::medium, empty);
+        auto* add = new AppButton(
+            texts.addEmployee(),
+            [this] {
+                go(this, RoutePaths::withSource(RoutePaths::employeeManagement, RoutePaths::fromSelection));
+            },
+            AppButtonVariant::primary, AppButtonSize::medium, empty);
         emptyLayout->addWidget(add, 0, Qt::AlignHCenter);
         emptyLayout->addStretch(2);
         _body->addWidget(empty, 1);
@@ -747,7 +753,7 @@ QCoro::Task<> runFinalLogout(QPointer<EmployeeSelectionPage> page, EmployeeSelec
         auto signingOut = s.auth->logout();
         co_await std::move(signingOut);
         s.session->invalidate();
-        if (page) go(page, login);
+        if (page) go(page, RoutePaths::login);
     } catch (const std::exception& error) {
         AppLogger::log(QStringLiteral("staff.final_logout.failed error=") + errorDisplayText(error));
     }
@@ -766,7 +772,7 @@ void EmployeeSelectionPage::fullSync() {
                                                                                 bool sessionEnded) {
         if (!self) return;
         if (sessionEnded) {
-            go(self, login);
+            go(self, RoutePaths::login);
         } else if (failure) {
             reportResult(self, *failure, false);
         } else {
@@ -830,7 +836,7 @@ QCoro::Task<> runReset(QPointer<EmployeeSelectionResetPage> page, EmployeeSelect
         const std::optional<bool> answer = co_await std::move(asking);
         if (!page) co_return;
         if (answer != true) {
-            go(page, dashboard);
+            go(page, RoutePaths::dashboard);
             co_return;
         }
     }

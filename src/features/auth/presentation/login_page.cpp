@@ -6,6 +6,7 @@
 #include "features/auth/application/friendly_pos_login_error.h"
 #include "features/auth/application/login_form.h"
 #include "features/auth/presentation/login_texts.h"
+#include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
@@ -35,7 +36,6 @@ namespace tpos {
 namespace {
 
 constexpr int cardMaxWidth = 440;
-const QString nextLocation = QStringLiteral("/employee-selection");
 
 QString progressText(LoginProgress step, const LoginTexts& texts) {
     switch (step) {
@@ -350,7 +350,7 @@ void LoginPage::submit() {
 }
 
 void LoginPage::signInSucceeded() {
-    if (RouterView* router = RouterView::of(this)) router->go(nextLocation);
+    if (RouterView* router = RouterView::of(this)) router->go(RoutePaths::employeeSelection);
     // The router deletes this page later; until then it shows its last progress text.
     setLoading(false);
 }

@@ -1,5 +1,4 @@
 #include "features/dashboard/presentation/pos_dashboard_page.h"
-#include "features/dashboard/application/dashboard_quick_actions.h"
 
 #include "core/localization/app_localizations.h"
 #include "core/localization/ui_language.h"
@@ -7,6 +6,7 @@
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/shift/application/shift_status_controller.h"
 #include "features/staff/application/employee_session_controller.h"
+#include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
@@ -133,7 +133,7 @@ void PosDashboardPage::rebuild() {
         _column->addWidget(new AppLoading({}, this), 1);
         if (!_s.activeEmployee->state().isLoading() && !_leaving) {
             _leaving = true;
-            RouterView::goAfterFrame(this, QStringLiteral("/employee-selection"));
+            RouterView::goAfterFrame(this, RoutePaths::employeeSelection);
         }
         return;
     }
@@ -171,8 +171,8 @@ void PosDashboardPage::rebuild() {
     _column->addWidget(tiles);
     relayoutTiles();
 
-    _column->addWidget(buildQuickActions(figures.pendingOperations, shift.isOpen(), _s.context->current().has_value(),
-                                         DashboardQuickActions::offeredTo(employee, shift.isOpen())));
+    _column->addWidget(buildQuickActions(figures.pendingOperations, shift.isOpen(),
+                                         _s.context->current().has_value(), employee));
     _column->addWidget(buildInformation(employeeName, figures.pendingOperations));
     _column->addStretch(1);
 }
@@ -247,7 +247,7 @@ QWidget* PosDashboardPage::buildHeader(const QString& name) {
 }
 
 QWidget* PosDashboardPage::buildQuickActions(int pending, bool shiftOpen, bool hasContext,
-                                             const DashboardQuickActions& offered) {
+                                             const std::optional<Employee>& employee) {
     const AppLocalizations texts = WidgetLanguage::texts(this);
     QFrame* card = section(this, texts.quickActions());
     card->setObjectName(QStringLiteral("DashboardQuickActions"));
@@ -268,17 +268,21 @@ QWidget* PosDashboardPage::buildQuickActions(int pending, bool shiftOpen, bool h
         return button;
     };
     // Only what the employee's gates would open is offered: no button leads to the refusal page.
-    if (offered.newSale)
-        action(QStringLiteral("DashboardNewSale"), texts.t(QStringLiteral("newSale")), QStringLiteral("/pos"), true,
+    const RouterView* router = RouterView::of(this);
+    const auto opens = [router, &employee, shiftOpen](const QString& path) {
+        return router && router->table().letsIn(path, employee, shiftOpen);
+    };
+    if (opens(RoutePaths::pos))
+        action(QStringLiteral("DashboardNewSale"), texts.t(QStringLiteral("newSale")), RoutePaths::pos, true,
                hasContext);
-    if (offered.shift)
+    if (opens(RoutePaths::shift))
         action(QStringLiteral("DashboardShift"), shiftOpen ? texts.closeShift() : texts.openShift(),
-               QStringLiteral("/shift"), false, true);
-    if (offered.invoices)
-        action(QStringLiteral("DashboardInvoices"), texts.invoices(), QStringLiteral("/invoices"), false, true);
-    QPushButton* sync = offered.syncNow ? action(QStringLiteral("DashboardSyncNow"), texts.syncNow(),
-                                                 QStringLiteral("/sync"), false, true)
-                                        : nullptr;
+               RoutePaths::shift, false, true);
+    if (opens(RoutePaths::invoices))
+        action(QStringLiteral("DashboardInvoices"), texts.invoices(), RoutePaths::invoices, false, true);
+    QPushButton* sync = opens(RoutePaths::sync) ? action(QStringLiteral("DashboardSyncNow"), texts.syncNow(),
+                                                         RoutePaths::sync, false, true)
+                                                : nullptr;
     if (sync && pending >= 1) {
         auto* badge = new QLabel(QString::number(pending), sync);
         badge->setObjectName(QStringLiteral("DashboardSyncBadge"));
@@ -295,9 +299,9 @@ QWidget* PosDashboardPage::buildQuickActions(int pending, bool shiftOpen, bool h
             badge->move(rtl ? 2 : sync->width() - badge->width() - 2, 2);
         });
     }
-    if (offered.printers)
-        action(QStringLiteral("DashboardPrinters"), texts.t(QStringLiteral("printers")),
-               QStringLiteral("/settings/printers"), false, true);
+    if (opens(RoutePaths::printers))
+        action(QStringLiteral("DashboardPrinters"), texts.t(QStringLiteral("printers")), RoutePaths::printers,
+               false, true);
     row->addStretch(1);
     static_cast<QVBoxLayout*>(card->layout())->addLayout(row);
     return card;

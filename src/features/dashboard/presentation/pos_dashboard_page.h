@@ -1,9 +1,11 @@
 #pragma once
 
 #include "features/dashboard/application/dashboard_data.h"
+#include "features/staff/models/employee.h"
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QGridLayout;
 class QVBoxLayout;
@@ -13,7 +15,6 @@ namespace tpos {
 class EmployeeSessionController;
 class PosBootstrapController;
 class ShiftStatusController;
-struct DashboardQuickActions;
 
 // "/dashboard", the terminal's home page: a greeting for the active employee, the state of the
 // shift, four sales figures of the shift from the invoices stored here, the operations waiting for
@@ -40,7 +41,9 @@ private:
     void rebuild();
     void relayoutTiles();
     QWidget* buildHeader(const QString& name);
-    QWidget* buildQuickActions(int pending, bool shiftOpen, bool hasContext, const DashboardQuickActions& offered);
+    // Only the actions whose route lets the employee in (its record in the router's table).
+    QWidget* buildQuickActions(int pending, bool shiftOpen, bool hasContext,
+                               const std::optional<Employee>& employee);
     QWidget* buildInformation(const QString& name, int pending);
 
     Services _s;

@@ -12,6 +12,7 @@
 #include "shared/services/printing/documents/printable_invoice.h"
 #include "shared/services/printing/printers/printer_service.h"
 #include "shared/services/printing/runs/print_run.h"
+#include "shared/ui/router/route_paths.h"
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
@@ -228,7 +229,7 @@ InvoicesListPage::InvoicesListPage(Services services, QString source, QString se
     setObjectName(QStringLiteral("InvoicesListPage"));
     const AppLocalizations shared(WidgetLanguage::of(parent));
     const InvoiceTexts texts = InvoiceTexts(parent);
-    const bool fromSidebar = _source == QLatin1String("sidebar");
+    const bool fromSidebar = _source == RoutePaths::fromSidebar;
 
     auto* refresh = new QToolButton(this);
     refresh->setObjectName(QStringLiteral("InvoicesRefresh"));

@@ -6,6 +6,7 @@
 #include "features/cart/application/cart_controller.h"
 #include "features/pos/presentation/cart_parts.h"
 #include "features/pos/presentation/selling_texts.h"
+#include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
@@ -103,9 +104,9 @@ QCoro::Task<> CartPage::openPayment() {
     _paying = false;
     if (!_s.cart->state().items.empty()) co_return;
     if (_s.navigate) {
-        _s.navigate(QStringLiteral("/receipt"));
+        _s.navigate(RoutePaths::receipt);
     } else if (RouterView* router = RouterView::of(this)) {
-        if (router->isShowing(this)) router->go(QStringLiteral("/receipt"));
+        if (router->isShowing(this)) router->go(RoutePaths::receipt);
     }
 }
 

@@ -5,12 +5,12 @@
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/shift/application/shift_status_controller.h"
 #include "features/staff/application/employee_session_controller.h"
+#include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_loading.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace tpos {
@@ -28,10 +28,10 @@ PosEntryPage::PosEntryPage(Services services, QWidget* parent) : QWidget(parent)
 }
 
 QString PosEntryPage::destination(const PosBootstrap& context, const ShiftState& shift) {
-    const QString selling = context.posMode == PosMode::restaurantCafe ? QStringLiteral("/pos/restaurant")
-                                                                        : QStringLiteral("/pos/retail");
+    const QString selling =
+        context.posMode == PosMode::restaurantCafe ? RoutePaths::restaurant : RoutePaths::retail;
     if (context.offlineSettings.requireShift && !shift.isOpen())
-        return QStringLiteral("/shift?returnTo=") + QString::fromLatin1(QUrl::toPercentEncoding(selling));
+        return RoutePaths::withReturnTo(RoutePaths::shift, selling);
     return selling;
 }
 
@@ -56,7 +56,7 @@ void PosEntryPage::refresh() {
     if (!_s.activeEmployee->current()) {
         _leaving = true;
         show(new AppLoading(texts.common().loading()));
-        _s.navigate(this, QStringLiteral("/employee-selection"));
+        _s.navigate(this, RoutePaths::employeeSelection);
         return;
     }
     const PosBootstrapState& context = _s.context->state();

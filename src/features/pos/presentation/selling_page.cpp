@@ -11,6 +11,7 @@
 #include "features/pos/presentation/selling_texts.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/shift/application/shift_status_controller.h"
+#include "shared/ui/router/route_paths.h"
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_error.h"
@@ -108,12 +109,12 @@ void SellingPage::rebuild() {
 PosHeader::Actions SellingPage::navigationActions() {
     PosHeader::Actions actions;
     // Only the pages the employee may open are offered: no icon leads to the refusal page.
-    const DashboardQuickActions offered = SellingPageParts::navigationOffered(_s.activeEmployee, _s.shift);
-    if (offered.shift) actions.closeShift = [this] { navigate(QStringLiteral("/shift")); };
-    if (offered.invoices) actions.recentReceipts = [this] { navigate(QStringLiteral("/invoices")); };
-    if (offered.syncNow) actions.sync = [this] { navigate(QStringLiteral("/sync")); };
-    if (offered.printers) actions.printerSettings = [this] { navigate(QStringLiteral("/settings")); };
-    actions.home = [this] { navigate(QStringLiteral("/dashboard")); };
+    const SellingPageParts::SellingNavigation offered = SellingPageParts::navigationOffered(this, _s.activeEmployee, _s.shift);
+    if (offered.shift) actions.closeShift = [this] { navigate(RoutePaths::shift); };
+    if (offered.invoices) actions.recentReceipts = [this] { navigate(RoutePaths::invoices); };
+    if (offered.sync) actions.sync = [this] { navigate(RoutePaths::sync); };
+    if (offered.settings) actions.printerSettings = [this] { navigate(RoutePaths::settings); };
+    actions.home = [this] { navigate(RoutePaths::dashboard); };
     return actions;
 }
 

@@ -5,7 +5,6 @@
 #include "core/utils/detached_task.h"
 #include "features/cart/application/cart_controller.h"
 #include "features/catalog/models/pos_category_color_registry.h"
-#include "features/dashboard/application/dashboard_quick_actions.h"
 #include "features/invoices/application/pos_invoice_controller.h"
 #include "features/invoices/application/refundable_invoices.h"
 #include "features/invoices/data/pos_invoice_local_repository.h"
@@ -16,6 +15,7 @@
 #include "features/shift/application/shift_status_controller.h"
 #include "features/staff/models/employee_permission.h"
 #include "shared/services/printing/printers/pos_receipt_actions.h"
+#include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
@@ -257,7 +257,7 @@ QCoro::Task<> payCurrentCart(QWidget* page, PaymentDialog::Services services,
     const std::optional<PosBootstrap> bootstrap = context->current();
     bool printer = false;
     if (receipts && bootstrap) printer = co_await receipts->hasCustomerPrinter(bootstrap->printers);
-    if (guard && !printer && navigate) navigate(QStringLiteral("/receipt"));
+    if (guard && !printer && navigate) navigate(RoutePaths::receipt);
 }
 
 QWidget* contextStateScreen(std::shared_ptr<PosBootstrapController> context, const QString& loadingText,
@@ -295,10 +295,22 @@ bool mayGiveDiscounts(const std::function<std::optional<Employee>()>& activeEmpl
     return employee && employeeHasPermission(*employee, EmployeePermission::giveDiscounts);
 }
 
-DashboardQuickActions navigationOffered(const std::function<std::optional<Employee>()>& activeEmployee,
-                                        const std::shared_ptr<ShiftStatusController>& shift) {
+SellingNavigation navigationOffered(const QWidget* page,
+                                    const std::function<std::optional<Employee>()>& activeEmployee,
+                                    const std::shared_ptr<ShiftStatusController>& shift) {
+    SellingNavigation offered;
+    const RouterView* router = RouterView::of(page);
+    if (!router) return offered;
     const std::optional<Employee> employee = activeEmployee ? activeEmployee() : std::nullopt;
-    return DashboardQuickActions::offeredTo(employee, shift && shift->state().isOpen());
+    const bool shiftOpen = shift && shift->state().isOpen();
+    const auto opens = [router, &employee, shiftOpen](const QString& path) {
+        return router->table().letsIn(path, employee, shiftOpen);
+    };
+    offered.shift = opens(RoutePaths::shift);
+    offered.invoices = opens(RoutePaths::invoices);
+    offered.sync = opens(RoutePaths::sync);
+    offered.settings = opens(RoutePaths::settings);
+    return offered;
 }
 
 void navigate(QWidget* page, const std::function<void(const QString&)>& navigate, const QString& location) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/utils/utc_time.h"
-#include "features/dashboard/application/dashboard_quick_actions.h"
 #include "features/invoices/presentation/payment_dialog.h"
 #include "features/staff/models/employee.h"
 #include "shared/ui/widgets/app_icons.h"
@@ -75,10 +74,18 @@ bool canSell(const PosBootstrapController& context, const ShiftStatusController&
 bool websiteOrderSelected(const OnlineOrdersController* onlineOrders);
 // Whether the active employee may give discounts.
 bool mayGiveDiscounts(const std::function<std::optional<Employee>()>& activeEmployee);
-// The pages of the header's navigation that the active employee may open (the gates' own rules,
-// as the dashboard offers its quick actions): shift, invoices, synchronisation and settings.
-DashboardQuickActions navigationOffered(const std::function<std::optional<Employee>()>& activeEmployee,
-                                        const std::shared_ptr<ShiftStatusController>& shift);
+// The pages of the header's navigation that the active employee may open: each as the record of its
+// route lets them in (`RouteTable::letsIn` of the router that shows `page`), as the side navigation
+// and the dashboard offer theirs. A page that no router shows offers none of them.
+struct SellingNavigation {
+    bool shift = false;
+    bool invoices = false;
+    bool sync = false;
+    bool settings = false;
+};
+SellingNavigation navigationOffered(const QWidget* page,
+                                    const std::function<std::optional<Employee>()>& activeEmployee,
+                                    const std::shared_ptr<ShiftStatusController>& shift);
 // Goes to `location` through `navigate`, or, without it, through the router that shows `page`.
 void navigate(QWidget* page, const std::function<void(const QString&)>& navigate, const QString& location);
 // F4, F6 and F8 without modifiers run `f4`, `f6` and `f8`, unless a dialog or sheet has the screen.

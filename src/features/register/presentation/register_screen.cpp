@@ -6,6 +6,7 @@
 #include "core/utils/detached_task.h"
 #include "features/register/models/pos_context_validation.h"
 #include "features/register/presentation/register_texts.h"
+#include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
@@ -198,7 +199,7 @@ void RegisterScreen::setBusy(bool busy) {
 }
 
 QString RegisterScreen::destination() const {
-    return _returnTo.isEmpty() ? QStringLiteral("/pos") : _returnTo;
+    return _returnTo.isEmpty() ? RoutePaths::pos : _returnTo;
 }
 
 void RegisterScreen::reportFailure(const QString& text) {
@@ -473,13 +474,13 @@ ModeSelectionPage::ModeSelectionPage(QWidget* parent) : QWidget(parent) {
         };
     };
     auto* restaurant =
-        new AppButton(texts.t(QStringLiteral("restaurantMode")), go(QStringLiteral("/pos/restaurant")),
+        new AppButton(texts.t(QStringLiteral("restaurantMode")), go(RoutePaths::restaurant),
                       AppButtonVariant::primary, AppButtonSize::large, AppGlyph::restaurant, false, this);
     restaurant->setObjectName(QStringLiteral("RestaurantMode"));
     restaurant->setMinimumSize(360, 72);
     layout->addWidget(restaurant, 0, Qt::AlignHCenter);
     auto* retail =
-        new AppButton(texts.t(QStringLiteral("retailMode")), go(QStringLiteral("/pos/retail")),
+        new AppButton(texts.t(QStringLiteral("retailMode")), go(RoutePaths::retail),
                       AppButtonVariant::secondary, AppButtonSize::large, AppGlyph::store, false, this);
     retail->setObjectName(QStringLiteral("RetailMode"));
     retail->setMinimumSize(360, 72);

@@ -18,6 +18,7 @@
 #include "shared/services/printing/printers/managed_printer_service.h"
 #include "shared/services/printing/runs/print_queue_worker.h"
 #include "shared/services/printing/runs/print_run.h"
+#include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
@@ -374,7 +375,7 @@ QCoro::Task<> SettingsPage::signOut() {
     co_await std::move(signingOut);
     if (s.session) s.session->invalidate();
     if (!self) co_return;
-    if (RouterView* router = RouterView::of(self)) router->go(QStringLiteral("/login"));
+    if (RouterView* router = RouterView::of(self)) router->go(RoutePaths::login);
 }
 
 // ---- Printer set-up ----

@@ -11,6 +11,7 @@
 #include "features/shift/presentation/shift_page_parts.h"
 #include "features/shift/presentation/shift_texts.h"
 #include "shared/ui/router/page_guard.h"
+#include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
@@ -93,9 +94,12 @@ ShiftDetailsPage::ShiftDetailsPage(Services services, QString shiftId, QWidget* 
     _preview = action(QStringLiteral("ShiftReportPreview"), texts.reportPreview(), AppGlyph::document);
     _print = action(QStringLiteral("ShiftReportPrint"), texts.reportPrint(), AppGlyph::printer);
     _refresh = action(QStringLiteral("ShiftDetailsRefresh"), texts.refresh(), AppGlyph::refresh);
-    auto* topbar = new PosTopbar(texts.detailsTitle(), {_preview, _print, _refresh}, true, [this] {
-        if (RouterView* router = RouterView::of(this)) router->go(QStringLiteral("/shift"));
-    }, this);
+    auto* topbar = new PosTopbar(
+        texts.detailsTitle(), {_preview, _print, _refresh}, true,
+        [this] {
+            if (RouterView* router = RouterView::of(this)) router->go(RoutePaths::shift);
+        },
+        this);
 
     auto* body = new QWidget(this);
     _bodyLayout = new QVBoxLayout(body);

@@ -6,6 +6,7 @@
 #include "features/shift/application/shift_records.h"
 #include "features/shift/presentation/shift_texts.h"
 #include "shared/ui/router/page_guard.h"
+#include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -102,7 +102,7 @@ ShiftHistoryList::ShiftHistoryList(std::shared_ptr<ShiftRecords> records, int re
 QString ShiftHistoryList::detailsPath(const std::optional<QString>& shiftId) {
     const QString id = shiftId.value_or(QString()).trimmed();
     if (id.isEmpty()) return {};
-    return QStringLiteral("/shift/details/") + QString::fromLatin1(QUrl::toPercentEncoding(id));
+    return RoutePaths::shiftDetailsOf(id);
 }
 
 void ShiftHistoryList::setRevision(int revision) {

@@ -10,6 +10,7 @@
 #include "features/startup/application/startup_pos_validation.h"
 #include "features/startup/presentation/startup_texts.h"
 #include "shared/ui/router/route_location.h"
+#include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
@@ -74,7 +75,7 @@ QCoro::Task<> endUnusableSession(QPointer<SplashPage> page, std::shared_ptr<Auth
         logSignOutFailure(error);
     }
     session->invalidate();
-    if (page && page->isShown()) RouterView::of(page)->go(SplashPage::login);
+    if (page && page->isShown()) RouterView::of(page)->go(RoutePaths::login);
 }
 
 SplashPage::SplashPage(Services services, QWidget* parent) : QWidget(parent), _s(std::move(services)) {
@@ -123,7 +124,7 @@ void SplashPage::followSession() {
         showLoading();
         if (!_loginQueued) {
             _loginQueued = true;
-            afterFrame([this] { RouterView::of(this)->go(login); });
+            afterFrame([this] { RouterView::of(this)->go(RoutePaths::login); });
         }
         return;
     }
@@ -154,8 +155,8 @@ void SplashPage::validationFinished(int run, std::optional<PosBootstrap> context
         showLoading(StartupTexts(this).openingEmployeeSelection());
         afterFrame([this] {
             RouterView* router = RouterView::of(this);
-            if (RouteLocation::parse(router->location()).path() != employeeSelection)
-                router->go(employeeSelection);
+            if (RouteLocation::parse(router->location()).path() != RoutePaths::employeeSelection)
+                router->go(RoutePaths::employeeSelection);
         });
         return;
     }

@@ -39,9 +39,6 @@ public:
     // The text on screen: a progress message or the error shown.
     const QString& message() const { return _message; }
 
-    static inline const QString employeeSelection = QStringLiteral("/employee-selection");
-    static inline const QString login = QStringLiteral("/login");
-
 Q_SIGNALS:
     void messageChanged(const QString& message);
 

@@ -1,9 +1,10 @@
 #include "shared/ui/router/router_view.h"
 
+#include "shared/ui/router/route_paths.h"
 #include "shared/ui/theme/app_colors.h"
-#include "shared/ui/widgets/widget_language.h"
 #include "shared/ui/widgets/kit_texts.h"
 #include "shared/ui/widgets/page_parts.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -164,7 +165,7 @@ QWidget* RouterView::buildNotFoundPage(const QString& error) {
         KitTexts(page).backToStart(), card);
     home->setObjectName(QStringLiteral("PageNotFoundHome"));
     home->setMinimumHeight(48);
-    connect(home, &QPushButton::clicked, this, [this] { go(QStringLiteral("/")); });
+    connect(home, &QPushButton::clicked, this, [this] { go(RoutePaths::root); });
     cardLayout->addWidget(home);
     PageParts::addCentred(layout, card, 480);
     layout->addStretch(2);

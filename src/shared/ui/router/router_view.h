@@ -34,6 +34,8 @@ public:
     // The location of the route on screen (after redirects).
     QString location() const { return _location; }
     QWidget* currentPage() const;
+    // The table this router shows: the records of its routes.
+    const RouteTable& table() const { return _table; }
     void setTransitionsEnabled(bool enabled) { _transitions = enabled; }
 
 Q_SIGNALS:

@@ -1,12 +1,12 @@
 #include "shared/ui/widgets/pos_scaffold.h"
 
 #include "core/localization/app_localizations.h"
+#include "shared/ui/router/route_table.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/overlay_host.h"
 #include "shared/ui/widgets/pos_shell.h"
 #include "shared/ui/widgets/pos_sidebar.h"
 #include "shared/ui/widgets/widget_language.h"
-#include "shared/ui/widgets/kit_texts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -101,42 +101,8 @@ private:
 };
 } // namespace
 
-bool PosScaffold::isRootRoute(const QString& path) {
-    return path == QLatin1String("/") || path == QLatin1String("/splash") || path == QLatin1String("/login");
-}
-
-bool PosScaffold::showsAppShell(const QString& path) {
-    if (isRootRoute(path)) return false;
-    if (path == QLatin1String("/employee-selection")) return false;
-    if (path == QLatin1String("/register") || path.startsWith(QLatin1String("/register"))) return false;
-    if (path == QLatin1String("/payment") || path == QLatin1String("/receipt")) return false;
-    return true;
-}
-
-QString PosScaffold::titleForRoute(const QWidget* context, const QString& path) {
-    const AppLocalizations texts = WidgetLanguage::texts(context);
-    struct Row {
-        const char* prefix;
-        const char* key; // empty: the inline pair below
-    };
-    static const Row rows[] = {
-        {"/pos", "pointOfSale"},
-        {"/coupons/redeem", "redeemCoupon"},
-        {"/customers", "customers"},
-        {"/invoices", "invoicesReturns"},
-        {"/sync", "sync"},
-        {"/shift", "shift"},
-        {"/settings/printers", "printers"},
-        {"/settings/payment-devices", ""},
-        {"/settings", "settings"},
-        {"/register", "deviceRegister"},
-        {"/dashboard", "home"},
-    };
-    for (const Row& row : rows) {
-        if (!path.startsWith(QLatin1String(row.prefix))) continue;
-        if (*row.key == '\0') return KitTexts(context).paymentDevices();
-        return texts.t(QString::fromLatin1(row.key));
-    }
+QString PosScaffold::titleForRoute(const RouteDefinition* route, const QWidget* context) {
+    if (route && route->title) return route->title(context);
     return QStringLiteral("Tarvelo POS");
 }
 
@@ -165,8 +131,9 @@ PosScaffold::PosScaffold(QWidget* body, QWidget* header, bool hideSidebar, bool 
 }
 
 bool PosScaffold::sidebarWanted() const {
-    const bool hidden = _path.startsWith(QLatin1String("/pos/")) || _hideSidebar;
-    return PosShell::of(this)->signedIn() && showsAppShell(_path) && !hidden;
+    if (_hideSidebar || PosShell::onRootRoute(this)) return false;
+    const RouteDefinition* route = PosShell::currentRoute(this);
+    return PosShell::of(this)->signedIn() && (!route || route->sideNavigation);
 }
 
 int PosScaffold::bodyInset() const {
@@ -227,9 +194,10 @@ void PosScaffold::rebuild() {
         _header->setParent(_top);
         headerRow->addWidget(_header, 1);
         _header->show();
-    } else if (!isRootRoute(_path) && !_path.startsWith(QLatin1String("/pos"))) {
+    } else if (const RouteDefinition* route = PosShell::currentRoute(this);
+               !PosShell::onRootRoute(this) && (!route || route->defaultBar)) {
         QToolButton* menu = _drawerMode ? buildMenuButton(nullptr) : nullptr;
-        auto* bar = new DefaultNavigationBar(titleForRoute(this, _path), menu, this);
+        auto* bar = new DefaultNavigationBar(titleForRoute(route, this), menu, this);
         _menuButton = menu;
         _top = bar;
         _navigationBar = bar;

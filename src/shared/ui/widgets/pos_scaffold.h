@@ -11,20 +11,22 @@ class QVBoxLayout;
 namespace tpos {
 
 class PosSidebar;
+struct RouteDefinition;
 
-// The page frame of every screen. From the route path, the store-account sign-in and its own
-// width it decides where the side navigation goes:
-// - wanted when signed in, on a path that shows the app shell (not "/", "/splash", "/login",
-//   "/employee-selection", "/register…", "/payment", "/receipt"), not under "/pos/" and not
-//   `hideSidebar`;
+// The page frame of every screen. From the record of its route (RouteDefinition: root or not, side
+// navigation or not, default bar or not, title), the store-account sign-in and its own width it
+// decides where the side navigation goes:
+// - wanted when signed in, on a route that is not a root route and allows the side navigation (not
+//   the staff selection, the register set-up, the receipt, the selling pages), and not `hideSidebar`;
 // - beside the body at 760 wide and more; below that in a drawer (252 wide, from the leading edge)
 //   behind a menu button;
 // Above the body: `header` (as a rule a PosTopbar), with the menu button before it in drawer mode;
 // without a header, a default navigation bar titled after the route, except on root routes and
-// under "/pos". The body fills the rest: with `fullBleed` as it is, otherwise centred, at most 1080
-// wide, inset 12 (8 when the body area is narrower than 700).
+// routes without one (the selling routes). The body fills the rest: with `fullBleed` as it is,
+// otherwise centred, at most 1080 wide, inset 12 (8 when the body area is narrower than 700).
 //
-//     auto* frame = new PosScaffold(body, new PosTopbar(title), /*hideSidebar=*/false, /*fullBleed=*/false, this);
+//     auto* frame = new PosScaffold(body, new PosTopbar(title), /*hideSidebar=*/false, /*fullBleed=*/false,
+//     this);
 class PosScaffold : public QWidget {
     Q_OBJECT
 public:
@@ -34,10 +36,8 @@ public:
     PosScaffold(QWidget* body, QWidget* header = nullptr, bool hideSidebar = false, bool fullBleed = false,
                 QWidget* parent = nullptr);
 
-    // The route rules, for the frame and for tests.
-    static bool isRootRoute(const QString& path);
-    static bool showsAppShell(const QString& path);
-    static QString titleForRoute(const QWidget* context, const QString& path);
+    // The default bar's title on `route` (the program's name without a route or a title).
+    static QString titleForRoute(const RouteDefinition* route, const QWidget* context);
 
     QWidget* body() const { return _body; }
     QWidget* header() const { return _header; }

@@ -3,6 +3,7 @@
 #include "core/sync/connectivity_monitor.h"
 #include "features/auth/application/auth_session.h"
 #include "features/register/application/pos_bootstrap_controller.h"
+#include "features/shift/application/shift_status_controller.h"
 #include "features/staff/application/employee_session_controller.h"
 #include "shared/ui/router/route_location.h"
 #include "shared/ui/router/router_view.h"
@@ -43,6 +44,18 @@ QString PosShell::currentPath(const QWidget* widget) {
     return RouteLocation::parse(router->location()).path();
 }
 
+const RouteDefinition* PosShell::currentRoute(const QWidget* widget) {
+    const RouterView* router = RouterView::of(widget);
+    if (!router) return nullptr;
+    return router->table().recordFor(RouteLocation::parse(router->location()).path());
+}
+
+bool PosShell::onRootRoute(const QWidget* widget) {
+    if (!RouterView::of(widget)) return true;
+    const RouteDefinition* route = currentRoute(widget);
+    return route && route->root;
+}
+
 SidebarCollapsedNotifier& PosShell::sidebar() {
     static SidebarCollapsedNotifier* state = new SidebarCollapsedNotifier;
     return *state;
@@ -80,6 +93,12 @@ bool ContainerPosShell::tracksInventory() const {
     return current && PosModeRules::tracksInventory(current->posMode);
 }
 
+bool ContainerPosShell::shiftOpen() const {
+    const std::shared_ptr<ShiftStatusController> shift = _container.read(shiftStatusControllerProvider);
+    watch(shift.get());
+    return shift->state().isOpen();
+}
+
 bool ContainerPosShell::online() const {
     const std::shared_ptr<ConnectivityMonitor> monitor = _container.read(connectivityProvider);
     if (!_watched.contains(monitor.get())) {
@@ -106,6 +125,11 @@ void FixedPosShell::setActiveEmployee(std::optional<Employee> employee) {
 
 void FixedPosShell::setTracksInventory(bool tracks) {
     _tracksInventory = tracks;
+    Q_EMIT changed();
+}
+
+void FixedPosShell::setShiftOpen(bool open) {
+    _shiftOpen = open;
     Q_EMIT changed();
 }
 

@@ -11,6 +11,8 @@ class QWidget;
 
 namespace tpos {
 
+struct RouteDefinition;
+
 // Whether the side navigation is folded to its icon rail. One value for every page of the process,
 // starting expanded; not stored between runs.
 class SidebarCollapsedNotifier : public StateNotifier<bool> {
@@ -45,6 +47,11 @@ public:
     static void install(QWidget* host, PosShell* shell);
     // The path (without query) of the route that shows `widget`; "/" outside a router.
     static QString currentPath(const QWidget* widget);
+    // The record of that route in its router's table (the nearest one above a path of no route);
+    // null outside a router.
+    static const RouteDefinition* currentRoute(const QWidget* widget);
+    // `widget` is shown by a root route ("/", the start-up screen, the sign-in), or by no router.
+    static bool onRootRoute(const QWidget* widget);
 
     // The store account's sign-in is restored (false while it loads or after an error).
     virtual bool signedIn() const { return false; }
@@ -52,13 +59,15 @@ public:
     virtual std::optional<Employee> activeEmployee() const { return std::nullopt; }
     // The register context's selling mode keeps stock (false without a context).
     virtual bool tracksInventory() const { return false; }
+    // A shift is open on this register.
+    virtual bool shiftOpen() const { return false; }
     // The device reports a network connection (false until a value is known).
     virtual bool online() const { return false; }
     // The shared collapsed state of the side navigation.
     virtual SidebarCollapsedNotifier& sidebar();
 
 Q_SIGNALS:
-    // Sign-in, employee or register context changed.
+    // Sign-in, employee, register context or shift changed.
     void changed();
     void onlineChanged(bool online);
 };
@@ -73,6 +82,7 @@ public:
     bool signedIn() const override;
     std::optional<Employee> activeEmployee() const override;
     bool tracksInventory() const override;
+    bool shiftOpen() const override;
     bool online() const override;
     SidebarCollapsedNotifier& sidebar() override;
 
@@ -92,17 +102,20 @@ public:
     bool signedIn() const override { return _signedIn; }
     std::optional<Employee> activeEmployee() const override { return _employee; }
     bool tracksInventory() const override { return _tracksInventory; }
+    bool shiftOpen() const override { return _shiftOpen; }
     bool online() const override { return _online; }
 
     void setSignedIn(bool signedIn);
     void setActiveEmployee(std::optional<Employee> employee);
     void setTracksInventory(bool tracks);
+    void setShiftOpen(bool open);
     void setOnline(bool online);
 
 private:
     bool _signedIn = false;
     std::optional<Employee> _employee;
     bool _tracksInventory = false;
+    bool _shiftOpen = false;
     bool _online = false;
 };
 

@@ -1,13 +1,11 @@
 #include "shared/ui/widgets/pos_sidebar.h"
 
 #include "core/localization/app_localizations.h"
-#include "features/staff/models/employee_permission.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/widgets/app_logo.h"
 #include "shared/ui/widgets/overlay_host.h"
 #include "shared/ui/widgets/pos_shell.h"
 #include "shared/ui/widgets/widget_language.h"
-#include "shared/ui/widgets/kit_texts.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -322,51 +320,17 @@ void PosSidebar::paintEvent(QPaintEvent*) {
     painter.fillRect(QRect(x, 0, 1, height()), QColor::fromRgba(0xFFE5E5EA));
 }
 
-QList<SidebarEntrySpec> defaultSidebarEntries(const QWidget* context, const std::optional<Employee>& employee,
-                                              bool tracksInventory) {
-    const AppLocalizations texts = WidgetLanguage::texts(context);
-    const auto may = [&employee](EmployeePermission permission) {
-        return employee && employeeHasPermission(*employee, permission);
-    };
+QList<SidebarEntrySpec> defaultSidebarEntries(const RouteTable& table, const QWidget* context,
+                                              const RouteViewer& viewer) {
     QList<SidebarEntrySpec> entries;
-    entries << SidebarEntrySpec{AppGlyph::home, texts.t(QStringLiteral("home")), QStringLiteral("/dashboard"), false,
-                                QStringLiteral("/dashboard")};
-    entries << SidebarEntrySpec{AppGlyph::cart, QStringLiteral("POS"), QStringLiteral("/pos"), true,
-                                QStringLiteral("/pos")};
-    entries << SidebarEntrySpec{AppGlyph::creditCard,
-                                KitTexts(context).paymentMethods(),
-                                QStringLiteral("/payment-methods"), false, QStringLiteral("/payment-methods")};
-    if (may(EmployeePermission::redeemCoupons)) {
-        entries << SidebarEntrySpec{AppGlyph::ticket, texts.t(QStringLiteral("redeemCoupon")),
-                                    QStringLiteral("/coupons/redeem"), false, QStringLiteral("/coupons/redeem")};
-    }
-    entries << SidebarEntrySpec{AppGlyph::document, texts.t(QStringLiteral("invoicesReturns")),
-                                QStringLiteral("/invoices"), true, QStringLiteral("/invoices?source=sidebar")};
-    entries << SidebarEntrySpec{AppGlyph::people, texts.t(QStringLiteral("customers")), QStringLiteral("/customers"),
-                                false, QStringLiteral("/customers")};
-    if (tracksInventory && may(EmployeePermission::manageInventory)) {
-        entries << SidebarEntrySpec{AppGlyph::box, texts.t(QStringLiteral("dailyInventory")),
-                                    QStringLiteral("/inventory-jard"), false, QStringLiteral("/inventory-jard")};
-    }
-    if (may(EmployeePermission::manageEmployees)) {
-        entries << SidebarEntrySpec{AppGlyph::group, texts.t(QStringLiteral("employeeManagement")),
-                                    QStringLiteral("/employees/manage"), false, QStringLiteral("/employees/manage")};
-    }
-    entries << SidebarEntrySpec{AppGlyph::clock, texts.t(QStringLiteral("shift")), QStringLiteral("/shift"), false,
-                                QStringLiteral("/shift")};
-    // The synchronisation page and the settings pages can discard unsent sales, repoint payment
-    // terminals or sign the store out: their routes need `accessSettings`, so do their entries.
-    if (may(EmployeePermission::accessSettings)) {
-        entries << SidebarEntrySpec{AppGlyph::sync, texts.t(QStringLiteral("sync")), QStringLiteral("/sync"), false,
-                                    QStringLiteral("/sync")};
-        entries << SidebarEntrySpec{AppGlyph::printer, texts.t(QStringLiteral("printers")),
-                                    QStringLiteral("/settings/printers"), false, QStringLiteral("/settings/printers")};
-        entries << SidebarEntrySpec{
-            AppGlyph::handheld, KitTexts(context).paymentDevices(),
-            QStringLiteral("/settings/payment-devices"), false,
-            QStringLiteral("/settings/payment-devices?source=sidebar")};
-        entries << SidebarEntrySpec{AppGlyph::gear, texts.t(QStringLiteral("settings")), QStringLiteral("/settings"),
-                                    false, QStringLiteral("/settings?source=sidebar")};
+    for (const RouteDefinition* route : table.sideEntries(viewer)) {
+        const SideNavigationEntry& entry = *route->sideEntry;
+        entries << SidebarEntrySpec{entry.icon,
+                                    entry.label ? entry.label(context) : QString(),
+                                    route->pattern,
+                                    entry.underToo,
+                                    route->entryLocation(),
+                                    entry.footer};
     }
     return entries;
 }
@@ -383,25 +347,40 @@ std::function<void()> goTo(QWidget* origin, bool inDrawer, const QString& locati
 }
 } // namespace
 
+namespace {
+// What the rail of `origin` lists: the entries of its router's table offered to the shell's viewer.
+QList<SidebarEntrySpec> sidebarEntriesFor(const QWidget* origin) {
+    const RouterView* router = RouterView::of(origin);
+    if (!router) return {};
+    const PosShell* shell = PosShell::of(origin);
+    const RouteViewer viewer{shell->activeEmployee(), shell->tracksInventory(), shell->shiftOpen()};
+    return defaultSidebarEntries(router->table(), origin, viewer);
+}
+
+SidebarNavButton* sidebarButtonFor(const SidebarEntrySpec& spec, QWidget* origin, bool inDrawer) {
+    auto* button = new SidebarNavButton(spec.icon, spec.label, spec.route,
+                                        goTo(origin, inDrawer, spec.location), spec.prefix);
+    button->setProperty("tposTarget", spec.location);
+    return button;
+}
+} // namespace
+
 QList<QWidget*> DefaultPosSidebar::buildEntries(QWidget* origin, bool inDrawer) {
-    PosShell* shell = PosShell::of(origin);
     QList<QWidget*> entries;
-    for (const SidebarEntrySpec& spec : defaultSidebarEntries(origin, shell->activeEmployee(), shell->tracksInventory())) {
-        auto* button = new SidebarNavButton(spec.icon, spec.label, spec.route, goTo(origin, inDrawer, spec.location),
-                                            spec.prefix);
-        button->setProperty("tposTarget", spec.location);
-        entries << button;
+    for (const SidebarEntrySpec& spec : sidebarEntriesFor(origin)) {
+        if (!spec.footer) entries << sidebarButtonFor(spec, origin, inDrawer);
     }
     return entries;
 }
 
 SidebarNavButton* DefaultPosSidebar::buildFooter(QWidget* origin, bool inDrawer) {
-    auto* footer = new SidebarNavButton(
-        AppGlyph::signOut, KitTexts(origin).signOut(),
-        QStringLiteral("/employee-selection"), goTo(origin, inDrawer, QStringLiteral("/employee-selection")));
-    footer->setObjectName(QStringLiteral("SidebarSignOut"));
-    footer->setProperty("tposTarget", QStringLiteral("/employee-selection"));
-    return footer;
+    for (const SidebarEntrySpec& spec : sidebarEntriesFor(origin)) {
+        if (!spec.footer) continue;
+        SidebarNavButton* footer = sidebarButtonFor(spec, origin, inDrawer);
+        footer->setObjectName(QStringLiteral("SidebarSignOut"));
+        return footer;
+    }
+    return nullptr;
 }
 
 DefaultPosSidebar::DefaultPosSidebar(bool inDrawer, QWidget* origin, QWidget* parent)

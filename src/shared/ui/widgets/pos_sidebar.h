@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/staff/models/employee.h"
+#include "shared/ui/router/route_table.h"
 #include "shared/ui/widgets/app_icons.h"
 
 #include <QAbstractButton>
@@ -94,22 +94,23 @@ private:
     QVariantAnimation* _animation = nullptr;
 };
 
-// What the terminal's side navigation lists for an employee and a selling mode: one row per entry.
+// One entry of the terminal's side navigation, as its route's record describes it.
 struct SidebarEntrySpec {
     AppGlyph icon;
     QString label;
     QString route;    // active for
     bool prefix;      // active for paths under `route` too
     QString location; // where a tap goes
+    bool footer;      // the entry below the list
 };
-// The module's destinations in order, each only where the employee may open it: coupons need
-// `redeemCoupons`, daily inventory a stock-keeping mode and `manageInventory`, employee management
-// `manageEmployees`, and the synchronisation page and every settings page `accessSettings` (their
-// routes check it too). Without an employee those entries are left out.
-QList<SidebarEntrySpec> defaultSidebarEntries(const QWidget* context, const std::optional<Employee>& employee,
-                                              bool tracksInventory);
+// The entries that the routes of `table` offer to `viewer` (RouteDefinition::offeredTo: exactly
+// where the route lets the person in), in their order, the footer last, labelled in the language of
+// `context`.
+QList<SidebarEntrySpec> defaultSidebarEntries(const RouteTable& table, const QWidget* context,
+                                              const RouteViewer& viewer);
 
-// The terminal's side navigation, fed by the shell of `origin`.
+// The terminal's side navigation: the entries of the table of `origin`'s router, offered to the
+// employee, register and shift of `origin`'s shell.
 class DefaultPosSidebar : public PosSidebar {
     Q_OBJECT
 public:

@@ -1,11 +1,12 @@
 #include "shared/ui/widgets/pos_topbar.h"
 
 #include "core/localization/app_localizations.h"
+#include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/kit_texts.h"
 #include "shared/ui/widgets/pos_shell.h"
 #include "shared/ui/widgets/widget_language.h"
-#include "shared/ui/widgets/kit_texts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,10 +22,6 @@ namespace {
 constexpr int barHeight = 58;
 constexpr QRgb onlineColor = 0xFF34C759;
 constexpr QRgb offlineColor = 0xFFFF9500;
-
-bool isRootRoute(const QString& path) {
-    return path == QLatin1String("/") || path == QLatin1String("/splash") || path == QLatin1String("/login");
-}
 } // namespace
 
 ConnectivityDot::ConnectivityDot(bool online, QWidget* parent) : QWidget(parent) {
@@ -137,8 +134,8 @@ PosTopbar::PosTopbar(const QString& title, QList<QWidget*> actions, bool showBac
 }
 
 QString PosTopbar::fallbackFor(const QString& path) {
-    if (path == QLatin1String("/payment") || path == QLatin1String("/dashboard")) return QStringLiteral("/pos");
-    return QStringLiteral("/dashboard");
+    if (path == RoutePaths::payment || path == RoutePaths::dashboard) return RoutePaths::pos;
+    return RoutePaths::dashboard;
 }
 
 void PosTopbar::goBack(QWidget* from) {
@@ -157,7 +154,7 @@ bool PosTopbar::offersBack() const {
 
 void PosTopbar::refreshBack() {
     // The path is known once the bar sits under the router; a root route never offers back.
-    _back->setVisible(_showBack && !isRootRoute(PosShell::currentPath(this)));
+    _back->setVisible(_showBack && !PosShell::onRootRoute(this));
 }
 
 void PosTopbar::showEvent(QShowEvent* event) {

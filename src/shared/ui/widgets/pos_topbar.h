@@ -30,8 +30,9 @@ private:
 // (one line, ellipsis) and, at the end, a strip that scrolls sideways when it overflows holding the
 // connectivity dot (fed by the connectivity monitor) and the page's actions.
 //
-// The back button shows when `showBack` is set and the page is not a root route ("/", "/splash",
-// "/login"). It runs `onBack` when given, else `goBack`: pop the router when it can, otherwise go to
+// The back button shows when `showBack` is set and the page is not on a root route (the start-up
+// screen, the sign-in; RouteDefinition::root). It runs `onBack` when given, else `goBack`: pop the router
+// when it can, otherwise go to
 // "/pos" from "/payment" and "/dashboard" and to "/dashboard" from everywhere else.
 class PosTopbar : public QWidget {
     Q_OBJECT

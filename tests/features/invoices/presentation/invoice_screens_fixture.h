@@ -17,13 +17,14 @@
 #include "shared/services/printing/printers/printer_service.h"
 #include "shared/services/printing/runs/print_run.h"
 #include "shared/services/printing/transport/raw_printer_channel.h"
+#include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/route_table.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/widgets/app_message_bar.h"
 #include "shared/ui/widgets/overlay_host.h"
 #include "shared/ui/widgets/pos_shell.h"
-#include "core/localization/ui_language.h"
 #include "shared/ui/widgets/widget_language.h"
+#include "support/app_route_records.h"
 #include "support/async_test.h"
 #include "support/root_view_support.h"
 
@@ -160,39 +161,37 @@ protected:
 
     const RouteTable& routes() {
         if (!_routes) {
-            std::vector<RouteDefinition> rows;
-            rows.push_back(RouteDefinition::pageWithoutTransition(
-                QStringLiteral("/receipt"), [this](const RouteMatch&, QWidget* parent) -> QWidget* {
-                    ReceiptPage::Services services{published, context, printers, logo};
-                    services.staffMember = [this](QString id) { return EmployeeLocalRepository(store).find(std::move(id)); };
-                    return new ReceiptPage(std::move(services), parent);
-                }));
-            rows.push_back(RouteDefinition::pageWithoutTransition(
-                QStringLiteral("/invoices"), [this](const RouteMatch& match, QWidget* parent) -> QWidget* {
-                    InvoicesListPage::Services services;
-                    services.loadInvoices = [this]() -> QCoro::Task<std::vector<PosInvoice>> {
-                        ++loads;
-                        if (failLoads > 0) {
-                            --failLoads;
-                            throw std::runtime_error("Exception: the store is locked");
-                        }
-                        co_return co_await PosInvoiceLocalRepository(store).all();
-                    };
-                    services.invoices = controller;
-                    services.context = context;
-                    services.printers = printers;
-                    services.printRun = printRun;
-                    services.staff = [this] { return EmployeeLocalRepository(store).allCached(); };
-                    services.openDetails = [this](QWidget*, const PosInvoice& invoice, const InvoiceShownNames& names) {
-                        detailsOpened << invoice.localOfflineUuid;
-                        detailsNames = names;
-                    };
-                    return new InvoicesListPage(std::move(services), match.queryParameter(QStringLiteral("source")),
-                                                match.queryParameter(QStringLiteral("search")), parent);
-                }));
-            rows.push_back(RouteDefinition::pageWithoutTransition(
-                QStringLiteral("/dashboard"),
-                [](const RouteMatch&, QWidget* parent) -> QWidget* { return new QLabel(QStringLiteral("dashboard"), parent); }));
+            // The program's routes, the receipt and the invoice list built here, the others labels.
+            std::map<QString, PageBuilder> pages;
+            pages[RoutePaths::receipt] = [this](const RouteMatch&, QWidget* parent) -> QWidget* {
+                ReceiptPage::Services services{published, context, printers, logo};
+                services.staffMember = [this](QString id) { return EmployeeLocalRepository(store).find(std::move(id)); };
+                return new ReceiptPage(std::move(services), parent);
+            };
+            pages[RoutePaths::invoices] = [this](const RouteMatch& match, QWidget* parent) -> QWidget* {
+                InvoicesListPage::Services services;
+                services.loadInvoices = [this]() -> QCoro::Task<std::vector<PosInvoice>> {
+                    ++loads;
+                    if (failLoads > 0) {
+                        --failLoads;
+                        throw std::runtime_error("Exception: the store is locked");
+                    }
+                    co_return co_await PosInvoiceLocalRepository(store).all();
+                };
+                services.invoices = controller;
+                services.context = context;
+                services.printers = printers;
+                services.printRun = printRun;
+                services.staff = [this] { return EmployeeLocalRepository(store).allCached(); };
+                services.openDetails = [this](QWidget*, const PosInvoice& invoice, const InvoiceShownNames& names) {
+                    detailsOpened << invoice.localOfflineUuid;
+                    detailsNames = names;
+                };
+                return new InvoicesListPage(std::move(services),
+                                            match.queryParameter(RoutePaths::sourceParameter),
+                                            match.queryParameter(RoutePaths::searchParameter), parent);
+            };
+            std::vector<RouteDefinition> rows = tpos::testing::appRoutesWith(pages);
             _routes = std::make_unique<RouteTable>(std::move(rows));
         }
         return *_routes;

@@ -17,12 +17,17 @@
 #include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/overlay_host.h"
 #include "shared/ui/widgets/widget_language.h"
+#include "shared/ui/router/route_paths.h"
+#include "shared/ui/router/router_view.h"
+#include "support/app_route_records.h"
 #include "support/root_view_support.h"
 #include "test_backoffice.h"
 
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
+#include <memory>
+#include <vector>
 
 namespace tpos::testing {
 
@@ -126,13 +131,25 @@ public:
         OverlayHost::install(window);
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        page = new RetailPosPage(services(), window);
-        layout->addWidget(page);
+        layout->addWidget(showRouted(RoutePaths::retail, [this](QWidget* parent) {
+            page = new RetailPosPage(services(), parent);
+            return page;
+        }));
         window->resize(size);
         window->show();
         window->activateWindow();
         page->setFocus();
         settleUi();
+    }
+
+    // A router on the program's records (their gates not applied) in `window`, showing at `path` the
+    // page `build` makes: the selling page finds the records there, as the program's router holds them.
+    RouterView* showRouted(const QString& path, std::function<QWidget*(QWidget* parent)> build) {
+        const RouteTable& table = *routeTables.emplace_back(std::make_unique<RouteTable>(appRoutesWith(
+            {{path, [build = std::move(build)](const RouteMatch&, QWidget* parent) { return build(parent); }}})));
+        auto* router = new RouterView(table, window);
+        router->go(path);
+        return router;
     }
 
     void grant(EmployeeFlag flag) { employee->permissions[static_cast<std::size_t>(flag)] = true; }
@@ -164,6 +181,7 @@ public:
     std::shared_ptr<PosInvoiceLocalRepository> records;
     std::shared_ptr<PrinterService> printers;
     QStringList visited;
+    std::vector<std::unique_ptr<RouteTable>> routeTables; // outlive the routers, which read them
     QWidget* window = nullptr;
     RetailPosPage* page = nullptr;
 };

@@ -96,8 +96,10 @@ public:
         OverlayHost::install(window);
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        restaurantPage = new RestaurantPosPage(restaurantServices(), window);
-        layout->addWidget(restaurantPage);
+        layout->addWidget(showRouted(RoutePaths::restaurant, [this](QWidget* parent) {
+            restaurantPage = new RestaurantPosPage(restaurantServices(), parent);
+            return restaurantPage;
+        }));
         window->resize(size);
         window->show();
         window->activateWindow();

@@ -1,7 +1,9 @@
 #include "core/localization/ui_language.h"
 #include "features/register/models/pos_context_validation.h"
 #include "features/register/presentation/register_screen.h"
+#include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
+#include "support/app_route_records.h"
 #include "support/bidi_layout.h"
 #include "support/root_view_support.h"
 #include "support/sync_fixture.h"
@@ -25,8 +27,8 @@ protected:
         context = std::make_shared<PosBootstrapController>(repository, clock);
         await(context->build());
         std::vector<RouteDefinition> rows;
-        rows.push_back(RouteDefinition::pageWithoutTransition(
-            "/register", [this](const RouteMatch& match, QWidget* parent) -> QWidget* {
+        rows.push_back(tpos::testing::appRouteWith(
+            RoutePaths::registerSetup, [this](const RouteMatch& match, QWidget* parent) -> QWidget* {
                 return new RegisterScreen({context, repository}, match.queryParameter("returnTo"), parent);
             }));
         for (const char* path : {"/pos", "/pos/retail", "/dashboard"}) {

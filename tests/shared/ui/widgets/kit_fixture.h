@@ -1,15 +1,17 @@
 #pragma once
 
+#include "app/app_router.h"
 #include "core/localization/ui_language.h"
 #include "features/staff/models/employee.h"
+#include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/route_table.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/widgets/overlay_host.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/pos_shell.h"
 #include "shared/ui/widgets/pos_topbar.h"
-#include "support/async_test.h"
 #include "shared/ui/widgets/widget_language.h"
+#include "support/async_test.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -42,17 +44,22 @@ inline QWidget* framePage(const tpos::RouteMatch& match, QWidget* parent) {
     return new PosScaffold(body, header, options.hideSidebar, options.fullBleed, parent);
 }
 
-// Every path the frame rules name, each a page that is nothing but the frame around a label.
+// The program's route records, each page (and each redirect, so that "/" and "/payment" can be
+// visited) nothing but the frame around a label, plus a detail path under the invoice list.
 inline const tpos::RouteTable& frameRoutes() {
     using namespace tpos;
     static const RouteTable table([] {
         std::vector<RouteDefinition> rows;
-        for (const char* path :
-             {"/", "/splash", "/login", "/dashboard", "/pos", "/pos/retail", "/pos/restaurant", "/register",
-              "/register/select", "/payment", "/receipt", "/employee-selection", "/settings", "/settings/printers",
-              "/settings/payment-devices", "/invoices", "/invoices/:id", "/payment-methods", "/employees/manage",
-              "/inventory-jard", "/sync", "/shift", "/customers", "/coupons/redeem", "/cart"}) {
-            rows.push_back(RouteDefinition::pageWithoutTransition(QString::fromLatin1(path), framePage));
+        for (RouteDefinition row : AppRouter::records()) {
+            row.kind = RouteKind::pageWithoutTransition;
+            row.redirectTo.clear();
+            row.build = framePage;
+            rows.push_back(row);
+            if (row.pattern == RoutePaths::invoices) {
+                row.pattern = RoutePaths::invoices + QStringLiteral("/:id");
+                row.sideEntry.reset();
+                rows.push_back(row);
+            }
         }
         return rows;
     }());

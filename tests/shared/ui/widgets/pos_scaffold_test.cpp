@@ -110,7 +110,8 @@ TEST(PosScaffoldUi, DefaultBarTitleFollowsTheRoute) {
         QWidget screen;
         WidgetLanguage::apply(&screen, QString::fromLatin1(language));
         for (const Case& c : cases) {
-            EXPECT_EQ(PosScaffold::titleForRoute(&screen, QString::fromLatin1(c.path)),
+            EXPECT_EQ(PosScaffold::titleForRoute(AppRouter::router().recordFor(QString::fromLatin1(c.path)),
+                                                 &screen),
                       QString::fromUtf8(QString(language) == "en" ? c.english : c.arabic))
                 << c.path << " " << language;
         }
@@ -190,54 +191,128 @@ TEST(PosScaffoldUi, BackNavigationTargets) {
     }
 }
 
-TEST(PosScaffoldUi, SidebarEntriesByPermissionAndMode) {
+// The entries offered, in order, by the employee's permissions, the selling mode and the shift: each
+// exactly where its route lets the employee in, narrowed for the daily inventory (a stock-keeping
+// mode) and the employee management (`manageEmployees`).
+TEST(PosScaffoldUi, SidebarEntriesByPermissionModeAndShift) {
     using F = EmployeeFlag;
-    const QStringList always{"/dashboard", "/pos", "/payment-methods", "/invoices?source=sidebar", "/customers", "/shift"};
     struct Case {
         const char* why;
         std::optional<Employee> employee;
         bool tracksInventory;
-        QStringList extra; // in order, merged into `always` below
+        bool shiftOpen;
+        QStringList targets;
     };
     const QStringList settings{"/sync", "/settings/printers", "/settings/payment-devices?source=sidebar",
                                "/settings?source=sidebar"};
+    const QStringList everything = QStringList{"/dashboard",
+                                               "/pos",
+                                               "/payment-methods",
+                                               "/coupons/redeem",
+                                               "/invoices?source=sidebar",
+                                               "/customers",
+                                               "/inventory-jard",
+                                               "/employees/manage",
+                                               "/shift"} +
+                                   settings + QStringList{"/employee-selection"};
+    const QStringList bare{"/dashboard", "/payment-methods", "/customers", "/employee-selection"};
     const Case cases[] = {
-        {"no employee", std::nullopt, true, {}},
-        {"cashier without flags", employeeWith("cashier", {}), true, {}},
-        {"discounts bring coupons", employeeWith("cashier", {F::giveDiscounts}), false, {"/coupons/redeem"}},
-        {"inventory needs a stock-keeping mode", employeeWith("cashier", {F::manageInventory}), false, {}},
-        {"inventory in a stock-keeping mode", employeeWith("cashier", {F::manageInventory}), true, {"/inventory-jard"}},
-        {"employee management", employeeWith("cashier", {F::manageEmployees}), false, {"/employees/manage"}},
-        {"settings access opens sync and settings", employeeWith("cashier", {F::accessSettings}), false, settings},
-        {"a manager sees everything", employeeWith(" Manager ", {}), true,
-         QStringList{"/coupons/redeem", "/inventory-jard", "/employees/manage"} + settings},
-        {"an inactive owner sees nothing extra", employeeWith("owner", {}, false), true, {}},
+        {"no employee", std::nullopt, true, false, bare},
+        {"cashier without flags", employeeWith("cashier", {}), true, false, bare},
+        {"selling",
+         employeeWith("cashier", {F::sell}),
+         false,
+         false,
+         {"/dashboard", "/pos", "/payment-methods", "/customers", "/employee-selection"}},
+        {"discounts bring coupons",
+         employeeWith("cashier", {F::giveDiscounts}),
+         false,
+         false,
+         {"/dashboard", "/payment-methods", "/coupons/redeem", "/customers", "/employee-selection"}},
+        {"voids bring the invoice list",
+         employeeWith("cashier", {F::voidOrders}),
+         false,
+         false,
+         {"/dashboard", "/payment-methods", "/invoices?source=sidebar", "/customers", "/employee-selection"}},
+        {"inventory needs a stock-keeping mode", employeeWith("cashier", {F::manageInventory}), false, false,
+         bare},
+        {"inventory in a stock-keeping mode",
+         employeeWith("cashier", {F::manageInventory}),
+         true,
+         false,
+         {"/dashboard", "/payment-methods", "/customers", "/inventory-jard", "/employee-selection"}},
+        {"employee management",
+         employeeWith("cashier", {F::manageEmployees}),
+         false,
+         false,
+         {"/dashboard", "/payment-methods", "/customers", "/employees/manage", "/employee-selection"}},
+        {"opening the shift while none is open",
+         employeeWith("cashier", {F::openShift}),
+         false,
+         false,
+         {"/dashboard", "/payment-methods", "/customers", "/shift", "/employee-selection"}},
+        {"opening the shift while one is open", employeeWith("cashier", {F::openShift}), false, true, bare},
+        {"closing the shift while one is open",
+         employeeWith("cashier", {F::closeShift}),
+         false,
+         true,
+         {"/dashboard", "/payment-methods", "/customers", "/shift", "/employee-selection"}},
+        {"settings access opens sync and settings", employeeWith("cashier", {F::accessSettings}), false,
+         false,
+         QStringList{"/dashboard", "/payment-methods", "/customers"} + settings +
+             QStringList{"/employee-selection"}},
+        {"a manager sees everything", employeeWith(" Manager ", {}), true, true, everything},
+        {"an inactive owner sees nothing more", employeeWith("owner", {}, false), true, false, bare},
     };
     for (const Case& c : cases) {
         QWidget screen;
         WidgetLanguage::apply(&screen, QStringLiteral("en"));
         QStringList targets;
-        for (const SidebarEntrySpec& spec : defaultSidebarEntries(&screen, c.employee, c.tracksInventory))
+        for (const SidebarEntrySpec& spec : defaultSidebarEntries(
+                 AppRouter::router(), &screen, {c.employee, c.tracksInventory, c.shiftOpen}))
             targets << spec.location;
-        QStringList expected = always;
-        for (const QString& extra : c.extra) {
-            if (extra == "/coupons/redeem") expected.insert(expected.indexOf("/invoices?source=sidebar"), extra);
-            else if (extra == "/inventory-jard" || extra == "/employees/manage") expected.insert(expected.indexOf("/shift"), extra);
-            else expected << extra;
-        }
-        EXPECT_EQ(targets, expected) << c.why;
+        EXPECT_EQ(targets, c.targets) << c.why;
     }
 
-    // The rail on screen lists the same, plus the sign-out footer, and follows a change of employee.
+    // The rail on screen lists the same, the sign-out as its footer, and follows a change of employee
+    // and of the shift.
     KitWindow app;
     app.shell->setSignedIn(true);
     PosScaffold* frame = app.go(QStringLiteral("/dashboard"));
     ASSERT_TRUE(frame->sidebarBeside());
-    EXPECT_EQ(visibleTargets(frame->sidebar()), always + QStringList{"/employee-selection"});
-    app.shell->setActiveEmployee(employeeWith("cashier", {F::accessSettings}));
+    EXPECT_EQ(visibleTargets(frame->sidebar()), bare);
+    ASSERT_NE(frame->sidebar()->footer(), nullptr);
+    EXPECT_EQ(frame->sidebar()->footer()->property("tposTarget").toString(), "/employee-selection");
+    app.shell->setActiveEmployee(employeeWith("cashier", {F::accessSettings, F::closeShift}));
     settle();
     ASSERT_TRUE(frame->sidebarBeside());
-    EXPECT_EQ(visibleTargets(frame->sidebar()), always + settings + QStringList{"/employee-selection"});
+    const QStringList shiftClosed = QStringList{"/dashboard", "/payment-methods", "/customers"} + settings +
+                                    QStringList{"/employee-selection"};
+    EXPECT_EQ(visibleTargets(frame->sidebar()), shiftClosed);
+    app.shell->setShiftOpen(true);
+    settle();
+    ASSERT_TRUE(frame->sidebarBeside());
+    const QStringList shiftOpen = QStringList{"/dashboard", "/payment-methods", "/customers", "/shift"} +
+                                  settings + QStringList{"/employee-selection"};
+    EXPECT_EQ(visibleTargets(frame->sidebar()), shiftOpen);
+}
+
+// The invoice list needs refunds or voids: an employee without them is not offered an entry that
+// would only lead to the refusal page.
+TEST(PosScaffoldUi, TheInvoicesEntryOnlyForWhomTheListOpens) {
+    using F = EmployeeFlag;
+    KitWindow app;
+    app.shell->setSignedIn(true);
+    app.shell->setActiveEmployee(employeeWith("cashier", {F::sell}));
+    PosScaffold* frame = app.go(QStringLiteral("/dashboard"));
+    ASSERT_TRUE(frame->sidebarBeside());
+    EXPECT_FALSE(visibleTargets(frame->sidebar()).contains("/invoices?source=sidebar"));
+    for (F flag : {F::refund, F::voidOrders}) {
+        app.shell->setActiveEmployee(employeeWith("cashier", {F::sell, flag}));
+        settle();
+        ASSERT_TRUE(frame->sidebarBeside());
+        EXPECT_TRUE(visibleTargets(frame->sidebar()).contains("/invoices?source=sidebar"));
+    }
 }
 
 TEST(PosScaffoldUi, ActiveEntryAndNavigation) {
@@ -299,14 +374,14 @@ TEST(PosScaffoldUi, DrawerOpensFromTheLeadingEdgeAndClosesOnNavigation) {
         drawer = app.overlay()->topPanel();
         ASSERT_NE(drawer, nullptr);
         for (SidebarNavButton* button : drawer->findChild<PosSidebar*>()->navButtons()) {
-            if (button->route() == "/shift") {
+            if (button->route() == "/customers") {
                 button->click();
                 break;
             }
         }
         settle();
         EXPECT_EQ(app.overlay()->topPanel(), nullptr) << "the drawer closes before navigating";
-        EXPECT_EQ(app.router->location(), "/shift");
+        EXPECT_EQ(app.router->location(), "/customers");
     }
 }
 
