@@ -17,7 +17,7 @@ namespace {
 
 using Listing = AsyncValue<std::vector<HeldCart>>;
 
-QCoro::Task<> list(std::shared_ptr<CartController> controller, std::function<void(Listing)> finish) {
+QCoro::Task<> listHeldCarts(std::shared_ptr<CartController> controller, std::function<void(Listing)> finish) {
     Listing result = Listing::loading();
     try {
         auto reading = controller->heldCarts();
@@ -46,7 +46,7 @@ void HeldCartsNotifier::invalidate() {
     };
     std::shared_ptr<CartController> controller = _controller;
     runDetached(QStringLiteral("cart.held.list"),
-                [controller, finish]() { return list(controller, finish); });
+                [controller, finish]() { return listHeldCarts(controller, finish); });
 }
 
 void HeldCartsNotifier::finish(int generation, Listing value) {

@@ -16,7 +16,7 @@
 using namespace tpos;
 
 namespace {
-const QString demoPassword = QString::fromLatin1(TestBackoffice::demoPassword);
+const QString staffAccountPassword = QString::fromLatin1(TestBackoffice::demoPassword);
 } // namespace
 
 // The staff page on the demo store, opened from the staff selection, with three more employees:
@@ -233,7 +233,7 @@ TEST_F(EmployeeManagementUi, AddingNeedsALiveServerAndTheEditorChecksItsFields) 
     editor->togglePermissions();
     EXPECT_FALSE(editor->permissionsExpanded());
     QTest::keyClicks(editor->findChild<QLineEdit*>(QStringLiteral("EmployeeEditorAccountPassword")),
-                     demoPassword);
+                     staffAccountPassword);
     editor->findChild<QAbstractButton*>(QStringLiteral("EmployeeEditorSave"))->click();
     EXPECT_TRUE(showsBar("Employee added successfully.", MessageBarTone::success));
     EXPECT_EQ(sheet(), nullptr);
@@ -281,7 +281,7 @@ TEST_F(EmployeeManagementUi, DeletingAndSigningOutNeedTheManagementAccountPasswo
     EXPECT_EQ(cardIds().size(), 5);
     EXPECT_TRUE(asked->findChild<QLineEdit*>(QStringLiteral("StaffPasswordField"))->text().isEmpty())
         << "ready for the next try";
-    confirmWithPassword(demoPassword);
+    confirmWithPassword(staffAccountPassword);
     EXPECT_TRUE(showsBar("Employee deleted.", MessageBarTone::success));
     EXPECT_EQ(staffOnServer(), 4u);
     EXPECT_TRUE(waitUntil([&] { return cardIds().size() == 4; }));
@@ -308,7 +308,7 @@ TEST_F(EmployeeManagementUi, DeletingAndSigningOutNeedTheManagementAccountPasswo
     EXPECT_EQ(location(), "/employees/manage?source=selection");
     EXPECT_EQ(storedToken(), token) << "still signed in";
 
-    confirmWithPassword(demoPassword);
+    confirmWithPassword(staffAccountPassword);
     ASSERT_TRUE(reaches("/login"));
     EXPECT_FALSE(storedToken());
 }
@@ -330,14 +330,14 @@ TEST_F(EmployeeManagementUi, ARefusalOtherThanTheWrongPasswordSaysWhatHappened) 
     backoffice->script("DELETE", QStringLiteral("/api/pos/staff/53"),
                        TestBackoffice::fail(403, QStringLiteral("account_inactive"), QStringLiteral("This account is disabled.")));
     card("53")->findChild<QAbstractButton*>(QStringLiteral("EmployeeDelete"))->click();
-    confirmWithPassword(demoPassword);
+    confirmWithPassword(staffAccountPassword);
     EXPECT_TRUE(dialogSays(QStringLiteral("This account is disabled.")));
 
     BackofficeReply dropped;
     dropped.drop = true;
     backoffice->script("DELETE", QStringLiteral("/api/pos/staff/53"), dropped, -1);
     card("53")->findChild<QAbstractButton*>(QStringLiteral("EmployeeDelete"))->click();
-    confirmWithPassword(demoPassword);
+    confirmWithPassword(staffAccountPassword);
     EXPECT_TRUE(dialogSays(QStringLiteral("Could not reach the server. Check the connection and try again.")));
     backoffice->clearScripts();
     EXPECT_EQ(staffOnServer(), 5u);
@@ -347,7 +347,7 @@ TEST_F(EmployeeManagementUi, ARefusalOtherThanTheWrongPasswordSaysWhatHappened) 
     ASSERT_TRUE(waitUntil([&] { return sheet() != nullptr; }));
     backoffice->script("PUT", QStringLiteral("/api/pos/staff/53"),
                        TestBackoffice::fail(403, QStringLiteral("forbidden"), QStringLiteral("Staff changes are locked.")));
-    QTest::keyClicks(sheet()->findChild<QLineEdit*>(QStringLiteral("EmployeeEditorAccountPassword")), demoPassword);
+    QTest::keyClicks(sheet()->findChild<QLineEdit*>(QStringLiteral("EmployeeEditorAccountPassword")), staffAccountPassword);
     sheet()->findChild<QAbstractButton*>(QStringLiteral("EmployeeEditorSave"))->click();
     EXPECT_TRUE(showsBar("Staff changes are locked.", MessageBarTone::failure)) << bar().toStdString();
     ASSERT_NE(sheet(), nullptr) << "the editor stays open with what was typed";
@@ -359,7 +359,7 @@ TEST_F(EmployeeManagementUi, ARefusalOtherThanTheWrongPasswordSaysWhatHappened) 
     backoffice->script("POST", QStringLiteral("/api/auth/login"),
                        TestBackoffice::fail(403, QStringLiteral("account_inactive"), QStringLiteral("Account disabled")));
     find<QAbstractButton>("EmployeesSignOut")->click();
-    confirmWithPassword(demoPassword);
+    confirmWithPassword(staffAccountPassword);
     EXPECT_TRUE(dialogSays(QStringLiteral("This account is blocked or inactive. Contact administration.")));
     EXPECT_EQ(storedToken(), token) << "still signed in";
 }
