@@ -107,6 +107,22 @@ QString foldSearchDigits(QString text) {
     return text;
 }
 
+bool nameCarriesPrice(const QString& name, Fils price) {
+    const QString amount = FilsMoney::formatKwdValue(price);
+    QString text = foldSearchDigits(name);
+    text.replace(QChar(0x066B), QLatin1Char('.')); // the Arabic decimal separator
+    const auto digitAt = [&text](qsizetype at) { return at >= 0 && at < text.size() && text[at].isDigit(); };
+    for (qsizetype at = text.indexOf(amount); at >= 0; at = text.indexOf(amount, at + 1)) {
+        const qsizetype end = at + amount.size();
+        // Not the tail of a longer number ("10.250", "1.0.250") nor its head ("0.2500"); a full
+        // stop after it ends a sentence unless a digit follows.
+        const bool longerBefore = digitAt(at - 1) || (at > 0 && text[at - 1] == QLatin1Char('.'));
+        const bool longerAfter = digitAt(end) || (end < text.size() && text[end] == QLatin1Char('.') && digitAt(end + 1));
+        if (!longerBefore && !longerAfter) return true;
+    }
+    return false;
+}
+
 void PosProduct::appendSearchText(std::string& out) const {
     QString text;
     text.reserve(128);

@@ -27,6 +27,12 @@ struct CatalogueStock {
 // either keyboard finds the same rows.
 QString foldSearchDigits(QString text);
 
+// Whether a product's name already carries its price, as dinars with three decimals ("Water 0.250"
+// at 250 fils): a product tile then gives the name both lines and leaves the price line out. The
+// amount must stand alone ("Water 10.250" does not carry 0.250); Arabic-Indic digits and the Arabic
+// decimal separator count as well.
+bool nameCarriesPrice(const QString& name, Fils price);
+
 // Which bytes and pairs of adjacent bytes occur in a UTF-8 text, folded into 256 bits. Every byte
 // and pair of a substring occurs in the text, so a row whose signature lacks one of the query's
 // cannot hold it: a search compares 32 bytes per row and reads the text of the few rows left.

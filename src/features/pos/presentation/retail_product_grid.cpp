@@ -24,15 +24,6 @@ namespace {
 constexpr int gridGap = 8;
 constexpr int tileTextHeight = 62;
 
-// The price line is left out when the name already carries it ("Water 0.250" at 0.250 KWD).
-bool tileShowsPrice(const QString& name, const QString& price) {
-    if (price.isEmpty()) return true;
-    QString bare = price;
-    bare.remove(QStringLiteral("KWD")).remove(QStringLiteral("د.ك"));
-    bare = bare.trimmed();
-    return bare.isEmpty() || !name.contains(bare);
-}
-
 } // namespace
 
 RetailProductModel::RetailProductModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -116,6 +107,7 @@ QVariant RetailProductModel::data(const QModelIndex& index, int role) const {
     case nameRole: return product.displayName(_locale);
     case Qt::ToolTipRole: return product.displayName(_locale);
     case priceRole: return FilsMoney::formatKwd(product.priceFils());
+    case showsPriceRole: return !nameCarriesPrice(product.displayName(_locale), product.priceFils());
     case imageUrlRole: return product.imageUrl().value_or(QString());
     case badgeRole:
         if (!product.available()) return _unavailable;
@@ -239,7 +231,7 @@ void RetailProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->setFont(nameFont);
     painter->setPen(QColor::fromRgba(AppColors::onSurface));
     const QFontMetrics nameMetrics(nameFont);
-    const bool withPrice = tileShowsPrice(name, price);
+    const bool withPrice = index.data(RetailProductModel::showsPriceRole).toBool();
     const int nameLines = withPrice ? 1 : 2;
     const Qt::Alignment align = (option.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
     QString shown = name;

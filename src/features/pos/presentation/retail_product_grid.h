@@ -26,6 +26,7 @@ public:
     enum Role {
         nameRole = Qt::UserRole + 1,
         priceRole,
+        showsPriceRole, // bool: false when the name already carries the price (nameCarriesPrice)
         imageUrlRole,
         badgeRole,      // text of the badge, empty for none ("…" while the product is being prepared)
         badgeColorRole, // QColor
