@@ -323,7 +323,7 @@ bool showsBack(const RouteMatch& match) {
 }
 
 QWidget* settingsHomePage(const RouteMatch& match, QWidget* parent) {
-    return new SettingsPage(settingsServices(routeContainer(parent)), true, false, showsBack(match), parent);
+    return new SettingsPage(settingsServices(routeContainer(parent)), showsBack(match), parent);
 }
 
 QWidget* printerSettingsPreviewPage(const RouteMatch& match, QWidget* parent) {

@@ -51,7 +51,7 @@ void PrinterSettingsPreviewPage::buildSettings() {
         _settings->hide();
         _settings->deleteLater();
     }
-    _settings = new SettingsPage(_s, false, true, _showBack, this);
+    _settings = new PrinterSettingsPage(_s, _showBack, this);
     _settings->setProperty("settingsReloadKey", _reloadKey);
     layout()->addWidget(_settings);
     // The page's two buttons at the end of a bar under the printer sections.

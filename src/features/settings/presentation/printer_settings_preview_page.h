@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/settings/presentation/settings_page.h"
+#include "features/settings/presentation/printer_settings_page.h"
 
 #include <qcorotask.h>
 
@@ -26,7 +26,7 @@ public:
     // language a receipt of `store` prints in there; none when it was dismissed.
     QCoro::Task<std::optional<PosPrinter>> choosePrinter(std::vector<PosPrinter> printers, Json store);
 
-    SettingsPage* settingsPage() const { return _settings; }
+    PrinterSettingsPage* settingsPage() const { return _settings; }
     int settingsReloadKey() const { return _reloadKey; }
     bool isBuildingPreview() const { return _buildingPreview; }
 
@@ -37,7 +37,7 @@ private:
 
     SettingsServices _s;
     bool _showBack;
-    QPointer<SettingsPage> _settings;
+    QPointer<PrinterSettingsPage> _settings;
     AppButton* _connected = nullptr;
     AppButton* _preview = nullptr;
     bool _buildingPreview = false;

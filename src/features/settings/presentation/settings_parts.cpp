@@ -2,14 +2,47 @@
 
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
+#include "shared/ui/widgets/pos_scaffold.h"
+#include "shared/ui/widgets/pos_topbar.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScroller>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tpos::SettingsParts {
+
+ScrollingPage scrollingPage(QWidget* page, const QString& title, bool showBack) {
+    page->setObjectName(QStringLiteral("SettingsPage"));
+    AppTheme::setSurface(page, AppTheme::Surface::page);
+    ScrollingPage frame;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    frame.scroll = new QScrollArea(page);
+    frame.scroll->setObjectName(QStringLiteral("SettingsScroll"));
+    frame.scroll->setFrameShape(QFrame::NoFrame);
+    frame.scroll->setWidgetResizable(true);
+    frame.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    AppTheme::setSurface(frame.scroll, AppTheme::Surface::transparent);
+    QScroller::grabGesture(frame.scroll->viewport(), QScroller::LeftMouseButtonGesture);
+    auto* canvas = new QWidget(frame.scroll);
+    frame.column = new QVBoxLayout(canvas);
+    frame.column->setContentsMargins(8, 12, 8, 24);
+    frame.column->setSpacing(14);
+    frame.scroll->setWidget(canvas);
+    auto* topbar = new PosTopbar(title, {}, showBack, {}, page);
+    frame.body = new QWidget(page);
+    frame.body->setObjectName(QStringLiteral("SettingsBody"));
+    auto* bodyColumn = new QVBoxLayout(frame.body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(0);
+    bodyColumn->addWidget(frame.scroll, 1);
+    layout->addWidget(new PosScaffold(frame.body, topbar, false, false, page));
+    return frame;
+}
 
 QFrame* surface(QWidget* parent, const QString& objectName) {
     auto* frame = new QFrame(parent);

@@ -7,6 +7,8 @@
 
 class QFrame;
 class QLabel;
+class QScrollArea;
+class QVBoxLayout;
 class QLayout;
 class QToolButton;
 class QWidget;
@@ -32,6 +34,16 @@ QToolButton* iconButton(const QString& objectName, const QString& tooltip, QWidg
 // Empties a page's column before it is filled again; the old widgets go at the next turn.
 void clearColumn(QLayout* column);
 QLabel* glyphLabel(AppGlyph glyph, QColor color, int size, QWidget* parent);
+
+// A settings page's frame, built on `page` (which takes the page surface): the top bar with `title`
+// (and a back button with `showBack`) over a scrolling column of sections, and under the column room
+// for the page's own buttons (`body`).
+struct ScrollingPage {
+    QScrollArea* scroll = nullptr;
+    QVBoxLayout* column = nullptr;
+    QWidget* body = nullptr;
+};
+ScrollingPage scrollingPage(QWidget* page, const QString& title, bool showBack);
 
 } // namespace SettingsParts
 

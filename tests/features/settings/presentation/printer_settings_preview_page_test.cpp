@@ -41,7 +41,7 @@ protected:
         openAsManager(language, before);
         go(QStringLiteral("/settings/printers"));
         ASSERT_NE(shown<PrinterSettingsPreviewPage>(), nullptr);
-        ASSERT_TRUE(waitUntil([&] { return settings() && settings()->printers() && settings()->jobs(); }));
+        ASSERT_TRUE(waitUntil([&] { return printerSettings() && printerSettings()->printers() && printerSettings()->jobs(); }));
     }
     PrinterDialog* dialog() {
         PrinterDialog* found = nullptr;
@@ -164,7 +164,7 @@ protected:
         go(QStringLiteral("/dashboard"));
         ASSERT_TRUE(reaches("/dashboard"));
         go(QStringLiteral("/settings/printers"));
-        ASSERT_TRUE(waitUntil([&] { return settings() && settings()->printers() && settings()->jobs(); }));
+        ASSERT_TRUE(waitUntil([&] { return printerSettings() && printerSettings()->printers() && printerSettings()->jobs(); }));
     }
     void seedPrinter(const QString& name, const QString& usage, const QStringList& categoryIds = {}) {
         PrinterSetup setup;
@@ -197,12 +197,12 @@ TEST_F(PrinterSettingsUi, ThePageButtonsCoverNoCard) {
             openAsManagerAgain();
             go(QStringLiteral("/settings/printers"));
             ASSERT_TRUE(
-                waitUntil([&] { return settings() && settings()->printers() && settings()->jobs(); }));
+                waitUntil([&] { return printerSettings() && printerSettings()->printers() && printerSettings()->jobs(); }));
         }
         terminal->window.resize(1280, 720);
         ASSERT_TRUE(waitUntil([&] { return card(QStringLiteral("Kitchen")) != nullptr; }));
         settleUi();
-        auto* scroll = settings()->findChild<QScrollArea*>(QStringLiteral("SettingsScroll"));
+        auto* scroll = printerSettings()->findChild<QScrollArea*>(QStringLiteral("SettingsScroll"));
         ASSERT_NE(scroll, nullptr);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         settleUi();
@@ -292,7 +292,7 @@ TEST_F(PrinterSettingsUi, TheFakePrinterIsAddedByItsAddressAndATestPrintIsGreen)
     const DecodedEscPos testPage = DecodedEscPos::decode(printer.jobs()[0]);
     EXPECT_TRUE(testPage.ok);
     EXPECT_EQ(testPage.widthDots, 576) << "80 mm paper: as wide as the printer's head";
-    const std::vector<LocalPrintJob>& jobs = *settings()->jobs();
+    const std::vector<LocalPrintJob>& jobs = *printerSettings()->jobs();
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].type, "test_print");
     ASSERT_TRUE(waitUntil([&] { return jobRow(jobs[0].id) >= 0; }));
@@ -312,8 +312,8 @@ TEST_F(PrinterSettingsUi, ARefusingPrinterIsRedWithTheJobsLastError) {
     ASSERT_TRUE(waitUntil([&] {
         return AppMessageBar::current() && AppMessageBar::current()->tone() == MessageBarTone::failure;
     }, 60000));
-    ASSERT_TRUE(waitUntil([&] { return settings()->jobs() && !settings()->jobs()->empty(); }));
-    const LocalPrintJob failed = job(settings()->jobs()->front().id);
+    ASSERT_TRUE(waitUntil([&] { return printerSettings()->jobs() && !printerSettings()->jobs()->empty(); }));
+    const LocalPrintJob failed = job(printerSettings()->jobs()->front().id);
     EXPECT_EQ(failed.status, LocalPrintJobStatus::failed);
     ASSERT_TRUE(failed.lastError);
     EXPECT_FALSE(failed.lastError->isEmpty());
@@ -461,7 +461,7 @@ TEST_F(PrinterSettingsUi, TheQueueShowsEveryJobAPageAtATimeAndRetriesAnUncertain
     // The older jobs are a page away, the oldest last.
     click(QStringLiteral("PrintQueueOlder"));
     ASSERT_TRUE(waitUntil([&] { return jobRow(QStringLiteral("done-21")) >= 0; }));
-    EXPECT_EQ(settings()->jobPage(), 1);
+    EXPECT_EQ(printerSettings()->jobPage(), 1);
     EXPECT_EQ(queueList()->model().rowCount(), 5);
     EXPECT_EQ(jobRow(QStringLiteral("done-21")), 4);
     EXPECT_EQ(control<QLabel>(QStringLiteral("PrintQueuePageLabel"))->text(), "Page 2 of 2");
@@ -557,9 +557,9 @@ TEST_F(PrinterSettingsUi, APrinterRemovedFromThisDeviceLeavesTheSavedPrinters) {
     ASSERT_TRUE(waitUntil([&] { return devices->printers() && devices->printers()->size() == 1; }));
     click(QStringLiteral("ConnectedDevicesClose"));
     ASSERT_TRUE(waitUntil([&] { return shown<PrinterSettingsPreviewPage>()->settingsReloadKey() == 1; }));
-    ASSERT_TRUE(waitUntil([&] { return settings() && settings()->printers() && settings()->printers()->size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return printerSettings() && printerSettings()->printers() && printerSettings()->printers()->size() == 1; }));
     EXPECT_FALSE(card(QStringLiteral("Back")));
-    EXPECT_TRUE(settings()->discoveredPrinters().empty());
+    EXPECT_TRUE(printerSettings()->discoveredPrinters().empty());
     EXPECT_TRUE(await(store->get(QStringLiteral("hidden_local_printers"), backId))) << "hidden on this device";
 }
 
@@ -594,7 +594,7 @@ TEST_F(PrinterSettingsUi, AFoundNetworkPrinterPrintsReceiptsOnlyAfterAPersonSays
     ASSERT_EQ(stored().size(), 1u);
     EXPECT_EQ(stored()[0].connectionUri(), "tcp://127.0.0.77:9100");
     EXPECT_TRUE(stored()[0].customerDefault());
-    ASSERT_TRUE(waitUntil([&] { return settings()->printers() && settings()->printers()->size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return printerSettings()->printers() && printerSettings()->printers()->size() == 1; }));
     EXPECT_TRUE(waitUntil([&] {
         const auto panels = terminal->root->findChildren<QWidget*>(QStringLiteral("NetworkPrinterCandidate"));
         return std::none_of(panels.begin(), panels.end(), [](QWidget* panel) { return panel->isVisible(); });
@@ -697,9 +697,9 @@ TEST_F(PrinterSettingsUi, Screenshots) {
         terminal->window.resize(1280, 720);
         reopenPrinters();
         click(QStringLiteral("PrinterDiscover"));
-        ASSERT_TRUE(waitUntil([&] { return !settings()->isScanning() && !settings()->discoveredPrinters().empty(); }, 60000));
+        ASSERT_TRUE(waitUntil([&] { return !printerSettings()->isScanning() && !printerSettings()->discoveredPrinters().empty(); }, 60000));
         shoot(QStringLiteral("printers_%1").arg(lang));
-        auto* scroll = settings()->findChild<QScrollArea*>(QStringLiteral("SettingsScroll"));
+        auto* scroll = printerSettings()->findChild<QScrollArea*>(QStringLiteral("SettingsScroll"));
         scroll->ensureWidgetVisible(card(QStringLiteral("Front")), 0, 200);
         shoot(QStringLiteral("printer_cards_%1").arg(lang));
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());

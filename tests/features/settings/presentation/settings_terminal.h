@@ -4,6 +4,7 @@
 #include "features/auth/presentation/employee_selection_page.h"
 #include "features/settings/presentation/printer_dialog.h"
 #include "features/settings/presentation/printer_settings_preview_page.h"
+#include "features/settings/presentation/printer_settings_page.h"
 #include "features/settings/presentation/settings_page.h"
 #include "features/staff/application/employee_session_controller.h"
 #include "shared/ui/widgets/app_dialog.h"
@@ -62,6 +63,7 @@ protected:
         return found;
     }
     tpos::SettingsPage* settings() { return shown<tpos::SettingsPage>(); }
+    tpos::PrinterSettingsPage* printerSettings() { return shown<tpos::PrinterSettingsPage>(); }
 
     // A control of the shown pages and overlays by name, once it is visible and enabled.
     template <typename Widget = QAbstractButton>

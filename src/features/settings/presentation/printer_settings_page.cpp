@@ -1,0 +1,669 @@
+#include "features/settings/presentation/printer_settings_page.h"
+
+#include "core/errors/app_exception.h"
+#include "core/localization/app_localizations.h"
+#include "core/utils/detached_task.h"
+#include "features/register/application/pos_bootstrap_controller.h"
+#include "features/settings/presentation/printer_dialog.h"
+#include "features/settings/presentation/printer_format.h"
+#include "features/settings/presentation/settings_parts.h"
+#include "features/settings/presentation/print_queue_list.h"
+#include "features/settings/presentation/settings_texts.h"
+#include "shared/services/printing/discovery/printer_auto_discovery_service.h"
+#include "shared/services/printing/printers/managed_printer_service.h"
+#include "shared/services/printing/runs/print_queue_worker.h"
+#include "shared/services/printing/runs/print_run.h"
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
+#include "shared/ui/widgets/app_badge.h"
+#include "shared/ui/widgets/app_button.h"
+#include "shared/ui/widgets/app_confirm_dialog.h"
+#include "shared/ui/widgets/app_error.h"
+#include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/app_loading.h"
+#include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/app_spinner.h"
+#include "shared/ui/widgets/pos_scaffold.h"
+#include "shared/ui/widgets/widget_language.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScroller>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace tpos {
+
+namespace {
+
+constexpr int printerCardWidth = 370;
+constexpr int printerCardGap = 12;
+
+QString printerSettingsSource(const PosPrinter& printer) {
+    const Json& settings = printer.settings();
+    if (!settings.is_object() || !settings.contains("source") || !settings.at("source").is_string()) return {};
+    return QString::fromStdString(settings.at("source").get<std::string>());
+}
+
+} // namespace
+
+PrinterSettingsPage::PrinterSettingsPage(SettingsServices services, bool showBack, QWidget* parent)
+    : QWidget(parent), _s(std::move(services)) {
+    _frame = SettingsParts::scrollingPage(this, WidgetLanguage::texts(this).t(QStringLiteral("printers")), showBack);
+    if (_s.context) connect(_s.context.get(), &StateNotifierBase::changed, this, &PrinterSettingsPage::rebuild);
+    if (_s.autoDiscovery)
+        connect(_s.autoDiscovery.get(), &PrinterAutoDiscoveryService::networkCandidateFound, this,
+                &PrinterSettingsPage::rebuild);
+    start(QStringLiteral("settings.reload_jobs"), [this] { return reloadJobs(); });
+    rebuild();
+}
+
+void PrinterSettingsPage::setFooter(QWidget* footer) {
+    footer->setParent(_frame.body);
+    static_cast<QVBoxLayout*>(_frame.body->layout())->addWidget(footer);
+}
+
+void PrinterSettingsPage::start(const QString& what, std::function<QCoro::Task<>()> operation) {
+    QPointer<PrinterSettingsPage> self(this);
+    runDetached(what, [self, operation = std::move(operation)]() -> QCoro::Task<> {
+        if (!self) co_return;
+        co_await operation();
+    });
+}
+
+Json PrinterSettingsPage::contextPrinters() const {
+    const std::optional<PosBootstrap> context = _s.context ? _s.context->current() : std::nullopt;
+    return context ? context->printers : Json::array();
+}
+
+void PrinterSettingsPage::rebuild() {
+    const int scrolled = _frame.scroll->verticalScrollBar()->value();
+    SettingsParts::clearColumn(_frame.column);
+    QWidget* canvas = _frame.scroll->widget();
+    const PosBootstrapState state = _s.context ? _s.context->state() : PosBootstrapState::loading();
+    if (!state.hasValue() && state.hasError()) {
+        _frame.column->addWidget(
+            new AppError(errorDisplayText(std::runtime_error(state.errorMessage().toStdString())), {}, canvas), 1);
+        return;
+    }
+    if (!state.hasValue()) {
+        _frame.column->addWidget(new AppLoading({}, canvas), 1);
+        return;
+    }
+    if (!_printersStarted) {
+        _printersStarted = true;
+        start(QStringLiteral("settings.reload_printers"), [this] { return reloadPrinters(); });
+    }
+    _frame.column->addWidget(buildHeader());
+    if (QWidget* candidate = buildNetworkCandidate()) _frame.column->addWidget(candidate);
+    _frame.column->addWidget(buildDiscovery());
+    _frame.column->addWidget(buildConfigured());
+    _frame.column->addWidget(buildQueue());
+    _frame.column->addStretch(1);
+    QTimer::singleShot(0, _frame.scroll, [scroll = QPointer<QScrollArea>(_frame.scroll), scrolled] {
+        if (scroll) scroll->verticalScrollBar()->setValue(scrolled);
+    });
+}
+
+void PrinterSettingsPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (_printers && !_printers->empty() && event->oldSize().width() != event->size().width())
+        QTimer::singleShot(0, this, &PrinterSettingsPage::rebuild);
+}
+
+QWidget* PrinterSettingsPage::buildHeader() {
+    const SettingsTexts texts(this);
+    QFrame* panel = SettingsParts::surface(_frame.scroll->widget(), QStringLiteral("PrinterSetupHeader"));
+    auto* layout = static_cast<QVBoxLayout*>(panel->layout());
+    auto* row = new QHBoxLayout;
+    row->setSpacing(14);
+    row->addWidget(SettingsParts::glyphLabel(AppGlyph::printer, QColor::fromRgb(AppColors::primary), 44, panel), 0, Qt::AlignTop);
+    auto* words = new QVBoxLayout;
+    auto* title = new QLabel(texts.posPrinterSetup(), panel);
+    AppTheme::setTextRole(title, AppTheme::TextRole::sheetTitle);
+    words->addWidget(title);
+    QStringList labels;
+    for (const QString& kind : PrinterFormat::offeredKinds()) labels << PrinterFormat::typeLabel(kind);
+    QLabel* line = SettingsParts::secondaryText(texts.availablePrinterConnections(labels), panel);
+    line->setObjectName(QStringLiteral("PrinterSetupConnections"));
+    words->addWidget(line);
+    row->addLayout(words, 1);
+    layout->addLayout(row);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    auto* discover = new AppButton(_scanning ? texts.searchingPrinters() : texts.discoverPrinters(), {},
+                                   AppButtonVariant::outline, AppButtonSize::medium, AppGlyph::search, false, panel);
+    discover->setObjectName(QStringLiteral("PrinterDiscover"));
+    if (!_scanning) discover->setAction([this] { start(QStringLiteral("settings.scan"), [this] { return scan(); }); });
+    buttons->addWidget(discover);
+    auto* add = new AppButton(texts.addPrinterManually(), [this] {
+        start(QStringLiteral("settings.add_printer"), [this] { return addPrinter(std::nullopt, std::nullopt); });
+    }, AppButtonVariant::primary, AppButtonSize::medium, AppGlyph::printer, false, panel);
+    add->setObjectName(QStringLiteral("PrinterAddManually"));
+    buttons->addWidget(add);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    return panel;
+}
+
+QWidget* PrinterSettingsPage::buildNetworkCandidate() {
+    // Offered only while this register has no printer of its own, as the discovery adopts it only then.
+    if (!_s.autoDiscovery || !_s.autoDiscovery->networkCandidate() || _hasLocalPrinters) return nullptr;
+    const DiscoveredPrinter& candidate = *_s.autoDiscovery->networkCandidate();
+    const SettingsTexts texts(this);
+    QFrame* panel = SettingsParts::surface(_frame.scroll->widget(), QStringLiteral("NetworkPrinterCandidate"));
+    panel->setStyleSheet(panel->styleSheet() +
+                         QStringLiteral(" #NetworkPrinterCandidate { border: 2px solid %1; }")
+                             .arg(hex(AppColors::pendingSync)));
+    auto* layout = static_cast<QVBoxLayout*>(panel->layout());
+    layout->addWidget(SettingsParts::titleRow(AppGlyph::warning, texts.networkPrinterFound(), {}, panel,
+                                              QColor::fromRgb(AppColors::pendingSync)));
+    const QString address = QChar(0x2066) + candidate.connectionUri + QChar(0x2069);
+    QLabel* text = SettingsParts::secondaryText(texts.networkPrinterFoundText(address), panel);
+    text->setObjectName(QStringLiteral("NetworkPrinterCandidateText"));
+    layout->addWidget(text);
+    auto* buttons = new QHBoxLayout;
+    auto* use = new AppButton(texts.useAsReceiptPrinter(), [this] {
+        start(QStringLiteral("settings.confirm_network_printer"), [this] { return confirmNetworkPrinter(true); });
+    }, AppButtonVariant::primary, AppButtonSize::medium, AppGlyph::check, false, panel);
+    use->setObjectName(QStringLiteral("NetworkPrinterUse"));
+    auto* decline = new AppButton(texts.notOurPrinter(), [this] {
+        start(QStringLiteral("settings.decline_network_printer"), [this] { return confirmNetworkPrinter(false); });
+    }, AppButtonVariant::outline, AppButtonSize::medium, AppGlyph::close, false, panel);
+    decline->setObjectName(QStringLiteral("NetworkPrinterDecline"));
+    buttons->addWidget(use);
+    buttons->addWidget(decline);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    return panel;
+}
+
+QCoro::Task<> PrinterSettingsPage::confirmNetworkPrinter(bool useIt) {
+    if (!_s.autoDiscovery) co_return;
+    QPointer<PrinterSettingsPage> self(this);
+    const SettingsTexts texts(this);
+    if (!useIt) {
+        _s.autoDiscovery->declineNetworkCandidate();
+        rebuild();
+        co_return;
+    }
+    std::shared_ptr<PrinterAutoDiscoveryService> discovery = _s.autoDiscovery;
+    bool adopted = false;
+    std::optional<QString> failure;
+    try {
+        auto confirming = discovery->confirmNetworkCandidate();
+        adopted = co_await std::move(confirming);
+    } catch (const std::exception& error) {
+        failure = texts.printerChangeFailure(error, texts.unableToSavePrinter());
+    }
+    if (!self) co_return;
+    if (failure) {
+        // The offer stays on the page for someone who may set printers up.
+        rebuild();
+        showMessageBar(this, *failure, MessageBarTone::failure);
+        co_return;
+    }
+    if (adopted) showMessageBar(this, texts.networkPrinterAdopted(), MessageBarTone::success);
+    co_await reloadPrinters();
+}
+
+QWidget* PrinterSettingsPage::buildDiscovery() {
+    const SettingsTexts texts(this);
+    QFrame* panel = SettingsParts::surface(_frame.scroll->widget(), QStringLiteral("PrinterDiscovery"));
+    auto* layout = static_cast<QVBoxLayout*>(panel->layout());
+    layout->addWidget(SettingsParts::titleRow(AppGlyph::search, texts.discoveredDevices(), texts.discoveredDevicesSubtitle(), panel));
+    if (_scanning) {
+        auto* bar = new QProgressBar(panel);
+        bar->setObjectName(QStringLiteral("PrinterScanProgress"));
+        bar->setRange(0, 1000);
+        bar->setTextVisible(false);
+        bar->setValue(static_cast<int>(std::lround(std::clamp(_scanProgress, 0.0, 1.0) * 1000)));
+        layout->addWidget(bar);
+        auto* line = SettingsParts::secondaryText(texts.scanningPercent(static_cast<int>(std::lround(_scanProgress * 100))), panel);
+        line->setObjectName(QStringLiteral("PrinterScanPercent"));
+        layout->addWidget(line);
+    }
+    if (_scanError) {
+        auto* error = new AppError(*_scanError, {}, panel);
+        error->setObjectName(QStringLiteral("PrinterScanError"));
+        layout->addWidget(error);
+    }
+    if (!_scanning && _discovered.empty()) {
+        auto* empty = new QHBoxLayout;
+        QLabel* text = SettingsParts::secondaryText(texts.noPrintersFound(), panel);
+        text->setObjectName(QStringLiteral("PrinterDiscoveryEmpty"));
+        empty->addWidget(text, 1);
+        auto* search = new AppButton(texts.startPrinterSearch(), [this] {
+            start(QStringLiteral("settings.scan"), [this] { return scan(); });
+        }, AppButtonVariant::outline, AppButtonSize::small, AppGlyph::search, false, panel);
+        search->setObjectName(QStringLiteral("PrinterStartSearch"));
+        empty->addWidget(search);
+        layout->addLayout(empty);
+    }
+    for (const DiscoveredPrinter& printer : _discovered) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        const AppGlyph glyph = printer.isNetwork() ? AppGlyph::globe : printer.isUsb() ? AppGlyph::printer : AppGlyph::handheld;
+        row->addWidget(SettingsParts::glyphLabel(glyph, QColor::fromRgb(AppColors::primary), 24, panel));
+        auto* words = new QVBoxLayout;
+        QLabel* name = SettingsParts::startLabel(printer.name, panel);
+        AppTheme::setWeight(name, AppTheme::Weight::bold);
+        words->addWidget(name);
+        words->addWidget(SettingsParts::leftToRightText(printer.connectionUri, panel));
+        row->addLayout(words, 1);
+        auto* add = new AppButton(texts.addDiscoveredPrinter(), [this, printer] {
+            start(QStringLiteral("settings.add_printer"), [this, printer] { return addPrinter(printer, std::nullopt); });
+        }, AppButtonVariant::primary, AppButtonSize::small, AppGlyph::printer, false, panel);
+        add->setObjectName(QStringLiteral("DiscoveredPrinterAdd"));
+        add->setProperty("connectionUri", printer.connectionUri);
+        row->addWidget(add);
+        layout->addLayout(row);
+    }
+    return panel;
+}
+
+QCoro::Task<> PrinterSettingsPage::scan() {
+    if (_scanning) co_return;
+    QPointer<PrinterSettingsPage> self(this);
+    const SettingsTexts texts(this);
+    _scanning = true;
+    _scanProgress = 0;
+    _scanError.reset();
+    _discovered.clear();
+    rebuild();
+    std::shared_ptr<PrinterDiscoveryService> discovery = _s.discovery;
+    try {
+        auto discovering = discovery->discoverAll([self](double progress) {
+            if (!self) return;
+            self->_scanProgress = progress;
+            if (!self->_rebuildQueued) {
+                self->_rebuildQueued = true;
+                QTimer::singleShot(0, self, [self] {
+                    if (!self) return;
+                    self->_rebuildQueued = false;
+                    self->rebuild();
+                });
+            }
+        });
+        std::vector<DiscoveredPrinter> found = co_await std::move(discovering);
+        if (self) _discovered = std::move(found);
+    } catch (const std::exception& error) {
+        if (self) _scanError = texts.printerDiscoveryFailed() + errorDisplayText(error);
+    }
+    if (!self) co_return;
+    _scanning = false;
+    _scanProgress = 1;
+    rebuild();
+}
+
+QWidget* PrinterSettingsPage::buildConfigured() {
+    const SettingsTexts texts(this);
+    QFrame* panel = SettingsParts::surface(_frame.scroll->widget(), QStringLiteral("SavedPrinters"));
+    auto* layout = static_cast<QVBoxLayout*>(panel->layout());
+    layout->addWidget(SettingsParts::titleRow(AppGlyph::printer, texts.savedPrinters(), texts.savedPrintersSubtitle(), panel));
+    if (_printersError) {
+        layout->addWidget(new AppError(*_printersError, {}, panel));
+        return panel;
+    }
+    if (!_printers) {
+        layout->addWidget(new AppLoading({}, panel));
+        return panel;
+    }
+    if (_printers->empty()) {
+        QLabel* empty = SettingsParts::secondaryText(texts.noSavedPrinters(), panel);
+        empty->setObjectName(QStringLiteral("SavedPrintersEmpty"));
+        layout->addWidget(empty);
+        return panel;
+    }
+    auto* grid = new QGridLayout;
+    grid->setSpacing(printerCardGap);
+    const int available = std::min(_frame.scroll->viewport()->width(), PosScaffold::maxBodyWidth) - 16 - 36;
+    const int columns = std::max(1, (available + printerCardGap) / (printerCardWidth + printerCardGap));
+    // One star each for receipts and for the kitchen: on the printers that the print path chooses.
+    PrinterRoles roles;
+    if (const auto receipts = PrinterService::defaultPrinter(*_printers, QStringLiteral("customer"))) roles.receipts = receipts->id();
+    if (const auto kitchen = PrinterService::defaultPrinter(*_printers, QStringLiteral("kitchen"))) roles.kitchen = kitchen->id();
+    int index = 0;
+    for (const PosPrinter& printer : *_printers) {
+        grid->addWidget(buildPrinterCard(printer, roles, panel), index / columns, index % columns, Qt::AlignTop);
+        ++index;
+    }
+    grid->setColumnStretch(columns, 1);
+    layout->addLayout(grid);
+    return panel;
+}
+
+QWidget* PrinterSettingsPage::buildPrinterCard(const PosPrinter& printer, const PrinterRoles& roles, QWidget* parent) {
+    const SettingsTexts texts(this);
+    QFrame* card = SettingsParts::surface(parent, QStringLiteral("SavedPrinterCard"));
+    card->setProperty("printerId", printer.id());
+    card->setFixedWidth(printerCardWidth);
+    auto* layout = static_cast<QVBoxLayout*>(card->layout());
+    layout->setContentsMargins(14, 12, 14, 12);
+    layout->setSpacing(8);
+    // The name, with the printer's marks and its delete button at the end of its row; the two
+    // wide buttons (test print, edit) share the bottom row, so every button keeps its full size.
+    auto* header = new QHBoxLayout;
+    header->setSpacing(2);
+    QLabel* name = SettingsParts::startLabel(printer.name(), card);
+    name->setObjectName(QStringLiteral("SavedPrinterName"));
+    AppTheme::setTextRole(name, AppTheme::TextRole::titleSmall);
+    header->addWidget(name, 1);
+    layout->addLayout(header);
+    const QString uri = printer.connectionUri().value_or(QString()).trimmed();
+    QLabel* connection = uri.isEmpty() ? SettingsParts::secondaryText(texts.printerWithoutConnection(), card)
+                                       : SettingsParts::leftToRightText(uri, card);
+    connection->setObjectName(QStringLiteral("SavedPrinterConnection"));
+    layout->addWidget(connection);
+
+    const Json& settings = printer.settings();
+    QStringList badges;
+    badges << PrinterFormat::typeLabel(printer.printerType().value_or(QStringLiteral("network")));
+    const bool receiptDefault = roles.receipts == printer.id();
+    const bool kitchenDefault = roles.kitchen == printer.id();
+    if (receiptDefault) badges << texts.customerReceipts();
+    if (kitchenDefault) badges << texts.kitchenBadge();
+    if (kitchenDefault || !printer.categoryIds().empty() || !printer.stationIds().empty()) {
+        const std::optional<PosBootstrap> context = _s.context->current();
+        badges << PrinterFormat::categorySummary(texts, context ? context->categories : QList<PosCategory>(), printer);
+    }
+    badges << PrinterFormat::paperWidthText(settings) + QStringLiteral(" mm");
+    badges << PrinterFormat::printLanguageLabel(texts, settings);
+    badges << texts.fontPercent(static_cast<int>(std::lround(
+        PrinterFormat::printFontScale(settings.is_object() && settings.contains("font_scale") ? settings.at("font_scale") : Json()) * 100)));
+    QHBoxLayout* badgeRow = nullptr;
+    int rowWidth = 0;
+    for (const QString& text : badges) {
+        auto* badge = new AppBadge(text, QColor::fromRgb(AppColors::primary), std::nullopt, card);
+        badge->setObjectName(QStringLiteral("SavedPrinterBadge"));
+        const int width = badge->sizeHint().width() + 6;
+        if (!badgeRow || rowWidth + width > printerCardWidth - 28) {
+            if (badgeRow) badgeRow->addStretch(1);
+            badgeRow = new QHBoxLayout;
+            badgeRow->setSpacing(6);
+            layout->addLayout(badgeRow);
+            rowWidth = 0;
+        }
+        badgeRow->addWidget(badge);
+        rowWidth += width;
+    }
+    if (badgeRow) badgeRow->addStretch(1);
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    auto* test = new AppButton(texts.printerTestPrint(), [this, printer] {
+        start(QStringLiteral("settings.test_print"), [this, printer] { return testPrinter(printer); });
+    }, AppButtonVariant::primary, AppButtonSize::small, AppGlyph::printer, false, card);
+    test->setObjectName(QStringLiteral("SavedPrinterTest"));
+    actions->addWidget(test);
+    auto* edit = new AppButton(texts.editPrinter(), [this, printer] {
+        start(QStringLiteral("settings.edit_printer"), [this, printer] { return addPrinter(std::nullopt, printer); });
+    }, AppButtonVariant::outline, AppButtonSize::small, card);
+    edit->setObjectName(QStringLiteral("SavedPrinterEdit"));
+    actions->addWidget(edit);
+    const bool removable = printerSettingsSource(printer) == QLatin1String("local");
+    if (removable) {
+        QToolButton* remove = SettingsParts::iconButton(QStringLiteral("SavedPrinterDelete"), texts.deletePrinter(), card);
+        remove->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgb(AppColors::error)));
+        connect(remove, &QToolButton::clicked, this, [this, printer] {
+            start(QStringLiteral("settings.delete_printer"), [this, printer] { return deletePrinter(printer); });
+        });
+        header->addWidget(remove);
+    }
+    const auto defaultButton = [&](const QString& objectName, const QString& tooltip, AppGlyph on,
+                                   AppGlyph off, bool isDefault, const QString& role) {
+        QToolButton* button = SettingsParts::iconButton(objectName, tooltip, card);
+        button->setCheckable(false);
+        button->setEnabled(!isDefault);
+        button->setProperty("isDefault", isDefault);
+        // The default printer's mark is drawn in full although the button takes no tap.
+        const QPixmap mark =
+            AppIcons::glyph(isDefault ? on : off,
+                            QColor::fromRgb(isDefault ? AppColors::pendingSync : AppColors::secondaryText))
+                .pixmap(22, 22);
+        QIcon icon;
+        icon.addPixmap(mark, QIcon::Normal);
+        icon.addPixmap(mark, QIcon::Disabled);
+        button->setIcon(icon);
+        button->setIconSize(QSize(22, 22));
+        connect(button, &QToolButton::clicked, this, [this, printer, role] {
+            start(QStringLiteral("settings.default_printer"), [this, printer, role] { return setDefaultPrinter(printer, role); });
+        });
+        header->insertWidget(header->count() - (removable ? 1 : 0), button);
+    };
+    defaultButton(QStringLiteral("SavedPrinterReceiptDefault"), texts.setDefaultReceiptPrinter(),
+                  AppGlyph::starFilled, AppGlyph::star, receiptDefault, QStringLiteral("customer"));
+    defaultButton(QStringLiteral("SavedPrinterKitchenDefault"), texts.setDefaultKitchenPrinter(),
+                  AppGlyph::kitchen, AppGlyph::kitchen, kitchenDefault, QStringLiteral("kitchen"));
+    actions->addStretch(1);
+    layout->addLayout(actions);
+    return card;
+}
+
+QCoro::Task<> PrinterSettingsPage::reloadPrinters() {
+    QPointer<PrinterSettingsPage> self(this);
+    std::shared_ptr<ManagedPrinterService> printers = _s.printers;
+    const Json context = contextPrinters();
+    std::optional<std::vector<PosPrinter>> list;
+    std::optional<QString> failure;
+    try {
+        auto reading = printers->availablePrinters(context);
+        list = co_await std::move(reading);
+        auto readingLocal = printers->localPrinters();
+        const std::vector<PosPrinter> local = co_await std::move(readingLocal);
+        if (self) _hasLocalPrinters = !local.empty();
+    } catch (const std::exception& error) {
+        failure = errorDisplayText(error);
+    }
+    if (!self) co_return;
+    _printers = list;
+    _printersError = failure;
+    rebuild();
+}
+
+QCoro::Task<> PrinterSettingsPage::setDefaultPrinter(PosPrinter printer, QString role) {
+    QPointer<PrinterSettingsPage> self(this);
+    const SettingsTexts texts(this);
+    std::shared_ptr<ManagedPrinterService> printers = _s.printers;
+    try {
+        auto setting = printers->setDefaultPrinter(printer, role);
+        co_await std::move(setting);
+    } catch (const std::exception& error) {
+        if (self) showMessageBar(this, texts.printerChangeFailure(error, texts.unableToChangePrinter()), MessageBarTone::failure);
+        co_return;
+    }
+    if (!self) co_return;
+    co_await reloadPrinters();
+    if (!self) co_return;
+    showMessageBar(this, role == QLatin1String("kitchen") ? texts.defaultKitchenPrinterSelected()
+                                                          : texts.defaultReceiptPrinterSelected(),
+                   MessageBarTone::success);
+}
+
+QCoro::Task<> PrinterSettingsPage::deletePrinter(PosPrinter printer) {
+    QPointer<PrinterSettingsPage> self(this);
+    const SettingsTexts texts(this);
+    ConfirmDialogOptions options;
+    options.confirmLabel = texts.deletePrinter();
+    options.cancelLabel = WidgetLanguage::texts(this).cancel();
+    auto asking = showAppConfirmDialog(this, texts.deletePrinterQuestion(printer.name()), texts.deletePrinterTitle(), options);
+    const std::optional<bool> answer = co_await std::move(asking);
+    if (answer != true || !self) co_return;
+    std::shared_ptr<ManagedPrinterService> printers = _s.printers;
+    try {
+        auto deleting = printers->deleteLocalPrinter(printer.id());
+        co_await std::move(deleting);
+    } catch (const std::exception& error) {
+        if (self) showMessageBar(this, texts.printerChangeFailure(error, texts.unableToChangePrinter()), MessageBarTone::failure);
+        co_return;
+    }
+    if (self) co_await reloadPrinters();
+}
+
+QCoro::Task<> PrinterSettingsPage::testPrinter(PosPrinter printer) {
+    QPointer<PrinterSettingsPage> self(this);
+    const SettingsTexts texts(this);
+    std::shared_ptr<ManagedPrinterService> printers = _s.printers;
+    std::shared_ptr<PrintQueueWorker> worker = _s.worker;
+    std::optional<LocalPrintJob> outcome;
+    QString failure;
+    try {
+        auto queueing = printers->enqueueTest(printer);
+        const LocalPrintJob job = co_await std::move(queueing);
+        // The page's own outcome, even when the worker was preparing a flush of its own.
+        auto printing = worker->printJobNow(job.id);
+        outcome = co_await std::move(printing);
+        if (!outcome) throw AppException(QStringLiteral("Print job not found."), AppExceptionType::validation);
+    } catch (const std::exception& error) {
+        outcome.reset();
+        failure = errorDisplayText(error);
+    }
+    if (!self) co_return;
+    co_await reloadJobs();
+    if (!self) co_return;
+    if (!outcome) {
+        showMessageBar(this, texts.printingFailed() + failure, MessageBarTone::failure);
+    } else if (outcome->status == LocalPrintJobStatus::completed) {
+        showMessageBar(this, texts.testPagePrinted(), MessageBarTone::success);
+    } else {
+        const QString error = outcome->lastError.value_or(QString()).trimmed();
+        showMessageBar(this, error.isEmpty() ? texts.testPageNotPrinted() : error, MessageBarTone::failure);
+    }
+}
+
+QCoro::Task<> PrinterSettingsPage::addPrinter(std::optional<DiscoveredPrinter> discovered, std::optional<PosPrinter> existing) {
+    QPointer<PrinterSettingsPage> self(this);
+    const SettingsTexts texts(this);
+    PrinterDialog::Input input;
+    if (const std::optional<PosBootstrap> context = _s.context->current()) input.categories = context->categories;
+    input.discovered = discovered;
+    input.existing = existing;
+    input.discovery = _s.discovery;
+    auto asking = showPrinterDialog(this, std::move(input));
+    const std::optional<PrinterFormat::PrinterDraft> draft = co_await std::move(asking);
+    if (!draft || !self) co_return;
+    std::shared_ptr<ManagedPrinterService> printers = _s.printers;
+    try {
+        const QString uri = PrinterDiscoveryService::normalizeConnectionUri(draft->type, draft->connection);
+        if (existing) {
+            auto updating = printers->updatePrinterSettings(*existing, draft->setup(uri));
+            co_await std::move(updating);
+        } else {
+            auto saving = printers->saveLocalPrinter(draft->setup(uri));
+            co_await std::move(saving);
+        }
+        if (!self) co_return;
+        co_await reloadPrinters();
+        if (self) showMessageBar(this, texts.printerSettingsSaved(), MessageBarTone::success);
+    } catch (const std::exception& error) {
+        if (self) showMessageBar(this, texts.printerChangeFailure(error, texts.unableToSavePrinter()), MessageBarTone::failure);
+    }
+}
+
+QCoro::Task<> PrinterSettingsPage::reloadJobs(std::optional<int> page) {
+    QPointer<PrinterSettingsPage> self(this);
+    std::shared_ptr<ManagedPrinterService> printers = _s.printers;
+    int wanted = page.value_or(_jobPage);
+    _jobs.reset();
+    rebuild();
+    std::vector<LocalPrintJob> jobs;
+    qsizetype total = 0;
+    try {
+        // Only the page shown is read: a month of a busy shop's jobs is tens of thousands.
+        auto counting = printers->jobCount();
+        total = co_await std::move(counting);
+        wanted = std::clamp(wanted, 0, std::max(PrintQueueList::pageCount(total) - 1, 0));
+        auto reading = printers->jobsNewestFirst(static_cast<std::size_t>(wanted) * PrintQueueList::pageSize,
+                                                 PrintQueueList::pageSize);
+        jobs = co_await std::move(reading);
+    } catch (const std::exception&) {
+        // A list that cannot be read shows as empty.
+        jobs.clear();
+        total = 0;
+    }
+    if (!self) co_return;
+    _jobPage = wanted;
+    _jobTotal = total;
+    _jobs = std::move(jobs);
+    rebuild();
+}
+
+QWidget* PrinterSettingsPage::buildQueue() {
+    const SettingsTexts texts(this);
+    QFrame* panel = SettingsParts::surface(_frame.scroll->widget(), QStringLiteral("PrintQueue"));
+    auto* layout = static_cast<QVBoxLayout*>(panel->layout());
+    layout->addWidget(SettingsParts::titleRow(AppGlyph::document, texts.printQueueTitle(), texts.printQueueSubtitle(), panel));
+    if (!_jobs) {
+        layout->addWidget(new AppLoading({}, panel));
+        return panel;
+    }
+    if (_jobs->empty()) {
+        QLabel* empty = SettingsParts::secondaryText(texts.noPrintJobs(), panel);
+        empty->setObjectName(QStringLiteral("PrintQueueEmpty"));
+        layout->addWidget(empty);
+        return panel;
+    }
+    auto* list = new PrintQueueList(panel);
+    list->showPage(*_jobs, _jobPage, _jobTotal);
+    connect(list, &PrintQueueList::retryRequested, this, [this](LocalPrintJob job) {
+        start(QStringLiteral("settings.retry_print_job"), [this, job] { return retryJob(job); });
+    });
+    connect(list, &PrintQueueList::cancelRequested, this, [this](LocalPrintJob job) {
+        start(QStringLiteral("settings.cancel_print_job"), [this, job] { return cancelJob(job); });
+    });
+    connect(list, &PrintQueueList::pageRequested, this, [this](int page) {
+        start(QStringLiteral("settings.print_queue_page"), [this, page] { return reloadJobs(page); });
+    });
+    layout->addWidget(list);
+    return panel;
+}
+
+QCoro::Task<> PrinterSettingsPage::retryJob(LocalPrintJob job) {
+    QPointer<PrinterSettingsPage> self(this);
+    const SettingsTexts texts(this);
+    bool confirmed = false;
+    if (job.uncertainResult) {
+        // The printer may have printed it already: only after the paper was checked.
+        ConfirmDialogOptions options;
+        options.confirmLabel = texts.checkedPrintAgain();
+        options.cancelLabel = WidgetLanguage::texts(this).cancel();
+        auto asking = showAppConfirmDialog(this, texts.printerMayHaveCompletedText(), texts.printerMayHaveCompleted(), options);
+        const std::optional<bool> answer = co_await std::move(asking);
+        if (answer != true || !self) co_return;
+        confirmed = true;
+    }
+    std::shared_ptr<PrintRun> run = _s.run;
+    std::shared_ptr<PrintQueueWorker> worker = _s.worker;
+    auto retrying = run->retryJob(job.id, confirmed);
+    co_await std::move(retrying);
+    auto printing = worker->printJobNow(job.id);
+    co_await std::move(printing);
+    if (self) co_await reloadJobs();
+}
+
+QCoro::Task<> PrinterSettingsPage::cancelJob(LocalPrintJob job) {
+    QPointer<PrinterSettingsPage> self(this);
+    const SettingsTexts texts(this);
+    ConfirmDialogOptions options;
+    options.confirmLabel = texts.cancelPrintJob();
+    options.cancelLabel = texts.keepPrintJob();
+    auto asking = showAppConfirmDialog(this, texts.cancelPrintJobText(), texts.cancelPrintJobTitle(), options);
+    const std::optional<bool> answer = co_await std::move(asking);
+    if (answer != true || !self) co_return;
+    std::shared_ptr<PrintRun> run = _s.run;
+    auto cancelling = run->cancelJob(job.id);
+    co_await std::move(cancelling);
+    if (self) co_await reloadJobs();
+}
+
+} // namespace tpos
