@@ -60,14 +60,14 @@ inline void benchTurnEventLoopUntil(const std::function<bool()>& done) {
 
 // An object of type T made, used and destroyed on a thread of its own (a server the code under
 // measure talks to, so that its work never counts as the measured thread's).
-template <typename T>
-class BenchOwnThread {
+template <typename T> class BenchOwnThread {
 public:
     explicit BenchOwnThread(std::function<T*()> make) {
         _thread.start();
         _context = new QObject;
         _context->moveToThread(&_thread);
-        QMetaObject::invokeMethod(_context, [this, make] { _object = make(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            _context, [this, make] { _object = make(); }, Qt::BlockingQueuedConnection);
     }
     ~BenchOwnThread() {
         QMetaObject::invokeMethod(
@@ -85,7 +85,8 @@ public:
 
     // Runs `what` on the object's thread and waits for it.
     void run(const std::function<void(T&)>& what) {
-        QMetaObject::invokeMethod(_context, [this, &what] { what(*_object); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            _context, [this, &what] { what(*_object); }, Qt::BlockingQueuedConnection);
     }
 
 private:

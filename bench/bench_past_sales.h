@@ -49,7 +49,8 @@ inline void benchStorePastSales(tpos::OfflineStore& store, int sales) {
         invoice.totalFils = invoice.subtotalFils = cart.totalFils();
         invoice.queueNumber = QStringLiteral("25282-T001-%1").arg(n % 99'999 + 1, 5, 10, QLatin1Char('0'));
         invoice.createdAt = start;
-        tpos::waitFor(store.put(PosInvoiceLocalRepository::collection, invoice.localOfflineUuid, invoice.toJson()));
+        tpos::waitFor(
+            store.put(PosInvoiceLocalRepository::collection, invoice.localOfflineUuid, invoice.toJson()));
         tpos::waitFor(store.put(SaleCommitRepository::collection, commit.cartSessionId, commit.toJson()));
         OfflineQueueEntry entry;
         entry.id = uuidV4();

@@ -59,17 +59,19 @@ bool coldStartWaitUntil(const std::function<bool()>& done, int timeoutMs = 60000
 std::pair<std::shared_ptr<OfflineStore>, double> coldStartOpenBoxes() {
     std::shared_ptr<OfflineStore> store;
     double took = 0;
-    const bool opened = coldStartWaitUntil([&] {
-        QElapsedTimer clock;
-        clock.start();
-        try {
-            store = tpos::waitFor(AppStartup::defaultStoreOpener()());
-        } catch (const BoxIoError&) {
-            return false; // still held
-        }
-        took = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        return true;
-    }, 60000);
+    const bool opened = coldStartWaitUntil(
+        [&] {
+            QElapsedTimer clock;
+            clock.start();
+            try {
+                store = tpos::waitFor(AppStartup::defaultStoreOpener()());
+            } catch (const BoxIoError&) {
+                return false; // still held
+            }
+            took = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            return true;
+        },
+        60000);
     if (!opened) throw std::runtime_error("the boxes stay in use");
     return {store, took};
 }
@@ -118,17 +120,19 @@ struct ColdStartTerminal {
 
         // An earlier run: signed in, the register linked, a few months of sales.
         ProviderContainer earlier;
-        std::shared_ptr<OfflineStore> store =
-            tpos::waitFor(AppStartup::prepareStore(AppStartup::defaultStoreOpener(), AppStartup::defaultSteps()));
+        std::shared_ptr<OfflineStore> store = tpos::waitFor(
+            AppStartup::prepareStore(AppStartup::defaultStoreOpener(), AppStartup::defaultSteps()));
         AppStartup::installFileStorage(earlier);
         AppStartup::installOverrides(earlier, store);
         coldStartWithoutUpdateChecks(earlier);
         tpos::waitFor(earlier.read(loginControllerProvider)
-                          ->signIn(QString::fromLatin1(TestBackoffice::demoPassword), QStringLiteral("50001234"),
-                                   [](LoginProgress) {}));
-        const std::shared_ptr<PosBootstrapController> controller = earlier.read(posBootstrapControllerProvider);
+                          ->signIn(QString::fromLatin1(TestBackoffice::demoPassword),
+                                   QStringLiteral("50001234"), [](LoginProgress) {}));
+        const std::shared_ptr<PosBootstrapController> controller =
+            earlier.read(posBootstrapControllerProvider);
         coldStartWaitUntil([&] { return !controller->state().isLoading() && !controller->reloading(); });
-        const std::shared_ptr<PosBootstrapRepository> repository = earlier.read(posBootstrapRepositoryProvider);
+        const std::shared_ptr<PosBootstrapRepository> repository =
+            earlier.read(posBootstrapRepositoryProvider);
         const QString code = tpos::waitFor(repository->deviceCode());
         backoffice->run([&code](TestBackoffice& server) {
             BackofficeJson device = BackofficeJson::object();
@@ -184,7 +188,8 @@ static void BM_ColdStartToStaffSelection(benchmark::State& state) {
             qApp->removeEventFilter(&painted);
             // What the page starts after its first frame (the server's copy of the context behind the
             // stored one) ends before the terminal goes, outside the time measured.
-            const std::shared_ptr<PosBootstrapController> controller = container.read(posBootstrapControllerProvider);
+            const std::shared_ptr<PosBootstrapController> controller =
+                container.read(posBootstrapControllerProvider);
             coldStartWaitUntil([&] { return !controller->state().isLoading() && !controller->reloading(); });
         }
         state.SetIterationTime(seconds);
@@ -194,8 +199,10 @@ static void BM_ColdStartToStaffSelection(benchmark::State& state) {
         auto [store, opening] = coldStartOpenBoxes();
         boxOpen += opening;
         clock.start();
-        std::optional<std::string> text = tpos::waitFor(store->getText(PosBootstrapRepository::collection, PosBootstrapRepository::activeKey));
-        const PosBootstrap record = PosBootstrap::fromDocument(JsonListDocument(std::move(*text), "products"));
+        std::optional<std::string> text = tpos::waitFor(
+            store->getText(PosBootstrapRepository::collection, PosBootstrapRepository::activeKey));
+        const PosBootstrap record =
+            PosBootstrap::fromDocument(JsonListDocument(std::move(*text), "products"));
         catalogueLoad += static_cast<double>(clock.nsecsElapsed()) / 1e6;
         if (record.products.size() < kColdStartProducts) {
             state.SkipWithError("the stored catalogue is not the one seeded");

@@ -42,8 +42,8 @@ Json indexedReceiptInvoice(int n) {
     invoice["paid_amount_fils"] = 12000;
     invoice["change_due_fils"] = 750;
     invoice["payment_method"] = "cash";
-    invoice["payments"] = Json::array(
-        {Json::object({{"method", "cash"}, {"amount_fils", 11250}, {"cash_received_fils", 12000}, {"change_fils", 750}})});
+    invoice["payments"] = Json::array({Json::object(
+        {{"method", "cash"}, {"amount_fils", 11250}, {"cash_received_fils", 12000}, {"change_fils", 750}})});
     invoice["status"] = "paid";
     invoice["created_at"] = "2026-03-01T10:15:00.000Z";
     invoice["service_type"] = "dineIn";
@@ -62,9 +62,11 @@ struct StoredPrintJobs {
         store = std::make_shared<BoxOfflineStore>(tpos::waitFor(OfflineDatabase::open(secure, dir.path())));
         ReceiptContext context;
         context.settings = ReceiptSettings::defaults();
-        context.store = Json::object({{"name", "Tarvelo Café"}, {"name_ar", "مقهى تارفيلو"}, {"phone_e164", "+96550001234"}});
-        const PosPrinter printer(QStringLiteral("p1"), QStringLiteral("Front counter"), QStringLiteral("network"),
-                                 QStringLiteral("tcp://127.0.0.1:9"), Json::object({{"paper_size", "80mm"}}), true);
+        context.store = Json::object(
+            {{"name", "Tarvelo Café"}, {"name_ar", "مقهى تارفيلو"}, {"phone_e164", "+96550001234"}});
+        const PosPrinter printer(QStringLiteral("p1"), QStringLiteral("Front counter"),
+                                 QStringLiteral("network"), QStringLiteral("tcp://127.0.0.1:9"),
+                                 Json::object({{"paper_size", "80mm"}}), true);
         const Json settings = ReceiptSettings::overlay(context.settings, printer.settings());
         const UtcTime start = clock->now().addSeconds(-jobs * 60LL);
         for (int n = 0; n < jobs; ++n) {
@@ -73,7 +75,8 @@ struct StoredPrintJobs {
             job.invoiceReference = QStringLiteral("inv-%1").arg(n);
             job.printerId = printer.id();
             job.payload = PrintJobPayloads::receiptJob(
-                PrintableInvoice(indexedReceiptInvoice(n), QStringLiteral("1-%1").arg(n)), context, settings, printer);
+                PrintableInvoice(indexedReceiptInvoice(n), QStringLiteral("1-%1").arg(n)), context, settings,
+                printer);
             job.createdAt = start.addSeconds(n * 60LL);
             job.attemptCount = 1;
             job.lastAttemptAt = job.createdAt.addSeconds(1);
@@ -115,10 +118,9 @@ static void BM_PrintJobRead(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<std::pair<std::string, std::string>> records;
         records.reserve(static_cast<std::size_t>(state.range(0)));
-        tpos::waitFor(jobs.store->visitTexts(LocalPrintJob::collection,
-                                             [&records](std::string_view key, std::string_view text) {
-                                                 records.emplace_back(key, text);
-                                             }));
+        tpos::waitFor(jobs.store->visitTexts(
+            LocalPrintJob::collection,
+            [&records](std::string_view key, std::string_view text) { records.emplace_back(key, text); }));
         bytes = 0;
         for (const auto& record : records)
             bytes += record.second.size();

@@ -1,6 +1,6 @@
 #include "core/utils/wait_for.h"
-#include "shared/services/printing/rendering/esc_pos_raster.h"
 #include "shared/services/printing/layouts/receipt_layout.h"
+#include "shared/services/printing/rendering/esc_pos_raster.h"
 #include "shared/services/printing/rendering/thermal_receipt_rasterizer.h"
 // Header-only sample payloads shared with the tests.
 #include "../tests/support/sample_print_payloads.h"

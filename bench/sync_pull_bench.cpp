@@ -132,8 +132,8 @@ static void BM_SyncPullProducts(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
-    state.counters["per_change"] = benchmark::Counter(
-        changes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_change"] = benchmark::Counter(changes, benchmark::Counter::kIsIterationInvariantRate |
+                                                                   benchmark::Counter::kInvert);
     state.counters["stall_ms"] = longest;
     state.counters["compactions"] = compactions; // runs that ended with one under way
     AppLogger::setSink(nullptr);

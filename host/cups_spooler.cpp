@@ -89,7 +89,8 @@ void CupsSpooler::probePrinter(const QString& name) {
 }
 
 qint64 CupsSpooler::writeDocument(http_t* http, const QByteArray& bytes) {
-    return cupsWriteRequestData(http, bytes.constData(), static_cast<size_t>(bytes.size())) == HTTP_STATUS_CONTINUE
+    return cupsWriteRequestData(http, bytes.constData(), static_cast<size_t>(bytes.size())) ==
+                   HTTP_STATUS_CONTINUE
                ? bytes.size()
                : -1;
 }
@@ -127,4 +128,6 @@ void CupsSpooler::sendRawJob(const QString& name, const QByteArray& bytes) {
     throw SpoolerError(failure);
 }
 
-std::unique_ptr<RawPrinterSpooler> createSystemSpooler() { return std::make_unique<CupsSpooler>(); }
+std::unique_ptr<RawPrinterSpooler> createSystemSpooler() {
+    return std::make_unique<CupsSpooler>();
+}

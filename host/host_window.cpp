@@ -8,7 +8,6 @@
 
 #include <vector>
 
-
 namespace {
 using ModuleMain = int (*)(QMainWindow*, tpos::BinaryMessenger*, int, char**);
 
@@ -29,15 +28,19 @@ QRect availableAt(const QPoint& point) {
 } // namespace
 
 HostWindow::HostWindow(std::unique_ptr<RawPrinterSpooler> spooler)
-    : _printerChannel(
-          std::make_unique<PrinterMethodChannel>(_messenger, spooler ? std::move(spooler) : createSystemSpooler())) {
+    : _printerChannel(std::make_unique<PrinterMethodChannel>(_messenger, spooler ? std::move(spooler)
+                                                                                 : createSystemSpooler())) {
     // Logical pixels: Qt applies the monitor's scale itself.
     setGeometry(fitToScreen(preferredGeometry, availableAt(preferredGeometry.topLeft())));
 }
 
-HostWindow::~HostWindow() { releasePrinterChannel(); }
+HostWindow::~HostWindow() {
+    releasePrinterChannel();
+}
 
-void HostWindow::releasePrinterChannel() { _printerChannel.reset(); }
+void HostWindow::releasePrinterChannel() {
+    _printerChannel.reset();
+}
 
 QRect HostWindow::fitToScreen(const QRect& preferred, const QRect& available) {
     if (!available.isValid()) return preferred;
@@ -79,9 +82,11 @@ bool HostWindow::startModule(const QStringList& arguments, QString* error) {
     }
     std::vector<QByteArray> utf8;
     utf8.reserve(static_cast<size_t>(arguments.size()));
-    for (const QString& argument : arguments) utf8.push_back(argument.toUtf8());
+    for (const QString& argument : arguments)
+        utf8.push_back(argument.toUtf8());
     std::vector<char*> argv;
-    for (QByteArray& argument : utf8) argv.push_back(argument.data());
+    for (QByteArray& argument : utf8)
+        argv.push_back(argument.data());
     argv.push_back(nullptr);
     if (entry(this, &_messenger, static_cast<int>(utf8.size()), argv.data()) != 0) {
         *error = QStringLiteral("start-up failed");

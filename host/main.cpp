@@ -11,7 +11,8 @@ int main(int argc, char** argv) {
 
     HostWindow window;
     QStringList arguments = QCoreApplication::arguments();
-    if (!arguments.isEmpty()) arguments.removeFirst(); // the module gets the arguments without the program path
+    if (!arguments.isEmpty())
+        arguments.removeFirst(); // the module gets the arguments without the program path
     QString error;
     if (!window.startModule(arguments, &error)) {
         std::fprintf(stderr, "tarvelo_pos: %s\n", error.toUtf8().constData());

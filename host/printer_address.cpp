@@ -8,8 +8,8 @@ namespace printer_address {
 
 namespace {
 bool isUnreserved(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
 }
 
 int hexValue(char c) {
@@ -74,7 +74,8 @@ QString printerNameFromUri(const QString& uri) {
             break;
         }
     }
-    if (!found) throw SpoolerError(QStringLiteral("Windows printer URI must contain the installed printer name."));
+    if (!found)
+        throw SpoolerError(QStringLiteral("Windows printer URI must contain the installed printer name."));
     const QString name = QString::fromUtf8(percentDecode(value));
     if (name.isEmpty()) throw SpoolerError(QStringLiteral("Installed Windows printer name is empty."));
     return name;

@@ -19,7 +19,8 @@ QVariantMap argumentMap(const QVariant& arguments) {
 QVariant requiredArgument(const QVariant& arguments, const QString& key, QMetaType::Type type) {
     const QVariantMap map = argumentMap(arguments);
     const QVariant value = map.value(key);
-    const bool empty = type == QMetaType::QString ? value.toString().isEmpty() : value.toByteArray().isEmpty();
+    const bool empty =
+        type == QMetaType::QString ? value.toString().isEmpty() : value.toByteArray().isEmpty();
     if (value.typeId() != type || empty) throw SpoolerError(key + QStringLiteral(" is required."));
     return value;
 }
@@ -32,16 +33,20 @@ QByteArray bytesArgument(const QVariant& arguments, const QString& key) {
     return requiredArgument(arguments, key, QMetaType::QByteArray).toByteArray();
 }
 
-QByteArray failure(const QString& message) { return codec::encodeError(PrinterMethodChannel::errorCode, message); }
+QByteArray failure(const QString& message) {
+    return codec::encodeError(PrinterMethodChannel::errorCode, message);
+}
 } // namespace
 
-PrinterMethodChannel::PrinterMethodChannel(HostMessenger& messenger, std::unique_ptr<RawPrinterSpooler> spooler)
+PrinterMethodChannel::PrinterMethodChannel(HostMessenger& messenger,
+                                           std::unique_ptr<RawPrinterSpooler> spooler)
     : _messenger(messenger), _spooler(std::move(spooler)), _workerContext(std::make_unique<QObject>()) {
     _worker.setObjectName(QStringLiteral("printer spooler"));
     _workerContext->moveToThread(&_worker);
     _worker.start();
-    _messenger.setHandler(channelName,
-                          [this](const QByteArray& message, Reply reply) { handlePrinterMethodCall(message, reply); });
+    _messenger.setHandler(channelName, [this](const QByteArray& message, Reply reply) {
+        handlePrinterMethodCall(message, reply);
+    });
 }
 
 PrinterMethodChannel::~PrinterMethodChannel() {
@@ -53,7 +58,8 @@ PrinterMethodChannel::~PrinterMethodChannel() {
     deliverFinished();
     std::map<quint64, Reply> unanswered;
     unanswered.swap(_waiting);
-    for (auto& [id, reply] : unanswered) reply(failure(QStringLiteral("The printer channel was closed.")));
+    for (auto& [id, reply] : unanswered)
+        reply(failure(QStringLiteral("The printer channel was closed.")));
 }
 
 QVariantMap PrinterMethodChannel::printerMap(const InstalledPrinter& printer, const QString& source) {
@@ -86,7 +92,8 @@ void PrinterMethodChannel::handlePrinterMethodCall(const QByteArray& message, Re
                 },
                 std::move(reply));
         } else if (call.method == QLatin1String("probePrinter")) {
-            const QString name = printer_address::printerNameFromUri(stringArgument(call.arguments, QStringLiteral("connectionUri")));
+            const QString name = printer_address::printerNameFromUri(
+                stringArgument(call.arguments, QStringLiteral("connectionUri")));
             runOnSpooler(
                 [name](RawPrinterSpooler& spooler) {
                     spooler.probePrinter(name);
@@ -95,7 +102,8 @@ void PrinterMethodChannel::handlePrinterMethodCall(const QByteArray& message, Re
                 std::move(reply));
         } else if (call.method == QLatin1String("sendEscPos")) {
             const QByteArray bytes = bytesArgument(call.arguments, QStringLiteral("bytes")); // read first
-            const QString name = printer_address::printerNameFromUri(stringArgument(call.arguments, QStringLiteral("connectionUri")));
+            const QString name = printer_address::printerNameFromUri(
+                stringArgument(call.arguments, QStringLiteral("connectionUri")));
             runOnSpooler(
                 [name, bytes](RawPrinterSpooler& spooler) {
                     spooler.sendRawJob(name, bytes);
@@ -129,7 +137,8 @@ void PrinterMethodChannel::runOnSpooler(Work work, Reply reply) {
                 QMutexLocker lock(&_finishedMutex);
                 _finished.emplace_back(id, std::move(answer));
             }
-            QMetaObject::invokeMethod(this, [this] { deliverFinished(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { deliverFinished(); }, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
 }

@@ -45,7 +45,7 @@ private:
     std::unique_ptr<QObject> _workerContext;
     std::atomic<bool> _closing{false};
     quint64 _nextCall = 0;
-    std::map<quint64, Reply> _waiting;                     // window thread only
+    std::map<quint64, Reply> _waiting; // window thread only
     QMutex _finishedMutex;
     std::vector<std::pair<quint64, QByteArray>> _finished; // answers from the worker, not yet delivered
 };

@@ -13,9 +13,9 @@ const wchar_t documentName[] = L"Tarvelo POS receipt";
 QString lastWin32ErrorMessage() {
     const DWORD code = GetLastError();
     wchar_t* buffer = nullptr;
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                       nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+                                            FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                                        nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
     QString text = length && buffer ? QString::fromWCharArray(buffer, static_cast<qsizetype>(length))
                                     : QStringLiteral("Windows printer error");
     if (buffer) LocalFree(buffer);
@@ -70,7 +70,9 @@ private:
 };
 } // namespace
 
-std::vector<InstalledPrinter> WindowsSpooler::listPrinters() { return enumeratePrinters(); }
+std::vector<InstalledPrinter> WindowsSpooler::listPrinters() {
+    return enumeratePrinters();
+}
 
 void WindowsSpooler::probePrinter(const QString& name) {
     std::wstring printer = installedName(name);
@@ -85,15 +87,18 @@ void WindowsSpooler::sendRawJob(const QString& name, const QByteArray& bytes) {
     document.pOutputFile = nullptr;
     document.pDatatype = const_cast<LPWSTR>(L"RAW");
     const DWORD jobId = StartDocPrinterW(handle.get(), 1, reinterpret_cast<LPBYTE>(&document));
-    if (jobId == 0) throw SpoolerError(QStringLiteral("Unable to start Windows print job: ") + lastWin32ErrorMessage());
+    if (jobId == 0)
+        throw SpoolerError(QStringLiteral("Unable to start Windows print job: ") + lastWin32ErrorMessage());
     if (!StartPagePrinter(handle.get())) {
-        const QString failure = QStringLiteral("Unable to start Windows printer page: ") + lastWin32ErrorMessage();
+        const QString failure =
+            QStringLiteral("Unable to start Windows printer page: ") + lastWin32ErrorMessage();
         AbortPrinter(handle.get());
         throw SpoolerError(failure);
     }
     DWORD written = 0;
     const auto length = static_cast<DWORD>(bytes.size());
-    if (!WritePrinter(handle.get(), const_cast<char*>(bytes.constData()), length, &written) || written != length) {
+    if (!WritePrinter(handle.get(), const_cast<char*>(bytes.constData()), length, &written) ||
+        written != length) {
         // Ending the document would print the part that arrived; the job is deleted instead.
         const QString failure =
             QStringLiteral("Windows printer did not accept the full job: ") + lastWin32ErrorMessage();
@@ -104,6 +109,8 @@ void WindowsSpooler::sendRawJob(const QString& name, const QByteArray& bytes) {
     EndDocPrinter(handle.get());
 }
 
-std::unique_ptr<RawPrinterSpooler> createSystemSpooler() { return std::make_unique<WindowsSpooler>(); }
+std::unique_ptr<RawPrinterSpooler> createSystemSpooler() {
+    return std::make_unique<WindowsSpooler>();
+}
 
 #endif

@@ -24,6 +24,6 @@
 #include <QStringList>
 #include <QTimer>
 
-#include <qcorotask.h>
 #include <nlohmann/json.hpp>
+#include <qcorotask.h>
 #endif

@@ -35,9 +35,9 @@ int tpos::startTerminal(ProviderContainer& container, QMainWindow* window, Binar
     AppStartup::installFileStorage(container);
     AppStartup::installOverrides(container, store);
     if (messenger) {
-        container.overrideWith(rawPrinterChannelProvider,
-                               std::static_pointer_cast<RawPrinterChannel>(
-                                   std::make_shared<HostRawPrinterChannel>(messenger)));
+        container.overrideWith(
+            rawPrinterChannelProvider,
+            std::static_pointer_cast<RawPrinterChannel>(std::make_shared<HostRawPrinterChannel>(messenger)));
     }
     if (before) before(container);
     // Sales stopped half-way are finished before any screen can show their cart again.

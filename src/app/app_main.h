@@ -23,5 +23,5 @@ int startTerminal(ProviderContainer& container, QMainWindow* window, BinaryMesse
 // channels (the raw-printer channel); without one the module runs without installed printers.
 // Returns 0 when the root view was started; otherwise start-up stopped at a failing step, which is
 // reported on the console.
-extern "C" Q_DECL_EXPORT int tarveloModuleMain(QMainWindow* window, tpos::BinaryMessenger* messenger, int argc,
-                                               char** argv);
+extern "C" Q_DECL_EXPORT int tarveloModuleMain(QMainWindow* window, tpos::BinaryMessenger* messenger,
+                                               int argc, char** argv);

@@ -86,7 +86,8 @@ QWidget* splashPage(const RouteMatch&, QWidget* parent) {
 QWidget* loginPage(const RouteMatch&, QWidget* parent) {
     ProviderContainer& container = routeContainer(parent);
     const std::shared_ptr<LocaleNotifier> locale = container.read(localeStateProvider);
-    return new LoginPage(container.read(loginControllerProvider), parent, container.read(connectivityProvider),
+    return new LoginPage(container.read(loginControllerProvider), parent,
+                         container.read(connectivityProvider),
                          [locale](const QLocale& chosen) { locale->setLocale(chosen); });
 }
 
@@ -130,17 +131,17 @@ QWidget* employeeManagementPage(const RouteMatch& match, QWidget* parent) {
 
 QWidget* dashboardPage(const RouteMatch&, QWidget* parent) {
     ProviderContainer& container = routeContainer(parent);
-    PosDashboardPage::Services services{container.read(activeEmployeeProvider),
-                                        container.read(posBootstrapControllerProvider),
-                                        container.read(shiftStatusControllerProvider),
-                                        container.read(dashboardDataProvider)};
+    PosDashboardPage::Services services{
+        container.read(activeEmployeeProvider), container.read(posBootstrapControllerProvider),
+        container.read(shiftStatusControllerProvider), container.read(dashboardDataProvider)};
     return new PosDashboardPage(std::move(services), parent);
 }
 
 QWidget* receiptPage(const RouteMatch&, QWidget* parent) {
     ProviderContainer& container = routeContainer(parent);
     // The receipts' logo cache, as printing fills it.
-    auto logos = std::make_shared<ReceiptLogoLoader>(container.read(offlineStoreProvider), std::make_shared<SystemClock>());
+    auto logos = std::make_shared<ReceiptLogoLoader>(container.read(offlineStoreProvider),
+                                                     std::make_shared<SystemClock>());
     ReceiptPage::Services services{container.read(posInvoiceControllerProvider),
                                    container.read(posBootstrapControllerProvider),
                                    container.read(printerServiceProvider),
@@ -154,7 +155,8 @@ QWidget* receiptPage(const RouteMatch&, QWidget* parent) {
 QWidget* invoicesPage(const RouteMatch& match, QWidget* parent) {
     ProviderContainer& container = routeContainer(parent);
     InvoicesListPage::Services services;
-    const std::shared_ptr<PosInvoiceLocalRepository> invoices = container.read(posInvoiceLocalRepositoryProvider);
+    const std::shared_ptr<PosInvoiceLocalRepository> invoices =
+        container.read(posInvoiceLocalRepositoryProvider);
     services.loadInvoices = [invoices] { return invoices->all(); };
     services.invoices = container.read(posInvoiceControllerProvider);
     services.context = container.read(posBootstrapControllerProvider);
@@ -172,13 +174,15 @@ QWidget* customersPage(const RouteMatch&, QWidget* parent) {
     ProviderContainer& container = routeContainer(parent);
     std::shared_ptr<SyncService> sync = container.read(syncServiceProvider);
     return new CustomersPage(
-        {container.read(posCustomerRepositoryProvider), [sync]() { return sync->synchronize(false); }}, parent);
+        {container.read(posCustomerRepositoryProvider), [sync]() { return sync->synchronize(false); }},
+        parent);
 }
 
 QWidget* paymentMethodsPage(const RouteMatch&, QWidget* parent) {
     ProviderContainer& container = routeContainer(parent);
     return new PaymentMethodsPage(
-        {container.read(posBootstrapControllerProvider), container.read(posPaymentMethodRepositoryProvider)}, parent);
+        {container.read(posBootstrapControllerProvider), container.read(posPaymentMethodRepositoryProvider)},
+        parent);
 }
 
 QWidget* syncStatusPage(const RouteMatch&, QWidget* parent) {
@@ -197,7 +201,8 @@ QWidget* paymentDevicesPage(const RouteMatch& match, QWidget* parent) {
 QWidget* dailyInventoryPage(const RouteMatch&, QWidget* parent) {
     ProviderContainer& container = routeContainer(parent);
     return new DailyInventoryPage(
-        {container.read(posBootstrapControllerProvider), container.read(inventoryControllerProvider)}, parent);
+        {container.read(posBootstrapControllerProvider), container.read(inventoryControllerProvider)},
+        parent);
 }
 
 // What the payment dialog reads, from the root view's services.
@@ -277,7 +282,8 @@ QWidget* couponRedemptionPage(const RouteMatch&, QWidget* parent) {
 
 QWidget* shiftCashPage(const RouteMatch& match, QWidget* parent) {
     ProviderContainer& container = routeContainer(parent);
-    ShiftCashPage::Services services{container.read(shiftStatusControllerProvider), container.read(shiftRecordsProvider)};
+    ShiftCashPage::Services services{container.read(shiftStatusControllerProvider),
+                                     container.read(shiftRecordsProvider)};
     // "Open shift and start selling": after an opening the page goes to its returnTo, else to the
     // selling screens, for whoever their record lets in once the shift is open (anyone else stays,
     // in close mode).
@@ -313,7 +319,8 @@ SettingsServices settingsServices(ProviderContainer& container) {
     services.run = container.read(printRunProvider);
     services.discovery = container.read(printerDiscoveryServiceProvider);
     // Only when the program runs it (the root view starts it): a page never starts background passes.
-    if (container.exists(printerAutoDiscoveryProvider)) services.autoDiscovery = container.read(printerAutoDiscoveryProvider);
+    if (container.exists(printerAutoDiscoveryProvider))
+        services.autoDiscovery = container.read(printerAutoDiscoveryProvider);
     services.invoices = container.read(posInvoiceLocalRepositoryProvider);
     return services;
 }

@@ -28,9 +28,9 @@ QCoro::Task<QVariant> HostRawPrinterChannel::invokeMethod(QString method, QVaria
     case method_codec::MethodReply::Kind::error: throw RawPrinterChannelError(reply.code, reply.message);
     case method_codec::MethodReply::Kind::notImplemented: break;
     }
-    throw RawPrinterChannelMissingError(operationFailed,
-                                        QStringLiteral("The host program does not serve ") + method +
-                                            QStringLiteral(" on its printer channel."));
+    throw RawPrinterChannelMissingError(operationFailed, QStringLiteral("The host program does not serve ") +
+                                                             method +
+                                                             QStringLiteral(" on its printer channel."));
 }
 
 } // namespace tpos

@@ -42,12 +42,12 @@ QWidget* buildSetupNeeded(const PosContextValidation& validation, const QString&
     QFrame* card = centredCard(page, 520);
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(16, 16, 16, 16);
-    auto* title = new QLabel(RouteGateTexts(page).posSetup(),
-                             card);
+    auto* title = new QLabel(RouteGateTexts(page).posSetup(), card);
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
     layout->addWidget(title);
-    layout->addWidget(new AppError(RouteGateTexts(page).isArabic() ? validation.arabicMessage() : validation.englishMessage(),
+    layout->addWidget(new AppError(RouteGateTexts(page).isArabic() ? validation.arabicMessage()
+                                                                   : validation.englishMessage(),
                                    {}, card));
     QPointer<QWidget> from(page);
     auto* button = new AppButton(
@@ -71,7 +71,8 @@ void reloadContext(const std::weak_ptr<PosBootstrapController>& weak) {
 
 void reloadEmployee(const std::weak_ptr<EmployeeSessionController>& weak) {
     runDetached(QStringLiteral("route_gate.reload_employee"), [weak]() -> QCoro::Task<> {
-        if (const std::shared_ptr<EmployeeSessionController> employees = weak.lock()) co_await employees->build();
+        if (const std::shared_ptr<EmployeeSessionController> employees = weak.lock())
+            co_await employees->build();
     });
 }
 
@@ -94,7 +95,8 @@ RegisterContextGate::RegisterContextGate(std::shared_ptr<PosBootstrapController>
           [weak = std::weak_ptr<PosBootstrapController>(context), returnTo, pageOnError]() {
               const std::shared_ptr<PosBootstrapController> source = weak.lock();
               if (!source) return GateDecision::loading();
-              return decide(source->state(), returnTo, [weak] { reloadContext(weak); }, pageOnError);
+              return decide(
+                  source->state(), returnTo, [weak] { reloadContext(weak); }, pageOnError);
           },
           std::move(page), parent) {
     setObjectName(QStringLiteral("RegisterContextGate"));
@@ -177,7 +179,8 @@ GateDecision ShiftRequiredGate::decide(const ActiveEmployeeState& employee, cons
     if (std::optional<GateDecision> first = decideEmployeeFirst(employee)) return *first;
     if (context.isLoading()) return GateDecision::loading();
     if (context.hasError()) return GateDecision::error(context.errorMessage(), std::move(retryContext));
-    if (ShiftGuard::canSell(context.value()->offlineSettings.requireShift, shift)) return GateDecision::show();
+    if (ShiftGuard::canSell(context.value()->offlineSettings.requireShift, shift))
+        return GateDecision::show();
     return GateDecision::redirect(shiftLocation(returnTo));
 }
 
@@ -230,15 +233,13 @@ QWidget* ShiftPermissionGate::buildLockCard(bool shiftOpen, QWidget* parent) {
     lock->setPixmap(AppIcons::glyph(AppGlyph::lock, QColor::fromRgb(AppColors::error)).pixmap(48, 48));
     lock->setAlignment(Qt::AlignCenter);
     layout->addWidget(lock);
-    auto* title = new QLabel(RouteGateTexts(page).shiftPermissionRequired(),
-                             card);
+    auto* title = new QLabel(RouteGateTexts(page).shiftPermissionRequired(), card);
     title->setObjectName(QStringLiteral("ShiftPermissionTitle"));
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
     layout->addWidget(title);
     auto* text = new QLabel(
-        shiftOpen ? RouteGateTexts(page).cannotCloseShift() : RouteGateTexts(page).cannotOpenShift(),
-        card);
+        shiftOpen ? RouteGateTexts(page).cannotCloseShift() : RouteGateTexts(page).cannotOpenShift(), card);
     text->setObjectName(QStringLiteral("ShiftPermissionText"));
     text->setProperty("role", "secondary");
     text->setAlignment(Qt::AlignCenter);

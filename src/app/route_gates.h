@@ -1,9 +1,9 @@
 #pragma once
 
-#include "shared/ui/router/access_gate.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/shift/application/shift_status_controller.h"
 #include "features/staff/application/employee_session_controller.h"
+#include "shared/ui/router/access_gate.h"
 
 #include <memory>
 

@@ -5,8 +5,8 @@
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/shift/application/shift_status_controller.h"
 #include "features/staff/application/employee_session_controller.h"
-#include "shared/ui/router/employee_permission_gate.h"
 #include "features/sync/application/periodic_sync_controller.h"
+#include "shared/ui/router/employee_permission_gate.h"
 
 #include <stdexcept>
 
@@ -46,15 +46,17 @@ PageBuilder RouteGuards::guarded(RouteAccess access, PageBuilder page) {
         if (access.shiftPermission) {
             inner = [inner, &container](QWidget* gateParent) -> QWidget* {
                 return new ShiftPermissionGate(container.read(activeEmployeeProvider),
-                                               container.read(shiftStatusControllerProvider), inner, gateParent);
+                                               container.read(shiftStatusControllerProvider), inner,
+                                               gateParent);
             };
         }
         if (access.shiftRequired) {
             const QString returnTo = match.matchedPath;
             inner = [inner, returnTo, &container](QWidget* gateParent) -> QWidget* {
-                ShiftRequiredGate::Sources sources{
-                    container.read(activeEmployeeProvider), container.read(posBootstrapControllerProvider),
-                    container.read(shiftStatusControllerProvider), container.read(periodicSyncControllerProvider)};
+                ShiftRequiredGate::Sources sources{container.read(activeEmployeeProvider),
+                                                   container.read(posBootstrapControllerProvider),
+                                                   container.read(shiftStatusControllerProvider),
+                                                   container.read(periodicSyncControllerProvider)};
                 return new ShiftRequiredGate(std::move(sources), returnTo, inner, gateParent);
             };
         }
@@ -73,8 +75,8 @@ PageBuilder RouteGuards::guarded(RouteAccess access, PageBuilder page) {
             const QString returnTo = match.matchedPath;
             const bool pageWithoutContext = access.pageWithoutContext;
             inner = [inner, returnTo, pageWithoutContext, &container](QWidget* gateParent) -> QWidget* {
-                return new RegisterContextGate(container.read(posBootstrapControllerProvider), returnTo, inner,
-                                               gateParent, pageWithoutContext);
+                return new RegisterContextGate(container.read(posBootstrapControllerProvider), returnTo,
+                                               inner, gateParent, pageWithoutContext);
             };
         }
         return inner(parent);

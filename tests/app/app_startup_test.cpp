@@ -16,11 +16,13 @@ TEST(AppStartup, RunsStepsInOrderOnTheOpenedStore) {
     auto store = std::make_shared<MemoryOfflineStore>();
     std::vector<QString> ran;
     std::vector<StartupStep> steps{
-        {QStringLiteral("migrate"), [&](OfflineStore& s) -> QCoro::Task<> {
+        {QStringLiteral("migrate"),
+         [&](OfflineStore& s) -> QCoro::Task<> {
              ran.push_back("migrate");
              co_await s.setMetadata("local_schema_version", 4);
          }},
-        {QStringLiteral("clean"), [&](OfflineStore&) -> QCoro::Task<> {
+        {QStringLiteral("clean"),
+         [&](OfflineStore&) -> QCoro::Task<> {
              ran.push_back("clean");
              co_return;
          }},
@@ -38,13 +40,15 @@ TEST(AppStartup, AFailingStepStopsStartUpAndKeepsWhatItWrote) {
     auto store = std::make_shared<MemoryOfflineStore>();
     bool laterStepRan = false;
     std::vector<StartupStep> steps{
-        {QStringLiteral("migrate"), [](OfflineStore& s) -> QCoro::Task<> {
+        {QStringLiteral("migrate"),
+         [](OfflineStore& s) -> QCoro::Task<> {
              Json state = Json::object();
              state["status"] = "failed";
              co_await s.setMetadata("local_schema_migration_state", state);
              throw std::runtime_error("stored schema version 5 is newer than this program");
          }},
-        {QStringLiteral("clean"), [&](OfflineStore&) -> QCoro::Task<> {
+        {QStringLiteral("clean"),
+         [&](OfflineStore&) -> QCoro::Task<> {
              laterStepRan = true;
              co_return;
          }},

@@ -28,8 +28,8 @@ public:
 
 class SettableShift : public ShiftStatusController {
 public:
-    using ShiftStatusController::ShiftStatusController;
     using ShiftStatusController::setState;
+    using ShiftStatusController::ShiftStatusController;
 };
 
 PageBuilder stub(const QString& name) {
@@ -69,11 +69,14 @@ protected:
         disableUpdateChecks(container);
         // The root view's own start-up (splash, sign-in) runs on a store and client of its own.
         container.overrideWith<OfflineStore>(offlineStoreProvider, std::make_shared<MemoryOfflineStore>());
-        container.overrideWith(apiClientProvider, std::shared_ptr<ApiClient>(makeClient(backoffice->baseUrl())));
-        employees = std::make_shared<EmployeeSessionController>(store, std::make_shared<EmployeeLocalRepository>(store));
+        container.overrideWith(apiClientProvider,
+                               std::shared_ptr<ApiClient>(makeClient(backoffice->baseUrl())));
+        employees = std::make_shared<EmployeeSessionController>(
+            store, std::make_shared<EmployeeLocalRepository>(store));
         registerContext = std::make_shared<SettableContext>(
             std::make_shared<PosBootstrapRepository>(api, store, queue, clock), clock);
-        currentShift = std::make_shared<SettableShift>(api, store, queue, ShiftStatusController::Context{}, clock);
+        currentShift =
+            std::make_shared<SettableShift>(api, store, queue, ShiftStatusController::Context{}, clock);
         periodic = std::make_shared<PeriodicSyncController>(
             PeriodicSyncController::Collaborators{sync, api, registerContext}, std::chrono::hours(1));
         container.overrideWith(activeEmployeeProvider, employees);
@@ -114,8 +117,10 @@ protected:
         return router->location();
     }
     // The stub page of the route is what shows.
-    bool pageShown() const { return !router->currentPage()->findChildren<QLabel*>(QStringLiteral("Stub")).isEmpty() ||
-                                     router->currentPage()->objectName() == QLatin1String("Stub"); }
+    bool pageShown() const {
+        return !router->currentPage()->findChildren<QLabel*>(QStringLiteral("Stub")).isEmpty() ||
+               router->currentPage()->objectName() == QLatin1String("Stub");
+    }
 
     ProviderContainer container;
     std::shared_ptr<EmployeeSessionController> employees;
@@ -131,7 +136,8 @@ TEST_F(RouteGatesUi, EveryRouteLandsWhereItsRulesSay) {
     const char* everything =
         R"({"id":1,"name":"All","role":"cashier","can_sell":true,"can_give_discounts":true,"can_refund":true,
             "can_open_shift":true,"can_close_shift":true,"can_manage_inventory":true,"can_access_settings":true})";
-    const char* nothing = R"({"id":2,"name":"Nobody","role":"cashier","can_sell":false,"can_give_discounts":false,
+    const char* nothing =
+        R"({"id":2,"name":"Nobody","role":"cashier","can_sell":false,"can_give_discounts":false,
         "can_refund":false,"can_void_orders":false,"can_open_shift":false,"can_close_shift":false,
         "can_manage_inventory":false,"can_access_settings":false})";
     struct Case {
@@ -147,7 +153,8 @@ TEST_F(RouteGatesUi, EveryRouteLandsWhereItsRulesSay) {
         // The register context comes first, with the route's own path (its query dropped) to return to.
         {"/pos", false, everything, false, false, "/register?returnTo=%2Fpos", true},
         {"/pos/retail", false, nullptr, true, false, "/register?returnTo=%2Fpos%2Fretail", true},
-        {"/shift/details/42", false, everything, false, false, "/register?returnTo=%2Fshift%2Fdetails%2F42", true},
+        {"/shift/details/42", false, everything, false, false, "/register?returnTo=%2Fshift%2Fdetails%2F42",
+         true},
         {"/employees/manage?source=selection", false, everything, false, false,
          "/register?returnTo=%2Femployees%2Fmanage", true},
         {"/dashboard", false, nullptr, false, false, "/register?returnTo=%2Fdashboard", true},
@@ -189,7 +196,8 @@ TEST_F(RouteGatesUi, EveryRouteLandsWhereItsRulesSay) {
         // Routes without rules.
         {"/register?returnTo=%2Fpos", false, nullptr, true, false, "/register?returnTo=%2Fpos", true},
         {"/employee-selection", true, nullptr, false, false, "/employee-selection", true},
-        {"/employee-selection", false, nullptr, false, false, "/register?returnTo=%2Femployee-selection", true},
+        {"/employee-selection", false, nullptr, false, false, "/register?returnTo=%2Femployee-selection",
+         true},
     };
     for (const Case& c : cases) {
         registerContext->setState(PosBootstrapState::data(contextRecord(c.contextValid, c.requireShift)));
@@ -197,7 +205,9 @@ TEST_F(RouteGatesUi, EveryRouteLandsWhereItsRulesSay) {
         setEmployee(c.employee);
         std::ostringstream why;
         why << c.location << " context valid " << c.contextValid << ", employee "
-            << (c.employee == everything ? "with every permission" : c.employee ? "without permissions" : "none")
+            << (c.employee == everything ? "with every permission"
+                : c.employee             ? "without permissions"
+                                         : "none")
             << ", shift required " << c.requireShift << ", shift open " << c.shiftOpen;
         EXPECT_EQ(land(QString::fromLatin1(c.location)), QString::fromLatin1(c.lands)) << why.str();
         EXPECT_EQ(pageShown(), c.pageShown) << why.str();
@@ -284,7 +294,8 @@ TEST_F(RouteGatesUi, TheShiftPermissionFollowsTheShiftAndTheRole) {
          "This employee cannot close the shift."},
         {R"({"id":1,"role":"cashier","can_open_shift":false,"can_close_shift":true})", false, false,
          "This employee cannot open the shift."},
-        {R"({"id":1,"role":"Manager ","can_open_shift":false,"can_close_shift":false})", false, true, nullptr},
+        {R"({"id":1,"role":"Manager ","can_open_shift":false,"can_close_shift":false})", false, true,
+         nullptr},
         {R"({"id":1,"role":"admin","can_open_shift":false,"can_close_shift":false})", true, true, nullptr},
     };
     for (const Case& c : cases) {

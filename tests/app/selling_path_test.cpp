@@ -46,14 +46,12 @@ struct FreshTerminal {
     bool reaches(const QString& path) {
         return waitUntil([&] { return location().startsWith(path); });
     }
-    template <typename T = QWidget>
-    T* shown(const QString& name) const {
+    template <typename T = QWidget> T* shown(const QString& name) const {
         for (T* found : window.findChildren<T*>(name))
             if (found->isVisible()) return found;
         return nullptr;
     }
-    template <typename T = QWidget>
-    T* waitShown(const QString& name) {
+    template <typename T = QWidget> T* waitShown(const QString& name) {
         T* found = nullptr;
         waitUntil([&] { return (found = shown<T>(name)) != nullptr; });
         return found;
@@ -109,22 +107,20 @@ TEST(SellingPathUi, AFreshTerminalSellsForCashAndTheInvoiceReachesTheBackOffice)
 
     ASSERT_TRUE(app.reaches("/register")) << app.location().toStdString();
     QAbstractButton* mainRegister = nullptr;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (QAbstractButton* card : app.window.findChildren<QAbstractButton*>("RegisterCard"))
-                if (card->isVisible() && card->property("registerId").toString() == "11") mainRegister = card;
-            return mainRegister != nullptr;
-        }));
+    ASSERT_TRUE(waitUntil([&] {
+        for (QAbstractButton* card : app.window.findChildren<QAbstractButton*>("RegisterCard"))
+            if (card->isVisible() && card->property("registerId").toString() == "11") mainRegister = card;
+        return mainRegister != nullptr;
+    }));
     app.click(mainRegister);
 
     ASSERT_TRUE(app.reaches("/employee-selection")) << app.location().toStdString();
     QAbstractButton* manager = nullptr;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (QAbstractButton* card : app.window.findChildren<QAbstractButton*>("EmployeeCard"))
-                if (card->isVisible() && card->property("employeeId").toString() == "51") manager = card;
-            return manager != nullptr;
-        }));
+    ASSERT_TRUE(waitUntil([&] {
+        for (QAbstractButton* card : app.window.findChildren<QAbstractButton*>("EmployeeCard"))
+            if (card->isVisible() && card->property("employeeId").toString() == "51") manager = card;
+        return manager != nullptr;
+    }));
     app.click(manager);
     for (const char* key : {"PinKey4", "PinKey3", "PinKey2", "PinKey1"})
         app.click(app.waitShown<QAbstractButton>(key));
@@ -136,12 +132,11 @@ TEST(SellingPathUi, AFreshTerminalSellsForCashAndTheInvoiceReachesTheBackOffice)
     app.root->router()->go("/pos");
     ASSERT_TRUE(app.reaches("/shift")) << app.location().toStdString();
     QAbstractButton* twenty = nullptr;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (QAbstractButton* chip : app.window.findChildren<QAbstractButton*>("ShiftQuickAmount"))
-                if (chip->isVisible() && chip->text().contains("20.000")) twenty = chip;
-            return twenty != nullptr;
-        }));
+    ASSERT_TRUE(waitUntil([&] {
+        for (QAbstractButton* chip : app.window.findChildren<QAbstractButton*>("ShiftQuickAmount"))
+            if (chip->isVisible() && chip->text().contains("20.000")) twenty = chip;
+        return twenty != nullptr;
+    }));
     app.click(twenty);
     app.click(app.shown<QAbstractButton>("ShiftSubmit"));
     ASSERT_TRUE(app.reaches("/pos/retail")) << app.location().toStdString();
@@ -151,13 +146,11 @@ TEST(SellingPathUi, AFreshTerminalSellsForCashAndTheInvoiceReachesTheBackOffice)
     auto* page = app.waitShown<RetailPosPage>("RetailPosPage");
     ASSERT_NE(page, nullptr);
     std::shared_ptr<CartController> cart = app.container.read(cartControllerProvider);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            QTest::keyClicks(page, "6281000000041");
-            QTest::keyClick(page, Qt::Key_Return);
-            return waitUntil([&] { return !cart->state().items.empty(); }, 2000);
-        }))
-        << "the croissant's barcode once the catalogue is on the page";
+    ASSERT_TRUE(waitUntil([&] {
+        QTest::keyClicks(page, "6281000000041");
+        QTest::keyClick(page, Qt::Key_Return);
+        return waitUntil([&] { return !cart->state().items.empty(); }, 2000);
+    })) << "the croissant's barcode once the catalogue is on the page";
     ASSERT_EQ(cart->state().items.size(), 1u);
     EXPECT_EQ(cart->state().totalFils(), 600);
 

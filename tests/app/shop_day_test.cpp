@@ -56,7 +56,8 @@ struct ShopDayTerminal {
         front["settings_json"] = BackofficeJson{{"usage", "customer"}, {"paper_width_mm", 80}};
         front["is_active"] = true;
         backoffice.state().printers.push_back(front);
-        if (restaurant) backoffice.seedRestaurantMode(QStringLiteral("tcp://127.0.0.1:%1").arg(kitchen.port()));
+        if (restaurant)
+            backoffice.seedRestaurantMode(QStringLiteral("tcp://127.0.0.1:%1").arg(kitchen.port()));
         backoffice.listen(0);
 
         auto box = std::make_shared<BoxOfflineStore>(await(OfflineDatabase::open(secure, boxes.path())));
@@ -84,14 +85,12 @@ struct ShopDayTerminal {
     bool reaches(const QString& path) {
         return waitUntil([&] { return location().startsWith(path); });
     }
-    template <typename T = QWidget>
-    T* shown(const QString& name) const {
+    template <typename T = QWidget> T* shown(const QString& name) const {
         for (T* found : window.findChildren<T*>(name))
             if (found->isVisible()) return found;
         return nullptr;
     }
-    template <typename T = QWidget>
-    T* waitShown(const QString& name) {
+    template <typename T = QWidget> T* waitShown(const QString& name) {
         T* found = nullptr;
         waitUntil([&] { return (found = shown<T>(name)) != nullptr; });
         return found;
@@ -105,8 +104,10 @@ struct ShopDayTerminal {
     QAbstractButton* card(const char* name, const char* property, const char* value) {
         QAbstractButton* found = nullptr;
         waitUntil([&] {
-            for (QAbstractButton* candidate : window.findChildren<QAbstractButton*>(QString::fromLatin1(name)))
-                if (candidate->isVisible() && candidate->property(property).toString() == QLatin1String(value))
+            for (QAbstractButton* candidate :
+                 window.findChildren<QAbstractButton*>(QString::fromLatin1(name)))
+                if (candidate->isVisible() &&
+                    candidate->property(property).toString() == QLatin1String(value))
                     found = candidate;
             return found != nullptr;
         });
@@ -153,8 +154,9 @@ struct ShopDayTerminal {
             ASSERT_EQ(dialog->entry().selected(), QStringList{"card"});
         }
         click(dialog->confirmButton());
-        ASSERT_TRUE(waitUntil([&] { return cart->state().items.empty() && !shown<PaymentDialog>("PaymentDialog"); }))
-            << "the sale was not saved";
+        ASSERT_TRUE(waitUntil([&] {
+            return cart->state().items.empty() && !shown<PaymentDialog>("PaymentDialog");
+        })) << "the sale was not saved";
     }
 
     std::vector<LocalPrintJob> jobsOf(const char* type) {
@@ -211,7 +213,6 @@ std::map<QString, std::int64_t> quantities(const std::vector<CartItem>& lines) {
         byProduct[line.productId] += line.quantity;
     return byProduct;
 }
-
 
 // A retail cashier holds an invoice while the disk is slow and scans the next customer's first item
 // during the write; resumes the held one, pays it in cash and the other by card. Nothing the
@@ -279,7 +280,8 @@ void playRetailCounterDay() {
     EXPECT_TRUE(await(cart->heldCarts()).empty());
     EXPECT_TRUE(cart->state().items.empty());
     EXPECT_EQ(app.terminal.charged, std::vector<std::int64_t>{250}) << "the card is charged once";
-    const std::vector<PosInvoice> invoices = await(app.container.read(posInvoiceLocalRepositoryProvider)->all());
+    const std::vector<PosInvoice> invoices =
+        await(app.container.read(posInvoiceLocalRepositoryProvider)->all());
     ASSERT_EQ(invoices.size(), 2u);
     ASSERT_TRUE(app.receipts.waitForJobs(2, 30000)) << "a receipt for each sale";
     for (const QByteArray& job : app.receipts.jobs())
@@ -344,7 +346,8 @@ void playRestaurantDay() {
     for (const LocalPrintJob& ticket : app.jobsOf("kitchen_ticket")) {
         EXPECT_EQ(ticket.status, LocalPrintJobStatus::completed);
         for (const Json& line : ticket.payload["ticket"]["items"])
-            sentToKitchen[jsonText(line.value("product_id", Json())).remove('"')] += line.value("quantity", 0);
+            sentToKitchen[jsonText(line.value("product_id", Json())).remove('"')] +=
+                line.value("quantity", 0);
     }
     EXPECT_EQ(sentToKitchen, (std::map<QString, std::int64_t>{{"32", 1}, {"33", 1}, {"34", 1}}))
         << "every line reached the kitchen exactly once";
@@ -355,9 +358,11 @@ void playRestaurantDay() {
 
     EXPECT_TRUE(await(cart->heldCarts()).empty());
     EXPECT_TRUE(cart->state().items.empty());
-    const std::vector<PosInvoice> invoices = await(app.container.read(posInvoiceLocalRepositoryProvider)->all());
+    const std::vector<PosInvoice> invoices =
+        await(app.container.read(posInvoiceLocalRepositoryProvider)->all());
     ASSERT_EQ(invoices.size(), 1u);
-    EXPECT_EQ(quantities(invoices[0].items), (std::map<QString, std::int64_t>{{"32", 1}, {"33", 1}, {"34", 1}}));
+    EXPECT_EQ(quantities(invoices[0].items),
+              (std::map<QString, std::int64_t>{{"32", 1}, {"33", 1}, {"34", 1}}));
     ASSERT_TRUE(app.receipts.waitForJobs(1, 30000));
     await(app.container.read(syncServiceProvider)->synchronize(false));
     const std::map<std::string, int> pushed = app.pushedSales();

@@ -161,7 +161,8 @@ QStringList compactionDriverViolations(const QString& folder) {
         box->close();
         if (QFileInfo::exists(folder + QStringLiteral("/entities.boxc")))
             broken << QStringLiteral("a compaction file stayed behind");
-        if (Box::open(folder, QStringLiteral("entities"), compactionDriverCipher())->size() != compactionDriverSales + 2)
+        if (Box::open(folder, QStringLiteral("entities"), compactionDriverCipher())->size() !=
+            compactionDriverSales + 2)
             broken << QStringLiteral("the write after the crash was lost");
     } catch (const std::exception& error) {
         broken << QStringLiteral("the box does not open: ") + QString::fromUtf8(error.what());

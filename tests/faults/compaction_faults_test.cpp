@@ -21,7 +21,8 @@ struct CompactionDriverRun {
 // writes made during the copy.
 CompactionDriverRun runCompactionDriverProcess(const QStringList& arguments, bool killWhenWritten) {
     QProcess process;
-    process.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--compaction-driver")} + arguments);
+    process.start(QCoreApplication::applicationFilePath(),
+                  QStringList{QStringLiteral("--compaction-driver")} + arguments);
     QByteArray output;
     CompactionDriverRun run;
     while (process.state() != QProcess::NotRunning) {
@@ -49,7 +50,8 @@ TEST(CompactionFaults, AKillDuringTheWorkersCopyKeepsEveryWrite) {
     const CompactionDriverRun run = runCompactionDriverProcess({folder, QStringLiteral("hold")}, true);
     ASSERT_TRUE(run.written) << run.errors.toStdString();
     ASSERT_TRUE(run.killed);
-    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/entities.boxc"))) << "killed before the copy was through";
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/entities.boxc")))
+        << "killed before the copy was through";
     const QStringList broken = compactionDriverViolations(folder);
     EXPECT_TRUE(broken.isEmpty()) << broken.join('\n').toStdString();
 }

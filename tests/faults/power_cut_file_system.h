@@ -55,8 +55,8 @@ private:
     std::function<void(int)> _beforeSync;
     int _syncs = 0;
     int _nextIdentity = 1;
-    QHash<int, QString> _fdNames;           // open box files
-    std::map<QString, int> _names;          // the folder now: name -> file identity
+    QHash<int, QString> _fdNames;  // open box files
+    std::map<QString, int> _names; // the folder now: name -> file identity
 };
 
 } // namespace tpos::faults

@@ -47,8 +47,22 @@ std::vector<StreamStep> buildStream() {
          {{"103", {}, 7}},
          {{QStringLiteral("card"), 1250}, {QStringLiteral("card"), 1250}, cash}},
         // 14-15: two bags of beans written off as waste, then five found in the back room
-        {K::adjustStock, PosMode::retailScanner, {{"101", {}, -2}}, {}, -1, 0, false, QStringLiteral("waste")},
-        {K::adjustStock, PosMode::retailScanner, {{"101", {}, 5}}, {}, -1, 0, false, QStringLiteral("adjustment")},
+        {K::adjustStock,
+         PosMode::retailScanner,
+         {{"101", {}, -2}},
+         {},
+         -1,
+         0,
+         false,
+         QStringLiteral("waste")},
+        {K::adjustStock,
+         PosMode::retailScanner,
+         {{"101", {}, 5}},
+         {},
+         -1,
+         0,
+         false,
+         QStringLiteral("adjustment")},
     };
 }
 

@@ -157,9 +157,9 @@ TEST_F(SaleStreamFaults, AnUninterruptedDayKeepsEveryPromise) {
     BoxOfflineStore store(database);
     const std::vector<std::pair<QString, std::int64_t>> finalStock{
         {"101", 40 - 2 - 1 - 3 - 1 + 2 + 1 - 2 + 5}, // sales 0, 1, 5, 9; void of 0; restocking refund of 1;
-                                                      // waste of 2, 5 found
-        {"102:7", 20 - 1 - 1 + 1},           // sales 1 and 9; restocking refund of 1
-        {"102:8", 15 - 2 + 2},               // sale 4 and its restocking refund
+                                                     // waste of 2, 5 found
+        {"102:7", 20 - 1 - 1 + 1},                   // sales 1 and 9; restocking refund of 1
+        {"102:8", 15 - 2 + 2},                       // sale 4 and its restocking refund
     };
     for (const auto& [key, quantity] : finalStock) {
         const auto balance = tpos::waitFor(store.get(QStringLiteral("local_stock_balances"), key));
@@ -298,7 +298,8 @@ TEST_F(SaleStreamFaults, PowerCutBeforeEveryFlush) {
     int cutPoints = 0;
     for (int step = 0; step < streamLength; ++step) {
         for (int sync = 1;; ++sync) {
-            const std::string where = "step " + std::to_string(step) + ", power cut before sync " + std::to_string(sync);
+            const std::string where =
+                "step " + std::to_string(step) + ", power cut before sync " + std::to_string(sync);
             QTemporaryDir dir;
             const QString root = dir.filePath(QStringLiteral("home"));
             StreamDriver::copyHome(snapshotOf(step), root);
@@ -313,9 +314,11 @@ TEST_F(SaleStreamFaults, PowerCutBeforeEveryFlush) {
                 ASSERT_EQ(run.exitCode, driverDone) << where << "\n" << run.errors.toStdString();
             }
             // A step that ran to its end is cut there, before anything else is flushed.
-            const std::string point = run.killed ? where : "step " + std::to_string(step) + ", power cut at its end";
+            const std::string point =
+                run.killed ? where : "step " + std::to_string(step) + ", power cut at its end";
             ++cutPoints;
-            PowerCutFileSystem::rebuild(root + QStringLiteral("/Documents"), root + QStringLiteral("/durable"));
+            PowerCutFileSystem::rebuild(root + QStringLiteral("/Documents"),
+                                        root + QStringLiteral("/durable"));
             recoverAndCheck(root, point);
             if (HasFailure()) return;
             goOnAndCheck(root, step, point);
@@ -323,7 +326,8 @@ TEST_F(SaleStreamFaults, PowerCutBeforeEveryFlush) {
             if (!run.killed) break;
         }
     }
-    std::cout << "[ power cut ] " << cutPoints << " cut points, each rebuilt from its durable bytes" << std::endl;
+    std::cout << "[ power cut ] " << cutPoints << " cut points, each rebuilt from its durable bytes"
+              << std::endl;
     RecordProperty("cut_points", cutPoints);
     EXPECT_GT(cutPoints, streamLength);
 }

@@ -59,7 +59,8 @@ QStringList DriverOptions::toArguments() const {
     if (killAny > 0) arguments << QStringLiteral("--kill-any") << QString::number(killAny);
     if (!snapshotDir.isEmpty()) arguments << QStringLiteral("--snapshots") << snapshotDir;
     if (!tracePath.isEmpty()) arguments << QStringLiteral("--trace") << tracePath;
-    if (powerCut) arguments << QStringLiteral("--power-cut") << QString::number(cutStep) << QString::number(cutSync);
+    if (powerCut)
+        arguments << QStringLiteral("--power-cut") << QString::number(cutStep) << QString::number(cutSync);
     return arguments;
 }
 
@@ -146,7 +147,8 @@ void StreamDriver::open() {
         _power = std::make_shared<PowerCutFileSystem>(AppPaths::documentsDir(),
                                                       _options.root + QStringLiteral("/durable"));
         _power->setBeforeSync([this](int number) {
-            if (_options.cutStep >= 0 && _step == _options.cutStep && number - _stepSyncStart == _options.cutSync)
+            if (_options.cutStep >= 0 && _step == _options.cutStep &&
+                number - _stepSyncStart == _options.cutSync)
                 ::kill(::getpid(), SIGKILL);
         });
         BoxFileSystem::install(_power);

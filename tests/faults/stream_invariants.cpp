@@ -10,8 +10,8 @@
 #include "features/invoices/models/pos_invoice.h"
 
 #include <QHash>
-#include <algorithm>
 #include <QSet>
+#include <algorithm>
 #include <map>
 
 namespace tpos::faults {
@@ -299,7 +299,9 @@ void StreamInvariants::checkJournal(bool settled) {
             const QString id = text(record, "adjustment");
             const bool stored = std::any_of(_adjustments.begin(), _adjustments.end(),
                                             [&](const OfflineStoreEntry& entry) { return entry.key == id; });
-            if (!stored) fail(QStringLiteral("step %1: adjustment %2 the driver saw is not stored").arg(index).arg(id));
+            if (!stored)
+                fail(
+                    QStringLiteral("step %1: adjustment %2 the driver saw is not stored").arg(index).arg(id));
             const StreamLine& line = step.lines.at(0);
             expectedStock[LocalStockRepository::stockKey(line.productId, line.variantId)] += line.quantity;
             continue;
@@ -458,7 +460,8 @@ void StreamInvariants::checkAdjustments(bool settled) {
                            .arg(movements.value(movementId).quantityDelta)
                            .arg(quantity));
         }
-        if (settled && !reported.contains(id)) fail(who + QStringLiteral(" is no adjustment the driver made"));
+        if (settled && !reported.contains(id))
+            fail(who + QStringLiteral(" is no adjustment the driver made"));
     }
     if (!read(QStringLiteral("inventory_adjustments_open")).empty())
         fail(QStringLiteral("an inventory adjustment was left unfinished after the start"));

@@ -258,7 +258,8 @@ QString StreamOperations::adjust(const StreamStep& step, const QString& label) {
     submission.unitCostFils = 1500;
     submission.notes = label;
     tpos::waitFor(controller.submitAdjustment(std::move(submission)));
-    if (controller.state().hasError()) throw std::runtime_error(controller.state().errorMessage().toStdString());
+    if (controller.state().hasError())
+        throw std::runtime_error(controller.state().errorMessage().toStdString());
     const std::optional<QString> id = adjustmentWithLabel(label);
     if (!id) throw std::logic_error("the adjustment was not stored");
     return *id;

@@ -5,12 +5,12 @@
 #include "printer_address.h"
 #include "shared/services/printing/runs/local_print_job.h"
 #include "shared/services/printing/runs/print_run.h"
-#include "support/qt_print.h"
 #include "support/async_test.h"
 #include "support/esc_pos_stream_decoder.h"
 #include "support/fake_thermal_printer.h"
 #include "support/host_channel_call.h"
 #include "support/private_cupsd.h"
+#include "support/qt_print.h"
 #include "support/sample_print_payloads.h"
 
 #include <cups/cups.h>
@@ -20,8 +20,8 @@ using namespace tpos;
 using tpos::method_codec::MethodReply;
 using tpos::test::FakeThermalPrinter;
 using tpos::test::hostCall;
-using tpos::test::PrivateCupsd;
 using tpos::test::printerArguments;
+using tpos::test::PrivateCupsd;
 
 namespace {
 
@@ -29,7 +29,8 @@ namespace {
 QByteArray receiptBytes() {
     QByteArray bytes("\x1b\x40\x1b\x61\x01", 5);
     for (int round = 0; round < 40; ++round)
-        for (int value = 0; value < 256; ++value) bytes.append(static_cast<char>(value));
+        for (int value = 0; value < 256; ++value)
+            bytes.append(static_cast<char>(value));
     bytes.append("\n\n\n\x1d\x56\x42\x00", 7);
     return bytes;
 }
@@ -87,8 +88,8 @@ public:
 
 TEST_F(SpoolerCups, AReceiptArrivesByteForByte) {
     const QByteArray receipt = receiptBytes();
-    const MethodReply reply =
-        hostCall(messenger, QStringLiteral("sendEscPos"), printerArguments("usb://windows?name=Receipt", receipt));
+    const MethodReply reply = hostCall(messenger, QStringLiteral("sendEscPos"),
+                                       printerArguments("usb://windows?name=Receipt", receipt));
     ASSERT_EQ(reply.kind, MethodReply::Kind::success) << reply.message.toStdString();
     ASSERT_TRUE(sink.waitForJobs(1, 60000)) << cupsd->errorLogTail().toStdString();
     EXPECT_EQ(sink.jobs()[0], receipt);
@@ -110,7 +111,8 @@ TEST_F(SpoolerCups, DiscoveryListsTheQueuesInTheAddressForm) {
     const MethodReply reply = hostCall(messenger, QStringLiteral("discoverPrinters"));
     ASSERT_EQ(reply.kind, MethodReply::Kind::success) << reply.message.toStdString();
     QMap<QString, QVariantMap> byName;
-    for (const QVariant& entry : reply.value.toList()) byName.insert(entry.toMap().value("name").toString(), entry.toMap());
+    for (const QVariant& entry : reply.value.toList())
+        byName.insert(entry.toMap().value("name").toString(), entry.toMap());
     ASSERT_EQ(byName.size(), 3);
     const QVariantMap receipt = byName.value(QStringLiteral("Receipt"));
     EXPECT_EQ(receipt.value("type").toString(), QStringLiteral("usb"));
@@ -119,7 +121,8 @@ TEST_F(SpoolerCups, DiscoveryListsTheQueuesInTheAddressForm) {
     EXPECT_EQ(receipt.value("details").toMap().value("port").toString(), device);
     EXPECT_EQ(receipt.value("details").toMap().value("default"), QVariant(false));
     EXPECT_EQ(byName.value(QStringLiteral("طابعة_المطبخ")).value("connectionUri").toString(),
-              QStringLiteral("usb://windows?name=%D8%B7%D8%A7%D8%A8%D8%B9%D8%A9_%D8%A7%D9%84%D9%85%D8%B7%D8%A8%D8%AE"));
+              QStringLiteral(
+                  "usb://windows?name=%D8%B7%D8%A7%D8%A8%D8%B9%D8%A9_%D8%A7%D9%84%D9%85%D8%B7%D8%A8%D8%AE"));
 
     // Each listed address works as it stands.
     EXPECT_EQ(hostCall(messenger, QStringLiteral("probePrinter"),
@@ -149,10 +152,11 @@ TEST_F(SpoolerCups, NamesNotOnTheSpoolersListAreRefused) {
 }
 
 TEST_F(SpoolerCups, ARejectingQueueFails) {
-    EXPECT_EQ(errorOf(hostCall(messenger, QStringLiteral("probePrinter"), printerArguments("usb://windows?name=Closed"))),
+    EXPECT_EQ(errorOf(hostCall(messenger, QStringLiteral("probePrinter"),
+                               printerArguments("usb://windows?name=Closed"))),
               QStringLiteral("Printer \"Closed\" is not accepting jobs."));
-    const QString sent =
-        errorOf(hostCall(messenger, QStringLiteral("sendEscPos"), printerArguments("usb://windows?name=Closed", "x")));
+    const QString sent = errorOf(hostCall(messenger, QStringLiteral("sendEscPos"),
+                                          printerArguments("usb://windows?name=Closed", "x")));
     EXPECT_TRUE(sent.startsWith(QStringLiteral("Unable to start print job: "))) << sent.toStdString();
     EXPECT_TRUE(cupsd->jobs().empty());
 }
@@ -160,19 +164,20 @@ TEST_F(SpoolerCups, ARejectingQueueFails) {
 TEST_F(SpoolerCups, AFailedWriteCancelsTheJobAndPrintsNothing) {
     openChannel(std::make_unique<HalfWritingCupsSpooler>());
     const QByteArray receipt = receiptBytes();
-    const QString failure =
-        errorOf(hostCall(messenger, QStringLiteral("sendEscPos"), printerArguments("usb://windows?name=Receipt", receipt)));
+    const QString failure = errorOf(hostCall(messenger, QStringLiteral("sendEscPos"),
+                                             printerArguments("usb://windows?name=Receipt", receipt)));
     EXPECT_EQ(failure, QStringLiteral("Printer did not accept the full job: %1 of %2 bytes were written.")
                            .arg(receipt.size() / 2)
                            .arg(receipt.size()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return allJobsEnded(); }, 60000)) << cupsd->errorLogTail().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return allJobsEnded(); }, 60000))
+        << cupsd->errorLogTail().toStdString();
     ASSERT_EQ(cupsd->jobs().size(), 1u);
     EXPECT_EQ(cupsd->jobs()[0].state, IPP_JSTATE_CANCELED);
 
     // The next receipt prints alone: nothing of the half document came before it.
     openChannel(std::make_unique<CupsSpooler>());
-    const MethodReply good =
-        hostCall(messenger, QStringLiteral("sendEscPos"), printerArguments("usb://windows?name=Receipt", "\x1b@next"));
+    const MethodReply good = hostCall(messenger, QStringLiteral("sendEscPos"),
+                                      printerArguments("usb://windows?name=Receipt", "\x1b@next"));
     ASSERT_EQ(good.kind, MethodReply::Kind::success) << good.message.toStdString();
     ASSERT_TRUE(sink.waitForJobs(1, 60000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return allJobsEnded(); }, 60000));
@@ -197,7 +202,8 @@ public:
     explicit RecordingChannel(std::shared_ptr<RawPrinterChannel> inner) : _inner(std::move(inner)) {}
     QList<QByteArray> sent;
     QCoro::Task<QVariant> invokeMethod(QString method, QVariant arguments) override {
-        if (method == QLatin1String("sendEscPos")) sent.append(arguments.toMap().value("bytes").toByteArray());
+        if (method == QLatin1String("sendEscPos"))
+            sent.append(arguments.toMap().value("bytes").toByteArray());
         co_return co_await _inner->invokeMethod(method, arguments);
     }
 
@@ -211,7 +217,8 @@ private:
 TEST_F(SpoolerCups, AReceiptPrintedByTheProgramArrivesOnTheQueue) {
     channel.reset(); // the window opens its own, on the system spooler
     HostWindow window;
-    auto recording = std::make_shared<RecordingChannel>(std::make_shared<HostRawPrinterChannel>(&window.messenger()));
+    auto recording =
+        std::make_shared<RecordingChannel>(std::make_shared<HostRawPrinterChannel>(&window.messenger()));
     auto store = std::make_shared<MemoryOfflineStore>();
 
     Json printer = Json::object();
@@ -233,7 +240,8 @@ TEST_F(SpoolerCups, AReceiptPrintedByTheProgramArrivesOnTheQueue) {
     auto run = std::make_shared<PrintRun>(store, recording);
     EXPECT_EQ(await(run->printPendingJobs()), 1);
     const LocalPrintJob done = LocalPrintJob::fromJson(*await(store->get(LocalPrintJob::collection, job.id)));
-    EXPECT_EQ(done.status, LocalPrintJobStatus::completed) << done.lastError.value_or(QString()).toStdString();
+    EXPECT_EQ(done.status, LocalPrintJobStatus::completed)
+        << done.lastError.value_or(QString()).toStdString();
 
     ASSERT_EQ(recording->sent.size(), 1);
     ASSERT_TRUE(sink.waitForJobs(1, 60000)) << cupsd->errorLogTail().toStdString();

@@ -1,7 +1,7 @@
 #include "app/host_raw_printer_channel.h"
 #include "host_window.h"
-#include "support/qt_print.h"
 #include "support/async_test.h"
+#include "support/qt_print.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -2,9 +2,9 @@
 #include "core/host/method_call_codec.h"
 #include "host_messenger.h"
 #include "printer_method_channel.h"
-#include "support/qt_print.h"
 #include "support/async_test.h"
 #include "support/host_channel_call.h"
+#include "support/qt_print.h"
 
 #include <QSemaphore>
 #include <QThread>
@@ -59,7 +59,8 @@ private:
         }
     }
     static void known(const QString& name) {
-        if (name != QLatin1String("Bar")) throw SpoolerError(QStringLiteral("Unable to open printer: ") + name);
+        if (name != QLatin1String("Bar"))
+            throw SpoolerError(QStringLiteral("Unable to open printer: ") + name);
     }
     std::shared_ptr<Shared> _shared;
 };
@@ -72,7 +73,8 @@ public:
         std::make_unique<PrinterMethodChannel>(messenger, std::make_unique<FakeSpooler>(shared));
 
     // Two sends, "one" and "two", while the spooler holds inside the first; returns once it does.
-    std::pair<std::shared_ptr<test::HostCallState>, std::shared_ptr<test::HostCallState>> startTwoHeldSends() {
+    std::pair<std::shared_ptr<test::HostCallState>, std::shared_ptr<test::HostCallState>>
+    startTwoHeldSends() {
         shared->hold = true;
         auto first = startHostCall(messenger, QStringLiteral("sendEscPos"),
                                    printerArguments(QStringLiteral("usb://windows?name=Bar"), "one"));
@@ -125,13 +127,15 @@ TEST_F(SpoolerChannel, ArgumentsAreCheckedBeforeTheSpoolerIsAsked) {
         {"sendEscPos", numberUri, QStringLiteral("connectionUri is required.")},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(errorOf(hostCall(messenger, QString::fromLatin1(c.method), c.arguments)), c.error) << c.method;
+        EXPECT_EQ(errorOf(hostCall(messenger, QString::fromLatin1(c.method), c.arguments)), c.error)
+            << c.method;
     }
     EXPECT_EQ(shared->thread.load(), nullptr) << "no call reached the spooler";
 }
 
 TEST_F(SpoolerChannel, TheThreeMethodsAnswerAndOthersAreNotImplemented) {
-    const MethodReply listed = hostCall(messenger, QStringLiteral("discoverPrinters"), QStringLiteral("ignored"));
+    const MethodReply listed =
+        hostCall(messenger, QStringLiteral("discoverPrinters"), QStringLiteral("ignored"));
     ASSERT_EQ(listed.kind, MethodReply::Kind::success);
     const QVariantList printers = listed.value.toList();
     ASSERT_EQ(printers.size(), 1);
@@ -149,14 +153,17 @@ TEST_F(SpoolerChannel, TheThreeMethodsAnswerAndOthersAreNotImplemented) {
                                       printerArguments(bar.value("connectionUri").toString(), receipt));
     EXPECT_EQ(sent.kind, MethodReply::Kind::success);
     EXPECT_FALSE(sent.value.isValid()) << "success without a value";
-    EXPECT_EQ(hostCall(messenger, QStringLiteral("probePrinter"), printerArguments("usb://windows?name=Bar")).kind,
-              MethodReply::Kind::success);
-    EXPECT_EQ(errorOf(hostCall(messenger, QStringLiteral("probePrinter"), printerArguments("usb://windows?name=Gone"))),
+    EXPECT_EQ(
+        hostCall(messenger, QStringLiteral("probePrinter"), printerArguments("usb://windows?name=Bar")).kind,
+        MethodReply::Kind::success);
+    EXPECT_EQ(errorOf(hostCall(messenger, QStringLiteral("probePrinter"),
+                               printerArguments("usb://windows?name=Gone"))),
               QStringLiteral("Unable to open printer: Gone"))
         << "the spooler's failure text is the message";
 
     for (const char* other : {"SendEscPos", "printerDevicesChanged", ""}) {
-        EXPECT_EQ(hostCall(messenger, QString::fromLatin1(other)).kind, MethodReply::Kind::notImplemented) << other;
+        EXPECT_EQ(hostCall(messenger, QString::fromLatin1(other)).kind, MethodReply::Kind::notImplemented)
+            << other;
     }
     ASSERT_EQ(shared->printed.size(), 1);
     EXPECT_EQ(shared->printed[0], receipt) << "bytes pass unchanged";

@@ -43,10 +43,12 @@ protected:
         // The selection first clears whoever was active; the employee is made active after that.
         const std::shared_ptr<EmployeeSessionController> employees =
             terminal->container.read(activeEmployeeProvider);
-        ASSERT_TRUE(waitUntil([&] {
-            return !terminal->root->findChildren<QWidget*>(QStringLiteral("EmployeeCard")).isEmpty() &&
-                   !employees->state().isLoading() && !employees->current();
-        }, 15000));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return !terminal->root->findChildren<QWidget*>(QStringLiteral("EmployeeCard")).isEmpty() &&
+                       !employees->state().isLoading() && !employees->current();
+            },
+            15000));
         settleUi();
         activate(employeeId);
     }
@@ -65,10 +67,12 @@ protected:
 
     template <class Page> Page* pageShown(int timeoutMs = 15000) {
         Page* found = nullptr;
-        waitUntil([&] {
-            found = terminal->root->findChild<Page*>();
-            return found != nullptr && found->isVisible();
-        }, timeoutMs);
+        waitUntil(
+            [&] {
+                found = terminal->root->findChild<Page*>();
+                return found != nullptr && found->isVisible();
+            },
+            timeoutMs);
         if (!found || !found->isVisible()) {
             QWidget* current = terminal->root->router()->currentPage();
             ADD_FAILURE() << "at " << location().toStdString() << ", showing "

@@ -32,7 +32,8 @@ public:
     std::optional<qreal> x(qsizetype position) {
         std::optional<qreal> found;
         for (const QGlyphRun& run : _layout.glyphRuns(static_cast<int>(position), 1)) {
-            for (const QPointF& point : run.positions()) found = found ? std::min(*found, point.x()) : point.x();
+            for (const QPointF& point : run.positions())
+                found = found ? std::min(*found, point.x()) : point.x();
         }
         return found;
     }

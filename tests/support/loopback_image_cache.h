@@ -8,7 +8,8 @@
 
 // A product image cache over `store` whose downloads may only go to 127.0.0.1, where nothing
 // listens on port 1: a test puts the bytes it wants into the cache itself.
-inline std::shared_ptr<tpos::OfflineImageCache> loopbackImageCache(std::shared_ptr<tpos::OfflineStore> store) {
+inline std::shared_ptr<tpos::OfflineImageCache>
+loopbackImageCache(std::shared_ptr<tpos::OfflineStore> store) {
     tpos::OfflineImageCacheOptions options;
     options.baseUrl = QUrl("http://127.0.0.1:1");
     options.policy.schemes = {QStringLiteral("http")};

@@ -14,7 +14,8 @@ struct PermissionCase {
     bool allowed;
 };
 
-inline Employee employeeWith(const char* id, const char* role, std::optional<EmployeeFlag> flag, bool active = true) {
+inline Employee employeeWith(const char* id, const char* role, std::optional<EmployeeFlag> flag,
+                             bool active = true) {
     Employee employee;
     employee.id = QString::fromLatin1(id);
     employee.name = QStringLiteral("Staff %1").arg(employee.id);

@@ -58,8 +58,9 @@ PrivateCupsd::PrivateCupsd(const std::vector<Queue>& queues) {
     }
     const QDir root(_root.path());
     // cupsd started as root runs the backends as the user "lp", which must reach the spool folder.
-    QFile::setPermissions(root.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                           QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+    QFile::setPermissions(root.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                           QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                            QFileDevice::ExeOther);
     for (const char* folder : {"etc", "etc/ppd", "spool", "spool/tmp", "cache", "state", "log"})
         root.mkpath(QString::fromLatin1(folder));
@@ -81,16 +82,19 @@ PrivateCupsd::PrivateCupsd(const std::vector<Queue>& queues) {
                                .arg(_port);
     QString printers;
     for (const Queue& queue : queues) {
-        printers += QStringLiteral("<Printer %1>\nInfo %1\nDeviceURI %2\nState Idle\nAccepting %3\nShared No\n"
-                                   "JobSheets none none\nErrorPolicy abort-job\nOpPolicy default\n</Printer>\n")
-                        .arg(queue.name, queue.deviceUri,
-                             queue.accepting ? QStringLiteral("Yes") : QStringLiteral("No"));
+        printers +=
+            QStringLiteral("<Printer %1>\nInfo %1\nDeviceURI %2\nState Idle\nAccepting %3\nShared No\n"
+                           "JobSheets none none\nErrorPolicy abort-job\nOpPolicy default\n</Printer>\n")
+                .arg(queue.name, queue.deviceUri,
+                     queue.accepting ? QStringLiteral("Yes") : QStringLiteral("No"));
     }
     // Raw queues take "application/octet-stream" as it comes.
     const QString rawTypes = QStringLiteral("application/octet-stream\n");
     const QString rawConvs = QStringLiteral("application/octet-stream application/vnd.cups-raw 0 -\n");
-    if (!writeFile(root.filePath("etc/cups-files.conf"), files) || !writeFile(root.filePath("etc/cupsd.conf"), daemon) ||
-        !writeFile(root.filePath("etc/printers.conf"), printers) || !writeFile(root.filePath("etc/raw.types"), rawTypes) ||
+    if (!writeFile(root.filePath("etc/cups-files.conf"), files) ||
+        !writeFile(root.filePath("etc/cupsd.conf"), daemon) ||
+        !writeFile(root.filePath("etc/printers.conf"), printers) ||
+        !writeFile(root.filePath("etc/raw.types"), rawTypes) ||
         !writeFile(root.filePath("etc/raw.convs"), rawConvs)) {
         _startError = QStringLiteral("cannot write the configuration in ") + root.path();
         return;
@@ -98,19 +102,20 @@ PrivateCupsd::PrivateCupsd(const std::vector<Queue>& queues) {
 
     _hadServerEnv = qEnvironmentVariableIsSet("CUPS_SERVER");
     _previousServerEnv = qgetenv("CUPS_SERVER");
-    qputenv("CUPS_SERVER", address().toUtf8()); // threads started from now on
+    qputenv("CUPS_SERVER", address().toUtf8());    // threads started from now on
     cupsSetServer(address().toUtf8().constData()); // this thread
 
     _daemon.setProcessChannelMode(QProcess::MergedChannels);
-    _daemon.start(cupsdProgram(), {QStringLiteral("-f"), QStringLiteral("-c"), root.filePath("etc/cupsd.conf"),
-                                   QStringLiteral("-s"), root.filePath("etc/cups-files.conf")});
+    _daemon.start(cupsdProgram(),
+                  {QStringLiteral("-f"), QStringLiteral("-c"), root.filePath("etc/cupsd.conf"),
+                   QStringLiteral("-s"), root.filePath("etc/cups-files.conf")});
     if (!_daemon.waitForStarted(30000)) {
         _startError = QStringLiteral("cupsd did not start: ") + _daemon.errorString();
         return;
     }
     // Up to a minute on a loaded machine; the usual start takes a fraction of a second.
-    const bool up = QTest::qWaitFor([this] { return _daemon.state() != QProcess::Running || serverAnswers(); },
-                                    60000);
+    const bool up =
+        QTest::qWaitFor([this] { return _daemon.state() != QProcess::Running || serverAnswers(); }, 60000);
     if (!up || _daemon.state() != QProcess::Running) {
         _startError = QStringLiteral("cupsd did not answer on %1: %2\n%3")
                           .arg(address(), QString::fromLocal8Bit(_daemon.readAll()), errorLogTail());

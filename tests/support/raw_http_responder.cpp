@@ -40,8 +40,9 @@ void RawHttpResponder::onConnection() {
             _lastHeaders.clear();
             for (qsizetype i = 1; i < lines.size(); ++i) {
                 const int colon = lines[i].indexOf(':');
-                if (colon > 0) _lastHeaders.insert(QString::fromLatin1(lines[i].left(colon).trimmed().toLower()),
-                                                   lines[i].mid(colon + 1).trimmed());
+                if (colon > 0)
+                    _lastHeaders.insert(QString::fromLatin1(lines[i].left(colon).trimmed().toLower()),
+                                        lines[i].mid(colon + 1).trimmed());
             }
             _paths.append(path);
             const QByteArray raw = _handler(path);
@@ -49,8 +50,10 @@ void RawHttpResponder::onConnection() {
                 socket->write(raw);
                 socket->disconnectFromHost();
             };
-            if (_delayMs > 0) QTimer::singleShot(_delayMs, socket, send);
-            else send();
+            if (_delayMs > 0)
+                QTimer::singleShot(_delayMs, socket, send);
+            else
+                send();
         });
     }
 }

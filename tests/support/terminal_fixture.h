@@ -1,6 +1,5 @@
 #pragma once
 
-#include "shared/ui/router/router_view.h"
 #include "app/tarvelo_pos_app.h"
 #include "core/api/api_client.h"
 #include "core/localization/locale_notifier.h"
@@ -13,6 +12,7 @@
 #include "features/register/data/pos_bootstrap_repository.h"
 #include "features/shift/application/shift_status_controller.h"
 #include "features/startup/presentation/splash_page.h"
+#include "shared/ui/router/router_view.h"
 #include "support/async_test.h"
 #include "support/backoffice_fixture.h"
 #include "support/root_view_support.h"

@@ -148,7 +148,8 @@ void TestBackoffice::seedRestaurantMode(const QString& kitchenPrinter) {
         // A kept state has the kitchen printer of an earlier start: this one replaces it.
         Json kept = Json::array();
         for (const Json& existing : _state.printers)
-            if (!existing.is_object() || existing.value("id", Json()) != printer["id"]) kept.push_back(existing);
+            if (!existing.is_object() || existing.value("id", Json()) != printer["id"])
+                kept.push_back(existing);
         kept.push_back(printer);
         _state.printers = kept;
     }

@@ -31,7 +31,9 @@ std::optional<BackofficeOptions> BackofficeOptions::parse(const QStringList& arg
         bool ok = false;
         const uint port = positional.at(0).toUInt(&ok);
         if (!ok || port == 0 || port > 65535) {
-            if (error) *error = QStringLiteral("the port must be a number from 1 to 65535, not %1").arg(positional.at(0));
+            if (error)
+                *error =
+                    QStringLiteral("the port must be a number from 1 to 65535, not %1").arg(positional.at(0));
             return std::nullopt;
         }
         options.port = static_cast<quint16>(port);

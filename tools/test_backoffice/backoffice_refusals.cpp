@@ -15,7 +15,8 @@ struct BackofficeRefusalRow {
 
 // Code, English, Arabic.
 constexpr std::array backofficeRefusalRows = std::to_array<BackofficeRefusalRow>({
-    {"invalid_credentials", "The phone number or password is not correct.", "رقم الهاتف أو كلمة المرور غير صحيحة."},
+    {"invalid_credentials", "The phone number or password is not correct.",
+     "رقم الهاتف أو كلمة المرور غير صحيحة."},
     {"account_password_invalid", "The account password is not correct.", "كلمة سر الحساب غير صحيحة."},
     {"pos_context_incomplete", "The device is not linked to a register.", "الجهاز غير مرتبط بنقطة بيع."},
     {"register_not_found", "The register was not found.", "نقطة البيع غير موجودة."},

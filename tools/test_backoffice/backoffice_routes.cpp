@@ -231,7 +231,8 @@ void TestBackoffice::applyStockAdjustment(const BackofficeJson& payload) {
     balance["quantity"] = quantity;
     BackofficeJson change = BackofficeJson::object();
     change["entity_type"] = "stock_balance";
-    change["entity_id"] = utf8(field(*product, "id") + (variantId.isEmpty() ? QString() : QLatin1Char(':') + variantId));
+    change["entity_id"] =
+        utf8(field(*product, "id") + (variantId.isEmpty() ? QString() : QLatin1Char(':') + variantId));
     change["payload"] = balance;
     _state.changes.push_back(change);
 }
@@ -325,8 +326,7 @@ BackofficeReply TestBackoffice::routeStaff(const BackofficeRequest& request, con
         return ok(data);
     }
     if (path.size() == 3 && method == "POST") {
-        if (!accountPasswordMatches(body))
-            return refuse(request, 403, "account_password_invalid");
+        if (!accountPasswordMatches(body)) return refuse(request, 403, "account_password_invalid");
         if (!isFourDigits(field(body, "pin"))) {
             BackofficeJson details = BackofficeJson::object();
             details["pin"] = BackofficeJson::array({"The PIN must be 4 digits."});
@@ -345,8 +345,7 @@ BackofficeReply TestBackoffice::routeStaff(const BackofficeRequest& request, con
     BackofficeJson* record = path.size() >= 4 ? findById(_state.staff, path[3]) : nullptr;
     if (!record) return refuse(request, 404, "staff_not_found");
     if (path.size() == 4 && method == "PUT") {
-        if (!accountPasswordMatches(body))
-            return refuse(request, 403, "account_password_invalid");
+        if (!accountPasswordMatches(body)) return refuse(request, 403, "account_password_invalid");
         for (const char* key :
              {"name", "phone", "email", "role_code", "status", "can_login", "permissions_json"}) {
             if (body.contains(key)) (*record)[key] = body[key];
@@ -356,8 +355,7 @@ BackofficeReply TestBackoffice::routeStaff(const BackofficeRequest& request, con
         return ok(data);
     }
     if (path.size() == 5 && path[4] == QLatin1String("reset-pin") && method == "POST") {
-        if (!accountPasswordMatches(body))
-            return refuse(request, 403, "account_password_invalid");
+        if (!accountPasswordMatches(body)) return refuse(request, 403, "account_password_invalid");
         if (!isFourDigits(field(body, "pin")))
             return fail(422, "validation_failed", "The PIN must be 4 digits.");
         (*record)["pin_hash"] = BackofficePinHash::hash(field(body, "pin").toUtf8()).toStdString();
@@ -366,8 +364,7 @@ BackofficeReply TestBackoffice::routeStaff(const BackofficeRequest& request, con
         return ok(BackofficeJson::object());
     }
     if (path.size() == 4 && method == "DELETE") {
-        if (!accountPasswordMatches(body))
-            return refuse(request, 403, "account_password_invalid");
+        if (!accountPasswordMatches(body)) return refuse(request, 403, "account_password_invalid");
         const QString id = path[3];
         BackofficeJson kept = BackofficeJson::array();
         for (const auto& other : _state.staff) {

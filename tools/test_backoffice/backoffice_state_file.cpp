@@ -14,8 +14,7 @@ namespace BackofficeStateFile {
 namespace {
 
 // The records of the state, by the key they are saved under.
-template <typename State, typename Visit>
-void eachRecord(State& state, Visit visit) {
+template <typename State, typename Visit> void eachRecord(State& state, Visit visit) {
     visit("account", state.account);
     visit("merchant", state.merchant);
     visit("store", state.store);
@@ -42,8 +41,7 @@ void eachRecord(State& state, Visit visit) {
     visit("resolutions", state.resolutions);
 }
 
-template <typename Value>
-BackofficeJson mapToJson(const std::map<QString, Value>& map) {
+template <typename Value> BackofficeJson mapToJson(const std::map<QString, Value>& map) {
     BackofficeJson out = BackofficeJson::object();
     for (const auto& [key, value] : map) {
         if constexpr (std::is_same_v<Value, QString>)
@@ -60,7 +58,8 @@ void mapFromJson(const BackofficeJson& saved, const char* key, std::map<QString,
     map.clear();
     for (const auto& [name, value] : saved[key].items()) {
         if constexpr (std::is_same_v<Value, QString>) {
-            if (value.is_string()) map[QString::fromStdString(name)] = QString::fromStdString(value.get<std::string>());
+            if (value.is_string())
+                map[QString::fromStdString(name)] = QString::fromStdString(value.get<std::string>());
         } else {
             if (value.is_number_integer()) map[QString::fromStdString(name)] = value.get<Value>();
         }
@@ -96,7 +95,8 @@ void fromJson(const BackofficeJson& saved, TestBackofficeState& state) {
     mapFromJson(saved, "tokens", state.tokens);
     mapFromJson(saved, "pin_failures", state.pinFailures);
     mapFromJson(saved, "pin_locked_until", state.pinLockedUntil);
-    if (saved.contains("staff_list_carries_pin_hashes") && saved["staff_list_carries_pin_hashes"].is_boolean())
+    if (saved.contains("staff_list_carries_pin_hashes") &&
+        saved["staff_list_carries_pin_hashes"].is_boolean())
         state.staffListCarriesPinHashes = saved["staff_list_carries_pin_hashes"].get<bool>();
     if (saved.contains("next_id") && saved["next_id"].is_number_integer())
         state.nextId = std::max(state.nextId, saved["next_id"].get<long long>());

@@ -11,7 +11,8 @@ namespace {
 void putPrinter(TestBackofficeState& state, const BackofficeJson& printer) {
     BackofficeJson kept = BackofficeJson::array();
     for (const auto& existing : state.printers) {
-        if (!existing.is_object() || existing.value("id", BackofficeJson()) != printer["id"]) kept.push_back(existing);
+        if (!existing.is_object() || existing.value("id", BackofficeJson()) != printer["id"])
+            kept.push_back(existing);
     }
     kept.push_back(printer);
     state.printers = kept;
@@ -25,7 +26,8 @@ int main(int argc, char** argv) {
     const std::optional<BackofficeOptions> options =
         BackofficeOptions::parse(QCoreApplication::arguments().mid(1), &optionsError);
     if (!options) {
-        std::fprintf(stderr, "test_backoffice: %s\n%s", qPrintable(optionsError), qPrintable(BackofficeOptions::usage()));
+        std::fprintf(stderr, "test_backoffice: %s\n%s", qPrintable(optionsError),
+                     qPrintable(BackofficeOptions::usage()));
         return 2;
     }
     if (options->help) {
@@ -80,8 +82,10 @@ int main(int argc, char** argv) {
     std::printf(
         "test_backoffice listening on %s (demo account %s / %s, cashier PIN 1234, manager PIN 4321)%s\n",
         backoffice.baseUrl().toUtf8().constData(), TestBackoffice::demoPhone, TestBackoffice::demoPassword,
-        stateFolder.isEmpty() ? "" : qPrintable(QStringLiteral("; state in ") + stateFolder +
-                                                (backoffice.restoredSavedState() ? QStringLiteral(" (kept)") : QString())));
+        stateFolder.isEmpty()
+            ? ""
+            : qPrintable(QStringLiteral("; state in ") + stateFolder +
+                         (backoffice.restoredSavedState() ? QStringLiteral(" (kept)") : QString())));
     std::fflush(stdout);
     return QCoreApplication::exec();
 }

@@ -128,7 +128,8 @@ BackofficeReply TestBackoffice::fail(int status, const QString& code, const QStr
 }
 
 BackofficeReply TestBackoffice::refuse(const BackofficeRequest& request, int status, const char* code) {
-    return fail(status, QString::fromLatin1(code), BackofficeRefusals::text(code, request.header("Accept-Language")));
+    return fail(status, QString::fromLatin1(code),
+                BackofficeRefusals::text(code, request.header("Accept-Language")));
 }
 
 BackofficeReply TestBackoffice::handle(const BackofficeRequest& request) {
@@ -136,7 +137,8 @@ BackofficeReply TestBackoffice::handle(const BackofficeRequest& request) {
     // A kept state is saved before the answer leaves, so whatever the terminal was told survives a
     // restart of the server.
     QString error;
-    if (!saveState(&error)) std::fprintf(stderr, "test_backoffice: cannot save the state: %s\n", qPrintable(error));
+    if (!saveState(&error))
+        std::fprintf(stderr, "test_backoffice: cannot save the state: %s\n", qPrintable(error));
     return reply;
 }
 
@@ -242,7 +244,8 @@ BackofficeJson TestBackoffice::currentRegister(const BackofficeRequest& request)
     return nullptr;
 }
 
-BackofficeJson TestBackoffice::offlineSettingsFor(const BackofficeJson& device, const BackofficeJson& pos) const {
+BackofficeJson TestBackoffice::offlineSettingsFor(const BackofficeJson& device,
+                                                  const BackofficeJson& pos) const {
     BackofficeJson settings = _state.offlineSettings;
     // Settings a test wrote itself stand as they are; otherwise the device gets the queue-number
     // slot of its register (its place in the register list) and the business day as the shop
@@ -258,7 +261,8 @@ BackofficeJson TestBackoffice::offlineSettingsFor(const BackofficeJson& device, 
     }
     if (slot < 1 || slot > 9) return settings;
     const int offsetMinutes = settings.value("queue_timezone_offset_minutes", businessOffsetMinutes);
-    const QString today = QDateTime::currentDateTimeUtc().addSecs(offsetMinutes * 60).date().toString(Qt::ISODate);
+    const QString today =
+        QDateTime::currentDateTimeUtc().addSecs(offsetMinutes * 60).date().toString(Qt::ISODate);
     long long seed = 0;
     for (const auto& [key, record] : _state.pushed.items()) {
         const BackofficeJson& payload = record["item"].value("payload", BackofficeJson::object());

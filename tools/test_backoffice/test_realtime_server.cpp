@@ -15,7 +15,9 @@ QString compact(const QJsonObject& object) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-QTimer* idleTimer(QWebSocket* client) { return client->findChild<QTimer*>(QStringLiteral("idle")); }
+QTimer* idleTimer(QWebSocket* client) {
+    return client->findChild<QTimer*>(QStringLiteral("idle"));
+}
 } // namespace
 
 TestRealtimeServer::TestRealtimeServer(QString appKey, QString appSecret, QObject* parent)
@@ -168,12 +170,14 @@ void TestRealtimeServer::onMessage(QWebSocket* client, const QString& text) {
     }
     _subscribed.append(channel);
     client->setProperty(kChannels, client->property(kChannels).toStringList() << channel);
-    sendEvent(client, QStringLiteral("pusher_internal:subscription_succeeded"), QStringLiteral("{}"), channel);
+    sendEvent(client, QStringLiteral("pusher_internal:subscription_succeeded"), QStringLiteral("{}"),
+              channel);
     Q_EMIT subscribed(channel);
 }
 
 void TestRealtimeServer::sendPing() {
-    for (const auto& client : _clients) pingClient(client);
+    for (const auto& client : _clients)
+        pingClient(client);
 }
 
 void TestRealtimeServer::sendOrder(const QJsonObject& order, bool dataAsText, bool leadingDot,
@@ -196,6 +200,7 @@ void TestRealtimeServer::sendRaw(const QString& text) {
 }
 
 void TestRealtimeServer::closeAll(int closeCode) {
-    for (const auto& client : _clients) closeClient(client, closeCode);
+    for (const auto& client : _clients)
+        closeClient(client, closeCode);
     _clients.clear();
 }

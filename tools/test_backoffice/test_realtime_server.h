@@ -16,8 +16,8 @@ class QWebSocketServer;
 // protocol's own clients use it: connection established (data as JSON text, with the activity
 // timeout), private-channel subscribe with its HMAC-SHA256 signature checked, subscription
 // succeeded, unsubscribe, ping and pong both ways, and channel events sent only to the sockets
-// subscribed to their channel. An unknown app key is closed with 4001, a bad signature with 4009. It can refuse
-// connections (by not listening), accept and close at once with a given code, or drop connections
+// subscribed to their channel. An unknown app key is closed with 4001, a bad signature with 4009. It can
+// refuse connections (by not listening), accept and close at once with a given code, or drop connections
 // without a close frame.
 class TestRealtimeServer : public QObject {
     Q_OBJECT
@@ -58,7 +58,7 @@ public:
     int pingsSent() const { return _pingsSent; }
     int openConnections() const;
     QStringList subscribedChannels() const { return _subscribed; } // every subscription, in order
-    int subscribersOf(const QString& channel) const; // open sockets subscribed to it now
+    int subscribersOf(const QString& channel) const;               // open sockets subscribed to it now
     int rejectedSubscriptions() const { return _rejected; }
 
 Q_SIGNALS:

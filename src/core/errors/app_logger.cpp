@@ -35,6 +35,8 @@ void AppLogger::event(const QString& name, std::initializer_list<std::pair<const
     log(text);
 }
 
-void AppLogger::setSink(Sink newSink) { sink() = std::move(newSink); }
+void AppLogger::setSink(Sink newSink) {
+    sink() = std::move(newSink);
+}
 
 } // namespace tpos

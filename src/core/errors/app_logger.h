@@ -15,7 +15,8 @@ public:
     static void log(const QString& message);
 
     // "name k1=v1 k2=v2"; values are written as they are, neither quoted nor escaped.
-    static void event(const QString& name, std::initializer_list<std::pair<const char*, QString>> fields = {});
+    static void event(const QString& name,
+                      std::initializer_list<std::pair<const char*, QString>> fields = {});
 
     // Tests capture lines here; null restores standard output.
     using Sink = std::function<void(const QString& line)>;

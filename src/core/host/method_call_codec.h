@@ -63,7 +63,9 @@ inline QByteArray encodeError(const QString& code, const QString& message, const
     return bytes;
 }
 
-inline QByteArray encodeNotImplemented() { return {}; }
+inline QByteArray encodeNotImplemented() {
+    return {};
+}
 
 // An unreadable reply becomes an error with the code "MALFORMED_REPLY".
 inline MethodReply decodeReply(const QByteArray& bytes) {

@@ -32,7 +32,8 @@ std::optional<std::int64_t> readDigits(QStringView digits, bool negative = false
     for (const QChar digit : digits) {
         const int d = digit.unicode() - u'0';
         if (__builtin_mul_overflow(result, 10, &result) ||
-            (negative ? __builtin_sub_overflow(result, d, &result) : __builtin_add_overflow(result, d, &result))) {
+            (negative ? __builtin_sub_overflow(result, d, &result)
+                      : __builtin_add_overflow(result, d, &result))) {
             return std::nullopt;
         }
     }

@@ -34,6 +34,8 @@ public:
     static constexpr int amountTextMaxLength = 14;
 };
 
-inline QString formatKwd(Fils fils) { return FilsMoney::formatKwd(fils); }
+inline QString formatKwd(Fils fils) {
+    return FilsMoney::formatKwd(fils);
+}
 
 } // namespace tpos

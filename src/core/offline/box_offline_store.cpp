@@ -22,7 +22,8 @@ BoxKey recordKey(const QString& collection, const QString& key) {
 Json parseRecord(const std::string& text, const std::string& where) {
     BoundedJson::Result read = BoundedJson::read(text, BoundedJson::storedDepth);
     if (!read.ok())
-        throw OfflineStoreFormatError("stored record " + where + " is not valid JSON: " + read.error.toStdString());
+        throw OfflineStoreFormatError("stored record " + where +
+                                      " is not valid JSON: " + read.error.toStdString());
     return std::move(read.value);
 }
 
@@ -72,8 +73,8 @@ QCoro::Task<> BoxOfflineStore::putText(QString collection, QString key, std::str
     co_return;
 }
 
-QCoro::Task<bool> BoxOfflineStore::replaceText(QString collection, QString key, std::optional<std::string> expected,
-                                               std::string text) {
+QCoro::Task<bool> BoxOfflineStore::replaceText(QString collection, QString key,
+                                               std::optional<std::string> expected, std::string text) {
     if (text.size() < 2 || text.front() != '{' || text.back() != '}')
         throw OfflineStoreFormatError("a record must be a JSON object");
     OfflineStoreKeys::requireRecord(collection, key);
@@ -139,10 +140,11 @@ QCoro::Task<std::vector<OfflineStoreEntry>> BoxOfflineStore::getAllEntries(QStri
 QCoro::Task<> BoxOfflineStore::visitTexts(QString collection, TextVisitor visit) {
     OfflineStoreKeys::requireCollection(collection);
     const std::string prefix = toStdString(collection) + "::";
-    boxFor(collection).visitTextEntriesWithPrefix(prefix, [&](std::string_view boxKey, std::string_view plain) {
-        if (const auto text = BoxValueCodec::textView(plain.data(), plain.size()))
-            visit(boxKey.substr(prefix.size()), *text);
-    });
+    boxFor(collection)
+        .visitTextEntriesWithPrefix(prefix, [&](std::string_view boxKey, std::string_view plain) {
+            if (const auto text = BoxValueCodec::textView(plain.data(), plain.size()))
+                visit(boxKey.substr(prefix.size()), *text);
+        });
     co_return;
 }
 

@@ -1,8 +1,8 @@
 #include "core/offline/offline_image_cache.h"
 
 #include "core/api/api_client.h"
-#include "core/offline/box_safe_key.h"
 #include "core/errors/app_logger.h"
+#include "core/offline/box_safe_key.h"
 #include "core/utils/json_read.h"
 
 #include <QBuffer>
@@ -22,21 +22,26 @@ namespace tpos {
 namespace {
 const QString kCollection = QStringLiteral("image_cache");
 
-QUrl defaultBaseUrl() { return QUrl(ApiClient::defaultBaseUrl()); }
+QUrl defaultBaseUrl() {
+    return QUrl(ApiClient::defaultBaseUrl());
+}
 } // namespace
 
 const Provider<OfflineImageCache> offlineImageCacheProvider{"offlineImageCache", [](ProviderContainer& c) {
-    OfflineImageCacheOptions options;
-    options.baseUrl = defaultBaseUrl();
-    return std::make_shared<OfflineImageCache>(c.read(offlineStoreProvider), options);
-}};
+                                                                OfflineImageCacheOptions options;
+                                                                options.baseUrl = defaultBaseUrl();
+                                                                return std::make_shared<OfflineImageCache>(
+                                                                    c.read(offlineStoreProvider), options);
+                                                            }};
 
 const Provider<OfflineImageBytes> offlineImageBytesProvider{"offlineImageBytes", [](ProviderContainer& c) {
-    return std::make_shared<OfflineImageBytes>(c.read(offlineImageCacheProvider));
-}};
+                                                                return std::make_shared<OfflineImageBytes>(
+                                                                    c.read(offlineImageCacheProvider));
+                                                            }};
 
 OfflineImageCache::OfflineImageCache(std::shared_ptr<OfflineStore> store, OfflineImageCacheOptions options)
-    : _store(std::move(store)), _options(std::move(options)), _network(std::make_unique<QNetworkAccessManager>()) {
+    : _store(std::move(store)), _options(std::move(options)),
+      _network(std::make_unique<QNetworkAccessManager>()) {
     if (_options.baseUrl.isEmpty()) _options.baseUrl = defaultBaseUrl();
 }
 
@@ -45,7 +50,8 @@ OfflineImageCache::~OfflineImageCache() = default;
 std::optional<QString> OfflineImageCache::normalizeUrl(const QString& input) const {
     const QString text = input.trimmed();
     const QString lower = text.toLower();
-    if (text.isEmpty() || lower == QLatin1String("null") || lower == QLatin1String("undefined")) return std::nullopt;
+    if (text.isEmpty() || lower == QLatin1String("null") || lower == QLatin1String("undefined"))
+        return std::nullopt;
     const QUrl absolute(text, QUrl::StrictMode);
     if (absolute.isValid() && !absolute.scheme().isEmpty() && !absolute.host().isEmpty()) {
         if (!_options.policy.allowsUrl(absolute)) return std::nullopt;
@@ -72,11 +78,13 @@ std::optional<QByteArray> OfflineImageCache::optimizePosImage(const QByteArray& 
     reader.setAutoTransform(true); // stand the pixels upright by their EXIF orientation
     const QSize declared = reader.size();
     // A small file can declare a gigantic canvas: refuse before allocating it.
-    if (!declared.isValid() || qint64(declared.width()) * declared.height() > kMaxDecodedPixels) return std::nullopt;
+    if (!declared.isValid() || qint64(declared.width()) * declared.height() > kMaxDecodedPixels)
+        return std::nullopt;
     QImage image = reader.read();
     if (image.isNull()) return std::nullopt;
 
-    const double scale = std::min({1.0, double(kMaxWidth) / image.width(), double(kMaxHeight) / image.height()});
+    const double scale =
+        std::min({1.0, double(kMaxWidth) / image.width(), double(kMaxHeight) / image.height()});
     if (std::isfinite(scale) && scale < 1.0) {
         const int width = std::clamp(int(std::lround(image.width() * scale)), 1, kMaxWidth);
         const int height = std::clamp(int(std::lround(image.height() * scale)), 1, kMaxHeight);
@@ -85,7 +93,8 @@ std::optional<QByteArray> OfflineImageCache::optimizePosImage(const QByteArray& 
     QByteArray encoded;
     QBuffer out(&encoded);
     out.open(QIODevice::WriteOnly);
-    const bool ok = image.hasAlphaChannel() ? image.save(&out, "PNG") : image.save(&out, "JPEG", kJpegQuality);
+    const bool ok =
+        image.hasAlphaChannel() ? image.save(&out, "PNG") : image.save(&out, "JPEG", kJpegQuality);
     if (!ok || encoded.isEmpty()) return std::nullopt;
     return encoded;
 }
@@ -96,7 +105,8 @@ QCoro::Task<std::optional<QByteArray>> OfflineImageCache::readCachedBytes(QStrin
     if (!record) co_return std::nullopt;
     const QString base64 = JsonRead::textOr(*record, {"bytes_base64"});
     if (base64.isEmpty()) co_return std::nullopt;
-    const auto decoded = QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() > kMaxImageBytes) co_return std::nullopt;
     if (decoded.decoded.size() <= kServedAsStoredBytes) co_return decoded.decoded;
     try {
@@ -131,8 +141,8 @@ QCoro::Task<std::optional<QByteArray>> OfflineImageCache::downloadBytes(QUrl url
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(static_cast<int>(_options.receiveTimeout.count()));
     ++_requestsStarted;
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(_network->get(request),
-                                                                   [](QNetworkReply* r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        _network->get(request), [](QNetworkReply* r) { r->deleteLater(); });
     QByteArray body;
     bool tooLarge = false;
     QNetworkReply* raw = reply.get();
@@ -210,8 +220,10 @@ QCoro::Task<> OfflineImageCache::prefetch(QStringList urls) {
     };
     std::vector<QCoro::Task<>> workers;
     const int count = std::min<int>(kPrefetchWorkers, static_cast<int>(distinct.size()));
-    for (int i = 0; i < count; ++i) workers.push_back(worker());
-    for (auto& task : workers) co_await task;
+    for (int i = 0; i < count; ++i)
+        workers.push_back(worker());
+    for (auto& task : workers)
+        co_await task;
 }
 
 QCoro::Task<std::optional<QByteArray>> OfflineImageBytes::bytesFor(QString url) {

@@ -27,12 +27,13 @@ QCoro::Task<std::optional<std::string>> OfflineStore::getText(QString collection
 
 QCoro::Task<> OfflineStore::putText(QString collection, QString key, std::string text) {
     Json record = BoundedJson::parse(text, BoundedJson::storedDepth);
-    if (record.is_discarded() || !record.is_object()) throw OfflineStoreFormatError("a record must be a JSON object");
+    if (record.is_discarded() || !record.is_object())
+        throw OfflineStoreFormatError("a record must be a JSON object");
     co_await put(std::move(collection), std::move(key), std::move(record));
 }
 
-QCoro::Task<bool> OfflineStore::replaceText(QString collection, QString key, std::optional<std::string> expected,
-                                            std::string text) {
+QCoro::Task<bool> OfflineStore::replaceText(QString collection, QString key,
+                                            std::optional<std::string> expected, std::string text) {
     const std::optional<std::string> current = co_await getText(collection, key);
     if (current != expected) co_return false;
     co_await putText(std::move(collection), std::move(key), std::move(text));

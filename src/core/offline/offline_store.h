@@ -62,8 +62,8 @@ public:
     // tells whether it did. What needs no store (for the boxes, encoding and encryption) is done on
     // a worker thread, the comparison and the write together on this one: a record of many
     // megabytes neither holds up the screen nor overwrites a write made meanwhile.
-    virtual QCoro::Task<bool> replaceText(QString collection, QString key, std::optional<std::string> expected,
-                                          std::string text);
+    virtual QCoro::Task<bool> replaceText(QString collection, QString key,
+                                          std::optional<std::string> expected, std::string text);
     virtual QCoro::Task<> remove(QString collection, QString key) = 0;
     virtual QCoro::Task<std::vector<Json>> getAll(QString collection);
     virtual QCoro::Task<std::vector<OfflineStoreEntry>> getAllEntries(QString collection) = 0;

@@ -12,9 +12,13 @@ QString& rootOverride() {
 }
 } // namespace
 
-void AppPaths::setRoot(const QString& root) { rootOverride() = root; }
+void AppPaths::setRoot(const QString& root) {
+    rootOverride() = root;
+}
 
-QString AppPaths::root() { return rootOverride(); }
+QString AppPaths::root() {
+    return rootOverride();
+}
 
 QString AppPaths::documentsDir() {
     if (!rootOverride().isEmpty()) return QDir(rootOverride()).filePath(QStringLiteral("Documents"));

@@ -4,9 +4,8 @@ namespace tpos {
 
 // The defaults keep everything in memory; start-up installs the file-backed stores.
 const Provider<SecureStore> secureStoreProvider{
-    "secureStore", [](ProviderContainer&) -> std::shared_ptr<SecureStore> {
-        return std::make_shared<MemorySecureStore>();
-    }};
+    "secureStore",
+    [](ProviderContainer&) -> std::shared_ptr<SecureStore> { return std::make_shared<MemorySecureStore>(); }};
 
 const Provider<PreferencesStore> preferencesStoreProvider{
     "preferencesStore", [](ProviderContainer&) -> std::shared_ptr<PreferencesStore> {

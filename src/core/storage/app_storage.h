@@ -19,7 +19,9 @@ public:
     }
     QCoro::Task<> deleteSecureString(QString key) { return _secure->remove(std::move(key)); }
 
-    QCoro::Task<std::optional<QString>> getString(QString key) { return _preferences->getString(std::move(key)); }
+    QCoro::Task<std::optional<QString>> getString(QString key) {
+        return _preferences->getString(std::move(key));
+    }
     QCoro::Task<> setString(QString key, QString value) {
         return _preferences->setString(std::move(key), std::move(value));
     }

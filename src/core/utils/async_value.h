@@ -7,8 +7,7 @@
 namespace tpos {
 
 // A value being loaded, loaded, or failed to load. A reload keeps the previous value visible.
-template <typename T>
-class AsyncValue {
+template <typename T> class AsyncValue {
 public:
     enum class Kind { loading, data, error };
 

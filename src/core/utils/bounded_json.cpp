@@ -43,8 +43,7 @@ public:
     }
 
 private:
-    template <typename Value>
-    Json* put(Value&& value) {
+    template <typename Value> Json* put(Value&& value) {
         if (_open.empty()) {
             _root = Json(std::forward<Value>(value));
             return &_root;
@@ -58,8 +57,7 @@ private:
         return _member;
     }
 
-    template <typename Value>
-    bool place(Value&& value) {
+    template <typename Value> bool place(Value&& value) {
         put(std::forward<Value>(value));
         return true;
     }

@@ -29,14 +29,15 @@ inline std::string toStdString(const QString& text) {
 }
 
 // Compact text of a JSON value: no white space, keys in their own order, non-ASCII as it is.
-inline QString jsonText(const Json& value) { return toQString(value.dump()); }
+inline QString jsonText(const Json& value) {
+    return toQString(value.dump());
+}
 
 } // namespace tpos
 
 namespace nlohmann {
 // An optional value is written as itself or as null.
-template <typename T>
-struct adl_serializer<std::optional<T>> {
+template <typename T> struct adl_serializer<std::optional<T>> {
     static void to_json(ordered_json& j, const std::optional<T>& value) {
         if (value) {
             j = *value;
@@ -46,8 +47,7 @@ struct adl_serializer<std::optional<T>> {
     }
 };
 
-template <>
-struct adl_serializer<QString> {
+template <> struct adl_serializer<QString> {
     static void to_json(ordered_json& j, const QString& s) { j = tpos::toStdString(s); }
     static void from_json(const ordered_json& j, QString& s) { s = tpos::toQString(j.get<std::string>()); }
 };

@@ -21,8 +21,10 @@ std::size_t listDocumentSkipSpace(std::string_view text, std::size_t at) {
 // From the opening quote to just after the closing one.
 std::size_t listDocumentStringEnd(std::string_view text, std::size_t at) {
     for (std::size_t pos = at + 1; pos < text.size(); ++pos) {
-        if (text[pos] == '\\') ++pos;
-        else if (text[pos] == '"') return pos + 1;
+        if (text[pos] == '\\')
+            ++pos;
+        else if (text[pos] == '"')
+            return pos + 1;
     }
     return kListDocumentFail;
 }
@@ -50,7 +52,8 @@ std::size_t listDocumentValueEnd(std::string_view text, std::size_t at) {
         return kListDocumentFail;
     }
     std::size_t pos = at;
-    while (pos < text.size() && text[pos] != ',' && text[pos] != '}' && text[pos] != ']' && !listDocumentSpace(text[pos]))
+    while (pos < text.size() && text[pos] != ',' && text[pos] != '}' && text[pos] != ']' &&
+           !listDocumentSpace(text[pos]))
         ++pos;
     return pos == at ? kListDocumentFail : pos;
 }
@@ -150,7 +153,8 @@ JsonListDocument::JsonListDocument(std::string text, std::string listKey, int ma
 
     // Decoded whole: the members as the decoder reads them, the elements encoded again.
     Json whole = listDocumentDecode(t, _maxDepth);
-    if (!whole.is_object()) throw JsonListDocumentError("the text holds " + std::string(whole.type_name()) + ", not an object");
+    if (!whole.is_object())
+        throw JsonListDocumentError("the text holds " + std::string(whole.type_name()) + ", not an object");
     _state = ListState::absent;
     const auto list = whole.find(_listKey);
     if (list != whole.end()) {
@@ -204,7 +208,8 @@ std::optional<QString> JsonListDocument::idOf(std::size_t i) const {
 void JsonListDocument::makeList() {
     if (_state == ListState::list) return;
     if (_state == ListState::other) {
-        throw JsonTypeError("\"" + _listKey + "\" holds " + _members.at(_listKey).type_name() + ", not a list");
+        throw JsonTypeError("\"" + _listKey + "\" holds " + _members.at(_listKey).type_name() +
+                            ", not a list");
     }
     _members[_listKey] = Json(); // an absent member goes last, as setting a new key does
     _state = ListState::list;

@@ -70,7 +70,9 @@ std::optional<QString> asRawText(const Json& value);
 std::optional<QString> rawText(const Json& object, const char* key);
 
 // A text as a JSON text, none as null (how records store optional texts).
-inline Json textOrNull(const std::optional<QString>& text) { return text ? Json(*text) : Json(); }
+inline Json textOrNull(const std::optional<QString>& text) {
+    return text ? Json(*text) : Json();
+}
 
 // Whole numbers from sloppy input: an integer as it is, a real rounded (truncated toward zero or
 // floored), a text parsed as a decimal integer or, with `decimalText`, as a decimal number rounded

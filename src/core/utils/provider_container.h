@@ -13,8 +13,7 @@ class ProviderContainer;
 
 // A typed provider: a named factory of one long-lived service. Providers are declared once, as
 // globals next to what they provide, and read through a ProviderContainer.
-template <typename T>
-class Provider {
+template <typename T> class Provider {
 public:
     using Factory = std::function<std::shared_ptr<T>(ProviderContainer&)>;
     Provider(const char* name, Factory factory) : _name(name), _factory(std::move(factory)) {}
@@ -39,8 +38,7 @@ public:
     ProviderContainer& operator=(const ProviderContainer&) = delete;
     ~ProviderContainer();
 
-    template <typename T>
-    std::shared_ptr<T> read(const Provider<T>& provider) {
+    template <typename T> std::shared_ptr<T> read(const Provider<T>& provider) {
         const void* key = &provider;
         if (auto it = _values.find(key); it != _values.end()) return std::static_pointer_cast<T>(it->second);
         if (_creating.count(key)) {
@@ -60,8 +58,7 @@ public:
         return value;
     }
 
-    template <typename T>
-    void overrideWith(const Provider<T>& provider, std::shared_ptr<T> value) {
+    template <typename T> void overrideWith(const Provider<T>& provider, std::shared_ptr<T> value) {
         const void* key = &provider;
         if (_values.count(key)) {
             throw std::logic_error(std::string("provider already created: ") + provider.name());
@@ -70,8 +67,7 @@ public:
         _order.push_back(key);
     }
 
-    template <typename T>
-    bool exists(const Provider<T>& provider) const {
+    template <typename T> bool exists(const Provider<T>& provider) const {
         return _values.count(&provider) != 0;
     }
 

@@ -22,8 +22,7 @@ public:
     // `operation` is a callable returning QCoro::Task<T>; it is kept alive until it completes.
     // Name the operation and the task before awaiting (`auto task = chain.run(std::move(op));
     // co_await std::move(task);`): GCC 12 destroys a lambda written inside a co_await twice.
-    template <typename Operation>
-    auto run(Operation operation) -> std::invoke_result_t<Operation&> {
+    template <typename Operation> auto run(Operation operation) -> std::invoke_result_t<Operation&> {
         co_await Turn{this};
         Release release{this};
         co_return co_await operation();

@@ -16,8 +16,7 @@ Q_SIGNALS:
 };
 
 // Publishes an immutable value: every change replaces the whole value and emits `changed`.
-template <typename State>
-class StateNotifier : public StateNotifierBase {
+template <typename State> class StateNotifier : public StateNotifierBase {
 public:
     explicit StateNotifier(State initial = State{}) : _state(std::move(initial)) {}
     const State& state() const { return _state; }

@@ -50,8 +50,8 @@ std::optional<std::int64_t> writtenFormMicros(const QString& text) {
     const QDate date(year, month, day);
     if (!date.isValid()) return std::nullopt;
     const std::int64_t micro = size == 24 ? fraction * 1000LL : fraction;
-    return QDate(1970, 1, 1).daysTo(date) * kMicrosPerDay + (hour * 3600LL + minute * 60LL + second) * 1000000LL +
-           micro;
+    return QDate(1970, 1, 1).daysTo(date) * kMicrosPerDay +
+           (hour * 3600LL + minute * 60LL + second) * 1000000LL + micro;
 }
 } // namespace
 
@@ -63,7 +63,9 @@ QDateTime UtcTime::toQDateTime() const {
     return QDateTime::fromMSecsSinceEpoch(millis(), Qt::UTC);
 }
 
-QDateTime UtcTime::toLocal() const { return QDateTime::fromMSecsSinceEpoch(millis()); }
+QDateTime UtcTime::toLocal() const {
+    return QDateTime::fromMSecsSinceEpoch(millis());
+}
 
 QString UtcTime::toIsoString() const {
     const std::int64_t day = floorDiv(_micros, kMicrosPerDay);
@@ -110,8 +112,8 @@ std::optional<UtcTime> UtcTime::parse(const QString& input) {
     const std::int64_t micro = fraction.toLongLong();
 
     const std::int64_t days = QDate(1970, 1, 1).daysTo(date);
-    std::int64_t micros = days * kMicrosPerDay +
-                          ((hour * 3600LL + minute * 60LL + second) * 1000000LL) + micro;
+    std::int64_t micros =
+        days * kMicrosPerDay + ((hour * 3600LL + minute * 60LL + second) * 1000000LL) + micro;
 
     const QString zone = match.captured(8);
     if (zone.isEmpty()) {

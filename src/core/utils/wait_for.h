@@ -36,8 +36,7 @@ inline QCoro::Task<> settleVoid(QCoro::Task<> task, std::exception_ptr& error, b
 // Blocks on a task in a nested event loop and returns its value or rethrows its error. For the
 // entry point before the main loop runs, tests and benchmarks; never inside the running program.
 // (QCoro's own waitFor loses the task's error and never returns.)
-template <typename T>
-T waitFor(QCoro::Task<T> task) {
+template <typename T> T waitFor(QCoro::Task<T> task) {
     QEventLoop loop;
     std::optional<T> value;
     std::exception_ptr error;

@@ -16,12 +16,16 @@ TEST(AppException, MessageOnlyDefaults) {
 }
 
 TEST(AppException, DisplayTextDropsKnownPrefixes) {
-    struct Case { const char* raw; const char* shown; };
+    struct Case {
+        const char* raw;
+        const char* shown;
+    };
     const Case cases[] = {
-        {"Exception: a", "a"}, {"StateError: b", "b"}, {"FormatException: c", "c"},
+        {"Exception: a", "a"},    {"StateError: b", "b"},   {"FormatException: c", "c"},
         {"AppException: d", "d"}, {"Other: e", "Other: e"},
     };
-    for (const auto& c : cases) EXPECT_EQ(errorDisplayText(std::runtime_error(c.raw)), QString::fromUtf8(c.shown));
+    for (const auto& c : cases)
+        EXPECT_EQ(errorDisplayText(std::runtime_error(c.raw)), QString::fromUtf8(c.shown));
 }
 
 TEST(AppLogger, WritesPrefixedLinesWithFields) {

@@ -67,6 +67,7 @@ TEST(AppLocalizations, ScreenTextsAreArabicOnlyForArabic) {
                   QString::fromUtf8(c.expected))
             << c.language;
     }
-    EXPECT_EQ(AppLocalizations("en").appTitle(), "Tarvelo POS") << "the program's name in the interface language";
+    EXPECT_EQ(AppLocalizations("en").appTitle(), "Tarvelo POS")
+        << "the program's name in the interface language";
     EXPECT_EQ(AppLocalizations("ar").appTitle(), QStringLiteral("تارفيلو POS"));
 }

@@ -57,7 +57,8 @@ TEST(TranslationTable, HoldsEveryKeyTheSourcesName) {
     // screenKey("key"), the screen section.
     const QRegularExpression sharedUse(
         QString::fromLatin1(R"re((?:\bt\(QStringLiteral|\bshared)\("(\w+)")re"));
-    const QRegularExpression screenUse(QString::fromLatin1(R"re(\b(?:screen|screenText|paperText|screenKey)\("(\w+)")re"));
+    const QRegularExpression screenUse(
+        QString::fromLatin1(R"re(\b(?:screen|screenText|paperText|screenKey)\("(\w+)")re"));
     const QDir sources(QStringLiteral(TPOS_TEST_SOURCE_DIR "/../src"));
     ASSERT_TRUE(sources.exists()) << sources.path().toStdString();
     int uses = 0;
@@ -125,8 +126,8 @@ TEST(TranslationTable, KeepsTheGivenTextsExactly) {
 }
 
 TEST(TranslationTable, PlaceholdersAndLineBreaksSitOnlyWhereCallersReplaceThem) {
-    // Callers replace "{name}", "{current}", "{latest}" and "{amount}" in these keys only; a stray token elsewhere
-    // would reach the screen as is.
+    // Callers replace "{name}", "{current}", "{latest}" and "{amount}" in these keys only; a stray token
+    // elsewhere would reach the screen as is.
     const QHash<QString, QStringList> expected{
         {"otherEmployeeShiftOpenMessage", {"{name}"}},
         {"updateVersionSummary", {"{current}", "{latest}"}},
@@ -165,8 +166,10 @@ TEST(TranslationTable, ScreenTextsAreASeparateSectionInBothLanguages) {
         seen.insert(key);
         EXPECT_FALSE(shared.contains(key)) << entry.key << " is also a shared key";
         EXPECT_FALSE(TranslationTable::language("en")->contains(key)) << "t() does not reach " << entry.key;
-        EXPECT_FALSE(QString::fromUtf8(entry.english).trimmed().isEmpty()) << "English text missing for " << entry.key;
-        EXPECT_FALSE(QString::fromUtf8(entry.arabic).trimmed().isEmpty()) << "Arabic text missing for " << entry.key;
+        EXPECT_FALSE(QString::fromUtf8(entry.english).trimmed().isEmpty())
+            << "English text missing for " << entry.key;
+        EXPECT_FALSE(QString::fromUtf8(entry.arabic).trimmed().isEmpty())
+            << "Arabic text missing for " << entry.key;
         // The PDF error reads in English in both languages; nothing else English holds an Arabic letter.
         if (key != QLatin1String("invoicePdfError"))
             EXPECT_TRUE(QString::fromUtf8(entry.arabic).contains(arabicLetter)) << entry.key;

@@ -1,13 +1,13 @@
-#include "core/offline/box_offline_store.h"
 #include "core/offline/box/box.h"
 #include "core/offline/box/box_file_system.h"
+#include "core/offline/box_offline_store.h"
 #include "core/storage/secure_store.h"
 #include "support/async_test.h"
 
 #include <QTemporaryDir>
 #include <QThread>
-#include <mutex>
 #include <gtest/gtest.h>
+#include <mutex>
 
 using namespace tpos;
 
@@ -82,7 +82,8 @@ TEST_F(BoxOfflineStoreTest, StoredRecordsNestedTooDeeplyAreRefused) {
         await(store->get("c", "deep"));
         ADD_FAILURE() << "the nested record was read";
     } catch (const OfflineStoreFormatError& error) {
-        EXPECT_EQ(std::string(error.what()), "stored record c::deep is not valid JSON: JSON nested deeper than 200 levels");
+        EXPECT_EQ(std::string(error.what()),
+                  "stored record c::deep is not valid JSON: JSON nested deeper than 200 levels");
     }
     EXPECT_THROW(await(store->getAll("c")), OfflineStoreFormatError);
     EXPECT_TRUE(entities.getText(BoxKey::ofText("c::deep")).has_value()) << "nothing is removed";
@@ -133,7 +134,8 @@ TEST_F(BoxOfflineStoreTest, KeysAndTextsStartingWithUFeffComeBackAsStored) {
     ASSERT_EQ(entries.size(), 2u) << "two keys, not one read twice";
     const auto marked = await(store->get("pos_customers", bom + QStringLiteral("c-1")));
     ASSERT_TRUE(marked);
-    EXPECT_EQ(marked->at("name").get<QString>(), bom + QStringLiteral("Tea")) << "the text keeps its first character";
+    EXPECT_EQ(marked->at("name").get<QString>(), bom + QStringLiteral("Tea"))
+        << "the text keeps its first character";
     bool found = false;
     for (const auto& entry : entries)
         found = found || entry.key == bom + QStringLiteral("c-1");
@@ -152,7 +154,8 @@ TEST_F(BoxOfflineStoreTest, NoCollectionNameCanReachAnotherCollectionsRecords) {
     EXPECT_EQ(await(store->getAllEntries("local_printers")).size(), 1u);
 
     // A key that would pass the file's limit is refused before anything is written.
-    EXPECT_THROW(await(store->put("products", QString(300, QLatin1Char('k')), Json::object())), OfflineStoreKeyError);
+    EXPECT_THROW(await(store->put("products", QString(300, QLatin1Char('k')), Json::object())),
+                 OfflineStoreKeyError);
     EXPECT_FALSE(await(store->get("products", QString(300, QLatin1Char('k')))));
     EXPECT_TRUE(await(store->getAll("products")).empty());
 }
@@ -162,7 +165,8 @@ TEST_F(BoxOfflineStoreTest, NoCollectionNameCanReachAnotherCollectionsRecords) {
 TEST_F(BoxOfflineStoreTest, LargeRecordsAsTextAndWrittenOnlyOverWhatTheyWereMadeFrom) {
     auto store = openStore();
     EXPECT_FALSE(await(store->getText("bootstrap", "active")));
-    EXPECT_TRUE(await(store->replaceText("bootstrap", "active", std::nullopt, R"({"v":1})"))) << "still absent";
+    EXPECT_TRUE(await(store->replaceText("bootstrap", "active", std::nullopt, R"({"v":1})")))
+        << "still absent";
     EXPECT_EQ(await(store->getText("bootstrap", "active")), std::optional<std::string>(R"({"v":1})"));
     EXPECT_FALSE(await(store->replaceText("bootstrap", "active", std::nullopt, R"({"v":0})")))
         << "no longer absent";
@@ -172,7 +176,8 @@ TEST_F(BoxOfflineStoreTest, LargeRecordsAsTextAndWrittenOnlyOverWhatTheyWereMade
     EXPECT_TRUE(await(store->replaceText("bootstrap", "active", std::string(R"({"v":2})"), R"({"v":3})")));
     EXPECT_THROW(await(store->putText("bootstrap", "active", "[1]")), OfflineStoreFormatError);
     store.reset();
-    EXPECT_EQ(await(openStore()->get("bootstrap", "active")), Json({{"v", 3}})) << "on disk, readable as any record";
+    EXPECT_EQ(await(openStore()->get("bootstrap", "active")), Json({{"v", 3}}))
+        << "on disk, readable as any record";
 }
 
 namespace {

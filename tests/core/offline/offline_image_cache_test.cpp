@@ -1,5 +1,5 @@
-#include "core/offline/offline_image_cache.h"
 #include "core/offline/memory_offline_store.h"
+#include "core/offline/offline_image_cache.h"
 #include "support/async_test.h"
 #include "support/raw_http_responder.h"
 
@@ -56,18 +56,24 @@ struct ImageServer {
                                             "Content-Length: 9000000\r\n");
         if (path == QLatin1String("/streamed-huge"))
             return RawHttpResponder::answer(200, QByteArray(9000000, 'x'), "image/jpeg", false);
-        if (path == QLatin1String("/not-an-image")) return RawHttpResponder::answer(200, "hello", "image/jpeg");
+        if (path == QLatin1String("/not-an-image"))
+            return RawHttpResponder::answer(200, "hello", "image/jpeg");
         return RawHttpResponder::answer(404, {}, {});
     }};
 };
 } // namespace
 
 TEST(OfflineImageCache, OptimisesToTileSize) {
-    struct Case { QByteArray input; QSize size; QByteArray format; const char* why; };
+    struct Case {
+        QByteArray input;
+        QSize size;
+        QByteArray format;
+        const char* why;
+    };
     const Case cases[] = {
         {encode(solid(1200, 600), "JPEG"), QSize(480, 240), "jpeg", "a large JPEG shrinks to fit 480 x 360"},
-        {encode(solid(300, 200, QImage::Format_ARGB32, QColor(0, 0, 255, 100)), "PNG"), QSize(300, 200), "png",
-         "a small transparent PNG keeps its size and format"},
+        {encode(solid(300, 200, QImage::Format_ARGB32, QColor(0, 0, 255, 100)), "PNG"), QSize(300, 200),
+         "png", "a small transparent PNG keeps its size and format"},
         {encode(solid(300, 200), "JPEG", 100), QSize(300, 200), "jpeg", "a small JPEG keeps its size"},
         {encode(solid(400, 1200), "PNG"), QSize(120, 360), "jpeg", "an opaque PNG is stored as JPEG"},
     };
@@ -85,7 +91,8 @@ TEST(OfflineImageCache, RefusesADeclaredCanvasTooLargeToDecode) {
     // A tiny PNG whose header claims 100,000 x 100,000 pixels.
     QByteArray png = encode(solid(1, 1), "PNG");
     auto put32 = [&](int at, quint32 v) {
-        for (int i = 0; i < 4; ++i) png[at + i] = char((v >> (24 - 8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i)
+            png[at + i] = char((v >> (24 - 8 * i)) & 0xFF);
     };
     put32(16, 100000);
     put32(20, 100000);
@@ -95,7 +102,8 @@ TEST(OfflineImageCache, RefusesADeclaredCanvasTooLargeToDecode) {
 
 TEST(OfflineImageCache, CacheKeys) {
     const QString url = QStringLiteral("https://cdn.tarvelo.com/a.jpg");
-    EXPECT_EQ(OfflineImageCache::cacheKey(url), QString::fromLatin1(url.toUtf8().toBase64(QByteArray::Base64UrlEncoding)));
+    EXPECT_EQ(OfflineImageCache::cacheKey(url),
+              QString::fromLatin1(url.toUtf8().toBase64(QByteArray::Base64UrlEncoding)));
     const QString longUrl = QStringLiteral("https://cdn.tarvelo.com/") + QString(300, QLatin1Char('p'));
     const QString key = OfflineImageCache::cacheKey(longUrl);
     EXPECT_TRUE(key.startsWith(QLatin1String("sha256-"))) << "a key that would not fit the store is a digest";
@@ -105,8 +113,8 @@ TEST(OfflineImageCache, CacheKeys) {
 TEST(OfflineImageCache, UnsafeAddressesAreNeverRequested) {
     auto store = std::make_shared<MemoryOfflineStore>();
     OfflineImageCache cache(store);
-    for (const char* url : {"http://cdn.tarvelo.com/a.jpg", "https://192.168.1.10/a.jpg", "https://localhost/a.jpg",
-                            "  ", "null", "UNDEFINED"}) {
+    for (const char* url : {"http://cdn.tarvelo.com/a.jpg", "https://192.168.1.10/a.jpg",
+                            "https://localhost/a.jpg", "  ", "null", "UNDEFINED"}) {
         EXPECT_FALSE(await(cache.bytesFor(QString::fromUtf8(url))).has_value()) << url;
     }
     EXPECT_EQ(cache.requestsStarted(), 0);
@@ -150,10 +158,12 @@ TEST(OfflineImageCache, FailedDownloadsStoreNothing) {
     auto store = std::make_shared<MemoryOfflineStore>();
     OfflineImageCache cache(store, loopbackOptions(server.responder.baseUrl()));
     for (const char* path : {"/redirect", "/declared-huge", "/streamed-huge", "/not-an-image", "/missing"}) {
-        EXPECT_FALSE(await(cache.bytesFor(server.responder.baseUrl() + QString::fromUtf8(path))).has_value()) << path;
+        EXPECT_FALSE(await(cache.bytesFor(server.responder.baseUrl() + QString::fromUtf8(path))).has_value())
+            << path;
     }
     EXPECT_TRUE(await(store->getAll(QStringLiteral("image_cache"))).empty());
-    EXPECT_FALSE(server.responder.paths().contains(QStringLiteral("/img.jpg"))) << "redirects are not followed";
+    EXPECT_FALSE(server.responder.paths().contains(QStringLiteral("/img.jpg")))
+        << "redirects are not followed";
 }
 
 TEST(OfflineImageCache, ALargeStoredPictureIsOptimisedOnReadAndRewritten) {
@@ -161,7 +171,8 @@ TEST(OfflineImageCache, ALargeStoredPictureIsOptimisedOnReadAndRewritten) {
     QImage noise(640, 480, QImage::Format_RGB32);
     auto* random = QRandomGenerator::global();
     for (int y = 0; y < noise.height(); ++y)
-        for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, random->generate());
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, random->generate());
     const QByteArray stored = encode(noise, "PNG");
     ASSERT_GT(stored.size(), OfflineImageCache::kServedAsStoredBytes);
     const QString url = QStringLiteral("https://cdn.tarvelo.com/noise.png");
@@ -188,7 +199,8 @@ TEST(OfflineImageCache, PrefetchTakesThreeHundredDistinctAddressesSixAtATime) {
     auto store = std::make_shared<MemoryOfflineStore>();
     OfflineImageCache cache(store, loopbackOptions(server.responder.baseUrl()));
     QStringList urls;
-    for (int i = 0; i < 1000; ++i) urls << server.responder.baseUrl() + QStringLiteral("/img%1.jpg").arg(i % 400);
+    for (int i = 0; i < 1000; ++i)
+        urls << server.responder.baseUrl() + QStringLiteral("/img%1.jpg").arg(i % 400);
     await(cache.prefetch(urls));
     EXPECT_EQ(server.responder.paths().size(), 300);
     EXPECT_EQ(await(store->getAll(QStringLiteral("image_cache"))).size(), 300u);

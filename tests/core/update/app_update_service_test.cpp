@@ -1,9 +1,9 @@
-#include "core/update/app_update_service.h"
-#include "core/update/patch_update_service.h"
 #include "core/api/api_client.h"
 #include "core/storage/app_storage.h"
 #include "core/storage/preferences_store.h"
 #include "core/storage/secure_store.h"
+#include "core/update/app_update_service.h"
+#include "core/update/patch_update_service.h"
 #include "support/async_test.h"
 #include "test_backoffice.h"
 
@@ -319,7 +319,8 @@ TEST(AppUpdateServiceProvider, ChecksTheServerAddressOfTheBuildAndKeepsItsIdenti
     auto memoryPreferences = std::make_shared<MemoryPreferencesStore>();
     auto build = [&] {
         ProviderContainer container;
-        container.overrideWith(preferencesStoreProvider, std::shared_ptr<PreferencesStore>(memoryPreferences));
+        container.overrideWith(preferencesStoreProvider,
+                               std::shared_ptr<PreferencesStore>(memoryPreferences));
         container.overrideWith(secureStoreProvider,
                                std::shared_ptr<SecureStore>(std::make_shared<MemorySecureStore>()));
         return container.read(appUpdateServiceProvider);
@@ -358,5 +359,6 @@ TEST(AppUpdateServiceProvider, ChecksTheServerAddressOfTheBuildAndKeepsItsIdenti
     ASSERT_EQ(server.requests.size(), 2u);
     EXPECT_EQ(server.requests[1]["device_id"], server.requests[0]["device_id"])
         << "the installation identifier is kept between checks";
-    EXPECT_TRUE(await(memoryPreferences->getString(QString::fromLatin1(AppUpdateService::installationIdKey))));
+    EXPECT_TRUE(
+        await(memoryPreferences->getString(QString::fromLatin1(AppUpdateService::installationIdKey))));
 }

@@ -7,7 +7,8 @@ using namespace tpos;
 namespace {
 
 std::string nestedArrays(int depth, const std::string& inner = "") {
-    return std::string(static_cast<size_t>(depth), '[') + inner + std::string(static_cast<size_t>(depth), ']');
+    return std::string(static_cast<size_t>(depth), '[') + inner +
+           std::string(static_cast<size_t>(depth), ']');
 }
 
 } // namespace

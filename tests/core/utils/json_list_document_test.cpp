@@ -17,15 +17,18 @@ TEST(JsonListDocument, ReadsAndWritesAsTheWholeDecoderWould) {
     } cases[] = {
         {R"({"a":1,"products":[{"id":"1","n":"x"},{"id":2},"junk",[1,[2]]],"z":{"k":"}]"}})",
          JsonListDocument::ListState::list, 4, "compact, as the store writes it"},
-        {R"( { "products" : [ {"id" : "1"} , 3 ] , "b" : [ ] } )", JsonListDocument::ListState::list, 2, "blanks"},
-        {R"({"n":"a \"quoted\" ],[ text","products":[]})", JsonListDocument::ListState::list, 0, "an empty list"},
-        {R"({"a":{"products":[1]},"products":[{"t":"\\"},{"u":"\u00e9\"}"}]})", JsonListDocument::ListState::list, 2,
-         "escapes, and the key inside another member"},
+        {R"( { "products" : [ {"id" : "1"} , 3 ] , "b" : [ ] } )", JsonListDocument::ListState::list, 2,
+         "blanks"},
+        {R"({"n":"a \"quoted\" ],[ text","products":[]})", JsonListDocument::ListState::list, 0,
+         "an empty list"},
+        {R"({"a":{"products":[1]},"products":[{"t":"\\"},{"u":"\u00e9\"}"}]})",
+         JsonListDocument::ListState::list, 2, "escapes, and the key inside another member"},
         {R"({"pro\u0064ucts":[1,2]})", JsonListDocument::ListState::list, 2, "an escaped key"},
         {R"({"products":null,"a":1})", JsonListDocument::ListState::null, 0, "null"},
         {R"({"products":"not a list"})", JsonListDocument::ListState::other, 0, "not a list"},
         {R"({"a":1})", JsonListDocument::ListState::absent, 0, "absent"},
-        {R"({"products":[1],"products":[2,3]})", JsonListDocument::ListState::list, 2, "a duplicated key: as decoded"},
+        {R"({"products":[1],"products":[2,3]})", JsonListDocument::ListState::list, 2,
+         "a duplicated key: as decoded"},
         {R"({})", JsonListDocument::ListState::absent, 0, "empty"},
     };
     for (const auto& c : cases) {
@@ -60,13 +63,15 @@ TEST(JsonListDocument, ReadsAndWritesAsTheWholeDecoderWould) {
 }
 
 TEST(JsonListDocument, ChangedElementsAreWrittenAndTheOthersKeptAsText) {
-    JsonListDocument document(R"({"head":1,"products":[{"id":"1"},{"id":"2"},{"id":"3"}],"tail":true})", "products");
+    JsonListDocument document(R"({"head":1,"products":[{"id":"1"},{"id":"2"},{"id":"3"}],"tail":true})",
+                              "products");
     document.replace(0, Json{{"id", "1"}, {"price", 5}});
     document.remove(1);
     document.append(Json{{"id", "4"}});
     EXPECT_EQ(document.idOf(1), std::nullopt) << "removed";
     EXPECT_EQ(document.idOf(3), QStringLiteral("4"));
-    EXPECT_EQ(document.dump(), R"({"head":1,"products":[{"id":"1","price":5},{"id":"3"},{"id":"4"}],"tail":true})");
+    EXPECT_EQ(document.dump(),
+              R"({"head":1,"products":[{"id":"1","price":5},{"id":"3"},{"id":"4"}],"tail":true})");
 
     JsonListDocument absent(R"({"head":1})", "products");
     absent.makeList();

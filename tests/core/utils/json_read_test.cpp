@@ -61,16 +61,18 @@ TEST(JsonRead, TimesAndContainers) {
 }
 
 TEST(JsonRead, TruncatedIntegers) {
-    struct Case { Json value; std::optional<std::int64_t> read; const char* why; };
-    const Case cases[] = {
-        {2.7, 2, "a real is truncated"},
-        {-2.7, -2, "toward zero"},
-        {"3", 3, "integer text"},
-        {"2.7", std::nullopt, "real text is not truncated"},
-        {1e300, std::nullopt, "too large"},
-        {Json(), std::nullopt, "null"},
+    struct Case {
+        Json value;
+        std::optional<std::int64_t> read;
+        const char* why;
     };
-    for (const Case& c : cases) EXPECT_EQ(JsonRead::asTruncatedInteger(c.value), c.read) << c.why;
+    const Case cases[] = {
+        {2.7, 2, "a real is truncated"},    {-2.7, -2, "toward zero"},
+        {"3", 3, "integer text"},           {"2.7", std::nullopt, "real text is not truncated"},
+        {1e300, std::nullopt, "too large"}, {Json(), std::nullopt, "null"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(JsonRead::asTruncatedInteger(c.value), c.read) << c.why;
 }
 
 TEST(JsonRead, KeyListsWhereOnlyNullPassesOn) {

@@ -5,7 +5,11 @@
 using namespace tpos;
 
 TEST(RemoteUrlPolicy, OnlyPublicHttpsAddresses) {
-    struct Case { const char* url; bool allowed; const char* why; };
+    struct Case {
+        const char* url;
+        bool allowed;
+        const char* why;
+    };
     const Case cases[] = {
         {"https://cdn.tarvelo.com/p/1.jpg", true, "a public https address"},
         {"http://cdn.tarvelo.com/p/1.jpg", false, "plain http"},
@@ -29,17 +33,29 @@ TEST(RemoteUrlPolicy, OnlyPublicHttpsAddresses) {
         {"https://fdshop.example/p.jpg", false, "a name starting with fd is refused by the IPv6 text rule"},
     };
     const RemoteUrlPolicy policy;
-    for (const auto& c : cases) EXPECT_EQ(policy.allowsUrl(QUrl(QString::fromUtf8(c.url))), c.allowed) << c.why;
+    for (const auto& c : cases)
+        EXPECT_EQ(policy.allowsUrl(QUrl(QString::fromUtf8(c.url))), c.allowed) << c.why;
 }
 
 TEST(RemoteUrlPolicy, ResolvedAddressesMustBePublic) {
-    struct Case { const char* address; bool local; };
+    struct Case {
+        const char* address;
+        bool local;
+    };
     const Case cases[] = {
-        {"8.8.8.8", false}, {"10.0.0.5", true}, {"127.0.0.1", true}, {"::ffff:192.168.1.4", true},
-        {"::ffff:8.8.4.4", false}, {"fe80::1", true}, {"::1", true}, {"0.0.0.0", true},
-        {"2001:4860:4860::8888", false}, {"224.0.0.1", true},
+        {"8.8.8.8", false},
+        {"10.0.0.5", true},
+        {"127.0.0.1", true},
+        {"::ffff:192.168.1.4", true},
+        {"::ffff:8.8.4.4", false},
+        {"fe80::1", true},
+        {"::1", true},
+        {"0.0.0.0", true},
+        {"2001:4860:4860::8888", false},
+        {"224.0.0.1", true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(RemoteUrlPolicy::isLocalAddress(QHostAddress(QString::fromUtf8(c.address))), c.local) << c.address;
+        EXPECT_EQ(RemoteUrlPolicy::isLocalAddress(QHostAddress(QString::fromUtf8(c.address))), c.local)
+            << c.address;
     }
 }

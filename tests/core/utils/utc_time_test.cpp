@@ -5,18 +5,27 @@
 using namespace tpos;
 
 TEST(UtcTime, FormatsMillisecondsAndMicrosecondsOnlyWhenNeeded) {
-    struct Case { std::int64_t micros; const char* text; const char* why; };
+    struct Case {
+        std::int64_t micros;
+        const char* text;
+        const char* why;
+    };
     const Case cases[] = {
         {0, "1970-01-01T00:00:00.000Z", "the epoch"},
         {1714557600123000, "2024-05-01T10:00:00.123Z", "whole milliseconds: three digits"},
         {1714557600123456, "2024-05-01T10:00:00.123456Z", "microseconds kept when not zero"},
         {-1000, "1969-12-31T23:59:59.999Z", "before the epoch rounds down"},
     };
-    for (const auto& c : cases) EXPECT_EQ(UtcTime::fromMicros(c.micros).toIsoString(), QString::fromUtf8(c.text)) << c.why;
+    for (const auto& c : cases)
+        EXPECT_EQ(UtcTime::fromMicros(c.micros).toIsoString(), QString::fromUtf8(c.text)) << c.why;
 }
 
 TEST(UtcTime, ParsesAnyIsoText) {
-    struct Case { const char* text; std::int64_t micros; const char* why; };
+    struct Case {
+        const char* text;
+        std::int64_t micros;
+        const char* why;
+    };
     const Case cases[] = {
         {"2024-05-01T10:00:00.123456Z", 1714557600123456, "microseconds"},
         {"2024-05-01T10:00:00Z", 1714557600000000, "no fraction"},
@@ -39,8 +48,8 @@ TEST(UtcTime, ParsesAnyIsoText) {
 
 TEST(UtcTime, RejectsWhatIsNotATime) {
     for (const char* text : {"", "yesterday", "2024-13-01T00:00:00Z", "2024-02-30", "2024-05-01T25:00:00Z",
-                             "2024-02-30T10:00:00.000Z", "2024-05-01T10:60:00.000Z", "2024-05-01T1O:00:00.000Z",
-                             "2024-05-01T24:00:01.000Z"}) {
+                             "2024-02-30T10:00:00.000Z", "2024-05-01T10:60:00.000Z",
+                             "2024-05-01T1O:00:00.000Z", "2024-05-01T24:00:01.000Z"}) {
         EXPECT_FALSE(UtcTime::parse(QString::fromUtf8(text)).has_value()) << text;
     }
 }

@@ -55,9 +55,11 @@ TEST(DashboardFigures, FiguresOfTheShiftsInvoices) {
         {"halves round away from zero, each share on its own",
          {invoice(2, 1, {{"cash", 1}, {"card", 1}})},
          {1, 1, 1, 1, 0}},
-        {"a voided invoice counts and adds nothing", {invoice(5000, 0, {{"cash", 5000}}, PosInvoiceStatus::voided)},
+        {"a voided invoice counts and adds nothing",
+         {invoice(5000, 0, {{"cash", 5000}}, PosInvoiceStatus::voided)},
          {0, 1, 0, 0, 0}},
-        {"a full refund leaves nothing", {invoice(3000, 3000, {{"knet", 3000}}, PosInvoiceStatus::refunded)},
+        {"a full refund leaves nothing",
+         {invoice(3000, 3000, {{"knet", 3000}}, PosInvoiceStatus::refunded)},
          {0, 1, 0, 0, 0}},
         {"refunds beyond the total are clamped", {invoice(1000, 1500, {{"cash", 1000}})}, {0, 1, 0, 0, 0}},
         {"'other' and card count with KNET; method codes are trimmed and lower-cased",
@@ -65,7 +67,8 @@ TEST(DashboardFigures, FiguresOfTheShiftsInvoices) {
          {3000, 1, 0, 3000, 0}},
         {"a custom method counts in sales only", {invoice(2000, 0, {{"talabat", 2000}})}, {2000, 1, 0, 0, 0}},
         {"a zero invoice", {invoice(0, 0, {{"cash", 0}})}, {0, 1, 0, 0, 0}},
-        {"shares of thirds", {invoice(1000, 0, {{"cash", 333}, {"knet", 333}, {"card", 334}})},
+        {"shares of thirds",
+         {invoice(1000, 0, {{"cash", 333}, {"knet", 333}, {"card", 334}})},
          {1000, 1, 333, 667, 0}},
     };
     for (const Case& c : cases) {
@@ -77,9 +80,9 @@ TEST(DashboardFigures, FiguresOfTheShiftsInvoices) {
 
 TEST(DashboardFigures, PendingOperationsArePendingAndFailedEntries) {
     DashboardData data;
-    for (SyncStatus status : {SyncStatus::pending, SyncStatus::pending, SyncStatus::pending, SyncStatus::failed,
-                              SyncStatus::blocked, SyncStatus::blocked, SyncStatus::synced, SyncStatus::syncing,
-                              SyncStatus::conflict})
+    for (SyncStatus status : {SyncStatus::pending, SyncStatus::pending, SyncStatus::pending,
+                              SyncStatus::failed, SyncStatus::blocked, SyncStatus::blocked,
+                              SyncStatus::synced, SyncStatus::syncing, SyncStatus::conflict})
         data.queue.push_back(entry(status));
     EXPECT_EQ(DashboardFigures::of(data).pendingOperations, 4);
 }
@@ -90,38 +93,44 @@ TEST(DashboardDataController, ReadsTheInvoicesOfTheCurrentShiftAndFollowsTheShif
     auto store = std::make_shared<MemoryOfflineStore>();
     auto invoices = std::make_shared<PosInvoiceLocalRepository>(store);
     auto queue = std::make_shared<OfflineQueue>(store);
-    auto shift = std::make_shared<ShiftStatusController>(nullptr, store, queue, ShiftStatusController::Context{});
+    auto shift =
+        std::make_shared<ShiftStatusController>(nullptr, store, queue, ShiftStatusController::Context{});
     const auto save = [&](const char* uuid, PosInvoice sale) {
         sale.localOfflineUuid = QString::fromLatin1(uuid);
         await(invoices->save(sale));
     };
     save("a", invoice(1000, 0, {{"cash", 1000}}, PosInvoiceStatus::paid, "7"));
     save("b", invoice(2500, 0, {{"knet", 2500}}, PosInvoiceStatus::paid, "8"));
-    await(queue->enqueue(QStringLiteral("pos_invoice"), QStringLiteral("a"), QStringLiteral("create"), Json::object(),
-                         QStringLiteral("pos_invoice:create:a")));
+    await(queue->enqueue(QStringLiteral("pos_invoice"), QStringLiteral("a"), QStringLiteral("create"),
+                         Json::object(), QStringLiteral("pos_invoice:create:a")));
     DashboardDataController data({invoices, queue, shift, nullptr});
     const auto figures = [&] {
         EXPECT_TRUE(waitUntil([&] { return data.state().kind() == DashboardDataState::Kind::data; }));
         return DashboardFigures::of(*data.state().value());
     };
     await(data.compute());
-    EXPECT_EQ(figures(), (DashboardFigures{0, 0, 0, 0, 1})) << "no shift id: no invoices, the queue still counts";
+    EXPECT_EQ(figures(), (DashboardFigures{0, 0, 0, 0, 1}))
+        << "no shift id: no invoices, the queue still counts";
 
     const auto setShift = [&](const char* id, bool closed) {
         ShiftState state;
         state.shiftId = QString::fromLatin1(id);
         state.openedAt = UtcTime::fromMillis(1'700'000'000'000);
         if (closed) state.closedAt = UtcTime::fromMillis(1'700'000'100'000);
-        await(store->put(ShiftStatusController::currentCollection, ShiftStatusController::currentKey, state.toJson()));
+        await(store->put(ShiftStatusController::currentCollection, ShiftStatusController::currentKey,
+                         state.toJson()));
         await(shift->restore());
     };
     setShift("8", false);
-    EXPECT_TRUE(waitUntil([&] { return data.state().hasValue() && data.state().value()->invoices.size() == 1 &&
-                                       data.state().value()->invoices[0].shiftId == QLatin1String("8"); }))
-        << "the shift changed: computed again";
+    EXPECT_TRUE(waitUntil([&] {
+        return data.state().hasValue() && data.state().value()->invoices.size() == 1 &&
+               data.state().value()->invoices[0].shiftId == QLatin1String("8");
+    })) << "the shift changed: computed again";
     EXPECT_EQ(figures().knetAndCardFils, 2500);
     setShift("7", true);
-    EXPECT_TRUE(waitUntil([&] { return data.state().hasValue() && !data.state().value()->invoices.empty() &&
-                                       data.state().value()->invoices[0].shiftId == QLatin1String("7"); }));
+    EXPECT_TRUE(waitUntil([&] {
+        return data.state().hasValue() && !data.state().value()->invoices.empty() &&
+               data.state().value()->invoices[0].shiftId == QLatin1String("7");
+    }));
     EXPECT_EQ(figures().cashFils, 1000) << "a closed shift's figures still show";
 }

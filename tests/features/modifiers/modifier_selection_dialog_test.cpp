@@ -4,7 +4,6 @@
 #include "support/async_test.h"
 #include "support/qt_print.h"
 #include "support/root_view_support.h"
-#include "shared/ui/widgets/widget_language.h"
 
 #include <QAbstractButton>
 #include <QDir>

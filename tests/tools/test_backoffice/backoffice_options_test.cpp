@@ -12,7 +12,8 @@ TEST(BackofficeOptions, HelpOptionsAndRefusals) {
         EXPECT_TRUE(options->help) << help;
     }
     const QString usage = BackofficeOptions::usage();
-    for (const char* option : {"--restaurant", "--kitchen=", "--retail", "--manual-receipts", "--state=", "--help"})
+    for (const char* option :
+         {"--restaurant", "--kitchen=", "--retail", "--manual-receipts", "--state=", "--help"})
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
 
     const auto none = BackofficeOptions::parse({}, &error);
@@ -20,9 +21,10 @@ TEST(BackofficeOptions, HelpOptionsAndRefusals) {
     EXPECT_EQ(none->port, 8787);
     EXPECT_FALSE(none->help);
 
-    const auto full = BackofficeOptions::parse({"18610", "tcp://127.0.0.1:9100", "--restaurant",
-                                                "--kitchen=tcp://127.0.0.1:9101", "--state=/tmp/bo", "--manual-receipts"},
-                                               &error);
+    const auto full =
+        BackofficeOptions::parse({"18610", "tcp://127.0.0.1:9100", "--restaurant",
+                                  "--kitchen=tcp://127.0.0.1:9101", "--state=/tmp/bo", "--manual-receipts"},
+                                 &error);
     ASSERT_TRUE(full) << error.toStdString();
     EXPECT_EQ(full->port, 18610);
     EXPECT_EQ(full->customerPrinter, "tcp://127.0.0.1:9100");

@@ -32,7 +32,8 @@ TEST_F(BackofficeRefusalsTest, ReadInTheLanguageTheTerminalAsksIn) {
     };
     const Case cases[] = {
         {"POST", "/api/auth/login", Json{{"phone_e164", "+96550001234"}, {"password", "wrong"}},
-         "invalid_credentials", "The phone number or password is not correct.", "رقم الهاتف أو كلمة المرور غير صحيحة."},
+         "invalid_credentials", "The phone number or password is not correct.",
+         "رقم الهاتف أو كلمة المرور غير صحيحة."},
         {"GET", "/api/pos/products/barcode/0000000000000", Json(), "product_not_found",
          "No product has this barcode.", "لا يوجد منتج بهذا الباركود."},
         {"POST", "/api/pos/staff/verify-pin", Json{{"staff_id", "999"}, {"pin", "1234"}}, "staff_not_found",

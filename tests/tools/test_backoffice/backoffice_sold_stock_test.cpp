@@ -29,7 +29,8 @@ struct SoldStockBackoffice {
     Json push(const QString& invoice, const char* operation, Json payload) {
         Json item = Json::object();
         item["uuid"] = QStringLiteral("q-%1-%2").arg(invoice, QString::fromLatin1(operation));
-        item["idempotency_key"] = QStringLiteral("pos_invoice:%1:%2").arg(invoice, QString::fromLatin1(operation));
+        item["idempotency_key"] =
+            QStringLiteral("pos_invoice:%1:%2").arg(invoice, QString::fromLatin1(operation));
         item["entity_type"] = "pos_invoice";
         item["entity_uuid"] = invoice;
         item["operation"] = operation;
@@ -45,7 +46,8 @@ struct SoldStockBackoffice {
             if (product.value("id", 0LL) != productId) continue;
             if (variantId == 0) return product.value("stock_quantity", Json(nullptr));
             for (const BackofficeJson& variant : product["variants"])
-                if (variant.value("id", 0LL) == variantId) return variant.value("stock_quantity", Json(nullptr));
+                if (variant.value("id", 0LL) == variantId)
+                    return variant.value("stock_quantity", Json(nullptr));
         }
         return nullptr;
     }
@@ -71,7 +73,8 @@ Json pushedSaleLine(long long productId, Json variantId, int quantity) {
 // Two croissants, a water, and a small coffee (a product the demo store does not count).
 Json pushedShopSale() {
     Json payload = Json::object();
-    payload["items"] = Json::array({pushedSaleLine(34, nullptr, 2), pushedSaleLine(33, nullptr, 1), pushedSaleLine(31, 311, 1)});
+    payload["items"] = Json::array(
+        {pushedSaleLine(34, nullptr, 2), pushedSaleLine(33, nullptr, 1), pushedSaleLine(31, 311, 1)});
     return payload;
 }
 
@@ -94,7 +97,8 @@ TEST(BackofficeSoldStock, AShopSaleAndItsVoidMoveTheStockTheTerminalsPull) {
     EXPECT_EQ(afterSale[1]["product_id"], 33);
     EXPECT_EQ(afterSale[1]["quantity"], 499);
 
-    EXPECT_EQ(shop.push(QStringLiteral("inv-1"), "create", pushedShopSale())["results"][0]["duplicate"], true);
+    EXPECT_EQ(shop.push(QStringLiteral("inv-1"), "create", pushedShopSale())["results"][0]["duplicate"],
+              true);
     EXPECT_EQ(shop.serverStock(34), 38) << "a sale sent again is not sold twice";
 
     Json voidPayload = Json::object();

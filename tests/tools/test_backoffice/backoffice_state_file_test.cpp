@@ -69,7 +69,8 @@ TEST(BackofficeStateFile, RestartChangesNothingForTheTerminal) {
         const auto backoffice = startDemoBackoffice(folder.path());
         EXPECT_FALSE(backoffice->restoredSavedState()) << "an empty folder holds no state";
         auto client = clientOf(*backoffice);
-        const ApiEnvelope login = await(client->login(deviceCode, TestBackoffice::demoPassword, TestBackoffice::demoPhone));
+        const ApiEnvelope login =
+            await(client->login(deviceCode, TestBackoffice::demoPassword, TestBackoffice::demoPhone));
         token = QString::fromStdString(login.data["token"].get<std::string>());
         client->setAuthToken(token);
         device = await(client->provisionPosDevice(deviceCode, QStringLiteral("REG-1"), Json(11))).data;
@@ -77,9 +78,12 @@ TEST(BackofficeStateFile, RestartChangesNothingForTheTerminal) {
         client->setDeviceId(device["id"]);
         await(client->openShift(Json(52), QStringLiteral("shift-local-1"), 5000, QStringLiteral("11")));
         firstContext = await(client->fetchPosBootstrap()).data;
-        const QString today = QString::fromStdString(firstContext["offline_settings"]["queue_business_date"].get<std::string>());
-        await(client->pushPosSync(pushedSale(QStringLiteral("inv-1"), 1, JsonRead::text(device, {"id"}).value(), today)));
-        await(client->pushPosSync(pushedSale(QStringLiteral("inv-2"), 2, JsonRead::text(device, {"id"}).value(), today)));
+        const QString today = QString::fromStdString(
+            firstContext["offline_settings"]["queue_business_date"].get<std::string>());
+        await(client->pushPosSync(
+            pushedSale(QStringLiteral("inv-1"), 1, JsonRead::text(device, {"id"}).value(), today)));
+        await(client->pushPosSync(
+            pushedSale(QStringLiteral("inv-2"), 2, JsonRead::text(device, {"id"}).value(), today)));
     }
     ASSERT_TRUE(QFile::exists(BackofficeStateFile::pathIn(folder.path())));
 
@@ -94,16 +98,19 @@ TEST(BackofficeStateFile, RestartChangesNothingForTheTerminal) {
     EXPECT_EQ(context["offline_settings"]["queue_sequence_seed"], 2)
         << "the next order of the day is 3, not 1 again";
 
-    const auto shiftAgain = failureOf(client->openShift(Json(52), QStringLiteral("shift-local-2"), 0, QStringLiteral("11")));
+    const auto shiftAgain =
+        failureOf(client->openShift(Json(52), QStringLiteral("shift-local-2"), 0, QStringLiteral("11")));
     ASSERT_TRUE(shiftAgain.has_value());
     EXPECT_EQ(shiftAgain->code(), QStringLiteral("shift_already_open")) << "the open shift is still open";
 
-    const Json again = pushedSale(QStringLiteral("inv-2"), 2, JsonRead::text(device, {"id"}).value(),
-                                  QString::fromStdString(context["offline_settings"]["queue_business_date"].get<std::string>()));
+    const Json again = pushedSale(
+        QStringLiteral("inv-2"), 2, JsonRead::text(device, {"id"}).value(),
+        QString::fromStdString(context["offline_settings"]["queue_business_date"].get<std::string>()));
     EXPECT_EQ(await(client->pushPosSync(again)).data["results"][0]["duplicate"], true)
         << "a sale sent before the restart is not applied twice";
 
-    const ApiEnvelope registered = await(client->provisionPosDevice(deviceCode, QStringLiteral("REG-1"), Json(11)));
+    const ApiEnvelope registered =
+        await(client->provisionPosDevice(deviceCode, QStringLiteral("REG-1"), Json(11)));
     EXPECT_EQ(registered.data["id"], device["id"]) << "linking again finds the device it knows";
 }
 
@@ -118,7 +125,8 @@ TEST(BackofficeStateFile, ChangesSurviveAndADamagedFileIsRefused) {
         Json coupon = Json::object();
         coupon["code"] = "WELCOME10";
         await(client->redeemCoupon(coupon));
-        const ApiEnvelope method = await(client->createPosPaymentMethod(QStringLiteral("آجل"), QStringLiteral("On account")));
+        const ApiEnvelope method =
+            await(client->createPosPaymentMethod(QStringLiteral("آجل"), QStringLiteral("On account")));
         EXPECT_TRUE(method.data.contains("id"));
     }
     {

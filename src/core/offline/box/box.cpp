@@ -93,7 +93,7 @@ struct BoxCopySpan {
 
 // What one copy into the compaction file did.
 struct BoxCompactionCopy {
-    std::string error;   // empty: copied and flushed to the disk
+    std::string error;     // empty: copied and flushed to the disk
     std::uint64_t end = 0; // the compaction file's end after the copy
     // Where each span went: data-file offset, compaction-file offset; ascending.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> moved;
@@ -114,7 +114,8 @@ void retireCompactionWatcher(std::unique_ptr<QFutureWatcher<BoxCompactionCopy>> 
 // re-encrypted. Runs on any thread; stops early once `cancelled` is set.
 BoxCompactionCopy copyCompactionSpans(int from, int out, std::vector<BoxCopySpan> spans, std::uint64_t at,
                                       const std::atomic<bool>* cancelled) {
-    std::sort(spans.begin(), spans.end(), [](const BoxCopySpan& a, const BoxCopySpan& b) { return a.from < b.from; });
+    std::sort(spans.begin(), spans.end(),
+              [](const BoxCopySpan& a, const BoxCopySpan& b) { return a.from < b.from; });
     BoxCompactionCopy copy;
     copy.moved.reserve(spans.size());
     std::string chunk;
@@ -127,7 +128,8 @@ BoxCompactionCopy copyCompactionSpans(int from, int out, std::vector<BoxCopySpan
                 copy.error = "Could not compact box: stopped";
                 return copy;
             }
-            const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(CompactionChunk, span.length - done));
+            const auto piece =
+                static_cast<std::size_t>(std::min<std::uint64_t>(CompactionChunk, span.length - done));
             const std::size_t have = chunk.size();
             chunk.resize(have + piece);
             if (readAll(from, chunk.data() + have, piece, span.from + done) != static_cast<ssize_t>(piece)) {
@@ -179,12 +181,12 @@ QString boxPath(const QString& directory, const QString& name, const char* exten
 // the box's file, and takes every write, until the compaction file replaces it on the box's thread.
 struct Box::Compaction {
     int out = -1;
-    std::uint64_t listedEnd = 0;   // the data file's end when the live frames were listed
+    std::uint64_t listedEnd = 0;     // the data file's end when the live frames were listed
     std::uint64_t listedCopyEnd = 0; // the compaction file's end after those frames
     bool listedCopied = false;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> moved; // data-file offset -> new offset
-    std::uint64_t copiedTo = 0;    // data-file bytes before this are in the copy (or on their way)
-    std::uint64_t end = 0;         // the compaction file's end so far
+    std::uint64_t copiedTo = 0; // data-file bytes before this are in the copy (or on their way)
+    std::uint64_t end = 0;      // the compaction file's end so far
     std::size_t staleAtStart = 0;
     int rounds = 0;
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
@@ -404,7 +406,8 @@ Box::textEntriesWithPrefix(const std::string& prefix) const {
 }
 
 void Box::visitTextEntriesWithPrefix(
-    const std::string& prefix, const std::function<void(std::string_view key, std::string_view value)>& visit) const {
+    const std::string& prefix,
+    const std::function<void(std::string_view key, std::string_view value)>& visit) const {
     for (auto it = _index.lower_bound(BoxKey::ofText(prefix)); it != _index.end(); ++it) {
         if (!it->first.isText || it->first.text.compare(0, prefix.size(), prefix) != 0) break;
         visit(it->first.text, it->second.plain);
@@ -422,7 +425,8 @@ std::shared_ptr<BoxCipher> Box::preparingCipher() const {
 Box::PreparedPut Box::prepare(const BoxKey& key, const Json& value, BoxCipher* cipher) {
     const std::uint32_t crcStart = cipher ? cipher->keyChecksum() : 0;
     PreparedPut put{key, BoxValueCodec::encode(value), {}};
-    put.frame = BoxFrame::build(key, cipher ? cipher->encrypt(put.plain.data(), put.plain.size()) : put.plain, crcStart);
+    put.frame = BoxFrame::build(key, cipher ? cipher->encrypt(put.plain.data(), put.plain.size()) : put.plain,
+                                crcStart);
     return put;
 }
 
@@ -442,8 +446,10 @@ std::shared_ptr<Box::BackgroundCommit> Box::beginBackgroundCommit(PreparedPut pu
     const int fd = _fd;
     const std::uint64_t offset = _end;
     // The box is not written meanwhile (see settle), so the frame goes where commit would put it.
-    commit->written = QtConcurrent::run([fd, frame, offset] { return writeAll(fd, frame->data(), frame->size(), offset); });
-    _inFlight = InFlight{commit, std::move(put.key), std::move(put.plain), static_cast<std::uint32_t>(frame->size())};
+    commit->written =
+        QtConcurrent::run([fd, frame, offset] { return writeAll(fd, frame->data(), frame->size(), offset); });
+    _inFlight =
+        InFlight{commit, std::move(put.key), std::move(put.plain), static_cast<std::uint32_t>(frame->size())};
     return commit;
 }
 
@@ -651,13 +657,15 @@ void Box::startCompaction(bool onWorker) {
     job->rounds = 1;
     const int from = _fd;
     if (onWorker) {
-        job->copying = QtConcurrent::run([from, out, spans = std::move(spans), cancelled = job->cancelled]() mutable {
-            return copyCompactionSpans(from, out, std::move(spans), 0, cancelled.get());
-        });
+        job->copying =
+            QtConcurrent::run([from, out, spans = std::move(spans), cancelled = job->cancelled]() mutable {
+                return copyCompactionSpans(from, out, std::move(spans), 0, cancelled.get());
+            });
         _compaction = std::move(job);
         watchCompaction();
     } else {
-        job->copying = QtFuture::makeReadyFuture(copyCompactionSpans(from, out, std::move(spans), 0, nullptr));
+        job->copying =
+            QtFuture::makeReadyFuture(copyCompactionSpans(from, out, std::move(spans), 0, nullptr));
         _compaction = std::move(job);
     }
 }
@@ -717,7 +725,8 @@ void Box::advanceCompaction(bool wait) {
         return;
     }
     if (tail > 0) {
-        const BoxCompactionCopy last = copyCompactionSpans(_fd, job.out, {{job.copiedTo, tail}}, job.end, nullptr);
+        const BoxCompactionCopy last =
+            copyCompactionSpans(_fd, job.out, {{job.copiedTo, tail}}, job.end, nullptr);
         if (!last.error.empty()) return abandonCompaction(last.error, !wait);
         job.copiedTo = _end;
         job.end = last.end;
@@ -745,7 +754,8 @@ void Box::advanceCompaction(bool wait) {
     syncDirectory(_directory);
     // Closing the replaced file frees all of its blocks: tens of milliseconds for a large box, so a
     // worker does it. Nothing reads or writes it any more.
-    (void)QtConcurrent::run([layer = BoxFileSystem::currentShared(), replaced = _fd] { layer->close(replaced); });
+    (void)QtConcurrent::run(
+        [layer = BoxFileSystem::currentShared(), replaced = _fd] { layer->close(replaced); });
     _fd = job.out;
     job.out = -1;
     std::size_t i = 0;
@@ -776,7 +786,8 @@ void Box::dropCompaction() {
 void Box::abandonCompaction(const std::string& message, bool report) {
     dropCompaction();
     if (!report) throw BoxIoError(message);
-    AppLogger::event(QStringLiteral("box.compaction_failed"), {{"box", _name}, {"error", QString::fromStdString(message)}});
+    AppLogger::event(QStringLiteral("box.compaction_failed"),
+                     {{"box", _name}, {"error", QString::fromStdString(message)}});
 }
 
 void Box::close() {

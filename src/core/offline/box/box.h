@@ -60,8 +60,9 @@ public:
     std::vector<std::pair<std::string, std::string_view>>
     textEntriesWithPrefix(const std::string& prefix) const;
     // The same entries shown one by one, neither copied nor collected.
-    void visitTextEntriesWithPrefix(const std::string& prefix,
-                                    const std::function<void(std::string_view key, std::string_view value)>& visit) const;
+    void visitTextEntriesWithPrefix(
+        const std::string& prefix,
+        const std::function<void(std::string_view key, std::string_view value)>& visit) const;
     std::size_t size() const { return _index.size(); }
 
     void put(const BoxKey& key, const Json& value);
@@ -168,7 +169,7 @@ private:
     std::uint64_t _staleBytes = 0;
     std::unique_ptr<char[]> _image; // the file as read at open, holding the values of its frames
     std::map<BoxKey, Entry, BoxKeyLess> _index;
-    std::optional<InFlight> _inFlight; // a background commit not yet made current
+    std::optional<InFlight> _inFlight;       // a background commit not yet made current
     std::unique_ptr<Compaction> _compaction; // a compaction whose copy is under way
 };
 

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <vector>
-#include <stdexcept>
 
 namespace tpos {
 
@@ -67,7 +67,8 @@ struct FrameReadAtOpen {
     std::exception_ptr failure;
 };
 
-void readFrameAtOpen(char* data, std::size_t offset, std::uint32_t length, BoxCipher* cipher, FrameReadAtOpen& out) {
+void readFrameAtOpen(char* data, std::size_t offset, std::uint32_t length, BoxCipher* cipher,
+                     FrameReadAtOpen& out) {
     char* frame = data + offset;
     ScannedFrame& scanned = out.frame;
     scanned.offset = offset;
@@ -126,7 +127,8 @@ void readFrameAtOpen(char* data, std::size_t offset, std::uint32_t length, BoxCi
 }
 
 // Runs work(from, to) over [0, count) on up to `threads` threads, this one included.
-void overFrameRanges(std::size_t count, unsigned threads, const std::function<void(unsigned, std::size_t, std::size_t)>& work) {
+void overFrameRanges(std::size_t count, unsigned threads,
+                     const std::function<void(unsigned, std::size_t, std::size_t)>& work) {
     threads = static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(threads, count)));
     std::vector<std::thread> helpers;
     const std::size_t step = (count + threads - 1) / std::max(1u, threads);
@@ -167,7 +169,8 @@ BoxScan scanBoxFrames(char* data, std::size_t size, BoxCipher* cipher,
 
     // Checksums, then the frames before the first bad one, on several threads for a large file.
     // Nothing from the first bad frame on is decrypted: those bytes are set aside as they are.
-    const unsigned threads = size >= ParallelFrameScanBytes ? std::max(1u, std::min(8u, std::thread::hardware_concurrency())) : 1u;
+    const unsigned threads =
+        size >= ParallelFrameScanBytes ? std::max(1u, std::min(8u, std::thread::hardware_concurrency())) : 1u;
     std::vector<char> good(frames.size(), 0);
     overFrameRanges(frames.size(), threads, [&](unsigned, std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {

@@ -254,7 +254,8 @@ Json couponVerification(Json record) {
     };
     record["offline_redemption_allowed"] =
         isTrue("offline_redemption_allowed") || isTrue("allow_offline_redemption");
-    record["offline_authorized_until"] = JsonRead::textOrNull(time(pick(record, {"offline_authorized_until"})));
+    record["offline_authorized_until"] =
+        JsonRead::textOrNull(time(pick(record, {"offline_authorized_until"})));
     return record;
 }
 

@@ -52,8 +52,8 @@ QString realForm(double real) {
 std::vector<std::pair<QString, std::function<std::optional<QString>(const Json&)>>> cleanedCollections() {
     using namespace LegacyRecordShapes;
     return {{QueueCollectionName, idKey}, {"invoices", invoiceKey},       {"held_carts", idKey},
-            {"shifts", localIdKey},   {"cash_movements", localIdKey}, {"local_printers", idKey},
-            {"print_jobs", idKey},    {"conflicts", conflictKey}};
+            {"shifts", localIdKey},       {"cash_movements", localIdKey}, {"local_printers", idKey},
+            {"print_jobs", idKey},        {"conflicts", conflictKey}};
 }
 
 void logEvent(const char* name, const char* field, const QString& value) {

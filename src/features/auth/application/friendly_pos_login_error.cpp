@@ -44,7 +44,8 @@ const QHash<QString, Texts>& codeTexts() {
 }
 
 QString pick(Texts key, bool arabic) {
-    return TranslationTable::screenText(key, QString::fromLatin1(arabic ? UiLanguage::arabic : UiLanguage::english));
+    return TranslationTable::screenText(
+        key, QString::fromLatin1(arabic ? UiLanguage::arabic : UiLanguage::english));
 }
 
 // Codes whose server message is written for the shop's staff.
@@ -67,20 +68,14 @@ QString fallbackText(const QString& textForm, bool arabic) {
 
 QString textForType(const AppException& error, bool arabic) {
     switch (error.type()) {
-    case AppExceptionType::offline:
-        return pick(screenKey("loginErrorOffline"), arabic);
-    case AppExceptionType::timeout:
-        return pick(screenKey("loginErrorTimeout"), arabic);
+    case AppExceptionType::offline: return pick(screenKey("loginErrorOffline"), arabic);
+    case AppExceptionType::timeout: return pick(screenKey("loginErrorTimeout"), arabic);
     case AppExceptionType::unauthorized: return pick(invalidCredentials, arabic);
     case AppExceptionType::forbidden: return pick(notAllowed, arabic);
-    case AppExceptionType::validation:
-        return pick(screenKey("loginErrorValidation"), arabic);
-    case AppExceptionType::conflict:
-        return pick(screenKey("loginErrorConflict"), arabic);
-    case AppExceptionType::server:
-        return pick(screenKey("loginErrorServer"), arabic);
-    case AppExceptionType::invalidResponse:
-        return pick(screenKey("loginErrorInvalidResponse"), arabic);
+    case AppExceptionType::validation: return pick(screenKey("loginErrorValidation"), arabic);
+    case AppExceptionType::conflict: return pick(screenKey("loginErrorConflict"), arabic);
+    case AppExceptionType::server: return pick(screenKey("loginErrorServer"), arabic);
+    case AppExceptionType::invalidResponse: return pick(screenKey("loginErrorInvalidResponse"), arabic);
     case AppExceptionType::unknown: break;
     }
     if (isSafeServerMessage(error.message())) return error.message().trimmed();

@@ -26,13 +26,17 @@ std::optional<QString> LoginForm::validate(const QString& phoneFieldText, const 
                                            bool arabic) {
     const QString digits = localPhoneDigits(phoneFieldText);
     if (digits.isEmpty()) {
-        return TranslationTable::screenText("loginFormPhoneRequired", QString::fromLatin1(arabic ? UiLanguage::arabic : UiLanguage::english));
+        return TranslationTable::screenText(
+            "loginFormPhoneRequired", QString::fromLatin1(arabic ? UiLanguage::arabic : UiLanguage::english));
     }
     if (digits.size() != phoneDigits) {
-        return TranslationTable::screenText("loginFormPhoneDigits", QString::fromLatin1(arabic ? UiLanguage::arabic : UiLanguage::english));
+        return TranslationTable::screenText(
+            "loginFormPhoneDigits", QString::fromLatin1(arabic ? UiLanguage::arabic : UiLanguage::english));
     }
     if (password.isEmpty()) {
-        return TranslationTable::screenText("loginFormPasswordRequired", QString::fromLatin1(arabic ? UiLanguage::arabic : UiLanguage::english));
+        return TranslationTable::screenText(
+            "loginFormPasswordRequired",
+            QString::fromLatin1(arabic ? UiLanguage::arabic : UiLanguage::english));
     }
     return std::nullopt;
 }

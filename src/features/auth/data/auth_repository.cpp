@@ -419,7 +419,8 @@ QCoro::Task<> AuthRepository::verifyAccountPassword(QString password) {
     const QString wrongText = QStringLiteral("كلمة سر حساب المتجر غير صحيحة.");
     if (password.isEmpty()) throw AccountPasswordException(Reason::wrong, wrongText);
     const std::optional<QString> phone = co_await signedInPhone();
-    if (!phone) throw AccountPasswordException(Reason::uncheckable, QStringLiteral("لا يوجد حساب مسجل للتحقق منه."));
+    if (!phone)
+        throw AccountPasswordException(Reason::uncheckable, QStringLiteral("لا يوجد حساب مسجل للتحقق منه."));
     try {
         // The sign-in endpoint is the server's check of the account password. Its reply (a fresh
         // token) is not kept: the current session stays as it is.

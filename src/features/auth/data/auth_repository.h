@@ -35,7 +35,8 @@ public:
     static bool isWrongCredentials(const AppException& error) {
         const QString code = error.code().value_or(QString()).trimmed().toLower();
         return error.type() == AppExceptionType::unauthorized || error.statusCode() == 401 ||
-               code == QLatin1String("invalid_credentials") || code == QLatin1String("account_password_invalid");
+               code == QLatin1String("invalid_credentials") ||
+               code == QLatin1String("account_password_invalid");
     }
 
 private:

@@ -515,22 +515,22 @@ void EmployeeEditorSheet::save() {
     const Employee employee = _form.build();
     const QString password = _form.accountPassword.trimmed();
     const EmployeeManagementTexts texts = EmployeeManagementTexts(this);
-    runDetached(
-        QStringLiteral("staff.editor.save"), [self, employees, employee, password, texts]() -> QCoro::Task<> {
-            std::optional<QString> failure;
-            try {
-                co_await employees->saveEmployee(employee, password);
-            } catch (const std::exception& error) {
-                failure = texts.staffChangeFailure(error);
-            }
-            if (!self) co_return;
-            if (!failure) {
-                self->finish(QVariant(true));
-                co_return;
-            }
-            AppMessageBar::show(self, *failure, MessageBarTone::failure);
-            self->setSaving(false);
-        });
+    runDetached(QStringLiteral("staff.editor.save"),
+                [self, employees, employee, password, texts]() -> QCoro::Task<> {
+                    std::optional<QString> failure;
+                    try {
+                        co_await employees->saveEmployee(employee, password);
+                    } catch (const std::exception& error) {
+                        failure = texts.staffChangeFailure(error);
+                    }
+                    if (!self) co_return;
+                    if (!failure) {
+                        self->finish(QVariant(true));
+                        co_return;
+                    }
+                    AppMessageBar::show(self, *failure, MessageBarTone::failure);
+                    self->setSaving(false);
+                });
 }
 
 bool EmployeeEditorSheet::eventFilter(QObject* watched, QEvent* event) {

@@ -21,7 +21,8 @@ QString EmployeeManagementTexts::passwordCheckFailure(std::exception_ptr error) 
     try {
         if (error) std::rethrow_exception(error);
     } catch (const AccountPasswordException& refusal) {
-        return refusal.reason() == AccountPasswordException::Reason::wrong ? passwordWrong() : passwordUncheckable();
+        return refusal.reason() == AccountPasswordException::Reason::wrong ? passwordWrong()
+                                                                           : passwordUncheckable();
     } catch (...) {
     }
     return friendlyPosLoginError(error, isArabic());

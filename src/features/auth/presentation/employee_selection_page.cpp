@@ -45,7 +45,8 @@ namespace {
 
 // The name of the employee who opened the shift, in the screen's language: found among the store's
 // staff by id; the name the shift was opened with when the list does not hold them.
-std::optional<QString> shiftOpenerName(const EmployeeSelectionServices& s, const ShiftState& shift, bool arabic) {
+std::optional<QString> shiftOpenerName(const EmployeeSelectionServices& s, const ShiftState& shift,
+                                       bool arabic) {
     if (shift.openedByEmployeeId && s.employees) {
         for (const Employee& employee : s.employees->state().value().value_or(std::vector<Employee>{})) {
             if (employee.id == *shift.openedByEmployeeId) return employee.shownName(arabic);
@@ -161,12 +162,14 @@ PinSheet::PinSheet(Employee employee, EmployeeSelectionServices services, QWidge
     layout->setSpacing(8);
     auto* handle = new QFrame(content);
     handle->setFixedSize(44, 5);
-    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(QColor::fromRgb(AppColors::outline).name()));
+    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
+                              .arg(QColor::fromRgb(AppColors::outline).name()));
     layout->addWidget(handle, 0, Qt::AlignHCenter);
 
     auto* who = new QHBoxLayout;
     who->addStretch(1);
-    const QString shownName = _employee.shownName(WidgetLanguage::of(this) == QLatin1String(UiLanguage::arabic));
+    const QString shownName =
+        _employee.shownName(WidgetLanguage::of(this) == QLatin1String(UiLanguage::arabic));
     who->addWidget(initialCircle(shownName, 44, AppTheme::TextRole::titleMedium, content));
     auto* name = new QLabel(shownName, content);
     name->setObjectName(QStringLiteral("PinSheetName"));
@@ -174,8 +177,7 @@ PinSheet::PinSheet(Employee employee, EmployeeSelectionServices services, QWidge
     who->addWidget(name);
     who->addStretch(1);
     layout->addLayout(who);
-    auto* prompt = new QLabel(StaffTexts(this).enterFourDigitPinPrompt(),
-                              content);
+    auto* prompt = new QLabel(StaffTexts(this).enterFourDigitPinPrompt(), content);
     prompt->setProperty("role", "secondary");
     prompt->setAlignment(Qt::AlignCenter);
     layout->addWidget(prompt);
@@ -210,7 +212,8 @@ PinSheet::PinSheet(Employee employee, EmployeeSelectionServices services, QWidge
     _pad = new PinPad([this](QChar digit) { typeDigit(digit); }, [this] { backspace(); }, content);
     layout->addWidget(_pad, 0, Qt::AlignHCenter);
 
-    _enter = new AppButton(texts.enterPos(), [this] { verify(); }, AppButtonVariant::primary, AppButtonSize::large, content);
+    _enter = new AppButton(
+        texts.enterPos(), [this] { verify(); }, AppButtonVariant::primary, AppButtonSize::large, content);
     _enter->setObjectName(QStringLiteral("PinSheetEnter"));
     _enter->setFocusPolicy(Qt::NoFocus);
     _enter->setExpand(true);
@@ -256,9 +259,9 @@ void PinSheet::refresh() {
         QStringLiteral("background: %1; border: 2px solid %2; border-radius: 12px; color: %2;")
             .arg(QColor::fromRgb(AppColors::primaryContainer).name(),
                  QColor::fromRgb(AppColors::primary).name());
-    const QString empty = QStringLiteral("background: %1; border: 1px solid %2; border-radius: 12px;")
-                              .arg(QColor::fromRgb(AppColors::background).name(),
-                                   QColor::fromRgb(AppColors::outline).name());
+    const QString empty =
+        QStringLiteral("background: %1; border: 1px solid %2; border-radius: 12px;")
+            .arg(QColor::fromRgb(AppColors::background).name(), QColor::fromRgb(AppColors::outline).name());
     for (int i = 0; i < _boxes.size(); ++i) {
         const bool filled = i < _pin.size();
         if (filled)
@@ -307,14 +310,16 @@ void PinSheet::verificationFailed(const QString& text) {
 QString PinSheet::friendlyError(const QString& errorText, bool arabic) {
     const AppLocalizations texts(arabic ? QStringLiteral("ar") : QStringLiteral("en"));
     const QString lower = errorText.toLower();
-    if (lower.contains(QLatin1String("locked")) || lower.contains(QLatin1String("429"))) return texts.pinLocked();
+    if (lower.contains(QLatin1String("locked")) || lower.contains(QLatin1String("429")))
+        return texts.pinLocked();
     if (lower.contains(QLatin1String("credential")) || lower.contains(QLatin1String("422")) ||
         lower.contains(QLatin1String("authentication")))
         return texts.incorrectPin();
     // The verification's own texts are Arabic; an English screen shows its own words for them.
     if (!arabic) {
         if (errorText == EmployeeRemoteRepository::wrongPinText()) return texts.incorrectPin();
-        if (errorText.startsWith(EmployeeRemoteRepository::lockText(std::nullopt).section(QLatin1Char('.'), 0, 0)))
+        if (errorText.startsWith(
+                EmployeeRemoteRepository::lockText(std::nullopt).section(QLatin1Char('.'), 0, 0)))
             return texts.pinLocked();
     }
     return withoutFirstOfEach(errorText, {"Exception: "});
@@ -380,11 +385,12 @@ void PinSheet::verify() {
     const QString pin = _pin;
     const EmployeeSelectionServices services = _s;
     const bool arabic = isArabic();
-    runDetached(QStringLiteral("staff.pin.verify"), [self, employee, pin, services, arabic]() -> QCoro::Task<> {
-        auto running = verifyAndActivate(self, employee, pin, services, arabic);
-        const Outcome outcome = co_await std::move(running);
-        if (self) self->finishVerification(outcome);
-    });
+    runDetached(QStringLiteral("staff.pin.verify"),
+                [self, employee, pin, services, arabic]() -> QCoro::Task<> {
+                    auto running = verifyAndActivate(self, employee, pin, services, arabic);
+                    const Outcome outcome = co_await std::move(running);
+                    if (self) self->finishVerification(outcome);
+                });
 }
 
 void PinSheet::finishVerification(const Outcome& outcome) {
@@ -429,10 +435,12 @@ EmployeeSelectionPage::EmployeeSelectionPage(EmployeeSelectionServices services,
         },
         AppButtonVariant::soft, AppButtonSize::small, header);
     _add->setObjectName(QStringLiteral("EmployeeSelectionAdd"));
-    _sync = new AppButton(texts.fullSync(), [this] { fullSync(); }, AppButtonVariant::soft, AppButtonSize::small, header);
+    _sync = new AppButton(
+        texts.fullSync(), [this] { fullSync(); }, AppButtonVariant::soft, AppButtonSize::small, header);
     _sync->setObjectName(QStringLiteral("EmployeeSelectionSync"));
-    _logout = new AppButton(texts.logoutFinal(), [this] { finalLogout(); }, AppButtonVariant::danger,
-                            AppButtonSize::small, header);
+    _logout = new AppButton(
+        texts.logoutFinal(), [this] { finalLogout(); }, AppButtonVariant::danger, AppButtonSize::small,
+        header);
     _logout->setObjectName(QStringLiteral("EmployeeSelectionLogout"));
     _refresh = new QPushButton(header);
     _refresh->setObjectName(QStringLiteral("EmployeeSelectionRefresh"));
@@ -446,7 +454,8 @@ EmployeeSelectionPage::EmployeeSelectionPage(EmployeeSelectionServices services,
     connect(_refresh, &QPushButton::clicked, this, [this] {
         const std::weak_ptr<EmployeeController> weak = _s.employees;
         runDetached(QStringLiteral("staff.refresh"), [weak]() -> QCoro::Task<> {
-            if (const std::shared_ptr<EmployeeController> employees = weak.lock()) co_await employees->refreshFromServer();
+            if (const std::shared_ptr<EmployeeController> employees = weak.lock())
+                co_await employees->refreshFromServer();
         });
     });
     // Touch actions: a key press meant for the PIN sheet never lands on them once it has closed.
@@ -499,7 +508,8 @@ QString EmployeeSelectionPage::roleLabel(const QString& role, const QWidget* con
     const AppLocalizations texts = WidgetLanguage::texts(context);
     const QString word = role.trimmed().toLower();
     if (word == QLatin1String("admin")) return texts.roleAdmin();
-    if (word == QLatin1String("manager") || word == QLatin1String("store_manager")) return texts.roleManager();
+    if (word == QLatin1String("manager") || word == QLatin1String("store_manager"))
+        return texts.roleManager();
     if (word == QLatin1String("kitchen")) return texts.t(QStringLiteral("kitchen"));
     if (word == QLatin1String("waiter")) return texts.waiter();
     if (word == QLatin1String("delivery")) return texts.t(QStringLiteral("delivery"));
@@ -533,11 +543,16 @@ void EmployeeSelectionPage::rebuild() {
     }
     if (state.hasError()) {
         const std::weak_ptr<EmployeeController> weak = _s.employees;
-        _body->addWidget(new AppError(state.errorMessage(), [weak] {
-            runDetached(QStringLiteral("staff.retry"), [weak]() -> QCoro::Task<> {
-                if (const std::shared_ptr<EmployeeController> employees = weak.lock()) co_await employees->refreshFromServer();
-            });
-        }, this), 1);
+        _body->addWidget(new AppError(
+                             state.errorMessage(),
+                             [weak] {
+                                 runDetached(QStringLiteral("staff.retry"), [weak]() -> QCoro::Task<> {
+                                     if (const std::shared_ptr<EmployeeController> employees = weak.lock())
+                                         co_await employees->refreshFromServer();
+                                 });
+                             },
+                             this),
+                         1);
         return;
     }
     std::vector<Employee> active;
@@ -556,8 +571,7 @@ void EmployeeSelectionPage::rebuild() {
     headingTexts->addWidget(hint);
     headingLayout->addLayout(headingTexts, 1);
     const int count = static_cast<int>(active.size());
-    auto* badge = new QLabel(StaffTexts(this).employeeCount(count),
-                             headingRow);
+    auto* badge = new QLabel(StaffTexts(this).employeeCount(count), headingRow);
     badge->setObjectName(QStringLiteral("EmployeeCount"));
     badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 12px; padding: 4px 12px; "
                                         "font-weight: 700;")
@@ -615,11 +629,13 @@ void EmployeeSelectionPage::rebuild() {
         card->setProperty("employeeId", employee.id);
         card->setProperty("variant", "outline");
         // The theme's button padding and minimum height would shrink the tile: it sets its own.
-        card->setStyleSheet(QStringLiteral("QPushButton { padding: 0; min-height: %1px; max-height: %1px; }").arg(tileHeight));
+        card->setStyleSheet(QStringLiteral("QPushButton { padding: 0; min-height: %1px; max-height: %1px; }")
+                                .arg(tileHeight));
         card->setCursor(Qt::PointingHandCursor);
         auto* cardLayout = new QVBoxLayout(card);
         cardLayout->setContentsMargins(12, 12, 12, 12);
-        const QString shownName = employee.shownName(WidgetLanguage::of(this) == QLatin1String(UiLanguage::arabic));
+        const QString shownName =
+            employee.shownName(WidgetLanguage::of(this) == QLatin1String(UiLanguage::arabic));
         cardLayout->addWidget(initialCircle(shownName, 56, AppTheme::TextRole::headlineSmall, card), 0,
                               Qt::AlignHCenter);
         auto* name = new QLabel(card);
@@ -708,7 +724,8 @@ QCoro::Task<> runFullSync(QPointer<EmployeeSelectionPage> page, EmployeeSelectio
             if (s.employees->state().hasError()) throw AppException(s.employees->state().errorMessage());
             // Every screen reads the register context again.
             const std::shared_ptr<PosBootstrapController> context = s.context;
-            runDetached(QStringLiteral("staff.full_sync.reload_context"), [context]() { return context->build(); });
+            runDetached(QStringLiteral("staff.full_sync.reload_context"),
+                        [context]() { return context->build(); });
         }
     } catch (const std::exception& error) {
         failure = cleanError(errorDisplayText(error));
@@ -733,7 +750,8 @@ QCoro::Task<> runFinalLogout(QPointer<EmployeeSelectionPage> page, EmployeeSelec
     // Anyone reaches this page: signing the store out takes the account's password, as on the
     // staff page.
     // The password is checked while the dialog waits; a wrong one stays there for another try.
-    StaffPasswordAttempt attempt = [auth = s.auth, passwordTexts](QString password) -> QCoro::Task<std::optional<QString>> {
+    StaffPasswordAttempt attempt = [auth = s.auth,
+                                    passwordTexts](QString password) -> QCoro::Task<std::optional<QString>> {
         std::optional<QString> refusal;
         try {
             auto checking = auth->verifyAccountPassword(password);
@@ -743,7 +761,8 @@ QCoro::Task<> runFinalLogout(QPointer<EmployeeSelectionPage> page, EmployeeSelec
         }
         co_return refusal;
     };
-    auto asking = askStaffPassword(page, texts.finalSignOutTitle(), message, texts.signOut(), std::move(attempt));
+    auto asking =
+        askStaffPassword(page, texts.finalSignOutTitle(), message, texts.signOut(), std::move(attempt));
     const bool confirmed = co_await std::move(asking);
     if (!page || !confirmed) co_return;
     started();
@@ -768,22 +787,21 @@ void EmployeeSelectionPage::fullSync() {
     const QPointer<EmployeeSelectionPage> self(this);
     const EmployeeSelectionServices services = _s;
     const bool arabic = isArabic();
-    std::function<void(std::optional<QString>, bool)> finished = [self, arabic](std::optional<QString> failure,
-                                                                                bool sessionEnded) {
-        if (!self) return;
-        if (sessionEnded) {
-            go(self, RoutePaths::login);
-        } else if (failure) {
-            reportResult(self, *failure, false);
-        } else {
-            reportResult(self,
-                         staffTexts(arabic).fullSyncDone(),
-                         true);
-        }
-        self->setSyncing(false);
-    };
-    runDetached(QStringLiteral("staff.full_sync"),
-                [self, services, arabic, finished]() { return runFullSync(self, services, arabic, finished); });
+    std::function<void(std::optional<QString>, bool)> finished =
+        [self, arabic](std::optional<QString> failure, bool sessionEnded) {
+            if (!self) return;
+            if (sessionEnded) {
+                go(self, RoutePaths::login);
+            } else if (failure) {
+                reportResult(self, *failure, false);
+            } else {
+                reportResult(self, staffTexts(arabic).fullSyncDone(), true);
+            }
+            self->setSyncing(false);
+        };
+    runDetached(QStringLiteral("staff.full_sync"), [self, services, arabic, finished]() {
+        return runFullSync(self, services, arabic, finished);
+    });
 }
 
 void EmployeeSelectionPage::finalLogout() {

@@ -20,12 +20,12 @@
 #include "core/sync/connectivity_monitor.h"
 
 #include <QAction>
-#include <QPainter>
-#include <QPainterPath>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -127,8 +127,9 @@ LoginPage::LoginPage(std::shared_ptr<LoginController> controller, QWidget* paren
         // The language switch sits at the top, at the end of the reading direction.
         auto* top = new QHBoxLayout;
         top->addStretch(1);
-        auto* switcher = new AppLanguageSwitcher(QLocale(isArabic() ? QStringLiteral("ar") : QStringLiteral("en")),
-                                                 std::move(changeLanguage), canvas);
+        auto* switcher =
+            new AppLanguageSwitcher(QLocale(isArabic() ? QStringLiteral("ar") : QStringLiteral("en")),
+                                    std::move(changeLanguage), canvas);
         switcher->setObjectName(QStringLiteral("LoginLanguageSwitcher"));
         top->addWidget(switcher);
         canvasLayout->addLayout(top);
@@ -148,7 +149,8 @@ LoginPage::LoginPage(std::shared_ptr<LoginController> controller, QWidget* paren
     layout->addWidget(scroll);
 
     if (_connectivity) {
-        connect(_connectivity.get(), &ConnectivityMonitor::connectionChanged, this, &LoginPage::showConnection);
+        connect(_connectivity.get(), &ConnectivityMonitor::connectionChanged, this,
+                &LoginPage::showConnection);
         showConnection(_connectivity->hasConnection());
     }
     // The page takes its window's height once shown; until then the window's tells.
@@ -165,7 +167,8 @@ void LoginPage::applyDensity(int height) {
     if (_compact == compact) return;
     _compact = compact;
     _canvasLayout->setContentsMargins(24, compact ? 8 : 16, 24, compact ? 8 : 24);
-    _cardLayout->setContentsMargins(compact ? 22 : 28, compact ? 18 : 28, compact ? 22 : 28, compact ? 18 : 28);
+    _cardLayout->setContentsMargins(compact ? 22 : 28, compact ? 18 : 28, compact ? 22 : 28,
+                                    compact ? 18 : 28);
     _cardLayout->setSpacing(compact ? 6 : 10);
     _logo->setFixedSize(compact ? QSize(112, 56) : QSize(180, 92));
 }
@@ -206,9 +209,7 @@ QWidget* LoginPage::buildCard() {
     subtitle->setAlignment(Qt::AlignCenter);
     subtitle->setWordWrap(true);
     layout->addWidget(subtitle);
-    _offlineNotice = new QLabel(
-        LoginTexts(this).offlineNotice(),
-        card);
+    _offlineNotice = new QLabel(LoginTexts(this).offlineNotice(), card);
     _offlineNotice->setObjectName(QStringLiteral("LoginOfflineNotice"));
     _offlineNotice->setWordWrap(true);
     _offlineNotice->setAlignment(Qt::AlignCenter);

@@ -5,8 +5,8 @@
 
 #include <QLocale>
 #include <QPointer>
-#include <functional>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <qcorotask.h>

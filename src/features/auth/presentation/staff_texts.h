@@ -25,7 +25,9 @@ public:
     }
     QString fullSyncDone() const { return screen("staffFullSyncDone"); }
     QString openShiftTitle() const { return screen("staffOpenShiftTitle"); }
-    QString openShiftStaysOpen(const QString& name) const { return screen("staffOpenShiftStaysOpen", "{name}", name); }
+    QString openShiftStaysOpen(const QString& name) const {
+        return screen("staffOpenShiftStaysOpen", "{name}", name);
+    }
     QString currentEmployee() const { return screen("staffCurrentEmployee"); }
     QString continueSwitching() const { return screen("staffContinueSwitching"); }
 };

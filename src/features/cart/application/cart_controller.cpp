@@ -293,7 +293,8 @@ Cart withLinesOf(Cart order, const Cart& meanwhile, const UuidGenerator& newId) 
             continue;
         }
         std::int64_t quantity = 0;
-        if (__builtin_add_overflow(same->quantity, line.quantity, &quantity)) FilsArithmetic::throwOutOfRange();
+        if (__builtin_add_overflow(same->quantity, line.quantity, &quantity))
+            FilsArithmetic::throwOutOfRange();
         *same = same->copyWith({.quantity = quantity});
     }
     return order.normalized(newId);
@@ -386,7 +387,9 @@ bool CartController::addProduct(const PosProduct& product, std::vector<Json> mod
 QCoro::Task<bool> CartController::addProductWithLocalStock(PosProduct product, std::vector<Json> modifiers,
                                                            std::optional<PosProductVariant> variant) {
     if (!variant) variant = product.selectedVariant();
-    auto operation = [this, product, modifiers, variant] { return addCheckedNow(product, modifiers, variant); };
+    auto operation = [this, product, modifiers, variant] {
+        return addCheckedNow(product, modifiers, variant);
+    };
     auto task = _checks.run(std::move(operation));
     co_return co_await std::move(task);
 }
@@ -631,7 +634,8 @@ QCoro::Task<std::optional<HeldCart>> CartController::resume(QString id, bool kee
     const std::optional<ResumeStep> step = co_await std::move(begun);
     if (!step) co_return std::nullopt;
 
-    const Cart resumed = keepLinesAddedMeanwhile ? withLinesOf(step->resumed, state(), _newId) : step->resumed;
+    const Cart resumed =
+        keepLinesAddedMeanwhile ? withLinesOf(step->resumed, state(), _newId) : step->resumed;
     show(resumed);
     storage->unfinished = UnfinishedTransfer{
         CartTransfer{CartTransfer::Operation::resume, step->held.id, resumed.sessionId}, resumed};

@@ -70,8 +70,8 @@ public:
 
     // Changes below apply at once, in the order they are made. The ones that read the local stock
     // ledger first run one after another, each on the cart as the one before left it, so two quick
-    // taps on the last unit add one. They throw AppException "amount_out_of_range" (and change nothing) when the cart's
-    // amounts would leave the 64-bit range, and "cart_invalid_quantity" for a quantity below 1.
+    // taps on the last unit add one. They throw AppException "amount_out_of_range" (and change nothing) when
+    // the cart's amounts would leave the 64-bit range, and "cart_invalid_quantity" for a quantity below 1.
     bool addProduct(const PosProduct& product, std::vector<Json> modifiers = {},
                     const AddProductOptions& options = {});
     // One unit, no note; false (nothing changes) when the local stock ledger has too little.
@@ -89,7 +89,7 @@ public:
     // Clamped to [0, subtotal]. Throws AppException discountPermissionRequired, and changes nothing,
     // unless the active employee may give discounts.
     void applyDiscount(Fils discountFils);
-    void applyDeliveryFee(Fils feeFils);   // at least 0
+    void applyDeliveryFee(Fils feeFils); // at least 0
     void assignQueue(const QString& queueNumber, const QString& businessDate, std::int64_t sequence);
     void markKitchenDispatched(bool customerCopyPrinted);
     // Records exactly these kitchen changes (as `Cart::kitchenChanges` gave them) as sent: a line

@@ -104,7 +104,8 @@ CartItem CartItem::fromJson(const Json& object) {
     line.categoryId = rawText(object, "category_id");
     line.sku = rawText(object, "sku");
     line.barcode = rawText(object, "barcode");
-    line.productVariantId = cleanedLineText(JsonRead::firstNonNull(object, {"product_variant_id", "variant_id"}));
+    line.productVariantId =
+        cleanedLineText(JsonRead::firstNonNull(object, {"product_variant_id", "variant_id"}));
     line.variantName = cleanedLineText(lineField(object, "variant_name"));
     line.variantNameAr = cleanedLineText(lineField(object, "variant_name_ar"));
     line.variantNameEn = cleanedLineText(lineField(object, "variant_name_en"));

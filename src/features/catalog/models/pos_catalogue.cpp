@@ -55,7 +55,8 @@ QList<PosProduct> PosCatalogue::assembleElements(std::size_t count, const Catalo
             row._searchOffset = text.size();
             row.appendSearchText(text);
             row._searchLength = text.size() - row._searchOffset;
-            row._searchSignature = SearchSignature::of(std::string_view(text).substr(row._searchOffset, row._searchLength));
+            row._searchSignature =
+                SearchSignature::of(std::string_view(text).substr(row._searchOffset, row._searchLength));
         }
     });
     // One buffer for every row's searchable text, in row order (see PosProduct).
@@ -86,16 +87,21 @@ QList<PosProduct> PosCatalogue::assembleElements(std::size_t count, const Catalo
 QList<PosProduct> PosCatalogue::assemble(const Json& products, const Json& stockBalances) {
     const CatalogueStock stock = readStock(stockBalances);
     const Json& list = JsonRead::strictList(products, QStringLiteral("products"));
-    return assembleElements(list.size(), stock, [&list](std::size_t i, const CatalogueStock& balances, QList<PosProduct>& rows) {
-        appendRows(list[i], balances, rows);
-    });
+    return assembleElements(list.size(), stock,
+                            [&list](std::size_t i, const CatalogueStock& balances, QList<PosProduct>& rows) {
+                                appendRows(list[i], balances, rows);
+                            });
 }
 
-QList<PosProduct> PosCatalogue::assembleDocument(const JsonListDocument& products, const Json& stockBalances) {
+QList<PosProduct> PosCatalogue::assembleDocument(const JsonListDocument& products,
+                                                 const Json& stockBalances) {
     const CatalogueStock stock = readStock(stockBalances);
-    return assembleElements(products.size(), stock, [&products](std::size_t i, const CatalogueStock& balances, QList<PosProduct>& rows) {
-        if (!products.isRemoved(i) && products.isObject(i)) appendRows(products.element(i), balances, rows);
-    });
+    return assembleElements(
+        products.size(), stock,
+        [&products](std::size_t i, const CatalogueStock& balances, QList<PosProduct>& rows) {
+            if (!products.isRemoved(i) && products.isObject(i))
+                appendRows(products.element(i), balances, rows);
+        });
 }
 
 QList<PosProduct> PosCatalogue::search(const QList<PosProduct>& rows, const CatalogueQuery& query) {

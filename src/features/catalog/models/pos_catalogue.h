@@ -31,8 +31,10 @@ public:
 
 private:
     // Element `i` of a product list read into its rows, appended to `rows`.
-    using ElementReader = std::function<void(std::size_t i, const CatalogueStock& stock, QList<PosProduct>& rows)>;
-    static QList<PosProduct> assembleElements(std::size_t count, const CatalogueStock& stock, const ElementReader& read);
+    using ElementReader =
+        std::function<void(std::size_t i, const CatalogueStock& stock, QList<PosProduct>& rows)>;
+    static QList<PosProduct> assembleElements(std::size_t count, const CatalogueStock& stock,
+                                              const ElementReader& read);
     static void appendRows(const Json& element, const CatalogueStock& stock, QList<PosProduct>& rows);
 };
 

@@ -101,8 +101,10 @@ PosProduct PosProduct::read(const Json& object, const CatalogueStock* stock) {
 QString foldSearchDigits(QString text) {
     for (QChar& c : text) {
         const char16_t u = c.unicode();
-        if (u >= 0x0660 && u <= 0x0669) c = QChar(u'0' + (u - 0x0660)); // Arabic-Indic
-        else if (u >= 0x06F0 && u <= 0x06F9) c = QChar(u'0' + (u - 0x06F0)); // Eastern Arabic-Indic
+        if (u >= 0x0660 && u <= 0x0669)
+            c = QChar(u'0' + (u - 0x0660)); // Arabic-Indic
+        else if (u >= 0x06F0 && u <= 0x06F9)
+            c = QChar(u'0' + (u - 0x06F0)); // Eastern Arabic-Indic
     }
     return text;
 }
@@ -117,7 +119,8 @@ bool nameCarriesPrice(const QString& name, Fils price) {
         // Not the tail of a longer number ("10.250", "1.0.250") nor its head ("0.2500"); a full
         // stop after it ends a sentence unless a digit follows.
         const bool longerBefore = digitAt(at - 1) || (at > 0 && text[at - 1] == QLatin1Char('.'));
-        const bool longerAfter = digitAt(end) || (end < text.size() && text[end] == QLatin1Char('.') && digitAt(end + 1));
+        const bool longerAfter =
+            digitAt(end) || (end < text.size() && text[end] == QLatin1Char('.') && digitAt(end + 1));
         if (!longerBefore && !longerAfter) return true;
     }
     return false;

@@ -50,10 +50,10 @@ private:
     std::array<std::uint64_t, 4> _bits{};
 };
 
-// A query typed into a search field, normalised once (trimmed, lower-cased, digits folded) so a whole catalogue
-// can be filtered without normalising it again for every row. Matching works on UTF-8: a
-// substring of well-formed UTF-8 is a substring of the text, and the C library's memmem is far
-// faster than any UTF-16 search at hand.
+// A query typed into a search field, normalised once (trimmed, lower-cased, digits folded) so a whole
+// catalogue can be filtered without normalising it again for every row. Matching works on UTF-8: a substring
+// of well-formed UTF-8 is a substring of the text, and the C library's memmem is far faster than any UTF-16
+// search at hand.
 class CatalogueQuery {
 public:
     CatalogueQuery(const QString& text); // NOLINT: implicit on purpose, a typed text is a query

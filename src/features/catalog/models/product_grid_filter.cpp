@@ -57,7 +57,8 @@ ProductGridFilter::ProductGridFilter(QList<PosProduct> products, const QList<Pos
     }
 }
 
-std::vector<int> ProductGridFilter::shown(const std::optional<QString>& categoryId, const QString& search) const {
+std::vector<int> ProductGridFilter::shown(const std::optional<QString>& categoryId,
+                                          const QString& search) const {
     const CatalogueQuery query(search);
     // A chosen category is compared by its position: a duplicated id matches both places.
     std::vector<bool> wanted(static_cast<std::size_t>(_categories.size()), !categoryId.has_value());

@@ -6,8 +6,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <string_view>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace tpos {
@@ -35,8 +35,8 @@ public:
 private:
     // One row in grid order, with what a keystroke compares, side by side in memory.
     struct Entry {
-        int index;        // into `_products`
-        int category;     // into `_categories`, -1 for none or an unknown one
+        int index;             // into `_products`
+        int category;          // into `_categories`, -1 for none or an unknown one
         std::string_view text; // the row's search text
         SearchSignature signature;
     };

@@ -40,9 +40,10 @@ QString CouponService::normalizedCode(const QString& code) const {
     const QString normalized = code.trimmed().toUpper();
     if (!normalized.isEmpty()) return normalized;
     const bool english = _api->defaultHeader("Accept-Language") == QStringLiteral("en");
-    throw AppException(TranslationTable::screenText("couponCodeRequired", QString::fromLatin1(english ? UiLanguage::english
-                                                                                                 : UiLanguage::arabic)),
-                       AppExceptionType::validation, std::nullopt, QStringLiteral("coupon_code_required"));
+    throw AppException(
+        TranslationTable::screenText("couponCodeRequired",
+                                     QString::fromLatin1(english ? UiLanguage::english : UiLanguage::arabic)),
+        AppExceptionType::validation, std::nullopt, QStringLiteral("coupon_code_required"));
 }
 
 QCoro::Task<CouponRedemptionResult> CouponService::redeem(QString code) {

@@ -106,8 +106,8 @@ CouponRedemptionPage::CouponRedemptionPage(Services services, QWidget* parent)
     };
     connect(_code, &QLineEdit::returnPressed, this, start);
     formLayout->addWidget(_code);
-    _redeem = new AppButton(texts.redeemCoupon(), start, AppButtonVariant::primary, AppButtonSize::large, AppGlyph::check,
-                            true, form);
+    _redeem = new AppButton(texts.redeemCoupon(), start, AppButtonVariant::primary, AppButtonSize::large,
+                            AppGlyph::check, true, form);
     _redeem->setObjectName(QStringLiteral("RedeemCouponButton"));
     formLayout->addWidget(_redeem);
     layout->addWidget(form);
@@ -145,7 +145,8 @@ void CouponRedemptionPage::refresh() {
         auto* column = new QVBoxLayout(card);
         column->setContentsMargins(20, 20, 20, 20);
         auto* icon = new QLabel(card);
-        icon->setPixmap(AppIcons::glyph(AppGlyph::checkCircle, QColor::fromRgba(AppColors::success)).pixmap(40, 40));
+        icon->setPixmap(
+            AppIcons::glyph(AppGlyph::checkCircle, QColor::fromRgba(AppColors::success)).pixmap(40, 40));
         column->addWidget(icon);
         auto* done = new QLabel(texts.couponRedeemed(), card);
         AppTheme::setTextRole(done, AppTheme::TextRole::title);
@@ -187,7 +188,9 @@ QCoro::Task<> CouponRedemptionPage::redeem() {
         error = failure.message();
     } catch (const std::exception& failure) {
         error = QString::fromUtf8(failure.what());
-        error.replace(error.indexOf(QStringLiteral("Exception: ")) >= 0 ? error.indexOf(QStringLiteral("Exception: ")) : 0,
+        error.replace(error.indexOf(QStringLiteral("Exception: ")) >= 0
+                          ? error.indexOf(QStringLiteral("Exception: "))
+                          : 0,
                       error.contains(QStringLiteral("Exception: ")) ? 11 : 0, QString());
     }
     if (!page) co_return;

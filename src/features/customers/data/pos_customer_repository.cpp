@@ -83,8 +83,8 @@ namespace {
 
 // The stored addresses with a typed one laid over them: a line equal to a stored one (ignoring
 // blanks around it and case) replaces it and keeps its uuid, any other line is added.
-void mergeAddress(std::vector<PosCustomerAddress>& addresses, const QString& addressLine, const QString& addressLabel,
-                  UtcTime now, const UuidGenerator& newId) {
+void mergeAddress(std::vector<PosCustomerAddress>& addresses, const QString& addressLine,
+                  const QString& addressLabel, UtcTime now, const UuidGenerator& newId) {
     const QString line = addressLine.trimmed();
     const QString label = addressLabel.trimmed();
     if (line.isEmpty()) return;
@@ -142,7 +142,8 @@ QCoro::Task<PosCustomer> PosCustomerRepository::update(QString uuid, QString pho
     for (const PosCustomer& other : customers) {
         if (other.uuid != uuid && PosCustomer::phoneSearchKey(other.phone) == key) {
             throw AppException(QStringLiteral("This phone number belongs to another customer: ") + other.name,
-                               AppExceptionType::validation, std::nullopt, QStringLiteral("customer_phone_taken"));
+                               AppExceptionType::validation, std::nullopt,
+                               QStringLiteral("customer_phone_taken"));
         }
     }
     const UtcTime now = _clock->now();

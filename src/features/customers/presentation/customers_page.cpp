@@ -53,7 +53,8 @@ QStringList customerChips(const PosCustomer& customer) {
     QStringList chips;
     for (const PosCustomerAddress& address : customer.addresses) {
         const QString title = address.title.trimmed();
-        chips << (title.isEmpty() ? address.addressLine1 : title + QStringLiteral(": ") + address.addressLine1);
+        chips << (title.isEmpty() ? address.addressLine1
+                                  : title + QStringLiteral(": ") + address.addressLine1);
     }
     return chips;
 }
@@ -73,14 +74,21 @@ CustomersPage::CustomersPage(Services services, QWidget* parent) : QWidget(paren
     auto* title =
         PageParts::heading(shared.t(QStringLiteral("customers")), _header, AppTheme::TextRole::headline);
     title->setObjectName(QStringLiteral("CustomersTitle"));
-    _syncButton = new AppButton(shared.syncNow(), [this] {
-        runDetached(QStringLiteral("customers.sync"), [this]() -> QCoro::Task<> { co_await syncCustomers(); });
-    }, AppButtonVariant::outline, AppButtonSize::medium, AppGlyph::sync, false, _header);
+    _syncButton = new AppButton(
+        shared.syncNow(),
+        [this] {
+            runDetached(QStringLiteral("customers.sync"),
+                        [this]() -> QCoro::Task<> { co_await syncCustomers(); });
+        },
+        AppButtonVariant::outline, AppButtonSize::medium, AppGlyph::sync, false, _header);
     _syncButton->setObjectName(QStringLiteral("CustomersSync"));
-    auto* add = new AppButton(shared.add(), [this] {
-        runDetached(QStringLiteral("customers.add"),
-                    [this]() -> QCoro::Task<> { co_await editCustomer(std::nullopt); });
-    }, AppButtonVariant::primary, AppButtonSize::medium, AppGlyph::people, false, _header);
+    auto* add = new AppButton(
+        shared.add(),
+        [this] {
+            runDetached(QStringLiteral("customers.add"),
+                        [this]() -> QCoro::Task<> { co_await editCustomer(std::nullopt); });
+        },
+        AppButtonVariant::primary, AppButtonSize::medium, AppGlyph::people, false, _header);
     add->setObjectName(QStringLiteral("CustomersAdd"));
     _headerLayout = new QBoxLayout(QBoxLayout::LeftToRight, _header);
     _headerLayout->setContentsMargins(0, 0, 0, 0);
@@ -256,23 +264,29 @@ void CustomerCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->drawPath(outline);
 
     const QRect inner = option.rect.adjusted(16, 12, -16, -12);
-    const QRect avatar = QStyle::visualRect(option.direction, inner, QRect(inner.left(), inner.top(), 40, 40));
+    const QRect avatar =
+        QStyle::visualRect(option.direction, inner, QRect(inner.left(), inner.top(), 40, 40));
     painter->setPen(Qt::NoPen);
     painter->setBrush(QColor::fromRgb(AppColors::primaryContainer));
     painter->drawEllipse(avatar);
-    AppIcons::glyph(AppGlyph::people, QColor::fromRgb(AppColors::primary)).paint(painter, avatar.adjusted(9, 9, -9, -9));
-    const QRect edit = QStyle::visualRect(option.direction, inner, QRect(inner.right() - 28, inner.top() + 6, 28, 28));
-    AppIcons::glyph(AppGlyph::edit, QColor::fromRgb(AppColors::primary)).paint(painter, edit.adjusted(4, 4, -4, -4));
+    AppIcons::glyph(AppGlyph::people, QColor::fromRgb(AppColors::primary))
+        .paint(painter, avatar.adjusted(9, 9, -9, -9));
+    const QRect edit =
+        QStyle::visualRect(option.direction, inner, QRect(inner.right() - 28, inner.top() + 6, 28, 28));
+    AppIcons::glyph(AppGlyph::edit, QColor::fromRgb(AppColors::primary))
+        .paint(painter, edit.adjusted(4, 4, -4, -4));
 
-    const QRect text = QStyle::visualRect(option.direction, inner,
-                                          QRect(inner.left() + 52, inner.top(), inner.width() - 52 - 36, inner.height()));
+    const QRect text =
+        QStyle::visualRect(option.direction, inner,
+                           QRect(inner.left() + 52, inner.top(), inner.width() - 52 - 36, inner.height()));
     const QFont bold = AppTheme::font(AppTheme::TextRole::titleSmall, AppTheme::Weight::bold, option.font);
     painter->setFont(bold);
     painter->setPen(QColor::fromRgb(AppColors::onSurface));
     const QFontMetrics boldMetrics(bold);
     const Qt::Alignment lead = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
-    painter->drawText(QRect(text.left(), text.top(), text.width(), boldMetrics.height()), lead,
-                      boldMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
+    painter->drawText(
+        QRect(text.left(), text.top(), text.width(), boldMetrics.height()), lead,
+        boldMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
     const QStringList lines = index.data(customerRole).toStringList();
     const QFont small = AppTheme::font(AppTheme::TextRole::bodySmall, option.font);
     painter->setFont(small);
@@ -294,8 +308,8 @@ void CustomerCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         QPainterPath pill;
         pill.addRoundedRect(box, box.height() / 2.0, box.height() / 2.0);
         painter->fillPath(pill, QColor::fromRgb(AppColors::primaryContainer));
-        const QRect icon = QStyle::visualRect(option.direction, box,
-                                              QRect(box.left() + 8, box.top() + (box.height() - 14) / 2, 14, 14));
+        const QRect icon = QStyle::visualRect(
+            option.direction, box, QRect(box.left() + 8, box.top() + (box.height() - 14) / 2, 14, 14));
         AppIcons::glyph(AppGlyph::location, QColor::fromRgb(AppColors::primary)).paint(painter, icon);
         painter->setPen(QColor::fromRgb(AppColors::onSurface));
         painter->drawText(QStyle::visualRect(option.direction, box, box.adjusted(26, 0, -8, 0)),
@@ -324,7 +338,8 @@ CustomerEditorDialog::CustomerEditorDialog(std::optional<PosCustomer> customer,
     setObjectName(QStringLiteral("CustomerEditorDialog"));
     if (_matched) _editedUuid = _matched->uuid;
     const AppLocalizations shared = WidgetLanguage::texts(context);
-    _close = addHeaderIconAndClose(AppIcons::glyph(AppGlyph::people, QColor::fromRgb(AppColors::primary)), shared.close());
+    _close = addHeaderIconAndClose(AppIcons::glyph(AppGlyph::people, QColor::fromRgb(AppColors::primary)),
+                                   shared.close());
     _close->setObjectName(QStringLiteral("CustomerEditorClose"));
     // The form scrolls when the window is too low for it; the title and the actions stay in view.
     QVBoxLayout* form = scrollingContentLayout();
@@ -436,8 +451,9 @@ void CustomerEditorDialog::showAddressChips() {
     auto* row = qobject_cast<QHBoxLayout*>(_chips->layout());
     for (const PosCustomerAddress& address : _matched->addresses) {
         const QString title = address.title.trimmed();
-        QPushButton* chip = PageParts::chip(title.isEmpty() ? address.addressLine1 : title, _chips,
-                                            AppIcons::glyph(AppGlyph::location, QColor::fromRgb(AppColors::primary)));
+        QPushButton* chip =
+            PageParts::chip(title.isEmpty() ? address.addressLine1 : title, _chips,
+                            AppIcons::glyph(AppGlyph::location, QColor::fromRgb(AppColors::primary)));
         chip->setObjectName(QStringLiteral("CustomerAddressChip"));
         connect(chip, &QPushButton::clicked, this, [this, address] {
             _address->setPlainText(address.addressLine1);
@@ -513,7 +529,8 @@ QCoro::Task<> CustomerEditorDialog::save() {
     bool taken = false;
     try {
         if (_editedUuid) {
-            auto updating = customers->update(*_editedUuid, phone, _name->text(), _address->toPlainText(), _label->text());
+            auto updating = customers->update(*_editedUuid, phone, _name->text(), _address->toPlainText(),
+                                              _label->text());
             co_await std::move(updating);
         } else {
             auto saving = customers->save(phone, _name->text(), _address->toPlainText(), _label->text());

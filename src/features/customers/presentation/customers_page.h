@@ -82,7 +82,8 @@ class CustomerCardDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
@@ -93,8 +94,8 @@ public:
 class CustomerEditorDialog : public AppDialog {
     Q_OBJECT
 public:
-    CustomerEditorDialog(std::optional<PosCustomer> customer, std::shared_ptr<PosCustomerRepository> customers,
-                         QWidget* context);
+    CustomerEditorDialog(std::optional<PosCustomer> customer,
+                         std::shared_ptr<PosCustomerRepository> customers, QWidget* context);
 
     QLineEdit* phoneField() const { return _phone; }
     QLineEdit* nameField() const { return _name; }

@@ -12,7 +12,9 @@ public:
     QString search() const { return screen("customersSearch"); }
     QString noMatch() const { return screen("customersNoMatch"); }
     QString synced(const QString& sent, const QString& received) const {
-        return screen("customersSynced").replace(QStringLiteral("{sent}"), sent).replace(QStringLiteral("{received}"), received);
+        return screen("customersSynced")
+            .replace(QStringLiteral("{sent}"), sent)
+            .replace(QStringLiteral("{received}"), received);
     }
     QString syncFailed() const { return screen("customersSyncFailed"); }
     QString phoneRequired() const { return screen("customersPhoneRequired"); }

@@ -16,10 +16,9 @@ namespace tpos {
 
 const Provider<DashboardDataController> dashboardDataProvider{
     "dashboardData", [](ProviderContainer& container) {
-        DashboardDataController::Sources sources{container.read(posInvoiceLocalRepositoryProvider),
-                                                 container.read(offlineQueueProvider),
-                                                 container.read(shiftStatusControllerProvider),
-                                                 container.read(posInvoiceControllerProvider)};
+        DashboardDataController::Sources sources{
+            container.read(posInvoiceLocalRepositoryProvider), container.read(offlineQueueProvider),
+            container.read(shiftStatusControllerProvider), container.read(posInvoiceControllerProvider)};
         auto controller = std::make_shared<DashboardDataController>(std::move(sources));
         DashboardDataController::followSync(controller, *container.read(syncServiceProvider));
         controller->invalidate();
@@ -32,7 +31,8 @@ Fils DashboardFigures::netPaymentFils(const PosInvoice& invoice, const QStringLi
     for (const PosPayment& payment : invoice.payments) {
         if (methods.contains(payment.method.trimmed().toLower())) paid += payment.amountFils;
     }
-    const double share = static_cast<double>(invoice.netSaleFils() * paid) / static_cast<double>(invoice.totalFils);
+    const double share =
+        static_cast<double>(invoice.netSaleFils() * paid) / static_cast<double>(invoice.totalFils);
     return static_cast<Fils>(std::llround(share)); // halves away from zero
 }
 
@@ -48,7 +48,8 @@ DashboardFigures DashboardFigures::of(const DashboardData& data) {
         figures.knetAndCardFils += netPaymentFils(invoice, knet) + netPaymentFils(invoice, card);
     }
     for (const OfflineQueueEntry& entry : data.queue) {
-        if (entry.status == SyncStatus::pending || entry.status == SyncStatus::failed) ++figures.pendingOperations;
+        if (entry.status == SyncStatus::pending || entry.status == SyncStatus::failed)
+            ++figures.pendingOperations;
     }
     return figures;
 }
@@ -75,10 +76,12 @@ DashboardDataController::DashboardDataController(Sources sources)
     : StateNotifier(DashboardDataState::loading()), _s(std::move(sources)) {
     connect(_s.shift.get(), &StateNotifierBase::changed, this, &DashboardDataController::invalidate);
     if (_s.invoiceEvents)
-        connect(_s.invoiceEvents.get(), &StateNotifierBase::changed, this, &DashboardDataController::invalidate);
+        connect(_s.invoiceEvents.get(), &StateNotifierBase::changed, this,
+                &DashboardDataController::invalidate);
 }
 
-void DashboardDataController::followSync(const std::shared_ptr<DashboardDataController>& data, SyncService& sync) {
+void DashboardDataController::followSync(const std::shared_ptr<DashboardDataController>& data,
+                                         SyncService& sync) {
     const std::weak_ptr<DashboardDataController> weak = data;
     sync.addRunFinishedListener([weak] {
         if (const std::shared_ptr<DashboardDataController> controller = weak.lock()) controller->invalidate();

@@ -8,8 +8,8 @@
 #include "features/invoices/models/pos_invoice.h"
 
 #include <QStringList>
-#include <qcorotask.h>
 #include <memory>
+#include <qcorotask.h>
 #include <vector>
 
 namespace tpos {
@@ -38,8 +38,8 @@ struct DashboardFigures {
     bool operator==(const DashboardFigures&) const = default;
 
     static DashboardFigures of(const DashboardData& data);
-    // The part of the net amount (PosInvoice::netSaleFils) paid by the given method codes (lower case), in proportion to the
-    // payment lines, rounded to the nearest fils with halves away from zero.
+    // The part of the net amount (PosInvoice::netSaleFils) paid by the given method codes (lower case), in
+    // proportion to the payment lines, rounded to the nearest fils with halves away from zero.
     static Fils netPaymentFils(const PosInvoice& invoice, const QStringList& methods);
 };
 

@@ -88,7 +88,8 @@ QWidget* metricTile(AppGlyph icon, const QString& label, const QString& value, A
 
 } // namespace
 
-PosDashboardPage::PosDashboardPage(Services services, QWidget* parent) : QWidget(parent), _s(std::move(services)) {
+PosDashboardPage::PosDashboardPage(Services services, QWidget* parent)
+    : QWidget(parent), _s(std::move(services)) {
     setObjectName(QStringLiteral("PosDashboardPage"));
     AppTheme::setSurface(this, AppTheme::Surface::page);
     auto* layout = new QVBoxLayout(this);
@@ -141,9 +142,14 @@ void PosDashboardPage::rebuild() {
     if (!state.hasValue()) {
         if (state.hasError()) {
             const std::weak_ptr<DashboardDataController> weak = _s.data;
-            _column->addWidget(new AppError(state.errorMessage(), [weak] {
-                if (const std::shared_ptr<DashboardDataController> data = weak.lock()) data->invalidate();
-            }, this), 1);
+            _column->addWidget(new AppError(
+                                   state.errorMessage(),
+                                   [weak] {
+                                       if (const std::shared_ptr<DashboardDataController> data = weak.lock())
+                                           data->invalidate();
+                                   },
+                                   this),
+                               1);
         } else {
             _column->addWidget(new AppLoading({}, this), 1);
         }
@@ -152,7 +158,8 @@ void PosDashboardPage::rebuild() {
     const AppLocalizations texts = WidgetLanguage::texts(this);
     const DashboardFigures figures = DashboardFigures::of(*state.value());
     const ShiftState shift = _s.shift->state();
-    const QString employeeName = employee->shownName(texts.languageCode() == QLatin1String(UiLanguage::arabic));
+    const QString employeeName =
+        employee->shownName(texts.languageCode() == QLatin1String(UiLanguage::arabic));
     _column->addWidget(buildHeader(employeeName));
 
     auto* tiles = new QWidget(this);
@@ -179,8 +186,8 @@ void PosDashboardPage::rebuild() {
 
 void PosDashboardPage::relayoutTiles() {
     if (!_tiles) return;
-    const int perRow = tilesPerRow(_tiles->parentWidget()->width() > 0 ? _tiles->parentWidget()->width()
-                                                                       : width() - 40);
+    const int perRow =
+        tilesPerRow(_tiles->parentWidget()->width() > 0 ? _tiles->parentWidget()->width() : width() - 40);
     if (perRow == _perRow) return;
     _perRow = perRow;
     for (QWidget* tile : _tileWidgets)
@@ -217,8 +224,7 @@ QWidget* PosDashboardPage::buildHeader(const QString& name) {
     const QString greeting = DashboardTexts(this).welcome(name);
     welcome->setText(welcome->fontMetrics().elidedText(greeting, Qt::ElideRight, 640));
     texts2->addWidget(welcome);
-    auto* subtitle = new QLabel(DashboardTexts(this).summary(),
-                                card);
+    auto* subtitle = new QLabel(DashboardTexts(this).summary(), card);
     subtitle->setProperty("role", "secondary");
     texts2->addWidget(subtitle);
     row->addLayout(texts2, 1);
@@ -295,9 +301,8 @@ QWidget* PosDashboardPage::buildQuickActions(int pending, bool shiftOpen, bool h
         badge->adjustSize();
         // At the button's top end corner.
         const bool rtl = isRightToLeft();
-        QTimer::singleShot(0, badge, [badge, sync, rtl] {
-            badge->move(rtl ? 2 : sync->width() - badge->width() - 2, 2);
-        });
+        QTimer::singleShot(
+            0, badge, [badge, sync, rtl] { badge->move(rtl ? 2 : sync->width() - badge->width() - 2, 2); });
     }
     if (opens(RoutePaths::printers))
         action(QStringLiteral("DashboardPrinters"), texts.t(QStringLiteral("printers")), RoutePaths::printers,

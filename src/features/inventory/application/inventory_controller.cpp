@@ -2,8 +2,8 @@
 
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
-#include "core/utils/wait_for.h"
 #include "core/utils/detached_task.h"
+#include "core/utils/wait_for.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/register/data/pos_bootstrap_repository.h"
 
@@ -45,8 +45,11 @@ void requireQuantity(double value, const char* what) {
     // The ledger keeps whole units; a fraction would reach the server as typed while the ledger
     // moved a rounded figure.
     if (value != std::trunc(value)) {
-        throw AppException(QStringLiteral("Stock is counted in whole units (%1: %2)").arg(QString::fromLatin1(what)).arg(value),
-                           AppExceptionType::validation, std::nullopt, InventoryController::wholeUnitsRequired);
+        throw AppException(QStringLiteral("Stock is counted in whole units (%1: %2)")
+                               .arg(QString::fromLatin1(what))
+                               .arg(value),
+                           AppExceptionType::validation, std::nullopt,
+                           InventoryController::wholeUnitsRequired);
     }
 }
 
@@ -204,9 +207,9 @@ QCoro::Task<> InventoryController::complete(OpenInventoryAdjustment open) {
             auto save = _deps.adjustments->save(adjustment);
             co_await std::move(save);
         }
-        auto move = _deps.stock->applyInventoryAdjustment(
-            adjustment.id, adjustment.productId, wholeUnits(adjustment.quantityAdjusted), adjustment.type,
-            adjustment.productVariantId);
+        auto move = _deps.stock->applyInventoryAdjustment(adjustment.id, adjustment.productId,
+                                                          wholeUnits(adjustment.quantityAdjusted),
+                                                          adjustment.type, adjustment.productVariantId);
         co_await std::move(move);
     }
     if (!open.contextUpdated && _deps.context && _deps.context->current() && _deps.context->loadedRecord()) {

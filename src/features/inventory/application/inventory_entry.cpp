@@ -42,7 +42,8 @@ QuantityProblem check(const QString& type, const QString& text) {
     return QuantityProblem::none;
 }
 
-std::optional<double> difference(const QString& type, const QString& text, std::optional<std::int64_t> stock) {
+std::optional<double> difference(const QString& type, const QString& text,
+                                 std::optional<std::int64_t> stock) {
     const std::optional<double> typed = readQuantity(text);
     if (!typed) return std::nullopt;
     if (type == InventoryAdjustment::stockCount) return *typed - static_cast<double>(stock.value_or(0));
@@ -78,7 +79,8 @@ InventorySubmission submission(const PosProduct& item, const QString& type, cons
     entry.productName = itemName(item);
     entry.type = type;
     entry.quantity = difference(type, quantityText, item.stockQuantity()).value_or(0);
-    if (type == InventoryAdjustment::stockCount) entry.countedQuantity = readQuantity(quantityText).value_or(0);
+    if (type == InventoryAdjustment::stockCount)
+        entry.countedQuantity = readQuantity(quantityText).value_or(0);
     const QString trimmed = notes.trimmed();
     if (!trimmed.isEmpty()) entry.notes = trimmed;
     entry.unitCostFils = item.priceFils();

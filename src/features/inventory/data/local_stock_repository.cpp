@@ -354,7 +354,8 @@ QCoro::Task<> LocalStockRepository::applyInventoryAdjustment(QString adjustmentI
                                                              std::optional<QString> variantId) {
     if (delta == 0) co_return;
     Movement movement;
-    movement.id = QStringLiteral("inventory:") + adjustmentId + QLatin1Char(':') + stockKey(productId, variantId);
+    movement.id =
+        QStringLiteral("inventory:") + adjustmentId + QLatin1Char(':') + stockKey(productId, variantId);
     movement.reference = adjustmentId;
     movement.productId = productId;
     movement.productVariantId = variantId;
@@ -368,7 +369,8 @@ QCoro::Task<std::int64_t> LocalStockRepository::applyStockCount(QString adjustme
                                                                 std::int64_t counted, QString reason,
                                                                 std::optional<QString> variantId) {
     LocalStockMovement movement;
-    movement.id = QStringLiteral("inventory:") + adjustmentId + QLatin1Char(':') + stockKey(productId, variantId);
+    movement.id =
+        QStringLiteral("inventory:") + adjustmentId + QLatin1Char(':') + stockKey(productId, variantId);
     movement.invoiceUuid = adjustmentId;
     movement.productId = productId;
     movement.productVariantId = variantId;
@@ -388,7 +390,7 @@ QCoro::Task<std::optional<std::int64_t>> LocalStockRepository::productBalance(QS
 }
 
 QCoro::Task<std::optional<std::int64_t>> LocalStockRepository::balance(QString productId,
-                                                                      std::optional<QString> variantId) {
+                                                                       std::optional<QString> variantId) {
     auto task = balanceQuantity(stockKey(productId, variantId));
     const std::optional<std::int64_t> quantity = co_await std::move(task);
     co_return quantity;

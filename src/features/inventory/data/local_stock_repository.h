@@ -74,7 +74,8 @@ public:
     // cannot leave the count off; running it again finds the movement already written. Returns the
     // change made (0: nothing written).
     QCoro::Task<std::int64_t> applyStockCount(QString adjustmentId, QString productId, std::int64_t counted,
-                                              QString reason, std::optional<QString> variantId = std::nullopt);
+                                              QString reason,
+                                              std::optional<QString> variantId = std::nullopt);
     // The product-level ledger balance, none when the product has no balance yet.
     QCoro::Task<std::optional<std::int64_t>> productBalance(QString productId);
     // The balance of one variant (or of the product without one), none when it has none yet.

@@ -23,8 +23,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGraphicsDropShadowEffect>
-#include <QKeyEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -128,7 +128,8 @@ DailyInventoryPage::DailyInventoryPage(Services services, QWidget* parent)
         if (link != _search) link->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new PosScaffold(scroll, new PosTopbar(texts.title(), {}, true, {}, this), false, true, this));
+    layout->addWidget(
+        new PosScaffold(scroll, new PosTopbar(texts.title(), {}, true, {}, this), false, true, this));
     connect(_s.context.get(), &StateNotifierBase::changed, this, &DailyInventoryPage::rebuild);
     connect(_s.inventory.get(), &StateNotifierBase::changed, this, &DailyInventoryPage::rebuild);
     rebuild();
@@ -193,8 +194,9 @@ QWidget* DailyInventoryPage::buildForm() {
     _results->setMouseTracking(true);
     _results->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _results->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    _results->setStyleSheet(QStringLiteral("#InventoryResults { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                                .arg(QColor::fromRgb(AppColors::surface).name(), QColor::fromRgb(AppColors::outline).name()));
+    _results->setStyleSheet(
+        QStringLiteral("#InventoryResults { background: %1; border: 1px solid %2; border-radius: 10px; }")
+            .arg(QColor::fromRgb(AppColors::surface).name(), QColor::fromRgb(AppColors::outline).name()));
     auto* shadow = new QGraphicsDropShadowEffect(_results);
     shadow->setBlurRadius(24);
     shadow->setOffset(0, 6);
@@ -280,9 +282,12 @@ QWidget* DailyInventoryPage::buildForm() {
     _notes->setPlaceholderText(texts.notesHint());
     _notes->setFixedHeight(_notes->fontMetrics().lineSpacing() * 2 + 18);
     selected->addWidget(_notes);
-    _record = new AppButton(texts.record(), [this] {
-        runDetached(QStringLiteral("inventory.submit"), [this]() -> QCoro::Task<> { co_await submit(); });
-    }, AppButtonVariant::primary, AppButtonSize::large, AppGlyph::check, true, _selectedPanel);
+    _record = new AppButton(
+        texts.record(),
+        [this] {
+            runDetached(QStringLiteral("inventory.submit"), [this]() -> QCoro::Task<> { co_await submit(); });
+        },
+        AppButtonVariant::primary, AppButtonSize::large, AppGlyph::check, true, _selectedPanel);
     _record->setObjectName(QStringLiteral("InventoryRecord"));
     selected->addWidget(_record);
     layout->addWidget(_selectedPanel);
@@ -340,11 +345,14 @@ void DailyInventoryPage::rebuild() {
         const InventoryAdjustmentsState& movements = _s.inventory->state();
         if (movements.hasError() && !_submitting) {
             const std::weak_ptr<InventoryController> weak = _s.inventory;
-            state = new AppError(failureText(), [weak] {
-                runDetached(QStringLiteral("inventory.reload"), [weak]() -> QCoro::Task<> {
-                    if (auto inventory = weak.lock()) co_await inventory->load();
-                });
-            }, this);
+            state = new AppError(
+                failureText(),
+                [weak] {
+                    runDetached(QStringLiteral("inventory.reload"), [weak]() -> QCoro::Task<> {
+                        if (auto inventory = weak.lock()) co_await inventory->load();
+                    });
+                },
+                this);
         } else if (!movements.hasValue() && !movements.hasError()) {
             state = new AppLoading({}, this);
         }
@@ -373,8 +381,9 @@ void DailyInventoryPage::refreshLog() {
         const QString type = adjustment.type == InventoryAdjustment::stockCount ? texts.typeCountLog()
                              : adjustment.type == InventoryAdjustment::waste    ? texts.typeWasteLog()
                                                                                 : texts.typeAdjustmentLog();
-        QString detail = texts.logType() + QStringLiteral(": ") + type + QStringLiteral(" • ") +
-                         leftToRightIsland(adjustment.createdAt.toLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        QString detail =
+            texts.logType() + QStringLiteral(": ") + type + QStringLiteral(" • ") +
+            leftToRightIsland(adjustment.createdAt.toLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
         if (adjustment.notes && !adjustment.notes->isEmpty())
             detail += QStringLiteral(" (") + *adjustment.notes + QStringLiteral(")");
         item->setData(detail, logDetailRole);
@@ -394,7 +403,8 @@ void DailyInventoryPage::searchProducts(const QString& text) {
     if (context) {
         for (const PosProduct& row : InventoryEntry::search(context->products, text)) {
             _found.push_back(row);
-            const QString codes = QStringLiteral("SKU: ") + leftToRightIsland(row.sku().value_or(QStringLiteral("-"))) +
+            const QString codes = QStringLiteral("SKU: ") +
+                                  leftToRightIsland(row.sku().value_or(QStringLiteral("-"))) +
                                   QStringLiteral(" • ") + texts.barcode() + QStringLiteral(": ") +
                                   leftToRightIsland(row.barcode().value_or(QStringLiteral("-")));
             auto* item = new QListWidgetItem(inventoryItemShownName(row, this), _results);
@@ -443,7 +453,8 @@ bool DailyInventoryPage::searchKey(QKeyEvent* key) {
     }
     if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
         if (_results->isHidden()) {
-            if (key->key() == Qt::Key_Down && !_search->text().trimmed().isEmpty()) searchProducts(_search->text());
+            if (key->key() == Qt::Key_Down && !_search->text().trimmed().isEmpty())
+                searchProducts(_search->text());
             return !_results->isHidden();
         }
         const int last = _results->count() - 1;
@@ -455,7 +466,8 @@ bool DailyInventoryPage::searchKey(QKeyEvent* key) {
     }
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !_results->isHidden()) {
         // A scanned barcode ends with Enter: the one match, or the row moved to, is taken.
-        const int row = _results->currentRow() >= 0 ? _results->currentRow() : (_results->count() == 1 ? 0 : -1);
+        const int row =
+            _results->currentRow() >= 0 ? _results->currentRow() : (_results->count() == 1 ? 0 : -1);
         if (row < 0) return false;
         selectResult(row);
         return true;
@@ -467,7 +479,8 @@ bool DailyInventoryPage::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::ShortcutOverride:
         // Escape closes the open list before any shortcut of the window sees it.
-        if (watched == _search && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !_results->isHidden())
+        if (watched == _search && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            !_results->isHidden())
             event->accept();
         break;
     case QEvent::KeyPress:
@@ -510,15 +523,17 @@ void DailyInventoryPage::refreshForm() {
     // Values stand next to their labels whatever their script (a Latin SKU would otherwise go to
     // the far end of an Arabic row).
     for (QLabel* value : {_selectedName, _selectedSku, _selectedStock})
-        value->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
+        value->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter |
+                            (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
     _selectedName->setText(inventoryItemShownName(*_selected, this));
     _selectedSku->setText(_selected->sku().value_or(QStringLiteral("-")));
     _selectedStock->setText(stockText(_selected->stockQuantity()) + QLatin1Char(' ') + texts.units());
     // No quantity yet, no difference: an empty count is not a count of zero.
     const std::optional<double> difference =
         InventoryEntry::difference(type, _quantity->text(), _selected->stockQuantity());
-    _difference->setText(difference ? signedFigure(quantityText(*difference, 2)) + QLatin1Char(' ') + texts.units()
-                                    : QStringLiteral("\u2014"));
+    _difference->setText(difference
+                             ? signedFigure(quantityText(*difference, 2)) + QLatin1Char(' ') + texts.units()
+                             : QStringLiteral("\u2014"));
     AppTheme::setWeight(_difference, AppTheme::Weight::heavy);
     AppTheme::setTone(_difference, inventoryDifferenceTone(difference.value_or(0)));
 }
@@ -595,21 +610,24 @@ void InventoryResultDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     const int stockWidth = smallMetrics.horizontalAdvance(stock) + 4;
     const Qt::Alignment start = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
     const Qt::Alignment end = (rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignTop;
-    const QRect nameBox = QStyle::visualRect(option.direction, inner,
-                                             QRect(inner.left(), inner.top(), inner.width() - stockWidth - 12,
-                                                   boldMetrics.height()));
+    const QRect nameBox = QStyle::visualRect(
+        option.direction, inner,
+        QRect(inner.left(), inner.top(), inner.width() - stockWidth - 12, boldMetrics.height()));
     painter->setFont(bold);
     painter->setPen(QColor::fromRgb(AppColors::onSurface));
-    painter->drawText(nameBox, start | Qt::AlignAbsolute,
-                      boldMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, nameBox.width()));
+    painter->drawText(
+        nameBox, start | Qt::AlignAbsolute,
+        boldMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, nameBox.width()));
     painter->setFont(small);
     painter->setPen(QColor::fromRgb(AppColors::secondaryText));
-    const QRect stockBox(inner.left(), inner.top() + (boldMetrics.height() - smallMetrics.height()) / 2, inner.width(),
-                         smallMetrics.height());
+    const QRect stockBox(inner.left(), inner.top() + (boldMetrics.height() - smallMetrics.height()) / 2,
+                         inner.width(), smallMetrics.height());
     painter->drawText(stockBox, end | Qt::AlignAbsolute, stock);
-    const QRect codesBox(inner.left(), inner.bottom() - smallMetrics.height(), inner.width(), smallMetrics.height());
-    painter->drawText(codesBox, start | Qt::AlignAbsolute,
-                      smallMetrics.elidedText(index.data(codesRole).toString(), Qt::ElideRight, codesBox.width()));
+    const QRect codesBox(inner.left(), inner.bottom() - smallMetrics.height(), inner.width(),
+                         smallMetrics.height());
+    painter->drawText(
+        codesBox, start | Qt::AlignAbsolute,
+        smallMetrics.elidedText(index.data(codesRole).toString(), Qt::ElideRight, codesBox.width()));
     painter->setPen(QColor::fromRgb(AppColors::outline));
     painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     painter->restore();
@@ -620,7 +638,8 @@ QSize InventoryResultDelegate::sizeHint(const QStyleOptionViewItem&, const QMode
     return {0, resultRowHeight};
 }
 
-void InventoryLogDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void InventoryLogDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const bool rtl = option.direction == Qt::RightToLeft;
@@ -631,8 +650,9 @@ void InventoryLogDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const QFontMetrics chipMetrics(chipFont);
     const QString chip = signedFigure(index.data(logChipRole).toString());
     const int chipWidth = chipMetrics.horizontalAdvance(chip) + 20;
-    const QRect chipBox = QStyle::visualRect(option.direction, inner,
-                                             QRect(inner.right() - chipWidth, inner.top(), chipWidth, chipMetrics.height() + 8));
+    const QRect chipBox = QStyle::visualRect(
+        option.direction, inner,
+        QRect(inner.right() - chipWidth, inner.top(), chipWidth, chipMetrics.height() + 8));
     QColor chipColour = AppTheme::color(inventoryDifferenceTone(sign));
     QColor chipFill = chipColour;
     chipFill.setAlpha(30);
@@ -644,21 +664,26 @@ void InventoryLogDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->drawText(chipBox, Qt::AlignCenter, chip);
 
     const Qt::Alignment lead = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
-    const QRect text = QStyle::visualRect(option.direction, inner,
-                                          QRect(inner.left(), inner.top(), inner.width() - chipWidth - 10, inner.height()));
+    const QRect text =
+        QStyle::visualRect(option.direction, inner,
+                           QRect(inner.left(), inner.top(), inner.width() - chipWidth - 10, inner.height()));
     QFont bold = option.font;
     bold.setBold(true);
     painter->setFont(bold);
     painter->setPen(QColor::fromRgb(AppColors::onSurface));
     const QFontMetrics boldMetrics(bold);
-    painter->drawText(text, lead, boldMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
+    painter->drawText(
+        text, lead,
+        boldMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
     const QFont detailFont = AppTheme::font(AppTheme::TextRole::caption, option.font);
     painter->setFont(detailFont);
     painter->setPen(QColor::fromRgb(AppColors::secondaryText));
     const QFontMetrics detailMetrics(detailFont);
-    const QRect detail(text.left(), text.top() + boldMetrics.height() + 4, text.width(), detailMetrics.height());
-    painter->drawText(detail, lead,
-                      detailMetrics.elidedText(index.data(logDetailRole).toString(), Qt::ElideRight, detail.width()));
+    const QRect detail(text.left(), text.top() + boldMetrics.height() + 4, text.width(),
+                       detailMetrics.height());
+    painter->drawText(
+        detail, lead,
+        detailMetrics.elidedText(index.data(logDetailRole).toString(), Qt::ElideRight, detail.width()));
     painter->setPen(QColor::fromRgb(AppColors::outline));
     painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     painter->restore();

@@ -276,8 +276,7 @@ QCoro::Task<PosInvoice> InvoiceAdjustmentService::complete(InvoiceAdjustment adj
         // written meanwhile (or while this change waits its turn) survive.
         PosInvoiceLocalRepository::InvoiceChange apply =
             [adjustment](const std::optional<PosInvoice>& stored) {
-                return std::optional<PosInvoice>(stored ? adjustment.applyTo(*stored)
-                                                        : adjustment.invoice);
+                return std::optional<PosInvoice>(stored ? adjustment.applyTo(*stored) : adjustment.invoice);
             };
         auto save = _invoices.update(adjustment.invoiceUuid, std::move(apply));
         const std::optional<PosInvoice> written = co_await std::move(save);

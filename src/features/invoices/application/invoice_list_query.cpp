@@ -35,9 +35,7 @@ InvoiceListStatistics InvoiceListStatistics::of(const std::vector<PosInvoice>& i
         if (__builtin_add_overflow(figures.totalSalesFils, net, &figures.totalSalesFils))
             figures.totalSalesFils = std::numeric_limits<Fils>::max();
         switch (invoice.status) {
-        case PosInvoiceStatus::paid:
-            ++figures.paid;
-            break;
+        case PosInvoiceStatus::paid: ++figures.paid; break;
         case PosInvoiceStatus::refunded:
         case PosInvoiceStatus::partiallyRefunded: ++figures.refunded; break;
         case PosInvoiceStatus::voided: ++figures.voided; break;
@@ -82,9 +80,10 @@ bool InvoiceListQuery::matchesStatus(const PosInvoice& invoice, InvoiceStatusFil
     return true;
 }
 
-std::vector<PosInvoice> InvoiceListQuery::filter(const std::vector<PosInvoice>& invoices,
-                                                 InvoiceStatusFilter status, const QString& search,
-                                                 const std::function<QString(const PosInvoice&)>& shownCashier) {
+std::vector<PosInvoice>
+InvoiceListQuery::filter(const std::vector<PosInvoice>& invoices, InvoiceStatusFilter status,
+                         const QString& search,
+                         const std::function<QString(const PosInvoice&)>& shownCashier) {
     const QString query = normalizedSearch(search);
     std::vector<PosInvoice> shown;
     for (const PosInvoice& invoice : invoices) {

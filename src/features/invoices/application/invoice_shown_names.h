@@ -22,7 +22,7 @@ public:
 
     // The employee `id`'s name in the language where the staff record has one, else `stored`.
     std::optional<QString> employee(const std::optional<QString>& id, const std::optional<QString>& stored,
-                                     bool arabic) const;
+                                    bool arabic) const;
     // The invoice's cashier: the staff record's name, else the stored name, else the cashier's id.
     QString cashier(const PosInvoice& invoice, bool arabic) const;
     // The invoice's register: this terminal's register in the language when the sale was made on it,

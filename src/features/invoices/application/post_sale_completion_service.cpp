@@ -38,8 +38,9 @@ PostSaleCompletionService::PostSaleCompletionService(std::shared_ptr<SaleReceipt
         throw std::invalid_argument("PostSaleCompletionService is missing a collaborator");
 }
 
-QCoro::Task<PostSaleCompletionResult> PostSaleCompletionService::complete(Json printers, PosInvoice invoice,
-                                                                          std::optional<Json> unsentKitchenLines) {
+QCoro::Task<PostSaleCompletionResult>
+PostSaleCompletionService::complete(Json printers, PosInvoice invoice,
+                                    std::optional<Json> unsentKitchenLines) {
     PostSaleCompletionResult result;
     std::exception_ptr failure;
     try {

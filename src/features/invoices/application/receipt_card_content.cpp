@@ -72,7 +72,8 @@ QString ReceiptCardContent::paymentMethodLabel(const QString& code, const QStrin
     if (code == QLatin1String("knet")) return texts.knet();
     if (code == QLatin1String("card")) return texts.card();
     if (code == QLatin1String("mixed")) return texts.mixedPayment();
-    if (code == QLatin1String("other")) return TranslationTable::screenText("receiptOtherMethod", languageCode);
+    if (code == QLatin1String("other"))
+        return TranslationTable::screenText("receiptOtherMethod", languageCode);
     return code;
 }
 
@@ -88,7 +89,8 @@ std::optional<QString> ReceiptCardContent::serviceTypeLabelOf(const std::optiona
 }
 
 ReceiptCardContent ReceiptCardContent::of(const PosInvoice& invoice, const Json& store,
-                                          const QString& languageCode, const std::optional<Employee>& seller) {
+                                          const QString& languageCode,
+                                          const std::optional<Employee>& seller) {
     const ReceiptCardSettings settings(store);
     const bool arabic = isArabicCode(languageCode);
     ReceiptCardContent content;
@@ -96,15 +98,17 @@ ReceiptCardContent ReceiptCardContent::of(const PosInvoice& invoice, const Json&
     // The store's name in the screen's language; the sale keeps the one of the language it was
     // rung up in, shown only where the store has no name in this one.
     const std::optional<QString> ownName = JsonRead::text(store, {arabic ? "name_ar" : "name_en"});
-    content.storeName = ownName && !ownName->trimmed().isEmpty() ? ownName->trimmed()
-                                                                 : invoice.storeName.value_or(QStringLiteral("Tarvelo"));
+    content.storeName = ownName && !ownName->trimmed().isEmpty()
+                            ? ownName->trimmed()
+                            : invoice.storeName.value_or(QStringLiteral("Tarvelo"));
     content.showLogo = settings.flag("show_logo", true);
     content.showStoreName = settings.flag("show_store_name", true);
     content.logoUrl = ReceiptCardSettings::firstUsableText(
         {&memberOf(settings.settings(), "logo_url"), &memberOf(settings.store(), "logo_url")});
     const Json& thanksAr = memberOf(settings.settings(), "thank_you_ar");
     const Json& thanksEn = memberOf(settings.settings(), "thank_you_en");
-    content.thankYouText = ReceiptCardSettings::firstUsableText({arabic ? &thanksAr : &thanksEn, &thanksAr, &thanksEn});
+    content.thankYouText =
+        ReceiptCardSettings::firstUsableText({arabic ? &thanksAr : &thanksEn, &thanksAr, &thanksEn});
     if (settings.flag("show_cashier", true)) {
         content.cashierName = invoice.cashierName;
         if (seller && !invoice.cashierId.isEmpty() && seller->id == invoice.cashierId) {
@@ -113,7 +117,8 @@ ReceiptCardContent ReceiptCardContent::of(const PosInvoice& invoice, const Json&
         }
     }
     content.tableNumber = invoice.tableNumber;
-    content.serviceTypeLabel = serviceTypeLabelOf(PosInvoice::receiptService(invoice.posMode, invoice.serviceType), languageCode);
+    content.serviceTypeLabel =
+        serviceTypeLabelOf(PosInvoice::receiptService(invoice.posMode, invoice.serviceType), languageCode);
     const bool delivery =
         invoice.serviceType && invoice.serviceType->trimmed().toLower() == QLatin1String("delivery");
     if (delivery || settings.flag("show_customer", false)) content.customerName = invoice.customerName;
@@ -124,7 +129,8 @@ ReceiptCardContent ReceiptCardContent::of(const PosInvoice& invoice, const Json&
         content.discountText = QLatin1Char('-') + FilsMoney::formatKwd(invoice.discountFils);
     if (settings.flag("show_coupon_discount", true) && invoice.couponDiscountFils > 0)
         content.couponDiscountText = QLatin1Char('-') + FilsMoney::formatKwd(invoice.couponDiscountFils);
-    if (settings.flag("show_tax", true) && invoice.taxFils > 0) content.taxText = FilsMoney::formatKwd(invoice.taxFils);
+    if (settings.flag("show_tax", true) && invoice.taxFils > 0)
+        content.taxText = FilsMoney::formatKwd(invoice.taxFils);
     content.deliveryFeeText = moneyIfAtLeastOne(invoice.deliveryFeeFils);
     content.totalText = FilsMoney::formatKwd(invoice.totalFils);
     content.totalFils = invoice.totalFils;
@@ -162,8 +168,9 @@ QString time(const QDateTime& local, const QString& languageCode) {
     const int hour = local.time().hour();
     const int twelve = hour % 12 == 0 ? 12 : hour % 12;
     const bool afternoon = hour >= 12;
-    const QString marker = isArabicCode(languageCode) ? (afternoon ? QStringLiteral("م") : QStringLiteral("ص"))
-                                                      : (afternoon ? QStringLiteral("PM") : QStringLiteral("AM"));
+    const QString marker = isArabicCode(languageCode)
+                               ? (afternoon ? QStringLiteral("م") : QStringLiteral("ص"))
+                               : (afternoon ? QStringLiteral("PM") : QStringLiteral("AM"));
     return QStringLiteral("%1:%2 %3")
         .arg(twelve)
         .arg(local.time().minute(), 2, 10, QLatin1Char('0'))

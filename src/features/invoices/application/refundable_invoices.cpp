@@ -13,8 +13,8 @@ Fils RefundableInvoices::remainingFils(const PosInvoice& invoice) {
 std::vector<PosInvoice> RefundableInvoices::select(std::vector<PosInvoice> invoices) {
     std::vector<PosInvoice> kept;
     for (PosInvoice& invoice : invoices) {
-        const bool open = invoice.status == PosInvoiceStatus::paid ||
-                          invoice.status == PosInvoiceStatus::partiallyRefunded;
+        const bool open =
+            invoice.status == PosInvoiceStatus::paid || invoice.status == PosInvoiceStatus::partiallyRefunded;
         if (open && remainingFils(invoice) >= 1) kept.push_back(std::move(invoice));
     }
     std::stable_sort(kept.begin(), kept.end(),
@@ -43,8 +43,9 @@ bool RefundableInvoices::matches(const PosInvoice& invoice, const QString& query
     }
     if (!printed.isEmpty() && printed.compare(wanted, Qt::CaseInsensitive) == 0) return true;
     // A number typed alone is an order's own number: it does not find every invoice number holding it.
-    if (invoice.invoiceNumber && (digitsOnly ? invoice.invoiceNumber->compare(wanted, Qt::CaseInsensitive) == 0
-                                             : invoice.invoiceNumber->contains(wanted, Qt::CaseInsensitive)))
+    if (invoice.invoiceNumber &&
+        (digitsOnly ? invoice.invoiceNumber->compare(wanted, Qt::CaseInsensitive) == 0
+                    : invoice.invoiceNumber->contains(wanted, Qt::CaseInsensitive)))
         return true;
     return !digitsOnly && invoice.localOfflineUuid.startsWith(wanted, Qt::CaseInsensitive);
 }

@@ -25,7 +25,8 @@ struct Copy {
     bool arabic;
     // A row of the table's checkout block in the sale's language.
     QString operator()(const char* key) const {
-        return TranslationTable::screenText(key, QString::fromLatin1(arabic ? UiLanguage::arabic : UiLanguage::english));
+        return TranslationTable::screenText(
+            key, QString::fromLatin1(arabic ? UiLanguage::arabic : UiLanguage::english));
     }
 };
 
@@ -91,12 +92,14 @@ const QString deviceUnreachableCode = QStringLiteral("payment_device_unreachable
         Json entry = Json::object();
         entry["method"] = charge.method.toStdString();
         entry["amount_fils"] = charge.amountFils;
-        if (charge.terminalTransactionId) entry["transaction_id"] = charge.terminalTransactionId->toStdString();
+        if (charge.terminalTransactionId)
+            entry["transaction_id"] = charge.terminalTransactionId->toStdString();
         charges.push_back(std::move(entry));
     }
     throw AppException(QStringLiteral("Approved terminal charges of this cart do not match the payment: ") +
                            chargeList(stale),
-                       AppExceptionType::conflict, std::nullopt, staleChargesCode, Json{{"charges", charges}});
+                       AppExceptionType::conflict, std::nullopt, staleChargesCode,
+                       Json{{"charges", charges}});
 }
 
 // The method's name as the payment dialog shows it, in the dialog's language.
@@ -109,7 +112,8 @@ QString chargeMethodName(const std::optional<PosBootstrap>& context, const QStri
     return AppLocalizations(arabic ? QStringLiteral("ar") : QStringLiteral("en")).t(code); // cash, card, knet
 }
 
-QString staleChargesText(const AppException& error, const Copy& copy, const std::optional<PosBootstrap>& context) {
+QString staleChargesText(const AppException& error, const Copy& copy,
+                         const std::optional<PosBootstrap>& context) {
     std::vector<PosPayment> stale;
     const Json details = error.details().value_or(Json::object());
     const auto charges = details.find("charges");
@@ -123,12 +127,12 @@ QString staleChargesText(const AppException& error, const Copy& copy, const std:
             stale.push_back(std::move(charge));
         }
     }
-    return copy(screenKey("checkoutStaleChargesLead")) +
-           chargeList(stale) +
+    return copy(screenKey("checkoutStaleChargesLead")) + chargeList(stale) +
            copy(screenKey("checkoutStaleChargesAdvice"));
 }
 
-QString savingFailure(std::exception_ptr failure, const Copy& copy, const std::optional<PosBootstrap>& context) {
+QString savingFailure(std::exception_ptr failure, const Copy& copy,
+                      const std::optional<PosBootstrap>& context) {
     try {
         std::rethrow_exception(failure);
     } catch (const PaymentDeviceException& error) {
@@ -147,8 +151,7 @@ QString savingFailure(std::exception_ptr failure, const Copy& copy, const std::o
         }
         return copy(screenKey("checkoutLocalSaveFailed")) + error.message();
     } catch (const std::exception& error) {
-        return copy(screenKey("checkoutLocalSaveFailed")) +
-               errorDisplayText(error);
+        return copy(screenKey("checkoutLocalSaveFailed")) + errorDisplayText(error);
     } catch (...) {
         return copy(screenKey("checkoutLocalSaveFailed"));
     }
@@ -158,8 +161,7 @@ QString savingFailure(std::exception_ptr failure, const Copy& copy, const std::o
 
 SaleCheckout::SaleCheckout(Services services) : _services(std::move(services)) {
     if (!_services.cart || !_services.invoices || !_services.cards || !_services.charges ||
-        !_services.postSale || !_services.order || !_services.registerContext ||
-        !_services.activeEmployee) {
+        !_services.postSale || !_services.order || !_services.registerContext || !_services.activeEmployee) {
         throw std::invalid_argument("SaleCheckout needs its services");
     }
 }
@@ -257,8 +259,7 @@ QCoro::Task<SaleCheckoutResult> SaleCheckout::submitLines(std::vector<PaymentAll
         co_return result;
     }
     if (!employee) {
-        result.message =
-            copy(screenKey("checkoutEmployeeRequired"));
+        result.message = copy(screenKey("checkoutEmployeeRequired"));
         co_return result;
     }
     if (!shift.allowsSale(context->offlineSettings.requireShift)) {
@@ -305,8 +306,9 @@ QCoro::Task<SaleCheckoutResult> SaleCheckout::submitLines(std::vector<PaymentAll
     request.tableNumber = nonBlank(order.tableNumber);
     // Only the restaurant screen serves tables and deliveries; a sale on the retail screen (every
     // other selling mode) is a counter sale, taken away.
-    request.serviceType = context->posMode == PosMode::restaurantCafe ? serviceTypeName(order.serviceType)
-                                                                       : serviceTypeName(ServiceType::takeaway);
+    request.serviceType = context->posMode == PosMode::restaurantCafe
+                              ? serviceTypeName(order.serviceType)
+                              : serviceTypeName(ServiceType::takeaway);
     request.deliveryFeeFils = cart.deliveryFeeFils;
 
     std::exception_ptr failure;
@@ -332,7 +334,8 @@ QCoro::Task<SaleCheckoutResult> SaleCheckout::submitLines(std::vector<PaymentAll
             for (const CartItem& change : cart.kitchenChanges())
                 unsentKitchenLines->push_back(change.toJson());
         }
-        auto completing = _services.postSale->complete(context->printers, invoice, std::move(unsentKitchenLines));
+        auto completing =
+            _services.postSale->complete(context->printers, invoice, std::move(unsentKitchenLines));
         const PostSaleCompletionResult after = co_await std::move(completing);
         co_await _services.cart->clear();
         auto acknowledging = _services.invoices->acknowledgeCompletedSale(cart, invoice);
@@ -366,11 +369,9 @@ QCoro::Task<SaleCheckoutResult> SaleCheckout::submitLines(std::vector<PaymentAll
             // The failure above is what the cashier sees; the records stay for the next attempt.
         }
         if (!result.approvedCharges.empty()) {
-            result.message +=
-                QLatin1Char('\n') +
-                copy(screenKey("checkoutApprovedChargesLead")) +
-                chargeList(result.approvedCharges) +
-                copy(screenKey("checkoutApprovedChargesAdvice"));
+            result.message += QLatin1Char('\n') + copy(screenKey("checkoutApprovedChargesLead")) +
+                              chargeList(result.approvedCharges) +
+                              copy(screenKey("checkoutApprovedChargesAdvice"));
         }
     }
     co_return result;

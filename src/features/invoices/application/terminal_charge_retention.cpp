@@ -25,10 +25,10 @@ bool invoiceHolds(const PosInvoice& invoice, const TerminalCharge& charge) {
 
 } // namespace
 
-QCoro::Task<TerminalChargeRetentionResult> pruneSettledTerminalCharges(std::shared_ptr<OfflineStore> store,
-                                                                       std::shared_ptr<TerminalChargeRepository> charges,
-                                                                       std::shared_ptr<SaleCommitRepository> commits,
-                                                                       UtcTime now) {
+QCoro::Task<TerminalChargeRetentionResult>
+pruneSettledTerminalCharges(std::shared_ptr<OfflineStore> store,
+                            std::shared_ptr<TerminalChargeRepository> charges,
+                            std::shared_ptr<SaleCommitRepository> commits, UtcTime now) {
     TerminalChargeRetentionResult result;
     CartLocalRepository carts(store);
     auto restoring = carts.restore();
@@ -52,9 +52,10 @@ QCoro::Task<TerminalChargeRetentionResult> pruneSettledTerminalCharges(std::shar
             });
         bool reconciled = false;
         if (settledLongAgo) {
-            const bool anyApproved = std::any_of(records.begin(), records.end(), [](const TerminalCharge& charge) {
-                return charge.status == TerminalCharge::Status::approved;
-            });
+            const bool anyApproved =
+                std::any_of(records.begin(), records.end(), [](const TerminalCharge& charge) {
+                    return charge.status == TerminalCharge::Status::approved;
+                });
             if (!anyApproved) {
                 reconciled = true; // only refusals: nothing was taken
             } else {
@@ -86,10 +87,12 @@ void pruneSettledTerminalChargesAtStartup(ProviderContainer& container) {
             container.read(offlineStoreProvider), container.read(terminalChargeRepositoryProvider),
             container.read(saleCommitRepositoryProvider), SystemClock().now()));
         if (result.removed)
-            AppLogger::event(QStringLiteral("terminal_charges.pruned"),
-                             {{"removed", QString::number(result.removed)}, {"kept", QString::number(result.kept)}});
+            AppLogger::event(
+                QStringLiteral("terminal_charges.pruned"),
+                {{"removed", QString::number(result.removed)}, {"kept", QString::number(result.kept)}});
     } catch (const std::exception& error) {
-        AppLogger::event(QStringLiteral("terminal_charges.prune_failed"), {{"error", errorDisplayText(error)}});
+        AppLogger::event(QStringLiteral("terminal_charges.prune_failed"),
+                         {{"error", errorDisplayText(error)}});
     }
 }
 

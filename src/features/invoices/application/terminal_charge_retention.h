@@ -20,7 +20,8 @@ struct TerminalChargeRetentionResult {
     int removed = 0; // records removed
     int kept = 0;    // records left in place (recent, uncertain or not reconciled)
 
-    friend bool operator==(const TerminalChargeRetentionResult&, const TerminalChargeRetentionResult&) = default;
+    friend bool operator==(const TerminalChargeRetentionResult&,
+                           const TerminalChargeRetentionResult&) = default;
 };
 
 // Removes the terminal charge records of cart sessions that are settled, once every record of the
@@ -32,10 +33,10 @@ struct TerminalChargeRetentionResult {
 //   (localComplete or later) and its invoice holds every approved charge (method, amount and
 //   terminal transaction).
 // Anything else stays, whatever its age. An unreadable cart leaves every record in place.
-QCoro::Task<TerminalChargeRetentionResult> pruneSettledTerminalCharges(std::shared_ptr<OfflineStore> store,
-                                                                       std::shared_ptr<TerminalChargeRepository> charges,
-                                                                       std::shared_ptr<SaleCommitRepository> commits,
-                                                                       UtcTime now);
+QCoro::Task<TerminalChargeRetentionResult>
+pruneSettledTerminalCharges(std::shared_ptr<OfflineStore> store,
+                            std::shared_ptr<TerminalChargeRepository> charges,
+                            std::shared_ptr<SaleCommitRepository> commits, UtcTime now);
 
 // The start-up step, after the sale recovery: runs the retention on the container's store and
 // logs a failure instead of stopping start-up.

@@ -234,8 +234,9 @@ PosInvoice PosInvoice::copyWith(const PosInvoiceChange& change) const {
     }
     if (change.historyEntry) {
         const QString& id = change.historyEntry->operationUuid;
-        const bool known = std::any_of(copy.adjustmentHistory.begin(), copy.adjustmentHistory.end(),
-                                       [&id](const InvoiceHistoryEntry& entry) { return entry.operationUuid == id; });
+        const bool known =
+            std::any_of(copy.adjustmentHistory.begin(), copy.adjustmentHistory.end(),
+                        [&id](const InvoiceHistoryEntry& entry) { return entry.operationUuid == id; });
         if (!known) copy.adjustmentHistory.push_back(*change.historyEntry);
     }
     copy.syncStatus = SyncStatus::pending;

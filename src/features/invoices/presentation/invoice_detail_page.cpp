@@ -96,7 +96,8 @@ QString firstFilled(std::initializer_list<std::optional<QString>> texts) {
 // A wrapped label lays its text out in the text's own direction; a name in Latin letters would sit
 // at the left of a right-to-left page. Anchor it at the page's start edge instead.
 void alignToStart(QLabel* label, bool rightToLeft) {
-    label->setAlignment(Qt::AlignAbsolute | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    label->setAlignment(Qt::AlignAbsolute | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) |
+                        Qt::AlignVCenter);
 }
 
 QFont monospace(AppTheme::TextRole role, bool bold) {
@@ -111,8 +112,9 @@ QFrame* whiteCard(QWidget* parent, const QString& name) {
     auto* card = new QFrame(parent);
     card->setObjectName(name);
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 12px; }")
-                            .arg(name, hex(AppColors::outline)));
+    card->setStyleSheet(
+        QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 12px; }")
+            .arg(name, hex(AppColors::outline)));
     return card;
 }
 
@@ -243,8 +245,9 @@ QWidget* InvoiceDetailPage::buildTopBar(const InvoiceDetailTexts& texts) {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("InvoiceDetailTopBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#InvoiceDetailTopBar { background: white; border-bottom: 1px solid %1; }")
-                           .arg(hex(AppColors::outline)));
+    bar->setStyleSheet(
+        QStringLiteral("#InvoiceDetailTopBar { background: white; border-bottom: 1px solid %1; }")
+            .arg(hex(AppColors::outline)));
     bar->setFixedHeight(58);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 0, 16, 0);
@@ -265,7 +268,8 @@ QWidget* InvoiceDetailPage::buildTopBar(const InvoiceDetailTexts& texts) {
     AppTheme::setTextRole(back, AppTheme::TextRole::bodyLarge, AppTheme::Weight::bold);
     connect(back, &QToolButton::clicked, this, [this] {
         Q_EMIT backRequested();
-        if (RouterView* router = RouterView::of(this); router && router->canPop() && router->currentPage() == this)
+        if (RouterView* router = RouterView::of(this);
+            router && router->canPop() && router->currentPage() == this)
             router->pop();
     });
     row->addWidget(back);
@@ -276,7 +280,8 @@ QWidget* InvoiceDetailPage::buildTopBar(const InvoiceDetailTexts& texts) {
     AppTheme::setTextRole(title, AppTheme::TextRole::title);
     row->addWidget(title, 1);
 
-    auto* badge = new AppBadge(shortNumber(_invoice), QColor::fromRgba(AppColors::primary), std::nullopt, bar);
+    auto* badge =
+        new AppBadge(shortNumber(_invoice), QColor::fromRgba(AppColors::primary), std::nullopt, bar);
     badge->setObjectName(QStringLiteral("InvoiceDetailBadge"));
     row->addWidget(badge, 0, Qt::AlignVCenter);
     return bar;
@@ -312,9 +317,10 @@ QWidget* InvoiceDetailPage::buildHero(const InvoiceDetailTexts& texts) {
     pill->setObjectName(QStringLiteral("InvoiceDetailStatusPill"));
     pill->setProperty("statusColor", hex(statusColor(_invoice.status)));
     pill->setAlignment(Qt::AlignCenter);
-    pill->setStyleSheet(QStringLiteral("QLabel#InvoiceDetailStatusPill { background: %1; color: white; border-radius: 12px;"
-                                       " padding: 4px 14px; font-weight: 800; }")
-                            .arg(hex(statusColor(_invoice.status))));
+    pill->setStyleSheet(
+        QStringLiteral("QLabel#InvoiceDetailStatusPill { background: %1; color: white; border-radius: 12px;"
+                       " padding: 4px 14px; font-weight: 800; }")
+            .arg(hex(statusColor(_invoice.status))));
     end->addWidget(pill, 0, Qt::AlignTrailing);
     auto* sync = new QLabel(syncLabel(_invoice.syncStatus, texts), hero);
     sync->setObjectName(QStringLiteral("InvoiceDetailSyncLabel"));
@@ -369,7 +375,8 @@ QWidget* InvoiceDetailPage::buildDetailCards(const InvoiceDetailTexts& texts) {
     const QString storeName = blank(_invoice.storeName) ? QStringLiteral("-") : *_invoice.storeName;
     QString registerName = _names.registerName(_invoice, texts.languageCode());
     if (registerName.isEmpty()) registerName = _invoice.registerId;
-    grid->addItem(detailCard(grid, QStringLiteral("InvoiceDetailStoreCard"), AppGlyph::home, texts.storeDetails(),
+    grid->addItem(detailCard(grid, QStringLiteral("InvoiceDetailStoreCard"), AppGlyph::home,
+                             texts.storeDetails(),
                              {{shared.store(), storeName},
                               {shared.registerLabel(), registerName},
                               {texts.storeId(), _invoice.storeId, std::nullopt, true}}));
@@ -381,9 +388,11 @@ QWidget* InvoiceDetailPage::buildDetailCards(const InvoiceDetailTexts& texts) {
                               {texts.shiftId(), _invoice.shiftId, std::nullopt, true},
                               {shared.device(), _invoice.deviceId, std::nullopt, true}}));
 
-    QList<DetailRow> payment{{shared.t(QStringLiteral("paymentMethod")), paymentMethodLabel(_invoice, shared)}};
+    QList<DetailRow> payment{
+        {shared.t(QStringLiteral("paymentMethod")), paymentMethodLabel(_invoice, shared)}};
     if (_invoice.manualPaymentLast4)
-        payment.append({texts.lastFourDigits(), QStringLiteral("**** ") + *_invoice.manualPaymentLast4, std::nullopt, true});
+        payment.append({texts.lastFourDigits(), QStringLiteral("**** ") + *_invoice.manualPaymentLast4,
+                        std::nullopt, true});
     payment.append({shared.total(), money(_invoice.totalFils), AppColors::primary});
     payment.append({texts.paid(), money(_invoice.paidAmountFils), AppColors::success});
     if (_invoice.discountFils > 0)
@@ -396,13 +405,14 @@ QWidget* InvoiceDetailPage::buildDetailCards(const InvoiceDetailTexts& texts) {
     grid->addItem(detailCard(grid, QStringLiteral("InvoiceDetailPaymentCard"), AppGlyph::creditCard,
                              texts.paymentDetails(), payment));
 
-    QList<DetailRow> state{{texts.status(), statusLabel(_invoice.status, texts)},
-                           {texts.syncStatus(), syncLabel(_invoice.syncStatus, texts)},
-                           {texts.createdAt(), localTime(_invoice.createdAt, "yyyy-MM-dd HH:mm:ss"), std::nullopt, true}};
+    QList<DetailRow> state{
+        {texts.status(), statusLabel(_invoice.status, texts)},
+        {texts.syncStatus(), syncLabel(_invoice.syncStatus, texts)},
+        {texts.createdAt(), localTime(_invoice.createdAt, "yyyy-MM-dd HH:mm:ss"), std::nullopt, true}};
     if (_invoice.invoiceNumber)
         state.append({texts.serverInvoiceNumber(), *_invoice.invoiceNumber, std::nullopt, true});
-    grid->addItem(detailCard(grid, QStringLiteral("InvoiceDetailStatusCard"), AppGlyph::clock, texts.statusAndTime(),
-                             state));
+    grid->addItem(detailCard(grid, QStringLiteral("InvoiceDetailStatusCard"), AppGlyph::clock,
+                             texts.statusAndTime(), state));
     return grid;
 }
 
@@ -442,10 +452,12 @@ QWidget* InvoiceDetailPage::buildCustomerAndLines(const InvoiceDetailTexts& text
     grid->setObjectName(QStringLiteral("InvoiceDetailCustomerAndLines"));
     if (hasCustomer) {
         const AppLocalizations shared = WidgetLanguage::texts(this);
-        QList<DetailRow> rows{{texts.name(), _invoice.customerName.value_or(QStringLiteral("-"))},
-                              {texts.phone(), _invoice.customerPhone.value_or(QStringLiteral("-")), std::nullopt, true}};
+        QList<DetailRow> rows{
+            {texts.name(), _invoice.customerName.value_or(QStringLiteral("-"))},
+            {texts.phone(), _invoice.customerPhone.value_or(QStringLiteral("-")), std::nullopt, true}};
         if (_invoice.customerAddress) rows.append({shared.address(), *_invoice.customerAddress});
-        if (_invoice.customerCivilId) rows.append({shared.civilId(), *_invoice.customerCivilId, std::nullopt, true});
+        if (_invoice.customerCivilId)
+            rows.append({shared.civilId(), *_invoice.customerCivilId, std::nullopt, true});
         QFrame* card = detailCard(grid, QStringLiteral("InvoiceDetailCustomerCard"), AppGlyph::people,
                                   texts.customerInformation(), rows);
         card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
@@ -501,8 +513,9 @@ QWidget* InvoiceDetailPage::buildItemsCard(const InvoiceDetailTexts& texts) {
         AppTheme::setWeight(title, AppTheme::Weight::bold);
         names->addWidget(title);
         if (!blank(item.productVariantId)) {
-            const QString variant = arabic ? firstFilled({item.variantNameAr, item.variantNameEn, item.variantName})
-                                           : firstFilled({item.variantNameEn, item.variantNameAr, item.variantName});
+            const QString variant =
+                arabic ? firstFilled({item.variantNameAr, item.variantNameEn, item.variantName})
+                       : firstFilled({item.variantNameEn, item.variantNameAr, item.variantName});
             if (!variant.isEmpty()) {
                 auto* text = new QLabel(variant, row);
                 text->setObjectName(QStringLiteral("InvoiceDetailLineVariant"));
@@ -542,7 +555,8 @@ QWidget* InvoiceDetailPage::buildItemsCard(const InvoiceDetailTexts& texts) {
         }
         line->addLayout(names, 1);
 
-        auto* quantity = new QLabel(leftToRightIsland(QStringLiteral("× ") + QString::number(item.quantity)), row);
+        auto* quantity =
+            new QLabel(leftToRightIsland(QStringLiteral("× ") + QString::number(item.quantity)), row);
         quantity->setObjectName(QStringLiteral("InvoiceDetailLineQuantity"));
         AppTheme::setTone(quantity, AppTheme::Tone::secondary);
         line->addWidget(quantity, 0, Qt::AlignTop);
@@ -562,9 +576,10 @@ QWidget* InvoiceDetailPage::buildItemsCard(const InvoiceDetailTexts& texts) {
     auto* footer = new QFrame(card);
     footer->setObjectName(QStringLiteral("InvoiceDetailItemsFooter"));
     footer->setAttribute(Qt::WA_StyledBackground);
-    footer->setStyleSheet(QStringLiteral("#InvoiceDetailItemsFooter { background: %1; border-bottom-left-radius: 12px;"
-                                         " border-bottom-right-radius: 12px; }")
-                              .arg(hex(AppColors::primaryContainer)));
+    footer->setStyleSheet(
+        QStringLiteral("#InvoiceDetailItemsFooter { background: %1; border-bottom-left-radius: 12px;"
+                       " border-bottom-right-radius: 12px; }")
+            .arg(hex(AppColors::primaryContainer)));
     auto* band = new QHBoxLayout(footer);
     band->setContentsMargins(16, 10, 16, 10);
     band->addStretch(1);

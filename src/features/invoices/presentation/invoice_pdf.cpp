@@ -12,8 +12,8 @@ PosPrinter InvoicePdf::builtInPrinter() {
     Json settings = Json::object();
     settings["paper_width_mm"] = 80;
     settings["language"] = "ar";
-    return PosPrinter(QStringLiteral("default"), QStringLiteral("Default"), QStringLiteral("network"), std::nullopt,
-                      settings, true);
+    return PosPrinter(QStringLiteral("default"), QStringLiteral("Default"), QStringLiteral("network"),
+                      std::nullopt, settings, true);
 }
 
 PosPrinter InvoicePdf::choosePrinter(const std::vector<PosPrinter>& available) {
@@ -26,7 +26,8 @@ QString InvoicePdf::numberOf(const PosInvoice& invoice) {
 }
 
 QString InvoicePdf::fileNameOf(const PosInvoice& invoice) {
-    return PdfPreviewDialog::cleanFileName(QStringLiteral("invoice-") + numberOf(invoice) + QStringLiteral(".pdf"));
+    return PdfPreviewDialog::cleanFileName(QStringLiteral("invoice-") + numberOf(invoice) +
+                                           QStringLiteral(".pdf"));
 }
 
 QCoro::Task<std::optional<QByteArray>> InvoicePdf::build(Services services, PosInvoice invoice) {

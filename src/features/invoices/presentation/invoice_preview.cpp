@@ -50,7 +50,8 @@ public:
         shown->setProperty("plainValue", value);
         shown->setLayoutDirection(directionOf(value));
         shown->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-        for (QLabel* text : {name, shown}) text->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 500;"));
+        for (QLabel* text : {name, shown})
+            text->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 500;"));
         row->addWidget(name, 1);
         row->addWidget(shown, 0);
     }
@@ -90,7 +91,8 @@ QString itemCellHtml(const CartItem& item, const InvoiceTexts& texts) {
             name = toQString(modifier.at("name").get_ref<const std::string&>());
         }
         if (name.isEmpty()) continue;
-        html += QStringLiteral("<br><span style=\"font-size: 11px;\">&nbsp;&nbsp;+ %1</span>").arg(escaped(name));
+        html +=
+            QStringLiteral("<br><span style=\"font-size: 11px;\">&nbsp;&nbsp;+ %1</span>").arg(escaped(name));
     }
     if (item.note && !item.note->trimmed().isEmpty()) {
         html += QStringLiteral("<br><span style=\"font-size: 11px;\">&nbsp;&nbsp;(%1: %2)</span>")
@@ -105,12 +107,14 @@ QWidget* lineTable(const ReceiptCardContent& content, const InvoiceTexts& texts,
     auto* table = new QFrame(parent);
     table->setObjectName(QStringLiteral("ReceiptLineTable"));
     table->setLayoutDirection(Qt::LeftToRight);
-    table->setStyleSheet(QStringLiteral("#ReceiptLineTable { border-left: 1px solid black; border-top: 1px solid black; }"));
+    table->setStyleSheet(
+        QStringLiteral("#ReceiptLineTable { border-left: 1px solid black; border-top: 1px solid black; }"));
     auto* grid = new QGridLayout(table);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
     const int stretches[] = {10, 42, 12, 18, 18};
-    for (int column = 0; column < 5; ++column) grid->setColumnStretch(column, stretches[column]);
+    for (int column = 0; column < 5; ++column)
+        grid->setColumnStretch(column, stretches[column]);
     const bool arabic = texts.isArabic();
     int row = 0;
     auto cell = [&](const QString& text, int column, bool shaded, bool bold, bool rich = false) {
@@ -122,9 +126,12 @@ QWidget* lineTable(const ReceiptCardContent& content, const InvoiceTexts& texts,
         label->setMinimumWidth(1);
         label->setLayoutDirection(directionOf(text));
         Qt::Alignment alignment = Qt::AlignVCenter;
-        if (arabic) alignment |= Qt::AlignRight | Qt::AlignAbsolute;
-        else if (column == 1) alignment |= Qt::AlignLeft | Qt::AlignAbsolute;
-        else alignment |= Qt::AlignHCenter;
+        if (arabic)
+            alignment |= Qt::AlignRight | Qt::AlignAbsolute;
+        else if (column == 1)
+            alignment |= Qt::AlignLeft | Qt::AlignAbsolute;
+        else
+            alignment |= Qt::AlignHCenter;
         label->setAlignment(alignment);
         label->setStyleSheet(
             AppTheme::sheet(
@@ -136,21 +143,25 @@ QWidget* lineTable(const ReceiptCardContent& content, const InvoiceTexts& texts,
         grid->addWidget(label, row, column);
         return label;
     };
-    const QString headers[] = {texts.receiptColumnNumber(), texts.receiptColumnItem(), texts.receiptColumnQuantity(),
-                               texts.receiptColumnPrice(), texts.receiptColumnTotal()};
-    for (int column = 0; column < 5; ++column) cell(headers[column], column, true, true);
+    const QString headers[] = {texts.receiptColumnNumber(), texts.receiptColumnItem(),
+                               texts.receiptColumnQuantity(), texts.receiptColumnPrice(),
+                               texts.receiptColumnTotal()};
+    for (int column = 0; column < 5; ++column)
+        cell(headers[column], column, true, true);
     double quantities = 0;
     for (const CartItem& item : content.items) {
         ++row;
         quantities += static_cast<double>(item.quantity);
         cell(QString::number(row), 0, false, false);
-        cell(itemCellHtml(item, texts), 1, false, false, true)->setObjectName(QStringLiteral("ReceiptItemCell"));
+        cell(itemCellHtml(item, texts), 1, false, false, true)
+            ->setObjectName(QStringLiteral("ReceiptItemCell"));
         cell(QString::number(item.quantity), 2, false, false);
         cell(FilsMoney::formatKwdValue(item.unitPriceFils), 3, false, false);
         // A stored line whose total leaves the range of fils shows a dash, as on the detail page.
         QString lineTotal = QStringLiteral("\u2014");
         try {
-            lineTotal = FilsMoney::formatKwdValue(FilsArithmetic::multiply(item.effectiveUnitPriceFils(), item.quantity));
+            lineTotal = FilsMoney::formatKwdValue(
+                FilsArithmetic::multiply(item.effectiveUnitPriceFils(), item.quantity));
         } catch (const std::exception&) {
         }
         cell(lineTotal, 4, false, false)->setObjectName(QStringLiteral("ReceiptLineTotal"));
@@ -158,7 +169,8 @@ QWidget* lineTable(const ReceiptCardContent& content, const InvoiceTexts& texts,
     ++row;
     cell(QString(), 0, true, true);
     cell(QString(), 1, true, true);
-    cell(ReceiptFormats::quantity(quantities), 2, true, true)->setObjectName(QStringLiteral("ReceiptQuantitySum"));
+    cell(ReceiptFormats::quantity(quantities), 2, true, true)
+        ->setObjectName(QStringLiteral("ReceiptQuantitySum"));
     cell(QString(), 3, true, true);
     cell(content.totalText, 4, true, true);
     return table;
@@ -192,7 +204,8 @@ QString InvoicePreview::customerLine(const ReceiptCardContent& content, const QS
     if (shownText(content.tableNumber)) details << texts.receiptTableWord() + *content.tableNumber;
     const auto customer = shownText(content.customerName);
     QString line = customer ? customer->trimmed() : texts.receiptCashCustomer();
-    if (!details.isEmpty()) line += QStringLiteral(" (") + details.join(QStringLiteral(" - ")) + QLatin1Char(')');
+    if (!details.isEmpty())
+        line += QStringLiteral(" (") + details.join(QStringLiteral(" - ")) + QLatin1Char(')');
     return line;
 }
 
@@ -229,14 +242,16 @@ InvoicePreview::InvoicePreview(const ReceiptCardContent& content, QWidget* statu
         _logo->setObjectName(QStringLiteral("ReceiptLogo"));
         _logo->setAlignment(Qt::AlignCenter);
         _logo->setFixedHeight(88);
-        _logo->setPixmap(AppIcons::glyph(AppGlyph::home, QColor::fromRgba(AppColors::secondaryText)).pixmap(56, 56));
+        _logo->setPixmap(
+            AppIcons::glyph(AppGlyph::home, QColor::fromRgba(AppColors::secondaryText)).pixmap(56, 56));
         _logo->setProperty("logoUrl", logoUrl->trimmed());
         column->addWidget(_logo);
         column->addSpacing(8);
     }
     // 2. Store name.
     if (content.showStoreName) {
-        const QString name = content.storeName.trimmed().isEmpty() ? QStringLiteral("Tarvelo POS") : content.storeName.trimmed();
+        const QString name = content.storeName.trimmed().isEmpty() ? QStringLiteral("Tarvelo POS")
+                                                                   : content.storeName.trimmed();
         QLabel* store = textLabel(
             name, AppTheme::sheet(QStringLiteral("font-size: 24px; font-weight: 900; color: $onSurface;")),
             this, "ReceiptStoreName");
@@ -255,12 +270,13 @@ InvoicePreview::InvoicePreview(const ReceiptCardContent& content, QWidget* statu
         row->setContentsMargins(12, 10, 12, 10);
         row->setSpacing(8);
         const QString kind = content.serviceTypeLabel.value_or(QString()).trimmed().toLower();
-        const AppGlyph glyph = kind == QLatin1String("takeaway") ? AppGlyph::cart
+        const AppGlyph glyph = kind == QLatin1String("takeaway")   ? AppGlyph::cart
                                : kind == QLatin1String("delivery") ? AppGlyph::handheld
                                                                    : AppGlyph::people;
         row->addWidget(glyphLabel(glyph, 22, block));
-        QLabel* customer = textLabel(customerLine(content, language), QStringLiteral("font-size: 14px; font-weight: 600;"),
-                                     block, "ReceiptCustomerLine");
+        QLabel* customer =
+            textLabel(customerLine(content, language), QStringLiteral("font-size: 14px; font-weight: 600;"),
+                      block, "ReceiptCustomerLine");
         customer->setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
         row->addWidget(customer, 1);
         QLabel* order = textLabel(
@@ -314,11 +330,12 @@ InvoicePreview::InvoicePreview(const ReceiptCardContent& content, QWidget* statu
     column->addWidget(lineTable(content, texts, this));
     // 7. Sums.
     column->addSpacing(12);
-    const std::pair<QString, std::optional<QString>> sums[] = {{shared.subtotal(), content.subtotalText},
-                                                               {shared.discount(), content.discountText},
-                                                               {texts.receiptCoupon(), content.couponDiscountText},
-                                                               {shared.tax(), content.taxText},
-                                                               {texts.receiptDeliveryFee(), content.deliveryFeeText}};
+    const std::pair<QString, std::optional<QString>> sums[] = {
+        {shared.subtotal(), content.subtotalText},
+        {shared.discount(), content.discountText},
+        {texts.receiptCoupon(), content.couponDiscountText},
+        {shared.tax(), content.taxText},
+        {texts.receiptDeliveryFee(), content.deliveryFeeText}};
     for (const auto& [label, value] : sums) {
         if (const auto shown = shownText(value)) column->addWidget(new ReceiptMetaRow(label, *shown, this));
     }
@@ -326,7 +343,8 @@ InvoicePreview::InvoicePreview(const ReceiptCardContent& content, QWidget* statu
     {
         auto* box = new QFrame(this);
         box->setObjectName(QStringLiteral("ReceiptNetPayable"));
-        box->setStyleSheet(QStringLiteral("#ReceiptNetPayable { border: 3px solid black; border-radius: 4px; }"));
+        box->setStyleSheet(
+            QStringLiteral("#ReceiptNetPayable { border: 3px solid black; border-radius: 4px; }"));
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(12, 8, 12, 8);
         const QString style = QStringLiteral("font-size: 20px; font-weight: 900; color: black;");
@@ -346,7 +364,8 @@ InvoicePreview::InvoicePreview(const ReceiptCardContent& content, QWidget* statu
         } catch (const std::exception&) {
             words.clear(); // out of range for words: the figure above stands alone
         }
-        QLabel* inWords = textLabel(words, QStringLiteral("font-size: 14px; font-weight: 700;"), this, "ReceiptAmountInWords");
+        QLabel* inWords = textLabel(words, QStringLiteral("font-size: 14px; font-weight: 700;"), this,
+                                    "ReceiptAmountInWords");
         inWords->setAlignment(Qt::AlignCenter);
         inWords->setLayoutDirection(Qt::RightToLeft);
         column->addSpacing(8);
@@ -369,13 +388,15 @@ InvoicePreview::InvoicePreview(const ReceiptCardContent& content, QWidget* statu
         divider->setFrameShape(QFrame::HLine);
         divider->setStyleSheet(QStringLiteral("color: %1;").arg(hex(AppColors::outline)));
         column->addWidget(divider);
-        for (const ReceiptPaymentLine& line : *content.paymentRows) column->addWidget(new PaymentLineRow(line, language, this));
+        for (const ReceiptPaymentLine& line : *content.paymentRows)
+            column->addWidget(new PaymentLineRow(line, language, this));
     }
     // 12. Closing line.
     column->addSpacing(16);
     const auto thanks = shownText(content.thankYouText);
-    QLabel* closing = textLabel(thanks ? thanks->trimmed() : texts.receiptThankYou(),
-                                QStringLiteral("font-size: 17px; font-weight: 600;"), this, "ReceiptThankYou");
+    QLabel* closing =
+        textLabel(thanks ? thanks->trimmed() : texts.receiptThankYou(),
+                  QStringLiteral("font-size: 17px; font-weight: 600;"), this, "ReceiptThankYou");
     closing->setAlignment(Qt::AlignCenter);
     column->addWidget(closing);
     // 13. Status.

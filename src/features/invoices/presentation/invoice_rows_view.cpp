@@ -48,8 +48,8 @@ QString languageOf(const QStyleOptionViewItem& option) {
 }
 
 // A rounded pill: the text in `color` over the same colour at 12 %; returns the width it took.
-int drawPill(QPainter* painter, const QRect& area, const QString& text, const QColor& color, const QFont& font,
-             Qt::LayoutDirection direction) {
+int drawPill(QPainter* painter, const QRect& area, const QString& text, const QColor& color,
+             const QFont& font, Qt::LayoutDirection direction) {
     const QFontMetrics metrics(font);
     const int width = std::min(area.width(), metrics.horizontalAdvance(text) + 20);
     const int height = std::min(area.height(), metrics.height() + 8);
@@ -72,8 +72,10 @@ void drawLeftToRight(QPainter* painter, const QRect& area, const QString& text, 
                      Qt::Alignment horizontal = Qt::AlignLeading) {
     Qt::Alignment alignment = Qt::AlignVCenter;
     const bool start = horizontal == Qt::AlignLeading;
-    if (direction == Qt::RightToLeft) alignment |= start ? Qt::AlignRight : Qt::AlignLeft;
-    else alignment |= start ? Qt::AlignLeft : Qt::AlignRight;
+    if (direction == Qt::RightToLeft)
+        alignment |= start ? Qt::AlignRight : Qt::AlignLeft;
+    else
+        alignment |= start ? Qt::AlignLeft : Qt::AlignRight;
     const QString shown = painter->fontMetrics().elidedText(text, Qt::ElideRight, area.width());
     painter->save();
     painter->setLayoutDirection(Qt::LeftToRight);
@@ -81,8 +83,8 @@ void drawLeftToRight(QPainter* painter, const QRect& area, const QString& text, 
     painter->restore();
 }
 
-void drawNet(QPainter* painter, const QRect& area, const PosInvoice& invoice, const QStyleOptionViewItem& option,
-             Qt::Alignment horizontal) {
+void drawNet(QPainter* painter, const QRect& area, const PosInvoice& invoice,
+             const QStyleOptionViewItem& option, Qt::Alignment horizontal) {
     QFont font = AppTheme::font(AppTheme::TextRole::bodyLarge, AppTheme::Weight::bold, option.font);
     const bool voided = invoice.status == PosInvoiceStatus::voided;
     font.setStrikeOut(voided);
@@ -161,7 +163,8 @@ void InvoiceRowsModel::setNames(InvoiceShownNames names, bool arabic) {
     if (!_rows.empty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
 }
 
-void InvoiceRowsModel::setBusy(QSet<QString> changingPayment, QSet<QString> reprinting, QSet<QString> generatingPdf) {
+void InvoiceRowsModel::setBusy(QSet<QString> changingPayment, QSet<QString> reprinting,
+                               QSet<QString> generatingPdf) {
     _changingPayment = std::move(changingPayment);
     _reprinting = std::move(reprinting);
     _generatingPdf = std::move(generatingPdf);
@@ -235,7 +238,8 @@ QRect InvoiceRowDelegate::actionsArea(const QRect& rowRect, Qt::LayoutDirection 
     return QStyle::visualRect(direction, card, area);
 }
 
-QRect InvoiceRowDelegate::actionRect(const QRect& rowRect, InvoiceAction action, Qt::LayoutDirection direction) const {
+QRect InvoiceRowDelegate::actionRect(const QRect& rowRect, InvoiceAction action,
+                                     Qt::LayoutDirection direction) const {
     const QRect area = actionsArea(rowRect, direction);
     const int position = static_cast<int>(action);
     const QRect logical(area.left() + position * actionSize, area.top(), actionSize, actionSize);
@@ -253,7 +257,8 @@ void InvoiceRowDelegate::paintActions(QPainter* painter, const QStyleOptionViewI
         const QColor color = InvoiceListStyle::actionColor(action);
         const QRect icon(target.center().x() - 10, target.center().y() - 10, 20, 20);
         if (busy) {
-            painter->drawPixmap(icon, AppSpinner::frame(20, color, 0, painter->device()->devicePixelRatioF()));
+            painter->drawPixmap(icon,
+                                AppSpinner::frame(20, color, 0, painter->device()->devicePixelRatioF()));
             continue;
         }
         // Offered: the action's colour on its tint. Not offered: a faint outline and a pale mark, the
@@ -289,8 +294,9 @@ void InvoiceRowDelegate::paintTableRow(QPainter* painter, const QStyleOptionView
     painter->setPen(QColor::fromRgba(AppColors::onSurface));
     drawLeftToRight(painter, columns[1].adjusted(4, 0, -8, 0), dateOf(invoice), option.direction);
     const QRect cashier = columns[2].adjusted(4, 0, -8, 0);
-    painter->drawText(cashier, leadingAlignment(option.direction),
-                      painter->fontMetrics().elidedText(model.cashierAt(row), Qt::ElideRight, cashier.width()));
+    painter->drawText(
+        cashier, leadingAlignment(option.direction),
+        painter->fontMetrics().elidedText(model.cashierAt(row), Qt::ElideRight, cashier.width()));
     const InvoiceListStyle payment = InvoiceListStyle::payment(invoice.paymentMethod, language);
     drawPill(painter, columns[3].adjusted(0, 0, -8, 0), InvoiceListStyle::paymentBadgeText(invoice, language),
              payment.color, small, option.direction);
@@ -313,8 +319,9 @@ void InvoiceRowDelegate::paintCard(QPainter* painter, const QStyleOptionViewItem
     painter->drawPath(shape);
     painter->save();
     painter->setClipPath(shape);
-    painter->fillRect(QStyle::visualRect(option.direction, card, QRect(card.left(), card.top(), 5, card.height())),
-                      status.color);
+    painter->fillRect(
+        QStyle::visualRect(option.direction, card, QRect(card.left(), card.top(), 5, card.height())),
+        status.color);
     painter->restore();
     const QRect inner = card.adjusted(16, 10, -14, -10);
     // First line: number badge and status pill at the start, the net amount at the end.
@@ -334,15 +341,20 @@ void InvoiceRowDelegate::paintCard(QPainter* painter, const QStyleOptionViewItem
     const QColor grey = QColor::fromRgba(AppColors::secondaryText);
     painter->setFont(AppTheme::font(AppTheme::TextRole::bodySmall, AppTheme::Weight::regular, option.font));
     painter->setPen(grey);
-    QRect personIcon = QStyle::visualRect(option.direction, second, QRect(second.left(), second.center().y() - 8, 16, 16));
+    QRect personIcon =
+        QStyle::visualRect(option.direction, second, QRect(second.left(), second.center().y() - 8, 16, 16));
     painter->drawPixmap(personIcon, AppIcons::glyph(AppGlyph::people, grey).pixmap(16, 16));
-    QRect cashier = QStyle::visualRect(option.direction, second, QRect(second.left() + 22, second.top(), half - 30, second.height()));
-    painter->drawText(cashier, leadingAlignment(option.direction),
-                      painter->fontMetrics().elidedText(model.cashierAt(row), Qt::ElideRight, cashier.width()));
-    QRect clockIcon = QStyle::visualRect(option.direction, second, QRect(second.left() + half, second.center().y() - 8, 16, 16));
+    QRect cashier = QStyle::visualRect(option.direction, second,
+                                       QRect(second.left() + 22, second.top(), half - 30, second.height()));
+    painter->drawText(
+        cashier, leadingAlignment(option.direction),
+        painter->fontMetrics().elidedText(model.cashierAt(row), Qt::ElideRight, cashier.width()));
+    QRect clockIcon = QStyle::visualRect(option.direction, second,
+                                         QRect(second.left() + half, second.center().y() - 8, 16, 16));
     painter->drawPixmap(clockIcon, AppIcons::glyph(AppGlyph::clock, grey).pixmap(16, 16));
-    QRect date = QStyle::visualRect(option.direction, second,
-                                    QRect(second.left() + half + 22, second.top(), second.width() - half - 22, second.height()));
+    QRect date = QStyle::visualRect(
+        option.direction, second,
+        QRect(second.left() + half + 22, second.top(), second.width() - half - 22, second.height()));
     drawLeftToRight(painter, date, dateOf(invoice), option.direction);
     // Third line: the payment badge.
     const QRect third(inner.left(), second.bottom() + 6, inner.width(), 28);
@@ -357,13 +369,16 @@ void InvoiceRowDelegate::paintCard(QPainter* painter, const QStyleOptionViewItem
     paintActions(painter, option, model, row);
 }
 
-void InvoiceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void InvoiceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const {
     const auto* model = qobject_cast<const InvoiceRowsModel*>(index.model());
     if (!model) return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    if (_wide) paintTableRow(painter, option, *model, index.row());
-    else paintCard(painter, option, *model, index.row());
+    if (_wide)
+        paintTableRow(painter, option, *model, index.row());
+    else
+        paintCard(painter, option, *model, index.row());
     painter->restore();
 }
 
@@ -371,9 +386,10 @@ QSize InvoiceRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
     return {_rowWidth > 0 ? _rowWidth : option.rect.width(), _wide ? tableRowHeight : cardHeight + cardGap};
 }
 
-bool InvoiceRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                     const QModelIndex& index) {
-    if (event->type() != QEvent::MouseButtonRelease) return QStyledItemDelegate::editorEvent(event, model, option, index);
+bool InvoiceRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                     const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event->type() != QEvent::MouseButtonRelease)
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
     const auto* rows = qobject_cast<const InvoiceRowsModel*>(model);
     const auto* mouse = static_cast<QMouseEvent*>(event);
     if (!rows || mouse->button() != Qt::LeftButton) return false;
@@ -388,12 +404,13 @@ bool InvoiceRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, c
     return true;
 }
 
-bool InvoiceRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                                   const QModelIndex& index) {
+bool InvoiceRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                   const QStyleOptionViewItem& option, const QModelIndex& index) {
     if (event->type() == QEvent::ToolTip) {
         for (InvoiceAction action : kInvoiceActions) {
             if (actionRect(option.rect, action, option.direction).contains(event->pos())) {
-                QToolTip::showText(event->globalPos(), InvoiceListStyle::actionTooltip(action, WidgetLanguage::of(view)), view);
+                QToolTip::showText(event->globalPos(),
+                                   InvoiceListStyle::actionTooltip(action, WidgetLanguage::of(view)), view);
                 return true;
             }
         }

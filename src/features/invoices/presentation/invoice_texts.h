@@ -70,7 +70,9 @@ public:
     QString invoicesPrevious() const { return screen("invoicesPrevious"); }
     QString invoicesNext() const { return screen("invoicesNext"); }
     QString invoicesNoStuckJobs() const { return screen("invoicesNoStuckJobs"); }
-    QString invoicesStuckReturned(const QString& count) const { return screen("invoicesStuckReturned", "{count}", count); }
+    QString invoicesStuckReturned(const QString& count) const {
+        return screen("invoicesStuckReturned", "{count}", count);
+    }
     QString invoicesStuckFailed() const { return screen("invoicesStuckFailed"); }
     // Invoice actions.
     QString invoiceActionPdf() const { return screen("invoiceActionPdf"); }
@@ -83,7 +85,9 @@ public:
     QString invoicePaymentChanged() const { return screen("invoicePaymentChanged"); }
     QString invoicePaymentChangeFailed() const { return screen("invoicePaymentChangeFailed"); }
     QString invoiceRefundTitle() const { return screen("invoiceRefundTitle"); }
-    QString invoiceRefundQuestion(const QString& amount) const { return screen("invoiceRefundQuestion", "{amount}", amount); }
+    QString invoiceRefundQuestion(const QString& amount) const {
+        return screen("invoiceRefundQuestion", "{amount}", amount);
+    }
     QString invoiceRefundRestock() const { return screen("invoiceRefundRestock"); }
     QString invoiceRefundReason() const { return screen("invoiceRefundReason"); }
     QString invoiceRefundReasonHint() const { return screen("invoiceRefundReasonHint"); }
@@ -103,7 +107,6 @@ public:
     QString invoiceReprintQueued() const { return screen("invoiceReprintQueued"); }
     QString invoiceReprintFailed() const { return screen("invoiceReprintFailed"); }
     QString invoiceUnknownError() const { return screen("invoiceUnknownError"); }
-
 };
 
 } // namespace tpos

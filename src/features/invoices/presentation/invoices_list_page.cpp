@@ -59,7 +59,7 @@ public:
     }
     QStringList titles() const {
         const InvoiceTexts texts = InvoiceTexts(this);
-        return {texts.invoicesColumnNumber(), texts.invoicesColumnDate(),    texts.invoicesColumnCashier(),
+        return {texts.invoicesColumnNumber(),  texts.invoicesColumnDate(),   texts.invoicesColumnCashier(),
                 texts.invoicesColumnPayment(), texts.invoicesColumnStatus(), texts.invoicesColumnNet(),
                 texts.invoicesColumnActions()};
     }
@@ -121,8 +121,9 @@ public:
         search->setMinimumHeight(44);
         search->addAction(AppIcons::glyph(AppGlyph::search, QColor::fromRgba(AppColors::secondaryText)),
                           QLineEdit::LeadingPosition);
-        clear = search->addAction(AppIcons::glyph(AppGlyph::close, QColor::fromRgba(AppColors::secondaryText)),
-                                  QLineEdit::TrailingPosition);
+        clear =
+            search->addAction(AppIcons::glyph(AppGlyph::close, QColor::fromRgba(AppColors::secondaryText)),
+                              QLineEdit::TrailingPosition);
         clear->setToolTip(texts.invoicesClearSearch());
         clear->setObjectName(QStringLiteral("InvoiceClearSearch"));
         clear->setVisible(false);
@@ -165,8 +166,9 @@ public:
         AppTheme::setSurface(chipScroll, AppTheme::Surface::transparent);
         chipScroll->setWidget(chipRow);
         QScroller::grabGesture(chipScroll->viewport(), QScroller::LeftMouseButtonGesture);
-        printStuck = new AppButton(texts.invoicesPrintStuck(), std::move(onPrintStuck), AppButtonVariant::outline,
-                                   AppButtonSize::small, AppGlyph::printer, false, this);
+        printStuck =
+            new AppButton(texts.invoicesPrintStuck(), std::move(onPrintStuck), AppButtonVariant::outline,
+                          AppButtonSize::small, AppGlyph::printer, false, this);
         printStuck->setObjectName(QStringLiteral("InvoicePrintStuck"));
         grid = new QGridLayout(this);
         grid->setContentsMargins(0, 0, 0, 0);
@@ -177,7 +179,8 @@ public:
 
     void setSelected(InvoiceStatusFilter filter) {
         for (QPushButton* chip : chipButtons)
-            chip->setChecked(chip->objectName() == QStringLiteral("InvoiceChip_") + invoiceStatusFilterKey(filter));
+            chip->setChecked(chip->objectName() ==
+                             QStringLiteral("InvoiceChip_") + invoiceStatusFilterKey(filter));
     }
     bool isOneRow() const { return _oneRow; }
 
@@ -225,7 +228,8 @@ private:
 };
 
 InvoicesListPage::InvoicesListPage(Services services, QString source, QString search, QWidget* parent)
-    : QWidget(parent), _s(std::move(services)), _source(std::move(source)), _searchParameter(std::move(search)) {
+    : QWidget(parent), _s(std::move(services)), _source(std::move(source)),
+      _searchParameter(std::move(search)) {
     setObjectName(QStringLiteral("InvoicesListPage"));
     const AppLocalizations shared(WidgetLanguage::of(parent));
     const InvoiceTexts texts = InvoiceTexts(parent);
@@ -356,13 +360,13 @@ QWidget* InvoicesListPage::buildContent() {
     auto* pages = new QHBoxLayout(_pagination);
     pages->setContentsMargins(0, 8, 0, 0);
     const bool rtl = texts.isArabic();
-    auto* previous = new AppButton(texts.invoicesPrevious(), [this] { goToPage(currentPage().current - 1); },
-                                   AppButtonVariant::soft, AppButtonSize::small,
-                                   rtl ? AppGlyph::chevronRight : AppGlyph::chevronLeft, false, _pagination);
+    auto* previous = new AppButton(
+        texts.invoicesPrevious(), [this] { goToPage(currentPage().current - 1); }, AppButtonVariant::soft,
+        AppButtonSize::small, rtl ? AppGlyph::chevronRight : AppGlyph::chevronLeft, false, _pagination);
     previous->setObjectName(QStringLiteral("InvoicePrevious"));
-    auto* next = new AppButton(texts.invoicesNext(), [this] { goToPage(currentPage().current + 1); },
-                               AppButtonVariant::soft, AppButtonSize::small,
-                               rtl ? AppGlyph::chevronLeft : AppGlyph::chevronRight, false, _pagination);
+    auto* next = new AppButton(
+        texts.invoicesNext(), [this] { goToPage(currentPage().current + 1); }, AppButtonVariant::soft,
+        AppButtonSize::small, rtl ? AppGlyph::chevronLeft : AppGlyph::chevronRight, false, _pagination);
     next->setObjectName(QStringLiteral("InvoiceNext"));
     _pageLabel = new QLabel(_pagination);
     _pageLabel->setObjectName(QStringLiteral("InvoicePageLabel"));
@@ -376,8 +380,9 @@ QWidget* InvoicesListPage::buildContent() {
     listColumn->addWidget(_pagination);
     _listArea->addWidget(listPane);
 
-    auto* empty = new AppEmptyState(texts.invoicesEmptyTitle(), texts.invoicesEmptyText(),
-                                    AppIcons::glyph(AppGlyph::inbox, QColor::fromRgba(AppColors::disabledText)), _listArea);
+    auto* empty = new AppEmptyState(
+        texts.invoicesEmptyTitle(), texts.invoicesEmptyText(),
+        AppIcons::glyph(AppGlyph::inbox, QColor::fromRgba(AppColors::disabledText)), _listArea);
     empty->setObjectName(QStringLiteral("InvoicesEmpty"));
     _listArea->addWidget(empty);
     column->addWidget(_listArea, 1);
@@ -407,9 +412,10 @@ void InvoicesListPage::showState() {
         if (_loading) {
             _statusView = new AppLoading({}, _states);
         } else {
-            _statusView = new AppError(*_error, [this] {
-                runDetached(QStringLiteral("invoices.load"), [this] { return loadInvoices(); });
-            }, _states);
+            _statusView = new AppError(
+                *_error,
+                [this] { runDetached(QStringLiteral("invoices.load"), [this] { return loadInvoices(); }); },
+                _states);
         }
         _states->addWidget(_statusView);
         _states->setCurrentWidget(_statusView);
@@ -423,7 +429,8 @@ void InvoicesListPage::updateStatistics() {
     const QString values[] = {leftToRightIsland(FilsMoney::formatKwd(figures.totalSalesFils)),
                               QString::number(figures.paid), QString::number(figures.refunded),
                               QString::number(figures.voided), QString::number(figures.all)};
-    for (int i = 0; i < _statValues.size(); ++i) _statValues[i]->setText(values[i]);
+    for (int i = 0; i < _statValues.size(); ++i)
+        _statValues[i]->setText(values[i]);
 }
 
 void InvoicesListPage::showRows() {
@@ -509,8 +516,9 @@ QCoro::Task<> InvoicesListPage::loadInvoices() {
 void InvoicesListPage::applyFilters() {
     const InvoiceShownNames names = shownNames();
     const bool arabic = InvoiceTexts(this).isArabic();
-    _shown = InvoiceListQuery::filter(_all, _filter, _filterBar ? _filterBar->search->text() : QString(),
-                                      [&names, arabic](const PosInvoice& invoice) { return names.cashier(invoice, arabic); });
+    _shown = InvoiceListQuery::filter(
+        _all, _filter, _filterBar ? _filterBar->search->text() : QString(),
+        [&names, arabic](const PosInvoice& invoice) { return names.cashier(invoice, arabic); });
     _requestedPage = 1;
     showRows();
 }
@@ -545,8 +553,11 @@ QCoro::Task<> InvoicesListPage::printStuckInvoices() {
         const int returned = co_await std::move(requeue);
         printers->printPendingJobsInBackground();
         if (guard) {
-            if (returned < 1) showMessageBar(this, texts.invoicesNoStuckJobs(), MessageBarTone::neutral);
-            else showMessageBar(this, texts.invoicesStuckReturned(QString::number(returned)), MessageBarTone::success);
+            if (returned < 1)
+                showMessageBar(this, texts.invoicesNoStuckJobs(), MessageBarTone::neutral);
+            else
+                showMessageBar(this, texts.invoicesStuckReturned(QString::number(returned)),
+                               MessageBarTone::success);
         }
     } catch (const std::exception& failure) {
         if (guard)
@@ -575,10 +586,12 @@ void InvoicesListPage::runAction(int row, InvoiceAction action) {
         runDetached(QStringLiteral("invoices.pdf"), [this, invoice] { return openPdf(invoice); });
         break;
     case InvoiceAction::paymentMethod:
-        runDetached(QStringLiteral("invoices.payment_method"), [this, invoice] { return editPaymentMethod(invoice); });
+        runDetached(QStringLiteral("invoices.payment_method"),
+                    [this, invoice] { return editPaymentMethod(invoice); });
         break;
     case InvoiceAction::refund:
-        runDetached(QStringLiteral("invoices.refund"), [this, invoice] { return performFullRefund(invoice); });
+        runDetached(QStringLiteral("invoices.refund"),
+                    [this, invoice] { return performFullRefund(invoice); });
         break;
     case InvoiceAction::voidSale:
         runDetached(QStringLiteral("invoices.void"), [this, invoice] { return performVoid(invoice); });
@@ -602,8 +615,9 @@ QCoro::Task<> InvoicesListPage::openPdf(PosInvoice invoice) {
         auto making = InvoicePdf::build({_s.context, _s.printers}, invoice);
         const std::optional<QByteArray> pdf = co_await std::move(making);
         if (guard && pdf) {
-            auto showing = showPdfPreview(this, *pdf, texts.invoicePdfPreviewTitle() + InvoicePdf::numberOf(invoice),
-                                          InvoicePdf::fileNameOf(invoice));
+            auto showing =
+                showPdfPreview(this, *pdf, texts.invoicePdfPreviewTitle() + InvoicePdf::numberOf(invoice),
+                               InvoicePdf::fileNameOf(invoice));
             co_await std::move(showing);
         }
     } catch (const std::exception& error) {
@@ -624,7 +638,8 @@ QCoro::Task<> InvoicesListPage::editPaymentMethod(PosInvoice invoice) {
     auto* dialog = new AppDialog(texts.invoiceActionPaymentMethod(), this);
     dialog->setObjectName(QStringLiteral("PaymentMethodDialog"));
     auto chosen = std::make_shared<QString>();
-    const AppGlyph glyphs[] = {AppGlyph::payments, AppGlyph::creditCard, AppGlyph::creditCard, AppGlyph::ticket};
+    const AppGlyph glyphs[] = {AppGlyph::payments, AppGlyph::creditCard, AppGlyph::creditCard,
+                               AppGlyph::ticket};
     int position = 0;
     for (const QString& code : invoicePaymentMethodChoices()) {
         auto* option = new QPushButton(InvoiceListStyle::payment(code, language).label, dialog);
@@ -646,7 +661,8 @@ QCoro::Task<> InvoicesListPage::editPaymentMethod(PosInvoice invoice) {
         dialog->contentLayout()->addWidget(option);
     }
     const int answer = co_await awaitDialog(dialog);
-    if (answer != AppDialog::Accepted || chosen->isEmpty() || *chosen == invoice.paymentMethod || !guard) co_return;
+    if (answer != AppDialog::Accepted || chosen->isEmpty() || *chosen == invoice.paymentMethod || !guard)
+        co_return;
     const QString code = *chosen;
     _changingPayment.insert(id);
     refreshBusyMarks();
@@ -656,7 +672,8 @@ QCoro::Task<> InvoicesListPage::editPaymentMethod(PosInvoice invoice) {
         const PosInvoice changed = co_await std::move(change);
         if (guard) {
             replaceInvoice(changed);
-            showMessageBar(this, texts.invoicePaymentChanged() + InvoiceListStyle::payment(code, language).label,
+            showMessageBar(this,
+                           texts.invoicePaymentChanged() + InvoiceListStyle::payment(code, language).label,
                            MessageBarTone::success);
         }
     } catch (const std::exception& error) {
@@ -687,7 +704,8 @@ QCoro::Task<> InvoicesListPage::performFullRefund(PosInvoice invoice) {
         restock->setMinimumHeight(44);
         dialog->contentLayout()->addWidget(restock);
     }
-    auto* reasonField = new AppTextField(texts.invoiceRefundReason(), texts.invoiceRefundReasonHint(), dialog);
+    auto* reasonField =
+        new AppTextField(texts.invoiceRefundReason(), texts.invoiceRefundReasonHint(), dialog);
     reasonField->field()->setObjectName(QStringLiteral("RefundReason"));
     dialog->contentLayout()->addWidget(reasonField);
     QPointer<QLineEdit> reasonEdit = reasonField->field();
@@ -713,12 +731,15 @@ QCoro::Task<> InvoicesListPage::performFullRefund(PosInvoice invoice) {
         const PosInvoice refunded = co_await std::move(refund);
         if (!guard) co_return;
         replaceInvoice(refunded);
-        const QString message = !PosModeRules::tracksInventory(refunded.posMode) ? texts.invoiceRefundWithoutStock()
-                                : returnStock                                     ? texts.invoiceRefundRestocked()
-                                                                                  : texts.invoiceRefundNotRestocked();
+        const QString message = !PosModeRules::tracksInventory(refunded.posMode)
+                                    ? texts.invoiceRefundWithoutStock()
+                                : returnStock ? texts.invoiceRefundRestocked()
+                                              : texts.invoiceRefundNotRestocked();
         showMessageBar(this, message, MessageBarTone::success);
     } catch (const std::exception& error) {
-        if (guard) showMessageBar(this, texts.invoiceRefundFailed() + failureText(error, language), MessageBarTone::failure);
+        if (guard)
+            showMessageBar(this, texts.invoiceRefundFailed() + failureText(error, language),
+                           MessageBarTone::failure);
     }
 }
 
@@ -728,8 +749,9 @@ QCoro::Task<> InvoicesListPage::performVoid(PosInvoice invoice) {
     const QString language = texts.languageCode();
     auto* dialog = new AppDialog(texts.invoiceVoidTitle(), this);
     dialog->setObjectName(QStringLiteral("VoidDialog"));
-    dialog->addText(PosModeRules::tracksInventory(invoice.posMode) ? texts.invoiceVoidReversesStock()
-                                                                   : texts.invoiceVoidKeepsStock())
+    dialog
+        ->addText(PosModeRules::tracksInventory(invoice.posMode) ? texts.invoiceVoidReversesStock()
+                                                                 : texts.invoiceVoidKeepsStock())
         ->setObjectName(QStringLiteral("VoidMessage"));
     auto* reasonField = new AppTextField(texts.invoiceVoidReason(), {}, dialog);
     reasonField->field()->setObjectName(QStringLiteral("VoidReason"));
@@ -755,7 +777,9 @@ QCoro::Task<> InvoicesListPage::performVoid(PosInvoice invoice) {
         replaceInvoice(voided);
         showMessageBar(this, texts.invoiceVoided(), MessageBarTone::success);
     } catch (const std::exception& error) {
-        if (guard) showMessageBar(this, texts.invoiceVoidFailed() + failureText(error, language), MessageBarTone::failure);
+        if (guard)
+            showMessageBar(this, texts.invoiceVoidFailed() + failureText(error, language),
+                           MessageBarTone::failure);
     }
 }
 
@@ -770,7 +794,8 @@ QCoro::Task<> InvoicesListPage::reprintInvoice(PosInvoice invoice) {
     const Json printers = context ? context->printers : Json::array();
     std::shared_ptr<PrinterService> service = _s.printers;
     try {
-        auto queueing = service->enqueueReprint(printers, PrintableInvoice(invoice.toJson(), invoice.displayOrderNumber()));
+        auto queueing = service->enqueueReprint(
+            printers, PrintableInvoice(invoice.toJson(), invoice.displayOrderNumber()));
         co_await std::move(queueing);
         service->printPendingJobsInBackground();
         if (guard) showMessageBar(this, texts.invoiceReprintQueued(), MessageBarTone::success);
@@ -790,7 +815,8 @@ void InvoicesListPage::openDetails(const PosInvoice& invoice) {
 
 InvoiceShownNames InvoicesListPage::shownNames() const {
     const std::optional<PosBootstrap> context = _s.context ? _s.context->current() : std::nullopt;
-    return InvoiceShownNames(_staff, context ? std::optional<PosRegister>(context->posRegister) : std::nullopt);
+    return InvoiceShownNames(_staff,
+                             context ? std::optional<PosRegister>(context->posRegister) : std::nullopt);
 }
 
 } // namespace tpos

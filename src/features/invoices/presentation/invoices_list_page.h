@@ -48,7 +48,8 @@ public:
         std::function<QCoro::Task<std::vector<Employee>>()> staff;
         // Pushes the invoice's detail page over the list (no path of its own), with the names the
         // list shows.
-        std::function<void(QWidget* list, const PosInvoice& invoice, const InvoiceShownNames& names)> openDetails;
+        std::function<void(QWidget* list, const PosInvoice& invoice, const InvoiceShownNames& names)>
+            openDetails;
     };
 
     // `source` "sidebar" keeps the side navigation and shows no back button; `search`, when not

@@ -166,8 +166,9 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     add->setIconSize(QSize(22, 22));
     add->setFixedSize(44, 44);
     // The size stands in the style sheet too: the theme's button padding would change it.
-    add->setStyleSheet(QStringLiteral("QPushButton { padding: 0; min-width: 44px; max-width: 44px; min-height: 44px;"
-                                      " max-height: 44px; }"));
+    add->setStyleSheet(
+        QStringLiteral("QPushButton { padding: 0; min-width: 44px; max-width: 44px; min-height: 44px;"
+                       " max-height: 44px; }"));
     _addMethod = add;
     header->addWidget(add);
     column->addLayout(header);

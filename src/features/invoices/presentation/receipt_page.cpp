@@ -36,10 +36,12 @@ namespace {
 SyncStatusBadge* syncBadge(SyncStatus status, const QString& languageCode) {
     const AppLocalizations shared(languageCode);
     switch (status) {
-    case SyncStatus::synced: return new SyncStatusBadge(shared.t(QStringLiteral("invoiceSynced")), SyncStatusTone::synced);
+    case SyncStatus::synced:
+        return new SyncStatusBadge(shared.t(QStringLiteral("invoiceSynced")), SyncStatusTone::synced);
     case SyncStatus::syncing:
         return new SyncStatusBadge(InvoiceTexts(languageCode).invoiceSyncing(), SyncStatusTone::syncing);
-    case SyncStatus::failed: return new SyncStatusBadge(shared.t(QStringLiteral("syncFailed")), SyncStatusTone::failed);
+    case SyncStatus::failed:
+        return new SyncStatusBadge(shared.t(QStringLiteral("syncFailed")), SyncStatusTone::failed);
     case SyncStatus::conflict:
         return new SyncStatusBadge(shared.t(QStringLiteral("syncConflict")), SyncStatusTone::failed);
     case SyncStatus::pending:
@@ -66,9 +68,8 @@ ReceiptPage::ReceiptPage(Services services, QWidget* parent) : QWidget(parent), 
     button->setMinimumSize(44, 44);
     button->setToolTip(texts.receiptPdfPreview());
     button->setStyleSheet(AppIcons::flatButtonStyle());
-    connect(button, &QToolButton::clicked, this, [this] {
-        runDetached(QStringLiteral("receipt.pdf"), [this] { return openPdf(); });
-    });
+    connect(button, &QToolButton::clicked, this,
+            [this] { runDetached(QStringLiteral("receipt.pdf"), [this] { return openPdf(); }); });
     _pdfButton = button;
     _pdfSpinner = new AppSpinner(20, QColor::fromRgba(AppColors::primary), _pdfAction);
     _pdfSpinner->setObjectName(QStringLiteral("ReceiptPdfBusy"));

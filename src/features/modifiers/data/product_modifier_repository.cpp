@@ -31,7 +31,8 @@ QCoro::Task<std::optional<Json>> ProductModifierRepository::storedGroups(QString
     co_return groups != entry->end() ? *groups : Json::array();
 }
 
-QCoro::Task<std::vector<ProductModifierGroup>> ProductModifierRepository::groupsForProduct(QString productId) {
+QCoro::Task<std::vector<ProductModifierGroup>>
+ProductModifierRepository::groupsForProduct(QString productId) {
     if (auto groups = co_await storedGroups(productId)) co_return ProductModifierGroup::groupsFrom(*groups);
     bool fetched = false;
     try {
@@ -60,7 +61,8 @@ QCoro::Task<> ProductModifierRepository::cacheBootstrap(std::shared_ptr<const Js
         }
         if (!product.is_object()) continue;
         const auto idIt = product.find("id");
-        const QString id = idIt == product.end() ? QString() : RegisterJson::rawText(*idIt).value_or(QString());
+        const QString id =
+            idIt == product.end() ? QString() : RegisterJson::rawText(*idIt).value_or(QString());
         if (id.isEmpty()) continue;
         Json kept = Json::array();
         for (const char* key : {"modifier_groups", "modifierGroups", "option_groups", "optionGroups"}) {

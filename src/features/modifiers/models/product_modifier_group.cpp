@@ -17,9 +17,12 @@ std::optional<QString> nameText(const Json* value) {
     return trimmed;
 }
 
-const Json* field(const Json& json, JsonRead::Keys keys) { return RegisterJson::pick(json, keys); }
+const Json* field(const Json& json, JsonRead::Keys keys) {
+    return RegisterJson::pick(json, keys);
+}
 
-QString first(const std::optional<QString>& a, const std::optional<QString>& b, const std::optional<QString>& c) {
+QString first(const std::optional<QString>& a, const std::optional<QString>& b,
+              const std::optional<QString>& c) {
     for (const auto* value : {&a, &b, &c}) {
         if (*value && !(*value)->trimmed().isEmpty()) return (*value)->trimmed();
     }
@@ -85,7 +88,8 @@ ProductModifierGroup ProductModifierGroup::fromJson(const Json& json) {
         type = RegisterJson::rawText(*typeIt).value_or(QString()).trimmed().toLower();
     } else {
         const auto options = json.find("options");
-        type = options != json.end() && options->is_array() ? QStringLiteral("option") : QStringLiteral("modifier");
+        type = options != json.end() && options->is_array() ? QStringLiteral("option")
+                                                            : QStringLiteral("modifier");
     }
     group.key = type + QLatin1Char(':') + sourceId;
     const Names names = namesOf(json);
@@ -104,9 +108,11 @@ ProductModifierGroup ProductModifierGroup::fromJson(const Json& json) {
     std::stable_sort(group.options.begin(), group.options.end(),
                      [](const auto& a, const auto& b) { return a.sortOrder < b.sortOrder; });
 
-    const auto minimum = RegisterJson::wholeNumber(field(json, {"min_select", "min_selections", "minSelections"}));
+    const auto minimum =
+        RegisterJson::wholeNumber(field(json, {"min_select", "min_selections", "minSelections"}));
     group.minSelections = std::max<std::int64_t>(0, minimum.value_or(0));
-    const auto maximum = RegisterJson::wholeNumber(field(json, {"max_select", "max_selections", "maxSelections"}));
+    const auto maximum =
+        RegisterJson::wholeNumber(field(json, {"max_select", "max_selections", "maxSelections"}));
     const std::int64_t kept = static_cast<std::int64_t>(group.options.size());
     group.maxSelections = maximum ? std::max<std::int64_t>(1, *maximum) : std::max<std::int64_t>(1, kept);
     group.isRequired = RegisterJson::lenientBool(json, {"is_required", "required"}, minimum.value_or(0) > 0);
@@ -124,8 +130,8 @@ bool ProductModifierGroup::isActive(const Json& group) {
     if (value->is_boolean()) return value->get<bool>();
     if (value->is_number()) return value->get<double>() != 0.0;
     const QString text = RegisterJson::rawText(*value).value_or(QString()).trimmed().toLower();
-    return !(text == QLatin1String("false") || text == QLatin1String("0") || text == QLatin1String("inactive") ||
-             text == QLatin1String("disabled"));
+    return !(text == QLatin1String("false") || text == QLatin1String("0") ||
+             text == QLatin1String("inactive") || text == QLatin1String("disabled"));
 }
 
 std::vector<ProductModifierGroup> ProductModifierGroup::groupsFrom(const Json& groups) {
@@ -138,7 +144,8 @@ std::vector<ProductModifierGroup> ProductModifierGroup::groupsFrom(const Json& g
         auto group = fromJson(element);
         if (!group.key.isEmpty() && !group.options.empty()) result.push_back(std::move(group));
     }
-    std::stable_sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.sortOrder < b.sortOrder; });
+    std::stable_sort(result.begin(), result.end(),
+                     [](const auto& a, const auto& b) { return a.sortOrder < b.sortOrder; });
     return result;
 }
 

@@ -69,8 +69,8 @@ QCoro::Task<std::vector<OnlineOrder>> OnlineOrdersController::loadOrders() {
         throw AppException(ApiClient::errorMessageFrom(response), AppExceptionType::server, response.status);
     }
     std::vector<OnlineOrder> orders;
-    const Json body = response.body.is_string() ? BoundedJson::parse(response.body.get<std::string>())
-                                                : response.body;
+    const Json body =
+        response.body.is_string() ? BoundedJson::parse(response.body.get<std::string>()) : response.body;
     if (!body.is_object()) co_return orders;
     const auto data = body.find("data");
     if (data == body.end() || !data->is_array()) co_return orders;
@@ -95,7 +95,8 @@ QCoro::Task<> OnlineOrdersController::build() {
         assignment = (co_await _api->getEnvelope(kAssignmentPath)).data;
     } catch (const std::exception& error) {
         if (!self || generation != _generation) co_return;
-        AppLogger::event(QStringLiteral("online_orders.assignment_failed"), {{"error", errorDisplayText(error)}});
+        AppLogger::event(QStringLiteral("online_orders.assignment_failed"),
+                         {{"error", errorDisplayText(error)}});
         publish(OnlineOrdersState::disabled());
         _timer.start();
         co_return;
@@ -176,9 +177,12 @@ QCoro::Task<> OnlineOrdersController::refresh() {
     OnlineOrdersState::Changes changes;
     if (current()->selected) {
         const std::int64_t id = current()->selected->id;
-        const auto it = std::find_if(orders.begin(), orders.end(), [id](const OnlineOrder& o) { return o.id == id; });
-        if (it == orders.end()) changes.clearSelected = true;
-        else changes.selected = *it;
+        const auto it =
+            std::find_if(orders.begin(), orders.end(), [id](const OnlineOrder& o) { return o.id == id; });
+        if (it == orders.end())
+            changes.clearSelected = true;
+        else
+            changes.selected = *it;
     }
     changes.orders = std::move(orders);
     publish(current()->copyWith(std::move(changes)));
@@ -187,15 +191,20 @@ QCoro::Task<> OnlineOrdersController::refresh() {
 void OnlineOrdersController::select(std::int64_t id) {
     if (!current()) return;
     const auto& orders = current()->orders;
-    const auto it = std::find_if(orders.begin(), orders.end(), [id](const OnlineOrder& o) { return o.id == id; });
+    const auto it =
+        std::find_if(orders.begin(), orders.end(), [id](const OnlineOrder& o) { return o.id == id; });
     if (it == orders.end()) return;
     OnlineOrdersState::Changes changes;
     changes.selected = *it;
     publish(current()->copyWith(std::move(changes)));
 }
 
-QCoro::Task<bool> OnlineOrdersController::acceptSelected() { return decideSelected(true); }
-QCoro::Task<bool> OnlineOrdersController::rejectSelected() { return decideSelected(false); }
+QCoro::Task<bool> OnlineOrdersController::acceptSelected() {
+    return decideSelected(true);
+}
+QCoro::Task<bool> OnlineOrdersController::rejectSelected() {
+    return decideSelected(false);
+}
 
 QCoro::Task<bool> OnlineOrdersController::decideSelected(bool accept) {
     if (!current() || !current()->selected || current()->processing) co_return false;

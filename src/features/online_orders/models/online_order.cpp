@@ -60,7 +60,8 @@ OnlineOrder OnlineOrder::fromJson(const Json& json) {
     OnlineOrder order;
     const auto id = orderRawText(json, "id");
     order.id = decimalOrZero(id);
-    order.orderNumber = orderRawText(json, "order_number").value_or(QStringLiteral("#") + id.value_or(QString()));
+    order.orderNumber =
+        orderRawText(json, "order_number").value_or(QStringLiteral("#") + id.value_or(QString()));
     order.serviceType = orderRawText(json, "fulfillment_method")
                             .value_or(orderRawText(json, "service_type").value_or(QStringLiteral("pickup")));
     const Json& customer = customerOf(json);
@@ -89,7 +90,8 @@ OnlineOrder OnlineOrder::fromJson(const Json& json) {
 QString OnlineOrder::typeLabel(bool arabic) const {
     const QString type = serviceType.toLower();
     const QString language = QString::fromLatin1(arabic ? UiLanguage::arabic : UiLanguage::english);
-    if (type == QLatin1String("delivery")) return TranslationTable::screenText("onlineOrderTypeDelivery", language);
+    if (type == QLatin1String("delivery"))
+        return TranslationTable::screenText("onlineOrderTypeDelivery", language);
     if (type == QLatin1String("dine_in") || type == QLatin1String("table"))
         return TranslationTable::screenText("onlineOrderTypeTable", language);
     return TranslationTable::screenText("onlineOrderTypePickup", language);
@@ -99,8 +101,10 @@ OnlineOrdersState OnlineOrdersState::copyWith(Changes changes) const {
     OnlineOrdersState next = *this;
     if (changes.connected) next.connected = *changes.connected;
     if (changes.orders) next.orders = std::move(*changes.orders);
-    if (changes.clearSelected) next.selected.reset();
-    else if (changes.selected) next.selected = std::move(changes.selected);
+    if (changes.clearSelected)
+        next.selected.reset();
+    else if (changes.selected)
+        next.selected = std::move(changes.selected);
     if (changes.processing) next.processing = *changes.processing;
     return next;
 }

@@ -63,10 +63,12 @@ QLabel* orderBadge(const QString& text, QColor color, QWidget* parent) {
 } // namespace
 
 QString OnlineOrderPanel::money(Fils fils, const QString& currency) {
-    return FilsMoney::formatKwdValue(fils) + QLatin1Char(' ') + (currency.isEmpty() ? QStringLiteral("KWD") : currency);
+    return FilsMoney::formatKwdValue(fils) + QLatin1Char(' ') +
+           (currency.isEmpty() ? QStringLiteral("KWD") : currency);
 }
 
-OnlineOrderPanel::OnlineOrderPanel(OnlineOrder order, std::shared_ptr<OnlineOrdersController> orders, QWidget* parent)
+OnlineOrderPanel::OnlineOrderPanel(OnlineOrder order, std::shared_ptr<OnlineOrdersController> orders,
+                                   QWidget* parent)
     : QFrame(parent), _order(std::move(order)), _orders(std::move(orders)) {
     setObjectName(QStringLiteral("OnlineOrderPanel"));
     AppTheme::setSurface(this, AppTheme::Surface::panel);
@@ -110,9 +112,12 @@ OnlineOrderPanel::OnlineOrderPanel(OnlineOrder order, std::shared_ptr<OnlineOrde
     bodyColumn->addWidget(orderLabel(texts.customerDetails(), AppTheme::TextRole::titleSmall, body));
     // Phone, e-mail and civil id read left to right inside the sentence.
     const std::tuple<QString, std::optional<QString>, bool> details[] = {
-        {texts.orderName(), _order.customerName, false},        {texts.orderPhone(), _order.customerPhone, true},
-        {texts.orderEmail(), _order.customerEmail, true},       {texts.orderCivilId(), _order.customerCivilId, true},
-        {texts.orderAddress(), _order.deliveryAddress, false},  {texts.orderTable(), _order.tableLabel, false},
+        {texts.orderName(), _order.customerName, false},
+        {texts.orderPhone(), _order.customerPhone, true},
+        {texts.orderEmail(), _order.customerEmail, true},
+        {texts.orderCivilId(), _order.customerCivilId, true},
+        {texts.orderAddress(), _order.deliveryAddress, false},
+        {texts.orderTable(), _order.tableLabel, false},
     };
     for (const auto& [label, value, code] : details)
         if (orderFilled(value))
@@ -145,8 +150,8 @@ OnlineOrderPanel::OnlineOrderPanel(OnlineOrder order, std::shared_ptr<OnlineOrde
                                   AppTheme::Weight::bold, card));
         bodyColumn->addWidget(card);
     }
-    const std::pair<QString, std::optional<QString>> notes[] = {{texts.orderNote(), _order.notes},
-                                                                 {texts.orderDeliveryNote(), _order.deliveryNotes}};
+    const std::pair<QString, std::optional<QString>> notes[] = {
+        {texts.orderNote(), _order.notes}, {texts.orderDeliveryNote(), _order.deliveryNotes}};
     for (const auto& [label, value] : notes)
         if (orderFilled(value)) {
             QLabel* note = orderLabel(label + QStringLiteral(": ") + *value, body);
@@ -180,12 +185,14 @@ OnlineOrderPanel::OnlineOrderPanel(OnlineOrder order, std::shared_ptr<OnlineOrde
     footColumn->addSpacing(12);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    _reject = new AppButton(texts.rejectOrder(), [this] { reject(); }, AppButtonVariant::outline, AppButtonSize::large,
-                            AppGlyph::close, true, foot);
+    _reject = new AppButton(
+        texts.rejectOrder(), [this] { reject(); }, AppButtonVariant::outline, AppButtonSize::large,
+        AppGlyph::close, true, foot);
     _reject->setObjectName(QStringLiteral("RejectOrderButton"));
     AppTheme::setTone(_reject, AppTheme::Tone::error);
-    _accept = new AppButton(texts.acceptOrder(), [this] { accept(); }, AppButtonVariant::primary, AppButtonSize::large,
-                            AppGlyph::check, true, foot);
+    _accept = new AppButton(
+        texts.acceptOrder(), [this] { accept(); }, AppButtonVariant::primary, AppButtonSize::large,
+        AppGlyph::check, true, foot);
     _accept->setObjectName(QStringLiteral("AcceptOrderButton"));
     buttons->addWidget(_reject, 1);
     buttons->addWidget(_accept, 1);
@@ -230,7 +237,8 @@ void OnlineOrderPanel::accept() {
     QPointer<OnlineOrderPanel> panel(this);
     std::shared_ptr<OnlineOrdersController> orders = _orders;
     const QString language = OnlineOrderTexts(this).languageCode();
-    runDetached(QStringLiteral("onlineOrder.accept"), [job, panel, orders, language] { return job(panel, orders, language); });
+    runDetached(QStringLiteral("onlineOrder.accept"),
+                [job, panel, orders, language] { return job(panel, orders, language); });
 }
 
 void OnlineOrderPanel::reject() {
@@ -241,8 +249,8 @@ void OnlineOrderPanel::reject() {
         options.confirmLabel = texts.rejectOrder();
         options.cancelLabel = texts.goBack();
         options.destructive = true;
-        const std::optional<bool> yes =
-            co_await showAppConfirmDialog(panel, texts.rejectOrderMessage(), texts.rejectOrderTitle(), options);
+        const std::optional<bool> yes = co_await showAppConfirmDialog(panel, texts.rejectOrderMessage(),
+                                                                      texts.rejectOrderTitle(), options);
         if (yes != true || !panel) co_return;
         QString message;
         ToastKind kind = ToastKind::success;
@@ -258,7 +266,8 @@ void OnlineOrderPanel::reject() {
     QPointer<OnlineOrderPanel> panel(this);
     std::shared_ptr<OnlineOrdersController> orders = _orders;
     const QString language = OnlineOrderTexts(this).languageCode();
-    runDetached(QStringLiteral("onlineOrder.reject"), [job, panel, orders, language] { return job(panel, orders, language); });
+    runDetached(QStringLiteral("onlineOrder.reject"),
+                [job, panel, orders, language] { return job(panel, orders, language); });
 }
 
 } // namespace tpos

@@ -16,7 +16,8 @@ class OnlineOrdersController;
 class OnlineOrderPanel : public QFrame {
     Q_OBJECT
 public:
-    OnlineOrderPanel(OnlineOrder order, std::shared_ptr<OnlineOrdersController> orders, QWidget* parent = nullptr);
+    OnlineOrderPanel(OnlineOrder order, std::shared_ptr<OnlineOrdersController> orders,
+                     QWidget* parent = nullptr);
 
     const OnlineOrder& order() const { return _order; }
     QAbstractButton* acceptButton() const { return _accept; }

@@ -34,8 +34,9 @@ inline bool isOwnName(const QString& code, const QString& label) {
         const QString own = key == cash   ? names.cash()
                             : key == knet ? names.knet()
                             : key == card ? names.card()
-                            : key == mixed ? names.mixedPayment()
-                                           : TranslationTable::screenText("receiptOtherMethod", names.languageCode());
+                            : key == mixed
+                                ? names.mixedPayment()
+                                : TranslationTable::screenText("receiptOtherMethod", names.languageCode());
         if (text.compare(own, Qt::CaseInsensitive) == 0) return true;
     }
     return false;
@@ -51,8 +52,10 @@ inline bool storedLabelFits(const QString& code, const QString& label, const QSt
     bool arabic = false;
     bool latin = false;
     for (const QChar c : label) {
-        if (c.unicode() >= 0x0600 && c.unicode() <= 0x06FF) arabic = true;
-        else if (c.isLetter() && c.unicode() < 0x0250) latin = true;
+        if (c.unicode() >= 0x0600 && c.unicode() <= 0x06FF)
+            arabic = true;
+        else if (c.isLetter() && c.unicode() < 0x0250)
+            latin = true;
     }
     if (languageCode == QLatin1String("en")) return !arabic;
     if (languageCode == QLatin1String("both")) return latin;

@@ -98,15 +98,15 @@ QString PosPaymentDevice::normalizeHost(const QString& text) {
                            hostRequired);
     // Digits of any other script would become such a name too: refused, not turned into one.
     if (std::any_of(value.begin(), value.end(), [](QChar c) { return c.isDigit() && c.unicode() > 0x7F; }))
-        throw AppException(QStringLiteral("عنوان الجهاز غير صالح"), AppExceptionType::validation, std::nullopt,
-                           hostInvalid);
+        throw AppException(QStringLiteral("عنوان الجهاز غير صالح"), AppExceptionType::validation,
+                           std::nullopt, hostInvalid);
     if (!value.contains(QLatin1String("://"))) value.prepend(QLatin1String("tcp://"));
     const QUrl url(value, QUrl::StrictMode);
     const QString host = url.host().trimmed();
     if (!url.isValid() || host.isEmpty() ||
         std::any_of(host.begin(), host.end(), [](QChar c) { return c.isSpace(); })) {
-        throw AppException(QStringLiteral("عنوان الجهاز غير صالح"), AppExceptionType::validation, std::nullopt,
-                           hostInvalid);
+        throw AppException(QStringLiteral("عنوان الجهاز غير صالح"), AppExceptionType::validation,
+                           std::nullopt, hostInvalid);
     }
     return host;
 }

@@ -27,14 +27,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
-#include <QPointer>
 #include <cmath>
 #include <cstring>
 
@@ -86,8 +86,8 @@ QWidget* deviceMessageCard(const QString& text, QWidget* parent) {
 
 QString deviceAddress(const PosPaymentDevice& device) {
     const QString path = device.basePath == QLatin1String("/") ? QString() : device.basePath;
-    return device.scheme + QStringLiteral("://") + device.host + QLatin1Char(':') + QString::number(device.port) +
-           path;
+    return device.scheme + QStringLiteral("://") + device.host + QLatin1Char(':') +
+           QString::number(device.port) + path;
 }
 
 } // namespace
@@ -133,7 +133,8 @@ bool PaymentDevicesPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched != _column->parentWidget() || event->type() != QEvent::Resize)
         return QWidget::eventFilter(watched, event);
     const int available = _column->parentWidget() ? _column->parentWidget()->width() - 32 : width();
-    if (columnsFor(available) != _builtColumns || (available >= headerSideBySideFrom) != _builtWide) rebuild();
+    if (columnsFor(available) != _builtColumns || (available >= headerSideBySideFrom) != _builtWide)
+        rebuild();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -209,16 +210,19 @@ QCoro::Task<> PaymentDevicesPage::add(std::optional<PosPaymentDevice> existing,
     // A found address starts with its name in the page's language.
     if (found && !existing) initial.name = PaymentDevicesTexts(this).scanLabel(found->port);
     auto setup = std::make_shared<PaymentDeviceSetup>(_s.devices);
-    auto* dialog = new PaymentDeviceDialog(initial, existing ? std::optional<QString>(existing->id) : std::nullopt,
-                                           existing.has_value(), setup, this);
+    auto* dialog =
+        new PaymentDeviceDialog(initial, existing ? std::optional<QString>(existing->id) : std::nullopt,
+                                existing.has_value(), setup, this);
     const std::shared_ptr<std::optional<PaymentDeviceDraft>> result = dialog->resultHolder();
     const int code = co_await awaitDialog(dialog);
     if (!guard || code != AppDialog::Accepted || !*result) co_return;
     const PaymentDeviceDraft draft = **result;
-    const QString source = existing ? existing->source : (found ? QStringLiteral("lan_scan") : QStringLiteral("local"));
+    const QString source =
+        existing ? existing->source : (found ? QStringLiteral("lan_scan") : QStringLiteral("local"));
     std::optional<QString> failure;
     try {
-        auto saving = _setup.save(draft, existing ? std::optional<QString>(existing->id) : std::nullopt, source);
+        auto saving =
+            _setup.save(draft, existing ? std::optional<QString>(existing->id) : std::nullopt, source);
         co_await std::move(saving);
     } catch (const std::exception& error) {
         failure = PaymentDevicesTexts(this).failure(error);
@@ -287,7 +291,8 @@ void PaymentDevicesPage::rebuild() {
         bar->setMaximumHeight(8);
         _column->addWidget(bar);
         _column->addWidget(PageParts::note(
-            texts.scanning() + leftToRightIsland(QString::number(std::lround(_progress * 100)) + QLatin1Char('%')),
+            texts.scanning() +
+                leftToRightIsland(QString::number(std::lround(_progress * 100)) + QLatin1Char('%')),
             this));
     }
     if (_scanError) _column->addWidget(deviceMessageCard(*_scanError, this));
@@ -304,13 +309,18 @@ void PaymentDevicesPage::rebuild() {
             auto* label = new QLabel(texts.scanLabel(device.port), body);
             label->setAlignment(deviceStartEdge(this));
             names->addWidget(label);
-            auto* address = PageParts::note(leftToRightIsland(device.host + QLatin1Char(':') + QString::number(device.port)), body);
+            auto* address = PageParts::note(
+                leftToRightIsland(device.host + QLatin1Char(':') + QString::number(device.port)), body);
             address->setAlignment(deviceStartEdge(this));
             names->addWidget(address);
             row->addLayout(names, 1);
-            auto* link = new AppButton(texts.link(), [this, device] {
-                start(QStringLiteral("payment_devices.link"), [this, device] { return add(std::nullopt, device); });
-            }, AppButtonVariant::soft, AppButtonSize::small, AppGlyph::check, false, body);
+            auto* link = new AppButton(
+                texts.link(),
+                [this, device] {
+                    start(QStringLiteral("payment_devices.link"),
+                          [this, device] { return add(std::nullopt, device); });
+                },
+                AppButtonVariant::soft, AppButtonSize::small, AppGlyph::check, false, body);
             link->setObjectName(QStringLiteral("PaymentDevicesLink"));
             link->setProperty("identity", device.identity());
             row->addWidget(link);
@@ -331,7 +341,8 @@ void PaymentDevicesPage::rebuild() {
         layout->setContentsMargins(0, 0, 0, 0);
         auto* icon = new QLabel(body);
         icon->setAlignment(Qt::AlignCenter);
-        icon->setPixmap(AppIcons::glyph(AppGlyph::handheld, QColor::fromRgb(AppColors::disabledText)).pixmap(44, 44));
+        icon->setPixmap(
+            AppIcons::glyph(AppGlyph::handheld, QColor::fromRgb(AppColors::disabledText)).pixmap(44, 44));
         layout->addWidget(icon);
         auto* title = PageParts::heading(texts.emptyTitle(), body, AppTheme::TextRole::titleSmall);
         title->setAlignment(Qt::AlignCenter);
@@ -341,13 +352,19 @@ void PaymentDevicesPage::rebuild() {
         layout->addWidget(line);
         auto* buttons = new QHBoxLayout;
         buttons->addStretch(1);
-        auto* scanButton = new AppButton(texts.scan(), _scanning ? std::function<void()>() : [this] {
-            start(QStringLiteral("payment_devices.scan"), [this] { return scan(); });
-        }, AppButtonVariant::outline, AppButtonSize::medium, AppGlyph::search, false, body);
+        auto* scanButton = new AppButton(
+            texts.scan(),
+            _scanning ? std::function<void()>()
+                      : [this] { start(QStringLiteral("payment_devices.scan"), [this] { return scan(); }); },
+            AppButtonVariant::outline, AppButtonSize::medium, AppGlyph::search, false, body);
         scanButton->setObjectName(QStringLiteral("PaymentDevicesEmptyScan"));
-        auto* addButton = new AppButton(texts.addManually(), [this] {
-            start(QStringLiteral("payment_devices.add"), [this] { return add(std::nullopt, std::nullopt); });
-        }, AppButtonVariant::primary, AppButtonSize::medium, AppGlyph::creditCard, false, body);
+        auto* addButton = new AppButton(
+            texts.addManually(),
+            [this] {
+                start(QStringLiteral("payment_devices.add"),
+                      [this] { return add(std::nullopt, std::nullopt); });
+            },
+            AppButtonVariant::primary, AppButtonSize::medium, AppGlyph::creditCard, false, body);
         addButton->setObjectName(QStringLiteral("PaymentDevicesEmptyAdd"));
         buttons->addWidget(scanButton);
         buttons->addWidget(addButton);
@@ -381,7 +398,8 @@ QWidget* PaymentDevicesPage::headerCard() {
     layout->setSpacing(14);
     auto* intro = new QHBoxLayout;
     auto* icon = new QLabel(body);
-    icon->setPixmap(AppIcons::glyph(AppGlyph::creditCard, QColor::fromRgb(AppColors::primary)).pixmap(32, 32));
+    icon->setPixmap(
+        AppIcons::glyph(AppGlyph::creditCard, QColor::fromRgb(AppColors::primary)).pixmap(32, 32));
     intro->addWidget(icon, 0, Qt::AlignTop);
     auto* words = new QVBoxLayout;
     words->addWidget(PageParts::heading(texts.header(), body, AppTheme::TextRole::titleLarge));
@@ -389,14 +407,19 @@ QWidget* PaymentDevicesPage::headerCard() {
     intro->addLayout(words, 1);
     layout->addLayout(intro, 1);
     auto* buttons = new QHBoxLayout;
-    auto* scanButton = new AppButton(texts.scan(), _scanning ? std::function<void()>() : [this] {
-        start(QStringLiteral("payment_devices.scan"), [this] { return scan(); });
-    }, AppButtonVariant::outline, AppButtonSize::medium, AppGlyph::search, false, body);
+    auto* scanButton = new AppButton(
+        texts.scan(),
+        _scanning ? std::function<void()>()
+                  : [this] { start(QStringLiteral("payment_devices.scan"), [this] { return scan(); }); },
+        AppButtonVariant::outline, AppButtonSize::medium, AppGlyph::search, false, body);
     scanButton->setObjectName(QStringLiteral("PaymentDevicesScan"));
     scanButton->setBusy(_scanning);
-    auto* addButton = new AppButton(texts.add(), [this] {
-        start(QStringLiteral("payment_devices.add"), [this] { return add(std::nullopt, std::nullopt); });
-    }, AppButtonVariant::primary, AppButtonSize::medium, AppGlyph::creditCard, false, body);
+    auto* addButton = new AppButton(
+        texts.add(),
+        [this] {
+            start(QStringLiteral("payment_devices.add"), [this] { return add(std::nullopt, std::nullopt); });
+        },
+        AppButtonVariant::primary, AppButtonSize::medium, AppGlyph::creditCard, false, body);
     addButton->setObjectName(QStringLiteral("PaymentDevicesAdd"));
     buttons->addWidget(scanButton);
     buttons->addWidget(addButton);
@@ -441,20 +464,28 @@ QWidget* PaymentDevicesPage::deviceCard(const PosPaymentDevice& device, int card
                                       QColor::fromRgb(AppColors::primary), std::nullopt, body));
     }
     if (methods.isEmpty())
-        chips->addWidget(new AppBadge(texts.noMethod(), QColor::fromRgb(AppColors::disabledText), std::nullopt, body));
+        chips->addWidget(
+            new AppBadge(texts.noMethod(), QColor::fromRgb(AppColors::disabledText), std::nullopt, body));
     if (_withAuthority.contains(device.id))
         chips->addWidget(
             new AppBadge(texts.authoritySet(), QColor::fromRgb(AppColors::success), AppGlyph::check, body));
     chips->addStretch(1);
     layout->addLayout(chips);
     auto* actions = new QHBoxLayout;
-    auto* testButton = new AppButton(texts.test(), [this, device] {
-        start(QStringLiteral("payment_devices.test"), [this, device] { return test(device); });
-    }, AppButtonVariant::outline, AppButtonSize::small, AppGlyph::sync, false, body);
+    auto* testButton = new AppButton(
+        texts.test(),
+        [this, device] {
+            start(QStringLiteral("payment_devices.test"), [this, device] { return test(device); });
+        },
+        AppButtonVariant::outline, AppButtonSize::small, AppGlyph::sync, false, body);
     testButton->setObjectName(QStringLiteral("PaymentDeviceTest"));
-    auto* editButton = new AppButton(texts.edit(), [this, device] {
-        start(QStringLiteral("payment_devices.edit"), [this, device] { return add(device, std::nullopt); });
-    }, AppButtonVariant::soft, AppButtonSize::small, AppGlyph::gear, false, body);
+    auto* editButton = new AppButton(
+        texts.edit(),
+        [this, device] {
+            start(QStringLiteral("payment_devices.edit"),
+                  [this, device] { return add(device, std::nullopt); });
+        },
+        AppButtonVariant::soft, AppButtonSize::small, AppGlyph::gear, false, body);
     editButton->setObjectName(QStringLiteral("PaymentDeviceEdit"));
     actions->addWidget(testButton);
     actions->addWidget(editButton);
@@ -478,9 +509,11 @@ QCoro::Task<bool> confirmTokenOverHttp(QWidget* context, PaymentDeviceDraft draf
     co_return answer == true;
 }
 
-PaymentDeviceDialog::PaymentDeviceDialog(PaymentDeviceDraft initial, std::optional<QString> editedId, bool editing,
-                                         std::shared_ptr<PaymentDeviceSetup> setup, QWidget* context)
-    : AppDialog(editing ? PaymentDevicesTexts(context).dialogEdit() : PaymentDevicesTexts(context).dialogAdd(),
+PaymentDeviceDialog::PaymentDeviceDialog(PaymentDeviceDraft initial, std::optional<QString> editedId,
+                                         bool editing, std::shared_ptr<PaymentDeviceSetup> setup,
+                                         QWidget* context)
+    : AppDialog(editing ? PaymentDevicesTexts(context).dialogEdit()
+                        : PaymentDevicesTexts(context).dialogAdd(),
                 context),
       _editedId(std::move(editedId)), _setup(std::move(setup)) {
     setObjectName(QStringLiteral("PaymentDeviceDialog"));
@@ -643,7 +676,8 @@ bool PaymentDeviceDialog::validate() {
     showDeviceFieldError(_hostError, hostProblem);
     showDeviceFieldError(_portError, typed.port() ? QString() : texts.portInvalid());
     showDeviceFieldError(_authorityError, typed.authorityUnreadable() ? texts.authorityInvalid() : QString());
-    return nameError().isEmpty() && hostError().isEmpty() && portError().isEmpty() && authorityError().isEmpty();
+    return nameError().isEmpty() && hostError().isEmpty() && portError().isEmpty() &&
+           authorityError().isEmpty();
 }
 
 QCoro::Task<> PaymentDeviceDialog::runTest() {

@@ -36,9 +36,12 @@ PaymentMethodsPage::PaymentMethodsPage(Services services, QWidget* parent)
     auto* note = PageParts::note(texts.note(), this);
     note->setObjectName(QStringLiteral("PaymentMethodsNote"));
     header->addWidget(note, 1);
-    _add = new AppButton(shared.add(), [this] {
-        runDetached(QStringLiteral("payment_methods.add"), [this]() -> QCoro::Task<> { co_await add(); });
-    }, AppButtonVariant::primary, AppButtonSize::medium, AppGlyph::creditCard, false, this);
+    _add = new AppButton(
+        shared.add(),
+        [this] {
+            runDetached(QStringLiteral("payment_methods.add"), [this]() -> QCoro::Task<> { co_await add(); });
+        },
+        AppButtonVariant::primary, AppButtonSize::medium, AppGlyph::creditCard, false, this);
     _add->setObjectName(QStringLiteral("PaymentMethodsAdd"));
     header->addWidget(_add);
     column->addLayout(header);

@@ -75,7 +75,8 @@ void CartPage::rebuild() {
         const QString key = line.lineKey();
         const std::int64_t quantity = line.quantity;
         auto change = [controller, key](std::int64_t next) {
-            if (const std::shared_ptr<CartController> cart = controller.lock()) cart->updateQuantity(key, next);
+            if (const std::shared_ptr<CartController> cart = controller.lock())
+                cart->updateQuantity(key, next);
         };
         _linesLayout->addWidget(new CartItemTile(
             line.name, QString::number(quantity), FilsMoney::formatKwd(line.unitPriceFils),

@@ -64,8 +64,8 @@ QLabel* totalsLabel(const QString& text, bool emphasised, QWidget* parent) {
 } // namespace
 
 CartItemTile::CartItemTile(const QString& title, const QString& quantity, const QString& subtitle,
-                           const QString& lineTotal, std::function<void()> increase, std::function<void()> decrease,
-                           std::function<void()> remove, QWidget* parent)
+                           const QString& lineTotal, std::function<void()> increase,
+                           std::function<void()> decrease, std::function<void()> remove, QWidget* parent)
     : QFrame(parent) {
     setObjectName(QStringLiteral("CartItemTile"));
     setStyleSheet(AppTheme::sheet(QStringLiteral(
@@ -174,7 +174,8 @@ CartTotals::CartTotals(const QString& subtotal, const QString& tax, const QStrin
 
 std::optional<QString> CartTotals::valueOf(const QString& label) const {
     for (const QLabel* value : findChildren<QLabel*>(QStringLiteral("CartTotalsValue")))
-        if (value->property("totalsLabel").toString() == label) return value->property("totalsValue").toString();
+        if (value->property("totalsLabel").toString() == label)
+            return value->property("totalsValue").toString();
     return std::nullopt;
 }
 
@@ -232,9 +233,11 @@ RetailCartPanel::RetailCartPanel(Services services, bool canSell, std::function<
     buttons->setSpacing(8);
     _discount = new DiscountButton([this] { editDiscount(); }, this);
     buttons->addWidget(_discount);
-    _pay = new PayButton([this] {
-        if (_payAction) _payAction();
-    }, this);
+    _pay = new PayButton(
+        [this] {
+            if (_payAction) _payAction();
+        },
+        this);
     buttons->addWidget(_pay, 1);
     column->addLayout(buttons);
 
@@ -264,7 +267,8 @@ QList<CartItemTile*> currentCartTiles(const QWidget* host) {
 }
 
 bool showsCartEmptyState(const QWidget* host) {
-    for (const CartEmptyState* state : host->findChildren<CartEmptyState*>(QString(), Qt::FindDirectChildrenOnly))
+    for (const CartEmptyState* state :
+         host->findChildren<CartEmptyState*>(QString(), Qt::FindDirectChildrenOnly))
         if (!state->property("retired").toBool()) return true;
     return false;
 }
@@ -318,7 +322,8 @@ void RetailCartPanel::rebuild() {
                     if (!cart) co_return;
                     const bool changed = co_await cart->changeQuantityWithLocalStock(key, 1);
                     if (!changed && panel)
-                        AppToast::show(panel, SellingTexts(panel).localStockUnavailable(), ToastKind::failure);
+                        AppToast::show(panel, SellingTexts(panel).localStockUnavailable(),
+                                       ToastKind::failure);
                 };
                 runDetached(QStringLiteral("cart.increase"), [=] { return run(panel, controller, key); });
             };
@@ -377,11 +382,13 @@ void RetailCartPanel::editDiscount() {
         const Cart cart = panel->_s.cart->state();
         std::shared_ptr<CartController> controller = panel->_s.cart;
         panel->_editingDiscount = true;
-        const std::optional<Fils> chosen = co_await showPosDiscountEditor(panel, cart.discountFils, cart.subtotalFils());
+        const std::optional<Fils> chosen =
+            co_await showPosDiscountEditor(panel, cart.discountFils, cart.subtotalFils());
         if (!panel) co_return;
         panel->_editingDiscount = false;
         // The permission is read again: the employee may have changed while the editor was open.
-        if (chosen && panel->_s.mayDiscount && panel->_s.mayDiscount()) applyChosenDiscount(panel, *controller, *chosen);
+        if (chosen && panel->_s.mayDiscount && panel->_s.mayDiscount())
+            applyChosenDiscount(panel, *controller, *chosen);
     };
     QPointer<RetailCartPanel> panel(this);
     runDetached(QStringLiteral("cart.discount"), [run, panel] { return run(panel); });

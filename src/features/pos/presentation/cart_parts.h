@@ -25,9 +25,9 @@ struct CartItem;
 class CartItemTile : public QFrame {
     Q_OBJECT
 public:
-    CartItemTile(const QString& title, const QString& quantity, const QString& subtitle, const QString& lineTotal,
-                 std::function<void()> increase, std::function<void()> decrease, std::function<void()> remove,
-                 QWidget* parent = nullptr);
+    CartItemTile(const QString& title, const QString& quantity, const QString& subtitle,
+                 const QString& lineTotal, std::function<void()> increase, std::function<void()> decrease,
+                 std::function<void()> remove, QWidget* parent = nullptr);
     QString title() const;
     QString quantity() const;
     QString subtitle() const;

@@ -64,11 +64,13 @@ AppDialog* openDiscountTypeDialog(const QWidget* context) {
     const OverlayHost* host = OverlayHost::of(context);
     if (!host) return nullptr;
     for (OverlayPanel* panel : host->openPanels())
-        if (panel->objectName() == QLatin1String("DiscountTypeDialog")) return qobject_cast<AppDialog*>(panel);
+        if (panel->objectName() == QLatin1String("DiscountTypeDialog"))
+            return qobject_cast<AppDialog*>(panel);
     return nullptr;
 }
 
-QCoro::Task<std::optional<Fils>> showPosDiscountEditor(QWidget* context, Fils currentDiscountFils, Fils subtotalFils) {
+QCoro::Task<std::optional<Fils>> showPosDiscountEditor(QWidget* context, Fils currentDiscountFils,
+                                                       Fils subtotalFils) {
     QPointer<QWidget> guard(context);
     const SellingTexts texts(context);
     auto* dialog = new AppDialog(texts.discountType(), context);

@@ -19,10 +19,13 @@ PosEntryPage::PosEntryPage(Services services, QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("PosEntryPage"));
     _root = new QVBoxLayout(this);
     _root->setContentsMargins(0, 0, 0, 0);
-    if (!_s.navigate) _s.navigate = [](QWidget* from, const QString& location) { RouterView::goAfterFrame(from, location); };
-    for (StateNotifierBase* source : {static_cast<StateNotifierBase*>(_s.activeEmployee.get()),
-                                      static_cast<StateNotifierBase*>(_s.context.get()),
-                                      static_cast<StateNotifierBase*>(_s.shift.get())})
+    if (!_s.navigate)
+        _s.navigate = [](QWidget* from, const QString& location) {
+            RouterView::goAfterFrame(from, location);
+        };
+    for (StateNotifierBase* source :
+         {static_cast<StateNotifierBase*>(_s.activeEmployee.get()),
+          static_cast<StateNotifierBase*>(_s.context.get()), static_cast<StateNotifierBase*>(_s.shift.get())})
         connect(source, &StateNotifierBase::changed, this, [this] { refresh(); });
     refresh();
 }

@@ -114,7 +114,8 @@ PosHeader::PosHeader(QString mode, QString searchQuery, Actions actions, Service
     connect(language, &QToolButton::clicked, this, [this] { toggleInvoiceLanguage(); });
     _language = language;
     row->addWidget(_language);
-    QToolButton* printLast = headerIconButton(AppGlyph::printer, AppColors::onSurface, texts.printLastInvoice(), this);
+    QToolButton* printLast =
+        headerIconButton(AppGlyph::printer, AppColors::onSurface, texts.printLastInvoice(), this);
     printLast->setObjectName(QStringLiteral("PrintLastInvoiceButton"));
     connect(printLast, &QToolButton::clicked, this, [this] { printLastInvoice(); });
     _printLast = printLast;
@@ -199,12 +200,15 @@ PosHeader::PosHeader(QString mode, QString searchQuery, Actions actions, Service
         _heldOrdersList->hide();
     }
 
-    if (_s.onlineOrders) connect(_s.onlineOrders.get(), &StateNotifierBase::changed, this, [this] { refreshBell(); });
+    if (_s.onlineOrders)
+        connect(_s.onlineOrders.get(), &StateNotifierBase::changed, this, [this] { refreshBell(); });
     refreshBell();
     refreshLanguageButton();
     setHeldOrders({});
     relayout();
-    if (restaurant()) QMetaObject::invokeMethod(this, [this] { loadInvoiceLanguage(); }, Qt::QueuedConnection);
+    if (restaurant())
+        QMetaObject::invokeMethod(
+            this, [this] { loadInvoiceLanguage(); }, Qt::QueuedConnection);
 }
 
 bool PosHeader::restaurant() const {
@@ -259,7 +263,8 @@ void PosHeader::setHeldOrders(std::vector<PosHeaderHeldOrder> orders) {
     _heldOrdersList->clear();
     const QIcon receipt = AppIcons::glyph(AppGlyph::document, QColor::fromRgba(AppColors::onSurface));
     for (const PosHeaderHeldOrder& order : _heldOrders)
-        _heldOrdersList->addItem(receipt, order.title + QStringLiteral(" (") + order.tag + QLatin1Char(')'), order.id);
+        _heldOrdersList->addItem(receipt, order.title + QStringLiteral(" (") + order.tag + QLatin1Char(')'),
+                                 order.id);
     _heldOrdersList->setCurrentIndex(-1);
     _heldOrdersList->setPlaceholderText(texts.heldOrdersPrefix() + QString::number(_heldOrders.size()) +
                                         QLatin1Char(')'));
@@ -341,18 +346,21 @@ void PosHeader::showMoreMenu() {
 QStringList PosHeader::onlineOrderEntries() const {
     const SellingTexts texts(this);
     QStringList entries;
-    const std::optional<OnlineOrdersState> state = _s.onlineOrders ? _s.onlineOrders->current() : std::nullopt;
+    const std::optional<OnlineOrdersState> state =
+        _s.onlineOrders ? _s.onlineOrders->current() : std::nullopt;
     if (!state || state->orders.empty()) return {texts.noNewOrders()};
     for (const OnlineOrder& order : state->orders) {
         QString who = order.customerName ? *order.customerName
                                          : (order.customerPhone ? *order.customerPhone : QStringLiteral("-"));
-        entries << order.orderNumber + QLatin1Char('\n') + order.typeLabel(texts.arabic()) + QStringLiteral(" • ") + who;
+        entries << order.orderNumber + QLatin1Char('\n') + order.typeLabel(texts.arabic()) +
+                       QStringLiteral(" • ") + who;
     }
     return entries;
 }
 
 void PosHeader::refreshBell() {
-    const std::optional<OnlineOrdersState> state = _s.onlineOrders ? _s.onlineOrders->current() : std::nullopt;
+    const std::optional<OnlineOrdersState> state =
+        _s.onlineOrders ? _s.onlineOrders->current() : std::nullopt;
     const bool shown = state && state->enabled;
     _bell->setVisible(shown);
     if (!shown) return;
@@ -365,7 +373,8 @@ void PosHeader::refreshBell() {
 }
 
 void PosHeader::showOnlineOrdersMenu() {
-    const std::optional<OnlineOrdersState> state = _s.onlineOrders ? _s.onlineOrders->current() : std::nullopt;
+    const std::optional<OnlineOrdersState> state =
+        _s.onlineOrders ? _s.onlineOrders->current() : std::nullopt;
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("OnlineOrdersMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -375,9 +384,10 @@ void PosHeader::showOnlineOrdersMenu() {
     } else {
         for (std::size_t i = 0; i < state->orders.size(); ++i) {
             const std::int64_t id = state->orders[i].id;
-            menu->addAction(AppIcons::glyph(AppGlyph::globe, QColor::fromRgba(AppColors::primary)),
-                            entries.value(static_cast<qsizetype>(i)).replace(QLatin1Char('\n'), QStringLiteral(" — ")),
-                            this, [this, id] { chooseOnlineOrder(id); });
+            menu->addAction(
+                AppIcons::glyph(AppGlyph::globe, QColor::fromRgba(AppColors::primary)),
+                entries.value(static_cast<qsizetype>(i)).replace(QLatin1Char('\n'), QStringLiteral(" — ")),
+                this, [this, id] { chooseOnlineOrder(id); });
         }
     }
     _menu = menu;
@@ -409,14 +419,17 @@ void PosHeader::printLastInvoice() {
         QString message;
         ToastKind kind = ToastKind::failure;
         try {
-            const PosReceiptActions::LastInvoicePrint result = co_await receipts->printLastInvoice(std::move(printers));
+            const PosReceiptActions::LastInvoicePrint result =
+                co_await receipts->printLastInvoice(std::move(printers));
             switch (result) {
             case PosReceiptActions::LastInvoicePrint::noInvoice: message = texts.noPreviousInvoice(); break;
             case PosReceiptActions::LastInvoicePrint::printed:
                 message = texts.lastInvoiceSent();
                 kind = ToastKind::success;
                 break;
-            case PosReceiptActions::LastInvoicePrint::notPrinted: message = texts.lastInvoiceNotPrinted(); break;
+            case PosReceiptActions::LastInvoicePrint::notPrinted:
+                message = texts.lastInvoiceNotPrinted();
+                break;
             }
         } catch (const std::exception&) {
             message = texts.lastInvoicePrintError();
@@ -430,8 +443,9 @@ void PosHeader::printLastInvoice() {
     std::shared_ptr<PosReceiptActions> receipts = _s.receipts;
     Json printers = context->printers;
     const QString language = SellingTexts(this).languageCode();
-    runDetached(QStringLiteral("header.printLastInvoice"),
-                [job, header, receipts, printers, language] { return job(header, receipts, printers, language); });
+    runDetached(QStringLiteral("header.printLastInvoice"), [job, header, receipts, printers, language] {
+        return job(header, receipts, printers, language);
+    });
 }
 
 void PosHeader::loadInvoiceLanguage() {
@@ -439,7 +453,8 @@ void PosHeader::loadInvoiceLanguage() {
     const std::optional<PosBootstrap> context = _s.registerContext ? _s.registerContext() : std::nullopt;
     if (!context || !_s.receipts) return;
     _languageLoading = true;
-    auto job = [](QPointer<PosHeader> header, std::shared_ptr<PosReceiptActions> receipts, Json printers) -> QCoro::Task<> {
+    auto job = [](QPointer<PosHeader> header, std::shared_ptr<PosReceiptActions> receipts,
+                  Json printers) -> QCoro::Task<> {
         std::optional<QString> language;
         try {
             language = co_await receipts->invoiceLanguage(std::move(printers));
@@ -466,7 +481,8 @@ void PosHeader::toggleInvoiceLanguage() {
         AppToast::show(this, SellingTexts(this).posSettingsNotReady(), ToastKind::failure);
         return;
     }
-    const QString next = _invoiceLanguage == QLatin1String("ar") ? QStringLiteral("en") : QStringLiteral("ar");
+    const QString next =
+        _invoiceLanguage == QLatin1String("ar") ? QStringLiteral("en") : QStringLiteral("ar");
     _languageSaving = true;
     refreshLanguageButton();
     auto job = [](QPointer<PosHeader> header, std::shared_ptr<PosReceiptActions> receipts, Json printers,
@@ -494,9 +510,10 @@ void PosHeader::toggleInvoiceLanguage() {
     std::shared_ptr<PosReceiptActions> receipts = _s.receipts;
     Json printers = context->printers;
     const QString language = SellingTexts(this).languageCode();
-    runDetached(QStringLiteral("header.toggleInvoiceLanguage"), [job, header, receipts, printers, next, language] {
-        return job(header, receipts, printers, next, language);
-    });
+    runDetached(QStringLiteral("header.toggleInvoiceLanguage"),
+                [job, header, receipts, printers, next, language] {
+                    return job(header, receipts, printers, next, language);
+                });
 }
 
 } // namespace tpos

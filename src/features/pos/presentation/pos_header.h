@@ -54,7 +54,8 @@ public:
         std::shared_ptr<PosReceiptActions> receipts;
     };
     // `mode` is "retail" or "restaurant".
-    PosHeader(QString mode, QString searchQuery, Actions actions, Services services, QWidget* parent = nullptr);
+    PosHeader(QString mode, QString searchQuery, Actions actions, Services services,
+              QWidget* parent = nullptr);
 
     void setHeldCount(int count);
     void setShowsHeldInvoicesButton(bool shows);

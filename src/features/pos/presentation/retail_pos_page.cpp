@@ -22,8 +22,8 @@
 #include "features/shift/application/shift_status_controller.h"
 #include "shared/services/printing/printers/pos_receipt_actions.h"
 #include "shared/ui/theme/app_colors.h"
-#include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
+#include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_loading.h"
@@ -131,7 +131,8 @@ QWidget* RetailPosPage::buildCartPanel(QWidget* host) {
     panel.cart = _s.cart;
     QPointer<RetailPosPage> page(this);
     panel.mayDiscount = [page] { return page && page->mayGiveDiscounts(); };
-    return new RetailCartPanel(std::move(panel), canSell(), [this] { openPayment(); }, host);
+    return new RetailCartPanel(
+        std::move(panel), canSell(), [this] { openPayment(); }, host);
 }
 
 QCoro::Task<> RetailPosPage::selectProduct(PosProduct product, std::optional<PosProductVariant> variant) {
@@ -151,7 +152,8 @@ QCoro::Task<> RetailPosPage::selectProduct(PosProduct product, std::optional<Pos
         if (!groups.empty()) {
             std::optional<std::vector<Json>> chosen;
             try {
-                chosen = co_await showModifierSelectionDialog(this, std::move(groups), product.displayName(locale()));
+                chosen = co_await showModifierSelectionDialog(this, std::move(groups),
+                                                              product.displayName(locale()));
             } catch (...) {
                 if (page) {
                     page->_preparing.reset();
@@ -171,7 +173,8 @@ QCoro::Task<> RetailPosPage::selectProduct(PosProduct product, std::optional<Pos
         refreshState();
     }
     std::shared_ptr<CartController> cart = _s.cart;
-    const bool added = co_await cart->addProductWithLocalStock(product, std::move(modifiers), std::move(variant));
+    const bool added =
+        co_await cart->addProductWithLocalStock(product, std::move(modifiers), std::move(variant));
     if (!added && page) AppToast::show(page, SellingTexts(page).insufficientStock(), ToastKind::failure);
 }
 

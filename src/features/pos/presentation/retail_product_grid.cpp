@@ -9,11 +9,11 @@
 #include "shared/ui/widgets/offline_product_image.h"
 #include "shared/ui/widgets/product_image_fallback.h"
 
+#include <QHeaderView>
 #include <QPainter>
 #include <QPainterPath>
-#include <QHeaderView>
-#include <QScrollBar>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QScroller>
 #include <cmath>
 
@@ -116,14 +116,16 @@ QVariant RetailProductModel::data(const QModelIndex& index, int role) const {
         if (_showsStock && product.stockQuantity()) return QString::number(*product.stockQuantity());
         return QString();
     case badgeColorRole:
-        return !product.available() ? QColor::fromRgba(AppColors::error) : QColor::fromRgba(AppColors::primary);
+        return !product.available() ? QColor::fromRgba(AppColors::error)
+                                    : QColor::fromRgba(AppColors::primary);
     case blockedRole: return !isTappable(position);
     case productRole: return _shown.at(static_cast<std::size_t>(position));
     default: return {};
     }
 }
 
-RetailProductDelegate::RetailProductDelegate(PosMode mode, std::shared_ptr<OfflineImageBytes> images, QObject* parent)
+RetailProductDelegate::RetailProductDelegate(PosMode mode, std::shared_ptr<OfflineImageBytes> images,
+                                             QObject* parent)
     : QStyledItemDelegate(parent), _mode(mode), _images(std::move(images)) {}
 
 QSize RetailProductDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
@@ -149,14 +151,18 @@ void RetailProductDelegate::request(const QString& url) const {
     std::shared_ptr<OfflineImageBytes> images = _images;
     std::weak_ptr<bool> alive = _alive;
     QPointer<RetailProductDelegate> self(const_cast<RetailProductDelegate*>(this));
-    runDetached(QStringLiteral("grid.image"), [load, images, alive, self, url] { return load(images, alive, self, url); });
+    runDetached(QStringLiteral("grid.image"),
+                [load, images, alive, self, url] { return load(images, alive, self, url); });
 }
 
-void RetailProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    if (!index.data(RetailProductModel::productRole).isValid()) return; // an empty cell after the last product
+void RetailProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+    if (!index.data(RetailProductModel::productRole).isValid())
+        return; // an empty cell after the last product
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRectF tile = QRectF(option.rect).adjusted(gridGap / 2.0, gridGap / 2.0, -gridGap / 2.0, -gridGap / 2.0);
+    const QRectF tile =
+        QRectF(option.rect).adjusted(gridGap / 2.0, gridGap / 2.0, -gridGap / 2.0, -gridGap / 2.0);
     const QString name = index.data(RetailProductModel::nameRole).toString();
     const QString price = index.data(RetailProductModel::priceRole).toString();
     const bool blocked = index.data(RetailProductModel::blockedRole).toBool();
@@ -185,7 +191,8 @@ void RetailProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         painter->save();
         painter->setClipPath(top);
         const QSize scaled = picture.size().scaled(image.size().toSize(), Qt::KeepAspectRatioByExpanding);
-        const QRectF target(image.center() - QPointF(scaled.width() / 2.0, scaled.height() / 2.0), QSizeF(scaled));
+        const QRectF target(image.center() - QPointF(scaled.width() / 2.0, scaled.height() / 2.0),
+                            QSizeF(scaled));
         painter->drawPixmap(target.toRect(), picture);
         painter->restore();
     } else {
@@ -202,7 +209,8 @@ void RetailProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         if (!initials.isEmpty()) {
             painter->setFont(AppTheme::font(AppTheme::TextRole::title, AppTheme::Weight::black, option.font));
             painter->setPen(ink);
-            painter->drawText(QRectF(image.left() + 8, origin.y() + bag + 6, image.width() - 16, 22), Qt::AlignCenter, initials);
+            painter->drawText(QRectF(image.left() + 8, origin.y() + bag + 6, image.width() - 16, 22),
+                              Qt::AlignCenter, initials);
         }
     }
     const QString badge = index.data(RetailProductModel::badgeRole).toString();
@@ -223,7 +231,8 @@ void RetailProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         painter->setPen(QPen(Qt::white, 2.5));
         const QRectF sign(image.center() - QPointF(12, 12), QSizeF(24, 24));
         painter->drawEllipse(sign.adjusted(2, 2, -2, -2));
-        painter->drawLine(QPointF(sign.left() + 6, sign.bottom() - 6), QPointF(sign.right() - 6, sign.top() + 6));
+        painter->drawLine(QPointF(sign.left() + 6, sign.bottom() - 6),
+                          QPointF(sign.right() - 6, sign.top() + 6));
     }
 
     const QRectF text = QRectF(tile.left() + 12, image.bottom() + 8, tile.width() - 24, tileTextHeight - 14);
@@ -233,21 +242,24 @@ void RetailProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const QFontMetrics nameMetrics(nameFont);
     const bool withPrice = index.data(RetailProductModel::showsPriceRole).toBool();
     const int nameLines = withPrice ? 1 : 2;
-    const Qt::Alignment align = (option.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
+    const Qt::Alignment align =
+        (option.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
     QString shown = name;
     if (nameLines == 1) shown = nameMetrics.elidedText(name, Qt::ElideRight, static_cast<int>(text.width()));
-    painter->drawText(QRectF(text.left(), text.top(), text.width(), nameMetrics.lineSpacing() * nameLines + 2),
-                      align | Qt::TextWordWrap, shown);
+    painter->drawText(
+        QRectF(text.left(), text.top(), text.width(), nameMetrics.lineSpacing() * nameLines + 2),
+        align | Qt::TextWordWrap, shown);
     if (withPrice) {
         painter->setFont(AppTheme::font(AppTheme::TextRole::body, AppTheme::Weight::black, option.font));
         painter->setPen(QColor::fromRgba(AppColors::primary));
-        painter->drawText(QRectF(text.left(), text.top() + nameMetrics.lineSpacing() + 4, text.width(), 22), align,
-                          QChar(0x2066) + price + QChar(0x2069));
+        painter->drawText(QRectF(text.left(), text.top() + nameMetrics.lineSpacing() + 4, text.width(), 22),
+                          align, QChar(0x2066) + price + QChar(0x2069));
     }
     painter->restore();
 }
 
-RetailProductGridView::RetailProductGridView(RetailProductModel* model, RetailProductDelegate* delegate, QWidget* parent)
+RetailProductGridView::RetailProductGridView(RetailProductModel* model, RetailProductDelegate* delegate,
+                                             QWidget* parent)
     : QTableView(parent), _model(model), _delegate(delegate) {
     setObjectName(QStringLiteral("RetailProductGrid"));
     setModel(model);
@@ -292,8 +304,10 @@ void RetailProductGridView::relayoutCells() {
     const int cellHeight = static_cast<int>(std::round(tileWidth / _aspect)) + gridGap;
     _delegate->setCellSize(QSize(cellWidth, cellHeight));
     _model->setColumns(_columns);
-    if (horizontalHeader()->defaultSectionSize() != cellWidth) horizontalHeader()->setDefaultSectionSize(cellWidth);
-    if (verticalHeader()->defaultSectionSize() != cellHeight) verticalHeader()->setDefaultSectionSize(cellHeight);
+    if (horizontalHeader()->defaultSectionSize() != cellWidth)
+        horizontalHeader()->setDefaultSectionSize(cellWidth);
+    if (verticalHeader()->defaultSectionSize() != cellHeight)
+        verticalHeader()->setDefaultSectionSize(cellHeight);
 }
 
 void RetailProductGridView::setTileSizing(double columnWidth, double aspect) {

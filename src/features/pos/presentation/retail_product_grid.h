@@ -5,10 +5,10 @@
 
 #include <QAbstractListModel>
 #include <QHash>
-#include <QTableView>
 #include <QPixmap>
 #include <QSet>
 #include <QStyledItemDelegate>
+#include <QTableView>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -81,7 +81,8 @@ class RetailProductDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     RetailProductDelegate(PosMode mode, std::shared_ptr<OfflineImageBytes> images, QObject* parent = nullptr);
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setCellSize(QSize size) { _cell = size; }
     void setMode(PosMode mode) { _mode = mode; }
@@ -105,7 +106,8 @@ private:
 class RetailProductGridView : public QTableView {
     Q_OBJECT
 public:
-    RetailProductGridView(RetailProductModel* model, RetailProductDelegate* delegate, QWidget* parent = nullptr);
+    RetailProductGridView(RetailProductModel* model, RetailProductDelegate* delegate,
+                          QWidget* parent = nullptr);
     int columns() const { return _columns; }
     QRect tileRect(int position) const;
     // The width one column asks for and the tiles' width / height (140 and 0.85 unless told).

@@ -51,8 +51,9 @@ SellingPage::~SellingPage() {
 void SellingPage::stopListening() {
     delete _scanner;
     _scanner = nullptr;
-    for (QObject* source : {static_cast<QObject*>(_s.context.get()), static_cast<QObject*>(_s.shift.get()),
-                            static_cast<QObject*>(_s.onlineOrders.get()), static_cast<QObject*>(_s.employeeChanges.get())})
+    for (QObject* source :
+         {static_cast<QObject*>(_s.context.get()), static_cast<QObject*>(_s.shift.get()),
+          static_cast<QObject*>(_s.onlineOrders.get()), static_cast<QObject*>(_s.employeeChanges.get())})
         if (source) disconnect(source, nullptr, this, nullptr);
     if (_header && _s.cart) disconnect(_s.cart.get(), nullptr, _header, nullptr);
 }
@@ -109,7 +110,8 @@ void SellingPage::rebuild() {
 PosHeader::Actions SellingPage::navigationActions() {
     PosHeader::Actions actions;
     // Only the pages the employee may open are offered: no icon leads to the refusal page.
-    const SellingPageParts::SellingNavigation offered = SellingPageParts::navigationOffered(this, _s.activeEmployee, _s.shift);
+    const SellingPageParts::SellingNavigation offered =
+        SellingPageParts::navigationOffered(this, _s.activeEmployee, _s.shift);
     if (offered.shift) actions.closeShift = [this] { navigate(RoutePaths::shift); };
     if (offered.invoices) actions.recentReceipts = [this] { navigate(RoutePaths::invoices); };
     if (offered.sync) actions.sync = [this] { navigate(RoutePaths::sync); };
@@ -191,7 +193,8 @@ void SellingPage::startScanner() {
 }
 
 void SellingPage::tapProduct(int position) {
-    if (inputHeld() || !_model || position < 0 || position >= _model->count() || !_model->isTappable(position))
+    if (inputHeld() || !_model || position < 0 || position >= _model->count() ||
+        !_model->isTappable(position))
         return;
     PosProduct product = _model->productAt(position);
     QPointer<SellingPage> page(this);
@@ -225,15 +228,16 @@ void SellingPage::rebuildCategoryRail() {
     const std::optional<PosBootstrap> bootstrap = _s.context->current();
     const SellingTexts texts(this);
     const std::optional<QString> selected = shownCategory();
-    QPushButton* all =
-        SellingPageParts::categoryChip(texts.common().allProducts(), QColor::fromRgb(AppColors::primary), !selected, _rail);
+    QPushButton* all = SellingPageParts::categoryChip(texts.common().allProducts(),
+                                                      QColor::fromRgb(AppColors::primary), !selected, _rail);
     connect(all, &QPushButton::clicked, this, [this] { chooseCategory(std::nullopt); });
     _railRow->addWidget(all);
     if (bootstrap) {
         for (const PosCategory& category : bootstrap->categories) {
             const QString id = category.id;
-            QPushButton* chip = SellingPageParts::categoryChip(
-                category.displayName(locale()), SellingPageParts::categoryChipColor(id), selected == id, _rail);
+            QPushButton* chip = SellingPageParts::categoryChip(category.displayName(locale()),
+                                                               SellingPageParts::categoryChipColor(id),
+                                                               selected == id, _rail);
             connect(chip, &QPushButton::clicked, this, [this, id] { chooseCategory(id); });
             _railRow->addWidget(chip);
         }
@@ -260,7 +264,8 @@ void SellingPage::refreshState() {
 
 void SellingPage::refreshSidePanel() {
     if (!_sideSlot) return;
-    const std::optional<OnlineOrdersState> state = _s.onlineOrders ? _s.onlineOrders->current() : std::nullopt;
+    const std::optional<OnlineOrdersState> state =
+        _s.onlineOrders ? _s.onlineOrders->current() : std::nullopt;
     const std::optional<OnlineOrder> order = state ? state->selected : std::nullopt;
     const std::optional<std::int64_t> id = order ? std::optional(order->id) : std::nullopt;
     if (_side && id == _sideOrder) {

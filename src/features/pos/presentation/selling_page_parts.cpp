@@ -49,7 +49,8 @@ QCoro::Task<> refund(QWidget* context, std::shared_ptr<PosInvoiceController> inv
     const SellingTexts texts(self);
     QString refusal;
     try {
-        co_await invoices->refundInvoice(RefundableInvoices::remainingFils(invoice), invoice, texts.refundFromPos(), false);
+        co_await invoices->refundInvoice(RefundableInvoices::remainingFils(invoice), invoice,
+                                         texts.refundFromPos(), false);
     } catch (const AppException& error) {
         refusal = texts.refundRefused(error.code().value_or(QString()));
     } catch (const std::exception&) {
@@ -97,7 +98,8 @@ QString heldTime(UtcTime time) {
 }
 
 QString heldCartTitle(const HeldCart& held, const QString& languageCode) {
-    if (const std::optional<QString> number = PosInvoice::displayOrderNumberOf(held.cart.queueNumber)) return *number;
+    if (const std::optional<QString> number = PosInvoice::displayOrderNumberOf(held.cart.queueNumber))
+        return *number;
     if (held.cart.items.empty()) return AppLocalizations(languageCode).empty();
     const QString first = held.cart.items.front().shownName(languageCode == QLatin1String("ar"));
     const auto more = static_cast<qsizetype>(held.cart.items.size()) - 1;
@@ -142,8 +144,8 @@ QPushButton* sheetRow(AppGlyph glyph, const QString& title, const QString& subti
     AppTheme::setWeight(money, AppTheme::Weight::heavy);
     AppTheme::setTone(money, AppTheme::Tone::primary);
     AppTheme::setSurface(money, AppTheme::Surface::transparent);
-    for (QWidget* child : {static_cast<QWidget*>(icon), static_cast<QWidget*>(name), static_cast<QWidget*>(when),
-                           static_cast<QWidget*>(money)})
+    for (QWidget* child : {static_cast<QWidget*>(icon), static_cast<QWidget*>(name),
+                           static_cast<QWidget*>(when), static_cast<QWidget*>(money)})
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(icon);
     layout->addLayout(texts, 1);
@@ -151,7 +153,8 @@ QPushButton* sheetRow(AppGlyph glyph, const QString& title, const QString& subti
     return row;
 }
 
-BottomSheet* listSheet(QWidget* context, const QString& objectName, const QString& title, QVBoxLayout** rows) {
+BottomSheet* listSheet(QWidget* context, const QString& objectName, const QString& title,
+                       QVBoxLayout** rows) {
     auto* sheet = new BottomSheet(context, 0.6);
     sheet->setObjectName(objectName);
     auto* column = new QVBoxLayout(sheet);
@@ -184,12 +187,14 @@ QCoro::Task<> showRefundEntry(QWidget* context, std::shared_ptr<PosInvoiceLocalR
         dialog->setObjectName(QStringLiteral("NoRefundableDialog"));
         dialog->addText(texts.noRefundableInvoices());
         QPushButton* close = dialog->addAction(texts.common().close());
-        QObject::connect(close, &QPushButton::clicked, dialog, [dialog] { dialog->done(AppDialog::Accepted); });
+        QObject::connect(close, &QPushButton::clicked, dialog,
+                         [dialog] { dialog->done(AppDialog::Accepted); });
         co_await awaitDialog(dialog);
         co_return;
     }
     QVBoxLayout* rows = nullptr;
-    BottomSheet* sheet = listSheet(self, QStringLiteral("RecentReceiptsSheet"), texts.recentReceipts(), &rows);
+    BottomSheet* sheet =
+        listSheet(self, QStringLiteral("RecentReceiptsSheet"), texts.recentReceipts(), &rows);
     // A receipt is found by the number printed on it: the field filters every refundable sale, the
     // list shows the first twenty that match.
     auto* search = new QLineEdit(sheet);
@@ -206,10 +211,12 @@ QCoro::Task<> showRefundEntry(QWidget* context, std::shared_ptr<PosInvoiceLocalR
     std::vector<QPushButton*> invoiceRows;
     for (std::size_t i = 0; i < refundable.size(); ++i) {
         const PosInvoice& invoice = refundable[i];
-        QPushButton* row = sheetRow(AppGlyph::document, RefundableInvoices::label(invoice), heldTime(invoice.createdAt),
-                                    FilsMoney::formatKwd(RefundableInvoices::remainingFils(invoice)), sheet);
+        QPushButton* row =
+            sheetRow(AppGlyph::document, RefundableInvoices::label(invoice), heldTime(invoice.createdAt),
+                     FilsMoney::formatKwd(RefundableInvoices::remainingFils(invoice)), sheet);
         const int index = static_cast<int>(i);
-        QObject::connect(row, &QPushButton::clicked, sheet, [sheet, index] { sheet->finish(QVariant(index)); });
+        QObject::connect(row, &QPushButton::clicked, sheet,
+                         [sheet, index] { sheet->finish(QVariant(index)); });
         rows->addWidget(row);
         invoiceRows.push_back(row);
     }
@@ -217,7 +224,8 @@ QCoro::Task<> showRefundEntry(QWidget* context, std::shared_ptr<PosInvoiceLocalR
     const auto filter = [refundable, invoiceRows, none](const QString& query) {
         int shown = 0;
         for (std::size_t i = 0; i < refundable.size(); ++i) {
-            const bool wanted = shown < RefundableInvoices::listed && RefundableInvoices::matches(refundable[i], query);
+            const bool wanted =
+                shown < RefundableInvoices::listed && RefundableInvoices::matches(refundable[i], query);
             invoiceRows[i]->setVisible(wanted);
             if (wanted) ++shown;
         }
@@ -241,8 +249,10 @@ QCoro::Task<> showRefundEntry(QWidget* context, std::shared_ptr<PosInvoiceLocalR
 }
 
 QCoro::Task<> payCurrentCart(QWidget* page, PaymentDialog::Services services,
-                             std::shared_ptr<PosBootstrapController> context, std::shared_ptr<CartController> cart,
-                             std::shared_ptr<PosReceiptActions> receipts, std::function<void(const QString&)> navigate) {
+                             std::shared_ptr<PosBootstrapController> context,
+                             std::shared_ptr<CartController> cart,
+                             std::shared_ptr<PosReceiptActions> receipts,
+                             std::function<void(const QString&)> navigate) {
     QPointer<QWidget> guard(page);
     services.registerContext = [context] { return context->current(); };
     if (!services.registerContextChanges) services.registerContextChanges = context;
@@ -266,11 +276,10 @@ QWidget* contextStateScreen(std::shared_ptr<PosBootstrapController> context, con
     if (state.kind() == PosBootstrapState::Kind::loading)
         return new PosScaffold(new AppLoading(loadingText), nullptr, false, false, parent);
     if (state.kind() != PosBootstrapState::Kind::error) return nullptr;
-    return new PosScaffold(new AppError(state.errorMessage(),
-                                        [context, what] {
-                                            runDetached(what, [context] { return context->refresh(); });
-                                        }),
-                           nullptr, false, false, parent);
+    return new PosScaffold(
+        new AppError(state.errorMessage(),
+                     [context, what] { runDetached(what, [context] { return context->refresh(); }); }),
+        nullptr, false, false, parent);
 }
 
 bool isProductNotFound(const std::exception& error) {
@@ -344,7 +353,8 @@ QCoro::Task<std::optional<QString>> chooseHeldCart(QWidget* page, std::shared_pt
     if (!guard) co_return std::nullopt;
     const AppLocalizations texts = WidgetLanguage::texts(page);
     QVBoxLayout* rows = nullptr;
-    BottomSheet* sheet = listSheet(page, QStringLiteral("HeldInvoicesSheet"), texts.t(QStringLiteral("heldInvoices")), &rows);
+    BottomSheet* sheet =
+        listSheet(page, QStringLiteral("HeldInvoicesSheet"), texts.t(QStringLiteral("heldInvoices")), &rows);
     if (held.empty()) {
         auto* empty = new QLabel(texts.empty(), sheet);
         empty->setObjectName(QStringLiteral("SheetEmpty"));
@@ -353,8 +363,9 @@ QCoro::Task<std::optional<QString>> chooseHeldCart(QWidget* page, std::shared_pt
     }
     for (const HeldCart& entry : held) {
         const QString id = entry.id;
-        QPushButton* row = sheetRow(AppGlyph::clock, heldCartTitle(entry, texts.languageCode()),
-                                    heldTime(entry.createdAt), FilsMoney::formatKwd(entry.cart.totalFils()), sheet);
+        QPushButton* row =
+            sheetRow(AppGlyph::clock, heldCartTitle(entry, texts.languageCode()), heldTime(entry.createdAt),
+                     FilsMoney::formatKwd(entry.cart.totalFils()), sheet);
         QObject::connect(row, &QPushButton::clicked, sheet, [sheet, id] { sheet->finish(QVariant(id)); });
         rows->addWidget(row);
     }

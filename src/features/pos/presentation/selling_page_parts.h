@@ -62,8 +62,10 @@ QWidget* contextStateScreen(std::shared_ptr<PosBootstrapController> context, con
 // `context`); after a sale, "/receipt" through `navigate` when the register has no customer
 // printer to print the receipt on.
 QCoro::Task<> payCurrentCart(QWidget* page, PaymentDialog::Services services,
-                             std::shared_ptr<PosBootstrapController> context, std::shared_ptr<CartController> cart,
-                             std::shared_ptr<PosReceiptActions> receipts, std::function<void(const QString&)> navigate);
+                             std::shared_ptr<PosBootstrapController> context,
+                             std::shared_ptr<CartController> cart,
+                             std::shared_ptr<PosReceiptActions> receipts,
+                             std::function<void(const QString&)> navigate);
 
 // Whether the register may sell now: one that requires a shift needs an open one.
 // The server's answer that no product has the scanned code (404 "product_not_found").

@@ -54,7 +54,8 @@ public:
     QString invoiceLanguagePrefix() const { return screen("sellingInvoiceLanguagePrefix"); }
     // The invoice language ("ar" or "en") named in the screen's language.
     QString invoiceLanguageName(const QString& language) const {
-        return screen(language == QLatin1String("en") ? "sellingInvoiceLanguageEnglish" : "sellingInvoiceLanguageArabic");
+        return screen(language == QLatin1String("en") ? "sellingInvoiceLanguageEnglish"
+                                                      : "sellingInvoiceLanguageArabic");
     }
     QString findReceiptHint() const { return screen("sellingFindReceiptHint"); }
     QString noReceiptWithNumber() const { return screen("sellingNoReceiptWithNumber"); }

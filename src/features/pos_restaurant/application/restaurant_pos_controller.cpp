@@ -84,7 +84,7 @@ RestaurantPosState RestaurantPosController::restoreHeldContext(const Json& conte
 
 SaleOrderDetails RestaurantPosController::saleOrder() const {
     const RestaurantPosState& order = state();
-    return {order.serviceType,  order.tableNumber,     order.customerName,
+    return {order.serviceType,   order.tableNumber,     order.customerName,
             order.customerPhone, order.customerAddress, order.customerCivilId};
 }
 

@@ -126,9 +126,9 @@ QCoro::Task<RestaurantPrintAndHold::Outcome> RestaurantPrintAndHold::run(Restaur
     // neither marked nor parked here; on this order only what went on the tickets counts as sent.
     if (_c.cart->state().sessionId != cart.sessionId) {
         _c.printer->printPendingInBackground();
-        throw AppException(AppLocalizations(context.languageCode).t(QStringLiteral("printAndHoldOrderChanged")),
-                           AppExceptionType::validation, std::nullopt,
-                           QStringLiteral("print_and_hold_order_changed"));
+        throw AppException(
+            AppLocalizations(context.languageCode).t(QStringLiteral("printAndHoldOrderChanged")),
+            AppExceptionType::validation, std::nullopt, QStringLiteral("print_and_hold_order_changed"));
     }
     if (kitchenDone)
         _c.cart->markKitchenDispatched(copyPrintedNow, changes);

@@ -55,7 +55,8 @@ QWidget* chipStrip(QWidget* parent, QHBoxLayout** row) {
 
 } // namespace
 
-CustomerInfoDialog::CustomerInfoDialog(QWidget* context, std::shared_ptr<PosCustomerRepository> customers, Input input)
+CustomerInfoDialog::CustomerInfoDialog(QWidget* context, std::shared_ptr<PosCustomerRepository> customers,
+                                       Input input)
     : AppDialog(RestaurantTexts(context).customerDetails(), context), _repository(std::move(customers)),
       _input(std::move(input)) {
     setObjectName(QStringLiteral("CustomerInfoDialog"));
@@ -133,7 +134,8 @@ CustomerInfoDialog::CustomerInfoDialog(QWidget* context, std::shared_ptr<PosCust
         connect(_fee, &QLineEdit::textEdited, this, [this](const QString& text) {
             const QString kept = DeliveryFeeInput::typed(text);
             if (kept == text) return;
-            const int cursor = std::max(0, _fee->cursorPosition() - static_cast<int>(text.size() - kept.size()));
+            const int cursor =
+                std::max(0, _fee->cursorPosition() - static_cast<int>(text.size() - kept.size()));
             _fee->setText(kept);
             _fee->setCursorPosition(std::min(cursor, static_cast<int>(kept.size())));
         });
@@ -191,13 +193,14 @@ QLineEdit* CustomerInfoDialog::addField(const QString& label, const QString& key
     keys->setStyleSheet(AppIcons::flatButtonStyle());
     connect(keys, &QToolButton::clicked, this, [this, field, keyboardTitle, digitsOnly, fee] {
         QPointer<CustomerInfoDialog> dialog(this);
-        runDetached(QStringLiteral("customer.keyboard"), [dialog, field, keyboardTitle, digitsOnly, fee]() -> QCoro::Task<> {
-            if (!dialog) co_return;
-            if (fee)
-                co_await dialog->openDeliveryKeypad();
-            else
-                co_await dialog->openKeyboard(field, keyboardTitle, digitsOnly);
-        });
+        runDetached(QStringLiteral("customer.keyboard"),
+                    [dialog, field, keyboardTitle, digitsOnly, fee]() -> QCoro::Task<> {
+                        if (!dialog) co_return;
+                        if (fee)
+                            co_await dialog->openDeliveryKeypad();
+                        else
+                            co_await dialog->openKeyboard(field, keyboardTitle, digitsOnly);
+                    });
     });
     row->addWidget(keys);
     _column->addLayout(row);
@@ -363,8 +366,9 @@ QCoro::Task<> CustomerInfoDialog::save() {
     if (_saving) co_return;
     const RestaurantTexts texts(this);
     // The fee as typed; a text that is not an amount is refused, never taken as no fee.
-    const QString feeText = _fee ? _fee->text()
-                                 : (_input.deliveryFeeFils > 0 ? FilsMoney::formatKwdValue(_input.deliveryFeeFils) : QString());
+    const QString feeText =
+        _fee ? _fee->text()
+             : (_input.deliveryFeeFils > 0 ? FilsMoney::formatKwdValue(_input.deliveryFeeFils) : QString());
     const std::optional<Fils> fee = DeliveryFeeInput::parse(feeText);
     const QString phone = _phone->text().trimmed();
     const QString address = _address->text().trimmed();
@@ -398,9 +402,9 @@ QCoro::Task<> CustomerInfoDialog::save() {
     done(Accepted);
 }
 
-QCoro::Task<std::optional<CustomerDetails>> showCustomerInfoDialog(QWidget* context,
-                                                                   std::shared_ptr<PosCustomerRepository> customers,
-                                                                   CustomerInfoDialog::Input input) {
+QCoro::Task<std::optional<CustomerDetails>>
+showCustomerInfoDialog(QWidget* context, std::shared_ptr<PosCustomerRepository> customers,
+                       CustomerInfoDialog::Input input) {
     auto* dialog = new CustomerInfoDialog(context, std::move(customers), std::move(input));
     QPointer<CustomerInfoDialog> guard(dialog);
     std::optional<CustomerDetails> saved;

@@ -80,7 +80,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QLineEdit* addField(const QString& label, const QString& keyboardTitle, bool leftToRight, bool digitsOnly);
+    QLineEdit* addField(const QString& label, const QString& keyboardTitle, bool leftToRight,
+                        bool digitsOnly);
     void rebuildCustomerChips();
     void rebuildAddressChips();
     void setError(const QString& text, QWidget* field = nullptr);
@@ -108,8 +109,8 @@ private:
 
 // Opens the dialog over `context` and completes with the saved details, or none when it was
 // closed without saving.
-QCoro::Task<std::optional<CustomerDetails>> showCustomerInfoDialog(QWidget* context,
-                                                                   std::shared_ptr<PosCustomerRepository> customers,
-                                                                   CustomerInfoDialog::Input input);
+QCoro::Task<std::optional<CustomerDetails>>
+showCustomerInfoDialog(QWidget* context, std::shared_ptr<PosCustomerRepository> customers,
+                       CustomerInfoDialog::Input input);
 
 } // namespace tpos

@@ -74,8 +74,8 @@ QPushButton* statusPill(AppGlyph glyph, const QString& text, QColor color, QWidg
 
 } // namespace
 
-PosOrderTypeSelector::PosOrderTypeSelector(std::shared_ptr<PosCustomerRepository> customers, Callbacks callbacks,
-                                           QWidget* parent)
+PosOrderTypeSelector::PosOrderTypeSelector(std::shared_ptr<PosCustomerRepository> customers,
+                                           Callbacks callbacks, QWidget* parent)
     : QFrame(parent), _customers(std::move(customers)), _callbacks(std::move(callbacks)) {
     setObjectName(QStringLiteral("PosOrderTypeSelector"));
     setAttribute(Qt::WA_StyledBackground);
@@ -158,11 +158,13 @@ void PosOrderTypeSelector::rebuildPills() {
     };
     if (_state.serviceType == ServiceType::dineIn) {
         const QString table = _state.tableNumber;
-        const QString text = table.isEmpty() ? texts.common().table()
-                                             : texts.common().table() + QStringLiteral(" #") + leftToRightIsland(table);
+        const QString text = table.isEmpty()
+                                 ? texts.common().table()
+                                 : texts.common().table() + QStringLiteral(" #") + leftToRightIsland(table);
         QPushButton* pill = statusPill(AppGlyph::group, text, QColor::fromRgb(AppColors::primary), _pillsBox);
         pill->setProperty("pill", QStringLiteral("table"));
-        connect(pill, &QPushButton::clicked, this, [later] { later([](PosOrderTypeSelector* s) { return s->showTablePicker(); }); });
+        connect(pill, &QPushButton::clicked, this,
+                [later] { later([](PosOrderTypeSelector* s) { return s->showTablePicker(); }); });
         _pillsRow->addWidget(pill);
     } else if (_state.serviceType == ServiceType::delivery) {
         const QString name = _state.customerName.isEmpty() ? texts.customerDetails() : _state.customerName;
@@ -235,7 +237,8 @@ QCoro::Task<> PosOrderTypeSelector::showCustomerDialog(std::optional<ServiceType
     input.address = _state.customerAddress;
     input.deliveryFeeFils = _state.deliveryFeeFils;
     const Callbacks callbacks = _callbacks;
-    const std::optional<CustomerDetails> saved = co_await showCustomerInfoDialog(this, _customers, std::move(input));
+    const std::optional<CustomerDetails> saved =
+        co_await showCustomerInfoDialog(this, _customers, std::move(input));
     if (!self || !saved) co_return;
     if (callbacks.customerNameChanged) callbacks.customerNameChanged(saved->name);
     if (callbacks.customerPhoneChanged) callbacks.customerPhoneChanged(saved->phone);
@@ -244,7 +247,8 @@ QCoro::Task<> PosOrderTypeSelector::showCustomerDialog(std::optional<ServiceType
     if (callbacks.deliveryFeeChanged) callbacks.deliveryFeeChanged(saved->deliveryFeeFils);
 }
 
-TablePickerSheet::TablePickerSheet(QWidget* context, const QString& currentTable) : BottomSheet(context, 0.62) {
+TablePickerSheet::TablePickerSheet(QWidget* context, const QString& currentTable)
+    : BottomSheet(context, 0.62) {
     setObjectName(QStringLiteral("TablePickerSheet"));
     const RestaurantTexts texts(context);
     auto* column = new QVBoxLayout(this);
@@ -319,10 +323,12 @@ TablePickerSheet::TablePickerSheet(QWidget* context, const QString& currentTable
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    _clear = new AppButton(texts.common().clear(), [this] { closeWith(QString()); }, AppButtonVariant::outline,
-                           AppButtonSize::medium, AppGlyph::clearAll, true, this);
-    _confirm = new AppButton(texts.common().confirm(), [this] { closeWith(_manual->text()); },
-                             AppButtonVariant::primary, AppButtonSize::medium, AppGlyph::check, true, this);
+    _clear = new AppButton(
+        texts.common().clear(), [this] { closeWith(QString()); }, AppButtonVariant::outline,
+        AppButtonSize::medium, AppGlyph::clearAll, true, this);
+    _confirm = new AppButton(
+        texts.common().confirm(), [this] { closeWith(_manual->text()); }, AppButtonVariant::primary,
+        AppButtonSize::medium, AppGlyph::check, true, this);
     buttons->addWidget(_clear, 1);
     buttons->addWidget(_confirm, 2);
     column->addLayout(buttons);

@@ -76,7 +76,8 @@ QString modifierText(const Json& modifier, bool arabic) {
     if (name.isEmpty()) name = QStringLiteral("-");
     const Fils price = JsonRead::integer(modifier, {"price_fils"}).value_or(0);
     // The sign travels with the amount: outside the island an Arabic chip drew "0.250 KWD+".
-    if (price != 0) name += QLatin1Char(' ') + leftToRightIsland(QLatin1Char('+') + FilsMoney::formatKwd(price));
+    if (price != 0)
+        name += QLatin1Char(' ') + leftToRightIsland(QLatin1Char('+') + FilsMoney::formatKwd(price));
     return name;
 }
 
@@ -94,7 +95,8 @@ RestaurantCartParts RestaurantCartParts::of(const Cart& cart) {
             const std::int64_t change = now >= sent ? 0 : now - sent;
             parts.sent.push_back({i, std::min(now, sent), change, change != 0, true});
         }
-        if (now - sent >= 1) parts.added.push_back({i, now - sent, now - sent, sent > 0 || anythingSent, false});
+        if (now - sent >= 1)
+            parts.added.push_back({i, now - sent, now - sent, sent > 0 || anythingSent, false});
     }
     return parts;
 }
@@ -226,7 +228,8 @@ void RestaurantCartPanel::rebuild() {
         _lines->addWidget(empty, 1);
     } else {
         const RestaurantCartParts parts = RestaurantCartParts::of(cart);
-        for (const RestaurantCartPart& part : parts.sent) _lines->addWidget(lineCard(cart.items[part.line], part, _linesHost));
+        for (const RestaurantCartPart& part : parts.sent)
+            _lines->addWidget(lineCard(cart.items[part.line], part, _linesHost));
         if (parts.divider()) {
             auto* divider = new QWidget(_linesHost);
             divider->setObjectName(QStringLiteral("restaurant-new-items-divider"));
@@ -248,7 +251,8 @@ void RestaurantCartPanel::rebuild() {
             row->addWidget(rule(), 1);
             _lines->addWidget(divider);
         }
-        for (const RestaurantCartPart& part : parts.added) _lines->addWidget(lineCard(cart.items[part.line], part, _linesHost));
+        for (const RestaurantCartPart& part : parts.added)
+            _lines->addWidget(lineCard(cart.items[part.line], part, _linesHost));
         _lines->addStretch(1);
     }
 
@@ -358,9 +362,11 @@ void RestaurantCartPanel::rebuild() {
     AppTheme::setTone(total, AppTheme::Tone::onPrimary);
     AppTheme::setSurface(total, AppTheme::Surface::transparent);
     auto* arrow = new QLabel(checkout);
-    arrow->setPixmap(AppIcons::glyph(isRightToLeft() ? AppGlyph::chevronLeft : AppGlyph::chevronRight, Qt::white).pixmap(22, 22));
-    for (QWidget* child : {static_cast<QWidget*>(title), static_cast<QWidget*>(hint), static_cast<QWidget*>(total),
-                           static_cast<QWidget*>(arrow)})
+    arrow->setPixmap(
+        AppIcons::glyph(isRightToLeft() ? AppGlyph::chevronLeft : AppGlyph::chevronRight, Qt::white)
+            .pixmap(22, 22));
+    for (QWidget* child : {static_cast<QWidget*>(title), static_cast<QWidget*>(hint),
+                           static_cast<QWidget*>(total), static_cast<QWidget*>(arrow)})
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
     inside->addLayout(words, 1);
     inside->addWidget(total);
@@ -374,8 +380,9 @@ void RestaurantCartPanel::rebuild() {
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    auto* discount = new AppButton(texts.common().discount(), hasLines ? std::function<void()>([this] { editDiscount(); }) : nullptr,
-                                   AppButtonVariant::soft, AppButtonSize::small, AppGlyph::percent, true, _footer);
+    auto* discount = new AppButton(
+        texts.common().discount(), hasLines ? std::function<void()>([this] { editDiscount(); }) : nullptr,
+        AppButtonVariant::soft, AppButtonSize::small, AppGlyph::percent, true, _footer);
     discount->setObjectName(QStringLiteral("RestaurantDiscountButton"));
     const bool mayDiscount = !_s.mayDiscount || _s.mayDiscount();
     if (!mayDiscount) {
@@ -386,9 +393,12 @@ void RestaurantCartPanel::rebuild() {
         discount->setDisabledReason(texts.common().cartEmpty());
     }
     _discount = discount;
-    auto* hold = new AppButton(texts.printAndHold(), [this] {
-        if (_onPrintAndHold) _onPrintAndHold();
-    }, AppButtonVariant::warning, AppButtonSize::small, AppGlyph::clock, true, _footer);
+    auto* hold = new AppButton(
+        texts.printAndHold(),
+        [this] {
+            if (_onPrintAndHold) _onPrintAndHold();
+        },
+        AppButtonVariant::warning, AppButtonSize::small, AppGlyph::clock, true, _footer);
     hold->setObjectName(QStringLiteral("PrintAndHoldButton"));
     _hold = hold;
     buttons->addWidget(discount, 1);
@@ -430,7 +440,8 @@ QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCart
     words->addWidget(name);
     auto* figures = new QHBoxLayout;
     figures->setSpacing(6);
-    auto* total = new QLabel(leftToRightIsland(FilsMoney::formatKwd(FilsArithmetic::multiply(unit, part.quantity))), card);
+    auto* total = new QLabel(
+        leftToRightIsland(FilsMoney::formatKwd(FilsArithmetic::multiply(unit, part.quantity))), card);
     total->setObjectName(QStringLiteral("LineTotal"));
     AppTheme::setTextRole(total, AppTheme::TextRole::caption, AppTheme::Weight::heavy);
     AppTheme::setTone(total, AppTheme::Tone::primary);
@@ -619,8 +630,8 @@ void RestaurantCartPanel::editModifiers(const CartItem& line) {
                 finish();
                 co_return;
             }
-            const std::optional<std::vector<Json>> chosen =
-                co_await showModifierSelectionDialog(panel, std::move(groups), localizedItemName(line, arabic), line.modifiers);
+            const std::optional<std::vector<Json>> chosen = co_await showModifierSelectionDialog(
+                panel, std::move(groups), localizedItemName(line, arabic), line.modifiers);
             if (!panel || !chosen) {
                 finish();
                 co_return;
@@ -680,9 +691,10 @@ void RestaurantCartPanel::editNote(const CartItem& line) {
         const QString title = texts.common().notes();
         QObject::connect(keys, &QToolButton::clicked, dialog, [dialog, field, title] {
             QPointer<AppDialog> guard(dialog);
-            runDetached(QStringLiteral("restaurantCart.noteKeyboard"), [guard, field, title]() -> QCoro::Task<> {
-                if (guard) co_await showVirtualTextKeyboard(guard, field, title);
-            });
+            runDetached(QStringLiteral("restaurantCart.noteKeyboard"),
+                        [guard, field, title]() -> QCoro::Task<> {
+                            if (guard) co_await showVirtualTextKeyboard(guard, field, title);
+                        });
         });
         row->addWidget(keys, 0, Qt::AlignTop);
         dialog->contentLayout()->addLayout(row);
@@ -690,7 +702,8 @@ void RestaurantCartPanel::editNote(const CartItem& line) {
         cancel->setObjectName(QStringLiteral("NoteCancel"));
         QPushButton* save = dialog->addAction(texts.common().save());
         save->setObjectName(QStringLiteral("NoteSave"));
-        QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(AppDialog::Rejected); });
+        QObject::connect(cancel, &QPushButton::clicked, dialog,
+                         [dialog] { dialog->done(AppDialog::Rejected); });
         QObject::connect(save, &QPushButton::clicked, dialog,
                          [dialog] { dialog->done(AppDialog::Accepted); });
         QString typed;
@@ -719,10 +732,12 @@ void RestaurantCartPanel::editDiscount() {
         const Cart cart = panel->_s.cart->state();
         std::shared_ptr<CartController> controller = panel->_s.cart;
         panel->_editing = true;
-        const std::optional<Fils> chosen = co_await showPosDiscountEditor(panel, cart.discountFils, cart.subtotalFils());
+        const std::optional<Fils> chosen =
+            co_await showPosDiscountEditor(panel, cart.discountFils, cart.subtotalFils());
         if (!panel) co_return;
         panel->_editing = false;
-        if (chosen && (!panel->_s.mayDiscount || panel->_s.mayDiscount())) applyChosenDiscount(panel, *controller, *chosen);
+        if (chosen && (!panel->_s.mayDiscount || panel->_s.mayDiscount()))
+            applyChosenDiscount(panel, *controller, *chosen);
     };
     QPointer<RestaurantCartPanel> panel(this);
     runDetached(QStringLiteral("restaurantCart.discount"), [run, panel] { return run(panel); });

@@ -22,9 +22,9 @@ class ProductModifierRepository;
 // How one cart line is shown: a part the kitchen already has and a part that is new since the
 // last print and hold.
 struct RestaurantCartPart {
-    std::size_t line = 0;         // index into the cart's lines
-    std::int64_t quantity = 0;    // shown
-    std::int64_t change = 0;      // negative for a reduction of a sent line
+    std::size_t line = 0;      // index into the cart's lines
+    std::int64_t quantity = 0; // shown
+    std::int64_t change = 0;   // negative for a reduction of a sent line
     bool showsChangeLabel = false;
     bool sent = false;
 };
@@ -46,12 +46,13 @@ class RestaurantCartPanel : public QFrame {
 public:
     struct Services {
         std::shared_ptr<CartController> cart;
-        std::shared_ptr<PosBootstrapController> context;  // the catalogue (which products have options)
+        std::shared_ptr<PosBootstrapController> context; // the catalogue (which products have options)
         std::shared_ptr<ProductModifierRepository> modifiers;
-        std::function<bool()> mayDiscount;                // may the active employee give discounts
+        std::function<bool()> mayDiscount; // may the active employee give discounts
     };
     RestaurantCartPanel(Services services, bool canSell, std::function<void()> onCheckout,
-                        std::function<void()> onPrintAndHold, std::function<void()> onClear, QWidget* parent = nullptr);
+                        std::function<void()> onPrintAndHold, std::function<void()> onClear,
+                        QWidget* parent = nullptr);
 
     void setCanSell(bool canSell);
     // A button's action: the modifier dialog, the note dialog, the discount editor.

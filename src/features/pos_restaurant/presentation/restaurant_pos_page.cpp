@@ -60,8 +60,9 @@ QString serviceLabel(ServiceType type, const AppLocalizations& common) {
 
 RestaurantPosPage::RestaurantPosPage(Services services, QWidget* parent)
     // Only the shared part of `services` moves to the base; the restaurant's own services stay to be read.
-    : SellingPage(std::move(services), QStringLiteral("restaurant"), parent), _restaurant(services.restaurant),
-      _customers(services.customers), _orderPrinter(services.orderPrinter), _queueNumbers(services.queueNumbers) {
+    : SellingPage(std::move(services), QStringLiteral("restaurant"), parent),
+      _restaurant(services.restaurant), _customers(services.customers), _orderPrinter(services.orderPrinter),
+      _queueNumbers(services.queueNumbers) {
     setObjectName(QStringLiteral("RestaurantPosPage"));
     connect(_restaurant.get(), &StateNotifierBase::changed, this, [this] {
         refreshOrderType();
@@ -160,11 +161,21 @@ QWidget* RestaurantPosPage::buildSellingScreen() {
         const RestaurantPosState next = restaurant->selectServiceType(type);
         cart->applyDeliveryFee(next.deliveryFeeFils);
     };
-    callbacks.tableNumberChanged = [restaurant](const QString& value) { restaurant->updateTableNumber(value); };
-    callbacks.customerNameChanged = [restaurant](const QString& value) { restaurant->updateCustomerName(value); };
-    callbacks.customerPhoneChanged = [restaurant](const QString& value) { restaurant->updateCustomerPhone(value); };
-    callbacks.customerAddressChanged = [restaurant](const QString& value) { restaurant->updateCustomerAddress(value); };
-    callbacks.customerCivilIdChanged = [restaurant](const QString& value) { restaurant->updateCustomerCivilId(value); };
+    callbacks.tableNumberChanged = [restaurant](const QString& value) {
+        restaurant->updateTableNumber(value);
+    };
+    callbacks.customerNameChanged = [restaurant](const QString& value) {
+        restaurant->updateCustomerName(value);
+    };
+    callbacks.customerPhoneChanged = [restaurant](const QString& value) {
+        restaurant->updateCustomerPhone(value);
+    };
+    callbacks.customerAddressChanged = [restaurant](const QString& value) {
+        restaurant->updateCustomerAddress(value);
+    };
+    callbacks.customerCivilIdChanged = [restaurant](const QString& value) {
+        restaurant->updateCustomerCivilId(value);
+    };
     callbacks.deliveryFeeChanged = [restaurant, cart](Fils fee) {
         restaurant->updateDeliveryFeeFils(fee);
         cart->applyDeliveryFee(fee);
@@ -172,7 +183,8 @@ QWidget* RestaurantPosPage::buildSellingScreen() {
     _orderType = new PosOrderTypeSelector(_customers, std::move(callbacks), _productSide);
     productColumn->addWidget(_orderType);
 
-    QWidget* productArea = buildProductArea(PosMode::restaurantCafe, texts.noMatchingProducts(), _productSide);
+    QWidget* productArea =
+        buildProductArea(PosMode::restaurantCafe, texts.noMatchingProducts(), _productSide);
     _model->setShowsStock(false);
     _grid->setObjectName(QStringLiteral("RestaurantProductGrid"));
     _grid->setTileSizing(150, 0.86);
@@ -203,7 +215,8 @@ void RestaurantPosPage::refreshHeldOrders() {
         if (!page || !page->_header) co_return;
         const QString language = RestaurantTexts(page).languageCode();
         std::vector<PosHeaderHeldOrder> entries;
-        for (const HeldCart& entry : held) entries.push_back(headerHeldOrder(entry, language));
+        for (const HeldCart& entry : held)
+            entries.push_back(headerHeldOrder(entry, language));
         page->_header->setHeldCount(static_cast<int>(held.size()));
         page->_header->setHeldOrders(std::move(entries));
     });
@@ -302,7 +315,9 @@ QCoro::Task<> RestaurantPosPage::selectProduct(PosProduct product) {
 }
 
 QCoro::Task<> RestaurantPosPage::codeNotFound(QString code) {
-    AppToast::show(this, RestaurantTexts(this).common().productNotFound() + QStringLiteral(": ") + leftToRightIsland(code),
+    AppToast::show(this,
+                   RestaurantTexts(this).common().productNotFound() + QStringLiteral(": ") +
+                       leftToRightIsland(code),
                    ToastKind::failure);
     co_return;
 }
@@ -371,8 +386,8 @@ QCoro::Task<> RestaurantPosPage::switchToHeldOrder(QString heldOrderId) {
     std::shared_ptr<RestaurantPosController> restaurant = _restaurant;
     QString failure;
     try {
-        const std::optional<HeldCart> opened =
-            co_await cart->switchToHeld(heldOrderId, currentOrderLabel(state, texts.languageCode()), state.toHeldContext());
+        const std::optional<HeldCart> opened = co_await cart->switchToHeld(
+            heldOrderId, currentOrderLabel(state, texts.languageCode()), state.toHeldContext());
         if (opened) restaurant->restoreHeldContext(opened->restaurantContext);
     } catch (const std::exception& error) {
         failure = errorDisplayText(error);
@@ -397,8 +412,9 @@ QCoro::Task<> RestaurantPosPage::clearCart() {
     options.confirmLabel = texts.common().t(QStringLiteral("clearCartAction"));
     options.cancelLabel = texts.common().cancel();
     options.destructive = true;
-    const std::optional<bool> yes = co_await showAppConfirmDialog(
-        this, texts.common().t(QStringLiteral("clearCartConfirm")), texts.common().t(QStringLiteral("clearCartTitle")), options);
+    const std::optional<bool> yes =
+        co_await showAppConfirmDialog(this, texts.common().t(QStringLiteral("clearCartConfirm")),
+                                      texts.common().t(QStringLiteral("clearCartTitle")), options);
     if (yes != true || !page) co_return;
     std::shared_ptr<CartController> cart = _s.cart;
     std::shared_ptr<RestaurantPosController> restaurant = _restaurant;

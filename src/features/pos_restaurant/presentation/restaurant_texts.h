@@ -26,8 +26,8 @@ public:
     QString deliveryFeeInvalid() const { return screen("restaurantDeliveryFeeInvalid"); }
     // "Current order • 1 item", "... • 3 items", in each language's number forms.
     QString currentOrder(int lines) const {
-        return counted(lines, {"restaurantCurrentOrderOne", "restaurantCurrentOrderTwo", "restaurantCurrentOrderFew",
-                               "restaurantCurrentOrder"});
+        return counted(lines, {"restaurantCurrentOrderOne", "restaurantCurrentOrderTwo",
+                               "restaurantCurrentOrderFew", "restaurantCurrentOrder"});
     }
     QString itemsRemoved() const { return screen("restaurantItemsRemoved"); }
     // Shown when the held orders are asked for while print and hold still runs.

@@ -271,8 +271,8 @@ QCoro::Task<PosBootstrap> PosBootstrapRepository::loadRemote() {
     // a worker, and only small parts of it are handled on this thread.
     auto data = std::make_shared<const Json>(std::move(envelope.data));
     // (Handed back by pointer: a result is copied out of its future.)
-    std::shared_ptr<PosBootstrap> read =
-        co_await runInBackground([data] { return std::make_shared<PosBootstrap>(PosBootstrap::fromJson(*data)); });
+    std::shared_ptr<PosBootstrap> read = co_await runInBackground(
+        [data] { return std::make_shared<PosBootstrap>(PosBootstrap::fromJson(*data)); });
     PosBootstrap record = std::move(*read);
     read.reset();
     // A record that fails validation writes nothing at all.

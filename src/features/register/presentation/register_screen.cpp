@@ -56,7 +56,8 @@ QFrame* card(QWidget* parent) {
     return frame;
 }
 
-QString display(const std::optional<QString>& first, const std::optional<QString>& second, const QString& third) {
+QString display(const std::optional<QString>& first, const std::optional<QString>& second,
+                const QString& third) {
     for (const std::optional<QString>& text : {first, second}) {
         if (text && !text->trimmed().isEmpty()) return text->trimmed();
     }
@@ -102,8 +103,9 @@ RegisterScreen::RegisterScreen(Services services, QString returnTo, QWidget* par
     layout->setSpacing(0);
 
     // The frame without the side navigation; the top bar's back is the standard one.
-    _refresh = new AppButton(QString(), [this] { reload(); }, AppButtonVariant::ghost, AppButtonSize::small,
-                             AppGlyph::refresh, false, this);
+    _refresh = new AppButton(
+        QString(), [this] { reload(); }, AppButtonVariant::ghost, AppButtonSize::small, AppGlyph::refresh,
+        false, this);
     _refresh->setObjectName(QStringLiteral("RegisterRefresh"));
     _refresh->setToolTip(texts.retry());
     auto* bar = new PosTopbar(texts.t(QStringLiteral("cashierRegister")), {_refresh}, true, {}, this);
@@ -142,7 +144,8 @@ bool RegisterScreen::isArabic() const {
 }
 
 QString RegisterScreen::registerLabel(const PosRegister& posRegister, bool arabic) {
-    const QString shown = posRegister.shownName(QLatin1String(arabic ? UiLanguage::arabic : UiLanguage::english));
+    const QString shown =
+        posRegister.shownName(QLatin1String(arabic ? UiLanguage::arabic : UiLanguage::english));
     if (!shown.trimmed().isEmpty() && shown != posRegister.id) return shown;
     return registerTexts(arabic).numberedRegister(posRegister.id);
 }
@@ -210,8 +213,8 @@ namespace {
 
 // Loads the context again after provisioning and checks that it now names everything; raises the
 // set-up's own failure otherwise.
-QCoro::Task<bool> finishSetup(QPointer<RegisterScreen> screen, std::shared_ptr<PosBootstrapController> context,
-                              bool arabic) {
+QCoro::Task<bool> finishSetup(QPointer<RegisterScreen> screen,
+                              std::shared_ptr<PosBootstrapController> context, bool arabic) {
     auto refreshing = context->refresh();
     co_await std::move(refreshing);
     if (!screen) co_return false;
@@ -223,7 +226,8 @@ QCoro::Task<bool> finishSetup(QPointer<RegisterScreen> screen, std::shared_ptr<P
         throw AppException(registerTexts(arabic).setupIncomplete());
     }
     const PosContextValidation validation = contextValidation(*state.value());
-    if (!validation.isValid()) throw AppException(arabic ? validation.arabicMessage() : validation.englishMessage());
+    if (!validation.isValid())
+        throw AppException(arabic ? validation.arabicMessage() : validation.englishMessage());
     co_return true;
 }
 
@@ -305,11 +309,15 @@ void RegisterScreen::rebuildContextBlock() {
     }
     if (state.hasError() || !state.value()) {
         const std::weak_ptr<PosBootstrapController> weak = _s.context;
-        _contextBlock->addWidget(new AppError(state.errorMessage(), [weak] {
-            runDetached(QStringLiteral("register.context_retry"), [weak]() -> QCoro::Task<> {
-                if (const std::shared_ptr<PosBootstrapController> context = weak.lock()) co_await context->build();
-            });
-        }, this));
+        _contextBlock->addWidget(new AppError(
+            state.errorMessage(),
+            [weak] {
+                runDetached(QStringLiteral("register.context_retry"), [weak]() -> QCoro::Task<> {
+                    if (const std::shared_ptr<PosBootstrapController> context = weak.lock())
+                        co_await context->build();
+                });
+            },
+            this));
         return;
     }
     const PosBootstrap& context = *state.value();
@@ -341,8 +349,10 @@ void RegisterScreen::rebuildContextBlock() {
     layout->addLayout(statusRow);
     const AppLocalizations texts = WidgetLanguage::texts(this);
     layout->addWidget(contextLine(texts.store(), storeName(context.store, arabic), frame));
-    layout->addWidget(contextLine(texts.device(), display(context.device.name, context.device.code, context.device.id), frame));
-    layout->addWidget(contextLine(texts.registerLabel(), context.posRegister.shownName(texts.languageCode()), frame));
+    layout->addWidget(contextLine(
+        texts.device(), display(context.device.name, context.device.code, context.device.id), frame));
+    layout->addWidget(
+        contextLine(texts.registerLabel(), context.posRegister.shownName(texts.languageCode()), frame));
     _contextBlock->addWidget(frame);
 }
 
@@ -361,11 +371,9 @@ void RegisterScreen::rebuildListBlock() {
         QFrame* frame = card(this);
         frame->setObjectName(QStringLiteral("RegisterListError"));
         auto* layout = new QVBoxLayout(frame);
-        layout->addWidget(new AppError(
-            RegisterTexts(this).listLoadFailed(),
-            {}, frame));
-        auto* retry = new AppButton(texts.retry(), [this] { reload(); }, AppButtonVariant::primary,
-                                    AppButtonSize::medium, frame);
+        layout->addWidget(new AppError(RegisterTexts(this).listLoadFailed(), {}, frame));
+        auto* retry = new AppButton(
+            texts.retry(), [this] { reload(); }, AppButtonVariant::primary, AppButtonSize::medium, frame);
         retry->setObjectName(QStringLiteral("RegisterListRetry"));
         layout->addWidget(retry, 0, Qt::AlignHCenter);
         _listBlock->addWidget(frame);
@@ -381,31 +389,26 @@ void RegisterScreen::rebuildListBlock() {
             AppIcons::glyph(AppGlyph::inbox, QColor::fromRgb(AppColors::secondaryText)).pixmap(44, 44));
         icon->setAlignment(Qt::AlignCenter);
         layout->addWidget(icon);
-        auto* title = new QLabel(RegisterTexts(this).noActiveRegisters(),
-                                 frame);
+        auto* title = new QLabel(RegisterTexts(this).noActiveRegisters(), frame);
         title->setAlignment(Qt::AlignCenter);
         AppTheme::setTextRole(title, AppTheme::TextRole::title);
         layout->addWidget(title);
-        auto* message = new QLabel(
-            RegisterTexts(this).canCreateWithPermission(),
-            frame);
+        auto* message = new QLabel(RegisterTexts(this).canCreateWithPermission(), frame);
         message->setProperty("role", "secondary");
         message->setAlignment(Qt::AlignCenter);
         message->setWordWrap(true);
         layout->addWidget(message);
-        auto* create = new AppButton(
-            _busy ? texts.loading()
-                  : RegisterTexts(this).createAutomatically(),
-            _busy ? std::function<void()>() : std::function<void()>([this] { provisionDefaultContext(); }),
-            AppButtonVariant::primary, AppButtonSize::medium, frame);
+        auto* create = new AppButton(_busy ? texts.loading() : RegisterTexts(this).createAutomatically(),
+                                     _busy ? std::function<void()>()
+                                           : std::function<void()>([this] { provisionDefaultContext(); }),
+                                     AppButtonVariant::primary, AppButtonSize::medium, frame);
         create->setObjectName(QStringLiteral("RegisterCreateAutomatically"));
         create->setBusy(_busy);
         layout->addWidget(create, 0, Qt::AlignHCenter);
         _listBlock->addWidget(frame);
         return;
     }
-    auto* heading = new QLabel(RegisterTexts(this).selectThisDevicesRegister(),
-                               this);
+    auto* heading = new QLabel(RegisterTexts(this).selectThisDevicesRegister(), this);
     heading->setObjectName(QStringLiteral("RegisterListHeading"));
     AppTheme::setTextRole(heading, AppTheme::TextRole::title);
     _listBlock->addWidget(heading);
@@ -414,7 +417,8 @@ void RegisterScreen::rebuildListBlock() {
         button->setObjectName(QStringLiteral("RegisterCard"));
         button->setProperty("registerId", posRegister.id);
         button->setProperty("variant", "outline");
-        button->setStyleSheet(QStringLiteral("QPushButton { padding: 0; min-height: 72px; text-align: left; }"));
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { padding: 0; min-height: 72px; text-align: left; }"));
         button->setCursor(Qt::PointingHandCursor);
         button->setEnabled(!_busy);
         auto* row = new QHBoxLayout(button);
@@ -426,11 +430,13 @@ void RegisterScreen::rebuildListBlock() {
         auto* texts2 = new QVBoxLayout;
         auto* title = new QLabel(registerLabel(posRegister, arabic), button);
         title->setObjectName(QStringLiteral("RegisterCardTitle"));
-        title->setAlignment(startEdge(button->layoutDirection()) | Qt::AlignVCenter); // an Arabic name in English too
+        title->setAlignment(startEdge(button->layoutDirection()) |
+                            Qt::AlignVCenter); // an Arabic name in English too
         AppTheme::setTextRole(title, AppTheme::TextRole::titleSmall);
         AppTheme::setTone(title, AppTheme::Tone::onSurface);
         texts2->addWidget(title);
-        auto* id = new QLabel(registerTexts(arabic).idLine(leftToRightIsland(registerIdAndCode(posRegister))), button);
+        auto* id = new QLabel(registerTexts(arabic).idLine(leftToRightIsland(registerIdAndCode(posRegister))),
+                              button);
         id->setObjectName(QStringLiteral("RegisterCardId"));
         id->setAlignment(startEdge(button->layoutDirection()) | Qt::AlignVCenter);
         id->setProperty("role", "secondary");

@@ -43,11 +43,13 @@ ConnectedDevicesPage::ConnectedDevicesPage(std::shared_ptr<PosBootstrapControlle
     bar->setObjectName(QStringLiteral("ConnectedDevicesBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
     bar->setFixedHeight(58);
-    bar->setStyleSheet(QStringLiteral("#ConnectedDevicesBar { background: white; border-bottom: 1px solid %1; }")
-                           .arg(QColor::fromRgb(AppColors::outline).name()));
+    bar->setStyleSheet(
+        QStringLiteral("#ConnectedDevicesBar { background: white; border-bottom: 1px solid %1; }")
+            .arg(QColor::fromRgb(AppColors::outline).name()));
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(8, 0, 16, 0);
-    QToolButton* close = SettingsParts::iconButton(QStringLiteral("ConnectedDevicesClose"), WidgetLanguage::texts(this).close(), bar);
+    QToolButton* close = SettingsParts::iconButton(QStringLiteral("ConnectedDevicesClose"),
+                                                   WidgetLanguage::texts(this).close(), bar);
     close->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgb(AppColors::onSurface)));
     connect(close, &QToolButton::clicked, this, &ConnectedDevicesPage::closed);
     barRow->addWidget(close);
@@ -105,7 +107,8 @@ void ConnectedDevicesPage::rebuild() {
     }
     QFrame* card = SettingsParts::surface(this, QStringLiteral("ConnectedPrintersCard"));
     auto* layout = static_cast<QVBoxLayout*>(card->layout());
-    layout->addWidget(SettingsParts::titleRow(AppGlyph::printer, texts.printersLinkedToDevice(), texts.printersLinkedNote(), card));
+    layout->addWidget(SettingsParts::titleRow(AppGlyph::printer, texts.printersLinkedToDevice(),
+                                              texts.printersLinkedNote(), card));
     if (_error) {
         auto* error = new QLabel(*_error, card);
         error->setWordWrap(true);
@@ -115,7 +118,8 @@ void ConnectedDevicesPage::rebuild() {
         layout->addWidget(new AppLoading({}, card));
     } else if (_printers->empty()) {
         auto* empty = new QHBoxLayout;
-        empty->addWidget(SettingsParts::glyphLabel(AppGlyph::printer, QColor::fromRgb(AppColors::disabledText), 28, card));
+        empty->addWidget(
+            SettingsParts::glyphLabel(AppGlyph::printer, QColor::fromRgb(AppColors::disabledText), 28, card));
         QLabel* text = SettingsParts::secondaryText(texts.noConnectedPrinters(), card);
         text->setObjectName(QStringLiteral("ConnectedPrintersEmpty"));
         empty->addWidget(text, 1);
@@ -133,20 +137,23 @@ void ConnectedDevicesPage::rebuild() {
             const AppGlyph glyph = type == QLatin1String("usb")         ? AppGlyph::printer
                                    : type == QLatin1String("bluetooth") ? AppGlyph::handheld
                                                                         : AppGlyph::globe;
-            row->addWidget(SettingsParts::glyphLabel(glyph, QColor::fromRgb(AppColors::primary), 26, item), 0, Qt::AlignTop);
+            row->addWidget(SettingsParts::glyphLabel(glyph, QColor::fromRgb(AppColors::primary), 26, item), 0,
+                           Qt::AlignTop);
             auto* words = new QVBoxLayout;
             QLabel* name = SettingsParts::startLabel(printer.name(), item);
             AppTheme::setWeight(name, AppTheme::Weight::heavy);
             words->addWidget(name);
             const QString uri = printer.connectionUri().value_or(QString()).trimmed();
-            QLabel* connection = uri.isEmpty() ? SettingsParts::secondaryText(texts.noConnectionDetails(), item)
-                                               : SettingsParts::leftToRightText(uri, item);
+            QLabel* connection = uri.isEmpty()
+                                     ? SettingsParts::secondaryText(texts.noConnectionDetails(), item)
+                                     : SettingsParts::leftToRightText(uri, item);
             connection->setObjectName(QStringLiteral("ConnectedPrinterConnection"));
             connection->setWordWrap(true);
             connection->setMaximumHeight(connection->fontMetrics().lineSpacing() * 2 + 4);
             words->addWidget(connection);
             row->addLayout(words, 1);
-            QToolButton* remove = SettingsParts::iconButton(QStringLiteral("ConnectedPrinterRemove"), texts.removeFromThisDevice(), item);
+            QToolButton* remove = SettingsParts::iconButton(QStringLiteral("ConnectedPrinterRemove"),
+                                                            texts.removeFromThisDevice(), item);
             remove->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgb(AppColors::error)));
             QPointer<ConnectedDevicesPage> self(this);
             connect(remove, &QToolButton::clicked, this, [self, printer] {
@@ -193,7 +200,8 @@ QCoro::Task<> ConnectedDevicesPage::removePrinter(PosPrinter printer) {
     ConfirmDialogOptions options;
     options.confirmLabel = texts.removePrinter();
     options.cancelLabel = WidgetLanguage::texts(this).cancel();
-    auto asking = showAppConfirmDialog(this, texts.removePrinterQuestion(printer.name()), texts.removePrinterTitle(), options);
+    auto asking = showAppConfirmDialog(this, texts.removePrinterQuestion(printer.name()),
+                                       texts.removePrinterTitle(), options);
     const std::optional<bool> answer = co_await std::move(asking);
     if (answer != true || !self) co_return;
     std::shared_ptr<ManagedPrinterService> service = _service;
@@ -201,7 +209,9 @@ QCoro::Task<> ConnectedDevicesPage::removePrinter(PosPrinter printer) {
         auto removing = service->removePrinterFromDevice(printer);
         co_await std::move(removing);
     } catch (const std::exception& error) {
-        if (self) showMessageBar(this, texts.printerChangeFailure(error, texts.unableToChangePrinter()), MessageBarTone::failure);
+        if (self)
+            showMessageBar(this, texts.printerChangeFailure(error, texts.unableToChangePrinter()),
+                           MessageBarTone::failure);
         co_return;
     }
     if (!self) co_return;

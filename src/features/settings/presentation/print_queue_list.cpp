@@ -107,7 +107,8 @@ QString PrintQueueDelegate::detailsOf(const LocalPrintJob& job, const QWidget* c
     const SettingsTexts texts(context);
     const QString error = job.lastError.value_or(QString());
     if (!error.isEmpty())
-        return QChar(0x2068) + error + QChar(0x2069) + (job.uncertainResult ? texts.printResultUncertain() : QString());
+        return QChar(0x2068) + error + QChar(0x2069) +
+               (job.uncertainResult ? texts.printResultUncertain() : QString());
     return texts.printAttempts() + QString::number(job.attemptCount) + QStringLiteral(" — ") + QChar(0x2066) +
            queueCreationTime(job.createdAt) + QChar(0x2069);
 }
@@ -128,7 +129,8 @@ QSize PrintQueueDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
     return {option.rect.width(), rowHeight};
 }
 
-void PrintQueueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void PrintQueueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const {
     const auto* model = qobject_cast<const PrintQueueModel*>(index.model());
     if (!model) return;
     const LocalPrintJob& job = model->jobAt(index.row());
@@ -155,7 +157,8 @@ void PrintQueueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QFontMetrics badgeMetrics(badgeFont);
     const int badgeWidth = badgeMetrics.horizontalAdvance(status) + 24;
     const int badgeHeight = badgeMetrics.height() + 8;
-    const QRect badge(end - kQueueGap - badgeWidth, row.center().y() - badgeHeight / 2 + 1, badgeWidth, badgeHeight);
+    const QRect badge(end - kQueueGap - badgeWidth, row.center().y() - badgeHeight / 2 + 1, badgeWidth,
+                      badgeHeight);
     QColor fill = color;
     fill.setAlphaF(0.12f);
     painter->setPen(Qt::NoPen);
@@ -182,19 +185,21 @@ void PrintQueueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setFont(titleFont);
     painter->setPen(QColor::fromRgb(AppColors::onSurface));
     const QRect title = visual(QRect(words.left(), words.top(), words.width(), words.height() / 2));
-    painter->drawText(title, alignment | Qt::AlignVCenter,
-                      QFontMetrics(titleFont).elidedText(titleOf(job, option.widget), Qt::ElideRight, title.width()));
+    painter->drawText(
+        title, alignment | Qt::AlignVCenter,
+        QFontMetrics(titleFont).elidedText(titleOf(job, option.widget), Qt::ElideRight, title.width()));
     const QFont detailFont = queueFont(option, 14, QFont::Normal);
     painter->setFont(detailFont);
     painter->setPen(QColor::fromRgb(AppColors::secondaryText));
     const QRect details = visual(QRect(words.left(), words.center().y(), words.width(), words.height() / 2));
-    painter->drawText(details, alignment | Qt::AlignVCenter,
-                      QFontMetrics(detailFont).elidedText(detailsOf(job, option.widget), Qt::ElideRight, details.width()));
+    painter->drawText(
+        details, alignment | Qt::AlignVCenter,
+        QFontMetrics(detailFont).elidedText(detailsOf(job, option.widget), Qt::ElideRight, details.width()));
     painter->restore();
 }
 
-bool PrintQueueDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                     const QModelIndex& index) {
+bool PrintQueueDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                     const QStyleOptionViewItem& option, const QModelIndex& index) {
     if (event->type() != QEvent::MouseButtonRelease) return false;
     const auto* queue = qobject_cast<const PrintQueueModel*>(model);
     if (!queue || !index.isValid()) return false;
@@ -209,16 +214,18 @@ bool PrintQueueDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, c
     return false;
 }
 
-bool PrintQueueDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                                   const QModelIndex& index) {
+bool PrintQueueDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                   const QStyleOptionViewItem& option, const QModelIndex& index) {
     const auto* queue = qobject_cast<const PrintQueueModel*>(index.model());
-    if (!queue || event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
+    if (!queue || event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
     const SettingsTexts texts(view);
     const LocalPrintJob& job = queue->jobAt(index.row());
     for (const PrintQueueAction action : actionsOf(job)) {
         if (actionRect(option.rect, job, action, option.direction).contains(event->pos())) {
-            QToolTip::showText(event->globalPos(),
-                               action == PrintQueueAction::retry ? texts.retryPrintJob() : texts.cancelPrintJob(), view);
+            QToolTip::showText(
+                event->globalPos(),
+                action == PrintQueueAction::retry ? texts.retryPrintJob() : texts.cancelPrintJob(), view);
             return true;
         }
     }
@@ -252,8 +259,10 @@ PrintQueueList::PrintQueueList(QWidget* parent)
     connect(_delegate, &PrintQueueDelegate::actionTriggered, this, [this](int row, PrintQueueAction action) {
         if (row < 0 || row >= _model->rowCount()) return;
         const LocalPrintJob job = _model->jobAt(row);
-        if (action == PrintQueueAction::retry) emit retryRequested(job);
-        else emit cancelRequested(job);
+        if (action == PrintQueueAction::retry)
+            emit retryRequested(job);
+        else
+            emit cancelRequested(job);
     });
 
     _pager = new QWidget(this);
@@ -261,11 +270,13 @@ PrintQueueList::PrintQueueList(QWidget* parent)
     auto* pages = new QHBoxLayout(_pager);
     pages->setContentsMargins(0, 0, 0, 0);
     const bool rtl = texts.isArabic();
-    _newer = new AppButton(texts.printQueueNewer(), [this] { emit pageRequested(_page - 1); }, AppButtonVariant::soft,
-                           AppButtonSize::small, rtl ? AppGlyph::chevronRight : AppGlyph::chevronLeft, false, _pager);
+    _newer = new AppButton(
+        texts.printQueueNewer(), [this] { emit pageRequested(_page - 1); }, AppButtonVariant::soft,
+        AppButtonSize::small, rtl ? AppGlyph::chevronRight : AppGlyph::chevronLeft, false, _pager);
     _newer->setObjectName(QStringLiteral("PrintQueueNewer"));
-    _older = new AppButton(texts.printQueueOlder(), [this] { emit pageRequested(_page + 1); }, AppButtonVariant::soft,
-                           AppButtonSize::small, rtl ? AppGlyph::chevronLeft : AppGlyph::chevronRight, false, _pager);
+    _older = new AppButton(
+        texts.printQueueOlder(), [this] { emit pageRequested(_page + 1); }, AppButtonVariant::soft,
+        AppButtonSize::small, rtl ? AppGlyph::chevronLeft : AppGlyph::chevronRight, false, _pager);
     _older->setObjectName(QStringLiteral("PrintQueueOlder"));
     _pageLabel = new QLabel(_pager);
     _pageLabel->setObjectName(QStringLiteral("PrintQueuePageLabel"));
@@ -292,7 +303,8 @@ void PrintQueueList::showPage(std::vector<LocalPrintJob> jobs, int page, qsizety
     const SettingsTexts texts(this);
     _pageLabel->setText(texts.printQueuePage(QString::number(page + 1), QString::number(std::max(pages, 1))));
     _newer->setAction(page > 0 ? std::function<void()>([this] { emit pageRequested(_page - 1); }) : nullptr);
-    _older->setAction(page + 1 < pages ? std::function<void()>([this] { emit pageRequested(_page + 1); }) : nullptr);
+    _older->setAction(page + 1 < pages ? std::function<void()>([this] { emit pageRequested(_page + 1); })
+                                       : nullptr);
 }
 
 QRect PrintQueueList::actionRect(int row, PrintQueueAction action) const {

@@ -13,18 +13,18 @@
 #include "shared/ui/widgets/widget_language.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QCoreApplication>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QScroller>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -87,7 +87,8 @@ double PrinterDialog::fontScaleAt(int step) {
 }
 
 PrinterDialog::PrinterDialog(Input input, QWidget* context)
-    : AppDialog(input.existing ? SettingsTexts(context).editPrinterTitle() : SettingsTexts(context).addPrinterTitle(),
+    : AppDialog(input.existing ? SettingsTexts(context).editPrinterTitle()
+                               : SettingsTexts(context).addPrinterTitle(),
                 context),
       _in(std::move(input)) {
     setObjectName(QStringLiteral("PrinterDialog"));
@@ -98,19 +99,22 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
 
     // Initial values: the saved printer, else the discovered one, else the defaults.
     const QString name = existing ? existing->name() : discovered ? discovered->name : QString();
-    _type = dialogKindOf(existing ? existing->printerType() : discovered ? std::optional<QString>(discovered->type) : std::nullopt);
-    const QString connection = existing ? existing->connectionUri().value_or(QString())
+    _type = dialogKindOf(existing     ? existing->printerType()
+                         : discovered ? std::optional<QString>(discovered->type)
+                                      : std::nullopt);
+    const QString connection = existing     ? existing->connectionUri().value_or(QString())
                                : discovered ? discovered->connectionUri
                                             : QString();
     const QString usage = existing ? existing->setupUsage() : QStringLiteral("customer");
     if (existing)
-        for (const QString& id : existing->categoryIds()) _selectedCategories << id;
+        for (const QString& id : existing->categoryIds())
+            _selectedCategories << id;
     const Json settings = existing ? existing->settings() : Json::object();
     const QString width = existing ? PrinterFormat::paperWidthText(settings) : QStringLiteral("80");
-    const QString language =
-        PrinterFormat::printLanguage(settings.is_object() && settings.contains("language") ? settings.at("language") : Json());
-    const double fontScale =
-        PrinterFormat::printFontScale(settings.is_object() && settings.contains("font_scale") ? settings.at("font_scale") : Json());
+    const QString language = PrinterFormat::printLanguage(
+        settings.is_object() && settings.contains("language") ? settings.at("language") : Json());
+    const double fontScale = PrinterFormat::printFontScale(
+        settings.is_object() && settings.contains("font_scale") ? settings.at("font_scale") : Json());
 
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -138,7 +142,8 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
     // 2. Connection method.
     column->addWidget(dialogFieldLabel(texts.printerConnectionMethod(), body));
     _kind = dialogChoiceBox(QStringLiteral("PrinterKindField"), body);
-    for (const QString& kind : PrinterFormat::offeredKinds()) _kind->addItem(PrinterFormat::typeLabel(kind), kind);
+    for (const QString& kind : PrinterFormat::offeredKinds())
+        _kind->addItem(PrinterFormat::typeLabel(kind), kind);
     _kind->setCurrentIndex(_kind->findData(_type));
     column->addWidget(_kind);
 
@@ -157,8 +162,10 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
     column->addWidget(_installedBox);
     _installedNote = dialogErrorLabel(QStringLiteral("PrinterInstalledNote"), body);
     column->addWidget(_installedNote);
-    if (_type == QLatin1String("usb")) _initialUsbConnection = connection;
-    else _connection->setText(connection);
+    if (_type == QLatin1String("usb"))
+        _initialUsbConnection = connection;
+    else
+        _connection->setText(connection);
     _connectionError = dialogErrorLabel(QStringLiteral("PrinterConnectionError"), body);
     column->addWidget(_connectionError);
 
@@ -185,12 +192,13 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
         chip->setCheckable(true);
         chip->setChecked(_selectedCategories.contains(category.id));
         chip->setMinimumHeight(44);
-        chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 16px; padding: 4px 14px; "
-                                           "background: white; } QPushButton:checked { background: %2; color: %3; "
-                                           "border-color: %3; font-weight: 700; }")
-                                .arg(QColor::fromRgb(AppColors::outline).name(),
-                                     QColor::fromRgb(AppColors::primaryContainer).name(),
-                                     QColor::fromRgb(AppColors::primary).name()));
+        chip->setStyleSheet(
+            QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 16px; padding: 4px 14px; "
+                           "background: white; } QPushButton:checked { background: %2; color: %3; "
+                           "border-color: %3; font-weight: 700; }")
+                .arg(QColor::fromRgb(AppColors::outline).name(),
+                     QColor::fromRgb(AppColors::primaryContainer).name(),
+                     QColor::fromRgb(AppColors::primary).name()));
         connect(chip, &QPushButton::toggled, this, [this, chip](bool on) {
             const QString id = chip->property("categoryId").toString();
             _selectedCategories.removeAll(id);
@@ -217,7 +225,8 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
     _width->setObjectName(QStringLiteral("PrinterWidthField"));
     _width->setLayoutDirection(Qt::LeftToRight);
     _width->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    _width->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), _width));
+    _width->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), _width));
     _width->setText(width);
     column->addWidget(widthField);
     column->addWidget(SettingsParts::secondaryText(texts.allowedPrintWidth(), body));
@@ -245,7 +254,8 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
     _fontValue->setObjectName(QStringLiteral("PrinterFontValue"));
     _fontValue->setMinimumWidth(56);
     const auto showFont = [this] {
-        _fontValue->setText(QString::number(std::lround(fontScaleAt(_font->value()) * 100)) + QLatin1Char('%'));
+        _fontValue->setText(QString::number(std::lround(fontScaleAt(_font->value()) * 100)) +
+                            QLatin1Char('%'));
     };
     showFont();
     connect(_font, &QSlider::valueChanged, this, showFont);
@@ -342,12 +352,14 @@ QCoro::Task<> PrinterDialog::loadInstalledPrinters() {
         if (printer.isUsb()) _installed.push_back(printer);
     _installedLoaded = true;
     _installedBox->clear();
-    for (const DiscoveredPrinter& printer : _installed) _installedBox->addItem(printer.name, printer.connectionUri);
+    for (const DiscoveredPrinter& printer : _installed)
+        _installedBox->addItem(printer.name, printer.connectionUri);
     if (_initialUsbConnection) {
         const QString wanted = printerConnectionIdentity(*_initialUsbConnection, QStringLiteral("usb"));
         int match = -1;
         for (int i = 0; i < static_cast<int>(_installed.size()); ++i)
-            if (printerConnectionIdentity(_installed[i].connectionUri, QStringLiteral("usb")) == wanted) match = i;
+            if (printerConnectionIdentity(_installed[i].connectionUri, QStringLiteral("usb")) == wanted)
+                match = i;
         _installedBox->setCurrentIndex(match);
     }
     const SettingsTexts texts(this);
@@ -356,7 +368,8 @@ QCoro::Task<> PrinterDialog::loadInstalledPrinters() {
 }
 
 void PrinterDialog::usageChanged() {
-    _categoryBox->setVisible(_usage->currentData().toString() != QLatin1String("customer") && !_in.categories.isEmpty());
+    _categoryBox->setVisible(_usage->currentData().toString() != QLatin1String("customer") &&
+                             !_in.categories.isEmpty());
 }
 
 void PrinterDialog::refreshTestMessage() {
@@ -381,9 +394,10 @@ std::optional<QString> PrinterDialog::connectionError(const SettingsTexts& texts
     if (_type != QLatin1String("network")) {
         // Only a printer of the spooler's own list, as the spooler wrote its address.
         const QString chosen = connectionText();
-        const bool listed = std::any_of(_installed.begin(), _installed.end(), [&chosen](const DiscoveredPrinter& printer) {
-            return !chosen.isEmpty() && printer.connectionUri == chosen;
-        });
+        const bool listed =
+            std::any_of(_installed.begin(), _installed.end(), [&chosen](const DiscoveredPrinter& printer) {
+                return !chosen.isEmpty() && printer.connectionUri == chosen;
+            });
         if (!listed) return texts.chooseInstalledPrinter();
     }
     try {
@@ -454,10 +468,12 @@ void PrinterDialog::save() {
     accept();
 }
 
-QCoro::Task<std::optional<PrinterFormat::PrinterDraft>> showPrinterDialog(QWidget* context, PrinterDialog::Input input) {
+QCoro::Task<std::optional<PrinterFormat::PrinterDraft>> showPrinterDialog(QWidget* context,
+                                                                          PrinterDialog::Input input) {
     auto* dialog = new PrinterDialog(std::move(input), context);
     auto result = std::make_shared<std::optional<PrinterFormat::PrinterDraft>>();
-    QObject::connect(dialog, &OverlayPanel::finished, dialog, [dialog, result] { *result = dialog->result(); });
+    QObject::connect(dialog, &OverlayPanel::finished, dialog,
+                     [dialog, result] { *result = dialog->result(); });
     const int code = co_await awaitDialog(dialog);
     if (code != AppDialog::Accepted) co_return std::nullopt;
     co_return *result;

@@ -113,6 +113,7 @@ private:
 
 // Opens the dialog and completes with the draft saved in it, or none when it was cancelled or
 // dismissed.
-QCoro::Task<std::optional<PrinterFormat::PrinterDraft>> showPrinterDialog(QWidget* context, PrinterDialog::Input input);
+QCoro::Task<std::optional<PrinterFormat::PrinterDraft>> showPrinterDialog(QWidget* context,
+                                                                          PrinterDialog::Input input);
 
 } // namespace tpos

@@ -51,16 +51,20 @@ QString paperWidthText(const Json& settings) {
         const double parsed = printerSettingText(settings, "paper_width_mm").trimmed().toDouble(&ok);
         if (ok && std::isfinite(parsed)) return cleanWidth(parsed);
     }
-    if (printerSettingText(settings, "paper_size").toLower().contains(QStringLiteral("58"))) return QStringLiteral("58");
+    if (printerSettingText(settings, "paper_size").toLower().contains(QStringLiteral("58")))
+        return QStringLiteral("58");
     return QStringLiteral("80");
 }
 
 QString printLanguage(const Json& value) {
     QString text;
-    if (value.is_string()) text = QString::fromStdString(value.get<std::string>());
-    else if (!value.is_null()) text = QString::fromStdString(value.dump());
+    if (value.is_string())
+        text = QString::fromStdString(value.get<std::string>());
+    else if (!value.is_null())
+        text = QString::fromStdString(value.dump());
     text = text.trimmed().toLower();
-    if (text == QLatin1String("ar") || text == QLatin1String("en") || text == QLatin1String("both")) return text;
+    if (text == QLatin1String("ar") || text == QLatin1String("en") || text == QLatin1String("both"))
+        return text;
     return QStringLiteral("ar");
 }
 
@@ -82,16 +86,16 @@ double printFontScale(const Json& value) {
 }
 
 QString printLanguageLabel(const SettingsTexts& texts, const Json& settings) {
-    const QString language = printLanguage(settings.is_object() && settings.contains("language")
-                                               ? settings.at("language")
-                                               : Json());
+    const QString language = printLanguage(
+        settings.is_object() && settings.contains("language") ? settings.at("language") : Json());
     // The English label reads the same in both languages.
     if (language == QLatin1String("en")) return QStringLiteral("English");
     if (language == QLatin1String("both")) return texts.printLanguageBoth();
     return texts.printLanguageArabic();
 }
 
-QString categorySummary(const SettingsTexts& texts, const QList<PosCategory>& categories, const PosPrinter& printer) {
+QString categorySummary(const SettingsTexts& texts, const QList<PosCategory>& categories,
+                        const PosPrinter& printer) {
     const std::set<QString> ids = printer.categoryIds();
     if (ids.empty()) return texts.allKitchenCategories();
     const QLocale locale(texts.languageCode());
@@ -104,7 +108,8 @@ QString categorySummary(const SettingsTexts& texts, const QList<PosCategory>& ca
     }
     std::sort(names.begin(), names.end());
     if (names.size() < 3) return texts.kitchenCategoryList(names);
-    return texts.kitchenCategoryList(names.mid(0, 2)) + QStringLiteral(" +") + QString::number(names.size() - 2);
+    return texts.kitchenCategoryList(names.mid(0, 2)) + QStringLiteral(" +") +
+           QString::number(names.size() - 2);
 }
 
 QString paperWidthLabel(const SettingsTexts& texts, const PosPrinter& printer) {
@@ -112,8 +117,10 @@ QString paperWidthLabel(const SettingsTexts& texts, const PosPrinter& printer) {
     std::optional<double> width;
     if (settings.is_object() && settings.contains("paper_width_mm")) {
         const Json& value = settings.at("paper_width_mm");
-        if (value.is_number()) width = value.get<double>();
-        else width = parseWidth(printerSettingText(settings, "paper_width_mm"));
+        if (value.is_number())
+            width = value.get<double>();
+        else
+            width = parseWidth(printerSettingText(settings, "paper_width_mm"));
     }
     if (width) return cleanWidth(*width) + QLatin1Char(' ') + texts.millimetres();
     const QString size = printerSettingText(settings, "paper_size");

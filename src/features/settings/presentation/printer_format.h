@@ -40,12 +40,14 @@ double printFontScale(const Json& value);
 // A printer card's language badge (a missing language reads as Arabic).
 QString printLanguageLabel(const SettingsTexts& texts, const Json& settings);
 // The kitchen category badge: "All kitchen categories", or the sorted names, two and "+n" beyond.
-QString categorySummary(const SettingsTexts& texts, const QList<PosCategory>& categories, const PosPrinter& printer);
+QString categorySummary(const SettingsTexts& texts, const QList<PosCategory>& categories,
+                        const PosPrinter& printer);
 
 // The preview chooser's labels: the width with "mm", and the language a receipt of the store
 // prints in on the printer (its own language, else the store's receipt language, else Arabic).
 QString paperWidthLabel(const SettingsTexts& texts, const PosPrinter& printer);
-QString previewLanguageLabel(const SettingsTexts& texts, const PosPrinter& printer, const Json& store = Json::object());
+QString previewLanguageLabel(const SettingsTexts& texts, const PosPrinter& printer,
+                             const Json& store = Json::object());
 
 // What the printer dialog hands back.
 struct PrinterDraft {

@@ -4,10 +4,10 @@
 #include "core/localization/app_localizations.h"
 #include "core/utils/detached_task.h"
 #include "features/register/application/pos_bootstrap_controller.h"
+#include "features/settings/presentation/print_queue_list.h"
 #include "features/settings/presentation/printer_dialog.h"
 #include "features/settings/presentation/printer_format.h"
 #include "features/settings/presentation/settings_parts.h"
-#include "features/settings/presentation/print_queue_list.h"
 #include "features/settings/presentation/settings_texts.h"
 #include "shared/services/printing/discovery/printer_auto_discovery_service.h"
 #include "shared/services/printing/printers/managed_printer_service.h"
@@ -51,7 +51,8 @@ constexpr int printerCardGap = 12;
 
 QString printerSettingsSource(const PosPrinter& printer) {
     const Json& settings = printer.settings();
-    if (!settings.is_object() || !settings.contains("source") || !settings.at("source").is_string()) return {};
+    if (!settings.is_object() || !settings.contains("source") || !settings.at("source").is_string())
+        return {};
     return QString::fromStdString(settings.at("source").get<std::string>());
 }
 
@@ -59,8 +60,10 @@ QString printerSettingsSource(const PosPrinter& printer) {
 
 PrinterSettingsPage::PrinterSettingsPage(SettingsServices services, bool showBack, QWidget* parent)
     : QWidget(parent), _s(std::move(services)) {
-    _frame = SettingsParts::scrollingPage(this, WidgetLanguage::texts(this).t(QStringLiteral("printers")), showBack);
-    if (_s.context) connect(_s.context.get(), &StateNotifierBase::changed, this, &PrinterSettingsPage::rebuild);
+    _frame = SettingsParts::scrollingPage(this, WidgetLanguage::texts(this).t(QStringLiteral("printers")),
+                                          showBack);
+    if (_s.context)
+        connect(_s.context.get(), &StateNotifierBase::changed, this, &PrinterSettingsPage::rebuild);
     if (_s.autoDiscovery)
         connect(_s.autoDiscovery.get(), &PrinterAutoDiscoveryService::networkCandidateFound, this,
                 &PrinterSettingsPage::rebuild);
@@ -93,7 +96,9 @@ void PrinterSettingsPage::rebuild() {
     const PosBootstrapState state = _s.context ? _s.context->state() : PosBootstrapState::loading();
     if (!state.hasValue() && state.hasError()) {
         _frame.column->addWidget(
-            new AppError(errorDisplayText(std::runtime_error(state.errorMessage().toStdString())), {}, canvas), 1);
+            new AppError(errorDisplayText(std::runtime_error(state.errorMessage().toStdString())), {},
+                         canvas),
+            1);
         return;
     }
     if (!state.hasValue()) {
@@ -127,13 +132,16 @@ QWidget* PrinterSettingsPage::buildHeader() {
     auto* layout = static_cast<QVBoxLayout*>(panel->layout());
     auto* row = new QHBoxLayout;
     row->setSpacing(14);
-    row->addWidget(SettingsParts::glyphLabel(AppGlyph::printer, QColor::fromRgb(AppColors::primary), 44, panel), 0, Qt::AlignTop);
+    row->addWidget(
+        SettingsParts::glyphLabel(AppGlyph::printer, QColor::fromRgb(AppColors::primary), 44, panel), 0,
+        Qt::AlignTop);
     auto* words = new QVBoxLayout;
     auto* title = new QLabel(texts.posPrinterSetup(), panel);
     AppTheme::setTextRole(title, AppTheme::TextRole::sheetTitle);
     words->addWidget(title);
     QStringList labels;
-    for (const QString& kind : PrinterFormat::offeredKinds()) labels << PrinterFormat::typeLabel(kind);
+    for (const QString& kind : PrinterFormat::offeredKinds())
+        labels << PrinterFormat::typeLabel(kind);
     QLabel* line = SettingsParts::secondaryText(texts.availablePrinterConnections(labels), panel);
     line->setObjectName(QStringLiteral("PrinterSetupConnections"));
     words->addWidget(line);
@@ -141,14 +149,20 @@ QWidget* PrinterSettingsPage::buildHeader() {
     layout->addLayout(row);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    auto* discover = new AppButton(_scanning ? texts.searchingPrinters() : texts.discoverPrinters(), {},
-                                   AppButtonVariant::outline, AppButtonSize::medium, AppGlyph::search, false, panel);
+    auto* discover =
+        new AppButton(_scanning ? texts.searchingPrinters() : texts.discoverPrinters(), {},
+                      AppButtonVariant::outline, AppButtonSize::medium, AppGlyph::search, false, panel);
     discover->setObjectName(QStringLiteral("PrinterDiscover"));
-    if (!_scanning) discover->setAction([this] { start(QStringLiteral("settings.scan"), [this] { return scan(); }); });
+    if (!_scanning)
+        discover->setAction([this] { start(QStringLiteral("settings.scan"), [this] { return scan(); }); });
     buttons->addWidget(discover);
-    auto* add = new AppButton(texts.addPrinterManually(), [this] {
-        start(QStringLiteral("settings.add_printer"), [this] { return addPrinter(std::nullopt, std::nullopt); });
-    }, AppButtonVariant::primary, AppButtonSize::medium, AppGlyph::printer, false, panel);
+    auto* add = new AppButton(
+        texts.addPrinterManually(),
+        [this] {
+            start(QStringLiteral("settings.add_printer"),
+                  [this] { return addPrinter(std::nullopt, std::nullopt); });
+        },
+        AppButtonVariant::primary, AppButtonSize::medium, AppGlyph::printer, false, panel);
     add->setObjectName(QStringLiteral("PrinterAddManually"));
     buttons->addWidget(add);
     buttons->addStretch(1);
@@ -161,7 +175,8 @@ QWidget* PrinterSettingsPage::buildNetworkCandidate() {
     if (!_s.autoDiscovery || !_s.autoDiscovery->networkCandidate() || _hasLocalPrinters) return nullptr;
     const DiscoveredPrinter& candidate = *_s.autoDiscovery->networkCandidate();
     const SettingsTexts texts(this);
-    QFrame* panel = SettingsParts::surface(_frame.scroll->widget(), QStringLiteral("NetworkPrinterCandidate"));
+    QFrame* panel =
+        SettingsParts::surface(_frame.scroll->widget(), QStringLiteral("NetworkPrinterCandidate"));
     panel->setStyleSheet(panel->styleSheet() +
                          QStringLiteral(" #NetworkPrinterCandidate { border: 2px solid %1; }")
                              .arg(hex(AppColors::pendingSync)));
@@ -173,13 +188,21 @@ QWidget* PrinterSettingsPage::buildNetworkCandidate() {
     text->setObjectName(QStringLiteral("NetworkPrinterCandidateText"));
     layout->addWidget(text);
     auto* buttons = new QHBoxLayout;
-    auto* use = new AppButton(texts.useAsReceiptPrinter(), [this] {
-        start(QStringLiteral("settings.confirm_network_printer"), [this] { return confirmNetworkPrinter(true); });
-    }, AppButtonVariant::primary, AppButtonSize::medium, AppGlyph::check, false, panel);
+    auto* use = new AppButton(
+        texts.useAsReceiptPrinter(),
+        [this] {
+            start(QStringLiteral("settings.confirm_network_printer"),
+                  [this] { return confirmNetworkPrinter(true); });
+        },
+        AppButtonVariant::primary, AppButtonSize::medium, AppGlyph::check, false, panel);
     use->setObjectName(QStringLiteral("NetworkPrinterUse"));
-    auto* decline = new AppButton(texts.notOurPrinter(), [this] {
-        start(QStringLiteral("settings.decline_network_printer"), [this] { return confirmNetworkPrinter(false); });
-    }, AppButtonVariant::outline, AppButtonSize::medium, AppGlyph::close, false, panel);
+    auto* decline = new AppButton(
+        texts.notOurPrinter(),
+        [this] {
+            start(QStringLiteral("settings.decline_network_printer"),
+                  [this] { return confirmNetworkPrinter(false); });
+        },
+        AppButtonVariant::outline, AppButtonSize::medium, AppGlyph::close, false, panel);
     decline->setObjectName(QStringLiteral("NetworkPrinterDecline"));
     buttons->addWidget(use);
     buttons->addWidget(decline);
@@ -221,7 +244,8 @@ QWidget* PrinterSettingsPage::buildDiscovery() {
     const SettingsTexts texts(this);
     QFrame* panel = SettingsParts::surface(_frame.scroll->widget(), QStringLiteral("PrinterDiscovery"));
     auto* layout = static_cast<QVBoxLayout*>(panel->layout());
-    layout->addWidget(SettingsParts::titleRow(AppGlyph::search, texts.discoveredDevices(), texts.discoveredDevicesSubtitle(), panel));
+    layout->addWidget(SettingsParts::titleRow(AppGlyph::search, texts.discoveredDevices(),
+                                              texts.discoveredDevicesSubtitle(), panel));
     if (_scanning) {
         auto* bar = new QProgressBar(panel);
         bar->setObjectName(QStringLiteral("PrinterScanProgress"));
@@ -229,7 +253,8 @@ QWidget* PrinterSettingsPage::buildDiscovery() {
         bar->setTextVisible(false);
         bar->setValue(static_cast<int>(std::lround(std::clamp(_scanProgress, 0.0, 1.0) * 1000)));
         layout->addWidget(bar);
-        auto* line = SettingsParts::secondaryText(texts.scanningPercent(static_cast<int>(std::lround(_scanProgress * 100))), panel);
+        auto* line = SettingsParts::secondaryText(
+            texts.scanningPercent(static_cast<int>(std::lround(_scanProgress * 100))), panel);
         line->setObjectName(QStringLiteral("PrinterScanPercent"));
         layout->addWidget(line);
     }
@@ -243,9 +268,10 @@ QWidget* PrinterSettingsPage::buildDiscovery() {
         QLabel* text = SettingsParts::secondaryText(texts.noPrintersFound(), panel);
         text->setObjectName(QStringLiteral("PrinterDiscoveryEmpty"));
         empty->addWidget(text, 1);
-        auto* search = new AppButton(texts.startPrinterSearch(), [this] {
-            start(QStringLiteral("settings.scan"), [this] { return scan(); });
-        }, AppButtonVariant::outline, AppButtonSize::small, AppGlyph::search, false, panel);
+        auto* search = new AppButton(
+            texts.startPrinterSearch(),
+            [this] { start(QStringLiteral("settings.scan"), [this] { return scan(); }); },
+            AppButtonVariant::outline, AppButtonSize::small, AppGlyph::search, false, panel);
         search->setObjectName(QStringLiteral("PrinterStartSearch"));
         empty->addWidget(search);
         layout->addLayout(empty);
@@ -253,7 +279,9 @@ QWidget* PrinterSettingsPage::buildDiscovery() {
     for (const DiscoveredPrinter& printer : _discovered) {
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
-        const AppGlyph glyph = printer.isNetwork() ? AppGlyph::globe : printer.isUsb() ? AppGlyph::printer : AppGlyph::handheld;
+        const AppGlyph glyph = printer.isNetwork() ? AppGlyph::globe
+                               : printer.isUsb()   ? AppGlyph::printer
+                                                   : AppGlyph::handheld;
         row->addWidget(SettingsParts::glyphLabel(glyph, QColor::fromRgb(AppColors::primary), 24, panel));
         auto* words = new QVBoxLayout;
         QLabel* name = SettingsParts::startLabel(printer.name, panel);
@@ -261,9 +289,13 @@ QWidget* PrinterSettingsPage::buildDiscovery() {
         words->addWidget(name);
         words->addWidget(SettingsParts::leftToRightText(printer.connectionUri, panel));
         row->addLayout(words, 1);
-        auto* add = new AppButton(texts.addDiscoveredPrinter(), [this, printer] {
-            start(QStringLiteral("settings.add_printer"), [this, printer] { return addPrinter(printer, std::nullopt); });
-        }, AppButtonVariant::primary, AppButtonSize::small, AppGlyph::printer, false, panel);
+        auto* add = new AppButton(
+            texts.addDiscoveredPrinter(),
+            [this, printer] {
+                start(QStringLiteral("settings.add_printer"),
+                      [this, printer] { return addPrinter(printer, std::nullopt); });
+            },
+            AppButtonVariant::primary, AppButtonSize::small, AppGlyph::printer, false, panel);
         add->setObjectName(QStringLiteral("DiscoveredPrinterAdd"));
         add->setProperty("connectionUri", printer.connectionUri);
         row->addWidget(add);
@@ -310,7 +342,8 @@ QWidget* PrinterSettingsPage::buildConfigured() {
     const SettingsTexts texts(this);
     QFrame* panel = SettingsParts::surface(_frame.scroll->widget(), QStringLiteral("SavedPrinters"));
     auto* layout = static_cast<QVBoxLayout*>(panel->layout());
-    layout->addWidget(SettingsParts::titleRow(AppGlyph::printer, texts.savedPrinters(), texts.savedPrintersSubtitle(), panel));
+    layout->addWidget(SettingsParts::titleRow(AppGlyph::printer, texts.savedPrinters(),
+                                              texts.savedPrintersSubtitle(), panel));
     if (_printersError) {
         layout->addWidget(new AppError(*_printersError, {}, panel));
         return panel;
@@ -331,11 +364,14 @@ QWidget* PrinterSettingsPage::buildConfigured() {
     const int columns = std::max(1, (available + printerCardGap) / (printerCardWidth + printerCardGap));
     // One star each for receipts and for the kitchen: on the printers that the print path chooses.
     PrinterRoles roles;
-    if (const auto receipts = PrinterService::defaultPrinter(*_printers, QStringLiteral("customer"))) roles.receipts = receipts->id();
-    if (const auto kitchen = PrinterService::defaultPrinter(*_printers, QStringLiteral("kitchen"))) roles.kitchen = kitchen->id();
+    if (const auto receipts = PrinterService::defaultPrinter(*_printers, QStringLiteral("customer")))
+        roles.receipts = receipts->id();
+    if (const auto kitchen = PrinterService::defaultPrinter(*_printers, QStringLiteral("kitchen")))
+        roles.kitchen = kitchen->id();
     int index = 0;
     for (const PosPrinter& printer : *_printers) {
-        grid->addWidget(buildPrinterCard(printer, roles, panel), index / columns, index % columns, Qt::AlignTop);
+        grid->addWidget(buildPrinterCard(printer, roles, panel), index / columns, index % columns,
+                        Qt::AlignTop);
         ++index;
     }
     grid->setColumnStretch(columns, 1);
@@ -343,7 +379,8 @@ QWidget* PrinterSettingsPage::buildConfigured() {
     return panel;
 }
 
-QWidget* PrinterSettingsPage::buildPrinterCard(const PosPrinter& printer, const PrinterRoles& roles, QWidget* parent) {
+QWidget* PrinterSettingsPage::buildPrinterCard(const PosPrinter& printer, const PrinterRoles& roles,
+                                               QWidget* parent) {
     const SettingsTexts texts(this);
     QFrame* card = SettingsParts::surface(parent, QStringLiteral("SavedPrinterCard"));
     card->setProperty("printerId", printer.id());
@@ -375,12 +412,15 @@ QWidget* PrinterSettingsPage::buildPrinterCard(const PosPrinter& printer, const 
     if (kitchenDefault) badges << texts.kitchenBadge();
     if (kitchenDefault || !printer.categoryIds().empty() || !printer.stationIds().empty()) {
         const std::optional<PosBootstrap> context = _s.context->current();
-        badges << PrinterFormat::categorySummary(texts, context ? context->categories : QList<PosCategory>(), printer);
+        badges << PrinterFormat::categorySummary(texts, context ? context->categories : QList<PosCategory>(),
+                                                 printer);
     }
     badges << PrinterFormat::paperWidthText(settings) + QStringLiteral(" mm");
     badges << PrinterFormat::printLanguageLabel(texts, settings);
     badges << texts.fontPercent(static_cast<int>(std::lround(
-        PrinterFormat::printFontScale(settings.is_object() && settings.contains("font_scale") ? settings.at("font_scale") : Json()) * 100)));
+        PrinterFormat::printFontScale(
+            settings.is_object() && settings.contains("font_scale") ? settings.at("font_scale") : Json()) *
+        100)));
     QHBoxLayout* badgeRow = nullptr;
     int rowWidth = 0;
     for (const QString& text : badges) {
@@ -401,22 +441,31 @@ QWidget* PrinterSettingsPage::buildPrinterCard(const PosPrinter& printer, const 
 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
-    auto* test = new AppButton(texts.printerTestPrint(), [this, printer] {
-        start(QStringLiteral("settings.test_print"), [this, printer] { return testPrinter(printer); });
-    }, AppButtonVariant::primary, AppButtonSize::small, AppGlyph::printer, false, card);
+    auto* test = new AppButton(
+        texts.printerTestPrint(),
+        [this, printer] {
+            start(QStringLiteral("settings.test_print"), [this, printer] { return testPrinter(printer); });
+        },
+        AppButtonVariant::primary, AppButtonSize::small, AppGlyph::printer, false, card);
     test->setObjectName(QStringLiteral("SavedPrinterTest"));
     actions->addWidget(test);
-    auto* edit = new AppButton(texts.editPrinter(), [this, printer] {
-        start(QStringLiteral("settings.edit_printer"), [this, printer] { return addPrinter(std::nullopt, printer); });
-    }, AppButtonVariant::outline, AppButtonSize::small, card);
+    auto* edit = new AppButton(
+        texts.editPrinter(),
+        [this, printer] {
+            start(QStringLiteral("settings.edit_printer"),
+                  [this, printer] { return addPrinter(std::nullopt, printer); });
+        },
+        AppButtonVariant::outline, AppButtonSize::small, card);
     edit->setObjectName(QStringLiteral("SavedPrinterEdit"));
     actions->addWidget(edit);
     const bool removable = printerSettingsSource(printer) == QLatin1String("local");
     if (removable) {
-        QToolButton* remove = SettingsParts::iconButton(QStringLiteral("SavedPrinterDelete"), texts.deletePrinter(), card);
+        QToolButton* remove =
+            SettingsParts::iconButton(QStringLiteral("SavedPrinterDelete"), texts.deletePrinter(), card);
         remove->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgb(AppColors::error)));
         connect(remove, &QToolButton::clicked, this, [this, printer] {
-            start(QStringLiteral("settings.delete_printer"), [this, printer] { return deletePrinter(printer); });
+            start(QStringLiteral("settings.delete_printer"),
+                  [this, printer] { return deletePrinter(printer); });
         });
         header->addWidget(remove);
     }
@@ -437,7 +486,8 @@ QWidget* PrinterSettingsPage::buildPrinterCard(const PosPrinter& printer, const 
         button->setIcon(icon);
         button->setIconSize(QSize(22, 22));
         connect(button, &QToolButton::clicked, this, [this, printer, role] {
-            start(QStringLiteral("settings.default_printer"), [this, printer, role] { return setDefaultPrinter(printer, role); });
+            start(QStringLiteral("settings.default_printer"),
+                  [this, printer, role] { return setDefaultPrinter(printer, role); });
         });
         header->insertWidget(header->count() - (removable ? 1 : 0), button);
     };
@@ -479,14 +529,17 @@ QCoro::Task<> PrinterSettingsPage::setDefaultPrinter(PosPrinter printer, QString
         auto setting = printers->setDefaultPrinter(printer, role);
         co_await std::move(setting);
     } catch (const std::exception& error) {
-        if (self) showMessageBar(this, texts.printerChangeFailure(error, texts.unableToChangePrinter()), MessageBarTone::failure);
+        if (self)
+            showMessageBar(this, texts.printerChangeFailure(error, texts.unableToChangePrinter()),
+                           MessageBarTone::failure);
         co_return;
     }
     if (!self) co_return;
     co_await reloadPrinters();
     if (!self) co_return;
-    showMessageBar(this, role == QLatin1String("kitchen") ? texts.defaultKitchenPrinterSelected()
-                                                          : texts.defaultReceiptPrinterSelected(),
+    showMessageBar(this,
+                   role == QLatin1String("kitchen") ? texts.defaultKitchenPrinterSelected()
+                                                    : texts.defaultReceiptPrinterSelected(),
                    MessageBarTone::success);
 }
 
@@ -496,7 +549,8 @@ QCoro::Task<> PrinterSettingsPage::deletePrinter(PosPrinter printer) {
     ConfirmDialogOptions options;
     options.confirmLabel = texts.deletePrinter();
     options.cancelLabel = WidgetLanguage::texts(this).cancel();
-    auto asking = showAppConfirmDialog(this, texts.deletePrinterQuestion(printer.name()), texts.deletePrinterTitle(), options);
+    auto asking = showAppConfirmDialog(this, texts.deletePrinterQuestion(printer.name()),
+                                       texts.deletePrinterTitle(), options);
     const std::optional<bool> answer = co_await std::move(asking);
     if (answer != true || !self) co_return;
     std::shared_ptr<ManagedPrinterService> printers = _s.printers;
@@ -504,7 +558,9 @@ QCoro::Task<> PrinterSettingsPage::deletePrinter(PosPrinter printer) {
         auto deleting = printers->deleteLocalPrinter(printer.id());
         co_await std::move(deleting);
     } catch (const std::exception& error) {
-        if (self) showMessageBar(this, texts.printerChangeFailure(error, texts.unableToChangePrinter()), MessageBarTone::failure);
+        if (self)
+            showMessageBar(this, texts.printerChangeFailure(error, texts.unableToChangePrinter()),
+                           MessageBarTone::failure);
         co_return;
     }
     if (self) co_await reloadPrinters();
@@ -523,7 +579,8 @@ QCoro::Task<> PrinterSettingsPage::testPrinter(PosPrinter printer) {
         // The page's own outcome, even when the worker was preparing a flush of its own.
         auto printing = worker->printJobNow(job.id);
         outcome = co_await std::move(printing);
-        if (!outcome) throw AppException(QStringLiteral("Print job not found."), AppExceptionType::validation);
+        if (!outcome)
+            throw AppException(QStringLiteral("Print job not found."), AppExceptionType::validation);
     } catch (const std::exception& error) {
         outcome.reset();
         failure = errorDisplayText(error);
@@ -541,11 +598,13 @@ QCoro::Task<> PrinterSettingsPage::testPrinter(PosPrinter printer) {
     }
 }
 
-QCoro::Task<> PrinterSettingsPage::addPrinter(std::optional<DiscoveredPrinter> discovered, std::optional<PosPrinter> existing) {
+QCoro::Task<> PrinterSettingsPage::addPrinter(std::optional<DiscoveredPrinter> discovered,
+                                              std::optional<PosPrinter> existing) {
     QPointer<PrinterSettingsPage> self(this);
     const SettingsTexts texts(this);
     PrinterDialog::Input input;
-    if (const std::optional<PosBootstrap> context = _s.context->current()) input.categories = context->categories;
+    if (const std::optional<PosBootstrap> context = _s.context->current())
+        input.categories = context->categories;
     input.discovered = discovered;
     input.existing = existing;
     input.discovery = _s.discovery;
@@ -566,7 +625,9 @@ QCoro::Task<> PrinterSettingsPage::addPrinter(std::optional<DiscoveredPrinter> d
         co_await reloadPrinters();
         if (self) showMessageBar(this, texts.printerSettingsSaved(), MessageBarTone::success);
     } catch (const std::exception& error) {
-        if (self) showMessageBar(this, texts.printerChangeFailure(error, texts.unableToSavePrinter()), MessageBarTone::failure);
+        if (self)
+            showMessageBar(this, texts.printerChangeFailure(error, texts.unableToSavePrinter()),
+                           MessageBarTone::failure);
     }
 }
 
@@ -602,7 +663,8 @@ QWidget* PrinterSettingsPage::buildQueue() {
     const SettingsTexts texts(this);
     QFrame* panel = SettingsParts::surface(_frame.scroll->widget(), QStringLiteral("PrintQueue"));
     auto* layout = static_cast<QVBoxLayout*>(panel->layout());
-    layout->addWidget(SettingsParts::titleRow(AppGlyph::document, texts.printQueueTitle(), texts.printQueueSubtitle(), panel));
+    layout->addWidget(SettingsParts::titleRow(AppGlyph::document, texts.printQueueTitle(),
+                                              texts.printQueueSubtitle(), panel));
     if (!_jobs) {
         layout->addWidget(new AppLoading({}, panel));
         return panel;
@@ -637,7 +699,8 @@ QCoro::Task<> PrinterSettingsPage::retryJob(LocalPrintJob job) {
         ConfirmDialogOptions options;
         options.confirmLabel = texts.checkedPrintAgain();
         options.cancelLabel = WidgetLanguage::texts(this).cancel();
-        auto asking = showAppConfirmDialog(this, texts.printerMayHaveCompletedText(), texts.printerMayHaveCompleted(), options);
+        auto asking = showAppConfirmDialog(this, texts.printerMayHaveCompletedText(),
+                                           texts.printerMayHaveCompleted(), options);
         const std::optional<bool> answer = co_await std::move(asking);
         if (answer != true || !self) co_return;
         confirmed = true;
@@ -657,7 +720,8 @@ QCoro::Task<> PrinterSettingsPage::cancelJob(LocalPrintJob job) {
     ConfirmDialogOptions options;
     options.confirmLabel = texts.cancelPrintJob();
     options.cancelLabel = texts.keepPrintJob();
-    auto asking = showAppConfirmDialog(this, texts.cancelPrintJobText(), texts.cancelPrintJobTitle(), options);
+    auto asking =
+        showAppConfirmDialog(this, texts.cancelPrintJobText(), texts.cancelPrintJobTitle(), options);
     const std::optional<bool> answer = co_await std::move(asking);
     if (answer != true || !self) co_return;
     std::shared_ptr<PrintRun> run = _s.run;

@@ -25,18 +25,22 @@
 
 namespace tpos {
 
-PrinterSettingsPreviewPage::PrinterSettingsPreviewPage(SettingsServices services, bool showBack, QWidget* parent)
+PrinterSettingsPreviewPage::PrinterSettingsPreviewPage(SettingsServices services, bool showBack,
+                                                       QWidget* parent)
     : QWidget(parent), _s(std::move(services)), _showBack(showBack) {
     setObjectName(QStringLiteral("PrinterSettingsPreviewPage"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     const SettingsTexts texts(this);
-    _connected = new AppButton(texts.connectedPrinters(), [this] {
-        QPointer<PrinterSettingsPreviewPage> self(this);
-        runDetached(QStringLiteral("printers.connected"), [self]() -> QCoro::Task<> {
-            if (self) co_await self->openConnectedPrinters();
-        });
-    }, AppButtonVariant::secondary, AppButtonSize::large, AppGlyph::printer, false, this);
+    _connected = new AppButton(
+        texts.connectedPrinters(),
+        [this] {
+            QPointer<PrinterSettingsPreviewPage> self(this);
+            runDetached(QStringLiteral("printers.connected"), [self]() -> QCoro::Task<> {
+                if (self) co_await self->openConnectedPrinters();
+            });
+        },
+        AppButtonVariant::secondary, AppButtonSize::large, AppGlyph::printer, false, this);
     _connected->setObjectName(QStringLiteral("PrinterConnectedButton"));
     _preview = new AppButton(texts.previewReceiptPdf(), {}, AppButtonVariant::primary, AppButtonSize::large,
                              AppGlyph::document, false, this);
@@ -102,8 +106,8 @@ QCoro::Task<> PrinterSettingsPreviewPage::openConnectedPrinters() {
     buildSettings();
 }
 
-QCoro::Task<std::optional<PosPrinter>> PrinterSettingsPreviewPage::choosePrinter(std::vector<PosPrinter> printers,
-                                                                                  Json store) {
+QCoro::Task<std::optional<PosPrinter>>
+PrinterSettingsPreviewPage::choosePrinter(std::vector<PosPrinter> printers, Json store) {
     const SettingsTexts texts(this);
     auto* sheet = new BottomSheet(this);
     sheet->setObjectName(QStringLiteral("PreviewPrinterChooser"));
@@ -112,7 +116,8 @@ QCoro::Task<std::optional<PosPrinter>> PrinterSettingsPreviewPage::choosePrinter
     layout->setSpacing(10);
     auto* handle = new QFrame(sheet);
     handle->setFixedSize(44, 5);
-    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(QColor::fromRgb(AppColors::outlineVariant).name()));
+    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
+                              .arg(QColor::fromRgb(AppColors::outlineVariant).name()));
     layout->addWidget(handle, 0, Qt::AlignHCenter);
     auto* title = new QLabel(texts.choosePreviewPrinter(), sheet);
     AppTheme::setTextRole(title, AppTheme::TextRole::title);
@@ -124,11 +129,13 @@ QCoro::Task<std::optional<PosPrinter>> PrinterSettingsPreviewPage::choosePrinter
         card->setObjectName(QStringLiteral("PreviewPrinterCard"));
         card->setProperty("printerId", printer.id());
         card->setMinimumHeight(64);
-        card->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 10px; }")
-                                .arg(QColor::fromRgb(AppColors::outline).name()));
+        card->setStyleSheet(
+            QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 10px; }")
+                .arg(QColor::fromRgb(AppColors::outline).name()));
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(14, 8, 14, 8);
-        QLabel* icon = SettingsParts::glyphLabel(AppGlyph::document, QColor::fromRgb(AppColors::primary), 24, card);
+        QLabel* icon =
+            SettingsParts::glyphLabel(AppGlyph::document, QColor::fromRgb(AppColors::primary), 24, card);
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(icon);
         auto* words = new QVBoxLayout;
@@ -136,15 +143,17 @@ QCoro::Task<std::optional<PosPrinter>> PrinterSettingsPreviewPage::choosePrinter
         AppTheme::setWeight(name, AppTheme::Weight::heavy);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         words->addWidget(name);
-        QLabel* line = SettingsParts::secondaryText(PrinterFormat::paperWidthLabel(texts, printer) + QStringLiteral(" • ") +
-                                                        PrinterFormat::previewLanguageLabel(texts, printer, store),
-                                                    card);
+        QLabel* line = SettingsParts::secondaryText(
+            PrinterFormat::paperWidthLabel(texts, printer) + QStringLiteral(" • ") +
+                PrinterFormat::previewLanguageLabel(texts, printer, store),
+            card);
         line->setObjectName(QStringLiteral("PreviewPrinterLine"));
         line->setAttribute(Qt::WA_TransparentForMouseEvents);
         words->addWidget(line);
         row->addLayout(words, 1);
-        QLabel* arrow = SettingsParts::glyphLabel(isRightToLeft() ? AppGlyph::chevronLeft : AppGlyph::chevronRight,
-                                                  QColor::fromRgb(AppColors::secondaryText), 20, card);
+        QLabel* arrow =
+            SettingsParts::glyphLabel(isRightToLeft() ? AppGlyph::chevronLeft : AppGlyph::chevronRight,
+                                      QColor::fromRgb(AppColors::secondaryText), 20, card);
         arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(arrow);
         connect(card, &QPushButton::clicked, sheet, [sheet, index] { sheet->finish(QVariant(index)); });
@@ -177,7 +186,8 @@ QCoro::Task<> PrinterSettingsPreviewPage::openPreview() {
         } else {
             std::vector<PosPrinter> candidates;
             for (const PosPrinter& candidate : printers)
-                if (candidate.customerDefault() || !candidate.isKitchenPrinter()) candidates.push_back(candidate);
+                if (candidate.customerDefault() || !candidate.isKitchenPrinter())
+                    candidates.push_back(candidate);
             if (candidates.empty()) candidates = printers;
             if (candidates.size() == 1) {
                 printer = candidates.front();
@@ -191,13 +201,16 @@ QCoro::Task<> PrinterSettingsPreviewPage::openPreview() {
             auto loading = s.invoices->all();
             std::vector<PosInvoice> invoices = co_await std::move(loading);
             if (!self) co_return;
-            std::stable_sort(invoices.begin(), invoices.end(),
-                             [](const PosInvoice& a, const PosInvoice& b) { return a.createdAt < b.createdAt; });
+            std::stable_sort(invoices.begin(), invoices.end(), [](const PosInvoice& a, const PosInvoice& b) {
+                return a.createdAt < b.createdAt;
+            });
             ReceiptPdfPreviewService::ReceiptPreview preview;
             if (!invoices.empty())
-                preview.invoice = PrintableInvoice(invoices.back().toJson(), invoices.back().displayOrderNumber());
+                preview.invoice =
+                    PrintableInvoice(invoices.back().toJson(), invoices.back().displayOrderNumber());
             preview.printer = *printer;
-            const auto firstOf = [](const std::optional<QString>& a, const std::optional<QString>& b) -> std::optional<QString> {
+            const auto firstOf = [](const std::optional<QString>& a,
+                                    const std::optional<QString>& b) -> std::optional<QString> {
                 if (a && !a->trimmed().isEmpty()) return a;
                 return b;
             };

@@ -87,7 +87,8 @@ QPushButton* settingsActionRow(const QString& objectName, QWidget* leading, cons
 
 SettingsPage::SettingsPage(SettingsServices services, bool showBack, QWidget* parent)
     : QWidget(parent), _s(std::move(services)) {
-    _frame = SettingsParts::scrollingPage(this, WidgetLanguage::texts(this).t(QStringLiteral("settings")), showBack);
+    _frame = SettingsParts::scrollingPage(this, WidgetLanguage::texts(this).t(QStringLiteral("settings")),
+                                          showBack);
     rebuild();
 }
 
@@ -127,23 +128,31 @@ QWidget* SettingsPage::buildGeneral() {
     layout->addLayout(top);
 
     auto* language = new QHBoxLayout;
-    language->addWidget(SettingsParts::titleRow(AppGlyph::globe, texts.appLanguage(), texts.languageSavedOnDevice(), card), 1);
+    language->addWidget(
+        SettingsParts::titleRow(AppGlyph::globe, texts.appLanguage(), texts.languageSavedOnDevice(), card),
+        1);
     const std::shared_ptr<LocaleNotifier> locale = _s.locale;
-    auto* switcher = new AppLanguageSwitcher(QLocale(texts.languageCode()), [locale](const QLocale& chosen) {
-        if (locale) locale->setLocale(chosen);
-    }, card);
+    auto* switcher = new AppLanguageSwitcher(
+        QLocale(texts.languageCode()),
+        [locale](const QLocale& chosen) {
+            if (locale) locale->setLocale(chosen);
+        },
+        card);
     switcher->setObjectName(QStringLiteral("SettingsLanguage"));
     language->addWidget(switcher, 0, Qt::AlignVCenter);
     layout->addLayout(language);
 
     layout->addWidget(settingsDivider(card));
-    QWidget* syncIcon = _syncing ? static_cast<QWidget*>(new AppSpinner(22, QColor::fromRgb(AppColors::primary)))
-                                 : SettingsParts::glyphLabel(AppGlyph::sync, QColor::fromRgb(AppColors::primary), 26, nullptr);
+    QWidget* syncIcon =
+        _syncing
+            ? static_cast<QWidget*>(new AppSpinner(22, QColor::fromRgb(AppColors::primary)))
+            : SettingsParts::glyphLabel(AppGlyph::sync, QColor::fromRgb(AppColors::primary), 26, nullptr);
     QPushButton* sync = settingsActionRow(QStringLiteral("SettingsFullSync"), syncIcon,
                                           _syncing ? texts.runningFullSync() : texts.settingsFullSyncTitle(),
                                           texts.fullSyncSubtitle(), AppTheme::Tone::onSurface, card);
     sync->setEnabled(!_syncing);
-    connect(sync, &QPushButton::clicked, this, [this] { start(QStringLiteral("settings.full_sync"), [this] { return fullSync(); }); });
+    connect(sync, &QPushButton::clicked, this,
+            [this] { start(QStringLiteral("settings.full_sync"), [this] { return fullSync(); }); });
     layout->addWidget(sync);
 
     layout->addWidget(settingsDivider(card));
@@ -151,7 +160,8 @@ QWidget* SettingsPage::buildGeneral() {
         QStringLiteral("SettingsSignOut"),
         SettingsParts::glyphLabel(AppGlyph::signOut, QColor::fromRgb(AppColors::error), 26, nullptr),
         texts.settingsSignOut(), texts.signOutKeepsOfflineWork(), AppTheme::Tone::error, card);
-    connect(signOutRow, &QPushButton::clicked, this, [this] { start(QStringLiteral("settings.sign_out"), [this] { return signOut(); }); });
+    connect(signOutRow, &QPushButton::clicked, this,
+            [this] { start(QStringLiteral("settings.sign_out"), [this] { return signOut(); }); });
     layout->addWidget(signOutRow);
     return card;
 }
@@ -176,13 +186,16 @@ QWidget* SettingsPage::buildCatalog() {
     words->addWidget(SettingsParts::secondaryText(texts.productCatalogDescription(), panel));
     text->addLayout(words, 1);
     box->addLayout(text, 1);
-    auto* button = new AppButton(_refreshingCatalog ? texts.updatingCatalog() : texts.updateCatalog(), {},
-                                 AppButtonVariant::primary, AppButtonSize::medium, AppGlyph::refresh, false, panel);
+    auto* button =
+        new AppButton(_refreshingCatalog ? texts.updatingCatalog() : texts.updateCatalog(), {},
+                      AppButtonVariant::primary, AppButtonSize::medium, AppGlyph::refresh, false, panel);
     button->setObjectName(QStringLiteral("refresh-catalog-button"));
     if (_refreshingCatalog) {
         button->setBusy(true);
     } else {
-        button->setAction([this] { start(QStringLiteral("settings.refresh_catalog"), [this] { return refreshCatalog(); }); });
+        button->setAction([this] {
+            start(QStringLiteral("settings.refresh_catalog"), [this] { return refreshCatalog(); });
+        });
     }
     box->addWidget(button, 0, Qt::AlignVCenter);
     static_cast<QVBoxLayout*>(panel->layout())->addLayout(box);
@@ -197,8 +210,9 @@ void SettingsPage::relayoutCatalog() {
     auto* button = _catalogPanel->findChild<AppButton*>(QStringLiteral("refresh-catalog-button"));
     if (!box || !button) return;
     // The panel's width follows the page's body (at most 1080, less the frame's insets).
-    const int width = _catalogPanel->width() > 0 ? _catalogPanel->width()
-                                                 : std::min(_frame.scroll->viewport()->width(), PosScaffold::maxBodyWidth) - 16;
+    const int width = _catalogPanel->width() > 0
+                          ? _catalogPanel->width()
+                          : std::min(_frame.scroll->viewport()->width(), PosScaffold::maxBodyWidth) - 16;
     const bool row = width >= catalogRowWidth;
     box->setDirection(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     button->setExpand(!row);
@@ -227,7 +241,8 @@ QCoro::Task<> SettingsPage::fullSync() {
     if (!self) co_return;
     if (result) {
         showMessageBar(this, texts.fullSyncSummary(*result),
-                       result->failed > 0 || result->conflicts > 0 ? MessageBarTone::warning : MessageBarTone::success);
+                       result->failed > 0 || result->conflicts > 0 ? MessageBarTone::warning
+                                                                   : MessageBarTone::success);
     } else {
         showMessageBar(this, texts.fullSyncFailed() + failure, MessageBarTone::warning);
     }
@@ -250,8 +265,10 @@ QCoro::Task<> SettingsPage::refreshCatalog() {
         failure = errorDisplayText(error);
     }
     if (!self) co_return;
-    if (failure) showMessageBar(this, texts.catalogUpdateFailed() + *failure, MessageBarTone::failure);
-    else showMessageBar(this, texts.catalogUpdated(), MessageBarTone::success);
+    if (failure)
+        showMessageBar(this, texts.catalogUpdateFailed() + *failure, MessageBarTone::failure);
+    else
+        showMessageBar(this, texts.catalogUpdated(), MessageBarTone::success);
     _refreshingCatalog = false;
     rebuild();
 }

@@ -48,8 +48,9 @@ QFrame* surface(QWidget* parent, const QString& objectName) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(objectName.isEmpty() ? QStringLiteral("SettingsSurface") : objectName);
     frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 12px; }")
-                             .arg(frame->objectName(), QColor::fromRgb(AppColors::outline).name()));
+    frame->setStyleSheet(
+        QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 12px; }")
+            .arg(frame->objectName(), QColor::fromRgb(AppColors::outline).name()));
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(18, 16, 18, 16);
     layout->setSpacing(12);
@@ -73,13 +74,15 @@ QLabel* glyphLabel(AppGlyph glyph, QColor color, int size, QWidget* parent) {
     return label;
 }
 
-QWidget* titleRow(AppGlyph glyph, const QString& title, const QString& subtitle, QWidget* parent, QColor color) {
+QWidget* titleRow(AppGlyph glyph, const QString& title, const QString& subtitle, QWidget* parent,
+                  QColor color) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    layout->addWidget(glyphLabel(glyph, color.isValid() ? color : QColor::fromRgb(AppColors::primary), 26, row),
-                      0, Qt::AlignTop);
+    layout->addWidget(
+        glyphLabel(glyph, color.isValid() ? color : QColor::fromRgb(AppColors::primary), 26, row), 0,
+        Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     QLabel* heading = startLabel(title, row);

@@ -36,7 +36,8 @@ QString SettingsTexts::connectionProblem(const std::exception& error) const {
 
 QString SettingsTexts::printerChangeFailure(const std::exception& error, const QString& lead) const {
     const auto* refusal = dynamic_cast<const AppException*>(&error);
-    if (refusal && refusal->code() == PrinterService::setupPermissionRequired) return screen("settingsPrinterSetupNotAllowed");
+    if (refusal && refusal->code() == PrinterService::setupPermissionRequired)
+        return screen("settingsPrinterSetupNotAllowed");
     return lead + ownDirectionIsland(errorDisplayText(error));
 }
 
@@ -49,8 +50,9 @@ QString SettingsTexts::probeOutcome(const PrinterProbeResult& result) const {
         return screen("settingsPrinterConnectFailed") + ownDirectionIsland(result.detail);
     case PrinterProbeOutcome::unsupportedHere: return screen("settingsPrinterConnectionNotHere");
     case PrinterProbeOutcome::channelFailed:
-        return result.detail.isEmpty() ? screen("settingsPrinterUnreachable")
-                                       : screen("settingsPrinterConnectFailed") + ownDirectionIsland(result.detail);
+        return result.detail.isEmpty()
+                   ? screen("settingsPrinterUnreachable")
+                   : screen("settingsPrinterConnectFailed") + ownDirectionIsland(result.detail);
     case PrinterProbeOutcome::schemeUnsupported:
         return screen("settingsPrinterSchemeUnsupported", "{scheme}", ownDirectionIsland(result.detail));
     }

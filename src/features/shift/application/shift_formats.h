@@ -18,9 +18,12 @@ public:
     static inline const QString missing = QStringLiteral("\u2014");
 
     // "yyyy-MM-dd HH:mm", "yyyy-MM-dd", "HH:mm" in `zone` (the system's by default).
-    static QString dateTime(const std::optional<UtcTime>& time, const QTimeZone& zone = QTimeZone::systemTimeZone());
-    static QString date(const std::optional<UtcTime>& time, const QTimeZone& zone = QTimeZone::systemTimeZone());
-    static QString time(const std::optional<UtcTime>& time, const QTimeZone& zone = QTimeZone::systemTimeZone());
+    static QString dateTime(const std::optional<UtcTime>& time,
+                            const QTimeZone& zone = QTimeZone::systemTimeZone());
+    static QString date(const std::optional<UtcTime>& time,
+                        const QTimeZone& zone = QTimeZone::systemTimeZone());
+    static QString time(const std::optional<UtcTime>& time,
+                        const QTimeZone& zone = QTimeZone::systemTimeZone());
 
     // The cash amount field: at most 14 characters, each an ASCII, Arabic-Indic or Extended
     // Arabic-Indic digit, ".", "," or the Arabic decimal separator.

@@ -8,9 +8,10 @@
 namespace tpos {
 
 const Provider<ShiftRecords> shiftRecordsProvider{"shiftRecords", [](ProviderContainer& container) {
-    return std::make_shared<ShiftRecords>(container.read(shiftStatusControllerProvider),
-                                          container.read(posInvoiceLocalRepositoryProvider));
-}};
+                                                      return std::make_shared<ShiftRecords>(
+                                                          container.read(shiftStatusControllerProvider),
+                                                          container.read(posInvoiceLocalRepositoryProvider));
+                                                  }};
 
 ShiftRecords::ShiftRecords(std::shared_ptr<ShiftStatusController> shifts,
                            std::shared_ptr<PosInvoiceLocalRepository> invoices)

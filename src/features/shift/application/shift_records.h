@@ -21,7 +21,8 @@ class ShiftStatusController;
 // history, one shift with its invoices, and the figures of a shift computed from its invoices.
 class ShiftRecords {
 public:
-    ShiftRecords(std::shared_ptr<ShiftStatusController> shifts, std::shared_ptr<PosInvoiceLocalRepository> invoices);
+    ShiftRecords(std::shared_ptr<ShiftStatusController> shifts,
+                 std::shared_ptr<PosInvoiceLocalRepository> invoices);
 
     struct Details {
         std::optional<ShiftState> shift;  // none when the history holds no record with this id

@@ -25,7 +25,8 @@ Json joinedOrNull(const std::vector<QString>& names) {
 
 } // namespace
 
-Json ShiftReportPayload::build(const ShiftState& shift, const ShiftCloseReport& report, const Options& options) {
+Json ShiftReportPayload::build(const ShiftState& shift, const ShiftCloseReport& report,
+                               const Options& options) {
     Json payload = Json::object();
     payload["shift_number"] = shift.shiftId.value_or(QString());
     payload["report_date"] = ShiftFormats::date(shift.closedAt ? shift.closedAt : options.now, options.zone);

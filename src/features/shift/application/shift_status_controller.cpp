@@ -156,7 +156,8 @@ private:
     ShiftStatusController& _owner;
 };
 
-void ShiftStatusController::followSync(const std::shared_ptr<ShiftStatusController>& shifts, SyncService& sync) {
+void ShiftStatusController::followSync(const std::shared_ptr<ShiftStatusController>& shifts,
+                                       SyncService& sync) {
     const std::weak_ptr<ShiftStatusController> weak = shifts;
     sync.addShiftNumberedListener([weak](const QString& localId, const QString& serverId) {
         if (const std::shared_ptr<ShiftStatusController> controller = weak.lock())
@@ -183,8 +184,7 @@ QCoro::Task<> ShiftStatusController::adoptStoredNumber() {
     const std::optional<Json> stored = co_await _store->get(currentCollection, currentKey);
     if (!stored || !stored->is_object()) co_return;
     const ShiftState written = ShiftState::fromJson(*stored);
-    if (written.localId == held.shiftId && written.shiftId)
-        adoptServerId(*held.shiftId, *written.shiftId);
+    if (written.localId == held.shiftId && written.shiftId) adoptServerId(*held.shiftId, *written.shiftId);
 }
 
 QString ShiftStatusController::message(const QString& code) const {
@@ -215,7 +215,8 @@ QCoro::Task<std::vector<ShiftState>> ShiftStatusController::history() {
     // server's number leaves two records: one row, under the number, closed when either is.
     std::map<QString, std::size_t> numberedByLocalId;
     for (std::size_t i = 0; i < shifts.size(); ++i) {
-        if (shifts[i].localId && shifts[i].shiftId != shifts[i].localId) numberedByLocalId[*shifts[i].localId] = i;
+        if (shifts[i].localId && shifts[i].shiftId != shifts[i].localId)
+            numberedByLocalId[*shifts[i].localId] = i;
     }
     std::vector<bool> merged(shifts.size(), false);
     for (std::size_t i = 0; i < shifts.size(); ++i) {
@@ -266,7 +267,8 @@ QCoro::Task<ShiftOperationResult> ShiftStatusController::openShift(Fils openingC
     const QString employeeName = employee ? employee->name.trimmed() : QString();
     if (registerId.isEmpty()) throw failure(QStringLiteral("shift_register_required"));
     if (employeeId.isEmpty()) throw failure(QStringLiteral("shift_opening_employee_required"));
-    if (!employeeMayChangeShift(*employee, false)) throw refusal(QStringLiteral("shift_open_permission_required"));
+    if (!employeeMayChangeShift(*employee, false))
+        throw refusal(QStringLiteral("shift_open_permission_required"));
 
     ShiftState local;
     local.shiftId = _newId();
@@ -319,7 +321,8 @@ QCoro::Task<ShiftOperationResult> ShiftStatusController::closeShift(Fils closing
     const QString employeeId = employee ? employee->id.trimmed() : QString();
     const QString employeeName = employee ? employee->name.trimmed() : QString();
     if (employeeId.isEmpty()) throw failure(QStringLiteral("shift_closing_employee_required"));
-    if (!employeeMayChangeShift(*employee, true)) throw refusal(QStringLiteral("shift_close_permission_required"));
+    if (!employeeMayChangeShift(*employee, true))
+        throw refusal(QStringLiteral("shift_close_permission_required"));
 
     const BusyScope busy(*this);
     // Closed under the server's number when it has one, so the history keeps one row.

@@ -83,7 +83,8 @@ ShiftCloseReport ShiftCloseReport::fromInvoices(const std::vector<PosInvoice>& i
         for (const PosPayment& line : lines) {
             const QString method = reportMethod(line.method);
             std::optional<QString> label;
-            if (line.label && !line.label->trimmed().isEmpty() && !PaymentMethodCode::isOwnName(method, *line.label))
+            if (line.label && !line.label->trimmed().isEmpty() &&
+                !PaymentMethodCode::isOwnName(method, *line.label))
                 label = line.label->trimmed();
             const QString key = method + QChar(u'\0') + label.value_or(QString());
             auto found = methodIndex.constFind(key);

@@ -26,7 +26,6 @@
 #include "shared/ui/widgets/responsive_grid.h"
 
 #include <QFontMetrics>
-#include <algorithm>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,6 +37,7 @@
 #include <QScroller>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tpos {
 
@@ -152,9 +152,10 @@ QWidget* ShiftCashPage::buildHero(const ShiftTexts& texts, const ShiftState& shi
     statusRow->addStretch(1);
     layout->addLayout(statusRow);
     if (open) {
-        auto* since = new QLabel(leftToRightIsland(ShiftFormats::dateTime(shift.openedAt) + QStringLiteral("  •  ") +
-                                                   FilsMoney::formatKwd(shift.openingCashFils)),
-                                 hero);
+        auto* since =
+            new QLabel(leftToRightIsland(ShiftFormats::dateTime(shift.openedAt) + QStringLiteral("  •  ") +
+                                         FilsMoney::formatKwd(shift.openingCashFils)),
+                       hero);
         since->setObjectName(QStringLiteral("ShiftHeroOpened"));
         since->setAlignment(startEdge(hero->layoutDirection()) | Qt::AlignVCenter);
         AppTheme::setTextRole(since, AppTheme::TextRole::bodySmall);
@@ -220,8 +221,9 @@ QWidget* ShiftCashPage::buildEditor(const ShiftTexts& texts, bool close) {
     keypad->setToolTip(close ? texts.closingHeader() : texts.openingHeader());
     keypad->setFixedSize(60, 60);
     keypad->setFocusPolicy(Qt::NoFocus);
-    keypad->setStyleSheet(QStringLiteral("QToolButton { font-weight: 800; color: %1; background: %2; border-radius: 10px; }")
-                              .arg(hex(AppColors::primary), hex(AppColors::primaryContainer)));
+    keypad->setStyleSheet(
+        QStringLiteral("QToolButton { font-weight: 800; color: %1; background: %2; border-radius: 10px; }")
+            .arg(hex(AppColors::primary), hex(AppColors::primaryContainer)));
     connect(keypad, &QToolButton::clicked, this, [this, close] {
         [](ShiftCashPage* self, bool close) -> QCoro::Task<> {
             const PageGuard guard(self);
@@ -252,8 +254,7 @@ QWidget* ShiftCashPage::buildEditor(const ShiftTexts& texts, bool close) {
     // wider than the Arabic "zero"). Their amounts read as every amount of the interface does.
     QList<QPushButton*> made;
     for (const Fils fils : ShiftFormats::quickAmounts) {
-        const QString label = fils == 0 ? texts.quickZero()
-                                        : leftToRightIsland(FilsMoney::formatKwd(fils));
+        const QString label = fils == 0 ? texts.quickZero() : leftToRightIsland(FilsMoney::formatKwd(fils));
         auto* chip = new QPushButton(label, editor);
         chip->setObjectName(QStringLiteral("ShiftQuickAmount"));
         chip->setProperty("fils", QVariant::fromValue<qlonglong>(fils));
@@ -267,7 +268,8 @@ QWidget* ShiftCashPage::buildEditor(const ShiftTexts& texts, bool close) {
                            " QPushButton:checked { background: %2; color: white; border-color: %2; }")
                 .arg(hex(AppColors::outlineVariant), hex(AppColors::primary), hex(AppColors::onSurface)));
         AppTheme::setTextRole(chip, AppTheme::TextRole::body, AppTheme::Weight::bold);
-        connect(chip, &QPushButton::clicked, this, [this, fils] { setAmountText(ShiftFormats::amountText(fils)); });
+        connect(chip, &QPushButton::clicked, this,
+                [this, fils] { setAmountText(ShiftFormats::amountText(fils)); });
         made << chip;
         _chips << chip;
     }
@@ -302,8 +304,9 @@ QWidget* ShiftCashPage::buildEditor(const ShiftTexts& texts, bool close) {
         notes->setObjectName(QStringLiteral("ShiftClosingNotes"));
         notes->setPlaceholderText(texts.closingNotesHint());
         notes->setFixedHeight(notes->fontMetrics().lineSpacing() * 3 + 18);
-        notes->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 8px; background: white; }")
-                                 .arg(hex(AppColors::outlineVariant)));
+        notes->setStyleSheet(
+            QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 8px; background: white; }")
+                .arg(hex(AppColors::outlineVariant)));
         connect(notes, &QPlainTextEdit::textChanged, this, [this, notes] {
             const QString text = notes->toPlainText();
             if (text.size() > maxNotesLength) {
@@ -319,9 +322,10 @@ QWidget* ShiftCashPage::buildEditor(const ShiftTexts& texts, bool close) {
         _notesEdit = nullptr;
     }
 
-    auto* submit = new AppButton(close ? texts.closeSubmit() : texts.openSubmit(), [this] { this->submit(); },
-                                 close ? AppButtonVariant::danger : AppButtonVariant::primary, AppButtonSize::large,
-                                 close ? AppGlyph::signOut : AppGlyph::check, true, editor);
+    auto* submit = new AppButton(
+        close ? texts.closeSubmit() : texts.openSubmit(), [this] { this->submit(); },
+        close ? AppButtonVariant::danger : AppButtonVariant::primary, AppButtonSize::large,
+        close ? AppGlyph::signOut : AppGlyph::check, true, editor);
     submit->setObjectName(QStringLiteral("ShiftSubmit"));
     layout->addWidget(submit);
     _submit = submit;
@@ -343,7 +347,8 @@ QWidget* ShiftCashPage::buildSummary(const ShiftTexts& texts) {
     auto* box = new QFrame(this);
     box->setObjectName(QStringLiteral("ShiftSummaryBox"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#ShiftSummaryBox { background: %1; border-radius: 10px; }").arg(hex(AppColors::background)));
+    box->setStyleSheet(QStringLiteral("#ShiftSummaryBox { background: %1; border-radius: 10px; }")
+                           .arg(hex(AppColors::background)));
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(8);
@@ -356,7 +361,8 @@ QWidget* ShiftCashPage::buildSummary(const ShiftTexts& texts) {
     if (_reportState == ReportState::failed || !_report) {
         auto* row = new QHBoxLayout;
         auto* icon = new QLabel(box);
-        icon->setPixmap(AppIcons::glyph(AppGlyph::warning, QColor::fromRgba(AppColors::pendingSync)).pixmap(20, 20));
+        icon->setPixmap(
+            AppIcons::glyph(AppGlyph::warning, QColor::fromRgba(AppColors::pendingSync)).pixmap(20, 20));
         row->addWidget(icon, 0, Qt::AlignTop);
         auto* text = new QLabel(texts.summaryFailed(), box);
         text->setObjectName(QStringLiteral("ShiftSummaryFailed"));
@@ -390,11 +396,12 @@ QWidget* ShiftCashPage::buildSummary(const ShiftTexts& texts) {
         tile->setObjectName(QStringLiteral("ShiftSummaryMetric"));
         tile->setProperty("metricLabel", metric.label);
         tile->setAttribute(Qt::WA_StyledBackground);
-        tile->setStyleSheet(metric.highlighted
-                                ? QStringLiteral("#ShiftSummaryMetric { background: %1; border-radius: 8px; }"
-                                                 " QLabel { color: white; }")
-                                      .arg(hex(AppColors::primary))
-                                : QStringLiteral("#ShiftSummaryMetric { background: white; border-radius: 8px; }"));
+        tile->setStyleSheet(
+            metric.highlighted
+                ? QStringLiteral("#ShiftSummaryMetric { background: %1; border-radius: 8px; }"
+                                 " QLabel { color: white; }")
+                      .arg(hex(AppColors::primary))
+                : QStringLiteral("#ShiftSummaryMetric { background: white; border-radius: 8px; }"));
         auto* tileLayout = new QVBoxLayout(tile);
         tileLayout->setContentsMargins(10, 8, 10, 8);
         tileLayout->setSpacing(2);
@@ -431,8 +438,8 @@ QWidget* ShiftCashPage::buildSummary(const ShiftTexts& texts) {
             row->setObjectName(QStringLiteral("ShiftSummaryPaymentRow"));
             auto* rowLayout = new QHBoxLayout(row);
             rowLayout->setContentsMargins(0, 0, 0, 0);
-            const bool ownLabel = payment.label && PaymentMethodCode::storedLabelFits(payment.method, *payment.label,
-                                                                                       texts.languageCode());
+            const bool ownLabel = payment.label && PaymentMethodCode::storedLabelFits(
+                                                       payment.method, *payment.label, texts.languageCode());
             auto* name = new QLabel(ownLabel ? *payment.label : methodName(texts, payment.method), row);
             name->setObjectName(QStringLiteral("ShiftSummaryPaymentName"));
             AppTheme::setWeight(name, AppTheme::Weight::bold);
@@ -530,8 +537,9 @@ QCoro::Task<> ShiftCashPage::submit() {
     if (*fils > ShiftFormats::largeTillAmount) {
         ConfirmDialogOptions options;
         options.confirmLabel = texts.largeAmountConfirm();
-        const QString message = ShiftTexts::fill(texts.largeAmountTemplate(),
-                                                 {{"amount", money(*fils)}, {"limit", money(ShiftFormats::largeTillAmount)}});
+        const QString message =
+            ShiftTexts::fill(texts.largeAmountTemplate(),
+                             {{"amount", money(*fils)}, {"limit", money(ShiftFormats::largeTillAmount)}});
         auto ask = showAppConfirmDialog(this, message, texts.largeAmountTitle(), options);
         const std::optional<bool> confirmed = co_await std::move(ask);
         if (!guard || confirmed != true || isBusy()) co_return;

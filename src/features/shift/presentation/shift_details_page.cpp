@@ -35,9 +35,9 @@
 #include <QScrollArea>
 #include <QScroller>
 #include <QSet>
-#include <algorithm>
 #include <QStringList>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tpos {
 
@@ -78,14 +78,16 @@ QString orMissing(const std::optional<QString>& text) {
 } // namespace
 
 ShiftDetailsPage::ShiftDetailsPage(Services services, QString shiftId, QWidget* parent)
-    : QWidget(parent), _s(std::move(services)), _shiftId(std::move(shiftId)), _output(_s.printers, _s.context) {
+    : QWidget(parent), _s(std::move(services)), _shiftId(std::move(shiftId)),
+      _output(_s.printers, _s.context) {
     setObjectName(QStringLiteral("ShiftDetailsPage"));
     const ShiftTexts texts(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
     const auto action = [this](const QString& name, const QString& tip, AppGlyph glyph) {
-        auto* button = new AppButton(QString(), {}, AppButtonVariant::ghost, AppButtonSize::small, glyph, false, this);
+        auto* button =
+            new AppButton(QString(), {}, AppButtonVariant::ghost, AppButtonSize::small, glyph, false, this);
         button->setObjectName(name);
         button->setToolTip(tip);
         button->setAccessibleName(tip);
@@ -119,8 +121,11 @@ Json ShiftDetailsPage::reportPayload() const {
     const QString language = ShiftTexts(this).languageCode();
     ShiftReportPayload::Options options;
     options.now = _s.clock->now();
-    options.methodLabel = [language](const QString& method) { return ShiftFormats::paymentLabel(method, language); };
-    return ShiftReportPayload::build(_shift.value_or(ShiftState{}), ShiftCloseReport::fromInvoices(_invoices), options);
+    options.methodLabel = [language](const QString& method) {
+        return ShiftFormats::paymentLabel(method, language);
+    };
+    return ShiftReportPayload::build(_shift.value_or(ShiftState{}), ShiftCloseReport::fromInvoices(_invoices),
+                                     options);
 }
 
 QCoro::Task<> ShiftDetailsPage::reload() {
@@ -184,7 +189,8 @@ void ShiftDetailsPage::render() {
     if (_loading) {
         body = new AppLoading({}, this);
     } else if (_loadError) {
-        body = new AppError(*_loadError, [this] { reload(); }, this);
+        body = new AppError(
+            *_loadError, [this] { reload(); }, this);
     } else if (!_shift) {
         body = new AppEmptyState(texts.notFound(), texts.notFoundText(), emptyIcon(AppGlyph::shift), this);
         body->setObjectName(QStringLiteral("ShiftNotFound"));
@@ -197,7 +203,8 @@ void ShiftDetailsPage::render() {
             figuresError = errorDisplayText(error);
         }
         if (!report) {
-            body = new AppError(figuresError, [this] { reload(); }, this);
+            body = new AppError(
+                figuresError, [this] { reload(); }, this);
         } else {
             auto* scroll = new QScrollArea(this);
             scroll->setObjectName(QStringLiteral("ShiftDetailsScroll"));
@@ -225,7 +232,8 @@ void ShiftDetailsPage::render() {
 
 InvoiceShownNames ShiftDetailsPage::shownNames() const {
     const std::optional<PosBootstrap> context = _s.context ? _s.context() : std::nullopt;
-    return InvoiceShownNames(_staff, context ? std::optional<PosRegister>(context->posRegister) : std::nullopt);
+    return InvoiceShownNames(_staff,
+                             context ? std::optional<PosRegister>(context->posRegister) : std::nullopt);
 }
 
 std::vector<QString> ShiftDetailsPage::shownCashierNames(bool arabic) const {
@@ -264,7 +272,8 @@ QWidget* ShiftDetailsPage::buildSummary(const ShiftTexts& texts, const ShiftClos
     auto* top = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
-    auto* title = heading(texts.reportHeading() + leftToRightIsland(shift.shiftId->left(8).toUpper()), summary);
+    auto* title =
+        heading(texts.reportHeading() + leftToRightIsland(shift.shiftId->left(8).toUpper()), summary);
     title->setObjectName(QStringLiteral("ShiftReportHeading"));
     titles->addWidget(title);
     QString times = texts.openedAt() + leftToRightIsland(ShiftFormats::dateTime(shift.openedAt));
@@ -276,7 +285,8 @@ QWidget* ShiftDetailsPage::buildSummary(const ShiftTexts& texts, const ShiftClos
     top->addLayout(titles, 1);
     const bool open = shift.isOpen();
     auto* badge = new AppBadge(open ? texts.stateOpen() : texts.stateClosed(),
-                               QColor::fromRgba(open ? AppColors::success : AppColors::disabledText), std::nullopt, summary);
+                               QColor::fromRgba(open ? AppColors::success : AppColors::disabledText),
+                               std::nullopt, summary);
     badge->setObjectName(QStringLiteral("ShiftStateBadge"));
     top->addWidget(badge, 0, Qt::AlignTop);
     layout->addLayout(top);
@@ -287,12 +297,16 @@ QWidget* ShiftDetailsPage::buildSummary(const ShiftTexts& texts, const ShiftClos
     chipFlow->setContentsMargins(0, 0, 0, 0);
     chipFlow->setSpacing(8);
     const std::pair<const char*, QString> chipTexts[] = {
-        {"ReportDate", texts.chipReportDate() +
-                           leftToRightIsland(ShiftFormats::date(shift.closedAt ? shift.closedAt : _s.clock->now()))},
+        {"ReportDate", texts.chipReportDate() + leftToRightIsland(ShiftFormats::date(
+                                                    shift.closedAt ? shift.closedAt : _s.clock->now()))},
         {"Register", texts.chipRegister() + joined(shownRegisterNames(texts.languageCode()), separator)},
         {"Cashier", texts.chipCashier() + joined(shownCashierNames(texts.isArabic()), separator)},
-        {"OpenedBy", texts.chipOpenedBy() + orMissing(shownNames().employee(shift.openedByEmployeeId, shift.openedByEmployeeName, texts.isArabic()))},
-        {"ClosedBy", texts.chipClosedBy() + orMissing(shownNames().employee(shift.closedByEmployeeId, shift.closedByEmployeeName, texts.isArabic()))},
+        {"OpenedBy", texts.chipOpenedBy() +
+                         orMissing(shownNames().employee(shift.openedByEmployeeId, shift.openedByEmployeeName,
+                                                         texts.isArabic()))},
+        {"ClosedBy", texts.chipClosedBy() +
+                         orMissing(shownNames().employee(shift.closedByEmployeeId, shift.closedByEmployeeName,
+                                                         texts.isArabic()))},
     };
     int index = 0;
     for (const auto& [name, text] : chipTexts) {
@@ -384,10 +398,11 @@ QWidget* ShiftDetailsPage::buildBreakdown(const ShiftTexts& texts, const ShiftCl
     grid->setColumnStretch(2, 3);
     const QString language = texts.languageCode();
     int row = 0;
-    const auto addRow = [&](const QString& name, const QString& count, const QString& total, const QString& style,
-                            const QString& rowName) {
-        const QString cellStyle = QStringLiteral("QLabel { padding: 10px 12px; border-bottom: 1px solid %1; %2 }")
-                                      .arg(hex(AppColors::outline), style);
+    const auto addRow = [&](const QString& name, const QString& count, const QString& total,
+                            const QString& style, const QString& rowName) {
+        const QString cellStyle =
+            QStringLiteral("QLabel { padding: 10px 12px; border-bottom: 1px solid %1; %2 }")
+                .arg(hex(AppColors::outline), style);
         auto* first = new QLabel(name, table);
         first->setObjectName(rowName + QStringLiteral("Name"));
         first->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
@@ -397,7 +412,8 @@ QWidget* ShiftDetailsPage::buildBreakdown(const ShiftTexts& texts, const ShiftCl
         auto* third = new QLabel(leftToRightIsland(total), table);
         third->setObjectName(rowName + QStringLiteral("Total"));
         third->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-        for (QLabel* cell : {first, second, third}) cell->setStyleSheet(cellStyle);
+        for (QLabel* cell : {first, second, third})
+            cell->setStyleSheet(cellStyle);
         grid->addWidget(first, row, 0);
         grid->addWidget(second, row, 1);
         grid->addWidget(third, row, 2);
@@ -409,9 +425,10 @@ QWidget* ShiftDetailsPage::buildBreakdown(const ShiftTexts& texts, const ShiftCl
     Fils sum = 0;
     for (const ShiftPaymentSummary& line : report.paymentLines) {
         // A label in the other language's script is not shown for a standard method: its own name is.
-        const QString name = line.label && PaymentMethodCode::storedLabelFits(line.method, *line.label, language)
-                                 ? *line.label
-                                 : ShiftFormats::paymentLabel(line.method, language);
+        const QString name =
+            line.label && PaymentMethodCode::storedLabelFits(line.method, *line.label, language)
+                ? *line.label
+                : ShiftFormats::paymentLabel(line.method, language);
         addRow(name, QString::number(line.invoiceCount), FilsMoney::formatKwd(line.totalFils), QString(),
                QStringLiteral("ShiftPaymentRow"));
         sum += line.totalFils;
@@ -460,7 +477,8 @@ void ShiftDetailsPage::renderInvoices() {
     const ShiftTexts texts(this);
     const int count = static_cast<int>(_invoices.size());
     if (count == 0) {
-        layout->addWidget(new AppEmptyState(texts.noInvoices(), {}, emptyIcon(AppGlyph::document), _invoiceRows));
+        layout->addWidget(
+            new AppEmptyState(texts.noInvoices(), {}, emptyIcon(AppGlyph::document), _invoiceRows));
         return;
     }
     const int pages = ShiftPaging::pageCount(count);
@@ -475,7 +493,8 @@ void ShiftDetailsPage::renderInvoices() {
             line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(hex(AppColors::outline)));
             layout->addWidget(line);
         }
-        auto* row = new ShiftTapRow([this, invoice] { InvoiceDetailPage::open(this, invoice, shownNames()); }, _invoiceRows);
+        auto* row = new ShiftTapRow([this, invoice] { InvoiceDetailPage::open(this, invoice, shownNames()); },
+                                    _invoiceRows);
         row->setObjectName(QStringLiteral("ShiftInvoiceRow"));
         row->setProperty("invoiceId", invoice.localOfflineUuid);
         row->setMinimumHeight(56);
@@ -485,9 +504,11 @@ void ShiftDetailsPage::renderInvoices() {
         texts2->setSpacing(2);
         // The order number on the customer's receipt; the server's number only for a sale without one.
         const std::optional<QString> order = invoice.displayOrderNumber();
-        const QString titleText = order                                                         ? *order
-                                  : invoice.invoiceNumber && !invoice.invoiceNumber->isEmpty() ? *invoice.invoiceNumber
-                                  : texts.offlineInvoice() + ShiftFormats::shortInvoiceId(invoice.localOfflineUuid);
+        const QString titleText =
+            order ? *order
+            : invoice.invoiceNumber && !invoice.invoiceNumber->isEmpty()
+                ? *invoice.invoiceNumber
+                : texts.offlineInvoice() + ShiftFormats::shortInvoiceId(invoice.localOfflineUuid);
         auto* title = new QLabel(row);
         title->setObjectName(QStringLiteral("ShiftInvoiceTitle"));
         AppTheme::setWeight(title, AppTheme::Weight::heavy);
@@ -496,10 +517,11 @@ void ShiftDetailsPage::renderInvoices() {
         title->setText(title->fontMetrics().elidedText(titleText, Qt::ElideRight, 520));
         title->setToolTip(titleText);
         texts2->addWidget(title);
-        auto* subtitle = new QLabel(ShiftTexts::fill(texts.invoiceSubtitleTemplate(),
-                                                     {{"time", leftToRightIsland(ShiftFormats::time(invoice.createdAt))},
-                                                      {"payment", invoicePaymentLabel(invoice, language)}}),
-                                    row);
+        auto* subtitle =
+            new QLabel(ShiftTexts::fill(texts.invoiceSubtitleTemplate(),
+                                        {{"time", leftToRightIsland(ShiftFormats::time(invoice.createdAt))},
+                                         {"payment", invoicePaymentLabel(invoice, language)}}),
+                       row);
         subtitle->setObjectName(QStringLiteral("ShiftInvoiceSubtitle"));
         AppTheme::setTextRole(subtitle, AppTheme::TextRole::caption);
         AppTheme::setTone(subtitle, AppTheme::Tone::secondary);
@@ -516,8 +538,16 @@ void ShiftDetailsPage::renderInvoices() {
         const int shown = _invoicePage;
         std::function<void()> previous;
         std::function<void()> next;
-        if (shown >= 1) previous = [this, shown] { _invoicePage = shown - 1; renderInvoices(); };
-        if (shown < pages - 1) next = [this, shown] { _invoicePage = shown + 1; renderInvoices(); };
+        if (shown >= 1)
+            previous = [this, shown] {
+                _invoicePage = shown - 1;
+                renderInvoices();
+            };
+        if (shown < pages - 1)
+            next = [this, shown] {
+                _invoicePage = shown + 1;
+                renderInvoices();
+            };
         layout->addWidget(new ShiftPaginationBar(shown, pages, previous, next, _invoiceRows));
     }
 }

@@ -24,11 +24,10 @@
 
 namespace tpos {
 
-namespace {
+namespace {} // namespace
 
-} // namespace
-
-ShiftTapRow::ShiftTapRow(std::function<void()> onTap, QWidget* parent) : QFrame(parent), _onTap(std::move(onTap)) {
+ShiftTapRow::ShiftTapRow(std::function<void()> onTap, QWidget* parent)
+    : QFrame(parent), _onTap(std::move(onTap)) {
     if (_onTap) setCursor(Qt::PointingHandCursor);
 }
 
@@ -57,8 +56,9 @@ ShiftPaginationBar::ShiftPaginationBar(int page, int pages, std::function<void()
         b->setProperty("pointsLeft", pointsLeft);
         b->setIconSize(QSize(20, 20));
         b->setFixedSize(44, 44);
-        b->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 8px; background: white; }")
-                             .arg(hex(AppColors::outline)));
+        b->setStyleSheet(
+            QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 8px; background: white; }")
+                .arg(hex(AppColors::outline)));
         b->setEnabled(static_cast<bool>(action));
         if (action) connect(b, &QToolButton::clicked, this, std::move(action));
         return b;
@@ -91,8 +91,9 @@ ShiftHistoryList::ShiftHistoryList(std::shared_ptr<ShiftRecords> records, int re
     : QFrame(parent), _records(std::move(records)), _revision(revision) {
     setObjectName(QStringLiteral("ShiftHistoryList"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#ShiftHistoryList { background: white; border: 1px solid %1; border-radius: 8px; }")
-                      .arg(hex(AppColors::outline)));
+    setStyleSheet(
+        QStringLiteral("#ShiftHistoryList { background: white; border: 1px solid %1; border-radius: 8px; }")
+            .arg(hex(AppColors::outline)));
     _column = new QVBoxLayout(this);
     _column->setContentsMargins(0, 0, 0, 0);
     _column->setSpacing(0);
@@ -187,8 +188,16 @@ void ShiftHistoryList::render() {
     if (pages > 1) {
         std::function<void()> previous;
         std::function<void()> next;
-        if (shown >= 1) previous = [this, shown] { _page = shown - 1; reload(); };
-        if (shown < pages - 1) next = [this, shown] { _page = shown + 1; reload(); };
+        if (shown >= 1)
+            previous = [this, shown] {
+                _page = shown - 1;
+                reload();
+            };
+        if (shown < pages - 1)
+            next = [this, shown] {
+                _page = shown + 1;
+                reload();
+            };
         layout->addWidget(new ShiftPaginationBar(shown, pages, previous, next, content));
     }
 }
@@ -217,7 +226,8 @@ QWidget* ShiftHistoryList::buildRow(const ShiftState& shift) {
     line->addWidget(icon);
     auto* texts2 = new QVBoxLayout;
     texts2->setSpacing(2);
-    auto* title = new QLabel(texts.historyShift() + QLatin1Char(' ') + leftToRightIsland(ShiftFormats::historyId(shift.shiftId)),
+    auto* title = new QLabel(texts.historyShift() + QLatin1Char(' ') +
+                                 leftToRightIsland(ShiftFormats::historyId(shift.shiftId)),
                              row);
     title->setObjectName(QStringLiteral("ShiftHistoryRowTitle"));
     AppTheme::setWeight(title, AppTheme::Weight::heavy);
@@ -228,7 +238,8 @@ QWidget* ShiftHistoryList::buildRow(const ShiftState& shift) {
     auto* when = new QLabel(times, row);
     when->setObjectName(QStringLiteral("ShiftHistoryRowTimes"));
     // The times read left to right; the line itself starts at the page's start edge.
-    when->setAlignment(Qt::AlignAbsolute | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    when->setAlignment(Qt::AlignAbsolute | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) |
+                       Qt::AlignVCenter);
     AppTheme::setTextRole(when, AppTheme::TextRole::caption);
     AppTheme::setTone(when, AppTheme::Tone::secondary);
     texts2->addWidget(when);

@@ -29,7 +29,8 @@ QCoro::Task<QByteArray> ShiftReportOutput::previewPdf(Json payload, QString notR
     std::shared_ptr<PrinterService> service = _printers;
     auto available = service->availablePrinters(context->printers);
     const std::vector<PosPrinter> printers = co_await std::move(available);
-    const PosPrinter printer = PrinterService::defaultPrinter(printers, QStringLiteral("customer")).value_or(previewPrinter());
+    const PosPrinter printer =
+        PrinterService::defaultPrinter(printers, QStringLiteral("customer")).value_or(previewPrinter());
     const ReceiptPdfPreviewService previews;
     auto build = previews.buildShiftReportPdf(printer, std::move(payload), context->store);
     co_return co_await std::move(build);
@@ -40,8 +41,8 @@ PosPrinter ShiftReportOutput::previewPrinter() {
     settings["paper_size"] = "80mm";
     settings["paper_width_mm"] = 80;
     settings["language"] = "ar";
-    return PosPrinter(QStringLiteral("shift-preview"), QStringLiteral("80mm"), QStringLiteral("preview"), std::nullopt,
-                      settings, true);
+    return PosPrinter(QStringLiteral("shift-preview"), QStringLiteral("80mm"), QStringLiteral("preview"),
+                      std::nullopt, settings, true);
 }
 
 QString ShiftReportOutput::fileName(const QString& shiftId) {

@@ -57,7 +57,8 @@ public:
     QString methodOther() const { return screen("shiftMethodOther"); }
     // "1 invoice", "7 invoices", in each language's number forms.
     QString invoiceCount(int count) const {
-        return counted(count, {"shiftInvoiceCountOne", "shiftInvoiceCountTwo", "shiftInvoiceCountFew", "shiftInvoiceCount"});
+        return counted(count, {"shiftInvoiceCountOne", "shiftInvoiceCountTwo", "shiftInvoiceCountFew",
+                               "shiftInvoiceCount"});
     }
     QString closeConfirmTemplate() const { return screen("shiftCloseConfirmMessage"); }
     QString closeConfirmWithoutReportTemplate() const { return screen("shiftCloseConfirmWithoutReport"); }

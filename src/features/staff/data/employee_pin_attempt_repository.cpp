@@ -43,8 +43,8 @@ QCoro::Task<EmployeePinAttemptRepository::State> EmployeePinAttemptRepository::r
     if (const std::optional<UtcTime> until = JsonRead::time(stored, {"locked_until"})) {
         const std::int64_t left = (until->micros() - _clock->now().micros() + 999999) / 1000000;
         if (left > 0) {
-            state.pauses[terminalKey] = Pause{_clock->now().toIsoString(),
-                                              std::min<std::int64_t>(left, longestPause.count())};
+            state.pauses[terminalKey] =
+                Pause{_clock->now().toIsoString(), std::min<std::int64_t>(left, longestPause.count())};
         }
     }
     co_return state;
@@ -53,7 +53,8 @@ QCoro::Task<EmployeePinAttemptRepository::State> EmployeePinAttemptRepository::r
 QCoro::Task<> EmployeePinAttemptRepository::write(State state) {
     const QString key = QString::fromLatin1(metadataKey);
     // A pause that is over holds nobody: it goes, so a terminal without failures stores nothing.
-    std::erase_if(state.pauses, [this](const auto& entry) { return secondsLeft(entry.first, entry.second) == 0; });
+    std::erase_if(state.pauses,
+                  [this](const auto& entry) { return secondsLeft(entry.first, entry.second) == 0; });
     if (state.failures.empty() && state.pauses.empty()) {
         co_await _store->setMetadata(key, Json(nullptr));
         co_return;
@@ -76,7 +77,8 @@ QCoro::Task<> EmployeePinAttemptRepository::write(State state) {
 
 EmployeePinAttemptRepository::Pause EmployeePinAttemptRepository::startPause(std::int64_t excessFailures) {
     const std::int64_t doublings = std::clamp<std::int64_t>(excessFailures, 0, 20);
-    const std::int64_t seconds = std::min(longestPause.count(), firstPause.count() * (std::int64_t{1} << doublings));
+    const std::int64_t seconds =
+        std::min(longestPause.count(), firstPause.count() * (std::int64_t{1} << doublings));
     return Pause{_clock->now().toIsoString(), seconds};
 }
 
@@ -113,7 +115,8 @@ QCoro::Task<> EmployeePinAttemptRepository::clearEmployee(QString employeeId) {
     co_await write(std::move(state));
 }
 
-QCoro::Task<std::optional<std::chrono::seconds>> EmployeePinAttemptRepository::recordFailure(QString employeeId) {
+QCoro::Task<std::optional<std::chrono::seconds>>
+EmployeePinAttemptRepository::recordFailure(QString employeeId) {
     State state = co_await read();
     const std::int64_t mine = ++state.failures[employeeId];
     std::int64_t total = 0;
@@ -132,7 +135,8 @@ QCoro::Task<std::optional<std::chrono::seconds>> EmployeePinAttemptRepository::r
     co_return started;
 }
 
-QCoro::Task<std::optional<std::chrono::seconds>> EmployeePinAttemptRepository::lockRemaining(QString employeeId) {
+QCoro::Task<std::optional<std::chrono::seconds>>
+EmployeePinAttemptRepository::lockRemaining(QString employeeId) {
     const State state = co_await read();
     std::int64_t left = 0;
     for (const QString& key : {employeeId, terminalKey}) {

@@ -204,7 +204,8 @@ QCoro::Task<> EmployeeRemoteRepository::remove(QString id, QString accountPasswo
     const auto numeric = numericId(id);
     if (!numeric) throw AppException(QStringLiteral("تعذر تحديد سجل الموظف على الخادم."));
     if (accountPassword.trimmed().isEmpty())
-        throw AppException(QStringLiteral("كلمة سر الحساب مطلوبة لحذف الموظف."), AppExceptionType::validation);
+        throw AppException(QStringLiteral("كلمة سر الحساب مطلوبة لحذف الموظف."),
+                           AppExceptionType::validation);
     // The server checks the management account's password as it does for every change of staff.
     Json body = Json::object();
     body["account_password"] = accountPassword.trimmed();

@@ -165,9 +165,10 @@ QCoro::Task<> SyncStatusController::discardItem(QString id) {
     if (QueueEntryLoss::of(*entry).needsSettingsApproval()) {
         const std::optional<Employee> employee = _c.employees ? _c.employees->current() : std::nullopt;
         if (!employee || !employeeHasPermission(*employee, EmployeePermission::accessSettings)) {
-            throw AppException(QStringLiteral("Only an employee allowed to change settings may delete an unsent "
-                                              "sale, void or refund."),
-                               AppExceptionType::forbidden, std::nullopt, discardNeedsSettingsAccess);
+            throw AppException(
+                QStringLiteral("Only an employee allowed to change settings may delete an unsent "
+                               "sale, void or refund."),
+                AppExceptionType::forbidden, std::nullopt, discardNeedsSettingsAccess);
         }
     }
     co_await _c.queue->remove(id);
@@ -225,9 +226,10 @@ QCoro::Task<> SyncStatusController::resolveConflict(SyncConflictRecord record, Q
                                                     std::optional<Json> payload) {
     std::shared_ptr<EmployeeSessionController> employees = _c.employees;
     requireEmployeePermission(
-        [employees] { return employees ? employees->current() : std::nullopt; }, EmployeePermission::accessSettings,
-        resolveNeedsSettingsAccess,
-        QStringLiteral("Only an employee allowed to change settings can resolve a synchronisation conflict."));
+        [employees] { return employees ? employees->current() : std::nullopt; },
+        EmployeePermission::accessSettings, resolveNeedsSettingsAccess,
+        QStringLiteral(
+            "Only an employee allowed to change settings can resolve a synchronisation conflict."));
     if (strategy != QLatin1String("server_wins") && strategy != QLatin1String("client_wins") &&
         strategy != QLatin1String("manual")) {
         throw std::invalid_argument(("Invalid argument (strategy): " + strategy).toStdString());

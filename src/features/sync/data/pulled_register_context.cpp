@@ -43,7 +43,8 @@ void pulledProductStock(Json& product, const std::optional<QString>& variantId, 
         if (product.contains("variants")) product["variants"] = variants;
     }
     const QString selected = JsonRead::rawText(product, "selected_variant_id").value_or(QString());
-    if ((variantId && selected == *variantId) || (!variantId && selected.isEmpty())) product["stock_quantity"] = quantity;
+    if ((variantId && selected == *variantId) || (!variantId && selected.isEmpty()))
+        product["stock_quantity"] = quantity;
 }
 
 // A failure of the worker, raised again on the caller's thread as the store would raise it.
@@ -51,7 +52,8 @@ void pulledProductStock(Json& product, const std::optional<QString>& variantId, 
     try {
         std::rethrow_exception(failure);
     } catch (const JsonListDocumentError& error) {
-        throw OfflineStoreFormatError(std::string("stored record bootstrap::active is not valid JSON: ") + error.what());
+        throw OfflineStoreFormatError(std::string("stored record bootstrap::active is not valid JSON: ") +
+                                      error.what());
     } catch (const Json::type_error& error) {
         throw OfflineStoreFormatError(std::string("a record cannot be encoded: ") + error.what());
     }
@@ -73,7 +75,8 @@ struct PulledRegisterContext::Opened {
     bool productsTouched = false;
 };
 
-PulledRegisterContext::PulledRegisterContext(std::shared_ptr<OfflineStore> store) : _store(std::move(store)) {}
+PulledRegisterContext::PulledRegisterContext(std::shared_ptr<OfflineStore> store)
+    : _store(std::move(store)) {}
 
 PulledRegisterContext::~PulledRegisterContext() = default;
 
@@ -172,7 +175,8 @@ void PulledRegisterContext::apply(const Change& change) {
         }
         Json elements = pulledObjectElements(context, list.c_str());
         const bool byCode = list == "payment_methods";
-        const QString code = byCode ? JsonRead::rawText(change.payload, "code").value_or(QString()) : QString();
+        const QString code =
+            byCode ? JsonRead::rawText(change.payload, "code").value_or(QString()) : QString();
         bool matched = false;
         for (Json& element : elements) {
             const bool sameId = JsonRead::rawText(element, "id") == id;
@@ -246,10 +250,12 @@ QCoro::Task<> PulledRegisterContext::save() {
         const Result dumped = co_await dumping;
         if (dumped.failure) raisePulledContextFailure(dumped.failure);
         // Written only over the text it was made from; the document is done with.
-        const bool written = co_await _store->replaceText(kPulledContextCollection, kPulledContextKey,
-                                                          opened->document.releaseOriginal(), std::move(*dumped.text));
+        const bool written =
+            co_await _store->replaceText(kPulledContextCollection, kPulledContextKey,
+                                         opened->document.releaseOriginal(), std::move(*dumped.text));
         if (written) break;
-        std::optional<std::string> current = co_await _store->getText(kPulledContextCollection, kPulledContextKey);
+        std::optional<std::string> current =
+            co_await _store->getText(kPulledContextCollection, kPulledContextKey);
         if (!current) break; // cleared meanwhile (a sign-in to another account): nothing left to patch
         // Someone else wrote the context meanwhile: the changes again over what they wrote.
         if (attempt >= 4) {

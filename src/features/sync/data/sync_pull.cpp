@@ -151,7 +151,8 @@ QCoro::Task<> SyncPull::applyReply(const ApiEnvelope& reply, PulledRegisterConte
     }
 }
 
-QCoro::Task<> SyncPull::applyChange(QString type, QString identifier, Json payload, PulledRegisterContext& context) {
+QCoro::Task<> SyncPull::applyChange(QString type, QString identifier, Json payload,
+                                    PulledRegisterContext& context) {
     if (!SyncEntityCollections::isPulledType(type) || SyncEntityCollections::isTerminalOwned(type)) {
         auto refusal = refuse(QStringLiteral("change"), type, identifier);
         co_await std::move(refusal);
@@ -191,7 +192,8 @@ QCoro::Task<> SyncPull::refuse(QString what, QString type, QString identifier) {
 
 QCoro::Task<> SyncPull::skipTooLong(QString what, QString type, QString identifier) {
     const QString message =
-        QStringLiteral("%1 skipped: the storage key of entity type \"%2\" with id %3... is longer than %4 bytes")
+        QStringLiteral(
+            "%1 skipped: the storage key of entity type \"%2\" with id %3... is longer than %4 bytes")
             .arg(what, type.left(64), identifier.left(64))
             .arg(OfflineStoreKeys::maxBytes);
     co_await _errors->record(QStringLiteral("pull"), message);
@@ -219,7 +221,8 @@ QCoro::Task<> SyncPull::applyStockBalance(Json payload, PulledRegisterContext& c
     if (co_await context.load()) context.setStock(productId, variantId, change.quantity);
 }
 
-QCoro::Task<> SyncPull::applyDeletion(QString type, QString identifier, Json change, PulledRegisterContext& context) {
+QCoro::Task<> SyncPull::applyDeletion(QString type, QString identifier, Json change,
+                                      PulledRegisterContext& context) {
     if (isFinancialType(type)) {
         if (!OfflineStoreKeys::fits(LocalConflictRecord::collection,
                                     LocalConflictRecord::serverDeletionId(type, identifier))) {
@@ -247,7 +250,8 @@ QCoro::Task<> SyncPull::applyDeletion(QString type, QString identifier, Json cha
     const char* list = contextListForDeletion(type);
     if (!list) co_return;
     if (co_await context.load())
-        context.remove(QString::fromLatin1(list), JsonRead::rawText(change, "entity_id").value_or(identifier));
+        context.remove(QString::fromLatin1(list),
+                       JsonRead::rawText(change, "entity_id").value_or(identifier));
 }
 
 QCoro::Task<> SyncPull::storeConflict(Json conflict) {

@@ -38,7 +38,8 @@ public:
 private:
     QCoro::Task<> applyReply(const ApiEnvelope& reply, PulledRegisterContext& context);
     QCoro::Task<> applyChange(QString type, QString identifier, Json payload, PulledRegisterContext& context);
-    QCoro::Task<> applyDeletion(QString type, QString identifier, Json change, PulledRegisterContext& context);
+    QCoro::Task<> applyDeletion(QString type, QString identifier, Json change,
+                                PulledRegisterContext& context);
     QCoro::Task<> applyStockBalance(Json payload, PulledRegisterContext& context);
     QCoro::Task<> storeConflict(Json conflict);
     // Nothing is written; the refusal is kept for support.

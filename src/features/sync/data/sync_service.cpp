@@ -88,8 +88,9 @@ Json pushBody(const std::vector<OfflineQueueEntry>& entries, const Json& device,
 
 // The stored context's members but its products, for the device and register a push names. The
 // copy the start has just read is not decoded again; any other is decoded on a worker.
-QCoro::Task<std::optional<Json>> readPushContextMembers(std::shared_ptr<OfflineStore> store,
-                                                         std::shared_ptr<PosBootstrapRepository> registerContext) {
+QCoro::Task<std::optional<Json>>
+readPushContextMembers(std::shared_ptr<OfflineStore> store,
+                       std::shared_ptr<PosBootstrapRepository> registerContext) {
     if (registerContext) {
         const std::optional<std::string> text =
             co_await store->getText(PosBootstrapRepository::collection, PosBootstrapRepository::activeKey);

@@ -66,7 +66,9 @@ public:
     // records carry its number: the shift's local id and the server's id (the local id again when
     // the server kept it).
     using ShiftNumberedListener = std::function<void(const QString& localId, const QString& serverId)>;
-    void addShiftNumberedListener(ShiftNumberedListener listener) { _shiftNumbered.push_back(std::move(listener)); }
+    void addShiftNumberedListener(ShiftNumberedListener listener) {
+        _shiftNumbered.push_back(std::move(listener));
+    }
     // Told after every run, whatever its outcome: the queue may have changed under anything that
     // counts it.
     using RunFinishedListener = std::function<void()>;

@@ -19,15 +19,16 @@ QCoro::Task<UnsyncedLocalWork> UnsyncedLocalWork::count(std::shared_ptr<OfflineS
             ++work.queueEntries; // an unreadable entry is not known to be on the server
         }
     }
-    for (const QString& collection : {SaleCommitRepository::openCollection, InvoiceAdjustmentRepository::collection,
-                                      InventoryLocalRepository::openCollection}) {
+    for (const QString& collection :
+         {SaleCommitRepository::openCollection, InvoiceAdjustmentRepository::collection,
+          InventoryLocalRepository::openCollection}) {
         const std::vector<OfflineStoreEntry> open = co_await store->getAllEntries(collection);
         work.unfinishedOperations += static_cast<int>(open.size());
     }
     const std::vector<Json> customers = co_await store->getAll(PosCustomerRepository::collection);
     for (const Json& customer : customers) {
-        const Json mark = customer.is_object() ? customer.value(PosCustomerRepository::queuePendingKey, Json())
-                                               : Json();
+        const Json mark =
+            customer.is_object() ? customer.value(PosCustomerRepository::queuePendingKey, Json()) : Json();
         if (mark.is_string() && !mark.get<std::string>().empty()) ++work.unqueuedRecords;
     }
     co_return work;

@@ -45,8 +45,9 @@ bool isTerminalOwned(const QString& entityType) {
 
 bool isPulledType(const QString& entityType) {
     static const QSet<QString> plain = {
-        QStringLiteral("pos_customer"),       QStringLiteral("product"),       QStringLiteral("category"),
-        QStringLiteral("printer"),            QStringLiteral("stock_balance"), QStringLiteral("pos_store"),
+        QStringLiteral("pos_customer"),       QStringLiteral("product"),
+        QStringLiteral("category"),           QStringLiteral("printer"),
+        QStringLiteral("stock_balance"),      QStringLiteral("pos_store"),
         QStringLiteral("pos_payment_method"),
     };
     if (plain.contains(entityType)) return true;

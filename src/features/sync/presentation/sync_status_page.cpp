@@ -50,7 +50,8 @@ QWidget* syncIconCircle(AppGlyph glyph, QRgb color, QWidget* parent) {
     mark->setPixmap(AppIcons::glyph(glyph, QColor::fromRgb(color)).pixmap(26, 26));
     QColor tint = QColor::fromRgb(color);
     tint.setAlpha(36);
-    mark->setStyleSheet(QStringLiteral("background: %1; border-radius: 24px;").arg(tint.name(QColor::HexArgb)));
+    mark->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 24px;").arg(tint.name(QColor::HexArgb)));
     return mark;
 }
 
@@ -158,7 +159,9 @@ void SyncStatusPage::rebuild() {
     _refresh->setEnabled(!state.isLoading());
     if (!state.hasValue()) {
         if (state.hasError()) {
-            _column->addWidget(new AppError(state.errorMessage(), [this] { reload(); }, this), 1);
+            _column->addWidget(new AppError(
+                                   state.errorMessage(), [this] { reload(); }, this),
+                               1);
         } else {
             _column->addWidget(new AppLoading({}, this), 1);
         }
@@ -245,7 +248,8 @@ void SyncStatusPage::rebuild() {
         auto* emptyLayout = new QVBoxLayout(empty);
         auto* icon = new QLabel(empty);
         icon->setAlignment(Qt::AlignCenter);
-        icon->setPixmap(AppIcons::glyph(AppGlyph::inbox, QColor::fromRgb(AppColors::disabledText)).pixmap(48, 48));
+        icon->setPixmap(
+            AppIcons::glyph(AppGlyph::inbox, QColor::fromRgb(AppColors::disabledText)).pixmap(48, 48));
         emptyLayout->addWidget(icon);
         auto* title = PageParts::heading(texts.queueEmptyTitle(), empty, AppTheme::TextRole::titleSmall);
         title->setAlignment(Qt::AlignCenter);
@@ -306,10 +310,11 @@ QWidget* SyncStatusPage::conflictCard(const SyncConflictRecord& conflict, bool s
     count->setObjectName(QStringLiteral("SyncChangedCount"));
     header->addWidget(count);
     column->addLayout(header);
-    auto* fields = PageParts::note(changed.isEmpty() ? texts.noFieldDetails()
-                                                     : texts.changedFields() + QStringLiteral(": ") +
-                                                           changed.mid(0, maxNamedFields).join(QStringLiteral("، ")),
-                                   body);
+    auto* fields =
+        PageParts::note(changed.isEmpty() ? texts.noFieldDetails()
+                                          : texts.changedFields() + QStringLiteral(": ") +
+                                                changed.mid(0, maxNamedFields).join(QStringLiteral("، ")),
+                        body);
     fields->setObjectName(QStringLiteral("SyncChangedFields"));
     column->addWidget(fields);
     QBoxLayout* versions = width() >= versionsSideBySideFrom + 120
@@ -386,7 +391,8 @@ QWidget* SyncStatusPage::queueCard(const OfflineQueueEntry& entry, bool syncing)
     const SyncStatus status = entry.status;
     if (status == SyncStatus::conflict) {
         column->addWidget(PageParts::note(texts.resolveConflictFirst(), body, AppTheme::Tone::warning));
-    } else if (status == SyncStatus::pending || status == SyncStatus::failed || status == SyncStatus::blocked) {
+    } else if (status == SyncStatus::pending || status == SyncStatus::failed ||
+               status == SyncStatus::blocked) {
         auto* actions = new QHBoxLayout;
         const QString id = entry.id;
         std::function<void()> retry;
@@ -468,7 +474,8 @@ QCoro::Task<> SyncStatusPage::discard(OfflineQueueEntry entry) {
     co_await std::move(task);
 }
 
-QCoro::Task<> SyncStatusPage::resolve(SyncConflictRecord conflict, QString strategy, std::optional<Json> payload) {
+QCoro::Task<> SyncStatusPage::resolve(SyncConflictRecord conflict, QString strategy,
+                                      std::optional<Json> payload) {
     const PageGuard guard(this);
     const SyncTexts texts(this);
     const QString title = strategy == QLatin1String("server_wins")   ? texts.useServerVersion()
@@ -525,7 +532,8 @@ QString SyncStatusPage::operationLabel(const QString& operation, const SyncTexts
 QString SyncStatusPage::discardMessage(const OfflineQueueEntry& entry, const SyncTexts& texts) {
     const QueueEntryLoss loss = QueueEntryLoss::of(entry);
     const QString reference = leftToRightIsland(loss.reference);
-    const QString amount = leftToRightIsland(loss.amountFils ? formatKwd(*loss.amountFils) : QStringLiteral("-"));
+    const QString amount =
+        leftToRightIsland(loss.amountFils ? formatKwd(*loss.amountFils) : QStringLiteral("-"));
     QString what;
     switch (loss.kind) {
     case QueueEntryLoss::Kind::sale: what = texts.lossSale(reference, amount); break;

@@ -47,13 +47,19 @@ public:
     QString deleteTitle() const { return screen("syncDeleteTitle"); }
     QString deleteMessage() const { return screen("syncDeleteMessage"); }
     QString lossSale(const QString& ref, const QString& amount) const {
-        return screen("syncLossSale").replace(QStringLiteral("{ref}"), ref).replace(QStringLiteral("{amount}"), amount);
+        return screen("syncLossSale")
+            .replace(QStringLiteral("{ref}"), ref)
+            .replace(QStringLiteral("{amount}"), amount);
     }
     QString lossVoid(const QString& ref) const { return screen("syncLossVoid", "{ref}", ref); }
     QString lossRefund(const QString& amount, const QString& ref) const {
-        return screen("syncLossRefund").replace(QStringLiteral("{amount}"), amount).replace(QStringLiteral("{ref}"), ref);
+        return screen("syncLossRefund")
+            .replace(QStringLiteral("{amount}"), amount)
+            .replace(QStringLiteral("{ref}"), ref);
     }
-    QString lossPaymentChange(const QString& ref) const { return screen("syncLossPaymentChange", "{ref}", ref); }
+    QString lossPaymentChange(const QString& ref) const {
+        return screen("syncLossPaymentChange", "{ref}", ref);
+    }
     QString lossMessage(const QString& what) const { return screen("syncLossMessage", "{what}", what); }
     QString deleteForGood() const { return screen("syncDeleteForGood"); }
     QString deleteNeedsSettings() const { return screen("syncDeleteNeedsSettings"); }

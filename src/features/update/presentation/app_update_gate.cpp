@@ -21,7 +21,9 @@
 namespace tpos {
 
 namespace {
-bool blank(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
+bool blank(const std::optional<QString>& text) {
+    return !text || text->trimmed().isEmpty();
+}
 } // namespace
 
 AppUpdateGate::AppUpdateGate(std::shared_ptr<AppUpdateService> updates,

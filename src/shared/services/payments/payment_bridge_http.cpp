@@ -111,7 +111,8 @@ private:
             if (name != "content-length") continue;
             // Digits only: a sign, a blank or a second, different length is a malformed answer.
             if (!isAsciiDigits(value)) {
-                fail(QStringLiteral("Malformed answer: Content-Length \"%1\"").arg(QString::fromLatin1(value.left(40))));
+                fail(QStringLiteral("Malformed answer: Content-Length \"%1\"")
+                         .arg(QString::fromLatin1(value.left(40))));
                 return;
             }
             const qint64 parsed = value.size() > 18 ? kBridgeAnswerLimit + 1 : value.toLongLong();
@@ -148,7 +149,8 @@ private:
         while (rest < line.size() && (line[rest] == ' ' || line[rest] == '\t'))
             ++rest;
         if (digits == 0 || (rest < line.size() && line[rest] != ';')) {
-            fail(QStringLiteral("Malformed chunked answer: chunk size \"%1\"").arg(QString::fromLatin1(line.left(40))));
+            fail(QStringLiteral("Malformed chunked answer: chunk size \"%1\"")
+                     .arg(QString::fromLatin1(line.left(40))));
             return;
         }
         // More than 8 hex digits is beyond any bound; the leading zeros of a longer text are not.
@@ -156,13 +158,15 @@ private:
         while (first < digits - 1 && line[first] == '0')
             ++first;
         if (digits - first > 8) {
-            fail(QStringLiteral("Malformed chunked answer: chunk size \"%1\"").arg(QString::fromLatin1(line.left(40))));
+            fail(QStringLiteral("Malformed chunked answer: chunk size \"%1\"")
+                     .arg(QString::fromLatin1(line.left(40))));
             return;
         }
         bool ok = false;
         const qint64 size = line.mid(first, digits - first).toLongLong(&ok, 16);
         if (!ok || size < 0) {
-            fail(QStringLiteral("Malformed chunked answer: chunk size \"%1\"").arg(QString::fromLatin1(line.left(40))));
+            fail(QStringLiteral("Malformed chunked answer: chunk size \"%1\"")
+                     .arg(QString::fromLatin1(line.left(40))));
             return;
         }
         if (_body.size() + size > kBridgeAnswerLimit) {

@@ -78,8 +78,8 @@ QCoro::Task<PosPaymentDevice> PaymentDeviceService::save(DeviceSetup setup) {
         throw AppException(QStringLiteral("اسم جهاز الدفع مطلوب"), AppExceptionType::validation, std::nullopt,
                            nameRequired);
     if (setup.port < 1 || setup.port > 65535) {
-        throw AppException(QStringLiteral("منفذ جهاز الدفع غير صالح"), AppExceptionType::validation, std::nullopt,
-                           portInvalid);
+        throw AppException(QStringLiteral("منفذ جهاز الدفع غير صالح"), AppExceptionType::validation,
+                           std::nullopt, portInvalid);
     }
     const QString scheme = setup.scheme.trimmed().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
@@ -175,7 +175,7 @@ QCoro::Task<PaymentBridgeRequest> PaymentDeviceService::bridgeRequest(PosPayment
 }
 
 QCoro::Task<PaymentDeviceProbeResult> PaymentDeviceService::probeDevice(PosPaymentDevice device,
-                                                                       std::optional<QString> authorityPem) {
+                                                                        std::optional<QString> authorityPem) {
     PaymentDeviceProbeResult result;
     try {
         const QByteArray method("GET");
@@ -249,7 +249,8 @@ QCoro::Task<PaymentDeviceTransactionResult> PaymentDeviceService::charge(ChargeR
 
 const Provider<PaymentDeviceService> paymentDeviceServiceProvider{
     "paymentDeviceService", [](ProviderContainer& container) {
-        return std::make_shared<PaymentDeviceService>(container.read(offlineStoreProvider), PaymentDeviceService::Timeouts(),
+        return std::make_shared<PaymentDeviceService>(container.read(offlineStoreProvider),
+                                                      PaymentDeviceService::Timeouts(),
                                                       activeEmployeeSource(container));
     }};
 

@@ -44,7 +44,8 @@ public:
 
     // Setting devices up (saving, removing, trusting or forgetting an authority) is for employees
     // who may change the settings: `setUpBy` tells who is at the terminal. Without it nobody may.
-    static inline const QString setupPermissionRequired = QStringLiteral("payment_device_setup_permission_required");
+    static inline const QString setupPermissionRequired =
+        QStringLiteral("payment_device_setup_permission_required");
     // The codes of the set-up's other refusals, for a screen to say them in its language.
     static inline const QString nameRequired = QStringLiteral("payment_device_name_required");
     static inline const QString portInvalid = QStringLiteral("payment_device_port_invalid");
@@ -52,7 +53,8 @@ public:
     static inline const QString certificateInvalid = QStringLiteral("payment_device_certificate_invalid");
 
     explicit PaymentDeviceService(std::shared_ptr<OfflineStore> store);
-    PaymentDeviceService(std::shared_ptr<OfflineStore> store, Timeouts timeouts, ActiveEmployeeSource setUpBy = {});
+    PaymentDeviceService(std::shared_ptr<OfflineStore> store, Timeouts timeouts,
+                         ActiveEmployeeSource setUpBy = {});
     virtual ~PaymentDeviceService();
 
     QCoro::Task<std::vector<PosPaymentDevice>> devices();

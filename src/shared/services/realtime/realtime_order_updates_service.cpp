@@ -16,7 +16,6 @@ namespace {
 constexpr std::chrono::seconds kOpenTimeout{15};
 constexpr const char* kEstablished = "tpos_established";
 
-
 Json eventMessage(const char* event, Json data) {
     Json message = Json::object();
     message["event"] = event;
@@ -33,8 +32,8 @@ RealtimeCloseAction realtimeCloseAction(int closeCode) {
     return RealtimeCloseAction::BackOff;
 }
 
-RealtimeOrderUpdatesService::RealtimeOrderUpdatesService(std::shared_ptr<RealtimeChannelAuthorizer> authorizer,
-                                                         QObject* parent)
+RealtimeOrderUpdatesService::RealtimeOrderUpdatesService(
+    std::shared_ptr<RealtimeChannelAuthorizer> authorizer, QObject* parent)
     : QObject(parent), _authorizer(std::move(authorizer)) {
     _reconnectTimer.setSingleShot(true);
     QObject::connect(&_reconnectTimer, &QTimer::timeout, this, [this] {
@@ -103,7 +102,8 @@ QCoro::Task<> RealtimeOrderUpdatesService::open() {
     if (!opened) {
         _socket = nullptr;
         socket->deleteLater();
-        AppLogger::event(QStringLiteral("realtime.connect_failed"), {{"attempt", QString::number(_attempts)}});
+        AppLogger::event(QStringLiteral("realtime.connect_failed"),
+                         {{"attempt", QString::number(_attempts)}});
         if (_onConnection) _onConnection(false);
         scheduleReconnect();
         co_return;
@@ -183,8 +183,7 @@ void RealtimeOrderUpdatesService::handleMessage(const QString& text) {
                 static_cast<int>(std::min<long long>(*timeout, kDefaultActivityTimeoutSeconds));
             restartActivityTimer();
         }
-        runDetached(QStringLiteral("realtime.subscribe"),
-                    [this, id = *socketId]() { return subscribe(id); });
+        runDetached(QStringLiteral("realtime.subscribe"), [this, id = *socketId]() { return subscribe(id); });
     } else if (event == QLatin1String("pusher_internal:subscription_succeeded")) {
         // Only a subscription proves the channel works; a server that accepts and closes at once
         // keeps backing off.
@@ -192,7 +191,8 @@ void RealtimeOrderUpdatesService::handleMessage(const QString& text) {
         if (_onConnection) _onConnection(true);
     } else if (event == QLatin1String("pusher:ping")) {
         send(eventMessage("pusher:pong", Json::object()));
-    } else if (event == QLatin1String("online-order.created") || event == QLatin1String(".online-order.created")) {
+    } else if (event == QLatin1String("online-order.created") ||
+               event == QLatin1String(".online-order.created")) {
         if (_onOrder) _onOrder(data);
     }
     // Error events decide nothing: the close code that follows decides whether to reconnect.

@@ -34,9 +34,10 @@ void AccessGate::reevaluate() {
         setContent(decision.view ? decision.view(this) : framedGateView(new AppLoading({}, this), this));
         break;
     case GateDecision::Kind::error:
-        setContent(decision.view ? decision.view(this)
-                                 : framedGateView(new AppError(decision.message, std::move(decision.retry), this),
-                                                  this));
+        setContent(
+            decision.view
+                ? decision.view(this)
+                : framedGateView(new AppError(decision.message, std::move(decision.retry), this), this));
         break;
     case GateDecision::Kind::denied: setContent(decision.view(this)); break;
     case GateDecision::Kind::redirect: {

@@ -23,7 +23,9 @@ struct GateDecision {
     PageFactory view;
 
     static GateDecision show() { return {Kind::show, {}, {}, {}, {}}; }
-    static GateDecision loading(PageFactory view = {}) { return {Kind::loading, {}, {}, {}, std::move(view)}; }
+    static GateDecision loading(PageFactory view = {}) {
+        return {Kind::loading, {}, {}, {}, std::move(view)};
+    }
     static GateDecision error(QString message, std::function<void()> retry = {}, PageFactory view = {}) {
         return {Kind::error, std::move(message), {}, std::move(retry), std::move(view)};
     }

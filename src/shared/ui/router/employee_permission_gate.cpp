@@ -1,13 +1,13 @@
 #include "shared/ui/router/employee_permission_gate.h"
 
 #include "shared/ui/widgets/app_card.h"
-#include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_loading.h"
-#include "shared/ui/widgets/widget_language.h"
 #include "shared/ui/widgets/kit_texts.h"
 #include "shared/ui/widgets/page_parts.h"
+#include "shared/ui/widgets/pos_scaffold.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -24,7 +24,8 @@ GateDecision decideByPermission(const EmployeePermissionGate::PermissionCheck& c
         });
     }
     if (state.isLoading()) {
-        return GateDecision::loading([](QWidget* parent) { return framedGateView(new AppLoading({}, parent), parent); });
+        return GateDecision::loading(
+            [](QWidget* parent) { return framedGateView(new AppLoading({}, parent), parent); });
     }
     if (state.value().value_or(false)) return GateDecision::show();
     return GateDecision::denied(&EmployeePermissionGate::buildDeniedPage);

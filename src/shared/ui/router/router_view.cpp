@@ -122,8 +122,8 @@ QWidget* RouterView::buildNotFoundPage(const QString& error) {
     auto* page = new QWidget(_stack);
     page->setObjectName(QStringLiteral("PageNotFound"));
     page->setAttribute(Qt::WA_StyledBackground);
-    page->setStyleSheet(
-        QStringLiteral("#PageNotFound { background: %1; }").arg(QColor::fromRgb(AppColors::background).name()));
+    page->setStyleSheet(QStringLiteral("#PageNotFound { background: %1; }")
+                            .arg(QColor::fromRgb(AppColors::background).name()));
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->addStretch(1);
@@ -140,14 +140,12 @@ QWidget* RouterView::buildNotFoundPage(const QString& error) {
                             .arg(QColor::fromRgb(AppColors::primaryContainer).name(),
                                  QColor::fromRgb(AppColors::primary).name()));
     cardLayout->addWidget(mark, 0, Qt::AlignHCenter);
-    auto* title = new QLabel(KitTexts(page).pageNotFound(),
-                             card);
+    auto* title = new QLabel(KitTexts(page).pageNotFound(), card);
     title->setObjectName(QStringLiteral("PageNotFoundTitle"));
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800;"));
     cardLayout->addWidget(title);
-    auto* hint = new QLabel(KitTexts(page).pageNotFoundHint(),
-                            card);
+    auto* hint = new QLabel(KitTexts(page).pageNotFoundHint(), card);
     hint->setProperty("role", "secondary");
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
@@ -161,8 +159,7 @@ QWidget* RouterView::buildNotFoundPage(const QString& error) {
     message->setProperty("role", "secondary");
     message->setStyleSheet(QStringLiteral("font-size: 12px;"));
     cardLayout->addWidget(message);
-    auto* home = new QPushButton(
-        KitTexts(page).backToStart(), card);
+    auto* home = new QPushButton(KitTexts(page).backToStart(), card);
     home->setObjectName(QStringLiteral("PageNotFoundHome"));
     home->setMinimumHeight(48);
     connect(home, &QPushButton::clicked, this, [this] { go(RoutePaths::root); });

@@ -35,8 +35,8 @@ class AppStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
 
-    void drawItemText(QPainter* painter, const QRect& rect, int alignment, const QPalette& palette, bool enabled,
-                      const QString& text, QPalette::ColorRole textRole) const override {
+    void drawItemText(QPainter* painter, const QRect& rect, int alignment, const QPalette& palette,
+                      bool enabled, const QString& text, QPalette::ColorRole textRole) const override {
         if (const auto* combo = dynamic_cast<const QComboBox*>(painter->device()))
             alignment = QStyle::visualAlignment(combo->layoutDirection(), Qt::Alignment(alignment));
         QProxyStyle::drawItemText(painter, rect, alignment, palette, enabled, text, textRole);
@@ -285,7 +285,8 @@ QString AppTheme::apply(QApplication& application, const QString& fontsDirectory
     const QString family =
         AppFonts::load(fontsDirectory.isEmpty() ? AppFonts::defaultDirectory() : fontsDirectory);
     // Fusion draws the same on every platform and honours the style sheet fully.
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) application.setStyle(new AppStyle(fusion));
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        application.setStyle(new AppStyle(fusion));
     application.setPalette(palette());
     QFont font(family);
     font.setPixelSize(14);

@@ -180,7 +180,8 @@ QStringList AppButton::labelLines(int contentWidth) const {
         line.setLineWidth(contentWidth);
         if (lines.size() == maxLines - 1) {
             // The last allowed line takes the rest, cut with an ellipsis.
-            lines << metrics.elidedText(label.mid(line.textStart()).simplified(), Qt::ElideRight, contentWidth);
+            lines << metrics.elidedText(label.mid(line.textStart()).simplified(), Qt::ElideRight,
+                                        contentWidth);
             break;
         }
         lines << label.mid(line.textStart(), line.textLength()).trimmed();
@@ -214,7 +215,8 @@ int AppButton::heightForWidth(int width) const {
 }
 
 void AppButton::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange) updateGeometry();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange)
+        updateGeometry();
     QAbstractButton::changeEvent(event);
 }
 
@@ -260,7 +262,8 @@ void AppButton::paintEvent(QPaintEvent*) {
     const int available = width() - 2 * inset - iconSpace();
     const QStringList lines = labelLines(available);
     int textWidth = 0;
-    for (const QString& line : lines) textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
+    for (const QString& line : lines)
+        textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
     textWidth = std::min(textWidth, std::max(0, available));
     const int contentWidth = iconSpace() + textWidth;
     const int left = (width() - contentWidth) / 2;
@@ -271,7 +274,8 @@ void AppButton::paintEvent(QPaintEvent*) {
     if (iconSpace() > 0) {
         const QRect iconRect(iconX, (height() - iconSide) / 2, iconSide, iconSide);
         if (_busy) {
-            painter.drawPixmap(iconRect, AppSpinner::frame(iconSide, foreground, _angle, devicePixelRatioF()));
+            painter.drawPixmap(iconRect,
+                               AppSpinner::frame(iconSide, foreground, _angle, devicePixelRatioF()));
         } else if (disabled && light && _glyph) {
             AppIcons::glyph(*_glyph, foreground).paint(&painter, iconRect, Qt::AlignCenter, QIcon::Normal);
         } else {

@@ -28,7 +28,8 @@ QCoro::Task<std::optional<bool>> showAppConfirmDialog(QWidget* context, QString 
     QPushButton* confirm =
         dialog->addAction(confirmText, options.destructive ? QStringLiteral("destructive") : QString());
     confirm->setObjectName(QStringLiteral("ConfirmDialogConfirm"));
-    confirm->setIcon(AppIcons::glyph(options.destructive ? AppGlyph::warning : AppGlyph::checkCircle, Qt::white));
+    confirm->setIcon(
+        AppIcons::glyph(options.destructive ? AppGlyph::warning : AppGlyph::checkCircle, Qt::white));
     QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(cancelled); });
     QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog] { dialog->done(confirmed); });
 

@@ -68,7 +68,8 @@ QVBoxLayout* AppDialog::scrollingContentLayout() {
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    _scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     QScroller::grabGesture(_scroll->viewport(), QScroller::LeftMouseButtonGesture);
     auto* column = new QWidget(_scroll);
     _scrolling = new QVBoxLayout(column);
@@ -114,8 +115,9 @@ void AppDialog::setActionBusy(QPushButton* action, bool busy) {
     const auto turn = [action, spin] {
         const int angle = (spin->property("angle").toInt() + 30) % 360;
         spin->setProperty("angle", angle);
-        action->setIcon(QIcon(AppSpinner::frame(action->iconSize().height(), QColor::fromRgb(AppColors::disabledText),
-                                                angle, action->devicePixelRatioF())));
+        action->setIcon(
+            QIcon(AppSpinner::frame(action->iconSize().height(), QColor::fromRgb(AppColors::disabledText),
+                                    angle, action->devicePixelRatioF())));
     };
     QObject::connect(spin, &QTimer::timeout, action, turn);
     turn();

@@ -28,8 +28,9 @@ AppError::AppError(const QString& message, std::function<void()> retry, QWidget*
     layout->addWidget(text);
     if (retry) {
         layout->addSpacing(16);
-        auto* button = new AppButton(WidgetLanguage::texts(this).retry(), std::move(retry), AppButtonVariant::outline,
-                                     AppButtonSize::medium, AppGlyph::refresh, false, this);
+        auto* button =
+            new AppButton(WidgetLanguage::texts(this).retry(), std::move(retry), AppButtonVariant::outline,
+                          AppButtonSize::medium, AppGlyph::refresh, false, this);
         button->setObjectName(QStringLiteral("AppErrorRetry"));
         layout->addWidget(button, 0, Qt::AlignHCenter);
     }

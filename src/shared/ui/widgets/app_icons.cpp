@@ -147,7 +147,8 @@ void drawChevron(QPainter& p, bool left) {
 void drawGlyph(QPainter& p, AppGlyph glyph) {
     switch (glyph) {
     case AppGlyph::menu:
-        for (qreal y : {6.0, 12.0, 18.0}) p.drawLine(QPointF(4, y), QPointF(20, y));
+        for (qreal y : {6.0, 12.0, 18.0})
+            p.drawLine(QPointF(4, y), QPointF(20, y));
         break;
     case AppGlyph::sidebar:
         p.drawRoundedRect(QRectF(3, 4, 18, 16), 2.5, 2.5);
@@ -165,7 +166,8 @@ void drawGlyph(QPainter& p, AppGlyph glyph) {
     case AppGlyph::chevronLeft: drawChevron(p, true); break;
     case AppGlyph::chevronRight: drawChevron(p, false); break;
     case AppGlyph::home:
-        for (const QRectF& r : {QRectF(4, 4, 7, 7), QRectF(13, 4, 7, 7), QRectF(4, 13, 7, 7), QRectF(13, 13, 7, 7)})
+        for (const QRectF& r :
+             {QRectF(4, 4, 7, 7), QRectF(13, 4, 7, 7), QRectF(4, 13, 7, 7), QRectF(13, 13, 7, 7)})
             p.drawRoundedRect(r, 1.5, 1.5);
         break;
     case AppGlyph::cart: {

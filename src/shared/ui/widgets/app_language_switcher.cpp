@@ -23,8 +23,8 @@ QPushButton* segment(const QString& label, const QString& code, QWidget* parent)
 }
 } // namespace
 
-AppLanguageSwitcher::AppLanguageSwitcher(const QLocale& current, std::function<void(const QLocale&)> onChanged,
-                                         QWidget* parent)
+AppLanguageSwitcher::AppLanguageSwitcher(const QLocale& current,
+                                         std::function<void(const QLocale&)> onChanged, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("AppLanguageSwitcher"));
     // The segments keep their order, AR first, in both languages.

@@ -58,9 +58,10 @@ AppMessageBar::AppMessageBar(QWidget* surface, const QString& message, MessageBa
     setObjectName(QStringLiteral("AppMessageBar"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#AppMessageBar { background: %1; border-radius: 10px; }"
-                                 "QLabel { color: white; font-size: 14px; font-weight: 700; background: transparent; }")
-                      .arg(colorOf(tone).name(QColor::HexArgb)));
+    setStyleSheet(
+        QStringLiteral("#AppMessageBar { background: %1; border-radius: 10px; }"
+                       "QLabel { color: white; font-size: 14px; font-weight: 700; background: transparent; }")
+            .arg(colorOf(tone).name(QColor::HexArgb)));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(18, 14, 18, 14);
     _text = new QLabel(message, this);

@@ -3,8 +3,8 @@
 #include "core/update/app_version.h"
 #include "core/utils/detached_task.h"
 #include "shared/ui/widgets/app_icons.h"
-#include "shared/ui/widgets/widget_language.h"
 #include "shared/ui/widgets/kit_texts.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,8 +34,9 @@ AppRuntimeBadge::AppRuntimeBadge(QWidget* parent) : AppRuntimeBadge(builtVersion
 AppRuntimeBadge::AppRuntimeBadge(VersionLookup lookup, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("app-runtime-badge"));
     setFixedHeight(36);
-    setStyleSheet(QStringLiteral("#app-runtime-badge { background: white; border: 1px solid #D9D9DE; border-radius: 12px; }"
-                                 "QLabel { color: #636366; font-size: 12px; font-weight: 800; border: none; }"));
+    setStyleSheet(QStringLiteral(
+        "#app-runtime-badge { background: white; border: 1px solid #D9D9DE; border-radius: 12px; }"
+        "QLabel { color: #636366; font-size: 12px; font-weight: 800; border: none; }"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 0, 12, 0);
     row->setSpacing(0);
@@ -59,9 +60,8 @@ AppRuntimeBadge::AppRuntimeBadge(VersionLookup lookup, QWidget* parent) : QFrame
     row->addWidget(_version);
     setAccessibleName(KitTexts(this).appCountryLabel() + country());
     QPointer<QLabel> label(_version);
-    runDetached(QStringLiteral("runtime_badge.version"), [label, lookup = std::move(lookup)] {
-        return showVersion(label, lookup);
-    });
+    runDetached(QStringLiteral("runtime_badge.version"),
+                [label, lookup = std::move(lookup)] { return showVersion(label, lookup); });
 }
 
 QString AppRuntimeBadge::versionText(const std::optional<QString>& version) {

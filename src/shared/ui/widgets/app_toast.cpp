@@ -1,7 +1,7 @@
 #include "shared/ui/widgets/app_toast.h"
 
-#include "shared/ui/widgets/overlay_host.h"
 #include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/overlay_host.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -2,8 +2,8 @@
 
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_icons.h"
-#include "shared/ui/widgets/widget_language.h"
 #include "shared/ui/widgets/kit_texts.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -23,7 +23,8 @@ NumericEntry::NumericEntry(std::optional<Fils> initial) {
 QString NumericEntry::trimTrailingZeros(const QString& text) {
     if (!text.contains(QLatin1Char('.'))) return text;
     QString trimmed = text;
-    while (trimmed.endsWith(QLatin1Char('0'))) trimmed.chop(1);
+    while (trimmed.endsWith(QLatin1Char('0')))
+        trimmed.chop(1);
     if (trimmed.endsWith(QLatin1Char('.'))) trimmed.chop(1);
     return trimmed;
 }
@@ -72,13 +73,15 @@ QPushButton* digitKey(const QString& label, QWidget* parent) {
     key->setFocusPolicy(Qt::NoFocus);
     key->setFixedHeight(digitKeyHeight);
     key->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    key->setStyleSheet(QStringLiteral("QPushButton { background: #F2F2F7; color: #1C1C1E; border: none; border-radius: 12px;"
-                                      " font-size: 28px; font-weight: 700; padding: 0; }"
-                                      "QPushButton:pressed { background: #E5E5EA; }"));
+    key->setStyleSheet(
+        QStringLiteral("QPushButton { background: #F2F2F7; color: #1C1C1E; border: none; border-radius: 12px;"
+                       " font-size: 28px; font-weight: 700; padding: 0; }"
+                       "QPushButton:pressed { background: #E5E5EA; }"));
     return key;
 }
 
-QToolButton* actionKey(AppGlyph glyph, QColor tint, const QString& tooltip, const QString& name, QWidget* parent) {
+QToolButton* actionKey(AppGlyph glyph, QColor tint, const QString& tooltip, const QString& name,
+                       QWidget* parent) {
     auto* key = new QToolButton(parent);
     key->setObjectName(name);
     key->setFocusPolicy(Qt::NoFocus);
@@ -95,8 +98,8 @@ QToolButton* actionKey(AppGlyph glyph, QColor tint, const QString& tooltip, cons
 }
 } // namespace
 
-NumericKeyboardSheet::NumericKeyboardSheet(QWidget* context, const QString& title, std::optional<Fils> initial,
-                                           const QString& currency)
+NumericKeyboardSheet::NumericKeyboardSheet(QWidget* context, const QString& title,
+                                           std::optional<Fils> initial, const QString& currency)
     : BottomSheet(context), _entry(initial) {
     setObjectName(QStringLiteral("NumericKeyboardSheet"));
     setMaximumWidth(QWIDGETSIZE_MAX);
@@ -121,7 +124,8 @@ NumericKeyboardSheet::NumericKeyboardSheet(QWidget* context, const QString& titl
 
     auto* displayBox = new QFrame(this);
     displayBox->setObjectName(QStringLiteral("NumericKeyboardDisplayBox"));
-    displayBox->setStyleSheet(QStringLiteral("#NumericKeyboardDisplayBox { background: #F2F2F7; border-radius: 12px; }"));
+    displayBox->setStyleSheet(
+        QStringLiteral("#NumericKeyboardDisplayBox { background: #F2F2F7; border-radius: 12px; }"));
     // The amount reads left to right in both languages, the currency after it.
     displayBox->setLayoutDirection(Qt::LeftToRight);
     auto* displayRow = new QHBoxLayout(displayBox);
@@ -148,8 +152,7 @@ NumericKeyboardSheet::NumericKeyboardSheet(QWidget* context, const QString& titl
             QAbstractButton* key = nullptr;
             if (label == QLatin1String("C")) {
                 key = actionKey(AppGlyph::clearAll, QColor::fromRgba(0xFFFF9500),
-                                WidgetLanguage::texts(this).clear(),
-                                QStringLiteral("NumericKeyClear"), this);
+                                WidgetLanguage::texts(this).clear(), QStringLiteral("NumericKeyClear"), this);
             } else {
                 key = digitKey(label, this);
             }
@@ -158,16 +161,16 @@ NumericKeyboardSheet::NumericKeyboardSheet(QWidget* context, const QString& titl
             grid->addWidget(key, r, c);
         }
     }
-    QToolButton* backspace = actionKey(AppGlyph::backspace, QColor::fromRgba(0xFFFF3B30),
-                                       KitTexts(this).backspace(),
-                                       QStringLiteral("NumericKeyBackspace"), this);
+    QToolButton* backspace =
+        actionKey(AppGlyph::backspace, QColor::fromRgba(0xFFFF3B30), KitTexts(this).backspace(),
+                  QStringLiteral("NumericKeyBackspace"), this);
     connect(backspace, &QToolButton::clicked, this, [this] { press(QLatin1Char('<')); });
     grid->addWidget(backspace, 4, 0, 1, 3);
     column->addLayout(grid);
 
-    auto* confirm = new AppButton(WidgetLanguage::texts(this).confirm(),
-                                  [this] { press(QLatin1Char('=')); }, AppButtonVariant::primary,
-                                  AppButtonSize::medium, AppGlyph::check, true, this);
+    auto* confirm = new AppButton(
+        WidgetLanguage::texts(this).confirm(), [this] { press(QLatin1Char('=')); }, AppButtonVariant::primary,
+        AppButtonSize::medium, AppGlyph::check, true, this);
     confirm->setObjectName(QStringLiteral("NumericKeyboardConfirm"));
     confirm->setFocusPolicy(Qt::NoFocus);
     confirm->setMinimumHeight(56);
@@ -194,8 +197,8 @@ void NumericKeyboardSheet::refresh() {
     _display->setText(_entry.displayText());
 }
 
-QCoro::Task<std::optional<Fils>> showNumericFilsKeyboard(QWidget* context, std::optional<Fils> initial, QString title,
-                                                         QString currency) {
+QCoro::Task<std::optional<Fils>> showNumericFilsKeyboard(QWidget* context, std::optional<Fils> initial,
+                                                         QString title, QString currency) {
     auto* sheet = new NumericKeyboardSheet(context, title, initial, currency);
     const std::optional<qint64> fils = co_await presentOverlayAs<qint64>(sheet);
     if (!fils) co_return std::nullopt;

@@ -66,7 +66,8 @@ private:
 // the sheet was cancelled, tapped outside or dragged down. `currency` is the label beside the
 // number ("د.ك" by default).
 QCoro::Task<std::optional<Fils>> showNumericFilsKeyboard(QWidget* context, std::optional<Fils> initial,
-                                                         QString title, QString currency = QStringLiteral("د.ك"));
+                                                         QString title,
+                                                         QString currency = QStringLiteral("د.ك"));
 // The same for a plain decimal value such as a percentage (label "%"): completes with the value, or
 // none.
 QCoro::Task<std::optional<double>> showNumericKeyboard(QWidget* context, QString title, double initial);

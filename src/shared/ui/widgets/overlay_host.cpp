@@ -90,14 +90,16 @@ OverlayPanel* OverlayHost::topPanel() const {
 }
 
 void OverlayHost::restack() {
-    for (OverlayPanel* panel : openPanels()) panel->barrier()->raise();
+    for (OverlayPanel* panel : openPanels())
+        panel->barrier()->raise();
     if (AppMessageBar* bar = AppMessageBar::current(); bar && bar->parentWidget() == _surface) bar->raise();
     if (AppToast* toast = AppToast::current(); toast && toast->parentWidget() == _surface) toast->raise();
 }
 
 bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
     if (watched == _surface && event->type() == QEvent::Resize) {
-        for (OverlayPanel* panel : openPanels()) panel->barrier()->setGeometry(_surface->rect());
+        for (OverlayPanel* panel : openPanels())
+            panel->barrier()->setGeometry(_surface->rect());
     } else if (watched == _surface && event->type() == QEvent::ChildAdded) {
         // A page added under the layer must not cover it.
         auto* child = static_cast<QChildEvent*>(event)->child();
@@ -200,7 +202,8 @@ void OverlayPanel::place() {
     QRect target;
     switch (_kind) {
     case Kind::dialog: {
-        const int width = std::min(std::max(sizeHint().width(), 320), std::min(maximumWidth(), area.width() - 2 * dialogMargin));
+        const int width = std::min(std::max(sizeHint().width(), 320),
+                                   std::min(maximumWidth(), area.width() - 2 * dialogMargin));
         int height = hasHeightForWidth() ? heightForWidth(width) : sizeHint().height();
         height = std::min(height, area.height() - 2 * dialogMargin);
         target = QRect((area.width() - width) / 2, (area.height() - height) / 2, width, height);
@@ -244,7 +247,8 @@ void OverlayPanel::keyPressEvent(QKeyEvent* event) {
 }
 
 void OverlayPanel::mousePressEvent(QMouseEvent* event) {
-    if (_kind == Kind::sheet && event->button() == Qt::LeftButton) _dragStartY = qRound(event->globalPosition().y());
+    if (_kind == Kind::sheet && event->button() == Qt::LeftButton)
+        _dragStartY = qRound(event->globalPosition().y());
     event->accept();
 }
 
@@ -348,7 +352,8 @@ BottomSheet::BottomSheet(QWidget* context, std::optional<double> heightFactor)
     setHeightFactor(heightFactor);
 }
 
-OverlayPanel* openDrawer(QWidget* context, const std::function<QWidget*(QWidget* drawer)>& content, int width) {
+OverlayPanel* openDrawer(QWidget* context, const std::function<QWidget*(QWidget* drawer)>& content,
+                         int width) {
     closeDrawer(context);
     auto* drawer = new OverlayPanel(OverlayPanel::Kind::drawer, context);
     drawer->setObjectName(QStringLiteral("Drawer"));

@@ -143,8 +143,7 @@ private:
 QCoro::Task<std::optional<QVariant>> presentOverlay(OverlayPanel* panel);
 
 // The same with the result read as T (none when the result is absent or of another type).
-template <typename T>
-QCoro::Task<std::optional<T>> presentOverlayAs(OverlayPanel* panel) {
+template <typename T> QCoro::Task<std::optional<T>> presentOverlayAs(OverlayPanel* panel) {
     const std::optional<QVariant> result = co_await presentOverlay(panel);
     if (!result || !result->canConvert<T>()) co_return std::nullopt;
     co_return result->value<T>();

@@ -34,10 +34,12 @@ QPushButton* chip(const QString& text, QWidget* parent, const QIcon& icon) {
         button->setIcon(icon);
         button->setIconSize(QSize(18, 18));
     }
-    button->setStyleSheet(QStringLiteral("QPushButton { border-radius: 20px; padding: 0 14px; min-height: 42px; font-weight: 600;"
-                                         " border: 1px solid #C7D7F5; background: #F4F8FF; color: %1; }"
-                                         "QPushButton:checked { background: %2; color: white; border-color: %2; }")
-                              .arg(QColor::fromRgb(AppColors::onSurface).name(), QColor::fromRgb(AppColors::primary).name()));
+    button->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { border-radius: 20px; padding: 0 14px; min-height: 42px; font-weight: 600;"
+            " border: 1px solid #C7D7F5; background: #F4F8FF; color: %1; }"
+            "QPushButton:checked { background: %2; color: white; border-color: %2; }")
+            .arg(QColor::fromRgb(AppColors::onSurface).name(), QColor::fromRgb(AppColors::primary).name()));
     return button;
 }
 

@@ -2,8 +2,8 @@
 
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_message_bar.h"
-#include "shared/ui/widgets/widget_language.h"
 #include "shared/ui/widgets/kit_texts.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -35,12 +35,14 @@ QString PdfPreviewDialog::cleanFileName(const QString& name) {
         clean += allowed ? c : QLatin1Char('_');
     }
     // No hidden file, no way up the folder tree, no name made of replacements alone.
-    while (clean.startsWith(QLatin1Char('.')) || clean.startsWith(QLatin1Char('_'))) clean.remove(0, 1);
+    while (clean.startsWith(QLatin1Char('.')) || clean.startsWith(QLatin1Char('_')))
+        clean.remove(0, 1);
     if (clean.isEmpty()) clean = QStringLiteral("document");
     return clean + extension;
 }
 
-PdfPreviewDialog::PdfPreviewDialog(QWidget* context, QByteArray pdf, const QString& title, const QString& fileName)
+PdfPreviewDialog::PdfPreviewDialog(QWidget* context, QByteArray pdf, const QString& title,
+                                   const QString& fileName)
     : OverlayPanel(Kind::fullScreen, context), _pdf(std::move(pdf)), _fileName(cleanFileName(fileName)) {
     setObjectName(QStringLiteral("PdfPreviewDialog"));
     setPanelColor(QColor::fromRgba(0xFFF2F2F7));
@@ -50,7 +52,8 @@ PdfPreviewDialog::PdfPreviewDialog(QWidget* context, QByteArray pdf, const QStri
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("PdfPreviewBar"));
     bar->setFixedHeight(64);
-    bar->setStyleSheet(QStringLiteral("#PdfPreviewBar { background: white; border-bottom: 1px solid #E5E5EA; }"));
+    bar->setStyleSheet(
+        QStringLiteral("#PdfPreviewBar { background: white; border-bottom: 1px solid #E5E5EA; }"));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 6, 16, 6);
     row->setSpacing(8);
@@ -58,19 +61,19 @@ PdfPreviewDialog::PdfPreviewDialog(QWidget* context, QByteArray pdf, const QStri
     heading->setObjectName(QStringLiteral("PdfPreviewTitle"));
     heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
     row->addWidget(heading, 1);
-    auto* printButton = new AppButton(KitTexts(this).print(),
-                                      [this] { print(); }, AppButtonVariant::primary, AppButtonSize::small,
-                                      AppGlyph::printer, false, bar);
+    auto* printButton = new AppButton(
+        KitTexts(this).print(), [this] { print(); }, AppButtonVariant::primary, AppButtonSize::small,
+        AppGlyph::printer, false, bar);
     printButton->setObjectName(QStringLiteral("PdfPreviewPrint"));
     row->addWidget(printButton);
-    auto* saveButton = new AppButton(WidgetLanguage::texts(this).save(),
-                                     [this] { save(); }, AppButtonVariant::soft, AppButtonSize::small,
-                                     AppGlyph::download, false, bar);
+    auto* saveButton = new AppButton(
+        WidgetLanguage::texts(this).save(), [this] { save(); }, AppButtonVariant::soft, AppButtonSize::small,
+        AppGlyph::download, false, bar);
     saveButton->setObjectName(QStringLiteral("PdfPreviewSave"));
     row->addWidget(saveButton);
-    auto* closeButton = new AppButton(WidgetLanguage::texts(this).close(),
-                                      [this] { finish(std::nullopt); }, AppButtonVariant::ghost,
-                                      AppButtonSize::small, AppGlyph::close, false, bar);
+    auto* closeButton = new AppButton(
+        WidgetLanguage::texts(this).close(), [this] { finish(std::nullopt); }, AppButtonVariant::ghost,
+        AppButtonSize::small, AppGlyph::close, false, bar);
     closeButton->setObjectName(QStringLiteral("PdfPreviewClose"));
     row->addWidget(closeButton);
     column->addWidget(bar);
@@ -116,8 +119,7 @@ void PdfPreviewDialog::print() {
     connect(dialog, qOverload<>(&QDialog::accepted), this, [this, printer] {
         QPainter painter;
         if (!painter.begin(printer)) {
-            showMessageBar(this, KitTexts(this).couldNotPrint(),
-                           MessageBarTone::failure);
+            showMessageBar(this, KitTexts(this).couldNotPrint(), MessageBarTone::failure);
             return;
         }
         for (int page = 0; page < _document->pageCount(); ++page) {
@@ -135,17 +137,15 @@ void PdfPreviewDialog::print() {
 
 void PdfPreviewDialog::save() {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    auto* dialog = new QFileDialog(this, WidgetLanguage::texts(this).save(), folder,
-                                   QStringLiteral("PDF (*.pdf)"));
+    auto* dialog =
+        new QFileDialog(this, WidgetLanguage::texts(this).save(), folder, QStringLiteral("PDF (*.pdf)"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDefaultSuffix(QStringLiteral("pdf"));
     dialog->selectFile(_fileName);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
         const bool saved = saveTo(path);
-        showMessageBar(this,
-                       saved ? KitTexts(this).fileSaved()
-                             : KitTexts(this).couldNotSaveFile(),
+        showMessageBar(this, saved ? KitTexts(this).fileSaved() : KitTexts(this).couldNotSaveFile(),
                        saved ? MessageBarTone::success : MessageBarTone::failure);
     });
     dialog->open();

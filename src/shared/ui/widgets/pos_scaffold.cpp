@@ -24,7 +24,8 @@ constexpr int wideInsetFrom = 700;
 // Holds the body: as it is with full bleed, otherwise centred at most 1080 wide with an inset.
 class BodyArea final : public QWidget {
 public:
-    BodyArea(QWidget* body, bool fullBleed, QWidget* parent) : QWidget(parent), _body(body), _fullBleed(fullBleed) {
+    BodyArea(QWidget* body, bool fullBleed, QWidget* parent)
+        : QWidget(parent), _body(body), _fullBleed(fullBleed) {
         setObjectName(QStringLiteral("PosScaffoldBody"));
         if (_body) {
             _body->setParent(this);
@@ -94,7 +95,8 @@ private:
     // The title stands at the leading edge of the layout: a label would otherwise follow its text,
     // and a Latin title ("Tarvelo POS") would sit at the left of an Arabic bar.
     void alignTitle() {
-        _title->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
+        _title->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter |
+                             (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
     }
 
     QLabel* _title = nullptr;
@@ -222,9 +224,8 @@ void PosScaffold::openDrawer() {
     if (!_drawerMode) return;
     PosShell::of(this)->sidebar().setCollapsed(false);
     QPointer<PosScaffold> self(this);
-    tpos::openDrawer(this, [self](QWidget* drawer) -> QWidget* {
-        return new DefaultPosSidebar(true, self, drawer);
-    });
+    tpos::openDrawer(
+        this, [self](QWidget* drawer) -> QWidget* { return new DefaultPosSidebar(true, self, drawer); });
 }
 
 } // namespace tpos

@@ -176,7 +176,8 @@ PosSidebar::PosSidebar(QList<QWidget*> entries, SidebarNavButton* footer, bool i
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Touch scrolling (below) replaces the bar.
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     scroll->setWidget(list);
     QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
     _layout->addWidget(scroll, 1);
@@ -225,7 +226,8 @@ void PosSidebar::follow(bool animate) {
         applyWidth(target);
         return;
     }
-    if (_animation->state() == QAbstractAnimation::Running && _animation->endValue().toInt() == target) return;
+    if (_animation->state() == QAbstractAnimation::Running && _animation->endValue().toInt() == target)
+        return;
     _animation->stop();
     _animation->setStartValue(width());
     _animation->setEndValue(target);
@@ -237,7 +239,8 @@ void PosSidebar::applyWidth(int width) {
     const bool compact = isCollapsed() || width < compactBelow;
     const bool headerChanged = compact != _compact || !_header;
     _compact = compact;
-    for (SidebarNavButton* button : navButtons()) button->setCompact(compact);
+    for (SidebarNavButton* button : navButtons())
+        button->setCompact(compact);
     if (headerChanged) buildHeader();
 }
 
@@ -255,9 +258,9 @@ void PosSidebar::buildHeader() {
         column->setSpacing(4);
         column->addWidget(new AppLogo(40, 36, _header), 0, Qt::AlignHCenter);
         const bool narrow = windowIsNarrow();
-        QToolButton* button = iconButton(narrow ? AppGlyph::menu : AppGlyph::sidebar,
-                                         texts.t(narrow ? QStringLiteral("menu") : QStringLiteral("expandMenu")),
-                                         _header);
+        QToolButton* button =
+            iconButton(narrow ? AppGlyph::menu : AppGlyph::sidebar,
+                       texts.t(narrow ? QStringLiteral("menu") : QStringLiteral("expandMenu")), _header);
         button->setEnabled(!narrow);
         if (!narrow) connect(button, &QToolButton::clicked, this, toggle);
         column->addWidget(button, 0, Qt::AlignHCenter);

@@ -7,9 +7,9 @@
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/bidi_text.h"
+#include "shared/ui/widgets/kit_texts.h"
 #include "shared/ui/widgets/overlay_host.h"
 #include "shared/ui/widgets/widget_language.h"
-#include "shared/ui/widgets/kit_texts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,7 +48,8 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgba(AppColors::primaryContainer));
         painter.drawRoundedRect(QRectF(rect()), 12, 12);
-        AppIcons::glyph(AppGlyph::cart, QColor::fromRgba(AppColors::primary)).paint(&painter, QRect(11, 11, 22, 22));
+        AppIcons::glyph(AppGlyph::cart, QColor::fromRgba(AppColors::primary))
+            .paint(&painter, QRect(11, 11, 22, 22));
     }
 };
 
@@ -88,7 +89,8 @@ QToolButton* arrowButton(QWidget* parent, const QString& label, bool tonal) {
 
 } // namespace
 
-PosMobileCartBar::PosMobileCartBar(std::int64_t count, QString totalText, std::function<void()> onTap, QWidget* parent)
+PosMobileCartBar::PosMobileCartBar(std::int64_t count, QString totalText, std::function<void()> onTap,
+                                   QWidget* parent)
     : QWidget(parent), _count(count), _totalText(std::move(totalText)), _onTap(std::move(onTap)) {
     setCursor(Qt::PointingHandCursor);
     _forms = new QStackedLayout(this);
@@ -167,17 +169,19 @@ void PosMobileCartBar::setCart(std::int64_t count, const QString& totalText) {
 
 void PosMobileCartBar::refreshTexts() {
     const QString cart = WidgetLanguage::texts(this).cart();
-    for (QLabel* label : _cartLabels) label->setText(cart);
-    for (QLabel* label : _totalLabels) label->setText(leftToRightIsland(_totalText));
+    for (QLabel* label : _cartLabels)
+        label->setText(cart);
+    for (QLabel* label : _totalLabels)
+        label->setText(leftToRightIsland(_totalText));
     const QString badge = badgeText(_count);
     _badge->setText(badge);
     _badge->setVisible(!badge.isEmpty());
     placeBadge();
     // The total is a left-to-right island, but it sits on the label column's start side.
     for (QLabel* label : _totalLabels)
-        label->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
-    static_cast<QToolButton*>(_viewButton)
-        ->setText(KitTexts(this).viewCart());
+        label->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter |
+                            (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
+    static_cast<QToolButton*>(_viewButton)->setText(KitTexts(this).viewCart());
     static_cast<QToolButton*>(_viewButton)->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     if (auto* arrow = qobject_cast<QToolButton*>(_narrow->property("arrowButton").value<QObject*>()))
         arrow->setToolTip(cart);
@@ -194,7 +198,8 @@ void PosMobileCartBar::placeBadge() {
 
 void PosMobileCartBar::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::LanguageChange) refreshTexts();
+    if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::LanguageChange)
+        refreshTexts();
 }
 
 void PosMobileCartBar::resizeEvent(QResizeEvent* event) {
@@ -246,7 +251,8 @@ PosSplitLayout::PosSplitLayout(QWidget* main, QWidget* side, int sideWidth, int 
     : QWidget(parent), _main(main), _side(side), _sideWidth(sideWidth), _maxWidth(maxWidth), _cart(cart) {
     if (_main) _main->setParent(this);
     if (_side) _side->setParent(this);
-    _bar = new PosMobileCartBar(0, formatKwd(0), [this] { showMobileCart(); }, this);
+    _bar = new PosMobileCartBar(
+        0, formatKwd(0), [this] { showMobileCart(); }, this);
     if (_cart) {
         connect(_cart.data(), &StateNotifierBase::changed, this, [this] {
             if (!isWide()) refreshBar();
@@ -259,7 +265,8 @@ void PosSplitLayout::refreshBar() {
     std::int64_t count = 0;
     Fils total = 0;
     if (_cart) {
-        for (const CartItem& line : _cart->state().items) count += line.quantity;
+        for (const CartItem& line : _cart->state().items)
+            count += line.quantity;
         total = _cart->state().totalFils();
     }
     _bar->setCart(count, formatKwd(total));
@@ -321,9 +328,8 @@ void PosSplitLayout::showMobileCart() {
         side->setParent(self);
         self->place();
     });
-    runDetached(QStringLiteral("split_layout.cart_sheet"), [sheet]() -> QCoro::Task<> {
-        co_await presentOverlay(sheet);
-    });
+    runDetached(QStringLiteral("split_layout.cart_sheet"),
+                [sheet]() -> QCoro::Task<> { co_await presentOverlay(sheet); });
 }
 
 } // namespace tpos

@@ -22,7 +22,8 @@ class PosMobileCartBar : public QWidget {
 public:
     static constexpr int wideFrom = 340;
 
-    PosMobileCartBar(std::int64_t count, QString totalText, std::function<void()> onTap, QWidget* parent = nullptr);
+    PosMobileCartBar(std::int64_t count, QString totalText, std::function<void()> onTap,
+                     QWidget* parent = nullptr);
 
     void setCart(std::int64_t count, const QString& totalText);
     std::int64_t count() const { return _count; }

@@ -57,8 +57,8 @@ void ConnectivityDot::paintEvent(QPaintEvent*) {
     painter.drawEllipse(centre, 4, 4);
 }
 
-PosTopbar::PosTopbar(const QString& title, QList<QWidget*> actions, bool showBack, std::function<void()> onBack,
-                     QWidget* parent)
+PosTopbar::PosTopbar(const QString& title, QList<QWidget*> actions, bool showBack,
+                     std::function<void()> onBack, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("PosTopbar"));
     setFixedHeight(barHeight);
@@ -72,8 +72,9 @@ PosTopbar::PosTopbar(const QString& title, QList<QWidget*> actions, bool showBac
     back->setFixedSize(44, 44);
     back->setIconSize(QSize(22, 22));
     // Back points to where reading came from: left in English, right in Arabic.
-    back->setIcon(AppIcons::glyph(layoutDirection() == Qt::RightToLeft ? AppGlyph::chevronRight : AppGlyph::chevronLeft,
-                                  QColor::fromRgba(0xFF1C1C1E)));
+    back->setIcon(
+        AppIcons::glyph(layoutDirection() == Qt::RightToLeft ? AppGlyph::chevronRight : AppGlyph::chevronLeft,
+                        QColor::fromRgba(0xFF1C1C1E)));
     back->setToolTip(KitTexts(this).back());
     back->setFocusPolicy(Qt::NoFocus);
     back->setStyleSheet(AppIcons::flatButtonStyle());
@@ -118,7 +119,8 @@ PosTopbar::PosTopbar(const QString& title, QList<QWidget*> actions, bool showBac
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setWidgetResizable(true);
-    scroller->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroller->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     scroller->setWidget(strip);
     const int stripWidth = strip->sizeHint().width();
     scroller->setMaximumWidth(stripWidth + 2);
@@ -127,9 +129,8 @@ PosTopbar::PosTopbar(const QString& title, QList<QWidget*> actions, bool showBac
     scroller->setFixedHeight(barHeight - 6);
     // Anchored at its trailing end: the last actions stay in view when the strip overflows.
     QScrollBar* bar = scroller->horizontalScrollBar();
-    connect(bar, &QScrollBar::rangeChanged, scroller, [bar, this](int, int max) {
-        bar->setValue(layoutDirection() == Qt::RightToLeft ? 0 : max);
-    });
+    connect(bar, &QScrollBar::rangeChanged, scroller,
+            [bar, this](int, int max) { bar->setValue(layoutDirection() == Qt::RightToLeft ? 0 : max); });
     layout->addWidget(scroller);
 }
 
@@ -165,7 +166,7 @@ void PosTopbar::showEvent(QShowEvent* event) {
 void PosTopbar::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LayoutDirectionChange && _back) {
         _back->setIcon(AppIcons::glyph(layoutDirection() == Qt::RightToLeft ? AppGlyph::chevronRight
-                                                                           : AppGlyph::chevronLeft,
+                                                                            : AppGlyph::chevronLeft,
                                        QColor::fromRgba(0xFF1C1C1E)));
     }
     QWidget::changeEvent(event);

@@ -24,8 +24,8 @@ QString ScreenTexts::screen(const char* key, const char* token, const QString& v
 
 QString ScreenTexts::counted(int count, CountKeys keys) const {
     const int lastTwo = count % 100;
-    const char* key = count == 1                     ? keys.one
-                      : count == 2                   ? keys.two
+    const char* key = count == 1                      ? keys.one
+                      : count == 2                    ? keys.two
                       : lastTwo >= 3 && lastTwo <= 10 ? keys.few
                                                       : keys.other;
     return screen(key, "{count}", QString::number(count));

@@ -212,8 +212,9 @@ void VirtualTextKeyboardSheet::build(const QString& title) {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("VirtualKeyboardBar"));
     bar->setFixedHeight(40);
-    bar->setStyleSheet(QStringLiteral("#VirtualKeyboardBar { background: #F2F2F7; border-bottom: 1px solid #D1D1D6;"
-                                      " border-top-left-radius: 16px; border-top-right-radius: 16px; }"));
+    bar->setStyleSheet(
+        QStringLiteral("#VirtualKeyboardBar { background: #F2F2F7; border-bottom: 1px solid #D1D1D6;"
+                       " border-top-left-radius: 16px; border-top-right-radius: 16px; }"));
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(16, 0, 8, 0);
     auto* heading = new QLabel(title, bar);
@@ -223,8 +224,9 @@ void VirtualTextKeyboardSheet::build(const QString& title) {
     auto* done = new QPushButton(QStringLiteral("تم"), bar);
     done->setObjectName(QStringLiteral("VirtualKey_done"));
     done->setFocusPolicy(Qt::NoFocus);
-    done->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #007AFF; font-size: 16px;"
-                                       " font-weight: 700; border: none; padding: 4px 12px; min-height: 30px; }"));
+    done->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; color: #007AFF; font-size: 16px;"
+                       " font-weight: 700; border: none; padding: 4px 12px; min-height: 30px; }"));
     connect(done, &QPushButton::clicked, this, [this] { finish(QVariant(currentText())); });
     barRow->addWidget(done);
     _allKeys << done;
@@ -248,7 +250,8 @@ QPushButton* VirtualTextKeyboardSheet::key(const QString& label) const {
     return nullptr;
 }
 
-QPushButton* VirtualTextKeyboardSheet::addKey(const QString& label, int stretch, QLayout* row, const QString& name) {
+QPushButton* VirtualTextKeyboardSheet::addKey(const QString& label, int stretch, QLayout* row,
+                                              const QString& name) {
     auto* key = new QPushButton(label, _keys);
     key->setObjectName(QStringLiteral("VirtualKey_") + (name.isEmpty() ? label : name));
     key->setFocusPolicy(Qt::NoFocus);
@@ -263,9 +266,10 @@ QPushButton* VirtualTextKeyboardSheet::addKey(const QString& label, int stretch,
 QPushButton* VirtualTextKeyboardSheet::addCharacterKey(const QString& text, int stretch, QLayout* row) {
     const bool letter = text.at(0).isLetter() && text.at(0).unicode() < 0x80;
     QPushButton* key = addKey(_shift && letter ? text.toUpper() : text.toLower(), stretch, row, text);
-    key->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #1C1C1E; border: none; border-radius: 6px;"
-                                      " font-size: 19px; font-weight: 600; padding: 0; }"
-                                      "QPushButton:pressed { background: #E5E5EA; }"));
+    key->setStyleSheet(
+        QStringLiteral("QPushButton { background: white; color: #1C1C1E; border: none; border-radius: 6px;"
+                       " font-size: 19px; font-weight: 600; padding: 0; }"
+                       "QPushButton:pressed { background: #E5E5EA; }"));
     connect(key, &QPushButton::clicked, this,
             [this, text] { typeText(_shift ? text.toUpper() : text.toLower()); });
     return key;
@@ -287,8 +291,9 @@ void VirtualTextKeyboardSheet::rebuildKeys() {
         }
     }
     const QString controlStyle =
-        QStringLiteral("QPushButton { background: %1; color: #1C1C1E; border: none; border-radius: 6px; padding: 0;"
-                       " font-size: 12px; font-weight: 700; }")
+        QStringLiteral(
+            "QPushButton { background: %1; color: #1C1C1E; border: none; border-radius: 6px; padding: 0;"
+            " font-size: 12px; font-weight: 700; }")
             .arg(QColor::fromRgba(controlKeyColor).name());
     const auto iconKey = [&](AppGlyph glyph, const QString& name, int stretch, QLayout* row) {
         QPushButton* key = addKey(QString(), stretch, row, name);
@@ -312,7 +317,8 @@ void VirtualTextKeyboardSheet::rebuildKeys() {
         const QStringList rows[3] = {{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}};
         for (const QStringList& keys : rows) {
             QHBoxLayout* row = newRow();
-            for (const QString& k : keys) addCharacterKey(k, 1, row);
+            for (const QString& k : keys)
+                addCharacterKey(k, 1, row);
         }
         QHBoxLayout* last = newRow();
         QPushButton* plus = addCharacterKey(QStringLiteral("+"), 1, last);
@@ -323,27 +329,34 @@ void VirtualTextKeyboardSheet::rebuildKeys() {
     }
 
     QHBoxLayout* digits = newRow();
-    for (const QString& k : digitRow) addCharacterKey(k, 1, digits);
+    for (const QString& k : digitRow)
+        addCharacterKey(k, 1, digits);
     const QStringList& first = _arabic ? arabicRow1 : englishRow1;
     const QStringList& second = _arabic ? arabicRow2 : englishRow2;
     const QStringList& third = _arabic ? arabicRow3 : englishRow3;
     QHBoxLayout* row1 = newRow();
-    for (const QString& k : first) addCharacterKey(k, 1, row1);
+    for (const QString& k : first)
+        addCharacterKey(k, 1, row1);
     QHBoxLayout* row2 = newRow();
     row2->addSpacing(_arabic ? 8 : 12);
-    for (const QString& k : second) addCharacterKey(k, 1, row2);
+    for (const QString& k : second)
+        addCharacterKey(k, 1, row2);
     row2->addSpacing(_arabic ? 8 : 12);
     QHBoxLayout* row3 = newRow();
     // Arabic: 11 keys share a weight of 10 beside shift and backspace of 2 each (scaled by 11).
     const int sideStretch = _arabic ? 22 : 2;
     const int keyStretch = _arabic ? 10 : 1;
-    QPushButton* shift = iconKey(_shift ? AppGlyph::shiftFilled : AppGlyph::shift, QStringLiteral("shift"), sideStretch, row3);
-    if (_shift) shift->setStyleSheet(QString(controlStyle).replace(QColor::fromRgba(controlKeyColor).name(), QStringLiteral("white")));
+    QPushButton* shift =
+        iconKey(_shift ? AppGlyph::shiftFilled : AppGlyph::shift, QStringLiteral("shift"), sideStretch, row3);
+    if (_shift)
+        shift->setStyleSheet(
+            QString(controlStyle).replace(QColor::fromRgba(controlKeyColor).name(), QStringLiteral("white")));
     connect(shift, &QPushButton::clicked, this, [this] {
         _shift = !_shift;
         rebuildKeys();
     });
-    for (const QString& k : third) addCharacterKey(k, keyStretch, row3);
+    for (const QString& k : third)
+        addCharacterKey(k, keyStretch, row3);
     backspaceKey(sideStretch, row3);
 
     QHBoxLayout* controls = newRow();
@@ -358,8 +371,9 @@ void VirtualTextKeyboardSheet::rebuildKeys() {
     QPushButton* left = iconKey(AppGlyph::chevronLeft, QStringLiteral("left"), 2, controls);
     connect(left, &QPushButton::clicked, this, [this] { cursorLeft(); });
     QPushButton* space = addKey(QStringLiteral("مسافة"), 5, controls, QStringLiteral("space"));
-    space->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #1C1C1E; border: none; border-radius: 6px;"
-                                        " padding: 0; font-size: 14px; }"));
+    space->setStyleSheet(
+        QStringLiteral("QPushButton { background: white; color: #1C1C1E; border: none; border-radius: 6px;"
+                       " padding: 0; font-size: 14px; }"));
     connect(space, &QPushButton::clicked, this, [this] { typeText(QStringLiteral(" ")); });
     QPushButton* right = iconKey(AppGlyph::chevronRight, QStringLiteral("right"), 2, controls);
     connect(right, &QPushButton::clicked, this, [this] { cursorRight(); });
@@ -368,8 +382,9 @@ void VirtualTextKeyboardSheet::rebuildKeys() {
         connect(newLine, &QPushButton::clicked, this, [this] { typeText(QStringLiteral("\n")); });
     }
     QPushButton* clear = addKey(QStringLiteral("مسح الكل"), 2, controls, QStringLiteral("clear"));
-    clear->setStyleSheet(QStringLiteral("QPushButton { background: rgba(252, 165, 165, 230); color: #1C1C1E; border: none;"
-                                        " border-radius: 6px; padding: 0; font-size: 12px; font-weight: 700; }"));
+    clear->setStyleSheet(
+        QStringLiteral("QPushButton { background: rgba(252, 165, 165, 230); color: #1C1C1E; border: none;"
+                       " border-radius: 6px; padding: 0; font-size: 12px; font-weight: 700; }"));
     connect(clear, &QPushButton::clicked, this, [this] { clearText(); });
 }
 

@@ -7,8 +7,8 @@
 
 #include <cerrno>
 #include <condition_variable>
-#include <mutex>
 #include <fcntl.h>
+#include <mutex>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -248,7 +248,8 @@ TEST_F(BoxCompaction, AFailingFileSystemStepLeavesTheBoxUsable) {
         opened->close();
         auto reopened = open(box, std::make_shared<BoxCipher>(fixedKey()));
         EXPECT_EQ(reopened->size(), 11u) << c.why;
-        EXPECT_EQ(reopened->get(BoxKey::ofText("after")), Json("kept")) << c.why << ": the write after it is on disk";
+        EXPECT_EQ(reopened->get(BoxKey::ofText("after")), Json("kept"))
+            << c.why << ": the write after it is on disk";
         EXPECT_EQ(reopened->get(BoxKey::ofNumber(9)), Json("second")) << c.why;
     }
 }
@@ -363,7 +364,8 @@ TEST_F(BoxCompaction, ALargeBoxIsCopiedByAWorkerWhileItTakesWritesInCallOrder) {
 
     gate->letGo();
     // The context's old frame (5 MiB) is gone once the compaction has landed.
-    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(path("entities.boxc")) && box->fileEnd() < endBefore; }));
+    EXPECT_TRUE(
+        waitUntil([&] { return !QFile::exists(path("entities.boxc")) && box->fileEnd() < endBefore; }));
     BoxFileSystem::install(nullptr);
     EXPECT_GT(gate->elsewhere(), 0);
     const auto expectLastValues = [&](Box& b, std::size_t records, const char* when) {
@@ -385,7 +387,8 @@ TEST_F(BoxCompaction, ALargeBoxIsCopiedByAWorkerWhileItTakesWritesInCallOrder) {
     auto reopened = open("entities", std::make_shared<BoxCipher>(fixedKey()));
     expectLastValues(*reopened, 203, "after a reopen");
     EXPECT_EQ(reopened->get(BoxKey::ofText("after")), Json("appended at the new end"));
-    EXPECT_EQ(reopened->staleBytes(), staleBytes) << "the box counted the new file's stale bytes as an open does";
+    EXPECT_EQ(reopened->staleBytes(), staleBytes)
+        << "the box counted the new file's stale bytes as an open does";
     EXPECT_EQ(reopened->staleFrames(), staleFrames);
 }
 
@@ -400,7 +403,8 @@ TEST_F(BoxCompaction, ACopyUnderWayIsDroppedByCloseAndClear) {
         auto gate = std::make_shared<CompactionCopyGate>(true);
         BoxFileSystem::install(gate);
         box->put(BoxKey::ofText("bootstrap::active"), context + "2");
-        ASSERT_TRUE(waitUntil([&] { return gate->held() || gate->onTestThread() > 0; })) << name.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return gate->held() || gate->onTestThread() > 0; }))
+            << name.toStdString();
         box->put(BoxKey::ofText("during"), "kept");
         // Let go just before: the close or clear finds the copy under way, or just done.
         gate->letGo();
@@ -444,6 +448,7 @@ TEST_F(BoxCompaction, AFileLeftDueByWritesDuringTheCopyCompactsAgainByItself) {
     BoxFileSystem::install(nullptr);
     EXPECT_EQ(box->get(BoxKey::ofText("bootstrap::active")), Json(context + "3"));
     box->close();
-    EXPECT_EQ(open("again", std::make_shared<BoxCipher>(fixedKey()))->get(BoxKey::ofText("bootstrap::active")),
-              Json(context + "3"));
+    EXPECT_EQ(
+        open("again", std::make_shared<BoxCipher>(fixedKey()))->get(BoxKey::ofText("bootstrap::active")),
+        Json(context + "3"));
 }

@@ -79,7 +79,8 @@ TEST_F(BoxRecovery, ALargeFileReadOnSeveralThreadsStopsAtItsFirstBadFrame) {
     {
         auto box = open("sales", cipher);
         for (int i = 0; i < 800; ++i) {
-            box->put(BoxKey::ofText("invoices::" + std::to_string(i)), std::string(10000, char('a' + i % 26)));
+            box->put(BoxKey::ofText("invoices::" + std::to_string(i)),
+                     std::string(10000, char('a' + i % 26)));
             ends.push_back(box->fileEnd());
         }
     }

@@ -110,8 +110,8 @@ TEST_F(LoginControllerTest, AFailureAfterSignInSignsTheAccountOutAgain) {
         const char* why;
     };
     const Case cases[] = {
-        {[this] { failedInSync = 2; }, "pos_initial_sync_failed",
-         "Initial POS synchronization failed: 2", "two items failed in the first synchronisation"},
+        {[this] { failedInSync = 2; }, "pos_initial_sync_failed", "Initial POS synchronization failed: 2",
+         "two items failed in the first synchronisation"},
         {[this] { staffFromSync.clear(); }, "pos_employee_cache_incomplete",
          "Employee cache is incomplete: 0", "no staff stored at all"},
         {[this] {

@@ -403,11 +403,14 @@ TEST_F(AuthRepositoryTest, AStoreClearedForAnotherAccountStaysMarkedAsUpToDate) 
     await(store->put(QStringLiteral("invoices"), QStringLiteral("inv-1"), invoice));
     await(migrateLocalSchema(*store));
     await(cleanOfflineDuplicates(*store));
-    EXPECT_EQ(await(store->getMetadata(LocalSchemaMigrator::VersionKey)), Json(LocalSchemaMigrator::CurrentVersion));
-    EXPECT_EQ(await(store->getMetadata(OfflineDuplicateCleaner::MarkerKey)), Json(OfflineDuplicateCleaner::Version));
+    EXPECT_EQ(await(store->getMetadata(LocalSchemaMigrator::VersionKey)),
+              Json(LocalSchemaMigrator::CurrentVersion));
+    EXPECT_EQ(await(store->getMetadata(OfflineDuplicateCleaner::MarkerKey)),
+              Json(OfflineDuplicateCleaner::Version));
     EXPECT_TRUE(await(store->getAll(LocalSchemaMigrator::BackupCollection)).empty())
         << "nothing was upgraded again";
-    EXPECT_EQ(await(store->get(QStringLiteral("invoices"), QStringLiteral("inv-1"))), std::optional<Json>(invoice));
+    EXPECT_EQ(await(store->get(QStringLiteral("invoices"), QStringLiteral("inv-1"))),
+              std::optional<Json>(invoice));
 }
 
 // The preferences that name the last account can be missing (an unreadable file set aside, an
@@ -417,7 +420,8 @@ TEST_F(AuthRepositoryTest, WithoutTheLastAccountPreferenceOnlyAProvenOtherAccoun
         // The same secure store (token, offline records), empty preferences.
         std::shared_ptr<SecureStore> secureStore(storage, &storage->secureStore());
         storage = std::make_shared<AppStorage>(secureStore, std::make_shared<MemoryPreferencesStore>());
-        shared->setTokenReader([tokens = storage]() { return tokens->getSecureString(QStringLiteral("auth_token")); });
+        shared->setTokenReader(
+            [tokens = storage]() { return tokens->getSecureString(QStringLiteral("auth_token")); });
         repository = makeRepository(shared);
     };
     await(repository->login(demoPassword, demoLocalDigits));
@@ -602,7 +606,8 @@ TEST_F(AuthRepositoryTest, TheAccountPasswordIsCheckedByTheServerElseByTheLastOn
     EXPECT_EQ(reasonFor(QStringLiteral("Wrong-1")), Reason::wrong);
 
     for (const QString& line : logLines)
-        EXPECT_FALSE(line.contains(demoPassword) || line.contains(QLatin1String("Wrong-1"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(demoPassword) || line.contains(QLatin1String("Wrong-1")))
+            << line.toStdString();
 }
 
 // Only an answer that the credentials are wrong makes the password wrong. A server that refuses the

@@ -325,10 +325,12 @@ TEST_F(EmployeeManagementUi, ARefusalOtherThanTheWrongPasswordSaysWhatHappened) 
         const bool said = waitUntil([&] { return asked && tpos::testing::labelInView(asked, text); }, 15000);
         const bool notWrong = !asked || !tpos::testing::labelInView(asked, wrong);
         if (asked) asked->findChild<QPushButton*>(QStringLiteral("StaffPasswordCancel"))->click();
-        return said && notWrong && waitUntil([&] { return passwordDialog() == nullptr && !page()->isBusy(); });
+        return said && notWrong &&
+               waitUntil([&] { return passwordDialog() == nullptr && !page()->isBusy(); });
     };
     backoffice->script("DELETE", QStringLiteral("/api/pos/staff/53"),
-                       TestBackoffice::fail(403, QStringLiteral("account_inactive"), QStringLiteral("This account is disabled.")));
+                       TestBackoffice::fail(403, QStringLiteral("account_inactive"),
+                                            QStringLiteral("This account is disabled.")));
     card("53")->findChild<QAbstractButton*>(QStringLiteral("EmployeeDelete"))->click();
     confirmWithPassword(staffAccountPassword);
     EXPECT_TRUE(dialogSays(QStringLiteral("This account is disabled.")));
@@ -338,16 +340,19 @@ TEST_F(EmployeeManagementUi, ARefusalOtherThanTheWrongPasswordSaysWhatHappened) 
     backoffice->script("DELETE", QStringLiteral("/api/pos/staff/53"), dropped, -1);
     card("53")->findChild<QAbstractButton*>(QStringLiteral("EmployeeDelete"))->click();
     confirmWithPassword(staffAccountPassword);
-    EXPECT_TRUE(dialogSays(QStringLiteral("Could not reach the server. Check the connection and try again.")));
+    EXPECT_TRUE(
+        dialogSays(QStringLiteral("Could not reach the server. Check the connection and try again.")));
     backoffice->clearScripts();
     EXPECT_EQ(staffOnServer(), 5u);
 
     // Saving an employee: a refusal for another reason is the server's word, not the password's.
     card("53")->findChild<QAbstractButton*>(QStringLiteral("EmployeeEdit"))->click();
     ASSERT_TRUE(waitUntil([&] { return sheet() != nullptr; }));
-    backoffice->script("PUT", QStringLiteral("/api/pos/staff/53"),
-                       TestBackoffice::fail(403, QStringLiteral("forbidden"), QStringLiteral("Staff changes are locked.")));
-    QTest::keyClicks(sheet()->findChild<QLineEdit*>(QStringLiteral("EmployeeEditorAccountPassword")), staffAccountPassword);
+    backoffice->script(
+        "PUT", QStringLiteral("/api/pos/staff/53"),
+        TestBackoffice::fail(403, QStringLiteral("forbidden"), QStringLiteral("Staff changes are locked.")));
+    QTest::keyClicks(sheet()->findChild<QLineEdit*>(QStringLiteral("EmployeeEditorAccountPassword")),
+                     staffAccountPassword);
     sheet()->findChild<QAbstractButton*>(QStringLiteral("EmployeeEditorSave"))->click();
     EXPECT_TRUE(showsBar("Staff changes are locked.", MessageBarTone::failure)) << bar().toStdString();
     ASSERT_NE(sheet(), nullptr) << "the editor stays open with what was typed";
@@ -356,8 +361,9 @@ TEST_F(EmployeeManagementUi, ARefusalOtherThanTheWrongPasswordSaysWhatHappened) 
 
     // Signing out: the server's check of the password refuses the account itself.
     const std::optional<QString> token = storedToken();
-    backoffice->script("POST", QStringLiteral("/api/auth/login"),
-                       TestBackoffice::fail(403, QStringLiteral("account_inactive"), QStringLiteral("Account disabled")));
+    backoffice->script(
+        "POST", QStringLiteral("/api/auth/login"),
+        TestBackoffice::fail(403, QStringLiteral("account_inactive"), QStringLiteral("Account disabled")));
     find<QAbstractButton>("EmployeesSignOut")->click();
     confirmWithPassword(staffAccountPassword);
     EXPECT_TRUE(dialogSays(QStringLiteral("This account is blocked or inactive. Contact administration.")));

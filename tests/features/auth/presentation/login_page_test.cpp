@@ -1,7 +1,7 @@
 #include "app/tarvelo_pos_app.h"
 #include "core/api/api_client.h"
-#include "core/sync/connectivity_monitor.h"
 #include "core/localization/locale_notifier.h"
+#include "core/sync/connectivity_monitor.h"
 #include "features/auth/presentation/login_page.h"
 #include "features/staff/data/employee_local_repository.h"
 #include "shared/ui/router/router_view.h"
@@ -240,7 +240,8 @@ TEST_F(LoginPageUi, FitsTheWindowWithAnErrorInBothDirections) {
         settleUi();
         ASSERT_FALSE(shownError().isEmpty()) << language;
         auto* text = find<QLabel>("AppErrorMessage");
-        EXPECT_TRUE(text->text().contains(QChar(0x2066) + QStringLiteral("+965") + QChar(0x2069))) << language;
+        EXPECT_TRUE(text->text().contains(QChar(0x2066) + QStringLiteral("+965") + QChar(0x2069)))
+            << language;
         auto* scroll = page()->findChild<QScrollArea*>();
         ASSERT_NE(scroll, nullptr);
         EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << language;

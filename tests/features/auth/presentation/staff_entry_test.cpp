@@ -37,8 +37,10 @@ protected:
         ASSERT_TRUE(reaches("/employee-selection"));
     }
     QAbstractButton* card(const char* id) const {
-        for (QPushButton* button : terminal->root->findChildren<QPushButton*>(QStringLiteral("EmployeeCard"))) {
-            if (button->property("employeeId").toString() == QLatin1String(id) && button->isVisible()) return button;
+        for (QPushButton* button :
+             terminal->root->findChildren<QPushButton*>(QStringLiteral("EmployeeCard"))) {
+            if (button->property("employeeId").toString() == QLatin1String(id) && button->isVisible())
+                return button;
         }
         return nullptr;
     }
@@ -82,7 +84,8 @@ protected:
     }
     // The sheet's error after a verification has ended.
     QString failureShown() {
-        EXPECT_TRUE(waitUntil([&] { return sheet() && !sheet()->isVerifying() && sheet()->errorText(); }, 15000));
+        EXPECT_TRUE(
+            waitUntil([&] { return sheet() && !sheet()->isVerifying() && sheet()->errorText(); }, 15000));
         return sheet() && sheet()->errorText() ? *sheet()->errorText() : QString();
     }
     std::optional<Employee> activeEmployee() {
@@ -99,17 +102,21 @@ protected:
         QWidget* dialog = shownNamed("AppConfirmDialog");
         if (!dialog) return nullptr;
         for (QLabel* label : dialog->findChildren<QLabel*>()) {
-            if (label->text().contains(QStringLiteral("will remain open when switching employees"))) return dialog;
+            if (label->text().contains(QStringLiteral("will remain open when switching employees")))
+                return dialog;
         }
         return nullptr;
     }
     // The final sign-out of the staff selection, with the account password typed and confirmed.
     void signOutWithPassword(const QString& password) {
         QAbstractButton* logout = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            logout = shownNamed<QAbstractButton>("EmployeeSelectionLogout");
-            return logout && logout->isEnabled();
-        }, 15000)) << "the sign-out is reachable";
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                logout = shownNamed<QAbstractButton>("EmployeeSelectionLogout");
+                return logout && logout->isEnabled();
+            },
+            15000))
+            << "the sign-out is reachable";
         logout->click();
         QWidget* dialog = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (dialog = shownNamed("StaffPasswordDialog")) != nullptr; }, 15000))
@@ -162,7 +169,8 @@ TEST_F(StaffEntryUi, TheOpenShiftsEmployeeIsNamedInTheScreensLanguage) {
         for (auto* dialog : terminal->window.findChildren<QWidget*>(QStringLiteral("AppConfirmDialog"))) {
             if (!dialog->isVisible()) continue;
             QStringList texts;
-            for (QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                texts << label->text();
             return texts.join(QLatin1Char('|'));
         }
         return {};
@@ -170,26 +178,30 @@ TEST_F(StaffEntryUi, TheOpenShiftsEmployeeIsNamedInTheScreensLanguage) {
 
     terminal->root->router()->go(QStringLiteral("/employee-selection"));
     ASSERT_TRUE(waitUntil([&] { return !confirmText().isEmpty(); }, 15000));
-    EXPECT_TRUE(confirmText().contains(QStringLiteral("opened by Store Manager"))) << confirmText().toStdString();
+    EXPECT_TRUE(confirmText().contains(QStringLiteral("opened by Store Manager")))
+        << confirmText().toStdString();
     terminal->window.findChild<QAbstractButton*>(QStringLiteral("ConfirmDialogConfirm"))->click();
     ASSERT_TRUE(waitUntil([&] { return confirmText().isEmpty() && !activeEmployee(); }, 15000));
 
     enterPin("52", "1234");
     ASSERT_TRUE(waitUntil([&] { return !confirmText().isEmpty(); }, 15000));
-    EXPECT_TRUE(confirmText().contains(QStringLiteral("open by Store Manager"))) << confirmText().toStdString();
+    EXPECT_TRUE(confirmText().contains(QStringLiteral("open by Store Manager")))
+        << confirmText().toStdString();
 }
 
 TEST_F(StaffEntryUi, PinEntryKeepsFourDigitsAndClearsAfterAFailure) {
     startAtTheStaffSelection("en");
     openSheetOf("52");
     auto* enter = sheet()->findChild<QAbstractButton*>(QStringLiteral("PinSheetEnter"));
-    for (QChar digit : QStringLiteral("12")) sheet()->typeDigit(digit);
+    for (QChar digit : QStringLiteral("12"))
+        sheet()->typeDigit(digit);
     EXPECT_FALSE(enter->isEnabled()) << "fewer than 4 digits";
     sheet()->backspace();
     sheet()->backspace();
     sheet()->backspace(); // on an empty PIN: nothing
     EXPECT_EQ(sheet()->pin(), "");
-    for (QChar digit : QStringLiteral("98765")) sheet()->typeDigit(digit);
+    for (QChar digit : QStringLiteral("98765"))
+        sheet()->typeDigit(digit);
     EXPECT_EQ(sheet()->pin(), "9876") << "a fifth digit is ignored";
     EXPECT_TRUE(enter->isEnabled());
     enter->click();
@@ -226,8 +238,9 @@ TEST_F(StaffEntryUi, RepeatedWrongPinsOnlineEndInTheLock) {
 
 TEST_F(StaffEntryUi, TheServersLockAnswerShowsTheLockText) {
     startAtTheStaffSelection("en");
-    backoffice->script("POST", verifyPinPath,
-                       TestBackoffice::fail(429, QStringLiteral("too_many_attempts"), QStringLiteral("Slow down")));
+    backoffice->script(
+        "POST", verifyPinPath,
+        TestBackoffice::fail(429, QStringLiteral("too_many_attempts"), QStringLiteral("Slow down")));
     enterPin("52", "1234");
     EXPECT_EQ(failureShown(), "PIN has been temporarily locked after repeated attempts. Try again later.");
     EXPECT_FALSE(activeEmployee());
@@ -280,7 +293,8 @@ TEST_F(StaffEntryUi, AKeyboardEntersThePinLikeThePad) {
     press(Qt::Key_Backspace);
     EXPECT_EQ(sheet()->pin(), "");
     press(Qt::Key_Return);
-    EXPECT_EQ(sheet()->errorText(), std::optional<QString>("Enter 4-digit PIN")) << "Enter with too few digits";
+    EXPECT_EQ(sheet()->errorText(), std::optional<QString>("Enter 4-digit PIN"))
+        << "Enter with too few digits";
     press(Qt::Key_1, QStringLiteral("1"));
     press(Qt::Key_2, QStringLiteral("2"));
     press(0, QStringLiteral("٣")); // Arabic-Indic digits from an Arabic keyboard layout
@@ -300,8 +314,9 @@ TEST_F(StaffEntryUi, TheWholePinSheetShowsAt1280x720WithTheLongestError) {
         SCOPED_TRACE(language);
         startAtTheStaffSelection(language);
         terminal->window.resize(1280, 720);
-        backoffice->script("POST", verifyPinPath,
-                           TestBackoffice::fail(429, QStringLiteral("too_many_attempts"), QStringLiteral("Slow down")));
+        backoffice->script(
+            "POST", verifyPinPath,
+            TestBackoffice::fail(429, QStringLiteral("too_many_attempts"), QStringLiteral("Slow down")));
         enterPin("52", "1234");
         EXPECT_FALSE(failureShown().isEmpty());
         settleUi();
@@ -309,10 +324,12 @@ TEST_F(StaffEntryUi, TheWholePinSheetShowsAt1280x720WithTheLongestError) {
         EXPECT_TRUE(surface->rect().contains(sheet()->geometry()));
         auto* error = sheet()->findChild<QLabel*>(QStringLiteral("PinSheetError"));
         QList<QWidget*> parts{error};
-        for (QAbstractButton* button : sheet()->findChildren<QAbstractButton*>()) parts << button;
+        for (QAbstractButton* button : sheet()->findChildren<QAbstractButton*>())
+            parts << button;
         EXPECT_GE(parts.size(), 13); // the error, 11 keys, enter and cancel
         for (QWidget* part : parts) {
-            EXPECT_EQ(part->visibleRegion(), QRegion(part->rect())) << part->objectName().toStdString() << " is cut";
+            EXPECT_EQ(part->visibleRegion(), QRegion(part->rect()))
+                << part->objectName().toStdString() << " is cut";
             EXPECT_GE(part->height(), part->minimumSizeHint().height()) << part->objectName().toStdString();
         }
         EXPECT_GE(error->height(), error->heightForWidth(error->width())) << "every line of the error shows";
@@ -333,7 +350,8 @@ TEST_F(StaffEntryUi, TheHeaderActionsReadOnTheBlueHeader) {
             const double c = value / 255.0;
             return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
         };
-        return 0.2126 * channel(qRed(pixel)) + 0.7152 * channel(qGreen(pixel)) + 0.0722 * channel(qBlue(pixel));
+        return 0.2126 * channel(qRed(pixel)) + 0.7152 * channel(qGreen(pixel)) +
+               0.0722 * channel(qBlue(pixel));
     };
     for (const char* name : {"EmployeeSelectionAdd", "EmployeeSelectionSync"}) {
         SCOPED_TRACE(name);
@@ -341,7 +359,8 @@ TEST_F(StaffEntryUi, TheHeaderActionsReadOnTheBlueHeader) {
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(waitUntil([&] { return button->isEnabled(); }));
         const QImage shot =
-            terminal->window.grab(QRect(button->mapTo(&terminal->window, QPoint(0, 0)), button->size())).toImage();
+            terminal->window.grab(QRect(button->mapTo(&terminal->window, QPoint(0, 0)), button->size()))
+                .toImage();
         double darkest = 1;
         double lightest = 0;
         for (int y = 0; y < shot.height(); ++y) {
@@ -401,7 +420,9 @@ TEST_F(StaffEntryUi, Screenshots) {
         shownNamed<QAbstractButton>("EmployeeSelectionLogout")->click();
         ASSERT_TRUE(waitUntil([&] { return shownNamed("StaffPasswordDialog") != nullptr; }, 15000));
         shoot(QStringLiteral("employee_selection_sign_out_%1").arg(lang));
-        shownNamed("StaffPasswordDialog")->findChild<QPushButton*>(QStringLiteral("StaffPasswordCancel"))->click();
+        shownNamed("StaffPasswordDialog")
+            ->findChild<QPushButton*>(QStringLiteral("StaffPasswordCancel"))
+            ->click();
         ASSERT_TRUE(waitUntil([&] { return shownNamed("StaffPasswordDialog") == nullptr; }));
         openSheetOf("52");
         sheet()->typeDigit(QLatin1Char('1'));
@@ -414,7 +435,8 @@ TEST_F(StaffEntryUi, Screenshots) {
         shoot(QStringLiteral("pin_sheet_%1_wrong").arg(lang));
         enterPin("52", "1234");
         ASSERT_TRUE(reaches("/dashboard"));
-        ASSERT_TRUE(waitUntil([&] { return terminal->root->findChild<QLabel*>(QStringLiteral("DashboardWelcome")); }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return terminal->root->findChild<QLabel*>(QStringLiteral("DashboardWelcome")); }));
         shoot(QStringLiteral("dashboard_%1").arg(lang));
         terminal->root->router()->go(QStringLiteral("/register?returnTo=%2Fdashboard"));
         ASSERT_TRUE(waitUntil([&] {
@@ -438,7 +460,8 @@ TEST_F(StaffEntryUi, ARestartAsksForAPinAndOnlySwitchingAsksAboutTheOpenShift) {
     open.openedAt = UtcTime::parse(QStringLiteral("2026-12-14T08:00:00Z"));
     open.openedByEmployeeId = QStringLiteral("51");
     open.openedByEmployeeName = QStringLiteral("Store manager");
-    await(store->put(ShiftStatusController::currentCollection, ShiftStatusController::currentKey, open.toJson()));
+    await(store->put(ShiftStatusController::currentCollection, ShiftStatusController::currentKey,
+                     open.toJson()));
     await(terminal->container.read(shiftStatusControllerProvider)->restore());
 
     // Switching: the question, and Cancel keeps the manager who entered the PIN.
@@ -459,7 +482,8 @@ TEST_F(StaffEntryUi, ARestartAsksForAPinAndOnlySwitchingAsksAboutTheOpenShift) {
     waitForAStillFrame();
     EXPECT_EQ(switchingQuestion(), nullptr) << "a restart is not a switch";
     EXPECT_EQ(location(), "/employee-selection");
-    EXPECT_TRUE(terminal->container.read(shiftStatusControllerProvider)->state().isOpen()) << "the shift stays open";
+    EXPECT_TRUE(terminal->container.read(shiftStatusControllerProvider)->state().isOpen())
+        << "the shift stays open";
     enterPin("52", "1234");
     EXPECT_TRUE(waitUntil([&] { return switchingQuestion() || shownNamed("AppConfirmDialog"); }))
         << "the cashier continues the manager's shift after the usual question";
@@ -474,21 +498,28 @@ TEST_F(StaffEntryUi, TheFinalSignOutNeedsTheAccountPassword) {
     // A wrong password stays in the dialog with its reason, for another try.
     QWidget* dialog = shownNamed("StaffPasswordDialog");
     ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(waitUntil([&] {
-        return tpos::testing::labelInView(dialog, QStringLiteral("The management account password is incorrect."));
-    }, 15000));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return tpos::testing::labelInView(
+                dialog, QStringLiteral("The management account password is incorrect."));
+        },
+        15000));
     EXPECT_EQ(location(), "/employee-selection");
     EXPECT_EQ(storedToken(), token) << "still signed in";
 
     // A server that refuses the account itself is not a wrong password: the dialog says what it is.
-    backoffice->script("POST", QStringLiteral("/api/auth/login"),
-                       TestBackoffice::fail(403, QStringLiteral("account_inactive"), QStringLiteral("Account disabled")));
+    backoffice->script(
+        "POST", QStringLiteral("/api/auth/login"),
+        TestBackoffice::fail(403, QStringLiteral("account_inactive"), QStringLiteral("Account disabled")));
     QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("StaffPasswordField")),
                      QString::fromLatin1(TestBackoffice::demoPassword));
     dialog->findChild<QPushButton*>(QStringLiteral("StaffPasswordConfirm"))->click();
-    EXPECT_TRUE(waitUntil([&] {
-        return tpos::testing::labelInView(dialog, QStringLiteral("This account is blocked or inactive. Contact administration."));
-    }, 15000));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return tpos::testing::labelInView(
+                dialog, QStringLiteral("This account is blocked or inactive. Contact administration."));
+        },
+        15000));
     EXPECT_EQ(storedToken(), token) << "still signed in";
 
     QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("StaffPasswordField")),
@@ -501,9 +532,9 @@ TEST_F(StaffEntryUi, TheFinalSignOutNeedsTheAccountPassword) {
 // The server refuses the register (403): the staff selection still shows, and with it the sign-out.
 TEST_F(StaffEntryUi, SignOutStaysReachableWhenTheServerRefusesTheRegister) {
     signInOnAnEarlierRun();
-    backoffice->script("GET", QStringLiteral("/api/pos/bootstrap"),
-                       TestBackoffice::fail(403, QStringLiteral("device_disabled"), QStringLiteral("Device disabled")),
-                       -1);
+    backoffice->script(
+        "GET", QStringLiteral("/api/pos/bootstrap"),
+        TestBackoffice::fail(403, QStringLiteral("device_disabled"), QStringLiteral("Device disabled")), -1);
     start({}, [](ProviderContainer& providers) {
         providers.read(localeStateProvider)->setLocale(QLocale(QStringLiteral("en")));
     });

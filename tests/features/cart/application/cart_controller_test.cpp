@@ -132,7 +132,8 @@ TEST_F(CartControllerTest, AmountRules) {
 // The discount button is the selling screens' only way in, but the cart itself gives a discount
 // only to an employee who may: whoever calls it, the refusal changes nothing, not even the stored cart.
 TEST_F(CartControllerTest, OnlyAnEmployeeWithTheDiscountPermissionGivesADiscount) {
-    for (const tpos::testing::PermissionCase& c : tpos::testing::permissionCases(EmployeeFlag::giveDiscounts)) {
+    for (const tpos::testing::PermissionCase& c :
+         tpos::testing::permissionCases(EmployeeFlag::giveDiscounts)) {
         SCOPED_TRACE(c.who);
         await(cart->clear());
         cart->addProduct(kCake);

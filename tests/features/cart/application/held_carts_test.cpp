@@ -9,9 +9,9 @@
 #include "features/cart/data/cart_local_repository.h"
 #include "features/cart/data/held_cart_local_repository.h"
 #include "features/inventory/data/local_stock_repository.h"
-#include "support/permission_cases.h"
 #include "support/async_test.h"
 #include "support/failing_offline_store.h"
+#include "support/permission_cases.h"
 #include "support/qt_print.h"
 
 #include <QTemporaryDir>
@@ -328,7 +328,8 @@ TEST_F(HeldCartsTest, ALineAddedWhileTheHoldIsWrittenStartsTheNextCart) {
     EXPECT_EQ(held().size(), 1u);
     EXPECT_EQ(held()[0].cart.items, parkedOrder.items);
     ASSERT_TRUE(waitUntil([&] { return store->writesInFlight() == 0; }));
-    const std::optional<Json> active = record(CartLocalRepository::collection, CartLocalRepository::activeKey);
+    const std::optional<Json> active =
+        record(CartLocalRepository::collection, CartLocalRepository::activeKey);
     ASSERT_TRUE(active) << "the next cart is stored";
     EXPECT_EQ(Cart::fromJson(*active), now());
 
@@ -361,7 +362,8 @@ TEST_F(HeldCartsTest, ALineAddedDuringASwitchGoesToTheOpenedOrder) {
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].cart.items, current.items) << "the parked order is what it was at the switch";
     ASSERT_TRUE(waitUntil([&] { return store->writesInFlight() == 0; }));
-    const std::optional<Json> active = record(CartLocalRepository::collection, CartLocalRepository::activeKey);
+    const std::optional<Json> active =
+        record(CartLocalRepository::collection, CartLocalRepository::activeKey);
     ASSERT_TRUE(active);
     EXPECT_EQ(Cart::fromJson(*active), now());
 }

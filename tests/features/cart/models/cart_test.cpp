@@ -16,7 +16,8 @@ namespace {
 
 constexpr Fils kMax = std::numeric_limits<Fils>::max();
 
-CartItem cartLine(QString productId, Fils unitPrice, std::int64_t quantity, std::vector<Json> modifiers = {}) {
+CartItem cartLine(QString productId, Fils unitPrice, std::int64_t quantity,
+                  std::vector<Json> modifiers = {}) {
     CartItem item;
     item.productId = std::move(productId);
     item.unitPriceFils = unitPrice;
@@ -55,7 +56,8 @@ TEST(CartAmounts, NormalisedTotals) {
         Fils total;
     };
     const Case cases[] = {
-        {"modifiers are per unit", cartOf({cartLine("1", 500, 2, {modifiers[0], modifiers[1]})}), 1700, 0, 1700},
+        {"modifiers are per unit", cartOf({cartLine("1", 500, 2, {modifiers[0], modifiers[1]})}), 1700, 0,
+         1700},
         {"discount equal to the subtotal", cartOf({cartLine("1", 500, 1)}, 500), 500, 500, 0},
         {"the delivery fee is not discounted", cartOf({cartLine("1", 500, 1)}, 500, 0, 250), 500, 500, 250},
         {"discount above the subtotal is cut to it", cartOf({cartLine("1", 300, 1)}, 900), 300, 300, 0},

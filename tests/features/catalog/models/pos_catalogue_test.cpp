@@ -140,7 +140,8 @@ TEST(PosCatalogue, VariantRowNamesAndFlags) {
 }
 
 TEST(PosCatalogue, VariantIdentifiers) {
-    const PosProduct p = catalogueProduct(R"({"id":1,"variants":[{"id":"","uuid":"u1"},{"uuid":"u2"},{"id":7},"x"]})");
+    const PosProduct p =
+        catalogueProduct(R"({"id":1,"variants":[{"id":"","uuid":"u1"},{"uuid":"u2"},{"id":7},"x"]})");
     ASSERT_EQ(p.variants().size(), 2) << "an empty id stops the key list and the variant is dropped";
     EXPECT_EQ(p.variants()[0].id, QStringLiteral("u2"));
     EXPECT_EQ(p.variants()[1].id, QStringLiteral("7"));
@@ -176,9 +177,10 @@ TEST(PosProduct, CodesAndSearch) {
     EXPECT_TRUE(rows[0].matchesQuery(QStringLiteral(" sh-l ")))
         << "variant codes are searchable from every row";
     EXPECT_FALSE(rows[0].matchesQuery(QStringLiteral("trousers")));
-    EXPECT_EQ(catalogueProduct(R"({"name":"Tea","name_ar":"  ","sku":"T-1","variants":[{"id":"a","name":"Big"}]})")
-                  .searchableText(),
-              QStringLiteral("tea t-1 big"))
+    EXPECT_EQ(
+        catalogueProduct(R"({"name":"Tea","name_ar":"  ","sku":"T-1","variants":[{"id":"a","name":"Big"}]})")
+            .searchableText(),
+        QStringLiteral("tea t-1 big"))
         << "blank texts are left out";
 }
 
@@ -216,8 +218,8 @@ TEST(PosCatalogue, SearchAnswersAsEveryRowWouldAlone) {
     };
     // Queries that match once, several times in one row, in rows left out, nowhere, and text that
     // only exists across the end of one row and the start of the next.
-    const char* queries[] = {"tea", " TEA ", "شاي", "sh-s", "s", "628", "t-1 green", "cake", "", "zzz", "\n",
-                             "شاي t-1", "٦٢٨", "ee", "l - l", "shirt - s shirt"};
+    const char* queries[] = {"tea", " TEA ", "شاي", "sh-s",    "s",   "628", "t-1 green", "cake",
+                             "",    "zzz",   "\n",  "شاي t-1", "٦٢٨", "ee",  "l - l",     "shirt - s shirt"};
     for (const QList<PosProduct>* list : {&rows, &everyOther, &reversed, &standalone}) {
         for (const char* text : queries) {
             const CatalogueQuery query(QString::fromUtf8(text));

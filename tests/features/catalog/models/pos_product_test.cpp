@@ -12,21 +12,15 @@ TEST(ProductNameCarriesPrice, OnlyTheSameAmountStandingAlone) {
         Fils price;
         bool carries;
     } cases[] = {
-        {"Water 0.250", 250, true},
-        {"ماء 0.250", 250, true},
-        {"0.250 water", 250, true},
-        {"Water (0.250)", 250, true},
-        {"Water 0.250.", 250, true},
-        {"Pack of 2 - 1.500", 1'500, true},
-        {"ماء ٠٫٢٥٠", 250, true},
-        {"ماء ۰٫۲۵۰", 250, true},
-        {"Water", 250, false},
-        {"Water 0.250", 500, false},
-        {"Water 10.250", 250, false},
-        {"Water 0.2500", 250, false},
-        {"Water 1.0.250", 250, false},
-        {"", 0, false},
+        {"Water 0.250", 250, true},    {"ماء 0.250", 250, true},
+        {"0.250 water", 250, true},    {"Water (0.250)", 250, true},
+        {"Water 0.250.", 250, true},   {"Pack of 2 - 1.500", 1'500, true},
+        {"ماء ٠٫٢٥٠", 250, true},      {"ماء ۰٫۲۵۰", 250, true},
+        {"Water", 250, false},         {"Water 0.250", 500, false},
+        {"Water 10.250", 250, false},  {"Water 0.2500", 250, false},
+        {"Water 1.0.250", 250, false}, {"", 0, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(nameCarriesPrice(QString::fromUtf8(c.name), c.price), c.carries) << c.name << " at " << c.price;
+        EXPECT_EQ(nameCarriesPrice(QString::fromUtf8(c.name), c.price), c.carries)
+            << c.name << " at " << c.price;
 }

@@ -30,19 +30,18 @@ QStringList idsOf(const ProductGridFilter& filter, const std::vector<int>& rows)
 } // namespace
 
 TEST(ProductGridFilter, ColumnsFollowTheWidth) {
-    const std::pair<double, int> cases[] = {{100, 2}, {279, 2}, {280, 2}, {420, 3}, {700, 5},
-                                            {979, 6}, {980, 7}, {1600, 7}};
+    const std::pair<double, int> cases[] = {{100, 2}, {279, 2}, {280, 2}, {420, 3},
+                                            {700, 5}, {979, 6}, {980, 7}, {1600, 7}};
     for (const auto& [width, columns] : cases)
         EXPECT_EQ(ProductGridFilter::columnsFor(width), columns) << width;
 }
 
 TEST(ProductGridFilter, CategoriesInListOrderThenIds) {
-    const ProductGridFilter filter({gridRow("10", "Ten", "b"), gridRow("9", "Nine", "b"), gridRow("A2", "A2", "a"),
-                                    gridRow("10", "Ten again", "a"), gridRow("3", "Loose", "gone"),
-                                    gridRow("1", "No category")},
+    const ProductGridFilter filter({gridRow("10", "Ten", "b"), gridRow("9", "Nine", "b"),
+                                    gridRow("A2", "A2", "a"), gridRow("10", "Ten again", "a"),
+                                    gridRow("3", "Loose", "gone"), gridRow("1", "No category")},
                                    {gridCategory("b"), gridCategory("a")});
-    EXPECT_EQ(idsOf(filter, filter.shown(std::nullopt, {})),
-              (QStringList{"9", "10", "10", "A2", "1", "3"}))
+    EXPECT_EQ(idsOf(filter, filter.shown(std::nullopt, {})), (QStringList{"9", "10", "10", "A2", "1", "3"}))
         << "9 before 10 as numbers; 10 before A2 as texts; unknown categories last";
     EXPECT_EQ(idsOf(filter, filter.shown(QStringLiteral("a"), {})), (QStringList{"10", "A2"}));
     EXPECT_TRUE(filter.shown(QStringLiteral("none"), {}).empty());
@@ -60,5 +59,6 @@ TEST(ProductGridFilter, SearchTrimsIgnoresCaseAndDigitForms) {
     EXPECT_EQ(idsOf(filter, filter.shown(std::nullopt, QStringLiteral("۶۲۸"))), QStringList{"2"})
         << "the Persian digit forms too";
     EXPECT_EQ(filter.shown(QStringLiteral("b"), QStringLiteral("milk")).size(), 0u);
-    EXPECT_EQ(filter.shown(QStringLiteral("a"), QStringLiteral("   ")).size(), 2u) << "a blank search shows all";
+    EXPECT_EQ(filter.shown(QStringLiteral("a"), QStringLiteral("   ")).size(), 2u)
+        << "a blank search shows all";
 }

@@ -90,7 +90,7 @@ TEST_F(CouponServiceTest, BlankCodeIsRefusedInTheClientsLanguageWithoutARequest)
 
 TEST_F(CouponServiceTest, CodesWithPathCharactersTravelOnlyInTheBody) {
     for (const QString& code : {QStringLiteral("a/b"), QStringLiteral("../x"), QStringLiteral("50%off"),
-                               QStringLiteral("two words")}) {
+                                QStringLiteral("two words")}) {
         answer(R"({})");
         const CouponRedemptionResult result = await(service->redeem(code));
         EXPECT_EQ(backoffice->lastRequest().rawPath, "/api/pos/coupons/redeem") << code.toStdString();

@@ -191,12 +191,14 @@ TEST_F(PosCustomerRepositoryTest, UpdateChangesOnlyTheCustomerItNames) {
         EXPECT_EQ(error.type(), AppExceptionType::validation);
     }
     EXPECT_EQ(await(customers.findByPhone("50001234")), std::optional<PosCustomer>(mona)) << "Mona untouched";
-    EXPECT_EQ(await(customers.findByPhone("66554433")), std::optional<PosCustomer>(yousef)) << "Yousef untouched";
+    EXPECT_EQ(await(customers.findByPhone("66554433")), std::optional<PosCustomer>(yousef))
+        << "Yousef untouched";
     EXPECT_EQ(entries().size(), queuedBefore) << "nothing queued";
 
     clock->advanceSeconds(1);
-    const PosCustomer moved = await(customers.update(yousef.uuid, QStringLiteral(" 99001122 "), QStringLiteral(" "),
-                                                     QStringLiteral("Jabriya"), QStringLiteral("Work")));
+    const PosCustomer moved =
+        await(customers.update(yousef.uuid, QStringLiteral(" 99001122 "), QStringLiteral(" "),
+                               QStringLiteral("Jabriya"), QStringLiteral("Work")));
     EXPECT_EQ(moved.uuid, yousef.uuid);
     EXPECT_EQ(moved.phone, "99001122");
     EXPECT_EQ(moved.name, "Yousef") << "a blank name keeps the stored one";
@@ -211,12 +213,12 @@ TEST_F(PosCustomerRepositoryTest, UpdateChangesOnlyTheCustomerItNames) {
 
     // Its own phone written another way is the customer's own, not another's.
     clock->advanceSeconds(1);
-    EXPECT_EQ(await(customers.update(yousef.uuid, QStringLiteral("+965 9900 1122"), QStringLiteral("Yousef A"),
-                                     QString(), QString()))
+    EXPECT_EQ(await(customers.update(yousef.uuid, QStringLiteral("+965 9900 1122"),
+                                     QStringLiteral("Yousef A"), QString(), QString()))
                   .name,
               "Yousef A");
-    EXPECT_THROW(await(customers.update(QStringLiteral("nobody"), QStringLiteral("11112222"), QStringLiteral("X"),
-                                        QString(), QString())),
+    EXPECT_THROW(await(customers.update(QStringLiteral("nobody"), QStringLiteral("11112222"),
+                                        QStringLiteral("X"), QString(), QString())),
                  AppException)
         << "an unknown customer is not created by an update";
 }

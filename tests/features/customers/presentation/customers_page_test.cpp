@@ -30,9 +30,8 @@ protected:
         return shown;
     }
     bool shows(CustomersPage* page, const QStringList& expected) {
-        return waitUntil([&] {
-            return page->listState() == CustomersPage::ListState::loaded && names(page) == expected;
-        });
+        return waitUntil(
+            [&] { return page->listState() == CustomersPage::ListState::loaded && names(page) == expected; });
     }
     CustomerEditorDialog* editor() {
         return qobject_cast<CustomerEditorDialog*>(dialogNamed("CustomerEditorDialog"));
@@ -54,7 +53,8 @@ TEST_F(CustomersUi, CustomersAreFoundByNameAndByPhoneInArabicIndicDigits) {
     ASSERT_TRUE(shows(page, {"منى العلي"})) << "Arabic-Indic digits find the phone";
     page->searchField()->setText(QStringLiteral("nobody"));
     ASSERT_TRUE(shows(page, {}));
-    EXPECT_EQ(shown<QLabel>(QStringLiteral("CustomersStatus"))->text(), QStringLiteral("لا يوجد عملاء مطابقون"));
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("CustomersStatus"))->text(),
+              QStringLiteral("لا يوجد عملاء مطابقون"));
 }
 
 // A stored phone typed into a new customer's editor takes that customer; the save updates it.
@@ -97,7 +97,8 @@ TEST_F(CustomersUi, TheEditorMatchesAStoredPhoneAndSavesAnUpdate) {
     // The sync button sends the changes and says how many.
     shown<QAbstractButton>(QStringLiteral("CustomersSync"))->click();
     ASSERT_TRUE(waitUntil([&] { return AppToast::current() != nullptr && !page->isSyncing(); }));
-    EXPECT_TRUE(AppToast::current()->message().startsWith("Customers synced: ")) << AppToast::current()->message().toStdString();
+    EXPECT_TRUE(AppToast::current()->message().startsWith("Customers synced: "))
+        << AppToast::current()->message().toStdString();
 }
 
 // Editing one customer changes that customer alone: another customer's phone is refused with a
@@ -129,7 +130,8 @@ TEST_F(CustomersUi, EditingACustomerNeverChangesAnother) {
     ASSERT_TRUE(waitForAStillFrame(&terminal->window));
     const QRect shownAt(error->mapTo(d->contentScroll()->viewport(), QPoint(0, 0)), error->size());
     EXPECT_TRUE(d->contentScroll()->viewport()->rect().contains(shownAt)) << "read without scrolling";
-    const std::vector<PosCustomer> stored = await(terminal->container.read(posCustomerRepositoryProvider)->all());
+    const std::vector<PosCustomer> stored =
+        await(terminal->container.read(posCustomerRepositoryProvider)->all());
     ASSERT_EQ(stored.size(), 2u);
     for (const PosCustomer& customer : before) {
         const auto same = std::find_if(stored.begin(), stored.end(),
@@ -141,7 +143,8 @@ TEST_F(CustomersUi, EditingACustomerNeverChangesAnother) {
 
     // A phone nobody has: the same customer moves to it.
     d->phoneField()->setText(QStringLiteral("99001122"));
-    ASSERT_TRUE(waitUntil([&] { return d->errorText().isEmpty(); })) << "the message goes with the other phone";
+    ASSERT_TRUE(waitUntil([&] { return d->errorText().isEmpty(); }))
+        << "the message goes with the other phone";
     d->saveButton()->click();
     ASSERT_TRUE(waitUntil([&] { return editor() == nullptr; }));
     ASSERT_TRUE(waitUntil([&] {

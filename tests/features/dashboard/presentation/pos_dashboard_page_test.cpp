@@ -58,7 +58,8 @@ TEST_F(DashboardUi, QuickActionsAreOfferedOnlyToWhoMayUseThem) {
         await(terminal->container.read(activeEmployeeProvider)->activate(employee));
         go(QStringLiteral("/dashboard"));
         ASSERT_NE(pageShown<PosDashboardPage>(), nullptr) << c.why;
-        ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("DashboardQuickActions")) != nullptr; }));
+        ASSERT_TRUE(
+            waitUntil([&] { return shown<QWidget>(QStringLiteral("DashboardQuickActions")) != nullptr; }));
         EXPECT_EQ(offeredActions(), c.offered) << c.why;
     }
 }
@@ -67,7 +68,8 @@ TEST_F(DashboardUi, QuickActionsAreOfferedOnlyToWhoMayUseThem) {
 TEST_F(DashboardUi, PrintersOpensThePrintersPage) {
     open(QStringLiteral("/dashboard"), manager, "ar");
     ASSERT_NE(pageShown<PosDashboardPage>(), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return shown<QPushButton>(QStringLiteral("DashboardPrinters")) != nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return shown<QPushButton>(QStringLiteral("DashboardPrinters")) != nullptr; }));
     shown<QPushButton>(QStringLiteral("DashboardPrinters"))->click();
     EXPECT_TRUE(reaches("/settings/printers")) << location().toStdString();
     EXPECT_NE(pageShown<PrinterSettingsPreviewPage>(), nullptr);

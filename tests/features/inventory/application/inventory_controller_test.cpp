@@ -111,7 +111,8 @@ protected:
     std::shared_ptr<PosBootstrapRepository> contextRepository;
     std::shared_ptr<PosBootstrapController> context;
     int issued = 0;
-    std::optional<Employee> employee = tpos::testing::employeeWith("71", "cashier", EmployeeFlag::manageInventory);
+    std::optional<Employee> employee =
+        tpos::testing::employeeWith("71", "cashier", EmployeeFlag::manageInventory);
 };
 
 TEST_F(InventoryControllerTest, EntriesMoveTheLedgerInWholeUnitsAndTheShownFigureWithinItsRange) {
@@ -135,7 +136,8 @@ TEST_F(InventoryControllerTest, EntriesMoveTheLedgerInWholeUnitsAndTheShownFigur
         {"an adjustment moves the ledger and the screens alike", "32", InventoryAdjustment::adjustment, 3,
          std::nullopt, 8, 8},
         {"the same below zero", "33", InventoryAdjustment::adjustment, -3, std::nullopt, 2, 2},
-        {"the shown figure stops at 999999", "34", InventoryAdjustment::adjustment, 5, std::nullopt, 1000001, 999999},
+        {"the shown figure stops at 999999", "34", InventoryAdjustment::adjustment, 5, std::nullopt, 1000001,
+         999999},
         {"waste may take the ledger below zero; the screens stop at 0", "35", InventoryAdjustment::waste, -10,
          std::nullopt, -7, 0},
         {"a count lands on the counted figure in both", "33", InventoryAdjustment::stockCount, 6, 8, 8, 8},
@@ -389,7 +391,8 @@ TEST_F(InventoryControllerTest, OnlyAnEmployeeWhoManagesTheInventoryRecords) {
     auto controller = makeController();
     std::int64_t expected = 5;
     const std::size_t queuedBefore = queued().size();
-    for (const tpos::testing::PermissionCase& c : tpos::testing::permissionCases(EmployeeFlag::manageInventory)) {
+    for (const tpos::testing::PermissionCase& c :
+         tpos::testing::permissionCases(EmployeeFlag::manageInventory)) {
         SCOPED_TRACE(c.who);
         employee = c.employee;
         clock->advanceSeconds(1);
@@ -400,7 +403,8 @@ TEST_F(InventoryControllerTest, OnlyAnEmployeeWhoManagesTheInventoryRecords) {
                 << controller->state().errorMessage().toStdString();
         } else {
             ASSERT_TRUE(controller->state().hasError());
-            EXPECT_EQ(controller->state().errorMessage(), QStringLiteral("هذا الموظف لا يملك صلاحية إدارة المخزون."));
+            EXPECT_EQ(controller->state().errorMessage(),
+                      QStringLiteral("هذا الموظف لا يملك صلاحية إدارة المخزون."));
         }
         EXPECT_EQ(balance(QStringLiteral("32")), expected);
         EXPECT_EQ(shownStock(QStringLiteral("32")), expected);
@@ -494,7 +498,8 @@ TEST_F(InventoryAdjustmentCrashTest, AnAdjustmentStoppedAtAnyWriteIsFinishedAndQ
         ASSERT_TRUE(balance) << why;
         EXPECT_EQ(balance->at("quantity"), -2) << why << ": stock moved once";
         EXPECT_TRUE(await(disk->getAll(InventoryLocalRepository::openCollection)).empty()) << why;
-        EXPECT_EQ(await(restarted->recoverPending()).completed, 0) << why << ": nothing left for a second start";
+        EXPECT_EQ(await(restarted->recoverPending()).completed, 0)
+            << why << ": nothing left for a second start";
     }
 }
 

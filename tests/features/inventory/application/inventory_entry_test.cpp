@@ -11,10 +11,11 @@ TEST(InventoryEntryTest, TypedQuantitiesKeepTheirNumberAndAreChecked) {
         const char* kept;
         std::optional<double> read;
     };
-    for (const Case& c : {Case{"-12.5kg", "-12.5", -12.5}, Case{"a1", "", std::nullopt}, Case{"1.", "1.", 1.0},
-                          Case{"-", "-", std::nullopt}, Case{".", ".", std::nullopt}, Case{"7", "7", 7.0},
-                          Case{"1.2.3", "1.2", 1.2}, Case{".5", ".5", 0.5}}) {
-        EXPECT_EQ(InventoryEntry::keepNumberPrefix(QString::fromLatin1(c.typed)), QString::fromLatin1(c.kept)) << c.typed;
+    for (const Case& c : {Case{"-12.5kg", "-12.5", -12.5}, Case{"a1", "", std::nullopt},
+                          Case{"1.", "1.", 1.0}, Case{"-", "-", std::nullopt}, Case{".", ".", std::nullopt},
+                          Case{"7", "7", 7.0}, Case{"1.2.3", "1.2", 1.2}, Case{".5", ".5", 0.5}}) {
+        EXPECT_EQ(InventoryEntry::keepNumberPrefix(QString::fromLatin1(c.typed)), QString::fromLatin1(c.kept))
+            << c.typed;
         EXPECT_EQ(InventoryEntry::readQuantity(QString::fromLatin1(c.kept)), c.read) << c.typed;
     }
     const QString count = InventoryAdjustment::stockCount;
@@ -30,8 +31,10 @@ TEST(InventoryEntryTest, TypedQuantitiesKeepTheirNumberAndAreChecked) {
     EXPECT_EQ(InventoryEntry::check(adjustment, "-2.50"), QuantityProblem::fraction);
     EXPECT_EQ(InventoryEntry::check(InventoryAdjustment::waste, ".5"), QuantityProblem::fraction);
     EXPECT_EQ(InventoryEntry::check(count, "7.5"), QuantityProblem::fraction);
-    EXPECT_EQ(InventoryEntry::check(count, "-1.5"), QuantityProblem::negativeCount) << "the sign is the first fault";
-    EXPECT_EQ(InventoryEntry::check(adjustment, "3.00"), QuantityProblem::none) << "a whole number with zeros";
+    EXPECT_EQ(InventoryEntry::check(count, "-1.5"), QuantityProblem::negativeCount)
+        << "the sign is the first fault";
+    EXPECT_EQ(InventoryEntry::check(adjustment, "3.00"), QuantityProblem::none)
+        << "a whole number with zeros";
 }
 
 TEST(InventoryEntryTest, TheDifferenceFollowsTheType) {
@@ -52,13 +55,16 @@ TEST(InventoryEntryTest, TheDifferenceFollowsTheType) {
         {"adjustment 2", InventoryAdjustment::adjustment, "2", 10, 2},
     };
     for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(InventoryEntry::difference(c.type, QString::fromLatin1(c.typed), c.stock).value_or(-999),
-                         c.difference)
+        EXPECT_DOUBLE_EQ(
+            InventoryEntry::difference(c.type, QString::fromLatin1(c.typed), c.stock).value_or(-999),
+            c.difference)
             << c.why;
     // Until a quantity reads as one there is no difference to show, whatever the type.
-    for (const QString& type : {InventoryAdjustment::stockCount, InventoryAdjustment::adjustment, InventoryAdjustment::waste}) {
+    for (const QString& type :
+         {InventoryAdjustment::stockCount, InventoryAdjustment::adjustment, InventoryAdjustment::waste}) {
         for (const char* typed : {"", " ", "-", ".", "-."})
-            EXPECT_FALSE(InventoryEntry::difference(type, QString::fromLatin1(typed), 20).has_value()) << typed;
+            EXPECT_FALSE(InventoryEntry::difference(type, QString::fromLatin1(typed), 20).has_value())
+                << typed;
     }
 }
 
@@ -71,20 +77,18 @@ TEST(InventoryEntryTest, ArabicIndicDigitsAreReadAsDigits) {
         std::optional<double> read; // of the typed text itself
     };
     const Case cases[] = {
-        {"٧", "7", 7.0},
-        {"٧٫٥", "7.5", 7.5},                // the Arabic decimal separator
-        {"۱۲", "12", 12.0},                 // Extended Arabic-Indic
-        {"-٣", "-3", -3.0},
-        {"١٢ كغ", "12", std::nullopt},      // the unit typed after it goes from the field
-        {"1٫", "1.", 1.0},
-        {"१२", "", std::nullopt},           // digits of a script the terminal does not read
+        {"٧", "7", 7.0},    {"٧٫٥", "7.5", 7.5},           // the Arabic decimal separator
+        {"۱۲", "12", 12.0},                                // Extended Arabic-Indic
+        {"-٣", "-3", -3.0}, {"١٢ كغ", "12", std::nullopt}, // the unit typed after it goes from the field
+        {"1٫", "1.", 1.0},  {"१२", "", std::nullopt},      // digits of a script the terminal does not read
     };
     for (const Case& c : cases) {
         const QString typed = QString::fromUtf8(c.typed);
         EXPECT_EQ(InventoryEntry::keepNumberPrefix(typed), QString::fromLatin1(c.kept)) << c.typed;
         EXPECT_EQ(InventoryEntry::readQuantity(typed), c.read) << c.typed;
     }
-    EXPECT_DOUBLE_EQ(InventoryEntry::difference(InventoryAdjustment::stockCount, QStringLiteral("٧"), 10).value_or(0), -3);
+    EXPECT_DOUBLE_EQ(
+        InventoryEntry::difference(InventoryAdjustment::stockCount, QStringLiteral("٧"), 10).value_or(0), -3);
 }
 
 // A variant entry names its variant, so the count changes that variant alone.
@@ -94,7 +98,8 @@ TEST(InventoryEntryTest, AVariantEntryBecomesASubmissionNamingTheVariant) {
         {"id":371,"name":"Small","price_fils":400,"stock_quantity":10,"is_active":true},
         {"id":372,"name":"Large","price_fils":700,"stock_quantity":3,"is_active":true}]})"));
     const PosProduct small = product.forVariant(product.activeVariants().at(0));
-    const InventorySubmission entry = InventoryEntry::submission(small, InventoryAdjustment::stockCount, "7", "  ");
+    const InventorySubmission entry =
+        InventoryEntry::submission(small, InventoryAdjustment::stockCount, "7", "  ");
     EXPECT_EQ(entry.productId, "37");
     EXPECT_EQ(entry.productVariantId, QStringLiteral("371"));
     EXPECT_EQ(entry.productName, "Tea - Small");
@@ -104,7 +109,8 @@ TEST(InventoryEntryTest, AVariantEntryBecomesASubmissionNamingTheVariant) {
     EXPECT_EQ(entry.unitCostFils, 400);
     EXPECT_EQ(entry.recordedStock, 10) << "the figure the change was worked out from";
 
-    const InventorySubmission plain = InventoryEntry::submission(product, InventoryAdjustment::waste, "2", " shelf ");
+    const InventorySubmission plain =
+        InventoryEntry::submission(product, InventoryAdjustment::waste, "2", " shelf ");
     EXPECT_FALSE(plain.productVariantId);
     EXPECT_FALSE(plain.countedQuantity);
     EXPECT_EQ(plain.notes, QStringLiteral("shelf"));
@@ -120,7 +126,7 @@ TEST(InventoryEntryTest, AFullBarcodeListsItsOwnVariantAlone) {
     const PosProduct other = PosProduct::fromJson(Json::parse(R"({"id":38,"name":"Coffee","price_fils":900,
         "barcode":"628100000380"})"));
     const QList<PosProduct> items{product.forVariant(product.activeVariants().at(0)),
-                                        product.forVariant(product.activeVariants().at(1)), other};
+                                  product.forVariant(product.activeVariants().at(1)), other};
     const auto found = [&](const char* typed) {
         QStringList names;
         for (const PosProduct& item : InventoryEntry::search(items, QString::fromUtf8(typed)))
@@ -130,7 +136,8 @@ TEST(InventoryEntryTest, AFullBarcodeListsItsOwnVariantAlone) {
     EXPECT_EQ(found("628100000371"), (QStringList{"Tea - Small"})) << "its own variant alone";
     EXPECT_EQ(found(" 628100000372 "), (QStringList{"Tea - Large"})) << "blanks around a scan";
     EXPECT_EQ(found("٦٢٨١٠٠٠٠٠٣٧١"), (QStringList{"Tea - Small"})) << "typed in Arabic-Indic digits";
-    EXPECT_EQ(found("62810000037"), (QStringList{"Tea - Small", "Tea - Large"})) << "part of a barcode searches";
+    EXPECT_EQ(found("62810000037"), (QStringList{"Tea - Small", "Tea - Large"}))
+        << "part of a barcode searches";
     EXPECT_EQ(found("tea"), (QStringList{"Tea - Small", "Tea - Large"}));
     EXPECT_EQ(found("628100000380"), (QStringList{"Coffee"}));
     EXPECT_TRUE(found("  ").isEmpty());

@@ -208,7 +208,8 @@ TEST_F(LocalStockRepositoryTest, AHalfDoneMovementIsNotTakenAsDoneWhenAnotherMov
     await(store->put(LocalStockRepository::ledger, half.id, half.toJson()));
     await(stock.applySale(invoiceOf("b", {tracked("5", 2)}).stockSale()));
     EXPECT_EQ(balance("5").at("quantity"), 8);
-    EXPECT_THROW(await(stock.applySale(invoiceOf("a", {tracked("5", 2)}).stockSale())), LocalStockConflictError);
+    EXPECT_THROW(await(stock.applySale(invoiceOf("a", {tracked("5", 2)}).stockSale())),
+                 LocalStockConflictError);
     EXPECT_EQ(movement("sale:a:5")->at("applied"), false);
 }
 
@@ -226,11 +227,13 @@ TEST_F(LocalStockRepositoryTest, StorageFailureReachesTheCallerAndTheChainGoesOn
 
 TEST_F(LocalStockRepositoryTest, AvailabilityAndCanSell) {
     setBalance("5", 4);
-    EXPECT_FALSE(await(stock.canSellItems(stockLines({tracked("5", 3), tracked("5", 2)}), PosMode::retailScanner)))
+    EXPECT_FALSE(
+        await(stock.canSellItems(stockLines({tracked("5", 3), tracked("5", 2)}), PosMode::retailScanner)))
         << "3 + 2 of one key against 4";
-    EXPECT_TRUE(await(
-        stock.canSellItems(stockLines({tracked("5", 3), tracked("6", 2, std::nullopt, 2)}), PosMode::retailScanner)));
-    EXPECT_EQ(await(stock.availableForItem(tracked("5", 1, std::nullopt, 99).stockLine())), 4) << "the balance wins";
+    EXPECT_TRUE(await(stock.canSellItems(stockLines({tracked("5", 3), tracked("6", 2, std::nullopt, 2)}),
+                                         PosMode::retailScanner)));
+    EXPECT_EQ(await(stock.availableForItem(tracked("5", 1, std::nullopt, 99).stockLine())), 4)
+        << "the balance wins";
     EXPECT_EQ(await(stock.availableForItem(tracked("6", 1, std::nullopt, 3).stockLine())), 3);
     EXPECT_EQ(await(stock.availableForItem(tracked("7", 1).stockLine())), 0);
 

@@ -22,8 +22,9 @@ TEST(InventoryAdjustmentTest, WrittenFormReadsBackTheSame) {
     std::vector<std::string> keys;
     for (const auto& item : written.items())
         keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "product_id", "product_variant_id", "product_name", "type", "quantity_adjusted",
-                                              "counted_quantity", "unit_cost_fils", "notes", "created_at"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"id", "product_id", "product_variant_id", "product_name",
+                                              "type", "quantity_adjusted", "counted_quantity",
+                                              "unit_cost_fils", "notes", "created_at"}));
     EXPECT_EQ(InventoryAdjustment::fromJson(written), adjustment);
 }
 

@@ -3,10 +3,10 @@
 #include "features/inventory/application/inventory_entry.h"
 
 #include "core/offline/offline_queue.h"
+#include "core/utils/wait_for.h"
 #include "features/inventory/application/inventory_controller.h"
 #include "features/inventory/data/inventory_local_repository.h"
 #include "features/inventory/data/local_stock_repository.h"
-#include "core/utils/wait_for.h"
 #include "features/sync/data/sync_service.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_message_bar.h"
@@ -56,7 +56,8 @@ protected:
     DailyInventoryPage* openForm(const char* language = "en") {
         open(QStringLiteral("/inventory-jard"), manager, language);
         DailyInventoryPage* page = inventoryPage();
-        if (page && !waitUntil([&] { return page->searchField()->isVisible(); })) ADD_FAILURE() << "no form shown";
+        if (page && !waitUntil([&] { return page->searchField()->isVisible(); }))
+            ADD_FAILURE() << "no form shown";
         return page;
     }
     void choose(DailyInventoryPage* page, const QString& query, int row) {
@@ -79,7 +80,8 @@ TEST_F(DailyInventoryUi, ACountOnOneVariantChangesThatVariantAlone) {
     EXPECT_EQ(page->selected()->selectedVariantId(), QStringLiteral("371"));
     page->quantityField()->setText(QStringLiteral("7kg"));
     EXPECT_EQ(page->quantityField()->text(), "7") << "only the number is kept";
-    EXPECT_TRUE(page->differenceLabel()->text().contains("-3.00")) << page->differenceLabel()->text().toStdString();
+    EXPECT_TRUE(page->differenceLabel()->text().contains("-3.00"))
+        << page->differenceLabel()->text().toStdString();
     page->recordButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !page->selected().has_value(); }));
     ASSERT_NE(AppMessageBar::current(), nullptr);
@@ -133,7 +135,8 @@ TEST_F(DailyInventoryUi, ACountTypedInArabicDigitsMovesOneFigureEverywhere) {
     const std::size_t queuedBefore = await(OfflineQueue(store).all()).size();
     page->quantityField()->setFocus();
     for (const QChar key : QStringLiteral("٧٫٥")) // typed key by key, as on an Arabic keyboard
-        QTest::sendKeyEvent(QTest::Click, page->quantityField(), Qt::Key_unknown, QString(key), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Click, page->quantityField(), Qt::Key_unknown, QString(key),
+                            Qt::NoModifier);
     EXPECT_EQ(page->quantityField()->text(), "7.5") << "the digits and the separator are kept as a number";
     page->recordButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !page->quantityError().isEmpty(); }));
@@ -145,8 +148,10 @@ TEST_F(DailyInventoryUi, ACountTypedInArabicDigitsMovesOneFigureEverywhere) {
 
     page->quantityField()->clear();
     for (const QChar key : QStringLiteral("٨"))
-        QTest::sendKeyEvent(QTest::Click, page->quantityField(), Qt::Key_unknown, QString(key), Qt::NoModifier);
-    EXPECT_TRUE(page->differenceLabel()->text().contains("-2.00")) << page->differenceLabel()->text().toStdString();
+        QTest::sendKeyEvent(QTest::Click, page->quantityField(), Qt::Key_unknown, QString(key),
+                            Qt::NoModifier);
+    EXPECT_TRUE(page->differenceLabel()->text().contains("-2.00"))
+        << page->differenceLabel()->text().toStdString();
     page->recordButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !page->selected().has_value(); }));
     EXPECT_EQ(balance("371"), 8);
@@ -186,8 +191,8 @@ TEST_F(DailyInventoryUi, TheItemsReadInTheScreensLanguage) {
         EXPECT_EQ(chosen->text(), c.rows.at(0));
         page->searchField()->clear();
         EXPECT_EQ(page->searchField()->placeholderText(), c.rows.at(0));
-        EXPECT_EQ(InventoryEntry::submission(*page->selected(), InventoryAdjustment::stockCount, QStringLiteral("4"),
-                                             QString())
+        EXPECT_EQ(InventoryEntry::submission(*page->selected(), InventoryAdjustment::stockCount,
+                                             QStringLiteral("4"), QString())
                       .productName,
                   QStringLiteral("زيت زيتون - صغير"));
     }
@@ -216,8 +221,8 @@ TEST_F(DailyInventoryUi, AControllersRefusalReadsInThePagesLanguage) {
     page->quantityField()->setText(QStringLiteral("7"));
     page->recordButton()->click();
     EXPECT_TRUE(waitUntil([&] {
-        return AppMessageBar::current() &&
-               AppMessageBar::current()->message() == "Save failed: This employee may not manage the inventory.";
+        return AppMessageBar::current() && AppMessageBar::current()->message() ==
+                                               "Save failed: This employee may not manage the inventory.";
     })) << (AppMessageBar::current() ? AppMessageBar::current()->message().toStdString() : "no message");
     EXPECT_EQ(balance("371"), 10) << "nothing moved";
 }

@@ -68,8 +68,7 @@ struct AdjustmentTerminal {
     std::shared_ptr<tpos::testing::FailingOfflineStore> failing;
     std::shared_ptr<JournalingStore> store;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(kAdjustmentNow);
-    std::optional<Employee> employee =
-        employeeWith({EmployeeFlag::voidOrders, EmployeeFlag::refund});
+    std::optional<Employee> employee = employeeWith({EmployeeFlag::voidOrders, EmployeeFlag::refund});
     int nextId = 0;
     std::unique_ptr<InvoiceAdjustmentService> service;
 

@@ -19,23 +19,26 @@ PosInvoice listed(QString uuid, PosInvoiceStatus status, Fils total, int minutes
 
 // Five invoices of every status, one with a customer, one found only by its cashier id.
 std::vector<PosInvoice> listSample() {
-    PosInvoice paid = listed(QStringLiteral("aa11bb22-0000-4000-8000-000000000001"), PosInvoiceStatus::paid, 1500, 1);
+    PosInvoice paid =
+        listed(QStringLiteral("aa11bb22-0000-4000-8000-000000000001"), PosInvoiceStatus::paid, 1500, 1);
     paid.invoiceNumber = QStringLiteral("INV-2026-0123");
     paid.customerName = QStringLiteral("Fatima Al-Sabah");
     paid.customerPhone = QStringLiteral("50001234");
     paid.cashierName = QStringLiteral("Huda");
-    PosInvoice partly =
-        listed(QStringLiteral("cc33dd44-0000-4000-8000-000000000002"), PosInvoiceStatus::partiallyRefunded, 2000, 2);
+    PosInvoice partly = listed(QStringLiteral("cc33dd44-0000-4000-8000-000000000002"),
+                               PosInvoiceStatus::partiallyRefunded, 2000, 2);
     partly.refundedAmountFils = 500;
     partly.cashierName = QStringLiteral("Huda");
     PosInvoice refunded =
         listed(QStringLiteral("ee55ff66-0000-4000-8000-000000000003"), PosInvoiceStatus::refunded, 700, 3);
     refunded.refundedAmountFils = 700;
     refunded.cashierId = QStringLiteral("staff-77");
-    PosInvoice voided = listed(QStringLiteral("99887766-0000-4000-8000-000000000004"), PosInvoiceStatus::voided, 900, 4);
+    PosInvoice voided =
+        listed(QStringLiteral("99887766-0000-4000-8000-000000000004"), PosInvoiceStatus::voided, 900, 4);
     voided.queueNumber = QStringLiteral("26031-T002-00045");
     voided.cashierName = QStringLiteral("سارة");
-    PosInvoice second = listed(QStringLiteral("12345678-0000-4000-8000-000000000005"), PosInvoiceStatus::paid, 250, 5);
+    PosInvoice second =
+        listed(QStringLiteral("12345678-0000-4000-8000-000000000005"), PosInvoiceStatus::paid, 250, 5);
     return {paid, partly, refunded, voided, second};
 }
 
@@ -56,16 +59,28 @@ TEST(InvoiceListQuery, StatusChipsAndSearch) {
         QStringList shown;
     };
     const Case cases[] = {
-        {"all, no search", InvoiceStatusFilter::all, "", {"aa11bb22", "cc33dd44", "ee55ff66", "99887766", "12345678"}},
+        {"all, no search",
+         InvoiceStatusFilter::all,
+         "",
+         {"aa11bb22", "cc33dd44", "ee55ff66", "99887766", "12345678"}},
         {"paid only", InvoiceStatusFilter::paid, "", {"aa11bb22", "12345678"}},
-        {"refunded takes the partly refunded too", InvoiceStatusFilter::refunded, "", {"cc33dd44", "ee55ff66"}},
+        {"refunded takes the partly refunded too",
+         InvoiceStatusFilter::refunded,
+         "",
+         {"cc33dd44", "ee55ff66"}},
         {"voided", InvoiceStatusFilter::voided, "", {"99887766"}},
-        {"invoice number, any case, blanks around", InvoiceStatusFilter::all, "  inv-2026-0123 ", {"aa11bb22"}},
+        {"invoice number, any case, blanks around",
+         InvoiceStatusFilter::all,
+         "  inv-2026-0123 ",
+         {"aa11bb22"}},
         {"customer name part", InvoiceStatusFilter::all, "sabah", {"aa11bb22"}},
         {"customer phone part", InvoiceStatusFilter::all, "0012", {"aa11bb22"}},
         {"Arabic-Indic digits find the phone", InvoiceStatusFilter::all, "٥٠٠٠١٢٣٤", {"aa11bb22"}},
         {"Extended Arabic-Indic digits too", InvoiceStatusFilter::all, "۵۰۰۰۱", {"aa11bb22"}},
-        {"cashier name, though the hint does not say so", InvoiceStatusFilter::all, "HUDA", {"aa11bb22", "cc33dd44"}},
+        {"cashier name, though the hint does not say so",
+         InvoiceStatusFilter::all,
+         "HUDA",
+         {"aa11bb22", "cc33dd44"}},
         {"cashier id when there is no name", InvoiceStatusFilter::all, "staff-77", {"ee55ff66"}},
         {"part of the local id", InvoiceStatusFilter::all, "EE55FF", {"ee55ff66"}},
         {"the short number with its #", InvoiceStatusFilter::all, "#2-00045", {"99887766"}},
@@ -76,7 +91,8 @@ TEST(InvoiceListQuery, StatusChipsAndSearch) {
     };
     const std::vector<PosInvoice> all = listSample();
     for (const Case& c : cases) {
-        EXPECT_EQ(uuidsOf(InvoiceListQuery::filter(all, c.status, QString::fromUtf8(c.search))), c.shown) << c.why;
+        EXPECT_EQ(uuidsOf(InvoiceListQuery::filter(all, c.status, QString::fromUtf8(c.search))), c.shown)
+            << c.why;
     }
 }
 
@@ -86,7 +102,8 @@ TEST(InvoiceListQuery, NewestFirstAndReplacing) {
     sameTime.localOfflineUuid = QStringLiteral("tie");
     invoices.push_back(sameTime);
     InvoiceListQuery::sortNewestFirst(invoices);
-    EXPECT_EQ(uuidsOf(invoices), QStringList({"12345678", "99887766", "ee55ff66", "cc33dd44", "aa11bb22", "tie"}))
+    EXPECT_EQ(uuidsOf(invoices),
+              QStringList({"12345678", "99887766", "ee55ff66", "cc33dd44", "aa11bb22", "tie"}))
         << "invoices of the same time keep their stored order";
 
     PosInvoice voided = invoices[0];
@@ -112,7 +129,8 @@ TEST(InvoiceListQuery, StatisticsCountEveryInvoiceAndSalesNet) {
     EXPECT_EQ(InvoiceListQuery::netFils(listSample()[1]), 1500);
     EXPECT_EQ(InvoiceListQuery::cashierOf(listSample()[2]), "staff-77");
 
-    PosInvoice huge = listed(QStringLiteral("h"), PosInvoiceStatus::paid, std::numeric_limits<Fils>::max(), 0);
+    PosInvoice huge =
+        listed(QStringLiteral("h"), PosInvoiceStatus::paid, std::numeric_limits<Fils>::max(), 0);
     EXPECT_EQ(InvoiceListStatistics::of({huge, huge}).totalSalesFils, std::numeric_limits<Fils>::max())
         << "held at the end of the range, never wrapped";
 }
@@ -133,7 +151,8 @@ TEST(InvoiceListQuery, TotalSalesAgreeWithTheDashboard) {
         {PosInvoiceStatus::refunded, 10'000, 10'000, 0, "fully refunded"},
         {PosInvoiceStatus::voided, 10'000, 0, 0, "voided"},
         {PosInvoiceStatus::paid, 10'000, 0, 10'000, "paid"},
-        {PosInvoiceStatus::partiallyRefunded, 10'000, 12'000, 0, "a refund above the total counts nothing, not less"},
+        {PosInvoiceStatus::partiallyRefunded, 10'000, 12'000, 0,
+         "a refund above the total counts nothing, not less"},
     };
     std::vector<PosInvoice> all;
     Fils sum = 0;
@@ -155,14 +174,8 @@ TEST(InvoiceListQuery, PagesOfTwenty) {
         InvoicePage page;
     };
     const Case cases[] = {
-        {1, 0, {1, 0, 0, 0}},
-        {5, 0, {1, 0, 0, 0}},
-        {1, 20, {1, 1, 0, 20}},
-        {1, 21, {1, 2, 0, 20}},
-        {2, 21, {2, 2, 20, 21}},
-        {3, 21, {2, 2, 20, 21}},
-        {0, 45, {1, 3, 0, 20}},
-        {3, 45, {3, 3, 40, 45}},
+        {1, 0, {1, 0, 0, 0}},    {5, 0, {1, 0, 0, 0}},    {1, 20, {1, 1, 0, 20}}, {1, 21, {1, 2, 0, 20}},
+        {2, 21, {2, 2, 20, 21}}, {3, 21, {2, 2, 20, 21}}, {0, 45, {1, 3, 0, 20}}, {3, 45, {3, 3, 40, 45}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(InvoiceListQuery::page(c.requested, c.shown), c.page) << c.requested << " of " << c.shown;

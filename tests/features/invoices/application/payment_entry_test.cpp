@@ -77,6 +77,7 @@ TEST(PaymentEntry, AmountsBeyondTheFilsRangeAreOverTheTotal) {
     EXPECT_EQ(entry.balance(1'000)->state, PaymentEntry::Balance::State::over);
     EXPECT_EQ(entry.balance(1'000)->amountFils, std::numeric_limits<Fils>::max() - 1'000);
     entry.setAmountText("cash", "");
-    EXPECT_EQ(entry.balance(std::numeric_limits<Fils>::max())->state, PaymentEntry::Balance::State::remaining);
+    EXPECT_EQ(entry.balance(std::numeric_limits<Fils>::max())->state,
+              PaymentEntry::Balance::State::remaining);
     EXPECT_EQ(entry.balance(std::numeric_limits<Fils>::max())->amountFils, std::numeric_limits<Fils>::max());
 }

@@ -3,14 +3,14 @@
 #include "core/errors/app_exception.h"
 #include "core/offline/box_offline_store.h"
 #include "core/offline/memory_offline_store.h"
+#include "core/storage/secure_store.h"
 #include "features/invoices/application/sale_commit_recovery.h"
 #include "features/invoices/data/pos_invoice_local_repository.h"
-#include "core/storage/secure_store.h"
 #include "support/app_failure.h"
 #include "support/async_test.h"
-#include "support/qt_print.h"
 #include "support/failing_offline_store.h"
 #include "support/journaling_store.h"
+#include "support/qt_print.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -23,7 +23,8 @@ namespace {
 
 const UtcTime kInvoiceNow = UtcTime::fromMillis(1'760'000'000'000);
 
-CartItem lineOf(QString productId, Fils unitPrice, std::int64_t quantity, std::optional<std::int64_t> stock = {}) {
+CartItem lineOf(QString productId, Fils unitPrice, std::int64_t quantity,
+                std::optional<std::int64_t> stock = {}) {
     CartItem line;
     line.productId = std::move(productId);
     line.name = QStringLiteral("Item ") + line.productId;
@@ -121,13 +122,18 @@ protected:
 };
 
 TEST_F(PosInvoiceControllerTest, RefusesBeforeWritingAnything) {
-    struct Case { std::function<void(Cart&, OfflineSaleRequest&)> change; const char* code; const char* why; };
+    struct Case {
+        std::function<void(Cart&, OfflineSaleRequest&)> change;
+        const char* code;
+        const char* why;
+    };
     const Case cases[] = {
         {[](Cart&, OfflineSaleRequest& r) { r.shiftId = QStringLiteral("  "); }, "incomplete_selling_context",
          "no open shift"},
         {[](Cart&, OfflineSaleRequest& r) { r.storeId.clear(); }, "incomplete_selling_context", "no store"},
         {[](Cart& c, OfflineSaleRequest&) { c.items.clear(); }, "invalid_invoice_total", "empty cart"},
-        {[](Cart& c, OfflineSaleRequest&) { c.discountFils = 1000; }, "invalid_invoice_total", "0 after discount"},
+        {[](Cart& c, OfflineSaleRequest&) { c.discountFils = 1000; }, "invalid_invoice_total",
+         "0 after discount"},
         {[](Cart& c, OfflineSaleRequest&) { c.sessionId = QStringLiteral(" "); }, "cart_session_required",
          "blank session"},
         {[](Cart&, OfflineSaleRequest& r) { r.paidAmountFils = 900; }, "payment_below_invoice_total",
@@ -136,14 +142,21 @@ TEST_F(PosInvoiceControllerTest, RefusesBeforeWritingAnything) {
          "negative paid counts as 0"},
         {[](Cart& c, OfflineSaleRequest&) { c.items[0].stockQuantity = 1; }, "insufficient_local_stock",
          "2 wanted, 1 on hand"},
-        {[](Cart&, OfflineSaleRequest& r) { r.payments.clear(); }, "payment_method_required", "no tender line"},
+        {[](Cart&, OfflineSaleRequest& r) { r.payments.clear(); }, "payment_method_required",
+         "no tender line"},
         {[](Cart&, OfflineSaleRequest& r) { r.payments = {tender(" ", 1000)}; }, "invalid_payment_entry",
          "blank method"},
-        {[](Cart&, OfflineSaleRequest& r) { r.payments = {tender("knet", 0), tender("cash", 1000)}; },
+        {[](Cart&, OfflineSaleRequest& r) {
+             r.payments = {tender("knet", 0), tender("cash", 1000)};
+         },
          "invalid_payment_entry", "0 fils line"},
-        {[](Cart&, OfflineSaleRequest& r) { r.payments = {tender("Cash", 600, 500), tender("knet", 400)}; },
+        {[](Cart&, OfflineSaleRequest& r) {
+             r.payments = {tender("Cash", 600, 500), tender("knet", 400)};
+         },
          "cash_received_below_cash_payment", "500 received for 600"},
-        {[](Cart&, OfflineSaleRequest& r) { r.payments = {tender("cash", 599), tender("knet", 400)}; },
+        {[](Cart&, OfflineSaleRequest& r) {
+             r.payments = {tender("cash", 599), tender("knet", 400)};
+         },
          "payment_breakdown_mismatch", "999 for 1000"},
         {[](Cart&, OfflineSaleRequest& r) {
              r.payments = {tender("knet", std::numeric_limits<Fils>::max()), tender("knet", 1001)};
@@ -241,7 +254,8 @@ TEST_F(PosInvoiceControllerTest, TwoPaymentsOfOneCartAtOnceMakeOneSale) {
     EXPECT_EQ(await(box->getAllEntries(PosInvoiceLocalRepository::collection)).size(), 1u);
     const auto commit = await(commits->find(QStringLiteral("session-1")));
     ASSERT_TRUE(commit);
-    EXPECT_EQ(commit->invoice.localOfflineUuid, a.localOfflineUuid) << "the stored commit is the one returned";
+    EXPECT_EQ(commit->invoice.localOfflineUuid, a.localOfflineUuid)
+        << "the stored commit is the one returned";
     EXPECT_EQ(queued(), 1u);
     EXPECT_EQ(await(box->get(LocalStockRepository::balances, "5"))->at("quantity"), 8) << "stock moved once";
 }
@@ -249,7 +263,10 @@ TEST_F(PosInvoiceControllerTest, TwoPaymentsOfOneCartAtOnceMakeOneSale) {
 TEST_F(PosInvoiceControllerTest, ARecordedSessionRefusesAnotherOrder) {
     const PosInvoice first = sell();
     const Json recorded = *await(box->get(SaleCommitRepository::collection, "session-1"));
-    struct Case { std::function<void(Cart&, OfflineSaleRequest&)> change; const char* why; };
+    struct Case {
+        std::function<void(Cart&, OfflineSaleRequest&)> change;
+        const char* why;
+    };
     const Case cases[] = {
         {[](Cart& c, OfflineSaleRequest&) { c.items[1].quantity = 2; }, "a quantity changed"},
         {[](Cart& c, OfflineSaleRequest&) { std::swap(c.items[0], c.items[1]); }, "same lines, other order"},
@@ -266,7 +283,8 @@ TEST_F(PosInvoiceControllerTest, ARecordedSessionRefusesAnotherOrder) {
         EXPECT_EQ(error->code(), QStringLiteral("sale_commit_conflict")) << c.why;
         EXPECT_EQ(error->type(), AppExceptionType::conflict) << c.why;
     }
-    EXPECT_EQ(*await(box->get(SaleCommitRepository::collection, "session-1")), recorded) << "commit untouched";
+    EXPECT_EQ(*await(box->get(SaleCommitRepository::collection, "session-1")), recorded)
+        << "commit untouched";
 
     OfflineSaleRequest otherCashier = requestOf({tender("knet", 1000)});
     otherCashier.cashierId = QStringLiteral("other");
@@ -305,7 +323,8 @@ TEST(PosInvoiceControllerProvider, SellsThroughTheProcessServices) {
     context["offline_settings"] = Json::parse(R"({"queue_device_id":12,"queue_ticket_slot":1})");
     await(store->put("bootstrap", "active", context));
 
-    const PosInvoice invoice = await(container.read(posInvoiceControllerProvider)->createOffline(invoiceCartOf(), requestOf()));
+    const PosInvoice invoice =
+        await(container.read(posInvoiceControllerProvider)->createOffline(invoiceCartOf(), requestOf()));
     EXPECT_TRUE(await(container.read(posInvoiceLocalRepositoryProvider)->find(invoice.localOfflineUuid)));
     EXPECT_EQ(await(recoverSaleCommits(container)), SaleCommitRecoveryResult{}) << "nothing left to finish";
 }

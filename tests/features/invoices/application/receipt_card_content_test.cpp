@@ -52,17 +52,19 @@ TEST(ReceiptCardSettings, FlagsAreReadLeniently) {
         bool read;
     };
     const Case cases[] = {
-        {Json(nullptr), true, true},   {Json(false), true, false},   {Json("false"), true, false},
-        {Json(" OFF "), true, false},  {Json("no"), true, false},    {Json(0), true, false},
-        {Json("maybe"), true, true},   {Json("yes"), false, true},   {Json(1), false, true},
-        {Json("On"), false, true},     {Json(2), false, false},      {Json("null"), false, false},
-        {Json::array(), true, true},   {Json(1.0), false, true},
+        {Json(nullptr), true, true},  {Json(false), true, false}, {Json("false"), true, false},
+        {Json(" OFF "), true, false}, {Json("no"), true, false},  {Json(0), true, false},
+        {Json("maybe"), true, true},  {Json("yes"), false, true}, {Json(1), false, true},
+        {Json("On"), false, true},    {Json(2), false, false},    {Json("null"), false, false},
+        {Json::array(), true, true},  {Json(1.0), false, true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ReceiptCardSettings(storeWith(Json{{"show_logo", c.value}})).flag("show_logo", c.fallback), c.read)
+        EXPECT_EQ(ReceiptCardSettings(storeWith(Json{{"show_logo", c.value}})).flag("show_logo", c.fallback),
+                  c.read)
             << c.value.dump();
     }
-    for (const Json& store : {Json("x"), Json{{"settings_json", "x"}}, Json{{"settings_json", Json{{"receipt", 3}}}}}) {
+    for (const Json& store :
+         {Json("x"), Json{{"settings_json", "x"}}, Json{{"settings_json", Json{{"receipt", 3}}}}}) {
         EXPECT_TRUE(ReceiptCardSettings(store).flag("show_logo", true)) << store.dump();
         EXPECT_FALSE(ReceiptCardSettings(store).flag("show_customer", false)) << store.dump();
     }
@@ -91,8 +93,8 @@ TEST(ReceiptCardContent, WhatTheCardGetsFromAnInvoiceWithDefaultSettings) {
     EXPECT_FALSE(content.manualLast4);
     ASSERT_TRUE(content.paymentRows);
     ASSERT_EQ(content.paymentRows->size(), 1u);
-    EXPECT_EQ(content.paymentRows->at(0),
-              (ReceiptPaymentLine{"Cash", "4.000 KWD", "5.000 KWD", "1.000 KWD", std::nullopt, std::nullopt}));
+    EXPECT_EQ(content.paymentRows->at(0), (ReceiptPaymentLine{"Cash", "4.000 KWD", "5.000 KWD", "1.000 KWD",
+                                                              std::nullopt, std::nullopt}));
     EXPECT_EQ(content.syncStatus, SyncStatus::synced) << "the badge shows the invoice's own status";
     EXPECT_EQ(content.currencyCode, "KWD");
 }
@@ -127,12 +129,14 @@ TEST(ReceiptCardContent, TheSumsAddUpToTheNetPayableWithACoupon) {
         sale.deliveryFeeFils = c.fee;
         sale.totalFils = c.subtotal - c.discount - c.coupon + c.tax + c.fee;
         for (const QString& language : {kAr, kEn}) {
-            const ReceiptCardContent content = ReceiptCardContent::of(sale, storeWith(Json::parse(c.settings)), language);
+            const ReceiptCardContent content =
+                ReceiptCardContent::of(sale, storeWith(Json::parse(c.settings)), language);
             EXPECT_EQ(content.couponDiscountText.has_value(), c.couponShown) << c.why;
             if (!c.couponShown) continue;
             EXPECT_EQ(content.couponDiscountText, QLatin1Char('-') + FilsMoney::formatKwd(c.coupon)) << c.why;
             const Fils rows = fils(content.subtotalText) + fils(content.discountText) +
-                              fils(content.couponDiscountText) + fils(content.taxText) + fils(content.deliveryFeeText);
+                              fils(content.couponDiscountText) + fils(content.taxText) +
+                              fils(content.deliveryFeeText);
             EXPECT_EQ(rows, content.totalFils) << c.why << ": the rows add up to the net payable";
         }
     }
@@ -159,7 +163,8 @@ TEST(ReceiptCardContent, SettingsChangeWhatIsPassed) {
     EXPECT_FALSE(content.manualLast4);
     EXPECT_EQ(content.paidText, "5.000 KWD") << "paid and change stay";
     EXPECT_EQ(content.changeText, "1.000 KWD");
-    EXPECT_EQ(content.logoUrl, "https://cdn.example/logo.png") << "the store's address when the settings' is unusable";
+    EXPECT_EQ(content.logoUrl, "https://cdn.example/logo.png")
+        << "the store's address when the settings' is unusable";
     EXPECT_EQ(content.thankYouText, "شكراً") << "English falls back to the Arabic line";
 
     Json english = storeWith(Json{{"thank_you_ar", "شكراً"}, {"thank_you_en", "Thanks!"}});
@@ -180,17 +185,20 @@ TEST(ReceiptCardContent, PaymentWithoutTenderLinesAndStoreNames) {
     EXPECT_FALSE(content.changeText);
     EXPECT_EQ(content.storeName, "Tarvelo");
     sale.storeName = QString();
-    EXPECT_EQ(ReceiptCardContent::of(sale, Json::object(), kAr).storeName, "") << "the card shows Tarvelo POS";
+    EXPECT_EQ(ReceiptCardContent::of(sale, Json::object(), kAr).storeName, "")
+        << "the card shows Tarvelo POS";
 
     struct Label {
         const char* code;
         const char* english;
         const char* arabic;
     };
-    for (const Label& l : {Label{"cash", "Cash", "نقدي"}, Label{"knet", "KNET", "كي نت"}, Label{"card", "Card", "بطاقة"},
-                           Label{"mixed", "Mixed payment", "دفع مختلط"}, Label{"other", "Other", "آخر"},
-                           Label{"Cash", "Cash", "Cash"}, Label{"voucher", "voucher", "voucher"}}) {
-        EXPECT_EQ(ReceiptCardContent::paymentMethodLabel(l.code, kEn), QString::fromUtf8(l.english)) << l.code;
+    for (const Label& l :
+         {Label{"cash", "Cash", "نقدي"}, Label{"knet", "KNET", "كي نت"}, Label{"card", "Card", "بطاقة"},
+          Label{"mixed", "Mixed payment", "دفع مختلط"}, Label{"other", "Other", "آخر"},
+          Label{"Cash", "Cash", "Cash"}, Label{"voucher", "voucher", "voucher"}}) {
+        EXPECT_EQ(ReceiptCardContent::paymentMethodLabel(l.code, kEn), QString::fromUtf8(l.english))
+            << l.code;
         EXPECT_EQ(ReceiptCardContent::paymentMethodLabel(l.code, kAr), QString::fromUtf8(l.arabic)) << l.code;
     }
 }
@@ -233,16 +241,17 @@ TEST(ReceiptCardContent, ServiceTypesAndCustomers) {
         bool namesCustomer; // with show_customer off
     };
     const Case cases[] = {
-        {"dineIn", "Dine in", false},     {"dine_in", "Dine in", false},   {"takeaway", "Takeaway", false},
-        {"delivery", "Delivery", true},   {" Delivery ", " Delivery ", true}, {"DineIn", "DineIn", false},
-        {"table", "table", false},        {std::nullopt, std::nullopt, false},
+        {"dineIn", "Dine in", false},   {"dine_in", "Dine in", false},       {"takeaway", "Takeaway", false},
+        {"delivery", "Delivery", true}, {" Delivery ", " Delivery ", true},  {"DineIn", "DineIn", false},
+        {"table", "table", false},      {std::nullopt, std::nullopt, false},
     };
     for (const Case& c : cases) {
         PosInvoice sale = receiptSale();
         sale.serviceType = c.serviceType;
         const ReceiptCardContent content = ReceiptCardContent::of(sale, Json::object(), kEn);
         EXPECT_EQ(content.serviceTypeLabel, c.label) << c.serviceType.value_or("<none>").toStdString();
-        EXPECT_EQ(content.customerName.has_value(), c.namesCustomer) << c.serviceType.value_or("<none>").toStdString();
+        EXPECT_EQ(content.customerName.has_value(), c.namesCustomer)
+            << c.serviceType.value_or("<none>").toStdString();
     }
     EXPECT_EQ(ReceiptCardContent::serviceTypeLabelOf(QStringLiteral("dineIn"), kAr), "محلي");
 }

@@ -36,12 +36,14 @@ TEST(RefundableInvoices, OpenReceiptsWithMoneyLeftNewestFirst) {
     EXPECT_EQ(kept[1].localOfflineUuid, "partly");
     EXPECT_EQ(kept[2].localOfflineUuid, "old");
     EXPECT_EQ(RefundableInvoices::remainingFils(kept[1]), 3'000);
-    EXPECT_EQ(RefundableInvoices::remainingFils(refundRow("x", 1'000, 4'000, S::paid, 0)), 0) << "never negative";
+    EXPECT_EQ(RefundableInvoices::remainingFils(refundRow("x", 1'000, 4'000, S::paid, 0)), 0)
+        << "never negative";
 }
 
 // One number per sale: the list shows the number the customer holds on paper, and finds a sale by it.
 TEST(RefundableInvoices, ASaleIsListedAndFoundByItsPrintedNumber) {
-    PosInvoice sale = refundRow("local-uuid-0123456789", 1, 0, PosInvoiceStatus::paid, 0, QStringLiteral("INV-1014"));
+    PosInvoice sale =
+        refundRow("local-uuid-0123456789", 1, 0, PosInvoiceStatus::paid, 0, QStringLiteral("INV-1014"));
     sale.queueNumber = QStringLiteral("26349-T001-00006");
     EXPECT_EQ(RefundableInvoices::label(sale), "1-00006") << "as on the receipt, not the server's INV-1014";
 

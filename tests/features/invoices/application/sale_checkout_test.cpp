@@ -245,7 +245,8 @@ TEST_F(SaleCheckoutTest, AnUnreachableTerminalChargedNothingAndTheRetryIsANewCha
         << refused.message.toStdString();
     EXPECT_FALSE(refused.message.contains(QStringLiteral("uncertain")));
     const SaleCheckoutResult arabic = submit(entryOf({"knet"}), "ar");
-    EXPECT_TRUE(arabic.message.startsWith(QStringLiteral("تعذر الوصول إلى جهاز الدفع"))) << arabic.message.toStdString();
+    EXPECT_TRUE(arabic.message.startsWith(QStringLiteral("تعذر الوصول إلى جهاز الدفع")))
+        << arabic.message.toStdString();
     std::vector<TerminalCharge> recorded = recordedCharges(session);
     ASSERT_EQ(recorded.size(), 1u);
     EXPECT_EQ(recorded[0].status, TerminalCharge::Status::refused) << "nothing can have been charged";
@@ -268,9 +269,9 @@ TEST_F(SaleCheckoutTest, ACardTakenForThisCartBlocksAnotherPaymentAndSaysSoInBot
 
     const SaleCheckoutResult english = submit(entryOf({"cash"}));
     EXPECT_EQ(english.kind, Kind::failed);
-    EXPECT_TRUE(english.message.startsWith(
-        QStringLiteral("The payment terminal approved amounts for this cart that the current payment does not use: "
-                       "KNET 12.500 KWD (tx-1).")))
+    EXPECT_TRUE(english.message.startsWith(QStringLiteral(
+        "The payment terminal approved amounts for this cart that the current payment does not use: "
+        "KNET 12.500 KWD (tx-1).")))
         << english.message.toStdString();
     EXPECT_FALSE(english.message.contains(QStringLiteral("local saving")));
     EXPECT_FALSE(english.message.contains(QStringLiteral("knet")));
@@ -293,7 +294,8 @@ TEST_F(SaleCheckoutTest, ARetailSaleIsACounterSale) {
     EXPECT_EQ(retail.invoice->serviceType, "takeaway");
     const std::vector<Json> queued = all("sync_queue");
     ASSERT_FALSE(queued.empty());
-    EXPECT_NE(queued.back().dump().find(R"("service_type":"takeaway")"), std::string::npos) << queued.back().dump();
+    EXPECT_NE(queued.back().dump().find(R"("service_type":"takeaway")"), std::string::npos)
+        << queued.back().dump();
 
     Json restaurantRegister = registerContext();
     restaurantRegister["pos_mode"] = "restaurant_cafe";

@@ -5,9 +5,9 @@
 #include "core/storage/secure_store.h"
 #include "features/inventory/models/local_stock_movement.h"
 #include "support/async_test.h"
-#include "support/qt_print.h"
 #include "support/failing_offline_store.h"
 #include "support/journaling_store.h"
+#include "support/qt_print.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -74,7 +74,9 @@ struct RecoveryTerminal {
 
     SaleCommitRecoveryResult recover() { return await(recoverSaleCommits(store, commits, completion)); }
     std::size_t count(const QString& collection) { return await(box->getAllEntries(collection)).size(); }
-    std::optional<Json> get(const QString& collection, const QString& key) { return await(box->get(collection, key)); }
+    std::optional<Json> get(const QString& collection, const QString& key) {
+        return await(box->get(collection, key));
+    }
 };
 
 } // namespace
@@ -84,7 +86,9 @@ protected:
     QTemporaryDir dir;
     MemorySecureStore secure;
 
-    std::unique_ptr<RecoveryTerminal> start() { return std::make_unique<RecoveryTerminal>(secure, dir.path()); }
+    std::unique_ptr<RecoveryTerminal> start() {
+        return std::make_unique<RecoveryTerminal>(secure, dir.path());
+    }
 
     // What a finished sale leaves: one invoice, stock moved once, one queue entry, the commit
     // complete and no open marker.
@@ -95,7 +99,8 @@ protected:
         const auto queued = await(terminal.box->getAllEntries(OfflineQueue::collection));
         ASSERT_EQ(queued.size(), 1u) << why;
         EXPECT_EQ(queued[0].value.at("idempotency_key"), "pos_invoice:create:inv-1") << why;
-        EXPECT_EQ(await(terminal.commits->find("session-1"))->status, LocalSaleCommitStatus::localComplete) << why;
+        EXPECT_EQ(await(terminal.commits->find("session-1"))->status, LocalSaleCommitStatus::localComplete)
+            << why;
         EXPECT_EQ(terminal.count(SaleCommitRepository::openCollection), 0u) << why;
     }
 };
@@ -109,7 +114,8 @@ TEST_F(SaleCommitRecoveryTest, StartUpFinishesASaleStoppedAtAnyWrite) {
         await(terminal.commits->prepare(retailCommit()));
         await(terminal.completion->complete(retailCommit()));
         saleWrites = terminal.failing->writesSinceArmed();
-        EXPECT_EQ(terminal.store->journal.last(), QStringLiteral("flush")) << "success comes after the disk sync";
+        EXPECT_EQ(terminal.store->journal.last(), QStringLiteral("flush"))
+            << "success comes after the disk sync";
     }
     ASSERT_GT(saleWrites, 6);
 
@@ -137,7 +143,8 @@ TEST_F(SaleCommitRecoveryTest, StartUpFinishesASaleStoppedAtAnyWrite) {
             continue;
         }
         expectCompletedOnce(restarted, why.c_str());
-        EXPECT_EQ(restarted.recover(), SaleCommitRecoveryResult{}) << why << ": a second start finds nothing to do";
+        EXPECT_EQ(restarted.recover(), SaleCommitRecoveryResult{})
+            << why << ": a second start finds nothing to do";
         expectCompletedOnce(restarted, why.c_str());
     }
 }
@@ -146,8 +153,8 @@ TEST_F(SaleCommitRecoveryTest, KeepsAnInvoiceChangedSinceTheCommit) {
     {
         auto terminal = start();
         await(terminal->commits->prepare(retailCommit()));
-        PosInvoice voided = retailCommit().invoice.copyWith({.status = PosInvoiceStatus::voided,
-                                                             .voidReason = QStringLiteral("wrong order")});
+        PosInvoice voided = retailCommit().invoice.copyWith(
+            {.status = PosInvoiceStatus::voided, .voidReason = QStringLiteral("wrong order")});
         await(terminal->invoices->save(voided));
     }
     auto terminal = start();
@@ -158,7 +165,8 @@ TEST_F(SaleCommitRecoveryTest, KeepsAnInvoiceChangedSinceTheCommit) {
     EXPECT_EQ(stored->voidReason, QStringLiteral("wrong order"));
     const auto queued = await(terminal->box->getAllEntries(OfflineQueue::collection));
     ASSERT_EQ(queued.size(), 1u);
-    EXPECT_EQ(queued[0].value.at("payload").at("status"), "paid") << "the create entry carries the sale as made";
+    EXPECT_EQ(queued[0].value.at("payload").at("status"), "paid")
+        << "the create entry carries the sale as made";
 }
 
 TEST_F(SaleCommitRecoveryTest, StockLedgerConflictQueuesTheSaleAndOpensAConflict) {
@@ -174,7 +182,8 @@ TEST_F(SaleCommitRecoveryTest, StockLedgerConflictQueuesTheSaleAndOpensAConflict
     EXPECT_EQ(terminal->recover(), (SaleCommitRecoveryResult{1, 0, false}));
     EXPECT_EQ(await(terminal->commits->find("session-1"))->status, LocalSaleCommitStatus::localComplete);
     EXPECT_EQ(terminal->count(OfflineQueue::collection), 1u) << "the paid sale reaches the server";
-    EXPECT_EQ(terminal->get(LocalStockRepository::balances, "5")->at("quantity"), 6) << "stock is left to a manager";
+    EXPECT_EQ(terminal->get(LocalStockRepository::balances, "5")->at("quantity"), 6)
+        << "stock is left to a manager";
     const auto conflict = terminal->get(LocalSaleCompletion::conflictsCollection, "sale-stock:inv-1");
     ASSERT_TRUE(conflict);
     EXPECT_EQ(conflict->at("status"), "open");
@@ -188,7 +197,8 @@ TEST_F(SaleCommitRecoveryTest, StockLedgerConflictQueuesTheSaleAndOpensAConflict
     EXPECT_FALSE(terminal->store->journal.contains(QStringLiteral("put conflicts/sale-stock:inv-1")));
 }
 
-TEST_F(SaleCommitRecoveryTest, AStockConflictOnOneProductStillMovesTheOthersAndReversalsPutBackOnlyWhatMoved) {
+TEST_F(SaleCommitRecoveryTest,
+       AStockConflictOnOneProductStillMovesTheOthersAndReversalsPutBackOnlyWhatMoved) {
     // 2 x A and 3 x B; A's sale movement was half-done at 10 -> 8 when a server pull moved A to 6.
     LocalSaleCommit commit = retailCommit();
     commit.invoice.items = {recoveryTrackedLine("A", 2, 10), recoveryTrackedLine("B", 3, 10)};
@@ -201,7 +211,9 @@ TEST_F(SaleCommitRecoveryTest, AStockConflictOnOneProductStillMovesTheOthersAndR
     await(terminal->commits->prepare(commit));
     await(terminal->completion->complete(commit));
 
-    auto quantity = [&](const char* key) { return terminal->get(LocalStockRepository::balances, key)->at("quantity"); };
+    auto quantity = [&](const char* key) {
+        return terminal->get(LocalStockRepository::balances, key)->at("quantity");
+    };
     EXPECT_EQ(quantity("A"), 6) << "the conflicting product is left to a manager";
     EXPECT_EQ(quantity("B"), 7) << "the product after the conflict is still taken";
     EXPECT_EQ(terminal->get(LocalStockRepository::ledger, "sale:inv-1:B")->at("applied"), true);
@@ -229,9 +241,14 @@ TEST_F(SaleCommitRecoveryTest, AStockConflictOnOneProductStillMovesTheOthersAndR
 }
 
 TEST_F(SaleCommitRecoveryTest, ClearsARestoredCartWhoseSaleIsComplete) {
-    struct Case { const char* cart; bool cleared; const char* why; };
+    struct Case {
+        const char* cart;
+        bool cleared;
+        const char* why;
+    };
     const Case cases[] = {
-        {R"({"session_id":"session-1","items":[{"product_id":"5"}]})", true, "the paid cart would be a second sale"},
+        {R"({"session_id":"session-1","items":[{"product_id":"5"}]})", true,
+         "the paid cart would be a second sale"},
         {R"({"sessionId":" session-1 ","items":[]})", true, "older key, blanks around the id"},
         {R"({"session_id":"session-2","items":[{"product_id":"5"}]})", false, "another sale in progress"},
         {R"({"items":[]})", false, "no session yet"},
@@ -257,7 +274,8 @@ TEST_F(SaleCommitRecoveryTest, AFailingCommitDoesNotStopTheOthers) {
     broken.invoice.items.clear();
     await(terminal->commits->prepare(broken));
     // The stored invoice of the first commit cannot be read: its completion fails.
-    await(terminal->store->put(PosInvoiceLocalRepository::collection, "inv-0", Json::parse(R"({"items":"x"})")));
+    await(terminal->store->put(PosInvoiceLocalRepository::collection, "inv-0",
+                               Json::parse(R"({"items":"x"})")));
     await(terminal->commits->prepare(retailCommit()));
 
     EXPECT_EQ(terminal->recover(), (SaleCommitRecoveryResult{1, 1, false}));

@@ -30,7 +30,8 @@ protected:
         return session;
     }
     TerminalChargeRetentionResult prune(std::int64_t daysLater) {
-        return await(pruneSettledTerminalCharges(store, charges, std::make_shared<SaleCommitRepository>(store, clock),
+        return await(pruneSettledTerminalCharges(store, charges,
+                                                 std::make_shared<SaleCommitRepository>(store, clock),
                                                  kNow.addSeconds(daysLater * 24 * 60 * 60)));
     }
     std::size_t left(const QString& session) { return recordedCharges(session).size(); }
@@ -44,7 +45,8 @@ protected:
 TEST_F(TerminalChargeRetentionTest, SettledSessionsGoAfterTheRetentionPeriodAndNothingUncertainEver) {
     const QString saved = sale([&] { ASSERT_EQ(submit(entryOf({"knet"})).kind, Kind::saved); });
     const QString declined = sale([&] {
-        bridge.chargeScript = {{200, R"({"status":"declined","message":"Insufficient funds"})", 0, false, false}};
+        bridge.chargeScript = {
+            {200, R"({"status":"declined","message":"Insufficient funds"})", 0, false, false}};
         ASSERT_EQ(submit(entryOf({"knet"})).kind, Kind::failed);
     });
     const QString uncertain = sale([&] {

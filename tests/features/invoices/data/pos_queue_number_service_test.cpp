@@ -121,12 +121,13 @@ TEST_F(QueueNumberTest, BusinessDateFollowsTheOffset) {
          "900 is taken as 840"},
         {R"({"queue_timezone_offset_minutes":-900})", queueUtc(2026, 3, 31, 14, 30), "2026-03-31",
          "-900 is taken as -840"},
-        {R"({"queue_timezone_offset_minutes":null,"timezone_offset_minutes":180})", queueUtc(2026, 3, 31, 22, 30),
-         "2026-04-01", "null passes on to the next key"},
+        {R"({"queue_timezone_offset_minutes":null,"timezone_offset_minutes":180})",
+         queueUtc(2026, 3, 31, 22, 30), "2026-04-01", "null passes on to the next key"},
         {R"({"business_timezone_offset_minutes":"-60"})", queueUtc(2026, 4, 1, 0, 30), "2026-03-31",
          "text, negative"},
-        {R"({"queue_timezone_offset_minutes":"soon","timezone_offset_minutes":0})", queueUtc(2026, 4, 1, 22, 30),
-         "2026-04-02", "an unreadable offset means none: the device's own zone (+3) decides"},
+        {R"({"queue_timezone_offset_minutes":"soon","timezone_offset_minutes":0})",
+         queueUtc(2026, 4, 1, 22, 30), "2026-04-02",
+         "an unreadable offset means none: the device's own zone (+3) decides"},
         {R"({})", queueUtc(2026, 4, 2, 21, 0), "2026-04-03", "no offset: the device's zone"},
     };
     for (const Case& c : cases) {
@@ -190,7 +191,9 @@ TEST_F(QueueNumberTest, NeverTheSameNumberTwiceAcrossARestart) {
     // The real encrypted box files in a temporary folder: the program stops and starts again.
     QTemporaryDir dir;
     MemorySecureStore secure;
-    auto open = [&] { return std::make_shared<BoxOfflineStore>(await(OfflineDatabase::open(secure, dir.path()))); };
+    auto open = [&] {
+        return std::make_shared<BoxOfflineStore>(await(OfflineDatabase::open(secure, dir.path())));
+    };
     QStringList numbers;
     {
         auto boxes = open();

@@ -50,7 +50,12 @@ TEST_F(SaleCommitRepositoryTest, PrepareKeepsTheFirstRecordOfASession) {
 
 TEST_F(SaleCommitRepositoryTest, StatusOnlyMovesForward) {
     using S = LocalSaleCommitStatus;
-    struct Case { S from; S to; S expected; const char* why; };
+    struct Case {
+        S from;
+        S to;
+        S expected;
+        const char* why;
+    };
     const Case cases[] = {
         {S::prepared, S::invoicePersisted, S::invoicePersisted, "next step"},
         {S::prepared, S::localComplete, S::localComplete, "steps may be skipped"},
@@ -61,7 +66,8 @@ TEST_F(SaleCommitRepositoryTest, StatusOnlyMovesForward) {
     int n = 0;
     for (const Case& c : cases) {
         const QString session = QStringLiteral("s%1").arg(++n);
-        await(store->put(SaleCommitRepository::collection, session, commitOf(session, "inv", c.from).toJson()));
+        await(
+            store->put(SaleCommitRepository::collection, session, commitOf(session, "inv", c.from).toJson()));
         clock->advanceSeconds(1);
         await(commits.mark(session, c.to));
         EXPECT_EQ(statusOf(session), c.expected) << c.why;
@@ -83,7 +89,8 @@ TEST_F(SaleCommitRepositoryTest, FindByCartSessionSkipsWhatCannotBeResumed) {
     EXPECT_TRUE(await(commits.find("ack"))) << "the record itself is still there";
     EXPECT_FALSE(await(commits.findByCartSession("no-invoice")));
     EXPECT_FALSE(await(commits.findByCartSession("no-session")));
-    EXPECT_TRUE(await(commits.findByCartSession(" done "))) << "a complete commit is resumed and returns its invoice";
+    EXPECT_TRUE(await(commits.findByCartSession(" done ")))
+        << "a complete commit is resumed and returns its invoice";
 }
 
 TEST_F(SaleCommitRepositoryTest, ReadsStoredRecordsLeniently) {
@@ -109,7 +116,8 @@ TEST_F(SaleCommitRepositoryTest, UnfinishedListsOnlyCommitsBeforeLocalComplete) 
     await(store->put(SaleCommitRepository::openCollection, "lost", Json::object()));
 
     std::vector<QString> sessions;
-    for (const LocalSaleCommit& commit : await(commits.unfinished())) sessions.push_back(commit.cartSessionId);
+    for (const LocalSaleCommit& commit : await(commits.unfinished()))
+        sessions.push_back(commit.cartSessionId);
     EXPECT_EQ(sessions, (std::vector<QString>{"a", "b"}));
     EXPECT_EQ(await(store->getAllEntries(SaleCommitRepository::openCollection)).size(), 2u)
         << "the markers of the complete and the missing commit are gone";

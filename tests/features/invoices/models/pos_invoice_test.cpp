@@ -11,7 +11,7 @@ namespace {
 const UtcTime kPosInvoiceNow = UtcTime::fromMillis(1'760'000'000'000);
 
 CartItem invoiceLine(QString productId, std::int64_t quantity, Fils unit,
-              std::optional<QString> variant = std::nullopt) {
+                     std::optional<QString> variant = std::nullopt) {
     CartItem item;
     item.productId = std::move(productId);
     item.name = QStringLiteral("Latte");
@@ -118,23 +118,30 @@ TEST(PosInvoiceTest, LenientReadOfLegacyRecords) {
 }
 
 TEST(PosInvoiceTest, StatusesDefaultsAndTimes) {
-    EXPECT_EQ(PosInvoice::fromJson(Json{{"status", "cancelled"}}, kPosInvoiceNow).status, PosInvoiceStatus::paid);
+    EXPECT_EQ(PosInvoice::fromJson(Json{{"status", "cancelled"}}, kPosInvoiceNow).status,
+              PosInvoiceStatus::paid);
     EXPECT_EQ(PosInvoice::fromJson(Json{{"status", "Voided"}}, kPosInvoiceNow).status, PosInvoiceStatus::paid)
         << "names compare exactly";
-    EXPECT_EQ(PosInvoice::fromJson(Json{{"status", "voided"}}, kPosInvoiceNow).status, PosInvoiceStatus::voided);
-    EXPECT_EQ(PosInvoice::fromJson(Json{{"sync_status", "nope"}}, kPosInvoiceNow).syncStatus, SyncStatus::pending);
-    EXPECT_EQ(PosInvoice::fromJson(Json{{"sync_status", "synced"}}, kPosInvoiceNow).syncStatus, SyncStatus::synced);
+    EXPECT_EQ(PosInvoice::fromJson(Json{{"status", "voided"}}, kPosInvoiceNow).status,
+              PosInvoiceStatus::voided);
+    EXPECT_EQ(PosInvoice::fromJson(Json{{"sync_status", "nope"}}, kPosInvoiceNow).syncStatus,
+              SyncStatus::pending);
+    EXPECT_EQ(PosInvoice::fromJson(Json{{"sync_status", "synced"}}, kPosInvoiceNow).syncStatus,
+              SyncStatus::synced);
 
     const PosInvoice empty = PosInvoice::fromJson(Json::object(), kPosInvoiceNow);
     EXPECT_EQ(empty.createdAt, kPosInvoiceNow) << "missing created_at reads as now";
-    EXPECT_EQ(PosInvoice::fromJson(Json{{"created_at", "yesterday"}}, kPosInvoiceNow).createdAt, kPosInvoiceNow);
+    EXPECT_EQ(PosInvoice::fromJson(Json{{"created_at", "yesterday"}}, kPosInvoiceNow).createdAt,
+              kPosInvoiceNow);
     EXPECT_EQ(empty.paymentMethod, "cash");
     EXPECT_EQ(empty.source, "pos");
     EXPECT_EQ(empty.posMode, PosMode::hybrid);
     EXPECT_FALSE(empty.queueSequence.has_value());
-    EXPECT_EQ(PosInvoice::fromJson(Json{{"queue_sequence", 7.9}}, kPosInvoiceNow).queueSequence, 7) << "truncated";
+    EXPECT_EQ(PosInvoice::fromJson(Json{{"queue_sequence", 7.9}}, kPosInvoiceNow).queueSequence, 7)
+        << "truncated";
     EXPECT_EQ(PosInvoice::fromJson(Json{{"queue_sequence", "12"}}, kPosInvoiceNow).queueSequence, 12);
-    EXPECT_EQ(PosInvoice::fromJson(Json{{"id", 55}}, kPosInvoiceNow).serverId, "55") << "numbers read as text";
+    EXPECT_EQ(PosInvoice::fromJson(Json{{"id", 55}}, kPosInvoiceNow).serverId, "55")
+        << "numbers read as text";
     EXPECT_EQ(PosInvoice::fromJson(Json{{"table_label", "A3"}}, kPosInvoiceNow).tableNumber, "A3");
 }
 

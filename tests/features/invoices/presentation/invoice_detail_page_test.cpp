@@ -43,8 +43,8 @@ QWidget* emptyPage(const RouteMatch&, QWidget* parent) {
 }
 
 const RouteTable& listRoutes() {
-    static const RouteTable table(
-        std::vector<RouteDefinition>{RouteDefinition::pageWithoutTransition(QStringLiteral("/list"), emptyPage)});
+    static const RouteTable table(std::vector<RouteDefinition>{
+        RouteDefinition::pageWithoutTransition(QStringLiteral("/list"), emptyPage)});
     return table;
 }
 
@@ -101,7 +101,8 @@ TEST_F(InvoiceDetailPageUi, ShortNumbersPreferTheOrderNumber) {
     };
     const Case cases[] = {
         {{}, "#1-00007", "the queue number gives the display order number"},
-        {[](Json& r) { r["queue_number"] = nullptr; }, "#3F2A9C1E", "the local id without dashes, 8, upper case"},
+        {[](Json& r) { r["queue_number"] = nullptr; }, "#3F2A9C1E",
+         "the local id without dashes, 8, upper case"},
         {[](Json& r) {
              r["queue_number"] = nullptr;
              r["invoice_number"] = "inv-2026-000123";
@@ -141,8 +142,9 @@ TEST_F(InvoiceDetailPageUi, StatusSyncAndNetFollowTheInvoice) {
         }));
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(text(page, "InvoiceDetailStatusPill"), c.pill);
-        EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("InvoiceDetailStatusPill"))->property("statusColor"),
-                  QColor::fromRgba(c.color).name());
+        EXPECT_EQ(
+            page->findChild<QLabel*>(QStringLiteral("InvoiceDetailStatusPill"))->property("statusColor"),
+            QColor::fromRgba(c.color).name());
         EXPECT_EQ(text(page, "InvoiceDetailSyncLabel"), c.syncText);
         auto* net = page->findChild<QWidget*>(QStringLiteral("InvoiceDetailTileNet"));
         EXPECT_EQ(text(net, "InvoiceDetailTileValue"), c.net) << c.status;
@@ -221,12 +223,12 @@ TEST_F(InvoiceDetailPageUi, CustomerAndLinesShowOnlyWhatTheInvoiceHas) {
 
     // In Arabic a line whose Arabic name is empty shows the English one; variant, modifiers, note.
     PosInvoice lined = invoiceWith([](Json& r) {
-                    r["items"][0]["product_variant_id"] = "v1";
-                    r["items"][0]["variant_name_ar"] = "كبير";
-                    r["items"][0]["note"] = "بدون سكر";
-                    r["items"][0]["modifiers"] = Json::parse(
-                        R"([{"name_ar":" حليب ","name_en":"Milk","price_fils":100},{"name_en":"Shot","price_fils":150},{"name":""}])");
-                });
+        r["items"][0]["product_variant_id"] = "v1";
+        r["items"][0]["variant_name_ar"] = "كبير";
+        r["items"][0]["note"] = "بدون سكر";
+        r["items"][0]["modifiers"] = Json::parse(
+            R"([{"name_ar":" حليب ","name_en":"Milk","price_fils":100},{"name_en":"Shot","price_fils":150},{"name":""}])");
+    });
     lined.items[0].nameAr = QString(); // an empty Arabic name as another build may have stored it
     page = show(lined, "ar");
     const QList<QWidget*> lines = page->findChildren<QWidget*>(QStringLiteral("InvoiceDetailLine"));
@@ -252,11 +254,14 @@ TEST_F(InvoiceDetailPageUi, CardsAndTilesFollowTheWidth) {
     // The page's own inset of 16 on each side comes off the window's width.
     const Case cases[] = {{1232, 4, 4}, {932, 2, 4}, {632, 1, 4}, {532, 1, 2}};
     for (const Case& c : cases) {
-        InvoiceDetailPage* page = show(invoiceWith([](Json& r) { r["customer_name"] = "Huda"; }), "en", c.width);
+        InvoiceDetailPage* page =
+            show(invoiceWith([](Json& r) { r["customer_name"] = "Huda"; }), "en", c.width);
         ASSERT_TRUE(waitUntil([&] {
-            return page->findChild<ResponsiveGrid*>(QStringLiteral("InvoiceDetailCards"))->columns() == c.detailColumns;
+            return page->findChild<ResponsiveGrid*>(QStringLiteral("InvoiceDetailCards"))->columns() ==
+                   c.detailColumns;
         })) << c.width;
-        EXPECT_EQ(page->findChild<ResponsiveGrid*>(QStringLiteral("InvoiceDetailTotals"))->columns(), c.totalsPerRow)
+        EXPECT_EQ(page->findChild<ResponsiveGrid*>(QStringLiteral("InvoiceDetailTotals"))->columns(),
+                  c.totalsPerRow)
             << c.width;
         auto* both = page->findChild<ResponsiveGrid*>(QStringLiteral("InvoiceDetailCustomerAndLines"));
         EXPECT_EQ(both->columns(), c.detailColumns >= 2 ? 2 : 1) << c.width;
@@ -330,7 +335,8 @@ TEST_F(InvoiceDetailPageUi, CashierAndRegisterAreNamedInThePagesLanguage) {
         EXPECT_EQ(row(page, shared.cashier()), QString::fromUtf8(c.cashierShown));
         EXPECT_EQ(row(page, shared.registerLabel()), QString::fromUtf8(c.registerShown));
         const Qt::Alignment endEdge =
-            Qt::AlignAbsolute | (QString::fromLatin1(c.language) == QLatin1String("ar") ? Qt::AlignLeft : Qt::AlignRight);
+            Qt::AlignAbsolute |
+            (QString::fromLatin1(c.language) == QLatin1String("ar") ? Qt::AlignLeft : Qt::AlignRight);
         for (auto* value : page->findChildren<QLabel*>(QStringLiteral("DetailRowValue")))
             EXPECT_EQ(value->alignment() & (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute), endEdge)
                 << value->text().toStdString();
@@ -364,10 +370,13 @@ TEST_F(InvoiceDetailPageUi, Screenshots) {
         InvoiceDetailPage* page = show(invoice, language);
         ASSERT_NE(page, nullptr);
         EXPECT_TRUE(waitForAStillFrame(&window));
-        const QString file = QDir(screenshotFolder()).filePath(QStringLiteral("invoice_detail_%1.png").arg(language));
+        const QString file =
+            QDir(screenshotFolder()).filePath(QStringLiteral("invoice_detail_%1.png").arg(language));
         EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
         // The customer, the lines and the full number further down.
-        page->findChild<QScrollArea*>(QStringLiteral("InvoiceDetailScroll"))->verticalScrollBar()->setValue(100000);
+        page->findChild<QScrollArea*>(QStringLiteral("InvoiceDetailScroll"))
+            ->verticalScrollBar()
+            ->setValue(100000);
         EXPECT_TRUE(waitForAStillFrame(&window));
         const QString lower =
             QDir(screenshotFolder()).filePath(QStringLiteral("invoice_detail_%1_lower.png").arg(language));

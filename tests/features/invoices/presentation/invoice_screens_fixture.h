@@ -49,7 +49,8 @@ inline Employee invoiceEmployee(std::initializer_list<EmployeeFlag> flags) {
     Employee employee;
     employee.id = QStringLiteral("52");
     employee.name = QStringLiteral("Huda");
-    for (EmployeeFlag flag : flags) employee.permissions[static_cast<std::size_t>(flag)] = true;
+    for (EmployeeFlag flag : flags)
+        employee.permissions[static_cast<std::size_t>(flag)] = true;
     return employee;
 }
 
@@ -67,14 +68,16 @@ inline CartItem soldLine(QString id, QString nameAr, QString nameEn, std::int64_
 // A paid sale of this device; `minutes` after kSoldAt.
 inline PosInvoice storedSale(int number, PosInvoiceStatus status = PosInvoiceStatus::paid, int minutes = 0) {
     PosInvoice invoice;
-    invoice.localOfflineUuid = QStringLiteral("0000%1-aaaa-4bbb-8ccc-000000000000").arg(number, 4, 10, QLatin1Char('0'));
+    invoice.localOfflineUuid =
+        QStringLiteral("0000%1-aaaa-4bbb-8ccc-000000000000").arg(number, 4, 10, QLatin1Char('0'));
     invoice.invoiceNumber = QStringLiteral("INV-2026-%1").arg(number, 4, 10, QLatin1Char('0'));
     invoice.queueNumber = QStringLiteral("26005-T001-%1").arg(number, 5, 10, QLatin1Char('0'));
     invoice.storeName = QStringLiteral("Dar Coffee");
     invoice.cashierName = QStringLiteral("Huda");
     invoice.cashierId = QStringLiteral("52");
     invoice.posMode = PosMode::retailScanner;
-    invoice.items = {soldLine(QStringLiteral("11"), QStringLiteral("قهوة عربية"), QStringLiteral("Arabic coffee"), 2, 1'000),
+    invoice.items = {soldLine(QStringLiteral("11"), QStringLiteral("قهوة عربية"),
+                              QStringLiteral("Arabic coffee"), 2, 1'000),
                      soldLine(QStringLiteral("12"), QStringLiteral("كيك"), QStringLiteral("Cake"), 1, 750)};
     invoice.subtotalFils = 2'750;
     invoice.totalFils = 2'750;
@@ -101,13 +104,14 @@ protected:
     void SetUp() override {
         container.overrideWith<OfflineStore>(offlineStoreProvider, store);
         container.overrideWith<SecureStore>(secureStoreProvider, std::make_shared<MemorySecureStore>());
-        container.overrideWith<PreferencesStore>(preferencesStoreProvider, std::make_shared<MemoryPreferencesStore>());
+        container.overrideWith<PreferencesStore>(preferencesStoreProvider,
+                                                 std::make_shared<MemoryPreferencesStore>());
         ApiClient::Options options;
         options.baseUrl = QStringLiteral("http://127.0.0.1:9");
         api = std::make_shared<ApiClient>(options);
         container.overrideWith(apiClientProvider, api);
-        container.overrideWith(invoiceAdjustmentServiceProvider,
-                               std::make_shared<InvoiceAdjustmentService>(store, [this] { return employee; }));
+        container.overrideWith(invoiceAdjustmentServiceProvider, std::make_shared<InvoiceAdjustmentService>(
+                                                                     store, [this] { return employee; }));
         controller = container.read(posInvoiceControllerProvider);
         context = std::make_shared<PosBootstrapController>(
             std::make_shared<PosBootstrapRepository>(api, store, std::make_shared<OfflineQueue>(store)));
@@ -128,7 +132,8 @@ protected:
 
     void setContext(Json printerList, Json receiptSettings = Json::object()) {
         PosBootstrap record;
-        record.store = Json{{"id", 2}, {"name", "Dar Coffee"}, {"settings_json", Json{{"receipt", receiptSettings}}}};
+        record.store =
+            Json{{"id", 2}, {"name", "Dar Coffee"}, {"settings_json", Json{{"receipt", receiptSettings}}}};
         record.posRegister.id = QStringLiteral("11");
         record.posRegister.name = QStringLiteral("Front counter");
         record.posRegister.code = QStringLiteral("REG-1");
@@ -137,7 +142,9 @@ protected:
         context->replaceLoaded(record);
     }
     void save(const PosInvoice& invoice) { await(PosInvoiceLocalRepository(store).save(invoice)); }
-    std::optional<PosInvoice> stored(const QString& uuid) { return await(PosInvoiceLocalRepository(store).find(uuid)); }
+    std::optional<PosInvoice> stored(const QString& uuid) {
+        return await(PosInvoiceLocalRepository(store).find(uuid));
+    }
 
     // Opens the window in `language` at `width` x 720 on `location`.
     void open(const char* language, const QString& location, int width = 1280) {
@@ -165,7 +172,9 @@ protected:
             std::map<QString, PageBuilder> pages;
             pages[RoutePaths::receipt] = [this](const RouteMatch&, QWidget* parent) -> QWidget* {
                 ReceiptPage::Services services{published, context, printers, logo};
-                services.staffMember = [this](QString id) { return EmployeeLocalRepository(store).find(std::move(id)); };
+                services.staffMember = [this](QString id) {
+                    return EmployeeLocalRepository(store).find(std::move(id));
+                };
                 return new ReceiptPage(std::move(services), parent);
             };
             pages[RoutePaths::invoices] = [this](const RouteMatch& match, QWidget* parent) -> QWidget* {
@@ -183,7 +192,8 @@ protected:
                 services.printers = printers;
                 services.printRun = printRun;
                 services.staff = [this] { return EmployeeLocalRepository(store).allCached(); };
-                services.openDetails = [this](QWidget*, const PosInvoice& invoice, const InvoiceShownNames& names) {
+                services.openDetails = [this](QWidget*, const PosInvoice& invoice,
+                                              const InvoiceShownNames& names) {
                     detailsOpened << invoice.localOfflineUuid;
                     detailsNames = names;
                 };
@@ -197,8 +207,7 @@ protected:
         return *_routes;
     }
 
-    template <typename Page>
-    Page* page() const {
+    template <typename Page> Page* page() const {
         return router ? qobject_cast<Page*>(router->currentPage()) : nullptr;
     }
     QString messageShown() const {
@@ -212,7 +221,8 @@ protected:
     std::shared_ptr<MemoryOfflineStore> store = std::make_shared<MemoryOfflineStore>();
     ProviderContainer container;
     std::shared_ptr<ApiClient> api;
-    std::optional<Employee> employee = invoiceEmployee({EmployeeFlag::sell, EmployeeFlag::refund, EmployeeFlag::voidOrders});
+    std::optional<Employee> employee =
+        invoiceEmployee({EmployeeFlag::sell, EmployeeFlag::refund, EmployeeFlag::voidOrders});
     std::shared_ptr<PosInvoiceController> controller;
     std::shared_ptr<PublishedInvoice> published = std::make_shared<PublishedInvoice>();
     std::shared_ptr<PosBootstrapController> context;

@@ -1,5 +1,5 @@
-#include "invoice_screens_fixture.h"
 #include "features/invoices/presentation/invoice_texts.h"
+#include "invoice_screens_fixture.h"
 #include "shared/services/printing/runs/print_job_store.h"
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/app_error.h"
@@ -25,14 +25,16 @@ protected:
     bool loaded() {
         return waitUntil([&] { return list() && !list()->isLoading() && !list()->error(); }, 15000);
     }
-    void openList(const char* language = "en", const QString& location = QStringLiteral("/invoices"), int width = 1280) {
+    void openList(const char* language = "en", const QString& location = QStringLiteral("/invoices"),
+                  int width = 1280) {
         open(language, location, width);
         ASSERT_TRUE(loaded());
         settleUi();
     }
     QStringList shownNumbers() const {
         QStringList numbers;
-        for (const PosInvoice& invoice : list()->shownInvoices()) numbers << invoice.invoiceNumber.value_or(QString());
+        for (const PosInvoice& invoice : list()->shownInvoices())
+            numbers << invoice.invoiceNumber.value_or(QString());
         return numbers;
     }
     int rowOf(const QString& uuid) const {
@@ -46,10 +48,10 @@ protected:
         const QRect target = list()->actionRect(row, action);
         QTest::mouseClick(list()->listView()->viewport(), Qt::LeftButton, {}, target.center());
     }
-    template <typename Dialog = AppDialog>
-    Dialog* dialogNamed(const char* name) {
+    template <typename Dialog = AppDialog> Dialog* dialogNamed(const char* name) {
         Dialog* found = nullptr;
-        waitUntil([&] { return (found = window->findChild<Dialog*>(QString::fromLatin1(name))) != nullptr; }, 10000);
+        waitUntil([&] { return (found = window->findChild<Dialog*>(QString::fromLatin1(name))) != nullptr; },
+                  10000);
         return found;
     }
     void press(QWidget* root, const char* name) {
@@ -60,7 +62,8 @@ protected:
 };
 
 TEST_F(InvoicesListUi, StatisticsPagesFiltersAndSearch) {
-    for (int number = 1; number <= 21; ++number) save(storedSale(number));
+    for (int number = 1; number <= 21; ++number)
+        save(storedSale(number));
     save(storedSale(30, PosInvoiceStatus::partiallyRefunded));
     save(storedSale(31, PosInvoiceStatus::voided));
     openList();
@@ -109,11 +112,13 @@ TEST_F(InvoicesListUi, TheSearchParameterFillsTheFieldAfterEveryLoad) {
     save(storedSale(1));
     save(storedSale(2));
     openList("en", QStringLiteral("/invoices?search=%20INV-2026-0002%20"));
-    ASSERT_TRUE(waitUntil([&] { return list()->searchField()->text() == QStringLiteral(" INV-2026-0002 "); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return list()->searchField()->text() == QStringLiteral(" INV-2026-0002 "); }));
     EXPECT_EQ(shownNumbers(), QStringList({"INV-2026-0002"}));
     list()->searchField()->setText(QStringLiteral("something else"));
     list()->findChild<QAbstractButton*>(QStringLiteral("InvoicesRefresh"))->click();
-    ASSERT_TRUE(waitUntil([&] { return list()->searchField()->text() == QStringLiteral(" INV-2026-0002 "); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return list()->searchField()->text() == QStringLiteral(" INV-2026-0002 "); }));
     EXPECT_EQ(loads, 2);
 }
 
@@ -140,11 +145,13 @@ TEST_F(InvoicesListUi, TableOrCardsByWidth) {
     for (const Case& c : {Case{1280, true}, Case{700, false}}) {
         openList("en", QStringLiteral("/invoices?source=sidebar"), c.width);
         ASSERT_TRUE(waitUntil([&] { return list()->rowDelegate()->isWide() == c.table; })) << c.width;
-        EXPECT_EQ(list()->findChild<QWidget*>(QStringLiteral("InvoiceTableHeader"))->isVisibleTo(list()), c.table);
+        EXPECT_EQ(list()->findChild<QWidget*>(QStringLiteral("InvoiceTableHeader"))->isVisibleTo(list()),
+                  c.table);
         for (InvoiceAction action : kInvoiceActions) {
             const QRect target = list()->actionRect(0, action);
             EXPECT_GE(target.width(), 44);
-            EXPECT_TRUE(list()->listView()->viewport()->rect().contains(target)) << c.width << " " << static_cast<int>(action);
+            EXPECT_TRUE(list()->listView()->viewport()->rect().contains(target))
+                << c.width << " " << static_cast<int>(action);
         }
     }
     tap(0, InvoiceAction::details);
@@ -187,7 +194,8 @@ TEST_F(InvoicesListUi, CashiersAreNamedInTheScreensLanguage) {
         ASSERT_NE(rows, nullptr);
         ASSERT_GE(rowOf(known.localOfflineUuid), 0);
         EXPECT_EQ(rows->cashierAt(rowOf(known.localOfflineUuid)), QString::fromUtf8(c.knownShown));
-        EXPECT_EQ(rows->cashierAt(rowOf(unknown.localOfflineUuid)), QStringLiteral("سارة")) << "no record: as stored";
+        EXPECT_EQ(rows->cashierAt(rowOf(unknown.localOfflineUuid)), QStringLiteral("سارة"))
+            << "no record: as stored";
     }
     openList("en");
     list()->searchField()->setText(QStringLiteral("ahmad"));
@@ -265,7 +273,9 @@ TEST_F(InvoicesListUi, RefundOffersWhatIsLeftAndRestocksOnlyWhenTicked) {
     tap(0, InvoiceAction::refund);
     AppDialog* dialog = dialogNamed("RefundDialog");
     ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("RefundQuestion"))->text().contains(QStringLiteral("2.000 KWD")));
+    EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("RefundQuestion"))
+                    ->text()
+                    .contains(QStringLiteral("2.000 KWD")));
     auto* restock = dialog->findChild<QCheckBox*>(QStringLiteral("RefundRestock"));
     ASSERT_NE(restock, nullptr) << "a retail sale keeps stock";
     EXPECT_TRUE(restock->isChecked());
@@ -297,7 +307,9 @@ TEST_F(InvoicesListUi, PaymentMethodChangeKeepsTheReplacedLinesAndTheSameMethodD
     tap(0, InvoiceAction::paymentMethod);
     AppDialog* dialog = dialogNamed("PaymentMethodDialog");
     ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(dialog->findChild<QPushButton*>(QStringLiteral("PaymentMethodOption_card"))->property("current").toBool());
+    EXPECT_TRUE(dialog->findChild<QPushButton*>(QStringLiteral("PaymentMethodOption_card"))
+                    ->property("current")
+                    .toBool());
     EXPECT_EQ(tpos::testing::textIcons(dialog), QStringList()) << "the current method's mark is a kit glyph";
     press(dialog, "PaymentMethodOption_card");
     settleUi();
@@ -314,7 +326,8 @@ TEST_F(InvoicesListUi, PaymentMethodChangeKeepsTheReplacedLinesAndTheSameMethodD
     employee = invoiceEmployee({EmployeeFlag::sell});
     tap(0, InvoiceAction::paymentMethod);
     press(dialogNamed("PaymentMethodDialog"), "PaymentMethodOption_knet");
-    EXPECT_TRUE(showsMessage(QStringLiteral("Could not update payment method: هذا الموظف لا يملك صلاحية تعديل طريقة الدفع.")));
+    EXPECT_TRUE(showsMessage(
+        QStringLiteral("Could not update payment method: هذا الموظف لا يملك صلاحية تعديل طريقة الدفع.")));
 }
 
 // Reprint to a printer on 127.0.0.1: queued at once, then printed, also where receipts are not printed
@@ -322,8 +335,9 @@ TEST_F(InvoicesListUi, PaymentMethodChangeKeepsTheReplacedLinesAndTheSameMethodD
 TEST_F(InvoicesListUi, ReprintQueuesAJobThatReachesThePrinterWithAutomaticPrintingOff) {
     FakeThermalPrinter thermal;
     Json settings = Json{{"usage", "customer"}, {"paper_width_mm", 80}, {"auto_print", false}};
-    setContext(Json::array({printfx::printer("p1", "Front", settings,
-                                             QStringLiteral("tcp://127.0.0.1:%1").arg(thermal.port()).toUtf8().constData())}));
+    setContext(Json::array(
+        {printfx::printer("p1", "Front", settings,
+                          QStringLiteral("tcp://127.0.0.1:%1").arg(thermal.port()).toUtf8().constData())}));
     save(storedSale(1));
     openList();
     tap(0, InvoiceAction::reprint);
@@ -362,12 +376,14 @@ TEST_F(InvoicesListUi, PrintStuckLeavesAnUncertainJobAlone) {
 }
 
 TEST_F(InvoicesListUi, RefusalsAlwaysSayWhy) {
-    const AppException bare(QString(), AppExceptionType::validation, std::nullopt, QStringLiteral("some_code"));
+    const AppException bare(QString(), AppExceptionType::validation, std::nullopt,
+                            QStringLiteral("some_code"));
     EXPECT_EQ(InvoicesListPage::failureText(bare, QStringLiteral("en")), "some_code");
     const AppException nothing(QStringLiteral("  "), AppExceptionType::unknown);
     EXPECT_EQ(InvoicesListPage::failureText(nothing, QStringLiteral("en")), "Unknown error");
     EXPECT_EQ(InvoicesListPage::failureText(nothing, QStringLiteral("ar")), QStringLiteral("خطأ غير معروف"));
-    EXPECT_EQ(InvoicesListPage::failureText(std::runtime_error("Exception: disk full"), QStringLiteral("en")), "disk full");
+    EXPECT_EQ(InvoicesListPage::failureText(std::runtime_error("Exception: disk full"), QStringLiteral("en")),
+              "disk full");
 }
 
 // The list's count badge in each language's number forms (Arabic dual and plural).
@@ -409,8 +425,9 @@ TEST_F(InvoicesListUi, Screenshots) {
         for (const int width : {1280, 720}) {
             openList(language, QStringLiteral("/invoices?source=sidebar"), width);
             ASSERT_TRUE(waitForAStillFrame(window.get())) << language;
-            const QString name = QStringLiteral("invoices%1_%2.png")
-                                     .arg(width < 760 ? QStringLiteral("_narrow") : QString(), QString::fromLatin1(language));
+            const QString name =
+                QStringLiteral("invoices%1_%2.png")
+                    .arg(width < 760 ? QStringLiteral("_narrow") : QString(), QString::fromLatin1(language));
             EXPECT_TRUE(window->grab().save(QDir(folder).filePath(name)));
         }
     }

@@ -88,7 +88,8 @@ protected:
     void addTransferMethod() {
         dialog()->addMethodButton()->click();
         AddPosPaymentMethodDialog* add = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (add = window.findChild<AddPosPaymentMethodDialog*>()) != nullptr; }));
+        ASSERT_TRUE(
+            waitUntil([&] { return (add = window.findChild<AddPosPaymentMethodDialog*>()) != nullptr; }));
         add->arabicField()->setText(QStringLiteral("تحويل"));
         add->englishField()->setText(QStringLiteral("Transfer"));
         add->addButton()->click();
@@ -432,12 +433,14 @@ TEST_F(PaymentDialogUi, Screenshots) {
         // The add-method dialog over it, with the errors of an empty entry.
         dialog()->addMethodButton()->click();
         AddPosPaymentMethodDialog* add = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (add = window.findChild<AddPosPaymentMethodDialog*>()) && add->isVisible(); }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return (add = window.findChild<AddPosPaymentMethodDialog*>()) && add->isVisible(); }));
         add->addButton()->click();
         ASSERT_FALSE(add->englishError().isEmpty());
         settleUi();
         ASSERT_TRUE(grabWithDialog(&window, add)
-                        .save(QDir(folder).filePath(QStringLiteral("add-payment-method-dialog-%1.png").arg(language))));
+                        .save(QDir(folder).filePath(
+                            QStringLiteral("add-payment-method-dialog-%1.png").arg(language))));
         add->cancelButton()->click();
         ASSERT_TRUE(waitUntil([&] { return window.findChild<AddPosPaymentMethodDialog*>() == nullptr; }));
         dialog()->reject();
@@ -451,8 +454,9 @@ TEST_F(PaymentDialogUi, Screenshots) {
         dialog()->confirmButton()->click();
         ASSERT_TRUE(waitUntil([&] { return !dialog()->errorText().isEmpty(); }));
         settleUi();
-        ASSERT_TRUE(grabWithDialog(&window, dialog())
-                        .save(QDir(folder).filePath(QStringLiteral("payment-dialog-refused-%1.png").arg(language))));
+        ASSERT_TRUE(
+            grabWithDialog(&window, dialog())
+                .save(QDir(folder).filePath(QStringLiteral("payment-dialog-refused-%1.png").arg(language))));
         dialog()->reject();
         await(std::move(*task));
     }

@@ -1,5 +1,5 @@
-#include "features/invoices/presentation/invoice_preview.h"
 #include "features/invoices/presentation/invoice_pdf.h"
+#include "features/invoices/presentation/invoice_preview.h"
 #include "invoice_screens_fixture.h"
 #include "shared/services/printing/rendering/receipt_pdf_preview_service.h"
 #include "shared/ui/widgets/app_badge.h"
@@ -90,7 +90,8 @@ TEST_F(ReceiptPageUi, ASixtyLineReceiptScrollsToItsEnd) {
     PosInvoice sale = storedSale(1);
     sale.items.clear();
     for (int i = 1; i <= 60; ++i)
-        sale.items.push_back(soldLine(QString::number(i), QStringLiteral("صنف %1").arg(i), QStringLiteral("Item %1").arg(i), 1, 100));
+        sale.items.push_back(soldLine(QString::number(i), QStringLiteral("صنف %1").arg(i),
+                                      QStringLiteral("Item %1").arg(i), 1, 100));
     published->publish(sale);
     open("ar", QStringLiteral("/receipt"));
     QScrollArea* scroll = receipt()->scrollArea();
@@ -110,11 +111,13 @@ TEST_F(ReceiptPageUi, TheCardsBlocksTimesAndFigures) {
     sale.serviceType = QStringLiteral("dineIn");
     sale.tableNumber = QStringLiteral("7");
     sale.cashierName = QStringLiteral("1234");
-    CartItem withModifier = soldLine(QStringLiteral("20"), QStringLiteral("لاتيه"), QStringLiteral("Latte"), 2, 1'000);
+    CartItem withModifier =
+        soldLine(QStringLiteral("20"), QStringLiteral("لاتيه"), QStringLiteral("Latte"), 2, 1'000);
     withModifier.modifiers = {Json{{"name_ar", "حليب شوفان"}, {"name_en", "Oat milk"}, {"price_fils", 250}},
                               Json{{"name_en", ""}, {"name", "Hidden"}, {"price_fils", 0}}};
     withModifier.note = QStringLiteral("hot");
-    sale.items = {withModifier, soldLine(QStringLiteral("21"), QStringLiteral("ماء"), QStringLiteral("Water"), 3, 100),
+    sale.items = {withModifier,
+                  soldLine(QStringLiteral("21"), QStringLiteral("ماء"), QStringLiteral("Water"), 3, 100),
                   soldLine(QStringLiteral("22"), QStringLiteral("كيك"), QStringLiteral("Cake"), 1, 500)};
     published->publish(sale);
 
@@ -143,13 +146,15 @@ TEST_F(ReceiptPageUi, TheCardsBlocksTimesAndFigures) {
     open("ar", QStringLiteral("/receipt"));
     EXPECT_EQ(stripText(card(), "ReceiptTime"), QStringLiteral("12:05 ص"));
     EXPECT_EQ(labelText(card(), "ReceiptCustomerLine"), QStringLiteral("زبون نقدي (محلي - طاولة 7)"));
-    const QList<QLabel*> cells = card()->findChild<QWidget*>(QStringLiteral("ReceiptLineTable"))->findChildren<QLabel*>();
+    const QList<QLabel*> cells =
+        card()->findChild<QWidget*>(QStringLiteral("ReceiptLineTable"))->findChildren<QLabel*>();
     QLabel* number = nullptr;
     QLabel* total = nullptr;
     for (QLabel* cell : cells) {
         EXPECT_TRUE(cell->alignment() & Qt::AlignRight) << cell->text().toStdString();
         const bool arabic = ReceiptFormats::hasArabic(cell->text());
-        EXPECT_EQ(cell->layoutDirection(), arabic ? Qt::RightToLeft : Qt::LeftToRight) << cell->text().toStdString();
+        EXPECT_EQ(cell->layoutDirection(), arabic ? Qt::RightToLeft : Qt::LeftToRight)
+            << cell->text().toStdString();
         if (cell->property("receiptColumn").toInt() == 0 && !number) number = cell;
         if (cell->property("receiptColumn").toInt() == 4 && !total) total = cell;
     }
@@ -192,10 +197,12 @@ TEST_F(ReceiptPageUi, TheSellerIsNamedInTheScreensLanguage) {
             const QString expected = QString::fromUtf8(english);
             open(language, QStringLiteral("/receipt"));
             ASSERT_NE(card(), nullptr);
-            EXPECT_TRUE(waitUntil([&] { return withoutIsolates(stripText(card(), "ReceiptCashier")) == expected; }))
-                << withoutIsolates(stripText(card(), "ReceiptCashier")).toStdString();
+            EXPECT_TRUE(waitUntil([&] {
+                return withoutIsolates(stripText(card(), "ReceiptCashier")) == expected;
+            })) << withoutIsolates(stripText(card(), "ReceiptCashier")).toStdString();
         }
-        EXPECT_EQ(receipt()->invoice()->cashierName, QString::fromUtf8(c.storedName)) << "the sale keeps its name";
+        EXPECT_EQ(receipt()->invoice()->cashierName, QString::fromUtf8(c.storedName))
+            << "the sale keeps its name";
     }
 }
 
@@ -211,21 +218,26 @@ TEST_F(ReceiptPageUi, TheCouponDiscountHasItsRowAsOnPaper) {
     const auto rows = [this] {
         QStringList shown;
         for (QWidget* row : card()->findChildren<QWidget*>(QStringLiteral("ReceiptMetaRow"))) {
-            shown << row->findChild<QLabel*>(QStringLiteral("ReceiptMetaLabel"))->text() + QStringLiteral(" = ") +
-                         row->findChild<QLabel*>(QStringLiteral("ReceiptMetaValue"))->property("plainValue").toString();
+            shown << row->findChild<QLabel*>(QStringLiteral("ReceiptMetaLabel"))->text() +
+                         QStringLiteral(" = ") +
+                         row->findChild<QLabel*>(QStringLiteral("ReceiptMetaValue"))
+                             ->property("plainValue")
+                             .toString();
         }
         return shown;
     };
     open("en", QStringLiteral("/receipt"));
     ASSERT_NE(card(), nullptr);
     QStringList shown = rows();
-    EXPECT_EQ(shown.mid(0, 3), (QStringList{"Subtotal = 2.750 KWD", "Discount = -0.250 KWD", "Coupon = -0.500 KWD"}))
+    EXPECT_EQ(shown.mid(0, 3),
+              (QStringList{"Subtotal = 2.750 KWD", "Discount = -0.250 KWD", "Coupon = -0.500 KWD"}))
         << shown.join(" | ").toStdString();
     EXPECT_EQ(withoutIsolates(labelText(card(), "ReceiptNetAmount")), "2.000 KWD");
 
     open("ar", QStringLiteral("/receipt"));
     shown = rows();
-    EXPECT_TRUE(shown.contains(QStringLiteral("خصم الكوبون = -0.500 KWD"))) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("خصم الكوبون = -0.500 KWD")))
+        << shown.join(" | ").toStdString();
 }
 
 // A stored line whose total no longer fits in fils (modifier prices at the 64-bit edge, as a damaged
@@ -233,10 +245,12 @@ TEST_F(ReceiptPageUi, TheCouponDiscountHasItsRowAsOnPaper) {
 // of the redraw.
 TEST_F(ReceiptPageUi, ALineTotalBeyondTheRangeShowsADash) {
     PosInvoice sale = storedSale(1);
-    CartItem edge = soldLine(QStringLiteral("30"), QStringLiteral("قهوة"), QStringLiteral("Coffee"), 2, 1'000);
+    CartItem edge =
+        soldLine(QStringLiteral("30"), QStringLiteral("قهوة"), QStringLiteral("Coffee"), 2, 1'000);
     edge.modifiers = {Json{{"name_en", "Gold"}, {"price_fils", std::numeric_limits<Fils>::max()}},
                       Json{{"name_en", "Leaf"}, {"price_fils", 1'000}}};
-    sale.items = {edge, soldLine(QStringLiteral("31"), QStringLiteral("ماء"), QStringLiteral("Water"), 1, 100)};
+    sale.items = {edge,
+                  soldLine(QStringLiteral("31"), QStringLiteral("ماء"), QStringLiteral("Water"), 1, 100)};
     published->publish(sale);
     open("en", QStringLiteral("/receipt"));
     ASSERT_NE(card(), nullptr);
@@ -275,7 +289,8 @@ TEST_F(ReceiptPageUi, TheLogoComesFromTheLogoCache) {
 
     setContext(Json::array(), Json{{"logo_url", "http://127.0.0.1/logo.png"}, {"show_logo", "false"}});
     settleUi();
-    EXPECT_EQ(card()->findChild<QLabel*>(QStringLiteral("ReceiptLogo")), nullptr) << "\"false\" as text hides the logo";
+    EXPECT_EQ(card()->findChild<QLabel*>(QStringLiteral("ReceiptLogo")), nullptr)
+        << "\"false\" as text hides the logo";
 }
 
 TEST_F(ReceiptPageUi, NoOrderNumberNoOrderBlock) {
@@ -287,7 +302,8 @@ TEST_F(ReceiptPageUi, NoOrderNumberNoOrderBlock) {
     open("en", QStringLiteral("/receipt"));
     EXPECT_EQ(card()->findChild<QWidget*>(QStringLiteral("ReceiptOrderBlock")), nullptr);
     for (QLabel* label : card()->findChildren<QLabel*>())
-        EXPECT_FALSE(label->text().contains(QStringLiteral("Fatima"))) << "the customer is named in the order block only";
+        EXPECT_FALSE(label->text().contains(QStringLiteral("Fatima")))
+            << "the customer is named in the order block only";
 }
 
 // The PDF is the printed receipt on one page; no printer anywhere: the built-in 80 mm one.
@@ -299,11 +315,14 @@ TEST_F(ReceiptPageUi, ThePdfPreviewOpensOnePageWithACleanFileName) {
     receipt()->pdfButton()->click();
     EXPECT_TRUE(receipt()->pdfBusy());
     PdfPreviewDialog* preview = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (preview = window->findChild<PdfPreviewDialog*>()) != nullptr; }, 30000));
+    ASSERT_TRUE(
+        waitUntil([&] { return (preview = window->findChild<PdfPreviewDialog*>()) != nullptr; }, 30000));
     EXPECT_EQ(preview->pageCount(), 1);
     EXPECT_EQ(preview->fileName(), "invoice-INV_.._2026_01.pdf");
     EXPECT_FALSE(preview->fileName().contains(QLatin1Char('/')));
-    EXPECT_TRUE(preview->findChild<QLabel*>(QStringLiteral("PdfPreviewTitle"))->text().startsWith(QStringLiteral("PDF Invoice — ")));
+    EXPECT_TRUE(preview->findChild<QLabel*>(QStringLiteral("PdfPreviewTitle"))
+                    ->text()
+                    .startsWith(QStringLiteral("PDF Invoice — ")));
     receipt()->pdfButton()->click(); // busy: ignored
     preview->dismiss();
     ASSERT_TRUE(waitUntil([&] { return !receipt()->pdfBusy(); }));
@@ -330,7 +349,8 @@ TEST_F(ReceiptPageUi, TheInvoicePdfIsMarkedAsACopyWithTheSalesState) {
     preview.user = context->current()->user;
     const double original = pageHeight(await(ReceiptPdfPreviewService().buildPdf(preview)));
     const double copy = pageHeight(*await(InvoicePdf::build({context, printers}, paid)));
-    const double voided = pageHeight(*await(InvoicePdf::build({context, printers}, storedSale(1, PosInvoiceStatus::voided))));
+    const double voided =
+        pageHeight(*await(InvoicePdf::build({context, printers}, storedSale(1, PosInvoiceStatus::voided))));
     ASSERT_GT(original, 0);
     EXPECT_GT(copy, original) << "the copy mark";
     EXPECT_GT(voided, copy) << "the void mark";
@@ -374,6 +394,7 @@ TEST_F(ReceiptPageUi, Screenshots) {
         painter.drawPixmap(20, 20, shown);
         painter.drawImage(shown.width() + 40, 20, printed);
         painter.end();
-        EXPECT_TRUE(side.save(QDir(folder).filePath(QStringLiteral("receipt_beside_print_%1.png").arg(QString::fromLatin1(language)))));
+        EXPECT_TRUE(side.save(QDir(folder).filePath(
+            QStringLiteral("receipt_beside_print_%1.png").arg(QString::fromLatin1(language)))));
     }
 }

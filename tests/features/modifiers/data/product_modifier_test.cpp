@@ -9,18 +9,27 @@
 using namespace tpos;
 
 TEST(ProductModifierGroup, ReadsGroupsAndChoices) {
-    struct Case { const char* json; const char* key; std::int64_t min; std::int64_t max; bool required; const char* why; };
+    struct Case {
+        const char* json;
+        const char* key;
+        std::int64_t min;
+        std::int64_t max;
+        bool required;
+        const char* why;
+    };
     const Case cases[] = {
-        {R"({"id":7,"options":[{"id":"a"}]})", "option:7", 0, 1, false, "an options list makes an option group"},
+        {R"({"id":7,"options":[{"id":"a"}]})", "option:7", 0, 1, false,
+         "an options list makes an option group"},
         {R"({"id":7,"modifiers":[{"id":"a"},{"id":"b"},{"id":"c"}]})", "modifier:7", 0, 3, false,
          "no maximum: the number of options kept"},
-        {R"({"source_id":"s","group_type":"  Size ","items":[{"id":"a"}],"max_select":0})", "size:s", 0, 1, false,
-         "type trimmed and lower-cased; a maximum below 1 is 1"},
+        {R"({"source_id":"s","group_type":"  Size ","items":[{"id":"a"}],"max_select":0})", "size:s", 0, 1,
+         false, "type trimmed and lower-cased; a maximum below 1 is 1"},
         {R"({"uuid":"u","modifiers":[{"id":"a"}],"min_select":2})", "modifier:u", 2, 1, true,
          "a minimum makes it required"},
         {R"({"id":1,"modifiers":[{"id":"a"}],"min_select":2,"is_required":false})", "modifier:1", 2, 1, false,
          "an explicit false wins; the minimum stays"},
-        {R"({"id":1,"modifiers":[{"id":"a"}],"min_select":-3})", "modifier:1", 0, 1, false, "negative minimum is 0"},
+        {R"({"id":1,"modifiers":[{"id":"a"}],"min_select":-3})", "modifier:1", 0, 1, false,
+         "negative minimum is 0"},
     };
     for (const auto& c : cases) {
         const auto group = ProductModifierGroup::fromJson(Json::parse(c.json));
@@ -86,8 +95,8 @@ TEST_F(ProductModifierRepositoryTest, AMissFetchesTheContextAndCachesActiveGroup
     backoffice->seedDemoStore();
     auto& products = backoffice->state().products;
     ASSERT_FALSE(products.empty());
-    const std::string id = products[0]["id"].is_string() ? products[0]["id"].get<std::string>()
-                                                          : products[0]["id"].dump();
+    const std::string id =
+        products[0]["id"].is_string() ? products[0]["id"].get<std::string>() : products[0]["id"].dump();
     products[0]["modifier_groups"] = BackofficeJson::parse(R"([
         {"id":10,"name_ar":"إضافات","modifiers":[{"id":"m1","price_fils":150}]},
         {"id":11,"is_active":false,"modifiers":[{"id":"m2"}]}])");

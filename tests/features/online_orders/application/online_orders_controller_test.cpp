@@ -28,9 +28,14 @@ TEST(OnlineOrder, ReadsTheServersOrder) {
     ASSERT_EQ(order.items.size(), 1u);
     EXPECT_EQ(order.items[0].quantity, QStringLiteral("1"));
     EXPECT_EQ(order.items[0].totalFils, 1500);
-    EXPECT_EQ(order.items[0].modifiers, (QStringList{QStringLiteral("حليب شوفان"), QStringLiteral("Extra shot")}));
+    EXPECT_EQ(order.items[0].modifiers,
+              (QStringList{QStringLiteral("حليب شوفان"), QStringLiteral("Extra shot")}));
 
-    struct Case { const char* json; std::int64_t total; const char* arabicLabel; };
+    struct Case {
+        const char* json;
+        std::int64_t total;
+        const char* arabicLabel;
+    };
     const Case cases[] = {
         {R"({"total_amount_fils": 250, "fulfillment_method": "DELIVERY"})", 250, "توصيل"},
         {R"({"total_amount_fils": "250", "service_type": "dine_in"})", 250, "طلب طاولة"},
@@ -50,7 +55,8 @@ struct CountingSound : OnlineOrderAlertSound {
 };
 
 BackofficeJson order(int id, const char* number) {
-    return BackofficeJson{{"id", id}, {"order_number", number}, {"total_amount_fils", 1250}, {"status", "new"}};
+    return BackofficeJson{
+        {"id", id}, {"order_number", number}, {"total_amount_fils", 1250}, {"status", "new"}};
 }
 
 class OnlineOrdersTest : public BackofficeFixture {
@@ -68,13 +74,17 @@ protected:
 
     void assign(bool enabled, const char* channel = "private-register.7") {
         auto& assignment = backoffice->state().realtimeAssignment;
-        assignment = BackofficeJson{{"enabled", enabled}, {"channel", channel}, {"scheme", "http"},
-                                    {"host", "127.0.0.1"}, {"port", QString::number(realtime->port()).toStdString()},
+        assignment = BackofficeJson{{"enabled", enabled},
+                                    {"channel", channel},
+                                    {"scheme", "http"},
+                                    {"host", "127.0.0.1"},
+                                    {"port", QString::number(realtime->port()).toStdString()},
                                     {"key", backoffice->state().realtimeKey.toStdString()}};
     }
 
     // The periodic check reloads the list from the server; tests that do not exercise it keep it slow.
-    std::unique_ptr<OnlineOrdersController> makeController(std::chrono::milliseconds recheck = std::chrono::seconds(30)) {
+    std::unique_ptr<OnlineOrdersController>
+    makeController(std::chrono::milliseconds recheck = std::chrono::seconds(30)) {
         auto client = api;
         return std::make_unique<OnlineOrdersController>(
             api,
@@ -111,13 +121,15 @@ TEST_F(OnlineOrdersTest, LoadsSubscribesAndPutsNewOrdersOnTop) {
     ASSERT_TRUE(waitUntil([&] { return controller->current()->connected; }))
         << "the channel is signed by the back-office and subscribed";
 
-    const QJsonObject created{{QStringLiteral("id"), 3}, {QStringLiteral("order_number"), QStringLiteral("A-3")}};
+    const QJsonObject created{{QStringLiteral("id"), 3},
+                              {QStringLiteral("order_number"), QStringLiteral("A-3")}};
     realtime->sendOrder(created, true);
     ASSERT_TRUE(waitUntil([&] { return controller->current()->orders.size() == 3; }));
     EXPECT_EQ(controller->current()->orders.front().orderNumber, QStringLiteral("A-3"));
     EXPECT_EQ(sound->plays, 1);
 
-    const QJsonObject again{{QStringLiteral("id"), 1}, {QStringLiteral("order_number"), QStringLiteral("A-1b")}};
+    const QJsonObject again{{QStringLiteral("id"), 1},
+                            {QStringLiteral("order_number"), QStringLiteral("A-1b")}};
     realtime->sendOrder(again, false, true);
     ASSERT_TRUE(waitUntil([&] { return controller->current()->orders.front().id == 1; }));
     EXPECT_EQ(controller->current()->orders.size(), 3u) << "a repeated order replaces itself";
@@ -130,23 +142,30 @@ TEST_F(OnlineOrdersTest, LoadsSubscribesAndPutsNewOrdersOnTop) {
 TEST_F(OnlineOrdersTest, TheChannelAuthEndpointSignsJsonAndFormBodiesAndRefusesTheRest) {
     const QByteArray json = "application/json";
     const QByteArray form = "application/x-www-form-urlencoded";
-    struct Case { QByteArray contentType; QByteArray body; int status; const char* why; };
+    struct Case {
+        QByteArray contentType;
+        QByteArray body;
+        int status;
+        const char* why;
+    };
     const Case cases[] = {
         {json, R"({"socket_id":123.456,"channel_name":"private-register.7"})", 422, "a number as socket id"},
-        {json, R"({"socket_id":["123.456"],"channel_name":"private-register.7"})", 422, "a list as socket id"},
+        {json, R"({"socket_id":["123.456"],"channel_name":"private-register.7"})", 422,
+         "a list as socket id"},
         {json, R"({"socket_id":"123.456"})", 422, "no channel"},
         {form, "socket_id=123.456", 422, "no channel in the form"},
         {json, "not json", 422, "not JSON"},
         {json, R"({"socket_id":"123.456","channel_name":"private-register.7"})", 200, "JSON"},
         {form, "socket_id=123.456&channel_name=private%2Dregister.7", 200, "a form"},
     };
-    const QString expected = TestRealtimeServer::signature(
-        backoffice->state().realtimeKey, backoffice->state().realtimeSecret, QStringLiteral("123.456"),
-        QStringLiteral("private-register.7"));
+    const QString expected =
+        TestRealtimeServer::signature(backoffice->state().realtimeKey, backoffice->state().realtimeSecret,
+                                      QStringLiteral("123.456"), QStringLiteral("private-register.7"));
     const QByteArray bearer = "Bearer " + backoffice->issueToken().toUtf8();
     QNetworkAccessManager network;
     for (const auto& c : cases) {
-        QNetworkRequest request(QUrl(backoffice->baseUrl() + QStringLiteral("/api/pos/online-orders/realtime/auth")));
+        QNetworkRequest request(
+            QUrl(backoffice->baseUrl() + QStringLiteral("/api/pos/online-orders/realtime/auth")));
         request.setRawHeader("Authorization", bearer);
         request.setRawHeader("Accept", "application/json");
         request.setHeader(QNetworkRequest::ContentTypeHeader, c.contentType);
@@ -177,7 +196,8 @@ TEST_F(OnlineOrdersTest, AcceptAndRejectTheSelectedOrder) {
 
     controller->select(2);
     // Scripted for the reject path only: the realtime channel's signing request is a POST too.
-    backoffice->script("POST", ApiClient::rejectOnlineOrderPath(2), TestBackoffice::fail(500, "server_error", "down"));
+    backoffice->script("POST", ApiClient::rejectOnlineOrderPath(2),
+                       TestBackoffice::fail(500, "server_error", "down"));
     EXPECT_THROW(await(controller->rejectSelected()), AppException);
     EXPECT_FALSE(controller->current()->processing);
     ASSERT_TRUE(controller->current()->selected.has_value()) << "a failed decision keeps the order selected";
@@ -200,7 +220,8 @@ TEST_F(OnlineOrdersTest, RefreshDropsASelectionTheServerNoLongerLists) {
 }
 
 TEST_F(OnlineOrdersTest, AFailedFirstAssignmentKeepsCheckingAndSwitchesOn) {
-    backoffice->script("GET", "/api/pos/online-orders/realtime", TestBackoffice::fail(503, "unavailable", "later"));
+    backoffice->script("GET", "/api/pos/online-orders/realtime",
+                       TestBackoffice::fail(503, "unavailable", "later"));
     assign(true);
     auto controller = makeController(std::chrono::milliseconds(50));
     await(controller->build());
@@ -210,5 +231,6 @@ TEST_F(OnlineOrdersTest, AFailedFirstAssignmentKeepsCheckingAndSwitchesOn) {
     EXPECT_EQ(controller->current()->orders.size(), 2u);
 
     assign(true, "private-register.8"); // moved to another channel: rebuilt, connected anew
-    ASSERT_TRUE(waitUntil([&] { return realtime->subscribedChannels().contains(QStringLiteral("private-register.8")); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return realtime->subscribedChannels().contains(QStringLiteral("private-register.8")); }));
 }

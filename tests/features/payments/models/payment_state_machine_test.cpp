@@ -37,7 +37,11 @@ QString refusal(const std::vector<PaymentAllocation>& lines, Fils total) {
 } // namespace
 
 TEST(PaymentStateMachine, NormalisesMethodSpellings) {
-    struct Case { const char* text; const char* code; const char* why; };
+    struct Case {
+        const char* text;
+        const char* code;
+        const char* why;
+    };
     const Case cases[] = {
         {"  Cash POS ", "cash", "trimmed, lower-cased, blank becomes _"},
         {"نقدي", "cash", "Arabic cash"},
@@ -52,17 +56,23 @@ TEST(PaymentStateMachine, NormalisesMethodSpellings) {
         {"Apple Pay!", "other", "not a code"},
         {"", "other", "empty"},
         {"   ", "other", "blanks only"},
-        {"abcdefghijabcdefghijabcdefghijabcdefghijabcdefghij", "abcdefghijabcdefghijabcdefghijabcdefghijabcdefghij",
-         "50 characters is still a code"},
+        {"abcdefghijabcdefghijabcdefghijabcdefghijabcdefghij",
+         "abcdefghijabcdefghijabcdefghijabcdefghijabcdefghij", "50 characters is still a code"},
         {"abcdefghijabcdefghijabcdefghijabcdefghijabcdefghijk", "other", "51 characters is not"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PaymentStateMachine::normalizeMethod(QString::fromUtf8(c.text)), QString::fromUtf8(c.code)) << c.why;
+        EXPECT_EQ(PaymentStateMachine::normalizeMethod(QString::fromUtf8(c.text)), QString::fromUtf8(c.code))
+            << c.why;
 }
 
 TEST(PaymentStateMachine, RefusesWithTheFirstFailingCheck) {
     const Fils huge = std::numeric_limits<Fils>::max();
-    struct Case { std::vector<PaymentAllocation> lines; Fils total; const char* code; const char* why; };
+    struct Case {
+        std::vector<PaymentAllocation> lines;
+        Fils total;
+        const char* code;
+        const char* why;
+    };
     const Case cases[] = {
         {{line("cash", 750)}, 0, "invalid_invoice_total", "total 0 even with lines"},
         {{}, 0, "invalid_invoice_total", "the total is checked before the lines"},
@@ -70,20 +80,35 @@ TEST(PaymentStateMachine, RefusesWithTheFirstFailingCheck) {
         {{line("split", 750)}, 750, "invalid_split_amount", "split is not a line's method"},
         {{line("cash", 0), line("knet", 750)}, 750, "invalid_split_amount", "a line of 0 fils"},
         {{line("knet", -5), line("knet", 755)}, 750, "invalid_split_amount", "a negative line"},
-        {{withDetails(line("knet", 750), QStringLiteral("12a4"))}, 750, "manual_payment_last4_invalid", "a letter"},
-        {{withDetails(line("card", 750), QStringLiteral("123"))}, 750, "manual_payment_last4_invalid", "three digits"},
-        {{withDetails(line("card", 750), QStringLiteral("١٢٣٤"))}, 750, "manual_payment_last4_invalid",
+        {{withDetails(line("knet", 750), QStringLiteral("12a4"))},
+         750,
+         "manual_payment_last4_invalid",
+         "a letter"},
+        {{withDetails(line("card", 750), QStringLiteral("123"))},
+         750,
+         "manual_payment_last4_invalid",
+         "three digits"},
+        {{withDetails(line("card", 750), QStringLiteral("١٢٣٤"))},
+         750,
+         "manual_payment_last4_invalid",
          "only ASCII digits"},
-        {{line("cash", 300, 200), line("card", 300)}, 750, "cash_received_less_than_total",
+        {{line("cash", 300, 200), line("card", 300)},
+         750,
+         "cash_received_less_than_total",
          "short cash is found before the sums are compared"},
         {{line("cash", 300), line("card", 300)}, 750, "split_total_mismatch", "lines short of the total"},
-        {{line("cash", 300, 1000), line("knet", 300)}, 750, "split_total_mismatch",
+        {{line("cash", 300, 1000), line("knet", 300)},
+         750,
+         "split_total_mismatch",
          "cash handed over above the line is change, not a surplus"},
         {{line("knet", huge), line("knet", huge)}, 750, "split_total_mismatch", "a sum that overflows"},
-        {{line("cash", 375, huge), line("cash", 375, huge)}, 750, "invalid_split_amount",
+        {{line("cash", 375, huge), line("cash", 375, huge)},
+         750,
+         "invalid_split_amount",
          "cash received that overflows the paid total"},
     };
-    for (const Case& c : cases) EXPECT_EQ(refusal(c.lines, c.total), QString::fromUtf8(c.code)) << c.why;
+    for (const Case& c : cases)
+        EXPECT_EQ(refusal(c.lines, c.total), QString::fromUtf8(c.code)) << c.why;
 }
 
 TEST(PaymentStateMachine, CashLineGivesChange) {
@@ -126,7 +151,8 @@ TEST(PaymentStateMachine, SplitPaymentKeepsEntryOrderAndFirstDetails) {
 }
 
 TEST(ManualPaymentLabels, ArabicOnlyForArabic) {
-    EXPECT_EQ(ManualPaymentLabels::last4(AppLocalizations(QStringLiteral("ar"))), QStringLiteral("آخر 4 أرقام اختياري"));
+    EXPECT_EQ(ManualPaymentLabels::last4(AppLocalizations(QStringLiteral("ar"))),
+              QStringLiteral("آخر 4 أرقام اختياري"));
     EXPECT_EQ(ManualPaymentLabels::last4Receipt(AppLocalizations(QStringLiteral("ar_KW"))),
               QStringLiteral("آخر 4 أرقام"));
     EXPECT_EQ(ManualPaymentLabels::noteHint(AppLocalizations(QStringLiteral("fr"))),

@@ -105,12 +105,12 @@ TEST(PosPaymentDevice, ReadsArabicIndicDigitsInAddressesAndPaths) {
         const char* host; // empty: refused
     };
     const Case cases[] = {
-        {"١٩٢.١٦٨.١.٢٠", "192.168.1.20"},             // Arabic-Indic
-        {"۱۹۲.۱۶۸.۱.۲۰", "192.168.1.20"},             // Extended Arabic-Indic (Persian keyboards)
-        {"https://١٠.٠.٠.٥:٨٤٤٣/v١", "10.0.0.5"},     // with scheme, port and path
-        {"192.168.1.٢٠", "192.168.1.20"},              // mixed
-        {"bridge-٣.local", "bridge-3.local"},          // a name with a digit
-        {"१९२.१६८.१.२०", ""},                          // Devanagari digits: refused
+        {"١٩٢.١٦٨.١.٢٠", "192.168.1.20"},         // Arabic-Indic
+        {"۱۹۲.۱۶۸.۱.۲۰", "192.168.1.20"},         // Extended Arabic-Indic (Persian keyboards)
+        {"https://١٠.٠.٠.٥:٨٤٤٣/v١", "10.0.0.5"}, // with scheme, port and path
+        {"192.168.1.٢٠", "192.168.1.20"},         // mixed
+        {"bridge-٣.local", "bridge-3.local"},     // a name with a digit
+        {"१९२.१६८.१.२०", ""},                     // Devanagari digits: refused
     };
     for (const Case& c : cases) {
         const QString typed = QString::fromUtf8(c.typed);

@@ -9,17 +9,28 @@
 using namespace tpos;
 
 TEST(PosPaymentMethod, ReadsTheContextsMethods) {
-    struct Case { const char* json; const char* code; const char* nameAr; bool cash; bool system; bool active; const char* why; };
+    struct Case {
+        const char* json;
+        const char* code;
+        const char* nameAr;
+        bool cash;
+        bool system;
+        bool active;
+        const char* why;
+    };
     const Case cases[] = {
-        {R"({"method":"  knet "})", "knet", "knet", false, true, true, "code from method, names fall back to the code"},
-        {R"({"code":"cash","is_cash":false})", "cash", "cash", true, true, true, "the code cash is cash whatever the flag"},
+        {R"({"method":"  knet "})", "knet", "knet", false, true, true,
+         "code from method, names fall back to the code"},
+        {R"({"code":"cash","is_cash":false})", "cash", "cash", true, true, true,
+         "the code cash is cash whatever the flag"},
         {R"({"code":"x","is_active":0})", "x", "x", false, false, true, "only the boolean false deactivates"},
         {R"({"code":"x","is_active":false,"is_cash":"true","is_system":1})", "x", "x", false, false, false,
          "texts and numbers are not booleans"},
-        {R"({"code":"Cash","name_ar":"نقد"})", "Cash", "نقد", false, false, true, "codes compare with letter case"},
+        {R"({"code":"Cash","name_ar":"نقد"})", "Cash", "نقد", false, false, true,
+         "codes compare with letter case"},
         {R"({"name_en":"Gift"})", "", "", false, false, true, "no code: the screens leave it out"},
-        {R"({"code":"gift","label_ar":" بطاقة هدية ","is_system":true})", "gift", " بطاقة هدية ", false, true, true,
-         "names are kept untrimmed"},
+        {R"({"code":"gift","label_ar":" بطاقة هدية ","is_system":true})", "gift", " بطاقة هدية ", false, true,
+         true, "names are kept untrimmed"},
     };
     for (const auto& c : cases) {
         const auto method = PosPaymentMethod::fromJson(Json::parse(c.json));

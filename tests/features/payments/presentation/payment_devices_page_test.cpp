@@ -29,7 +29,9 @@ protected:
         certificates = TestCertificates::make(&error);
     }
     PaymentDevicesPage* devicesPage() { return pageShown<PaymentDevicesPage>(); }
-    PaymentDeviceDialog* dialog() { return qobject_cast<PaymentDeviceDialog*>(dialogNamed("PaymentDeviceDialog")); }
+    PaymentDeviceDialog* dialog() {
+        return qobject_cast<PaymentDeviceDialog*>(dialogNamed("PaymentDeviceDialog"));
+    }
     PaymentDeviceDialog* openAddDialog() {
         const bool ready = waitUntil([&] {
             return devicesPage()->loadState() == PaymentDevicesPage::LoadState::loaded &&
@@ -113,8 +115,8 @@ TEST_F(PaymentDevicesUi, AnHttpsDeviceWithItsOwnAuthorityIsTestedSavedAndTakesIt
     // The stored device's own test goes through its kept authority.
     cardNamed("Front KNET")->findChild<QAbstractButton*>(QStringLiteral("PaymentDeviceTest"))->click();
     EXPECT_TRUE(waitUntil([&] {
-        return AppMessageBar::current() &&
-               AppMessageBar::current()->message() == QStringLiteral("Connected to the payment bridge successfully");
+        return AppMessageBar::current() && AppMessageBar::current()->message() ==
+                                               QStringLiteral("Connected to the payment bridge successfully");
     }));
 }
 
@@ -149,18 +151,21 @@ TEST_F(PaymentDevicesUi, ALanScanOnLoopbackFindsACandidateThatIsLinkedOnce) {
     ASSERT_TRUE(candidate.listen(QHostAddress(QStringLiteral("127.0.0.9")), 0));
     auto connector = std::make_shared<PortMappedLanConnector>();
     connector->portMap = {{8443, candidate.serverPort()}};
-    open(QStringLiteral("/settings/payment-devices"), manager, "en", [connector](ProviderContainer& providers) {
-        providers.overrideWith(paymentDeviceDiscoveryServiceProvider,
-                               std::make_shared<PaymentDeviceDiscoveryService>(
-                                   std::make_shared<FixedLanAddressSource>(QStringList{"127.0.0.1"}), connector));
-    });
+    open(QStringLiteral("/settings/payment-devices"), manager, "en",
+         [connector](ProviderContainer& providers) {
+             providers.overrideWith(
+                 paymentDeviceDiscoveryServiceProvider,
+                 std::make_shared<PaymentDeviceDiscoveryService>(
+                     std::make_shared<FixedLanAddressSource>(QStringList{"127.0.0.1"}), connector));
+         });
     PaymentDevicesPage* page = devicesPage();
     ASSERT_NE(page, nullptr);
     shown<QAbstractButton>(QStringLiteral("PaymentDevicesScan"))->click();
     ASSERT_TRUE(waitUntil([&] { return !page->isScanning() && !page->foundDevices().empty(); }, 30000));
     ASSERT_EQ(page->foundDevices().size(), 1u);
     EXPECT_EQ(page->foundDevices()[0].identity(), "127.0.0.9:8443");
-    ASSERT_TRUE(waitUntil([&] { return shown<QAbstractButton>(QStringLiteral("PaymentDevicesLink")) != nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return shown<QAbstractButton>(QStringLiteral("PaymentDevicesLink")) != nullptr; }));
     shown<QAbstractButton>(QStringLiteral("PaymentDevicesLink"))->click();
     ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr; }));
     EXPECT_EQ(dialog()->hostField()->text(), "127.0.0.9");
@@ -180,18 +185,22 @@ TEST_F(PaymentDevicesUi, AStoredDeviceFoundAgainIsLinkedWithoutLosingItsSetUp) {
     ASSERT_TRUE(candidate.listen(QHostAddress(QStringLiteral("127.0.0.9")), 0));
     auto connector = std::make_shared<PortMappedLanConnector>();
     connector->portMap = {{8443, candidate.serverPort()}};
-    open(QStringLiteral("/settings/payment-devices"), manager, "en", [connector](ProviderContainer& providers) {
-        providers.overrideWith(paymentDeviceDiscoveryServiceProvider,
-                               std::make_shared<PaymentDeviceDiscoveryService>(
-                                   std::make_shared<FixedLanAddressSource>(QStringList{"127.0.0.1"}), connector));
-    });
+    open(QStringLiteral("/settings/payment-devices"), manager, "en",
+         [connector](ProviderContainer& providers) {
+             providers.overrideWith(
+                 paymentDeviceDiscoveryServiceProvider,
+                 std::make_shared<PaymentDeviceDiscoveryService>(
+                     std::make_shared<FixedLanAddressSource>(QStringList{"127.0.0.1"}), connector));
+         });
     PaymentDevicesPage* page = devicesPage();
     ASSERT_NE(page, nullptr);
     const auto scanAndLink = [&] {
-        EXPECT_TRUE(waitUntil([&] { return shown<QAbstractButton>(QStringLiteral("PaymentDevicesScan")) != nullptr; }));
+        EXPECT_TRUE(waitUntil(
+            [&] { return shown<QAbstractButton>(QStringLiteral("PaymentDevicesScan")) != nullptr; }));
         shown<QAbstractButton>(QStringLiteral("PaymentDevicesScan"))->click();
         EXPECT_TRUE(waitUntil([&] { return !page->isScanning() && !page->foundDevices().empty(); }, 30000));
-        EXPECT_TRUE(waitUntil([&] { return shown<QAbstractButton>(QStringLiteral("PaymentDevicesLink")) != nullptr; }));
+        EXPECT_TRUE(waitUntil(
+            [&] { return shown<QAbstractButton>(QStringLiteral("PaymentDevicesLink")) != nullptr; }));
         shown<QAbstractButton>(QStringLiteral("PaymentDevicesLink"))->click();
         EXPECT_TRUE(waitUntil([&] { return dialog() != nullptr; }));
         return dialog();
@@ -221,7 +230,8 @@ TEST_F(PaymentDevicesUi, AStoredDeviceFoundAgainIsLinkedWithoutLosingItsSetUp) {
     ASSERT_TRUE(waitUntil([&] { return dialog() == nullptr && page->foundDevices().empty(); }));
     ASSERT_TRUE(waitUntil([&] { return page->loadState() == PaymentDevicesPage::LoadState::loaded; }));
 
-    const std::shared_ptr<PaymentDeviceService> service = terminal->container.read(paymentDeviceServiceProvider);
+    const std::shared_ptr<PaymentDeviceService> service =
+        terminal->container.read(paymentDeviceServiceProvider);
     const std::vector<PosPaymentDevice> stored = await(service->devices());
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].id, id);
@@ -231,7 +241,8 @@ TEST_F(PaymentDevicesUi, AStoredDeviceFoundAgainIsLinkedWithoutLosingItsSetUp) {
     EXPECT_EQ(stored[0].source, "lan_scan");
     EXPECT_EQ(await(service->certificateAuthority(id)).value_or(QString()).trimmed(), pem);
     for (const char* method : {"knet", "card"}) {
-        const std::optional<PosPaymentDevice> found = await(service->deviceForMethod(QString::fromLatin1(method)));
+        const std::optional<PosPaymentDevice> found =
+            await(service->deviceForMethod(QString::fromLatin1(method)));
         EXPECT_TRUE(found && found->id == id) << method;
     }
 }
@@ -262,7 +273,8 @@ TEST_F(PaymentDevicesUi, TheDeviceDialogScrollsAndKeepsItsButtonsInView) {
             scroll->ensureWidgetVisible(d->cardBox());
             ASSERT_TRUE(waitForAStillFrame(&terminal->window));
             const QRect box(d->cardBox()->mapTo(scroll->viewport(), QPoint(0, 0)), d->cardBox()->size());
-            EXPECT_TRUE(scroll->viewport()->rect().contains(box)) << why << ": the last field comes into view";
+            EXPECT_TRUE(scroll->viewport()->rect().contains(box))
+                << why << ": the last field comes into view";
         }
         d->reject();
         terminal->window.resize(1280, 720);
@@ -309,7 +321,8 @@ TEST_F(PaymentDevicesUi, NotesAndAddressesFollowTheReadingDirection) {
             const auto [first, last] = inkOf(note);
             ASSERT_GE(first, 0) << note->text().toStdString();
             if (arabic) {
-                EXPECT_GT(last, note->width() - 12) << "on the right in Arabic: " << note->text().toStdString();
+                EXPECT_GT(last, note->width() - 12)
+                    << "on the right in Arabic: " << note->text().toStdString();
             } else {
                 EXPECT_LT(first, 12) << "on the left in English: " << note->text().toStdString();
             }
@@ -342,16 +355,18 @@ TEST_F(PaymentDevicesUi, ScanNamesChecksAndRefusalsSpeakThePagesLanguage) {
     Employee waiter;
     waiter.id = QStringLiteral("77");
     waiter.role = QStringLiteral("waiter");
-    open(QStringLiteral("/settings/payment-devices"), manager, "en", [connector, waiter](ProviderContainer& providers) {
-        providers.overrideWith(paymentDeviceDiscoveryServiceProvider,
-                               std::make_shared<PaymentDeviceDiscoveryService>(
-                                   std::make_shared<FixedLanAddressSource>(QStringList{"127.0.0.1"}), connector));
-        // The service hears of someone without the settings permission, whoever the page shows.
-        providers.overrideWith(paymentDeviceServiceProvider,
-                               std::make_shared<PaymentDeviceService>(providers.read(offlineStoreProvider),
-                                                                      PaymentDeviceService::Timeouts(),
-                                                                      [waiter] { return waiter; }));
-    });
+    open(QStringLiteral("/settings/payment-devices"), manager, "en",
+         [connector, waiter](ProviderContainer& providers) {
+             providers.overrideWith(
+                 paymentDeviceDiscoveryServiceProvider,
+                 std::make_shared<PaymentDeviceDiscoveryService>(
+                     std::make_shared<FixedLanAddressSource>(QStringList{"127.0.0.1"}), connector));
+             // The service hears of someone without the settings permission, whoever the page shows.
+             providers.overrideWith(paymentDeviceServiceProvider,
+                                    std::make_shared<PaymentDeviceService>(
+                                        providers.read(offlineStoreProvider),
+                                        PaymentDeviceService::Timeouts(), [waiter] { return waiter; }));
+         });
     PaymentDevicesPage* page = devicesPage();
     ASSERT_NE(page, nullptr);
     shown<QAbstractButton>(QStringLiteral("PaymentDevicesScan"))->click();
@@ -362,7 +377,8 @@ TEST_F(PaymentDevicesUi, ScanNamesChecksAndRefusalsSpeakThePagesLanguage) {
             if (label->isVisible() && label->text() == scanned) return true;
         return false;
     })) << "the found row names the device in English";
-    ASSERT_TRUE(waitUntil([&] { return shown<QAbstractButton>(QStringLiteral("PaymentDevicesLink")) != nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return shown<QAbstractButton>(QStringLiteral("PaymentDevicesLink")) != nullptr; }));
     shown<QAbstractButton>(QStringLiteral("PaymentDevicesLink"))->click();
     ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr; }));
     PaymentDeviceDialog* d = dialog();
@@ -411,8 +427,10 @@ TEST_F(PaymentDevicesUi, TheConnectionTestSpeaksThePagesLanguage) {
         QString connected;
         QString refused;
     } cases[] = {
-        {"en", QStringLiteral("Connected to the payment bridge successfully"), QStringLiteral("Unable to reach the payment bridge: ") + island},
-        {"ar", QStringLiteral("تم الاتصال بوسيط جهاز الدفع بنجاح"), QStringLiteral("تعذر الاتصال بوسيط جهاز الدفع: ") + island},
+        {"en", QStringLiteral("Connected to the payment bridge successfully"),
+         QStringLiteral("Unable to reach the payment bridge: ") + island},
+        {"ar", QStringLiteral("تم الاتصال بوسيط جهاز الدفع بنجاح"),
+         QStringLiteral("تعذر الاتصال بوسيط جهاز الدفع: ") + island},
     };
     for (const auto& c : cases) {
         bridge.healthReply = {503, R"({"status":"down"})"};
@@ -426,7 +444,8 @@ TEST_F(PaymentDevicesUi, TheConnectionTestSpeaksThePagesLanguage) {
         EXPECT_EQ(d->testMessage(), c.refused) << c.language;
         bridge.healthReply = {200, R"({"status":"ok"})"};
         d->testButton()->click();
-        ASSERT_TRUE(waitUntil([&] { return d->testMessage() == c.connected; })) << d->testMessage().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return d->testMessage() == c.connected; }))
+            << d->testMessage().toStdString();
         d->saveButton()->click();
         const QString name = QStringLiteral("Front %1").arg(QString::fromLatin1(c.language));
         ASSERT_TRUE(waitUntil([&] { return cardNamed(name) != nullptr; }));

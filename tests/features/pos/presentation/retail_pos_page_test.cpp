@@ -10,16 +10,16 @@
 #include "features/pos/presentation/retail_screen_fixture.h"
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/numeric_keyboard.h"
+#include "support/bidi_layout.h"
 #include "support/in_view.h"
 #include "support/root_view_support.h"
 #include "support/text_icons.h"
-#include "support/bidi_layout.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 
 using namespace tpos;
 using namespace tpos::testing;
@@ -28,8 +28,7 @@ namespace {
 
 class RetailPosPageUi : public RetailScreenFixture {
 protected:
-    template <typename T>
-    T* overlay(const char* name = nullptr) const {
+    template <typename T> T* overlay(const char* name = nullptr) const {
         for (T* found : window->findChildren<T*>())
             if (!name || found->objectName() == QLatin1String(name)) return found;
         return nullptr;
@@ -60,7 +59,8 @@ protected:
         record["total_fils"] = total;
         record["refunded_amount_fils"] = refunded;
         record["status"] = refunded > 0 ? "partiallyRefunded" : "paid";
-        record["created_at"] = UtcTime::fromMillis(1'760'000'000'000 + minute * 60'000).toIsoString().toStdString();
+        record["created_at"] =
+            UtcTime::fromMillis(1'760'000'000'000 + minute * 60'000).toIsoString().toStdString();
         record["items"] = Json::array();
         return PosInvoice::fromJson(record);
     }
@@ -81,7 +81,8 @@ TEST_F(RetailPosPageUi, ScanningTheCoffeesBarcodesAddsTheRightSize) {
 
     scan(QStringLiteral("999999"));
     AppDialog* notFound = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (notFound = overlay<AppDialog>("ProductNotFoundDialog")) != nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return (notFound = overlay<AppDialog>("ProductNotFoundDialog")) != nullptr; }));
     EXPECT_EQ(cart->state().items.size(), 2u) << "nothing added for an unknown code";
     scan(QStringLiteral("6281000000027"));
     settleUi();
@@ -144,7 +145,8 @@ TEST_F(RetailPosPageUi, QuantitiesChangeFromTheCartPanel) {
     ASSERT_TRUE(waitUntil([&] { return panel->tiles().size() == 1; }));
     panel->tiles()[0]->increaseButton()->click();
     ASSERT_TRUE(waitUntil([&] { return quantityOf("33") == 2; }));
-    ASSERT_TRUE(waitUntil([&] { return panel->tiles().size() == 1 && panel->tiles()[0]->quantity() == "2"; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return panel->tiles().size() == 1 && panel->tiles()[0]->quantity() == "2"; }));
     EXPECT_EQ(panel->tiles()[0]->lineTotal(), "0.200 KWD");
     EXPECT_EQ(panel->totals()->valueOf("Total"), "0.200 KWD");
     EXPECT_EQ(panel->totals()->valueOf("Tax"), "0.000 KWD");
@@ -270,7 +272,8 @@ TEST_F(RetailPosPageUi, TheDiscountNeedsThePermission) {
     EXPECT_EQ(keypad->entry().text(), "0.15") << "the fixed keypad starts at the current discount";
     for (const QChar key : QStringLiteral("C5="))
         keypad->press(key);
-    ASSERT_TRUE(waitUntil([&] { return cart->state().discountFils == 1'200; })) << "the cart keeps it to the subtotal";
+    ASSERT_TRUE(waitUntil([&] { return cart->state().discountFils == 1'200; }))
+        << "the cart keeps it to the subtotal";
 }
 
 // F4 opens one payment dialog; while it is open F4, F6, F8 and the scanner do nothing. Cash pays the
@@ -285,8 +288,9 @@ TEST_F(RetailPosPageUi, PayingCashThroughThePaymentDialogCommitsTheSale) {
     page->header()->searchField()->setFocus();
     QTest::keyClick(page->header()->searchField(), Qt::Key_F4);
     PaymentDialog* dialog = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (dialog = overlay<PaymentDialog>()) != nullptr && dialog->isVisible(); }))
-        << "F4 works while the search field has the focus";
+    ASSERT_TRUE(waitUntil([&] {
+        return (dialog = overlay<PaymentDialog>()) != nullptr && dialog->isVisible();
+    })) << "F4 works while the search field has the focus";
     QTest::keyClick(page, Qt::Key_F4);
     QTest::keyClick(page, Qt::Key_F6);
     QTest::keyClick(page, Qt::Key_F8);
@@ -327,14 +331,16 @@ TEST_F(RetailPosPageUi, AnUnknownCodeScannedOnlineIsReported) {
     open();
     scan(QStringLiteral("999999"));
     AppDialog* notFound = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (notFound = overlay<AppDialog>("ProductNotFoundDialog")) != nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return (notFound = overlay<AppDialog>("ProductNotFoundDialog")) != nullptr; }));
     EXPECT_TRUE(cart->state().items.empty());
     notFound->done(AppDialog::Rejected);
     ASSERT_TRUE(waitUntil([&] { return overlay<AppDialog>("ProductNotFoundDialog") == nullptr; }));
 
     serverDown = true;
     scan(QStringLiteral("888888"));
-    ASSERT_TRUE(waitUntil([&] { return toast().contains(QStringLiteral("Service unavailable")); })) << toast().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return toast().contains(QStringLiteral("Service unavailable")); }))
+        << toast().toStdString();
     EXPECT_TRUE(toast().contains(QStringLiteral("888888")));
     EXPECT_EQ(overlay<AppDialog>("ProductNotFoundDialog"), nullptr);
 }
@@ -346,14 +352,17 @@ TEST_F(RetailPosPageUi, ThePayKeyWorksAfterAFailureFollowingASavedSale) {
     ASSERT_TRUE(waitUntil([&] { return cart->state().items.size() == 1; }));
     // Once the sale has cleared the cart, reading the printers fails.
     failing->beforeCall = [this](const StoreCall& call) {
-        if (call.is(StoreCall::Kind::getAllEntries, QStringLiteral("local_printers")) && cart->state().items.empty())
+        if (call.is(StoreCall::Kind::getAllEntries, QStringLiteral("local_printers")) &&
+            cart->state().items.empty())
             throw std::runtime_error("printer set-up unreadable");
     };
     QTest::keyClick(page, Qt::Key_F4);
     PaymentDialog* dialog = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (dialog = overlay<PaymentDialog>()) != nullptr && dialog->isVisible(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return (dialog = overlay<PaymentDialog>()) != nullptr && dialog->isVisible(); }));
     dialog->confirmButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return cart->state().items.empty() && overlay<PaymentDialog>() == nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return cart->state().items.empty() && overlay<PaymentDialog>() == nullptr; }));
     ASSERT_EQ(await(records->all()).size(), 1u);
     settleUi();
     failing->beforeCall = nullptr;
@@ -361,7 +370,8 @@ TEST_F(RetailPosPageUi, ThePayKeyWorksAfterAFailureFollowingASavedSale) {
     scan(QStringLiteral("6281000000324"));
     ASSERT_TRUE(waitUntil([&] { return cart->state().items.size() == 1; }));
     QTest::keyClick(page, Qt::Key_F4);
-    EXPECT_TRUE(waitUntil([&] { return overlay<PaymentDialog>() != nullptr; })) << "F4 opens the payment again";
+    EXPECT_TRUE(waitUntil([&] { return overlay<PaymentDialog>() != nullptr; }))
+        << "F4 opens the payment again";
 }
 
 TEST_F(RetailPosPageUi, HeldCartsSwitchAndResume) {
@@ -383,7 +393,8 @@ TEST_F(RetailPosPageUi, HeldCartsSwitchAndResume) {
     page->header()->heldInvoicesButton()->click();
     QPushButton* row = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (row = sheetRow("HeldInvoicesSheet", 0)) != nullptr; }));
-    EXPECT_EQ(row->property("rowTitle").toString(), "Water") << "what the cart holds, not its 36-character id";
+    EXPECT_EQ(row->property("rowTitle").toString(), "Water")
+        << "what the cart holds, not its 36-character id";
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}$"))
                     .match(row->property("rowSubtitle").toString())
                     .hasMatch())
@@ -414,7 +425,8 @@ TEST_F(RetailPosPageUi, RecentReceiptsShowAndFindThePrintedNumber) {
     EXPECT_EQ(listed.first(), "1-00025") << "the number on the receipt, not INV-1025";
     EXPECT_EQ(listed.last(), "1-00006");
 
-    auto* search = overlay<QWidget>("RecentReceiptsSheet")->findChild<QLineEdit*>(QStringLiteral("RecentReceiptsSearch"));
+    auto* search = overlay<QWidget>("RecentReceiptsSheet")
+                       ->findChild<QLineEdit*>(QStringLiteral("RecentReceiptsSearch"));
     ASSERT_NE(search, nullptr);
     search->setFocus();
     QTest::keyClicks(search, QStringLiteral("3"));
@@ -424,14 +436,16 @@ TEST_F(RetailPosPageUi, RecentReceiptsShowAndFindThePrintedNumber) {
     EXPECT_EQ(shownRows("RecentReceiptsSheet"), QStringList{"1-00024"});
     // A tap asks before refunding, naming the receipt and what goes back.
     QPushButton* found = nullptr;
-    for (QPushButton* row : overlay<QWidget>("RecentReceiptsSheet")->findChildren<QPushButton*>(QStringLiteral("SheetRow")))
+    for (QPushButton* row :
+         overlay<QWidget>("RecentReceiptsSheet")->findChildren<QPushButton*>(QStringLiteral("SheetRow")))
         if (row->isVisibleTo(overlay<QWidget>("RecentReceiptsSheet"))) found = row;
     ASSERT_NE(found, nullptr);
     found->click();
     QWidget* question = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (question = overlay<QWidget>("AppConfirmDialog")) != nullptr; }));
     QString asked;
-    for (QLabel* label : question->findChildren<QLabel*>()) asked += label->text() + QLatin1Char('|');
+    for (QLabel* label : question->findChildren<QLabel*>())
+        asked += label->text() + QLatin1Char('|');
     asked.remove(QChar(0x2066)).remove(QChar(0x2069));
     EXPECT_TRUE(asked.contains(QStringLiteral("1-00024")) && asked.contains(QStringLiteral("1.000 KWD")))
         << asked.toStdString();
@@ -439,13 +453,15 @@ TEST_F(RetailPosPageUi, RecentReceiptsShowAndFindThePrintedNumber) {
     ASSERT_TRUE(waitUntil([&] { return overlay<QWidget>("AppConfirmDialog") == nullptr; }));
     QTest::keyClick(page, Qt::Key_F8);
     ASSERT_TRUE(waitUntil([&] { return sheetRow("RecentReceiptsSheet", 0) != nullptr; }));
-    search = overlay<QWidget>("RecentReceiptsSheet")->findChild<QLineEdit*>(QStringLiteral("RecentReceiptsSearch"));
+    search = overlay<QWidget>("RecentReceiptsSheet")
+                 ->findChild<QLineEdit*>(QStringLiteral("RecentReceiptsSearch"));
     ASSERT_NE(search, nullptr);
     search->setFocus();
     QTest::keyClicks(search, QStringLiteral("99"));
     EXPECT_TRUE(shownRows("RecentReceiptsSheet").isEmpty());
-    EXPECT_TRUE(overlay<QWidget>("RecentReceiptsSheet")->findChild<QLabel*>(QStringLiteral("RecentReceiptsNone"))->isVisibleTo(
-        overlay<QWidget>("RecentReceiptsSheet")))
+    EXPECT_TRUE(overlay<QWidget>("RecentReceiptsSheet")
+                    ->findChild<QLabel*>(QStringLiteral("RecentReceiptsNone"))
+                    ->isVisibleTo(overlay<QWidget>("RecentReceiptsSheet")))
         << "a number that finds nothing says so";
 }
 
@@ -457,7 +473,8 @@ TEST_F(RetailPosPageUi, RecentReceiptNumbersKeepTheArabicStartEdge) {
     open("ar");
     QTest::keyClick(page, Qt::Key_F8);
     QPushButton* row = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (row = sheetRow("RecentReceiptsSheet", 0)) != nullptr && row->isVisible(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return (row = sheetRow("RecentReceiptsSheet", 0)) != nullptr && row->isVisible(); }));
     settleUi();
     auto* title = row->findChild<QLabel*>(QStringLiteral("SheetRowTitle"));
     ASSERT_NE(title, nullptr);
@@ -477,7 +494,8 @@ TEST_F(RetailPosPageUi, RefundsOfRecentReceiptsAndTheirRefusal) {
     row->click();
     QAbstractButton* confirm = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        return (confirm = window->findChild<QAbstractButton*>(QStringLiteral("ConfirmDialogConfirm"))) != nullptr;
+        return (confirm = window->findChild<QAbstractButton*>(QStringLiteral("ConfirmDialogConfirm"))) !=
+               nullptr;
     }));
     confirm->click();
     ASSERT_TRUE(waitUntil([&] { return toast() == "You do not have permission to refund invoices."; }))
@@ -492,7 +510,8 @@ TEST_F(RetailPosPageUi, RefundsOfRecentReceiptsAndTheirRefusal) {
     ASSERT_TRUE(waitUntil([&] { return (row = sheetRow("RecentReceiptsSheet", 1)) != nullptr; }));
     row->click();
     ASSERT_TRUE(waitUntil([&] {
-        return (confirm = window->findChild<QAbstractButton*>(QStringLiteral("ConfirmDialogConfirm"))) != nullptr;
+        return (confirm = window->findChild<QAbstractButton*>(QStringLiteral("ConfirmDialogConfirm"))) !=
+               nullptr;
     }));
     confirm->click();
     ASSERT_TRUE(waitUntil([&] { return toast() == "Refund queued locally"; }));
@@ -507,7 +526,8 @@ TEST_F(RetailPosPageUi, RefundsOfRecentReceiptsAndTheirRefusal) {
 TEST_F(RetailPosPageUi, TheHeaderOffersOnlyThePagesTheSellerMayOpen) {
     const auto shownNavigation = [this] {
         QStringList names;
-        for (const char* name : {"PrinterSettingsButton", "CloseShiftButton", "RecentReceiptsButton", "SyncButton", "HomeButton"}) {
+        for (const char* name : {"PrinterSettingsButton", "CloseShiftButton", "RecentReceiptsButton",
+                                 "SyncButton", "HomeButton"}) {
             auto* button = page->header()->findChild<QAbstractButton*>(QString::fromLatin1(name));
             if (button && button->isVisible()) names << QString::fromLatin1(name);
         }
@@ -523,8 +543,8 @@ TEST_F(RetailPosPageUi, TheHeaderOffersOnlyThePagesTheSellerMayOpen) {
     grant(EmployeeFlag::closeShift);
     grant(EmployeeFlag::voidOrders);
     open();
-    EXPECT_EQ(shownNavigation(),
-              (QStringList{"PrinterSettingsButton", "CloseShiftButton", "RecentReceiptsButton", "SyncButton", "HomeButton"}));
+    EXPECT_EQ(shownNavigation(), (QStringList{"PrinterSettingsButton", "CloseShiftButton",
+                                              "RecentReceiptsButton", "SyncButton", "HomeButton"}));
     EXPECT_EQ(page->header()->menuValues(), (QStringList{"recent", "printer", "shift", "sync", "exit"}));
     page->header()->findChild<QAbstractButton*>(QStringLiteral("SyncButton"))->click();
     EXPECT_TRUE(visited.contains(QStringLiteral("/sync")));

@@ -14,11 +14,11 @@
 #include "features/register/data/pos_bootstrap_repository.h"
 #include "features/shift/application/shift_status_controller.h"
 #include "shared/services/printing/printers/pos_receipt_actions.h"
+#include "shared/ui/router/route_paths.h"
+#include "shared/ui/router/router_view.h"
 #include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/overlay_host.h"
 #include "shared/ui/widgets/widget_language.h"
-#include "shared/ui/router/route_paths.h"
-#include "shared/ui/router/router_view.h"
 #include "support/app_route_records.h"
 #include "support/root_view_support.h"
 #include "test_backoffice.h"
@@ -40,8 +40,8 @@ public:
 
 class RetailShift : public ShiftStatusController {
 public:
-    using ShiftStatusController::ShiftStatusController;
     using ShiftStatusController::setState;
+    using ShiftStatusController::ShiftStatusController;
 };
 
 // The demo store's register context: its categories, its products (the coffee in three sizes with
@@ -69,9 +69,11 @@ public:
         context = PosBootstrap::fromJson(json);
         await(store->put("bootstrap", "active", json));
         auto queue = std::make_shared<OfflineQueue>(store, uuidV4, clock);
-        registerState = std::make_shared<RetailContext>(std::make_shared<PosBootstrapRepository>(nullptr, store, queue, clock), clock);
+        registerState = std::make_shared<RetailContext>(
+            std::make_shared<PosBootstrapRepository>(nullptr, store, queue, clock), clock);
         registerState->setState(PosBootstrapState::data(*context));
-        shiftState = std::make_shared<RetailShift>(nullptr, store, queue, ShiftStatusController::Context{}, clock);
+        shiftState =
+            std::make_shared<RetailShift>(nullptr, store, queue, ShiftStatusController::Context{}, clock);
         shiftState->setState(shift);
         records = std::make_shared<PosInvoiceLocalRepository>(store);
         printers = std::make_shared<QueueOnlyPrinterService>(store);
@@ -94,7 +96,9 @@ public:
         auto serverLookup = remoteLookup;
         const bool connected = online;
         s.barcodes = std::make_shared<BarcodeLookupRepository>(
-            [contextState]() -> QCoro::Task<QList<PosProduct>> { co_return contextState->current()->products; },
+            [contextState]() -> QCoro::Task<QList<PosProduct>> {
+                co_return contextState->current()->products;
+            },
             [connected]() -> QCoro::Task<bool> { co_return connected; },
             [serverLookup](QString code) -> QCoro::Task<std::optional<ProductLookupResult>> {
                 if (serverLookup) co_return co_await serverLookup(std::move(code));
@@ -119,7 +123,8 @@ public:
         s.payment.checkout = checkout;
         s.payment.cart = cart;
         s.payment.devices = devices;
-        s.payment.methods = std::make_shared<PosPaymentMethodRepository>(nullptr, []() -> QCoro::Task<> { co_return; });
+        s.payment.methods =
+            std::make_shared<PosPaymentMethodRepository>(nullptr, []() -> QCoro::Task<> { co_return; });
         s.navigate = [this](const QString& location) { visited << location; };
         s.clock = clock;
         return s;
@@ -145,8 +150,10 @@ public:
     // A router on the program's records (their gates not applied) in `window`, showing at `path` the
     // page `build` makes: the selling page finds the records there, as the program's router holds them.
     RouterView* showRouted(const QString& path, std::function<QWidget*(QWidget* parent)> build) {
-        const RouteTable& table = *routeTables.emplace_back(std::make_unique<RouteTable>(appRoutesWith(
-            {{path, [build = std::move(build)](const RouteMatch&, QWidget* parent) { return build(parent); }}})));
+        const RouteTable& table = *routeTables.emplace_back(std::make_unique<RouteTable>(
+            appRoutesWith({{path, [build = std::move(build)](const RouteMatch&, QWidget* parent) {
+                                return build(parent);
+                            }}})));
         auto* router = new RouterView(table, window);
         router->go(path);
         return router;

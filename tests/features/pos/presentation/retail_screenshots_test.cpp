@@ -1,8 +1,8 @@
+#include "features/coupons/presentation/coupon_redemption_page.h"
+#include "features/online_orders/presentation/online_order_panel.h"
 #include "features/pos/presentation/cart_page.h"
 #include "features/pos/presentation/pos_discount_editor.h"
 #include "features/pos/presentation/retail_screen_fixture.h"
-#include "features/coupons/presentation/coupon_redemption_page.h"
-#include "features/online_orders/presentation/online_order_panel.h"
 #include "shared/ui/widgets/pos_split_layout.h"
 
 #include <QDir>
@@ -37,7 +37,8 @@ TEST_F(RetailScreensUi, Screenshots) {
     const ScopedAppTheme theme;
     grant(EmployeeFlag::giveDiscounts);
     // A seller who may open every page of the header, so that it shows all its icons.
-    for (EmployeeFlag flag : {EmployeeFlag::accessSettings, EmployeeFlag::voidOrders, EmployeeFlag::closeShift})
+    for (EmployeeFlag flag :
+         {EmployeeFlag::accessSettings, EmployeeFlag::voidOrders, EmployeeFlag::closeShift})
         grant(flag);
     for (const char* language : {"ar", "en"}) {
         const QString lang = QString::fromLatin1(language);

@@ -84,7 +84,8 @@ TEST(PosEntryPage, TheRegistersModeAndShiftDecideWhereSellingStarts) {
         {"restaurant_cafe", true, ShiftState{}, "/shift?returnTo=%2Fpos%2Frestaurant"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PosEntryPage::destination(entryContext(c.mode, c.requireShift), c.shift), c.expected) << c.mode;
+        EXPECT_EQ(PosEntryPage::destination(entryContext(c.mode, c.requireShift), c.shift), c.expected)
+            << c.mode;
 }
 
 TEST_F(SellingPagesUi, CartPageChangesQuantitiesAndMovesOnAfterTheSale) {
@@ -135,7 +136,8 @@ TEST_F(SellingPagesUi, CouponRedemptionOnlineAndOffline) {
     page->codeField()->setText(QStringLiteral("welcome10"));
     await(page->redeem());
     EXPECT_EQ(page->errorText(), "Coupons can only be redeemed while connected to the internet.");
-    EXPECT_TRUE(backoffice.requestsTo(QStringLiteral("/api/pos/coupons/redeem")).isEmpty()) << "no request offline";
+    EXPECT_TRUE(backoffice.requestsTo(QStringLiteral("/api/pos/coupons/redeem")).isEmpty())
+        << "no request offline";
     EXPECT_EQ(page->codeField()->text(), "welcome10") << "the code stays";
 
     online = true;
@@ -208,7 +210,8 @@ TEST_F(SellingPagesUi, TheHeadersReceiptActionsReportWhatHappened) {
     EXPECT_TRUE(front.waitForJobs(1));
     front.refuse();
     header->printLastInvoice();
-    ASSERT_TRUE(waitUntil([&] { return toast() == "Could not print the last invoice. Check printer settings"; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return toast() == "Could not print the last invoice. Check printer settings"; }));
     EXPECT_EQ(AppToast::current()->background(), QColor::fromRgba(AppToast::errorColor));
     EXPECT_TRUE(AppToast::current()->showsErrorIcon());
 
@@ -280,7 +283,8 @@ TEST_F(SellingPagesUi, TheMoreMenuNamesTheInvoiceLanguageInTheScreensLanguage) {
         ASSERT_TRUE(header->isCompact());
         header->moreButton()->click();
         QMenu* menu = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (menu = header->findChild<QMenu*>(QStringLiteral("PosHeaderMenu"))) != nullptr; }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return (menu = header->findChild<QMenu*>(QStringLiteral("PosHeaderMenu"))) != nullptr; }));
         EXPECT_EQ(menu->layoutDirection(), c.direction) << c.language;
         EXPECT_EQ(menu->actions().first()->text(), c.entry);
         menu->close();
@@ -303,12 +307,14 @@ TEST_F(SellingPagesUi, TheRestaurantHeadersHeldOrdersListCountsAndSwitches) {
         ASSERT_NE(list, nullptr);
         EXPECT_FALSE(header->findChild<QWidget*>(QStringLiteral("HeldInvoicesButton"))->isVisible())
             << "the list takes the place of the retail held-invoices button";
-        const QString prefix = QString::fromUtf8(language == std::string("ar") ? "الطلبات المعلّقة (" : "Held orders (");
+        const QString prefix =
+            QString::fromUtf8(language == std::string("ar") ? "الطلبات المعلّقة (" : "Held orders (");
         EXPECT_EQ(list->placeholderText(), prefix + "0)");
         EXPECT_FALSE(list->isEnabled()) << "nothing to choose";
 
-        header->setHeldOrders({{QStringLiteral("cart-1"), QStringLiteral("Order 1-00001"), QStringLiteral("Table 4")},
-                               {QStringLiteral("cart-2"), QStringLiteral("Sara"), QStringLiteral("Delivery")}});
+        header->setHeldOrders(
+            {{QStringLiteral("cart-1"), QStringLiteral("Order 1-00001"), QStringLiteral("Table 4")},
+             {QStringLiteral("cart-2"), QStringLiteral("Sara"), QStringLiteral("Delivery")}});
         EXPECT_EQ(list->placeholderText(), prefix + "2)");
         ASSERT_TRUE(list->isEnabled());
         ASSERT_EQ(list->count(), 2);

@@ -1,10 +1,10 @@
-#include "features/invoices/application/sale_checkout_fixture.h"
 #include "core/errors/app_exception.h"
+#include "core/utils/detached_task.h"
+#include "features/invoices/application/sale_checkout_fixture.h"
 #include "features/pos_restaurant/application/restaurant_pos_controller.h"
 #include "features/pos_restaurant/application/restaurant_print_and_hold.h"
 #include "shared/services/printing/printers/queued_restaurant_order_printer.h"
 #include "support/print_fixtures.h"
-#include "core/utils/detached_task.h"
 
 using namespace tpos;
 using namespace tpos::testing;
@@ -213,7 +213,8 @@ TEST_F(RestaurantPrintAndHoldTest, ATapWhileTheTicketsAreWrittenIsSentNextTime) 
     cart->addProduct(product("101", 1500));
     bool tapped = false;
     failing->beforeCall = [&](const StoreCall& call) {
-        if (tapped || call.kind != StoreCall::Kind::put || call.collection != QLatin1String("print_jobs")) return;
+        if (tapped || call.kind != StoreCall::Kind::put || call.collection != QLatin1String("print_jobs"))
+            return;
         tapped = true;
         cart->addProduct(product("102", 900)); // the cashier's next tap
     };
@@ -245,7 +246,8 @@ TEST_F(RestaurantPrintAndHoldTest, AnOrderSwitchedInDuringTheRunIsLeftAlone) {
     cart->addProduct(product("101", 1500));
     bool switched = false;
     failing->beforeCall = [&](const StoreCall& call) {
-        if (switched || call.kind != StoreCall::Kind::put || call.collection != QLatin1String("print_jobs")) return;
+        if (switched || call.kind != StoreCall::Kind::put || call.collection != QLatin1String("print_jobs"))
+            return;
         switched = true;
         runDetached(QStringLiteral("test.switch"), [this, other] {
             return [](std::shared_ptr<CartController> cart, QString id) -> QCoro::Task<> {
@@ -255,7 +257,8 @@ TEST_F(RestaurantPrintAndHoldTest, AnOrderSwitchedInDuringTheRunIsLeftAlone) {
     };
     EXPECT_THROW(printAndHold(), AppException);
     failing->beforeCall = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return cart->state().items.size() == 1 && cart->state().items[0].productId == "201"; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return cart->state().items.size() == 1 && cart->state().items[0].productId == "201"; }));
     EXPECT_FALSE(cart->state().hasKitchenDispatch()) << "the other order was not sent";
     const std::vector<HeldCart> held = await(cart->heldCarts());
     ASSERT_EQ(held.size(), 1u) << "parked once, by the switch, under the switch's label";

@@ -68,11 +68,11 @@ protected:
 // A phone typed with the country code, with a plus sign and blanks, or in Arabic-Indic digits finds
 // the customer stored with the eight digits, and fills name, phone and the first address.
 TEST_F(CustomerInfoDialogUi, TypingAPhoneFindsTheSavedCustomerWhateverItsForm) {
-    await(customers->save(QStringLiteral("50001234"), QStringLiteral("Salem"), QStringLiteral("Block 1, Street 2"),
-                          QStringLiteral("Home")));
+    await(customers->save(QStringLiteral("50001234"), QStringLiteral("Salem"),
+                          QStringLiteral("Block 1, Street 2"), QStringLiteral("Home")));
     await(customers->save(QStringLiteral("66661111"), QString(), QStringLiteral("Jabriya"), QString()));
     for (const QString& typed : {QStringLiteral("96550001234"), QStringLiteral("+965 5000 1234"),
-                                QStringLiteral("٩٦٥٥٠٠٠١٢٣٤"), QStringLiteral("٥٠٠٠١٢٣٤")}) {
+                                 QStringLiteral("٩٦٥٥٠٠٠١٢٣٤"), QStringLiteral("٥٠٠٠١٢٣٤")}) {
         SCOPED_TRACE(typed.toStdString());
         CustomerInfoDialog* dialog = openDialog({}, 2);
         ASSERT_NE(dialog, nullptr);
@@ -87,7 +87,8 @@ TEST_F(CustomerInfoDialogUi, TypingAPhoneFindsTheSavedCustomerWhateverItsForm) {
         EXPECT_EQ(dialog->addressChips().size(), 1);
         // The chip of the customer without a name shows the phone.
         QStringList chips;
-        for (QAbstractButton* chip : dialog->customerChips()) chips << chip->text();
+        for (QAbstractButton* chip : dialog->customerChips())
+            chips << chip->text();
         EXPECT_TRUE(chips.contains("66661111")) << chips.join(',').toStdString();
         dialog->done(AppDialog::Rejected);
         ASSERT_TRUE(waitUntil([&] { return run->closed; }));
@@ -104,7 +105,8 @@ TEST_F(CustomerInfoDialogUi, TheFeeIsReadyToTypeOverAndATypedFeeIsSavedInFils) {
     QLineEdit* fee = dialog->deliveryFeeField();
     ASSERT_NE(fee, nullptr);
     EXPECT_EQ(fee->text(), "0.750");
-    ASSERT_TRUE(waitUntil([&] { return fee->selectedText() == "0.750"; })) << "all of the fee selected on opening";
+    ASSERT_TRUE(waitUntil([&] { return fee->selectedText() == "0.750"; }))
+        << "all of the fee selected on opening";
     fee->setText(QStringLiteral("0.000"));
     dialog->prepareDeliveryFeeForTyping();
     EXPECT_EQ(fee->text(), "") << "a zero fee is emptied for typing";
@@ -142,8 +144,10 @@ TEST_F(CustomerInfoDialogUi, TheFeeKeypadWritesTheLanguagesCurrencyUnit) {
             if (open) co_await open->openDeliveryKeypad();
         });
         NumericKeyboardSheet* sheet = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (sheet = window->findChild<NumericKeyboardSheet*>()) != nullptr; }));
-        EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("NumericKeyboardCurrency"))->text(), QString::fromUtf8(unit));
+        ASSERT_TRUE(
+            waitUntil([&] { return (sheet = window->findChild<NumericKeyboardSheet*>()) != nullptr; }));
+        EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("NumericKeyboardCurrency"))->text(),
+                  QString::fromUtf8(unit));
         sheet->findChild<QAbstractButton*>(QStringLiteral("NumericKeyboardCancel"))->click();
         ASSERT_TRUE(waitUntil([&] { return window->findChild<NumericKeyboardSheet*>() == nullptr; }));
         dialog->done(AppDialog::Rejected);
@@ -300,7 +304,8 @@ TEST_F(PosOrderTypeSelectorUi, TheTablePickerReportsTheTrimmedTableOrNothing) {
     for (const Way& way : ways) {
         SCOPED_TRACE(way.reported);
         calls.clear();
-        runDetached(QStringLiteral("test.picker"), [this]() -> QCoro::Task<> { co_await selector->showTablePicker(); });
+        runDetached(QStringLiteral("test.picker"),
+                    [this]() -> QCoro::Task<> { co_await selector->showTablePicker(); });
         ASSERT_TRUE(waitUntil([&] { return picker() != nullptr && picker()->isVisible(); }));
         way.act(picker());
         waitClosed();
@@ -309,9 +314,11 @@ TEST_F(PosOrderTypeSelectorUi, TheTablePickerReportsTheTrimmedTableOrNothing) {
     // Table 07 is none of the six.
     state.tableNumber = QStringLiteral("07");
     selector->setState(state);
-    runDetached(QStringLiteral("test.picker"), [this]() -> QCoro::Task<> { co_await selector->showTablePicker(); });
+    runDetached(QStringLiteral("test.picker"),
+                [this]() -> QCoro::Task<> { co_await selector->showTablePicker(); });
     ASSERT_TRUE(waitUntil([&] { return picker() != nullptr; }));
-    for (QAbstractButton* chip : picker()->tableChips()) EXPECT_FALSE(chip->isChecked()) << chip->text().toStdString();
+    for (QAbstractButton* chip : picker()->tableChips())
+        EXPECT_FALSE(chip->isChecked()) << chip->text().toStdString();
     picker()->finish(std::nullopt);
     waitClosed();
 }

@@ -6,10 +6,10 @@
 #include "features/pos_restaurant/presentation/restaurant_screen_fixture.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_dialog.h"
+#include "support/bidi_layout.h"
 #include "support/in_view.h"
 #include "support/root_view_support.h"
 #include "support/text_icons.h"
-#include "support/bidi_layout.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -38,10 +38,10 @@ TEST(RestaurantCartParts, SentAndNewPartsOfEachLine) {
     struct Case {
         const char* name;
         std::int64_t now;
-        std::int64_t sent;       // of this line; 0 = never sent
-        bool otherLineSent;      // another line of the order was sent
-        std::vector<std::int64_t> sentPart;  // quantity, change, label shown (0/1)
-        std::vector<std::int64_t> newPart;   // quantity, change, label shown (0/1)
+        std::int64_t sent;                  // of this line; 0 = never sent
+        bool otherLineSent;                 // another line of the order was sent
+        std::vector<std::int64_t> sentPart; // quantity, change, label shown (0/1)
+        std::vector<std::int64_t> newPart;  // quantity, change, label shown (0/1)
     };
     const Case cases[] = {
         {"raised 3 -> 5", 5, 3, false, {3, 0, 0}, {2, 2, 1}},
@@ -72,7 +72,8 @@ TEST(RestaurantCartParts, SentAndNewPartsOfEachLine) {
 }
 
 TEST(RestaurantProductGrid, ColumnsAreTheWidthOver150WithinTwoToSeven) {
-    for (const auto& [width, columns] : {std::pair{1000.0, 6}, {250.0, 2}, {1400.0, 7}, {2000.0, 7}, {449.0, 2}, {450.0, 3}})
+    for (const auto& [width, columns] :
+         {std::pair{1000.0, 6}, {250.0, 2}, {1400.0, 7}, {2000.0, 7}, {449.0, 2}, {450.0, 3}})
         EXPECT_EQ(ProductGridFilter::columnsFor(width, 150), columns) << width;
 }
 
@@ -90,7 +91,8 @@ TEST(RestaurantPosPageTexts, HeldOrderEntriesAndTheCurrentOrderLabel) {
         << "the label it was parked with, in the language of that moment, is not shown";
     held.label.reset();
     held.cart.queueNumber.reset();
-    held.restaurantContext = Json::parse(R"({"service_type":"dineIn","customer_name":" Ali ","table_number":"5"})");
+    held.restaurantContext =
+        Json::parse(R"({"service_type":"dineIn","customer_name":" Ali ","table_number":"5"})");
     entry = RestaurantPosPage::headerHeldOrder(held, QStringLiteral("en"));
     EXPECT_EQ(entry.title, "Ali");
     EXPECT_EQ(entry.tag, "Table 5");
@@ -131,7 +133,9 @@ protected:
     QStringList ticketLines(const LocalPrintJob& ticket) {
         QStringList lines;
         for (const Json& item : ticket.payload["ticket"]["items"])
-            lines << QStringLiteral("%1x%2").arg(toQString(item["product_id"].dump()).remove('"')).arg(item["quantity"].get<int>());
+            lines << QStringLiteral("%1x%2")
+                         .arg(toQString(item["product_id"].dump()).remove('"'))
+                         .arg(item["quantity"].get<int>());
         return lines;
     }
 };
@@ -243,7 +247,8 @@ TEST_F(RestaurantPosPageUi, AnOrderGoesToTheKitchenInPartsAndIsPaidLater) {
     await(restaurantPage->switchToHeldOrder(held[0].id));
     QTest::keyClick(restaurantPage, Qt::Key_F4);
     PaymentDialog* dialog = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (dialog = overlay<PaymentDialog>()) != nullptr && dialog->isVisible(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return (dialog = overlay<PaymentDialog>()) != nullptr && dialog->isVisible(); }));
     dialog->cashField()->setFocus();
     QTest::keyClicks(dialog->cashField(), QStringLiteral("5.000"));
     dialog->confirmButton()->click();
@@ -300,7 +305,8 @@ TEST_F(RestaurantPosPageUi, ANoteInTheOtherScriptKeepsTheStartEdge) {
         QLabel* note = nullptr;
         ASSERT_TRUE(waitUntil([&] {
             return !panel()->lineCards().isEmpty() &&
-                   (note = panel()->lineCards()[0]->findChild<QLabel*>(QStringLiteral("LineNote"))) != nullptr &&
+                   (note = panel()->lineCards()[0]->findChild<QLabel*>(QStringLiteral("LineNote"))) !=
+                       nullptr &&
                    note->isVisible();
         }));
         settleUi();
@@ -324,7 +330,8 @@ TEST_F(RestaurantPosPageUi, APrintAndHoldThatFailsSaysWhyAndKeepsTheOrder) {
     tap("32");
     ASSERT_TRUE(waitUntil([&] { return cart->state().items.size() == 1; }));
     panel()->printAndHoldButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return toast().startsWith("Could not print and hold the order: "); })) << toast().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return toast().startsWith("Could not print and hold the order: "); }))
+        << toast().toStdString();
     EXPECT_EQ(cart->state().items.size(), 1u) << "the order stays the current one";
     EXPECT_TRUE(await(cart->heldCarts()).empty());
     EXPECT_TRUE(jobsOf("kitchen_ticket").empty());
@@ -411,13 +418,16 @@ TEST_F(RestaurantPosPageUi, ThePanelEditsLinesAndOffersTheRemovalsToTheKitchen) 
     ASSERT_TRUE(waitUntil([&] { return (note = overlay<AppDialog>("EditNoteDialog")) != nullptr; }));
     note->findChild<QPlainTextEdit*>(QStringLiteral("NoteField"))->setPlainText(QStringLiteral("   "));
     note->done(AppDialog::Accepted);
-    ASSERT_TRUE(waitUntil([&] { return !cart->state().items[0].note.has_value() || cart->state().items[0].note->isEmpty(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !cart->state().items[0].note.has_value() || cart->state().items[0].note->isEmpty(); }));
 
     cart->markKitchenDispatched(false);
-    ASSERT_TRUE(waitUntil([&] { return labelOf(panel()->lineCards()[0], "LinePrinted") == "Already printed"; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return labelOf(panel()->lineCards()[0], "LinePrinted") == "Already printed"; }));
     panel()->lineCards()[0]->findChild<QAbstractButton*>(QStringLiteral("LineDecrease"))->click();
     ASSERT_TRUE(waitUntil([&] { return cart->state().items.empty(); }));
-    EXPECT_EQ(panel()->emptyText(), (QStringList{"Items removed", "Print & hold to send removals to the kitchen"}));
+    EXPECT_EQ(panel()->emptyText(),
+              (QStringList{"Items removed", "Print & hold to send removals to the kitchen"}));
     ASSERT_EQ(panel()->totalRows().size(), 1);
     EXPECT_EQ(panel()->totalRows()[0].first, "Total");
     EXPECT_FALSE(panel()->checkoutButton()->isEnabled());
@@ -426,7 +436,8 @@ TEST_F(RestaurantPosPageUi, ThePanelEditsLinesAndOffersTheRemovalsToTheKitchen) 
     EXPECT_TRUE(panel()->clearButton()->isEnabled());
 
     panel()->printAndHoldButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return jobsOf("kitchen_ticket").size() == 1 && !restaurantPage->isHolding(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return jobsOf("kitchen_ticket").size() == 1 && !restaurantPage->isHolding(); }));
     EXPECT_EQ(ticketLines(jobsOf("kitchen_ticket")[0]), QStringList{"32x-1"});
     EXPECT_TRUE(await(cart->heldCarts()).empty()) << "nothing left to park";
     EXPECT_EQ(panel()->emptyText(), (QStringList{"Start an order", "Select an item to add it to the order"}));
@@ -482,8 +493,9 @@ TEST_F(RestaurantPosPageUi, WhilePrintAndHoldRunsTheOrderTakesNoInput) {
     EXPECT_EQ(overlay<PaymentDialog>(), nullptr) << "F4 waits for the run";
     EXPECT_EQ(cart->state().items.size(), 1u) << "no tap or scan lands during the run";
     QTest::keyClick(restaurantPage, Qt::Key_F6);
-    ASSERT_TRUE(waitUntil([&] { return toast() == "The order is being sent to the kitchen. Wait a moment."; }))
-        << toast().toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+        return toast() == "The order is being sent to the kitchen. Wait a moment.";
+    })) << toast().toStdString();
     EXPECT_EQ(overlay<QWidget>("HeldInvoicesSheet"), nullptr);
     await(restaurantPage->switchToHeldOrder(other.id));
     EXPECT_EQ(cart->state().items.size(), 1u) << "no switch during the run";
@@ -552,8 +564,9 @@ TEST_F(RestaurantPosPageUi, AnUnknownCodeScannedOnlineIsReported) {
     openRestaurant();
     QTest::keyClicks(restaurantPage, QStringLiteral("999999"));
     QTest::keyClick(restaurantPage, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return toast().startsWith("Product not found: ") && toast().contains("999999"); }))
-        << toast().toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+        return toast().startsWith("Product not found: ") && toast().contains("999999");
+    })) << toast().toStdString();
     AppToast::dismissCurrent();
     serverDown = true;
     QTest::keyClicks(restaurantPage, QStringLiteral("888888"));
@@ -570,14 +583,17 @@ TEST_F(RestaurantPosPageUi, ThePayKeyWorksAfterAFailureFollowingASavedSale) {
     tap("32");
     ASSERT_TRUE(waitUntil([&] { return cart->state().items.size() == 1; }));
     failing->beforeCall = [this](const StoreCall& call) {
-        if (call.is(StoreCall::Kind::getAllEntries, QStringLiteral("local_printers")) && cart->state().items.empty())
+        if (call.is(StoreCall::Kind::getAllEntries, QStringLiteral("local_printers")) &&
+            cart->state().items.empty())
             throw std::runtime_error("printer set-up unreadable");
     };
     QTest::keyClick(restaurantPage, Qt::Key_F4);
     PaymentDialog* dialog = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (dialog = overlay<PaymentDialog>()) != nullptr && dialog->isVisible(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return (dialog = overlay<PaymentDialog>()) != nullptr && dialog->isVisible(); }));
     dialog->confirmButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return cart->state().items.empty() && overlay<PaymentDialog>() == nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return cart->state().items.empty() && overlay<PaymentDialog>() == nullptr; }));
     ASSERT_EQ(await(records->all()).size(), 1u);
     settleUi();
     failing->beforeCall = nullptr;
@@ -585,5 +601,6 @@ TEST_F(RestaurantPosPageUi, ThePayKeyWorksAfterAFailureFollowingASavedSale) {
     tap("32");
     ASSERT_TRUE(waitUntil([&] { return cart->state().items.size() == 1; }));
     QTest::keyClick(restaurantPage, Qt::Key_F4);
-    EXPECT_TRUE(waitUntil([&] { return overlay<PaymentDialog>() != nullptr; })) << "F4 opens the payment again";
+    EXPECT_TRUE(waitUntil([&] { return overlay<PaymentDialog>() != nullptr; }))
+        << "F4 opens the payment again";
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "features/customers/data/pos_customer_repository.h"
-#include "features/pos_restaurant/presentation/customer_info_dialog.h"
 #include "features/invoices/data/pos_queue_number_service.h"
 #include "features/pos/presentation/retail_screen_fixture.h"
+#include "features/pos_restaurant/presentation/customer_info_dialog.h"
 #include "features/pos_restaurant/presentation/pos_order_type_selector.h"
 #include "features/pos_restaurant/presentation/restaurant_cart_panel.h"
 #include "features/pos_restaurant/presentation/restaurant_pos_page.h"
@@ -33,8 +33,9 @@ inline Json restaurantRegisterContext() {
     Json context = demoRegisterContext();
     context["pos_mode"] = "restaurant_cafe";
     context["store"]["settings_json"] = Json::parse(R"({"receipt": {"print_kitchen_ticket": true}})");
-    context["printers"] = Json::array({printfx::printer("front", "Front", Json::parse(R"({"usage":"customer"})")),
-                                       printfx::printer("grill", "Grill", Json::parse(R"({"usage":"kitchen"})"))});
+    context["printers"] =
+        Json::array({printfx::printer("front", "Front", Json::parse(R"({"usage":"customer"})")),
+                     printfx::printer("grill", "Grill", Json::parse(R"({"usage":"kitchen"})"))});
     for (Json& product : context["products"])
         if (product["id"] == 36) product["has_modifiers"] = true;
     return context;
@@ -51,8 +52,8 @@ public:
         groups["product_id"] = "36";
         groups["groups"] = shawarmaModifierGroups();
         await(store->put("product_modifiers", "36", groups));
-        customers = std::make_shared<PosCustomerRepository>(store, std::make_shared<OfflineQueue>(store, uuidV4, clock),
-                                                            uuidV4, clock);
+        customers = std::make_shared<PosCustomerRepository>(
+            store, std::make_shared<OfflineQueue>(store, uuidV4, clock), uuidV4, clock);
         queueNumbers = std::make_shared<PosQueueNumberService>(store, clock, QTimeZone::utc());
     }
     void TearDown() override {
@@ -120,8 +121,7 @@ public:
             if (job.type == QLatin1String(type)) found.push_back(job);
         return found;
     }
-    template <typename T>
-    T* overlay(const char* name = nullptr) const {
+    template <typename T> T* overlay(const char* name = nullptr) const {
         for (T* found : window->findChildren<T*>())
             if (!name || found->objectName() == QLatin1String(name)) return found;
         return nullptr;

@@ -24,9 +24,10 @@ protected:
     // An order at table 4 of which the kitchen has the shawarma and one tea, with a second tea and
     // a croissant added since.
     void ringUpSentOrder() {
-        cart->addProduct(productOf("36"), {Json::parse(R"({"id":"711","group_id":"71","group_key":"modifier:71",
+        cart->addProduct(productOf("36"),
+                         {Json::parse(R"({"id":"711","group_id":"71","group_key":"modifier:71",
             "name":"Garlic","name_ar":"ثوم","name_en":"Garlic","price_fils":0})"),
-                                            Json::parse(R"({"id":"721","group_id":"72","group_key":"modifier:72",
+                          Json::parse(R"({"id":"721","group_id":"72","group_key":"modifier:72",
             "name":"Cheese","name_ar":"جبن","name_en":"Cheese","price_fils":150})")});
         cart->addProduct(productOf("32"));
         cart->markKitchenDispatched(false);
@@ -47,12 +48,13 @@ TEST_F(RestaurantScreensUi, Screenshots) {
     const ScopedAppTheme theme;
     grant(EmployeeFlag::giveDiscounts);
     // A seller who may open every page of the header, so that it shows all its icons.
-    for (EmployeeFlag flag : {EmployeeFlag::accessSettings, EmployeeFlag::voidOrders, EmployeeFlag::closeShift})
+    for (EmployeeFlag flag :
+         {EmployeeFlag::accessSettings, EmployeeFlag::voidOrders, EmployeeFlag::closeShift})
         grant(flag);
-    await(customers->save(QStringLiteral("50001234"), QStringLiteral("سالم"), QStringLiteral("السالمية، قطعة 2"),
-                          QStringLiteral("المنزل")));
-    await(customers->save(QStringLiteral("66661111"), QStringLiteral("Ali"), QStringLiteral("Jabriya, block 9"),
-                          QStringLiteral("Work")));
+    await(customers->save(QStringLiteral("50001234"), QStringLiteral("سالم"),
+                          QStringLiteral("السالمية، قطعة 2"), QStringLiteral("المنزل")));
+    await(customers->save(QStringLiteral("66661111"), QStringLiteral("Ali"),
+                          QStringLiteral("Jabriya, block 9"), QStringLiteral("Work")));
     for (const char* language : {"ar", "en"}) {
         const QString lang = QString::fromLatin1(language);
         await(cart->clear());
@@ -63,9 +65,8 @@ TEST_F(RestaurantScreensUi, Screenshots) {
         settleUi();
         shoot(QStringLiteral("restaurant_pos_%1").arg(lang));
 
-        runDetached(QStringLiteral("shot.picker"), [this]() -> QCoro::Task<> {
-            co_await restaurantPage->orderType()->showTablePicker();
-        });
+        runDetached(QStringLiteral("shot.picker"),
+                    [this]() -> QCoro::Task<> { co_await restaurantPage->orderType()->showTablePicker(); });
         ASSERT_TRUE(waitUntil([&] { return overlay<TablePickerSheet>() != nullptr; }));
         shoot(QStringLiteral("restaurant_table_picker_%1").arg(lang));
         overlay<TablePickerSheet>()->finish(std::nullopt);

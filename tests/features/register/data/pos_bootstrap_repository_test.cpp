@@ -185,15 +185,18 @@ TEST_F(PosBootstrapRepositoryTest, AnotherStoreIsRefusedWhileAnythingNeverQueued
          "a customer whose queue entry is still owed"},
         {"inventory_adjustments_open", "adj-1", R"({"adjustment":{"id":"adj-1"},"context_updated":false})",
          "an inventory adjustment in progress"},
-        {"sale_commits_open", "session-1", R"({"cart_session_id":"session-1"})", "a sale stopped before its queue entry"},
+        {"sale_commits_open", "session-1", R"({"cart_session_id":"session-1"})",
+         "a sale stopped before its queue entry"},
         {"invoice_adjustments", "void-1", R"({"id":"void-1"})", "a void stopped half-way"},
     };
     for (const Case& c : cases) {
-        await(store->put(QString::fromLatin1(c.collection), QString::fromLatin1(c.key), Json::parse(c.record)));
+        await(
+            store->put(QString::fromLatin1(c.collection), QString::fromLatin1(c.key), Json::parse(c.record)));
         const auto refused = failureOf(repository->load());
         ASSERT_TRUE(refused) << c.why;
         EXPECT_EQ(refused->code(), "store_switch_unsynced_queue") << c.why;
-        EXPECT_TRUE(stored(QString::fromLatin1(c.collection), QString::fromLatin1(c.key))) << c.why << " survives";
+        EXPECT_TRUE(stored(QString::fromLatin1(c.collection), QString::fromLatin1(c.key)))
+            << c.why << " survives";
         await(store->remove(QString::fromLatin1(c.collection), QString::fromLatin1(c.key)));
     }
     // A customer whose entry was queued (no mark) does not hold the switch back.
@@ -358,7 +361,8 @@ TEST_F(PosBootstrapRepositoryTest, TheSignedInAccountsCopyIsWrittenOnce) {
     const std::optional<std::string> own =
         await(store->getText(QStringLiteral("bootstrap"), QStringLiteral("employee_") + phone));
     ASSERT_TRUE(own);
-    const std::string active = await(store->getText(QStringLiteral("bootstrap"), QStringLiteral("active"))).value();
+    const std::string active =
+        await(store->getText(QStringLiteral("bootstrap"), QStringLiteral("active"))).value();
     EXPECT_LT(own->size(), 256u) << "not the whole context again (" << active.size() << " bytes)";
 
     Json patched = Json::parse(active);
@@ -372,7 +376,8 @@ TEST_F(PosBootstrapRepositoryTest, TheSignedInAccountsCopyIsWrittenOnce) {
 
 // A reload rewrites only the modifier entries whose groups changed: the others keep their entry.
 TEST_F(PosBootstrapRepositoryTest, AReloadRewritesOnlyTheModifierGroupsThatChanged) {
-    backoffice->state().products[1]["modifier_groups"] = BackofficeJson::parse(R"([{"id":1,"name":"Sugar"}])");
+    backoffice->state().products[1]["modifier_groups"] =
+        BackofficeJson::parse(R"([{"id":1,"name":"Sugar"}])");
     await(repository->load());
     const Json first31 = stored(QStringLiteral("product_modifiers"), QStringLiteral("31")).value();
     backoffice->state().products[1]["modifier_groups"] =

@@ -148,10 +148,13 @@ TEST(PosBootstrap, RegisterNameFollowsTheScreensLanguage) {
     EXPECT_EQ(reg.shownName(QStringLiteral("en")), "Main Register");
     EXPECT_EQ(reg.shownName(QStringLiteral("ar")), "الكاشير الرئيسي");
     EXPECT_EQ(PosRegister::fromJson(reg.toJson()).shownName(QStringLiteral("en")), "Main Register");
-    EXPECT_EQ(PosRegister::fromJson(Json::parse(R"({"name":"Front"})")).shownName(QStringLiteral("ar")), "Front")
+    EXPECT_EQ(PosRegister::fromJson(Json::parse(R"({"name":"Front"})")).shownName(QStringLiteral("ar")),
+              "Front")
         << "one name for both languages";
-    EXPECT_EQ(PosRegister::fromJson(Json::parse(R"({"name_ar":"أمامي"})")).shownName(QStringLiteral("en")), "أمامي");
-    EXPECT_EQ(PosRegister::fromJson(Json::parse(R"({"code":"REG-2"})")).shownName(QStringLiteral("en")), "REG-2")
+    EXPECT_EQ(PosRegister::fromJson(Json::parse(R"({"name_ar":"أمامي"})")).shownName(QStringLiteral("en")),
+              "أمامي");
+    EXPECT_EQ(PosRegister::fromJson(Json::parse(R"({"code":"REG-2"})")).shownName(QStringLiteral("en")),
+              "REG-2")
         << "no name: the code";
 }
 

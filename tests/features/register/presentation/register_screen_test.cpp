@@ -46,19 +46,24 @@ protected:
     }
     RegisterScreen* screen() const { return qobject_cast<RegisterScreen*>(router->currentPage()); }
     bool listLoaded() {
-        return waitUntil([&] { return screen() && screen()->listState() != RegisterScreen::ListState::loading; });
+        return waitUntil(
+            [&] { return screen() && screen()->listState() != RegisterScreen::ListState::loading; });
     }
-    QList<QPushButton*> cards() const { return screen()->findChildren<QPushButton*>(QStringLiteral("RegisterCard")); }
+    QList<QPushButton*> cards() const {
+        return screen()->findChildren<QPushButton*>(QStringLiteral("RegisterCard"));
+    }
     QPushButton* cardOf(const char* id) const {
         for (QPushButton* card : cards()) {
-            if (card->property("registerId").toString() == QLatin1String(id) && !card->isHidden()) return card;
+            if (card->property("registerId").toString() == QLatin1String(id) && !card->isHidden())
+                return card;
         }
         return nullptr;
     }
     const BackofficeJson* deviceOf(int registerId) const {
         for (const BackofficeJson& device : backoffice->state().devices) {
             if (device.value("register_id", BackofficeJson()).dump() == std::to_string(registerId) ||
-                device.value("register_id", BackofficeJson()).dump() == "\"" + std::to_string(registerId) + "\"")
+                device.value("register_id", BackofficeJson()).dump() ==
+                    "\"" + std::to_string(registerId) + "\"")
                 return &device;
         }
         return nullptr;
@@ -76,9 +81,13 @@ TEST_F(RegisterScreenUi, ListsTheStoresRegistersAndATapLinksThisTerminal) {
     ASSERT_EQ(screen()->registers().size(), 2u);
     QStringList idLines;
     for (QPushButton* card : cards())
-        idLines << card->findChild<QLabel*>(QStringLiteral("RegisterCardId"))->text().remove(QChar(0x2066)).remove(QChar(0x2069));
+        idLines << card->findChild<QLabel*>(QStringLiteral("RegisterCardId"))
+                       ->text()
+                       .remove(QChar(0x2066))
+                       .remove(QChar(0x2069));
     // The Arabic screen labels the id in Arabic.
-    EXPECT_TRUE(idLines.join("|").contains(QStringLiteral("المعرّف: 11 • REG-1"))) << idLines.join("|").toStdString();
+    EXPECT_TRUE(idLines.join("|").contains(QStringLiteral("المعرّف: 11 • REG-1")))
+        << idLines.join("|").toStdString();
     EXPECT_TRUE(idLines.join("|").contains(QStringLiteral("المعرّف: 12 • REG-2")));
     auto* status = screen()->findChild<QLabel*>(QStringLiteral("CurrentContextStatus"));
     ASSERT_NE(status, nullptr);
@@ -130,7 +139,8 @@ TEST_F(RegisterScreenUi, WithoutReturnToTheSetUpOpensTheSellingEntry) {
         router->go(QString::fromLatin1(location));
         ASSERT_TRUE(listLoaded());
         cardOf("12")->click();
-        EXPECT_TRUE(waitUntil([&] { return router->location() == QLatin1String("/pos"); }, 15000)) << location;
+        EXPECT_TRUE(waitUntil([&] { return router->location() == QLatin1String("/pos"); }, 15000))
+            << location;
     }
 }
 
@@ -170,7 +180,8 @@ TEST(RegisterScreenLabels, TitlesAndIdLines) {
     EXPECT_EQ(RegisterScreen::registerLabel(bare, false), "Register 7");
     EXPECT_EQ(RegisterScreen::registerLabel(bare, true), QStringLiteral("صندوق 7"));
     EXPECT_EQ(RegisterScreen::registerIdLine(bare, false), "ID: 7");
-    EXPECT_EQ(RegisterScreen::registerIdLine(bare, true), QStringLiteral("المعرّف: 7")) << "no Latin label on an Arabic row";
+    EXPECT_EQ(RegisterScreen::registerIdLine(bare, true), QStringLiteral("المعرّف: 7"))
+        << "no Latin label on an Arabic row";
     PosRegister coded;
     coded.id = QStringLiteral("3");
     coded.code = QStringLiteral("R-1");
@@ -178,8 +189,9 @@ TEST(RegisterScreenLabels, TitlesAndIdLines) {
     EXPECT_EQ(RegisterScreen::registerLabel(coded, false), "R-1");
     EXPECT_EQ(RegisterScreen::registerIdLine(coded, false), "ID: 3 • R-1");
     EXPECT_EQ(RegisterScreen::registerIdLine(coded, true), QStringLiteral("المعرّف: 3 • R-1"));
-    PosRegister named = PosRegister::fromJson(
-        Json::parse(R"({"id":11,"name":"الكاشير الرئيسي","name_ar":"الكاشير الرئيسي","name_en":"Main Register"})"));
-    EXPECT_EQ(RegisterScreen::registerLabel(named, false), "Main Register") << "the English name on an English screen";
+    PosRegister named = PosRegister::fromJson(Json::parse(
+        R"({"id":11,"name":"الكاشير الرئيسي","name_ar":"الكاشير الرئيسي","name_en":"Main Register"})"));
+    EXPECT_EQ(RegisterScreen::registerLabel(named, false), "Main Register")
+        << "the English name on an English screen";
     EXPECT_EQ(RegisterScreen::registerLabel(named, true), QStringLiteral("الكاشير الرئيسي"));
 }

@@ -1,16 +1,16 @@
 #include "features/settings/presentation/printer_dialog.h"
 
 #include "app/host_raw_printer_channel.h"
-#include "shared/ui/widgets/widget_language.h"
 #include "features/settings/presentation/settings_texts.h"
+#include "host_window.h"
 #include "shared/services/printing/transport/printer_connection_uri.h"
+#include "shared/ui/widgets/widget_language.h"
 #include "support/async_test.h"
 #include "support/fake_raw_printer_channel.h"
 #include "support/fake_thermal_printer.h"
 #include "support/lan_test_network.h"
 #include "support/private_cupsd.h"
 #include "support/root_view_support.h"
-#include "host_window.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -43,8 +43,8 @@ class PrinterDialogUi : public ::testing::Test {
 protected:
     QWidget window;
     std::shared_ptr<FakeRawPrinterChannel> host = std::make_shared<FakeRawPrinterChannel>();
-    std::shared_ptr<PrinterDiscoveryService> discovery = std::make_shared<PrinterDiscoveryService>(
-        host, nullptr, std::make_shared<PortMappedLanConnector>());
+    std::shared_ptr<PrinterDiscoveryService> discovery =
+        std::make_shared<PrinterDiscoveryService>(host, nullptr, std::make_shared<PortMappedLanConnector>());
 
     void SetUp() override {
         WidgetLanguage::apply(&window, QStringLiteral("en"));
@@ -94,8 +94,9 @@ TEST_F(PrinterDialogUi, ANewPrinterStartsFromTheDefaults) {
     EXPECT_EQ(dialog->result()->name, "Bar");
     EXPECT_DOUBLE_EQ(dialog->result()->paperWidth, 72.2);
     EXPECT_EQ(dialog->result()->paperSize(), "72.2mm");
-    EXPECT_EQ(PrinterDiscoveryService::normalizeConnectionUri(dialog->result()->type, dialog->result()->connection),
-              "tcp://192.168.1.60:9100");
+    EXPECT_EQ(
+        PrinterDiscoveryService::normalizeConnectionUri(dialog->result()->type, dialog->result()->connection),
+        "tcp://192.168.1.60:9100");
 }
 
 TEST_F(PrinterDialogUi, WidthsOutsideTheRangeAreRefused) {
@@ -105,8 +106,11 @@ TEST_F(PrinterDialogUi, WidthsOutsideTheRangeAreRefused) {
     const struct {
         const char* width;
         const char* error;
-    } cases[] = {{"104", ""}, {"48", ""}, {"104.5", "Width must be between 48 and 104 mm"},
-                 {"47", "Width must be between 48 and 104 mm"}, {"", "Enter a valid width"}};
+    } cases[] = {{"104", ""},
+                 {"48", ""},
+                 {"104.5", "Width must be between 48 and 104 mm"},
+                 {"47", "Width must be between 48 and 104 mm"},
+                 {"", "Enter a valid width"}};
     for (const auto& c : cases) {
         dialog->widthField()->setText(QString::fromLatin1(c.width));
         EXPECT_EQ(dialog->validate(), QString::fromLatin1(c.error).isEmpty()) << c.width;
@@ -139,7 +143,8 @@ TEST_F(PrinterDialogUi, ASavedPrinterOpensWithItsSettings) {
     dialog->usageField()->setCurrentIndex(dialog->usageField()->findData(QStringLiteral("kitchen")));
     Q_EMIT dialog->usageField()->activated(dialog->usageField()->currentIndex());
     EXPECT_TRUE(dialog->currentDraft().categoryIds.isEmpty());
-    for (QPushButton* chip : dialog->categoryChips()) EXPECT_FALSE(chip->isChecked());
+    for (QPushButton* chip : dialog->categoryChips())
+        EXPECT_FALSE(chip->isChecked());
     dialog->categoryChips()[1]->click();
     dialog->categoryChips()[0]->click();
     EXPECT_EQ(dialog->currentDraft().categoryIds, (QStringList{"8", "7"})) << "in the order chosen";
@@ -172,7 +177,8 @@ TEST_F(PrinterDialogUi, TheConnectionTestSpeaksOfTheRealPrinterAndAKindChangeCle
 
     printer.refuse();
     await(dialog->testConnection());
-    EXPECT_TRUE(dialog->testMessage()->startsWith(QStringLiteral("Unable to connect to the printer: "))) << dialog->testMessage()->toStdString();
+    EXPECT_TRUE(dialog->testMessage()->startsWith(QStringLiteral("Unable to connect to the printer: ")))
+        << dialog->testMessage()->toStdString();
 
     dialog->kindField()->setCurrentIndex(1);
     Q_EMIT dialog->kindField()->activated(1);
@@ -204,7 +210,8 @@ TEST_F(PrinterDialogUi, ConnectionMessagesSpeakTheDialogsLanguage) {
         dialog->nameField()->setText(QStringLiteral("Front"));
         dialog->connectionField()->setText(QString::fromLatin1(c.connection));
         EXPECT_FALSE(dialog->validate());
-        EXPECT_EQ(shownError(dialog, "PrinterConnectionError"), c.message) << c.language << " " << c.connection;
+        EXPECT_EQ(shownError(dialog, "PrinterConnectionError"), c.message)
+            << c.language << " " << c.connection;
         dialog->reject();
     }
     for (const char* language : {"en", "ar"}) {
@@ -218,12 +225,15 @@ TEST_F(PrinterDialogUi, ConnectionMessagesSpeakTheDialogsLanguage) {
         EXPECT_EQ(dialog->testMessage(), arabic ? QStringLiteral("تم الاتصال بالطابعة بنجاح")
                                                 : QStringLiteral("Connected to the printer successfully"));
         auto* label = dialog->findChild<QLabel*>(QStringLiteral("PrinterTestMessage"));
-        EXPECT_EQ(label->alignment() & (Qt::AlignLeft | Qt::AlignRight), arabic ? Qt::AlignRight : Qt::AlignLeft);
+        EXPECT_EQ(label->alignment() & (Qt::AlignLeft | Qt::AlignRight),
+                  arabic ? Qt::AlignRight : Qt::AlignLeft);
         printer.refuse();
         await(dialog->testConnection());
-        const QString refused = arabic ? QStringLiteral("تعذر الاتصال بالطابعة: ") : QStringLiteral("Unable to connect to the printer: ");
+        const QString refused = arabic ? QStringLiteral("تعذر الاتصال بالطابعة: ")
+                                       : QStringLiteral("Unable to connect to the printer: ");
         ASSERT_TRUE(dialog->testMessage());
-        EXPECT_TRUE(dialog->testMessage()->startsWith(refused + QChar(0x2068))) << dialog->testMessage()->toStdString();
+        EXPECT_TRUE(dialog->testMessage()->startsWith(refused + QChar(0x2068)))
+            << dialog->testMessage()->toStdString();
         EXPECT_TRUE(dialog->testMessage()->endsWith(QChar(0x2069)));
         dialog->reject();
     }
@@ -239,7 +249,8 @@ TEST_F(PrinterDialogUi, AnInstalledPrinterIsChosenFromTheSpoolersListOnly) {
     EXPECT_EQ(shownError(dialog, "PrinterConnectionError"),
               "Choose a printer from the list of printers installed on this computer");
     await(dialog->testConnection());
-    EXPECT_FALSE(host->calls.contains(QStringLiteral("probePrinter"))) << "an unlisted name never reaches the spooler";
+    EXPECT_FALSE(host->calls.contains(QStringLiteral("probePrinter")))
+        << "an unlisted name never reaches the spooler";
 
     dialog->installedField()->setCurrentIndex(0);
     EXPECT_TRUE(dialog->validate());
@@ -247,7 +258,6 @@ TEST_F(PrinterDialogUi, AnInstalledPrinterIsChosenFromTheSpoolersListOnly) {
     await(dialog->testConnection());
     EXPECT_TRUE(host->calls.contains(QStringLiteral("probePrinter")));
 }
-
 
 namespace {
 
@@ -270,11 +280,14 @@ private:
 // spooler's queues, and a printer name that is not on that list never reaches the spooler.
 TEST(SpoolerPrinterDialog, InstalledPrintersComeOnlyFromTheSpoolersList) {
     FakeThermalPrinter sink;
-    PrivateCupsd cupsd({{QStringLiteral("Receipt"), QStringLiteral("socket://127.0.0.1:%1").arg(sink.port()), true}});
+    PrivateCupsd cupsd(
+        {{QStringLiteral("Receipt"), QStringLiteral("socket://127.0.0.1:%1").arg(sink.port()), true}});
     ASSERT_TRUE(cupsd.startError().isEmpty()) << cupsd.startError().toStdString();
     HostWindow window;
-    auto channel = std::make_shared<CallNamesChannel>(std::make_shared<HostRawPrinterChannel>(&window.messenger()));
-    auto discovery = std::make_shared<PrinterDiscoveryService>(channel, nullptr, std::make_shared<PortMappedLanConnector>());
+    auto channel =
+        std::make_shared<CallNamesChannel>(std::make_shared<HostRawPrinterChannel>(&window.messenger()));
+    auto discovery = std::make_shared<PrinterDiscoveryService>(channel, nullptr,
+                                                               std::make_shared<PortMappedLanConnector>());
     QWidget page;
     WidgetLanguage::apply(&page, QStringLiteral("en"));
     page.resize(1280, 720);

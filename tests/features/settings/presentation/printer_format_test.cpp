@@ -46,7 +46,8 @@ TEST(PrinterFormatTest, WidthsAreWrittenWithoutTrailingZeros) {
         {Json::object(), "80"},
         {Json(), "80"},
     };
-    for (const Case& c : cases) EXPECT_EQ(paperWidthText(c.settings), c.width) << c.settings.dump();
+    for (const Case& c : cases)
+        EXPECT_EQ(paperWidthText(c.settings), c.width) << c.settings.dump();
 }
 
 TEST(PrinterFormatTest, LanguageAndFontScaleReadLeniently) {
@@ -62,23 +63,28 @@ TEST(PrinterFormatTest, LanguageAndFontScaleReadLeniently) {
     EXPECT_DOUBLE_EQ(printFontScale(Json("large")), 1.5);
     EXPECT_DOUBLE_EQ(printFontScale(Json()), 1.5);
 
-    EXPECT_EQ(printLanguageLabel(englishTexts, Json::object()), "Arabic") << "a card reads a missing language as Arabic";
+    EXPECT_EQ(printLanguageLabel(englishTexts, Json::object()), "Arabic")
+        << "a card reads a missing language as Arabic";
     EXPECT_EQ(printLanguageLabel(englishTexts, Json::object({{"language", "EN "}})), "English");
     EXPECT_EQ(printLanguageLabel(arabicTexts, Json::object({{"language", "en"}})), "English");
-    EXPECT_EQ(printLanguageLabel(arabicTexts, Json::object({{"language", "both"}})), QStringLiteral("عربي + إنجليزي"));
+    EXPECT_EQ(printLanguageLabel(arabicTexts, Json::object({{"language", "both"}})),
+              QStringLiteral("عربي + إنجليزي"));
 }
 
 TEST(PrinterFormatTest, KitchenCategorySummary) {
-    const QList<PosCategory> categories{namedCategory("1", "Drinks"), namedCategory("2", "Bakery"), namedCategory("3", "Meals"),
-                                        namedCategory("4", "Sweets"), namedCategory("5", "Salads"), namedCategory("6", " ")};
+    const QList<PosCategory> categories{namedCategory("1", "Drinks"), namedCategory("2", "Bakery"),
+                                        namedCategory("3", "Meals"),  namedCategory("4", "Sweets"),
+                                        namedCategory("5", "Salads"), namedCategory("6", " ")};
     const auto summary = [&](Json ids) {
         return categorySummary(englishTexts, categories, printerWith(Json::object({{"category_ids", ids}})));
     };
     EXPECT_EQ(summary(Json::array()), "All kitchen categories");
     EXPECT_EQ(summary(Json::array({"2", "1"})), "Categories: Bakery, Drinks");
     EXPECT_EQ(summary(Json::array({"1", "2", "3", "4", "5"})), "Categories: Bakery, Drinks +3");
-    EXPECT_EQ(summary(Json::array({"99", "6"})), "Categories: 99") << "a deleted category shows its id, a blank name none";
-    EXPECT_EQ(categorySummary(arabicTexts, categories, printerWith(Json::object({{"category_ids", Json::array({"1", "2"})}}))),
+    EXPECT_EQ(summary(Json::array({"99", "6"})), "Categories: 99")
+        << "a deleted category shows its id, a blank name none";
+    EXPECT_EQ(categorySummary(arabicTexts, categories,
+                              printerWith(Json::object({{"category_ids", Json::array({"1", "2"})}}))),
               QStringLiteral("أقسام: Bakery، Drinks"));
 }
 
@@ -98,14 +104,17 @@ TEST(PrinterFormatTest, PreviewChooserLabels) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(paperWidthLabel(englishTexts, printerWith(c.settings)), c.width) << c.settings.dump();
-        EXPECT_EQ(previewLanguageLabel(englishTexts, printerWith(c.settings)), c.language) << c.settings.dump();
+        EXPECT_EQ(previewLanguageLabel(englishTexts, printerWith(c.settings)), c.language)
+            << c.settings.dump();
     }
-    EXPECT_EQ(previewLanguageLabel(arabicTexts, printerWith(Json::object({{"language", "en"}}))), QStringLiteral("إنجليزي"));
+    EXPECT_EQ(previewLanguageLabel(arabicTexts, printerWith(Json::object({{"language", "en"}}))),
+              QStringLiteral("إنجليزي"));
     // A printer without its own language prints in the store's receipt language; its own wins.
     const Json englishStore = Json::parse(R"({"settings_json":{"receipt":{"language":"en"}}})");
     EXPECT_EQ(previewLanguageLabel(englishTexts, printerWith(Json::object()), englishStore), "English");
-    EXPECT_EQ(previewLanguageLabel(englishTexts, printerWith(Json::object({{"language", "both"}})), englishStore),
-              "Arabic + English");
+    EXPECT_EQ(
+        previewLanguageLabel(englishTexts, printerWith(Json::object({{"language", "both"}})), englishStore),
+        "Arabic + English");
 }
 
 TEST(PrinterFormatTest, WidthInputAndTheDraftsSetup) {
@@ -136,12 +145,15 @@ TEST(PrinterFormatTest, TextsWithValues) {
     SyncResult result;
     result.pushed = 3;
     EXPECT_EQ(englishTexts.fullSyncSummary(result), "Sync: 3 sent, 0 received, 0 failed, 0 conflicts");
-    EXPECT_EQ(arabicTexts.fullSyncSummary(result), QStringLiteral("المزامنة: إرسال 3، استقبال 0، فشل 0، تعارض 0"));
-    EXPECT_EQ(englishTexts.unsyncedBeforeSignOut(5),
-              "5 operations are not synced. They may be lost after the next sign-in because the local database "
-              "starts clean. Sign out anyway?");
+    EXPECT_EQ(arabicTexts.fullSyncSummary(result),
+              QStringLiteral("المزامنة: إرسال 3، استقبال 0، فشل 0، تعارض 0"));
+    EXPECT_EQ(
+        englishTexts.unsyncedBeforeSignOut(5),
+        "5 operations are not synced. They may be lost after the next sign-in because the local database "
+        "starts clean. Sign out anyway?");
     EXPECT_EQ(englishTexts.availablePrinterConnections({typeLabel("network"), typeLabel("usb")}),
-              "Available connections on this device: Wi-Fi / LAN, Windows Printer. The invoice remains saved even if "
+              "Available connections on this device: Wi-Fi / LAN, Windows Printer. The invoice remains saved "
+              "even if "
               "printing fails.");
     EXPECT_EQ(typeLabel("bluetooth"), "Bluetooth");
     EXPECT_EQ(typeLabel(""), "Wi-Fi / LAN");

@@ -16,12 +16,12 @@
 #include "support/text_icons.h"
 
 #include <QComboBox>
-#include <QListView>
-#include <QLineEdit>
 #include <QDir>
+#include <QLineEdit>
+#include <QListView>
 #include <QScrollArea>
-#include <QScroller>
 #include <QScrollBar>
+#include <QScroller>
 #include <QTcpServer>
 
 using namespace tpos;
@@ -37,11 +37,13 @@ protected:
     QString printerAddress() const { return QStringLiteral("127.0.0.1:%1").arg(printer.port()); }
     QString printerUri() const { return QStringLiteral("tcp://") + printerAddress(); }
 
-    void openPrinters(const char* language = "en", const std::function<void(ProviderContainer&)>& before = {}) {
+    void openPrinters(const char* language = "en",
+                      const std::function<void(ProviderContainer&)>& before = {}) {
         openAsManager(language, before);
         go(QStringLiteral("/settings/printers"));
         ASSERT_NE(shown<PrinterSettingsPreviewPage>(), nullptr);
-        ASSERT_TRUE(waitUntil([&] { return printerSettings() && printerSettings()->printers() && printerSettings()->jobs(); }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return printerSettings() && printerSettings()->printers() && printerSettings()->jobs(); }));
     }
     PrinterDialog* dialog() {
         PrinterDialog* found = nullptr;
@@ -52,7 +54,8 @@ protected:
         return found;
     }
     // Adds a printer with the dialog, as a person does.
-    void addNetworkPrinter(const QString& name, const QString& address, const QString& usage = QStringLiteral("customer")) {
+    void addNetworkPrinter(const QString& name, const QString& address,
+                           const QString& usage = QStringLiteral("customer")) {
         click(QStringLiteral("PrinterAddManually"));
         PrinterDialog* d = dialog();
         ASSERT_NE(d, nullptr);
@@ -130,7 +133,8 @@ protected:
             }
             QWidget* top = viewport->window();
             return top->childAt(viewport->mapTo(top, spot)) == viewport;
-        })) << id.toStdString() << ": the control never came into sight";
+        })) << id.toStdString()
+            << ": the control never came into sight";
         // The page's kinetic scrolling holds a mouse press back to tell a tap from a flick, and in this
         // offscreen run never lets one through once the page has been scrolled: set aside, the tap
         // reaches the row as a finger's does.
@@ -138,10 +142,15 @@ protected:
             if (auto* scroll = qobject_cast<QScrollArea*>(at)) QScroller::ungrabGesture(scroll->viewport());
         QTest::mouseClick(viewport, Qt::LeftButton, {}, spot);
     }
-    LocalPrintJob job(const QString& id) { return *await(PrintJobStore(store, std::make_shared<SystemClock>()).find(id)); }
-    void putJob(LocalPrintJob job) { await(PrintJobStore(store, std::make_shared<SystemClock>()).put(std::move(job))); }
+    LocalPrintJob job(const QString& id) {
+        return *await(PrintJobStore(store, std::make_shared<SystemClock>()).find(id));
+    }
+    void putJob(LocalPrintJob job) {
+        await(PrintJobStore(store, std::make_shared<SystemClock>()).put(std::move(job)));
+    }
     // A stored job for the fake printer; a receipt that is not printed automatically stays where it is.
-    LocalPrintJob seededJob(const QString& id, LocalPrintJobStatus status, int minutesAgo, bool automatic = false) {
+    LocalPrintJob seededJob(const QString& id, LocalPrintJobStatus status, int minutesAgo,
+                            bool automatic = false) {
         LocalPrintJob seeded;
         seeded.id = id;
         seeded.type = QStringLiteral("receipt");
@@ -164,7 +173,8 @@ protected:
         go(QStringLiteral("/dashboard"));
         ASSERT_TRUE(reaches("/dashboard"));
         go(QStringLiteral("/settings/printers"));
-        ASSERT_TRUE(waitUntil([&] { return printerSettings() && printerSettings()->printers() && printerSettings()->jobs(); }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return printerSettings() && printerSettings()->printers() && printerSettings()->jobs(); }));
     }
     void seedPrinter(const QString& name, const QString& usage, const QStringList& categoryIds = {}) {
         PrinterSetup setup;
@@ -196,8 +206,9 @@ TEST_F(PrinterSettingsUi, ThePageButtonsCoverNoCard) {
             ASSERT_TRUE(reaches("/employee-selection"));
             openAsManagerAgain();
             go(QStringLiteral("/settings/printers"));
-            ASSERT_TRUE(
-                waitUntil([&] { return printerSettings() && printerSettings()->printers() && printerSettings()->jobs(); }));
+            ASSERT_TRUE(waitUntil([&] {
+                return printerSettings() && printerSettings()->printers() && printerSettings()->jobs();
+            }));
         }
         terminal->window.resize(1280, 720);
         ASSERT_TRUE(waitUntil([&] { return card(QStringLiteral("Kitchen")) != nullptr; }));
@@ -263,7 +274,8 @@ TEST_F(PrinterSettingsUi, EveryCardButtonFitsItsCard) {
                 EXPECT_GE(button->height(), 44) << what << " is below a touch target";
                 for (qsizetype j = i + 1; j < buttons.size(); ++j) {
                     const QRect other(buttons[j]->mapTo(shownCard, QPoint(0, 0)), buttons[j]->size());
-                    EXPECT_FALSE(place.intersects(other)) << what << " overlaps " << buttons[j]->objectName().toStdString();
+                    EXPECT_FALSE(place.intersects(other))
+                        << what << " overlaps " << buttons[j]->objectName().toStdString();
                 }
             }
         }
@@ -282,7 +294,8 @@ TEST_F(PrinterSettingsUi, TheFakePrinterIsAddedByItsAddressAndATestPrintIsGreen)
     EXPECT_EQ(front->settings().value("paper_size", ""), "80mm");
     EXPECT_TRUE(front->customerDefault());
     QStringList badges;
-    for (AppBadge* badge : card(QStringLiteral("Front"))->findChildren<AppBadge*>()) badges << badge->label();
+    for (AppBadge* badge : card(QStringLiteral("Front"))->findChildren<AppBadge*>())
+        badges << badge->label();
     EXPECT_EQ(badges, (QStringList{"Wi-Fi / LAN", "Customer receipts", "80 mm", "Arabic",
                                    QStringLiteral("Font \u2066150%\u2069")}));
 
@@ -309,9 +322,11 @@ TEST_F(PrinterSettingsUi, ARefusingPrinterIsRedWithTheJobsLastError) {
     addNetworkPrinter(QStringLiteral("Front"), printerAddress());
     printer.refuse();
     cardButton(QStringLiteral("Front"), "SavedPrinterTest")->click();
-    ASSERT_TRUE(waitUntil([&] {
-        return AppMessageBar::current() && AppMessageBar::current()->tone() == MessageBarTone::failure;
-    }, 60000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return AppMessageBar::current() && AppMessageBar::current()->tone() == MessageBarTone::failure;
+        },
+        60000));
     ASSERT_TRUE(waitUntil([&] { return printerSettings()->jobs() && !printerSettings()->jobs()->empty(); }));
     const LocalPrintJob failed = job(printerSettings()->jobs()->front().id);
     EXPECT_EQ(failed.status, LocalPrintJobStatus::failed);
@@ -328,7 +343,8 @@ TEST_F(PrinterSettingsUi, DefaultsMoveBetweenPrintersAndALocalPrinterIsDeleted) 
     openPrinters();
     addNetworkPrinter(QStringLiteral("Front"), printerAddress());
     addNetworkPrinter(QStringLiteral("Back"), QStringLiteral("127.0.0.1:9"));
-    EXPECT_FALSE(storedNamed(QStringLiteral("Front"))->customerDefault()) << "the newer customer printer took over";
+    EXPECT_FALSE(storedNamed(QStringLiteral("Front"))->customerDefault())
+        << "the newer customer printer took over";
     EXPECT_TRUE(storedNamed(QStringLiteral("Back"))->customerDefault());
     EXPECT_FALSE(cardButton(QStringLiteral("Back"), "SavedPrinterReceiptDefault")->isEnabled());
 
@@ -381,8 +397,8 @@ TEST_F(PrinterSettingsUi, OneStarForReceiptsAndOneForTheKitchenAndTheyAreWhereTh
         const Json context = terminal->container.read(posBootstrapControllerProvider)->current()->printers;
         const std::vector<PosPrinter> available = await(service->availablePrinters(context));
         const QString uuid = QStringLiteral("star-sale-%1").arg(++sales);
-        const LocalPrintJob job =
-            await(service->enqueueReceipt(context, PrintableInvoice(printfx::invoice(uuid.toUtf8().constData()), std::nullopt)));
+        const LocalPrintJob job = await(service->enqueueReceipt(
+            context, PrintableInvoice(printfx::invoice(uuid.toUtf8().constData()), std::nullopt)));
         QStringList names;
         for (const PosPrinter& p : available)
             if (job.printerId == p.id()) names << p.name();
@@ -395,14 +411,16 @@ TEST_F(PrinterSettingsUi, OneStarForReceiptsAndOneForTheKitchenAndTheyAreWhereTh
     };
 
     addNetworkPrinter(QStringLiteral("Front"), QStringLiteral("127.0.0.1:9"));
-    EXPECT_EQ(stars("SavedPrinterReceiptDefault", QStringList{"Front"}), QStringList{"Front"}) << "the newest receipt printer";
+    EXPECT_EQ(stars("SavedPrinterReceiptDefault", QStringList{"Front"}), QStringList{"Front"})
+        << "the newest receipt printer";
     EXPECT_EQ(printsTo(), QStringList{"Front"});
     addNetworkPrinter(QStringLiteral("Grill"), QStringLiteral("127.0.0.1:10"), QStringLiteral("kitchen"));
     EXPECT_EQ(stars("SavedPrinterKitchenDefault", QStringList{"Grill"}), QStringList{"Grill"});
 
     cardButton(QStringLiteral("Counter"), "SavedPrinterReceiptDefault")->click();
     EXPECT_EQ(barSaying(QStringLiteral("Default receipt printer selected")), MessageBarTone::success);
-    EXPECT_EQ(stars("SavedPrinterReceiptDefault", QStringList{"Counter"}), QStringList{"Counter"}) << "the register's printer again";
+    EXPECT_EQ(stars("SavedPrinterReceiptDefault", QStringList{"Counter"}), QStringList{"Counter"})
+        << "the register's printer again";
     EXPECT_EQ(printsTo(), QStringList{"Counter"});
 
     cardButton(QStringLiteral("Front"), "SavedPrinterEdit")->click();
@@ -410,7 +428,8 @@ TEST_F(PrinterSettingsUi, OneStarForReceiptsAndOneForTheKitchenAndTheyAreWhereTh
     dialog()->widthField()->setText(QStringLiteral("58"));
     click(QStringLiteral("PrinterDialogSave"));
     ASSERT_EQ(barSaying(QStringLiteral("Printer settings saved")), MessageBarTone::success);
-    EXPECT_EQ(stars("SavedPrinterReceiptDefault", QStringList{"Counter"}), QStringList{"Counter"}) << "a new width moves nothing";
+    EXPECT_EQ(stars("SavedPrinterReceiptDefault", QStringList{"Counter"}), QStringList{"Counter"})
+        << "a new width moves nothing";
     EXPECT_EQ(printsTo(), QStringList{"Counter"});
 
     cardButton(QStringLiteral("Grill"), "SavedPrinterEdit")->click();
@@ -418,7 +437,8 @@ TEST_F(PrinterSettingsUi, OneStarForReceiptsAndOneForTheKitchenAndTheyAreWhereTh
     dialog()->nameField()->setText(QStringLiteral("Grill 2"));
     click(QStringLiteral("PrinterDialogSave"));
     ASSERT_EQ(barSaying(QStringLiteral("Printer settings saved")), MessageBarTone::success);
-    EXPECT_EQ(stars("SavedPrinterKitchenDefault", QStringList{"Grill 2"}), QStringList{"Grill 2"}) << "a new name keeps the kitchen";
+    EXPECT_EQ(stars("SavedPrinterKitchenDefault", QStringList{"Grill 2"}), QStringList{"Grill 2"})
+        << "a new name keeps the kitchen";
 
     // A printer added here at the register printer's own address, then deleted.
     addNetworkPrinter(QStringLiteral("Twin"), printerAddress());
@@ -434,9 +454,11 @@ TEST_F(PrinterSettingsUi, OneStarForReceiptsAndOneForTheKitchenAndTheyAreWhereTh
 
 // A month of a busy shop's receipts is tens of thousands of jobs: the queue shows them 20 to a
 // page, newest first, and every one of them can be reached.
-TEST_F(PrinterSettingsUi, TheQueueShowsEveryJobAPageAtATimeAndRetriesAnUncertainOneOnlyAfterTheCashierConfirms) {
+TEST_F(PrinterSettingsUi,
+       TheQueueShowsEveryJobAPageAtATimeAndRetriesAnUncertainOneOnlyAfterTheCashierConfirms) {
     openPrinters();
-    for (int i = 0; i < 22; ++i) putJob(seededJob(QStringLiteral("done-%1").arg(i), LocalPrintJobStatus::completed, 100 + i));
+    for (int i = 0; i < 22; ++i)
+        putJob(seededJob(QStringLiteral("done-%1").arg(i), LocalPrintJobStatus::completed, 100 + i));
     LocalPrintJob uncertain = seededJob(QStringLiteral("uncertain"), LocalPrintJobStatus::failed, 3);
     uncertain.lastError = QStringLiteral("Socket closed before the printer answered");
     uncertain.uncertainResult = true;
@@ -454,8 +476,8 @@ TEST_F(PrinterSettingsUi, TheQueueShowsEveryJobAPageAtATimeAndRetriesAnUncertain
     EXPECT_EQ(control<QLabel>(QStringLiteral("PrintQueuePageLabel"))->text(), "Page 1 of 2");
     EXPECT_EQ(rowTexts(QStringLiteral("uncertain")),
               (QStringList{"Customer receipt",
-                           QChar(0x2068) + QStringLiteral("Socket closed before the printer answered") + QChar(0x2069) +
-                               QStringLiteral(" — result is uncertain"),
+                           QChar(0x2068) + QStringLiteral("Socket closed before the printer answered") +
+                               QChar(0x2069) + QStringLiteral(" — result is uncertain"),
                            "Failed"}));
 
     // The older jobs are a page away, the oldest last.
@@ -473,15 +495,18 @@ TEST_F(PrinterSettingsUi, TheQueueShowsEveryJobAPageAtATimeAndRetriesAnUncertain
     tap(QStringLiteral("waiting"), PrintQueueAction::cancel);
     EXPECT_EQ(confirmationText(), "The invoice will not be deleted. Only this print job will be cancelled.");
     answer(true);
-    ASSERT_TRUE(waitUntil([&] { return job(QStringLiteral("waiting")).status == LocalPrintJobStatus::cancelled; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return job(QStringLiteral("waiting")).status == LocalPrintJobStatus::cancelled; }));
     ASSERT_TRUE(waitUntil([&] {
-        return jobRow(QStringLiteral("waiting")) >= 0 && !offers(QStringLiteral("waiting"), PrintQueueAction::cancel);
+        return jobRow(QStringLiteral("waiting")) >= 0 &&
+               !offers(QStringLiteral("waiting"), PrintQueueAction::cancel);
     })) << "a cancelled job offers nothing";
 
     // The uncertain failure asks; "Cancel" leaves it as it was.
     tap(QStringLiteral("uncertain"), PrintQueueAction::retry);
-    EXPECT_EQ(confirmationText(), "The print confirmation was interrupted. Retrying may print an extra copy. Check "
-                                  "the paper first, then confirm the retry.");
+    EXPECT_EQ(confirmationText(),
+              "The print confirmation was interrupted. Retrying may print an extra copy. Check "
+              "the paper first, then confirm the retry.");
     answer(false);
     EXPECT_EQ(job(QStringLiteral("uncertain")).status, LocalPrintJobStatus::failed);
     EXPECT_TRUE(job(QStringLiteral("uncertain")).uncertainResult);
@@ -489,13 +514,15 @@ TEST_F(PrinterSettingsUi, TheQueueShowsEveryJobAPageAtATimeAndRetriesAnUncertain
     tap(QStringLiteral("uncertain"), PrintQueueAction::retry);
     confirmationText();
     answer(true);
-    ASSERT_TRUE(waitUntil([&] { return job(QStringLiteral("uncertain")).status == LocalPrintJobStatus::completed; }, 60000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return job(QStringLiteral("uncertain")).status == LocalPrintJobStatus::completed; }, 60000));
     ASSERT_TRUE(printer.waitForJobs(1, 60000));
 
     // A certain failure prints again without a question.
     ASSERT_TRUE(waitUntil([&] { return offers(QStringLiteral("certain"), PrintQueueAction::retry); }));
     tap(QStringLiteral("certain"), PrintQueueAction::retry);
-    ASSERT_TRUE(waitUntil([&] { return job(QStringLiteral("certain")).status == LocalPrintJobStatus::completed; }, 60000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return job(QStringLiteral("certain")).status == LocalPrintJobStatus::completed; }, 60000));
     EXPECT_FALSE(terminal->root->findChild<AppDialog*>(QStringLiteral("AppConfirmDialog")));
     ASSERT_TRUE(printer.waitForJobs(2, 60000));
     ASSERT_TRUE(waitUntil([&] {
@@ -513,15 +540,19 @@ TEST_F(PrinterSettingsUi, TheReceiptPreviewShowsOnePdfPagePerChosenPrinter) {
     reopenPrinters();
     // Only kitchen printers: the chooser lists both.
     click(QStringLiteral("PrinterPreviewButton"));
-    ASSERT_TRUE(waitUntil([&] { return terminal->root->findChildren<QPushButton*>(QStringLiteral("PreviewPrinterCard")).size() == 2; }))
-        << barText().toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+        return terminal->root->findChildren<QPushButton*>(QStringLiteral("PreviewPrinterCard")).size() == 2;
+    })) << barText().toStdString();
     QPushButton* second = terminal->root->findChildren<QPushButton*>(QStringLiteral("PreviewPrinterCard"))[1];
     EXPECT_EQ(second->findChild<QLabel*>(QStringLiteral("PreviewPrinterLine"))->text(), "80 mm • English");
     second->click();
     PdfPreviewDialog* preview = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (preview = terminal->root->findChild<PdfPreviewDialog*>()) != nullptr; }, 60000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return (preview = terminal->root->findChild<PdfPreviewDialog*>()) != nullptr; }, 60000));
     EXPECT_EQ(preview->pageCount(), 1);
-    EXPECT_TRUE(preview->findChild<QLabel*>(QStringLiteral("PdfPreviewTitle"))->text().startsWith(QStringLiteral("PDF receipt preview — Kitchen")));
+    EXPECT_TRUE(preview->findChild<QLabel*>(QStringLiteral("PdfPreviewTitle"))
+                    ->text()
+                    .startsWith(QStringLiteral("PDF receipt preview — Kitchen")));
     EXPECT_EQ(preview->fileName(), "tarvelo-receipt-preview.pdf");
     click(QStringLiteral("PdfPreviewClose"));
     ASSERT_TRUE(waitUntil([&] { return !terminal->root->findChild<PdfPreviewDialog*>(); }));
@@ -530,9 +561,11 @@ TEST_F(PrinterSettingsUi, TheReceiptPreviewShowsOnePdfPagePerChosenPrinter) {
     // One customer printer among kitchen printers: no question.
     seedPrinter(QStringLiteral("Front"), QStringLiteral("customer"));
     click(QStringLiteral("PrinterPreviewButton"));
-    ASSERT_TRUE(waitUntil([&] { return (preview = terminal->root->findChild<PdfPreviewDialog*>()) != nullptr; }, 60000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return (preview = terminal->root->findChild<PdfPreviewDialog*>()) != nullptr; }, 60000));
     EXPECT_EQ(preview->pageCount(), 1);
-    EXPECT_EQ(preview->findChild<QLabel*>(QStringLiteral("PdfPreviewTitle"))->text(), "PDF receipt preview — Front");
+    EXPECT_EQ(preview->findChild<QLabel*>(QStringLiteral("PdfPreviewTitle"))->text(),
+              "PDF receipt preview — Front");
     EXPECT_TRUE(terminal->root->findChildren<QPushButton*>(QStringLiteral("PreviewPrinterCard")).isEmpty());
 }
 
@@ -545,22 +578,28 @@ TEST_F(PrinterSettingsUi, APrinterRemovedFromThisDeviceLeavesTheSavedPrinters) {
     ASSERT_NE(devices, nullptr);
     ASSERT_TRUE(waitUntil([&] { return devices->printers() && devices->printers()->size() == 2; }));
     const QString backId = storedNamed(QStringLiteral("Back"))->id();
-    QAbstractButton* remove = control<QAbstractButton>(QStringLiteral("ConnectedPrinterRemove"), [&backId](QAbstractButton* button) {
-        return button->parentWidget()->property("printerId").toString() == backId;
-    });
+    QAbstractButton* remove = control<QAbstractButton>(
+        QStringLiteral("ConnectedPrinterRemove"), [&backId](QAbstractButton* button) {
+            return button->parentWidget()->property("printerId").toString() == backId;
+        });
     ASSERT_NE(remove, nullptr);
     remove->click();
-    EXPECT_EQ(confirmationText(), "Remove Back from this POS only? It remains on other devices and will not return "
-                                  "automatically after discovery.");
+    EXPECT_EQ(confirmationText(),
+              "Remove Back from this POS only? It remains on other devices and will not return "
+              "automatically after discovery.");
     answer(true);
     EXPECT_EQ(barSaying(QStringLiteral("Printer removed from this POS only")), MessageBarTone::success);
     ASSERT_TRUE(waitUntil([&] { return devices->printers() && devices->printers()->size() == 1; }));
     click(QStringLiteral("ConnectedDevicesClose"));
     ASSERT_TRUE(waitUntil([&] { return shown<PrinterSettingsPreviewPage>()->settingsReloadKey() == 1; }));
-    ASSERT_TRUE(waitUntil([&] { return printerSettings() && printerSettings()->printers() && printerSettings()->printers()->size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return printerSettings() && printerSettings()->printers() &&
+               printerSettings()->printers()->size() == 1;
+    }));
     EXPECT_FALSE(card(QStringLiteral("Back")));
     EXPECT_TRUE(printerSettings()->discoveredPrinters().empty());
-    EXPECT_TRUE(await(store->get(QStringLiteral("hidden_local_printers"), backId))) << "hidden on this device";
+    EXPECT_TRUE(await(store->get(QStringLiteral("hidden_local_printers"), backId)))
+        << "hidden on this device";
 }
 
 namespace {
@@ -590,11 +629,13 @@ TEST_F(PrinterSettingsUi, AFoundNetworkPrinterPrintsReceiptsOnlyAfterAPersonSays
     EXPECT_TRUE(text->text().contains(QStringLiteral("tcp://127.0.0.77:9100")));
     EXPECT_TRUE(stored().empty()) << "nothing prints there before a person confirms";
     click(QStringLiteral("NetworkPrinterUse"));
-    EXPECT_EQ(barSaying(QStringLiteral("The network printer now prints the receipts")), MessageBarTone::success);
+    EXPECT_EQ(barSaying(QStringLiteral("The network printer now prints the receipts")),
+              MessageBarTone::success);
     ASSERT_EQ(stored().size(), 1u);
     EXPECT_EQ(stored()[0].connectionUri(), "tcp://127.0.0.77:9100");
     EXPECT_TRUE(stored()[0].customerDefault());
-    ASSERT_TRUE(waitUntil([&] { return printerSettings()->printers() && printerSettings()->printers()->size() == 1; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return printerSettings()->printers() && printerSettings()->printers()->size() == 1; }));
     EXPECT_TRUE(waitUntil([&] {
         const auto panels = terminal->root->findChildren<QWidget*>(QStringLiteral("NetworkPrinterCandidate"));
         return std::none_of(panels.begin(), panels.end(), [](QWidget* panel) { return panel->isVisible(); });
@@ -610,7 +651,8 @@ TEST_F(PrinterSettingsUi, ADeclinedNetworkPrinterIsNeitherSavedNorOfferedAgain) 
         const auto panels = terminal->root->findChildren<QWidget*>(QStringLiteral("NetworkPrinterCandidate"));
         return std::none_of(panels.begin(), panels.end(), [](QWidget* panel) { return panel->isVisible(); });
     }));
-    const std::shared_ptr<PrinterAutoDiscoveryService> discovery = terminal->container.read(printerAutoDiscoveryProvider);
+    const std::shared_ptr<PrinterAutoDiscoveryService> discovery =
+        terminal->container.read(printerAutoDiscoveryProvider);
     await(discovery->refresh(true));
     EXPECT_FALSE(discovery->networkCandidate());
     EXPECT_TRUE(stored().empty());
@@ -625,13 +667,15 @@ TEST_F(PrinterSettingsUi, ARefusalOfThePrinterServiceIsShownAndChangesNothing) {
     ASSERT_NE(control<QLabel>(QStringLiteral("NetworkPrinterCandidateText")), nullptr);
     // The printer services (the page's and the one the found printer is adopted through) hear from
     // here of someone without the settings permission.
-    const std::shared_ptr<PrinterService> services[] = {terminal->container.read(managedPrinterServiceProvider),
-                                                        terminal->container.read(printerServiceProvider)};
+    const std::shared_ptr<PrinterService> services[] = {
+        terminal->container.read(managedPrinterServiceProvider),
+        terminal->container.read(printerServiceProvider)};
     Employee waiter;
     waiter.id = QStringLiteral("77");
     waiter.role = QStringLiteral("waiter");
     const auto setUpBy = [&](ActiveEmployeeSource source) {
-        for (const std::shared_ptr<PrinterService>& service : services) service->setSetUpBy(source);
+        for (const std::shared_ptr<PrinterService>& service : services)
+            service->setSetUpBy(source);
     };
     setUpBy([waiter] { return waiter; });
     const QString refused = QStringLiteral("This employee may not set up printers.");
@@ -684,7 +728,8 @@ TEST_F(PrinterSettingsUi, Screenshots) {
             putJob(failed);
             putJob(seededJob(QStringLiteral("waiting"), LocalPrintJobStatus::pending, 1));
             // More than a page, so the queue shows its pager.
-            for (int i = 0; i < 22; ++i) putJob(seededJob(QStringLiteral("done-%1").arg(i), LocalPrintJobStatus::completed, 10 + i));
+            for (int i = 0; i < 22; ++i)
+                putJob(seededJob(QStringLiteral("done-%1").arg(i), LocalPrintJobStatus::completed, 10 + i));
             seeded = true;
         } else {
             start({}, [language, &lan](ProviderContainer& providers) {
@@ -697,7 +742,11 @@ TEST_F(PrinterSettingsUi, Screenshots) {
         terminal->window.resize(1280, 720);
         reopenPrinters();
         click(QStringLiteral("PrinterDiscover"));
-        ASSERT_TRUE(waitUntil([&] { return !printerSettings()->isScanning() && !printerSettings()->discoveredPrinters().empty(); }, 60000));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return !printerSettings()->isScanning() && !printerSettings()->discoveredPrinters().empty();
+            },
+            60000));
         shoot(QStringLiteral("printers_%1").arg(lang));
         auto* scroll = printerSettings()->findChild<QScrollArea*>(QStringLiteral("SettingsScroll"));
         scroll->ensureWidgetVisible(card(QStringLiteral("Front")), 0, 200);
@@ -713,15 +762,18 @@ TEST_F(PrinterSettingsUi, Screenshots) {
 
         click(QStringLiteral("PrinterPreviewButton"));
         PdfPreviewDialog* preview = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (preview = terminal->root->findChild<PdfPreviewDialog*>()) != nullptr; }, 60000));
+        ASSERT_TRUE(waitUntil(
+            [&] { return (preview = terminal->root->findChild<PdfPreviewDialog*>()) != nullptr; }, 60000));
         // The view draws its pages on a worker thread: wait for the receipt's ink on the page.
-        ASSERT_TRUE(waitUntil([&] {
-            const QImage page = terminal->window.grab().toImage().copy(QRect(20, 100, 1200, 500));
-            for (int y = 0; y < page.height(); y += 2)
-                for (int x = 0; x < page.width(); x += 2)
-                    if (qGray(page.pixel(x, y)) < 96) return true;
-            return false;
-        }, 60000));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QImage page = terminal->window.grab().toImage().copy(QRect(20, 100, 1200, 500));
+                for (int y = 0; y < page.height(); y += 2)
+                    for (int x = 0; x < page.width(); x += 2)
+                        if (qGray(page.pixel(x, y)) < 96) return true;
+                return false;
+            },
+            60000));
         shoot(QStringLiteral("receipt_preview_%1").arg(lang));
         click(QStringLiteral("PdfPreviewClose"));
         ASSERT_TRUE(waitUntil([&] { return !shown<PrinterSettingsPreviewPage>()->isBuildingPreview(); }));

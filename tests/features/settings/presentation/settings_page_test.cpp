@@ -51,7 +51,8 @@ TEST_F(SettingsPageUi, FullSyncSendsTheQueueAndReportsTheCountsInGreen) {
     openSettings();
     queueOperations(3);
     click(QStringLiteral("SettingsFullSync"));
-    ASSERT_TRUE(waitUntil([&] { return barText().startsWith(QStringLiteral("Sync: 3 sent, ")); }, 60000)) << barText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return barText().startsWith(QStringLiteral("Sync: 3 sent, ")); }, 60000))
+        << barText().toStdString();
     EXPECT_EQ(AppMessageBar::current()->tone(), MessageBarTone::success) << barText().toStdString();
     EXPECT_TRUE(barText().endsWith(QStringLiteral(" 0 failed, 0 conflicts")));
     EXPECT_EQ(await(terminal->container.read(authRepositoryProvider)->unsyncedOperationCount()), 0);
@@ -67,9 +68,11 @@ TEST_F(SettingsPageUi, CatalogueRefreshReportsItsOutcome) {
     backoffice->script("GET", QStringLiteral("/api/pos/bootstrap"),
                        TestBackoffice::fail(500, QStringLiteral("server_error"), QStringLiteral("Down")), -1);
     control<AppButton>(QStringLiteral("refresh-catalog-button"))->click();
-    ASSERT_TRUE(waitUntil([&] { return barText().startsWith(QStringLiteral("Could not update the catalog: ")); }, 60000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return barText().startsWith(QStringLiteral("Could not update the catalog: ")); }, 60000));
     EXPECT_EQ(AppMessageBar::current()->tone(), MessageBarTone::failure);
-    EXPECT_TRUE(terminal->container.read(posBootstrapControllerProvider)->current()) << "the previous catalogue stays";
+    EXPECT_TRUE(terminal->container.read(posBootstrapControllerProvider)->current())
+        << "the previous catalogue stays";
 }
 
 TEST_F(SettingsPageUi, SignOutCountsUnsyncedOperationsFirst) {
@@ -82,9 +85,10 @@ TEST_F(SettingsPageUi, SignOutCountsUnsyncedOperationsFirst) {
 
     queueOperations(5);
     click(QStringLiteral("SettingsSignOut"));
-    EXPECT_EQ(confirmationText(),
-              "5 operations are not synced. They may be lost after the next sign-in because the local database "
-              "starts clean. Sign out anyway?");
+    EXPECT_EQ(
+        confirmationText(),
+        "5 operations are not synced. They may be lost after the next sign-in because the local database "
+        "starts clean. Sign out anyway?");
     answer(true);
     EXPECT_TRUE(reaches("/login"));
     EXPECT_FALSE(terminal->container.read(activeEmployeeProvider)->current());
@@ -118,8 +122,10 @@ TEST_F(SettingsPageUi, CatalogueButtonStandsBesideTheTextFrom620Pixels) {
         QWidget* panel = button->parentWidget();
         ASSERT_TRUE(waitUntil([&] {
             QApplication::processEvents();
-            return (panel->width() >= SettingsPage::catalogRowWidth) == c.beside && button->expands() != c.beside;
-        })) << c.windowWidth << " panel " << panel->width();
+            return (panel->width() >= SettingsPage::catalogRowWidth) == c.beside &&
+                   button->expands() != c.beside;
+        })) << c.windowWidth
+            << " panel " << panel->width();
     }
 }
 
@@ -138,7 +144,8 @@ TEST_F(SettingsPageUi, Screenshots) {
         go(QStringLiteral("/settings?source=sidebar"));
         ASSERT_NE(settings(), nullptr);
         EXPECT_TRUE(waitForAStillFrame(&terminal->window));
-        const QString file = QDir(folder).filePath(QStringLiteral("settings_%1.png").arg(QString::fromLatin1(language)));
+        const QString file =
+            QDir(folder).filePath(QStringLiteral("settings_%1.png").arg(QString::fromLatin1(language)));
         EXPECT_TRUE(terminal->window.grab().save(file)) << file.toStdString();
     }
 }

@@ -34,12 +34,14 @@ TEST(ShiftFormatsTest, CountedCashReadsAsFilsOrNothing) {
         {QStringLiteral("9223372036854775.808"), std::nullopt, "just past the largest fils"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ShiftFormats::parseNonNegativeFils(c.text), c.fils) << c.why << ": " << c.text.toStdString();
+        EXPECT_EQ(ShiftFormats::parseNonNegativeFils(c.text), c.fils)
+            << c.why << ": " << c.text.toStdString();
 }
 
 TEST(ShiftFormatsTest, TheAmountFieldTakesDigitsAndSeparatorsOnly) {
     const QRegularExpression& accepted = ShiftFormats::amountCharacters();
-    for (const QString& text : {QStringLiteral("12.500"), QStringLiteral("١٢٫٥"), QStringLiteral("۱۲,۵"), QString()})
+    for (const QString& text :
+         {QStringLiteral("12.500"), QStringLiteral("١٢٫٥"), QStringLiteral("۱۲,۵"), QString()})
         EXPECT_TRUE(accepted.match(text).hasMatch()) << text.toStdString();
     for (const QString& text : {QStringLiteral("-1"), QStringLiteral("+1"), QStringLiteral("1 0"),
                                 QStringLiteral("1e3"), QStringLiteral("٬")})

@@ -12,8 +12,8 @@ using namespace tpos;
 class ShiftRecordsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        shifts = std::make_shared<ShiftStatusController>(nullptr, store, std::make_shared<OfflineQueue>(store),
-                                                         ShiftStatusController::Context{});
+        shifts = std::make_shared<ShiftStatusController>(
+            nullptr, store, std::make_shared<OfflineQueue>(store), ShiftStatusController::Context{});
         invoices = std::make_shared<PosInvoiceLocalRepository>(store);
         records = std::make_unique<ShiftRecords>(shifts, invoices);
     }

@@ -88,7 +88,8 @@ TEST(ShiftReportPayloadTest, AnOpenShiftWithoutSalesPrintsTodayZerosAndNulls) {
     shift.shiftId = QStringLiteral("123");
     shift.openedAt = at("2026-12-13T22:00:00Z");
     shift.closingNotes = QStringLiteral("   ");
-    const Json payload = ShiftReportPayload::build(shift, ShiftCloseReport{}, options("en", "2026-12-14T22:30:00Z"));
+    const Json payload =
+        ShiftReportPayload::build(shift, ShiftCloseReport{}, options("en", "2026-12-14T22:30:00Z"));
     EXPECT_EQ(payload["report_date"], "2026-12-15") << "today, in local time";
     EXPECT_EQ(payload["opened_at"], "2026-12-14 01:00");
     EXPECT_EQ(payload["closed_at"], "\u2014");

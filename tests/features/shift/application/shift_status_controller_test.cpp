@@ -376,8 +376,9 @@ TEST_F(ShiftStatusControllerTest, AShiftTheServerClosedAlreadyClosesHereTooAndSa
     language = QStringLiteral("en");
     const ShiftOperationResult result = await(controller->closeShift(4000, QStringLiteral("late")));
     EXPECT_FALSE(result.offline);
-    EXPECT_EQ(result.message,
-              QStringLiteral("This shift was already closed on the server; it is now closed on this device too."));
+    EXPECT_EQ(
+        result.message,
+        QStringLiteral("This shift was already closed on the server; it is now closed on this device too."));
     EXPECT_TRUE(controller->state().isEmpty());
     const ShiftState closed = ShiftState::fromJson(history(QStringLiteral("17")).value());
     EXPECT_EQ(closed.closedAt, shiftNow);
@@ -387,8 +388,9 @@ TEST_F(ShiftStatusControllerTest, AShiftTheServerClosedAlreadyClosesHereTooAndSa
 
     // The same code with a status that is no answer about the shift's state (403) is a refusal.
     openOnServer(18);
-    backoffice->script("POST", QStringLiteral("/api/pos/shifts/18/close"),
-                       TestBackoffice::fail(403, QStringLiteral("shift_not_open"), QStringLiteral("غير موجودة")));
+    backoffice->script(
+        "POST", QStringLiteral("/api/pos/shifts/18/close"),
+        TestBackoffice::fail(403, QStringLiteral("shift_not_open"), QStringLiteral("غير موجودة")));
     const auto error = failureOf(controller->closeShift(0, QString()));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message(), QStringLiteral("غير موجودة"));
@@ -499,7 +501,8 @@ TEST_F(ShiftStatusControllerTest, OneShiftOperationAtATime) {
     auto first = shifts.openShift(1000);
     const auto second = failureOf(shifts.openShift(2000));
     ASSERT_TRUE(second) << "the second opening is refused while the first runs";
-    EXPECT_EQ(second->message(), QStringLiteral("A shift operation is already in progress. Wait for it to finish."));
+    EXPECT_EQ(second->message(),
+              QStringLiteral("A shift operation is already in progress. Wait for it to finish."));
     const auto closing = failureOf(shifts.closeShift(0, QString()));
     ASSERT_TRUE(closing) << "no close meanwhile either";
     EXPECT_TRUE(await(std::move(first)).offline);

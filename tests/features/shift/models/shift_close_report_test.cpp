@@ -1,7 +1,7 @@
 #include "features/shift/models/shift_close_report.h"
 
-#include <gtest/gtest.h>
 #include "support/qt_print.h"
+#include <gtest/gtest.h>
 
 #include <stdexcept>
 
@@ -39,9 +39,10 @@ const ShiftPaymentSummary* lineOf(const ShiftCloseReport& report, const QString&
 
 TEST(ShiftCloseReport, EmptyAndVoidedOnlyShiftsHaveNoFigures) {
     EXPECT_EQ(ShiftCloseReport::fromInvoices({}), ShiftCloseReport{});
-    EXPECT_EQ(ShiftCloseReport::fromInvoices({invoice("v", 500, {tender("cash", 500)}, 0, PosInvoiceStatus::voided),
-                                              invoice("w", -5, {}, 0, PosInvoiceStatus::voided)}),
-              ShiftCloseReport{})
+    EXPECT_EQ(
+        ShiftCloseReport::fromInvoices({invoice("v", 500, {tender("cash", 500)}, 0, PosInvoiceStatus::voided),
+                                        invoice("w", -5, {}, 0, PosInvoiceStatus::voided)}),
+        ShiftCloseReport{})
         << "voided invoices are dropped before anything is checked";
 }
 
@@ -64,7 +65,8 @@ TEST(ShiftCloseReport, SplitsNetOverTenderLinesAfterRefund) {
     EXPECT_EQ(report.grossTotalFils, 11'500);
     EXPECT_EQ(report.refundTotalFils, 3'500) << "a refund above the total counts as the whole total";
     EXPECT_EQ(report.netSalesTotalFils, 7'500);
-    EXPECT_EQ(report.grossTotalFils - report.discountTotalFils - report.refundTotalFils, report.netSalesTotalFils);
+    EXPECT_EQ(report.grossTotalFils - report.discountTotalFils - report.refundTotalFils,
+              report.netSalesTotalFils);
     ASSERT_EQ(report.paymentLines.size(), 3u);
     EXPECT_EQ(report.paymentLines[0], (ShiftPaymentSummary{"cash", std::nullopt, 1, 4'500}));
     EXPECT_EQ(report.paymentLines[1], (ShiftPaymentSummary{"knet", std::nullopt, 1, 3'000}));
@@ -75,20 +77,31 @@ TEST(ShiftCloseReport, SplitsNetOverTenderLinesAfterRefund) {
 }
 
 TEST(ShiftCloseReport, RoundsEachShareOnItsOwn) {
-    struct Case { Fils total; Fils refunded; std::vector<Fils> amounts; std::vector<Fils> shares; const char* why; };
+    struct Case {
+        Fils total;
+        Fils refunded;
+        std::vector<Fils> amounts;
+        std::vector<Fils> shares;
+        const char* why;
+    };
     const Case cases[] = {
         {2, 1, {1, 1}, {1, 1}, "halves round up: the lines add up to more than the net"},
         {2, 1, {-1, 3}, {-1, 2}, "halves go away from zero, also below zero"},
         {1'000, 1, {333, 333, 334}, {333, 333, 334}, "332.667 and 333.666 round to the nearest"},
         {3, 1, {1, 2}, {1, 1}, "0.667 and 1.333"},
         {0, 0, {0, 0}, {0, 0}, "a total of 0 shares nothing"},
-        {Fils{1} << 60, 0, {Fils{1} << 60}, {Fils{1} << 60}, "net × amount does not fit in 64 bits; the share does"},
+        {Fils{1} << 60,
+         0,
+         {Fils{1} << 60},
+         {Fils{1} << 60},
+         "net × amount does not fit in 64 bits; the share does"},
     };
     for (const Case& c : cases) {
         std::vector<PosPayment> payments;
         for (std::size_t i = 0; i < c.amounts.size(); ++i)
             payments.push_back(tender(("m" + std::to_string(i)).c_str(), c.amounts[i]));
-        const ShiftCloseReport report = ShiftCloseReport::fromInvoices({invoice("x", c.total, payments, c.refunded)});
+        const ShiftCloseReport report =
+            ShiftCloseReport::fromInvoices({invoice("x", c.total, payments, c.refunded)});
         for (std::size_t i = 0; i < c.shares.size(); ++i) {
             const ShiftPaymentSummary* line = lineOf(report, QStringLiteral("m%1").arg(i));
             ASSERT_NE(line, nullptr) << c.why;
@@ -100,8 +113,9 @@ TEST(ShiftCloseReport, RoundsEachShareOnItsOwn) {
 
 TEST(ShiftCloseReport, GroupsLinesByMethodAndLabel) {
     const ShiftCloseReport report = ShiftCloseReport::fromInvoices({
-        invoice("a", 900, {tender("card", 300, QStringLiteral(" Visa ")), tender("CARD", 300, QStringLiteral("")),
-                           tender("   ", 300)}),
+        invoice("a", 900,
+                {tender("card", 300, QStringLiteral(" Visa ")), tender("CARD", 300, QStringLiteral("")),
+                 tender("   ", 300)}),
         invoice("b", 300, {tender("card", 300, QStringLiteral("Visa"))}),
         invoice("c", 300, {tender("mixed", 300)}),
     });
@@ -110,7 +124,8 @@ TEST(ShiftCloseReport, GroupsLinesByMethodAndLabel) {
     EXPECT_EQ(report.paymentLines[1], (ShiftPaymentSummary{"card", std::nullopt, 1, 300}))
         << "an empty label is no label; equal totals keep the order first met";
     EXPECT_EQ(report.paymentLines[2], (ShiftPaymentSummary{"other", std::nullopt, 1, 300})) << "blank method";
-    EXPECT_EQ(report.paymentLines[3], (ShiftPaymentSummary{"mixed", std::nullopt, 1, 300})) << "kept unchanged";
+    EXPECT_EQ(report.paymentLines[3], (ShiftPaymentSummary{"mixed", std::nullopt, 1, 300}))
+        << "kept unchanged";
     EXPECT_EQ(report.cashSaleCount, 0);
     EXPECT_EQ(report.paymentLines[0].toJson().dump(),
               R"({"method":"card","label":"Visa","invoice_count":2,"total_fils":600})");
@@ -134,7 +149,8 @@ TEST(ShiftCloseReport, MethodsNamedInEitherLanguageShareARow) {
 }
 
 TEST(ShiftCloseReport, RefusesFiguresItCannotCompute) {
-    EXPECT_THROW(ShiftCloseReport::fromInvoices({invoice("a", 100, {}), invoice("n", -1, {})}), std::invalid_argument);
+    EXPECT_THROW(ShiftCloseReport::fromInvoices({invoice("a", 100, {}), invoice("n", -1, {})}),
+                 std::invalid_argument);
     PosInvoice huge = invoice("h", 9'000'000'000'000'000'000, {});
     EXPECT_THROW(ShiftCloseReport::fromInvoices({huge, huge}), std::overflow_error);
 }

@@ -45,7 +45,8 @@ TEST(ShiftReportOutput, TellsWhetherTheReportPrintedFromItsOwnJobAlone) {
 
     int listings = 0;
     store->beforeCall = [&listings](const StoreCall& call) {
-        if (call.kind == StoreCall::Kind::getAllEntries && call.collection == LocalPrintJob::collection) ++listings;
+        if (call.kind == StoreCall::Kind::getAllEntries && call.collection == LocalPrintJob::collection)
+            ++listings;
     };
     Json report = Json::object();
     report["total_sales"] = "12.500";

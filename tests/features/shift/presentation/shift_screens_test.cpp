@@ -3,10 +3,10 @@
 #include "features/invoices/presentation/invoice_detail_page.h"
 #include "features/shift/application/shift_status_controller.h"
 #include "features/shift/presentation/shift_cash_page.h"
-#include "features/shift/presentation/shift_texts.h"
 #include "features/shift/presentation/shift_details_page.h"
 #include "features/shift/presentation/shift_history_list.h"
 #include "features/shift/presentation/shift_report_output.h"
+#include "features/shift/presentation/shift_texts.h"
 #include "features/sync/data/sync_service.h"
 #include "shared/services/printing/printers/printer_service.h"
 #include "shared/ui/widgets/app_button.h"
@@ -25,10 +25,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 
@@ -71,43 +71,58 @@ protected:
         });
         ASSERT_TRUE(reaches("/employee-selection"));
         QPushButton* card = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            for (QPushButton* button : terminal->root->findChildren<QPushButton*>(QStringLiteral("EmployeeCard"))) {
-                if (button->property("employeeId").toString() == QLatin1String("52") && button->isVisible()) card = button;
-            }
-            return card != nullptr;
-        }, 15000));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (QPushButton* button :
+                     terminal->root->findChildren<QPushButton*>(QStringLiteral("EmployeeCard"))) {
+                    if (button->property("employeeId").toString() == QLatin1String("52") &&
+                        button->isVisible())
+                        card = button;
+                }
+                return card != nullptr;
+            },
+            15000));
         card->click();
         auto* sheet = terminal->root->findChild<PinSheet*>();
         ASSERT_NE(sheet, nullptr);
-        for (QChar digit : QStringLiteral("1234")) sheet->typeDigit(digit);
+        for (QChar digit : QStringLiteral("1234"))
+            sheet->typeDigit(digit);
         sheet->findChild<QAbstractButton*>(QStringLiteral("PinSheetEnter"))->click();
         ASSERT_TRUE(reaches("/dashboard"));
     }
     void go(const QString& location) { terminal->root->router()->go(location); }
-    std::shared_ptr<ShiftStatusController> shifts() { return terminal->container.read(shiftStatusControllerProvider); }
+    std::shared_ptr<ShiftStatusController> shifts() {
+        return terminal->container.read(shiftStatusControllerProvider);
+    }
 
     ShiftCashPage* cashPage() {
         ShiftCashPage* page = nullptr;
-        EXPECT_TRUE(waitUntil([&] {
-            page = terminal->root->findChild<ShiftCashPage*>();
-            return page != nullptr && page->isVisible();
-        }, 15000));
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                page = terminal->root->findChild<ShiftCashPage*>();
+                return page != nullptr && page->isVisible();
+            },
+            15000));
         return page;
     }
     // The details page of this shift (of any shift when empty), loaded.
     ShiftDetailsPage* detailsPage(const QString& id = {}) {
         ShiftDetailsPage* page = nullptr;
-        EXPECT_TRUE(waitUntil([&] {
-            page = nullptr;
-            for (ShiftDetailsPage* candidate : terminal->root->findChildren<ShiftDetailsPage*>()) {
-                if ((id.isEmpty() || candidate->shiftId() == id) && candidate->isVisible()) page = candidate;
-            }
-            return page != nullptr && !page->isLoading();
-        }, 15000));
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                page = nullptr;
+                for (ShiftDetailsPage* candidate : terminal->root->findChildren<ShiftDetailsPage*>()) {
+                    if ((id.isEmpty() || candidate->shiftId() == id) && candidate->isVisible())
+                        page = candidate;
+                }
+                return page != nullptr && !page->isLoading();
+            },
+            15000));
         return page;
     }
-    QLineEdit* amountField(QWidget* page) { return page->findChild<QLineEdit*>(QStringLiteral("ShiftAmountField")); }
+    QLineEdit* amountField(QWidget* page) {
+        return page->findChild<QLineEdit*>(QStringLiteral("ShiftAmountField"));
+    }
     void typeAmount(QWidget* page, const QString& text) {
         QLineEdit* field = amountField(page);
         field->selectAll();
@@ -129,14 +144,18 @@ protected:
     void answerConfirm(bool yes) {
         AppDialog* dialog = confirmDialog();
         ASSERT_NE(dialog, nullptr);
-        dialog->findChild<QPushButton*>(yes ? QStringLiteral("ConfirmDialogConfirm") : QStringLiteral("ConfirmDialogCancel"))
+        dialog
+            ->findChild<QPushButton*>(yes ? QStringLiteral("ConfirmDialogConfirm")
+                                          : QStringLiteral("ConfirmDialogCancel"))
             ->click();
     }
     bool barShows(const QString& text, MessageBarTone tone) {
-        return waitUntil([&] {
-            AppMessageBar* bar = AppMessageBar::current();
-            return bar && bar->message() == text && bar->tone() == tone;
-        }, 15000);
+        return waitUntil(
+            [&] {
+                AppMessageBar* bar = AppMessageBar::current();
+                return bar && bar->message() == text && bar->tone() == tone;
+            },
+            15000);
     }
     QString amountError(QWidget* page) {
         auto* label = page->findChild<QLabel*>(QStringLiteral("ShiftAmountError"));
@@ -151,7 +170,8 @@ protected:
         backOnTheShiftPage();
     }
     void backOnTheShiftPage() {
-        ASSERT_TRUE(reaches("/pos/retail")) << "the opening continues to the selling screen: " << location().toStdString();
+        ASSERT_TRUE(reaches("/pos/retail"))
+            << "the opening continues to the selling screen: " << location().toStdString();
         go(QStringLiteral("/shift"));
         ShiftCashPage* page = cashPage();
         ASSERT_NE(page, nullptr);
@@ -214,8 +234,8 @@ TEST_F(ShiftScreensUi, OpenWithZeroThenCloseConfirmedLeadsToTheDetails) {
     EXPECT_EQ(amountField(page)->text(), "0.000") << "the initial amount opens with a zero float";
     pressSubmit(page);
     ASSERT_TRUE(barShows(QStringLiteral("Shift opened successfully."), MessageBarTone::success));
-    ASSERT_TRUE(reaches("/pos/retail")) << "\"Open shift and start selling\" continues to the selling screen: "
-                                        << location().toStdString();
+    ASSERT_TRUE(reaches("/pos/retail"))
+        << "\"Open shift and start selling\" continues to the selling screen: " << location().toStdString();
     go(QStringLiteral("/shift"));
     page = cashPage();
     ASSERT_TRUE(waitUntil([&] { return page->closeMode(); }));
@@ -224,13 +244,17 @@ TEST_F(ShiftScreensUi, OpenWithZeroThenCloseConfirmedLeadsToTheDetails) {
     EXPECT_EQ(amountField(page)->text(), "0.000") << "the closing amount is its own text";
 
     typeAmount(page, QStringLiteral("12,5"));
-    page->findChild<QPlainTextEdit*>(QStringLiteral("ShiftClosingNotes"))->setPlainText(QStringLiteral(" all good "));
+    page->findChild<QPlainTextEdit*>(QStringLiteral("ShiftClosingNotes"))
+        ->setPlainText(QStringLiteral(" all good "));
     pressSubmit(page);
     AppDialog* dialog = confirmDialog();
     ASSERT_NE(dialog, nullptr);
     QStringList texts;
-    for (QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
-    EXPECT_TRUE(plain(texts.join('|')).contains(QStringLiteral("Counted cash: 12.500 KWD\nShift net sales: 0.000 KWD\nOrders: 0")))
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(
+        plain(texts.join('|'))
+            .contains(QStringLiteral("Counted cash: 12.500 KWD\nShift net sales: 0.000 KWD\nOrders: 0")))
         << texts.join('|').toStdString();
     EXPECT_TRUE(texts.join('|').contains(leftToRightIsland(QStringLiteral("12.500 KWD"))) &&
                 texts.join('|').contains(leftToRightIsland(QStringLiteral("0.000 KWD"))))
@@ -277,7 +301,8 @@ TEST_F(ShiftScreensUi, AmountsAreCheckedBeforeAnythingIsSent) {
     for (const QString& text : {QStringLiteral("."), QString(), QStringLiteral("1.2.3")}) {
         page->setAmountText(text);
         pressSubmit(page);
-        EXPECT_EQ(amountError(page), "Enter a valid amount with no more than three decimal places.") << text.toStdString();
+        EXPECT_EQ(amountError(page), "Enter a valid amount with no more than three decimal places.")
+            << text.toStdString();
     }
     EXPECT_TRUE(backoffice->requestsTo(openPath).isEmpty());
     typeAmount(page, QStringLiteral("-5a,b"));
@@ -314,8 +339,9 @@ TEST_F(ShiftScreensUi, OpeningOfflineShowsTheOfflineTextAndQueuesTheShift) {
     ShiftCashPage* page = cashPage();
     page->setAmountText(QStringLiteral("١٢٫٥"));
     pressSubmit(page);
-    ASSERT_TRUE(barShows(QStringLiteral("The shift was opened locally and will sync when the connection returns."),
-                         MessageBarTone::warning));
+    ASSERT_TRUE(
+        barShows(QStringLiteral("The shift was opened locally and will sync when the connection returns."),
+                 MessageBarTone::warning));
     ASSERT_TRUE(reaches("/dashboard")) << "returnTo after an offline open too";
     EXPECT_EQ(shifts()->state().openingCashFils, 12500);
     EXPECT_TRUE(shifts()->state().syncPending);
@@ -355,8 +381,10 @@ TEST_F(ShiftScreensUi, OnceTheOpeningIsSynchronisedNothingSaysItWaits) {
     const SyncResult result = await(terminal->container.read(syncServiceProvider)->synchronize(false));
     EXPECT_EQ(result.pushed, 1);
     EXPECT_TRUE(waitUntil([&] { return shownLabel("DashboardInfoPending") == QLatin1String("0"); }, 15000))
-        << "the count follows the queue without leaving the page: " << shownLabel("DashboardInfoPending").toStdString();
-    EXPECT_TRUE(waitUntil([&] { return shownLabel("DashboardShiftPill") == QLatin1String("Shift open"); }, 15000))
+        << "the count follows the queue without leaving the page: "
+        << shownLabel("DashboardInfoPending").toStdString();
+    EXPECT_TRUE(
+        waitUntil([&] { return shownLabel("DashboardShiftPill") == QLatin1String("Shift open"); }, 15000))
         << shownLabel("DashboardShiftPill").toStdString();
     EXPECT_FALSE(shifts()->state().syncPending);
 
@@ -365,7 +393,9 @@ TEST_F(ShiftScreensUi, OnceTheOpeningIsSynchronisedNothingSaysItWaits) {
     ASSERT_TRUE(page->closeMode());
     EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("ShiftHeroSyncPending")), nullptr);
     // The stored shift says so too: a restart shows no pending mark either.
-    const Json stored = await(store->get(ShiftStatusController::currentCollection, ShiftStatusController::currentKey)).value();
+    const Json stored =
+        await(store->get(ShiftStatusController::currentCollection, ShiftStatusController::currentKey))
+            .value();
     EXPECT_EQ(stored.value("sync_pending", true), false);
 }
 
@@ -380,11 +410,14 @@ TEST_F(ShiftScreensUi, ARefusedCloseShowsTheServersMessageNeverSavedOffline) {
     for (int status : {403, 422}) {
         AppMessageBar::dismissCurrent();
         backoffice->script("POST", closePath.arg(id),
-                           TestBackoffice::fail(status, QStringLiteral("forbidden"), QStringLiteral("لا يمكن إغلاق الوردية الآن")));
+                           TestBackoffice::fail(status, QStringLiteral("forbidden"),
+                                                QStringLiteral("لا يمكن إغلاق الوردية الآن")));
         pressSubmit(page);
         answerConfirm(true);
-        ASSERT_TRUE(waitUntil([&] { return amountError(page) == QStringLiteral("لا يمكن إغلاق الوردية الآن"); }))
-            << status << " " << amountError(page).toStdString();
+        ASSERT_TRUE(waitUntil([&] {
+            return amountError(page) == QStringLiteral("لا يمكن إغلاق الوردية الآن");
+        })) << status
+            << " " << amountError(page).toStdString();
         EXPECT_FALSE(page->isSubmitting());
         EXPECT_TRUE(shifts()->state().isOpen()) << status;
         EXPECT_EQ(AppMessageBar::current(), nullptr) << "no result bar, offline or other";
@@ -403,8 +436,9 @@ TEST_F(ShiftScreensUi, AShiftTheServerClosedAlreadyTellsTheCashierAndMovesOn) {
     backoffice->state().shifts[0]["status"] = "closed";
     pressSubmit(cashPage());
     answerConfirm(true);
-    ASSERT_TRUE(barShows(QStringLiteral("This shift was already closed on the server; it is now closed on this device too."),
-                         MessageBarTone::success));
+    ASSERT_TRUE(barShows(
+        QStringLiteral("This shift was already closed on the server; it is now closed on this device too."),
+        MessageBarTone::success));
     ASSERT_TRUE(reaches((QStringLiteral("/shift/details/") + id).toUtf8().constData()));
     EXPECT_TRUE(shifts()->state().isEmpty());
 }
@@ -422,7 +456,8 @@ TEST_F(ShiftScreensUi, DecliningTheCloseChangesNothing) {
     EXPECT_TRUE(shifts()->state().isOpen());
     EXPECT_EQ(amountField(page)->text(), "7.250");
     EXPECT_FALSE(page->isSubmitting());
-    EXPECT_TRUE(backoffice->requestsTo(closePath.arg(shifts()->state().shiftId.value())).isEmpty()) << "no close sent";
+    EXPECT_TRUE(backoffice->requestsTo(closePath.arg(shifts()->state().shiftId.value())).isEmpty())
+        << "no close sent";
 }
 
 // An opening still waiting for the server keeps the shift page busy: leaving and coming back does
@@ -441,10 +476,12 @@ TEST_F(ShiftScreensUi, AnOpeningInProgressKeepsThePageBusyWhereverItIsOpened) {
     ASSERT_TRUE(reaches("/dashboard"));
     go(QStringLiteral("/shift"));
     ShiftCashPage* second = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        second = terminal->root->findChild<ShiftCashPage*>();
-        return second && second->isVisible() && second != first;
-    }, 15000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            second = terminal->root->findChild<ShiftCashPage*>();
+            return second && second->isVisible() && second != first;
+        },
+        15000));
     auto* submit = second->findChild<AppButton*>(QStringLiteral("ShiftSubmit"));
     ASSERT_NE(submit, nullptr);
     EXPECT_TRUE(submit->isBusy()) << "the page opened meanwhile shows the opening under way";
@@ -452,13 +489,15 @@ TEST_F(ShiftScreensUi, AnOpeningInProgressKeepsThePageBusyWhereverItIsOpened) {
     typeAmount(second, QStringLiteral("20"));
     pressSubmit(second);
     // The page builds its form anew on every change of the shift: the button is looked up again.
-    ASSERT_TRUE(waitUntil([&] {
-        AppButton* current = nullptr;
-        for (AppButton* button : second->findChildren<AppButton*>(QStringLiteral("ShiftSubmit"))) {
-            if (button->isVisible()) current = button;
-        }
-        return shifts()->state().isOpen() && second->closeMode() && current && !current->isBusy();
-    }, 15000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            AppButton* current = nullptr;
+            for (AppButton* button : second->findChildren<AppButton*>(QStringLiteral("ShiftSubmit"))) {
+                if (button->isVisible()) current = button;
+            }
+            return shifts()->state().isOpen() && second->closeMode() && current && !current->isBusy();
+        },
+        15000));
     EXPECT_EQ(shifts()->state().openingCashFils, 10000) << "the first opening, and only it";
     const auto queued = await(terminal->container.read(offlineQueueProvider)->all());
     EXPECT_EQ(queued.size(), 1u) << "one opening queued";
@@ -486,8 +525,10 @@ TEST_F(ShiftScreensUi, AnAmountBeyondOneTillIsConfirmedFirst) {
     AppDialog* dialog = confirmDialog();
     ASSERT_NE(dialog, nullptr) << "a float of almost 100 trillion dinars is asked about";
     QStringList texts;
-    for (QLabel* label : dialog->findChildren<QLabel*>()) texts << plain(label->text());
-    EXPECT_TRUE(texts.join('|').contains(QStringLiteral("99999999999999.000 KWD is more than a till usually holds")))
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        texts << plain(label->text());
+    EXPECT_TRUE(
+        texts.join('|').contains(QStringLiteral("99999999999999.000 KWD is more than a till usually holds")))
         << texts.join('|').toStdString();
     answerConfirm(false);
     settleUi();
@@ -507,7 +548,8 @@ TEST_F(ShiftScreensUi, AnAmountBeyondOneTillIsConfirmedFirst) {
     dialog = confirmDialog();
     ASSERT_NE(dialog, nullptr);
     texts.clear();
-    for (QLabel* label : dialog->findChildren<QLabel*>()) texts << plain(label->text());
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        texts << plain(label->text());
     EXPECT_TRUE(texts.join('|').contains(QStringLiteral("5000.000 KWD is more than a till usually holds")))
         << texts.join('|').toStdString();
     answerConfirm(false);
@@ -536,17 +578,22 @@ TEST_F(ShiftScreensUi, TheCloseModeHeadingShowsAt1280x720) {
         ASSERT_TRUE(reaches("/dashboard"));
         go(QStringLiteral("/shift"));
         ShiftCashPage* page = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            page = cashPage();
-            return page && page->findChildren<QWidget*>(QStringLiteral("ShiftSummaryPaymentRow")).size() == 3;
-        }, 15000));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                page = cashPage();
+                return page &&
+                       page->findChildren<QWidget*>(QStringLiteral("ShiftSummaryPaymentRow")).size() == 3;
+            },
+            15000));
         settleUi();
         QStringList names;
-        for (QLabel* name : page->findChildren<QLabel*>(QStringLiteral("ShiftSummaryPaymentName"))) names << name->text();
+        for (QLabel* name : page->findChildren<QLabel*>(QStringLiteral("ShiftSummaryPaymentName")))
+            names << name->text();
         names.sort();
-        QStringList expected = QLatin1String(language) == QLatin1String("en")
-                                   ? QStringList{QStringLiteral("Cash"), QStringLiteral("KNET"), QStringLiteral("Card")}
-                                   : QStringList{QStringLiteral("نقدي"), QStringLiteral("كي نت"), QStringLiteral("بطاقة")};
+        QStringList expected =
+            QLatin1String(language) == QLatin1String("en")
+                ? QStringList{QStringLiteral("Cash"), QStringLiteral("KNET"), QStringLiteral("Card")}
+                : QStringList{QStringLiteral("نقدي"), QStringLiteral("كي نت"), QStringLiteral("بطاقة")};
         expected.sort();
         EXPECT_EQ(names, expected);
         auto* heading = page->findChild<QLabel*>(QStringLiteral("ShiftHeroHeading"));
@@ -558,7 +605,8 @@ TEST_F(ShiftScreensUi, TheCloseModeHeadingShowsAt1280x720) {
         const QRect shown(heading->mapTo(viewport, QPoint(0, 0)), heading->size());
         EXPECT_EQ(scroll->verticalScrollBar()->value(), 0) << "at the top of the page";
         EXPECT_TRUE(viewport->rect().contains(shown))
-            << "the heading at " << shown.y() << ".." << shown.bottom() << " of a view " << viewport->height() << " high";
+            << "the heading at " << shown.y() << ".." << shown.bottom() << " of a view " << viewport->height()
+            << " high";
         EXPECT_EQ(heading->text(), QLatin1String(language) == QLatin1String("en")
                                        ? QStringLiteral("Finish the work day")
                                        : QStringLiteral("إنهاء يوم العمل"));
@@ -586,7 +634,8 @@ TEST_F(ShiftScreensUi, TheCalculationLineReadsInTheReadingDirection) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == QChar(0x2066)) amounts << i + 1;
     }
-    ASSERT_EQ(amounts.size(), 4) << "gross, discounts, refunds and net, each its own island: " << text.toStdString();
+    ASSERT_EQ(amounts.size(), 4) << "gross, discounts, refunds and net, each its own island: "
+                                 << text.toStdString();
     ASSERT_EQ(calculation->layoutDirection(), Qt::RightToLeft);
     tpos::testing::LaidOutLine line(text, Qt::RightToLeft, calculation->font());
     const qsizetype discountsWord = text.indexOf(QStringLiteral("خصومات"));
@@ -598,7 +647,8 @@ TEST_F(ShiftScreensUi, TheCalculationLineReadsInTheReadingDirection) {
     EXPECT_TRUE(line.leftOf(refundsWord, amounts[2]));
     EXPECT_TRUE(line.leftOf(amounts[3], refundsWord)) << "the net ends the line";
     for (const qsizetype amount : amounts) {
-        EXPECT_TRUE(line.leftOf(amount, text.indexOf(QStringLiteral("KWD"), amount))) << "digits before the code";
+        EXPECT_TRUE(line.leftOf(amount, text.indexOf(QStringLiteral("KWD"), amount)))
+            << "digits before the code";
     }
 }
 
@@ -629,7 +679,8 @@ TEST_F(ShiftScreensUi, HistoryPagesByTen) {
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->pageLabel()->text(), "صفحة 1 من 2");
     EXPECT_FALSE(bar->previousButton()->isEnabled());
-    EXPECT_FALSE(bar->previousButton()->property("pointsLeft").toBool()) << "right to left: previous points right";
+    EXPECT_FALSE(bar->previousButton()->property("pointsLeft").toBool())
+        << "right to left: previous points right";
     EXPECT_GT(bar->previousButton()->mapTo(bar, QPoint()).x(), bar->nextButton()->mapTo(bar, QPoint()).x())
         << "and stands at the right end";
     bar->nextButton()->click();
@@ -643,7 +694,9 @@ TEST_F(ShiftScreensUi, HistoryPagesByTen) {
     const QString id = shifts()->state().shiftId.value();
     ASSERT_TRUE(waitUntil([&] { return historyIds().size() == 10 && historyIds().first() == id; }));
     auto* row = terminal->root->findChildren<QWidget*>(QStringLiteral("ShiftHistoryRow")).first();
-    EXPECT_TRUE(row->findChild<QLabel*>(QStringLiteral("ShiftHistoryRowTimes"))->text().endsWith(QStringLiteral(" — مفتوحة")));
+    EXPECT_TRUE(row->findChild<QLabel*>(QStringLiteral("ShiftHistoryRowTimes"))
+                    ->text()
+                    .endsWith(QStringLiteral(" — مفتوحة")));
     EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("ShiftHistoryRowClosing")), nullptr);
     QTest::mouseClick(row, Qt::LeftButton);
     ASSERT_TRUE(reaches((QStringLiteral("/shift/details/") + id).toUtf8().constData()));
@@ -699,7 +752,8 @@ TEST_F(ShiftScreensUi, TheReportNamesRegisterAndStaffInTheScreensLanguage) {
     EXPECT_TRUE(chip("Cashier").contains(QStringLiteral("Huda")));
     EXPECT_TRUE(chip("Register").contains(QStringLiteral("Main Register"))) << chip("Register").toStdString();
     for (const char* name : {"Register", "Cashier", "OpenedBy", "ClosedBy"})
-        EXPECT_FALSE(chip(name).contains(QRegularExpression(QStringLiteral("[\\x{0600}-\\x{06FF}]")))) << name;
+        EXPECT_FALSE(chip(name).contains(QRegularExpression(QStringLiteral("[\\x{0600}-\\x{06FF}]"))))
+            << name;
 }
 
 // The figures and the payment table against the report computed from the same invoices; a tap on
@@ -713,7 +767,8 @@ TEST_F(ShiftScreensUi, DetailsShowTheShiftsFiguresAndInvoices) {
             r["total_fils"] = 3000;
             r["payment_method"] = "mixed";
             r["discount_fils"] = 200;
-            r["payments"] = Json::parse(R"([{"method":"cash","amount_fils":1000},{"method":"knet","amount_fils":2000}])");
+            r["payments"] =
+                Json::parse(R"([{"method":"cash","amount_fils":1000},{"method":"knet","amount_fils":2000}])");
             r["created_at"] = "2026-03-01T11:00:00.000Z";
             r["invoice_number"] = "INV-1014"; // the server's number, once synchronised
             r["queue_number"] = "26001-T001-00008";
@@ -740,7 +795,8 @@ TEST_F(ShiftScreensUi, DetailsShowTheShiftsFiguresAndInvoices) {
     EXPECT_EQ(report.orderCount, 3);
     QMap<QString, QString> figures;
     for (QWidget* tile : page->findChildren<QWidget*>(QStringLiteral("ShiftFigure")))
-        figures[tile->property("figureLabel").toString()] = plain(tile->findChild<QLabel*>(QStringLiteral("ShiftFigureValue"))->text());
+        figures[tile->property("figureLabel").toString()] =
+            plain(tile->findChild<QLabel*>(QStringLiteral("ShiftFigureValue"))->text());
     EXPECT_EQ(figures["Gross before discounts"], FilsMoney::formatKwd(report.grossTotalFils));
     EXPECT_EQ(figures["Gross before discounts"], "6.200 KWD");
     EXPECT_EQ(figures["Discounts"], "0.200 KWD");
@@ -749,21 +805,28 @@ TEST_F(ShiftScreensUi, DetailsShowTheShiftsFiguresAndInvoices) {
     EXPECT_EQ(figures["Refunds"], "0.500 KWD");
     EXPECT_EQ(figures["Shift net sales"], "5.500 KWD");
     QStringList rows;
-    for (QLabel* name : page->findChildren<QLabel*>(QStringLiteral("ShiftPaymentRowName"))) rows << name->text();
-    EXPECT_EQ(rows, (QStringList{"Cash", "KNET", "Talabat"})) << "largest total first; an added method by its name";
+    for (QLabel* name : page->findChildren<QLabel*>(QStringLiteral("ShiftPaymentRowName")))
+        rows << name->text();
+    EXPECT_EQ(rows, (QStringList{"Cash", "KNET", "Talabat"}))
+        << "largest total first; an added method by its name";
     EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("ShiftPaymentFinalCount"))->text(), "3");
     EXPECT_EQ(plain(page->findChild<QLabel*>(QStringLiteral("ShiftPaymentFinalTotal"))->text()), "5.500 KWD");
 
     QStringList titles;
-    for (QLabel* title : page->findChildren<QLabel*>(QStringLiteral("ShiftInvoiceTitle"))) titles << title->text();
+    for (QLabel* title : page->findChildren<QLabel*>(QStringLiteral("ShiftInvoiceTitle")))
+        titles << title->text();
     EXPECT_EQ(titles.size(), 4) << "the voided sale is listed, the other shift's is not";
-    EXPECT_EQ(titles.first(), "Offline invoice #REFUND") << "newest first; without a number its short local id";
+    EXPECT_EQ(titles.first(), "Offline invoice #REFUND")
+        << "newest first; without a number its short local id";
     // A sale is listed by the order number printed on its receipt, synchronised or not.
-    EXPECT_EQ(titles.mid(1), (QStringList{"1-00008", "1-00007", "1-00007"})) << titles.join(" | ").toStdString();
-    const QString subtitle = page->findChildren<QLabel*>(QStringLiteral("ShiftInvoiceSubtitle")).first()->text();
+    EXPECT_EQ(titles.mid(1), (QStringList{"1-00008", "1-00007", "1-00007"}))
+        << titles.join(" | ").toStdString();
+    const QString subtitle =
+        page->findChildren<QLabel*>(QStringLiteral("ShiftInvoiceSubtitle")).first()->text();
     EXPECT_TRUE(subtitle.contains("Talabat") && !subtitle.contains("custom_")) << subtitle.toStdString();
     QStringList amounts;
-    for (QLabel* amount : page->findChildren<QLabel*>(QStringLiteral("ShiftInvoiceAmount"))) amounts << plain(amount->text());
+    for (QLabel* amount : page->findChildren<QLabel*>(QStringLiteral("ShiftInvoiceAmount")))
+        amounts << plain(amount->text());
     EXPECT_EQ(amounts.first(), "1.000 KWD") << "total less the refund";
 
     auto* row = page->findChildren<QWidget*>(QStringLiteral("ShiftInvoiceRow")).first();
@@ -820,7 +883,8 @@ TEST_F(ShiftScreensUi, TheClosingReportPrintsAndARefusingPrinterIsReported) {
     go(QStringLiteral("/shift/details/1001"));
     ShiftDetailsPage* page = detailsPage();
     page->findChild<AppButton*>(QStringLiteral("ShiftReportPrint"))->click();
-    ASSERT_TRUE(barShows(QStringLiteral("The shift closing report was printed successfully."), MessageBarTone::success));
+    ASSERT_TRUE(barShows(QStringLiteral("The shift closing report was printed successfully."),
+                         MessageBarTone::success));
     ASSERT_TRUE(printer.waitForJobs(1));
     const DecodedEscPos decoded = DecodedEscPos::decode(printer.jobs().first());
     ASSERT_TRUE(decoded.ok) << decoded.error.toStdString();
@@ -830,9 +894,10 @@ TEST_F(ShiftScreensUi, TheClosingReportPrintsAndARefusingPrinterIsReported) {
     printer.refuse();
     AppMessageBar::dismissCurrent();
     page->findChild<AppButton*>(QStringLiteral("ShiftReportPrint"))->click();
-    ASSERT_TRUE(barShows(QStringLiteral("The shift report could not be printed. Check the printer connection in settings "
-                                        "and try again."),
-                         MessageBarTone::failure));
+    ASSERT_TRUE(barShows(
+        QStringLiteral("The shift report could not be printed. Check the printer connection in settings "
+                       "and try again."),
+        MessageBarTone::failure));
     const std::vector<LocalPrintJob> jobs = await(terminal->container.read(printerServiceProvider)->jobs());
     ASSERT_EQ(jobs.size(), 2u) << "every press stores a new job";
     EXPECT_NE(jobs[0].id, jobs[1].id);
@@ -847,15 +912,18 @@ TEST_F(ShiftScreensUi, WithoutAPrinterPrintingSaysSoAndThePreviewStillOpens) {
     go(QStringLiteral("/shift/details/1001"));
     ShiftDetailsPage* page = detailsPage();
     page->findChild<AppButton*>(QStringLiteral("ShiftReportPrint"))->click();
-    ASSERT_TRUE(barShows(QStringLiteral("No customer receipt printer is configured."), MessageBarTone::failure));
+    ASSERT_TRUE(
+        barShows(QStringLiteral("No customer receipt printer is configured."), MessageBarTone::failure));
     EXPECT_TRUE(await(terminal->container.read(printerServiceProvider)->jobs()).empty());
 
     page->findChild<AppButton*>(QStringLiteral("ShiftReportPreview"))->click();
     PdfPreviewDialog* preview = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        preview = terminal->root->findChild<PdfPreviewDialog*>();
-        return preview != nullptr;
-    }, 30000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            preview = terminal->root->findChild<PdfPreviewDialog*>();
+            return preview != nullptr;
+        },
+        30000));
     EXPECT_EQ(preview->pageCount(), 1);
     EXPECT_EQ(preview->fileName(), "shift-1001-closing-report.pdf");
     EXPECT_TRUE(page->isPreviewing()) << "until the dialog is closed";
@@ -870,7 +938,8 @@ TEST_F(ShiftScreensUi, TheReportsFileNameIsCleanedBeforeSaving) {
               "shift-.._.._etc_x_y-closing-report.pdf");
     const QString local = QStringLiteral("0f8c2a7e-3b1d-4e5f-9a6b-7c8d9e0f1a2b");
     EXPECT_EQ(PdfPreviewDialog::cleanFileName(ShiftReportOutput::fileName(local)),
-              QStringLiteral("shift-") + local + QStringLiteral("-closing-report.pdf")) << "a local UUID whole";
+              QStringLiteral("shift-") + local + QStringLiteral("-closing-report.pdf"))
+        << "a local UUID whole";
     QTemporaryDir dir;
     QWidget window;
     PdfPreviewDialog dialog(&window, QByteArray("%PDF-1.4\n%%EOF\n"), QStringLiteral("t"),
@@ -905,7 +974,8 @@ TEST_F(ShiftScreensUi, Screenshots) {
         if (page->closeMode()) {
             pressSubmit(page);
             answerConfirm(true);
-            ASSERT_TRUE(waitUntil([&] { return location().startsWith(QLatin1String("/shift/details/")); }, 15000));
+            ASSERT_TRUE(
+                waitUntil([&] { return location().startsWith(QLatin1String("/shift/details/")); }, 15000));
             go(QStringLiteral("/shift"));
             page = cashPage();
         }
@@ -917,9 +987,12 @@ TEST_F(ShiftScreensUi, Screenshots) {
         ASSERT_NE(confirmDialog(), nullptr);
         shoot(QStringLiteral("shift_large_amount_%1").arg(lang));
         answerConfirm(false);
-        ASSERT_TRUE(waitUntil([&] { return terminal->root->findChild<AppDialog*>(QStringLiteral("AppConfirmDialog")) == nullptr; }));
+        ASSERT_TRUE(waitUntil([&] {
+            return terminal->root->findChild<AppDialog*>(QStringLiteral("AppConfirmDialog")) == nullptr;
+        }));
         for (QPushButton* chip : page->findChildren<QPushButton*>(QStringLiteral("ShiftQuickAmount")))
-            EXPECT_GE(chip->width(), chip->minimumWidth()) << "a whole amount on " << chip->text().toStdString();
+            EXPECT_GE(chip->width(), chip->minimumWidth())
+                << "a whole amount on " << chip->text().toStdString();
         openShiftWith(QStringLiteral("25"));
         const QString id = shifts()->state().shiftId.value();
         sell(QStringLiteral("sale-%1-1").arg(lang).toUtf8().constData(), id);
@@ -934,7 +1007,8 @@ TEST_F(ShiftScreensUi, Screenshots) {
         go(QStringLiteral("/dashboard"));
         go(QStringLiteral("/shift"));
         page = cashPage();
-        ASSERT_TRUE(waitUntil([&] { return page->findChild<QWidget*>(QStringLiteral("ShiftSummaryTiles")) != nullptr; }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return page->findChild<QWidget*>(QStringLiteral("ShiftSummaryTiles")) != nullptr; }));
         typeAmount(page, QStringLiteral("30.750"));
         AppMessageBar::dismissCurrent();
         shoot(QStringLiteral("shift_close_%1").arg(lang));
@@ -949,7 +1023,8 @@ TEST_F(ShiftScreensUi, Screenshots) {
         ASSERT_NE(details, nullptr);
         AppMessageBar::dismissCurrent();
         shoot(QStringLiteral("shift_details_%1").arg(lang));
-        QTest::mouseClick(details->findChildren<QWidget*>(QStringLiteral("ShiftInvoiceRow")).first(), Qt::LeftButton);
+        QTest::mouseClick(details->findChildren<QWidget*>(QStringLiteral("ShiftInvoiceRow")).first(),
+                          Qt::LeftButton);
         ASSERT_NE(qobject_cast<InvoiceDetailPage*>(terminal->root->router()->currentPage()), nullptr);
         shoot(QStringLiteral("shift_invoice_detail_%1").arg(lang));
         terminal->root->router()->pop();
@@ -964,11 +1039,8 @@ TEST(ShiftTextsCounts, InvoiceCountsInTheLanguagesOwnForms) {
         const char* arabic;
     };
     const Case cases[] = {
-        {1, "1 invoice", "فاتورة واحدة"},
-        {2, "2 invoices", "فاتورتان"},
-        {7, "7 invoices", "7 فواتير"},
-        {12, "12 invoices", "12 فاتورة"},
-        {0, "0 invoices", "0 فاتورة"},
+        {1, "1 invoice", "فاتورة واحدة"}, {2, "2 invoices", "فاتورتان"}, {7, "7 invoices", "7 فواتير"},
+        {12, "12 invoices", "12 فاتورة"}, {0, "0 invoices", "0 فاتورة"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ShiftTexts(QStringLiteral("en")).invoiceCount(c.count), QString::fromUtf8(c.english));

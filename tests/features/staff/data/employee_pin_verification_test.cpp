@@ -264,7 +264,8 @@ TEST_F(EmployeePinVerificationTest, WrongPinsSpreadOverEmployeesLockTheWholeTerm
     int failures = 0;
     bool locked = false;
     for (const Employee& target : targets) {
-        for (int guess = 0; guess < EmployeePinAttemptRepository::failuresBeforeLock - 1 && !locked; ++guess) {
+        for (int guess = 0; guess < EmployeePinAttemptRepository::failuresBeforeLock - 1 && !locked;
+             ++guess) {
             locked = verifyFailure(*offline, target, "0000") != EmployeeRemoteRepository::wrongPinText();
             ++failures;
         }
@@ -287,7 +288,8 @@ TEST_F(EmployeePinVerificationTest, AClockSetBackDuringALockDoesNotLengthenIt) {
     const UtcTime lockedAt = terminal.clock->now();
     terminal.clock->advanceSeconds(10);
     terminal.clock->set(lockedAt.addSeconds(-24 * 3600));
-    EXPECT_EQ(verifyFailure(*offline, tapped, "1234"), EmployeeRemoteRepository::lockText(std::chrono::seconds(20)))
+    EXPECT_EQ(verifyFailure(*offline, tapped, "1234"),
+              EmployeeRemoteRepository::lockText(std::chrono::seconds(20)))
         << "the time already waited still counts";
 
     PinTerminal restarted;

@@ -26,13 +26,19 @@ TEST(ConflictComparisonTest, ChangedFieldsFollowTheDevicesOrderThenTheServersOwn
         {"equal versions", R"({"a":1,"b":"x"})", R"({"b":"x","a":1})", {}},
         {"both empty", "{}", "{}", {}},
         {"a key missing on one side reads as null", R"({"a":null,"b":1})", R"({"c":2})", {"b", "c"}},
-        {"same object content in another order counts as changed", R"({"o":{"x":1,"y":2}})",
-         R"({"o":{"y":2,"x":1}})", {"o"}},
-        {"device keys first, then server-only keys", R"({"z":1,"a":2})", R"({"m":0,"a":3,"z":1})", {"a", "m"}},
+        {"same object content in another order counts as changed",
+         R"({"o":{"x":1,"y":2}})",
+         R"({"o":{"y":2,"x":1}})",
+         {"o"}},
+        {"device keys first, then server-only keys",
+         R"({"z":1,"a":2})",
+         R"({"m":0,"a":3,"z":1})",
+         {"a", "m"}},
         {"an integer and a real differ in text", R"({"n":1})", R"({"n":1.0})", {"n"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ConflictComparison::changedFields(comparedConflict(c.client, c.server)), c.changed) << c.why;
+        EXPECT_EQ(ConflictComparison::changedFields(comparedConflict(c.client, c.server)), c.changed)
+            << c.why;
 
     Json wide = Json::object();
     for (int i = 0; i < 15; ++i)
@@ -79,10 +85,10 @@ TEST(ConflictComparisonTest, AManualVersionNestedTooDeeplyIsRefused) {
 // cannot hold are bad text like any other, never an error of another kind.
 TEST(ConflictComparisonTest, EveryUnreadableTextIsARefusalWithAMessage) {
     const char* refused[] = {
-        R"({"total": 1e400})",   // beyond a double: the parser's out-of-range error
-        R"({"total": -1e400})",  // the same below
-        R"([1e400])",            // out of range before it is found not to be an object
-        "",                      // nothing typed
+        R"({"total": 1e400})",  // beyond a double: the parser's out-of-range error
+        R"({"total": -1e400})", // the same below
+        R"([1e400])",           // out of range before it is found not to be an object
+        "",                     // nothing typed
         R"({"a": 1, "a")",      // cut off
     };
     for (const char* text : refused) {
@@ -97,5 +103,6 @@ TEST(ConflictComparisonTest, EveryUnreadableTextIsARefusalWithAMessage) {
         }
     }
     // A large number that a double holds is kept.
-    EXPECT_EQ(ConflictComparison::parseManualPayload(QStringLiteral(R"({"n": 1e300})"))["n"].get<double>(), 1e300);
+    EXPECT_EQ(ConflictComparison::parseManualPayload(QStringLiteral(R"({"n": 1e300})"))["n"].get<double>(),
+              1e300);
 }

@@ -17,7 +17,8 @@ class SyncStatusTest : public SyncFixture {
 protected:
     void SetUp() override {
         SyncFixture::SetUp();
-        employees = std::make_shared<EmployeeSessionController>(store, std::make_shared<EmployeeLocalRepository>(store));
+        employees = std::make_shared<EmployeeSessionController>(
+            store, std::make_shared<EmployeeLocalRepository>(store));
         SyncStatusController::Collaborators with;
         with.sync = sync;
         with.queue = queue;
@@ -199,9 +200,9 @@ TEST_F(SyncStatusTest, UnsentSalesVoidsAndRefundsStayUnlessSettingsAccessConfirm
     failedOnce.errorMessage = QStringLiteral("HTTP 500");
     const auto sale = addSale(QStringLiteral("inv-f"));
     await(queue->update(sale.copyWith(SyncStatus::failed, failedOnce)));
-    const auto refund = await(queue->enqueue(QStringLiteral("pos_invoice"), QStringLiteral("r-1"),
-                                             QStringLiteral("refund"),
-                                             Json{{"invoice_uuid", "inv-f"}, {"amount_fils", 750}}));
+    const auto refund =
+        await(queue->enqueue(QStringLiteral("pos_invoice"), QStringLiteral("r-1"), QStringLiteral("refund"),
+                             Json{{"invoice_uuid", "inv-f"}, {"amount_fils", 750}}));
     await(queue->update(refund.copyWith(SyncStatus::failed, failedOnce)));
     const auto customer = await(queue->enqueue(QStringLiteral("pos_customer"), QStringLiteral("c-1"),
                                                QStringLiteral("create"), Json{{"uuid", "c-1"}}));
@@ -252,14 +253,16 @@ TEST_F(SyncStatusTest, OnlyAnEmployeeWithSettingsAccessResolvesConflicts) {
     const SyncConflictRecord record = conflictedSale();
     await(controller->build());
     std::size_t resolved = 0;
-    for (const tpos::testing::PermissionCase& c : tpos::testing::permissionCases(EmployeeFlag::accessSettings)) {
+    for (const tpos::testing::PermissionCase& c :
+         tpos::testing::permissionCases(EmployeeFlag::accessSettings)) {
         SCOPED_TRACE(c.who);
         if (c.employee) {
             await(employees->activate(*c.employee));
         } else {
             await(employees->clear());
         }
-        const auto refusal = failureOf(controller->resolveConflict(record, QStringLiteral("server_wins"), std::nullopt));
+        const auto refusal =
+            failureOf(controller->resolveConflict(record, QStringLiteral("server_wins"), std::nullopt));
         if (c.allowed) {
             EXPECT_FALSE(refusal) << (refusal ? refusal->message().toStdString() : std::string());
             EXPECT_EQ(backoffice->state().resolutions.size(), ++resolved);

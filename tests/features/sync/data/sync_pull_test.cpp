@@ -159,7 +159,8 @@ TEST_F(SyncPullTest, ChangesAimedAtTheTerminalsOwnCollectionsAreRefused) {
     EXPECT_TRUE(await(store->get(QStringLiteral("sale_commits"), QStringLiteral("s-1")))) << cases[4].why;
     EXPECT_FALSE(await(store->get(QStringLiteral("invoices"), QStringLiteral("x::y")))) << cases[5].why;
     EXPECT_FALSE(await(store->get(QStringLiteral("conflicts"), QStringLiteral("c")))) << cases[6].why;
-    EXPECT_TRUE(await(store->get(QStringLiteral("sale_commits_open"), QStringLiteral("s-2")))) << cases[7].why;
+    EXPECT_TRUE(await(store->get(QStringLiteral("sale_commits_open"), QStringLiteral("s-2"))))
+        << cases[7].why;
     EXPECT_TRUE(await(store->get(QStringLiteral("invoice_adjustments"), QStringLiteral("a-1"))))
         << cases[8].why;
     EXPECT_TRUE(await(store->get(QStringLiteral("terminal_charges"), QStringLiteral("s-3:knet:500:1"))))
@@ -196,8 +197,7 @@ TEST_F(SyncPullTest, OnlyKnownEntityTypesAreStoredAndNoTypeReachesAnotherCollect
     const SyncResult run = await(sync->synchronize(false));
     EXPECT_EQ(run.failed, 0);
     EXPECT_EQ(await(store->getAllEntries(QStringLiteral("local_printers"))).size(), 1u);
-    EXPECT_TRUE(await(store->get(QStringLiteral("local_printers"), QStringLiteral("p-1"))))
-        << refused[7].why;
+    EXPECT_TRUE(await(store->get(QStringLiteral("local_printers"), QStringLiteral("p-1")))) << refused[7].why;
     EXPECT_FALSE(await(store->get(QStringLiteral("invoices"), QStringLiteral(":y")))) << refused[1].why;
     EXPECT_TRUE(await(store->getAllEntries(QStringLiteral("print_jobs"))).empty()) << refused[2].why;
     EXPECT_FALSE(await(store->get(QStringLiteral("gadget"), QStringLiteral("8"))));
@@ -221,7 +221,8 @@ TEST_F(SyncPullTest, AChangeWhoseKeyIsTooLongIsSkippedAndLaterPullsGoOn) {
     const SyncResult first = await(sync->synchronize(false));
     EXPECT_EQ(first.failed, 0);
     EXPECT_EQ(first.pulled, 3);
-    EXPECT_TRUE(await(store->get(QStringLiteral("product"), QStringLiteral("2")))) << "the change after it applies";
+    EXPECT_TRUE(await(store->get(QStringLiteral("product"), QStringLiteral("2"))))
+        << "the change after it applies";
     EXPECT_EQ(cursor(), "3") << "the cursor moves past it";
     EXPECT_EQ(syncErrors("pull").size(), 2u) << "each skip is logged with its reason";
 
@@ -339,7 +340,8 @@ TEST_F(SyncPullTest, AReplyOfManyProductChangesReadsAndWritesTheContextOnce) {
     cacheContext(Json{{"products", products}, {"device", {{"id", 7}}}});
     for (int n = 1; n <= 120; ++n) {
         const std::string id = std::to_string(n * 2);
-        backoffice->state().changes.push_back(change("product", {{"id", n * 2}, {"price_fils", 150}}, id.c_str()));
+        backoffice->state().changes.push_back(
+            change("product", {{"id", n * 2}, {"price_fils", 150}}, id.c_str()));
     }
     backoffice->state().changes.push_back(change("product", {{"id", "new"}, {"name", "New"}}, "new"));
     backoffice->state().changes.push_back(deletion("product", "3"));
@@ -378,7 +380,9 @@ TEST_F(SyncPullTest, AContextWrittenByOthersWhileAReplyIsAppliedKeepsBothWrites)
          change("product", {{"id", "2"}, {"price_fils", 220}}, "2")});
     bool written = false;
     counted->beforeCall = [&](const tpos::testing::StoreCall& call) {
-        if (written || call.kind != tpos::testing::StoreCall::Kind::put || call.collection != QLatin1String("category")) return;
+        if (written || call.kind != tpos::testing::StoreCall::Kind::put ||
+            call.collection != QLatin1String("category"))
+            return;
         written = true; // another writer, between two of the reply's changes
         Json refreshed = *await(counted->inner().get(QStringLiteral("bootstrap"), QStringLiteral("active")));
         refreshed["store"]["name"] = "Refreshed";

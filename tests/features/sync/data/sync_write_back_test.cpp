@@ -97,7 +97,8 @@ protected:
         ASSERT_EQ(result.failed, 0);
         ASSERT_EQ(result.conflicts, 0);
         for (const OfflineQueueEntry& entry : await(queue->all()))
-            ASSERT_EQ(entry.status, SyncStatus::synced) << entry.entityType.toStdString() << " " << entry.operation.toStdString();
+            ASSERT_EQ(entry.status, SyncStatus::synced)
+                << entry.entityType.toStdString() << " " << entry.operation.toStdString();
     }
 
     std::optional<QString> serverShiftId() {
@@ -196,7 +197,8 @@ TEST_F(OfflineShiftWriteBack, WithoutARestartTheCloseRunsUnderTheServersShift) {
 
     const ShiftOperationResult closed = await(shifts->closeShift(4000, QString()));
     EXPECT_FALSE(closed.offline) << "closed on the server, under its number";
-    EXPECT_EQ(backoffice->lastRequest().rawPath, QByteArray("/api/pos/shifts/" + server->toUtf8() + "/close"));
+    EXPECT_EQ(backoffice->lastRequest().rawPath,
+              QByteArray("/api/pos/shifts/" + server->toUtf8() + "/close"));
     synchronise();
     expectOneClosedShiftWithSales(*server, 2, 4000);
 

@@ -22,15 +22,17 @@ const UtcTime queueStart = UtcTime::parse(QStringLiteral("2026-12-14T08:00:00Z")
 class SyncStatusUi : public BackOfficePageFixture {
 protected:
     // Entries written straight to the terminal's queue, a minute apart (the last is the newest).
-    std::vector<OfflineQueueEntry> queueEntries(int count, SyncStatus status, const QString& type = "pos_customer") {
+    std::vector<OfflineQueueEntry> queueEntries(int count, SyncStatus status,
+                                                const QString& type = "pos_customer") {
         auto clock = std::make_shared<ManualClock>(queueStart);
         OfflineQueue queue(store, uuidV4, clock);
         std::vector<OfflineQueueEntry> made;
         for (int i = 0; i < count; ++i) {
             clock->advanceSeconds(60);
             const QString uuid = QStringLiteral("e-%1").arg(i);
-            OfflineQueueEntry entry = await(queue.enqueue(type, uuid, QStringLiteral("create"),
-                                                          Json{{"uuid", toStdString(uuid)}, {"total_fils", 1500}}));
+            OfflineQueueEntry entry =
+                await(queue.enqueue(type, uuid, QStringLiteral("create"),
+                                    Json{{"uuid", toStdString(uuid)}, {"total_fils", 1500}}));
             if (status != SyncStatus::pending) {
                 OfflineQueueEntry::Changes changes;
                 changes.errorMessage = QStringLiteral("HTTP 500");
@@ -142,7 +144,8 @@ TEST_F(SyncStatusUi, ConflictsAreSettledWithTheServerTheDeviceOrAManualVersion) 
     shown<QAbstractButton>(QStringLiteral("SyncManualResolution"))->click();
     ASSERT_TRUE(waitUntil([&] { return dialogNamed("ManualConflictDialog") != nullptr; }));
     auto* dialog = qobject_cast<ManualConflictDialog*>(dialogNamed("ManualConflictDialog"));
-    EXPECT_EQ(Json::parse(dialog->editor()->toPlainText().toStdString()).dump(), R"({"name":"Mona","phone":"5"})");
+    EXPECT_EQ(Json::parse(dialog->editor()->toPlainText().toStdString()).dump(),
+              R"({"name":"Mona","phone":"5"})");
     dialog->editor()->setPlainText(QStringLiteral("[1, 2]"));
     dialog->submit();
     EXPECT_EQ(dialog->errorText(), "The payload must be a JSON object.");
@@ -164,7 +167,8 @@ TEST_F(SyncStatusUi, ConflictsAreSettledWithTheServerTheDeviceOrAManualVersion) 
 // Deleting an unsent sale names the sale and its amount, and nothing goes without a yes.
 TEST_F(SyncStatusUi, DeletingAnUnsentSaleSaysWhatIsLostAndNeedsAYes) {
     startAs(manager, "en");
-    const OfflineQueueEntry sale = queueEntries(1, SyncStatus::blocked, QStringLiteral("pos_invoice")).front();
+    const OfflineQueueEntry sale =
+        queueEntries(1, SyncStatus::blocked, QStringLiteral("pos_invoice")).front();
     const OfflineQueueEntry customer = queueEntries(1, SyncStatus::failed).front();
     go(QStringLiteral("/sync"));
     ASSERT_NE(syncPage(), nullptr);
@@ -236,7 +240,8 @@ TEST(SyncStatusPageLabels, EntriesAreNamedInTheScreensLanguage) {
     for (const Case& c : cases) {
         const SyncTexts texts{QString::fromLatin1(c.language)};
         const QString shown = SyncStatusPage::operationLabel(QString::fromLatin1(c.operation), texts) +
-                              QStringLiteral(" • ") + SyncStatusPage::entityLabel(QString::fromLatin1(c.type), texts);
+                              QStringLiteral(" • ") +
+                              SyncStatusPage::entityLabel(QString::fromLatin1(c.type), texts);
         EXPECT_EQ(shown, c.shown) << c.language << " " << c.operation << " " << c.type;
     }
 }

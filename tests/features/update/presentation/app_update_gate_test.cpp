@@ -4,8 +4,8 @@
 #include "features/update/presentation/app_update_gate.h"
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/app_toast.h"
-#include "support/async_test.h"
 #include "shared/ui/widgets/widget_language.h"
+#include "support/async_test.h"
 
 #include <qcorotimer.h>
 

@@ -70,7 +70,7 @@ private:
 TEST(PaymentBridgeHttp, ChunkedAnswersAreReadStrictly) {
     struct Case {
         const char* why;
-        QByteArray chunks; // the body after the head
+        QByteArray chunks;              // the body after the head
         std::optional<QByteArray> body; // none: the answer is refused
     };
     const std::vector<Case> cases = {
@@ -88,8 +88,9 @@ TEST(PaymentBridgeHttp, ChunkedAnswersAreReadStrictly) {
     };
     QByteArray chunks;
     RawHttpResponder bridge([&chunks](const QString&) {
-        return QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n"
-                          "Connection: close\r\n\r\n") +
+        return QByteArray(
+                   "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n"
+                   "Connection: close\r\n\r\n") +
                chunks;
     });
     for (const Case& c : cases) {
@@ -112,7 +113,8 @@ TEST(PaymentBridgeHttp, ChunkedAnswersAreReadStrictly) {
 TEST(PaymentBridgeHttp, ContentLengthIsReadStrictly) {
     QByteArray length;
     RawHttpResponder bridge([&length](const QString&) {
-        return "HTTP/1.1 200 OK\r\nContent-Length: " + length + "\r\nConnection: close\r\n\r\n{\"status\":\"ok\"}";
+        return "HTTP/1.1 200 OK\r\nContent-Length: " + length +
+               "\r\nConnection: close\r\n\r\n{\"status\":\"ok\"}";
     });
     for (const QByteArray& bad : {QByteArray("-5"), QByteArray("5x"), QByteArray("+15"), QByteArray("")}) {
         SCOPED_TRACE(bad.toStdString());
@@ -156,9 +158,8 @@ TEST(PaymentBridgeHttp, EndlessAnswersStopAtTheBound) {
 }
 
 TEST(PaymentBridgeHttp, AnAnnouncedLengthBeyondTheBoundIsRefusedAtOnce) {
-    RawHttpResponder bridge([](const QString&) {
-        return QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 9000000000\r\n\r\n{}");
-    });
+    RawHttpResponder bridge(
+        [](const QString&) { return QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 9000000000\r\n\r\n{}"); });
     PaymentBridgeTimeouts timeouts = bridgeTestTimeouts();
     timeouts.receive = 120000ms; // the refusal must not wait for the time-out
     const PaymentBridgeResponse response =

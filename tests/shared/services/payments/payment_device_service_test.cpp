@@ -152,12 +152,12 @@ TEST_F(PaymentDeviceServiceTest, OnlyAnEmployeeWithSettingsAccessSetsDevicesUp) 
          }},
         {"remove", [&]() -> QCoro::Task<> { co_await service.remove(kept.id); }},
         {"trust an authority",
-         [&]() -> QCoro::Task<> {
-             co_await service.trustCertificateAuthority(kept.id, pem);
-         }},
-        {"forget the authority", [&]() -> QCoro::Task<> { co_await service.forgetCertificateAuthority(kept.id); }},
+         [&]() -> QCoro::Task<> { co_await service.trustCertificateAuthority(kept.id, pem); }},
+        {"forget the authority",
+         [&]() -> QCoro::Task<> { co_await service.forgetCertificateAuthority(kept.id); }},
     };
-    for (const tpos::testing::PermissionCase& c : tpos::testing::permissionCases(EmployeeFlag::accessSettings)) {
+    for (const tpos::testing::PermissionCase& c :
+         tpos::testing::permissionCases(EmployeeFlag::accessSettings)) {
         if (c.allowed) continue; // each action's own tests run as a manager
         for (const Action& action : actions) {
             SCOPED_TRACE(std::string(c.who) + ": " + action.what);
@@ -175,7 +175,8 @@ TEST_F(PaymentDeviceServiceTest, OnlyAnEmployeeWithSettingsAccessSetsDevicesUp) 
         EXPECT_EQ(listed.front().toJson(), kept.toJson());
         EXPECT_TRUE(await(service.certificateAuthority(kept.id))) << "the authority is still kept";
     }
-    for (const tpos::testing::PermissionCase& c : tpos::testing::permissionCases(EmployeeFlag::accessSettings)) {
+    for (const tpos::testing::PermissionCase& c :
+         tpos::testing::permissionCases(EmployeeFlag::accessSettings)) {
         if (!c.allowed) continue;
         SCOPED_TRACE(c.who);
         employee = c.employee;
@@ -295,7 +296,8 @@ TEST_F(PaymentDeviceServiceTest, OutcomeTable) {
          true},
         {"body that is no JSON", {200, "<html>ok</html>"}, "payment_result_uncertain", uncertainText, true},
         {"approval nested a hundred thousand levels deep",
-         {200, R"({"status":"approved","receipt":)" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}"},
+         {200,
+          R"({"status":"approved","receipt":)" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}"},
          "payment_result_uncertain",
          uncertainText,
          true},

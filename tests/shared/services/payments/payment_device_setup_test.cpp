@@ -2,9 +2,9 @@
 
 #include "core/errors/app_exception.h"
 #include "core/offline/memory_offline_store.h"
-#include "support/permission_cases.h"
 #include "support/async_test.h"
 #include "support/fake_payment_bridge.h"
+#include "support/permission_cases.h"
 
 #include <QSslSocket>
 #include <gtest/gtest.h>
@@ -45,7 +45,8 @@ TEST(PaymentDeviceDraftTest, ANewDeviceStartsOnHttpsAndPlainHttpWithATokenIsTold
     stored.port = 8080;
     stored.scheme = "http";
     stored.apiToken = "tok";
-    const PaymentDeviceDraft editing = PaymentDeviceDraft::initial(stored, std::nullopt, QStringLiteral("PEM"));
+    const PaymentDeviceDraft editing =
+        PaymentDeviceDraft::initial(stored, std::nullopt, QStringLiteral("PEM"));
     EXPECT_EQ(editing.scheme, "http") << "an edited device keeps its own scheme";
     EXPECT_TRUE(editing.sendsTokenInClear());
     EXPECT_EQ(editing.authorityPem, "PEM");
@@ -62,7 +63,9 @@ TEST(PaymentDeviceDraftTest, ANewDeviceStartsOnHttpsAndPlainHttpWithATokenIsTold
         EXPECT_EQ(draft.sendsTokenInClear(), c.clear) << c.scheme << "/" << c.token;
     }
     for (const auto& [text, port] : {std::pair<const char*, std::optional<int>>{"0", std::nullopt},
-                                     {"65536", std::nullopt}, {"12a", std::nullopt}, {"65535", 65535}}) {
+                                     {"65536", std::nullopt},
+                                     {"12a", std::nullopt},
+                                     {"65535", 65535}}) {
         PaymentDeviceDraft draft;
         draft.portText = text;
         EXPECT_EQ(draft.port(), port) << text;
@@ -163,11 +166,17 @@ TEST(PaymentDeviceSetupTest, SavingAStoredAddressAgainKeepsWhatWasStored) {
     };
     const Case cases[] = {
         {"a blank draft, as a scan's", "جهاز دفع محتمل", "", {}, false, {"knet"}},
-        {"typed in again under another name, with card", "Back office", "", {"card"}, false, {"knet", "card"}},
+        {"typed in again under another name, with card",
+         "Back office",
+         "",
+         {"card"},
+         false,
+         {"knet", "card"}},
         {"the same again", "Front KNET", "secret", {"knet", "card"}, true, {"knet", "card"}},
     };
     for (const Case& c : cases) {
-        PaymentDeviceDraft again = PaymentDeviceDraft::initial(std::nullopt, DiscoveredPaymentDevice{"10.0.0.9", 8443, "x"});
+        PaymentDeviceDraft again =
+            PaymentDeviceDraft::initial(std::nullopt, DiscoveredPaymentDevice{"10.0.0.9", 8443, "x"});
         again.name = QString::fromUtf8(c.name);
         again.apiToken = QString::fromLatin1(c.token);
         again.methods = c.methods;
@@ -180,8 +189,10 @@ TEST(PaymentDeviceSetupTest, SavingAStoredAddressAgainKeepsWhatWasStored) {
         EXPECT_EQ(all[0].apiToken, std::optional<QString>(QStringLiteral("secret"))) << c.why;
         EXPECT_EQ(all[0].paymentMethods, c.keptMethods) << c.why;
         EXPECT_EQ(all[0].source, "lan_scan") << c.why;
-        EXPECT_EQ(await(service->certificateAuthority(stored.id)).value_or(QString()).trimmed(), pem) << c.why;
-        EXPECT_EQ(await(service->deviceForMethod("knet")).value_or(PosPaymentDevice{}).id, stored.id) << c.why;
+        EXPECT_EQ(await(service->certificateAuthority(stored.id)).value_or(QString()).trimmed(), pem)
+            << c.why;
+        EXPECT_EQ(await(service->deviceForMethod("knet")).value_or(PosPaymentDevice{}).id, stored.id)
+            << c.why;
     }
 
     // Editing the device by its id still changes what the person changed, removals included.

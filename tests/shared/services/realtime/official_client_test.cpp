@@ -27,12 +27,13 @@ public:
         environment.insert(QStringLiteral("LD_PRELOAD"), preload);
         _process.setProcessEnvironment(environment);
         QObject::connect(&_process, &QProcess::readyReadStandardOutput, [this] {
-            while (_process.canReadLine()) _lines << QString::fromUtf8(_process.readLine()).trimmed();
+            while (_process.canReadLine())
+                _lines << QString::fromUtf8(_process.readLine()).trimmed();
         });
         QObject::connect(&_process, &QProcess::readyReadStandardError,
                          [this] { _errors += QString::fromUtf8(_process.readAllStandardError()); });
-        const QString script =
-            QStringLiteral(TPOS_TEST_SOURCE_DIR "/shared/services/realtime/official_client/pusher_js_client.js");
+        const QString script = QStringLiteral(
+            TPOS_TEST_SOURCE_DIR "/shared/services/realtime/official_client/pusher_js_client.js");
         _process.start(node, QStringList{script} + arguments);
         return _process.waitForStarted(30000);
     }
@@ -49,7 +50,8 @@ public:
     bool running() const { return _process.state() == QProcess::Running; }
     qsizetype count(const QString& line) const { return _lines.count(line); }
     bool sawStart(const QString& start) const {
-        return std::any_of(_lines.begin(), _lines.end(), [&](const QString& l) { return l.startsWith(start); });
+        return std::any_of(_lines.begin(), _lines.end(),
+                           [&](const QString& l) { return l.startsWith(start); });
     }
     QStringList starting(const QString& start) const {
         QStringList found;
@@ -94,8 +96,9 @@ protected:
                             "scripts/install-deps.sh installs npm, scripts/fetch-pusher-js.sh the client";
         }
         ASSERT_FALSE(_node.isEmpty()) << "npm is installed but node is not on the PATH";
-        ASSERT_TRUE(installed) << "pusher-js is not in " << _modules.toStdString()
-                               << ": run scripts/fetch-pusher-js.sh (scripts/build.sh and scripts/test.sh do)";
+        ASSERT_TRUE(installed)
+            << "pusher-js is not in " << _modules.toStdString()
+            << ": run scripts/fetch-pusher-js.sh (scripts/build.sh and scripts/test.sh do)";
         ASSERT_NE(backoffice.listen(0), 0);
     }
 
@@ -129,10 +132,13 @@ TEST_F(OfficialRealtimeClient, SubscribesReceivesOrdersAndKeepsTheConnectionThro
     server->setActivityTimeout(1, std::chrono::seconds(5)); // the server's own pings come later
     OfficialClient client;
     ASSERT_TRUE(startClient(client, *server, backoffice.state().realtimeKey));
-    ASSERT_TRUE(waitUntil([&] {
-        return !client.running() || client.sawStart(QStringLiteral("subscribed ")) ||
-               client.sawStart(QStringLiteral("subscription_error"));
-    }, kBoundMs)) << client.said();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return !client.running() || client.sawStart(QStringLiteral("subscribed ")) ||
+                   client.sawStart(QStringLiteral("subscription_error"));
+        },
+        kBoundMs))
+        << client.said();
     ASSERT_EQ(client.starting(QStringLiteral("subscribed ")),
               QStringList{QStringLiteral("subscribed ") + kOfficialClientChannel})
         << client.said();
@@ -142,8 +148,8 @@ TEST_F(OfficialRealtimeClient, SubscribesReceivesOrdersAndKeepsTheConnectionThro
     EXPECT_TRUE(authRequests[0].header("Content-Type").startsWith("application/x-www-form-urlencoded"));
 
     // The client's pings, each answered; then the server's ping, answered by the client.
-    ASSERT_TRUE(waitUntil([&] { return client.count(QStringLiteral("pong")) >= 2 || !client.running(); },
-                          kBoundMs))
+    ASSERT_TRUE(
+        waitUntil([&] { return client.count(QStringLiteral("pong")) >= 2 || !client.running(); }, kBoundMs))
         << client.said();
     EXPECT_GE(server->pingsReceived(), 2);
     server->sendPing();
@@ -151,11 +157,12 @@ TEST_F(OfficialRealtimeClient, SubscribesReceivesOrdersAndKeepsTheConnectionThro
         << client.said();
     EXPECT_GE(client.count(QStringLiteral("ping")), 1);
 
-    const QJsonObject order{{QStringLiteral("id"), 9}, {QStringLiteral("order_number"), QStringLiteral("W-9")}};
+    const QJsonObject order{{QStringLiteral("id"), 9},
+                            {QStringLiteral("order_number"), QStringLiteral("W-9")}};
     server->sendOrder(order, /*dataAsText=*/true);
     server->sendOrder(order, /*dataAsText=*/false);
-    ASSERT_TRUE(waitUntil([&] { return client.starting(QStringLiteral("order ")).size() >= 2 || !client.running(); },
-                          kBoundMs))
+    ASSERT_TRUE(waitUntil(
+        [&] { return client.starting(QStringLiteral("order ")).size() >= 2 || !client.running(); }, kBoundMs))
         << client.said();
     const QString expected = QStringLiteral(R"(order {"id":9,"order_number":"W-9"})");
     EXPECT_EQ(client.starting(QStringLiteral("order ")), (QStringList{expected, expected})) << client.said();
@@ -172,7 +179,8 @@ TEST_F(OfficialRealtimeClient, SubscribesReceivesOrdersAndKeepsTheConnectionThro
     // One connection all along: no pong was missed and nothing made the client reconnect.
     EXPECT_EQ(server->connectionCount(), 1);
     QStringList states = client.starting(QStringLiteral("state "));
-    states.removeAll(QStringLiteral("state connecting")); // the first change may come before the script listens
+    states.removeAll(
+        QStringLiteral("state connecting")); // the first change may come before the script listens
     EXPECT_EQ(states, QStringList{QStringLiteral("state connected")}) << client.said();
     EXPECT_FALSE(client.sawStart(QStringLiteral("error "))) << client.said();
     client.stop();
@@ -197,10 +205,12 @@ TEST_F(OfficialRealtimeClient, TakesTheServersRefusalsAsFinal) {
             startServer(c.unknownKey ? backoffice.state().realtimeSecret : QStringLiteral("another-secret"));
         ASSERT_TRUE(server);
         OfficialClient client;
-        ASSERT_TRUE(startClient(client, *server, c.unknownKey ? QStringLiteral("unknown-key") : backoffice.state().realtimeKey));
-        ASSERT_TRUE(waitUntil([&] {
-            return !client.running() || client.count(QStringLiteral("state disconnected")) >= 1;
-        }, kBoundMs)) << client.said();
+        ASSERT_TRUE(startClient(
+            client, *server, c.unknownKey ? QStringLiteral("unknown-key") : backoffice.state().realtimeKey));
+        ASSERT_TRUE(waitUntil(
+            [&] { return !client.running() || client.count(QStringLiteral("state disconnected")) >= 1; },
+            kBoundMs))
+            << client.said();
         EXPECT_GE(client.count(QStringLiteral("error ") + QString::number(c.code)), 1) << client.said();
         EXPECT_FALSE(client.sawStart(QStringLiteral("subscribed "))) << client.said();
         EXPECT_EQ(server->connectionCount(), 1) << client.said();

@@ -52,18 +52,25 @@ struct Recorder {
 } // namespace
 
 TEST(RealtimeAssignment, SchemePortAndAddress) {
-    struct Case { const char* json; const char* url; const char* why; };
+    struct Case {
+        const char* json;
+        const char* url;
+        const char* why;
+    };
     const Case cases[] = {
         {R"({"enabled":true,"scheme":"https","host":"rt.example","key":"k","channel":"c"})",
-         "wss://rt.example:443/app/k?protocol=7&client=tarvelo-pos&version=1.0&flash=false", "https without port"},
+         "wss://rt.example:443/app/k?protocol=7&client=tarvelo-pos&version=1.0&flash=false",
+         "https without port"},
         {R"({"enabled":true,"scheme":"http","host":"h","port":"6001","key":"k","channel":"c"})",
          "ws://h:6001/app/k?protocol=7&client=tarvelo-pos&version=1.0&flash=false", "port as text"},
         {R"({"enabled":true,"scheme":"HTTPS","host":"h","key":"k","channel":"c"})",
-         "wss://h:443/app/k?protocol=7&client=tarvelo-pos&version=1.0&flash=false", "letter case does not downgrade"},
+         "wss://h:443/app/k?protocol=7&client=tarvelo-pos&version=1.0&flash=false",
+         "letter case does not downgrade"},
         {R"({"enabled":true,"scheme":"wss","host":"h","port":6002,"key":"k","channel":"c"})",
          "wss://h:6002/app/k?protocol=7&client=tarvelo-pos&version=1.0&flash=false", "wss stays secure"},
         {R"({"enabled":true,"scheme":"WS","host":"h","port":"x","key":"k","channel":"c"})",
-         "ws://h:80/app/k?protocol=7&client=tarvelo-pos&version=1.0&flash=false", "plain ws, unreadable port"},
+         "ws://h:80/app/k?protocol=7&client=tarvelo-pos&version=1.0&flash=false",
+         "plain ws, unreadable port"},
         {R"({"enabled":true,"host":"h","key":"k","channel":"c"})",
          "wss://h:443/app/k?protocol=7&client=tarvelo-pos&version=1.0&flash=false", "no scheme is secure"},
     };
@@ -72,11 +79,13 @@ TEST(RealtimeAssignment, SchemePortAndAddress) {
         EXPECT_TRUE(a.isComplete()) << c.why;
         EXPECT_EQ(a.connectionUrl().toString(), QString::fromUtf8(c.url)) << c.why;
     }
-    EXPECT_FALSE(RealtimeAssignment::fromJson(Json::parse(R"({"enabled":"true","host":"h","key":"k","channel":"c"})"))
-                     .isComplete())
+    EXPECT_FALSE(
+        RealtimeAssignment::fromJson(Json::parse(R"({"enabled":"true","host":"h","key":"k","channel":"c"})"))
+            .isComplete())
         << "only the boolean true enables";
-    EXPECT_FALSE(RealtimeAssignment::fromJson(Json::parse(R"({"enabled":true,"host":"h","key":" ","channel":"c"})"))
-                     .isComplete());
+    EXPECT_FALSE(
+        RealtimeAssignment::fromJson(Json::parse(R"({"enabled":true,"host":"h","key":" ","channel":"c"})"))
+            .isComplete());
 }
 
 TEST(RealtimeOrderUpdatesService, BackOffDoublesUpToThirtyTwoSeconds) {
@@ -101,16 +110,19 @@ TEST(RealtimeOrderUpdatesService, SubscribesAnswersPingsAndDeliversOrders) {
     server.sendPing();
     ASSERT_TRUE(waitUntil([&] { return server.pongCount() == 1; }));
 
-    const QJsonObject order{{QStringLiteral("id"), 55}, {QStringLiteral("customer_name"), QStringLiteral("سارة")}};
+    const QJsonObject order{{QStringLiteral("id"), 55},
+                            {QStringLiteral("customer_name"), QStringLiteral("سارة")}};
     server.sendOrder(order, /*dataAsText=*/true);
     server.sendOrder(order, /*dataAsText=*/false);
     server.sendOrder(order, /*dataAsText=*/true, /*leadingDot=*/true);
     server.sendRaw(QStringLiteral("not json"));
     server.sendRaw(QStringLiteral(R"({"event":"other-channel-event","data":{"id":1}})"));
-    server.sendRaw(QStringLiteral(R"({"event":"online-order.created","channel":"private-other","data":{"id":1}})"));
+    server.sendRaw(
+        QStringLiteral(R"({"event":"online-order.created","channel":"private-other","data":{"id":1}})"));
     // Messages arrive in order: once the order sent after the junk is here, the junk has been read.
     server.sendOrder(QJsonObject{{QStringLiteral("id"), 56}}, /*dataAsText=*/false);
-    ASSERT_TRUE(waitUntil([&] { return !recorder.orders.empty() && recorder.orders.back().value("id", 0) == 56; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return !recorder.orders.empty() && recorder.orders.back().value("id", 0) == 56; }));
     ASSERT_EQ(recorder.orders.size(), 4u) << "junk, unknown events and other channels' events change nothing";
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(recorder.orders[i].at("id"), 55);
@@ -130,10 +142,12 @@ TEST(RealtimeOrderUpdatesService, RefusesMessagesNestedTooDeeply) {
     ASSERT_TRUE(waitUntil([&] { return !recorder.connection.empty(); }));
 
     const QString deep = QString(100000, QLatin1Char('[')) + QString(100000, QLatin1Char(']'));
-    server.sendRaw(QStringLiteral(R"({"event":"online-order.created","channel":"%1","data":{"id":7,"lines":%2}})")
-                       .arg(kChannel, deep));
-    server.sendRaw(QStringLiteral(R"({"event":"online-order.created","channel":"%1","data":"{\"id\":8,\"lines\":%2}"})")
-                       .arg(kChannel, deep));
+    server.sendRaw(
+        QStringLiteral(R"({"event":"online-order.created","channel":"%1","data":{"id":7,"lines":%2}})")
+            .arg(kChannel, deep));
+    server.sendRaw(
+        QStringLiteral(R"({"event":"online-order.created","channel":"%1","data":"{\"id\":8,\"lines\":%2}"})")
+            .arg(kChannel, deep));
     server.sendOrder(QJsonObject{{QStringLiteral("id"), 9}}, /*dataAsText=*/true);
     ASSERT_TRUE(waitUntil([&] { return !recorder.orders.empty(); }));
     ASSERT_EQ(recorder.orders.size(), 1u);
@@ -165,7 +179,8 @@ TEST(RealtimeOrderUpdatesService, RefusedConnectionsBackOffAndASubscriptionReset
     await(service.connectTo(assignment(port), recorder.onConnection(), recorder.onOrder()));
     ASSERT_TRUE(waitUntil([&] { return scheduled.count() >= 7; }));
     QList<int> delays;
-    for (int i = 0; i < 7; ++i) delays << scheduled.at(i).at(0).toInt();
+    for (int i = 0; i < 7; ++i)
+        delays << scheduled.at(i).at(0).toInt();
     EXPECT_EQ(delays, (QList<int>{1, 2, 4, 8, 16, 32, 32}));
 
     ASSERT_EQ(server.listen(port), port);
@@ -174,7 +189,8 @@ TEST(RealtimeOrderUpdatesService, RefusedConnectionsBackOffAndASubscriptionReset
     scheduled.clear();
     server.closeAll();
     ASSERT_TRUE(waitUntil([&] { return scheduled.count() >= 1; }));
-    EXPECT_EQ(scheduled.at(0).at(0).toInt(), 1) << "after a subscription the next failure waits one unit again";
+    EXPECT_EQ(scheduled.at(0).at(0).toInt(), 1)
+        << "after a subscription the next failure waits one unit again";
     await(service.dispose());
 }
 
@@ -188,7 +204,8 @@ TEST(RealtimeOrderUpdatesService, AcceptThenCloseKeepsBackingOffAndProtocolError
     Recorder recorder;
     await(service.connectTo(assignment(port), recorder.onConnection(), recorder.onOrder()));
     ASSERT_TRUE(waitUntil([&] { return scheduled.count() >= 4; }));
-    EXPECT_EQ(scheduled.at(3).at(0).toInt(), 8) << "a connection that never subscribes does not reset the back-off";
+    EXPECT_EQ(scheduled.at(3).at(0).toInt(), 8)
+        << "a connection that never subscribes does not reset the back-off";
 
     server.setCloseOnAccept(4001);
     const int before = server.connectionCount();
@@ -203,7 +220,11 @@ TEST(RealtimeOrderUpdatesService, AcceptThenCloseKeepsBackingOffAndProtocolError
 TEST(RealtimeOrderUpdatesService, ABadSignatureOrAnUnknownKeyIsClosedForGood) {
     TestRealtimeServer server(kKey, kSecret);
     const quint16 port = server.listen();
-    struct Case { const char* key; const char* secret; const char* why; };
+    struct Case {
+        const char* key;
+        const char* secret;
+        const char* why;
+    };
     const Case cases[] = {{"app-key", "wrong-secret", "the server closes a bad signature with 4009"},
                           {"other-key", "app-secret", "the server closes an unknown app key with 4001"}};
     for (const auto& c : cases) {
@@ -239,11 +260,13 @@ TEST(RealtimeOrderUpdatesService, DisposeEndsEverything) {
 TEST(RealtimeOrderUpdatesService, CloseCodeTable) {
     using A = RealtimeCloseAction;
     const std::pair<int, A> cases[] = {
-        {1000, A::BackOff}, {1001, A::BackOff}, {1002, A::BackOff}, {1006, A::BackOff}, {3999, A::BackOff},
-        {4000, A::Stop},    {4001, A::Stop},    {4009, A::Stop},    {4099, A::Stop},    {4100, A::BackOff},
-        {4199, A::BackOff}, {4200, A::ReconnectNow}, {4299, A::ReconnectNow}, {4300, A::Stop}, {4999, A::Stop},
+        {1000, A::BackOff},      {1001, A::BackOff}, {1002, A::BackOff}, {1006, A::BackOff},
+        {3999, A::BackOff},      {4000, A::Stop},    {4001, A::Stop},    {4009, A::Stop},
+        {4099, A::Stop},         {4100, A::BackOff}, {4199, A::BackOff}, {4200, A::ReconnectNow},
+        {4299, A::ReconnectNow}, {4300, A::Stop},    {4999, A::Stop},
     };
-    for (const auto& [code, action] : cases) EXPECT_EQ(realtimeCloseAction(code), action) << code;
+    for (const auto& [code, action] : cases)
+        EXPECT_EQ(realtimeCloseAction(code), action) << code;
 }
 
 // Each close of a subscribed connection: how long the client waits before dialling again (in
@@ -256,7 +279,8 @@ TEST(RealtimeOrderUpdatesService, TheCloseCodeAloneDecidesReconnection) {
     QSignalSpy scheduled(&service, &RealtimeOrderUpdatesService::reconnectScheduled);
     Recorder recorder;
     await(service.connectTo(assignment(port), recorder.onConnection(), recorder.onOrder()));
-    const std::pair<int, int> cases[] = {{4200, 0}, {4100, 1}, {TestRealtimeServer::kAbnormalClose, 1}, {1000, 1}};
+    const std::pair<int, int> cases[] = {
+        {4200, 0}, {4100, 1}, {TestRealtimeServer::kAbnormalClose, 1}, {1000, 1}};
     int subscriptions = 1;
     for (const auto& [code, delay] : cases) {
         ASSERT_TRUE(waitUntil([&] {
@@ -321,7 +345,8 @@ TEST(TestRealtimeServer, PingsAtItsActivityTimeoutAndSendsEventsOnlyToTheirChann
 
     server.sendOrder(QJsonObject{{QStringLiteral("id"), 1}}, true, false, kChannel);
     server.sendOrder(QJsonObject{{QStringLiteral("id"), 2}}, false);
-    ASSERT_TRUE(waitUntil([&] { return firstRecorder.orders.size() == 2 && secondRecorder.orders.size() == 1; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return firstRecorder.orders.size() == 2 && secondRecorder.orders.size() == 1; }));
     EXPECT_EQ(secondRecorder.orders.front().at("id"), 2);
     await(first.dispose());
     await(second.dispose());

@@ -104,7 +104,8 @@ TEST(RouterViewUi, UnknownLocationShowsPageNotFoundWithAHomeButton) {
 }
 
 TEST(RouterViewUi, NavigateAfterTheFrameIsDroppedWhenThePageIsGone) {
-    const RouteTable table({RouteDefinition::page("/a", namedPage("a")), RouteDefinition::page("/b", namedPage("b")),
+    const RouteTable table({RouteDefinition::page("/a", namedPage("a")),
+                            RouteDefinition::page("/b", namedPage("b")),
                             RouteDefinition::page("/c", namedPage("c"))});
     RouterView router(table);
     router.setTransitionsEnabled(false);
@@ -194,7 +195,8 @@ TEST(RouterViewUi, PermissionGateFollowsTheActiveEmployee) {
     auto* message = gate.findChild<QLabel*>("AppErrorMessage");
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->text(), "employee store unreadable");
-    EXPECT_EQ(gate.findChild<QAbstractButton*>("AppErrorRetry"), nullptr) << "no retry from the permission gate";
+    EXPECT_EQ(gate.findChild<QAbstractButton*>("AppErrorRetry"), nullptr)
+        << "no retry from the permission gate";
 }
 
 TEST(RouterViewUi, PermissionDeniedPageSpeaksTheScreensLanguage) {
@@ -217,7 +219,8 @@ TEST(RouterViewUi, PermissionDeniedPageSpeaksTheScreensLanguage) {
             gate.resize(width, 720);
             screen.show();
             QCoreApplication::processEvents();
-            EXPECT_GE(title->height(), title->heightForWidth(title->width())) << c.language << " at " << width;
+            EXPECT_GE(title->height(), title->heightForWidth(title->width()))
+                << c.language << " at " << width;
             EXPECT_LE(title->width(), 520);
         }
     }
@@ -239,7 +242,8 @@ TEST(RouterViewUi, Screenshots) {
         window.resize(1280, 720);
         window.show();
         settleRouter();
-        EXPECT_TRUE(window.grab().save(screenshotFolder() + QStringLiteral("/permission_denied_%1.png").arg(language)));
+        EXPECT_TRUE(window.grab().save(screenshotFolder() +
+                                       QStringLiteral("/permission_denied_%1.png").arg(language)));
         window.resize(420, 720);
         settleRouter();
         auto* title = gate->findChild<QLabel*>("PermissionDeniedTitle");
@@ -252,7 +256,8 @@ TEST(RouterViewUi, Screenshots) {
         router.show();
         router.go("/settings/unknown-page");
         settleRouter();
-        EXPECT_TRUE(router.grab().save(screenshotFolder() + QStringLiteral("/page_not_found_%1.png").arg(language)));
+        EXPECT_TRUE(
+            router.grab().save(screenshotFolder() + QStringLiteral("/page_not_found_%1.png").arg(language)));
         router.resize(360, 720);
         settleRouter();
         auto* hint = router.currentPage()->findChild<QLabel*>("PageNotFoundMessage");

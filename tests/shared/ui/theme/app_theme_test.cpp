@@ -50,7 +50,8 @@ TEST(AppThemeUi, DropDownsFollowTheReadingDirectionAndHaveTouchRows) {
         page.resize(480, 200);
         auto* layout = new QVBoxLayout(&page);
         auto* combo = new QComboBox(&page);
-        combo->addItems({QStringLiteral("فواتير العملاء"), QStringLiteral("Kitchen"), QStringLiteral("Both")});
+        combo->addItems(
+            {QStringLiteral("فواتير العملاء"), QStringLiteral("Kitchen"), QStringLiteral("Both")});
         layout->addWidget(combo);
         layout->addStretch(1);
         page.show();
@@ -114,7 +115,8 @@ TEST(AppThemeUi, DropDownsDrawNoLineBesideTheArrow) {
             EXPECT_LT(marked, (bottom - top) / 2)
                 << "a line down column " << x << (direction == Qt::RightToLeft ? " (Arabic)" : " (English)");
         }
-        EXPECT_GT(arrow, 20) << "the arrow is drawn" << (direction == Qt::RightToLeft ? " (Arabic)" : " (English)");
+        EXPECT_GT(arrow, 20) << "the arrow is drawn"
+                             << (direction == Qt::RightToLeft ? " (Arabic)" : " (English)");
     }
 }
 

@@ -34,10 +34,12 @@ TEST(BidiText, AnIslandReadsLeftToRightInsideRightToLeftText) {
             const QString text = prefix + leftToRightIsland(c.island);
             const qsizetype start = prefix.size() + 1;
             LaidOutLine line(text, Qt::RightToLeft);
-            EXPECT_TRUE(line.leftOf(start + c.island.indexOf(c.before), start + c.island.lastIndexOf(c.after)))
+            EXPECT_TRUE(
+                line.leftOf(start + c.island.indexOf(c.before), start + c.island.lastIndexOf(c.after)))
                 << c.name << (prefix.isEmpty() ? " alone" : " after Arabic");
             if (!prefix.isEmpty()) {
-                EXPECT_TRUE(line.leftOf(start + c.island.size() - 1, 0)) << c.name << ": the island follows the Arabic";
+                EXPECT_TRUE(line.leftOf(start + c.island.size() - 1, 0))
+                    << c.name << ": the island follows the Arabic";
             }
         }
     }

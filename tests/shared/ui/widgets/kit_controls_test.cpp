@@ -15,12 +15,12 @@
 
 #include <QBuffer>
 #include <QLineEdit>
-#include <qcorotimer.h>
-#include <QPdfWriter>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <qcorotimer.h>
 
 using namespace tpos;
 using namespace kit_test;
@@ -34,7 +34,9 @@ TEST(KitControlsUi, ButtonSizesVariantsAndDisabledLook) {
     QWidget screen;
     for (const Case& c : {Case{AppButtonSize::small, 44, 12}, Case{AppButtonSize::medium, 52, 16},
                           Case{AppButtonSize::large, 60, 24}, Case{AppButtonSize::xl, 68, 32}}) {
-        AppButton button(QStringLiteral("Pay"), [] {}, AppButtonVariant::primary, c.size, AppGlyph::payments, false, &screen);
+        AppButton button(
+            QStringLiteral("Pay"), [] {}, AppButtonVariant::primary, c.size, AppGlyph::payments, false,
+            &screen);
         EXPECT_EQ(button.minimumSizeHint().height(), c.height);
         EXPECT_EQ(button.sizeHint().height(), c.height);
         EXPECT_EQ(AppButton::sideInsetOf(c.size), c.inset);
@@ -163,8 +165,9 @@ TEST(KitControlsUi, ATapOnADisabledButtonShowsItsReason) {
 TEST(KitControlsUi, LongLabelsWrapToTwoLinesAndExpandTakesTheWidth) {
     QWidget screen;
     screen.resize(600, 400);
-    AppButton button(QStringLiteral("Print the kitchen ticket again for every station of the restaurant today"), [] {},
-                     AppButtonVariant::primary, AppButtonSize::medium, AppGlyph::printer, false, &screen);
+    AppButton button(
+        QStringLiteral("Print the kitchen ticket again for every station of the restaurant today"), [] {},
+        AppButtonVariant::primary, AppButtonSize::medium, AppGlyph::printer, false, &screen);
     button.resize(220, button.heightForWidth(220));
     EXPECT_EQ(button.labelLineCount(), 2) << "never more than two lines";
     EXPECT_GE(button.height(), 52);
@@ -192,7 +195,8 @@ TEST(KitControlsUi, CardsBadgesFieldsAndBanner) {
     QWidget screen;
     screen.resize(500, 300);
     int taps = 0;
-    auto* tappable = new AppCard(new QLabel(QStringLiteral("Table 4")), 16, [&taps] { ++taps; }, std::nullopt, &screen);
+    auto* tappable = new AppCard(
+        new QLabel(QStringLiteral("Table 4")), 16, [&taps] { ++taps; }, std::nullopt, &screen);
     auto* still = new AppCard(new QLabel(QStringLiteral("Info")), 16, {}, QColor(Qt::red), &screen);
     tappable->setGeometry(0, 0, 200, 80);
     still->setGeometry(0, 100, 200, 80);
@@ -230,9 +234,10 @@ TEST(KitControlsUi, CardsBadgesFieldsAndBanner) {
 TEST(KitControlsUi, LanguageSwitcherReportsOnce) {
     QWidget screen;
     QStringList reported;
-    AppLanguageSwitcher switcher(QLocale(QLocale::English, QLocale::UnitedStates),
-                                 [&reported](const QLocale& locale) { reported << QLocale::languageToCode(locale.language()); },
-                                 &screen);
+    AppLanguageSwitcher switcher(
+        QLocale(QLocale::English, QLocale::UnitedStates),
+        [&reported](const QLocale& locale) { reported << QLocale::languageToCode(locale.language()); },
+        &screen);
     EXPECT_EQ(switcher.selectedCode(), "en");
     switcher.englishSegment()->click();
     EXPECT_TRUE(reported.isEmpty()) << "the selected segment again reports nothing";
@@ -250,7 +255,8 @@ TEST(KitControlsUi, RuntimeBadgeShowsTheVersionOrADash) {
     const Case cases[] = {
         {"blanks around", []() -> QCoro::Task<QString> { co_return QStringLiteral(" 1.4.2 "); }, "v1.4.2"},
         {"blank version", []() -> QCoro::Task<QString> { co_return QStringLiteral("  "); }, "v—"},
-        {"failed lookup", []() -> QCoro::Task<QString> {
+        {"failed lookup",
+         []() -> QCoro::Task<QString> {
              throw std::runtime_error("no package info");
              co_return QString();
          },
@@ -267,11 +273,13 @@ TEST(KitControlsUi, RuntimeBadgeShowsTheVersionOrADash) {
     QWidget screen;
     WidgetLanguage::apply(&screen, QStringLiteral("ar"));
     QTimer gate;
-    auto* badge = new AppRuntimeBadge([&gate]() -> QCoro::Task<QString> {
-        gate.start(60000);
-        co_await gate;
-        co_return QStringLiteral("9.9.9");
-    }, &screen);
+    auto* badge = new AppRuntimeBadge(
+        [&gate]() -> QCoro::Task<QString> {
+            gate.start(60000);
+            co_await gate;
+            co_return QStringLiteral("9.9.9");
+        },
+        &screen);
     settle();
     EXPECT_EQ(badge->versionLabel(), "v—");
     EXPECT_EQ(badge->country(), "الكويت");
@@ -328,7 +336,8 @@ TEST(KitControlsUi, PdfPreviewCleansTheFileNameAndSaves) {
     for (const Case& c : {Case{"INV/2024 12", "INV_2024_12.pdf"}, Case{"../../etc/passwd", "etc_passwd.pdf"},
                           Case{"shift-7_report.PDF", "shift-7_report.PDF"}, Case{"  ", "document.pdf"},
                           Case{"فاتورة 5", "5.pdf"}, Case{".pdf", "document.pdf"}}) {
-        EXPECT_EQ(PdfPreviewDialog::cleanFileName(QString::fromUtf8(c.given)), QString::fromUtf8(c.clean)) << c.given;
+        EXPECT_EQ(PdfPreviewDialog::cleanFileName(QString::fromUtf8(c.given)), QString::fromUtf8(c.clean))
+            << c.given;
     }
 
     QByteArray pdf;
@@ -342,7 +351,8 @@ TEST(KitControlsUi, PdfPreviewCleansTheFileNameAndSaves) {
         painter.drawText(100, 100, QStringLiteral("page 2"));
     }
     KitWindow app;
-    auto* preview = new PdfPreviewDialog(app.router, pdf, QStringLiteral("Receipt"), QStringLiteral("receipt 17"));
+    auto* preview =
+        new PdfPreviewDialog(app.router, pdf, QStringLiteral("Receipt"), QStringLiteral("receipt 17"));
     bool closed = false;
     auto waiting = [&]() -> QCoro::Task<> {
         co_await presentOverlay(preview);

@@ -36,8 +36,9 @@ inline FrameOptions& frameOptions() {
 inline QWidget* framePage(const tpos::RouteMatch& match, QWidget* parent) {
     using namespace tpos;
     const FrameOptions& options = frameOptions();
-    QWidget* header = options.topbar ? new PosTopbar(QStringLiteral("Title ") + match.location.path(), {}, true, {}, parent)
-                                     : nullptr;
+    QWidget* header =
+        options.topbar ? new PosTopbar(QStringLiteral("Title ") + match.location.path(), {}, true, {}, parent)
+                       : nullptr;
     auto* body = new QLabel(QStringLiteral("body"), parent);
     body->setObjectName(QStringLiteral("FrameBody"));
     body->setAlignment(Qt::AlignCenter);
@@ -73,7 +74,8 @@ inline tpos::Employee employeeWith(const QString& role, std::initializer_list<tp
     employee.name = QStringLiteral("Sara");
     employee.role = role;
     employee.active = active;
-    for (tpos::EmployeeFlag flag : flags) employee.permissions[static_cast<std::size_t>(flag)] = true;
+    for (tpos::EmployeeFlag flag : flags)
+        employee.permissions[static_cast<std::size_t>(flag)] = true;
     return employee;
 }
 

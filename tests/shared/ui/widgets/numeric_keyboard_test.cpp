@@ -31,13 +31,15 @@ TEST(NumericEntry, KeySequences) {
     };
     for (const Case& c : cases) {
         NumericEntry entry;
-        for (const char key : std::string(c.keys)) entry.addKey(QLatin1Char(key));
+        for (const char key : std::string(c.keys))
+            entry.addKey(QLatin1Char(key));
         EXPECT_EQ(entry.text(), QString::fromLatin1(c.text)) << c.keys;
         EXPECT_EQ(entry.fils(), c.fils) << c.keys;
     }
     NumericEntry entry;
     EXPECT_EQ(entry.displayText(), "0");
-    for (const char key : std::string("7.25")) entry.addKey(QLatin1Char(key));
+    for (const char key : std::string("7.25"))
+        entry.addKey(QLatin1Char(key));
     entry.backspace();
     EXPECT_EQ(entry.text(), "7.2");
     entry.clear();
@@ -95,11 +97,13 @@ TEST(NumericKeyboardUi, TypedAmountComesBackInFils) {
         settle();
         NumericKeyboardSheet* sheet = keypad(app.window);
         ASSERT_NE(sheet, nullptr);
-        for (const char* key : {"NumericKey_1", "NumericKey_2", "NumericKey_.", "NumericKey_5"}) tap(sheet, key);
+        for (const char* key : {"NumericKey_1", "NumericKey_2", "NumericKey_.", "NumericKey_5"})
+            tap(sheet, key);
         EXPECT_EQ(sheet->findChild<QLabel*>("NumericKeyboardDisplay")->text(), "12.5");
         EXPECT_EQ(sheet->findChild<QLabel*>("NumericKeyboardCurrency")->text(), "د.ك");
         for (QAbstractButton* key : sheet->findChildren<QAbstractButton*>()) {
-            EXPECT_EQ(key->focusPolicy(), Qt::NoFocus) << key->objectName().toStdString() << " never takes the focus";
+            EXPECT_EQ(key->focusPolicy(), Qt::NoFocus)
+                << key->objectName().toStdString() << " never takes the focus";
         }
         // Rows follow the layout direction: "1" is at the right in Arabic.
         const int one = sheet->findChild<QAbstractButton*>("NumericKey_1")->x();
@@ -162,7 +166,8 @@ TEST(NumericKeyboardUi, PercentKeypadReturnsADecimal) {
         EXPECT_EQ(sheet->entry().text(), QString::fromLatin1(c.startText));
         EXPECT_EQ(sheet->findChild<QLabel*>("NumericKeyboardCurrency")->text(), "%");
         sheet->press(QLatin1Char('C'));
-        for (QChar key : QStringLiteral("12.5")) sheet->press(key);
+        for (QChar key : QStringLiteral("12.5"))
+            sheet->press(key);
         sheet->press(QLatin1Char('='));
         EXPECT_TRUE(waitUntil([&] { return run.done; }));
         ASSERT_TRUE(run.value.has_value());

@@ -1,9 +1,9 @@
 #include "kit_fixture.h"
 
 #include "shared/ui/router/page_guard.h"
-#include "shared/ui/widgets/app_message_bar.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
 #include "shared/ui/widgets/app_dialog.h"
+#include "shared/ui/widgets/app_message_bar.h"
 #include "shared/ui/widgets/app_toast.h"
 
 #include <QPushButton>
@@ -59,15 +59,17 @@ TEST_F(OverlayHostUi, SheetAnswersOnceAndDismissesWithoutAnAnswer) {
     };
     const Case cases[] = {
         {"chosen", [](BottomSheet* s) { s->findChild<QPushButton*>("Choose")->click(); }, 42},
-        {"tap outside", [](BottomSheet* s) { QTest::mouseClick(s->barrier(), Qt::LeftButton, {}, QPoint(600, 20)); },
+        {"tap outside",
+         [](BottomSheet* s) { QTest::mouseClick(s->barrier(), Qt::LeftButton, {}, QPoint(600, 20)); },
          std::nullopt},
         {"Escape", [](BottomSheet* s) { QTest::keyClick(s, Qt::Key_Escape); }, std::nullopt},
         {"dragged down",
          [](BottomSheet* s) {
              const QPoint start(s->width() / 2, 5);
              QTest::mousePress(s, Qt::LeftButton, {}, start);
-             QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(0, 150)), s->mapToGlobal(QPointF(start + QPoint(0, 150))),
-                              Qt::LeftButton, Qt::LeftButton, {});
+             QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(0, 150)),
+                              s->mapToGlobal(QPointF(start + QPoint(0, 150))), Qt::LeftButton, Qt::LeftButton,
+                              {});
              QApplication::sendEvent(s, &move);
              QTest::mouseRelease(s, Qt::LeftButton, {}, start + QPoint(0, 150));
          },
@@ -159,8 +161,9 @@ TEST_F(OverlayHostUi, MessageBarShowsOneAtATimeInItsTone) {
         MessageBarTone tone;
         QRgb color;
     };
-    for (const Case& c : {Case{MessageBarTone::success, 0xFF34C759}, Case{MessageBarTone::failure, 0xFFFF3B30},
-                          Case{MessageBarTone::warning, 0xFFFF9500}, Case{MessageBarTone::neutral, 0xFF48484A}}) {
+    for (const Case& c :
+         {Case{MessageBarTone::success, 0xFF34C759}, Case{MessageBarTone::failure, 0xFFFF3B30},
+          Case{MessageBarTone::warning, 0xFFFF9500}, Case{MessageBarTone::neutral, 0xFF48484A}}) {
         QPointer<AppMessageBar> previous = AppMessageBar::current();
         showMessageBar(app.router, QStringLiteral("Sync: 3 sent"), c.tone);
         AppMessageBar* bar = AppMessageBar::current();

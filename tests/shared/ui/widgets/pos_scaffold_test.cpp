@@ -16,7 +16,8 @@ using namespace kit_test;
 namespace {
 QStringList visibleTargets(const PosSidebar* rail) {
     QStringList targets;
-    for (SidebarNavButton* button : rail->navButtons()) targets << button->property("tposTarget").toString();
+    for (SidebarNavButton* button : rail->navButtons())
+        targets << button->property("tposTarget").toString();
     return targets;
 }
 } // namespace
@@ -61,7 +62,8 @@ TEST(PosScaffoldUi, SideNavigationByPathSignInAndWidth) {
         EXPECT_EQ(frame->width(), c.width) << why;
         EXPECT_EQ(frame->sidebarBeside(), c.beside) << why;
         EXPECT_EQ(frame->drawerMode(), c.drawer) << why;
-        EXPECT_EQ(frame->menuButton() != nullptr, c.drawer) << why << ": a menu button exactly in drawer mode";
+        EXPECT_EQ(frame->menuButton() != nullptr, c.drawer)
+            << why << ": a menu button exactly in drawer mode";
         EXPECT_EQ(frame->navigationBar() != nullptr, c.navigationBar) << why;
         if (c.beside) {
             EXPECT_EQ(frame->sidebar()->width(), PosSidebar::expandedWidth) << why;
@@ -156,9 +158,10 @@ TEST(PosScaffoldUi, BackNavigationTargets) {
         const char* from;
         const char* to;
     };
-    for (const Case& c : {Case{"/dashboard", "/pos"}, Case{"/payment", "/pos"}, Case{"/receipt", "/dashboard"},
-                          Case{"/shift", "/dashboard"}, Case{"/sync", "/dashboard"}, Case{"/settings", "/dashboard"},
-                          Case{"/register/select", "/dashboard"}}) {
+    for (const Case& c :
+         {Case{"/dashboard", "/pos"}, Case{"/payment", "/pos"}, Case{"/receipt", "/dashboard"},
+          Case{"/shift", "/dashboard"}, Case{"/sync", "/dashboard"}, Case{"/settings", "/dashboard"},
+          Case{"/register/select", "/dashboard"}}) {
         EXPECT_EQ(PosTopbar::fallbackFor(QString::fromLatin1(c.from)), QString::fromLatin1(c.to)) << c.from;
         KitWindow app;
         frameOptions().topbar = true;
@@ -396,7 +399,8 @@ TEST(PosScaffoldUi, CollapsedStateIsSharedByEveryPage) {
     EXPECT_TRUE(app.shell->sidebar().collapsed());
     EXPECT_TRUE(waitUntil([&] { return rail->width() == PosSidebar::collapsedWidth; }));
     EXPECT_TRUE(rail->isCompact());
-    for (SidebarNavButton* button : rail->navButtons()) EXPECT_TRUE(button->isCompact());
+    for (SidebarNavButton* button : rail->navButtons())
+        EXPECT_TRUE(button->isCompact());
 
     frame = app.go(QStringLiteral("/shift"));
     EXPECT_EQ(frame->sidebar()->width(), PosSidebar::collapsedWidth) << "the next page starts collapsed";

@@ -44,7 +44,8 @@ QByteArray png() {
 
 class OfflineProductImageUi : public ::testing::Test {
 protected:
-    OfflineProductImageUi() : cache(loopbackImageCache(store)), images(std::make_shared<OfflineImageBytes>(cache)) {}
+    OfflineProductImageUi()
+        : cache(loopbackImageCache(store)), images(std::make_shared<OfflineImageBytes>(cache)) {}
     void cacheBytes(const QString& url, const QByteArray& bytes) {
         Json record = Json::object();
         record["url"] = url;

@@ -3,15 +3,15 @@
 #include "shared/ui/widgets/app_badge.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_card.h"
+#include "shared/ui/widgets/app_confirm_dialog.h"
 #include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/numeric_keyboard.h"
 #include "shared/ui/widgets/offline_banner.h"
 #include "shared/ui/widgets/pos_sidebar.h"
 #include "shared/ui/widgets/virtual_text_keyboard.h"
-#include "shared/ui/widgets/app_confirm_dialog.h"
-#include "shared/ui/widgets/app_toast.h"
-#include "support/root_view_support.h"
 #include "shared/ui/widgets/widget_language.h"
+#include "support/root_view_support.h"
 
 #include <QDir>
 #include <QGridLayout>
@@ -23,11 +23,14 @@ using namespace kit_test;
 namespace {
 // A page body that shows the small controls, as a dashboard would hold them.
 QWidget* demoBody(QWidget* parent, bool arabic) {
-    const auto pick = [arabic](const char* ar, const char* en) { return QString::fromUtf8(arabic ? ar : en); };
+    const auto pick = [arabic](const char* ar, const char* en) {
+        return QString::fromUtf8(arabic ? ar : en);
+    };
     auto* body = new QWidget(parent);
     auto* column = new QVBoxLayout(body);
     column->setSpacing(12);
-    column->addWidget(new OfflineBanner(pick("يجب فتح الوردية قبل البيع", "Open a shift before selling"), body));
+    column->addWidget(
+        new OfflineBanner(pick("يجب فتح الوردية قبل البيع", "Open a shift before selling"), body));
     auto* inner = new QWidget;
     auto* grid = new QGridLayout(inner);
     grid->setSpacing(10);
@@ -48,22 +51,26 @@ QWidget* demoBody(QWidget* parent, bool arabic) {
     };
     int index = 0;
     for (const auto& b : buttons) {
-        auto* button = new AppButton(pick(b.ar, b.en), [] {}, b.variant, AppButtonSize::medium, b.glyph, true, inner);
+        auto* button = new AppButton(
+            pick(b.ar, b.en), [] {}, b.variant, AppButtonSize::medium, b.glyph, true, inner);
         grid->addWidget(button, index / 4, index % 4);
         ++index;
     }
-    auto* disabled = new AppButton(pick("طباعة", "Print"), {}, AppButtonVariant::primary, AppButtonSize::large,
-                                   AppGlyph::printer, true, inner);
+    auto* disabled = new AppButton(pick("طباعة", "Print"), {}, AppButtonVariant::primary,
+                                   AppButtonSize::large, AppGlyph::printer, true, inner);
     grid->addWidget(disabled, 2, 0, 1, 2);
-    auto* xl = new AppButton(pick("دفع 12.500 د.ك", "Pay 12.500 KWD"), [] {}, AppButtonVariant::success,
-                             AppButtonSize::xl, AppGlyph::payments, true, inner);
+    auto* xl = new AppButton(
+        pick("دفع 12.500 د.ك", "Pay 12.500 KWD"), [] {}, AppButtonVariant::success, AppButtonSize::xl,
+        AppGlyph::payments, true, inner);
     grid->addWidget(xl, 2, 2, 1, 2);
     auto* badges = new QHBoxLayout;
     badges->addWidget(new SyncStatusBadge(pick("تمت المزامنة", "Synced"), SyncStatusTone::synced, inner));
     badges->addWidget(new SyncStatusBadge(pick("غير متصل", "Offline"), SyncStatusTone::offline, inner));
-    badges->addWidget(new SyncStatusBadge(pick("تم حفظ الفاتورة محلياً", "Invoice saved offline"), SyncStatusTone::syncing, inner));
+    badges->addWidget(new SyncStatusBadge(pick("تم حفظ الفاتورة محلياً", "Invoice saved offline"),
+                                          SyncStatusTone::syncing, inner));
     badges->addWidget(new SyncStatusBadge(pick("فشل", "Failed"), SyncStatusTone::failed, inner));
-    badges->addWidget(new AppBadge(pick("خيارات", "Options"), QColor::fromRgba(0xFF007AFF), std::nullopt, inner));
+    badges->addWidget(
+        new AppBadge(pick("خيارات", "Options"), QColor::fromRgba(0xFF007AFF), std::nullopt, inner));
     badges->addStretch(1);
     grid->addLayout(badges, 3, 0, 1, 4);
     column->addWidget(new AppCard(inner, 16, {}, std::nullopt, body));
@@ -86,9 +93,10 @@ PosScaffold* showDashboard(KitWindow& app) {
     auto* page = new QWidget(app.router);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* frame = new PosScaffold(demoBody(page, arabic),
-                                  new PosTopbar(QString::fromUtf8(arabic ? "الرئيسية" : "Home"), {}, true, {}, page),
-                                  false, false, page);
+    auto* frame =
+        new PosScaffold(demoBody(page, arabic),
+                        new PosTopbar(QString::fromUtf8(arabic ? "الرئيسية" : "Home"), {}, true, {}, page),
+                        false, false, page);
     layout->addWidget(frame);
     app.router->push(page);
     settle();
@@ -145,19 +153,22 @@ TEST(ScreenKitUi, Screenshots) {
 
             auto confirm = showAppConfirmDialog(
                 app.router,
-                QString::fromUtf8(arabic ? "سيتم إغلاق الوردية وطباعة التقرير. المبلغ المتوقع: 125.500 د.ك"
-                                         : "The shift will be closed and its report printed. Expected cash: 125.500 KWD"),
+                QString::fromUtf8(
+                    arabic ? "سيتم إغلاق الوردية وطباعة التقرير. المبلغ المتوقع: 125.500 د.ك"
+                           : "The shift will be closed and its report printed. Expected cash: 125.500 KWD"),
                 QString::fromUtf8(arabic ? "إغلاق الوردية" : "Close shift"),
                 {QString::fromUtf8(arabic ? "إغلاق الوردية" : "Close shift"), {}, true});
             save(app, folder, QStringLiteral("kit_confirm_dialog") + suffix, failures);
             app.overlay()->topPanel()->dismiss();
             settle();
 
-            auto keypad = showNumericFilsKeyboard(app.router, 12500, QString::fromUtf8(arabic ? "رسوم التوصيل" : "Delivery fee"));
+            auto keypad = showNumericFilsKeyboard(
+                app.router, 12500, QString::fromUtf8(arabic ? "رسوم التوصيل" : "Delivery fee"));
             save(app, folder, QStringLiteral("kit_keypad_fils") + suffix, failures);
             app.overlay()->topPanel()->dismiss();
             settle();
-            auto percent = showNumericKeyboard(app.router, QString::fromUtf8(arabic ? "نسبة الخصم" : "Discount percentage"), 7.5);
+            auto percent = showNumericKeyboard(
+                app.router, QString::fromUtf8(arabic ? "نسبة الخصم" : "Discount percentage"), 7.5);
             save(app, folder, QStringLiteral("kit_keypad_percent") + suffix, failures);
             app.overlay()->topPanel()->dismiss();
             settle();
@@ -166,11 +177,13 @@ TEST(ScreenKitUi, Screenshots) {
             field->setText(QString::fromUtf8(arabic ? "محمد العلي" : "Mohammed Al-Ali"));
             field->setGeometry(300, 120, 500, 48);
             field->show();
-            auto keyboard = showVirtualTextKeyboard(app.router, field, QString::fromUtf8(arabic ? "اسم العميل" : "Customer name"));
+            auto keyboard = showVirtualTextKeyboard(
+                app.router, field, QString::fromUtf8(arabic ? "اسم العميل" : "Customer name"));
             save(app, folder, QStringLiteral("kit_keyboard") + suffix, failures);
             app.overlay()->topPanel()->dismiss();
             settle();
-            auto digits = showVirtualTextKeyboard(app.router, field, QString::fromUtf8(arabic ? "رقم الهاتف" : "Phone number"), true);
+            auto digits = showVirtualTextKeyboard(
+                app.router, field, QString::fromUtf8(arabic ? "رقم الهاتف" : "Phone number"), true);
             save(app, folder, QStringLiteral("kit_keyboard_digits") + suffix, failures);
             app.overlay()->topPanel()->dismiss();
             settle();

@@ -45,7 +45,8 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
     }
     void pressAll(const QStringList& keys) {
-        for (const QString& key : keys) press(key);
+        for (const QString& key : keys)
+            press(key);
     }
     // A keyboard still up at the end goes with its window. The coroutine awaiting it resumes after
     // that and writes its answer into `run`, so the test waits for it while `run` is still here.
@@ -84,7 +85,8 @@ TEST_F(VirtualTextKeyboardUi, TypesArabicAndEnglishAtTheCursor) {
     EXPECT_EQ(field->text(), "1 aB");
     EXPECT_EQ(field->cursorPosition(), 1);
     EXPECT_TRUE(field->hasFocus()) << "keys never take the focus";
-    for (QPushButton* key : sheet->findChildren<QPushButton*>()) EXPECT_EQ(key->focusPolicy(), Qt::NoFocus);
+    for (QPushButton* key : sheet->findChildren<QPushButton*>())
+        EXPECT_EQ(key->focusPolicy(), Qt::NoFocus);
 }
 
 TEST_F(VirtualTextKeyboardUi, BackspaceRemovesWholeCharacters) {
@@ -99,10 +101,11 @@ TEST_F(VirtualTextKeyboardUi, BackspaceRemovesWholeCharacters) {
         int cursorAfter;
     };
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two code units
-    const QString combined = QStringLiteral("e\u0301");         // e with a combining acute accent
+    const QString combined = QStringLiteral("e\u0301");          // e with a combining acute accent
     const Case cases[] = {
         {"an emoji goes whole", QStringLiteral("a") + emoji, 3, -1, 0, QStringLiteral("a"), 1},
-        {"a combining sequence goes whole", QStringLiteral("caf") + combined, 5, -1, 0, QStringLiteral("caf"), 3},
+        {"a combining sequence goes whole", QStringLiteral("caf") + combined, 5, -1, 0, QStringLiteral("caf"),
+         3},
         {"lam-alef is two letters", QStringLiteral("لا"), 2, -1, 0, QStringLiteral("ل"), 1},
         {"Arabic in the middle", QStringLiteral("محمد"), 2, -1, 0, QStringLiteral("ممد"), 1},
         {"at the start nothing", QStringLiteral("abc"), 0, -1, 0, QStringLiteral("abc"), 0},
@@ -150,7 +153,8 @@ TEST_F(VirtualTextKeyboardUi, RowsRunLeftToRightInBothLanguages) {
     for (const char* language : {"ar", "en"}) {
         open(false, language);
         EXPECT_LT(sheet->key("1")->x(), sheet->key("2")->x()) << language;
-        EXPECT_LT(sheet->key("ض")->x(), sheet->key("د")->x()) << language << ": ض is the first key of its row";
+        EXPECT_LT(sheet->key("ض")->x(), sheet->key("د")->x())
+            << language << ": ض is the first key of its row";
         EXPECT_LT(sheet->key("shift")->x(), sheet->key("backspace")->x()) << language;
         sheet->dismiss();
         EXPECT_TRUE(waitUntil([&] { return run.done; }));

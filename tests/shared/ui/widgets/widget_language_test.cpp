@@ -56,5 +56,6 @@ TEST(WidgetLanguage, ScreenTextsClassesReadTheirBlockInTheTreesLanguage) {
     EXPECT_EQ(KitTexts(nullptr).languageCode(), "ar") << "no context reads Arabic";
     EXPECT_EQ(KitTexts(QStringLiteral("fr")).back(), "Back") << "any other language reads English";
     // A value that looks like the token is inserted as it is, never read again.
-    EXPECT_EQ(StaffTexts(QStringLiteral("en")).openShiftStaysOpen(QStringLiteral("{name}")).count("{name}"), 1);
+    EXPECT_EQ(StaffTexts(QStringLiteral("en")).openShiftStaysOpen(QStringLiteral("{name}")).count("{name}"),
+              1);
 }

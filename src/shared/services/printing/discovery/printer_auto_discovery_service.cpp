@@ -4,8 +4,8 @@
 #include "core/errors/app_logger.h"
 #include "core/utils/detached_task.h"
 #include "shared/services/printing/printers/managed_printer_service.h"
-#include "shared/services/printing/transport/printer_connection_uri.h"
 #include "shared/services/printing/printers/printer_service.h"
+#include "shared/services/printing/transport/printer_connection_uri.h"
 
 #include <QMap>
 

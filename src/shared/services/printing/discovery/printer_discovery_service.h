@@ -36,16 +36,16 @@ struct DiscoveredPrinter {
 // What a connection test found; screens say it in their own language from `outcome` and `detail`.
 enum class PrinterProbeOutcome {
     connected,
-    addressInvalid,  // the address does not parse
-    hostMissing,     // a tcp address without host
-    connectFailed,   // detail: the connection's error
-    unsupportedHere, // no raw-printer channel on this device
-    channelFailed,   // detail: the channel's message, may be empty
+    addressInvalid,    // the address does not parse
+    hostMissing,       // a tcp address without host
+    connectFailed,     // detail: the connection's error
+    unsupportedHere,   // no raw-printer channel on this device
+    channelFailed,     // detail: the channel's message, may be empty
     schemeUnsupported, // detail: the scheme
 };
 
 struct PrinterProbeResult {
-    QString message; // Arabic
+    QString message;                                  // Arabic
     std::optional<std::chrono::milliseconds> elapsed; // none when no connection was tried
     PrinterProbeOutcome outcome = PrinterProbeOutcome::addressInvalid;
     QString detail;

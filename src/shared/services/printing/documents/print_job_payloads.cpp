@@ -46,10 +46,13 @@ Json paymentMap(const Json& payment, const QString& language) {
     map["method"] = method;
     // A line rung up in the other language keeps its own label only where the receipt has no name of
     // its own for the method (a store's own method).
-    const bool ownFits = !ownLabel.is_null() && language != QLatin1String("ar") &&
-                         PaymentMethodCode::storedLabelFits(method, JsonRead::asText(ownLabel).value_or(QString()), language);
-    const bool customArabic = language == QLatin1String("ar") && !ownLabel.is_null() && !PaymentMethodCode::isStandard(method);
-    map["label"] = ownFits || customArabic ? ownLabel : Json(PrintJobPayloads::paymentLabel(method, language));
+    const bool ownFits =
+        !ownLabel.is_null() && language != QLatin1String("ar") &&
+        PaymentMethodCode::storedLabelFits(method, JsonRead::asText(ownLabel).value_or(QString()), language);
+    const bool customArabic =
+        language == QLatin1String("ar") && !ownLabel.is_null() && !PaymentMethodCode::isStandard(method);
+    map["label"] =
+        ownFits || customArabic ? ownLabel : Json(PrintJobPayloads::paymentLabel(method, language));
     map["amount"] = PrintJobPayloads::moneyText(JsonRead::integerOr(payment, {"amount_fils"}, 0));
     const auto cashReceived = JsonRead::integer(payment, {"cash_received_fils"});
     map["cash_received"] = cashReceived ? Json(PrintJobPayloads::moneyText(*cashReceived)) : Json();
@@ -83,14 +86,16 @@ Json receiptKindJob(const PrintableInvoice& invoice, Json receipt, const Json& s
 
 Json PrintJobPayloads::receiptJob(const PrintableInvoice& invoice, const ReceiptContext& context,
                                   const Json& settings, const std::optional<PosPrinter>& printer) {
-    Json payload = receiptKindJob(invoice, receipt(invoice, printingContext(context, settings)), settings, printer);
+    Json payload =
+        receiptKindJob(invoice, receipt(invoice, printingContext(context, settings)), settings, printer);
     payload["offline_ready"] = true;
     return payload;
 }
 
 Json PrintJobPayloads::reprintJob(const PrintableInvoice& invoice, const ReceiptContext& context,
                                   const Json& settings, const std::optional<PosPrinter>& printer) {
-    Json payload = receiptKindJob(invoice, receipt(invoice, printingContext(context, settings)), settings, printer);
+    Json payload =
+        receiptKindJob(invoice, receipt(invoice, printingContext(context, settings)), settings, printer);
     payload["reprint"] = true;
     payload["offline_ready"] = true;
     return payload;
@@ -98,8 +103,8 @@ Json PrintJobPayloads::reprintJob(const PrintableInvoice& invoice, const Receipt
 
 Json PrintJobPayloads::openOrderJob(const PrintableInvoice& invoice, const ReceiptContext& context,
                                     const Json& settings, const std::optional<PosPrinter>& printer) {
-    Json payload =
-        receiptKindJob(invoice, provisionalReceipt(invoice, printingContext(context, settings)), settings, printer);
+    Json payload = receiptKindJob(invoice, provisionalReceipt(invoice, printingContext(context, settings)),
+                                  settings, printer);
     payload["open_order"] = true;
     payload["offline_ready"] = true;
     return payload;
@@ -142,10 +147,12 @@ Json PrintJobPayloads::receipt(const PrintableInvoice& invoice, const ReceiptCon
     map["paper_size"] = fieldOf(context.settings, "paper_size");
     // The store's name in the receipt's language; the sale's own (in the screen's language when it
     // was rung up) only where the store has no name in that language.
-    const Json arabicName = ReceiptSettings::firstText(
-        {fieldOf(store, "name_ar"), invoice.field("store_name"), fieldOf(store, "name_en"), fieldOf(store, "name")});
-    const Json englishName = ReceiptSettings::firstText(
-        {fieldOf(store, "name_en"), invoice.field("store_name"), fieldOf(store, "name_ar"), fieldOf(store, "name")});
+    const Json arabicName =
+        ReceiptSettings::firstText({fieldOf(store, "name_ar"), invoice.field("store_name"),
+                                    fieldOf(store, "name_en"), fieldOf(store, "name")});
+    const Json englishName =
+        ReceiptSettings::firstText({fieldOf(store, "name_en"), invoice.field("store_name"),
+                                    fieldOf(store, "name_ar"), fieldOf(store, "name")});
     if (language == QLatin1String("en")) {
         map["store_name"] = englishName;
     } else if (language == QLatin1String("both") && !arabicName.is_null() && !englishName.is_null() &&
@@ -174,8 +181,8 @@ Json PrintJobPayloads::receipt(const PrintableInvoice& invoice, const ReceiptCon
     }
     // A counter sale names no service beside the walk-in customer.
     const Json storedService = invoice.field("service_type");
-    if (storedService.is_string() &&
-        !PosInvoice::receiptService(posModeFromJson(invoice.field("pos_mode")), toQString(storedService.get<std::string>())))
+    if (storedService.is_string() && !PosInvoice::receiptService(posModeFromJson(invoice.field("pos_mode")),
+                                                                 toQString(storedService.get<std::string>())))
         map["service_type"] = nullptr;
     map["currency_code"] = "KWD";
 

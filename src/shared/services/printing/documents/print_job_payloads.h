@@ -2,9 +2,9 @@
 
 #include "core/money/fils_money.h"
 #include "core/utils/json.h"
-#include "shared/services/printing/printers/pos_printer.h"
 #include "shared/services/printing/documents/printable_invoice.h"
 #include "shared/services/printing/documents/receipt_settings.h"
+#include "shared/services/printing/printers/pos_printer.h"
 
 #include <QString>
 #include <optional>

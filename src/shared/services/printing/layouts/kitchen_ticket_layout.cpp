@@ -1,8 +1,8 @@
 #include "shared/services/printing/layouts/kitchen_ticket_layout.h"
 
 #include "core/utils/utc_time.h"
-#include "shared/services/printing/layouts/receipt_line_builders.h"
 #include "shared/services/printing/documents/receipt_values.h"
+#include "shared/services/printing/layouts/receipt_line_builders.h"
 
 #include <cmath>
 
@@ -70,9 +70,8 @@ ReceiptLines KitchenTicketLayout::lines(const Json& payload, const Json& setting
     const bool addition = member(ticket, "addition") == Json(true);
     ReceiptLines lines;
 
-    lines.append(heading(addition
-                             ? headingLabel(lang, paperText("paperOrderChangeHeading"))
-                             : headingLabel(lang, paperText("paperKitchenOrderHeading")),
+    lines.append(heading(addition ? headingLabel(lang, paperText("paperOrderChangeHeading"))
+                                  : headingLabel(lang, paperText("paperKitchenOrderHeading")),
                          26, 0, 2));
 
     PairOptions referenceRow;
@@ -82,20 +81,18 @@ ReceiptLines KitchenTicketLayout::lines(const Json& payload, const Json& setting
     referenceRow.valueFlex = 6.7;
     referenceRow.verticalPadding = 7;
     referenceRow.bottomGap = 4;
-    lines.append(pairLine(lang, label(lang, paperText("paperQueue")), reference,
-                          18, reference.size() <= 16 ? 28 : 20, referenceRow));
+    lines.append(pairLine(lang, label(lang, paperText("paperQueue")), reference, 18,
+                          reference.size() <= 16 ? 28 : 20, referenceRow));
 
     FieldOptions bold;
     bold.bold = true;
     // The service in the ticket's language, as the receipt names it (not the stored word "dineIn").
     addPairField(lines, lang, paperText("paperService"),
                  Json(serviceLabel(lang, text(member(ticket, "service_type")))), bold);
-    addPairField(lines, lang, paperText("paperTable"),
-                 member(ticket, "table_number"), bold);
+    addPairField(lines, lang, paperText("paperTable"), member(ticket, "table_number"), bold);
     FieldOptions time;
     time.valueDirection = ReceiptDirection::leftToRight;
-    addPairField(lines, lang, paperText("paperTime"),
-                 Json(formatDate(member(ticket, "created_at"))), time);
+    addPairField(lines, lang, paperText("paperTime"), Json(formatDate(member(ticket, "created_at"))), time);
     lines.append(rule(4, 4));
 
     Json nameSettings = Json::object();

@@ -1,7 +1,7 @@
 #include "shared/services/printing/layouts/receipt_layout.h"
 
-#include "shared/services/printing/layouts/receipt_line_builders.h"
 #include "shared/services/printing/documents/receipt_values.h"
+#include "shared/services/printing/layouts/receipt_line_builders.h"
 
 #include <cmath>
 
@@ -48,16 +48,11 @@ void addCustomerDetails(ReceiptLines& lines, const Json& doc, const QString& lan
     lines.append(heading(headingLabel(lang, paperText("paperCustomerDetails")), 17, 0, 3));
     FieldOptions leftToRight;
     leftToRight.valueDirection = ReceiptDirection::leftToRight;
-    addPairField(lines, lang, paperText("paperCustomer"),
-                 member(doc, "customer_name"));
-    addPairField(lines, lang, paperText("paperCustomerPhone"),
-                 member(doc, "customer_phone"), leftToRight);
-    addPairField(lines, lang, paperText("paperEmail"),
-                 member(doc, "customer_email"), leftToRight);
-    addPairField(lines, lang, paperText("paperCivilId"),
-                 member(doc, "customer_civil_id"), leftToRight);
-    addPairField(lines, lang, paperText("paperAddress"),
-                 member(doc, "customer_address"));
+    addPairField(lines, lang, paperText("paperCustomer"), member(doc, "customer_name"));
+    addPairField(lines, lang, paperText("paperCustomerPhone"), member(doc, "customer_phone"), leftToRight);
+    addPairField(lines, lang, paperText("paperEmail"), member(doc, "customer_email"), leftToRight);
+    addPairField(lines, lang, paperText("paperCivilId"), member(doc, "customer_civil_id"), leftToRight);
+    addPairField(lines, lang, paperText("paperAddress"), member(doc, "customer_address"));
     lines.append(rule(4, 4));
 }
 
@@ -81,16 +76,15 @@ void addTotals(ReceiptLines& lines, const Json& doc, const Json& totals, const J
     net.verticalPadding = 8;
     net.topGap = 6;
     net.bottomGap = 4;
-    lines.append(moneyLine(lang, paperText("paperNetPayable"),
-                           member(totals, "total"), doc, settings, net));
+    lines.append(moneyLine(lang, paperText("paperNetPayable"), member(totals, "total"), doc, settings, net));
 }
 
 void addPayments(ReceiptLines& lines, const Json& doc, const Json& totals, const Json& settings,
                  const QString& lang) {
     PairOptions bold;
     bold.bold = true;
-    lines.append(pairLine(lang, label(lang, paperText("paperPaid")), money(member(totals, "paid"), doc, settings),
-                          16, 16, bold));
+    lines.append(pairLine(lang, label(lang, paperText("paperPaid")),
+                          money(member(totals, "paid"), doc, settings), 16, 16, bold));
     if (nonZero(member(totals, "change"))) {
         lines.append(pairLine(lang, label(lang, paperText("paperChange")),
                               money(member(totals, "change"), doc, settings), 16, 16, bold));
@@ -119,8 +113,7 @@ void addPayments(ReceiptLines& lines, const Json& doc, const Json& totals, const
     if (flag(member(settings, "show_manual_payment_note"), false)) {
         FieldOptions field;
         field.size = 15;
-        addPairField(lines, lang, paperText("paperPaymentNote"),
-                     member(doc, "manual_payment_note"), field);
+        addPairField(lines, lang, paperText("paperPaymentNote"), member(doc, "manual_payment_note"), field);
     }
 }
 
@@ -159,8 +152,9 @@ QString ReceiptLayout::orderTitle(const Json& doc, const QString& lang) {
     // Each language's service in its own brackets, kept on one line and set apart, so that a wrapped
     // title never leaves "(Pickup" or "4)" alone on a line.
     QStringList groups;
-    const QStringList languages = lang == QLatin1String("both") ? QStringList{QStringLiteral("ar"), QStringLiteral("en")}
-                                                                : QStringList{lang};
+    const QStringList languages = lang == QLatin1String("both")
+                                      ? QStringList{QStringLiteral("ar"), QStringLiteral("en")}
+                                      : QStringList{lang};
     for (const QString& one : languages) {
         const QString service = serviceIn(one);
         if (service.isEmpty()) continue;
@@ -192,8 +186,7 @@ ReceiptLines ReceiptLayout::receiptLines(const Json& payload, const Json& settin
     addLocalized(lines, cleaned(member(settings, "header_ar")), cleaned(member(settings, "header_en")), lang,
                  16);
     if (provisional)
-        lines.append(heading(headingLabel(lang, paperText("paperOpenOrderUnpaidHeading")),
-                             19, 3, 3));
+        lines.append(heading(headingLabel(lang, paperText("paperOpenOrderUnpaidHeading")), 19, 3, 3));
     // A reprint is a copy, and says what became of the sale since it was first printed.
     if (member(payload, "reprint") == Json(true))
         lines.append(heading(headingLabel(lang, paperText("paperCopyHeading")), 19, 3, 3));
@@ -204,20 +197,17 @@ ReceiptLines ReceiptLayout::receiptLines(const Json& payload, const Json& settin
     } else if (status == QLatin1String("refunded")) {
         lines.append(heading(headingLabel(lang, paperText("paperRefundedHeading")), 19, 3, 3));
     } else if (status == QLatin1String("partiallyRefunded")) {
-        lines.append(heading(headingLabel(lang, paperText("paperPartlyRefundedHeading")),
-                             19, 3, 3));
+        lines.append(heading(headingLabel(lang, paperText("paperPartlyRefundedHeading")), 19, 3, 3));
     }
     if (flag(member(settings, "show_address"), true)) {
         addLocalized(lines, firstCleaned(member(doc, "address_ar"), member(doc, "address")),
                      firstCleaned(member(doc, "address_en"), member(doc, "address")), lang, 15);
     }
     if (flag(member(settings, "show_phone"), true)) {
-        addCenteredField(lines, lang, paperText("paperPhone"),
-                         member(doc, "phone"));
+        addCenteredField(lines, lang, paperText("paperPhone"), member(doc, "phone"));
     }
     if (flag(member(settings, "show_tax_number"), true)) {
-        addCenteredField(lines, lang, paperText("paperTaxNo"),
-                         member(doc, "tax_number"));
+        addCenteredField(lines, lang, paperText("paperTaxNo"), member(doc, "tax_number"));
     }
     lines.append(rule(3, 3));
 
@@ -233,9 +223,9 @@ ReceiptLines ReceiptLayout::receiptLines(const Json& payload, const Json& settin
     meta.metaBox = true;
     meta.topGap = 2;
     meta.bottomGap = 6;
-    meta.sellerText = bilingualLabel(lang, paperText("paperSeller"), QStringLiteral(":")) +
-                      QLatin1Char(' ') +
-                      isolate(cleaned(member(doc, "cashier_name")).value_or(label(lang, paperText("paperGeneralSeller"))));
+    meta.sellerText =
+        bilingualLabel(lang, paperText("paperSeller"), QStringLiteral(":")) + QLatin1Char(' ') +
+        isolate(cleaned(member(doc, "cashier_name")).value_or(label(lang, paperText("paperGeneralSeller"))));
     meta.dateText = formatDateOnly(member(doc, "created_at"));
     meta.timeText = formatTimeOnly(member(doc, "created_at"), lang);
     lines.append(meta);
@@ -266,8 +256,8 @@ ReceiptLines ReceiptLayout::receiptLines(const Json& payload, const Json& settin
         MoneyOptions refund;
         refund.bold = true;
         refund.topGap = 3;
-        lines.append(moneyLine(lang, paperText("paperRefunded"),
-                               member(doc, "refunded_amount"), doc, settings, refund));
+        lines.append(moneyLine(lang, paperText("paperRefunded"), member(doc, "refunded_amount"), doc,
+                               settings, refund));
     }
 
     const auto policyAr = cleaned(member(settings, "policy_ar"));

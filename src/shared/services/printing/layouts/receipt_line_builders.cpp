@@ -71,11 +71,13 @@ QString label(const QString& lang, const QString& ar, const QString& english) {
     return ar;
 }
 
-QString bilingualLabel(const QString& lang, const QString& ar, const QString& english, const QString& punctuation) {
+QString bilingualLabel(const QString& lang, const QString& ar, const QString& english,
+                       const QString& punctuation) {
     if (lang == en) return english + punctuation;
     // The English part, with its punctuation, is set apart so that the right-to-left line keeps the
     // point or colon right of the English word instead of moving it to the far side.
-    if (lang == both) return ar + QStringLiteral(" / ") + QChar(0x2066) + english + punctuation + QChar(0x2069);
+    if (lang == both)
+        return ar + QStringLiteral(" / ") + QChar(0x2066) + english + punctuation + QChar(0x2069);
     return ar + punctuation;
 }
 
@@ -236,7 +238,8 @@ void addCenteredField(ReceiptLines& lines, const QString& lang, const QString& a
     const auto present = cleaned(value);
     if (!present) return;
     ReceiptLine line =
-        heading(bilingualLabel(lang, ar, english, QStringLiteral(":")) + QLatin1Char(' ') + isolate(*present), 14, 0, 0);
+        heading(bilingualLabel(lang, ar, english, QStringLiteral(":")) + QLatin1Char(' ') + isolate(*present),
+                14, 0, 0);
     line.bold = false;
     lines.append(line);
 }
@@ -300,17 +303,20 @@ QString formatTimeOnly(const Json& value, const QString& lang) {
 ReceiptLine itemHeader(const QString& lang) {
     const auto pick = [&](const PaperText& text) { return bilingualLabel(lang, text.ar, text.en); };
     if (lang == en) {
-        return itemRow(lang, {cell(pick(paperText("paperItemNumber")), numberFlex, true, 14, ReceiptAlign::center),
-                              cell(pick(paperText("paperItemName")), namesFlex, true, 14, ReceiptAlign::start),
-                              cell(pick(paperText("paperItemQuantity")), quantityFlex, true, 14, ReceiptAlign::center, ltr),
-                              cell(pick(paperText("paperItemPrice")), priceFlex, true, 14, ReceiptAlign::end, ltr),
-                              cell(pick(paperText("paperItemTotal")), totalFlex, true, 14, ReceiptAlign::end, ltr)});
+        return itemRow(
+            lang,
+            {cell(pick(paperText("paperItemNumber")), numberFlex, true, 14, ReceiptAlign::center),
+             cell(pick(paperText("paperItemName")), namesFlex, true, 14, ReceiptAlign::start),
+             cell(pick(paperText("paperItemQuantity")), quantityFlex, true, 14, ReceiptAlign::center, ltr),
+             cell(pick(paperText("paperItemPrice")), priceFlex, true, 14, ReceiptAlign::end, ltr),
+             cell(pick(paperText("paperItemTotal")), totalFlex, true, 14, ReceiptAlign::end, ltr)});
     }
-    return itemRow(lang, {cell(pick(paperText("paperItemNumber")), numberFlex, true, 14, ReceiptAlign::center, rtl),
-                          cell(pick(paperText("paperItemName")), namesFlex, true, 14, ReceiptAlign::right, rtl),
-                          cell(pick(paperText("paperItemQuantity")), quantityFlex, true, 14, ReceiptAlign::right, rtl),
-                          cell(pick(paperText("paperItemPrice")), priceFlex, true, 14, ReceiptAlign::right, ltr),
-                          cell(pick(paperText("paperItemTotal")), totalFlex, true, 14, ReceiptAlign::right, ltr)});
+    return itemRow(
+        lang, {cell(pick(paperText("paperItemNumber")), numberFlex, true, 14, ReceiptAlign::center, rtl),
+               cell(pick(paperText("paperItemName")), namesFlex, true, 14, ReceiptAlign::right, rtl),
+               cell(pick(paperText("paperItemQuantity")), quantityFlex, true, 14, ReceiptAlign::right, rtl),
+               cell(pick(paperText("paperItemPrice")), priceFlex, true, 14, ReceiptAlign::right, ltr),
+               cell(pick(paperText("paperItemTotal")), totalFlex, true, 14, ReceiptAlign::right, ltr)});
 }
 
 ReceiptLine itemLine(const QString& lang, int number, const QString& names, const QString& quantity,

@@ -120,7 +120,8 @@ QString formatTimeOnly(const Json& value, const QString& lang);
 inline QString label(const QString& lang, const PaperText& text) {
     return label(lang, text.ar, text.en);
 }
-inline QString bilingualLabel(const QString& lang, const PaperText& text, const QString& punctuation = QString()) {
+inline QString bilingualLabel(const QString& lang, const PaperText& text,
+                              const QString& punctuation = QString()) {
     return bilingualLabel(lang, text.ar, text.en, punctuation);
 }
 inline QString headingLabel(const QString& lang, const PaperText& text) {
@@ -129,15 +130,16 @@ inline QString headingLabel(const QString& lang, const PaperText& text) {
 inline QString noteLine(const QString& lang, const PaperText& text, const QString& note) {
     return noteLine(lang, text.ar, text.en, note);
 }
-inline ReceiptLine moneyLine(const QString& lang, const PaperText& text, const Json& value, const Json& document,
-                             const Json& settings, const MoneyOptions& options = {}) {
+inline ReceiptLine moneyLine(const QString& lang, const PaperText& text, const Json& value,
+                             const Json& document, const Json& settings, const MoneyOptions& options = {}) {
     return moneyLine(lang, text.ar, text.en, value, document, settings, options);
 }
 inline void addPairField(ReceiptLines& lines, const QString& lang, const PaperText& text, const Json& value,
                          const FieldOptions& options = {}) {
     addPairField(lines, lang, text.ar, text.en, value, options);
 }
-inline void addCenteredField(ReceiptLines& lines, const QString& lang, const PaperText& text, const Json& value) {
+inline void addCenteredField(ReceiptLines& lines, const QString& lang, const PaperText& text,
+                             const Json& value) {
     addCenteredField(lines, lang, text.ar, text.en, value);
 }
 

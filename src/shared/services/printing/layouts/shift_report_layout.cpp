@@ -1,8 +1,8 @@
 #include "shared/services/printing/layouts/shift_report_layout.h"
 
+#include "shared/services/printing/documents/receipt_values.h"
 #include "shared/services/printing/layouts/kitchen_ticket_layout.h"
 #include "shared/services/printing/layouts/receipt_line_builders.h"
-#include "shared/services/printing/documents/receipt_values.h"
 
 #include <algorithm>
 
@@ -24,12 +24,10 @@ ReceiptLine tableRow(const QString& lang, QList<ReceiptCell> cells) {
 
 ReceiptLine tableHeader(const QString& lang) {
     ReceiptLine line =
-        tableRow(lang, {cell(label(lang, paperText("paperShiftMethod")), 4.5,
-                             true, 13, ReceiptAlign::start),
-                        cell(label(lang, paperText("paperShiftCount")), 1.5, true,
-                             13, ReceiptAlign::center),
-                        cell(label(lang, paperText("paperShiftTotal")), 2.5, true,
-                             13, ReceiptAlign::end, ReceiptDirection::leftToRight)});
+        tableRow(lang, {cell(label(lang, paperText("paperShiftMethod")), 4.5, true, 13, ReceiptAlign::start),
+                        cell(label(lang, paperText("paperShiftCount")), 1.5, true, 13, ReceiptAlign::center),
+                        cell(label(lang, paperText("paperShiftTotal")), 2.5, true, 13, ReceiptAlign::end,
+                             ReceiptDirection::leftToRight)});
     line.verticalPadding = 6;
     return line;
 }
@@ -75,9 +73,7 @@ ReceiptLines ShiftReportLayout::lines(const Json& payload, const Json& settings)
     ReceiptLines lines;
 
     if (const auto store = cleaned(member(shift, "store_name"))) lines.append(heading(*store, 25, 0, 0));
-    lines.append(heading(
-        headingLabel(lang, paperText("paperShiftClosingReportHeading")), 23,
-        0, 4));
+    lines.append(heading(headingLabel(lang, paperText("paperShiftClosingReportHeading")), 23, 0, 4));
 
     FieldOptions numberField;
     numberField.bold = true;
@@ -85,36 +81,25 @@ ReceiptLines ShiftReportLayout::lines(const Json& payload, const Json& settings)
     FieldOptions timeField;
     timeField.valueDirection = ReceiptDirection::leftToRight;
     const FieldOptions plainField;
-    addPairField(lines, lang, paperText("paperShiftNumber"),
-                 member(shift, "shift_number"), numberField);
-    addPairField(lines, lang, paperText("paperReportDate"),
-                 member(shift, "report_date"), timeField);
-    addPairField(lines, lang, paperText("paperOpenedAt"),
-                 member(shift, "opened_at"), timeField);
-    addPairField(lines, lang, paperText("paperClosedAt"),
-                 member(shift, "closed_at"), timeField);
-    addPairField(lines, lang, paperText("paperRegister"),
-                 member(shift, "register"), plainField);
-    addPairField(lines, lang, paperText("paperCashier"), member(shift, "cashier"),
-                 plainField);
-    addPairField(lines, lang, paperText("paperOpenedBy"),
-                 member(shift, "opened_by"), plainField);
-    addPairField(lines, lang, paperText("paperClosedBy"),
-                 member(shift, "closed_by"), plainField);
+    addPairField(lines, lang, paperText("paperShiftNumber"), member(shift, "shift_number"), numberField);
+    addPairField(lines, lang, paperText("paperReportDate"), member(shift, "report_date"), timeField);
+    addPairField(lines, lang, paperText("paperOpenedAt"), member(shift, "opened_at"), timeField);
+    addPairField(lines, lang, paperText("paperClosedAt"), member(shift, "closed_at"), timeField);
+    addPairField(lines, lang, paperText("paperRegister"), member(shift, "register"), plainField);
+    addPairField(lines, lang, paperText("paperCashier"), member(shift, "cashier"), plainField);
+    addPairField(lines, lang, paperText("paperOpenedBy"), member(shift, "opened_by"), plainField);
+    addPairField(lines, lang, paperText("paperClosedBy"), member(shift, "closed_by"), plainField);
     lines.append(rule(4, 4));
 
     MoneyOptions boldMoney;
     boldMoney.bold = true;
     lines.append(moneyLine(lang, paperText("paperGrossBeforeDiscounts"), member(shift, "gross_total"), shift,
                            settings, boldMoney));
-    lines.append(moneyLine(lang, paperText("paperDiscounts"),
-                           member(shift, "discount_total"), shift, settings));
-    lines.append(moneyLine(lang, paperText("paperRefunds"),
-                           member(shift, "refund_total"), shift, settings));
-    addPairField(lines, lang, paperText("paperOrderCount"),
-                 member(shift, "order_count"), numberField);
-    addPairField(lines, lang, paperText("paperCashSaleCount"),
-                 member(shift, "cash_sale_count"), numberField);
+    lines.append(
+        moneyLine(lang, paperText("paperDiscounts"), member(shift, "discount_total"), shift, settings));
+    lines.append(moneyLine(lang, paperText("paperRefunds"), member(shift, "refund_total"), shift, settings));
+    addPairField(lines, lang, paperText("paperOrderCount"), member(shift, "order_count"), numberField);
+    addPairField(lines, lang, paperText("paperCashSaleCount"), member(shift, "cash_sale_count"), numberField);
 
     MoneyOptions net;
     net.bold = true;
@@ -122,9 +107,8 @@ ReceiptLines ShiftReportLayout::lines(const Json& payload, const Json& settings)
     net.verticalPadding = 7;
     net.topGap = 3;
     net.bottomGap = 5;
-    ReceiptLine netLine =
-        moneyLine(lang, paperText("paperShiftNetSales"),
-                  member(shift, "net_sales_total"), shift, settings, net);
+    ReceiptLine netLine = moneyLine(lang, paperText("paperShiftNetSales"), member(shift, "net_sales_total"),
+                                    shift, settings, net);
     netLine.strongBorder = true;
     lines.append(netLine);
 
@@ -139,10 +123,10 @@ ReceiptLines ShiftReportLayout::lines(const Json& payload, const Json& settings)
             .replace(QStringLiteral("{net}"), n);
     };
     const PaperText sentence = paperText("paperShiftCalculation");
-    lines.append(plain(sentenceInLanguage(lang, calculation(sentence.ar), calculation(sentence.en)), false, 14, 0, 5));
+    lines.append(
+        plain(sentenceInLanguage(lang, calculation(sentence.ar), calculation(sentence.en)), false, 14, 0, 5));
 
-    lines.append(heading(headingLabel(lang, paperText("paperSalesByPaymentMethodHeading")),
-                         18, 3, 3));
+    lines.append(heading(headingLabel(lang, paperText("paperSalesByPaymentMethodHeading")), 18, 3, 3));
     lines.append(tableHeader(lang));
     qint64 totalFils = 0;
     if (const Json& methods = member(shift, "payment_methods"); methods.is_array()) {
@@ -158,11 +142,9 @@ ReceiptLines ShiftReportLayout::lines(const Json& payload, const Json& settings)
     totalEntry["total_fils"] = totalFils;
     lines.append(paymentRow(lang, totalEntry, true));
 
-    addPairField(lines, lang, paperText("paperClosingNotes"),
-                 member(shift, "closing_notes"), plainField);
+    addPairField(lines, lang, paperText("paperClosingNotes"), member(shift, "closing_notes"), plainField);
     lines.append(rule(5, 3));
-    lines.append(heading(headingLabel(lang, paperText("paperShiftClosedHeading")),
-                         18, 0, 0));
+    lines.append(heading(headingLabel(lang, paperText("paperShiftClosedHeading")), 18, 0, 0));
     return lines;
 }
 

@@ -113,7 +113,8 @@ bool PosPrinter::isKitchenPrinter() const {
 QString PosPrinter::setupUsage() const {
     const QString use = usage();
     if (use.isEmpty()) return QStringLiteral("customer");
-    if (use == QLatin1String("customer") || use == QLatin1String("kitchen") || use == QLatin1String("both")) return use;
+    if (use == QLatin1String("customer") || use == QLatin1String("kitchen") || use == QLatin1String("both"))
+        return use;
     return kitchenDefault() ? QStringLiteral("kitchen") : QStringLiteral("customer");
 }
 

@@ -14,9 +14,9 @@ PosReceiptActions::PosReceiptActions(std::shared_ptr<PrinterService> printers,
 
 QCoro::Task<PosReceiptActions::LastInvoicePrint> PosReceiptActions::printLastInvoice(Json printers) {
     const std::vector<PosInvoice> invoices = co_await _invoices->all();
-    const auto newest = std::max_element(invoices.begin(), invoices.end(), [](const PosInvoice& a, const PosInvoice& b) {
-        return a.createdAt < b.createdAt;
-    });
+    const auto newest =
+        std::max_element(invoices.begin(), invoices.end(),
+                         [](const PosInvoice& a, const PosInvoice& b) { return a.createdAt < b.createdAt; });
     if (newest == invoices.end()) co_return LastInvoicePrint::noInvoice;
     const LocalPrintJob queued = co_await _printers->enqueueReprint(
         std::move(printers), PrintableInvoice(newest->toJson(), newest->displayOrderNumber()));
@@ -53,9 +53,10 @@ QCoro::Task<std::optional<QString>> PosReceiptActions::setInvoiceLanguage(Json p
     co_return code;
 }
 
-const Provider<PosReceiptActions> posReceiptActionsProvider{"posReceiptActions", [](ProviderContainer& container) {
-    return std::make_shared<PosReceiptActions>(container.read(printerServiceProvider),
-                                               container.read(posInvoiceLocalRepositoryProvider));
-}};
+const Provider<PosReceiptActions> posReceiptActionsProvider{
+    "posReceiptActions", [](ProviderContainer& container) {
+        return std::make_shared<PosReceiptActions>(container.read(printerServiceProvider),
+                                                   container.read(posInvoiceLocalRepositoryProvider));
+    }};
 
 } // namespace tpos

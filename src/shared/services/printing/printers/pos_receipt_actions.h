@@ -24,7 +24,8 @@ public:
         notPrinted, // the reprint job is stored but failed, or is still waiting for a printer
     };
 
-    PosReceiptActions(std::shared_ptr<PrinterService> printers, std::shared_ptr<PosInvoiceLocalRepository> invoices);
+    PosReceiptActions(std::shared_ptr<PrinterService> printers,
+                      std::shared_ptr<PosInvoiceLocalRepository> invoices);
 
     // Queues a reprint of the newest local invoice (whatever its status) for the default customer
     // printer among `printers` (the register context's list), runs the print queue and reports how

@@ -247,7 +247,8 @@ QCoro::Task<PosPrinter> PrinterService::updatePrinterSettings(PosPrinter printer
                        std::move(settings), printer.isActive());
     co_await writeLocalPrinter(updated);
     if (gainsReceipts) co_await writeDefaultPrinter(updated, QStringLiteral("customer"));
-    if (gainsKitchen && setup.categoryIds.isEmpty()) co_await writeDefaultPrinter(updated, QStringLiteral("kitchen"));
+    if (gainsKitchen && setup.categoryIds.isEmpty())
+        co_await writeDefaultPrinter(updated, QStringLiteral("kitchen"));
     co_return updated;
 }
 
@@ -349,7 +350,8 @@ QCoro::Task<LocalPrintJob> PrinterService::enqueueReceipt(Json printers, Printab
 QCoro::Task<LocalPrintJob> PrinterService::enqueueReceipt(Json printers, const PosInvoice& invoice,
                                                           std::optional<KitchenRemainder> kitchen) {
     // Not a coroutine: the invoice is frozen into its printable form before returning.
-    return enqueueReceipt(std::move(printers), PrintableInvoice(invoice.toJson(), invoice.displayOrderNumber()),
+    return enqueueReceipt(std::move(printers),
+                          PrintableInvoice(invoice.toJson(), invoice.displayOrderNumber()),
                           std::move(kitchen));
 }
 
@@ -537,12 +539,12 @@ void attachPrintRun(PrinterService& service, ProviderContainer& container) {
     });
 }
 
-const Provider<PrinterService> printerServiceProvider{"printerService", [](ProviderContainer& container) {
-                                                          auto service = std::make_shared<PrinterService>(
-                                                              container.read(offlineStoreProvider));
-                                                          attachPrintRun(*service, container);
-                                                          service->setSetUpBy(activeEmployeeSource(container));
-                                                          return service;
-                                                      }};
+const Provider<PrinterService> printerServiceProvider{
+    "printerService", [](ProviderContainer& container) {
+        auto service = std::make_shared<PrinterService>(container.read(offlineStoreProvider));
+        attachPrintRun(*service, container);
+        service->setSetUpBy(activeEmployeeSource(container));
+        return service;
+    }};
 
 } // namespace tpos

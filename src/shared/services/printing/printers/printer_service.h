@@ -5,10 +5,10 @@
 #include "core/utils/provider_container.h"
 #include "core/utils/uuid.h"
 #include "features/staff/application/employee_permission_check.h"
-#include "shared/services/printing/runs/local_print_job.h"
-#include "shared/services/printing/printers/pos_printer.h"
 #include "shared/services/printing/documents/printable_invoice.h"
 #include "shared/services/printing/documents/receipt_settings.h"
+#include "shared/services/printing/printers/pos_printer.h"
+#include "shared/services/printing/runs/local_print_job.h"
 
 #include <qcorotask.h>
 

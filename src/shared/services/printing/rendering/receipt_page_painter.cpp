@@ -220,8 +220,10 @@ ReceiptColumnPlan planColumns(const ReceiptLines& lines, qsizetype first, qsizet
                 const double size = cell.size * scale * plan.fontFactor;
                 const double inset = 2 * row.cellInset + 2;
                 if (cell.text.trimmed().isEmpty()) continue;
-                least[c] = std::max(least[c], ReceiptTextLayout::widestUnit(cell.text, cell.bold, size) + inset);
-                whole[c] = std::max(whole[c], ReceiptTextLayout::naturalWidth(cell.text, cell.bold, size) + inset);
+                least[c] =
+                    std::max(least[c], ReceiptTextLayout::widestUnit(cell.text, cell.bold, size) + inset);
+                whole[c] =
+                    std::max(whole[c], ReceiptTextLayout::naturalWidth(cell.text, cell.bold, size) + inset);
             }
         }
         double leastSum = 0;
@@ -272,7 +274,8 @@ QList<ReceiptColumnPlan> ReceiptPagePainter::planTables(const ReceiptLines& line
             continue;
         }
         qsizetype last = i;
-        while (last + 1 < lines.size() && isTableRow(lines[last + 1]) && sameColumns(lines[i], lines[last + 1]))
+        while (last + 1 < lines.size() && isTableRow(lines[last + 1]) &&
+               sameColumns(lines[i], lines[last + 1]))
             ++last;
         const ReceiptColumnPlan plan = planColumns(lines, i, last, contentWidth, scale);
         for (qsizetype k = i; k <= last; ++k)
@@ -283,7 +286,8 @@ QList<ReceiptColumnPlan> ReceiptPagePainter::planTables(const ReceiptLines& line
 }
 
 MeasuredReceiptLine ReceiptPagePainter::measureLine(const ReceiptLine& line, double contentWidth,
-                                                    double scale, double textGap, const ReceiptColumnPlan& plan) {
+                                                    double scale, double textGap,
+                                                    const ReceiptColumnPlan& plan) {
     MeasuredReceiptLine measured;
     measured.line = line;
     if (line.orderBox) {
@@ -300,7 +304,9 @@ MeasuredReceiptLine ReceiptPagePainter::measureLine(const ReceiptLine& line, dou
         double tallest = 0;
         for (qsizetype i = 0; i < line.cells.size(); ++i) {
             const ReceiptCell& cell = line.cells[i];
-            const double width = planned ? plan.widths[i] : flexSum > 0 ? contentWidth * cell.flex / flexSum : 0;
+            const double width = planned       ? plan.widths[i]
+                                 : flexSum > 0 ? contentWidth * cell.flex / flexSum
+                                               : 0;
             measured.cellWidths.append(width);
             measured.cellTexts.append(ReceiptTextLayout::wrapped(
                 cell.text, cell.align, cell.bold, directionOf(cell.direction, cell.text), 1.2,
@@ -321,7 +327,7 @@ MeasuredReceiptLine ReceiptPagePainter::measureLine(const ReceiptLine& line, dou
 // Fixed right to left, an English title "Cash Customer (Pickup)" printed as "(Cash Customer (Pickup" and
 // the time "9:05 PM" as "PM 9:05"; English documents therefore lay these texts out left to right.
 ReceiptTextLayout ReceiptPagePainter::orderTitleLayout(const QString& title, const ReceiptPageGeometry& page,
-                                                        const ReceiptPageOptions& options) {
+                                                       const ReceiptPageOptions& options) {
     return ReceiptTextLayout::wrapped(title, ReceiptAlign::center, true, boxTextDirection(options), 1.1,
                                       page.contentWidth / 2, 16 * page.scale);
 }

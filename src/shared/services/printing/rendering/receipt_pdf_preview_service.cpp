@@ -124,9 +124,9 @@ Json ReceiptPdfPreviewService::storeSettings(const Json& store) {
     Json settings = ReceiptSettings::defaults();
     const Json receipt = objectOf(objectOf(store, "settings_json"), "receipt");
     settings = ReceiptSettings::overlay(std::move(settings), receipt);
-    settings["logo_url"] = ReceiptSettings::firstText({previewFieldOf(receipt, "logo_url"),
-                                                       previewFieldOf(store, "logo_url"), previewFieldOf(store, "logo"),
-                                                       previewFieldOf(objectOf(store, "meta_json"), "logo_url")});
+    settings["logo_url"] = ReceiptSettings::firstText(
+        {previewFieldOf(receipt, "logo_url"), previewFieldOf(store, "logo_url"),
+         previewFieldOf(store, "logo"), previewFieldOf(objectOf(store, "meta_json"), "logo_url")});
     return settings;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/utils/json.h"
-#include "shared/services/printing/printers/pos_printer.h"
 #include "shared/services/printing/documents/printable_invoice.h"
+#include "shared/services/printing/printers/pos_printer.h"
 
 #include <qcorotask.h>
 

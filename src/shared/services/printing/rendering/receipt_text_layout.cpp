@@ -48,7 +48,8 @@ bool startsWithNumber(const QString& text) {
 bool isNumberUnit(const QString& text) {
     if (!startsWithNumber(text)) return false;
     for (const QString& line : text.split(QRegularExpression(QStringLiteral("[\\n\\r\\x{2028}]")))) {
-        if (line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size() > 2) return false;
+        if (line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size() > 2)
+            return false;
     }
     return true;
 }

@@ -2,12 +2,12 @@
 
 #include "core/errors/app_exception.h"
 #include "core/money/tafkeet.h"
-#include "shared/services/printing/layouts/kitchen_ticket_layout.h"
-#include "shared/services/printing/rendering/receipt_fonts.h"
-#include "shared/services/printing/layouts/receipt_layout.h"
-#include "shared/services/printing/rendering/receipt_page_painter.h"
 #include "shared/services/printing/documents/receipt_values.h"
+#include "shared/services/printing/layouts/kitchen_ticket_layout.h"
+#include "shared/services/printing/layouts/receipt_layout.h"
 #include "shared/services/printing/layouts/shift_report_layout.h"
+#include "shared/services/printing/rendering/receipt_fonts.h"
+#include "shared/services/printing/rendering/receipt_page_painter.h"
 
 #include <QBuffer>
 #include <QImageReader>

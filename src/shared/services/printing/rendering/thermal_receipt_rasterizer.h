@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/utils/json.h"
-#include "shared/services/printing/rendering/esc_pos_raster.h"
 #include "shared/services/printing/layouts/receipt_layout.h"
 #include "shared/services/printing/layouts/receipt_line.h"
+#include "shared/services/printing/rendering/esc_pos_raster.h"
 #include "shared/services/printing/rendering/receipt_page_painter.h"
 
 #include <QByteArray>

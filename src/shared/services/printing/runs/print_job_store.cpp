@@ -121,8 +121,10 @@ std::optional<PrintJobIndex::Facts> PrintJobIndex::Facts::fromStoredText(std::st
     if (!record.is_object()) return std::nullopt;
     IndexedJobKeys whole;
     for (const auto& [key, value] : record.items()) {
-        if (key == "id") whole.id = value;
-        else if (Json* slot = whole.slot(key)) *slot = value;
+        if (key == "id")
+            whole.id = value;
+        else if (Json* slot = whole.slot(key))
+            *slot = value;
     }
     return indexedJobFacts(whole, now);
 }
@@ -179,7 +181,8 @@ std::vector<QString> PrintJobIndex::ids(LocalPrintJobStatus status) const {
 
 std::vector<QString> PrintJobIndex::finishedBefore(UtcTime cutoff) const {
     std::vector<QString> result;
-    for (const LocalPrintJobStatus status : {LocalPrintJobStatus::completed, LocalPrintJobStatus::cancelled}) {
+    for (const LocalPrintJobStatus status :
+         {LocalPrintJobStatus::completed, LocalPrintJobStatus::cancelled}) {
         for (const Entry& entry : _byStatus[static_cast<int>(status)]) {
             if (entry.first >= cutoff.micros()) break;
             result.push_back(entry.second);
@@ -226,9 +229,11 @@ QCoro::Task<PrintJobIndex*> PrintJobStore::index() {
             // payloads.
             const UtcTime readAt = clock->now();
             PrintJobIndex index;
-            co_await store->visitTexts(LocalPrintJob::collection, [&index, readAt](std::string_view, std::string_view text) {
-                if (const auto facts = PrintJobIndex::Facts::fromStoredText(text, readAt)) index.put(*facts);
-            });
+            co_await store->visitTexts(
+                LocalPrintJob::collection, [&index, readAt](std::string_view, std::string_view text) {
+                    if (const auto facts = PrintJobIndex::Facts::fromStoredText(text, readAt))
+                        index.put(*facts);
+                });
             shared->index = std::move(index);
             shared->loaded = true;
         };
@@ -277,8 +282,9 @@ QCoro::Task<std::vector<LocalPrintJob>> PrintJobStore::withStatus(LocalPrintJobS
         }
         result.push_back(*job);
     }
-    std::stable_sort(result.begin(), result.end(),
-                     [](const LocalPrintJob& a, const LocalPrintJob& b) { return a.createdAt < b.createdAt; });
+    std::stable_sort(result.begin(), result.end(), [](const LocalPrintJob& a, const LocalPrintJob& b) {
+        return a.createdAt < b.createdAt;
+    });
     co_return result;
 }
 
@@ -306,7 +312,8 @@ QCoro::Task<int> PrintJobStore::removeFinishedBefore(UtcTime cutoff) {
     int removed = 0;
     for (const QString& id : jobs->finishedBefore(cutoff)) {
         const std::optional<LocalPrintJob> job = co_await find(id);
-        if (job && job->status != LocalPrintJobStatus::completed && job->status != LocalPrintJobStatus::cancelled) {
+        if (job && job->status != LocalPrintJobStatus::completed &&
+            job->status != LocalPrintJobStatus::cancelled) {
             jobs->put(*job); // changed behind the index's back: kept
             continue;
         }

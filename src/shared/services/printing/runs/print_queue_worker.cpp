@@ -72,8 +72,9 @@ QCoro::Task<std::optional<LocalPrintJob>> PrintQueueWorker::printJobNow(QString 
     std::optional<LocalPrintJob> job = co_await run->job(jobId);
     // A run queued behind the one in progress finds the job pending, or finds it finished by that
     // run; a second round covers a job claimed while this one was queued.
-    for (int round = 0; round < 3 && job && (job->status == LocalPrintJobStatus::pending ||
-                                             job->status == LocalPrintJobStatus::printing);
+    for (int round = 0;
+         round < 3 && job &&
+         (job->status == LocalPrintJobStatus::pending || job->status == LocalPrintJobStatus::printing);
          ++round) {
         auto printing = run->printPendingJobs(false);
         co_await std::move(printing);

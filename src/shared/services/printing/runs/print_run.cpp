@@ -3,13 +3,13 @@
 #include "core/errors/app_exception.h"
 #include "core/offline/offline_store.h"
 #include "core/utils/detached_task.h"
-#include "core/utils/wake_signal.h"
 #include "core/utils/serial_chain.h"
+#include "core/utils/wake_signal.h"
+#include "shared/services/printing/documents/receipt_settings.h"
+#include "shared/services/printing/documents/receipt_values.h"
 #include "shared/services/printing/printers/pos_printer.h"
 #include "shared/services/printing/transport/printer_connection_uri.h"
 #include "shared/services/printing/transport/raw_printer_channel.h"
-#include "shared/services/printing/documents/receipt_settings.h"
-#include "shared/services/printing/documents/receipt_values.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -63,8 +63,8 @@ struct ChannelCallState {
 
 PrintRun::PrintRun(std::shared_ptr<OfflineStore> store, std::shared_ptr<RawPrinterChannel> channel,
                    std::shared_ptr<const Clock> clock, UuidGenerator uuid, Options options)
-    : _store(std::move(store)), _channel(std::move(channel)), _clock(std::move(clock)),
-      _jobs(_store, _clock), _uuid(std::move(uuid)), _options(options), _rasterizer(), _tcp(options.tcp),
+    : _store(std::move(store)), _channel(std::move(channel)), _clock(std::move(clock)), _jobs(_store, _clock),
+      _uuid(std::move(uuid)), _options(options), _rasterizer(), _tcp(options.tcp),
       _logos(_store, _clock, options.logo, options.logoFetch) {}
 
 SerialChain& PrintRun::printChain() {
@@ -194,7 +194,8 @@ QCoro::Task<> PrintRun::send(LocalPrintJob job) {
             co_await transmit(*uri, uriText, bytes);
         } catch (const std::exception& error) {
             // A copy that did not start after one that printed: the job has printed in part.
-            if (copy > 0 && nothingSent(error)) throw AppException(errorText(error), AppExceptionType::offline);
+            if (copy > 0 && nothingSent(error))
+                throw AppException(errorText(error), AppExceptionType::offline);
             throw;
         }
     }
@@ -242,8 +243,8 @@ QCoro::Task<> PrintRun::transmit(PrinterConnectionUri uri, QString uriText, QByt
         co_await sendThroughChannel(uriText, bytes);
         co_return;
     }
-    throw AppException(QStringLiteral("Unsupported printer scheme: ") + uri.scheme, AppExceptionType::validation,
-                       std::nullopt, TcpPrinterTransport::notSentCode());
+    throw AppException(QStringLiteral("Unsupported printer scheme: ") + uri.scheme,
+                       AppExceptionType::validation, std::nullopt, TcpPrinterTransport::notSentCode());
 }
 
 QCoro::Task<> PrintRun::sendThroughChannel(QString uriText, QByteArray bytes) {
@@ -339,7 +340,8 @@ QCoro::Task<> PrintRun::cancelJob(QString id) {
 }
 
 QCoro::Task<int> PrintRun::removeFinishedJobs(std::chrono::hours retention) {
-    const UtcTime cutoff = _clock->now().addSeconds(-std::chrono::duration_cast<std::chrono::seconds>(retention).count());
+    const UtcTime cutoff =
+        _clock->now().addSeconds(-std::chrono::duration_cast<std::chrono::seconds>(retention).count());
     co_return co_await _jobs.removeFinishedBefore(cutoff);
 }
 

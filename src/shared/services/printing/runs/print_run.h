@@ -3,11 +3,11 @@
 #include "core/utils/clock.h"
 #include "core/utils/provider_container.h"
 #include "core/utils/uuid.h"
+#include "shared/services/printing/rendering/receipt_logo_loader.h"
+#include "shared/services/printing/rendering/thermal_receipt_rasterizer.h"
 #include "shared/services/printing/runs/local_print_job.h"
 #include "shared/services/printing/runs/print_job_store.h"
-#include "shared/services/printing/rendering/receipt_logo_loader.h"
 #include "shared/services/printing/transport/tcp_printer_transport.h"
-#include "shared/services/printing/rendering/thermal_receipt_rasterizer.h"
 
 #include <qcorotask.h>
 

@@ -47,7 +47,8 @@ int hexValue(char c) {
 }
 
 // `code` names the problem for screens that say it in their own language.
-AppException formatError(const QString& message, const char* code, std::optional<Json> details = std::nullopt) {
+AppException formatError(const QString& message, const char* code,
+                         std::optional<Json> details = std::nullopt) {
     return AppException(message, AppExceptionType::validation, std::nullopt, QString::fromLatin1(code),
                         std::move(details));
 }
@@ -221,7 +222,8 @@ QString printerConnectionIdentity(const QString& connectionUri, const QString& c
 QString normalizeConnectionUri(const QString& connectionType, const QString& connectionText) {
     const QString type = connectionType.trimmed().toLower();
     QString text = connectionText.trimmed();
-    if (text.isEmpty()) throw formatError(QStringLiteral("بيانات الاتصال مطلوبة"), PrinterConnectionProblem::required);
+    if (text.isEmpty())
+        throw formatError(QStringLiteral("بيانات الاتصال مطلوبة"), PrinterConnectionProblem::required);
 
     if (type == QLatin1String("network")) {
         if (!text.contains(QLatin1String("://"))) text = QStringLiteral("tcp://") + text;
@@ -229,7 +231,8 @@ QString normalizeConnectionUri(const QString& connectionType, const QString& con
         const auto hostPort =
             uri && uri->hasAuthority ? PrinterHostPort::fromAuthority(uri->authority) : std::nullopt;
         if (!hostPort || hostPort->host.isEmpty())
-            throw formatError(QStringLiteral("أدخل عنوان IP صحيحاً للطابعة"), PrinterConnectionProblem::hostInvalid);
+            throw formatError(QStringLiteral("أدخل عنوان IP صحيحاً للطابعة"),
+                              PrinterConnectionProblem::hostInvalid);
         static const QStringList tcpSchemes{QStringLiteral("tcp"), QStringLiteral("socket"),
                                             QStringLiteral("network")};
         if (!tcpSchemes.contains(uri->scheme)) {
@@ -240,7 +243,9 @@ QString normalizeConnectionUri(const QString& connectionType, const QString& con
         if (hostPort->portDigits) {
             // Digits too many to read are out of range as well.
             port = hostPort->portValue().value_or(0);
-            if (port < 1 || port > 65535) throw formatError(QStringLiteral("منفذ الطابعة غير صالح"), PrinterConnectionProblem::portInvalid);
+            if (port < 1 || port > 65535)
+                throw formatError(QStringLiteral("منفذ الطابعة غير صالح"),
+                                  PrinterConnectionProblem::portInvalid);
         }
         return QStringLiteral("tcp://") + hostPort->host + QLatin1Char(':') + QString::number(port);
     }
@@ -253,12 +258,14 @@ QString normalizeConnectionUri(const QString& connectionType, const QString& con
                                                QRegularExpression::CaseInsensitiveOption);
         static const QRegularExpression mac(QStringLiteral("^[0-9A-F]{2}(:[0-9A-F]{2}){5}$"));
         const QString address = QString(text).remove(scheme).trimmed().toUpper();
-        if (!mac.match(address).hasMatch()) throw formatError(QStringLiteral("عنوان Bluetooth MAC غير صالح"),
-                                                                  PrinterConnectionProblem::bluetoothInvalid);
+        if (!mac.match(address).hasMatch())
+            throw formatError(QStringLiteral("عنوان Bluetooth MAC غير صالح"),
+                              PrinterConnectionProblem::bluetoothInvalid);
         return QStringLiteral("bluetooth://") + address;
     }
     throw formatError(QStringLiteral("نوع الطابعة ") + connectionType + QStringLiteral(" غير مدعوم"),
-                      PrinterConnectionProblem::kindUnsupported, Json{{"kind", connectionType.toStdString()}});
+                      PrinterConnectionProblem::kindUnsupported,
+                      Json{{"kind", connectionType.toStdString()}});
 }
 
 QString installedPrinterUri(const QString& printerName) {

@@ -39,7 +39,8 @@ QCoro::Task<void> waitUntil(QTcpSocket& socket, SocketWake& wake, QDeadlineTimer
 
 QCoro::Task<void> TcpPrinterTransport::send(QString host, std::optional<int> port, QByteArray bytes) const {
     host = host.trimmed();
-    if (host.isEmpty()) throw notSent(QStringLiteral("TCP printer host is missing."), AppExceptionType::validation);
+    if (host.isEmpty())
+        throw notSent(QStringLiteral("TCP printer host is missing."), AppExceptionType::validation);
     const int portNumber = port.value_or(defaultPort);
     if (portNumber < 1 || portNumber > 65535)
         throw notSent(QStringLiteral("TCP printer port is invalid."), AppExceptionType::validation);

@@ -1,4 +1,4 @@
 #include "core/localization/texts.h"
-#include "shared/ui/theme/colors.h"
-#include "features/a/presentation/page.h"
 #include "features/a/models/record.h"
+#include "features/a/presentation/page.h"
+#include "shared/ui/theme/colors.h"

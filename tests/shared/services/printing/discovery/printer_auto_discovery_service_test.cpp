@@ -5,10 +5,10 @@
 #include "shared/services/printing/rendering/thermal_receipt_rasterizer.h"
 #include "shared/services/printing/transport/printer_connection_uri.h"
 #include "support/app_failure.h"
-#include "support/permission_cases.h"
 #include "support/async_test.h"
 #include "support/fake_raw_printer_channel.h"
 #include "support/lan_test_network.h"
+#include "support/permission_cases.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -40,7 +40,9 @@ protected:
     // Nobody is at the terminal while it adopts an installed printer by itself; a network printer is
     // confirmed on the printers page, by an employee who may change the settings.
     std::optional<Employee> atTerminal;
-    void SetUp() override { printers->setSetUpBy([this] { return atTerminal; }); }
+    void SetUp() override {
+        printers->setSetUpBy([this] { return atTerminal; });
+    }
     std::shared_ptr<FakeRawPrinterChannel> channel = std::make_shared<FakeRawPrinterChannel>();
     std::shared_ptr<PortMappedLanConnector> connector = std::make_shared<PortMappedLanConnector>();
 

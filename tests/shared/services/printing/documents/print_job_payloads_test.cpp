@@ -87,7 +87,8 @@ TEST(PrintJobPayloads, ReceiptCarriesTheSalesStateAndAReprintItsMark) {
     EXPECT_EQ(paid["status"], "paid");
     EXPECT_EQ(paid["refunded_amount"], "0.000");
 
-    const Json reprint = PrintJobPayloads::reprintJob(refunded, contextWith("en"), Json::object(), std::nullopt);
+    const Json reprint =
+        PrintJobPayloads::reprintJob(refunded, contextWith("en"), Json::object(), std::nullopt);
     EXPECT_EQ(reprint["reprint"], true);
     EXPECT_EQ(reprint["receipt"]["status"], "partiallyRefunded");
 }
@@ -115,18 +116,22 @@ TEST(PrintJobPayloads, StoreTextsAreTheFirstUsableOnes) {
 // The store's name follows the receipt's language where the store has one in it, whatever language
 // the screen had when the sale was rung up (the sale keeps that one).
 TEST(PrintJobPayloads, StoreNameFollowsTheDocumentLanguage) {
-    const Json store = Json::parse(R"({"name":"متجر السالمية","name_ar":"متجر السالمية","name_en":"Salmiya Store"})");
+    const Json store =
+        Json::parse(R"({"name":"متجر السالمية","name_ar":"متجر السالمية","name_en":"Salmiya Store"})");
     Json soldInEnglish = printfx::invoice();
     soldInEnglish["store_name"] = "Salmiya Store";
     Json soldInArabic = printfx::invoice();
     soldInArabic["store_name"] = "متجر السالمية";
-    EXPECT_EQ(PrintJobPayloads::receipt(sale(soldInEnglish), contextWith("ar", store))["store_name"], "متجر السالمية");
-    EXPECT_EQ(PrintJobPayloads::receipt(sale(soldInArabic), contextWith("en", store))["store_name"], "Salmiya Store");
+    EXPECT_EQ(PrintJobPayloads::receipt(sale(soldInEnglish), contextWith("ar", store))["store_name"],
+              "متجر السالمية");
+    EXPECT_EQ(PrintJobPayloads::receipt(sale(soldInArabic), contextWith("en", store))["store_name"],
+              "Salmiya Store");
     EXPECT_EQ(PrintJobPayloads::receipt(sale(soldInArabic), contextWith("both", store))["store_name"],
               "متجر السالمية\nSalmiya Store")
         << "one line in each language";
     const Json arabicOnly = Json::parse(R"({"name_ar":"متجر السالمية"})");
-    EXPECT_EQ(PrintJobPayloads::receipt(sale(soldInEnglish), contextWith("en", arabicOnly))["store_name"], "Salmiya Store")
+    EXPECT_EQ(PrintJobPayloads::receipt(sale(soldInEnglish), contextWith("en", arabicOnly))["store_name"],
+              "Salmiya Store")
         << "no English name in the store record: the sale's own";
 }
 
@@ -140,9 +145,10 @@ TEST(PrintJobPayloads, ReceiptTextsFollowThePrintersLanguage) {
     printing["language"] = "en";
     Json record = printfx::invoice();
     record["payments"][0]["label"] = "نقدي";
-    for (const Json& job : {PrintJobPayloads::receiptJob(sale(record), storeInArabic, printing, std::nullopt),
-                            PrintJobPayloads::reprintJob(sale(record), storeInArabic, printing, std::nullopt),
-                            PrintJobPayloads::openOrderJob(sale(record), storeInArabic, printing, std::nullopt)}) {
+    for (const Json& job :
+         {PrintJobPayloads::receiptJob(sale(record), storeInArabic, printing, std::nullopt),
+          PrintJobPayloads::reprintJob(sale(record), storeInArabic, printing, std::nullopt),
+          PrintJobPayloads::openOrderJob(sale(record), storeInArabic, printing, std::nullopt)}) {
         EXPECT_EQ(job["receipt"]["store_name"], "Salmiya Store");
         if (!job["receipt"]["payments"].empty()) {
             EXPECT_EQ(job["receipt"]["payments"][0]["label"], "Cash");

@@ -100,7 +100,8 @@ TEST(KitchenTicketLayoutTest, QuantitiesAndModifiersSayWhatChanged) {
         EXPECT_TRUE(all.contains(c.modifierText));
         EXPECT_TRUE(all.contains("Latte")) << "item names follow the kitchen language";
         EXPECT_TRUE(all.contains(c.addition ? "ORDER CHANGE" : "KITCHEN ORDER"));
-        EXPECT_TRUE(all.contains("Table order")) << "the service in the kitchen's language, not the stored dineIn";
+        EXPECT_TRUE(all.contains("Table order"))
+            << "the service in the kitchen's language, not the stored dineIn";
     }
 }
 
@@ -172,7 +173,8 @@ TEST(PrintLayoutsTest, KitchenChangeTicketAndShiftReportPrint) {
     ASSERT_TRUE(kitchen.writePng(samplePath("kitchen_change_ticket.png")));
 
     const auto shift = test::DecodedEscPos::decode(
-        await(ThermalReceiptRasterizer().buildEscPos("shift_report", test::shiftReportPayload("both"))).bytes);
+        await(ThermalReceiptRasterizer().buildEscPos("shift_report", test::shiftReportPayload("both")))
+            .bytes);
     ASSERT_TRUE(shift.ok) << shift.error.toStdString();
     EXPECT_FALSE(shift.drawerPulse);
     ASSERT_TRUE(shift.writePng(samplePath("shift_report.png")));

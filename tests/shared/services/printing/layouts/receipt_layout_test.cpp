@@ -25,7 +25,8 @@ QStringList layoutTexts(const ReceiptLines& lines) {
         if (line.orderBox)
             out.append("[order] " + line.orderNumber + " | " + test::seenOnPaper(line.orderTitle));
         else if (line.metaBox)
-            out.append("[meta] " + test::seenOnPaper(line.sellerText) + " | " + line.dateText + " | " + line.timeText);
+            out.append("[meta] " + test::seenOnPaper(line.sellerText) + " | " + line.dateText + " | " +
+                       line.timeText);
         else if (line.separator)
             out.append(line.dashed ? "[dashes]" : "[rule]");
         else if (!line.cells.isEmpty()) {
@@ -138,12 +139,14 @@ TEST(ReceiptLayoutTest, OrderBoxTitleNamesCustomerServiceAndTable) {
          "dine-in at table 7"},
         {"en", R"({"service_type":" Drive thru "})", "Cash Customer (Drive thru)",
          "unknown service as stored, trimmed"},
-        {"en", R"({"table_number":"7"})", "Cash Customer (Table 7)", "table alone, in the document's language"},
+        {"en", R"({"table_number":"7"})", "Cash Customer (Table 7)",
+         "table alone, in the document's language"},
         {"ar", R"({"table_number":"7"})", "زبون نقدي (طاولة 7)", "table alone"},
         {"en", R"({"source":"website","service_type":"delivery","customer_name":"Ali"})",
          "Ali (Website - Delivery)", "website delivery"},
         {"both", R"({"service_type":"pickup","payment_method_label":"نقدي / Cash"})",
-         "نقدي / Cash (استلام) (Pickup)", "payment label stands in for the customer; each language its brackets"},
+         "نقدي / Cash (استلام) (Pickup)",
+         "payment label stands in for the customer; each language its brackets"},
         {"en", R"({"payment_method":"knet"})", "knet", "payment method when there is no label"},
     };
     for (const auto& c : cases)
@@ -234,7 +237,6 @@ TEST(ReceiptLayoutTest, DeliveryPrintsTheCustomerBlock) {
     EXPECT_TRUE(lines.contains("+96555555555 | هاتف العميل / Customer phone"));
 }
 
-
 // A reprint says it is a copy, and a voided or refunded sale says so, in the document's language.
 TEST(ReceiptLayoutTest, ACopyAndAVoidOrRefundAreMarked) {
     const struct {
@@ -242,14 +244,18 @@ TEST(ReceiptLayoutTest, ACopyAndAVoidOrRefundAreMarked) {
         bool reprint;
         const char* status;
         const char* refunded;
-        QStringList marks;   // the lines between the header and the address, in order
-        QString refundRow;   // empty: no refund row
+        QStringList marks; // the lines between the header and the address, in order
+        QString refundRow; // empty: no refund row
     } cases[] = {
         {"en", false, "paid", "0.000", {}, {}},
         {"en", true, "paid", "0.000", {"COPY"}, {}},
         {"en", true, "voided", "0.000", {"COPY", "VOIDED"}, {}},
         {"ar", true, "refunded", "3.700", {"نسخة", "فاتورة مسترجعة"}, "3.700 KWD | المبلغ المسترجع"},
-        {"both", true, "partiallyRefunded", "1.000", {"نسخة / COPY", "فاتورة مسترجعة جزئياً / PARTLY REFUNDED"},
+        {"both",
+         true,
+         "partiallyRefunded",
+         "1.000",
+         {"نسخة / COPY", "فاتورة مسترجعة جزئياً / PARTLY REFUNDED"},
          "1.000 KWD | المبلغ المسترجع / Refunded"},
         {"en", false, "voided", "0.000", {"VOIDED"}, {}},
     };
@@ -258,17 +264,21 @@ TEST(ReceiptLayoutTest, ACopyAndAVoidOrRefundAreMarked) {
         if (c.reprint) payload["reprint"] = true;
         payload["receipt"]["status"] = c.status;
         payload["receipt"]["refunded_amount"] = c.refunded;
-        const QStringList lines = layoutTexts(ReceiptLayout::receiptLines(payload, payload["receipt_settings"]));
-        const QString why = QStringLiteral("%1 %2 %3").arg(c.language, c.reprint ? "reprint" : "print", c.status);
+        const QStringList lines =
+            layoutTexts(ReceiptLayout::receiptLines(payload, payload["receipt_settings"]));
+        const QString why =
+            QStringLiteral("%1 %2 %3").arg(c.language, c.reprint ? "reprint" : "print", c.status);
         // The header lines are followed by the address line of the document's language.
-        const qsizetype address = lines.indexOf(std::string(c.language) == "en" ? "Kuwait City, Gulf Road"
-                                                                                 : "الكويت، شارع الخليج");
+        const qsizetype address =
+            lines.indexOf(std::string(c.language) == "en" ? "Kuwait City, Gulf Road" : "الكويت، شارع الخليج");
         ASSERT_GE(address, c.marks.size() + 2) << why.toStdString();
         EXPECT_EQ(lines.mid(address - c.marks.size(), c.marks.size()), c.marks) << why.toStdString();
         const qsizetype refundRows = std::count_if(lines.begin(), lines.end(), [](const QString& line) {
-            return line.contains(QStringLiteral("المبلغ المسترجع")) || line.startsWith(QStringLiteral("Refunded"));
+            return line.contains(QStringLiteral("المبلغ المسترجع")) ||
+                   line.startsWith(QStringLiteral("Refunded"));
         });
         EXPECT_EQ(refundRows, c.refundRow.isEmpty() ? 0 : 1) << why.toStdString();
-        if (!c.refundRow.isEmpty()) EXPECT_TRUE(lines.contains(c.refundRow)) << lines.join("\n").toStdString();
+        if (!c.refundRow.isEmpty())
+            EXPECT_TRUE(lines.contains(c.refundRow)) << lines.join("\n").toStdString();
     }
 }

@@ -6,8 +6,8 @@
 #include "support/bidi_layout.h"
 #include "support/sample_print_payloads.h"
 
-#include <QRegularExpression>
 #include <QGlyphRun>
+#include <QRegularExpression>
 #include <QTextLayout>
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@ namespace {
 Json dearReceipt(const char* language, const char* paper) {
     Json payload = test::receiptPayload(language);
     payload["receipt_settings"]["paper_size"] = paper;
-    payload["receipt"]["items"].push_back(
-        test::receiptItem("صينية مشاوي مشكلة مع خبز", "Mixed grill platter with bread", 1, "112.250", "112.250"));
+    payload["receipt"]["items"].push_back(test::receiptItem(
+        "صينية مشاوي مشكلة مع خبز", "Mixed grill platter with bread", 1, "112.250", "112.250"));
     payload["receipt"]["totals"]["subtotal"] = "115.950";
     payload["receipt"]["totals"]["total"] = "115.950";
     return payload;
@@ -46,23 +46,24 @@ TEST(ReceiptLineBreaks, NumbersAmountsAndWordsNeverBreak) {
             const Json payload = dearReceipt(language, paper);
             const Json& settings = payload["receipt_settings"];
             const ReceiptLines lines = ThermalReceiptRasterizer().documentLines("receipt", payload, settings);
-            const auto page = ReceiptPageGeometry::forWidth(ThermalReceiptRasterizer::rasterWidthForSettings(settings),
-                                                            ThermalReceiptRasterizer::fontScale(settings));
+            const auto page =
+                ReceiptPageGeometry::forWidth(ThermalReceiptRasterizer::rasterWidthForSettings(settings),
+                                              ThermalReceiptRasterizer::fontScale(settings));
             const auto plans = ReceiptPagePainter::planTables(lines, page.contentWidth, page.scale);
             for (qsizetype i = 0; i < lines.size(); ++i) {
-                const MeasuredReceiptLine measured =
-                    ReceiptPagePainter::measureLine(lines[i], page.contentWidth, page.scale, page.textGap, plans[i]);
+                const MeasuredReceiptLine measured = ReceiptPagePainter::measureLine(
+                    lines[i], page.contentWidth, page.scale, page.textGap, plans[i]);
                 double used = 0;
                 for (qsizetype c = 0; c < lines[i].cells.size(); ++c) {
                     const QString text = lines[i].cells[c].text;
                     const QStringList printed = measured.cellTexts[c].lineTexts();
                     used += measured.cellWidths[c];
                     for (const QString& word : words(text)) {
-                        const bool whole = std::any_of(printed.begin(), printed.end(), [&](const QString& line) {
-                            return words(line).contains(word);
-                        });
-                        EXPECT_TRUE(whole) << "\"" << word.toStdString() << "\" is split: "
-                                           << printed.join(" | ").toStdString();
+                        const bool whole =
+                            std::any_of(printed.begin(), printed.end(),
+                                        [&](const QString& line) { return words(line).contains(word); });
+                        EXPECT_TRUE(whole) << "\"" << word.toStdString()
+                                           << "\" is split: " << printed.join(" | ").toStdString();
                     }
                     if (isNumberUnit(text))
                         EXPECT_EQ(printed.size(), text.count(u'\n') + 1) << text.toStdString();
@@ -130,9 +131,12 @@ QChar resolvedIsolate(const QString& text, qsizetype start) {
     int depth = 0;
     for (qsizetype i = start + 1; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (isIsolateStart(c)) ++depth;
-        else if (c == QChar(0x2069) && depth-- == 0) break;
-        else if (depth == 0 && c.isLetter()) return holdsArabic(QString(c)) ? QChar(0x2067) : QChar(0x2066);
+        if (isIsolateStart(c))
+            ++depth;
+        else if (c == QChar(0x2069) && depth-- == 0)
+            break;
+        else if (depth == 0 && c.isLetter())
+            return holdsArabic(QString(c)) ? QChar(0x2067) : QChar(0x2066);
     }
     return QChar(0x2066);
 }
@@ -147,8 +151,10 @@ QStringList linesInContext(const QStringList& printed) {
     for (const QString& line : printed) {
         out << open + line;
         for (qsizetype i = 0; i < line.size(); ++i) {
-            if (isIsolateStart(line[i])) open += resolvedIsolate(whole, offset + i);
-            else if (line[i] == QChar(0x2069) && !open.isEmpty()) open.chop(1);
+            if (isIsolateStart(line[i]))
+                open += resolvedIsolate(whole, offset + i);
+            else if (line[i] == QChar(0x2069) && !open.isEmpty())
+                open.chop(1);
         }
         offset += line.size();
     }
@@ -159,12 +165,14 @@ QStringList linesInContext(const QStringList& printed) {
 // colon, comma and bracket is drawn on its own word's side in that word's script (after a Latin word
 // to its right, after an Arabic word to its left; an opening bracket before its word, on the other
 // side).
-void expectRunsKeepTheirPunctuation(const QStringList& printed, ReceiptDirection direction, const std::string& where) {
+void expectRunsKeepTheirPunctuation(const QStringList& printed, ReceiptDirection direction,
+                                    const std::string& where) {
     for (const QString& line : linesInContext(printed)) {
         SCOPED_TRACE(where + ": \"" + line.toStdString() + "\"");
         EXPECT_EQ(line.count(u'('), line.count(u')')) << "a bracket pair is split over two lines";
-        tpos::testing::LaidOutLine laid(line, direction == ReceiptDirection::rightToLeft ? Qt::RightToLeft : Qt::LeftToRight,
-                                  ReceiptFonts::font(20, true));
+        tpos::testing::LaidOutLine laid(
+            line, direction == ReceiptDirection::rightToLeft ? Qt::RightToLeft : Qt::LeftToRight,
+            ReceiptFonts::font(20, true));
         for (qsizetype i = 0; i < line.size(); ++i) {
             const QChar mark = line[i];
             if (mark != u':' && mark != u',' && mark != u'(' && mark != u')') continue;
@@ -185,21 +193,24 @@ void expectRunsKeepTheirPunctuation(const QStringList& printed, ReceiptDirection
 void expectDocumentKeepsRuns(const QString& jobType, const Json& payload, const std::string& name) {
     const Json& settings = payload["receipt_settings"];
     const ReceiptLines lines = ThermalReceiptRasterizer().documentLines(jobType, payload, settings);
-    const auto page = ReceiptPageGeometry::forWidth(ThermalReceiptRasterizer::rasterWidthForSettings(settings),
-                                                    ThermalReceiptRasterizer::fontScale(settings));
+    const auto page =
+        ReceiptPageGeometry::forWidth(ThermalReceiptRasterizer::rasterWidthForSettings(settings),
+                                      ThermalReceiptRasterizer::fontScale(settings));
     const ReceiptPageOptions options = ThermalReceiptRasterizer::pageOptions(jobType, payload, settings);
     const auto plans = ReceiptPagePainter::planTables(lines, page.contentWidth, page.scale);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const ReceiptLine& line = lines[i];
         if (line.orderBox) {
-            const ReceiptTextLayout title = ReceiptPagePainter::orderTitleLayout(line.orderTitle, page, options);
+            const ReceiptTextLayout title =
+                ReceiptPagePainter::orderTitleLayout(line.orderTitle, page, options);
             expectRunsKeepTheirPunctuation(title.lineTexts(), title.direction(), name + " order title");
             continue;
         }
         const MeasuredReceiptLine measured =
             ReceiptPagePainter::measureLine(line, page.contentWidth, page.scale, page.textGap, plans[i]);
         if (measured.text)
-            expectRunsKeepTheirPunctuation(measured.text->lineTexts(), measured.text->direction(), name + " line");
+            expectRunsKeepTheirPunctuation(measured.text->lineTexts(), measured.text->direction(),
+                                           name + " line");
         for (const ReceiptTextLayout& cell : measured.cellTexts)
             expectRunsKeepTheirPunctuation(cell.lineTexts(), cell.direction(), name + " cell");
     }
@@ -279,8 +290,10 @@ TEST(ReceiptLineBreaks, BilingualHeadingsBreakBetweenTheLanguages) {
         bool arabic = false;
         bool latin = false;
         for (const QChar c : line) {
-            if (holdsArabic(QString(c))) arabic = true;
-            else if (c.isLetter()) latin = true;
+            if (holdsArabic(QString(c)))
+                arabic = true;
+            else if (c.isLetter())
+                latin = true;
         }
         return std::make_pair(arabic, latin);
     };
@@ -297,13 +310,15 @@ TEST(ReceiptLineBreaks, BilingualHeadingsBreakBetweenTheLanguages) {
             payload["receipt_settings"]["paper_size"] = paper;
             const Json& settings = payload["receipt_settings"];
             const ReceiptLines lines = ThermalReceiptRasterizer().documentLines(type, payload, settings);
-            const auto page = ReceiptPageGeometry::forWidth(ThermalReceiptRasterizer::rasterWidthForSettings(settings),
-                                                            ThermalReceiptRasterizer::fontScale(settings));
+            const auto page =
+                ReceiptPageGeometry::forWidth(ThermalReceiptRasterizer::rasterWidthForSettings(settings),
+                                              ThermalReceiptRasterizer::fontScale(settings));
             for (const ReceiptLine& line : lines) {
                 if (line.cells.size() || line.orderBox || line.metaBox || line.separator) continue;
                 const auto [arabic, latin] = scripts(line.text);
                 if (!arabic || !latin) continue;
-                const MeasuredReceiptLine measured = ReceiptPagePainter::measureLine(line, page.contentWidth, page.scale, page.textGap);
+                const MeasuredReceiptLine measured =
+                    ReceiptPagePainter::measureLine(line, page.contentWidth, page.scale, page.textGap);
                 const QStringList printed = measured.text->lineTexts();
                 if (printed.size() < 2) continue;
                 for (const QString& part : printed) {

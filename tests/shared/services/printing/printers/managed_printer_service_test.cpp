@@ -3,8 +3,8 @@
 #include "app/app_startup.h"
 #include "core/offline/memory_offline_store.h"
 #include "support/app_failure.h"
-#include "support/permission_cases.h"
 #include "support/async_test.h"
+#include "support/permission_cases.h"
 #include "support/print_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,9 @@ protected:
         std::make_shared<ManualClock>(UtcTime::fromMillis(1'770'000'000'000)));
     std::optional<Employee> employee = tpos::testing::employeeWith("1", "manager", std::nullopt);
 
-    void SetUp() override { service->setSetUpBy([this] { return employee; }); }
+    void SetUp() override {
+        service->setSetUpBy([this] { return employee; });
+    }
 
     const Json front = printfx::printer("r1", "Front", Json::object(), "tcp://192.168.1.50");
     const Json usb =
@@ -70,12 +72,14 @@ TEST_F(ManagedPrinterServiceTest, ARemovedRegisterPrinterStaysHiddenUntilSavedAg
 }
 
 TEST_F(ManagedPrinterServiceTest, RemovingAPrinterHereNeedsSettingsAccess) {
-    for (const tpos::testing::PermissionCase& c : tpos::testing::permissionCases(EmployeeFlag::accessSettings)) {
+    for (const tpos::testing::PermissionCase& c :
+         tpos::testing::permissionCases(EmployeeFlag::accessSettings)) {
         if (c.allowed) continue;
         SCOPED_TRACE(c.who);
         employee = c.employee;
-        for (auto* removal : {+[](ManagedPrinterService& s, const PosPrinter& p) { return s.removePrinterFromDevice(p); },
-                              +[](ManagedPrinterService& s, const PosPrinter& p) { return s.deleteLocalPrinter(p.id()); }}) {
+        for (auto* removal :
+             {+[](ManagedPrinterService&s, const PosPrinter&p) { return s.removePrinterFromDevice(p); },
+              +[](ManagedPrinterService&s, const PosPrinter&p) { return s.deleteLocalPrinter(p.id()); }}) {
             const auto refusal = failureOf(removal(*service, PosPrinter::fromJson(front)));
             ASSERT_TRUE(refusal);
             EXPECT_EQ(refusal->code(), PrinterService::setupPermissionRequired);
@@ -151,7 +155,8 @@ struct PrintTargets {
     QString kitchenFallback;
     friend bool operator==(const PrintTargets&, const PrintTargets&) = default;
     friend std::ostream& operator<<(std::ostream& out, const PrintTargets& t) {
-        return out << "receipt " << t.receipt.toStdString() << ", kitchen " << t.kitchenFallback.toStdString();
+        return out << "receipt " << t.receipt.toStdString() << ", kitchen "
+                   << t.kitchenFallback.toStdString();
     }
 };
 
@@ -192,7 +197,8 @@ public:
         s.usage = printer.usage().isEmpty() ? QStringLiteral("customer") : printer.usage();
         s.language = QStringLiteral("ar");
         s.paperSize = QStringLiteral("80mm");
-        for (const QString& id : printer.categoryIds()) s.categoryIds << id;
+        for (const QString& id : printer.categoryIds())
+            s.categoryIds << id;
         change(s);
         await(service->updatePrinterSettings(printer, s));
     }
@@ -207,8 +213,8 @@ public:
             return QString();
         };
         const QString uuid = QStringLiteral("sale-%1").arg(++_sales);
-        const LocalPrintJob receipt =
-            await(service->enqueueReceipt(_register, PrintableInvoice(printfx::invoice(uuid.toUtf8().constData()), std::nullopt)));
+        const LocalPrintJob receipt = await(service->enqueueReceipt(
+            _register, PrintableInvoice(printfx::invoice(uuid.toUtf8().constData()), std::nullopt)));
         PrintTargets t;
         t.receipt = nameOf(receipt.printerId);
         for (const LocalPrintJob& job : await(service->jobs())) {
@@ -233,9 +239,12 @@ private:
 } // namespace
 
 TEST(PrinterRoles, TheChosenPrintersGetTheReceiptsAndTheKitchenTicketsAfterEveryChange) {
-    const Json registerFront = printfx::printer("r1", "Front", Json::parse(R"({"usage":"customer"})"), "tcp://10.0.0.5");
-    const Json registerBack = printfx::printer("r2", "Back", Json::parse(R"({"usage":"customer"})"), "tcp://10.0.0.9");
-    const Json registerGrill = printfx::printer("r3", "Grill", Json::parse(R"({"usage":"kitchen"})"), "tcp://10.0.0.7");
+    const Json registerFront =
+        printfx::printer("r1", "Front", Json::parse(R"({"usage":"customer"})"), "tcp://10.0.0.5");
+    const Json registerBack =
+        printfx::printer("r2", "Back", Json::parse(R"({"usage":"customer"})"), "tcp://10.0.0.9");
+    const Json registerGrill =
+        printfx::printer("r3", "Grill", Json::parse(R"({"usage":"kitchen"})"), "tcp://10.0.0.7");
     struct Case {
         const char* why;
         Json registerPrinters;
@@ -243,30 +252,38 @@ TEST(PrinterRoles, TheChosenPrintersGetTheReceiptsAndTheKitchenTicketsAfterEvery
         PrintTargets expected;
     };
     const Case cases[] = {
-        {"a printer added here for receipts beats the register's receipt printer", Json::array({registerFront}),
-         [](PrinterRolesDesk& d) { d.add("Local", "tcp://10.0.0.6", "customer"); }, {"Local", ""}},
-        {"the star on a printer added here beats the register's receipt printer", Json::array({registerFront}),
+        {"a printer added here for receipts beats the register's receipt printer",
+         Json::array({registerFront}),
+         [](PrinterRolesDesk& d) { d.add("Local", "tcp://10.0.0.6", "customer"); },
+         {"Local", ""}},
+        {"the star on a printer added here beats the register's receipt printer",
+         Json::array({registerFront}),
          [](PrinterRolesDesk& d) {
              d.add("Local", "tcp://10.0.0.6", "kitchen");
              d.makeDefault("Local", "customer");
          },
          {"Local", "Local"}},
-        {"the star brings the receipts back to the register's printer", Json::array({registerFront}),
+        {"the star brings the receipts back to the register's printer",
+         Json::array({registerFront}),
          [](PrinterRolesDesk& d) {
              d.add("Local", "tcp://10.0.0.6", "customer");
              d.makeDefault("Front", "customer");
          },
          {"Front", ""}},
-        {"two register receipt printers and no choice here: the first", Json::array({registerFront, registerBack}),
-         [](PrinterRolesDesk&) {}, {"Front", ""}},
-        {"editing the paper width of a printer that is not the default leaves the default", Json::array(),
+        {"two register receipt printers and no choice here: the first",
+         Json::array({registerFront, registerBack}),
+         [](PrinterRolesDesk&) {},
+         {"Front", ""}},
+        {"editing the paper width of a printer that is not the default leaves the default",
+         Json::array(),
          [](PrinterRolesDesk& d) {
              d.add("One", "tcp://10.0.0.11", "customer");
              d.add("Two", "tcp://10.0.0.12", "customer");
              d.edit("One", [](PrinterSetup& s) { s.paperWidthMm = 58; });
          },
          {"Two", ""}},
-        {"renaming keeps the kitchen default chosen with the star", Json::array(),
+        {"renaming keeps the kitchen default chosen with the star",
+         Json::array(),
          [](PrinterRolesDesk& d) {
              d.add("Pass", "tcp://10.0.0.13", "kitchen");
              d.add("Counter", "tcp://10.0.0.14", "customer");
@@ -274,7 +291,8 @@ TEST(PrinterRoles, TheChosenPrintersGetTheReceiptsAndTheKitchenTicketsAfterEvery
              d.edit("Counter", [](PrinterSetup& s) { s.name = QStringLiteral("Counter 2"); });
          },
          {"Counter 2", "Counter 2"}},
-        {"a kitchen printer for some categories is not the fallback", Json::array(),
+        {"a kitchen printer for some categories is not the fallback",
+         Json::array(),
          [](PrinterRolesDesk& d) {
              d.add("Pass", "tcp://10.0.0.13", "kitchen");
              d.add("Bar", "tcp://10.0.0.15", "kitchen", {QStringLiteral("9")});
@@ -284,7 +302,8 @@ TEST(PrinterRoles, TheChosenPrintersGetTheReceiptsAndTheKitchenTicketsAfterEvery
          Json::array({registerFront, registerGrill}),
          [](PrinterRolesDesk& d) { d.add("Bar", "tcp://10.0.0.15", "kitchen", {QStringLiteral("9")}); },
          {"Front", "Grill"}},
-        {"a usage changed away from receipts gives the receipts back", Json::array({registerFront}),
+        {"a usage changed away from receipts gives the receipts back",
+         Json::array({registerFront}),
          [](PrinterRolesDesk& d) {
              d.add("Local", "tcp://10.0.0.6", "customer");
              d.edit("Local", [](PrinterSetup& s) { s.usage = QStringLiteral("kitchen"); });

@@ -53,7 +53,8 @@ protected:
 TEST_F(PosReceiptActionsTest, TheNewestInvoiceIsReprintedOnTheCustomerPrinter) {
     using Print = PosReceiptActions::LastInvoicePrint;
     tpos::test::FakeThermalPrinter front;
-    const Json registerPrinters = Json::array({printfx::printer("p1", "Front", Json::object(), uriOf(front).c_str())});
+    const Json registerPrinters =
+        Json::array({printfx::printer("p1", "Front", Json::object(), uriOf(front).c_str())});
     EXPECT_EQ(await(actions->printLastInvoice(registerPrinters)), Print::noInvoice);
     EXPECT_TRUE(reprints().empty());
 
@@ -73,10 +74,12 @@ TEST_F(PosReceiptActionsTest, AnotherJobsSuccessDoesNotHideAFailedReprint) {
     tpos::test::FakeThermalPrinter kitchen;
     tpos::test::FakeThermalPrinter gone;
     gone.refuse();
-    const PosPrinter working = PosPrinter::fromJson(printfx::printer("p2", "Kitchen", Json::object(), uriOf(kitchen).c_str()));
+    const PosPrinter working =
+        PosPrinter::fromJson(printfx::printer("p2", "Kitchen", Json::object(), uriOf(kitchen).c_str()));
     await(printers->enqueueTest(working));
     sell("inv-1", "2026-03-01T10:00:00.000Z");
-    const Json registerPrinters = Json::array({printfx::printer("p1", "Front", Json::object(), uriOf(gone).c_str())});
+    const Json registerPrinters =
+        Json::array({printfx::printer("p1", "Front", Json::object(), uriOf(gone).c_str())});
     EXPECT_EQ(await(actions->printLastInvoice(registerPrinters)), Print::notPrinted);
     EXPECT_TRUE(kitchen.waitForJobs(1)) << "the other job printed in the same run";
     ASSERT_EQ(reprints().size(), 1u);
@@ -103,7 +106,8 @@ TEST_F(PosReceiptActionsTest, TheInvoiceLanguageIsALocalOverrideOfTheCustomerPri
     EXPECT_EQ(local.settings()["source"], "local_override");
     EXPECT_EQ(local.settings()["offline_ready"], true);
     EXPECT_EQ(local.settings()["paper_width_mm"], 58) << "the other settings are kept";
-    EXPECT_EQ(await(actions->invoiceLanguage(registerPrinters)), "ar") << "the override takes the printer's place";
+    EXPECT_EQ(await(actions->invoiceLanguage(registerPrinters)), "ar")
+        << "the override takes the printer's place";
 
     for (const auto& [text, expected] : std::vector<std::pair<std::optional<QString>, QString>>{
              {std::nullopt, "ar"}, {" EN ", "en"}, {"english", "en"}, {"fr", "ar"}, {"", "ar"}})

@@ -22,7 +22,9 @@ protected:
         std::make_shared<ManualClock>(UtcTime::fromMillis(1'770'000'000'000)));
     std::optional<Employee> employee = tpos::testing::employeeWith("1", "manager", std::nullopt);
 
-    void SetUp() override { service->setSetUpBy([this] { return employee; }); }
+    void SetUp() override {
+        service->setSetUpBy([this] { return employee; });
+    }
 
     void storeLocal(const Json& printer) {
         await(store->put("local_printers", toQString(printer["id"]), printer));
@@ -136,8 +138,9 @@ TEST_F(PrinterRegistryTest, SavingAPrinterForBothMakesItTheOnlyDefault) {
     EXPECT_TRUE(drinks.customerDefault());
     EXPECT_FALSE(drinks.kitchenDefault());
     EXPECT_TRUE(drinks.isKitchenPrinter());
-    EXPECT_EQ(PrinterService::defaultPrinter(await(service->localPrinters()), QStringLiteral("kitchen"))->id(),
-              saved.id());
+    EXPECT_EQ(
+        PrinterService::defaultPrinter(await(service->localPrinters()), QStringLiteral("kitchen"))->id(),
+        saved.id());
 }
 
 TEST_F(PrinterRegistryTest, SavingRefusesWhatCannotPrintAndStoresNothing) {
@@ -200,10 +203,12 @@ TEST_F(PrinterRegistryTest, OnlyAnEmployeeWithSettingsAccessSetsPrintersUp) {
     const std::vector<Action> actions = {
         {"add", [&]() -> QCoro::Task<> { co_await service->saveLocalPrinter(setup("kitchen")); }},
         {"change", [&]() -> QCoro::Task<> { co_await service->updatePrinterSettings(kept, setup("both")); }},
-        {"choose the default", [&]() -> QCoro::Task<> { co_await service->setDefaultPrinter(kept, "kitchen"); }},
+        {"choose the default",
+         [&]() -> QCoro::Task<> { co_await service->setDefaultPrinter(kept, "kitchen"); }},
         {"remove", [&]() -> QCoro::Task<> { co_await service->deleteLocalPrinter(kept.id()); }},
     };
-    for (const tpos::testing::PermissionCase& c : tpos::testing::permissionCases(EmployeeFlag::accessSettings)) {
+    for (const tpos::testing::PermissionCase& c :
+         tpos::testing::permissionCases(EmployeeFlag::accessSettings)) {
         employee = c.employee;
         for (const Action& action : actions) {
             SCOPED_TRACE(std::string(c.who) + ": " + action.what);

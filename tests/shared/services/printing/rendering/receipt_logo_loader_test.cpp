@@ -3,8 +3,8 @@
 #include "core/offline/box_offline_store.h"
 #include "core/offline/memory_offline_store.h"
 #include "core/storage/secure_store.h"
-#include "support/failing_offline_store.h"
 #include "support/async_test.h"
+#include "support/failing_offline_store.h"
 #include "support/raw_http_responder.h"
 
 #include <QElapsedTimer>
@@ -89,7 +89,8 @@ struct CountingFetch {
     std::shared_ptr<int> calls = std::make_shared<int>(0);
     std::optional<QByteArray> bytes;
     ReceiptLogoLoader::Fetch fetch() const {
-        return [calls = calls, bytes = bytes](QUrl, LogoDownloadLimits) -> QCoro::Task<std::optional<QByteArray>> {
+        return [calls = calls, bytes = bytes](QUrl,
+                                              LogoDownloadLimits) -> QCoro::Task<std::optional<QByteArray>> {
             ++*calls;
             co_return bytes;
         };
@@ -144,8 +145,7 @@ TEST(ReceiptLogoLoaderTest, ABrokenCacheGivesNoLogoInsteadOfAnError) {
     };
     CountingFetch server;
     server.bytes = QByteArray("PNGDATA");
-    ReceiptLogoLoader loader(brokenAssets, std::make_shared<ManualClock>(), quickLimits(),
-                             server.fetch());
+    ReceiptLogoLoader loader(brokenAssets, std::make_shared<ManualClock>(), quickLimits(), server.fetch());
     std::optional<QByteArray> logo = QByteArray("x");
     EXPECT_NO_THROW(logo = await(loader.logoBytes(QStringLiteral("https://logo.example.test/a.png"))));
     EXPECT_FALSE(logo);

@@ -211,7 +211,8 @@ TEST(ReceiptPdfPreview, FallbacksForSampleAndInvoice) {
     record["payments"][0]["label"] = "Cash drawer 1";
     Json store = Json::object();
     store["meta_json"] = Json::parse(R"({"phone":"22223333"})");
-    const Json receipt = ReceiptPdfPreviewService::invoiceReceipt(PrintableInvoice(record, std::nullopt), store);
+    const Json receipt =
+        ReceiptPdfPreviewService::invoiceReceipt(PrintableInvoice(record, std::nullopt), store);
     EXPECT_EQ(receipt["store_name"], "Tarvelo Store");
     EXPECT_EQ(receipt["invoice_number"], "uuid-77");
     EXPECT_EQ(receipt["register_name"], "POS 1");
@@ -227,7 +228,8 @@ TEST(ReceiptPdfPreview, ThePreviewIsThePrint) {
     store["name_ar"] = "بيت القهوة";
     store["settings_json"] = Json::parse(R"({"receipt":{"show_tax":false,"footer_en":"See you"}})");
     printfx::storeContext(*offline, store);
-    const Json printer = printfx::printer("p1", "Front", Json::parse(R"({"language":"both"})"), "tcp://127.0.0.1:9100");
+    const Json printer =
+        printfx::printer("p1", "Front", Json::parse(R"({"language":"both"})"), "tcp://127.0.0.1:9100");
     const PrintableInvoice sale(printfx::invoice(), QStringLiteral("T-7"));
     PrinterService printers(offline);
     const LocalPrintJob job = await(printers.enqueueReceipt(Json::array({printer}), sale));

@@ -29,8 +29,8 @@ Json referencePayload(const char* language, const char* paper) {
     Json payload = test::receiptPayload(language);
     payload["receipt_settings"]["paper_size"] = paper;
     Json& receipt = payload["receipt"];
-    Json grill = test::receiptItem("صينية مشاوي مشكلة مع خبز وسلطة", "Mixed grill platter with bread and salad", 1,
-                                   "112.250", "112.250");
+    Json grill = test::receiptItem("صينية مشاوي مشكلة مع خبز وسلطة",
+                                   "Mixed grill platter with bread and salad", 1, "112.250", "112.250");
     receipt["items"].push_back(grill);
     receipt["totals"]["subtotal"] = "115.950";
     receipt["totals"]["total"] = "115.950";
@@ -73,7 +73,8 @@ const Reference references[] = {
 };
 
 QString pictureName(const Reference& reference) {
-    return QStringLiteral("receipt_%1_%2.png").arg(QString::fromUtf8(reference.paper), QString::fromUtf8(reference.language));
+    return QStringLiteral("receipt_%1_%2.png")
+        .arg(QString::fromUtf8(reference.paper), QString::fromUtf8(reference.language));
 }
 
 } // namespace
@@ -81,7 +82,8 @@ QString pictureName(const Reference& reference) {
 // TPOS_PRINT_SAMPLES_DIR=$PWD/docs/printing redraws the reference pictures; otherwise a handful are
 // compared with the stored ones, so that a change of layout is seen (and the pictures redrawn).
 TEST(ReceiptReferencePictures, MatchTheStoredPicturesInTheShippedTypeface) {
-    ASSERT_TRUE(ReceiptFonts::usesThemeTypeface()) << "the Cairo files are fetched into build/data/fonts by the build";
+    ASSERT_TRUE(ReceiptFonts::usesThemeTypeface())
+        << "the Cairo files are fetched into build/data/fonts by the build";
     const QString samples = qEnvironmentVariable("TPOS_PRINT_SAMPLES_DIR");
     for (const Reference& reference : references) {
         SCOPED_TRACE(pictureName(reference).toStdString());

@@ -18,7 +18,8 @@ namespace {
 class PrintJobStoreTest : public ::testing::Test {
 public:
     std::shared_ptr<FailingOfflineStore> store = std::make_shared<FailingOfflineStore>();
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(UtcTime::fromMillis(1'700'000'000'000));
+    std::shared_ptr<ManualClock> clock =
+        std::make_shared<ManualClock>(UtcTime::fromMillis(1'700'000'000'000));
 
     LocalPrintJob job(const QString& id, LocalPrintJobStatus status, std::int64_t ageSeconds) {
         LocalPrintJob made;
@@ -48,13 +49,15 @@ TEST_F(PrintJobStoreTest, ATickReadsWhatIsDueNotWhatIsStored) {
     const int scansBefore = store->calls(StoreCall::Kind::getAllEntries);
     for (int tick = 0; tick < 20; ++tick)
         EXPECT_EQ(await(worker->flush(true, tick % 5 == 0)), 0);
-    EXPECT_EQ(store->calls(StoreCall::Kind::getAllEntries) - scansBefore, 0) << "no tick lists the stored jobs again";
+    EXPECT_EQ(store->calls(StoreCall::Kind::getAllEntries) - scansBefore, 0)
+        << "no tick lists the stored jobs again";
     EXPECT_EQ(store->calls(StoreCall::Kind::get) - getsBefore, 0) << "nothing due: no job is read";
 
     // A job added through the printer service's path is due at once; its run fails it (no printer).
     await(PrintJobStore(store, clock).put(job(QStringLiteral("new"), LocalPrintJobStatus::pending, 0)));
     EXPECT_EQ(await(worker->flush(true, false)), 0);
-    EXPECT_EQ(await(PrintJobStore(store, clock).find(QStringLiteral("new")))->status, LocalPrintJobStatus::failed);
+    EXPECT_EQ(await(PrintJobStore(store, clock).find(QStringLiteral("new")))->status,
+              LocalPrintJobStatus::failed);
     EXPECT_LT(store->calls(StoreCall::Kind::get) - getsBefore, 10);
 }
 
@@ -103,7 +106,8 @@ TEST_F(PrintJobStoreTest, AStoreClearedBehindTheIndexIsFollowed) {
 TEST_F(PrintJobStoreTest, TheIndexReadsAStoredTextAsTheDecodedRecordReadsIt) {
     LocalPrintJob written = job(QStringLiteral("receipt:inv-1:p1"), LocalPrintJobStatus::completed, 60);
     written.lastAttemptAt = written.createdAt.addSeconds(1);
-    written.payload = Json::parse(R"({"printer":{"id":"p1"},"receipt":{"created_at":"1999-01-01T00:00:00.000Z",
+    written.payload =
+        Json::parse(R"({"printer":{"id":"p1"},"receipt":{"created_at":"1999-01-01T00:00:00.000Z",
         "status":"pending","note":"a \"quoted\",\"created_at\":\"2001-01-01T00:00:00.000Z\"} text"}})");
     LocalPrintJob failed = job(QStringLiteral("failed-1"), LocalPrintJobStatus::failed, 30);
     failed.lastError = QStringLiteral(R"(Printer "Front" said: ,"created_at":"2000-01-01T00:00:00.000Z"})");
@@ -135,7 +139,8 @@ TEST_F(PrintJobStoreTest, TheIndexReadsAStoredTextAsTheDecodedRecordReadsIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         const LocalPrintJob decoded = LocalPrintJob::fromJson(c.record, now);
-        const std::optional<PrintJobIndex::Facts> facts = PrintJobIndex::Facts::fromStoredText(c.record.dump(), now);
+        const std::optional<PrintJobIndex::Facts> facts =
+            PrintJobIndex::Facts::fromStoredText(c.record.dump(), now);
         ASSERT_TRUE(facts.has_value());
         const PrintJobIndex::Facts expected = PrintJobIndex::Facts::of(decoded);
         EXPECT_EQ(facts->id, expected.id);
@@ -145,14 +150,16 @@ TEST_F(PrintJobStoreTest, TheIndexReadsAStoredTextAsTheDecodedRecordReadsIt) {
     }
     EXPECT_FALSE(PrintJobIndex::Facts::fromStoredText(R"({"id":"","status":"pending"})", now)) << "no id";
     EXPECT_FALSE(PrintJobIndex::Facts::fromStoredText("[1,2]", now)) << "not a record";
-    EXPECT_THROW(PrintJobIndex::Facts::fromStoredText(R"({"id":"x","payload":{)", now), OfflineStoreFormatError);
+    EXPECT_THROW(PrintJobIndex::Facts::fromStoredText(R"({"id":"x","payload":{)", now),
+                 OfflineStoreFormatError);
 }
 
 // The queue page shows a page of jobs, newest first: only that page is read.
 TEST_F(PrintJobStoreTest, APageOfTheNewestJobsReadsOnlyThatPage) {
     for (int n = 0; n < 45; ++n) {
-        const LocalPrintJob stored = job(QStringLiteral("job-%1").arg(n, 2, 10, QLatin1Char('0')),
-                                         n % 3 ? LocalPrintJobStatus::completed : LocalPrintJobStatus::failed, 1000 - n);
+        const LocalPrintJob stored =
+            job(QStringLiteral("job-%1").arg(n, 2, 10, QLatin1Char('0')),
+                n % 3 ? LocalPrintJobStatus::completed : LocalPrintJobStatus::failed, 1000 - n);
         await(store->put(LocalPrintJob::collection, stored.id, stored.toJson()));
     }
     PrintJobStore jobs(store, clock);

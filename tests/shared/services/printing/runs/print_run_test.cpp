@@ -5,15 +5,15 @@
 #include "core/offline/box_offline_store.h"
 #include "core/offline/memory_offline_store.h"
 #include "core/storage/secure_store.h"
-#include "shared/services/printing/runs/print_queue_worker.h"
-#include "shared/services/printing/transport/printer_connection_uri.h"
 #include "shared/services/printing/documents/receipt_settings.h"
 #include "shared/services/printing/printers/printer_service.h"
 #include "shared/services/printing/rendering/thermal_receipt_rasterizer.h"
+#include "shared/services/printing/runs/print_queue_worker.h"
+#include "shared/services/printing/transport/printer_connection_uri.h"
 #include "shared/services/printing/transport/raw_printer_channel.h"
 #include "support/async_test.h"
-#include "support/failing_offline_store.h"
 #include "support/esc_pos_stream_decoder.h"
+#include "support/failing_offline_store.h"
 #include "support/fake_raw_printer_channel.h"
 #include "support/fake_thermal_printer.h"
 #include "support/print_fixtures.h"
@@ -387,7 +387,8 @@ TEST_F(PrintRunTest, AJobForAPrinterThatWasOffPrintsByItselfOnceItIsBack) {
     ASSERT_TRUE(printer.waitForJobs(1));
     // Further ticks, retries included, print nothing more.
     const int ticks = worker->tickCount();
-    ASSERT_TRUE(waitUntil([&] { return worker->tickCount() >= ticks + 2 * PrintQueueWorker::retryEveryTicks; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return worker->tickCount() >= ticks + 2 * PrintQueueWorker::retryEveryTicks; }));
     EXPECT_EQ(printer.jobs().size(), 1);
     worker->dispose();
 }
@@ -401,7 +402,8 @@ TEST_F(PrintRunTest, APrinterThatIsOffIsTriedOncePerRun) {
     for (int i = 0; i < 3; ++i)
         tickets.push_back(addJob(printerWithUri(printerUri())));
     FakeThermalPrinter front;
-    const LocalPrintJob receipt = addJob(printerWithUri(QStringLiteral("tcp://127.0.0.1:%1").arg(front.port())));
+    const LocalPrintJob receipt =
+        addJob(printerWithUri(QStringLiteral("tcp://127.0.0.1:%1").arg(front.port())));
     auto journaled = std::make_shared<tpos::testing::FailingOfflineStore>(store);
     PrintRunOptions options;
     options.tcp.connect = 2000ms;
@@ -409,7 +411,8 @@ TEST_F(PrintRunTest, APrinterThatIsOffIsTriedOncePerRun) {
     EXPECT_EQ(await(run->printPendingJobs()), 1);
 
     const auto writesOf = [&](const QString& id) {
-        return journaled->journal.count(QStringLiteral("put ") + LocalPrintJob::collection + QLatin1Char('/') + id);
+        return journaled->journal.count(QStringLiteral("put ") + LocalPrintJob::collection +
+                                        QLatin1Char('/') + id);
     };
     EXPECT_EQ(writesOf(tickets[0].id), 2) << "claimed, then failed: the one attempt";
     for (std::size_t i = 0; i < tickets.size(); ++i) {
@@ -498,7 +501,8 @@ TEST_F(PrintRunTest, LogoProblemsNeverStopAReceipt) {
     auto fetches = std::make_shared<int>(0);
     bool answer = true;
     PrintRunOptions options;
-    options.logoFetch = [fetches, png, &answer](QUrl, LogoDownloadLimits) -> QCoro::Task<std::optional<QByteArray>> {
+    options.logoFetch = [fetches, png,
+                         &answer](QUrl, LogoDownloadLimits) -> QCoro::Task<std::optional<QByteArray>> {
         ++*fetches;
         co_return answer ? std::optional<QByteArray>(png) : std::nullopt;
     };
@@ -547,8 +551,8 @@ TEST_F(PrintRunTest, TheLogoIsPrintedUnlessTheSettingsSayNo) {
         std::optional<Json> showLogo; // none: the key is missing
         bool printed;
     } cases[] = {
-        {Json(true), true},     {Json(), true},        {std::nullopt, true}, {Json("maybe"), true},
-        {Json("yes"), true},    {Json(false), false},  {Json("off"), false}, {Json(0), false},
+        {Json(true), true},  {Json(), true},       {std::nullopt, true}, {Json("maybe"), true},
+        {Json("yes"), true}, {Json(false), false}, {Json("off"), false}, {Json(0), false},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -558,7 +562,8 @@ TEST_F(PrintRunTest, TheLogoIsPrintedUnlessTheSettingsSayNo) {
         } else {
             payload["receipt_settings"].erase("show_logo");
         }
-        payload["receipt_settings"]["logo_url"] = QStringLiteral("https://cdn.example.test/logo-%1.png").arg(++index);
+        payload["receipt_settings"]["logo_url"] =
+            QStringLiteral("https://cdn.example.test/logo-%1.png").arg(++index);
         addJob(printerWithUri(printerUri()), 1, "receipt", payload);
         const int before = *fetches;
         EXPECT_EQ(await(run->printPendingJobs()), 1);
@@ -601,22 +606,25 @@ TEST(PrintQueueWorkerNow, ATestPageDuringAPreparingFlushReportsItsOwnOutcome) {
 
     PrintRunOptions options;
     options.tcp.connect = 20000ms;
-    auto run = std::make_shared<PrintRun>(store, std::make_shared<FakeRawPrinterChannel>(), clock, uuidV4, options);
+    auto run =
+        std::make_shared<PrintRun>(store, std::make_shared<FakeRawPrinterChannel>(), clock, uuidV4, options);
     auto worker = std::make_shared<PrintQueueWorker>(run);
     QCoro::Task<int> preparing = worker->flush(true);
     ASSERT_TRUE(waitUntil([&] { return store->holdsAWrite(); }));
 
     PrinterService service(store, uuidV4, clock);
-    const PosPrinter target = PosPrinter::fromJson(
-        printerWithUri(QStringLiteral("tcp://127.0.0.1:%1").arg(printer.port())));
+    const PosPrinter target =
+        PosPrinter::fromJson(printerWithUri(QStringLiteral("tcp://127.0.0.1:%1").arg(printer.port())));
     const LocalPrintJob page = await(service.enqueueTest(target));
     EXPECT_EQ(await(worker->flush()), 0) << "the worker was still preparing its flush";
-    EXPECT_EQ(await(run->job(page.id))->status, LocalPrintJobStatus::pending) << "so the page is still pending here";
+    EXPECT_EQ(await(run->job(page.id))->status, LocalPrintJobStatus::pending)
+        << "so the page is still pending here";
     store->releaseHeldWrite();
 
     const std::optional<LocalPrintJob> outcome = await(worker->printJobNow(page.id));
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->status, LocalPrintJobStatus::completed) << outcome->lastError.value_or("").toStdString();
+    EXPECT_EQ(outcome->status, LocalPrintJobStatus::completed)
+        << outcome->lastError.value_or("").toStdString();
     ASSERT_TRUE(printer.waitForJobs(1, 60000));
     EXPECT_TRUE(DecodedEscPos::decode(printer.jobs()[0]).ok);
     await(std::move(preparing));
@@ -656,19 +664,21 @@ TEST_F(PrintRunTest, KitchenTicketsPrintInTheirOwnPrintersLanguage) {
         pass["id"] = "pass";
         pass["name"] = "Pass";
         pass["settings_json"] = Json::parse(c.kitchenSettings);
-        await(service.enqueueReceipt(Json::array({front, pass}),
-                                     PrintableInvoice(printfx::invoice(uuid.c_str()), QStringLiteral("1-00007"))));
+        await(service.enqueueReceipt(
+            Json::array({front, pass}),
+            PrintableInvoice(printfx::invoice(uuid.c_str()), QStringLiteral("1-00007"))));
         EXPECT_EQ(await(makeRun()->printPendingJobs()), 2);
         ASSERT_TRUE(kitchen.waitForJobs(number));
 
         // The same ticket drawn in each language, to tell which one came out of the kitchen printer.
-        const std::optional<Json> job =
-            await(store->get(LocalPrintJob::collection, QString::fromStdString("kitchen:" + uuid + ":initial:pass")));
+        const std::optional<Json> job = await(store->get(
+            LocalPrintJob::collection, QString::fromStdString("kitchen:" + uuid + ":initial:pass")));
         ASSERT_TRUE(job);
         const auto printedIn = [&](const char* language) {
             Json payload = LocalPrintJob::fromJson(*job).payload;
             payload["receipt_settings"]["kitchen_language"] = language;
-            return await(ThermalReceiptRasterizer().buildEscPos(QStringLiteral("kitchen_ticket"), payload)).bytes;
+            return await(ThermalReceiptRasterizer().buildEscPos(QStringLiteral("kitchen_ticket"), payload))
+                .bytes;
         };
         const QByteArray printed = kitchen.jobs().last();
         for (const char* language : {"ar", "en", "both"}) {

@@ -1,3 +1,3 @@
 #pragma once
-#include "features/a/models/record.h"
 #include "features/a/application/controller.h"
+#include "features/a/models/record.h"
