@@ -22,6 +22,12 @@ AppException::AppException(QString message, AppExceptionType type, std::optional
     : _message(std::move(message)), _type(type), _statusCode(statusCode), _code(std::move(code)),
       _details(std::move(details)), _what(toStdString(_message)) {}
 
+AppException::AppException(TableText text, AppExceptionType type, std::optional<int> statusCode,
+                           std::optional<QString> code, std::optional<Json> details)
+    : AppException(text.in(QStringLiteral("ar")), type, statusCode, std::move(code), std::move(details)) {
+    _text = std::move(text);
+}
+
 bool AppException::isUnreachable() const {
     return _type == AppExceptionType::offline || _type == AppExceptionType::timeout ||
            _statusCode.value_or(0) >= 500;
@@ -49,6 +55,22 @@ QString errorDisplayText(std::exception_ptr error) {
     } catch (...) {
     }
     return QStringLiteral("unknown error");
+}
+
+QString errorDisplayText(const std::exception& error, const QString& languageCode) {
+    if (const auto* app = dynamic_cast<const AppException*>(&error); app && app->text())
+        return app->text()->in(languageCode);
+    return errorDisplayText(error);
+}
+
+QString errorDisplayText(std::exception_ptr error, const QString& languageCode) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return errorDisplayText(e, languageCode);
+    } catch (...) {
+    }
+    return errorDisplayText(error);
 }
 
 QString withoutFirstOfEach(QString text, std::initializer_list<const char*> parts) {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace tpos {
 
@@ -27,6 +29,17 @@ struct TranslationEntry {
 constexpr const char* screenKey(const char* key) {
     return key;
 }
+
+// A message worded by a row of the screen section, with the values of its "{name}" fields. A layer
+// below the screens hands it up (in an AppException, a result) and each screen reads it in its own
+// language; name the key with screenKey so the table test checks it.
+struct TableText {
+    const char* key = nullptr;
+    std::vector<std::pair<const char*, QString>> fields;
+
+    // The row in `languageCode` (Arabic for "ar", English otherwise) with every field filled in.
+    QString in(const QString& languageCode) const;
+};
 
 class TranslationTable {
 public:

@@ -180,3 +180,18 @@ TEST(TranslationTable, ScreenTextsAreASeparateSectionInBothLanguages) {
     EXPECT_FALSE(seen.isEmpty());
     EXPECT_THROW(TranslationTable::screenText("cash", "en"), std::logic_error) << "a shared key";
 }
+
+TEST(TranslationTable, ScreenTextsHoldTheSameFieldsInBothLanguages) {
+    // A caller fills "{name}" fields in whichever language it reads; one left out of a translation
+    // would drop its value from that language's text, and one misspelt would show as is.
+    const QRegularExpression field(QStringLiteral("\\{[a-z]+\\}"));
+    const auto fieldsOf = [&field](const char* text) {
+        QStringList found;
+        for (const auto& match : field.globalMatch(QString::fromUtf8(text)))
+            found.append(match.captured());
+        found.sort();
+        return found;
+    };
+    for (const TranslationEntry& entry : TranslationTable::screenEntries())
+        EXPECT_EQ(fieldsOf(entry.english), fieldsOf(entry.arabic)) << entry.key;
+}

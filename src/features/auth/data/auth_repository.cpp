@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
+#include "core/localization/translation_table.h"
 #include "core/offline/migration/local_schema_migrator.h"
 #include "core/offline/offline_queue_entry.h"
 #include "core/utils/json_read.h"
@@ -75,9 +76,9 @@ Json newCredentialRecord(const QString& phone, const QString& token, const QStri
 AppException unsyncedRefusal(int count) {
     Json details = Json::object();
     details["unsynced_operations"] = count;
-    return AppException(
-        QStringLiteral("لا يمكن تسجيل الدخول بحساب آخر قبل مزامنة العمليات المعلّقة (%1)").arg(count),
-        AppExceptionType::conflict, std::nullopt, QStringLiteral("unsynced_operations"), details);
+    return AppException(TableText{screenKey("authUnsyncedOperations"), {{"{count}", QString::number(count)}}},
+                        AppExceptionType::conflict, std::nullopt, QStringLiteral("unsynced_operations"),
+                        details);
 }
 
 } // namespace
@@ -92,7 +93,7 @@ QString AuthRepository::normalizePhone(const QString& phone) {
     normalized.remove(whiteSpace);
     if (!normalized.startsWith(QLatin1String("+965"))) normalized.prepend(QLatin1String("+965"));
     if (!form.match(normalized).hasMatch()) {
-        throw PhoneFormatException(QStringLiteral("أدخل رقمًا كويتيًا صحيحًا من 8 أرقام"));
+        throw PhoneFormatException(TableText{screenKey("authPhoneFormat")});
     }
     return normalized;
 }
@@ -120,7 +121,7 @@ QCoro::Task<AuthLoginMode> AuthRepository::loginOnline(QString password, QString
     const ApiEnvelope reply = co_await std::move(request);
     const QString token = textOf(reply.data, "token");
     if (token.isEmpty()) {
-        throw AppException(QStringLiteral("لم يُرجع الخادم رمز دخول"), AppExceptionType::invalidResponse);
+        throw AppException(TableText{screenKey("authNoToken")}, AppExceptionType::invalidResponse);
     }
     QString userId;
     if (reply.data.is_object() && reply.data.contains("user") && reply.data["user"].is_object())
@@ -416,11 +417,11 @@ QCoro::Task<std::optional<QString>> AuthRepository::signedInPhone() {
 
 QCoro::Task<> AuthRepository::verifyAccountPassword(QString password) {
     using Reason = AccountPasswordException::Reason;
-    const QString wrongText = QStringLiteral("كلمة سر حساب المتجر غير صحيحة.");
+    const TableText wrongText{screenKey("authAccountPasswordWrong")};
     if (password.isEmpty()) throw AccountPasswordException(Reason::wrong, wrongText);
     const std::optional<QString> phone = co_await signedInPhone();
     if (!phone)
-        throw AccountPasswordException(Reason::uncheckable, QStringLiteral("لا يوجد حساب مسجل للتحقق منه."));
+        throw AccountPasswordException(Reason::uncheckable, TableText{screenKey("authNoAccountToCheck")});
     try {
         // The sign-in endpoint is the server's check of the account password. Its reply (a fresh
         // token) is not kept: the current session stays as it is.
@@ -448,7 +449,7 @@ QCoro::Task<> AuthRepository::verifyAccountPassword(QString password) {
         !textOf(record, "password_hash").startsWith(QLatin1String("$2"))) {
         logEvent("auth.password_check.uncheckable");
         throw AccountPasswordException(Reason::uncheckable,
-                                       QStringLiteral("تعذر التحقق من كلمة سر الحساب دون اتصال بالخادم."));
+                                       TableText{screenKey("authPasswordUncheckableOffline")});
     }
     auto verifying = verifyStoredCredential(record, OfflineCredentialStore::credentialText(*phone, password));
     const bool verified = co_await std::move(verifying);

@@ -19,6 +19,8 @@ class PhoneFormatException : public AppException {
 public:
     explicit PhoneFormatException(QString message)
         : AppException(std::move(message), AppExceptionType::validation) {}
+    explicit PhoneFormatException(TableText text)
+        : AppException(std::move(text), AppExceptionType::validation) {}
 };
 
 // The store account's password did not prove itself: wrong, or not checkable without the server
@@ -27,8 +29,8 @@ public:
 class AccountPasswordException : public AppException {
 public:
     enum class Reason { wrong, uncheckable };
-    AccountPasswordException(Reason reason, QString message)
-        : AppException(std::move(message), AppExceptionType::validation), _reason(reason) {}
+    AccountPasswordException(Reason reason, TableText text)
+        : AppException(std::move(text), AppExceptionType::validation), _reason(reason) {}
     Reason reason() const { return _reason; }
     // The server's answer that the credentials are wrong: a 401, or the codes of a wrong password
     // at the sign-in and at the staff changes.

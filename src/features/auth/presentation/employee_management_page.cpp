@@ -555,7 +555,7 @@ QCoro::Task<> EmployeeManagementPage::runOpenEditor(std::optional<Employee> empl
         try {
             co_await remote->requireLiveServerConnection();
         } catch (const std::exception& error) {
-            failure = cleanError(errorDisplayText(error));
+            failure = cleanError(errorDisplayText(error, WidgetLanguage::of(this)));
         }
         if (!self) co_return;
         if (failure) {
@@ -628,7 +628,7 @@ QCoro::Task<> EmployeeManagementPage::runLogout() {
             warning = texts.offlineWarning();
         }
     } catch (const std::exception& error) {
-        warning = texts.syncFailed(cleanError(errorDisplayText(error)));
+        warning = texts.syncFailed(cleanError(errorDisplayText(error, WidgetLanguage::of(this))));
     }
     if (!self) co_return;
     int unsynced = 0;
@@ -664,7 +664,7 @@ QCoro::Task<> EmployeeManagementPage::runLogout() {
     } catch (const std::exception& error) {
         if (self) {
             _busy = false;
-            showError(cleanError(errorDisplayText(error)));
+            showError(cleanError(errorDisplayText(error, WidgetLanguage::of(this))));
         }
         co_return;
     }

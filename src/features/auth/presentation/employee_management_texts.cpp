@@ -12,9 +12,9 @@ QString EmployeeManagementTexts::staffChangeFailure(const std::exception& error)
         if (AccountPasswordException::isWrongCredentials(*refusal)) return passwordWrong();
         // No answer at all: nothing reached a server that could have changed anything.
         if (!refusal->statusCode() && refusal->isUnreachable()) return serverUnreachable();
-        return EmployeeManagementPage::cleanError(refusal->message());
+        return EmployeeManagementPage::cleanError(errorDisplayText(error, languageCode()));
     }
-    return EmployeeManagementPage::cleanError(errorDisplayText(error));
+    return EmployeeManagementPage::cleanError(errorDisplayText(error, languageCode()));
 }
 
 QString EmployeeManagementTexts::passwordCheckFailure(std::exception_ptr error) const {

@@ -364,7 +364,8 @@ QCoro::Task<PinSheet::Outcome> verifyAndActivate(QPointer<PinSheet> sheet, Emplo
         outcome.kind = PinSheet::Outcome::Kind::activated;
     } catch (const std::exception& error) {
         outcome.kind = PinSheet::Outcome::Kind::failed;
-        outcome.failure = errorDisplayText(error);
+        outcome.failure =
+            errorDisplayText(error, QString::fromLatin1(arabic ? UiLanguage::arabic : UiLanguage::english));
     }
     co_return outcome;
 }
@@ -728,9 +729,9 @@ QCoro::Task<> runFullSync(QPointer<EmployeeSelectionPage> page, EmployeeSelectio
                         [context]() { return context->build(); });
         }
     } catch (const std::exception& error) {
-        failure = cleanError(errorDisplayText(error));
+        failure = cleanError(
+            errorDisplayText(error, QString::fromLatin1(arabic ? UiLanguage::arabic : UiLanguage::english)));
     }
-    Q_UNUSED(arabic);
     if (page) finished(failure, sessionEnded);
 }
 

@@ -26,6 +26,7 @@ namespace {
 QCoro::Task<> runStaffPasswordAttempt(QPointer<AppDialog> dialog, QLineEdit* input, QPushButton* confirm,
                                       QPushButton* cancel, StaffPasswordAttempt attempt) {
     const QString password = input->text();
+    const QString language = WidgetLanguage::of(dialog);
     dialog->setDismissible(false);
     cancel->setEnabled(false);
     input->setEnabled(false);
@@ -35,7 +36,7 @@ QCoro::Task<> runStaffPasswordAttempt(QPointer<AppDialog> dialog, QLineEdit* inp
         auto trying = attempt(password);
         refusal = co_await std::move(trying);
     } catch (const std::exception& error) {
-        refusal = errorDisplayText(error);
+        refusal = errorDisplayText(error, language);
     }
     if (!dialog) co_return;
     if (!refusal) {

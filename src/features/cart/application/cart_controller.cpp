@@ -3,6 +3,7 @@
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
 #include "core/localization/locale_notifier.h"
+#include "core/localization/translation_table.h"
 #include "core/money/fils_arithmetic.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/json_read.h"
@@ -505,7 +506,7 @@ void CartController::addNote(const QString& key, const std::optional<QString>& n
 
 void CartController::applyDiscount(Fils discountFils) {
     requireEmployeePermission(_context.activeEmployee, EmployeePermission::giveDiscounts,
-                              discountPermissionRequired, QStringLiteral("منح الخصم يحتاج صلاحية الخصومات."));
+                              discountPermissionRequired, screenKey("permissionRefusedDiscount"));
     Cart next = state();
     next.discountFils = discountFils; // normalisation clamps it to the subtotal
     set(next);

@@ -184,7 +184,7 @@ QCoro::Task<> CustomersPage::search() {
         auto searching = customers->search(_search->text());
         found = co_await std::move(searching);
     } catch (const std::exception& error) {
-        failure = errorDisplayText(error);
+        failure = errorDisplayText(error, WidgetLanguage::of(this));
     }
     if (!guard || generation != _generation) co_return;
     _state = failure ? ListState::failed : ListState::loaded;
@@ -226,7 +226,7 @@ QCoro::Task<> CustomersPage::syncCustomers() {
         auto running = synchronize();
         result = co_await std::move(running);
     } catch (const std::exception& error) {
-        failure = errorDisplayText(error);
+        failure = errorDisplayText(error, WidgetLanguage::of(this));
     }
     if (!guard) co_return;
     const CustomersTexts texts(this);
@@ -538,9 +538,9 @@ QCoro::Task<> CustomerEditorDialog::save() {
         }
     } catch (const AppException& error) {
         taken = error.code() == QStringLiteral("customer_phone_taken");
-        failure = errorDisplayText(error);
+        failure = errorDisplayText(error, WidgetLanguage::of(this));
     } catch (const std::exception& error) {
-        failure = errorDisplayText(error);
+        failure = errorDisplayText(error, WidgetLanguage::of(this));
     }
     if (taken) {
         // Named as the page names customers, in the page's language.

@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
+#include "core/localization/translation_table.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/wait_for.h"
 #include "features/register/application/pos_bootstrap_controller.h"
@@ -129,7 +130,7 @@ QCoro::Task<> InventoryController::submitAdjustment(InventorySubmission submissi
 
 QCoro::Task<> InventoryController::record(InventorySubmission submission) {
     requireEmployeePermission(_deps.activeEmployee, EmployeePermission::manageInventory, permissionRequired,
-                              QStringLiteral("هذا الموظف لا يملك صلاحية إدارة المخزون."));
+                              screenKey("permissionRefusedInventory"));
     validate(submission);
     // The last context known, also while it reloads: a reload must not open a gap for a mode
     // that keeps no stock.

@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
+#include "core/localization/translation_table.h"
 #include "core/utils/wait_for.h"
 #include "features/staff/application/employee_session_controller.h"
 
@@ -39,12 +40,13 @@ void recoverInvoiceAdjustmentsAtStartup(ProviderContainer& container) {
 
 namespace {
 
-AppException failure(const char* code, AppExceptionType type, const char* message) {
-    return AppException(QString::fromUtf8(message), type, std::nullopt, QString::fromLatin1(code));
+// A refusal: its code for callers, its wording from the table's invoice adjustments block.
+AppException failure(const char* code, AppExceptionType type, const char* textKey) {
+    return AppException(TableText{textKey}, type, std::nullopt, QString::fromLatin1(code));
 }
 
-AppException validation(const char* code, const char* message) {
-    return failure(code, AppExceptionType::validation, message);
+AppException validation(const char* code, const char* textKey) {
+    return failure(code, AppExceptionType::validation, textKey);
 }
 
 QString reasonOrDefault(const QString& reason) {
@@ -85,7 +87,7 @@ InvoiceAdjustmentService::InvoiceAdjustmentService(std::shared_ptr<OfflineStore>
 
 InvoiceAdjustmentService::Turn InvoiceAdjustmentService::takeTurn() {
     if (_inProgress) {
-        throw validation("financial_operation_in_progress", "توجد عملية مالية قيد التنفيذ.");
+        throw validation("financial_operation_in_progress", screenKey("adjustmentBusy"));
     }
     return Turn(&_inProgress);
 }
@@ -94,7 +96,7 @@ QCoro::Task<InvoiceAdjustmentOutcome> InvoiceAdjustmentService::voidInvoice(PosI
                                                                             QString reason) {
     if (!canAdjust(_activeEmployee(), EmployeeFlag::voidOrders)) {
         throw failure("void_permission_required", AppExceptionType::forbidden,
-                      "هذا الموظف لا يملك صلاحية إلغاء الفواتير.");
+                      screenKey("adjustmentVoidNotAllowed"));
     }
     const Turn turn = takeTurn();
     auto finish = finishPendingFor(invoice.localOfflineUuid);
@@ -105,7 +107,7 @@ QCoro::Task<InvoiceAdjustmentOutcome> InvoiceAdjustmentService::voidInvoice(PosI
         co_return InvoiceAdjustmentOutcome{stored, finished.has_value()};
     if (stored.refundedAmountFils > 0 || stored.status == PosInvoiceStatus::refunded ||
         stored.status == PosInvoiceStatus::partiallyRefunded) {
-        throw validation("refunded_invoice_void_forbidden", "لا يمكن إلغاء فاتورة تحتوي على عملية استرجاع.");
+        throw validation("refunded_invoice_void_forbidden", screenKey("adjustmentRefundedNotVoidable"));
     }
     const QString why = reasonOrDefault(reason);
     PosInvoiceChange change;
@@ -119,7 +121,7 @@ QCoro::Task<InvoiceAdjustmentOutcome>
 InvoiceAdjustmentService::refundInvoice(Fils amountFils, PosInvoice invoice, QString reason, bool restock) {
     if (!canAdjust(_activeEmployee(), EmployeeFlag::refund)) {
         throw failure("refund_permission_required", AppExceptionType::forbidden,
-                      "هذا الموظف لا يملك صلاحية تنفيذ المرتجعات.");
+                      screenKey("adjustmentRefundNotAllowed"));
     }
     const Turn turn = takeTurn();
     auto finish = finishPendingFor(invoice.localOfflineUuid);
@@ -131,15 +133,15 @@ InvoiceAdjustmentService::refundInvoice(Fils amountFils, PosInvoice invoice, QSt
     auto read = current(std::move(invoice));
     const PosInvoice stored = co_await std::move(read);
     if (stored.status == PosInvoiceStatus::voided) {
-        throw validation("voided_invoice_refund_forbidden", "لا يمكن استرجاع فاتورة ملغاة.");
+        throw validation("voided_invoice_refund_forbidden", screenKey("adjustmentVoidedNotRefundable"));
     }
     if (stored.status == PosInvoiceStatus::refunded) {
-        throw validation("invoice_already_refunded", "تم استرجاع هذه الفاتورة بالكامل مسبقًا.");
+        throw validation("invoice_already_refunded", screenKey("adjustmentAlreadyRefunded"));
     }
     const QString why = reasonOrDefault(reason);
     const Fils remaining = stored.totalFils - stored.refundedAmountFils;
     if (amountFils <= 0 || amountFils > remaining) {
-        throw validation("invalid_refund_amount", "قيمة الاسترجاع غير صحيحة أو أكبر من المبلغ المتبقي.");
+        throw validation("invalid_refund_amount", screenKey("adjustmentRefundAmountInvalid"));
     }
     const Fils refunded = stored.refundedAmountFils + amountFils;
     PosInvoiceChange change;
@@ -158,13 +160,13 @@ QCoro::Task<InvoiceAdjustmentOutcome> InvoiceAdjustmentService::updatePaymentMet
     const std::optional<Employee> employee = _activeEmployee();
     if (!canAdjust(employee, EmployeeFlag::refund) && !canAdjust(employee, EmployeeFlag::voidOrders)) {
         throw failure("payment_update_permission_required", AppExceptionType::forbidden,
-                      "هذا الموظف لا يملك صلاحية تعديل طريقة الدفع.");
+                      screenKey("adjustmentPaymentChangeNotAllowed"));
     }
     const QString code = method.trimmed().toLower();
     static const QStringList methods = {QStringLiteral("cash"), QStringLiteral("knet"),
                                         QStringLiteral("card"), QStringLiteral("other")};
     if (!methods.contains(code)) {
-        throw validation("invalid_payment_method", "طريقة الدفع المحددة غير مدعومة.");
+        throw validation("invalid_payment_method", screenKey("adjustmentPaymentMethodUnsupported"));
     }
     const Turn turn = takeTurn();
     auto finish = finishPendingFor(invoice.localOfflineUuid);
@@ -172,7 +174,8 @@ QCoro::Task<InvoiceAdjustmentOutcome> InvoiceAdjustmentService::updatePaymentMet
     auto read = current(std::move(invoice));
     const PosInvoice stored = co_await std::move(read);
     if (stored.status == PosInvoiceStatus::voided) {
-        throw validation("voided_invoice_payment_update_forbidden", "لا يمكن تعديل طريقة دفع فاتورة ملغاة.");
+        throw validation("voided_invoice_payment_update_forbidden",
+                         screenKey("adjustmentVoidedPaymentUnchangeable"));
     }
     if (stored.paymentMethod == code && stored.payments.size() == 1)
         co_return InvoiceAdjustmentOutcome{stored, finished.has_value()};

@@ -1,6 +1,7 @@
 #include "features/invoices/application/pos_invoice_controller.h"
 
 #include "core/errors/app_exception.h"
+#include "core/localization/translation_table.h"
 #include "features/payments/models/payment_state_machine.h"
 #include "features/staff/application/employee_session_controller.h"
 
@@ -27,36 +28,30 @@ namespace {
 struct Refusal {
     const char* code;
     AppExceptionType type;
-    const char* message;
+    const char* textKey;
 };
 
-// The codes the payment dialog can meet, with the text it shows.
+// The codes the payment dialog can meet, with the row of the table that words them.
 constexpr Refusal kRefusals[] = {
-    {"incomplete_selling_context", AppExceptionType::validation,
-     "بيانات الجهاز أو الصندوق أو الوردية أو الموظف غير مكتملة. أعد تهيئة نقطة البيع."},
-    {"invalid_invoice_total", AppExceptionType::validation, "لا يمكن إنشاء فاتورة فارغة أو بقيمة غير صحيحة."},
-    {"cart_session_required", AppExceptionType::validation,
-     "تعذر تثبيت جلسة السلة. أعد فتح شاشة البيع قبل المحاولة."},
-    {"sale_commit_conflict", AppExceptionType::conflict,
-     "وجدت عملية بيع محلية غير مكتملة لا تطابق السلة الحالية. افتح تشخيص المزامنة لحلها دون حذف البيانات."},
+    {"incomplete_selling_context", AppExceptionType::validation, screenKey("saleRefusedIncompleteContext")},
+    {"invalid_invoice_total", AppExceptionType::validation, screenKey("saleRefusedInvalidTotal")},
+    {"cart_session_required", AppExceptionType::validation, screenKey("saleRefusedCartSession")},
+    {"sale_commit_conflict", AppExceptionType::conflict, screenKey("saleRefusedCommitConflict")},
     // A held or restored copy of an order that was already paid and handed over.
-    {"sale_already_completed", AppExceptionType::conflict,
-     "تم إتمام عملية البيع لهذه السلة مسبقاً. امسح السلة وابدأ عملية بيع جديدة."},
-    {"payment_below_invoice_total", AppExceptionType::validation, "المبلغ المدفوع أقل من إجمالي الفاتورة."},
-    {"insufficient_local_stock", AppExceptionType::validation,
-     "الكمية المتوفرة في المخزون لا تكفي لإتمام الفاتورة."},
-    {"payment_method_required", AppExceptionType::validation, "اختر طريقة دفع واحدة على الأقل."},
-    {"invalid_payment_entry", AppExceptionType::validation, "بيانات إحدى طرق الدفع غير صحيحة."},
+    {"sale_already_completed", AppExceptionType::conflict, screenKey("saleRefusedAlreadyCompleted")},
+    {"payment_below_invoice_total", AppExceptionType::validation, screenKey("saleRefusedPaymentBelowTotal")},
+    {"insufficient_local_stock", AppExceptionType::validation, screenKey("checkoutInsufficientStock")},
+    {"payment_method_required", AppExceptionType::validation, screenKey("checkoutPaymentMethodRequired")},
+    {"invalid_payment_entry", AppExceptionType::validation, screenKey("saleRefusedPaymentEntry")},
     {"cash_received_below_cash_payment", AppExceptionType::validation,
-     "المبلغ النقدي المستلم أقل من الجزء النقدي."},
-    {"payment_breakdown_mismatch", AppExceptionType::validation,
-     "مجموع طرق الدفع يجب أن يساوي إجمالي الفاتورة."},
+     screenKey("saleRefusedCashBelowCashPart")},
+    {"payment_breakdown_mismatch", AppExceptionType::validation, screenKey("saleRefusedBreakdownMismatch")},
 };
 
 [[noreturn]] void refuse(const char* code) {
     for (const Refusal& refusal : kRefusals) {
         if (std::string_view(refusal.code) == code)
-            throw AppException(QString::fromUtf8(refusal.message), refusal.type, std::nullopt,
+            throw AppException(TableText{refusal.textKey}, refusal.type, std::nullopt,
                                QString::fromLatin1(refusal.code));
     }
     throw std::logic_error(std::string("unknown sale refusal ") + code);

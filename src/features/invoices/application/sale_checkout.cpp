@@ -24,10 +24,10 @@ namespace {
 struct Copy {
     bool arabic;
     // A row of the table's checkout block in the sale's language.
-    QString operator()(const char* key) const {
-        return TranslationTable::screenText(
-            key, QString::fromLatin1(arabic ? UiLanguage::arabic : UiLanguage::english));
+    QString language() const {
+        return QString::fromLatin1(arabic ? UiLanguage::arabic : UiLanguage::english);
     }
+    QString operator()(const char* key) const { return TranslationTable::screenText(key, language()); }
 };
 
 Fils filsOf(const QString& text) {
@@ -139,17 +139,18 @@ QString savingFailure(std::exception_ptr failure, const Copy& copy,
         if (error.code() == deviceUnreachableCode) {
             return copy(screenKey("checkoutDeviceUnreachable"));
         }
-        if (copy.arabic) return error.message();
+        const QString said = error.text() ? error.text()->in(copy.language()) : error.message();
+        if (copy.arabic) return said;
         if (error.uncertain())
             return QStringLiteral(
                 "The terminal result is uncertain. Check the payment device before retrying.");
-        return QStringLiteral("Payment device: ") + error.message();
+        return QStringLiteral("Payment device: ") + said;
     } catch (const AppException& error) {
         if (error.code() == staleChargesCode) return staleChargesText(error, copy, context);
         if (error.code() == QStringLiteral("insufficient_local_stock")) {
             return copy(screenKey("checkoutInsufficientStock"));
         }
-        return copy(screenKey("checkoutLocalSaveFailed")) + error.message();
+        return copy(screenKey("checkoutLocalSaveFailed")) + errorDisplayText(error, copy.language());
     } catch (const std::exception& error) {
         return copy(screenKey("checkoutLocalSaveFailed")) + errorDisplayText(error);
     } catch (...) {

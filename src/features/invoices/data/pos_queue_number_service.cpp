@@ -1,6 +1,7 @@
 #include "features/invoices/data/pos_queue_number_service.h"
 
 #include "core/errors/app_exception.h"
+#include "core/localization/translation_table.h"
 #include "core/utils/json_read.h"
 
 #include <QDateTime>
@@ -13,8 +14,9 @@ namespace {
 const QString kLastDatePrefix = QStringLiteral("pos_queue_last_business_date:");
 const QString kSequencePrefix = QStringLiteral("pos_queue_sequence:");
 
-[[noreturn]] void fail(const char* code, const char* message) {
-    throw AppException(QString::fromUtf8(message), AppExceptionType::validation, std::nullopt,
+// A refusal of a number: its code, and its wording from the table's queue numbers block.
+[[noreturn]] void fail(const char* code, const char* textKey) {
+    throw AppException(TableText{textKey}, AppExceptionType::validation, std::nullopt,
                        QString::fromLatin1(code));
 }
 
@@ -83,8 +85,7 @@ QCoro::Task<NextNumber> nextNumber(std::shared_ptr<OfflineStore> store, std::sha
         co_await store->get(QStringLiteral("bootstrap"), QStringLiteral("active"));
     const QueueSettings settings = readSettings(context, deviceId);
     if (!settings.ticketSlot || *settings.ticketSlot < 1 || *settings.ticketSlot > 9) {
-        fail("pos_ticket_slot_required",
-             "يجب مزامنة جهاز نقطة البيع مرة واحدة لاعتماد خانة رقم الدور قبل البيع دون اتصال.");
+        fail("pos_ticket_slot_required", screenKey("queueNumberSlotRequired"));
     }
 
     const QDate date = businessDate(clock->now(), settings.offsetMinutes, localZone);
@@ -93,8 +94,7 @@ QCoro::Task<NextNumber> nextNumber(std::shared_ptr<OfflineStore> store, std::sha
 
     const Json lastDate = co_await store->getMetadata(kLastDatePrefix + device);
     if (lastDate.is_string() && !lastDate.get<std::string>().empty() && today < lastDate.get<QString>()) {
-        fail("pos_device_clock_moved_backwards",
-             "تاريخ الجهاز أقدم من آخر يوم بيع مسجل. صحح تاريخ ووقت الجهاز قبل متابعة البيع.");
+        fail("pos_device_clock_moved_backwards", screenKey("queueNumberClockBehind"));
     }
 
     const QString sequenceKey = kSequencePrefix + device + QLatin1Char(':') + today;
@@ -103,7 +103,7 @@ QCoro::Task<NextNumber> nextNumber(std::shared_ptr<OfflineStore> store, std::sha
         JsonRead::asRoundedInteger(storedValue, JsonRead::Rounding::truncate, false).value_or(0);
     const std::int64_t sequence = std::max(base, stored) + 1;
     if (sequence > PosQueueNumberService::maxSequence) {
-        fail("pos_queue_daily_limit_reached", "تم بلوغ الحد اليومي لأرقام الدور على هذا الجهاز.");
+        fail("pos_queue_daily_limit_reached", screenKey("queueNumberDailyLimit"));
     }
     co_return NextNumber{settings, date, today, sequenceKey, sequence};
 }
@@ -151,8 +151,7 @@ std::int64_t deviceIdentity(const QString& deviceId) {
     bool ok = false;
     const std::int64_t id = deviceId.trimmed().toLongLong(&ok);
     if (!ok || id < 1) {
-        fail("pos_device_identity_required",
-             "يجب اتصال جهاز نقطة البيع بالإنترنت مرة واحدة لاعتماد هوية الجهاز قبل البيع دون اتصال.");
+        fail("pos_device_identity_required", screenKey("queueNumberDeviceRequired"));
     }
     return id;
 }

@@ -499,7 +499,7 @@ QCoro::Task<> InvoicesListPage::loadInvoices() {
     } catch (const std::exception& failure) {
         if (!guard) co_return;
         _loading = false;
-        QString text = errorDisplayText(failure);
+        QString text = errorDisplayText(failure, WidgetLanguage::of(this));
         const int at = text.indexOf(QLatin1String("Exception: "));
         if (at >= 0) text.remove(at, 11);
         _error = text;
@@ -570,7 +570,7 @@ QCoro::Task<> InvoicesListPage::printStuckInvoices() {
 }
 
 QString InvoicesListPage::failureText(const std::exception& error, const QString& languageCode) {
-    const QString text = errorDisplayText(error).trimmed();
+    const QString text = errorDisplayText(error, languageCode).trimmed();
     if (!text.isEmpty()) return text;
     if (const auto* app = dynamic_cast<const AppException*>(&error)) {
         if (app->code() && !app->code()->trimmed().isEmpty()) return app->code()->trimmed();

@@ -582,7 +582,7 @@ QCoro::Task<> PaymentDialog::addPaymentMethod() {
         auto creating = methods->create(names->nameAr, names->nameEn);
         created = co_await std::move(creating);
     } catch (const std::exception& error) {
-        failure = errorDisplayText(error);
+        failure = errorDisplayText(error, WidgetLanguage::of(this));
     }
     if (!self) co_return;
     _addingMethod = false;

@@ -20,6 +20,7 @@
 #include "shared/ui/widgets/pdf_preview_dialog.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/pos_topbar.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -181,7 +182,7 @@ QCoro::Task<> ReceiptPage::openPdf() {
             co_await std::move(showing);
         }
     } catch (const std::exception& error) {
-        failure = errorDisplayText(error);
+        failure = errorDisplayText(error, WidgetLanguage::of(this));
     }
     if (!guard) co_return;
     if (failure) showMessageBar(this, texts.pdfGenerationError() + *failure, MessageBarTone::neutral);

@@ -1,5 +1,6 @@
 #include "features/payments/models/payment_device_transaction.h"
 
+#include "core/localization/translation_table.h"
 #include "core/utils/bounded_json.h"
 #include "core/utils/json_read.h"
 
@@ -68,26 +69,43 @@ PaymentDeviceException::PaymentDeviceException(QString code, QString message, bo
     : _code(std::move(code)), _message(std::move(message)), _uncertain(uncertain),
       _what(_message.toStdString()) {}
 
+PaymentDeviceException::PaymentDeviceException(QString code, TableText text, bool uncertain)
+    : PaymentDeviceException(std::move(code), text.in(QStringLiteral("ar")), uncertain) {
+    _text = std::move(text);
+}
+
+namespace {
+
+PaymentDeviceException deviceRefusal(const char* code, const char* textKey, bool uncertain = false) {
+    return PaymentDeviceException(QString::fromLatin1(code), TableText{textKey}, uncertain);
+}
+
+// The device's own words where it gave them, else the table's.
+PaymentDeviceException deviceAnswer(const char* code, const std::optional<QString>& message,
+                                    const char* textKey) {
+    if (message) return PaymentDeviceException(QString::fromLatin1(code), *message);
+    return deviceRefusal(code, textKey);
+}
+
+} // namespace
+
 PaymentDeviceException PaymentDeviceException::invalidAmount() {
-    return {QStringLiteral("invalid_amount"), QStringLiteral("مبلغ عملية جهاز الدفع غير صالح")};
+    return deviceRefusal("invalid_amount", screenKey("paymentDeviceAmountInvalid"));
 }
 PaymentDeviceException PaymentDeviceException::methodNotLinked() {
-    return {QStringLiteral("method_not_linked"), QStringLiteral("طريقة الدفع غير مربوطة بهذا الجهاز")};
+    return deviceRefusal("method_not_linked", screenKey("paymentDeviceMethodNotLinked"));
 }
 PaymentDeviceException PaymentDeviceException::resultUncertain() {
-    return {QStringLiteral("payment_result_uncertain"),
-            QStringLiteral("تعذر تأكيد نتيجة جهاز الدفع. تحقق من الجهاز قبل إعادة المحاولة."), true};
+    return deviceRefusal("payment_result_uncertain", screenKey("paymentDeviceResultUncertain"), true);
 }
 PaymentDeviceException PaymentDeviceException::declined(const std::optional<QString>& message) {
-    return {QStringLiteral("payment_declined"), message.value_or(QStringLiteral("رفض جهاز الدفع العملية"))};
+    return deviceAnswer("payment_declined", message, screenKey("paymentDeviceDeclined"));
 }
 PaymentDeviceException PaymentDeviceException::cancelled(const std::optional<QString>& message) {
-    return {QStringLiteral("payment_cancelled"),
-            message.value_or(QStringLiteral("تم إلغاء العملية من جهاز الدفع"))};
+    return deviceAnswer("payment_cancelled", message, screenKey("paymentDeviceCancelled"));
 }
 PaymentDeviceException PaymentDeviceException::cartSessionRequired() {
-    return {QStringLiteral("cart_session_required"),
-            QStringLiteral("تعذر تثبيت مرجع عملية جهاز الدفع. أعد فتح شاشة البيع.")};
+    return deviceRefusal("cart_session_required", screenKey("paymentDeviceCartSession"));
 }
 
 } // namespace tpos

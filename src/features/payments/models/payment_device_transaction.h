@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/localization/translation_table.h"
 #include "core/utils/json.h"
 #include "features/payments/models/pos_payment_device.h"
 
@@ -46,6 +47,8 @@ struct PaymentDeviceTransactionResult {
 class PaymentDeviceException : public std::exception {
 public:
     PaymentDeviceException(QString code, QString message, bool uncertain = false);
+    // Worded by the translation table; the message is its Arabic.
+    PaymentDeviceException(QString code, TableText text, bool uncertain = false);
 
     static PaymentDeviceException invalidAmount();
     static PaymentDeviceException methodNotLinked();
@@ -57,12 +60,15 @@ public:
     const QString& code() const { return _code; }
     const QString& message() const { return _message; }
     bool uncertain() const { return _uncertain; }
+    // The table's wording, for a screen to read in its own language; none for a device's own text.
+    const std::optional<TableText>& text() const { return _text; }
     const char* what() const noexcept override { return _what.c_str(); }
 
 private:
     QString _code;
     QString _message;
     bool _uncertain;
+    std::optional<TableText> _text;
     std::string _what;
 };
 

@@ -1,6 +1,7 @@
 #include "features/payments/models/pos_payment_device.h"
 
 #include "core/errors/app_exception.h"
+#include "core/localization/translation_table.h"
 #include "core/utils/ascii_digits.h"
 #include "core/utils/json_read.h"
 
@@ -94,18 +95,18 @@ QString PosPaymentDevice::normalizeHost(const QString& text) {
     // them for an international name and store a punycode host ("xn--...").
     QString value = toAsciiDigits(text.trimmed());
     if (value.isEmpty())
-        throw AppException(QStringLiteral("عنوان الجهاز مطلوب"), AppExceptionType::validation, std::nullopt,
-                           hostRequired);
+        throw AppException(TableText{screenKey("payDevHostRequired")}, AppExceptionType::validation,
+                           std::nullopt, hostRequired);
     // Digits of any other script would become such a name too: refused, not turned into one.
     if (std::any_of(value.begin(), value.end(), [](QChar c) { return c.isDigit() && c.unicode() > 0x7F; }))
-        throw AppException(QStringLiteral("عنوان الجهاز غير صالح"), AppExceptionType::validation,
+        throw AppException(TableText{screenKey("payDevHostInvalid")}, AppExceptionType::validation,
                            std::nullopt, hostInvalid);
     if (!value.contains(QLatin1String("://"))) value.prepend(QLatin1String("tcp://"));
     const QUrl url(value, QUrl::StrictMode);
     const QString host = url.host().trimmed();
     if (!url.isValid() || host.isEmpty() ||
         std::any_of(host.begin(), host.end(), [](QChar c) { return c.isSpace(); })) {
-        throw AppException(QStringLiteral("عنوان الجهاز غير صالح"), AppExceptionType::validation,
+        throw AppException(TableText{screenKey("payDevHostInvalid")}, AppExceptionType::validation,
                            std::nullopt, hostInvalid);
     }
     return host;

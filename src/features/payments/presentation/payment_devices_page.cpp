@@ -46,8 +46,8 @@ constexpr int deviceGap = 12;
 constexpr int headerSideBySideFrom = 650;
 
 // The text of a caught error without the leading type names some errors carry.
-QString cleanedDeviceError(const std::exception& error) {
-    QString text = errorDisplayText(error);
+QString cleanedDeviceError(const std::exception& error, const QString& languageCode) {
+    QString text = errorDisplayText(error, languageCode);
     for (const char* prefix : {"FormatException: ", "StateError: ", "Exception: "}) {
         const qsizetype at = text.indexOf(QLatin1String(prefix));
         if (at >= 0) text.remove(at, static_cast<qsizetype>(std::strlen(prefix)));
@@ -102,7 +102,7 @@ QString PaymentDevicesTexts::failure(const std::exception& error) const {
     if (code == PaymentDeviceService::certificateInvalid) return authorityInvalid();
     if (code == PosPaymentDevice::hostRequired) return hostRequired();
     if (code == PosPaymentDevice::hostInvalid) return hostInvalid();
-    return ownDirectionIsland(cleanedDeviceError(error));
+    return ownDirectionIsland(cleanedDeviceError(error, languageCode()));
 }
 
 PaymentDevicesPage::PaymentDevicesPage(Services services, bool fromSidebar, QWidget* parent)
@@ -154,7 +154,7 @@ QCoro::Task<> PaymentDevicesPage::reload() {
             if ((co_await std::move(kept)).has_value()) withAuthority.insert(device.id);
         }
     } catch (const std::exception& error) {
-        failure = errorDisplayText(error);
+        failure = errorDisplayText(error, WidgetLanguage::of(this));
     }
     if (!guard) co_return;
     _loadState = failure ? LoadState::failed : LoadState::loaded;
@@ -183,7 +183,9 @@ QCoro::Task<> PaymentDevicesPage::scan() {
         std::vector<DiscoveredPaymentDevice> found = co_await std::move(discovering);
         if (guard) _found = std::move(found);
     } catch (const std::exception& error) {
-        if (guard) _scanError = PaymentDevicesTexts(this).scanFailed() + cleanedDeviceError(error);
+        if (guard)
+            _scanError =
+                PaymentDevicesTexts(this).scanFailed() + cleanedDeviceError(error, WidgetLanguage::of(this));
     }
     if (!guard) co_return;
     _scanning = false;

@@ -124,7 +124,7 @@ QCoro::Task<> PaymentMethodsPage::add() {
         auto creating = methods->create(names->nameAr, names->nameEn);
         created = co_await std::move(creating);
     } catch (const std::exception& error) {
-        failure = errorDisplayText(error);
+        failure = errorDisplayText(error, WidgetLanguage::of(this));
     }
     if (!guard) co_return;
     const PaymentMethodsTexts texts(this);

@@ -19,6 +19,7 @@
 #include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/overlay_host.h"
 #include "shared/ui/widgets/pos_split_layout.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -293,7 +294,8 @@ QCoro::Task<> SellingPage::submitCode(QString code) {
         found = co_await barcodes->findByBarcode(code);
     } catch (const std::exception& error) {
         // The server's "not found" reads as not found; any other failure says why.
-        if (!SellingPageParts::isProductNotFound(error)) failure = errorDisplayText(error);
+        if (!SellingPageParts::isProductNotFound(error))
+            failure = errorDisplayText(error, WidgetLanguage::of(this));
     }
     if (!page) co_return;
     if (!failure.isEmpty()) {

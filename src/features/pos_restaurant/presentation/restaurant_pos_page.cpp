@@ -33,6 +33,7 @@
 #include "shared/ui/widgets/overlay_host.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/pos_split_layout.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -364,7 +365,7 @@ QCoro::Task<> RestaurantPosPage::holdCurrentOrder() {
     try {
         co_await RestaurantPrintAndHold(std::move(parts)).run(std::move(order));
     } catch (const std::exception& error) {
-        failure = errorDisplayText(error);
+        failure = errorDisplayText(error, WidgetLanguage::of(this));
     }
     if (!page) co_return;
     if (!failure.isEmpty()) AppToast::show(this, texts.printAndHoldFailed() + failure, ToastKind::failure);
@@ -390,7 +391,7 @@ QCoro::Task<> RestaurantPosPage::switchToHeldOrder(QString heldOrderId) {
             heldOrderId, currentOrderLabel(state, texts.languageCode()), state.toHeldContext());
         if (opened) restaurant->restoreHeldContext(opened->restaurantContext);
     } catch (const std::exception& error) {
-        failure = errorDisplayText(error);
+        failure = errorDisplayText(error, WidgetLanguage::of(this));
     }
     if (!page) co_return;
     if (!failure.isEmpty()) AppToast::show(this, texts.heldOrderFailed() + failure, ToastKind::failure);

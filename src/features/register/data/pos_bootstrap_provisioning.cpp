@@ -2,6 +2,7 @@
 // registers, links this terminal to one, or creates a default register when there is none.
 #include "core/api/register_json.h"
 #include "core/errors/app_exception.h"
+#include "core/localization/translation_table.h"
 #include "core/utils/json_read.h"
 #include "features/register/data/pos_bootstrap_repository.h"
 
@@ -65,7 +66,7 @@ QCoro::Task<std::vector<PosRegister>> PosBootstrapRepository::fetchRegisters() {
 
 QCoro::Task<> PosBootstrapRepository::selectRegister(PosRegister posRegister) {
     if (!usable(posRegister)) {
-        throw AppException(QStringLiteral("لا يمكن اختيار سجل نقطة بيع بلا رقم أو كود."),
+        throw AppException(TableText{screenKey("contextRegisterWithoutNumber")},
                            AppExceptionType::validation);
     }
     {
@@ -90,7 +91,7 @@ QCoro::Task<PosDevice> PosBootstrapRepository::provisionDeviceForRegister(PosReg
     const ApiEnvelope envelope = co_await std::move(request);
     PosDevice device = PosDevice::fromJson(envelope.data);
     if (device.id.isEmpty() && !hasText(device.code)) {
-        throw AppException(QStringLiteral("تعذر اعتماد الجهاز: الخادم لم يُرجع جهازًا صالحًا."),
+        throw AppException(TableText{screenKey("contextDeviceNotReturned")},
                            AppExceptionType::invalidResponse);
     }
     {
@@ -120,7 +121,7 @@ QCoro::Task<PosRegister> PosBootstrapRepository::provisionDefaultRegister() {
     const ApiEnvelope envelope = co_await _api->provisionPosRegister();
     PosRegister posRegister = PosRegister::fromJson(envelope.data);
     if (!usable(posRegister)) {
-        throw AppException(QStringLiteral("تعذر إنشاء سياق نقطة البيع: الخادم لم يُرجع سجلًا صالحًا."),
+        throw AppException(TableText{screenKey("contextRegisterNotReturned")},
                            AppExceptionType::invalidResponse);
     }
     {

@@ -3,6 +3,7 @@
 #include "core/api/register_json.h"
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
+#include "core/localization/translation_table.h"
 #include "core/offline/migration/local_schema_migrator.h"
 #include "core/offline/offline_image_cache.h"
 #include "core/utils/background_task.h"
@@ -53,8 +54,14 @@ QString statusWord(const Json& object) {
     return JsonRead::asRawText(*status).value_or(QString()).toLower();
 }
 
-[[noreturn]] void refuse(const char* message, AppExceptionType type) {
-    throw AppException(QString::fromUtf8(message), type);
+// A context refused: its wording from the table's register context block.
+[[noreturn]] void refuse(const char* textKey, AppExceptionType type) {
+    throw AppException(TableText{textKey}, type);
+}
+
+OfflineUseRefusal offlineRefusal(const char* textKey, AppExceptionType type) {
+    const TableText text{textKey};
+    return OfflineUseRefusal{text.in(QStringLiteral("ar")), text.in(QStringLiteral("en")), type, textKey};
 }
 
 // A store as the terminal knows it: by uuid where the server gives one, by id always.
@@ -87,37 +94,37 @@ Json optionalJson(const std::optional<QString>& text) {
 void validatePosBootstrap(const PosBootstrap& record, const Json& raw, bool storedCopy, UtcTime now,
                           bool offlineChecks) {
     if (!notBlankMember(record.store, "id")) {
-        refuse("لا يوجد متجر صالح مرتبط بجهاز نقطة البيع.", AppExceptionType::invalidResponse);
+        refuse(screenKey("contextRefusedNoStore"), AppExceptionType::invalidResponse);
     }
     if (!notBlankMember(record.user, "id") && !notBlankMember(record.user, "uuid") &&
         !notBlankMember(record.user, "phone_e164")) {
-        refuse("لا توجد هوية موظف صالحة لنقطة البيع.", AppExceptionType::invalidResponse);
+        refuse(screenKey("contextRefusedNoUser"), AppExceptionType::invalidResponse);
     }
     if (storedCopy && record.device.id.isEmpty() && !notBlankText(record.device.code)) {
-        refuse("الجهاز غير معتمد لنقطة البيع.", AppExceptionType::invalidResponse);
+        refuse(screenKey("contextRefusedNoDevice"), AppExceptionType::invalidResponse);
     }
     if (storedCopy && record.posRegister.id.isEmpty() && !notBlankText(record.posRegister.code)) {
-        refuse("لم يتم اختيار سجل نقطة بيع صالح.", AppExceptionType::invalidResponse);
+        refuse(screenKey("contextRefusedNoRegister"), AppExceptionType::invalidResponse);
     }
     static const QStringList blockedUser{QStringLiteral("inactive"), QStringLiteral("blocked"),
                                          QStringLiteral("suspended"), QStringLiteral("disabled")};
     if (blockedUser.contains(statusWord(record.user))) {
-        refuse("حساب الموظف غير نشط.", AppExceptionType::forbidden);
+        refuse(screenKey("contextRefusedUserInactive"), AppExceptionType::forbidden);
     }
     static const QStringList blockedStore{QStringLiteral("inactive"), QStringLiteral("blocked"),
                                           QStringLiteral("suspended"), QStringLiteral("rejected")};
     if (blockedStore.contains(statusWord(record.store))) {
-        refuse("المتجر غير متاح لنقطة البيع.", AppExceptionType::forbidden);
+        refuse(screenKey("contextRefusedStoreUnavailable"), AppExceptionType::forbidden);
     }
     const QStringList& permissions = record.permissions;
     if (!permissions.isEmpty() && !permissions.contains(QStringLiteral("*")) &&
         !permissions.contains(QStringLiteral("pos.access")) &&
         !permissions.contains(QStringLiteral("pos.sell"))) {
-        refuse("الموظف لا يملك صلاحية استخدام نقطة البيع.", AppExceptionType::forbidden);
+        refuse(screenKey("contextRefusedNoPosAccess"), AppExceptionType::forbidden);
     }
     if (!storedCopy || !offlineChecks) return;
     if (const std::optional<OfflineUseRefusal> refusal = offlineUseRefusal(raw, now))
-        throw AppException(refusal->arabicMessage, refusal->type);
+        throw AppException(TableText{refusal->textKey}, refusal->type);
 }
 
 std::optional<OfflineUseRefusal> offlineUseRefusal(const Json& raw, UtcTime now) {
@@ -126,25 +133,15 @@ std::optional<OfflineUseRefusal> offlineUseRefusal(const Json& raw, UtcTime now)
                                                ? UtcTime::parse(toQString(cachedAt->get<std::string>()))
                                                : std::nullopt;
     if (!savedAt) {
-        return OfflineUseRefusal{QStringLiteral("نسخة نقطة البيع المحلية قديمة وتحتاج اتصالًا بالخادم."),
-                                 QStringLiteral("The local POS copy is out of date and needs a connection "
-                                                "to the server."),
-                                 AppExceptionType::validation};
+        return offlineRefusal(screenKey("contextOfflineCopyOutdated"), AppExceptionType::validation);
     }
     // A stamp from the future means the clock was moved back; the copy's age cannot be trusted.
     if (*savedAt > now) {
-        return OfflineUseRefusal{
-            QStringLiteral("وقت نسخة التشغيل المحلية غير صالح. اتصل بالخادم لتحديث الجهاز."),
-            QStringLiteral("The time of the local copy is not valid. Connect to the server to update "
-                           "this terminal."),
-            AppExceptionType::forbidden};
+        return offlineRefusal(screenKey("contextOfflineCopyTimeInvalid"), AppExceptionType::forbidden);
     }
     const Json* settings = member(raw, "offline_settings");
     if (!settings || !RegisterJson::strictBool(member(*settings, "allow_offline_sales"))) {
-        return OfflineUseRefusal{QStringLiteral("البيع دون اتصال غير مسموح لهذا الجهاز."),
-                                 QStringLiteral("Selling without a connection is not allowed on this "
-                                                "terminal."),
-                                 AppExceptionType::forbidden};
+        return offlineRefusal(screenKey("contextOfflineSellingNotAllowed"), AppExceptionType::forbidden);
     }
     return std::nullopt;
 }
@@ -192,7 +189,7 @@ QCoro::Task<std::optional<PosBootstrap>> PosBootstrapRepository::loadLocal() {
     std::optional<StoredPosContext> stored = co_await std::move(reading);
     if (!stored) co_return std::optional<PosBootstrap>();
     if (stored->offlineRefusal)
-        throw AppException(stored->offlineRefusal->arabicMessage, stored->offlineRefusal->type);
+        throw AppException(TableText{stored->offlineRefusal->textKey}, stored->offlineRefusal->type);
     co_return std::move(stored->record);
 }
 
@@ -325,9 +322,7 @@ QCoro::Task<> PosBootstrapRepository::clearLocalDataWhenStoreChanges(PosBootstra
         AppLogger::event(QStringLiteral("bootstrap.store_switch_refused"),
                          {{"unsent", QString::number(unsent)}});
         throw AppException(
-            QStringLiteral("هذا الجهاز مرتبط الآن بمتجر آخر، وعليه %1 عملية لم تصل إلى الخادم بعد. "
-                           "زامن العمليات المعلقة قبل تبديل المتجر.")
-                .arg(unsent),
+            TableText{screenKey("contextStoreSwitchUnsynced"), {{"{count}", QString::number(unsent)}}},
             AppExceptionType::conflict, std::nullopt, QStringLiteral("store_switch_unsynced_queue"));
     }
     AppLogger::event(QStringLiteral("bootstrap.store_changed"));

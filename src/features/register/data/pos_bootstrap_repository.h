@@ -23,6 +23,8 @@ struct OfflineUseRefusal {
     QString arabicMessage;
     QString englishMessage;
     AppExceptionType type = AppExceptionType::forbidden;
+    // The row of the translation table that words it.
+    const char* textKey = nullptr;
 };
 
 // The stored context as a start reads it: a record that passed every check that does not depend on

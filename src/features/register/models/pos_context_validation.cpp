@@ -1,6 +1,7 @@
 #include "features/register/models/pos_context_validation.h"
 
 #include "core/api/register_json.h"
+#include "core/localization/translation_table.h"
 
 namespace tpos {
 
@@ -29,18 +30,20 @@ QStringList PosContextValidation::errors() const {
     return codes;
 }
 
+// The row of the table that words the first failing check, or the ready text.
+const char* PosContextValidation::textKey() const {
+    if (!hasStore) return screenKey("contextMissingStore");
+    if (!hasDevice) return screenKey("contextMissingDevice");
+    if (!hasRegister) return screenKey("contextMissingRegister");
+    return screenKey("contextReady");
+}
+
 QString PosContextValidation::englishMessage() const {
-    if (!hasStore) return QStringLiteral("No valid store context for this device.");
-    if (!hasDevice) return QStringLiteral("This device must be linked before selling.");
-    if (!hasRegister) return QStringLiteral("A register/cashier must be selected before selling.");
-    return QStringLiteral("POS context is ready");
+    return TranslationTable::screenText(textKey(), QStringLiteral("en"));
 }
 
 QString PosContextValidation::arabicMessage() const {
-    if (!hasStore) return QStringLiteral("لا يوجد سياق متجر صالح لهذا الجهاز.");
-    if (!hasDevice) return QStringLiteral("يجب ربط هذا الجهاز قبل البيع.");
-    if (!hasRegister) return QStringLiteral("يجب اختيار صندوق/كاشير قبل البيع.");
-    return QStringLiteral("جاهز للبيع");
+    return TranslationTable::screenText(textKey(), QStringLiteral("ar"));
 }
 
 } // namespace tpos

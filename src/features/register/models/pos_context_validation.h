@@ -20,6 +20,8 @@ struct PosContextValidation {
     // "missing_store_context", "missing_device_context", "missing_register_context", in that order.
     QStringList errors() const;
     // The first failing check's text, or the ready text.
+    // The row of the translation table that words the message.
+    const char* textKey() const;
     QString englishMessage() const;
     QString arabicMessage() const;
 

@@ -243,7 +243,8 @@ QCoro::Task<> runSetup(QPointer<RegisterScreen> screen, std::function<QCoro::Tas
         auto checking = finishSetup(screen, context, arabic);
         done = co_await std::move(checking);
     } catch (const std::exception& error) {
-        failure = failurePrefix + errorDisplayText(error);
+        failure = failurePrefix + errorDisplayText(error, QString::fromLatin1(arabic ? UiLanguage::arabic
+                                                                                     : UiLanguage::english));
     }
     if (screen) finished(done, failure);
 }

@@ -186,7 +186,7 @@ QCoro::Task<> ConnectedDevicesPage::reloadPrinters() {
         auto reading = service->availablePrinters(printers);
         list = co_await std::move(reading);
     } catch (const std::exception& error) {
-        failure = errorDisplayText(error);
+        failure = errorDisplayText(error, WidgetLanguage::of(this));
     }
     if (!self) co_return;
     _printers = list;

@@ -453,7 +453,8 @@ QCoro::Task<> PrinterDialog::testConnection() {
         const PrinterProbeResult result = co_await std::move(probing);
         message = texts.probeOutcome(result);
     } catch (const std::exception& error) {
-        message = texts.connectionTestFailed() + ownDirectionIsland(errorDisplayText(error));
+        message = texts.connectionTestFailed() +
+                  ownDirectionIsland(errorDisplayText(error, WidgetLanguage::of(this)));
     }
     if (!self) co_return;
     _testMessage = message;

@@ -330,7 +330,8 @@ QCoro::Task<> PrinterSettingsPage::scan() {
         std::vector<DiscoveredPrinter> found = co_await std::move(discovering);
         if (self) _discovered = std::move(found);
     } catch (const std::exception& error) {
-        if (self) _scanError = texts.printerDiscoveryFailed() + errorDisplayText(error);
+        if (self)
+            _scanError = texts.printerDiscoveryFailed() + errorDisplayText(error, WidgetLanguage::of(this));
     }
     if (!self) co_return;
     _scanning = false;
@@ -513,7 +514,7 @@ QCoro::Task<> PrinterSettingsPage::reloadPrinters() {
         const std::vector<PosPrinter> local = co_await std::move(readingLocal);
         if (self) _hasLocalPrinters = !local.empty();
     } catch (const std::exception& error) {
-        failure = errorDisplayText(error);
+        failure = errorDisplayText(error, WidgetLanguage::of(this));
     }
     if (!self) co_return;
     _printers = list;
@@ -583,7 +584,7 @@ QCoro::Task<> PrinterSettingsPage::testPrinter(PosPrinter printer) {
             throw AppException(QStringLiteral("Print job not found."), AppExceptionType::validation);
     } catch (const std::exception& error) {
         outcome.reset();
-        failure = errorDisplayText(error);
+        failure = errorDisplayText(error, WidgetLanguage::of(this));
     }
     if (!self) co_return;
     co_await reloadJobs();

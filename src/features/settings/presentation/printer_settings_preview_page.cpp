@@ -16,6 +16,7 @@
 #include "shared/ui/widgets/app_message_bar.h"
 #include "shared/ui/widgets/overlay_host.h"
 #include "shared/ui/widgets/pdf_preview_dialog.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -228,7 +229,7 @@ QCoro::Task<> PrinterSettingsPreviewPage::openPreview() {
         }
     } catch (const std::exception& error) {
         if (!self) co_return;
-        showMessage(texts.receiptPreviewFailed() + errorDisplayText(error), true);
+        showMessage(texts.receiptPreviewFailed() + errorDisplayText(error, WidgetLanguage::of(this)), true);
     }
     _buildingPreview = false;
     refreshPreviewButton();

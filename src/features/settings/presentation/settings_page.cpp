@@ -236,7 +236,7 @@ QCoro::Task<> SettingsPage::fullSync() {
         auto running = sync->synchronize();
         result = co_await std::move(running);
     } catch (const std::exception& error) {
-        failure = errorDisplayText(error);
+        failure = errorDisplayText(error, WidgetLanguage::of(this));
     }
     if (!self) co_return;
     if (result) {
@@ -262,7 +262,7 @@ QCoro::Task<> SettingsPage::refreshCatalog() {
         auto refreshing = context->refreshCatalog();
         co_await std::move(refreshing);
     } catch (const std::exception& error) {
-        failure = errorDisplayText(error);
+        failure = errorDisplayText(error, WidgetLanguage::of(this));
     }
     if (!self) co_return;
     if (failure)

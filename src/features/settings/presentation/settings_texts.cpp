@@ -31,14 +31,14 @@ QString SettingsTexts::connectionProblem(const std::exception& error) const {
         const QString kind = JsonRead::textOr(refusal->details().value_or(Json::object()), {"kind"});
         return screen("settingsPrinterKindUnsupported", "{kind}", ownDirectionIsland(kind));
     }
-    return errorDisplayText(error);
+    return errorDisplayText(error, languageCode());
 }
 
 QString SettingsTexts::printerChangeFailure(const std::exception& error, const QString& lead) const {
     const auto* refusal = dynamic_cast<const AppException*>(&error);
     if (refusal && refusal->code() == PrinterService::setupPermissionRequired)
         return screen("settingsPrinterSetupNotAllowed");
-    return lead + ownDirectionIsland(errorDisplayText(error));
+    return lead + ownDirectionIsland(errorDisplayText(error, languageCode()));
 }
 
 QString SettingsTexts::probeOutcome(const PrinterProbeResult& result) const {

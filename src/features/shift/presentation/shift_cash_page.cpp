@@ -24,6 +24,7 @@
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/pos_topbar.h"
 #include "shared/ui/widgets/responsive_grid.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QFontMetrics>
 #include <QFrame>
@@ -590,7 +591,7 @@ QCoro::Task<> ShiftCashPage::submit() {
             result = co_await std::move(operation);
         }
     } catch (...) {
-        failure = errorDisplayText(std::current_exception());
+        failure = errorDisplayText(std::current_exception(), WidgetLanguage::of(this));
     }
     if (!guard) co_return;
     if (failure) {

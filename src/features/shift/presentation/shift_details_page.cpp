@@ -27,6 +27,7 @@
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/pos_topbar.h"
 #include "shared/ui/widgets/responsive_grid.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -142,7 +143,7 @@ QCoro::Task<> ShiftDetailsPage::reload() {
         auto read = records->details(_shiftId);
         details = co_await std::move(read);
     } catch (...) {
-        failure = errorDisplayText(std::current_exception());
+        failure = errorDisplayText(std::current_exception(), WidgetLanguage::of(this));
     }
     if (!guard) co_return;
     std::optional<std::vector<Employee>> staff;
@@ -200,7 +201,7 @@ void ShiftDetailsPage::render() {
         try {
             report = ShiftCloseReport::fromInvoices(_invoices);
         } catch (const std::exception& error) {
-            figuresError = errorDisplayText(error);
+            figuresError = errorDisplayText(error, WidgetLanguage::of(this));
         }
         if (!report) {
             body = new AppError(
@@ -565,7 +566,7 @@ QCoro::Task<> ShiftDetailsPage::printReport() {
         auto print = _output.print(reportPayload(), *_shift->shiftId, texts.reportNotPrinted());
         co_await std::move(print);
     } catch (...) {
-        failure = errorDisplayText(std::current_exception());
+        failure = errorDisplayText(std::current_exception(), WidgetLanguage::of(this));
     }
     if (!guard) co_return;
     if (failure) {
@@ -590,7 +591,7 @@ QCoro::Task<> ShiftDetailsPage::previewReport() {
         auto build = _output.previewPdf(reportPayload(), texts.previewNotReady());
         pdf = co_await std::move(build);
     } catch (...) {
-        failure = errorDisplayText(std::current_exception());
+        failure = errorDisplayText(std::current_exception(), WidgetLanguage::of(this));
     }
     if (!guard) co_return;
     if (failure) {

@@ -1,6 +1,7 @@
 #include "features/staff/application/employee_permission_check.h"
 
 #include "core/errors/app_exception.h"
+#include "core/localization/translation_table.h"
 #include "features/staff/application/employee_session_controller.h"
 
 namespace tpos {
@@ -16,10 +17,10 @@ ActiveEmployeeSource activeEmployeeSource(ProviderContainer& container) {
 }
 
 void requireEmployeePermission(const ActiveEmployeeSource& activeEmployee, EmployeePermission permission,
-                               const QString& code, const QString& message) {
+                               const QString& code, const char* textKey) {
     const std::optional<Employee> employee = activeEmployee ? activeEmployee() : std::nullopt;
     if (employee && employeeHasPermission(*employee, permission)) return;
-    throw AppException(message, AppExceptionType::forbidden, std::nullopt, code);
+    throw AppException(TableText{textKey}, AppExceptionType::forbidden, std::nullopt, code);
 }
 
 } // namespace tpos

@@ -18,9 +18,9 @@ ActiveEmployeeSource activeEmployeeSource(ProviderContainer& container);
 
 // A service does only what a screen would offer the employee at the terminal, whoever calls it:
 // unless an employee is active and holds the permission (employeeHasPermission), this raises a
-// forbidden AppException with the action's code and text, before anything changes. A service given
-// no source refuses too: it cannot tell who is asking.
+// forbidden AppException with the action's code and its text (the row `textKey` of the translation
+// table), before anything changes. A service given no source refuses too: it cannot tell who is asking.
 void requireEmployeePermission(const ActiveEmployeeSource& activeEmployee, EmployeePermission permission,
-                               const QString& code, const QString& message);
+                               const QString& code, const char* textKey);
 
 } // namespace tpos

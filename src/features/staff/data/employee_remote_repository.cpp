@@ -40,10 +40,11 @@ bool isNetworkError(const ApiHttpResponse& response) {
 
 Json payload(const ApiHttpResponse& response) {
     const Json& body = response.body;
-    if (!body.is_object()) throw AppException(QStringLiteral("استجابة الموظفين من الخادم غير صالحة."));
+    if (!body.is_object()) throw AppException(TableText{screenKey("staffServiceBadReply")});
     if (body.contains("success") && body["success"].is_boolean() && !body["success"].get<bool>()) {
         throw AppException(
-            JsonRead::text(body, {"message"}).value_or(QStringLiteral("فشلت عملية الموظفين.")));
+            JsonRead::text(body, {"message"})
+                .value_or(TableText{screenKey("staffServiceFailed")}.in(QStringLiteral("ar"))));
     }
     return body.contains("data") ? body["data"] : body;
 }
@@ -68,7 +69,7 @@ std::vector<Json> extractList(const Json& value) {
 }
 
 Json extractMap(const Json& value) {
-    if (!value.is_object()) throw AppException(QStringLiteral("لم يُرجع الخادم بيانات الموظف المحفوظة."));
+    if (!value.is_object()) throw AppException(TableText{screenKey("staffServiceNoSavedRecord")});
     for (const char* key : {"staff", "employee", "data"}) {
         if (value.contains(key) && value[key].is_object()) return value[key];
     }
@@ -116,7 +117,7 @@ EmployeeRemoteRepository::EmployeeRemoteRepository(std::shared_ptr<ApiClient> ap
     : _api(std::move(api)), _attempts(std::move(attempts)), _cache(std::move(cache)) {}
 
 QString EmployeeRemoteRepository::wrongPinText() {
-    return QStringLiteral("رمز PIN غير صحيح.");
+    return TableText{screenKey("staffPinWrong")}.in(QStringLiteral("ar"));
 }
 
 QString EmployeeRemoteRepository::lockText(std::optional<std::chrono::seconds> remaining) {
@@ -153,11 +154,10 @@ QCoro::Task<Employee> EmployeeRemoteRepository::save(Employee employee, QString 
 QCoro::Task<Employee> EmployeeRemoteRepository::saveNew(Employee employee, QString accountPassword) {
     const QString pin = employee.pinHash.value_or(QString()).trimmed();
     if (accountPassword.trimmed().isEmpty())
-        throw AppException(QStringLiteral("كلمة سر الحساب مطلوبة لإضافة موظف جديد."));
-    if (!isFourDigits(pin))
-        throw AppException(QStringLiteral("رمز PIN للموظف الجديد يجب أن يتكون من 4 أرقام."));
+        throw AppException(TableText{screenKey("staffServicePasswordToAdd")});
+    if (!isFourDigits(pin)) throw AppException(TableText{screenKey("staffServiceNewPinDigits")});
     if (employee.phone.value_or(QString()).trimmed().isEmpty()) {
-        throw AppException(QStringLiteral("رقم هاتف الموظف مطلوب عند إنشاء حساب جديد."));
+        throw AppException(TableText{screenKey("staffServicePhoneToAdd")});
     }
     Json body = staffPayload(employee);
     body["pin"] = pin;
@@ -182,8 +182,8 @@ QCoro::Task<Employee> EmployeeRemoteRepository::saveExisting(Employee employee, 
     if (!pinField.isEmpty() && !Employee::isHashedPin(pinField)) {
         // The other changes are already saved; only the new PIN is refused below.
         if (accountPassword.trimmed().isEmpty())
-            throw AppException(QStringLiteral("كلمة سر حساب رقم الهاتف مطلوبة لإعادة تعيين PIN."));
-        if (!isFourDigits(pinField)) throw AppException(QStringLiteral("رمز PIN يجب أن يتكون من 4 أرقام."));
+            throw AppException(TableText{screenKey("staffServicePasswordToResetPin")});
+        if (!isFourDigits(pinField)) throw AppException(TableText{screenKey("staffServicePinDigits")});
         Json reset = Json::object();
         reset["pin"] = pinField;
         reset["account_password"] = accountPassword.trimmed();
@@ -202,9 +202,9 @@ QCoro::Task<Employee> EmployeeRemoteRepository::saveExisting(Employee employee, 
 
 QCoro::Task<> EmployeeRemoteRepository::remove(QString id, QString accountPassword) {
     const auto numeric = numericId(id);
-    if (!numeric) throw AppException(QStringLiteral("تعذر تحديد سجل الموظف على الخادم."));
+    if (!numeric) throw AppException(TableText{screenKey("staffServiceRecordUnknown")});
     if (accountPassword.trimmed().isEmpty())
-        throw AppException(QStringLiteral("كلمة سر الحساب مطلوبة لحذف الموظف."),
+        throw AppException(TableText{screenKey("staffServicePasswordToDelete")},
                            AppExceptionType::validation);
     // The server checks the management account's password as it does for every change of staff.
     Json body = Json::object();
@@ -221,23 +221,23 @@ QCoro::Task<> EmployeeRemoteRepository::requireLiveServerConnection() {
     const ApiHttpResponse response = co_await _api->send(QByteArrayLiteral("GET"), staffPath);
     if (response.succeeded()) co_return;
     if (isNetworkError(response)) {
-        throw AppException(QStringLiteral("إضافة الموظف تعمل فقط عند الاتصال المباشر بالسيرفر."),
-                           AppExceptionType::offline);
+        throw AppException(TableText{screenKey("staffServiceAddNeedsServer")}, AppExceptionType::offline);
     }
     throw AppException(ApiClient::errorMessageFrom(response), AppExceptionType::validation, response.status);
 }
 
-QCoro::Task<> EmployeeRemoteRepository::failedAttempt(QString employeeId, QString message) {
+QCoro::Task<> EmployeeRemoteRepository::failedAttempt(QString employeeId, TableText message) {
     // The pause that this failure starts is shown at once rather than at the next try.
     const auto pause = co_await _attempts->recordFailure(employeeId);
-    throw EmployeePinVerificationException(pause ? lockText(pause) : message);
+    if (pause) throw EmployeePinVerificationException(lockText(pause));
+    throw EmployeePinVerificationException(std::move(message));
 }
 
 QCoro::Task<Employee> EmployeeRemoteRepository::verifyPin(Employee employee, QString pin) {
     const auto locked = co_await _attempts->lockRemaining(employee.id);
     if (locked) throw EmployeePinVerificationException(lockText(locked));
     const auto id = numericId(employee.id);
-    if (!id) throw EmployeePinVerificationException(QStringLiteral("تعذر تحديد الموظف على الخادم."));
+    if (!id) throw EmployeePinVerificationException(TableText{screenKey("staffServiceEmployeeUnknown")});
 
     Json body = Json::object();
     body["staff_id"] = *id;
@@ -263,7 +263,7 @@ QCoro::Task<Employee> EmployeeRemoteRepository::verifyPin(Employee employee, QSt
         throw EmployeePinVerificationException(lockText(pause));
     }
     if (response.status == 422) {
-        co_await failedAttempt(employee.id, wrongPinText());
+        co_await failedAttempt(employee.id, TableText{screenKey("staffPinWrong")});
     }
     throw EmployeePinVerificationException(ApiClient::errorMessageFrom(response));
 }
@@ -283,10 +283,8 @@ QCoro::Task<Employee> EmployeeRemoteRepository::verifyOffline(Employee employee,
     AppLogger::log(QStringLiteral("employee.pin_verify.offline_failed staff_id=") + employee.id +
                    QStringLiteral(" cached_hash=") +
                    (hasHash ? QStringLiteral("true") : QStringLiteral("false")));
-    const QString message =
-        hasHash ? wrongPinText()
-                : QStringLiteral("لا يمكن التحقق من هذا الموظف دون اتصال. نفّذ مزامنة كاملة أولاً.");
-    co_await failedAttempt(employee.id, message);
+    TableText message{hasHash ? screenKey("staffPinWrong") : screenKey("staffPinNeedsSync")};
+    co_await failedAttempt(employee.id, std::move(message));
     co_return basis; // not reached: failedAttempt always throws
 }
 

@@ -17,6 +17,7 @@ namespace tpos {
 class EmployeePinVerificationException : public AppException {
 public:
     explicit EmployeePinVerificationException(QString message) : AppException(std::move(message)) {}
+    explicit EmployeePinVerificationException(TableText text) : AppException(std::move(text)) {}
 };
 
 // The store's staff on the back-office server, and PIN verification online with an offline
@@ -44,7 +45,7 @@ private:
     QCoro::Task<Employee> saveNew(Employee employee, QString accountPassword);
     QCoro::Task<Employee> saveExisting(Employee employee, std::int64_t id, QString accountPassword);
     QCoro::Task<Employee> verifyOffline(Employee employee, QString pin);
-    QCoro::Task<> failedAttempt(QString employeeId, QString message);
+    QCoro::Task<> failedAttempt(QString employeeId, TableText message);
 
     std::shared_ptr<ApiClient> _api;
     std::shared_ptr<EmployeePinAttemptRepository> _attempts;

@@ -2,6 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "core/errors/app_exception.h"
+#include "core/localization/translation_table.h"
 #include "core/sync/local_conflict_record.h"
 #include "core/sync/sync_queue_service.h"
 #include "core/utils/json_read.h"
@@ -225,11 +226,9 @@ QCoro::Task<> SyncStatusController::removeConflictingEntries(SyncConflictRecord 
 QCoro::Task<> SyncStatusController::resolveConflict(SyncConflictRecord record, QString strategy,
                                                     std::optional<Json> payload) {
     std::shared_ptr<EmployeeSessionController> employees = _c.employees;
-    requireEmployeePermission(
-        [employees] { return employees ? employees->current() : std::nullopt; },
-        EmployeePermission::accessSettings, resolveNeedsSettingsAccess,
-        QStringLiteral(
-            "Only an employee allowed to change settings can resolve a synchronisation conflict."));
+    requireEmployeePermission([employees] { return employees ? employees->current() : std::nullopt; },
+                              EmployeePermission::accessSettings, resolveNeedsSettingsAccess,
+                              screenKey("permissionRefusedConflictResolution"));
     if (strategy != QLatin1String("server_wins") && strategy != QLatin1String("client_wins") &&
         strategy != QLatin1String("manual")) {
         throw std::invalid_argument(("Invalid argument (strategy): " + strategy).toStdString());

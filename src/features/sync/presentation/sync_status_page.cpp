@@ -447,7 +447,7 @@ QCoro::Task<> SyncStatusPage::run(std::function<QCoro::Task<>()> action) {
             failure = error.message();
         }
     } catch (const std::exception& error) {
-        failure = errorDisplayText(error);
+        failure = errorDisplayText(error, WidgetLanguage::of(this));
     }
     if (!failure || !guard) co_return;
     QString text = *failure;
@@ -584,7 +584,7 @@ void ManualConflictDialog::submit() {
     try {
         *_result = ConflictComparison::parseManualPayload(_editor->toPlainText());
     } catch (const std::exception& error) {
-        _error->setText(errorDisplayText(error));
+        _error->setText(errorDisplayText(error, WidgetLanguage::of(this)));
         _error->show();
         return;
     }

@@ -1,6 +1,7 @@
 #include "shared/services/payments/payment_device_service.h"
 
 #include "core/errors/app_exception.h"
+#include "core/localization/translation_table.h"
 #include "core/money/fils_money.h"
 #include "core/utils/json_read.h"
 #include "core/utils/uuid.h"
@@ -36,7 +37,7 @@ PaymentDeviceService::PaymentDeviceService(std::shared_ptr<OfflineStore> store, 
 
 void PaymentDeviceService::requireSetupPermission() const {
     requireEmployeePermission(_setUpBy, EmployeePermission::accessSettings, setupPermissionRequired,
-                              QStringLiteral("هذا الموظف لا يملك صلاحية إعداد أجهزة الدفع."));
+                              screenKey("permissionRefusedPaymentDevices"));
 }
 
 PaymentDeviceService::~PaymentDeviceService() = default;
@@ -75,15 +76,15 @@ QCoro::Task<PosPaymentDevice> PaymentDeviceService::save(DeviceSetup setup) {
     const QString name = setup.name.trimmed();
     const QString host = PosPaymentDevice::normalizeHost(setup.host);
     if (name.isEmpty())
-        throw AppException(QStringLiteral("اسم جهاز الدفع مطلوب"), AppExceptionType::validation, std::nullopt,
-                           nameRequired);
+        throw AppException(TableText{screenKey("paymentDeviceNameRequired")}, AppExceptionType::validation,
+                           std::nullopt, nameRequired);
     if (setup.port < 1 || setup.port > 65535) {
-        throw AppException(QStringLiteral("منفذ جهاز الدفع غير صالح"), AppExceptionType::validation,
+        throw AppException(TableText{screenKey("paymentDevicePortInvalid")}, AppExceptionType::validation,
                            std::nullopt, portInvalid);
     }
     const QString scheme = setup.scheme.trimmed().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-        throw AppException(QStringLiteral("بروتوكول جهاز الدفع غير صالح"), AppExceptionType::validation,
+        throw AppException(TableText{screenKey("paymentDeviceSchemeInvalid")}, AppExceptionType::validation,
                            std::nullopt, schemeInvalid);
     }
 
@@ -145,8 +146,8 @@ QCoro::Task<> PaymentDeviceService::forgetCertificateAuthority(QString deviceId)
 QCoro::Task<> PaymentDeviceService::trustCertificateAuthority(QString deviceId, QString pem) {
     requireSetupPermission();
     if (!isCertificateAuthority(pem)) {
-        throw AppException(QStringLiteral("شهادة جهاز الدفع غير صالحة"), AppExceptionType::validation,
-                           std::nullopt, certificateInvalid);
+        throw AppException(TableText{screenKey("paymentDeviceCertificateInvalid")},
+                           AppExceptionType::validation, std::nullopt, certificateInvalid);
     }
     Json record = Json::object();
     record["pem"] = pem;
@@ -229,8 +230,9 @@ QCoro::Task<PaymentDeviceTransactionResult> PaymentDeviceService::charge(ChargeR
     // No connection, so no request: the terminal cannot have charged the card. A retry is a new
     // charge and may go at once.
     if (!reply.status && !reply.requestSent)
-        throw PaymentDeviceException(QStringLiteral("payment_device_unreachable"),
-                                     QStringLiteral("تعذر الوصول إلى جهاز الدفع: ") + reply.error);
+        throw PaymentDeviceException(
+            QStringLiteral("payment_device_unreachable"),
+            TableText{screenKey("paymentDeviceUnreachable"), {{"{error}", reply.error}}});
     const bool succeeded = reply.succeeded();
     // Without a complete answer nothing is known: the card may have been charged.
     if (!reply.status) throw PaymentDeviceException::resultUncertain();

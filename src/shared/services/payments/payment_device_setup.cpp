@@ -1,6 +1,7 @@
 #include "shared/services/payments/payment_device_setup.h"
 
 #include "core/errors/app_exception.h"
+#include "core/localization/translation_table.h"
 #include "core/utils/ascii_digits.h"
 
 namespace tpos {
@@ -63,8 +64,9 @@ PaymentDeviceSetup::PaymentDeviceSetup(std::shared_ptr<PaymentDeviceService> ser
 QCoro::Task<PosPaymentDevice> PaymentDeviceSetup::save(PaymentDeviceDraft draft, std::optional<QString> id,
                                                        QString source) {
     if (draft.authorityUnreadable()) {
-        throw AppException(QStringLiteral("شهادة جهاز الدفع غير صالحة"), AppExceptionType::validation,
-                           std::nullopt, PaymentDeviceService::certificateInvalid);
+        throw AppException(TableText{screenKey("paymentDeviceCertificateInvalid")},
+                           AppExceptionType::validation, std::nullopt,
+                           PaymentDeviceService::certificateInvalid);
     }
     PaymentDeviceService::DeviceSetup setup;
     setup.id = id;

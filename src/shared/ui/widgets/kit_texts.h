@@ -13,6 +13,10 @@ public:
 
     QString back() const { return screen("kitBack"); }
     QString backspace() const { return screen("kitBackspace"); }
+    // The text keyboard's own keys, in the screen's language whichever letters it shows.
+    QString keyboardDone() const { return screen("kitKeyboardDone"); }
+    QString keyboardSpace() const { return screen("kitKeyboardSpace"); }
+    QString keyboardClearAll() const { return screen("kitKeyboardClearAll"); }
     QString print() const { return screen("kitPrint"); }
     QString couldNotPrint() const { return screen("kitCouldNotPrint"); }
     QString fileSaved() const { return screen("kitFileSaved"); }

@@ -1,6 +1,7 @@
 #include "shared/ui/widgets/virtual_text_keyboard.h"
 
 #include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/kit_texts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -221,7 +222,7 @@ void VirtualTextKeyboardSheet::build(const QString& title) {
     heading->setObjectName(QStringLiteral("VirtualKeyboardTitle"));
     heading->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700; background: transparent;"));
     barRow->addWidget(heading, 1);
-    auto* done = new QPushButton(QStringLiteral("تم"), bar);
+    auto* done = new QPushButton(KitTexts(this).keyboardDone(), bar);
     done->setObjectName(QStringLiteral("VirtualKey_done"));
     done->setFocusPolicy(Qt::NoFocus);
     done->setStyleSheet(
@@ -370,7 +371,7 @@ void VirtualTextKeyboardSheet::rebuildKeys() {
     });
     QPushButton* left = iconKey(AppGlyph::chevronLeft, QStringLiteral("left"), 2, controls);
     connect(left, &QPushButton::clicked, this, [this] { cursorLeft(); });
-    QPushButton* space = addKey(QStringLiteral("مسافة"), 5, controls, QStringLiteral("space"));
+    QPushButton* space = addKey(KitTexts(this).keyboardSpace(), 5, controls, QStringLiteral("space"));
     space->setStyleSheet(
         QStringLiteral("QPushButton { background: white; color: #1C1C1E; border: none; border-radius: 6px;"
                        " padding: 0; font-size: 14px; }"));
@@ -381,7 +382,7 @@ void VirtualTextKeyboardSheet::rebuildKeys() {
         QPushButton* newLine = iconKey(AppGlyph::newLine, QStringLiteral("newLine"), 2, controls);
         connect(newLine, &QPushButton::clicked, this, [this] { typeText(QStringLiteral("\n")); });
     }
-    QPushButton* clear = addKey(QStringLiteral("مسح الكل"), 2, controls, QStringLiteral("clear"));
+    QPushButton* clear = addKey(KitTexts(this).keyboardClearAll(), 2, controls, QStringLiteral("clear"));
     clear->setStyleSheet(
         QStringLiteral("QPushButton { background: rgba(252, 165, 165, 230); color: #1C1C1E; border: none;"
                        " border-radius: 6px; padding: 0; font-size: 12px; font-weight: 700; }"));

@@ -307,7 +307,7 @@ TEST_F(SaleCheckoutTest, ARetailSaleIsACounterSale) {
     EXPECT_EQ(delivered.invoice->serviceType, "delivery");
 }
 
-// Nothing is charged for a sale the commit would refuse.
+// Nothing is charged for a sale the commit would refuse; the refusal reads in the sale's language.
 TEST_F(SaleCheckoutTest, TheCommitsChecksRunBeforeTheFirstCharge) {
     const struct {
         std::function<void(SaleCheckoutTest&)> arrange;
@@ -317,25 +317,21 @@ TEST_F(SaleCheckoutTest, TheCommitsChecksRunBeforeTheFirstCharge) {
              t.context->offlineSettings.requireShift = false;
              t.shift = ShiftState{};
          },
-         "Unable to complete local saving: بيانات الجهاز أو الصندوق أو الوردية أو الموظف غير مكتملة. أعد "
-         "تهيئة نقطة "
-         "البيع."},
+         "Unable to complete local saving: The device, register, shift or employee details are incomplete. "
+         "Set up the POS again."},
         {[](SaleCheckoutTest& t) { t.context->device.id.clear(); },
-         "Unable to complete local saving: بيانات الجهاز أو الصندوق أو الوردية أو الموظف غير مكتملة. أعد "
-         "تهيئة نقطة "
-         "البيع."},
+         "Unable to complete local saving: The device, register, shift or employee details are incomplete. "
+         "Set up the POS again."},
         {[](SaleCheckoutTest& t) { t.context->posRegister.id.clear(); },
-         "Unable to complete local saving: بيانات الجهاز أو الصندوق أو الوردية أو الموظف غير مكتملة. أعد "
-         "تهيئة نقطة "
-         "البيع."},
+         "Unable to complete local saving: The device, register, shift or employee details are incomplete. "
+         "Set up the POS again."},
         {[](SaleCheckoutTest& t) {
              await(t.store->put("local_stock_balances", "101", Json{{"stock_key", "101"}, {"quantity", 1}}));
          },
          "Available stock is insufficient to complete the invoice."},
         {[](SaleCheckoutTest& t) { await(t.store->put("bootstrap", "active", Json::object())); },
-         "Unable to complete local saving: يجب مزامنة جهاز نقطة البيع مرة واحدة لاعتماد خانة رقم الدور قبل "
-         "البيع "
-         "دون اتصال."},
+         "Unable to complete local saving: Synchronise this POS device once to confirm its queue number slot "
+         "before selling offline."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

@@ -253,7 +253,8 @@ TEST_F(InvoicesListUi, VoidWithAndWithoutTheRight) {
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("VoidMessage"))->text(),
               "The invoice will be voided and its stock movement will be reversed.");
     press(dialog, "VoidConfirm");
-    EXPECT_TRUE(showsMessage(QStringLiteral("Void failed: هذا الموظف لا يملك صلاحية إلغاء الفواتير.")));
+    // The service's refusal reads in the screen's language.
+    EXPECT_TRUE(showsMessage(QStringLiteral("Void failed: This employee may not void invoices.")));
     EXPECT_EQ(stored(storedSale(1).localOfflineUuid)->status, PosInvoiceStatus::paid);
 
     employee = invoiceEmployee({EmployeeFlag::voidOrders});
@@ -327,7 +328,7 @@ TEST_F(InvoicesListUi, PaymentMethodChangeKeepsTheReplacedLinesAndTheSameMethodD
     tap(0, InvoiceAction::paymentMethod);
     press(dialogNamed("PaymentMethodDialog"), "PaymentMethodOption_knet");
     EXPECT_TRUE(showsMessage(
-        QStringLiteral("Could not update payment method: هذا الموظف لا يملك صلاحية تعديل طريقة الدفع.")));
+        QStringLiteral("Could not update payment method: This employee may not change the payment method.")));
 }
 
 // Reprint to a printer on 127.0.0.1: queued at once, then printed, also where receipts are not printed

@@ -162,6 +162,30 @@ TEST_F(VirtualTextKeyboardUi, RowsRunLeftToRightInBothLanguages) {
     }
 }
 
+// Done, space and clear all speak the screen's language, whichever letters the keyboard shows.
+TEST_F(VirtualTextKeyboardUi, ItsOwnKeysSpeakTheScreensLanguage) {
+    const struct {
+        const char* language;
+        const char* done;
+        const char* space;
+        const char* clear;
+    } cases[] = {{"en", "Done", "Space", "Clear all"}, {"ar", "تم", "مسافة", "مسح الكل"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        open(false, c.language);
+        const auto label = [this](const char* name) {
+            auto* key = sheet->findChild<QPushButton*>(QStringLiteral("VirtualKey_") + QLatin1String(name));
+            return key ? key->text() : QStringLiteral("(no key)");
+        };
+        EXPECT_EQ(label("done"), QString::fromUtf8(c.done));
+        EXPECT_EQ(label("space"), QString::fromUtf8(c.space));
+        EXPECT_EQ(label("clear"), QString::fromUtf8(c.clear));
+        sheet->dismiss();
+        EXPECT_TRUE(waitUntil([&] { return run.done; }));
+        run = {};
+    }
+}
+
 TEST_F(VirtualTextKeyboardUi, DoneAnswersTheTextAndATapOutsideKeepsIt) {
     open();
     pressAll({"ب", "ا", "ب"});

@@ -1,5 +1,6 @@
 #include "shared/services/printing/discovery/printer_discovery_service.h"
 
+#include "core/localization/translation_table.h"
 #include "shared/services/printing/transport/printer_connection_uri.h"
 
 #include <QElapsedTimer>
@@ -133,19 +134,21 @@ QCoro::Task<PrinterProbeResult> PrinterDiscoveryService::probe(QString connectio
     QElapsedTimer timer;
     timer.start();
     const auto elapsed = [&timer] { return std::chrono::milliseconds(timer.elapsed()); };
-    const QString success = QStringLiteral("تم الاتصال بالطابعة بنجاح");
+    // The result's message (for logs) in the words the printer settings show for each outcome.
+    const auto said = [](const char* key) { return TranslationTable::screenText(key, QStringLiteral("ar")); };
+    const QString success = said(screenKey("settingsPrinterConnected"));
     PrinterProbeResult result;
 
     const std::optional<PrinterConnectionUri> uri = PrinterConnectionUri::parse(connectionUri.trimmed());
     if (!uri || uri->scheme.isEmpty()) {
-        result.message = QStringLiteral("عنوان الاتصال غير صالح");
+        result.message = said(screenKey("settingsPrinterAddressInvalid"));
         result.outcome = PrinterProbeOutcome::addressInvalid;
         co_return result;
     }
     if (uri->scheme == QLatin1String("tcp")) {
         const std::optional<PrinterHostPort> hostPort = PrinterHostPort::fromAuthority(uri->authority);
         if (!hostPort || hostPort->host.isEmpty()) {
-            result.message = QStringLiteral("عنوان IP أو اسم المضيف غير موجود");
+            result.message = said(screenKey("settingsPrinterHostMissing"));
             result.outcome = PrinterProbeOutcome::hostMissing;
             co_return result;
         }
@@ -155,7 +158,7 @@ QCoro::Task<PrinterProbeResult> PrinterDiscoveryService::probe(QString connectio
             host = host.mid(1, host.size() - 2);
         auto attempt = tcpConnectionError(host, int(std::clamp<qint64>(port, 0, 70000)), _timeouts.probe);
         const std::optional<QString> error = co_await std::move(attempt);
-        result.message = error ? QStringLiteral("تعذر الاتصال بالطابعة: ") + *error : success;
+        result.message = error ? said(screenKey("settingsPrinterConnectFailed")) + *error : success;
         result.outcome = error ? PrinterProbeOutcome::connectFailed : PrinterProbeOutcome::connected;
         result.detail = error.value_or(QString());
         result.elapsed = elapsed();
@@ -169,18 +172,19 @@ QCoro::Task<PrinterProbeResult> PrinterDiscoveryService::probe(QString connectio
             result.outcome = PrinterProbeOutcome::connected;
             result.elapsed = elapsed();
         } catch (const RawPrinterChannelMissingError&) {
-            result.message = QStringLiteral("طريقة الاتصال هذه غير مدعومة على هذا الجهاز");
+            result.message = said(screenKey("settingsPrinterConnectionNotHere"));
             result.outcome = PrinterProbeOutcome::unsupportedHere;
         } catch (const RawPrinterChannelError& error) {
             result.message =
-                error.message().isEmpty() ? QStringLiteral("تعذر الاتصال بالطابعة") : error.message();
+                error.message().isEmpty() ? said(screenKey("settingsPrinterUnreachable")) : error.message();
             result.outcome = PrinterProbeOutcome::channelFailed;
             result.detail = error.message();
             result.elapsed = elapsed();
         }
         co_return result;
     }
-    result.message = QStringLiteral("نوع الاتصال ") + uri->scheme + QStringLiteral(" غير مدعوم");
+    result.message = TableText{screenKey("settingsPrinterSchemeUnsupported"), {{"{scheme}", uri->scheme}}}.in(
+        QStringLiteral("ar"));
     result.outcome = PrinterProbeOutcome::schemeUnsupported;
     result.detail = uri->scheme;
     co_return result;

@@ -5,6 +5,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
+#include "core/localization/translation_table.h"
 #include "core/offline/offline_store.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/json_read.h"
@@ -145,7 +146,7 @@ std::optional<PosPrinter> PrinterService::defaultPrinter(const std::vector<PosPr
 
 void PrinterService::requireSetupPermission() const {
     requireEmployeePermission(_setUpBy, EmployeePermission::accessSettings, setupPermissionRequired,
-                              QStringLiteral("هذا الموظف لا يملك صلاحية إعداد الطابعات."));
+                              screenKey("settingsPrinterSetupNotAllowed"));
 }
 
 QCoro::Task<> PrinterService::setDefaultPrinter(PosPrinter printer, QString usage) {

@@ -1,6 +1,7 @@
 #include "shared/services/printing/transport/printer_connection_uri.h"
 
 #include "core/errors/app_exception.h"
+#include "core/localization/translation_table.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -47,10 +48,10 @@ int hexValue(char c) {
 }
 
 // `code` names the problem for screens that say it in their own language.
-AppException formatError(const QString& message, const char* code,
-                         std::optional<Json> details = std::nullopt) {
-    return AppException(message, AppExceptionType::validation, std::nullopt, QString::fromLatin1(code),
-                        std::move(details));
+// A refused address: its problem code, and its wording from the printer settings' rows.
+AppException formatError(TableText text, const char* code, std::optional<Json> details = std::nullopt) {
+    return AppException(std::move(text), AppExceptionType::validation, std::nullopt,
+                        QString::fromLatin1(code), std::move(details));
 }
 
 } // namespace
@@ -223,7 +224,8 @@ QString normalizeConnectionUri(const QString& connectionType, const QString& con
     const QString type = connectionType.trimmed().toLower();
     QString text = connectionText.trimmed();
     if (text.isEmpty())
-        throw formatError(QStringLiteral("بيانات الاتصال مطلوبة"), PrinterConnectionProblem::required);
+        throw formatError(TableText{screenKey("settingsConnectionRequired")},
+                          PrinterConnectionProblem::required);
 
     if (type == QLatin1String("network")) {
         if (!text.contains(QLatin1String("://"))) text = QStringLiteral("tcp://") + text;
@@ -231,12 +233,12 @@ QString normalizeConnectionUri(const QString& connectionType, const QString& con
         const auto hostPort =
             uri && uri->hasAuthority ? PrinterHostPort::fromAuthority(uri->authority) : std::nullopt;
         if (!hostPort || hostPort->host.isEmpty())
-            throw formatError(QStringLiteral("أدخل عنوان IP صحيحاً للطابعة"),
+            throw formatError(TableText{screenKey("settingsPrinterHostInvalid")},
                               PrinterConnectionProblem::hostInvalid);
         static const QStringList tcpSchemes{QStringLiteral("tcp"), QStringLiteral("socket"),
                                             QStringLiteral("network")};
         if (!tcpSchemes.contains(uri->scheme)) {
-            throw formatError(QStringLiteral("طابعات الشبكة الحرارية تستخدم اتصال TCP مباشر"),
+            throw formatError(TableText{screenKey("settingsPrinterTcpRequired")},
                               PrinterConnectionProblem::tcpRequired);
         }
         qint64 port = 9100;
@@ -244,7 +246,7 @@ QString normalizeConnectionUri(const QString& connectionType, const QString& con
             // Digits too many to read are out of range as well.
             port = hostPort->portValue().value_or(0);
             if (port < 1 || port > 65535)
-                throw formatError(QStringLiteral("منفذ الطابعة غير صالح"),
+                throw formatError(TableText{screenKey("settingsPrinterPortInvalid")},
                                   PrinterConnectionProblem::portInvalid);
         }
         return QStringLiteral("tcp://") + hostPort->host + QLatin1Char(':') + QString::number(port);
@@ -259,11 +261,11 @@ QString normalizeConnectionUri(const QString& connectionType, const QString& con
         static const QRegularExpression mac(QStringLiteral("^[0-9A-F]{2}(:[0-9A-F]{2}){5}$"));
         const QString address = QString(text).remove(scheme).trimmed().toUpper();
         if (!mac.match(address).hasMatch())
-            throw formatError(QStringLiteral("عنوان Bluetooth MAC غير صالح"),
+            throw formatError(TableText{screenKey("settingsPrinterBluetoothInvalid")},
                               PrinterConnectionProblem::bluetoothInvalid);
         return QStringLiteral("bluetooth://") + address;
     }
-    throw formatError(QStringLiteral("نوع الطابعة ") + connectionType + QStringLiteral(" غير مدعوم"),
+    throw formatError(TableText{screenKey("settingsPrinterKindUnsupported"), {{"{kind}", connectionType}}},
                       PrinterConnectionProblem::kindUnsupported,
                       Json{{"kind", connectionType.toStdString()}});
 }
