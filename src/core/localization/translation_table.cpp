@@ -308,6 +308,8 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"kitBack", "Back", "رجوع"},
     {"kitBackspace", "Backspace", "حذف"},
     {"kitKeyboardDone", "Done", "تم"},
+    // Between the items of a list written on one line.
+    {"kitListSeparator", ", ", "، "},
     {"kitKeyboardSpace", "Space", "مسافة"},
     {"kitKeyboardClearAll", "Clear all", "مسح الكل"},
     {"kitPrint", "Print", "طباعة"},

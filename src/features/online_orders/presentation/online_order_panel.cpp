@@ -1,5 +1,6 @@
 #include "features/online_orders/presentation/online_order_panel.h"
 
+#include "core/localization/translation_table.h"
 #include "core/money/fils_money.h"
 #include "core/utils/detached_task.h"
 #include "features/online_orders/application/online_orders_controller.h"
@@ -141,7 +142,9 @@ OnlineOrderPanel::OnlineOrderPanel(OnlineOrder order, std::shared_ptr<OnlineOrde
             orderLabel(item.quantity + QStringLiteral("× ") + name, AppTheme::Weight::bold, card));
         const QStringList extras = item.modifiers + item.options;
         if (!extras.isEmpty())
-            texts2->addWidget(orderLabel(extras.join(QStringLiteral("، ")), AppTheme::Tone::muted, card));
+            texts2->addWidget(orderLabel(extras.join(TranslationTable::screenText(
+                                             screenKey("kitListSeparator"), texts.languageCode())),
+                                         AppTheme::Tone::muted, card));
         if (orderFilled(item.notes))
             texts2->addWidget(orderLabel(texts.orderItemNote() + QStringLiteral(": ") + *item.notes,
                                          AppTheme::Tone::muted, card));

@@ -1,6 +1,7 @@
 #include "features/sync/presentation/sync_status_page.h"
 
 #include "core/errors/app_exception.h"
+#include "core/localization/translation_table.h"
 #include "core/money/fils_money.h"
 #include "core/utils/detached_task.h"
 #include "features/sync/application/conflict_comparison.h"
@@ -313,7 +314,9 @@ QWidget* SyncStatusPage::conflictCard(const SyncConflictRecord& conflict, bool s
     auto* fields =
         PageParts::note(changed.isEmpty() ? texts.noFieldDetails()
                                           : texts.changedFields() + QStringLiteral(": ") +
-                                                changed.mid(0, maxNamedFields).join(QStringLiteral("، ")),
+                                                changed.mid(0, maxNamedFields)
+                                                    .join(TranslationTable::screenText(
+                                                        screenKey("kitListSeparator"), texts.languageCode())),
                         body);
     fields->setObjectName(QStringLiteral("SyncChangedFields"));
     column->addWidget(fields);

@@ -123,7 +123,8 @@ TEST_F(SyncStatusUi, ConflictsAreSettledWithTheServerTheDeviceOrAManualVersion) 
     ASSERT_NE(syncPage(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return badgeText("SyncChangedCount") == "15 changed fields"; }));
     const QString named = labelText("SyncChangedFields");
-    EXPECT_TRUE(named.startsWith("Changed fields: field_0، field_1")) << named.toStdString();
+    // Listed with the English comma on an English screen.
+    EXPECT_TRUE(named.startsWith("Changed fields: field_0, field_1")) << named.toStdString();
     EXPECT_TRUE(named.contains("field_11"));
     EXPECT_FALSE(named.contains("field_12"));
 
