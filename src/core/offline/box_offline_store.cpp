@@ -148,6 +148,20 @@ QCoro::Task<> BoxOfflineStore::visitTexts(QString collection, TextVisitor visit)
     co_return;
 }
 
+QCoro::Task<> BoxOfflineStore::visitTextList(QString collection, TextListVisitor visit) {
+    OfflineStoreKeys::requireCollection(collection);
+    const std::string prefix = toStdString(collection) + "::";
+    // Views into the box: they stay valid while nothing writes it, which nothing can during the call.
+    TextList texts;
+    boxFor(collection)
+        .visitTextEntriesWithPrefix(prefix, [&](std::string_view boxKey, std::string_view plain) {
+            if (const auto text = BoxValueCodec::textView(plain.data(), plain.size()))
+                texts.emplace_back(boxKey.substr(prefix.size()), *text);
+        });
+    visit(texts);
+    co_return;
+}
+
 QCoro::Task<Json> BoxOfflineStore::getMetadata(QString key) {
     co_return _database->metadata().get(BoxKey::ofText(toStdString(key))).value_or(Json());
 }

@@ -3,6 +3,8 @@
 #include "core/errors/app_logger.h"
 #include "core/utils/bounded_json.h"
 
+#include <QtConcurrent>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -38,6 +40,31 @@ std::optional<OfflineQueueEntry> readStored(const OfflineStoreEntry& record) {
     } catch (const std::exception& error) {
         logSkipped(record.key, error.what());
         return std::nullopt;
+    }
+}
+
+// One stored entry read for the index, on any thread: its entry, or why it was passed over.
+struct QueueIndexRead {
+    const std::pair<std::string_view, std::string_view>* text = nullptr; // key, stored text
+    std::optional<OfflineQueueEntry> entry;
+    std::string skipped;
+};
+
+void readForQueueIndex(QueueIndexRead& read) {
+    const std::string_view text = read.text->second;
+    read.entry = OfflineQueueEntry::withoutPayloadFromText(text);
+    if (read.entry && read.entry->status != SyncStatus::synced) read.entry.reset();
+    if (read.entry) return;
+    BoundedJson::Result decoded = BoundedJson::read(text, BoundedJson::storedDepth);
+    if (!decoded.ok()) {
+        read.skipped = decoded.error.toStdString();
+        return;
+    }
+    try {
+        OfflineQueueEntry entry = OfflineQueueEntry::fromJson(decoded.value);
+        if (!entry.id.isEmpty()) read.entry = std::move(entry); // no identity: cannot be updated or removed
+    } catch (const std::exception& error) {
+        read.skipped = error.what();
     }
 }
 
@@ -85,23 +112,23 @@ QCoro::Task<> OfflineQueue::ensureLoaded(std::shared_ptr<Shared> shared, bool re
 QCoro::Task<> OfflineQueue::buildIndex(std::shared_ptr<Shared> shared) {
     if (shared->loaded) co_return;
     const auto store = shared->store.lock();
-    // Months of accepted sales: of those the index keeps a few facts, read around their payloads.
-    // Only the entries still to be sent are decoded whole.
+    // Months of accepted sales: of those the index keeps a few facts, read around their payloads on
+    // several threads. Only the entries still to be sent are decoded whole. The index takes them
+    // in key order, as one reader would.
     OfflineQueueIndex index;
-    co_await store->visitTexts(collection, [&index](std::string_view key, std::string_view text) {
-        std::optional<OfflineQueueEntry> entry = OfflineQueueEntry::withoutPayloadFromText(text);
-        if (entry && entry->status != SyncStatus::synced) entry.reset();
-        if (!entry) {
-            BoundedJson::Result read = BoundedJson::read(text, BoundedJson::storedDepth);
-            if (!read.ok()) {
-                logSkipped(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())),
-                           read.error.toUtf8().constData());
-                return;
-            }
-            entry = readStored(OfflineStoreEntry{
-                QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())), std::move(read.value)});
+    co_await store->visitTextList(collection, [&index](const OfflineStore::TextList& texts) {
+        std::vector<QueueIndexRead> reads(texts.size());
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            reads[i].text = &texts[i];
+        QtConcurrent::blockingMap(reads, readForQueueIndex);
+        for (QueueIndexRead& read : reads) {
+            if (!read.skipped.empty())
+                logSkipped(QString::fromUtf8(read.text->first.data(),
+                                             static_cast<qsizetype>(read.text->first.size())),
+                           read.skipped.c_str());
+            else if (read.entry && !read.entry->id.isEmpty())
+                index.put(*read.entry);
         }
-        if (entry && !entry->id.isEmpty()) index.put(*entry);
     });
     shared->index = std::move(index);
     shared->loaded = true;

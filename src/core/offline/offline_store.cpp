@@ -46,6 +46,19 @@ QCoro::Task<> OfflineStore::visitTexts(QString collection, TextVisitor visit) {
         visit(toStdString(entry.key), entry.value.dump());
 }
 
+QCoro::Task<> OfflineStore::visitTextList(QString collection, TextListVisitor visit) {
+    const auto entries = co_await getAllEntries(std::move(collection));
+    std::vector<std::pair<std::string, std::string>> owned;
+    owned.reserve(entries.size());
+    for (const auto& entry : entries)
+        owned.emplace_back(toStdString(entry.key), entry.value.dump());
+    TextList texts;
+    texts.reserve(owned.size());
+    for (const auto& [key, text] : owned)
+        texts.emplace_back(key, text);
+    visit(texts);
+}
+
 namespace OfflineStoreKeys {
 
 bool validCollection(const QString& collection) {

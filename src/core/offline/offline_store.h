@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tpos {
@@ -72,6 +73,11 @@ public:
     // records and would pay more for decoding them whole than for all the rest of their work.
     using TextVisitor = std::function<void(std::string_view key, std::string_view text)>; // UTF-8
     virtual QCoro::Task<> visitTexts(QString collection, TextVisitor visit);
+    // The same texts shown all at once, in key order, every one alive during the call: for readers
+    // that work through many of them on several threads.
+    using TextList = std::vector<std::pair<std::string_view, std::string_view>>; // key, text
+    using TextListVisitor = std::function<void(const TextList& texts)>;
+    virtual QCoro::Task<> visitTextList(QString collection, TextListVisitor visit);
 
     // A metadata value is any plain JSON value; null is a stored value, and reads give null when
     // nothing is stored.

@@ -1,6 +1,9 @@
+#include "core/errors/app_logger.h"
 #include "core/offline/box/box.h"
 #include "core/offline/box/box_file_system.h"
 #include "core/offline/box_offline_store.h"
+#include "core/offline/memory_offline_store.h"
+#include "core/offline/offline_queue.h"
 #include "core/storage/secure_store.h"
 #include "support/async_test.h"
 
@@ -261,4 +264,76 @@ TEST_F(BoxOfflineStoreTest, ALargeRecordTheDiskRefusesLeavesTheStoredOneAsItWas)
     auto reopened = openStore();
     EXPECT_EQ(await(reopened->getText("bootstrap", "active")), std::optional<std::string>(first));
     EXPECT_EQ(await(reopened->get("bootstrap", "employee_1")), Json({{"v", 1}}));
+}
+
+// The list visit shows what the one-by-one visit shows, in the same order, on the boxes and on the
+// plain store alike.
+TEST_F(BoxOfflineStoreTest, TheTextListHoldsWhatTheVisitShows) {
+    auto boxes = openStore();
+    auto plain = std::make_shared<MemoryOfflineStore>();
+    for (OfflineStore* store :
+         {static_cast<OfflineStore*>(boxes.get()), static_cast<OfflineStore*>(plain.get())}) {
+        await(store->put("sync_queue", "b", Json{{"n", 2}}));
+        await(store->put("sync_queue", "a", Json{{"n", 1}, {"text", "\u0645"}}));
+        await(store->put("pos_invoices", "c", Json{{"n", 3}}));
+        std::vector<std::pair<std::string, std::string>> visited;
+        await(store->visitTexts("sync_queue", [&](std::string_view key, std::string_view text) {
+            visited.emplace_back(key, text);
+        }));
+        std::vector<std::pair<std::string, std::string>> listed;
+        await(store->visitTextList("sync_queue", [&](const OfflineStore::TextList& texts) {
+            for (const auto& [key, text] : texts)
+                listed.emplace_back(key, text);
+        }));
+        ASSERT_EQ(visited.size(), 2u);
+        EXPECT_EQ(listed, visited);
+    }
+}
+
+// Months of accepted sales on the boxes, read for the queue's index on several threads: every
+// entry is found by its key, the ones still to send keep their payload, and an unreadable record
+// is logged once and passed over, as a reader going one by one would find them.
+TEST_F(BoxOfflineStoreTest, TheQueueIndexOfManyStoredEntriesIsTheOneEntryByEntryReadGives) {
+    auto store = openStore();
+    constexpr int accepted = 3000;
+    for (int n = 0; n < accepted; ++n) {
+        OfflineQueueEntry entry;
+        entry.id = QStringLiteral("e-%1").arg(n, 5, 10, QLatin1Char('0'));
+        entry.entityType = QStringLiteral("pos_invoice");
+        entry.operation = QStringLiteral("create");
+        entry.entityUuid = QStringLiteral("inv-%1").arg(n);
+        entry.idempotencyKey = QStringLiteral("pos_invoice:create:inv-%1").arg(n);
+        entry.payload = Json{{"local_offline_uuid", toStdString(entry.entityUuid)}, {"total_fils", 1000 + n}};
+        entry.createdAt = UtcTime::fromMillis(1'760'000'000'000 + n);
+        entry.status = n % 1000 == 7 ? SyncStatus::pending : SyncStatus::synced;
+        await(store->put(OfflineQueue::collection, entry.id, entry.toJson()));
+    }
+    await(store->put(OfflineQueue::collection, "e-01500x",
+                     Json{{"id", "broken"}, {"payload", "not an object"}}));
+    await(store->put(OfflineQueue::collection, "e-01500y", Json{{"operation", "create"}}));
+
+    std::vector<QString> logged;
+    AppLogger::setSink([&](const QString& line) { logged.push_back(line); });
+    OfflineQueue queue(store);
+    const OfflineQueueIndex* index = await(queue.index());
+    AppLogger::setSink(nullptr);
+
+    EXPECT_EQ(index->size(), accepted) << "the broken record and the one without an id are passed over";
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_TRUE(logged[0].contains(QStringLiteral("offline_queue.entry_skipped key=e-01500x")))
+        << logged[0].toStdString();
+    ASSERT_EQ(index->unsynced().size(), 3);
+    for (int n : {7, 1007, 2007}) {
+        const QString id = QStringLiteral("e-%1").arg(n, 5, 10, QLatin1Char('0'));
+        ASSERT_TRUE(index->unsynced().contains(id)) << n;
+        EXPECT_EQ(index->unsynced()[id].payload["total_fils"], 1000 + n) << "an entry to send is read whole";
+    }
+    for (int n : {0, 1499, 1500, 2999}) {
+        EXPECT_EQ(index->idForKey(QStringLiteral("pos_invoice:create:inv-%1").arg(n)),
+                  QStringLiteral("e-%1").arg(n, 5, 10, QLatin1Char('0')))
+            << n;
+        EXPECT_EQ(index->newestStatus("pos_invoice", "create", QStringLiteral("inv-%1").arg(n)),
+                  SyncStatus::synced)
+            << n;
+    }
 }

@@ -20,7 +20,9 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace tpos {
 
@@ -72,6 +74,45 @@ ssize_t readAll(int fd, char* data, std::size_t size, std::uint64_t offset) {
         }
         if (got == 0) break;
         done += static_cast<std::size_t>(got);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+// Below this size a box file is read by the calling thread alone.
+constexpr std::size_t ParallelBoxReadBytes = 4u << 20;
+
+// Reads [0, size) of a box file into `data`, a large file in pieces on several threads: the copy and
+// the first touch of that much fresh memory are most of an open. Bytes read, as readAll counts them
+// (a file that ends early stops the count at the first piece cut short); -1 with errno set on a
+// failed read.
+ssize_t readWholeBoxFile(int fd, char* data, std::size_t size) {
+    const unsigned threads =
+        size >= ParallelBoxReadBytes ? std::max(1u, std::min(8u, std::thread::hardware_concurrency())) : 1u;
+    if (threads == 1) return readAll(fd, data, size, 0);
+    const std::size_t step = (size + threads - 1) / threads;
+    std::vector<ssize_t> got(threads, 0);
+    std::vector<int> error(threads, 0);
+    auto readPiece = [&](unsigned piece) {
+        const std::size_t from = std::min(size, piece * step);
+        const std::size_t length = std::min(size, from + step) - from;
+        got[piece] = readAll(fd, data + from, length, from);
+        if (got[piece] < 0) error[piece] = errno;
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned piece = 1; piece < threads; ++piece)
+        helpers.emplace_back(readPiece, piece);
+    readPiece(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    std::size_t done = 0;
+    for (unsigned piece = 0; piece < threads; ++piece) {
+        if (got[piece] < 0) {
+            errno = error[piece];
+            return -1;
+        }
+        const std::size_t length = std::min(size, (piece + 1) * step) - std::min(size, piece * step);
+        done += static_cast<std::size_t>(got[piece]);
+        if (static_cast<std::size_t>(got[piece]) < length) break;
     }
     return static_cast<ssize_t>(done);
 }
@@ -294,30 +335,15 @@ void Box::load() {
     // Read into memory that is not cleared first: the file can be large.
     const auto fileSize = static_cast<std::size_t>(info.st_size);
     auto buffer = std::make_unique_for_overwrite<char[]>(fileSize + 1);
-    const ssize_t got = readAll(_fd, buffer.get(), fileSize, 0);
+    const ssize_t got = readWholeBoxFile(_fd, buffer.get(), fileSize);
     if (got < 0) throw BoxIoError("cannot read box " + _name.toStdString() + ": " + errnoText(errno));
     const std::string_view content(buffer.get(), static_cast<std::size_t>(got));
     // Values are decrypted in place and stay in this image: no copy per record.
 
+    std::vector<ScannedFrame> frames;
     const BoxScan scan =
-        scanBoxFrames(buffer.get(), content.size(), _cipher.get(), [this](ScannedFrame&& frame) {
-            if (frame.deletion) {
-                _staleBytes += frame.length;
-                const auto it = _index.find(frame.key);
-                if (it != _index.end()) {
-                    ++_stale;
-                    _staleBytes += it->second.length;
-                    _index.erase(it);
-                }
-                return;
-            }
-            auto [it, inserted] = _index.try_emplace(std::move(frame.key));
-            if (!inserted) {
-                ++_stale;
-                _staleBytes += it->second.length;
-            }
-            it->second = Entry{frame.plain, nullptr, frame.offset, frame.length};
-        });
+        scanBoxFrames(buffer.get(), content.size(), _cipher.get(),
+                      [&frames](ScannedFrame&& frame) { frames.push_back(std::move(frame)); });
     switch (scan.stop) {
     case BoxScan::Stop::End: _end = content.size(); break;
     case BoxScan::Stop::ForeignFirstFrame:
@@ -333,6 +359,45 @@ void Box::load() {
                              errnoText(errno));
         _end = scan.goodEnd;
         break;
+    }
+
+    // The index, built in key order: the frames of one key taken in file order (the last value
+    // frame stands unless a deletion follows it), each key inserted once at the end of the map.
+    // Inserting frame by frame in file order cost a search of the whole tree each. Stale frames
+    // and bytes are counted exactly as the writes that made the file counted them.
+    std::vector<std::uint32_t> order(frames.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<std::uint32_t>(i);
+    std::sort(order.begin(), order.end(), [&frames](std::uint32_t a, std::uint32_t b) {
+        const BoxKey& x = frames[a].key;
+        const BoxKey& y = frames[b].key;
+        if (x.isText != y.isText) return !x.isText;
+        const int byKey =
+            x.isText ? compareUtf16Order(x.text, y.text) : (x.number < y.number ? -1 : x.number > y.number);
+        return byKey != 0 ? byKey < 0 : a < b; // one key's frames in file order
+    });
+    for (std::size_t first = 0; first < order.size();) {
+        std::size_t end = first + 1;
+        while (end < order.size() && frames[order[end]].key == frames[order[first]].key)
+            ++end;
+        ScannedFrame* live = nullptr;
+        for (std::size_t at = first; at < end; ++at) {
+            ScannedFrame& frame = frames[order[at]];
+            if (live) {
+                // Replaced or removed by this frame.
+                ++_stale;
+                _staleBytes += live->length;
+                live = nullptr;
+            }
+            if (frame.deletion)
+                _staleBytes += frame.length;
+            else
+                live = &frame;
+        }
+        if (live)
+            _index.emplace_hint(_index.end(), std::move(live->key),
+                                Entry{live->plain, nullptr, live->offset, live->length});
+        first = end;
     }
     _image = std::move(buffer);
 }
