@@ -84,6 +84,7 @@ struct ThemeToneLook {
     AppTheme::Tone tone;
     const char* name;
     QRgb rgb;
+    double alpha = 1.0;
 };
 const ThemeToneLook themeTones[] = {
     {AppTheme::Tone::onSurface, "onSurface", AppColors::onSurface},
@@ -105,6 +106,11 @@ const ThemeToneLook themeTones[] = {
      QColor::fromRgb(AppColors::error).darker(130).rgb()},
     {AppTheme::Tone::onWarningContainer, "onWarningContainer",
      QColor::fromRgb(AppColors::warning).darker(150).rgb()},
+    {AppTheme::Tone::primaryDeep, "primaryDeep", AppColors::primaryDeep},
+    {AppTheme::Tone::accent, "accent", AppColors::accentBlue},
+    {AppTheme::Tone::amber, "amber", AppColors::amberOutline},
+    {AppTheme::Tone::neutral, "neutral", AppColors::teal},
+    {AppTheme::Tone::onPrimaryFaint, "onPrimaryFaint", AppColors::onPrimary, 0.85},
 };
 
 struct ThemeSurfaceLook {
@@ -123,6 +129,61 @@ constexpr ThemeSurfaceLook themeSurfaces[] = {
     {AppTheme::Surface::primaryChip, "primaryChip"},
     {AppTheme::Surface::errorNotice, "errorNotice"},
     {AppTheme::Surface::warningNotice, "warningNotice"},
+    {AppTheme::Surface::card, "card"},
+    {AppTheme::Surface::cartLine, "cartLine"},
+    {AppTheme::Surface::sentCartLine, "sentCartLine"},
+    {AppTheme::Surface::subtleInset, "subtleInset"},
+    {AppTheme::Surface::stepper, "stepper"},
+    {AppTheme::Surface::primaryNotice, "primaryNotice"},
+    {AppTheme::Surface::errorPanel, "errorPanel"},
+    {AppTheme::Surface::highlightNote, "highlightNote"},
+    {AppTheme::Surface::plain, "plain"},
+    {AppTheme::Surface::hero, "hero"},
+    {AppTheme::Surface::primaryBand, "primaryBand"},
+    {AppTheme::Surface::tintedBand, "tintedBand"},
+    {AppTheme::Surface::bar, "bar"},
+    {AppTheme::Surface::headerBar, "headerBar"},
+    {AppTheme::Surface::strip, "strip"},
+    {AppTheme::Surface::panelHead, "panelHead"},
+    {AppTheme::Surface::tintedPanelHead, "tintedPanelHead"},
+    {AppTheme::Surface::panelFoot, "panelFoot"},
+    {AppTheme::Surface::primaryPanelFoot, "primaryPanelFoot"},
+    {AppTheme::Surface::footRule, "footRule"},
+    {AppTheme::Surface::rule, "rule"},
+    {AppTheme::Surface::sentRule, "sentRule"},
+    {AppTheme::Surface::sheetHandle, "sheetHandle"},
+};
+
+struct ThemeShapeLook {
+    AppTheme::Shape shape;
+    const char* name;
+};
+constexpr ThemeShapeLook themeShapes[] = {
+    {AppTheme::Shape::flatButton, "flatButton"},
+    {AppTheme::Shape::roundButton, "roundButton"},
+    {AppTheme::Shape::headerButton, "headerButton"},
+    {AppTheme::Shape::outlinedButton, "outlinedButton"},
+    {AppTheme::Shape::squareButton, "squareButton"},
+    {AppTheme::Shape::optionTile, "optionTile"},
+    {AppTheme::Shape::listRow, "listRow"},
+    {AppTheme::Shape::lineAction, "lineAction"},
+    {AppTheme::Shape::goButton, "goButton"},
+    {AppTheme::Shape::pickChip, "pickChip"},
+    {AppTheme::Shape::filterChip, "filterChip"},
+    {AppTheme::Shape::toggleChip, "toggleChip"},
+    {AppTheme::Shape::tintedPill, "tintedPill"},
+    {AppTheme::Shape::searchField, "searchField"},
+    {AppTheme::Shape::compactField, "compactField"},
+    {AppTheme::Shape::codeField, "codeField"},
+    {AppTheme::Shape::codeText, "codeText"},
+    {AppTheme::Shape::countBadge, "countBadge"},
+    {AppTheme::Shape::statusBadge, "statusBadge"},
+    {AppTheme::Shape::tintedBadge, "tintedBadge"},
+    {AppTheme::Shape::tag, "tag"},
+    {AppTheme::Shape::errorTag, "errorTag"},
+    {AppTheme::Shape::optionChip, "optionChip"},
+    {AppTheme::Shape::noteChip, "noteChip"},
+    {AppTheme::Shape::sentBadge, "sentBadge"},
 };
 
 const ThemeTextRoleLook& themeLookOf(AppTheme::TextRole role) {
@@ -145,6 +206,158 @@ const ThemeSurfaceLook& themeLookOf(AppTheme::Surface surface) {
         if (look.surface == surface) return look;
     return themeSurfaces[0];
 }
+const ThemeShapeLook& themeLookOf(AppTheme::Shape shape) {
+    for (const auto& look : themeShapes)
+        if (look.shape == shape) return look;
+    return themeShapes[0];
+}
+
+// A colour see-through as a style sheet writes it ("#aarrggbb"), the alpha given as a fraction or as
+// a byte the way the shapes were first drawn.
+QString themeSeeThrough(QRgb rgb, double alpha) {
+    QColor color = QColor::fromRgb(rgb);
+    color.setAlphaF(float(alpha));
+    return color.name(QColor::HexArgb);
+}
+QString themeSeeThrough(QRgb rgb, int alpha) {
+    QColor color = QColor::fromRgb(rgb);
+    color.setAlpha(alpha);
+    return color.name(QColor::HexArgb);
+}
+
+QString themeToneColour(const ThemeToneLook& look) {
+    return look.alpha < 1.0 ? rgba(look.rgb, look.alpha) : hex(look.rgb);
+}
+
+// Surfaces and shapes beyond the base sheet's. They come after the component rules, so a shape wins
+// over its type's own rule (a hovered or disabled button) as a widget's own sheet would, and before
+// the role, weight and tone rules, which hold over a shape's text.
+QString themeShapeRules() {
+    QString rules = AppTheme::sheet(QStringLiteral(R"(
+QWidget[surface="card"] { background: $surface; border: 1px solid $outline; border-radius: 12px; }
+QWidget[surface="cartLine"] { background: $surface; border: 1px solid $separator; border-radius: 10px; }
+QWidget[surface="sentCartLine"] { background: $surface; border: 1px solid $disabledBackground; border-radius: 10px; }
+QWidget[surface="subtleInset"] { background: $subtleSurface; border-radius: 10px; }
+QWidget[surface="stepper"] { background: $background; border-radius: 10px; }
+QWidget[surface="primaryNotice"] { background: $primaryContainer; border-radius: 10px; }
+QWidget[surface="errorPanel"] { background: $errorContainer; border: 1px solid $errorOutline; border-radius: 12px; }
+QWidget[surface="plain"], QScrollArea[surface="plain"] > QWidget > QWidget { background: $surface; }
+QWidget[surface="hero"] {
+    border-radius: 16px; background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 $gradientStart, stop:1 $gradientEnd);
+}
+QWidget[surface="hero"] QLabel { color: $onPrimary; background: transparent; }
+QWidget[surface="primaryBand"] { background: $primary; border-radius: 16px; }
+QWidget[surface="primaryBand"] QLabel { color: $onPrimary; }
+QWidget[surface="bar"] { background: $surface; border-bottom: 1px solid $outline; }
+QWidget[surface="headerBar"] { background: $background; border-bottom: 1px solid $outline; }
+QWidget[surface="strip"] { background: $surface; border-bottom: 1px solid $separator; }
+QWidget[surface="panelHead"] {
+    background: $surface; border-bottom: 1px solid $separator;
+    border-top-left-radius: 12px; border-top-right-radius: 12px;
+}
+QWidget[surface="panelFoot"] {
+    background: $surface; border-top: 1px solid $separator;
+    border-bottom-left-radius: 12px; border-bottom-right-radius: 12px;
+}
+QWidget[surface="primaryPanelFoot"] {
+    background: $primaryContainer; border-bottom-left-radius: 12px; border-bottom-right-radius: 12px;
+}
+QWidget[surface="footRule"] { border-top: 1px solid $separator; }
+QFrame[surface="rule"] { color: $outline; }
+QWidget[surface="sentRule"] { background: $amberOutline; }
+QWidget[surface="sheetHandle"] { background: $disabledBackground; border-radius: 2px; }
+QToolButton[shape="flatButton"] { border: none; border-radius: 10px; background: transparent; }
+QToolButton[shape="flatButton"]:pressed { background: rgba(0, 0, 0, 20); }
+QToolButton[shape="roundButton"] { border: none; background: transparent; }
+QToolButton[shape="roundButton"]:pressed { background: $background; border-radius: 22px; }
+QToolButton[shape="headerButton"] { border: none; border-radius: 10px; background: transparent; }
+QToolButton[shape="headerButton"]:hover { background: $separator; }
+QToolButton[shape="headerButton"]:disabled { color: $tertiaryText; }
+QToolButton[shape="outlinedButton"] {
+    border: 1px solid $outline; border-radius: 10px; background: $surface; padding: 0 8px;
+}
+QPushButton[shape="squareButton"] {
+    padding: 0; min-width: 44px; max-width: 44px; min-height: 44px; max-height: 44px;
+}
+QPushButton[shape="optionTile"] {
+    text-align: start; background: $subtleSurface; border: 1px solid $separator;
+    border-radius: 12px; padding: 8px 12px; min-height: 60px;
+}
+QPushButton[shape="optionTile"]:pressed { background: $primaryContainer; }
+QPushButton[shape="listRow"] {
+    background: $surface; border: none; border-bottom: 1px solid $separator; text-align: start;
+}
+QPushButton[shape="listRow"]:pressed { background: $primaryContainer; }
+QPushButton[shape="lineAction"] {
+    border: 1px solid $primaryOutline; border-radius: 10px; padding: 0; background: $surface;
+    min-width: 42px; max-width: 42px; min-height: 42px; max-height: 42px;
+}
+QPushButton[shape="lineAction"]:disabled { border-color: $separator; }
+QPushButton[shape="goButton"] { background: $success; border: none; border-radius: 14px; }
+QPushButton[shape="pickChip"] {
+    border-radius: 12px; padding: 0 12px; min-height: 46px; max-height: 46px;
+    border: 1px solid $disabledBackground; background: $subtleSurface; color: $onSurface;
+}
+QPushButton[shape="pickChip"]:checked { background: $success; color: $onPrimary; border-color: $success; }
+QPushButton[shape="filterChip"] {
+    background: $surface; border-radius: 20px; min-height: 40px; max-height: 40px; padding: 0 18px;
+}
+QPushButton[shape="toggleChip"] {
+    background: $subtleSurface; border: 1px solid $separator; border-radius: 12px; padding: 0 14px;
+}
+QPushButton[shape="tintedPill"] { border-radius: 14px; padding: 0 12px; }
+QLineEdit[shape="searchField"] { background: $background; border: none; border-radius: 14px; padding: 0 10px; }
+QLineEdit[shape="searchField"]:focus { background: $surface; border: 1px solid $primary; }
+QWidget[shape="compactField"] {
+    background: $surface; border: 1px solid $outline; border-radius: 12px; padding: 0 12px;
+}
+QLineEdit[shape="codeField"] {
+    border: 1px solid $outline; border-radius: 12px; padding: 0 10px; letter-spacing: 1px;
+}
+QLabel[shape="codeText"] { letter-spacing: 4px; }
+QLabel[shape="countBadge"] { background: $error; color: $onPrimary; border-radius: 9px; padding: 0 4px; }
+QLabel[shape="statusBadge"] { color: $onPrimary; border-radius: 12px; padding: 4px 14px; }
+QLabel[shape="tintedBadge"] { border-radius: 11px; padding: 3px 10px; }
+QLabel[shape="tag"] { background: $background; border-radius: 10px; padding: 2px 10px; }
+QLabel[shape="errorTag"] { background: $errorContainer; border-radius: 10px; padding: 2px 10px; }
+QLabel[shape="optionChip"] { background: $primaryContainer; color: $primary; border-radius: 6px; padding: 0 6px; }
+QLabel[shape="noteChip"] {
+    background: $noteContainer; color: $onNoteContainer; border-radius: 6px; padding: 1px 6px;
+}
+QLabel[shape="sentBadge"] {
+    color: $onAmberContainer; background: $amberContainer; border: 1px solid $amberOutline;
+    border-radius: 8px; padding: 0 8px;
+}
+)"));
+    rules += QStringLiteral(
+                 "QWidget[surface=\"highlightNote\"] { background: %1; border-radius: 12px; padding: 8px; }\n"
+                 "QWidget[surface=\"tintedPanelHead\"] { background: %2; border-top-left-radius: 12px;"
+                 " border-top-right-radius: 12px; }\n"
+                 "QPushButton[shape=\"goButton\"]:disabled { background: %3; }\n")
+                 .arg(themeSeeThrough(AppColors::amber, 30), themeSeeThrough(AppColors::primary, 20),
+                      rgba(AppColors::success, 0.45));
+    // The shapes drawn in the widget's tone, one rule each per tone.
+    for (const auto& look : themeTones) {
+        const QString tone = QLatin1String(look.name);
+        const QString colour = themeToneColour(look);
+        rules +=
+            QStringLiteral(
+                "QPushButton[variant=\"outline\"][tone=\"%1\"] { color: %2; border-color: %2; }\n"
+                "QPushButton[shape=\"filterChip\"][tone=\"%1\"] { color: %2; border: 1px solid %2; }\n"
+                "QPushButton[shape=\"filterChip\"][tone=\"%1\"]:checked { background: %2; color: %3; }\n"
+                "QPushButton[shape=\"toggleChip\"][tone=\"%1\"] { color: %2; }\n"
+                "QPushButton[shape=\"toggleChip\"][tone=\"%1\"][selected=\"true\"] {"
+                " background: %2; color: %3; border-color: %2; }\n"
+                "QPushButton[shape=\"tintedPill\"][tone=\"%1\"] {"
+                " background: %4; color: %2; border: 1px solid %5; }\n"
+                "QLabel[shape=\"statusBadge\"][tone=\"%1\"] { background: %2; color: %3; }\n"
+                "QLabel[shape=\"tintedBadge\"][tone=\"%1\"] { background: %4; color: %2; }\n"
+                "QWidget[surface=\"tintedBand\"][tone=\"%1\"] { background: %6; border-radius: 12px; }\n")
+                .arg(tone, colour, hex(AppColors::onPrimary), themeSeeThrough(look.rgb, 0.12),
+                     themeSeeThrough(look.rgb, 0.25), themeSeeThrough(look.rgb, 30));
+    }
+    return rules;
+}
 
 // Role, weight and tone rules, in that order: a weight or a tone given beside a role wins over the
 // role's own (the rules are equally specific, so the later one holds).
@@ -161,7 +374,7 @@ QString themeRoleRules() {
                      .arg(look.value);
     for (const auto& look : themeTones)
         rules += QStringLiteral("QWidget[tone=\"%1\"] { color: %2; }\n")
-                     .arg(QLatin1String(look.name), hex(look.rgb));
+                     .arg(QLatin1String(look.name), themeToneColour(look));
     return rules;
 }
 
@@ -264,6 +477,7 @@ QWidget[surface="divider"] { background: %4; border: none; }
 QFrame[surface="hairline"] { color: %15; }
 QWidget[surface="choice"] { background: %3; border: 1px solid %4; border-radius: 10px; }
 QWidget[surface="choice"][selected="true"] { background: %19; border: 1px solid %5; }
+QWidget[surface="choice"] QRadioButton, QWidget[surface="choice"] QCheckBox { padding: 6px 12px; }
 QWidget[surface="primaryChip"] { background: %19; color: %5; border-radius: 12px; padding: 4px 12px; }
 QWidget[surface="errorNotice"] { background: %17; border-radius: 10px; }
 QWidget[surface="warningNotice"] { background: %18; border-radius: 10px; }
@@ -278,7 +492,7 @@ QLabel[surface="errorNotice"], QLabel[surface="warningNotice"] { padding: 8px 10
                     hex(AppColors::subtleSurface), hex(AppColors::errorContainer),
                     QColor::fromRgb(AppColors::warning).lighter(185).name())
                .arg(hex(AppColors::primaryContainer)) +
-           themeRoleRules();
+           themeShapeRules() + themeRoleRules();
 }
 
 QString AppTheme::apply(QApplication& application, const QString& fontsDirectory) {
@@ -318,6 +532,10 @@ void AppTheme::setSurface(QWidget* widget, Surface surface) {
     setThemeProperty(widget, "surface", themeLookOf(surface).name);
 }
 
+void AppTheme::setShape(QWidget* widget, Shape shape) {
+    setThemeProperty(widget, "shape", themeLookOf(shape).name);
+}
+
 void AppTheme::setSelected(QWidget* widget, bool selected) {
     setThemeProperty(widget, "selected", selected ? "true" : "false");
 }
@@ -341,7 +559,10 @@ QFont AppTheme::font(TextRole role, Weight weight, const QFont& base) {
 }
 
 QColor AppTheme::color(Tone tone) {
-    return QColor::fromRgb(themeLookOf(tone).rgb);
+    const ThemeToneLook& look = themeLookOf(tone);
+    QColor color = QColor::fromRgb(look.rgb);
+    if (look.alpha < 1.0) color.setAlphaF(float(look.alpha));
+    return color;
 }
 
 QString AppTheme::sheet(QString styleSheet) {
@@ -350,6 +571,7 @@ QString AppTheme::sheet(QString styleSheet) {
         {QStringLiteral("primary"), AppColors::primary},
         {QStringLiteral("onPrimary"), AppColors::onPrimary},
         {QStringLiteral("errorContainer"), AppColors::errorContainer},
+        {QStringLiteral("errorOutline"), AppColors::errorOutline},
         {QStringLiteral("error"), AppColors::error},
         {QStringLiteral("success"), AppColors::success},
         {QStringLiteral("warning"), AppColors::warning},
@@ -371,6 +593,8 @@ QString AppTheme::sheet(QString styleSheet) {
         {QStringLiteral("noteContainer"), AppColors::noteContainer},
         {QStringLiteral("onNoteContainer"), AppColors::onNoteContainer},
         {QStringLiteral("primaryOutline"), AppColors::primaryOutline},
+        {QStringLiteral("gradientStart"), AppColors::gradientStart},
+        {QStringLiteral("gradientEnd"), AppColors::gradientEnd},
     };
     static const QRegularExpression name(QStringLiteral("\\$([A-Za-z]+)"));
     QString written;

@@ -13,10 +13,11 @@ namespace tpos {
 // The one light look of every screen: the palette, the Cairo typeface and the component
 // shapes, applied to the whole application as a QPalette plus one style sheet.
 //
-// A page gives a widget a named look (a text role, a tone, a weight, a surface) and the style sheet
-// draws it; a page never writes a colour, a size or a style sheet of its own. The names are widget
-// properties ("role", "tone", "weight", "surface"), so the setters below and a plain setProperty
-// reach the same rules.
+// A page gives a widget a named look (a text role, a tone, a weight, a surface, a shape) and the style
+// sheet draws it; a page never writes a colour, a size or a style sheet of its own. The names are
+// widget properties ("role", "tone", "weight", "surface", "shape", "selected"), so the setters below
+// and a plain setProperty reach the same rules. A look that changes while the widget is shown (picked,
+// a state) changes a property (setSelected, setTone), never a style sheet.
 class AppTheme {
 public:
     // Size (and a default weight) of a text, largest first.
@@ -58,6 +59,11 @@ public:
         changed,            // orange: an order line changed since the kitchen saw it
         onErrorContainer,   // an error told on its light red notice
         onWarningContainer, // a warning told on its light orange notice
+        primaryDeep,        // a deeper blue beside the primary one: the count of every invoice
+        accent,             // a second blue: a delivery, a customer
+        amber,              // amber: a takeaway
+        neutral,            // teal: a mark that is neither good nor bad news (an order's source)
+        onPrimaryFaint,     // white at 85 %: a second line on a primary or green fill
     };
     // Background and frame of a container.
     enum class Surface {
@@ -73,6 +79,66 @@ public:
         primaryChip,   // a short blue label on light blue, 12 px corners: a count, a state
         errorNotice,   // light red, 10 px corners: a refusal or an error told in place
         warningNotice, // light orange, 10 px corners: a warning told in place
+
+        // Cards and bands.
+        card,          // white, a frame in the outline colour, 12 px corners: a card of figures or details
+        cartLine,      // white, a light frame, 10 px corners: a line of a cart
+        sentCartLine,  // the same in a grey frame: a line the kitchen already has
+        subtleInset,   // the lightest grey, no frame, 10 px corners: a line inside a panel
+        stepper,       // grey, no frame, 10 px corners: the minus / quantity / plus group of a line
+        primaryNotice, // light blue, 10 px corners: a figure told in place (add-ons, the order's kind)
+        errorPanel,    // light red, a red frame, 12 px corners: a refusal's reason told at length
+        highlightNote, // pale amber, 12 px corners and room inside: a note the cashier should read
+        plain,         // white, no frame; on a scroll area its viewport and contents too
+        hero,          // the blue gradient, 16 px corners, its labels white: a page's hero panel
+        primaryBand,   // the primary blue, 16 px corners, its labels white: the amount a dialog is about
+        tintedBand,    // its tone (setTone) faintly, 12 px corners: a state told under the figures
+        // Bars and the parts of a panel.
+        bar,              // white, a line in the outline colour below: a page's top bar
+        headerBar,        // page grey, a line in the outline colour below: the selling header
+        strip,            // white, a light line below: a strip of choices under the selling header
+        panelHead,        // white, a light line below, 12 px top corners: the head of a panel
+        tintedPanelHead,  // faint blue, 12 px top corners: the head of a panel about one order
+        panelFoot,        // white, a light line above, 12 px bottom corners: the foot of a panel
+        primaryPanelFoot, // light blue, 12 px bottom corners: a panel's foot that carries its total
+        footRule,         // a light line above and nothing else: a panel's foot on its white
+        // Lines and marks.
+        rule,        // a line frame (QFrame::HLine / VLine) in the outline colour
+        sentRule,    // a two-pixel amber line: where the lines the kitchen has end
+        sheetHandle, // the grey grab handle at the top of a bottom sheet
+    };
+    // The form of a control (a button, a field, a badge); where it says so, drawn in the widget's tone
+    // (setTone), and picked with setSelected.
+    enum class Shape {
+        // Buttons without a fill (QToolButton).
+        flatButton,     // no frame, 10 px corners, a faint shade while pressed
+        roundButton,    // no frame; a grey circle while pressed (plus / minus of a line)
+        headerButton,   // no frame, 10 px corners, a light shade under the pointer, muted when disabled
+        outlinedButton, // white, a frame in the outline colour, 10 px corners: a short word of a header
+        // Buttons (QPushButton).
+        squareButton, // a filled button of one glyph, 44 px square
+        optionTile,   // the lightest grey, a light frame, 12 px corners, 60 px tall: an option to pick
+        listRow,      // white, a light line below, light blue while pressed: a row of a list to tap
+        lineAction,   // white, a light blue frame, 10 px corners, 42 px square: a line's notes, options
+        goButton,     // green, 14 px corners, faint green when disabled: the step that completes an order
+        pickChip,     // grey with a frame, 46 px tall; green while checked: a table to pick
+        filterChip,   // white, text and frame in its tone, 40 px tall; its tone while checked: a filter
+        toggleChip,   // the lightest grey, text in its tone; its tone while selected: a kind to switch to
+        tintedPill,   // its tone faintly, text and a faint frame in its tone, 14 px corners: a state to tap
+        // Fields.
+        searchField,  // grey, no frame, white with a blue frame while focused: the selling search
+        compactField, // white, a frame in the outline colour, 12 px corners: a drop-down in a bar
+        codeField,    // the same with its letters spaced: a code to type (a coupon)
+        codeText,     // letters spaced wide: a code shown whole
+        // Badges (QLabel).
+        countBadge,  // white on red, 9 px corners: a count on an icon
+        statusBadge, // white on its tone, 12 px corners: an invoice's state
+        tintedBadge, // text in its tone on the tone faintly, 11 px corners: a kind, a source
+        tag,         // grey, 10 px corners: a short note beside a title (optional)
+        errorTag,    // light red, 10 px corners: the same when it is required
+        optionChip,  // blue on light blue, 6 px corners: an option of a line
+        noteChip,    // brown on cream, 6 px corners: a cashier's note on a line
+        sentBadge,   // amber on pale amber, an amber frame: the label between sent and new lines
     };
 
     static QPalette palette();
@@ -89,7 +155,8 @@ public:
     static void setWeight(QWidget* widget, Weight weight);
     static void setTone(QWidget* widget, Tone tone);
     static void setSurface(QWidget* widget, Surface surface);
-    // Marks a choice surface as the picked one (or not).
+    static void setShape(QWidget* widget, Shape shape);
+    // Marks a choice surface or a toggle chip as the picked one (or not).
     static void setSelected(QWidget* widget, bool selected);
 
     // The same looks for what a page paints itself (delegates, pictures): `base` (the application's

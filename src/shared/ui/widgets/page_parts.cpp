@@ -53,11 +53,7 @@ QLabel* note(const QString& text, QWidget* parent, AppTheme::Tone tone) {
 QFrame* heroPanel(const QString& objectName, QWidget* parent) {
     auto* panel = new QFrame(parent);
     panel->setObjectName(objectName);
-    panel->setAttribute(Qt::WA_StyledBackground);
-    panel->setStyleSheet(QStringLiteral("#%1 { border-radius: 16px; background: qlineargradient("
-                                        "x1:0, y1:0, x2:1, y2:1, stop:0 #0A84FF, stop:1 #0A3D91); }"
-                                        " #%1 QLabel { color: white; background: transparent; }")
-                             .arg(objectName));
+    AppTheme::setSurface(panel, AppTheme::Surface::hero);
     return panel;
 }
 

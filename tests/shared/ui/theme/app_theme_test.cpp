@@ -9,8 +9,10 @@
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -222,4 +224,119 @@ TEST(AppThemeUi, ChoiceSurfaceShowsTheSelection) {
     EXPECT_EQ(middle(), QColor::fromRgb(AppColors::primaryContainer).rgb());
     AppTheme::setSelected(card, false);
     EXPECT_EQ(middle(), QColor::fromRgb(AppColors::surface).rgb());
+}
+
+// Shapes and surfaces named by a page take their fill from the theme, and a shape's fill holds over
+// its type's own rule (a disabled or a blue filled button) as a widget's own sheet would. Shapes that
+// follow the widget's tone draw in it, and a state change (checked, picked, enabled) redraws at once.
+TEST(AppThemeUi, ShapesDrawTheirFillInTheirToneAndState) {
+    const ScopedAppTheme theme;
+    using Shape = AppTheme::Shape;
+    using Surface = AppTheme::Surface;
+    using Tone = AppTheme::Tone;
+    const auto seeThrough = [](QRgb rgb, int alpha) {
+        QColor over = QColor::fromRgb(rgb);
+        QColor base = Qt::white;
+        return QColor::fromRgbF(base.redF() + (over.redF() - base.redF()) * alpha / 255.0,
+                                base.greenF() + (over.greenF() - base.greenF()) * alpha / 255.0,
+                                base.blueF() + (over.blueF() - base.blueF()) * alpha / 255.0)
+            .rgb();
+    };
+    struct Case {
+        const char* name;
+        std::function<QWidget*(QWidget*)> make;
+        // Changes the state after the first look; nothing when empty.
+        std::function<void(QWidget*)> change;
+        QRgb before;
+        QRgb after;
+    };
+    const auto button = [](Shape shape, std::optional<Tone> tone, bool checkable) {
+        return [=](QWidget* parent) -> QWidget* {
+            auto* b = new QPushButton(QString(), parent);
+            b->setCheckable(checkable);
+            AppTheme::setShape(b, shape);
+            if (tone) AppTheme::setTone(b, *tone);
+            return b;
+        };
+    };
+    const Case cases[] = {
+        {"a filter chip, then checked", button(Shape::filterChip, Tone::error, true),
+         [](QWidget* w) { static_cast<QPushButton*>(w)->setChecked(true); }, AppColors::surface,
+         AppColors::error},
+        {"a kind to switch to, then picked", button(Shape::toggleChip, Tone::amber, true),
+         [](QWidget* w) { AppTheme::setSelected(w, true); }, AppColors::subtleSurface,
+         AppColors::amberOutline},
+        {"a table to pick, then checked", button(Shape::pickChip, {}, true),
+         [](QWidget* w) { static_cast<QPushButton*>(w)->setChecked(true); }, AppColors::subtleSurface,
+         AppColors::success},
+        {"the step that completes an order, then disabled", button(Shape::goButton, {}, false),
+         [](QWidget* w) { w->setEnabled(false); }, AppColors::success, seeThrough(AppColors::success, 115)},
+        {"a row of a list, not the blue of a button, also disabled", button(Shape::listRow, {}, false),
+         [](QWidget* w) { w->setEnabled(false); }, AppColors::surface, AppColors::surface},
+        {"a state to tap in its tone, faintly",
+         button(Shape::tintedPill, Tone::accent, false),
+         {},
+         seeThrough(AppColors::accentBlue, 30),
+         0},
+        {"an invoice's state in its tone, then another state",
+         [](QWidget* parent) -> QWidget* {
+             auto* label = new QLabel(parent);
+             AppTheme::setShape(label, Shape::statusBadge);
+             AppTheme::setTone(label, Tone::success);
+             return label;
+         },
+         [](QWidget* w) { AppTheme::setTone(w, Tone::error); }, AppColors::success, AppColors::error},
+        {"a state told under the figures, faintly in its tone",
+         [](QWidget* parent) -> QWidget* {
+             auto* band = new QFrame(parent);
+             AppTheme::setSurface(band, Surface::tintedBand);
+             AppTheme::setTone(band, Tone::warning);
+             return band;
+         },
+         [](QWidget* w) { AppTheme::setTone(w, Tone::success); }, seeThrough(AppColors::warning, 30),
+         seeThrough(AppColors::success, 30)},
+        {"a card of figures",
+         [](QWidget* parent) -> QWidget* {
+             auto* card = new QFrame(parent);
+             AppTheme::setSurface(card, Surface::card);
+             return card;
+         },
+         {},
+         AppColors::surface,
+         0},
+    };
+    for (const Case& c : cases) {
+        QWidget page;
+        page.resize(240, 120);
+        auto* layout = new QVBoxLayout(&page);
+        QWidget* widget = c.make(&page);
+        widget->setMinimumSize(200, 60);
+        layout->addWidget(widget);
+        page.show();
+        ASSERT_TRUE(waitUntil([&] { return widget->isVisible(); })) << c.name;
+        const auto middle = [widget] {
+            return drawn(widget).pixelColor(widget->width() / 2, widget->height() / 2).rgb();
+        };
+        // Blending by the painter may round a see-through fill by one step.
+        const auto near = [](QRgb a, QRgb b) {
+            return std::abs(qRed(a) - qRed(b)) <= 1 && std::abs(qGreen(a) - qGreen(b)) <= 1 &&
+                   std::abs(qBlue(a) - qBlue(b)) <= 1;
+        };
+        EXPECT_PRED2(near, middle(), c.before) << c.name;
+        if (!c.change) continue;
+        c.change(widget);
+        EXPECT_PRED2(near, middle(), c.after) << c.name << " (after the change)";
+    }
+}
+
+// A tone may be see-through: the text on a coloured fill takes the fill through it.
+TEST(AppThemeUi, SeeThroughToneKeepsItsAlpha) {
+    const ScopedAppTheme theme;
+    QLabel label(QStringLiteral("x"));
+    AppTheme::setTone(&label, AppTheme::Tone::onPrimaryFaint);
+    label.ensurePolished();
+    const QColor colour = label.palette().color(QPalette::WindowText);
+    EXPECT_EQ(colour.rgb(), QColor(Qt::white).rgb());
+    EXPECT_NEAR(colour.alphaF(), 0.85, 0.01);
+    EXPECT_NEAR(AppTheme::color(AppTheme::Tone::onPrimaryFaint).alphaF(), 0.85, 0.01);
 }
