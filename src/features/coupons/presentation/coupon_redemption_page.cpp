@@ -27,9 +27,7 @@ namespace {
 QFrame* couponCard(QWidget* parent) {
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("CouponCard"));
-    card->setStyleSheet(
-        QStringLiteral("#CouponCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
-            .arg(hex(AppColors::surface), hex(AppColors::separator)));
+    AppTheme::setSurface(card, AppTheme::Surface::panel);
     return card;
 }
 
@@ -88,10 +86,7 @@ CouponRedemptionPage::CouponRedemptionPage(Services services, QWidget* parent)
     _code->setLayoutDirection(Qt::LeftToRight);
     _code->addAction(AppIcons::glyph(AppGlyph::document, QColor::fromRgb(AppColors::tertiaryText)),
                      QLineEdit::LeadingPosition);
-    _code->setStyleSheet(
-        QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 12px; padding: 0 10px;"
-                       " letter-spacing: 1px; }")
-            .arg(hex(AppColors::outline)));
+    AppTheme::setShape(_code, AppTheme::Shape::codeField);
     AppTheme::setTextRole(_code, AppTheme::TextRole::titleSmall, AppTheme::Weight::regular);
     connect(_code, &QLineEdit::textEdited, this, [this](const QString& text) {
         const int cursor = _code->cursorPosition();
@@ -154,7 +149,7 @@ void CouponRedemptionPage::refresh() {
         auto* code = new QLabel(_result->code, card);
         code->setObjectName(QStringLiteral("RedeemedCode"));
         code->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        code->setStyleSheet(QStringLiteral("letter-spacing: 4px;"));
+        AppTheme::setShape(code, AppTheme::Shape::codeText);
         AppTheme::setTextRole(code, AppTheme::TextRole::titleLarge, AppTheme::Weight::bold);
         column->addWidget(code);
         _outcomeWidget = card;

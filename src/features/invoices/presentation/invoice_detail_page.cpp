@@ -44,14 +44,14 @@ QString statusLabel(PosInvoiceStatus status, const InvoiceDetailTexts& texts) {
     return texts.statusPaid();
 }
 
-QRgb statusColor(PosInvoiceStatus status) {
+AppTheme::Tone statusTone(PosInvoiceStatus status) {
     switch (status) {
-    case PosInvoiceStatus::paid: return AppColors::success;
-    case PosInvoiceStatus::voided: return AppColors::disabledText;
-    case PosInvoiceStatus::refunded: return AppColors::error;
-    case PosInvoiceStatus::partiallyRefunded: return AppColors::pendingSync;
+    case PosInvoiceStatus::paid: return AppTheme::Tone::success;
+    case PosInvoiceStatus::voided: return AppTheme::Tone::muted;
+    case PosInvoiceStatus::refunded: return AppTheme::Tone::error;
+    case PosInvoiceStatus::partiallyRefunded: return AppTheme::Tone::warning;
     }
-    return AppColors::success;
+    return AppTheme::Tone::success;
 }
 
 QString syncLabel(SyncStatus status, const InvoiceDetailTexts& texts) {
@@ -111,17 +111,14 @@ QFont monospace(AppTheme::TextRole role, bool bold) {
 QFrame* whiteCard(QWidget* parent, const QString& name) {
     auto* card = new QFrame(parent);
     card->setObjectName(name);
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(
-        QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 12px; }")
-            .arg(name, hex(AppColors::outline)));
+    AppTheme::setSurface(card, AppTheme::Surface::card);
     return card;
 }
 
 struct DetailRow {
     QString label;
     QString value;
-    std::optional<QRgb> color;
+    std::optional<AppTheme::Tone> tone;
     bool leftToRight = false;
 };
 
@@ -147,7 +144,7 @@ QFrame* detailCard(QWidget* parent, const QString& name, AppGlyph glyph, const Q
     layout->addLayout(header);
     auto* divider = new QFrame(card);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(hex(AppColors::outline)));
+    AppTheme::setSurface(divider, AppTheme::Surface::divider);
     layout->addWidget(divider);
     for (const DetailRow& row : rows) {
         auto* line = new QWidget(card);
@@ -169,7 +166,7 @@ QFrame* detailCard(QWidget* parent, const QString& name, AppGlyph glyph, const Q
         value->setAlignment(Qt::AlignAbsolute | (card->isRightToLeft() ? Qt::AlignLeft : Qt::AlignRight) |
                             Qt::AlignVCenter);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        value->setStyleSheet(QStringLiteral("color: %1;").arg(hex(row.color.value_or(AppColors::onSurface))));
+        AppTheme::setTone(value, row.tone.value_or(AppTheme::Tone::onSurface));
         AppTheme::setTextRole(value, AppTheme::TextRole::bodySmall, AppTheme::Weight::bold);
         item->addWidget(value, 1);
         layout->addWidget(line);
@@ -244,10 +241,7 @@ bool InvoiceDetailPage::customerBesideLines(int width) {
 QWidget* InvoiceDetailPage::buildTopBar(const InvoiceDetailTexts& texts) {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("InvoiceDetailTopBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(
-        QStringLiteral("#InvoiceDetailTopBar { background: white; border-bottom: 1px solid %1; }")
-            .arg(hex(AppColors::outline)));
+    AppTheme::setSurface(bar, AppTheme::Surface::bar);
     bar->setFixedHeight(58);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 0, 16, 0);
@@ -263,9 +257,9 @@ QWidget* InvoiceDetailPage::buildTopBar(const InvoiceDetailTexts& texts) {
     back->setIconSize(QSize(20, 20));
     back->setMinimumSize(88, 44);
     back->setCursor(Qt::PointingHandCursor);
-    back->setStyleSheet(AppIcons::flatButtonStyle() +
-                        QStringLiteral(" QToolButton { color: %1; }").arg(hex(AppColors::primary)));
+    AppTheme::setShape(back, AppTheme::Shape::flatButton);
     AppTheme::setTextRole(back, AppTheme::TextRole::bodyLarge, AppTheme::Weight::bold);
+    AppTheme::setTone(back, AppTheme::Tone::primary);
     connect(back, &QToolButton::clicked, this, [this] {
         Q_EMIT backRequested();
         if (RouterView* router = RouterView::of(this);
@@ -315,12 +309,11 @@ QWidget* InvoiceDetailPage::buildHero(const InvoiceDetailTexts& texts) {
     end->setSpacing(6);
     auto* pill = new QLabel(statusLabel(_invoice.status, texts), hero);
     pill->setObjectName(QStringLiteral("InvoiceDetailStatusPill"));
-    pill->setProperty("statusColor", hex(statusColor(_invoice.status)));
+    pill->setProperty("statusColor", AppTheme::color(statusTone(_invoice.status)).name());
     pill->setAlignment(Qt::AlignCenter);
-    pill->setStyleSheet(
-        QStringLiteral("QLabel#InvoiceDetailStatusPill { background: %1; color: white; border-radius: 12px;"
-                       " padding: 4px 14px; font-weight: 800; }")
-            .arg(hex(statusColor(_invoice.status))));
+    AppTheme::setShape(pill, AppTheme::Shape::statusBadge);
+    AppTheme::setTone(pill, statusTone(_invoice.status));
+    AppTheme::setWeight(pill, AppTheme::Weight::heavy);
     end->addWidget(pill, 0, Qt::AlignTrailing);
     auto* sync = new QLabel(syncLabel(_invoice.syncStatus, texts), hero);
     sync->setObjectName(QStringLiteral("InvoiceDetailSyncLabel"));
@@ -340,13 +333,13 @@ QWidget* InvoiceDetailPage::buildTotals(const InvoiceDetailTexts& texts) {
         const char* name;
         QString label;
         Fils amount;
-        QRgb color;
+        AppTheme::Tone tone;
     };
     const Tile tiles[] = {
-        {"Total", texts.totalTile(), _invoice.totalFils, AppColors::primary},
-        {"Paid", texts.paid(), _invoice.paidAmountFils, AppColors::success},
-        {"Change", texts.change(), _invoice.changeDueFils, AppColors::disabledText},
-        {"Net", texts.net(), _invoice.totalFils - _invoice.refundedAmountFils, AppColors::primaryDark},
+        {"Total", texts.totalTile(), _invoice.totalFils, AppTheme::Tone::primary},
+        {"Paid", texts.paid(), _invoice.paidAmountFils, AppTheme::Tone::success},
+        {"Change", texts.change(), _invoice.changeDueFils, AppTheme::Tone::muted},
+        {"Net", texts.net(), _invoice.totalFils - _invoice.refundedAmountFils, AppTheme::Tone::primaryDark},
     };
     for (const Tile& tile : tiles) {
         QFrame* card = whiteCard(grid, QStringLiteral("InvoiceDetailTile") + QLatin1String(tile.name));
@@ -359,7 +352,7 @@ QWidget* InvoiceDetailPage::buildTotals(const InvoiceDetailTexts& texts) {
         layout->addWidget(label);
         auto* value = new QLabel(money(tile.amount), card);
         value->setObjectName(QStringLiteral("InvoiceDetailTileValue"));
-        value->setStyleSheet(QStringLiteral("color: %1;").arg(hex(tile.color)));
+        AppTheme::setTone(value, tile.tone);
         AppTheme::setTextRole(value, AppTheme::TextRole::title);
         layout->addWidget(value);
         grid->addItem(card);
@@ -393,15 +386,15 @@ QWidget* InvoiceDetailPage::buildDetailCards(const InvoiceDetailTexts& texts) {
     if (_invoice.manualPaymentLast4)
         payment.append({texts.lastFourDigits(), QStringLiteral("**** ") + *_invoice.manualPaymentLast4,
                         std::nullopt, true});
-    payment.append({shared.total(), money(_invoice.totalFils), AppColors::primary});
-    payment.append({texts.paid(), money(_invoice.paidAmountFils), AppColors::success});
+    payment.append({shared.total(), money(_invoice.totalFils), AppTheme::Tone::primary});
+    payment.append({texts.paid(), money(_invoice.paidAmountFils), AppTheme::Tone::success});
     if (_invoice.discountFils > 0)
-        payment.append({shared.discount(), deducted(_invoice.discountFils), AppColors::error});
+        payment.append({shared.discount(), deducted(_invoice.discountFils), AppTheme::Tone::error});
     // The coupon is a discount of its own, as on the printed receipt: Total is what is left of both.
     if (_invoice.couponDiscountFils > 0)
-        payment.append({texts.coupon(), deducted(_invoice.couponDiscountFils), AppColors::error});
+        payment.append({texts.coupon(), deducted(_invoice.couponDiscountFils), AppTheme::Tone::error});
     if (_invoice.refundedAmountFils > 0)
-        payment.append({texts.refunded(), deducted(_invoice.refundedAmountFils), AppColors::error});
+        payment.append({texts.refunded(), deducted(_invoice.refundedAmountFils), AppTheme::Tone::error});
     grid->addItem(detailCard(grid, QStringLiteral("InvoiceDetailPaymentCard"), AppGlyph::creditCard,
                              texts.paymentDetails(), payment));
 
@@ -420,10 +413,7 @@ QWidget* InvoiceDetailPage::buildRefundReason(const InvoiceDetailTexts& texts) {
     if (blank(_invoice.refundReason)) return nullptr;
     auto* box = new QFrame(this);
     box->setObjectName(QStringLiteral("InvoiceDetailRefundReason"));
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#InvoiceDetailRefundReason { background: %1; border: 1px solid %2;"
-                                      " border-radius: 12px; }")
-                           .arg(hex(AppColors::errorContainer), hex(AppColors::errorOutline)));
+    AppTheme::setSurface(box, AppTheme::Surface::errorPanel);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(14, 12, 14, 12);
     auto* icon = new QLabel(box);
@@ -489,7 +479,7 @@ QWidget* InvoiceDetailPage::buildItemsCard(const InvoiceDetailTexts& texts) {
     const auto divider = [card, layout] {
         auto* line = new QFrame(card);
         line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(hex(AppColors::outline)));
+        AppTheme::setSurface(line, AppTheme::Surface::divider);
         layout->addWidget(line);
     };
     divider();
@@ -548,7 +538,9 @@ QWidget* InvoiceDetailPage::buildItemsCard(const InvoiceDetailTexts& texts) {
             text->setObjectName(QStringLiteral("InvoiceDetailLineNote"));
             text->setWordWrap(true);
             alignToStart(text, isRightToLeft());
-            text->setStyleSheet(QStringLiteral("font-style: italic;"));
+            QFont italic = text->font();
+            italic.setItalic(true);
+            text->setFont(italic);
             AppTheme::setTextRole(text, AppTheme::TextRole::caption);
             AppTheme::setTone(text, AppTheme::Tone::secondary);
             names->addWidget(text);
@@ -575,11 +567,7 @@ QWidget* InvoiceDetailPage::buildItemsCard(const InvoiceDetailTexts& texts) {
 
     auto* footer = new QFrame(card);
     footer->setObjectName(QStringLiteral("InvoiceDetailItemsFooter"));
-    footer->setAttribute(Qt::WA_StyledBackground);
-    footer->setStyleSheet(
-        QStringLiteral("#InvoiceDetailItemsFooter { background: %1; border-bottom-left-radius: 12px;"
-                       " border-bottom-right-radius: 12px; }")
-            .arg(hex(AppColors::primaryContainer)));
+    AppTheme::setSurface(footer, AppTheme::Surface::primaryPanelFoot);
     auto* band = new QHBoxLayout(footer);
     band->setContentsMargins(16, 10, 16, 10);
     band->addStretch(1);
@@ -595,10 +583,7 @@ QWidget* InvoiceDetailPage::buildItemsCard(const InvoiceDetailTexts& texts) {
 QWidget* InvoiceDetailPage::buildFullNumber(const InvoiceDetailTexts& texts) {
     auto* box = new QFrame(this);
     box->setObjectName(QStringLiteral("InvoiceDetailFullNumberBox"));
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#InvoiceDetailFullNumberBox { background: %1; border: 1px solid %2;"
-                                      " border-radius: 12px; }")
-                           .arg(hex(AppColors::surface), hex(AppColors::outline)));
+    AppTheme::setSurface(box, AppTheme::Surface::card);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(6);

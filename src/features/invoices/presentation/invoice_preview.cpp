@@ -219,9 +219,7 @@ QString InvoicePreview::cashierShown(const ReceiptCardContent& content, const QS
 InvoicePreview::InvoicePreview(const ReceiptCardContent& content, QWidget* statusBadge, QWidget* parent)
     : QFrame(parent) {
     setObjectName(QStringLiteral("InvoicePreview"));
-    setStyleSheet(
-        QStringLiteral("#InvoicePreview { background: white; border: 1px solid %1; border-radius: 12px; }")
-            .arg(hex(AppColors::outline)));
+    AppTheme::setSurface(this, AppTheme::Surface::card);
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(18);
     shadow->setOffset(0, 4);
@@ -264,8 +262,7 @@ InvoicePreview::InvoicePreview(const ReceiptCardContent& content, QWidget* statu
     if (content.orderNumber) {
         auto* block = new QFrame(this);
         block->setObjectName(QStringLiteral("ReceiptOrderBlock"));
-        block->setStyleSheet(QStringLiteral("#ReceiptOrderBlock { background: %1; border-radius: 10px; }")
-                                 .arg(hex(AppColors::primaryContainer)));
+        AppTheme::setSurface(block, AppTheme::Surface::primaryNotice);
         auto* row = new QHBoxLayout(block);
         row->setContentsMargins(12, 10, 12, 10);
         row->setSpacing(8);
@@ -307,7 +304,7 @@ InvoicePreview::InvoicePreview(const ReceiptCardContent& content, QWidget* statu
             if (i > 0) {
                 auto* rule = new QFrame(strip);
                 rule->setFrameShape(QFrame::VLine);
-                rule->setStyleSheet(QStringLiteral("color: %1;").arg(hex(AppColors::outline)));
+                AppTheme::setSurface(rule, AppTheme::Surface::rule);
                 row->addWidget(rule);
             }
             auto* cell = new QWidget(strip);
@@ -386,7 +383,7 @@ InvoicePreview::InvoicePreview(const ReceiptCardContent& content, QWidget* statu
         auto* divider = new QFrame(this);
         divider->setObjectName(QStringLiteral("ReceiptTenderDivider"));
         divider->setFrameShape(QFrame::HLine);
-        divider->setStyleSheet(QStringLiteral("color: %1;").arg(hex(AppColors::outline)));
+        AppTheme::setSurface(divider, AppTheme::Surface::rule);
         column->addWidget(divider);
         for (const ReceiptPaymentLine& line : *content.paymentRows)
             column->addWidget(new PaymentLineRow(line, language, this));

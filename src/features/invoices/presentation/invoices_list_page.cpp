@@ -82,13 +82,11 @@ protected:
     }
 };
 
-QWidget* statisticTile(const QString& label, QRgb color, QLabel** value, QWidget* parent) {
+QWidget* statisticTile(const QString& label, AppTheme::Tone tone, QLabel** value, QWidget* parent) {
     auto* tile = new QFrame(parent);
     tile->setObjectName(QStringLiteral("InvoiceStatTile"));
     tile->setMinimumWidth(150);
-    tile->setStyleSheet(
-        QStringLiteral("#InvoiceStatTile { background: white; border: 1px solid %1; border-radius: 12px; }")
-            .arg(hex(AppColors::outline)));
+    AppTheme::setSurface(tile, AppTheme::Surface::card);
     auto* column = new QVBoxLayout(tile);
     column->setContentsMargins(14, 10, 14, 10);
     column->setSpacing(2);
@@ -97,7 +95,7 @@ QWidget* statisticTile(const QString& label, QRgb color, QLabel** value, QWidget
     AppTheme::setTone(name, AppTheme::Tone::secondary);
     *value = new QLabel(tile);
     (*value)->setObjectName(QStringLiteral("InvoiceStatValue"));
-    (*value)->setStyleSheet(QStringLiteral("color: %1;").arg(hex(color)));
+    AppTheme::setTone(*value, tone);
     AppTheme::setTextRole(*value, AppTheme::TextRole::titleLarge);
     column->addWidget(name);
     column->addWidget(*value);
@@ -134,23 +132,20 @@ public:
         const struct {
             InvoiceStatusFilter filter;
             QString label;
-            QRgb color;
-        } kinds[] = {{InvoiceStatusFilter::all, texts.invoicesAll(), AppColors::primary},
-                     {InvoiceStatusFilter::paid, texts.invoicesPaid(), AppColors::success},
-                     {InvoiceStatusFilter::refunded, texts.invoicesRefunded(), AppColors::error},
-                     {InvoiceStatusFilter::voided, texts.invoicesVoided(), AppColors::tertiaryText}};
+            AppTheme::Tone tone;
+        } kinds[] = {{InvoiceStatusFilter::all, texts.invoicesAll(), AppTheme::Tone::primary},
+                     {InvoiceStatusFilter::paid, texts.invoicesPaid(), AppTheme::Tone::success},
+                     {InvoiceStatusFilter::refunded, texts.invoicesRefunded(), AppTheme::Tone::error},
+                     {InvoiceStatusFilter::voided, texts.invoicesVoided(), AppTheme::Tone::muted}};
         for (const auto& kind : kinds) {
             auto* chip = new QPushButton(kind.label, chipRow);
             chip->setObjectName(QStringLiteral("InvoiceChip_") + invoiceStatusFilterKey(kind.filter));
             chip->setCheckable(true);
             chip->setMinimumHeight(44);
             chip->setCursor(Qt::PointingHandCursor);
-            chip->setStyleSheet(
-                QStringLiteral(
-                    "QPushButton { background: white; color: %1; border: 1px solid %1; border-radius: 20px;"
-                    " min-height: 40px; max-height: 40px; padding: 0 18px; font-weight: 700; }"
-                    "QPushButton:checked { background: %1; color: white; }")
-                    .arg(hex(kind.color)));
+            AppTheme::setShape(chip, AppTheme::Shape::filterChip);
+            AppTheme::setTone(chip, kind.tone);
+            AppTheme::setWeight(chip, AppTheme::Weight::bold);
             const InvoiceStatusFilter filter = kind.filter;
             QObject::connect(chip, &QPushButton::clicked, this, [onChip, filter] { onChip(filter); });
             chips->addWidget(chip);
@@ -241,7 +236,7 @@ InvoicesListPage::InvoicesListPage(Services services, QString source, QString se
     refresh->setIconSize(QSize(22, 22));
     refresh->setMinimumSize(44, 44);
     refresh->setToolTip(texts.invoicesRefresh());
-    refresh->setStyleSheet(AppIcons::flatButtonStyle());
+    AppTheme::setShape(refresh, AppTheme::Shape::flatButton);
     connect(refresh, &QToolButton::clicked, this,
             [this] { runDetached(QStringLiteral("invoices.load"), [this] { return loadInvoices(); }); });
     _refresh = refresh;
@@ -278,16 +273,16 @@ QWidget* InvoicesListPage::buildStatistics() {
     row->setSpacing(10);
     const struct {
         QString label;
-        QRgb color;
-    } tiles[] = {{texts.invoicesTotalSales(), AppColors::primary},
-                 {texts.invoicesPaid(), AppColors::success},
-                 {texts.invoicesRefunded(), AppColors::error},
-                 {texts.invoicesVoided(), AppColors::tertiaryText},
-                 {texts.invoicesAll(), AppColors::primaryDeep}};
+        AppTheme::Tone tone;
+    } tiles[] = {{texts.invoicesTotalSales(), AppTheme::Tone::primary},
+                 {texts.invoicesPaid(), AppTheme::Tone::success},
+                 {texts.invoicesRefunded(), AppTheme::Tone::error},
+                 {texts.invoicesVoided(), AppTheme::Tone::muted},
+                 {texts.invoicesAll(), AppTheme::Tone::primaryDeep}};
     _statValues.clear();
     for (const auto& tile : tiles) {
         QLabel* value = nullptr;
-        row->addWidget(statisticTile(tile.label, tile.color, &value, strip), 1);
+        row->addWidget(statisticTile(tile.label, tile.tone, &value, strip), 1);
         _statValues.append(value);
     }
     scroll->setWidget(strip);
@@ -651,8 +646,7 @@ QCoro::Task<> InvoicesListPage::editPaymentMethod(PosInvoice invoice) {
         if (code == invoice.paymentMethod) {
             // The current method: green, with a tick in place of its own mark.
             option->setIcon(AppIcons::glyph(AppGlyph::checkCircle, QColor::fromRgb(AppColors::success)));
-            option->setStyleSheet(
-                QStringLiteral("QPushButton { color: %1; border-color: %1; }").arg(hex(AppColors::success)));
+            AppTheme::setTone(option, AppTheme::Tone::success);
         }
         QObject::connect(option, &QPushButton::clicked, dialog, [dialog, chosen, code] {
             *chosen = code;

@@ -165,10 +165,8 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     add->setIcon(AppIcons::glyph(AppGlyph::plus, Qt::white));
     add->setIconSize(QSize(22, 22));
     add->setFixedSize(44, 44);
-    // The size stands in the style sheet too: the theme's button padding would change it.
-    add->setStyleSheet(
-        QStringLiteral("QPushButton { padding: 0; min-width: 44px; max-width: 44px; min-height: 44px;"
-                       " max-height: 44px; }"));
+    // The shape holds the size too: the theme's button padding would change it.
+    AppTheme::setShape(add, AppTheme::Shape::squareButton);
     _addMethod = add;
     header->addWidget(add);
     column->addLayout(header);
@@ -176,9 +174,7 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     // The amount due on a blue band.
     auto* hero = new QFrame(body);
     hero->setObjectName(QStringLiteral("paymentHero"));
-    hero->setStyleSheet(QStringLiteral("QFrame#paymentHero { background: %1; border-radius: 16px; }"
-                                       "QLabel { color: %2; }")
-                            .arg(hex(AppColors::primary), hex(AppColors::onPrimary)));
+    AppTheme::setSurface(hero, AppTheme::Surface::primaryBand);
     auto* heroRow = new QHBoxLayout(hero);
     heroRow->setContentsMargins(20, 16, 20, 16);
     auto* totalLabel = new QLabel(texts.total(), hero);
@@ -228,6 +224,7 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     splitColumn->addLayout(_splitFields);
     auto* balanceRow = new QFrame(_splitSection);
     balanceRow->setObjectName(QStringLiteral("paymentBalanceRow"));
+    AppTheme::setSurface(balanceRow, AppTheme::Surface::tintedBand);
     auto* balanceLine = new QHBoxLayout(balanceRow);
     balanceLine->setContentsMargins(14, 8, 14, 8);
     balanceLine->setSpacing(8);
@@ -280,8 +277,7 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
 
     column->addStretch(1);
     scroll->setWidget(body);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: white; }"));
+    AppTheme::setSurface(scroll, AppTheme::Surface::plain);
     // As tall as the content, up to 92 % of the window with the buttons.
     const int windowHeight = context && context->window() ? context->window()->height() : 720;
     scroll->setMinimumHeight(std::min(body->sizeHint().height() + 120, int(windowHeight * 0.92) - 120));
@@ -451,11 +447,8 @@ void PaymentDialog::refresh() {
         _balance->setText(label + QStringLiteral("  ") +
                           leftToRightIsland(FilsMoney::formatKwd(balance->amountFils)));
         AppTheme::setTone(_balance, tone);
-        QColor tint = AppTheme::color(tone);
-        tint.setAlpha(30);
         auto* row = findChild<QFrame*>(QStringLiteral("paymentBalanceRow"));
-        row->setStyleSheet(QStringLiteral("QFrame#paymentBalanceRow { background: %1; border-radius: 12px; }")
-                               .arg(tint.name(QColor::HexArgb)));
+        AppTheme::setTone(row, tone);
         row->findChild<QLabel*>(QStringLiteral("paymentBalanceMark"))
             ->setPixmap(
                 AppIcons::glyph(allocated ? AppGlyph::checkCircle : AppGlyph::info, AppTheme::color(tone))

@@ -68,7 +68,7 @@ ReceiptPage::ReceiptPage(Services services, QWidget* parent) : QWidget(parent), 
     button->setIconSize(QSize(24, 24));
     button->setMinimumSize(44, 44);
     button->setToolTip(texts.receiptPdfPreview());
-    button->setStyleSheet(AppIcons::flatButtonStyle());
+    AppTheme::setShape(button, AppTheme::Shape::flatButton);
     connect(button, &QToolButton::clicked, this,
             [this] { runDetached(QStringLiteral("receipt.pdf"), [this] { return openPdf(); }); });
     _pdfButton = button;

@@ -63,8 +63,7 @@ ModifierSelectionDialog::ModifierSelectionDialog(QWidget* context, const QString
                                           : ModifierTexts(_language).optionalChoice(),
                                  body);
         badge->setObjectName(required ? QStringLiteral("requiredBadge") : QStringLiteral("optionalBadge"));
-        badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; padding: 2px 10px;")
-                                 .arg(hex(required ? AppColors::errorContainer : AppColors::background)));
+        AppTheme::setShape(badge, required ? AppTheme::Shape::errorTag : AppTheme::Shape::tag);
         AppTheme::setTextRole(badge, AppTheme::TextRole::caption, AppTheme::Weight::semibold);
         AppTheme::setTone(badge, required ? AppTheme::Tone::onErrorContainer : AppTheme::Tone::strong);
         heading->addWidget(name);
@@ -76,7 +75,6 @@ ModifierSelectionDialog::ModifierSelectionDialog(QWidget* context, const QString
         for (const ProductModifierChoice& choice : group.options) {
             auto* card = new QFrame(body);
             card->setObjectName(QStringLiteral("modifierChoice"));
-            card->setStyleSheet(QStringLiteral("QRadioButton, QCheckBox { padding: 6px 12px; }"));
             AppTheme::setSurface(card, AppTheme::Surface::choice);
             auto* row = new QHBoxLayout(card);
             row->setContentsMargins(0, 0, 0, 0);
@@ -110,8 +108,7 @@ ModifierSelectionDialog::ModifierSelectionDialog(QWidget* context, const QString
     }
     column->addStretch(1);
     scroll->setWidget(body);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: white; }"));
+    AppTheme::setSurface(scroll, AppTheme::Surface::plain);
     // As tall as the list, at most 560, and leaving the window room for the title, the message, the
     // add-ons total and the actions.
     const int windowHeight = context && context->window() ? context->window()->height() : 720;
@@ -127,8 +124,7 @@ ModifierSelectionDialog::ModifierSelectionDialog(QWidget* context, const QString
     contentLayout()->addWidget(_error);
     _addOns = new QFrame(this);
     _addOns->setObjectName(QStringLiteral("addOnsTotal"));
-    _addOns->setStyleSheet(QStringLiteral("QFrame#addOnsTotal { background: %1; border-radius: 10px; }")
-                               .arg(hex(AppColors::primaryContainer)));
+    AppTheme::setSurface(_addOns, AppTheme::Surface::primaryNotice);
     auto* addOnsRow = new QHBoxLayout(_addOns);
     addOnsRow->setContentsMargins(12, 10, 12, 10);
     addOnsRow->addWidget(new QLabel(ModifierTexts(_language).addOnsTotal(), _addOns));

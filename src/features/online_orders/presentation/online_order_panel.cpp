@@ -52,12 +52,10 @@ QLabel* orderLabel(const QString& text, AppTheme::TextRole role, QWidget* parent
     return label;
 }
 
-QLabel* orderBadge(const QString& text, QColor color, QWidget* parent) {
-    QColor tint = color;
-    tint.setAlphaF(0.12);
+QLabel* orderBadge(const QString& text, AppTheme::Tone tone, QWidget* parent) {
     QLabel* badge = orderLabel(text, AppTheme::Weight::bold, parent);
-    badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 11px; padding: 3px 10px;")
-                             .arg(tint.name(QColor::HexArgb), color.name()));
+    AppTheme::setShape(badge, AppTheme::Shape::tintedBadge);
+    AppTheme::setTone(badge, tone);
     return badge;
 }
 
@@ -81,16 +79,12 @@ OnlineOrderPanel::OnlineOrderPanel(OnlineOrder order, std::shared_ptr<OnlineOrde
 
     auto* head = new QWidget(this);
     head->setObjectName(QStringLiteral("OnlineOrderHead"));
-    QColor headTint = QColor::fromRgb(AppColors::primary);
-    headTint.setAlpha(20);
-    head->setStyleSheet(QStringLiteral("#OnlineOrderHead { background: %1; border-top-left-radius: 12px;"
-                                       " border-top-right-radius: 12px; }")
-                            .arg(headTint.name(QColor::HexArgb)));
+    AppTheme::setSurface(head, AppTheme::Surface::tintedPanelHead);
     auto* headColumn = new QVBoxLayout(head);
     headColumn->setContentsMargins(16, 16, 16, 16);
     auto* badges = new QHBoxLayout;
-    badges->addWidget(orderBadge(_order.typeLabel(arabic), QColor::fromRgba(AppColors::primary), head));
-    badges->addWidget(orderBadge(texts.websiteSource(), QColor::fromRgb(AppColors::teal), head));
+    badges->addWidget(orderBadge(_order.typeLabel(arabic), AppTheme::Tone::primary, head));
+    badges->addWidget(orderBadge(texts.websiteSource(), AppTheme::Tone::neutral, head));
     badges->addStretch(1);
     headColumn->addLayout(badges);
     headColumn->addSpacing(10);
@@ -132,8 +126,7 @@ OnlineOrderPanel::OnlineOrderPanel(OnlineOrder order, std::shared_ptr<OnlineOrde
     bodyColumn->addWidget(orderLabel(texts.orderItems(), AppTheme::TextRole::titleSmall, body));
     for (const OnlineOrderItem& item : _order.items) {
         auto* card = new QFrame(body);
-        card->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: 10px; }")
-                                .arg(hex(AppColors::subtleSurface)));
+        AppTheme::setSurface(card, AppTheme::Surface::subtleInset);
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(10, 8, 10, 8);
         auto* texts2 = new QVBoxLayout;
@@ -158,10 +151,7 @@ OnlineOrderPanel::OnlineOrderPanel(OnlineOrder order, std::shared_ptr<OnlineOrde
     for (const auto& [label, value] : notes)
         if (orderFilled(value)) {
             QLabel* note = orderLabel(label + QStringLiteral(": ") + *value, body);
-            QColor highlight = QColor::fromRgb(AppColors::amber);
-            highlight.setAlpha(30);
-            note->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px; padding: 8px;")
-                                    .arg(highlight.name(QColor::HexArgb)));
+            AppTheme::setSurface(note, AppTheme::Surface::highlightNote);
             bodyColumn->addWidget(note);
         }
     bodyColumn->addStretch(1);
@@ -170,8 +160,7 @@ OnlineOrderPanel::OnlineOrderPanel(OnlineOrder order, std::shared_ptr<OnlineOrde
 
     auto* foot = new QWidget(this);
     foot->setObjectName(QStringLiteral("OnlineOrderFoot"));
-    foot->setStyleSheet(
-        QStringLiteral("#OnlineOrderFoot { border-top: 1px solid %1; }").arg(hex(AppColors::separator)));
+    AppTheme::setSurface(foot, AppTheme::Surface::footRule);
     auto* footColumn = new QVBoxLayout(foot);
     footColumn->setContentsMargins(16, 16, 16, 16);
     auto* totalRow = new QHBoxLayout;

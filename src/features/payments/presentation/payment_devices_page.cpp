@@ -76,8 +76,7 @@ QWidget* deviceMessageCard(const QString& text, QWidget* parent) {
     auto* label = PageParts::note(text, parent, AppTheme::Tone::error);
     label->setObjectName(QStringLiteral("PaymentDevicesMessage"));
     auto* card = new QFrame(parent);
-    card->setStyleSheet(
-        QStringLiteral("QFrame { background: %1; border-radius: 8px; }").arg(hex(AppColors::errorContainer)));
+    AppTheme::setSurface(card, AppTheme::Surface::errorNotice);
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(14, 12, 14, 12);
     layout->addWidget(label);

@@ -40,9 +40,7 @@ QToolButton* cartTileButton(AppGlyph glyph, QRgb color, std::function<void()> ac
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedSize(44, 44);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
-                                         "QToolButton:pressed { background: %1; border-radius: 22px; }")
-                              .arg(QColor::fromRgba(AppColors::background).name()));
+    AppTheme::setShape(button, AppTheme::Shape::roundButton);
     QObject::connect(button, &QToolButton::clicked, parent, [action = std::move(action)] {
         if (action) action();
     });
@@ -68,8 +66,7 @@ CartItemTile::CartItemTile(const QString& title, const QString& quantity, const 
                            std::function<void()> decrease, std::function<void()> remove, QWidget* parent)
     : QFrame(parent) {
     setObjectName(QStringLiteral("CartItemTile"));
-    setStyleSheet(AppTheme::sheet(QStringLiteral(
-        "#CartItemTile { background: white; border: 1px solid $separator; border-radius: 10px; }")));
+    AppTheme::setSurface(this, AppTheme::Surface::cartLine);
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(6);
     shadow->setOffset(0, 1);
@@ -167,7 +164,7 @@ CartTotals::CartTotals(const QString& subtotal, const QString& tax, const QStrin
     column->addLayout(figures);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(AppTheme::sheet(QStringLiteral("color: $separator;")));
+    AppTheme::setSurface(divider, AppTheme::Surface::hairline);
     column->addWidget(divider);
     column->addLayout(addRow(texts.total(), total, true));
 }
@@ -192,8 +189,7 @@ RetailCartPanel::RetailCartPanel(Services services, bool canSell, std::function<
     : QFrame(parent), _s(std::move(services)), _canSell(canSell), _payAction(std::move(pay)) {
     setObjectName(QStringLiteral("RetailCartPanel"));
     setProperty("card", true);
-    setStyleSheet(AppTheme::sheet(QStringLiteral(
-        "#RetailCartPanel { background: white; border: 1px solid $separator; border-radius: 12px; }")));
+    AppTheme::setSurface(this, AppTheme::Surface::panel);
     const SellingTexts texts(parent);
     auto* column = new QVBoxLayout(this);
     // Compact around the lines, so the items being charged keep the room: six lines at 1280 x 720,
@@ -205,7 +201,7 @@ RetailCartPanel::RetailCartPanel(Services services, bool canSell, std::function<
     column->addWidget(title);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(AppTheme::sheet(QStringLiteral("color: $separator;")));
+    AppTheme::setSurface(divider, AppTheme::Surface::hairline);
     column->addSpacing(6);
     column->addWidget(divider);
     column->addSpacing(4);

@@ -27,10 +27,7 @@ QPushButton* discountChoice(AppDialog* dialog, AppGlyph glyph, const QString& ti
     button->setCursor(Qt::PointingHandCursor);
     // The height goes in the button's own style: the theme's button style would otherwise set a
     // minimum of its own and cut the explanation line under the name.
-    button->setStyleSheet(AppTheme::sheet(QStringLiteral(
-        "QPushButton { text-align: start; background: $subtleSurface; border: 1px solid $separator;"
-        " border-radius: 12px; padding: 8px 12px; min-height: 60px; }"
-        "QPushButton:pressed { background: $primaryContainer; }")));
+    AppTheme::setShape(button, AppTheme::Shape::optionTile);
     auto* row = new QHBoxLayout(button);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(12);

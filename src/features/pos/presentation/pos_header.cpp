@@ -34,10 +34,7 @@ QToolButton* headerIconButton(AppGlyph glyph, QRgb color, const QString& tooltip
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumSize(46, 46);
-    button->setStyleSheet(AppTheme::sheet(
-        QStringLiteral("QToolButton { border: none; border-radius: 10px; background: transparent; }"
-                       "QToolButton:hover { background: $separator; }"
-                       "QToolButton:disabled { color: $tertiaryText; }")));
+    AppTheme::setShape(button, AppTheme::Shape::headerButton);
     return button;
 }
 
@@ -45,8 +42,7 @@ QLabel* countBadge(QWidget* parent) {
     auto* badge = new QLabel(parent);
     badge->setAlignment(Qt::AlignCenter);
     badge->setMinimumSize(18, 18);
-    badge->setStyleSheet(AppTheme::sheet(
-        QStringLiteral("background: $error; color: white; border-radius: 9px; padding: 0 4px;")));
+    AppTheme::setShape(badge, AppTheme::Shape::countBadge);
     AppTheme::setTextRole(badge, AppTheme::TextRole::overline, AppTheme::Weight::bold);
     badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     badge->hide();
@@ -88,8 +84,7 @@ PosHeader::PosHeader(QString mode, QString searchQuery, Actions actions, Service
     setMinimumHeight(64);
     // The restaurant's held orders are the drop-down list at the end: no held-invoices button there.
     _showsHeld = !restaurant();
-    setStyleSheet(AppTheme::sheet(
-        QStringLiteral("#PosHeader { background: $background; border-bottom: 1px solid $outline; }")));
+    AppTheme::setSurface(this, AppTheme::Surface::headerBar);
     const SellingTexts texts(parent);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
@@ -108,9 +103,8 @@ PosHeader::PosHeader(QString mode, QString searchQuery, Actions actions, Service
     language->setMinimumSize(62, 42);
     language->setFocusPolicy(Qt::NoFocus);
     language->setToolTip(texts.switchInvoiceLanguage());
-    language->setStyleSheet(AppTheme::sheet(
-        QStringLiteral("QToolButton { border: 1px solid $outline; border-radius: 10px; background: white;"
-                       " font-weight: 800; padding: 0 8px; }")));
+    AppTheme::setShape(language, AppTheme::Shape::outlinedButton);
+    AppTheme::setWeight(language, AppTheme::Weight::heavy);
     connect(language, &QToolButton::clicked, this, [this] { toggleInvoiceLanguage(); });
     _language = language;
     row->addWidget(_language);
@@ -167,10 +161,7 @@ PosHeader::PosHeader(QString mode, QString searchQuery, Actions actions, Service
     _search->setMinimumHeight(46);
     _search->addAction(AppIcons::glyph(AppGlyph::search, QColor::fromRgb(AppColors::tertiaryText)),
                        QLineEdit::LeadingPosition);
-    _search->setStyleSheet(AppTheme::sheet(
-        QStringLiteral("QLineEdit { background: $background; border: none; border-radius: 14px;"
-                       " padding: 0 10px; }"
-                       "QLineEdit:focus { background: white; border: 1px solid $primary; }")));
+    AppTheme::setShape(_search, AppTheme::Shape::searchField);
     AppTheme::setTextRole(_search, AppTheme::TextRole::bodyLarge);
     connect(_search, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (_actions.searchChanged) _actions.searchChanged(text);
@@ -184,9 +175,8 @@ PosHeader::PosHeader(QString mode, QString searchQuery, Actions actions, Service
     _heldOrdersList->setFocusPolicy(Qt::NoFocus);
     _heldOrdersList->setMinimumHeight(46);
     _heldOrdersList->setIconSize(QSize(18, 18));
-    _heldOrdersList->setStyleSheet(
-        AppTheme::sheet(QStringLiteral("QComboBox { background: white; border: 1px solid $outline;"
-                                       " border-radius: 12px; padding: 0 12px; font-weight: 700; }")));
+    AppTheme::setShape(_heldOrdersList, AppTheme::Shape::compactField);
+    AppTheme::setWeight(_heldOrdersList, AppTheme::Weight::bold);
     connect(_heldOrdersList, &QComboBox::activated, this, [this](int index) {
         const QString id = _heldOrdersList->itemData(index).toString();
         _heldOrdersList->setCurrentIndex(-1);

@@ -279,7 +279,7 @@ RetailProductGridView::RetailProductGridView(RetailProductModel* model, RetailPr
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setCornerButtonEnabled(false);
     setWordWrap(false);
-    setStyleSheet(QStringLiteral("QTableView { background: transparent; border: none; }"));
+    AppTheme::setSurface(this, AppTheme::Surface::transparent);
     QScroller::grabGesture(viewport(), QScroller::LeftMouseButtonGesture);
     connect(this, &QTableView::clicked, this, [this](const QModelIndex& index) {
         const int position = _model->positionOf(index);

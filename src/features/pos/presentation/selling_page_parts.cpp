@@ -116,10 +116,7 @@ QPushButton* sheetRow(AppGlyph glyph, const QString& title, const QString& subti
     row->setFocusPolicy(Qt::NoFocus);
     row->setCursor(Qt::PointingHandCursor);
     row->setMinimumHeight(60);
-    row->setStyleSheet(AppTheme::sheet(
-        QStringLiteral("QPushButton { background: white; border: none; border-bottom: 1px solid $separator;"
-                       " text-align: start; }"
-                       "QPushButton:pressed { background: $primaryContainer; }")));
+    AppTheme::setShape(row, AppTheme::Shape::listRow);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(12, 6, 12, 6);
     layout->setSpacing(12);

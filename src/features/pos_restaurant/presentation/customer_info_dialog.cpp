@@ -82,7 +82,8 @@ CustomerInfoDialog::CustomerInfoDialog(QWidget* context, std::shared_ptr<PosCust
     customersColumn->setContentsMargins(0, 0, 0, 0);
     customersColumn->setSpacing(4);
     auto* savedCaption = new QLabel(texts.savedCustomers(), _customersBox);
-    savedCaption->setStyleSheet(AppTheme::sheet(QStringLiteral("color: $secondaryText; font-weight: 700;")));
+    AppTheme::setTone(savedCaption, AppTheme::Tone::secondary);
+    AppTheme::setWeight(savedCaption, AppTheme::Weight::bold);
     customersColumn->addWidget(savedCaption);
     customersColumn->addWidget(chipStrip(_customersBox, &_customerRow));
     _customersBox->hide();
@@ -108,8 +109,8 @@ CustomerInfoDialog::CustomerInfoDialog(QWidget* context, std::shared_ptr<PosCust
     addressesColumn->setContentsMargins(0, 0, 0, 0);
     addressesColumn->setSpacing(4);
     auto* addressCaption = new QLabel(texts.chooseSavedAddress(), _addressesBox);
-    addressCaption->setStyleSheet(
-        AppTheme::sheet(QStringLiteral("color: $secondaryText; font-weight: 700;")));
+    AppTheme::setTone(addressCaption, AppTheme::Tone::secondary);
+    AppTheme::setWeight(addressCaption, AppTheme::Weight::bold);
     addressesColumn->addWidget(addressCaption);
     QHBoxLayout* addressRow = nullptr;
     addressesColumn->addWidget(chipStrip(_addressesBox, &addressRow));
@@ -190,7 +191,7 @@ QLineEdit* CustomerInfoDialog::addField(const QString& label, const QString& key
     const RestaurantTexts texts(this);
     const bool fee = keyboardTitle.isEmpty();
     keys->setToolTip(fee ? texts.openNumericKeypad() : texts.openKeyboard());
-    keys->setStyleSheet(AppIcons::flatButtonStyle());
+    AppTheme::setShape(keys, AppTheme::Shape::flatButton);
     connect(keys, &QToolButton::clicked, this, [this, field, keyboardTitle, digitsOnly, fee] {
         QPointer<CustomerInfoDialog> dialog(this);
         runDetached(QStringLiteral("customer.keyboard"),

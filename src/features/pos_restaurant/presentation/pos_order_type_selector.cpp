@@ -26,13 +26,13 @@ namespace {
 struct TypeLook {
     ServiceType type;
     AppGlyph glyph;
-    QRgb color;
+    AppTheme::Tone tone;
 };
 
 constexpr TypeLook kTypes[] = {
-    {ServiceType::dineIn, AppGlyph::group, AppColors::primary},
-    {ServiceType::takeaway, AppGlyph::box, AppColors::amberOutline},
-    {ServiceType::delivery, AppGlyph::cart, AppColors::accentBlue},
+    {ServiceType::dineIn, AppGlyph::group, AppTheme::Tone::primary},
+    {ServiceType::takeaway, AppGlyph::box, AppTheme::Tone::amber},
+    {ServiceType::delivery, AppGlyph::cart, AppTheme::Tone::accent},
 };
 
 QString typeLabel(ServiceType type, const AppLocalizations& common) {
@@ -47,25 +47,20 @@ QString typeLabel(ServiceType type, const AppLocalizations& common) {
 // A table number is a short code: what is typed stops at this length.
 constexpr int tableNumberMaxLength = 12;
 
-// A tappable status label: icon and bold text in its colour on a 12 % tint with a 25 % border. A
-// long text (a name, an old table number) is cut with an ellipsis, so the service chips keep their room.
-QPushButton* statusPill(AppGlyph glyph, const QString& text, QColor color, QWidget* parent) {
+// A tappable status label: icon and bold text in its tone on a faint tint of it with a faint border.
+// A long text (a name, an old table number) is cut with an ellipsis, so the service chips keep their
+// room.
+QPushButton* statusPill(AppGlyph glyph, const QString& text, AppTheme::Tone tone, QWidget* parent) {
     auto* pill = new QPushButton(parent);
     pill->setToolTip(text);
     pill->setObjectName(QStringLiteral("StatusPill"));
-    pill->setIcon(AppIcons::glyph(glyph, color));
+    pill->setIcon(AppIcons::glyph(glyph, AppTheme::color(tone)));
     pill->setIconSize(QSize(16, 16));
     pill->setFocusPolicy(Qt::NoFocus);
     pill->setCursor(Qt::PointingHandCursor);
     pill->setMinimumHeight(44);
-    QColor tint = color;
-    tint.setAlphaF(0.12);
-    QColor border = color;
-    border.setAlphaF(0.25);
-    pill->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 14px;"
-                       " padding: 0 12px; }")
-            .arg(tint.name(QColor::HexArgb), color.name(), border.name(QColor::HexArgb)));
+    AppTheme::setShape(pill, AppTheme::Shape::tintedPill);
+    AppTheme::setTone(pill, tone);
     AppTheme::setTextRole(pill, AppTheme::TextRole::bodySmall, AppTheme::Weight::bold);
     const QFont font = AppTheme::font(AppTheme::TextRole::bodySmall, AppTheme::Weight::bold, pill->font());
     pill->setText(QFontMetrics(font).elidedText(text, Qt::ElideRight, 220));
@@ -79,8 +74,7 @@ PosOrderTypeSelector::PosOrderTypeSelector(std::shared_ptr<PosCustomerRepository
     : QFrame(parent), _customers(std::move(customers)), _callbacks(std::move(callbacks)) {
     setObjectName(QStringLiteral("PosOrderTypeSelector"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(AppTheme::sheet(
-        QStringLiteral("#PosOrderTypeSelector { background: white; border-bottom: 1px solid $separator; }")));
+    AppTheme::setSurface(this, AppTheme::Surface::strip);
     _layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
     _layout->setContentsMargins(12, 8, 12, 8);
     _layout->setSpacing(8);
@@ -133,16 +127,11 @@ void PosOrderTypeSelector::setState(const RestaurantPosState& state) {
     for (const TypeLook& look : kTypes) {
         QAbstractButton* chip = _chips[static_cast<int>(look.type)];
         const bool selected = look.type == state.serviceType;
-        const QColor color = QColor::fromRgba(look.color);
         chip->setChecked(selected);
-        chip->setIcon(AppIcons::glyph(look.glyph, selected ? QColor(Qt::white) : color));
-        chip->setStyleSheet(
-            QStringLiteral(
-                "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
-                " padding: 0 14px; }")
-                .arg(selected ? color.name() : hex(AppColors::subtleSurface),
-                     selected ? QStringLiteral("white") : color.name(),
-                     selected ? color.name() : hex(AppColors::separator)));
+        chip->setIcon(AppIcons::glyph(look.glyph, selected ? QColor(Qt::white) : AppTheme::color(look.tone)));
+        AppTheme::setShape(chip, AppTheme::Shape::toggleChip);
+        AppTheme::setTone(chip, look.tone);
+        AppTheme::setSelected(chip, selected);
     }
     rebuildPills();
 }
@@ -161,22 +150,21 @@ void PosOrderTypeSelector::rebuildPills() {
         const QString text = table.isEmpty()
                                  ? texts.common().table()
                                  : texts.common().table() + QStringLiteral(" #") + leftToRightIsland(table);
-        QPushButton* pill = statusPill(AppGlyph::group, text, QColor::fromRgb(AppColors::primary), _pillsBox);
+        QPushButton* pill = statusPill(AppGlyph::group, text, AppTheme::Tone::primary, _pillsBox);
         pill->setProperty("pill", QStringLiteral("table"));
         connect(pill, &QPushButton::clicked, this,
                 [later] { later([](PosOrderTypeSelector* s) { return s->showTablePicker(); }); });
         _pillsRow->addWidget(pill);
     } else if (_state.serviceType == ServiceType::delivery) {
         const QString name = _state.customerName.isEmpty() ? texts.customerDetails() : _state.customerName;
-        QPushButton* customer =
-            statusPill(AppGlyph::people, name, QColor::fromRgb(AppColors::accentBlue), _pillsBox);
+        QPushButton* customer = statusPill(AppGlyph::people, name, AppTheme::Tone::accent, _pillsBox);
         customer->setProperty("pill", QStringLiteral("customer"));
         connect(customer, &QPushButton::clicked, this,
                 [later] { later([](PosOrderTypeSelector* s) { return s->showCustomerDialog(); }); });
         _pillsRow->addWidget(customer);
         if (!_state.customerPhone.isEmpty()) {
             QPushButton* phone = statusPill(AppGlyph::handheld, leftToRightIsland(_state.customerPhone),
-                                            QColor::fromRgb(AppColors::secondaryText), _pillsBox);
+                                            AppTheme::Tone::secondary, _pillsBox);
             phone->setProperty("pill", QStringLiteral("phone"));
             connect(phone, &QPushButton::clicked, this,
                     [later] { later([](PosOrderTypeSelector* s) { return s->showCustomerDialog(); }); });
@@ -258,8 +246,7 @@ TablePickerSheet::TablePickerSheet(QWidget* context, const QString& currentTable
 
     auto* handle = new QFrame(this);
     handle->setFixedSize(48, 5);
-    handle->setStyleSheet(
-        AppTheme::sheet(QStringLiteral("background: $disabledBackground; border-radius: 2px;")));
+    AppTheme::setSurface(handle, AppTheme::Surface::sheetHandle);
     column->addWidget(handle, 0, Qt::AlignHCenter);
 
     auto* header = new QHBoxLayout;
@@ -273,7 +260,7 @@ TablePickerSheet::TablePickerSheet(QWidget* context, const QString& currentTable
     close->setToolTip(texts.common().close());
     close->setFixedSize(44, 44);
     close->setFocusPolicy(Qt::NoFocus);
-    close->setStyleSheet(AppIcons::flatButtonStyle());
+    AppTheme::setShape(close, AppTheme::Shape::flatButton);
     connect(close, &QToolButton::clicked, this, [this] {
         if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
         finish(std::nullopt);
@@ -307,12 +294,9 @@ TablePickerSheet::TablePickerSheet(QWidget* context, const QString& currentTable
         chip->setChecked(currentTable == value);
         chip->setFocusPolicy(Qt::NoFocus);
         chip->setFixedHeight(48);
-        // The height stands in the style sheet too: the theme's button minimum would replace it.
-        chip->setStyleSheet(AppTheme::sheet(QStringLiteral(
-            "QPushButton { border-radius: 12px; padding: 0 12px; font-weight: 700;"
-            " min-height: 46px; max-height: 46px;"
-            " border: 1px solid $disabledBackground; background: $subtleSurface; color: $onSurface; }"
-            "QPushButton:checked { background: $success; color: white; border-color: $success; }")));
+        // The shape holds the height too: the theme's button minimum would replace it.
+        AppTheme::setShape(chip, AppTheme::Shape::pickChip);
+        AppTheme::setWeight(chip, AppTheme::Weight::bold);
         connect(chip, &QPushButton::clicked, this, [this, value] { closeWith(value); });
         tables->addWidget(chip);
         _tables << chip;

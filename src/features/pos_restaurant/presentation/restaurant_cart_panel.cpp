@@ -45,9 +45,7 @@ QToolButton* roundButton(AppGlyph glyph, QColor color, QWidget* parent) {
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedSize(44, 44);
-    button->setStyleSheet(AppTheme::sheet(
-        QStringLiteral("QToolButton { border: none; background: transparent; }"
-                       " QToolButton:pressed { background: $background; border-radius: 22px; }")));
+    AppTheme::setShape(button, AppTheme::Shape::roundButton);
     return button;
 }
 
@@ -61,12 +59,8 @@ QPushButton* outlinedButton(const QString& text, AppGlyph glyph, QWidget* parent
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedSize(44, 44);
-    // The size stands in the style sheet too: the theme's button padding would shrink it.
-    button->setStyleSheet(AppTheme::sheet(
-        QStringLiteral("QPushButton { border: 1px solid $primaryOutline; border-radius: 10px; padding: 0;"
-                       " background: white; min-width: 42px; max-width: 42px; min-height: 42px;"
-                       " max-height: 42px; }"
-                       "QPushButton:disabled { border-color: $separator; }")));
+    // The shape holds the size too: the theme's button padding would shrink it.
+    AppTheme::setShape(button, AppTheme::Shape::lineAction);
     return button;
 }
 
@@ -107,8 +101,7 @@ RestaurantCartPanel::RestaurantCartPanel(Services services, bool canSell, std::f
     : QFrame(parent), _s(std::move(services)), _canSell(canSell), _onCheckout(std::move(onCheckout)),
       _onPrintAndHold(std::move(onPrintAndHold)), _onClear(std::move(onClear)) {
     setObjectName(QStringLiteral("RestaurantCartPanel"));
-    setStyleSheet(AppTheme::sheet(QStringLiteral("#RestaurantCartPanel { background: $subtleSurface; border: "
-                                                 "1px solid $separator; border-radius: 12px; }")));
+    AppTheme::setSurface(this, AppTheme::Surface::subtlePanel);
     const RestaurantTexts texts(parent);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -117,9 +110,7 @@ RestaurantCartPanel::RestaurantCartPanel(Services services, bool canSell, std::f
     auto* header = new QFrame(this);
     header->setObjectName(QStringLiteral("RestaurantCartHeader"));
     header->setFixedHeight(46);
-    header->setStyleSheet(AppTheme::sheet(
-        QStringLiteral("#RestaurantCartHeader { background: white; border-bottom: 1px solid $separator;"
-                       " border-top-left-radius: 12px; border-top-right-radius: 12px; }")));
+    AppTheme::setSurface(header, AppTheme::Surface::panelHead);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(16, 0, 8, 0);
     _header = new QLabel(header);
@@ -133,7 +124,7 @@ RestaurantCartPanel::RestaurantCartPanel(Services services, bool canSell, std::f
     clear->setFixedSize(44, 44);
     clear->setFocusPolicy(Qt::NoFocus);
     clear->setToolTip(texts.common().t(QStringLiteral("clearCartTitle")));
-    clear->setStyleSheet(AppIcons::flatButtonStyle());
+    AppTheme::setShape(clear, AppTheme::Shape::flatButton);
     connect(clear, &QToolButton::clicked, this, [this] {
         if (_onClear) _onClear();
     });
@@ -158,9 +149,7 @@ RestaurantCartPanel::RestaurantCartPanel(Services services, bool canSell, std::f
 
     _footer = new QFrame(this);
     _footer->setObjectName(QStringLiteral("RestaurantCartFooter"));
-    _footer->setStyleSheet(AppTheme::sheet(
-        QStringLiteral("#RestaurantCartFooter { background: white; border-top: 1px solid $separator;"
-                       " border-bottom-left-radius: 12px; border-bottom-right-radius: 12px; }")));
+    AppTheme::setSurface(_footer, AppTheme::Surface::panelFoot);
     _footerLayout = new QVBoxLayout(_footer);
     _footerLayout->setContentsMargins(12, 6, 12, 8);
     _footerLayout->setSpacing(4);
@@ -238,13 +227,11 @@ void RestaurantCartPanel::rebuild() {
             auto rule = [divider] {
                 auto* line = new QFrame(divider);
                 line->setFixedHeight(2);
-                line->setStyleSheet(AppTheme::sheet(QStringLiteral("background: $amberOutline;")));
+                AppTheme::setSurface(line, AppTheme::Surface::sentRule);
                 return line;
             };
             auto* label = new QLabel(texts.newItems(), divider);
-            label->setStyleSheet(AppTheme::sheet(QStringLiteral(
-                "color: $onAmberContainer; background: $amberContainer; border: 1px solid $amberOutline;"
-                " border-radius: 8px; padding: 0 8px;")));
+            AppTheme::setShape(label, AppTheme::Shape::sentBadge);
             AppTheme::setTextRole(label, AppTheme::TextRole::overline, AppTheme::Weight::heavy);
             row->addWidget(rule(), 1);
             row->addWidget(label);
@@ -340,9 +327,7 @@ void RestaurantCartPanel::rebuild() {
     setDisabledReason(checkout, !hasLines   ? texts.common().cartEmpty()
                                 : !_canSell ? texts.common().shiftRequired()
                                             : QString());
-    checkout->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; border: none; border-radius: 14px; }")
-            .arg(canCheckout ? hex(AppColors::success) : AppTheme::tint(AppTheme::Tone::success, 0.45)));
+    AppTheme::setShape(checkout, AppTheme::Shape::goButton);
     auto* inside = new QHBoxLayout(checkout);
     inside->setContentsMargins(16, 4, 12, 4);
     auto* words = new QVBoxLayout;
@@ -352,8 +337,8 @@ void RestaurantCartPanel::rebuild() {
     AppTheme::setTone(title, AppTheme::Tone::onPrimary);
     AppTheme::setSurface(title, AppTheme::Surface::transparent);
     auto* hint = new QLabel(texts.choosePayment(), checkout);
-    hint->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                            .arg(AppTheme::tint(AppTheme::Tone::onPrimary, 0.85)));
+    AppTheme::setTone(hint, AppTheme::Tone::onPrimaryFaint);
+    AppTheme::setSurface(hint, AppTheme::Surface::transparent);
     AppTheme::setTextRole(hint, AppTheme::TextRole::caption);
     words->addWidget(title);
     words->addWidget(hint);
@@ -413,10 +398,7 @@ QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCart
     card->setObjectName(QStringLiteral("RestaurantCartLine"));
     card->setProperty("sent", part.sent);
     card->setProperty("quantity", static_cast<qlonglong>(part.quantity));
-    card->setStyleSheet(
-        QStringLiteral(
-            "#RestaurantCartLine { background: white; border: 1px solid %1; border-radius: 10px; }")
-            .arg(part.sent ? hex(AppColors::disabledBackground) : hex(AppColors::separator)));
+    AppTheme::setSurface(card, part.sent ? AppTheme::Surface::sentCartLine : AppTheme::Surface::cartLine);
     // One row of touch height, so six lines stay in sight on a 720-high screen and four on a 600-high
     // one: the name over the part's total and what the kitchen has of it, then minus / quantity /
     // plus, notes, options and delete. Modifiers and the note follow in one short line each.
@@ -480,8 +462,7 @@ QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCart
 
     auto* quantityBox = new QFrame(card);
     quantityBox->setObjectName(QStringLiteral("LineQuantityBox"));
-    quantityBox->setStyleSheet(AppTheme::sheet(
-        QStringLiteral("#LineQuantityBox { background: $background; border-radius: 10px; }")));
+    AppTheme::setSurface(quantityBox, AppTheme::Surface::stepper);
     auto* quantityRow = new QHBoxLayout(quantityBox);
     quantityRow->setContentsMargins(0, 0, 0, 0);
     quantityRow->setSpacing(0);
@@ -541,8 +522,7 @@ QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCart
         for (const Json& modifier : line.modifiers) {
             auto* chip = new QLabel(modifierText(modifier, arabic), card);
             chip->setObjectName(QStringLiteral("ModifierChip"));
-            chip->setStyleSheet(AppTheme::sheet(QStringLiteral(
-                "background: $primaryContainer; color: $primary; border-radius: 6px; padding: 0 6px;")));
+            AppTheme::setShape(chip, AppTheme::Shape::optionChip);
             AppTheme::setTextRole(chip, AppTheme::TextRole::overline);
             chips->addWidget(chip);
         }
@@ -557,8 +537,7 @@ QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCart
         // A note in the other script keeps the start edge of the order it belongs to.
         noteBox->setAlignment(startEdge(card->layoutDirection()) | Qt::AlignVCenter);
         noteBox->setMaximumHeight(noteBox->fontMetrics().lineSpacing() * 2 + 6);
-        noteBox->setStyleSheet(AppTheme::sheet(QStringLiteral(
-            "background: $noteContainer; color: $onNoteContainer; border-radius: 6px; padding: 1px 6px;")));
+        AppTheme::setShape(noteBox, AppTheme::Shape::noteChip);
         AppTheme::setTextRole(noteBox, AppTheme::TextRole::caption);
         column->addWidget(noteBox);
         column->addSpacing(3);
@@ -687,7 +666,7 @@ void RestaurantCartPanel::editNote(const CartItem& line) {
         keys->setFixedSize(46, 46);
         keys->setFocusPolicy(Qt::NoFocus);
         keys->setIcon(AppIcons::glyph(AppGlyph::handheld, QColor::fromRgb(AppColors::primary)));
-        keys->setStyleSheet(AppIcons::flatButtonStyle());
+        AppTheme::setShape(keys, AppTheme::Shape::flatButton);
         const QString title = texts.common().notes();
         QObject::connect(keys, &QToolButton::clicked, dialog, [dialog, field, title] {
             QPointer<AppDialog> guard(dialog);

@@ -151,9 +151,8 @@ QWidget* RestaurantPosPage::buildSellingScreen() {
     productColumn->setContentsMargins(0, 0, 0, 0);
     productColumn->setSpacing(0);
     QScrollArea* railScroll = buildCategoryRail(_productSide);
-    railScroll->setStyleSheet(AppTheme::sheet(
-        QStringLiteral("QScrollArea { background: white; border-bottom: 1px solid $separator; }")));
-    _rail->setStyleSheet(QStringLiteral("background: white;"));
+    AppTheme::setSurface(railScroll, AppTheme::Surface::strip);
+    AppTheme::setSurface(_rail, AppTheme::Surface::plain);
     productColumn->addWidget(railScroll);
 
     PosOrderTypeSelector::Callbacks callbacks;
