@@ -85,7 +85,6 @@ protected:
 QWidget* statisticTile(const QString& label, AppTheme::Tone tone, QLabel** value, QWidget* parent) {
     auto* tile = new QFrame(parent);
     tile->setObjectName(QStringLiteral("InvoiceStatTile"));
-    tile->setMinimumWidth(150);
     AppTheme::setSurface(tile, AppTheme::Surface::card);
     auto* column = new QVBoxLayout(tile);
     column->setContentsMargins(14, 10, 14, 10);
@@ -262,7 +261,8 @@ QWidget* InvoicesListPage::buildStatistics() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Swiped sideways when the tiles do not fit.
+    // The tiles share the width, each no narrower than its own label and figure; swiped sideways only
+    // when even so they do not fit.
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedHeight(84);
     AppTheme::setSurface(scroll, AppTheme::Surface::transparent);

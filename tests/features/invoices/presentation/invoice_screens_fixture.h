@@ -147,9 +147,9 @@ protected:
     }
 
     // Opens the window in `language` at `width` x 720 on `location`.
-    void open(const char* language, const QString& location, int width = 1280) {
+    void open(const char* language, const QString& location, int width = 1280, int height = 720) {
         window = std::make_unique<QWidget>();
-        window->resize(width, 720);
+        window->resize(width, height);
         WidgetLanguage::apply(window.get(), QString::fromLatin1(language));
         OverlayHost::install(window.get());
         shell = new FixedPosShell(window.get());

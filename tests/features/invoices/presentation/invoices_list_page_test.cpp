@@ -26,8 +26,8 @@ protected:
         return waitUntil([&] { return list() && !list()->isLoading() && !list()->error(); }, 15000);
     }
     void openList(const char* language = "en", const QString& location = QStringLiteral("/invoices"),
-                  int width = 1280) {
-        open(language, location, width);
+                  int width = 1280, int height = 720) {
+        open(language, location, width, height);
         ASSERT_TRUE(loaded());
         settleUi();
     }
@@ -60,6 +60,31 @@ protected:
         button->click();
     }
 };
+
+// On the smallest screen, with the side navigation, every figure card is whole across the strip in
+// both reading directions: none runs past the page's edge.
+TEST_F(InvoicesListUi, FigureCardsStayWholeOnTheSmallestScreen) {
+    const ScopedAppTheme theme;
+    save(storedSale(1));
+    save(storedSale(2, PosInvoiceStatus::refunded));
+    for (const char* language : {"ar", "en"}) {
+        for (const QSize size : {QSize(1024, 600), QSize(1280, 720), QSize(720, 720)}) {
+            openList(language, QStringLiteral("/invoices?source=sidebar"), size.width(), size.height());
+            const auto* strip = list()->findChild<QWidget*>(QStringLiteral("InvoiceStatistics"));
+            ASSERT_NE(strip, nullptr);
+            const QRect shown(strip->mapTo(window.get(), QPoint(0, 0)), strip->size());
+            ASSERT_TRUE(window->rect().contains(shown)) << language << " " << size.width();
+            const QList<QFrame*> cards = strip->findChildren<QFrame*>(QStringLiteral("InvoiceStatTile"));
+            ASSERT_EQ(cards.size(), 5);
+            for (const QFrame* card : cards) {
+                const QRect at(card->mapTo(window.get(), QPoint(0, 0)), card->size());
+                EXPECT_TRUE(at.left() >= shown.left() && at.right() <= shown.right())
+                    << language << " at " << size.width() << "x" << size.height() << ": a card at " << at.x()
+                    << ".." << at.right() << " in the strip's " << shown.x() << ".." << shown.right();
+            }
+        }
+    }
+}
 
 TEST_F(InvoicesListUi, StatisticsPagesFiltersAndSearch) {
     for (int number = 1; number <= 21; ++number)
