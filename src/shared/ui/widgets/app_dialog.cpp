@@ -1,6 +1,7 @@
 #include "shared/ui/widgets/app_dialog.h"
 
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_spinner.h"
 #include "shared/ui/widgets/page_parts.h"
@@ -135,7 +136,7 @@ QToolButton* AppDialog::addHeaderIconAndClose(const QIcon& icon, const QString& 
     close->setToolTip(closeToolTip);
     close->setFixedSize(44, 44);
     close->setFocusPolicy(Qt::NoFocus);
-    close->setStyleSheet(AppIcons::flatButtonStyle());
+    AppTheme::setShape(close, AppTheme::Shape::flatButton);
     connect(close, &QToolButton::clicked, this, [this] { done(Rejected); });
     _header->addWidget(close);
     return close;

@@ -2,6 +2,7 @@
 
 #include "core/localization/app_localizations.h"
 #include "shared/ui/router/route_table.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/overlay_host.h"
 #include "shared/ui/widgets/pos_shell.h"
@@ -151,7 +152,7 @@ QToolButton* PosScaffold::buildMenuButton(QWidget* parent) {
     button->setIcon(AppIcons::glyph(AppGlyph::menu, QColor::fromRgba(0xFF1C1C1E)));
     button->setToolTip(WidgetLanguage::texts(this).t(QStringLiteral("menu")));
     button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(AppIcons::flatButtonStyle());
+    AppTheme::setShape(button, AppTheme::Shape::flatButton);
     connect(button, &QToolButton::clicked, this, &PosScaffold::openDrawer);
     return button;
 }

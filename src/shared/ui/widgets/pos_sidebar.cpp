@@ -2,6 +2,7 @@
 
 #include "core/localization/app_localizations.h"
 #include "shared/ui/router/router_view.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_logo.h"
 #include "shared/ui/widgets/overlay_host.h"
 #include "shared/ui/widgets/pos_shell.h"
@@ -37,7 +38,7 @@ QToolButton* iconButton(AppGlyph glyph, const QString& tooltip, QWidget* parent)
     button->setIcon(AppIcons::glyph(glyph, QColor::fromRgba(inactiveText)));
     button->setToolTip(tooltip);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(AppIcons::flatButtonStyle());
+    AppTheme::setShape(button, AppTheme::Shape::flatButton);
     return button;
 }
 } // namespace

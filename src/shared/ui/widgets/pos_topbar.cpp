@@ -3,6 +3,7 @@
 #include "core/localization/app_localizations.h"
 #include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/kit_texts.h"
 #include "shared/ui/widgets/pos_shell.h"
@@ -77,7 +78,7 @@ PosTopbar::PosTopbar(const QString& title, QList<QWidget*> actions, bool showBac
                         QColor::fromRgba(0xFF1C1C1E)));
     back->setToolTip(KitTexts(this).back());
     back->setFocusPolicy(Qt::NoFocus);
-    back->setStyleSheet(AppIcons::flatButtonStyle());
+    AppTheme::setShape(back, AppTheme::Shape::flatButton);
     connect(back, &QToolButton::clicked, this, [this, onBack] {
         if (onBack) {
             onBack();
