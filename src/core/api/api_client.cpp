@@ -263,6 +263,11 @@ QString ApiClient::errorMessageFrom(const ApiHttpResponse& response) {
     return ApiResponseReader::errorMessageFrom(response);
 }
 
+AppException ApiClient::directFailure(const ApiHttpResponse& response, AppExceptionType type,
+                                      std::optional<int> status, std::optional<QString> code) {
+    return ApiResponseReader::directFailure(response, type, status, std::move(code));
+}
+
 void ApiClient::logTrace(const char* event, const ApiHttpResponse& response, const QString& requestId,
                          const std::optional<QString>& requestAuthorization,
                          std::int64_t startedAtMicros) const {

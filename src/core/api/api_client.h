@@ -2,6 +2,7 @@
 
 #include "core/api/api_envelope.h"
 #include "core/api/api_http_response.h"
+#include "core/errors/app_exception.h"
 #include "core/utils/json.h"
 #include "core/utils/provider_container.h"
 
@@ -94,6 +95,9 @@ public:
     QCoro::Task<ApiEnvelope> deleteEnvelope(QString path);
 
     static QString errorMessageFrom(const ApiHttpResponse& response);
+    // The same failure as an AppException that a screen shows in its own language.
+    static AppException directFailure(const ApiHttpResponse& response, AppExceptionType type,
+                                      std::optional<int> status, std::optional<QString> code = std::nullopt);
 
     // The only part of a token that is ever logged: the number before "|" of "id|secret", else "null".
     static QString tokenId(const std::optional<QString>& authorization);

@@ -60,16 +60,13 @@ AppExceptionType typeOf(const ApiHttpResponse& response) {
 
 } // namespace
 
-QString ApiResponseReader::notFoundText(const QByteArray& method, const QString& path) {
-    return QStringLiteral("مسار API غير موجود على السيرفر: ") + QString::fromLatin1(method.toUpper()) +
-           QLatin1Char(' ') + path +
-           QStringLiteral(". تأكد أن نسخة backend المنشورة تحتوي مسارات نقطة البيع.");
+TableText ApiResponseReader::notFoundText(const QByteArray& method, const QString& path) {
+    return TableText{screenKey("apiRouteNotFound"),
+                     {{"{method}", QString::fromLatin1(method.toUpper())}, {"{path}", path}}};
 }
 
-QString ApiResponseReader::edgeProxyBlockText() {
-    return QStringLiteral(
-        "تعذر الوصول إلى السيرفر بسبب حماية Cloudflare. افتح التطبيق من جهاز أو شبكة مسموحة "
-        "أو حدّث إعدادات الحماية للدومين.");
+TableText ApiResponseReader::edgeProxyBlockText() {
+    return TableText{screenKey("apiEdgeProxyBlocked")};
 }
 
 ApiEnvelope ApiResponseReader::readEnvelope(const Json& body) {
@@ -95,7 +92,7 @@ ApiEnvelope ApiResponseReader::readEnvelope(const Json& body) {
     return envelope;
 }
 
-std::optional<QString> ApiResponseReader::messageFromErrorBody(const Json& body) {
+std::optional<ApiFailureText> ApiResponseReader::messageFromErrorBody(const Json& body) {
     if (auto details = errorDetails(body); details && details->is_object()) {
         for (const auto& [key, value] : details->items()) {
             std::optional<QString> text;
@@ -105,56 +102,73 @@ std::optional<QString> ApiResponseReader::messageFromErrorBody(const Json& body)
                 text = scalarText(value);
             }
             if (text && !text->trimmed().isEmpty())
-                return toQString(key) + QStringLiteral(": ") + text->trimmed();
+                return ApiFailureText(toQString(key) + QStringLiteral(": ") + text->trimmed());
         }
     }
-    if (const QString message = trimmedText(body, "message"); !message.isEmpty()) return message;
+    if (const QString message = trimmedText(body, "message"); !message.isEmpty())
+        return ApiFailureText(message);
 
     const QString title = trimmedText(body, "title");
     const QString detail = trimmedText(body, "detail");
     const QString code = trimmedText(body, "error_code");
     if (code == QLatin1String("1010") || title.contains(QLatin1String("Error 1010")) ||
         detail.contains(QLatin1String("browser"))) {
-        return edgeProxyBlockText();
+        return ApiFailureText(edgeProxyBlockText());
     }
-    if (!title.isEmpty()) return detail.isEmpty() ? title : title + QStringLiteral(": ") + detail;
+    if (!title.isEmpty())
+        return ApiFailureText(detail.isEmpty() ? title : title + QStringLiteral(": ") + detail);
 
     const QString raw = rawText(body);
     if (raw.contains(QLatin1String("Error 1010")) || raw.contains(QLatin1String("browser_signature"))) {
-        return edgeProxyBlockText();
+        return ApiFailureText(edgeProxyBlockText());
     }
     if (raw.toLower().contains(QLatin1String("cloudflare")) && raw.contains(QLatin1String("403"))) {
-        return QStringLiteral(
-            "السيرفر رفض الطلب عبر Cloudflare. تحقق من إعدادات الحماية أو الدومين المستخدم في التطبيق.");
+        return ApiFailureText(TableText{screenKey("apiEdgeProxyRefused")});
     }
     return std::nullopt;
 }
 
 AppException ApiResponseReader::exceptionFrom(const ApiHttpResponse& response) {
-    QString message;
+    ApiFailureText failure;
     if (response.status == 404) {
-        message = notFoundText(response.method, response.path);
+        failure = ApiFailureText(notFoundText(response.method, response.path));
     } else if (response.hasResponse()) {
-        message = messageFromErrorBody(response.body).value_or(QString());
+        failure = messageFromErrorBody(response.body).value_or(ApiFailureText());
     }
-    if (message.isEmpty()) message = response.failureDescription;
-    if (message.isEmpty()) message = generalFailureText();
+    if (failure.message.isEmpty()) failure = ApiFailureText(response.failureDescription);
+    if (failure.message.isEmpty()) failure = ApiFailureText(generalFailureText());
 
     std::optional<int> status;
     if (response.hasResponse()) status = response.status;
-    return AppException(message, typeOf(response), status, errorCode(response.body),
-                        errorDetails(response.body));
+    return failure.exception(typeOf(response), status, errorCode(response.body), errorDetails(response.body));
 }
 
 QString ApiResponseReader::errorMessageFrom(const ApiHttpResponse& response) {
-    if (response.status == 404) return notFoundText(response.method, response.path);
+    return errorTextFrom(response).message;
+}
+
+AppException ApiResponseReader::directFailure(const ApiHttpResponse& response, AppExceptionType type,
+                                              std::optional<int> status, std::optional<QString> code) {
+    return errorTextFrom(response).exception(type, status, std::move(code));
+}
+
+ApiFailureText ApiResponseReader::errorTextFrom(const ApiHttpResponse& response) {
+    if (response.status == 404) return ApiFailureText(notFoundText(response.method, response.path));
     if (response.body.is_object() && response.body.contains("message") &&
         response.body["message"].is_string()) {
         const QString message = toQString(response.body["message"].get<std::string>());
-        if (!message.trimmed().isEmpty()) return message;
+        if (!message.trimmed().isEmpty()) return ApiFailureText(message);
     }
-    if (!response.failureDescription.trimmed().isEmpty()) return response.failureDescription;
-    return generalFailureText();
+    if (!response.failureDescription.trimmed().isEmpty()) return ApiFailureText(response.failureDescription);
+    return ApiFailureText(generalFailureText());
+}
+
+ApiFailureText::ApiFailureText(TableText row) : message(row.in(QStringLiteral("ar"))), text(std::move(row)) {}
+
+AppException ApiFailureText::exception(AppExceptionType type, std::optional<int> status,
+                                       std::optional<QString> code, std::optional<Json> details) const {
+    if (text) return AppException(*text, type, status, std::move(code), std::move(details));
+    return AppException(message, type, status, std::move(code), std::move(details));
 }
 
 } // namespace tpos

@@ -8,6 +8,22 @@
 
 namespace tpos {
 
+// What a failed reply says: the server's own words, or a row of the translation table where the
+// terminal words the failure itself (a route the server lacks, an edge proxy's page); the message is
+// then the row's Arabic, as logs and callers comparing it have always read it.
+struct ApiFailureText {
+    ApiFailureText() = default;
+    explicit ApiFailureText(QString words) : message(std::move(words)) {}
+    explicit ApiFailureText(TableText row);
+
+    QString message;
+    std::optional<TableText> text;
+
+    AppException exception(AppExceptionType type, std::optional<int> status,
+                           std::optional<QString> code = std::nullopt,
+                           std::optional<Json> details = std::nullopt) const;
+};
+
 // How replies of the back-office become envelopes, and failures become AppExceptions with a
 // message a cashier can act on.
 class ApiResponseReader {
@@ -21,12 +37,17 @@ public:
     // The message for a failed direct request: the not-found text for 404, else the body's
     // non-blank "message", else the transport's words, else a generic text.
     static QString errorMessageFrom(const ApiHttpResponse& response);
+    static ApiFailureText errorTextFrom(const ApiHttpResponse& response);
+    // The failure of a direct request, worded as errorMessageFrom words it, for a screen to show in
+    // its language; type, status and code are the caller's.
+    static AppException directFailure(const ApiHttpResponse& response, AppExceptionType type,
+                                      std::optional<int> status, std::optional<QString> code = std::nullopt);
 
     // The message an error body carries (validation details, message, title, edge-proxy pages).
-    static std::optional<QString> messageFromErrorBody(const Json& body);
+    static std::optional<ApiFailureText> messageFromErrorBody(const Json& body);
 
-    static QString notFoundText(const QByteArray& method, const QString& path);
-    static QString edgeProxyBlockText();
+    static TableText notFoundText(const QByteArray& method, const QString& path);
+    static TableText edgeProxyBlockText();
 };
 
 } // namespace tpos

@@ -1366,6 +1366,10 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"checkoutSaved", "Invoice saved successfully", "تم حفظ الفاتورة بنجاح"},
     {"checkoutApprovedChargesLead", "The payment terminal approved these charges for this cart: ",
      "وافق جهاز الدفع على هذه المبالغ لهذه السلة: "},
+    // A payment device's failure, with the device's own words or its refusal's row.
+    {"checkoutDeviceUncertain", "The terminal result is uncertain. Check the payment device before retrying.",
+     "تعذر تأكيد نتيجة جهاز الدفع. تحقق من الجهاز قبل إعادة المحاولة."},
+    {"checkoutDeviceFailed", "Payment device: {reason}", "جهاز الدفع: {reason}"},
     {"checkoutApprovedChargesAdvice",
      ". Confirm again with the same payment to finish the sale without charging them again.",
      ". أعد التأكيد بنفس طرق الدفع لإتمام البيع دون خصمها مرة أخرى."},
@@ -1568,8 +1572,8 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
      "The POS context could not be created: the server did not return a valid register.",
      "تعذر إنشاء سياق نقطة البيع: الخادم لم يُرجع سجلًا صالحًا."},
     // Staff records on the server: what adding, changing and deleting an employee and checking a PIN
-    // refuse (EmployeeRemoteRepository). A wrong PIN reads "Incorrect PIN" in English as the PIN sheet
-    // words it.
+    // refuse (EmployeeRemoteRepository). A wrong PIN and the lock read in English as the PIN sheet
+    // words the server's own answers ("Incorrect PIN", "PIN has been temporarily locked ...").
     {"staffServiceBadReply", "The server's staff reply is not valid.",
      "استجابة الموظفين من الخادم غير صالحة."},
     {"staffServiceFailed", "The staff operation failed.", "فشلت عملية الموظفين."},
@@ -1595,6 +1599,28 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"staffPinWrong", "Incorrect PIN", "رمز PIN غير صحيح."},
     {"staffPinNeedsSync", "This employee cannot be checked offline. Run a full synchronisation first.",
      "لا يمكن التحقق من هذا الموظف دون اتصال. نفّذ مزامنة كاملة أولاً."},
+    {"staffPinLockedFor",
+     "PIN has been temporarily locked after repeated attempts. Try again in {seconds} seconds.",
+     "تم إيقاف إدخال رمز PIN مؤقتاً بسبب محاولات خاطئة متكررة. حاول مرة أخرى بعد {seconds} ثانية."},
+    {"staffPinLockedForAWhile", "PIN has been temporarily locked after repeated attempts. Try again later.",
+     "تم إيقاف إدخال رمز PIN مؤقتاً بسبب محاولات خاطئة متكررة. حاول مرة أخرى بعد قليل."},
+    // The back-office's replies: what the terminal says of a reply that is not the server's own answer
+    // (ApiResponseReader).
+    {"apiRouteNotFound",
+     "The server has no API route {method} {path}. Check that the deployed back-office carries the "
+     "point-of-sale "
+     "routes.",
+     "مسار API غير موجود على السيرفر: {method} {path}. تأكد أن نسخة backend المنشورة تحتوي مسارات نقطة "
+     "البيع."},
+    {"apiEdgeProxyBlocked",
+     "Cloudflare protection kept the terminal from reaching the server. Open the application from an allowed "
+     "device or network, or update the domain's protection settings.",
+     "تعذر الوصول إلى السيرفر بسبب حماية Cloudflare. افتح التطبيق من جهاز أو شبكة مسموحة أو حدّث إعدادات "
+     "الحماية للدومين."},
+    {"apiEdgeProxyRefused",
+     "The server refused the request through Cloudflare. Check the protection settings or the domain the "
+     "application uses.",
+     "السيرفر رفض الطلب عبر Cloudflare. تحقق من إعدادات الحماية أو الدومين المستخدم في التطبيق."},
     // Queue numbers: why a sale gets no number of the day (PosQueueNumberService).
     {"queueNumberSlotRequired",
      "Synchronise this POS device once to confirm its queue number slot before selling offline.",
@@ -1629,6 +1655,21 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
      "طريقة الدفع المحددة غير مدعومة."},
     {"adjustmentVoidedPaymentUnchangeable", "The payment method of a voided invoice cannot be changed.",
      "لا يمكن تعديل طريقة دفع فاتورة ملغاة."},
+    // Customers on this device: what changing a customer refuses (PosCustomerRepository).
+    {"customerServiceNotStored", "The customer is no longer stored on this device.",
+     "لم يعد هذا العميل محفوظًا على هذا الجهاز."},
+    {"customerServicePhoneTaken", "This phone number belongs to another customer: {name}",
+     "رقم الهاتف هذا يخص عميلًا آخر: {name}"},
+    {"customerServiceNotQueued", "Customer saved on this device but not queued for the server: {error}",
+     "تم حفظ العميل على هذا الجهاز لكنه لم يُجهَّز للإرسال إلى الخادم: {error}"},
+    // Amounts and quantities: what the cart and the money arithmetic refuse (CartController,
+    // FilsArithmetic).
+    {"amountTooLarge", "The amount is too large.", "المبلغ كبير جدًا."},
+    {"cartQuantityTooSmall", "The quantity must be at least 1.", "يجب أن تكون الكمية 1 على الأقل."},
+    // Printing a document: what the printer service refuses before anything is printed
+    // (PrinterService).
+    {"printingNoCustomerPrinter", "No customer receipt printer is configured.",
+     "لا توجد طابعة إيصالات للعملاء مُعدّة."},
     // Printed documents: the labels and headings of the receipt, the kitchen ticket and the shift
     // closing report (ReceiptLineBuilders::paperText). Paper keeps this wording exactly.
     {"paperOrderChangeHeading", "ORDER CHANGE", "تعديل الطلب"},

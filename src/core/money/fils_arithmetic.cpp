@@ -5,7 +5,7 @@
 namespace tpos::FilsArithmetic {
 
 void throwOutOfRange() {
-    throw AppException(QStringLiteral("The amount is too large."), AppExceptionType::validation, std::nullopt,
+    throw AppException(TableText{screenKey("amountTooLarge")}, AppExceptionType::validation, std::nullopt,
                        outOfRangeCode);
 }
 

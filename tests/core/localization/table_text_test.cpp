@@ -1,5 +1,8 @@
+#include "core/api/api_client.h"
+#include "core/api/api_response_reader.h"
 #include "core/errors/app_exception.h"
 #include "core/localization/translation_table.h"
+#include "core/money/fils_arithmetic.h"
 #include "features/payments/models/payment_device_transaction.h"
 #include "features/payments/models/pos_payment_device.h"
 #include "features/staff/application/employee_permission_check.h"
@@ -8,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 using namespace tpos;
 
@@ -21,6 +25,17 @@ QString refusalShownIn(const std::function<void()>& refuse, const QString& langu
         return errorDisplayText(error, languageCode);
     }
     return QStringLiteral("(nothing refused)");
+}
+
+// A failed reply of the back-office as the client reads it.
+ApiHttpResponse failedReplyForTableText(int status, QByteArray method, QString path, Json body) {
+    ApiHttpResponse response;
+    response.method = std::move(method);
+    response.path = std::move(path);
+    response.status = status;
+    response.body = std::move(body);
+    response.failureDescription = QStringLiteral("Server answered with status %1").arg(status);
+    return response;
 }
 
 } // namespace
@@ -50,6 +65,46 @@ TEST(TableText, ServiceRefusalsReadInTheScreensLanguage) {
          "The Bluetooth MAC address is not valid", "عنوان Bluetooth MAC غير صالح"},
         {"a payment device without an address", [] { PosPaymentDevice::normalizeHost(QStringLiteral("  ")); },
          "The device address is required", "عنوان الجهاز مطلوب"},
+        {"a route the server does not have, named inside the text",
+         [] {
+             throw ApiResponseReader::exceptionFrom(
+                 failedReplyForTableText(404, "get", QStringLiteral("/api/pos/bootstrap"), Json()));
+         },
+         "The server has no API route GET /api/pos/bootstrap. Check that the deployed back-office carries "
+         "the "
+         "point-of-sale routes.",
+         "مسار API غير موجود على السيرفر: GET /api/pos/bootstrap. تأكد أن نسخة backend المنشورة تحتوي مسارات "
+         "نقطة البيع."},
+        {"a staff request to a route the server does not have",
+         [] {
+             throw ApiClient::directFailure(
+                 failedReplyForTableText(404, "DELETE", QStringLiteral("/api/pos/staff/7"), Json()),
+                 AppExceptionType::validation, 404);
+         },
+         "The server has no API route DELETE /api/pos/staff/7. Check that the deployed back-office carries "
+         "the "
+         "point-of-sale routes.",
+         "مسار API غير موجود على السيرفر: DELETE /api/pos/staff/7. تأكد أن نسخة backend المنشورة تحتوي "
+         "مسارات "
+         "نقطة البيع."},
+        {"an edge proxy's refusal page instead of the server's answer",
+         [] {
+             throw ApiResponseReader::exceptionFrom(
+                 failedReplyForTableText(502, "GET", QStringLiteral("/api/pos/context"),
+                                         Json("<html>Cloudflare 403 Forbidden</html>")));
+         },
+         "The server refused the request through Cloudflare. Check the protection settings or the domain the "
+         "application uses.",
+         "السيرفر رفض الطلب عبر Cloudflare. تحقق من إعدادات الحماية أو الدومين المستخدم في التطبيق."},
+        {"the server's own words stay as they are",
+         [] {
+             throw ApiResponseReader::exceptionFrom(failedReplyForTableText(
+                 422, "POST", QStringLiteral("/api/pos/staff"), Json{{"message", "Phone already used"}}));
+         },
+         "Phone already used", "Phone already used"},
+        {"an amount beyond the arithmetic's range",
+         [] { FilsArithmetic::add(std::numeric_limits<Fils>::max(), 1); }, "The amount is too large.",
+         "المبلغ كبير جدًا."},
         {"an error no table row words keeps its own text",
          [] { throw AppException(QStringLiteral("AppException: disk full")); }, "disk full", "disk full"},
     };

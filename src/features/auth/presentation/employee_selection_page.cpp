@@ -300,8 +300,8 @@ void PinSheet::setVerifying(bool verifying) {
     refresh();
 }
 
-void PinSheet::verificationFailed(const QString& text) {
-    _error = friendlyError(text, isArabic());
+void PinSheet::verificationFailed(const Outcome& outcome) {
+    _error = outcome.worded ? outcome.failure : friendlyError(outcome.failure, isArabic());
     _pin.clear();
     _verifying = false;
     refresh();
@@ -315,13 +315,6 @@ QString PinSheet::friendlyError(const QString& errorText, bool arabic) {
     if (lower.contains(QLatin1String("credential")) || lower.contains(QLatin1String("422")) ||
         lower.contains(QLatin1String("authentication")))
         return texts.incorrectPin();
-    // The verification's own texts are Arabic; an English screen shows its own words for them.
-    if (!arabic) {
-        if (errorText == EmployeeRemoteRepository::wrongPinText()) return texts.incorrectPin();
-        if (errorText.startsWith(
-                EmployeeRemoteRepository::lockText(std::nullopt).section(QLatin1Char('.'), 0, 0)))
-            return texts.pinLocked();
-    }
     return withoutFirstOfEach(errorText, {"Exception: "});
 }
 
@@ -366,6 +359,8 @@ QCoro::Task<PinSheet::Outcome> verifyAndActivate(QPointer<PinSheet> sheet, Emplo
         outcome.kind = PinSheet::Outcome::Kind::failed;
         outcome.failure =
             errorDisplayText(error, QString::fromLatin1(arabic ? UiLanguage::arabic : UiLanguage::english));
+        const auto* worded = dynamic_cast<const AppException*>(&error);
+        outcome.worded = worded && worded->text();
     }
     co_return outcome;
 }
@@ -399,7 +394,7 @@ void PinSheet::finishVerification(const Outcome& outcome) {
     case Outcome::Kind::sessionEnded: finish(QVariant(RoutePaths::login)); return;
     case Outcome::Kind::activated: finish(QVariant(RoutePaths::dashboard)); return;
     case Outcome::Kind::declined: setVerifying(false); return; // the PIN stays entered
-    case Outcome::Kind::failed: verificationFailed(outcome.failure); return;
+    case Outcome::Kind::failed: verificationFailed(outcome); return;
     case Outcome::Kind::none: setVerifying(false); return;
     }
 }

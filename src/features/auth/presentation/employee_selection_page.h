@@ -72,7 +72,8 @@ public:
     bool isVerifying() const { return _verifying; }
     const Employee& employee() const { return _employee; }
 
-    // What the sheet shows for a failed verification.
+    // What the sheet shows for a failure in the server's or the transport's own words. A refusal
+    // the verification words itself (a wrong PIN, the lock) is shown as the table words it.
     static QString friendlyError(const QString& errorText, bool arabic);
 
     // How a verification ended (none: the sheet went away meanwhile).
@@ -80,6 +81,7 @@ public:
         enum class Kind { none, sessionEnded, declined, activated, failed };
         Kind kind = Kind::none;
         QString failure;
+        bool worded = false; // the failure is a row of the table, already in the sheet's language
     };
 
 protected:
@@ -88,7 +90,7 @@ protected:
 private:
     void finishVerification(const Outcome& outcome);
     void refresh();
-    void verificationFailed(const QString& text);
+    void verificationFailed(const Outcome& outcome);
     void setVerifying(bool verifying);
     bool isArabic() const;
 

@@ -50,7 +50,7 @@ namespace {
 using Storage = std::shared_ptr<CartStorage>;
 
 AppException invalidQuantity() {
-    return AppException(QStringLiteral("The quantity must be at least 1."), AppExceptionType::validation,
+    return AppException(TableText{screenKey("cartQuantityTooSmall")}, AppExceptionType::validation,
                         std::nullopt, QStringLiteral("cart_invalid_quantity"));
 }
 

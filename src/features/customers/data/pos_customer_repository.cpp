@@ -135,13 +135,13 @@ QCoro::Task<PosCustomer> PosCustomerRepository::update(QString uuid, QString pho
     const auto edited = std::find_if(customers.begin(), customers.end(),
                                      [&](const PosCustomer& customer) { return customer.uuid == uuid; });
     if (edited == customers.end()) {
-        throw AppException(QStringLiteral("The customer is no longer stored on this device."),
-                           AppExceptionType::validation, std::nullopt, QStringLiteral("customer_not_found"));
+        throw AppException(TableText{screenKey("customerServiceNotStored")}, AppExceptionType::validation,
+                           std::nullopt, QStringLiteral("customer_not_found"));
     }
     // The phone is how customers are found: one phone, one customer.
     for (const PosCustomer& other : customers) {
         if (other.uuid != uuid && PosCustomer::phoneSearchKey(other.phone) == key) {
-            throw AppException(QStringLiteral("This phone number belongs to another customer: ") + other.name,
+            throw AppException(TableText{screenKey("customerServicePhoneTaken"), {{"{name}", other.name}}},
                                AppExceptionType::validation, std::nullopt,
                                QStringLiteral("customer_phone_taken"));
         }
@@ -182,9 +182,9 @@ QCoro::Task<PosCustomer> PosCustomerRepository::store(PosCustomer customer, bool
     } catch (const std::exception& error) {
         AppLogger::event(QStringLiteral("customers.queue_failed"),
                          {{"uuid", customer.uuid}, {"reason", QString::fromUtf8(error.what())}});
-        throw AppException(QStringLiteral("Customer saved on this device but not queued for the server: ") +
-                               QString::fromUtf8(error.what()),
-                           AppExceptionType::unknown, std::nullopt, QStringLiteral("customer_not_queued"));
+        throw AppException(
+            TableText{screenKey("customerServiceNotQueued"), {{"{error}", QString::fromUtf8(error.what())}}},
+            AppExceptionType::unknown, std::nullopt, QStringLiteral("customer_not_queued"));
     }
 
     auto writeClean = _store->put(collection, customer.uuid, customer.toJson());

@@ -139,12 +139,9 @@ QString savingFailure(std::exception_ptr failure, const Copy& copy,
         if (error.code() == deviceUnreachableCode) {
             return copy(screenKey("checkoutDeviceUnreachable"));
         }
+        if (error.uncertain()) return copy(screenKey("checkoutDeviceUncertain"));
         const QString said = error.text() ? error.text()->in(copy.language()) : error.message();
-        if (copy.arabic) return said;
-        if (error.uncertain())
-            return QStringLiteral(
-                "The terminal result is uncertain. Check the payment device before retrying.");
-        return QStringLiteral("Payment device: ") + said;
+        return TableText{screenKey("checkoutDeviceFailed"), {{"{reason}", said}}}.in(copy.language());
     } catch (const AppException& error) {
         if (error.code() == staleChargesCode) return staleChargesText(error, copy, context);
         if (error.code() == QStringLiteral("insufficient_local_stock")) {

@@ -66,7 +66,7 @@ void OnlineOrdersController::disposeRealtime() {
 QCoro::Task<std::vector<OnlineOrder>> OnlineOrdersController::loadOrders() {
     const ApiHttpResponse response = co_await _api->send("GET", kOrdersPath);
     if (!response.succeeded()) {
-        throw AppException(ApiClient::errorMessageFrom(response), AppExceptionType::server, response.status);
+        throw ApiClient::directFailure(response, AppExceptionType::server, response.status);
     }
     std::vector<OnlineOrder> orders;
     const Json body =

@@ -74,7 +74,9 @@ private:
 
 struct PaymentDeviceProbeResult {
     bool ok = false;
-    QString message; // Arabic
+    // The test's one-line summary in Arabic, as the bridge's set-up notes word it, for logs and
+    // diagnostics only: a screen words the result itself from the fields below, in its language.
+    QString message;
     // Why a test failed, for a screen to say in its own language: the bridge's status ("HTTP 503")
     // or the connection's error text; or, for a test that ran out of time, its limit in seconds.
     QString reason;

@@ -106,7 +106,7 @@ void throwIfFailed(const ApiHttpResponse& response) {
     if (response.hasResponse()) status = response.status;
     // Without an answer the transport's kind (offline, time-out) says what happened.
     const AppExceptionType type = response.hasResponse() ? AppExceptionType::unknown : mapped.type();
-    throw AppException(ApiClient::errorMessageFrom(response), type, status, mapped.code());
+    throw ApiClient::directFailure(response, type, status, mapped.code());
 }
 
 } // namespace
@@ -120,13 +120,15 @@ QString EmployeeRemoteRepository::wrongPinText() {
     return TableText{screenKey("staffPinWrong")}.in(QStringLiteral("ar"));
 }
 
+TableText EmployeeRemoteRepository::lockRow(std::optional<std::chrono::seconds> remaining) {
+    if (remaining)
+        return TableText{screenKey("staffPinLockedFor"),
+                         {{"{seconds}", QString::number(remaining->count())}}};
+    return TableText{screenKey("staffPinLockedForAWhile")};
+}
+
 QString EmployeeRemoteRepository::lockText(std::optional<std::chrono::seconds> remaining) {
-    if (remaining) {
-        return QStringLiteral(
-                   "تم إيقاف إدخال رمز PIN مؤقتاً بسبب محاولات خاطئة متكررة. حاول مرة أخرى بعد %1 ثانية.")
-            .arg(remaining->count());
-    }
-    return QStringLiteral("تم إيقاف إدخال رمز PIN مؤقتاً بسبب محاولات خاطئة متكررة. حاول مرة أخرى بعد قليل.");
+    return lockRow(remaining).in(QStringLiteral("ar"));
 }
 
 QCoro::Task<std::vector<Employee>> EmployeeRemoteRepository::all() {
@@ -223,19 +225,19 @@ QCoro::Task<> EmployeeRemoteRepository::requireLiveServerConnection() {
     if (isNetworkError(response)) {
         throw AppException(TableText{screenKey("staffServiceAddNeedsServer")}, AppExceptionType::offline);
     }
-    throw AppException(ApiClient::errorMessageFrom(response), AppExceptionType::validation, response.status);
+    throw ApiClient::directFailure(response, AppExceptionType::validation, response.status);
 }
 
 QCoro::Task<> EmployeeRemoteRepository::failedAttempt(QString employeeId, TableText message) {
     // The pause that this failure starts is shown at once rather than at the next try.
     const auto pause = co_await _attempts->recordFailure(employeeId);
-    if (pause) throw EmployeePinVerificationException(lockText(pause));
+    if (pause) throw EmployeePinVerificationException(lockRow(pause));
     throw EmployeePinVerificationException(std::move(message));
 }
 
 QCoro::Task<Employee> EmployeeRemoteRepository::verifyPin(Employee employee, QString pin) {
     const auto locked = co_await _attempts->lockRemaining(employee.id);
-    if (locked) throw EmployeePinVerificationException(lockText(locked));
+    if (locked) throw EmployeePinVerificationException(lockRow(locked));
     const auto id = numericId(employee.id);
     if (!id) throw EmployeePinVerificationException(TableText{screenKey("staffServiceEmployeeUnknown")});
 
@@ -260,7 +262,7 @@ QCoro::Task<Employee> EmployeeRemoteRepository::verifyPin(Employee employee, QSt
     }
     if (response.status == 429) {
         const auto pause = co_await _attempts->recordFailure(employee.id);
-        throw EmployeePinVerificationException(lockText(pause));
+        throw EmployeePinVerificationException(lockRow(pause));
     }
     if (response.status == 422) {
         co_await failedAttempt(employee.id, TableText{screenKey("staffPinWrong")});

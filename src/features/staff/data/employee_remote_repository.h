@@ -39,6 +39,8 @@ public:
     QCoro::Task<Employee> verifyPin(Employee employee, QString pin);
 
     static QString wrongPinText();
+    // The refusal while PIN entry is locked, with the seconds left when known; lockText is its Arabic.
+    static TableText lockRow(std::optional<std::chrono::seconds> remaining);
     static QString lockText(std::optional<std::chrono::seconds> remaining);
 
 private:

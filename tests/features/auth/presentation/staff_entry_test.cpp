@@ -3,6 +3,7 @@
 #include "features/register/presentation/register_screen.h"
 #include "features/shift/application/shift_status_controller.h"
 #include "features/staff/application/employee_session_controller.h"
+#include "features/staff/data/employee_pin_attempt_repository.h"
 #include "features/staff/data/employee_remote_repository.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_message_bar.h"
@@ -234,6 +235,18 @@ TEST_F(StaffEntryUi, RepeatedWrongPinsOnlineEndInTheLock) {
               QStringLiteral("تم قفل PIN مؤقتًا بعد محاولات متكررة. حاول لاحقًا."));
     EXPECT_EQ(PinSheet::friendlyError(QStringLiteral("Error 422"), false), "Incorrect PIN");
     EXPECT_EQ(PinSheet::friendlyError(QStringLiteral("Exception: no route"), false), "no route");
+}
+
+// The lock reads in the sheet's language with the wait it names, in English as in Arabic.
+TEST_F(StaffEntryUi, TheLockReadsInEnglishWithItsWait) {
+    startAtTheStaffSelection("en");
+    for (int attempt = 1; attempt < EmployeePinAttemptRepository::failuresBeforeLock; ++attempt) {
+        enterPin("52", "9999");
+        EXPECT_EQ(failureShown(), "Incorrect PIN") << attempt;
+    }
+    enterPin("52", "9999");
+    EXPECT_EQ(failureShown(),
+              "PIN has been temporarily locked after repeated attempts. Try again in 30 seconds.");
 }
 
 TEST_F(StaffEntryUi, TheServersLockAnswerShowsTheLockText) {

@@ -131,7 +131,7 @@ TEST_F(PosCustomerRepositoryTest, AFailedQueueAdditionIsReportedAndOwedToTheNext
         ADD_FAILURE() << "the save must not report success";
     } catch (const AppException& error) {
         EXPECT_EQ(error.code(), "customer_not_queued");
-        EXPECT_TRUE(error.message().contains("not queued")) << error.message().toStdString();
+        EXPECT_TRUE(errorDisplayText(error, "en").contains("not queued")) << error.message().toStdString();
     }
     const auto kept = await(customers.findByPhone("55551234"));
     ASSERT_TRUE(kept) << "the customer is kept on the device";

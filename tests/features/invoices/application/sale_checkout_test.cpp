@@ -230,6 +230,36 @@ TEST_F(SaleCheckoutTest, OnlyAnUncertainChargeKeepsItsKey) {
     }
 }
 
+// A payment device's failure reads in the sale's language, the device's own words kept as they are.
+TEST_F(SaleCheckoutTest, ADeviceFailureReadsInTheSalesLanguage) {
+    const FakePaymentBridge::Reply ownWords{200, R"({"status":"declined","message":"Insufficient funds"})", 0,
+                                            false, false};
+    const FakePaymentBridge::Reply noWords{200, R"({"status":"declined"})", 0, false, false};
+    // A status the checkout cannot read: the card may have been charged, and asking again under the
+    // same key gets the same answer.
+    const FakePaymentBridge::Reply unreadable{200, R"({"status":"pending"})", 0, false, false};
+    const struct {
+        FakePaymentBridge::Reply reply;
+        const char* language;
+        const char* message;
+    } cases[] = {
+        {ownWords, "en", "Payment device: Insufficient funds"},
+        {ownWords, "ar", "جهاز الدفع: Insufficient funds"},
+        {noWords, "en", "Payment device: The payment device declined the transaction"},
+        {noWords, "ar", "جهاز الدفع: رفض جهاز الدفع العملية"},
+        {unreadable, "en", "The terminal result is uncertain. Check the payment device before retrying."},
+        {unreadable, "ar", "تعذر تأكيد نتيجة جهاز الدفع. تحقق من الجهاز قبل إعادة المحاولة."},
+    };
+    ringUp();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        bridge.chargeScript = {c.reply};
+        const SaleCheckoutResult failed = submit(entryOf({"knet"}), c.language);
+        EXPECT_EQ(failed.kind, Kind::failed);
+        EXPECT_EQ(failed.message, QString::fromUtf8(c.message));
+    }
+}
+
 // A terminal whose bridge refuses the connection has not seen the charge: the checkout says it
 // could not be reached (not that the result is uncertain), and the next confirmation charges
 // at once under a fresh key.

@@ -451,8 +451,7 @@ QCoro::Task<LocalPrintJob> PrinterService::enqueueReprint(Json printers, Printab
 QCoro::Task<LocalPrintJob> PrinterService::enqueueShiftReport(Json printers, Json report, QString shiftId) {
     CustomerPrint print = co_await customerPrint(std::move(printers));
     if (!print.printer) {
-        throw AppException(QStringLiteral("No customer receipt printer is configured."),
-                           AppExceptionType::validation);
+        throw AppException(TableText{screenKey("printingNoCustomerPrinter")}, AppExceptionType::validation);
     }
     print.settings["open_cash_drawer"] = false;
     const QString id = QStringLiteral("shift-report:") + shiftId + QLatin1Char(':') + print.printer->id() +

@@ -220,7 +220,11 @@ TEST_F(PrintJobProducersTest, AShiftReportNeedsACustomerPrinter) {
         await(service->enqueueShiftReport(Json::array(), Json::object(), QStringLiteral("42")));
         FAIL() << "queued without a printer";
     } catch (const AppException& error) {
-        EXPECT_EQ(error.message(), QStringLiteral("No customer receipt printer is configured."));
+        // Shown on the shift page in its language.
+        EXPECT_EQ(errorDisplayText(error, QStringLiteral("en")),
+                  QStringLiteral("No customer receipt printer is configured."));
+        EXPECT_EQ(errorDisplayText(error, QStringLiteral("ar")),
+                  QStringLiteral("لا توجد طابعة إيصالات للعملاء مُعدّة."));
     }
     EXPECT_EQ(jobWrites(), 0);
 }
