@@ -180,7 +180,7 @@ QCoro::Task<> CouponRedemptionPage::redeem() {
         }
         result = co_await coupons->redeem(code);
     } catch (const AppException& failure) {
-        error = failure.message();
+        error = errorDisplayText(failure, texts.languageCode());
     } catch (const std::exception& failure) {
         error = QString::fromUtf8(failure.what());
         error.replace(error.indexOf(QStringLiteral("Exception: ")) >= 0

@@ -436,6 +436,7 @@ QWidget* SyncStatusPage::queueCard(const OfflineQueueEntry& entry, bool syncing)
 
 QCoro::Task<> SyncStatusPage::run(std::function<QCoro::Task<>()> action) {
     const PageGuard guard(this);
+    const QString language = WidgetLanguage::of(this);
     std::optional<QString> failure;
     try {
         auto task = action();
@@ -447,10 +448,10 @@ QCoro::Task<> SyncStatusPage::run(std::function<QCoro::Task<>()> action) {
         } else if (error.code() == SyncStatusController::resolveNeedsSettingsAccess) {
             failure = texts.resolveNeedsSettings();
         } else {
-            failure = error.message();
+            failure = errorDisplayText(error, language);
         }
     } catch (const std::exception& error) {
-        failure = errorDisplayText(error, WidgetLanguage::of(this));
+        failure = errorDisplayText(error, language);
     }
     if (!failure || !guard) co_return;
     QString text = *failure;

@@ -157,6 +157,14 @@ TEST_F(SellingPagesUi, CouponRedemptionOnlineAndOffline) {
     EXPECT_EQ(page->errorText(), "");
     EXPECT_EQ(page->codeField()->text(), "");
     EXPECT_EQ(backoffice.requestsTo(QStringLiteral("/api/pos/coupons/redeem")).size(), 1);
+
+    // A failure the terminal words itself reads in the page's language.
+    backoffice.script("POST", QStringLiteral("/api/pos/coupons/redeem"),
+                      TestBackoffice::fail(404, QStringLiteral("not_found"), QStringLiteral("Not Found")));
+    page->codeField()->setText(QStringLiteral("welcome10"));
+    await(page->redeem());
+    EXPECT_EQ(page->errorText(), "The server has no API route POST /api/pos/coupons/redeem. Check that the "
+                                 "deployed back-office carries the point-of-sale routes.");
 }
 
 TEST_F(SellingPagesUi, TheWebsiteOrderPanelShowsTheOrderAsSent) {

@@ -163,6 +163,21 @@ TEST_F(SyncStatusUi, ConflictsAreSettledWithTheServerTheDeviceOrAManualVersion) 
     ASSERT_TRUE(waitUntil([&] { return backoffice->state().resolutions.size() == 2; }));
     EXPECT_EQ(backoffice->state().resolutions[1]["strategy"], "manual");
     EXPECT_EQ(backoffice->state().resolutions[1]["payload"], BackofficeJson({{"name", "Mona A."}}));
+
+    // A failure the terminal words itself reads in the page's language.
+    backoffice->state().conflicts = BackofficeJson::array();
+    addConflict("k-3", BackofficeJson{{"name", "Mona"}}, BackofficeJson{{"name", "Muna"}});
+    backoffice->script("POST", QStringLiteral("/api/pos/sync/conflicts/k-3/resolve"),
+                       TestBackoffice::fail(404, QStringLiteral("not_found"), QStringLiteral("Not Found")));
+    syncPage()->reloadTick();
+    ASSERT_TRUE(waitUntil([&] { return badgeText("SyncChangedCount") == "1 changed fields"; }));
+    AppToast::dismissCurrent();
+    shown<QAbstractButton>(QStringLiteral("SyncUseServer"))->click();
+    ASSERT_TRUE(answerConfirmation(true));
+    ASSERT_TRUE(waitUntil([] { return AppToast::current() != nullptr; }));
+    EXPECT_EQ(AppToast::current()->message(),
+              "The server has no API route POST /api/pos/sync/conflicts/k-3/resolve. Check that the deployed "
+              "back-office carries the point-of-sale routes.");
 }
 
 // Deleting an unsent sale names the sale and its amount, and nothing goes without a yes.
