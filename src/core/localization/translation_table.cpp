@@ -798,6 +798,7 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"syncManualTitle", "Manual conflict resolution", "الحل اليدوي للتعارض"},
     {"syncManualHint", "Edit the JSON to represent the correct final version to save.",
      "عدّل JSON ليعبّر عن النسخة النهائية الصحيحة التي يجب حفظها."},
+    {"syncManualNotAnObject", "The payload must be a JSON object.", "يجب أن تكون البيانات كائن JSON."},
     {"syncApplyVersion", "Apply version", "اعتماد النسخة"},
     {"syncEntityInvoice", "Invoice", "فاتورة"},
     {"syncEntityProduct", "Product", "منتج"},

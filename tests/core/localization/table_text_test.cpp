@@ -6,6 +6,7 @@
 #include "features/payments/models/payment_device_transaction.h"
 #include "features/payments/models/pos_payment_device.h"
 #include "features/staff/application/employee_permission_check.h"
+#include "features/sync/application/conflict_comparison.h"
 #include "shared/services/printing/transport/printer_connection_uri.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,9 @@ TEST(TableText, ServiceRefusalsReadInTheScreensLanguage) {
         {"an amount beyond the arithmetic's range",
          [] { FilsArithmetic::add(std::numeric_limits<Fils>::max(), 1); }, "The amount is too large.",
          "المبلغ كبير جدًا."},
+        {"a manual version of a conflict that is not an object",
+         [] { ConflictComparison::parseManualPayload(QStringLiteral("[1, 2]")); },
+         "The payload must be a JSON object.", "يجب أن تكون البيانات كائن JSON."},
         {"an error no table row words keeps its own text",
          [] { throw AppException(QStringLiteral("AppException: disk full")); }, "disk full", "disk full"},
     };

@@ -49,8 +49,7 @@ Json parseManualPayload(const QString& text) {
     if (!read.ok()) throw AppException(read.error, AppExceptionType::validation);
     Json parsed = std::move(read.value);
     if (!parsed.is_object())
-        throw AppException(QStringLiteral("The payload must be a JSON object."),
-                           AppExceptionType::validation);
+        throw AppException(TableText{screenKey("syncManualNotAnObject")}, AppExceptionType::validation);
     return parsed;
 }
 

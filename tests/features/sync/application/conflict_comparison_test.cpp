@@ -58,7 +58,8 @@ TEST(ConflictComparisonTest, TheManualVersionStartsFromTheServerOverlaidByTheDev
         ConflictComparison::parseManualPayload(QStringLiteral("[1, 2]"));
         ADD_FAILURE() << "an array was accepted";
     } catch (const AppException& error) {
-        EXPECT_EQ(error.message(), QStringLiteral("The payload must be a JSON object."));
+        EXPECT_EQ(errorDisplayText(error, QStringLiteral("en")),
+                  QStringLiteral("The payload must be a JSON object."));
     }
     EXPECT_THROW(ConflictComparison::parseManualPayload(QStringLiteral("{name:")), AppException);
 }
