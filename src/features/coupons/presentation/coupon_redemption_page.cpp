@@ -4,7 +4,6 @@
 #include "core/utils/detached_task.h"
 #include "features/coupons/data/coupon_service.h"
 #include "features/pos/presentation/selling_texts.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_error.h"
@@ -54,7 +53,8 @@ CouponRedemptionPage::CouponRedemptionPage(Services services, QWidget* parent)
     auto* introLayout = new QVBoxLayout(intro);
     introLayout->setContentsMargins(20, 20, 20, 20);
     auto* icon = new QLabel(intro);
-    icon->setPixmap(AppIcons::glyph(AppGlyph::ticket, QColor::fromRgba(AppColors::primary)).pixmap(40, 40));
+    icon->setPixmap(
+        AppIcons::glyph(AppGlyph::ticket, AppTheme::color(AppTheme::Tone::primary)).pixmap(40, 40));
     introLayout->addWidget(icon);
     auto* title = new QLabel(texts.redeemCoupon(), intro);
     AppTheme::setTextRole(title, AppTheme::TextRole::headlineSmall);
@@ -84,7 +84,7 @@ CouponRedemptionPage::CouponRedemptionPage(Services services, QWidget* parent)
     _code->setPlaceholderText(texts.couponCodeHint());
     _code->setMinimumHeight(48);
     _code->setLayoutDirection(Qt::LeftToRight);
-    _code->addAction(AppIcons::glyph(AppGlyph::document, QColor::fromRgb(AppColors::tertiaryText)),
+    _code->addAction(AppIcons::glyph(AppGlyph::document, AppTheme::color(AppTheme::Tone::muted)),
                      QLineEdit::LeadingPosition);
     AppTheme::setShape(_code, AppTheme::Shape::codeField);
     AppTheme::setTextRole(_code, AppTheme::TextRole::titleSmall, AppTheme::Weight::regular);
@@ -141,7 +141,7 @@ void CouponRedemptionPage::refresh() {
         column->setContentsMargins(20, 20, 20, 20);
         auto* icon = new QLabel(card);
         icon->setPixmap(
-            AppIcons::glyph(AppGlyph::checkCircle, QColor::fromRgba(AppColors::success)).pixmap(40, 40));
+            AppIcons::glyph(AppGlyph::checkCircle, AppTheme::color(AppTheme::Tone::success)).pixmap(40, 40));
         column->addWidget(icon);
         auto* done = new QLabel(texts.couponRedeemed(), card);
         AppTheme::setTextRole(done, AppTheme::TextRole::title);

@@ -4,7 +4,6 @@
 #include "core/money/fils_arithmetic.h"
 #include "features/invoices/presentation/invoice_detail_texts.h"
 #include "shared/ui/router/router_view.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_badge.h"
 #include "shared/ui/widgets/app_icons.h"
@@ -134,7 +133,7 @@ QFrame* detailCard(QWidget* parent, const QString& name, AppGlyph glyph, const Q
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
     auto* icon = new QLabel(card);
-    icon->setPixmap(AppIcons::glyph(glyph, QColor::fromRgba(AppColors::primary)).pixmap(20, 20));
+    icon->setPixmap(AppIcons::glyph(glyph, AppTheme::color(AppTheme::Tone::primary)).pixmap(20, 20));
     header->addWidget(icon);
     auto* heading = new QLabel(title, card);
     heading->setObjectName(QStringLiteral("DetailCardTitle"));
@@ -253,7 +252,7 @@ QWidget* InvoiceDetailPage::buildTopBar(const InvoiceDetailTexts& texts) {
     back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     // The chevron points backwards in the reading direction.
     back->setIcon(AppIcons::glyph(isRightToLeft() ? AppGlyph::chevronRight : AppGlyph::chevronLeft,
-                                  QColor::fromRgba(AppColors::primary)));
+                                  AppTheme::color(AppTheme::Tone::primary)));
     back->setIconSize(QSize(20, 20));
     back->setMinimumSize(88, 44);
     back->setCursor(Qt::PointingHandCursor);
@@ -275,7 +274,7 @@ QWidget* InvoiceDetailPage::buildTopBar(const InvoiceDetailTexts& texts) {
     row->addWidget(title, 1);
 
     auto* badge =
-        new AppBadge(shortNumber(_invoice), QColor::fromRgba(AppColors::primary), std::nullopt, bar);
+        new AppBadge(shortNumber(_invoice), AppTheme::color(AppTheme::Tone::primary), std::nullopt, bar);
     badge->setObjectName(QStringLiteral("InvoiceDetailBadge"));
     row->addWidget(badge, 0, Qt::AlignVCenter);
     return bar;
@@ -417,7 +416,8 @@ QWidget* InvoiceDetailPage::buildRefundReason(const InvoiceDetailTexts& texts) {
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(14, 12, 14, 12);
     auto* icon = new QLabel(box);
-    icon->setPixmap(AppIcons::glyph(AppGlyph::warning, QColor::fromRgba(AppColors::error)).pixmap(20, 20));
+    icon->setPixmap(
+        AppIcons::glyph(AppGlyph::warning, AppTheme::color(AppTheme::Tone::error)).pixmap(20, 20));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* text = new QLabel(texts.refundReason() + *_invoice.refundReason, box);
     text->setObjectName(QStringLiteral("InvoiceDetailRefundReasonText"));
@@ -468,7 +468,8 @@ QWidget* InvoiceDetailPage::buildItemsCard(const InvoiceDetailTexts& texts) {
     header->setContentsMargins(16, 0, 16, 10);
     header->setSpacing(8);
     auto* icon = new QLabel(card);
-    icon->setPixmap(AppIcons::glyph(AppGlyph::document, QColor::fromRgba(AppColors::primary)).pixmap(20, 20));
+    icon->setPixmap(
+        AppIcons::glyph(AppGlyph::document, AppTheme::color(AppTheme::Tone::primary)).pixmap(20, 20));
     header->addWidget(icon);
     auto* heading = new QLabel(texts.invoiceItems(), card);
     AppTheme::setTextRole(heading, AppTheme::TextRole::bodyLarge, AppTheme::Weight::heavy);

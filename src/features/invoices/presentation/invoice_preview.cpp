@@ -67,7 +67,7 @@ QLabel* textLabel(const QString& text, const QString& style, QWidget* parent, co
 
 QLabel* glyphLabel(AppGlyph glyph, int size, QWidget* parent) {
     auto* icon = new QLabel(parent);
-    icon->setPixmap(AppIcons::glyph(glyph, QColor::fromRgba(AppColors::secondaryText)).pixmap(size, size));
+    icon->setPixmap(AppIcons::glyph(glyph, AppTheme::color(AppTheme::Tone::secondary)).pixmap(size, size));
     icon->setFixedSize(size, size);
     return icon;
 }
@@ -241,7 +241,7 @@ InvoicePreview::InvoicePreview(const ReceiptCardContent& content, QWidget* statu
         _logo->setAlignment(Qt::AlignCenter);
         _logo->setFixedHeight(88);
         _logo->setPixmap(
-            AppIcons::glyph(AppGlyph::home, QColor::fromRgba(AppColors::secondaryText)).pixmap(56, 56));
+            AppIcons::glyph(AppGlyph::home, AppTheme::color(AppTheme::Tone::secondary)).pixmap(56, 56));
         _logo->setProperty("logoUrl", logoUrl->trimmed());
         column->addWidget(_logo);
         column->addSpacing(8);

@@ -99,26 +99,27 @@ void drawNet(QPainter* painter, const QRect& area, const PosInvoice& invoice,
 InvoiceListStyle InvoiceListStyle::status(PosInvoiceStatus status, const QString& languageCode) {
     const InvoiceTexts texts(languageCode);
     switch (status) {
-    case PosInvoiceStatus::paid: return {texts.invoiceStatusPaid(), QColor::fromRgba(AppColors::success)};
+    case PosInvoiceStatus::paid: return {texts.invoiceStatusPaid(), AppTheme::color(AppTheme::Tone::success)};
     case PosInvoiceStatus::voided:
-        return {texts.invoiceStatusVoided(), QColor::fromRgba(AppColors::tertiaryText)};
+        return {texts.invoiceStatusVoided(), AppTheme::color(AppTheme::Tone::muted)};
     case PosInvoiceStatus::refunded:
-        return {texts.invoiceStatusRefunded(), QColor::fromRgba(AppColors::error)};
+        return {texts.invoiceStatusRefunded(), AppTheme::color(AppTheme::Tone::error)};
     case PosInvoiceStatus::partiallyRefunded:
-        return {texts.invoiceStatusPartiallyRefunded(), QColor::fromRgba(AppColors::warning)};
+        return {texts.invoiceStatusPartiallyRefunded(), AppTheme::color(AppTheme::Tone::warning)};
     }
-    return {texts.invoiceStatusPaid(), QColor::fromRgba(AppColors::success)};
+    return {texts.invoiceStatusPaid(), AppTheme::color(AppTheme::Tone::success)};
 }
 
 InvoiceListStyle InvoiceListStyle::payment(const QString& code, const QString& languageCode) {
     const AppLocalizations shared(languageCode);
-    if (code == QLatin1String("cash")) return {shared.cash(), QColor::fromRgba(AppColors::success)};
+    if (code == QLatin1String("cash")) return {shared.cash(), AppTheme::color(AppTheme::Tone::success)};
     if (code == QLatin1String("knet")) return {shared.knet(), QColor::fromRgb(AppColors::paymentKnet)};
     if (code == QLatin1String("card")) return {shared.card(), QColor::fromRgb(AppColors::paymentCard)};
-    if (code == QLatin1String("mixed")) return {shared.mixedPayment(), QColor::fromRgba(AppColors::warning)};
+    if (code == QLatin1String("mixed"))
+        return {shared.mixedPayment(), AppTheme::color(AppTheme::Tone::warning)};
     if (code == QLatin1String("other"))
-        return {InvoiceTexts(languageCode).invoicesOtherMethod(), QColor::fromRgba(AppColors::warning)};
-    return {code, QColor::fromRgba(AppColors::warning)};
+        return {InvoiceTexts(languageCode).invoicesOtherMethod(), AppTheme::color(AppTheme::Tone::warning)};
+    return {code, AppTheme::color(AppTheme::Tone::warning)};
 }
 
 QString InvoiceListStyle::paymentBadgeText(const PosInvoice& invoice, const QString& languageCode) {
@@ -132,9 +133,9 @@ QString InvoiceListStyle::paymentBadgeText(const PosInvoice& invoice, const QStr
 
 QColor InvoiceListStyle::actionColor(InvoiceAction action) {
     switch (action) {
-    case InvoiceAction::refund: return QColor::fromRgba(AppColors::error);
-    case InvoiceAction::voidSale: return QColor::fromRgba(AppColors::warning);
-    default: return QColor::fromRgba(AppColors::primary);
+    case InvoiceAction::refund: return AppTheme::color(AppTheme::Tone::error);
+    case InvoiceAction::voidSale: return AppTheme::color(AppTheme::Tone::warning);
+    default: return AppTheme::color(AppTheme::Tone::primary);
     }
 }
 
@@ -287,11 +288,11 @@ void InvoiceRowDelegate::paintTableRow(QPainter* painter, const QStyleOptionView
     const QFont small =
         AppTheme::font(AppTheme::TextRole::bodySmall, AppTheme::Weight::semibold, option.font);
     drawPill(painter, columns[0].adjusted(0, 0, -8, 0), invoice.shortNumber(),
-             QColor::fromRgba(AppColors::primary),
+             AppTheme::color(AppTheme::Tone::primary),
              AppTheme::font(AppTheme::TextRole::bodySmall, AppTheme::Weight::bold, option.font),
              option.direction);
     painter->setFont(AppTheme::font(AppTheme::TextRole::body, AppTheme::Weight::regular, option.font));
-    painter->setPen(QColor::fromRgba(AppColors::onSurface));
+    painter->setPen(AppTheme::color(AppTheme::Tone::onSurface));
     drawLeftToRight(painter, columns[1].adjusted(4, 0, -8, 0), dateOf(invoice), option.direction);
     const QRect cashier = columns[2].adjusted(4, 0, -8, 0);
     painter->drawText(
@@ -327,7 +328,7 @@ void InvoiceRowDelegate::paintCard(QPainter* painter, const QStyleOptionViewItem
     // First line: number badge and status pill at the start, the net amount at the end.
     const QRect first(inner.left(), inner.top(), inner.width(), 30);
     const int badge = drawPill(
-        painter, first, invoice.shortNumber(), QColor::fromRgba(AppColors::primary),
+        painter, first, invoice.shortNumber(), AppTheme::color(AppTheme::Tone::primary),
         AppTheme::font(AppTheme::TextRole::bodySmall, AppTheme::Weight::bold, option.font), option.direction);
     QRect afterBadge(first.left() + badge + 8, first.top(), first.width() / 2, first.height());
     afterBadge = QStyle::visualRect(option.direction, first, afterBadge);
@@ -338,7 +339,7 @@ void InvoiceRowDelegate::paintCard(QPainter* painter, const QStyleOptionViewItem
     // Second line: the cashier and the time.
     const QRect second(inner.left(), first.bottom() + 6, inner.width(), 24);
     const int half = second.width() * 3 / 5;
-    const QColor grey = QColor::fromRgba(AppColors::secondaryText);
+    const QColor grey = AppTheme::color(AppTheme::Tone::secondary);
     painter->setFont(AppTheme::font(AppTheme::TextRole::bodySmall, AppTheme::Weight::regular, option.font));
     painter->setPen(grey);
     QRect personIcon =

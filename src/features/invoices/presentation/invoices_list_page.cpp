@@ -71,7 +71,7 @@ protected:
         painter.setPen(QColor::fromRgba(AppColors::outline));
         painter.drawLine(rect().bottomLeft(), rect().bottomRight());
         painter.setFont(AppTheme::font(AppTheme::TextRole::bodySmall, AppTheme::Weight::bold, this->font()));
-        painter.setPen(QColor::fromRgba(AppColors::secondaryText));
+        painter.setPen(AppTheme::color(AppTheme::Tone::secondary));
         const QList<QRect> columns = InvoiceRowDelegate::tableColumns(rect(), layoutDirection());
         const QStringList names = titles();
         for (int i = 0; i < columns.size(); ++i) {
@@ -116,10 +116,10 @@ public:
         search->setObjectName(QStringLiteral("InvoiceSearch"));
         search->setPlaceholderText(texts.invoicesSearchHint());
         search->setMinimumHeight(44);
-        search->addAction(AppIcons::glyph(AppGlyph::search, QColor::fromRgba(AppColors::secondaryText)),
+        search->addAction(AppIcons::glyph(AppGlyph::search, AppTheme::color(AppTheme::Tone::secondary)),
                           QLineEdit::LeadingPosition);
         clear =
-            search->addAction(AppIcons::glyph(AppGlyph::close, QColor::fromRgba(AppColors::secondaryText)),
+            search->addAction(AppIcons::glyph(AppGlyph::close, AppTheme::color(AppTheme::Tone::secondary)),
                               QLineEdit::TrailingPosition);
         clear->setToolTip(texts.invoicesClearSearch());
         clear->setObjectName(QStringLiteral("InvoiceClearSearch"));
@@ -231,7 +231,7 @@ InvoicesListPage::InvoicesListPage(Services services, QString source, QString se
 
     auto* refresh = new QToolButton(this);
     refresh->setObjectName(QStringLiteral("InvoicesRefresh"));
-    refresh->setIcon(AppIcons::glyph(AppGlyph::refresh, QColor::fromRgba(AppColors::primary)));
+    refresh->setIcon(AppIcons::glyph(AppGlyph::refresh, AppTheme::color(AppTheme::Tone::primary)));
     refresh->setIconSize(QSize(22, 22));
     refresh->setMinimumSize(44, 44);
     refresh->setToolTip(texts.invoicesRefresh());
@@ -375,9 +375,9 @@ QWidget* InvoicesListPage::buildContent() {
     listColumn->addWidget(_pagination);
     _listArea->addWidget(listPane);
 
-    auto* empty = new AppEmptyState(
-        texts.invoicesEmptyTitle(), texts.invoicesEmptyText(),
-        AppIcons::glyph(AppGlyph::inbox, QColor::fromRgba(AppColors::disabledText)), _listArea);
+    auto* empty = new AppEmptyState(texts.invoicesEmptyTitle(), texts.invoicesEmptyText(),
+                                    AppIcons::glyph(AppGlyph::inbox, AppTheme::color(AppTheme::Tone::muted)),
+                                    _listArea);
     empty->setObjectName(QStringLiteral("InvoicesEmpty"));
     _listArea->addWidget(empty);
     column->addWidget(_listArea, 1);
@@ -639,13 +639,13 @@ QCoro::Task<> InvoicesListPage::editPaymentMethod(PosInvoice invoice) {
     for (const QString& code : invoicePaymentMethodChoices()) {
         auto* option = new QPushButton(InvoiceListStyle::payment(code, language).label, dialog);
         option->setObjectName(QStringLiteral("PaymentMethodOption_") + code);
-        option->setIcon(AppIcons::glyph(glyphs[position++], QColor::fromRgba(AppColors::primary)));
+        option->setIcon(AppIcons::glyph(glyphs[position++], AppTheme::color(AppTheme::Tone::primary)));
         option->setMinimumHeight(48);
         option->setProperty("variant", "outline");
         option->setProperty("current", code == invoice.paymentMethod);
         if (code == invoice.paymentMethod) {
             // The current method: green, with a tick in place of its own mark.
-            option->setIcon(AppIcons::glyph(AppGlyph::checkCircle, QColor::fromRgb(AppColors::success)));
+            option->setIcon(AppIcons::glyph(AppGlyph::checkCircle, AppTheme::color(AppTheme::Tone::success)));
             AppTheme::setTone(option, AppTheme::Tone::success);
         }
         QObject::connect(option, &QPushButton::clicked, dialog, [dialog, chosen, code] {

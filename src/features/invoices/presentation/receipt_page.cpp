@@ -10,7 +10,6 @@
 #include "features/invoices/presentation/invoice_texts.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "shared/services/printing/printers/printer_service.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_badge.h"
 #include "shared/ui/widgets/app_icons.h"
@@ -64,7 +63,7 @@ ReceiptPage::ReceiptPage(Services services, QWidget* parent) : QWidget(parent), 
     actionRow->setContentsMargins(0, 0, 0, 0);
     auto* button = new QToolButton(_pdfAction);
     button->setObjectName(QStringLiteral("ReceiptPdfButton"));
-    button->setIcon(AppIcons::glyph(AppGlyph::document, QColor::fromRgba(AppColors::primary)));
+    button->setIcon(AppIcons::glyph(AppGlyph::document, AppTheme::color(AppTheme::Tone::primary)));
     button->setIconSize(QSize(24, 24));
     button->setMinimumSize(44, 44);
     button->setToolTip(texts.receiptPdfPreview());
@@ -72,7 +71,7 @@ ReceiptPage::ReceiptPage(Services services, QWidget* parent) : QWidget(parent), 
     connect(button, &QToolButton::clicked, this,
             [this] { runDetached(QStringLiteral("receipt.pdf"), [this] { return openPdf(); }); });
     _pdfButton = button;
-    _pdfSpinner = new AppSpinner(20, QColor::fromRgba(AppColors::primary), _pdfAction);
+    _pdfSpinner = new AppSpinner(20, AppTheme::color(AppTheme::Tone::primary), _pdfAction);
     _pdfSpinner->setObjectName(QStringLiteral("ReceiptPdfBusy"));
     _pdfSpinner->hide();
     actionRow->addWidget(button);

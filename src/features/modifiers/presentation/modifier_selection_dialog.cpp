@@ -2,7 +2,6 @@
 
 #include "core/localization/app_localizations.h"
 #include "features/modifiers/presentation/modifier_texts.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/widget_language.h"

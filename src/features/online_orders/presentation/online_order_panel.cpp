@@ -5,7 +5,6 @@
 #include "core/utils/detached_task.h"
 #include "features/online_orders/application/online_orders_controller.h"
 #include "features/online_orders/presentation/online_order_texts.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"

@@ -5,7 +5,6 @@
 #include "core/utils/detached_task.h"
 #include "features/payments/presentation/payment_devices_texts.h"
 #include "shared/ui/router/page_guard.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_badge.h"
 #include "shared/ui/widgets/app_button.h"
@@ -343,7 +342,7 @@ void PaymentDevicesPage::rebuild() {
         auto* icon = new QLabel(body);
         icon->setAlignment(Qt::AlignCenter);
         icon->setPixmap(
-            AppIcons::glyph(AppGlyph::handheld, QColor::fromRgb(AppColors::disabledText)).pixmap(44, 44));
+            AppIcons::glyph(AppGlyph::handheld, AppTheme::color(AppTheme::Tone::muted)).pixmap(44, 44));
         layout->addWidget(icon);
         auto* title = PageParts::heading(texts.emptyTitle(), body, AppTheme::TextRole::titleSmall);
         title->setAlignment(Qt::AlignCenter);
@@ -400,7 +399,7 @@ QWidget* PaymentDevicesPage::headerCard() {
     auto* intro = new QHBoxLayout;
     auto* icon = new QLabel(body);
     icon->setPixmap(
-        AppIcons::glyph(AppGlyph::creditCard, QColor::fromRgb(AppColors::primary)).pixmap(32, 32));
+        AppIcons::glyph(AppGlyph::creditCard, AppTheme::color(AppTheme::Tone::primary)).pixmap(32, 32));
     intro->addWidget(icon, 0, Qt::AlignTop);
     auto* words = new QVBoxLayout;
     words->addWidget(PageParts::heading(texts.header(), body, AppTheme::TextRole::titleLarge));
@@ -443,7 +442,7 @@ QWidget* PaymentDevicesPage::deviceCard(const PosPaymentDevice& device, int card
     top->addWidget(name, 1);
     auto* remove = new QToolButton(body);
     remove->setObjectName(QStringLiteral("PaymentDeviceDelete"));
-    remove->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgb(AppColors::error)));
+    remove->setIcon(AppIcons::glyph(AppGlyph::close, AppTheme::color(AppTheme::Tone::error)));
     remove->setMinimumSize(44, 44);
     remove->setAutoRaise(true);
     remove->setToolTip(texts.deleteDevice());
@@ -462,14 +461,14 @@ QWidget* PaymentDevicesPage::deviceCard(const PosPaymentDevice& device, int card
     methods.sort();
     for (const QString& method : methods) {
         chips->addWidget(new AppBadge(method == QLatin1String("knet") ? QStringLiteral("KNET") : texts.card(),
-                                      QColor::fromRgb(AppColors::primary), std::nullopt, body));
+                                      AppTheme::color(AppTheme::Tone::primary), std::nullopt, body));
     }
     if (methods.isEmpty())
         chips->addWidget(
-            new AppBadge(texts.noMethod(), QColor::fromRgb(AppColors::disabledText), std::nullopt, body));
+            new AppBadge(texts.noMethod(), AppTheme::color(AppTheme::Tone::muted), std::nullopt, body));
     if (_withAuthority.contains(device.id))
-        chips->addWidget(
-            new AppBadge(texts.authoritySet(), QColor::fromRgb(AppColors::success), AppGlyph::check, body));
+        chips->addWidget(new AppBadge(texts.authoritySet(), AppTheme::color(AppTheme::Tone::success),
+                                      AppGlyph::check, body));
     chips->addStretch(1);
     layout->addLayout(chips);
     auto* actions = new QHBoxLayout;

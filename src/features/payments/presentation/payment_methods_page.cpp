@@ -7,7 +7,7 @@
 #include "features/payments/presentation/payment_methods_texts.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "shared/ui/router/page_guard.h"
-#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_card.h"
 #include "shared/ui/widgets/app_icons.h"
@@ -81,7 +81,7 @@ void PaymentMethodsPage::rebuild() {
         icon->setFixedSize(40, 40);
         icon->setAlignment(Qt::AlignCenter);
         icon->setPixmap(AppIcons::glyph(method.isCash ? AppGlyph::payments : AppGlyph::creditCard,
-                                        QColor::fromRgb(AppColors::primary))
+                                        AppTheme::color(AppTheme::Tone::primary))
                             .pixmap(24, 24));
         icon->setObjectName(method.isCash ? QStringLiteral("PaymentMethodCashIcon")
                                           : QStringLiteral("PaymentMethodCardIcon"));
@@ -100,7 +100,7 @@ void PaymentMethodsPage::rebuild() {
         if (method.isSystem) {
             auto* lock = new QLabel(body);
             lock->setObjectName(QStringLiteral("PaymentMethodLock"));
-            lock->setPixmap(AppIcons::lock(QColor::fromRgb(AppColors::secondaryText)).pixmap(20, 20));
+            lock->setPixmap(AppIcons::lock(AppTheme::color(AppTheme::Tone::secondary)).pixmap(20, 20));
             row->addWidget(lock);
         }
         auto* card = new AppCard(body, 14, {}, std::nullopt, this);

@@ -7,7 +7,6 @@
 #include "features/cart/application/cart_controller.h"
 #include "features/pos/presentation/pos_discount_editor.h"
 #include "features/pos/presentation/selling_texts.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_icons.h"
@@ -31,11 +30,12 @@ namespace tpos {
 
 namespace {
 
-constexpr QRgb cartAccent = AppColors::primary;
+constexpr AppTheme::Tone cartAccent = AppTheme::Tone::primary;
 
-QToolButton* cartTileButton(AppGlyph glyph, QRgb color, std::function<void()> action, QWidget* parent) {
+QToolButton* cartTileButton(AppGlyph glyph, AppTheme::Tone tone, std::function<void()> action,
+                            QWidget* parent) {
     auto* button = new QToolButton(parent);
-    button->setIcon(AppIcons::glyph(glyph, QColor::fromRgba(color)));
+    button->setIcon(AppIcons::glyph(glyph, AppTheme::color(tone)));
     button->setIconSize(QSize(20, 20));
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
@@ -108,7 +108,7 @@ CartItemTile::CartItemTile(const QString& title, const QString& quantity, const 
     AppTheme::setTextRole(_total, AppTheme::TextRole::bodySmall, AppTheme::Weight::bold);
     AppTheme::setTone(_total, AppTheme::Tone::primary);
     row->addWidget(_total);
-    _remove = cartTileButton(AppGlyph::close, AppColors::error, std::move(remove), this);
+    _remove = cartTileButton(AppGlyph::close, AppTheme::Tone::error, std::move(remove), this);
     row->addWidget(_remove);
 }
 
@@ -182,7 +182,7 @@ CartEmptyState::CartEmptyState(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(
         new AppEmptyState(SellingTexts(parent).common().cartEmpty(), QString(),
-                          AppIcons::glyph(AppGlyph::cart, QColor::fromRgb(AppColors::tertiaryText)), this));
+                          AppIcons::glyph(AppGlyph::cart, AppTheme::color(AppTheme::Tone::muted)), this));
 }
 
 RetailCartPanel::RetailCartPanel(Services services, bool canSell, std::function<void()> pay, QWidget* parent)

@@ -1,7 +1,6 @@
 #include "features/pos/presentation/pos_discount_editor.h"
 
 #include "features/pos/presentation/selling_texts.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/app_icons.h"
@@ -32,7 +31,7 @@ QPushButton* discountChoice(AppDialog* dialog, AppGlyph glyph, const QString& ti
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(12);
     auto* icon = new QLabel(button);
-    icon->setPixmap(AppIcons::glyph(glyph, QColor::fromRgb(AppColors::primary)).pixmap(28, 28));
+    icon->setPixmap(AppIcons::glyph(glyph, AppTheme::color(AppTheme::Tone::primary)).pixmap(28, 28));
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);

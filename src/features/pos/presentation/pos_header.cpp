@@ -5,7 +5,6 @@
 #include "features/pos/presentation/selling_texts.h"
 #include "features/register/models/pos_bootstrap.h"
 #include "shared/services/printing/printers/pos_receipt_actions.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_toast.h"
@@ -25,9 +24,9 @@ namespace tpos {
 
 namespace {
 
-QToolButton* headerIconButton(AppGlyph glyph, QRgb color, const QString& tooltip, QWidget* parent) {
+QToolButton* headerIconButton(AppGlyph glyph, AppTheme::Tone tone, const QString& tooltip, QWidget* parent) {
     auto* button = new QToolButton(parent);
-    button->setIcon(AppIcons::glyph(glyph, QColor::fromRgba(color)));
+    button->setIcon(AppIcons::glyph(glyph, AppTheme::color(tone)));
     button->setIconSize(QSize(24, 24));
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
@@ -90,7 +89,7 @@ PosHeader::PosHeader(QString mode, QString searchQuery, Actions actions, Service
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(2);
 
-    _bell = headerIconButton(AppGlyph::globe, AppColors::onSurface, texts.websiteOrders(), this);
+    _bell = headerIconButton(AppGlyph::globe, AppTheme::Tone::onSurface, texts.websiteOrders(), this);
     _bell->setObjectName(QStringLiteral("OnlineOrdersBell"));
     _bellBadge = countBadge(_bell);
     connect(_bell, &QToolButton::clicked, this, [this] { showOnlineOrdersMenu(); });
@@ -98,7 +97,7 @@ PosHeader::PosHeader(QString mode, QString searchQuery, Actions actions, Service
 
     auto* language = new QToolButton(this);
     language->setObjectName(QStringLiteral("InvoiceLanguageButton"));
-    language->setIcon(AppIcons::glyph(AppGlyph::document, QColor::fromRgba(AppColors::onSurface)));
+    language->setIcon(AppIcons::glyph(AppGlyph::document, AppTheme::color(AppTheme::Tone::onSurface)));
     language->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     language->setMinimumSize(62, 42);
     language->setFocusPolicy(Qt::NoFocus);
@@ -109,20 +108,22 @@ PosHeader::PosHeader(QString mode, QString searchQuery, Actions actions, Service
     _language = language;
     row->addWidget(_language);
     QToolButton* printLast =
-        headerIconButton(AppGlyph::printer, AppColors::onSurface, texts.printLastInvoice(), this);
+        headerIconButton(AppGlyph::printer, AppTheme::Tone::onSurface, texts.printLastInvoice(), this);
     printLast->setObjectName(QStringLiteral("PrintLastInvoiceButton"));
     connect(printLast, &QToolButton::clicked, this, [this] { printLastInvoice(); });
     _printLast = printLast;
     row->addWidget(_printLast);
 
-    QToolButton* held = headerIconButton(AppGlyph::clock, AppColors::onSurface, texts.heldInvoices(), this);
+    QToolButton* held =
+        headerIconButton(AppGlyph::clock, AppTheme::Tone::onSurface, texts.heldInvoices(), this);
     held->setObjectName(QStringLiteral("HeldInvoicesButton"));
     _heldBadge = countBadge(held);
     connect(held, &QToolButton::clicked, this, [this] { run(_actions.heldInvoices); });
     _held = held;
     row->addWidget(_held);
 
-    QToolButton* more = headerIconButton(AppGlyph::menu, AppColors::onSurface, texts.moreActions(), this);
+    QToolButton* more =
+        headerIconButton(AppGlyph::menu, AppTheme::Tone::onSurface, texts.moreActions(), this);
     more->setObjectName(QStringLiteral("PosHeaderMore"));
     connect(more, &QToolButton::clicked, this, [this] { showMoreMenu(); });
     _more = more;
@@ -131,19 +132,21 @@ PosHeader::PosHeader(QString mode, QString searchQuery, Actions actions, Service
     struct Nav {
         const char* name;
         AppGlyph glyph;
-        QRgb color;
+        AppTheme::Tone tone;
         QString label;
         const char* value;
     };
     const Nav navigation[] = {
-        {"PrinterSettingsButton", AppGlyph::gear, AppColors::onSurface, texts.common().printer(), "printer"},
-        {"CloseShiftButton", AppGlyph::shift, AppColors::error, texts.common().closeShift(), "shift"},
-        {"RecentReceiptsButton", AppGlyph::document, AppColors::onSurface, texts.recentReceipts(), "recent"},
-        {"SyncButton", AppGlyph::sync, AppColors::onSurface, texts.common().sync(), "sync"},
-        {"HomeButton", AppGlyph::signOut, AppColors::onSurface, texts.home(), "exit"},
+        {"PrinterSettingsButton", AppGlyph::gear, AppTheme::Tone::onSurface, texts.common().printer(),
+         "printer"},
+        {"CloseShiftButton", AppGlyph::shift, AppTheme::Tone::error, texts.common().closeShift(), "shift"},
+        {"RecentReceiptsButton", AppGlyph::document, AppTheme::Tone::onSurface, texts.recentReceipts(),
+         "recent"},
+        {"SyncButton", AppGlyph::sync, AppTheme::Tone::onSurface, texts.common().sync(), "sync"},
+        {"HomeButton", AppGlyph::signOut, AppTheme::Tone::onSurface, texts.home(), "exit"},
     };
     for (const Nav& nav : navigation) {
-        QToolButton* button = headerIconButton(nav.glyph, nav.color, nav.label, this);
+        QToolButton* button = headerIconButton(nav.glyph, nav.tone, nav.label, this);
         button->setObjectName(QString::fromLatin1(nav.name));
         const QString value = QString::fromLatin1(nav.value);
         button->setProperty("navigationValue", value);
@@ -159,7 +162,7 @@ PosHeader::PosHeader(QString mode, QString searchQuery, Actions actions, Service
     _search->setText(searchQuery);
     _search->setClearButtonEnabled(true);
     _search->setMinimumHeight(46);
-    _search->addAction(AppIcons::glyph(AppGlyph::search, QColor::fromRgb(AppColors::tertiaryText)),
+    _search->addAction(AppIcons::glyph(AppGlyph::search, AppTheme::color(AppTheme::Tone::muted)),
                        QLineEdit::LeadingPosition);
     AppTheme::setShape(_search, AppTheme::Shape::searchField);
     AppTheme::setTextRole(_search, AppTheme::TextRole::bodyLarge);
@@ -251,7 +254,7 @@ void PosHeader::setHeldOrders(std::vector<PosHeaderHeldOrder> orders) {
     const SellingTexts texts(this);
     const QSignalBlocker quiet(_heldOrdersList);
     _heldOrdersList->clear();
-    const QIcon receipt = AppIcons::glyph(AppGlyph::document, QColor::fromRgba(AppColors::onSurface));
+    const QIcon receipt = AppIcons::glyph(AppGlyph::document, AppTheme::color(AppTheme::Tone::onSurface));
     for (const PosHeaderHeldOrder& order : _heldOrders)
         _heldOrdersList->addItem(receipt, order.title + QStringLiteral(" (") + order.tag + QLatin1Char(')'),
                                  order.id);
@@ -325,8 +328,9 @@ void PosHeader::showMoreMenu() {
     };
     for (const QString& value : menuValues()) {
         const auto& [glyph, label] = entries.value(value);
-        const QRgb color = value == QLatin1String("shift") ? AppColors::error : AppColors::onSurface;
-        menu->addAction(AppIcons::glyph(glyph, QColor::fromRgba(color)), label, this,
+        const AppTheme::Tone tone =
+            value == QLatin1String("shift") ? AppTheme::Tone::error : AppTheme::Tone::onSurface;
+        menu->addAction(AppIcons::glyph(glyph, AppTheme::color(tone)), label, this,
                         [this, value] { handleMenuAction(value); });
     }
     _menu = menu;
@@ -355,8 +359,8 @@ void PosHeader::refreshBell() {
     _bell->setVisible(shown);
     if (!shown) return;
     const bool any = !state->orders.empty();
-    const QRgb color = any ? AppColors::primary : AppColors::onSurface;
-    _bell->setIcon(AppIcons::glyph(AppGlyph::globe, QColor::fromRgba(color)));
+    _bell->setIcon(AppIcons::glyph(
+        AppGlyph::globe, AppTheme::color(any ? AppTheme::Tone::primary : AppTheme::Tone::onSurface)));
     _bellBadge->setText(QString::number(state->orders.size()));
     _bellBadge->setVisible(any);
     placeBadge(_bellBadge, _bell);
@@ -375,7 +379,7 @@ void PosHeader::showOnlineOrdersMenu() {
         for (std::size_t i = 0; i < state->orders.size(); ++i) {
             const std::int64_t id = state->orders[i].id;
             menu->addAction(
-                AppIcons::glyph(AppGlyph::globe, QColor::fromRgba(AppColors::primary)),
+                AppIcons::glyph(AppGlyph::globe, AppTheme::color(AppTheme::Tone::primary)),
                 entries.value(static_cast<qsizetype>(i)).replace(QLatin1Char('\n'), QStringLiteral(" — ")),
                 this, [this, id] { chooseOnlineOrder(id); });
         }

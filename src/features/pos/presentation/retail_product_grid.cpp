@@ -116,8 +116,8 @@ QVariant RetailProductModel::data(const QModelIndex& index, int role) const {
         if (_showsStock && product.stockQuantity()) return QString::number(*product.stockQuantity());
         return QString();
     case badgeColorRole:
-        return !product.available() ? QColor::fromRgba(AppColors::error)
-                                    : QColor::fromRgba(AppColors::primary);
+        return !product.available() ? AppTheme::color(AppTheme::Tone::error)
+                                    : AppTheme::color(AppTheme::Tone::primary);
     case blockedRole: return !isTappable(position);
     case productRole: return _shown.at(static_cast<std::size_t>(position));
     default: return {};
@@ -186,7 +186,7 @@ void RetailProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     if (_mode == PosMode::retailScanner) {
         painter->fillPath(top, QColor::fromRgb(AppColors::background));
         paintShoppingBag(*painter, QRectF(image.center() - QPointF(12, 12), QSizeF(24, 24)),
-                         QColor::fromRgb(AppColors::tertiaryText));
+                         AppTheme::color(AppTheme::Tone::muted));
     } else if (!picture.isNull()) {
         painter->save();
         painter->setClipPath(top);
@@ -238,7 +238,7 @@ void RetailProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const QRectF text = QRectF(tile.left() + 12, image.bottom() + 8, tile.width() - 24, tileTextHeight - 14);
     const QFont nameFont = AppTheme::font(AppTheme::TextRole::bodySmall, option.font);
     painter->setFont(nameFont);
-    painter->setPen(QColor::fromRgba(AppColors::onSurface));
+    painter->setPen(AppTheme::color(AppTheme::Tone::onSurface));
     const QFontMetrics nameMetrics(nameFont);
     const bool withPrice = index.data(RetailProductModel::showsPriceRole).toBool();
     const int nameLines = withPrice ? 1 : 2;
@@ -251,7 +251,7 @@ void RetailProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         align | Qt::TextWordWrap, shown);
     if (withPrice) {
         painter->setFont(AppTheme::font(AppTheme::TextRole::body, AppTheme::Weight::black, option.font));
-        painter->setPen(QColor::fromRgba(AppColors::primary));
+        painter->setPen(AppTheme::color(AppTheme::Tone::primary));
         painter->drawText(QRectF(text.left(), text.top() + nameMetrics.lineSpacing() + 4, text.width(), 22),
                           align, QChar(0x2066) + price + QChar(0x2069));
     }

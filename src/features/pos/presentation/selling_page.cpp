@@ -12,7 +12,6 @@
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/shift/application/shift_status_controller.h"
 #include "shared/ui/router/route_paths.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_toast.h"
@@ -229,8 +228,8 @@ void SellingPage::rebuildCategoryRail() {
     const std::optional<PosBootstrap> bootstrap = _s.context->current();
     const SellingTexts texts(this);
     const std::optional<QString> selected = shownCategory();
-    QPushButton* all = SellingPageParts::categoryChip(texts.common().allProducts(),
-                                                      QColor::fromRgb(AppColors::primary), !selected, _rail);
+    QPushButton* all = SellingPageParts::categoryChip(
+        texts.common().allProducts(), AppTheme::color(AppTheme::Tone::primary), !selected, _rail);
     connect(all, &QPushButton::clicked, this, [this] { chooseCategory(std::nullopt); });
     _railRow->addWidget(all);
     if (bootstrap) {

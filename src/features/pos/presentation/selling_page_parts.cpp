@@ -17,7 +17,6 @@
 #include "shared/services/printing/printers/pos_receipt_actions.h"
 #include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
 #include "shared/ui/widgets/app_dialog.h"
@@ -83,7 +82,7 @@ QPushButton* categoryChip(const QString& label, QColor color, bool selected, QWi
     tint.setAlphaF(0.12);
     QColor outline = color;
     outline.setAlphaF(0.3);
-    const QColor text = selected ? readableTextOn(color) : QColor::fromRgb(AppColors::onSurface);
+    const QColor text = selected ? readableTextOn(color) : AppTheme::color(AppTheme::Tone::onSurface);
     chip->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 22px;"
                        " padding: 0 16px; }")
@@ -121,7 +120,7 @@ QPushButton* sheetRow(AppGlyph glyph, const QString& title, const QString& subti
     layout->setContentsMargins(12, 6, 12, 6);
     layout->setSpacing(12);
     auto* icon = new QLabel(row);
-    icon->setPixmap(AppIcons::glyph(glyph, QColor::fromRgba(AppColors::primary)).pixmap(24, 24));
+    icon->setPixmap(AppIcons::glyph(glyph, AppTheme::color(AppTheme::Tone::primary)).pixmap(24, 24));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* name = new QLabel(leftToRightIsland(title), row);

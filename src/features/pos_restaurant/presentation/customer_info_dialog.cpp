@@ -4,7 +4,6 @@
 #include "features/customers/data/pos_customer_repository.h"
 #include "features/pos_restaurant/application/delivery_fee_input.h"
 #include "features/pos_restaurant/presentation/restaurant_texts.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/numeric_keyboard.h"
@@ -64,7 +63,7 @@ CustomerInfoDialog::CustomerInfoDialog(QWidget* context, std::shared_ptr<PosCust
     const RestaurantTexts texts(context);
 
     // Header: the person icon before the title, a close button after it.
-    addHeaderIconAndClose(AppIcons::glyph(AppGlyph::people, QColor::fromRgb(AppColors::primary)),
+    addHeaderIconAndClose(AppIcons::glyph(AppGlyph::people, AppTheme::color(AppTheme::Tone::primary)),
                           texts.common().close())
         ->setObjectName(QStringLiteral("CustomerDialogClose"));
 
@@ -187,7 +186,7 @@ QLineEdit* CustomerInfoDialog::addField(const QString& label, const QString& key
     keys->setObjectName(QStringLiteral("FieldKeyboardButton"));
     keys->setFixedSize(46, 46);
     keys->setFocusPolicy(Qt::NoFocus);
-    keys->setIcon(AppIcons::glyph(AppGlyph::handheld, QColor::fromRgb(AppColors::primary)));
+    keys->setIcon(AppIcons::glyph(AppGlyph::handheld, AppTheme::color(AppTheme::Tone::primary)));
     const RestaurantTexts texts(this);
     const bool fee = keyboardTitle.isEmpty();
     keys->setToolTip(fee ? texts.openNumericKeypad() : texts.openKeyboard());
@@ -273,7 +272,7 @@ void CustomerInfoDialog::rebuildCustomerChips() {
     for (const PosCustomer& customer : _customers) {
         const QString text = customer.name.trimmed().isEmpty() ? customer.phone : customer.name;
         QPushButton* button = chip(text, _selected && _selected->uuid == customer.uuid, this);
-        button->setIcon(AppIcons::glyph(AppGlyph::people, QColor::fromRgb(AppColors::primary)));
+        button->setIcon(AppIcons::glyph(AppGlyph::people, AppTheme::color(AppTheme::Tone::primary)));
         const PosCustomer picked = customer;
         connect(button, &QPushButton::clicked, this, [this, picked] { selectCustomer(picked); });
         _customerRow->addWidget(button);
@@ -288,8 +287,9 @@ void CustomerInfoDialog::rebuildAddressChips() {
     if (shown) {
         for (const PosCustomerAddress& address : _selected->addresses) {
             const QString text = address.title.trimmed().isEmpty() ? address.addressLine1 : address.title;
-            QPushButton* button = chip(
-                text, false, this, AppIcons::glyph(AppGlyph::location, QColor::fromRgb(AppColors::primary)));
+            QPushButton* button =
+                chip(text, false, this,
+                     AppIcons::glyph(AppGlyph::location, AppTheme::color(AppTheme::Tone::primary)));
             button->setObjectName(QStringLiteral("AddressChip"));
             button->setCheckable(false);
             const PosCustomerAddress picked = address;

@@ -3,7 +3,6 @@
 #include "core/utils/detached_task.h"
 #include "features/pos_restaurant/presentation/customer_info_dialog.h"
 #include "features/pos_restaurant/presentation/restaurant_texts.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_icons.h"
@@ -251,12 +250,13 @@ TablePickerSheet::TablePickerSheet(QWidget* context, const QString& currentTable
 
     auto* header = new QHBoxLayout;
     auto* icon = new QLabel(this);
-    icon->setPixmap(AppIcons::glyph(AppGlyph::group, QColor::fromRgb(AppColors::success)).pixmap(24, 24));
+    icon->setPixmap(
+        AppIcons::glyph(AppGlyph::group, AppTheme::color(AppTheme::Tone::success)).pixmap(24, 24));
     auto* title = new QLabel(texts.common().selectTable(), this);
     AppTheme::setTextRole(title, AppTheme::TextRole::title);
     auto* close = new QToolButton(this);
     close->setObjectName(QStringLiteral("TablePickerClose"));
-    close->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgb(AppColors::strongText)));
+    close->setIcon(AppIcons::glyph(AppGlyph::close, AppTheme::color(AppTheme::Tone::strong)));
     close->setToolTip(texts.common().close());
     close->setFixedSize(44, 44);
     close->setFocusPolicy(Qt::NoFocus);

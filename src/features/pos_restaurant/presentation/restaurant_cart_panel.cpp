@@ -52,7 +52,7 @@ QToolButton* roundButton(AppGlyph glyph, QColor color, QWidget* parent) {
 // A line's notes or options: an outlined square of touch size with its mark, the label as tooltip.
 QPushButton* outlinedButton(const QString& text, AppGlyph glyph, QWidget* parent) {
     auto* button = new QPushButton(parent);
-    button->setIcon(AppIcons::glyph(glyph, QColor::fromRgb(AppColors::primary)));
+    button->setIcon(AppIcons::glyph(glyph, AppTheme::color(AppTheme::Tone::primary)));
     button->setIconSize(QSize(20, 20));
     button->setToolTip(text);
     button->setAccessibleName(text);
@@ -119,7 +119,7 @@ RestaurantCartPanel::RestaurantCartPanel(Services services, bool canSell, std::f
     headerRow->addWidget(_header, 1);
     auto* clear = new QToolButton(header);
     clear->setObjectName(QStringLiteral("ClearOrderButton"));
-    clear->setIcon(AppIcons::glyph(AppGlyph::clearAll, QColor::fromRgb(AppColors::error)));
+    clear->setIcon(AppIcons::glyph(AppGlyph::clearAll, AppTheme::color(AppTheme::Tone::error)));
     clear->setIconSize(QSize(22, 22));
     clear->setFixedSize(44, 44);
     clear->setFocusPolicy(Qt::NoFocus);
@@ -466,7 +466,7 @@ QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCart
     auto* quantityRow = new QHBoxLayout(quantityBox);
     quantityRow->setContentsMargins(0, 0, 0, 0);
     quantityRow->setSpacing(0);
-    QToolButton* minus = roundButton(AppGlyph::minus, QColor::fromRgb(AppColors::primary), quantityBox);
+    QToolButton* minus = roundButton(AppGlyph::minus, AppTheme::color(AppTheme::Tone::primary), quantityBox);
     minus->setObjectName(QStringLiteral("LineDecrease"));
     auto* shown = new QLabel(QString::number(part.quantity), quantityBox);
     shown->setObjectName(QStringLiteral("LineQuantity"));
@@ -474,7 +474,7 @@ QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCart
     shown->setAlignment(Qt::AlignCenter);
     AppTheme::setWeight(shown, AppTheme::Weight::heavy);
     AppTheme::setSurface(shown, AppTheme::Surface::transparent);
-    QToolButton* plus = roundButton(AppGlyph::plus, QColor::fromRgb(AppColors::primary), quantityBox);
+    QToolButton* plus = roundButton(AppGlyph::plus, AppTheme::color(AppTheme::Tone::primary), quantityBox);
     plus->setObjectName(QStringLiteral("LineIncrease"));
     // Both act on the whole line: + on a sent part raises the new part.
     connect(minus, &QToolButton::clicked, this, [controller, key, lineQuantity] {
@@ -500,13 +500,13 @@ QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCart
         options->setEnabled(!loading);
         if (loading) {
             options->setIcon(QIcon());
-            auto* spinner = new AppSpinner(22, QColor::fromRgb(AppColors::primary), options);
+            auto* spinner = new AppSpinner(22, AppTheme::color(AppTheme::Tone::primary), options);
             spinner->setGeometry(11, 11, 22, 22);
         }
         connect(options, &QPushButton::clicked, this, [this, copy] { editModifiers(copy); });
         row->addWidget(options);
     }
-    QToolButton* remove = roundButton(AppGlyph::close, QColor::fromRgb(AppColors::error), card);
+    QToolButton* remove = roundButton(AppGlyph::close, AppTheme::color(AppTheme::Tone::error), card);
     remove->setObjectName(QStringLiteral("LineRemove"));
     remove->setToolTip(WidgetLanguage::texts(this).t(QStringLiteral("delete")));
     connect(remove, &QToolButton::clicked, this, [controller, key] {
@@ -665,7 +665,7 @@ void RestaurantCartPanel::editNote(const CartItem& line) {
         keys->setObjectName(QStringLiteral("NoteKeyboard"));
         keys->setFixedSize(46, 46);
         keys->setFocusPolicy(Qt::NoFocus);
-        keys->setIcon(AppIcons::glyph(AppGlyph::handheld, QColor::fromRgb(AppColors::primary)));
+        keys->setIcon(AppIcons::glyph(AppGlyph::handheld, AppTheme::color(AppTheme::Tone::primary)));
         AppTheme::setShape(keys, AppTheme::Shape::flatButton);
         const QString title = texts.common().notes();
         QObject::connect(keys, &QToolButton::clicked, dialog, [dialog, field, title] {
