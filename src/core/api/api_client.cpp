@@ -425,8 +425,10 @@ QCoro::Task<ApiEnvelope> ApiClient::envelope(QByteArray method, QString path, st
         co_await send(std::move(method), std::move(path), std::move(body), std::move(query));
     if (!response.succeeded()) throw ApiResponseReader::exceptionFrom(response);
     if (!response.bodyRefusal.isEmpty()) {
-        throw AppException(QStringLiteral("Invalid API response: ") + response.bodyRefusal,
-                           AppExceptionType::invalidResponse);
+        throw AppException(
+            QStringLiteral("Invalid API response: ") + response.bodyRefusal,
+            TableText{screenKey("apiInvalidResponseWhy"), {{"{reason}", response.bodyRefusal}}},
+            AppExceptionType::invalidResponse);
     }
     co_return ApiResponseReader::readEnvelope(response.body);
 }

@@ -4,8 +4,10 @@ namespace tpos {
 
 namespace {
 
-QString generalFailureText() {
-    return QStringLiteral("API request failed");
+// The fallback when a failure brings no words of its own; its message is compared by callers (a
+// failure carrying only it is not taken for a lost connection), so it stays as it is.
+ApiFailureText generalFailureText() {
+    return ApiFailureText(QStringLiteral("API request failed"), TableText{screenKey("apiRequestFailed")});
 }
 
 // The text form of a JSON value for messages and codes: texts as they are, other scalars as JSON.
@@ -71,13 +73,15 @@ TableText ApiResponseReader::edgeProxyBlockText() {
 
 ApiEnvelope ApiResponseReader::readEnvelope(const Json& body) {
     if (!body.is_object()) {
-        throw AppException(QStringLiteral("Invalid API response"), AppExceptionType::invalidResponse);
+        throw AppException(QStringLiteral("Invalid API response"), TableText{screenKey("apiInvalidResponse")},
+                           AppExceptionType::invalidResponse);
     }
     if (body.contains("success") && body["success"].is_boolean() && !body["success"].get<bool>()) {
         std::optional<QString> message;
         if (body.contains("message")) message = scalarText(body["message"]);
-        throw AppException(message.value_or(QStringLiteral("API request failed")),
-                           AppExceptionType::validation, std::nullopt, errorCode(body), errorDetails(body));
+        const ApiFailureText failure = message ? ApiFailureText(*message) : generalFailureText();
+        throw failure.exception(AppExceptionType::validation, std::nullopt, errorCode(body),
+                                errorDetails(body));
     }
     const Json& data = body.contains("data") ? body["data"] : body;
     ApiEnvelope envelope;
@@ -136,7 +140,7 @@ AppException ApiResponseReader::exceptionFrom(const ApiHttpResponse& response) {
         failure = messageFromErrorBody(response.body).value_or(ApiFailureText());
     }
     if (failure.message.isEmpty()) failure = ApiFailureText(response.failureDescription);
-    if (failure.message.isEmpty()) failure = ApiFailureText(generalFailureText());
+    if (failure.message.isEmpty()) failure = generalFailureText();
 
     std::optional<int> status;
     if (response.hasResponse()) status = response.status;
@@ -160,14 +164,14 @@ ApiFailureText ApiResponseReader::errorTextFrom(const ApiHttpResponse& response)
         if (!message.trimmed().isEmpty()) return ApiFailureText(message);
     }
     if (!response.failureDescription.trimmed().isEmpty()) return ApiFailureText(response.failureDescription);
-    return ApiFailureText(generalFailureText());
+    return generalFailureText();
 }
 
 ApiFailureText::ApiFailureText(TableText row) : message(row.in(QStringLiteral("ar"))), text(std::move(row)) {}
 
 AppException ApiFailureText::exception(AppExceptionType type, std::optional<int> status,
                                        std::optional<QString> code, std::optional<Json> details) const {
-    if (text) return AppException(*text, type, status, std::move(code), std::move(details));
+    if (text) return AppException(message, *text, type, status, std::move(code), std::move(details));
     return AppException(message, type, status, std::move(code), std::move(details));
 }
 

@@ -15,6 +15,7 @@ struct ApiFailureText {
     ApiFailureText() = default;
     explicit ApiFailureText(QString words) : message(std::move(words)) {}
     explicit ApiFailureText(TableText row);
+    ApiFailureText(QString words, TableText row) : message(std::move(words)), text(std::move(row)) {}
 
     QString message;
     std::optional<TableText> text;

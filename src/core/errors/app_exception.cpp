@@ -28,6 +28,13 @@ AppException::AppException(TableText text, AppExceptionType type, std::optional<
     _text = std::move(text);
 }
 
+AppException::AppException(QString message, TableText text, AppExceptionType type,
+                           std::optional<int> statusCode, std::optional<QString> code,
+                           std::optional<Json> details)
+    : AppException(std::move(message), type, statusCode, std::move(code), std::move(details)) {
+    _text = std::move(text);
+}
+
 bool AppException::isUnreachable() const {
     return _type == AppExceptionType::offline || _type == AppExceptionType::timeout ||
            _statusCode.value_or(0) >= 500;

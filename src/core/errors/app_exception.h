@@ -39,6 +39,11 @@ public:
                           std::optional<int> statusCode = std::nullopt,
                           std::optional<QString> code = std::nullopt,
                           std::optional<Json> details = std::nullopt);
+    // A failure worded by the table whose message is a fixed text of its own that callers compare
+    // (the HTTP client's fallbacks): the message stays that text, a screen reads the row.
+    AppException(QString message, TableText text, AppExceptionType type = AppExceptionType::unknown,
+                 std::optional<int> statusCode = std::nullopt, std::optional<QString> code = std::nullopt,
+                 std::optional<Json> details = std::nullopt);
 
     const QString& message() const { return _message; }
     AppExceptionType type() const { return _type; }

@@ -1606,7 +1606,7 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"staffPinLockedForAWhile", "PIN has been temporarily locked after repeated attempts. Try again later.",
      "تم إيقاف إدخال رمز PIN مؤقتاً بسبب محاولات خاطئة متكررة. حاول مرة أخرى بعد قليل."},
     // The back-office's replies: what the terminal says of a reply that is not the server's own answer
-    // (ApiResponseReader).
+    // (ApiResponseReader; the fallbacks keep their English message for the callers that compare it).
     {"apiRouteNotFound",
      "The server has no API route {method} {path}. Check that the deployed back-office carries the "
      "point-of-sale "
@@ -1618,6 +1618,9 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
      "device or network, or update the domain's protection settings.",
      "تعذر الوصول إلى السيرفر بسبب حماية Cloudflare. افتح التطبيق من جهاز أو شبكة مسموحة أو حدّث إعدادات "
      "الحماية للدومين."},
+    {"apiRequestFailed", "API request failed", "تعذر تنفيذ طلب الخادم."},
+    {"apiInvalidResponse", "Invalid API response", "تعذرت قراءة رد الخادم."},
+    {"apiInvalidResponseWhy", "Invalid API response: {reason}", "تعذرت قراءة رد الخادم: {reason}"},
     {"apiEdgeProxyRefused",
      "The server refused the request through Cloudflare. Check the protection settings or the domain the "
      "application uses.",

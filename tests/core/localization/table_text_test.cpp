@@ -88,6 +88,13 @@ TEST(TableText, ServiceRefusalsReadInTheScreensLanguage) {
          "مسار API غير موجود على السيرفر: DELETE /api/pos/staff/7. تأكد أن نسخة backend المنشورة تحتوي "
          "مسارات "
          "نقطة البيع."},
+        {"a refusal without words of its own",
+         [] {
+             ApiResponseReader::readEnvelope(Json{{"success", false}});
+         },
+         "API request failed", "تعذر تنفيذ طلب الخادم."},
+        {"an answer that is not an object", [] { ApiResponseReader::readEnvelope(Json::array()); },
+         "Invalid API response", "تعذرت قراءة رد الخادم."},
         {"an edge proxy's refusal page instead of the server's answer",
          [] {
              throw ApiResponseReader::exceptionFrom(
