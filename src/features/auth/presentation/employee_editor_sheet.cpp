@@ -228,8 +228,7 @@ EmployeeEditorSheet::EmployeeEditorSheet(std::optional<Employee> employee,
 
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("EmployeeEditorBar"));
-    bar->setStyleSheet(
-        QStringLiteral("#EmployeeEditorBar { border-top: 1px solid %1; }").arg(hex(AppColors::outline)));
+    AppTheme::setSurface(bar, AppTheme::Surface::sheetFoot);
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(16, 10, 16, 12);
     barRow->setSpacing(10);
@@ -356,7 +355,7 @@ QWidget* EmployeeEditorSheet::buildRole(QWidget* parent) {
         chip->setProperty("staffRole", role);
         chip->setCheckable(true);
         chip->setMinimumHeight(44);
-        chip->setStyleSheet(EmployeeManagementPage::chipStyleSheet());
+        AppTheme::setShape(chip, AppTheme::Shape::staffChip);
         connect(chip, &QPushButton::clicked, this, [this, role] { chooseRole(role); });
         chips->addWidget(chip, column / 3, column % 3);
         ++column;
@@ -412,7 +411,7 @@ QWidget* EmployeeEditorSheet::buildPermissions(QWidget* parent) {
         if (i + 1 < employeeFlagCount) {
             auto* divider = new QFrame(list);
             divider->setFixedHeight(1);
-            divider->setStyleSheet(QStringLiteral("background: %1;").arg(hex(AppColors::outline)));
+            AppTheme::setSurface(divider, AppTheme::Surface::divider);
             rows->addWidget(divider);
         }
     }

@@ -49,8 +49,7 @@ constexpr int cardGap = 12;
 QLabel* pill(const QString& text, AppTheme::Tone tone, QWidget* parent,
              AppTheme::TextRole role = AppTheme::TextRole::caption) {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("background: %1; border-radius: 11px; padding: 3px 10px;")
-                             .arg(AppTheme::tint(tone, 0.14)));
+    AppTheme::setShape(label, AppTheme::Shape::tintedBadge);
     AppTheme::setTextRole(label, role, AppTheme::Weight::bold);
     AppTheme::setTone(label, tone);
     label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -119,14 +118,6 @@ EmployeeManagementPage::EmployeeManagementPage(EmployeeManagementServices servic
 
     connect(_s.employees.get(), &StateNotifierBase::changed, this, &EmployeeManagementPage::followState);
     followState();
-}
-
-QString EmployeeManagementPage::chipStyleSheet() {
-    return QStringLiteral(
-               "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 21px; "
-               "min-height: 42px; padding: 0 16px; font-weight: 700; }"
-               "QPushButton:checked { background: %2; color: white; border-color: %2; }")
-        .arg(hex(AppColors::surface), hex(AppColors::primary), hex(AppColors::outline));
 }
 
 int EmployeeManagementPage::columnsFor(int width) {
@@ -250,7 +241,7 @@ QWidget* EmployeeManagementPage::buildToolbar() {
         chip->setCheckable(true);
         chip->setChecked(value == _filter);
         chip->setMinimumHeight(44);
-        chip->setStyleSheet(chipStyleSheet());
+        AppTheme::setShape(chip, AppTheme::Shape::staffChip);
         group->addButton(chip);
         const EmployeeFilter chosen = value;
         connect(chip, &QPushButton::clicked, this, [this, chosen] { setFilter(chosen); });
@@ -376,9 +367,8 @@ QWidget* EmployeeManagementPage::buildCard(const Employee& employee, QWidget* pa
     auto* avatar = new QLabel(avatarInitialOf(shownName), card);
     avatar->setObjectName(QStringLiteral("EmployeeAvatar"));
     avatar->setAlignment(Qt::AlignCenter);
-    avatar->setFixedSize(48, 48);
-    avatar->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 24px;").arg(hex(AppColors::primaryContainer)));
+    AppTheme::setSurface(avatar, AppTheme::Surface::avatar);
+    AppTheme::setRound(avatar, 48);
     AppTheme::setTextRole(avatar, AppTheme::TextRole::titleLarge);
     AppTheme::setTone(avatar, AppTheme::Tone::primary);
     top->addWidget(avatar, 0, Qt::AlignTop);
@@ -465,8 +455,7 @@ QWidget* EmployeeManagementPage::buildCard(const Employee& employee, QWidget* pa
     remove->setToolTip(texts.deleteAction());
     remove->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgb(AppColors::error)));
     remove->setFixedSize(44, 44);
-    remove->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 6px; }")
-                              .arg(hex(AppColors::errorContainer)));
+    AppTheme::setShape(remove, AppTheme::Shape::dangerKey);
     connect(remove, &QPushButton::clicked, this, [this, edited] { deleteEmployee(edited); });
     actions->addWidget(remove);
     layout->addLayout(actions);

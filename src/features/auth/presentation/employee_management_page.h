@@ -46,8 +46,6 @@ public:
     EmployeeManagementPage(EmployeeManagementServices services, bool openedFromSelection,
                            QWidget* parent = nullptr);
 
-    // The selectable chips of the staff screens (filters, roles): a rounded outline, filled when chosen.
-    static QString chipStyleSheet();
     // Card columns for the width available: 3 from 1060, 2 from 690, else 1.
     static int columnsFor(int width);
     // Header buttons stand beside the text from this width, under it below.

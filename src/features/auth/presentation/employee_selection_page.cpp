@@ -56,8 +56,6 @@ std::optional<QString> shiftOpenerName(const EmployeeSelectionServices& s, const
     return stored.isEmpty() ? std::nullopt : std::optional<QString>(stored);
 }
 
-constexpr int tileHeight = 150;
-
 // The staff texts for work that left the widget tree with only the language's direction.
 StaffTexts staffTexts(bool arabic) {
     return StaffTexts(QString::fromLatin1(arabic ? UiLanguage::arabic : UiLanguage::english));
@@ -79,10 +77,8 @@ QString initialOf(const QString& name) {
 QLabel* initialCircle(const QString& name, int diameter, AppTheme::TextRole role, QWidget* parent) {
     auto* circle = new QLabel(initialOf(name), parent);
     circle->setAlignment(Qt::AlignCenter);
-    circle->setFixedSize(diameter, diameter);
-    circle->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
-                              .arg(QColor::fromRgb(AppColors::primaryContainer).name())
-                              .arg(diameter / 2));
+    AppTheme::setSurface(circle, AppTheme::Surface::avatar);
+    AppTheme::setRound(circle, diameter);
     AppTheme::setTextRole(circle, role, AppTheme::Weight::heavy);
     AppTheme::setTone(circle, AppTheme::Tone::primary);
     return circle;
@@ -113,9 +109,7 @@ PinPad::PinPad(std::function<void(QChar)> digit, std::function<void()> backspace
         auto* button = new QPushButton(text, this);
         button->setFocusPolicy(Qt::NoFocus);
         button->setProperty("variant", "outline");
-        button->setStyleSheet(
-            QStringLiteral("QPushButton { padding: 0; "
-                           "min-width: 96px; max-width: 96px; min-height: 58px; max-height: 58px; }"));
+        AppTheme::setShape(button, AppTheme::Shape::keypadKey);
         AppTheme::setTextRole(button, AppTheme::TextRole::headlineSmall, AppTheme::Weight::bold);
         return button;
     };
@@ -162,8 +156,7 @@ PinSheet::PinSheet(Employee employee, EmployeeSelectionServices services, QWidge
     layout->setSpacing(8);
     auto* handle = new QFrame(content);
     handle->setFixedSize(44, 5);
-    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
-                              .arg(QColor::fromRgb(AppColors::outline).name()));
+    AppTheme::setSurface(handle, AppTheme::Surface::sheetHandle);
     layout->addWidget(handle, 0, Qt::AlignHCenter);
 
     auto* who = new QHBoxLayout;
@@ -193,6 +186,7 @@ PinSheet::PinSheet(Employee employee, EmployeeSelectionServices services, QWidge
         box->setObjectName(QStringLiteral("PinBox"));
         box->setAlignment(Qt::AlignCenter);
         box->setFixedSize(52, 52);
+        AppTheme::setShape(box, AppTheme::Shape::pinBox);
         _boxes << box;
         boxesLayout->addWidget(box);
     }
@@ -255,13 +249,6 @@ bool PinSheet::isArabic() const {
 }
 
 void PinSheet::refresh() {
-    const QString marked =
-        QStringLiteral("background: %1; border: 2px solid %2; border-radius: 12px; color: %2;")
-            .arg(QColor::fromRgb(AppColors::primaryContainer).name(),
-                 QColor::fromRgb(AppColors::primary).name());
-    const QString empty =
-        QStringLiteral("background: %1; border: 1px solid %2; border-radius: 12px;")
-            .arg(QColor::fromRgb(AppColors::background).name(), QColor::fromRgb(AppColors::outline).name());
     for (int i = 0; i < _boxes.size(); ++i) {
         const bool filled = i < _pin.size();
         if (filled)
@@ -269,7 +256,7 @@ void PinSheet::refresh() {
                 AppIcons::glyph(AppGlyph::dot, QColor::fromRgb(AppColors::primary)).pixmap(20, 20));
         else
             _boxes[i]->clear();
-        _boxes[i]->setStyleSheet(filled ? marked : empty);
+        AppTheme::setSelected(_boxes[i], filled);
     }
     _errorLabel->setText(_error.value_or(QString()));
     _pad->setKeysEnabled(!_verifying);
@@ -412,13 +399,7 @@ EmployeeSelectionPage::EmployeeSelectionPage(EmployeeSelectionServices services,
 
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("EmployeeSelectionHeader"));
-    header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(
-        QStringLiteral("#EmployeeSelectionHeader { background: qlineargradient(x1:0, y1:0, x2:1, "
-                       "y2:1, stop:0 %1, stop:1 %2); } #EmployeeSelectionHeader QLabel "
-                       "{ color: %3; }")
-            .arg(hex(AppColors::gradientStart), hex(AppColors::headerGradientEnd),
-                 hex(AppColors::onPrimary)));
+    AppTheme::setSurface(header, AppTheme::Surface::heroHeader);
     auto* headerLayout = new QVBoxLayout(header);
     headerLayout->setContentsMargins(20, 12, 20, 16);
     auto* actions = new QHBoxLayout;
@@ -444,8 +425,7 @@ EmployeeSelectionPage::EmployeeSelectionPage(EmployeeSelectionServices services,
     _refresh->setIconSize(QSize(22, 22));
     _refresh->setToolTip(texts.refreshEmployees());
     _refresh->setProperty("variant", "outline");
-    _refresh->setStyleSheet(QStringLiteral("QPushButton { padding: 0; min-width: 44px; max-width: 44px; "
-                                           "min-height: 44px; max-height: 44px; }"));
+    AppTheme::setShape(_refresh, AppTheme::Shape::squareButton);
     AppTheme::setTextRole(_refresh, AppTheme::TextRole::titleLarge);
     connect(_refresh, &QPushButton::clicked, this, [this] {
         const std::weak_ptr<EmployeeController> weak = _s.employees;
@@ -466,9 +446,8 @@ EmployeeSelectionPage::EmployeeSelectionPage(EmployeeSelectionServices services,
     auto* logo = new QLabel(header);
     logo->setPixmap(AppIcons::glyph(AppGlyph::monitor, Qt::white).pixmap(28, 28));
     logo->setAlignment(Qt::AlignCenter);
-    logo->setFixedSize(56, 56);
-    logo->setStyleSheet(QStringLiteral("background: %1; border-radius: 28px;")
-                            .arg(AppTheme::tint(AppTheme::Tone::onPrimary, 0.2)));
+    AppTheme::setSurface(logo, AppTheme::Surface::headerMark);
+    AppTheme::setRound(logo, 56);
     headerLayout->addWidget(logo, 0, Qt::AlignHCenter);
     auto* title = new QLabel(texts.posTitle(), header);
     title->setAlignment(Qt::AlignCenter);
@@ -569,10 +548,8 @@ void EmployeeSelectionPage::rebuild() {
     const int count = static_cast<int>(active.size());
     auto* badge = new QLabel(StaffTexts(this).employeeCount(count), headingRow);
     badge->setObjectName(QStringLiteral("EmployeeCount"));
-    badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 12px; padding: 4px 12px; "
-                                        "font-weight: 700;")
-                             .arg(QColor::fromRgb(AppColors::primaryContainer).name(),
-                                  QColor::fromRgb(AppColors::primary).name()));
+    AppTheme::setSurface(badge, AppTheme::Surface::primaryChip);
+    AppTheme::setWeight(badge, AppTheme::Weight::bold);
     headingLayout->addWidget(badge, 0, Qt::AlignVCenter);
     _body->addWidget(headingRow);
 
@@ -624,9 +601,8 @@ void EmployeeSelectionPage::rebuild() {
         card->setObjectName(QStringLiteral("EmployeeCard"));
         card->setProperty("employeeId", employee.id);
         card->setProperty("variant", "outline");
-        // The theme's button padding and minimum height would shrink the tile: it sets its own.
-        card->setStyleSheet(QStringLiteral("QPushButton { padding: 0; min-height: %1px; max-height: %1px; }")
-                                .arg(tileHeight));
+        // The theme's button padding and minimum height would shrink the tile: it has its own.
+        AppTheme::setShape(card, AppTheme::Shape::personTile);
         card->setCursor(Qt::PointingHandCursor);
         auto* cardLayout = new QVBoxLayout(card);
         cardLayout->setContentsMargins(12, 12, 12, 12);

@@ -69,8 +69,8 @@ QWidget* metricTile(AppGlyph icon, const QString& label, const QString& value, A
     mark->setPixmap(AppIcons::glyph(icon, color).pixmap(20, 20));
     mark->setFixedSize(36, 36);
     mark->setAlignment(Qt::AlignCenter);
-    mark->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 10px;").arg(color.lighter(185).name()));
+    AppTheme::setSurface(mark, AppTheme::Surface::toneMark);
+    AppTheme::setTone(mark, tone);
     top->addWidget(mark);
     auto* name = new QLabel(label, tile);
     name->setProperty("role", "secondary");
@@ -210,10 +210,9 @@ QWidget* PosDashboardPage::buildHeader(const QString& name) {
     auto* row = new QHBoxLayout;
     const QString initial = name.trimmed().isEmpty() ? QStringLiteral("?") : name.trimmed().left(1).toUpper();
     auto* avatar = new QLabel(initial, card);
-    avatar->setFixedSize(52, 52);
     avatar->setAlignment(Qt::AlignCenter);
-    avatar->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 26px;").arg(hex(AppColors::primaryContainer)));
+    AppTheme::setSurface(avatar, AppTheme::Surface::avatar);
+    AppTheme::setRound(avatar, 52);
     AppTheme::setTextRole(avatar, AppTheme::TextRole::headlineSmall);
     AppTheme::setTone(avatar, AppTheme::Tone::primary);
     row->addWidget(avatar);
@@ -243,8 +242,7 @@ QWidget* PosDashboardPage::buildHeader(const QString& name) {
     }
     auto* pill = new QLabel(pillText, card);
     pill->setObjectName(QStringLiteral("DashboardShiftPill"));
-    pill->setStyleSheet(QStringLiteral("background: %1; border-radius: 14px; padding: 6px 14px;")
-                            .arg(AppTheme::tint(tone, 0.12)));
+    AppTheme::setShape(pill, AppTheme::Shape::statePill);
     AppTheme::setWeight(pill, AppTheme::Weight::heavy);
     AppTheme::setTone(pill, tone);
     row->addWidget(pill, 0, Qt::AlignVCenter);
@@ -294,8 +292,7 @@ QWidget* PosDashboardPage::buildQuickActions(int pending, bool shiftOpen, bool h
         badge->setObjectName(QStringLiteral("DashboardSyncBadge"));
         badge->setAlignment(Qt::AlignCenter);
         badge->setMinimumSize(22, 22);
-        badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 11px; padding: 0 5px;")
-                                 .arg(hex(AppColors::error)));
+        AppTheme::setShape(badge, AppTheme::Shape::roundCountBadge);
         AppTheme::setTextRole(badge, AppTheme::TextRole::caption, AppTheme::Weight::heavy);
         AppTheme::setTone(badge, AppTheme::Tone::onPrimary);
         badge->adjustSize();
@@ -339,7 +336,7 @@ QWidget* PosDashboardPage::buildInformation(const QString& name, int pending) {
         if (!first) {
             auto* line = new QFrame(card);
             line->setFrameShape(QFrame::HLine);
-            line->setStyleSheet(QStringLiteral("color: %1;").arg(hex(AppColors::outline)));
+            AppTheme::setSurface(line, AppTheme::Surface::rule);
             layout->addWidget(line);
         }
         first = false;

@@ -194,9 +194,7 @@ QWidget* DailyInventoryPage::buildForm() {
     _results->setMouseTracking(true);
     _results->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _results->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    _results->setStyleSheet(
-        QStringLiteral("#InventoryResults { background: %1; border: 1px solid %2; border-radius: 10px; }")
-            .arg(QColor::fromRgb(AppColors::surface).name(), QColor::fromRgb(AppColors::outline).name()));
+    AppTheme::setSurface(_results, AppTheme::Surface::popupPanel);
     auto* shadow = new QGraphicsDropShadowEffect(_results);
     shadow->setBlurRadius(24);
     shadow->setOffset(0, 6);

@@ -418,8 +418,7 @@ void RegisterScreen::rebuildListBlock() {
         button->setObjectName(QStringLiteral("RegisterCard"));
         button->setProperty("registerId", posRegister.id);
         button->setProperty("variant", "outline");
-        button->setStyleSheet(
-            QStringLiteral("QPushButton { padding: 0; min-height: 72px; text-align: left; }"));
+        AppTheme::setShape(button, AppTheme::Shape::listTile);
         button->setCursor(Qt::PointingHandCursor);
         button->setEnabled(!_busy);
         auto* row = new QHBoxLayout(button);

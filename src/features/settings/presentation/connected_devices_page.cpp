@@ -41,11 +41,8 @@ ConnectedDevicesPage::ConnectedDevicesPage(std::shared_ptr<PosBootstrapControlle
     // The page's own bar: the close icon at the leading edge, then the title.
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("ConnectedDevicesBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
     bar->setFixedHeight(58);
-    bar->setStyleSheet(
-        QStringLiteral("#ConnectedDevicesBar { background: white; border-bottom: 1px solid %1; }")
-            .arg(QColor::fromRgb(AppColors::outline).name()));
+    AppTheme::setSurface(bar, AppTheme::Surface::bar);
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(8, 0, 16, 0);
     QToolButton* close = SettingsParts::iconButton(QStringLiteral("ConnectedDevicesClose"),

@@ -254,7 +254,7 @@ PrintQueueList::PrintQueueList(QWidget* parent)
     _view->setUniformItemSizes(true);
     _view->setMouseTracking(true);
     _view->viewport()->setAutoFillBackground(false);
-    _view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    AppTheme::setSurface(_view, AppTheme::Surface::transparent);
     layout->addWidget(_view);
     connect(_delegate, &PrintQueueDelegate::actionTriggered, this, [this](int row, PrintQueueAction action) {
         if (row < 0 || row >= _model->rowCount()) return;
@@ -281,7 +281,7 @@ PrintQueueList::PrintQueueList(QWidget* parent)
     _pageLabel = new QLabel(_pager);
     _pageLabel->setObjectName(QStringLiteral("PrintQueuePageLabel"));
     _pageLabel->setAlignment(Qt::AlignCenter);
-    _pageLabel->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    AppTheme::setWeight(_pageLabel, AppTheme::Weight::bold);
     pages->addWidget(_newer);
     pages->addWidget(_pageLabel, 1);
     pages->addWidget(_older);

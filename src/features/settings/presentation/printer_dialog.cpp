@@ -192,13 +192,7 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
         chip->setCheckable(true);
         chip->setChecked(_selectedCategories.contains(category.id));
         chip->setMinimumHeight(44);
-        chip->setStyleSheet(
-            QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 16px; padding: 4px 14px; "
-                           "background: white; } QPushButton:checked { background: %2; color: %3; "
-                           "border-color: %3; font-weight: 700; }")
-                .arg(QColor::fromRgb(AppColors::outline).name(),
-                     QColor::fromRgb(AppColors::primaryContainer).name(),
-                     QColor::fromRgb(AppColors::primary).name()));
+        AppTheme::setShape(chip, AppTheme::Shape::categoryChip);
         connect(chip, &QPushButton::toggled, this, [this, chip](bool on) {
             const QString id = chip->property("categoryId").toString();
             _selectedCategories.removeAll(id);

@@ -177,9 +177,7 @@ QWidget* PrinterSettingsPage::buildNetworkCandidate() {
     const SettingsTexts texts(this);
     QFrame* panel =
         SettingsParts::surface(_frame.scroll->widget(), QStringLiteral("NetworkPrinterCandidate"));
-    panel->setStyleSheet(panel->styleSheet() +
-                         QStringLiteral(" #NetworkPrinterCandidate { border: 2px solid %1; }")
-                             .arg(hex(AppColors::pendingSync)));
+    AppTheme::setSurface(panel, AppTheme::Surface::pendingPanel);
     auto* layout = static_cast<QVBoxLayout*>(panel->layout());
     layout->addWidget(SettingsParts::titleRow(AppGlyph::warning, texts.networkPrinterFound(), {}, panel,
                                               QColor::fromRgb(AppColors::pendingSync)));

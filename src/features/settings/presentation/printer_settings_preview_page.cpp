@@ -117,8 +117,7 @@ PrinterSettingsPreviewPage::choosePrinter(std::vector<PosPrinter> printers, Json
     layout->setSpacing(10);
     auto* handle = new QFrame(sheet);
     handle->setFixedSize(44, 5);
-    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
-                              .arg(QColor::fromRgb(AppColors::outlineVariant).name()));
+    AppTheme::setSurface(handle, AppTheme::Surface::sheetHandle);
     layout->addWidget(handle, 0, Qt::AlignHCenter);
     auto* title = new QLabel(texts.choosePreviewPrinter(), sheet);
     AppTheme::setTextRole(title, AppTheme::TextRole::title);
@@ -130,9 +129,7 @@ PrinterSettingsPreviewPage::choosePrinter(std::vector<PosPrinter> printers, Json
         card->setObjectName(QStringLiteral("PreviewPrinterCard"));
         card->setProperty("printerId", printer.id());
         card->setMinimumHeight(64);
-        card->setStyleSheet(
-            QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 10px; }")
-                .arg(QColor::fromRgb(AppColors::outline).name()));
+        AppTheme::setSurface(card, AppTheme::Surface::choice);
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(14, 8, 14, 8);
         QLabel* icon =

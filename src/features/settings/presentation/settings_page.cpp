@@ -45,7 +45,7 @@ namespace {
 QFrame* settingsDivider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(hex(AppColors::outline)));
+    AppTheme::setSurface(line, AppTheme::Surface::rule);
     return line;
 }
 
@@ -57,11 +57,7 @@ QPushButton* settingsActionRow(const QString& objectName, QWidget* leading, cons
     row->setFlat(true);
     row->setCursor(Qt::PointingHandCursor);
     row->setMinimumHeight(64);
-    row->setStyleSheet(
-        QStringLiteral(
-            "QPushButton { text-align: left; border: none; border-radius: 8px; background: transparent; }"
-            "QPushButton:pressed { background: %1; }")
-            .arg(hex(AppColors::background)));
+    AppTheme::setShape(row, AppTheme::Shape::actionRow);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(4, 8, 4, 8);
     layout->setSpacing(12);
@@ -175,8 +171,7 @@ QWidget* SettingsPage::buildCatalog() {
     tile->setFixedSize(52, 52);
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(AppIcons::glyph(AppGlyph::box, QColor::fromRgb(AppColors::primary)).pixmap(28, 28));
-    tile->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 12px;").arg(hex(AppColors::primaryContainer)));
+    AppTheme::setSurface(tile, AppTheme::Surface::iconTile);
     auto* text = new QHBoxLayout;
     text->addWidget(tile, 0, Qt::AlignTop);
     auto* words = new QVBoxLayout;

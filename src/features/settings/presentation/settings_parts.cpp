@@ -47,10 +47,7 @@ ScrollingPage scrollingPage(QWidget* page, const QString& title, bool showBack) 
 QFrame* surface(QWidget* parent, const QString& objectName) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(objectName.isEmpty() ? QStringLiteral("SettingsSurface") : objectName);
-    frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(
-        QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 12px; }")
-            .arg(frame->objectName(), QColor::fromRgb(AppColors::outline).name()));
+    AppTheme::setSurface(frame, AppTheme::Surface::card);
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(18, 16, 18, 16);
     layout->setSpacing(12);
@@ -129,7 +126,7 @@ QToolButton* iconButton(const QString& objectName, const QString& tooltip, QWidg
     button->setFixedSize(44, 44);
     button->setIconSize(QSize(22, 22));
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(AppIcons::flatButtonStyle());
+    AppTheme::setShape(button, AppTheme::Shape::flatButton);
     return button;
 }
 

@@ -134,10 +134,11 @@ QWidget* ShiftCashPage::buildHero(const ShiftTexts& texts, const ShiftState& shi
     const bool open = shift.isOpen();
     auto* statusRow = new QHBoxLayout;
     statusRow->setSpacing(8);
-    auto* dot = new QLabel(hero);
-    dot->setFixedSize(12, 12);
-    dot->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 6px; }")
-                           .arg(open ? hex(AppColors::inversePrimary) : hex(AppColors::surface)));
+    // A frame, not a label: the hero panel clears its labels' backgrounds.
+    auto* dot = new QFrame(hero);
+    AppTheme::setSurface(dot, AppTheme::Surface::toneDot);
+    AppTheme::setTone(dot, open ? AppTheme::Tone::info : AppTheme::Tone::onPrimary);
+    AppTheme::setRound(dot, 12);
     statusRow->addWidget(dot);
     auto* status = new QLabel(open ? texts.heroOpenStatus() : texts.heroClosedStatus(), hero);
     status->setObjectName(QStringLiteral("ShiftHeroStatus"));
@@ -207,9 +208,7 @@ QWidget* ShiftCashPage::buildEditor(const ShiftTexts& texts, bool close) {
     amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     amount->setMinimumHeight(60);
     AppTheme::setTextRole(amount, AppTheme::TextRole::display);
-    amount->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1;"
-                                         " border-radius: 10px; padding: 4px 12px; background: white; }")
-                              .arg(hex(AppColors::outlineVariant)));
+    AppTheme::setShape(amount, AppTheme::Shape::amountField);
     connect(amount, &QLineEdit::textEdited, this, [this](const QString& text) { setAmountText(text); });
     field->addWidget(amount, 1);
     auto* currency = new QLabel(texts.currency(), fieldRow);
@@ -222,9 +221,9 @@ QWidget* ShiftCashPage::buildEditor(const ShiftTexts& texts, bool close) {
     keypad->setToolTip(close ? texts.closingHeader() : texts.openingHeader());
     keypad->setFixedSize(60, 60);
     keypad->setFocusPolicy(Qt::NoFocus);
-    keypad->setStyleSheet(
-        QStringLiteral("QToolButton { font-weight: 800; color: %1; background: %2; border-radius: 10px; }")
-            .arg(hex(AppColors::primary), hex(AppColors::primaryContainer)));
+    AppTheme::setShape(keypad, AppTheme::Shape::softKey);
+    AppTheme::setWeight(keypad, AppTheme::Weight::heavy);
+    AppTheme::setTone(keypad, AppTheme::Tone::primary);
     connect(keypad, &QToolButton::clicked, this, [this, close] {
         [](ShiftCashPage* self, bool close) -> QCoro::Task<> {
             const PageGuard guard(self);
@@ -263,11 +262,7 @@ QWidget* ShiftCashPage::buildEditor(const ShiftTexts& texts, bool close) {
         chip->setChecked(ShiftFormats::amountText(fils) == (close ? _closingText : _openingText));
         chip->setMinimumHeight(44);
         chip->setFocusPolicy(Qt::NoFocus);
-        chip->setStyleSheet(
-            QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 20px; padding: 0 14px;"
-                           " min-height: 42px; background: white; color: %3; }"
-                           " QPushButton:checked { background: %2; color: white; border-color: %2; }")
-                .arg(hex(AppColors::outlineVariant), hex(AppColors::primary), hex(AppColors::onSurface)));
+        AppTheme::setShape(chip, AppTheme::Shape::amountChip);
         AppTheme::setTextRole(chip, AppTheme::TextRole::body, AppTheme::Weight::bold);
         connect(chip, &QPushButton::clicked, this,
                 [this, fils] { setAmountText(ShiftFormats::amountText(fils)); });
@@ -305,9 +300,7 @@ QWidget* ShiftCashPage::buildEditor(const ShiftTexts& texts, bool close) {
         notes->setObjectName(QStringLiteral("ShiftClosingNotes"));
         notes->setPlaceholderText(texts.closingNotesHint());
         notes->setFixedHeight(notes->fontMetrics().lineSpacing() * 3 + 18);
-        notes->setStyleSheet(
-            QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 8px; background: white; }")
-                .arg(hex(AppColors::outlineVariant)));
+        AppTheme::setShape(notes, AppTheme::Shape::notesField);
         connect(notes, &QPlainTextEdit::textChanged, this, [this, notes] {
             const QString text = notes->toPlainText();
             if (text.size() > maxNotesLength) {
@@ -347,9 +340,7 @@ QString ShiftCashPage::methodName(const ShiftTexts& texts, const QString& method
 QWidget* ShiftCashPage::buildSummary(const ShiftTexts& texts) {
     auto* box = new QFrame(this);
     box->setObjectName(QStringLiteral("ShiftSummaryBox"));
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#ShiftSummaryBox { background: %1; border-radius: 10px; }")
-                           .arg(hex(AppColors::background)));
+    AppTheme::setSurface(box, AppTheme::Surface::summaryPanel);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(8);
@@ -396,13 +387,8 @@ QWidget* ShiftCashPage::buildSummary(const ShiftTexts& texts) {
         auto* tile = new QFrame(tiles);
         tile->setObjectName(QStringLiteral("ShiftSummaryMetric"));
         tile->setProperty("metricLabel", metric.label);
-        tile->setAttribute(Qt::WA_StyledBackground);
-        tile->setStyleSheet(
-            metric.highlighted
-                ? QStringLiteral("#ShiftSummaryMetric { background: %1; border-radius: 8px; }"
-                                 " QLabel { color: white; }")
-                      .arg(hex(AppColors::primary))
-                : QStringLiteral("#ShiftSummaryMetric { background: white; border-radius: 8px; }"));
+        AppTheme::setSurface(tile, metric.highlighted ? AppTheme::Surface::primaryMetricTile
+                                                      : AppTheme::Surface::metricTile);
         auto* tileLayout = new QVBoxLayout(tile);
         tileLayout->setContentsMargins(10, 8, 10, 8);
         tileLayout->setSpacing(2);
@@ -432,7 +418,7 @@ QWidget* ShiftCashPage::buildSummary(const ShiftTexts& texts) {
     if (!report.paymentLines.empty()) {
         auto* line = new QFrame(box);
         line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(hex(AppColors::outline)));
+        AppTheme::setSurface(line, AppTheme::Surface::divider);
         layout->addWidget(line);
         for (const ShiftPaymentSummary& payment : report.paymentLines) {
             auto* row = new QWidget(box);

@@ -313,10 +313,9 @@ QWidget* ShiftDetailsPage::buildSummary(const ShiftTexts& texts, const ShiftClos
     for (const auto& [name, text] : chipTexts) {
         auto* chip = new QLabel(text, chips);
         chip->setObjectName(QStringLiteral("ShiftChip") + QLatin1String(name));
-        chip->setStyleSheet(
-            QStringLiteral("QLabel { background: %1; color: %2; border-radius: 14px; padding: 6px 12px;"
-                           " font-weight: 600; }")
-                .arg(hex(AppColors::primaryContainer), hex(AppColors::primaryDark)));
+        AppTheme::setShape(chip, AppTheme::Shape::infoChip);
+        AppTheme::setWeight(chip, AppTheme::Weight::semibold);
+        AppTheme::setTone(chip, AppTheme::Tone::primaryDark);
         chipFlow->addWidget(chip, index / 3, index % 3);
         ++index;
     }
@@ -347,10 +346,7 @@ QWidget* ShiftDetailsPage::buildSummary(const ShiftTexts& texts, const ShiftClos
         auto* tile = new QFrame(tiles);
         tile->setObjectName(QStringLiteral("ShiftFigure"));
         tile->setProperty("figureLabel", figure.label);
-        tile->setAttribute(Qt::WA_StyledBackground);
-        tile->setStyleSheet(
-            QStringLiteral("#ShiftFigure { background: %1; border-radius: 10px; border: 1px solid %2; }")
-                .arg(hex(AppColors::background), hex(AppColors::outline)));
+        AppTheme::setSurface(tile, AppTheme::Surface::figureTile);
         auto* tileLayout = new QVBoxLayout(tile);
         tileLayout->setContentsMargins(14, 10, 14, 10);
         auto* label = new QLabel(figure.label, tile);
@@ -400,10 +396,7 @@ QWidget* ShiftDetailsPage::buildBreakdown(const ShiftTexts& texts, const ShiftCl
     const QString language = texts.languageCode();
     int row = 0;
     const auto addRow = [&](const QString& name, const QString& count, const QString& total,
-                            const QString& style, const QString& rowName) {
-        const QString cellStyle =
-            QStringLiteral("QLabel { padding: 10px 12px; border-bottom: 1px solid %1; %2 }")
-                .arg(hex(AppColors::outline), style);
+                            AppTheme::Surface cell, const QString& rowName) {
         auto* first = new QLabel(name, table);
         first->setObjectName(rowName + QStringLiteral("Name"));
         first->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
@@ -413,15 +406,19 @@ QWidget* ShiftDetailsPage::buildBreakdown(const ShiftTexts& texts, const ShiftCl
         auto* third = new QLabel(leftToRightIsland(total), table);
         third->setObjectName(rowName + QStringLiteral("Total"));
         third->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-        for (QLabel* cell : {first, second, third})
-            cell->setStyleSheet(cellStyle);
+        for (QLabel* shown : {first, second, third}) {
+            AppTheme::setSurface(shown, cell);
+            // The head and the closing total stand out in heavy type, the total in deep blue.
+            if (cell != AppTheme::Surface::tableCell) AppTheme::setWeight(shown, AppTheme::Weight::heavy);
+            if (cell == AppTheme::Surface::tableTotalCell)
+                AppTheme::setTone(shown, AppTheme::Tone::primaryDark);
+        }
         grid->addWidget(first, row, 0);
         grid->addWidget(second, row, 1);
         grid->addWidget(third, row, 2);
         ++row;
     };
-    addRow(texts.tableMethod(), texts.tableInvoices(), texts.tableTotal(),
-           QStringLiteral("font-weight: 800; background: %1;").arg(hex(AppColors::primaryContainer)),
+    addRow(texts.tableMethod(), texts.tableInvoices(), texts.tableTotal(), AppTheme::Surface::tableHeadCell,
            QStringLiteral("ShiftPaymentHeader"));
     Fils sum = 0;
     for (const ShiftPaymentSummary& line : report.paymentLines) {
@@ -430,14 +427,12 @@ QWidget* ShiftDetailsPage::buildBreakdown(const ShiftTexts& texts, const ShiftCl
             line.label && PaymentMethodCode::storedLabelFits(line.method, *line.label, language)
                 ? *line.label
                 : ShiftFormats::paymentLabel(line.method, language);
-        addRow(name, QString::number(line.invoiceCount), FilsMoney::formatKwd(line.totalFils), QString(),
-               QStringLiteral("ShiftPaymentRow"));
+        addRow(name, QString::number(line.invoiceCount), FilsMoney::formatKwd(line.totalFils),
+               AppTheme::Surface::tableCell, QStringLiteral("ShiftPaymentRow"));
         sum += line.totalFils;
     }
     addRow(texts.tableFinalTotal(), QString::number(report.orderCount), FilsMoney::formatKwd(sum),
-           QStringLiteral("font-weight: 800; color: %1; background: %2;")
-               .arg(hex(AppColors::primaryDark), hex(AppColors::background)),
-           QStringLiteral("ShiftPaymentFinal"));
+           AppTheme::Surface::tableTotalCell, QStringLiteral("ShiftPaymentFinal"));
     layout->addWidget(table);
     return breakdown;
 }
@@ -491,7 +486,7 @@ void ShiftDetailsPage::renderInvoices() {
         if (i > first) {
             auto* line = new QFrame(_invoiceRows);
             line->setFixedHeight(1);
-            line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(hex(AppColors::outline)));
+            AppTheme::setSurface(line, AppTheme::Surface::divider);
             layout->addWidget(line);
         }
         auto* row = new ShiftTapRow([this, invoice] { InvoiceDetailPage::open(this, invoice, shownNames()); },

@@ -56,9 +56,7 @@ ShiftPaginationBar::ShiftPaginationBar(int page, int pages, std::function<void()
         b->setProperty("pointsLeft", pointsLeft);
         b->setIconSize(QSize(20, 20));
         b->setFixedSize(44, 44);
-        b->setStyleSheet(
-            QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 8px; background: white; }")
-                .arg(hex(AppColors::outline)));
+        AppTheme::setShape(b, AppTheme::Shape::pagerButton);
         b->setEnabled(static_cast<bool>(action));
         if (action) connect(b, &QToolButton::clicked, this, std::move(action));
         return b;
@@ -90,10 +88,7 @@ std::pair<int, int> ShiftPaging::slice(int page, int items) {
 ShiftHistoryList::ShiftHistoryList(std::shared_ptr<ShiftRecords> records, int revision, QWidget* parent)
     : QFrame(parent), _records(std::move(records)), _revision(revision) {
     setObjectName(QStringLiteral("ShiftHistoryList"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral("#ShiftHistoryList { background: white; border: 1px solid %1; border-radius: 8px; }")
-            .arg(hex(AppColors::outline)));
+    AppTheme::setSurface(this, AppTheme::Surface::listPanel);
     _column = new QVBoxLayout(this);
     _column->setContentsMargins(0, 0, 0, 0);
     _column->setSpacing(0);
@@ -180,7 +175,7 @@ void ShiftHistoryList::render() {
         if (i > first) {
             auto* line = new QFrame(content);
             line->setFixedHeight(1);
-            line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(hex(AppColors::outline)));
+            AppTheme::setSurface(line, AppTheme::Surface::divider);
             layout->addWidget(line);
         }
         layout->addWidget(buildRow(_shifts[static_cast<std::size_t>(i)]));

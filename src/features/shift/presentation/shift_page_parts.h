@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/money/fils_money.h"
-#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/bidi_text.h"
 
 #include <QColor>
@@ -17,14 +17,11 @@ inline QString money(Fils fils) {
     return leftToRightIsland(FilsMoney::formatKwd(fils));
 }
 
-// A white card with the outline colour and rounded corners, styled by its object name.
+// A white card with the outline colour and rounded corners.
 inline QFrame* card(QWidget* parent, const QString& name) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(name);
-    frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(
-        QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 12px; }")
-            .arg(name, hex(AppColors::outline)));
+    AppTheme::setSurface(frame, AppTheme::Surface::card);
     return frame;
 }
 

@@ -44,15 +44,13 @@ namespace {
 constexpr int metricsRowFrom = 560;
 constexpr int versionsSideBySideFrom = 700;
 
-QWidget* syncIconCircle(AppGlyph glyph, QRgb color, QWidget* parent) {
+QWidget* syncIconCircle(AppGlyph glyph, AppTheme::Tone tone, QWidget* parent) {
     auto* mark = new QLabel(parent);
-    mark->setFixedSize(48, 48);
     mark->setAlignment(Qt::AlignCenter);
-    mark->setPixmap(AppIcons::glyph(glyph, QColor::fromRgb(color)).pixmap(26, 26));
-    QColor tint = QColor::fromRgb(color);
-    tint.setAlpha(36);
-    mark->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 24px;").arg(tint.name(QColor::HexArgb)));
+    mark->setPixmap(AppIcons::glyph(glyph, AppTheme::color(tone)).pixmap(26, 26));
+    AppTheme::setSurface(mark, AppTheme::Surface::toneCircle);
+    AppTheme::setTone(mark, tone);
+    AppTheme::setRound(mark, 48);
     return mark;
 }
 
@@ -67,8 +65,7 @@ QString prettyJson(const Json& value) {
 QWidget* syncPayloadPanel(const QString& title, const Json& payload, QWidget* parent) {
     auto* panel = new QFrame(parent);
     panel->setObjectName(QStringLiteral("SyncPayloadPanel"));
-    panel->setStyleSheet(QStringLiteral("#SyncPayloadPanel { background: %1; border-radius: 8px; }")
-                             .arg(hex(AppColors::subtleSurface)));
+    AppTheme::setSurface(panel, AppTheme::Surface::codePanel);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->addWidget(PageParts::heading(title, panel, AppTheme::TextRole::body));
@@ -196,7 +193,7 @@ void SyncStatusPage::rebuild() {
         auto* body = new QWidget(metrics);
         auto* row = new QHBoxLayout(body);
         row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(syncIconCircle(metric.glyph, AppTheme::color(metric.tone).rgb(), body));
+        row->addWidget(syncIconCircle(metric.glyph, metric.tone, body));
         auto* label = new QLabel(metric.label, body);
         label->setWordWrap(true);
         row->addWidget(label, 1);
@@ -276,7 +273,7 @@ QWidget* SyncStatusPage::connectionCard(bool syncing, bool online, const std::op
     const AppGlyph glyph = syncing ? AppGlyph::sync : (online ? AppGlyph::cloudCheck : AppGlyph::cloudOff);
     const AppTheme::Tone tone =
         syncing ? AppTheme::Tone::info : (online ? AppTheme::Tone::success : AppTheme::Tone::warning);
-    row->addWidget(syncIconCircle(glyph, AppTheme::color(tone).rgb(), body));
+    row->addWidget(syncIconCircle(glyph, tone, body));
     auto* text = new QVBoxLayout;
     auto* status = PageParts::heading(
         syncing ? texts.synchronizing() : (online ? texts.connected() : texts.workingOffline()), body);

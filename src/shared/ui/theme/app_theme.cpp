@@ -152,6 +152,26 @@ constexpr ThemeSurfaceLook themeSurfaces[] = {
     {AppTheme::Surface::rule, "rule"},
     {AppTheme::Surface::sentRule, "sentRule"},
     {AppTheme::Surface::sheetHandle, "sheetHandle"},
+    // Staff, shift, settings and back-office pages.
+    {AppTheme::Surface::sheetFoot, "sheetFoot"},
+    {AppTheme::Surface::pendingPanel, "pendingPanel"},
+    {AppTheme::Surface::listPanel, "listPanel"},
+    {AppTheme::Surface::popupPanel, "popupPanel"},
+    {AppTheme::Surface::codePanel, "codePanel"},
+    {AppTheme::Surface::summaryPanel, "summaryPanel"},
+    {AppTheme::Surface::figureTile, "figureTile"},
+    {AppTheme::Surface::metricTile, "metricTile"},
+    {AppTheme::Surface::primaryMetricTile, "primaryMetricTile"},
+    {AppTheme::Surface::heroHeader, "heroHeader"},
+    {AppTheme::Surface::headerMark, "headerMark"},
+    {AppTheme::Surface::iconTile, "iconTile"},
+    {AppTheme::Surface::avatar, "avatar"},
+    {AppTheme::Surface::tableCell, "tableCell"},
+    {AppTheme::Surface::tableHeadCell, "tableHeadCell"},
+    {AppTheme::Surface::tableTotalCell, "tableTotalCell"},
+    {AppTheme::Surface::toneDot, "toneDot"},
+    {AppTheme::Surface::toneCircle, "toneCircle"},
+    {AppTheme::Surface::toneMark, "toneMark"},
 };
 
 struct ThemeShapeLook {
@@ -184,7 +204,28 @@ constexpr ThemeShapeLook themeShapes[] = {
     {AppTheme::Shape::optionChip, "optionChip"},
     {AppTheme::Shape::noteChip, "noteChip"},
     {AppTheme::Shape::sentBadge, "sentBadge"},
+    // Staff, shift, settings and back-office pages.
+    {AppTheme::Shape::statePill, "statePill"},
+    {AppTheme::Shape::roundCountBadge, "roundCountBadge"},
+    {AppTheme::Shape::infoChip, "infoChip"},
+    {AppTheme::Shape::pinBox, "pinBox"},
+    {AppTheme::Shape::staffChip, "staffChip"},
+    {AppTheme::Shape::amountChip, "amountChip"},
+    {AppTheme::Shape::categoryChip, "categoryChip"},
+    {AppTheme::Shape::amountField, "amountField"},
+    {AppTheme::Shape::notesField, "notesField"},
+    {AppTheme::Shape::softKey, "softKey"},
+    {AppTheme::Shape::pagerButton, "pagerButton"},
+    {AppTheme::Shape::actionRow, "actionRow"},
+    {AppTheme::Shape::dangerKey, "dangerKey"},
+    {AppTheme::Shape::keypadKey, "keypadKey"},
+    {AppTheme::Shape::personTile, "personTile"},
+    {AppTheme::Shape::listTile, "listTile"},
 };
+
+// Round surfaces take their corners from their diameter (setRound): one rule per even diameter.
+constexpr int themeSmallestRound = 8;
+constexpr int themeLargestRound = 64;
 
 const ThemeTextRoleLook& themeLookOf(AppTheme::TextRole role) {
     for (const auto& look : themeTextRoles)
@@ -359,6 +400,89 @@ QLabel[shape="sentBadge"] {
     return rules;
 }
 
+// The shapes of the staff, shift, settings and back-office pages, after the other shapes and before
+// the role, weight and tone rules, as those.
+QString themeStaffPageShapeRules() {
+    QString rules = AppTheme::sheet(QStringLiteral(R"(
+QWidget[surface="sheetFoot"] { border-top: 1px solid $outline; }
+QWidget[surface="pendingPanel"] { background: $surface; border: 2px solid $warning; border-radius: 12px; }
+QWidget[surface="listPanel"] { background: $surface; border: 1px solid $outline; border-radius: 8px; }
+QWidget[surface="popupPanel"] { background: $surface; border: 1px solid $outline; border-radius: 10px; }
+QWidget[surface="codePanel"] { background: $subtleSurface; border-radius: 8px; }
+QWidget[surface="summaryPanel"] { background: $background; border-radius: 10px; }
+QWidget[surface="figureTile"] { background: $background; border-radius: 10px; border: 1px solid $outline; }
+QWidget[surface="metricTile"] { background: $surface; border-radius: 8px; }
+QWidget[surface="primaryMetricTile"] { background: $primary; border-radius: 8px; }
+QWidget[surface="primaryMetricTile"] QLabel { color: $onPrimary; }
+QWidget[surface="heroHeader"] {
+    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 $gradientStart, stop:1 $headerGradientEnd);
+}
+QWidget[surface="heroHeader"] QLabel { color: $onPrimary; }
+QWidget[surface="iconTile"] { background: $primaryContainer; border-radius: 12px; }
+QWidget[surface="avatar"] { background: $primaryContainer; }
+QLabel[surface="tableCell"], QLabel[surface="tableHeadCell"], QLabel[surface="tableTotalCell"] {
+    padding: 10px 12px; border-bottom: 1px solid $outline;
+}
+QLabel[surface="tableHeadCell"] { background: $primaryContainer; }
+QLabel[surface="tableTotalCell"] { background: $background; }
+QWidget[surface="toneMark"] { border-radius: 10px; }
+QLabel[shape="statePill"] { border-radius: 14px; padding: 6px 14px; }
+QLabel[shape="roundCountBadge"] { background: $error; color: $onPrimary; border-radius: 11px; padding: 0 5px; }
+QLabel[shape="infoChip"] { background: $primaryContainer; border-radius: 14px; padding: 6px 12px; }
+QLabel[shape="pinBox"] { background: $background; border: 1px solid $outline; border-radius: 12px; }
+QLabel[shape="pinBox"][selected="true"] {
+    background: $primaryContainer; border: 2px solid $primary; border-radius: 12px; color: $primary;
+}
+QPushButton[shape="staffChip"] {
+    background: $surface; color: $primary; border: 1px solid $outline; border-radius: 21px;
+    min-height: 42px; padding: 0 16px; font-weight: 700;
+}
+QPushButton[shape="staffChip"]:checked { background: $primary; color: $onPrimary; border-color: $primary; }
+QPushButton[shape="amountChip"] {
+    border: 1px solid $outlineVariant; border-radius: 20px; padding: 0 14px; min-height: 42px;
+    background: $surface; color: $onSurface;
+}
+QPushButton[shape="amountChip"]:checked { background: $primary; color: $onPrimary; border-color: $primary; }
+QPushButton[shape="categoryChip"] {
+    border: 1px solid $outline; border-radius: 16px; padding: 4px 14px; background: $surface; color: $onSurface;
+}
+QPushButton[shape="categoryChip"]:checked {
+    background: $primaryContainer; color: $primary; border-color: $primary; font-weight: 700;
+}
+QLineEdit[shape="amountField"] {
+    border: 1px solid $outlineVariant; border-radius: 10px; padding: 4px 12px; background: $surface;
+}
+QPlainTextEdit[shape="notesField"] { border: 1px solid $outlineVariant; border-radius: 8px; background: $surface; }
+QToolButton[shape="softKey"] { background: $primaryContainer; border-radius: 10px; }
+QToolButton[shape="pagerButton"] { border: 1px solid $outline; border-radius: 8px; background: $surface; }
+QPushButton[shape="actionRow"] { text-align: left; border: none; border-radius: 8px; background: transparent; }
+QPushButton[shape="actionRow"]:pressed { background: $background; }
+QPushButton[shape="dangerKey"] { background: $errorContainer; border: none; border-radius: 6px; }
+QPushButton[shape="keypadKey"] { padding: 0; min-width: 96px; max-width: 96px; min-height: 58px; max-height: 58px; }
+QPushButton[shape="personTile"] { padding: 0; min-height: 150px; max-height: 150px; }
+QPushButton[shape="listTile"] { padding: 0; min-height: 72px; text-align: left; }
+)"));
+    rules += QStringLiteral("QWidget[surface=\"headerMark\"] { background: %1; }\n")
+                 .arg(rgba(AppColors::onPrimary, 0.2));
+    // The marks and pills in the widget's tone, one rule each per tone.
+    for (const auto& look : themeTones) {
+        const QString tone = QLatin1String(look.name);
+        rules += QStringLiteral("QWidget[surface=\"toneDot\"][tone=\"%1\"] { background: %2; }\n")
+                     .arg(tone, themeToneColour(look));
+        rules += QStringLiteral("QWidget[surface=\"toneCircle\"][tone=\"%1\"] { background: %2; }\n")
+                     .arg(tone, themeSeeThrough(look.rgb, 36));
+        rules += QStringLiteral("QWidget[surface=\"toneMark\"][tone=\"%1\"] { background: %2; }\n")
+                     .arg(tone, QColor::fromRgb(look.rgb).lighter(185).name());
+        rules += QStringLiteral("QLabel[shape=\"statePill\"][tone=\"%1\"] { background: %2; }\n")
+                     .arg(tone, rgba(look.rgb, 0.12));
+    }
+    for (int diameter = themeSmallestRound; diameter <= themeLargestRound; diameter += 2)
+        rules += QStringLiteral("QWidget[round=\"%1\"] { border-radius: %2px; }\n")
+                     .arg(diameter)
+                     .arg(diameter / 2);
+    return rules;
+}
+
 // Role, weight and tone rules, in that order: a weight or a tone given beside a role wins over the
 // role's own (the rules are equally specific, so the later one holds).
 QString themeRoleRules() {
@@ -492,7 +616,7 @@ QLabel[surface="errorNotice"], QLabel[surface="warningNotice"] { padding: 8px 10
                     hex(AppColors::subtleSurface), hex(AppColors::errorContainer),
                     QColor::fromRgb(AppColors::warning).lighter(185).name())
                .arg(hex(AppColors::primaryContainer)) +
-           themeShapeRules() + themeRoleRules();
+           themeShapeRules() + themeStaffPageShapeRules() + themeRoleRules();
 }
 
 QString AppTheme::apply(QApplication& application, const QString& fontsDirectory) {
@@ -538,6 +662,13 @@ void AppTheme::setShape(QWidget* widget, Shape shape) {
 
 void AppTheme::setSelected(QWidget* widget, bool selected) {
     setThemeProperty(widget, "selected", selected ? "true" : "false");
+}
+
+void AppTheme::setRound(QWidget* widget, int diameter) {
+    if (diameter < themeSmallestRound || diameter > themeLargestRound || diameter % 2 != 0)
+        qWarning("AppTheme::setRound: no round look of %d px; the corners stay square", diameter);
+    widget->setFixedSize(diameter, diameter);
+    setThemeProperty(widget, "round", QByteArray::number(diameter).constData());
 }
 
 int AppTheme::pixelSize(TextRole role) {
@@ -595,6 +726,7 @@ QString AppTheme::sheet(QString styleSheet) {
         {QStringLiteral("primaryOutline"), AppColors::primaryOutline},
         {QStringLiteral("gradientStart"), AppColors::gradientStart},
         {QStringLiteral("gradientEnd"), AppColors::gradientEnd},
+        {QStringLiteral("headerGradientEnd"), AppColors::headerGradientEnd},
     };
     static const QRegularExpression name(QStringLiteral("\\$([A-Za-z]+)"));
     QString written;

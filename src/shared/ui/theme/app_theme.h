@@ -106,6 +106,28 @@ public:
         rule,        // a line frame (QFrame::HLine / VLine) in the outline colour
         sentRule,    // a two-pixel amber line: where the lines the kitchen has end
         sheetHandle, // the grey grab handle at the top of a bottom sheet
+
+        // Staff, shift, settings and back-office pages.
+        sheetFoot,         // a line in the outline colour above: the actions at a sheet's foot
+        pendingPanel,      // white, a 2 px orange frame, 12 px corners: a find that waits for the cashier
+        listPanel,         // white, a frame in the outline colour, 8 px corners: a list's rows
+        popupPanel,        // white, a frame in the outline colour, 10 px corners: a list over a page
+        codePanel,         // the lightest grey, 8 px corners: raw text set apart
+        summaryPanel,      // grey, 10 px corners: a report's figures
+        figureTile,        // grey, a frame in the outline colour, 10 px corners: one figure of a report
+        metricTile,        // white, 8 px corners: one figure on a summary panel
+        primaryMetricTile, // blue with white text, 8 px corners: the figure a summary is about
+        heroHeader,        // the blue gradient with white text, no corners: the head of the staff screen
+        headerMark,        // white at a fifth, round (setRound): a mark on the blue header
+        iconTile,          // light blue, 12 px corners: behind a section's icon
+        avatar,            // light blue, round (setRound): a person's initial
+        tableCell,         // a table's cell (QLabel): room inside and a line in the outline colour below
+        tableHeadCell,     // a table's head cell: light blue
+        tableTotalCell,    // the cell of a table's closing total: grey
+        // Marks filled in the widget's own tone (setTone).
+        toneDot,    // the tone itself, round (setRound): a state's dot
+        toneCircle, // the tone at a seventh, round (setRound): behind a figure's glyph
+        toneMark,   // a light shade of the tone, 10 px corners: behind a figure's glyph
     };
     // The form of a control (a button, a field, a badge); where it says so, drawn in the widget's tone
     // (setTone), and picked with setSelected.
@@ -139,6 +161,24 @@ public:
         optionChip,  // blue on light blue, 6 px corners: an option of a line
         noteChip,    // brown on cream, 6 px corners: a cashier's note on a line
         sentBadge,   // amber on pale amber, an amber frame: the label between sent and new lines
+
+        // Staff, shift, settings and back-office pages.
+        statePill,       // text in its tone on the tone faintly, 14 px corners: a state beside a heading
+        roundCountBadge, // red, 11 px corners, white text: a count on a button, round for one digit
+        infoChip,        // light blue, 14 px corners: a fact about a record
+        pinBox,          // one digit of a PIN: grey, light blue with a blue frame while filled (setSelected)
+        staffChip,       // a checkable pill, 21 px corners: white with blue text, blue when checked
+        amountChip,      // a checkable pill, 20 px corners: white, blue when checked: an amount to take
+        categoryChip,    // a checkable pill, 16 px corners: white with dark text, light blue when checked
+        amountField,     // a money field: a grey frame, 10 px corners, little room inside
+        notesField,      // a text box: a grey frame, 8 px corners
+        softKey,         // light blue, 10 px corners (QToolButton): a key beside a field
+        pagerButton,     // white, a frame in the outline colour, 8 px corners (QToolButton): a page on
+        actionRow,       // a whole row that reacts to a tap: no frame, grey while pressed
+        dangerKey,       // light red, 6 px corners: a removal
+        keypadKey,       // a PIN key: no padding, 96 x 58 inside its frame
+        personTile,      // a tile that picks a person: no padding, 150 px high
+        listTile, // a row of a short list that picks: no padding, at least 72 px high, text at the left
     };
 
     static QPalette palette();
@@ -158,6 +198,9 @@ public:
     static void setShape(QWidget* widget, Shape shape);
     // Marks a choice surface or a toggle chip as the picked one (or not).
     static void setSelected(QWidget* widget, bool selected);
+    // Makes `widget` a circle of `diameter` (an even number from 8 to 64): its fixed size and its
+    // corners, for the round surfaces.
+    static void setRound(QWidget* widget, int diameter);
 
     // The same looks for what a page paints itself (delegates, pictures): `base` (the application's
     // font when left out) in the role's size and weight.

@@ -114,8 +114,10 @@ TEST_F(RegisterScreenUi, ListsTheStoresRegistersAndATapLinksThisTerminal) {
 }
 
 // The id line under a register's name keeps the start edge of the reading direction, as the name
-// does, although it is all Latin letters and digits.
+// does, although it is all Latin letters and digits. The card's height comes from the theme, as in
+// the program.
 TEST_F(RegisterScreenUi, TheIdLineKeepsTheStartEdge) {
+    const ScopedAppTheme theme;
     router->show();
     for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
         router->setLayoutDirection(direction);

@@ -13,11 +13,14 @@
 #include "support/root_view_support.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace tpos;
@@ -320,4 +323,25 @@ TEST(SpoolerPrinterDialog, InstalledPrintersComeOnlyFromTheSpoolersList) {
     EXPECT_EQ(dialog->testMessage(), "Connected to the printer successfully");
     EXPECT_EQ(dialog->currentDraft().connection, "usb://windows?name=Receipt");
     delete dialog;
+}
+
+// A kitchen printer's category names read on their chips, picked or not: some of the chip's
+// inside stands out from its fill (the name once took the filled buttons' white on the white chip).
+TEST_F(PrinterDialogUi, KitchenCategoryNamesReadOnTheirChips) {
+    const ScopedAppTheme theme;
+    PrinterDialog* dialog =
+        open(savedPrinter("network", "tcp://127.0.0.1:9100",
+                          Json::object({{"usage", "kitchen"}, {"category_ids", Json::array({"8"})}})));
+    ASSERT_TRUE(waitUntil(
+        [&] { return dialog->categoryChips().size() == 2 && dialog->categoryChips()[0]->isVisible(); }));
+    for (QPushButton* chip : dialog->categoryChips()) {
+        const QImage picture = chip->grab().toImage();
+        const int fill = qGray(picture.pixel(8, picture.height() / 2));
+        int contrast = 0; // inside the frame and its rounded ends
+        for (int x = 16; x < picture.width() - 16; ++x)
+            for (int y = 3; y < picture.height() - 3; ++y)
+                contrast = std::max(contrast, std::abs(qGray(picture.pixel(x, y)) - fill));
+        EXPECT_GT(contrast, 80) << chip->text().toStdString()
+                                << (chip->isChecked() ? " (picked)" : " (not picked)");
+    }
 }

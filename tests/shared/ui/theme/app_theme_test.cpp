@@ -15,6 +15,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <variant>
 
 using namespace tpos;
 
@@ -339,4 +340,132 @@ TEST(AppThemeUi, SeeThroughToneKeepsItsAlpha) {
     EXPECT_EQ(colour.rgb(), QColor(Qt::white).rgb());
     EXPECT_NEAR(colour.alphaF(), 0.85, 0.01);
     EXPECT_NEAR(AppTheme::color(AppTheme::Tone::onPrimaryFaint).alphaF(), 0.85, 0.01);
+}
+
+namespace {
+// A fill of `rgb` at `alpha` over white, as the theme's tinted surfaces show on a white card.
+QRgb overWhite(QRgb rgb, double alpha) {
+    const auto channel = [alpha](int value) { return qRound(value * alpha + 255 * (1 - alpha)); };
+    return qRgb(channel(qRed(rgb)), channel(qGreen(rgb)), channel(qBlue(rgb)));
+}
+
+bool nearlyEqual(QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) <= 1 && std::abs(qGreen(a) - qGreen(b)) <= 1 &&
+           std::abs(qBlue(a) - qBlue(b)) <= 1;
+}
+} // namespace
+
+// A toned mark takes its fill from the widget's own tone, at the mark's strength, and follows the
+// tone when the page changes it (a shift's dot when the shift opens).
+TEST(AppThemeUi, TonedMarksFillInTheWidgetsTone) {
+    const ScopedAppTheme theme;
+    using Surface = AppTheme::Surface;
+    using Shape = AppTheme::Shape;
+    using Tone = AppTheme::Tone;
+    struct Case {
+        const char* name;
+        std::variant<Surface, Shape> look;
+        Tone tone;
+        QRgb fill;
+    };
+    const Case cases[] = {
+        {"a state's dot", Surface::toneDot, Tone::info, AppColors::inversePrimary},
+        {"a state's dot, closed", Surface::toneDot, Tone::onPrimary, AppColors::surface},
+        {"a figure's mark", Surface::toneMark, Tone::success,
+         QColor::fromRgb(AppColors::success).lighter(185).rgb()},
+        {"a glyph's circle", Surface::toneCircle, Tone::warning, overWhite(AppColors::warning, 36 / 255.0)},
+        {"a state beside a heading", Shape::statePill, Tone::success, overWhite(AppColors::success, 0.12)},
+    };
+    for (const Case& c : cases) {
+        QWidget page;
+        page.resize(120, 120);
+        auto* layout = new QVBoxLayout(&page);
+        auto* mark = new QLabel(&page);
+        layout->addWidget(mark, 0, Qt::AlignCenter);
+        if (const auto* surface = std::get_if<Surface>(&c.look))
+            AppTheme::setSurface(mark, *surface);
+        else
+            AppTheme::setShape(mark, std::get<Shape>(c.look));
+        AppTheme::setTone(mark, c.tone);
+        AppTheme::setRound(mark, 48);
+        page.show();
+        ASSERT_TRUE(waitUntil([&] { return mark->isVisible(); }));
+        const auto middle = [mark] { return drawn(mark).pixel(mark->width() / 2, mark->height() / 2); };
+        EXPECT_TRUE(nearlyEqual(middle(), c.fill)) << c.name << ": " << QColor(middle()).name().toStdString()
+                                                   << " instead of " << QColor(c.fill).name().toStdString();
+        // The same surface in another tone changes its fill on screen.
+        AppTheme::setTone(mark, Tone::primary);
+        EXPECT_FALSE(nearlyEqual(middle(), c.fill)) << c.name << " kept its fill in another tone";
+    }
+}
+
+// A round surface is a circle of the diameter the page gives: filled in the middle, its corners
+// left to what lies behind.
+TEST(AppThemeUi, RoundSurfacesAreCirclesOfTheirDiameter) {
+    const ScopedAppTheme theme;
+    for (const int diameter : {12, 48, 56}) {
+        QWidget page;
+        page.resize(100, 100);
+        auto* layout = new QVBoxLayout(&page);
+        auto* avatar = new QLabel(&page);
+        layout->addWidget(avatar, 0, Qt::AlignCenter);
+        AppTheme::setSurface(avatar, AppTheme::Surface::avatar);
+        AppTheme::setRound(avatar, diameter);
+        page.show();
+        ASSERT_TRUE(waitUntil([&] { return avatar->isVisible(); }));
+        EXPECT_EQ(avatar->size(), QSize(diameter, diameter));
+        const QImage image = drawn(avatar);
+        const QRgb fill = QColor::fromRgb(AppColors::primaryContainer).rgb();
+        EXPECT_EQ(image.pixel(diameter / 2, diameter / 2), fill) << diameter;
+        EXPECT_EQ(image.pixel(diameter / 2, 1), fill) << diameter << " (the top of the circle)";
+        EXPECT_EQ(image.pixel(0, 0), qRgb(255, 255, 255)) << diameter << " (a corner)";
+        EXPECT_EQ(image.pixel(diameter - 1, diameter - 1), qRgb(255, 255, 255)) << diameter << " (a corner)";
+    }
+}
+
+// Chips and PIN boxes show their state in their fill: a chip when it is checked, a PIN box while it
+// holds a digit, each turning back when the state goes.
+TEST(AppThemeUi, ChipsAndPinBoxesShowTheirState) {
+    const ScopedAppTheme theme;
+    using Shape = AppTheme::Shape;
+    struct Case {
+        const char* name;
+        Shape shape;
+        QRgb off;
+        QRgb on;
+    };
+    const Case cases[] = {
+        {"a staff filter or role", Shape::staffChip, AppColors::surface, AppColors::primary},
+        {"an amount to take", Shape::amountChip, AppColors::surface, AppColors::primary},
+        {"a kitchen category", Shape::categoryChip, AppColors::surface, AppColors::primaryContainer},
+        {"a PIN box", Shape::pinBox, AppColors::background, AppColors::primaryContainer},
+    };
+    for (const Case& c : cases) {
+        QWidget page;
+        page.resize(200, 100);
+        auto* layout = new QVBoxLayout(&page);
+        QWidget* shape = nullptr;
+        std::function<void(bool)> set;
+        if (c.shape == Shape::pinBox) {
+            auto* box = new QLabel(&page);
+            box->setFixedSize(52, 52);
+            shape = box;
+            set = [box](bool on) { AppTheme::setSelected(box, on); };
+        } else {
+            auto* chip = new QPushButton(&page);
+            chip->setCheckable(true);
+            shape = chip;
+            set = [chip](bool on) { chip->setChecked(on); };
+        }
+        layout->addWidget(shape, 0, Qt::AlignCenter);
+        AppTheme::setShape(shape, c.shape);
+        page.show();
+        ASSERT_TRUE(waitUntil([&] { return shape->isVisible(); }));
+        const auto middle = [shape] { return drawn(shape).pixel(shape->width() / 2, shape->height() / 2); };
+        EXPECT_EQ(middle(), QColor::fromRgb(c.off).rgb()) << c.name;
+        set(true);
+        EXPECT_EQ(middle(), QColor::fromRgb(c.on).rgb()) << c.name << " (on)";
+        set(false);
+        EXPECT_EQ(middle(), QColor::fromRgb(c.off).rgb()) << c.name << " (off again)";
+    }
 }
