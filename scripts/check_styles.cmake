@@ -1,12 +1,13 @@
 # The theme rule of docs/ARCHITECTURE.md on every feature page: a page names a look of AppTheme (a
-# text role, a tone, a surface, a colour of AppColors), never a colour or a font size of its own.
+# text role, a tone, a surface, a shape), never a colour, a font size or a style sheet of its own.
 #
 #   cmake -DSOURCE_DIR=src -P scripts/check_styles.cmake
 #
 # Prints one line per finding ("style: <file>: <text>: <why>") and fails when there is one. Checked
 # in every file under features/*/presentation/:
 #   - a colour written out: "#rrggbb", 0xFFrrggbb, QColor(0xrr, 0xgg, 0xbb);
-#   - a font size written out: "font-size:" in a style sheet, setPixelSize(<number>) or setPointSize(...).
+#   - a font size written out: "font-size:" in a style sheet, setPixelSize(<number>) or setPointSize(...);
+#   - a style sheet of its own: setStyleSheet(...).
 cmake_minimum_required(VERSION 3.20)
 
 if(NOT SOURCE_DIR)
@@ -17,10 +18,15 @@ if(NOT IS_DIRECTORY "${SOURCE_DIR}")
     message(FATAL_ERROR "style: ${SOURCE_DIR} is not a folder")
 endif()
 
-# Where a colour or a size is the data itself, "<file>|<kind>", kind "colour" or "font size".
+# Where a colour, a size or a sheet is the data itself, "<file>|<kind>", kind "colour", "font size" or
+# "style sheet".
 set(ALLOWED
-    # The receipt as it prints: the preview keeps the paper's own type sizes.
-    "features/invoices/presentation/invoice_preview.cpp|font size")
+    # The receipt as it prints: the preview keeps the paper's own type sizes, black rules and frames,
+    # which are the printed receipt's and no look of a screen.
+    "features/invoices/presentation/invoice_preview.cpp|font size"
+    "features/invoices/presentation/invoice_preview.cpp|style sheet"
+    # A category chip takes the colour the back office gives the category: data, not a tone.
+    "features/pos/presentation/selling_page_parts.cpp|style sheet")
 
 set(HEX "[0-9a-fA-F]")
 set(COLOUR_PATTERNS
@@ -31,6 +37,7 @@ set(SIZE_PATTERNS
     "font-size[ \t]*:"
     "setPixelSize[ \t]*\\([ \t]*[0-9]"
     "setPointSize(F)?[ \t]*\\(")
+set(SHEET_PATTERNS "setStyleSheet[ \t]*\\(")
 
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/features/*/presentation/*.h"
      "${SOURCE_DIR}/features/*/presentation/*.cpp")
@@ -40,13 +47,16 @@ set(checked 0)
 foreach(source IN LISTS sources)
     math(EXPR checked "${checked} + 1")
     file(READ "${SOURCE_DIR}/${source}" content)
-    foreach(kind IN ITEMS colour "font size")
+    foreach(kind IN ITEMS colour "font size" "style sheet")
         if(kind STREQUAL "colour")
             set(patterns ${COLOUR_PATTERNS})
             set(why "a colour written out instead of a tone or an AppColors name")
-        else()
+        elseif(kind STREQUAL "font size")
             set(patterns ${SIZE_PATTERNS})
             set(why "a font size written out instead of a text role")
+        else()
+            set(patterns ${SHEET_PATTERNS})
+            set(why "a style sheet of the page's own instead of a surface or a shape of the theme")
         endif()
         if("${source}|${kind}" IN_LIST ALLOWED)
             continue()
@@ -65,6 +75,6 @@ if(checked EQUAL 0)
     message(FATAL_ERROR "style: no feature page found under ${SOURCE_DIR}")
 endif()
 if(found GREATER 0)
-    message(FATAL_ERROR "style: ${found} colour(s) or font size(s) written out in feature pages")
+    message(FATAL_ERROR "style: ${found} colour(s), font size(s) or style sheet(s) written in feature pages")
 endif()
 message("style: ${checked} feature page files name their looks")

@@ -1,3 +1,7 @@
 QString receiptLine() {
     return QStringLiteral("font-size: 11px; color: #1C1C1E;");
 }
+
+void paperLine(QLabel* line) {
+    line->setStyleSheet(receiptLine());
+}
