@@ -578,11 +578,6 @@ void drawGlyph(QPainter& p, AppGlyph glyph) {
 }
 } // namespace
 
-QString AppIcons::flatButtonStyle() {
-    return QStringLiteral("QToolButton { border: none; border-radius: 10px; background: transparent; }"
-                          "QToolButton:pressed { background: rgba(0, 0, 0, 20); }");
-}
-
 QIcon AppIcons::glyph(AppGlyph glyph, QColor color) {
     return make(color, [glyph](QPainter& p) { drawGlyph(p, glyph); });
 }

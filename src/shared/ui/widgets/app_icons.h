@@ -73,8 +73,6 @@ public:
     // The kit's glyphs, drawn in `color`. Direction glyphs (back, chevrons, cursor) point the way
     // their name says; callers flip them for right to left where the direction is a reading one.
     static QIcon glyph(AppGlyph glyph, QColor color);
-    // The style sheet of a frameless icon button (menu, back, rail toggle) with a light press.
-    static QString flatButtonStyle();
 };
 
 } // namespace tpos
