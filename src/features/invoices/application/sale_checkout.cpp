@@ -139,8 +139,12 @@ QString savingFailure(std::exception_ptr failure, const Copy& copy,
         if (error.code() == deviceUnreachableCode) {
             return copy(screenKey("checkoutDeviceUnreachable"));
         }
-        if (error.uncertain()) return copy(screenKey("checkoutDeviceUncertain"));
         const QString said = error.text() ? error.text()->in(copy.language()) : error.message();
+        // An Arabic sale shows the device's words as they came (the bridge's own, or its refusal's
+        // Arabic); an English one names the device first, or asks for a check when the result is
+        // uncertain.
+        if (copy.arabic) return said;
+        if (error.uncertain()) return copy(screenKey("checkoutDeviceUncertain"));
         return TableText{screenKey("checkoutDeviceFailed"), {{"{reason}", said}}}.in(copy.language());
     } catch (const AppException& error) {
         if (error.code() == staleChargesCode) return staleChargesText(error, copy, context);

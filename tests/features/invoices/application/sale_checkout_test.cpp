@@ -230,7 +230,8 @@ TEST_F(SaleCheckoutTest, OnlyAnUncertainChargeKeepsItsKey) {
     }
 }
 
-// A payment device's failure reads in the sale's language, the device's own words kept as they are.
+// A payment device's failure reads in the sale's language, the device's own words kept as they are:
+// an Arabic sale shows them alone, an English one after the device's name.
 TEST_F(SaleCheckoutTest, ADeviceFailureReadsInTheSalesLanguage) {
     const FakePaymentBridge::Reply ownWords{200, R"({"status":"declined","message":"Insufficient funds"})", 0,
                                             false, false};
@@ -244,9 +245,9 @@ TEST_F(SaleCheckoutTest, ADeviceFailureReadsInTheSalesLanguage) {
         const char* message;
     } cases[] = {
         {ownWords, "en", "Payment device: Insufficient funds"},
-        {ownWords, "ar", "جهاز الدفع: Insufficient funds"},
+        {ownWords, "ar", "Insufficient funds"},
         {noWords, "en", "Payment device: The payment device declined the transaction"},
-        {noWords, "ar", "جهاز الدفع: رفض جهاز الدفع العملية"},
+        {noWords, "ar", "رفض جهاز الدفع العملية"},
         {unreadable, "en", "The terminal result is uncertain. Check the payment device before retrying."},
         {unreadable, "ar", "تعذر تأكيد نتيجة جهاز الدفع. تحقق من الجهاز قبل إعادة المحاولة."},
     };
