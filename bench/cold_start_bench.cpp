@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <stdexcept>
 #include <utility>
 
@@ -156,8 +157,16 @@ struct ColdStartTerminal {
 // and one synchronisation, the page shown. Beside it, measured apart in every iteration, what that
 // start cannot do without: opening the boxes ("box_open_ms") and reading the stored catalogue
 // ("catalogue_load_ms"); "floor_ratio" is the start over their sum.
+static QElapsedTimer coldStartTraceClock;
 static void BM_ColdStartToStaffSelection(benchmark::State& state) {
-    AppLogger::setSink([](const QString&) {});
+    if (qEnvironmentVariableIsSet("TPOS_COLD_START_TRACE"))
+        AppLogger::setSink([](const QString& line) {
+            if (coldStartTraceClock.isValid())
+                std::fprintf(stderr, "%8.1f ms %s\n", coldStartTraceClock.nsecsElapsed() / 1e6,
+                             line.toUtf8().constData());
+        });
+    else
+        AppLogger::setSink([](const QString&) {});
     ColdStartTerminal terminal;
     double boxOpen = 0;
     double catalogueLoad = 0;
@@ -173,6 +182,7 @@ static void BM_ColdStartToStaffSelection(benchmark::State& state) {
             auto window = std::make_unique<QMainWindow>();
             window->resize(1280, 720);
             clock.start();
+            coldStartTraceClock.start();
             if (startTerminal(container, window.get(), nullptr, coldStartWithoutUpdateChecks) != 0) {
                 qApp->removeEventFilter(&painted);
                 state.SkipWithError("the start failed");
@@ -185,6 +195,8 @@ static void BM_ColdStartToStaffSelection(benchmark::State& state) {
                 break;
             }
             seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+            AppLogger::event(QStringLiteral("bench.first_frame"));
+            coldStartTraceClock.invalidate();
             qApp->removeEventFilter(&painted);
             // What the page starts after its first frame (the server's copy of the context behind the
             // stored one) ends before the terminal goes, outside the time measured.

@@ -5,6 +5,7 @@
 #include "app/tarvelo_pos_app.h"
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
+#include "core/offline/offline_queue.h"
 #include "core/utils/wait_for.h"
 #include "features/inventory/application/inventory_controller.h"
 #include "features/invoices/application/invoice_adjustment_service.h"
@@ -48,6 +49,9 @@ int tpos::startTerminal(ProviderContainer& container, QMainWindow* window, Binar
     recoverInvoiceAdjustmentsAtStartup(container);
     // And the inventory adjustments recorded but not yet queued.
     recoverInventoryAdjustmentsAtStartup(container);
+    // The synchronisation's index of the stored queue (months of sales) is read on worker threads
+    // while the first screens load, so the start's synchronisation finds it built.
+    container.read(offlineQueueProvider)->preload();
 
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         AppTheme::apply(*application);

@@ -148,18 +148,18 @@ QCoro::Task<> BoxOfflineStore::visitTexts(QString collection, TextVisitor visit)
     co_return;
 }
 
-QCoro::Task<> BoxOfflineStore::visitTextList(QString collection, TextListVisitor visit) {
+QCoro::Task<OfflineStore::TextSnapshot> BoxOfflineStore::snapshotTexts(QString collection) {
     OfflineStoreKeys::requireCollection(collection);
     const std::string prefix = toStdString(collection) + "::";
-    // Views into the box: they stay valid while nothing writes it, which nothing can during the call.
-    TextList texts;
-    boxFor(collection)
-        .visitTextEntriesWithPrefix(prefix, [&](std::string_view boxKey, std::string_view plain) {
-            if (const auto text = BoxValueCodec::textView(plain.data(), plain.size()))
-                texts.emplace_back(boxKey.substr(prefix.size()), *text);
-        });
-    visit(texts);
-    co_return;
+    // Views into the box's memory, which the snapshot keeps.
+    Box::Snapshot held = boxFor(collection).snapshotWithPrefix(prefix);
+    TextSnapshot snapshot;
+    snapshot.texts.reserve(held.entries.size());
+    for (const auto& [boxKey, plain] : held.entries)
+        if (const auto text = BoxValueCodec::textView(plain.data(), plain.size()))
+            snapshot.texts.emplace_back(boxKey.substr(prefix.size()), *text);
+    snapshot.keep = std::move(held.keep);
+    co_return snapshot;
 }
 
 QCoro::Task<Json> BoxOfflineStore::getMetadata(QString key) {

@@ -21,7 +21,7 @@ public:
     QCoro::Task<> remove(QString collection, QString key) override;
     QCoro::Task<std::vector<OfflineStoreEntry>> getAllEntries(QString collection) override;
     QCoro::Task<> visitTexts(QString collection, TextVisitor visit) override;
-    QCoro::Task<> visitTextList(QString collection, TextListVisitor visit) override;
+    QCoro::Task<TextSnapshot> snapshotTexts(QString collection) override;
     QCoro::Task<Json> getMetadata(QString key) override;
     QCoro::Task<> setMetadata(QString key, Json value) override;
     QCoro::Task<> clearAll() override;

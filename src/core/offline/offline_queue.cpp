@@ -2,8 +2,10 @@
 
 #include "core/errors/app_logger.h"
 #include "core/utils/bounded_json.h"
+#include "core/utils/detached_task.h"
 
 #include <QtConcurrent>
+#include <qcorofuture.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -21,7 +23,9 @@ struct OfflineQueue::Shared {
     std::weak_ptr<OfflineStore> store;
     OfflineQueueIndex index;
     bool loaded = false;
-    SerialChain loadChain; // one build at a time; later callers find it built
+    bool building = false;     // a build has read the store and is working on what it read
+    std::uint64_t rereads = 0; // rebuilds asked for: a build that read the store before one is stale
+    SerialChain loadChain;     // one build at a time; later callers find it built
 };
 
 namespace {
@@ -102,36 +106,57 @@ SerialChain& OfflineQueue::enqueueChain() {
 }
 
 QCoro::Task<> OfflineQueue::ensureLoaded(std::shared_ptr<Shared> shared, bool rebuild) {
-    if (shared->loaded && !rebuild) co_return;
-    if (rebuild) shared->loaded = false;
-    // Started outside the co_await (see enqueue).
-    auto build = shared->loadChain.run([shared] { return buildIndex(shared); });
-    co_await std::move(build);
+    if (rebuild) {
+        shared->loaded = false;
+        ++shared->rereads;
+    }
+    // A build that read the records before they were rewritten behind the queue leaves the index to
+    // the rebuild asked for then, which comes after it in the chain.
+    while (!shared->loaded) {
+        // Started outside the co_await (see enqueue).
+        auto build = shared->loadChain.run([shared] { return buildIndex(shared); });
+        co_await std::move(build);
+    }
 }
 
 QCoro::Task<> OfflineQueue::buildIndex(std::shared_ptr<Shared> shared) {
     if (shared->loaded) co_return;
     const auto store = shared->store.lock();
     // Months of accepted sales: of those the index keeps a few facts, read around their payloads on
-    // several threads. Only the entries still to be sent are decoded whole. The index takes them
-    // in key order, as one reader would.
+    // worker threads while this thread goes on (a start shows its first screens meanwhile). Only the
+    // entries still to be sent are decoded whole. Writes through a queue wait for the build (they go
+    // through the load chain), so the snapshot read is the queue as it stands when the index is
+    // taken into use. The index takes the entries in key order, as one reader would.
+    const std::uint64_t rereads = shared->rereads;
+    auto snapshot = std::make_shared<OfflineStore::TextSnapshot>(co_await store->snapshotTexts(collection));
+    auto reads = std::make_shared<std::vector<QueueIndexRead>>(snapshot->texts.size());
+    for (std::size_t i = 0; i < snapshot->texts.size(); ++i)
+        (*reads)[i].text = &snapshot->texts[i];
+    shared->building = true;
+    // Awaited here, never waited for on a worker: a worker blocked on work queued behind it in the
+    // same pool would wait for ever once the pool is full.
+    QFuture<void> reading = QtConcurrent::map(*reads, readForQueueIndex);
+    co_await reading;
+    shared->building = false;
+    // The records were rewritten behind the queue meanwhile: the rebuild asked for reads them again.
+    if (shared->rereads != rereads) co_return;
     OfflineQueueIndex index;
-    co_await store->visitTextList(collection, [&index](const OfflineStore::TextList& texts) {
-        std::vector<QueueIndexRead> reads(texts.size());
-        for (std::size_t i = 0; i < texts.size(); ++i)
-            reads[i].text = &texts[i];
-        QtConcurrent::blockingMap(reads, readForQueueIndex);
-        for (QueueIndexRead& read : reads) {
-            if (!read.skipped.empty())
-                logSkipped(QString::fromUtf8(read.text->first.data(),
-                                             static_cast<qsizetype>(read.text->first.size())),
-                           read.skipped.c_str());
-            else if (read.entry && !read.entry->id.isEmpty())
-                index.put(*read.entry);
-        }
-    });
+    for (QueueIndexRead& read : *reads) {
+        if (!read.skipped.empty())
+            logSkipped(
+                QString::fromUtf8(read.text->first.data(), static_cast<qsizetype>(read.text->first.size())),
+                read.skipped.c_str());
+        else if (read.entry && !read.entry->id.isEmpty())
+            index.put(*read.entry);
+    }
     shared->index = std::move(index);
     shared->loaded = true;
+}
+
+void OfflineQueue::preload() {
+    if (_shared->loaded) return;
+    runDetached(QStringLiteral("offline_queue.preload"),
+                [shared = _shared]() -> QCoro::Task<> { co_await ensureLoaded(shared, false); });
 }
 
 QCoro::Task<OfflineQueueEntry> OfflineQueue::enqueue(QString entityType, QString entityUuid,
@@ -230,8 +255,9 @@ QCoro::Task<> OfflineQueue::reloadLoaded(const OfflineStore& store) {
         auto shared = weak.lock();
         if (shared && shared->store.lock().get() == &store) found = std::move(shared);
     }
-    // An index not built yet will be built from the rewritten records on first use.
-    if (!found || !found->loaded) co_return;
+    // An index not built yet will be built from the rewritten records on first use; one being built
+    // read the records before the rewrite, so it is built again after it.
+    if (!found || (!found->loaded && !found->building)) co_return;
     co_await ensureLoaded(found, true);
 }
 

@@ -47,6 +47,11 @@ public:
     QCoro::Task<> update(OfflineQueueEntry entry);
     QCoro::Task<> remove(QString id);
 
+    // Starts building the shared index now, when it is not built yet, without waiting for it: the
+    // stored entries are read on worker threads while this thread goes on. Whatever needs the index
+    // meanwhile (including every write through a queue) waits for it.
+    void preload();
+
     // The shared index, built first when needed. Read it without awaiting in between to see one
     // consistent state; it lives as long as this queue.
     QCoro::Task<const OfflineQueueIndex*> index();

@@ -46,17 +46,18 @@ QCoro::Task<> OfflineStore::visitTexts(QString collection, TextVisitor visit) {
         visit(toStdString(entry.key), entry.value.dump());
 }
 
-QCoro::Task<> OfflineStore::visitTextList(QString collection, TextListVisitor visit) {
+QCoro::Task<OfflineStore::TextSnapshot> OfflineStore::snapshotTexts(QString collection) {
     const auto entries = co_await getAllEntries(std::move(collection));
-    std::vector<std::pair<std::string, std::string>> owned;
-    owned.reserve(entries.size());
+    auto owned = std::make_shared<std::vector<std::pair<std::string, std::string>>>();
+    owned->reserve(entries.size());
     for (const auto& entry : entries)
-        owned.emplace_back(toStdString(entry.key), entry.value.dump());
-    TextList texts;
-    texts.reserve(owned.size());
-    for (const auto& [key, text] : owned)
-        texts.emplace_back(key, text);
-    visit(texts);
+        owned->emplace_back(toStdString(entry.key), entry.value.dump());
+    TextSnapshot snapshot;
+    snapshot.texts.reserve(owned->size());
+    for (const auto& [key, text] : *owned)
+        snapshot.texts.emplace_back(key, text);
+    snapshot.keep = std::move(owned);
+    co_return snapshot;
 }
 
 namespace OfflineStoreKeys {

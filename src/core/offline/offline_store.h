@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -73,11 +74,16 @@ public:
     // records and would pay more for decoding them whole than for all the rest of their work.
     using TextVisitor = std::function<void(std::string_view key, std::string_view text)>; // UTF-8
     virtual QCoro::Task<> visitTexts(QString collection, TextVisitor visit);
-    // The same texts shown all at once, in key order, every one alive during the call: for readers
-    // that work through many of them on several threads.
+    // The same texts all at once, in key order, as they stand now: readable on any thread for as
+    // long as the snapshot lives, whatever is written meanwhile. For readers that work through many
+    // of them on other threads while this one goes on (the boxes share their memory with the
+    // snapshot; the default store copies the texts).
     using TextList = std::vector<std::pair<std::string_view, std::string_view>>; // key, text
-    using TextListVisitor = std::function<void(const TextList& texts)>;
-    virtual QCoro::Task<> visitTextList(QString collection, TextListVisitor visit);
+    struct TextSnapshot {
+        TextList texts;
+        std::shared_ptr<const void> keep; // what the texts point into
+    };
+    virtual QCoro::Task<TextSnapshot> snapshotTexts(QString collection);
 
     // A metadata value is any plain JSON value; null is a stored value, and reads give null when
     // nothing is stored.

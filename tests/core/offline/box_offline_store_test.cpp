@@ -7,8 +7,10 @@
 #include "core/storage/secure_store.h"
 #include "support/async_test.h"
 
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -266,9 +268,10 @@ TEST_F(BoxOfflineStoreTest, ALargeRecordTheDiskRefusesLeavesTheStoredOneAsItWas)
     EXPECT_EQ(await(reopened->get("bootstrap", "employee_1")), Json({{"v", 1}}));
 }
 
-// The list visit shows what the one-by-one visit shows, in the same order, on the boxes and on the
-// plain store alike.
-TEST_F(BoxOfflineStoreTest, TheTextListHoldsWhatTheVisitShows) {
+// A snapshot shows what the one-by-one visit shows, in the same order, on the boxes and on the plain
+// store alike, and still reads the same once the collection has been rewritten, emptied, compacted
+// and the store cleared: a reader on another thread may hold it that long.
+TEST_F(BoxOfflineStoreTest, ATextSnapshotHoldsWhatTheVisitShowsWhateverIsWrittenAfterIt) {
     auto boxes = openStore();
     auto plain = std::make_shared<MemoryOfflineStore>();
     for (OfflineStore* store :
@@ -280,13 +283,28 @@ TEST_F(BoxOfflineStoreTest, TheTextListHoldsWhatTheVisitShows) {
         await(store->visitTexts("sync_queue", [&](std::string_view key, std::string_view text) {
             visited.emplace_back(key, text);
         }));
-        std::vector<std::pair<std::string, std::string>> listed;
-        await(store->visitTextList("sync_queue", [&](const OfflineStore::TextList& texts) {
-            for (const auto& [key, text] : texts)
-                listed.emplace_back(key, text);
-        }));
+        // "b" read back from the file image, "a" written since the open: both kinds are held.
+        if (store == boxes.get()) {
+            boxes.reset();
+            store = (boxes = openStore()).get();
+            await(store->put("sync_queue", "a", Json{{"n", 1}, {"text", "\u0645"}}));
+        }
+        const OfflineStore::TextSnapshot snapshot = await(store->snapshotTexts("sync_queue"));
+        auto listed = [&snapshot] {
+            std::vector<std::pair<std::string, std::string>> texts;
+            for (const auto& [key, text] : snapshot.texts)
+                texts.emplace_back(key, text);
+            return texts;
+        };
         ASSERT_EQ(visited.size(), 2u);
-        EXPECT_EQ(listed, visited);
+        EXPECT_EQ(listed(), visited);
+
+        for (int n = 0; n < 100; ++n) // replaced often enough to compact the queue box
+            await(store->put("sync_queue", "a", Json{{"n", n}, {"padding", std::string(200, 'x')}}));
+        await(store->remove("sync_queue", "b"));
+        EXPECT_EQ(listed(), visited) << "rewritten";
+        await(store->clearAll());
+        EXPECT_EQ(listed(), visited) << "cleared";
     }
 }
 
@@ -336,4 +354,78 @@ TEST_F(BoxOfflineStoreTest, TheQueueIndexOfManyStoredEntriesIsTheOneEntryByEntry
                   SyncStatus::synced)
             << n;
     }
+}
+
+// The stored entries are read for the index on workers: the thread that asked goes on (a start
+// shows its first screens meanwhile). What is written through a queue in the meantime waits for
+// the index and is in it afterwards; a rewrite behind the queue has the index built again.
+TEST_F(BoxOfflineStoreTest, TheQueueIndexIsReadWhileThisThreadGoesOnAndKeepsWhatIsWrittenMeanwhile) {
+    auto store = openStore();
+    auto stored = [](int n, SyncStatus status) {
+        OfflineQueueEntry entry;
+        entry.id = QStringLiteral("e-%1").arg(n, 4, 10, QLatin1Char('0'));
+        entry.entityType = QStringLiteral("pos_invoice");
+        entry.operation = QStringLiteral("create");
+        entry.entityUuid = QStringLiteral("inv-%1").arg(n);
+        entry.idempotencyKey = QStringLiteral("pos_invoice:create:inv-%1").arg(n);
+        entry.payload = Json{{"local_offline_uuid", toStdString(entry.entityUuid)}, {"total_fils", 500 + n}};
+        entry.createdAt = UtcTime::fromMillis(1'760'000'000'000 + n);
+        entry.status = status;
+        return entry;
+    };
+    for (int n = 0; n < 2000; ++n)
+        await(store->put(OfflineQueue::collection, QStringLiteral("e-%1").arg(n, 4, 10, QLatin1Char('0')),
+                         stored(n, n < 3 ? SyncStatus::pending : SyncStatus::synced).toJson()));
+    store.reset();
+    store = openStore(); // the entries as a start finds them, in the file image
+    // The workers are held until the test has made its writes: one worker, kept busy.
+    QThreadPool* workers = QThreadPool::globalInstance();
+    const int workerCount = workers->maxThreadCount();
+    workers->setMaxThreadCount(1);
+    QSemaphore go;
+    auto holdWorkers = [&] { workers->start([&go] { go.acquire(); }); };
+
+    {
+        SCOPED_TRACE("writes through the queue while the index is read");
+        OfflineQueue queue(store);
+        holdWorkers();
+        queue.preload();
+        QCoro::Task<const OfflineQueueIndex*> reading = queue.index();
+        EXPECT_FALSE(reading.isReady()) << "the index is read on workers, not on this thread";
+        OfflineQueue other(store);
+        QCoro::Task<> sent = other.update(stored(0, SyncStatus::synced));
+        QCoro::Task<OfflineQueueEntry> sold =
+            other.enqueue(QStringLiteral("pos_invoice"), QStringLiteral("inv-new"), QStringLiteral("create"),
+                          Json{{"total_fils", 9}});
+        QCoro::Task<OfflineQueueEntry> again =
+            other.enqueue(QStringLiteral("pos_invoice"), QStringLiteral("inv-1"), QStringLiteral("create"),
+                          Json::object(), QStringLiteral("pos_invoice:create:inv-1"));
+        go.release();
+        await(std::move(sent));
+        const OfflineQueueEntry added = await(std::move(sold));
+        EXPECT_EQ(await(std::move(again)).id, QStringLiteral("e-0001")) << "the stored entry under the key";
+        const OfflineQueueIndex* index = await(std::move(reading));
+        EXPECT_EQ(index->size(), 2001);
+        EXPECT_EQ(index->unsynced().size(), 3)
+            << "e-0001, e-0002 and the new sale; e-0000 was sent meanwhile";
+        EXPECT_FALSE(index->unsynced().contains(QStringLiteral("e-0000")));
+        EXPECT_TRUE(index->unsynced().contains(added.id));
+    }
+    {
+        SCOPED_TRACE("a rewrite behind the queue while the index is read");
+        store.reset();
+        store = openStore();
+        OfflineQueue queue(store);
+        holdWorkers();
+        QCoro::Task<const OfflineQueueIndex*> reading = queue.index();
+        EXPECT_FALSE(reading.isReady());
+        await(store->remove(OfflineQueue::collection, QStringLiteral("e-0002")));
+        QCoro::Task<> reloading = OfflineQueue::reloadLoaded(*store);
+        go.release();
+        await(std::move(reloading));
+        const OfflineQueueIndex* index = await(std::move(reading));
+        EXPECT_FALSE(index->unsynced().contains(QStringLiteral("e-0002"))) << "read again after the rewrite";
+        EXPECT_TRUE(index->unsynced().contains(QStringLiteral("e-0001")));
+    }
+    workers->setMaxThreadCount(workerCount);
 }

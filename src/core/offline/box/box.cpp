@@ -452,7 +452,7 @@ std::vector<BoxKey> Box::keys() const {
 
 Box::Entry Box::ownedEntry(std::string plain, std::uint64_t offset, std::uint32_t length) {
     Entry entry;
-    entry.owned = std::make_unique<std::string>(std::move(plain));
+    entry.owned = std::make_shared<const std::string>(std::move(plain));
     entry.plain = *entry.owned;
     entry.offset = offset;
     entry.length = length;
@@ -477,6 +477,44 @@ void Box::visitTextEntriesWithPrefix(
         if (!it->first.isText || it->first.text.compare(0, prefix.size(), prefix) != 0) break;
         visit(it->first.text, it->second.plain);
     }
+}
+
+Box::Snapshot Box::snapshotWithPrefix(const std::string& prefix) const {
+    struct Held {
+        std::shared_ptr<char[]> image;
+        std::vector<std::shared_ptr<const std::string>> owned;
+        std::string keys; // the keys one after another: the map's own may go with a later write
+    };
+    auto held = std::make_shared<Held>();
+    held->image = _image;
+    const auto first = _index.lower_bound(BoxKey::ofText(prefix));
+    auto last = first;
+    std::size_t keyBytes = 0;
+    std::size_t count = 0;
+    for (; last != _index.end(); ++last, ++count) {
+        if (!last->first.isText || last->first.text.compare(0, prefix.size(), prefix) != 0) break;
+        keyBytes += last->first.text.size();
+    }
+    held->keys.reserve(keyBytes);
+    std::vector<std::string_view> values;
+    values.reserve(count);
+    for (auto it = first; it != last; ++it) {
+        held->keys.append(it->first.text);
+        if (it->second.owned) held->owned.push_back(it->second.owned);
+        values.push_back(it->second.plain);
+    }
+    Snapshot snapshot;
+    snapshot.entries.reserve(count);
+    std::size_t at = 0;
+    auto it = first;
+    for (const std::string_view value : values) {
+        const std::size_t size = it->first.text.size();
+        snapshot.entries.emplace_back(std::string_view(held->keys).substr(at, size), value);
+        at += size;
+        ++it;
+    }
+    snapshot.keep = std::move(held);
+    return snapshot;
 }
 
 void Box::put(const BoxKey& key, const Json& value) {

@@ -63,6 +63,14 @@ public:
     void visitTextEntriesWithPrefix(
         const std::string& prefix,
         const std::function<void(std::string_view key, std::string_view value)>& visit) const;
+    // The same entries as they stand now, readable on any thread for as long as `keep` lives,
+    // whatever the box does meanwhile (writes, a clear, a compaction, closing). The values are not
+    // copied: the snapshot shares the file image and the values written since the open.
+    struct Snapshot {
+        std::vector<std::pair<std::string_view, std::string_view>> entries; // key, encoded value
+        std::shared_ptr<const void> keep;
+    };
+    Snapshot snapshotWithPrefix(const std::string& prefix) const;
     std::size_t size() const { return _index.size(); }
 
     void put(const BoxKey& key, const Json& value);
@@ -125,7 +133,7 @@ private:
     // written later, in a string of its own.
     struct Entry {
         std::string_view plain;
-        std::unique_ptr<std::string> owned;
+        std::shared_ptr<const std::string> owned; // shared with snapshots
         std::uint64_t offset = 0;
         std::uint32_t length = 0;
     };
@@ -167,7 +175,7 @@ private:
     std::uint64_t _end = 0;
     std::size_t _stale = 0;
     std::uint64_t _staleBytes = 0;
-    std::unique_ptr<char[]> _image; // the file as read at open, holding the values of its frames
+    std::shared_ptr<char[]> _image; // the file as read at open, holding the values of its frames
     std::map<BoxKey, Entry, BoxKeyLess> _index;
     std::optional<InFlight> _inFlight;       // a background commit not yet made current
     std::unique_ptr<Compaction> _compaction; // a compaction whose copy is under way
