@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format-14
     qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-httpserver-dev qt6-pdf-dev
-    qcoro-qt6-dev nlohmann-json3-dev libssl-dev zlib1g-dev libcrypt-dev libargon2-dev libcups2-dev
+    qcoro-qt6-dev nlohmann-json3-dev libssl-dev zlib1g-dev libdeflate-dev libcrypt-dev libargon2-dev libcups2-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev libsqlite3-dev libgl-dev
     xvfb fonts-noto-core ccache
     cups-daemon cups

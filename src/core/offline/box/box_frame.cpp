@@ -3,7 +3,7 @@
 #include "core/offline/box/box_cipher.h"
 #include "core/offline/box/box_value_codec.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <exception>
@@ -22,16 +22,10 @@ std::uint32_t readU32(const char* p) {
            std::uint32_t(b[3]) << 24;
 }
 
-// zlib's crc32 takes a 32-bit length; large frames go in pieces.
+// zlib's CRC-32 continued from `start`, as libdeflate computes it: with the CPU's carry-less multiply
+// where there is one, several times faster than zlib's own (most of a large box's open).
 std::uint32_t crcOf(std::uint32_t start, const char* data, std::size_t size) {
-    uLong crc = start;
-    while (size > 0) {
-        const auto piece = static_cast<uInt>(std::min<std::size_t>(size, 1u << 30));
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(data), piece);
-        data += piece;
-        size -= piece;
-    }
-    return static_cast<std::uint32_t>(crc);
+    return libdeflate_crc32(start, data, size);
 }
 
 } // namespace

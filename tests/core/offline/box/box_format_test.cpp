@@ -128,3 +128,34 @@ TEST_F(BoxFormat, TextKeysOver255BytesAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(box->size(), 1u);
     EXPECT_EQ(box->fileEnd(), 4u + 1 + 1 + 255 + 1 + 4 + 1 + 4);
 }
+
+// The checksum is computed by a faster routine than zlib's; every frame must carry zlib's CRC-32
+// continued from the start value, whatever its size and alignment, and a box of such frames must
+// open under its key.
+TEST_F(BoxFormat, FrameChecksumsAreZlibsCrc32AtEverySize) {
+    auto cipher = std::make_shared<BoxCipher>(fixedKey());
+    std::string bytes;
+    for (std::size_t i = 0; bytes.size() < (1u << 20) + 100; ++i)
+        bytes.push_back(static_cast<char>(' ' + ((i * 131) ^ (i >> 7)) % 95));
+    const std::vector<std::size_t> sizes = {
+        0, 1, 3, 15, 16, 17, 63, 64, 65, 255, 256, 1000, 4096, 70001, (1u << 20) + 77};
+    for (const std::uint32_t start : {0u, cipher->keyChecksum()}) {
+        for (const std::size_t size : sizes) {
+            const std::string value = bytes.substr(size % 7, size);
+            const std::string frame = BoxFrame::build(BoxKey::ofText("k"), value, start);
+            const QByteArray copy = QByteArray::fromStdString(frame);
+            const auto zlibCrc = crc32(start, reinterpret_cast<const Bytef*>(frame.data()),
+                                       static_cast<uInt>(frame.size() - 4));
+            EXPECT_EQ(u32At(copy, copy.size() - 4), zlibCrc) << size << " bytes from " << start;
+        }
+    }
+    {
+        auto box = open("sizes", cipher);
+        for (const std::size_t size : sizes)
+            box->put(BoxKey::ofNumber(static_cast<std::uint32_t>(size)), bytes.substr(0, size));
+    }
+    auto box = open("sizes", cipher);
+    ASSERT_EQ(box->size(), sizes.size()) << "every frame verified at the open";
+    for (const std::size_t size : sizes)
+        EXPECT_EQ(box->get(BoxKey::ofNumber(static_cast<std::uint32_t>(size))), Json(bytes.substr(0, size)));
+}
