@@ -81,13 +81,18 @@ ssize_t readAll(int fd, char* data, std::size_t size, std::uint64_t offset) {
 // Below this size a box file is read by the calling thread alone.
 constexpr std::size_t ParallelBoxReadBytes = 4u << 20;
 
+// Threads that read, verify and sort a box file of `size` bytes at open.
+unsigned boxOpenThreads(std::size_t size) {
+    return size >= ParallelBoxReadBytes ? std::max(1u, std::min(8u, std::thread::hardware_concurrency()))
+                                        : 1u;
+}
+
 // Reads [0, size) of a box file into `data`, a large file in pieces on several threads: the copy and
 // the first touch of that much fresh memory are most of an open. Bytes read, as readAll counts them
 // (a file that ends early stops the count at the first piece cut short); -1 with errno set on a
 // failed read.
 ssize_t readWholeBoxFile(int fd, char* data, std::size_t size) {
-    const unsigned threads =
-        size >= ParallelBoxReadBytes ? std::max(1u, std::min(8u, std::thread::hardware_concurrency())) : 1u;
+    const unsigned threads = boxOpenThreads(size);
     if (threads == 1) return readAll(fd, data, size, 0);
     const std::size_t step = (size + threads - 1) / threads;
     std::vector<ssize_t> got(threads, 0);
@@ -365,17 +370,12 @@ void Box::load() {
     // frame stands unless a deletion follows it), each key inserted once at the end of the map.
     // Inserting frame by frame in file order cost a search of the whole tree each. Stale frames
     // and bytes are counted exactly as the writes that made the file counted them.
-    std::vector<std::uint32_t> order(frames.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = static_cast<std::uint32_t>(i);
-    std::sort(order.begin(), order.end(), [&frames](std::uint32_t a, std::uint32_t b) {
-        const BoxKey& x = frames[a].key;
-        const BoxKey& y = frames[b].key;
-        if (x.isText != y.isText) return !x.isText;
-        const int byKey =
-            x.isText ? compareUtf16Order(x.text, y.text) : (x.number < y.number ? -1 : x.number > y.number);
-        return byKey != 0 ? byKey < 0 : a < b; // one key's frames in file order
-    });
+    std::vector<const BoxKey*> keys;
+    keys.reserve(frames.size());
+    for (const ScannedFrame& frame : frames)
+        keys.push_back(&frame.key);
+    // One key's frames stay in file order.
+    const std::vector<std::uint32_t> order = boxKeyOrder(keys, boxOpenThreads(content.size()));
     for (std::size_t first = 0; first < order.size();) {
         std::size_t end = first + 1;
         while (end < order.size() && frames[order[end]].key == frames[order[first]].key)

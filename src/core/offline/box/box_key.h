@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tpos {
 
@@ -22,6 +23,11 @@ struct BoxKey {
 // The order in which a box lists its keys: integer keys first, ascending, then text keys ascending
 // by UTF-16 code units (so "item10" < "item9", and U+E000..U+FFFF after supplementary characters).
 int compareUtf16Order(const std::string& a, const std::string& b);
+
+// The positions 0..n-1 of `keys` in the box's key order, the positions of equal keys ascending. A
+// long list is sorted on up to `threads` threads, as compact records that carry each text key's
+// first 24 bytes: most comparisons never reach the keys themselves, which lie all over memory.
+std::vector<std::uint32_t> boxKeyOrder(const std::vector<const BoxKey*>& keys, unsigned threads);
 
 struct BoxKeyLess {
     using is_transparent = void;

@@ -129,6 +129,65 @@ TEST_F(BoxFormat, TextKeysOver255BytesAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(box->fileEnd(), 4u + 1 + 1 + 255 + 1 + 4 + 1 + 4);
 }
 
+// The open sorts its frames by key on compact records and on several threads: the order must be
+// BoxKeyLess's with one key's frames in file order, whatever the keys share (long common prefixes,
+// keys that end inside the first 24 bytes, NUL bytes, U+E000 against supplementary characters).
+TEST(BoxKeyOrder, TheOpensSortOrdersManyKeysAsTheKeyOrderDoes) {
+    std::vector<BoxKey> keys = {
+        BoxKey::ofText("invoices::aaaaaaaaaaaaaaaaaaaaaaaa-1"),
+        BoxKey::ofText("invoices::aaaaaaaaaaaaaaaaaaaaaaaa-10"),
+        BoxKey::ofText("invoices::aaaaaaaaaaaaaaaaaaaaaaaa-9"),
+        BoxKey::ofText("invoices::aaaaaaaaaaaaaa"), // exactly 24 bytes
+        BoxKey::ofText("invoices::aaaaaaaaaaaaa"),
+        BoxKey::ofText(std::string("invoices::aaaaaaaaaaaaaa\0", 25)),
+        BoxKey::ofText(std::string("ab\0", 3)),
+        BoxKey::ofText("ab"),
+        BoxKey::ofText(""),
+        BoxKey::ofText("sale_commits::past-\xEE\x80\x80"),
+        BoxKey::ofText("sale_commits::past-\xF0\x9F\x98\x80"),
+        BoxKey::ofText("sale_commits::past-123456789012345678901234567890-\xEE\x80\x80"),
+        BoxKey::ofText("sale_commits::past-123456789012345678901234567890-\xF0\x9F\x98\x80"),
+        BoxKey::ofText("\xEE\x80\x80"),
+        BoxKey::ofText("\xF0\x9F\x98\x80"),
+        BoxKey::ofText("\xD9\x86"),
+        BoxKey::ofNumber(7),
+        BoxKey::ofNumber(0),
+        BoxKey::ofNumber(4000000000u),
+    };
+    // Enough keys for the sort on several threads, many of them written more than once.
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    const std::vector<std::string> prefixes = {"invoices::", "sale_commits::past-",
+                                               "sync_queue::", "local_stock_balances::"};
+    while (keys.size() < 70000) {
+        if (keys.size() > 100 && next() % 4 == 0) {
+            keys.push_back(keys[next() % keys.size()]); // a later frame of a key
+            continue;
+        }
+        std::string text = prefixes[next() % prefixes.size()];
+        for (std::uint32_t n = next() % 40; n > 0; --n)
+            text += "0123456789abcdef-"[next() % 17];
+        keys.push_back(BoxKey::ofText(std::move(text)));
+    }
+    std::vector<const BoxKey*> pointers;
+    for (const BoxKey& key : keys)
+        pointers.push_back(&key);
+    std::vector<std::uint32_t> expected(keys.size());
+    for (std::uint32_t i = 0; i < expected.size(); ++i)
+        expected[i] = i;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&keys](std::uint32_t a, std::uint32_t b) { return BoxKeyLess{}(keys[a], keys[b]); });
+    for (const unsigned threads : {1u, 3u, 4u, 8u})
+        EXPECT_EQ(boxKeyOrder(pointers, threads), expected) << threads << " threads";
+    pointers.resize(20);
+    expected.resize(20);
+    for (std::uint32_t i = 0; i < expected.size(); ++i)
+        expected[i] = i;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&keys](std::uint32_t a, std::uint32_t b) { return BoxKeyLess{}(keys[a], keys[b]); });
+    EXPECT_EQ(boxKeyOrder(pointers, 4), expected) << "a short list";
+}
+
 // The checksum is computed by a faster routine than zlib's; every frame must carry zlib's CRC-32
 // continued from the start value, whatever its size and alignment, and a box of such frames must
 // open under its key.
