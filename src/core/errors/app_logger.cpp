@@ -1,6 +1,7 @@
 #include "core/errors/app_logger.h"
 
 #include <cstdio>
+#include <mutex>
 
 namespace tpos {
 
@@ -9,10 +10,19 @@ AppLogger::Sink& sink() {
     static AppLogger::Sink instance;
     return instance;
 }
+
+// Lines come from worker threads too (the boxes open side by side): one line at a time reaches the
+// sink or standard output, and a sink is never swapped while it writes. Recursive, so a sink that
+// logs does not lock itself out.
+std::recursive_mutex& loggerLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
 } // namespace
 
 void AppLogger::log(const QString& message) {
     const QString line = QStringLiteral("[tarvelo_pos] ") + message;
+    const std::lock_guard<std::recursive_mutex> hold(loggerLock());
     try {
         if (sink()) {
             sink()(line);
@@ -36,6 +46,7 @@ void AppLogger::event(const QString& name, std::initializer_list<std::pair<const
 }
 
 void AppLogger::setSink(Sink newSink) {
+    const std::lock_guard<std::recursive_mutex> hold(loggerLock());
     sink() = std::move(newSink);
 }
 

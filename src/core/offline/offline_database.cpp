@@ -6,7 +6,12 @@
 #include "core/utils/bounded_json.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <cmath>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace tpos {
 
@@ -97,13 +102,54 @@ QCoro::Task<std::shared_ptr<OfflineDatabase>> OfflineDatabase::open(SecureStore&
     database->_directory = directory;
     const std::string key = co_await loadOrCreateKey(secure, directory);
     database->_cipher = std::make_shared<BoxCipher>(key);
-    database->_entities = Box::open(directory, QString::fromLatin1(EntitiesBoxName), database->_cipher);
-    database->_queue = Box::open(directory, QString::fromLatin1(QueueBoxName), database->_cipher);
-    database->_metadata = Box::open(directory, QString::fromLatin1(MetadataBoxName), database->_cipher);
+    database->openBoxes();
     database->carryOverRetiredBoxes();
     database->rekeyLegacyStockBalances(*clock);
     co_await secure.remove(QString::fromLatin1(RetiredKeyEntry));
     co_return database;
+}
+
+void OfflineDatabase::openBoxes() {
+    // Each box is opened on a thread of its own, the entities box on this one: a large box spends
+    // much of its open on steps one thread does alone (the frames' lengths, the key order, the
+    // index), and the others' opens fill that time. A cipher's contexts serve one thread, so each
+    // box has a cipher of its own. Nothing else reaches the boxes until all three are open.
+    const char* const names[] = {EntitiesBoxName, QueueBoxName, MetadataBoxName};
+    const std::shared_ptr<BoxCipher> ciphers[] = {_cipher, std::shared_ptr<BoxCipher>(_cipher->clone()),
+                                                  std::shared_ptr<BoxCipher>(_cipher->clone())};
+    std::unique_ptr<Box> opened[3];
+    std::exception_ptr failed[3];
+    const auto openOne = [&](int which) {
+        try {
+            opened[which] = Box::open(_directory, QString::fromLatin1(names[which]), ciphers[which]);
+        } catch (...) {
+            failed[which] = std::current_exception();
+        }
+    };
+    if (!QDir().mkpath(_directory))
+        throw BoxIoError("cannot create the box folder " + _directory.toStdString());
+    std::vector<std::thread> helpers;
+    try {
+        helpers.emplace_back(openOne, 1);
+        helpers.emplace_back(openOne, 2);
+    } catch (const std::system_error&) {
+        // No thread to be had: the boxes left are opened here, one after another.
+    }
+    openOne(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    for (std::size_t which = helpers.size() + 1; which < 3; ++which)
+        openOne(static_cast<int>(which));
+    for (const std::exception_ptr& failure : failed) {
+        if (!failure) continue;
+        // The boxes that did open are closed again, their locks let go, before the failure goes on.
+        for (std::unique_ptr<Box>& box : opened)
+            box.reset();
+        std::rethrow_exception(failure);
+    }
+    _entities = std::move(opened[0]);
+    _queue = std::move(opened[1]);
+    _metadata = std::move(opened[2]);
 }
 
 void OfflineDatabase::carryOverRetiredBoxes() {

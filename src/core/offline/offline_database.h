@@ -38,6 +38,8 @@ private:
     OfflineDatabase() = default;
 
     static QCoro::Task<std::string> loadOrCreateKey(SecureStore& secure, QString directory);
+    // The entities, queue and metadata boxes, opened side by side; when one fails, none stays open.
+    void openBoxes();
     void carryOverRetiredBoxes();
     void carryOver(const QString& retiredName, Box& current, std::shared_ptr<BoxCipher> cipher);
     void rekeyLegacyStockBalances(const Clock& clock);

@@ -1,12 +1,16 @@
 #include "core/errors/app_exception.h"
 #include "core/offline/box/box_cipher.h"
+#include "core/offline/box/box_value_codec.h"
 #include "core/offline/offline_database.h"
 #include "support/async_test.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace tpos;
 
@@ -143,5 +147,80 @@ TEST_F(OfflineDatabaseTest, LegacyStockBalancesAreReKeyed) {
         EXPECT_TRUE(record.at("product_variant_id").is_null());
         EXPECT_FALSE(db->entities().contains(BoxKey::ofText("local_stock_balances::P:0")));
         EXPECT_TRUE(db->entities().contains(BoxKey::ofText("local_stock_balances::V:0")));
+    }
+}
+
+// The three boxes open side by side. When one cannot open (held by another terminal, or written
+// under another key), the open fails with that box's error, the boxes that did open are closed again
+// (their locks let go), and no file changes; once the cause is gone, the next open finds everything.
+TEST_F(OfflineDatabaseTest, ABoxThatCannotOpenFailsTheOpenAndLetsTheOthersGo) {
+    await(secure.write(KeyEntry, keyText('k')));
+    auto cipher = std::make_shared<BoxCipher>(std::string(32, 'k'));
+    const QStringList names = {"pos_offline_entities", "pos_sync_queue", "pos_offline_metadata"};
+    const auto boxFile = [this](const QString& name, const char* extension) {
+        return QDir(dir.path()).filePath(name + QLatin1String(extension));
+    };
+    const auto readFile = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto writeFile = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+    {
+        auto db = open();
+        db->entities().put(BoxKey::ofText("invoices::a"), "{\"n\":1}");
+        db->queue().put(BoxKey::ofText("sync_queue::q"), "{}");
+        db->metadata().put(BoxKey::ofText("sync_cursor"), "c-1");
+    }
+    QByteArray foreign;
+    {
+        QTemporaryDir elsewhere;
+        Box::open(elsewhere.path(), "other", std::make_shared<BoxCipher>(std::string(32, 'z')))
+            ->put(BoxKey::ofText("invoices::z"), "{}");
+        foreign = readFile(QDir(elsewhere.path()).filePath("other.box"));
+    }
+    for (const QString& failing : names) {
+        for (const bool held : {true, false}) {
+            const QString why = failing + (held ? " held by another terminal" : " under another key");
+            std::map<QString, QByteArray> before;
+            for (const QString& name : names)
+                before[name] = readFile(boxFile(name, ".box"));
+            std::unique_ptr<Box> holder;
+            if (held)
+                holder = Box::open(dir.path(), failing, cipher);
+            else
+                writeFile(boxFile(failing, ".box"), foreign);
+            try {
+                open();
+                ADD_FAILURE() << "opened: " << why.toStdString();
+            } catch (const BoxIoError& error) {
+                EXPECT_TRUE(held) << why.toStdString() << ": " << error.what();
+                EXPECT_NE(std::string(error.what()).find(failing.toStdString()), std::string::npos);
+            } catch (const BoxFormatError& error) {
+                EXPECT_FALSE(held) << why.toStdString() << ": " << error.what();
+                EXPECT_NE(std::string(error.what()).find(failing.toStdString()), std::string::npos);
+            }
+            for (const QString& name : names) {
+                if (name == failing) continue;
+                EXPECT_FALSE(QFile::exists(boxFile(name, ".lock")))
+                    << name.toStdString() << " is let go: " << why.toStdString();
+                EXPECT_EQ(readFile(boxFile(name, ".box")), before[name]) << why.toStdString();
+            }
+            if (held) {
+                EXPECT_EQ(readFile(boxFile(failing, ".box")), before[failing]) << why.toStdString();
+                holder.reset();
+            } else {
+                EXPECT_EQ(readFile(boxFile(failing, ".box")), foreign)
+                    << "left as it is: " << why.toStdString();
+                writeFile(boxFile(failing, ".box"), before[failing]);
+            }
+            auto db = open();
+            EXPECT_EQ(stored(*db, "invoices::a"), "{\"n\":1}") << why.toStdString();
+            EXPECT_TRUE(db->queue().contains(BoxKey::ofText("sync_queue::q"))) << why.toStdString();
+            EXPECT_EQ(db->metadata().get(BoxKey::ofText("sync_cursor")), Json("c-1")) << why.toStdString();
+        }
     }
 }
