@@ -134,8 +134,11 @@ QCoro::Task<> OfflineQueue::buildIndex(std::shared_ptr<Shared> shared) {
         (*reads)[i].text = &snapshot->texts[i];
     shared->building = true;
     // Awaited here, never waited for on a worker: a worker blocked on work queued behind it in the
-    // same pool would wait for ever once the pool is full.
-    QFuture<void> reading = QtConcurrent::map(*reads, readForQueueIndex);
+    // same pool would wait for ever once the pool is full. The workers' data is held by the
+    // continuation, not by this frame alone: should this task go before the workers are through,
+    // they still read live memory.
+    QFuture<void> reading =
+        QtConcurrent::map(*reads, readForQueueIndex).then([snapshot, reads] { /* lets them go */ });
     co_await reading;
     shared->building = false;
     // The records were rewritten behind the queue meanwhile: the rebuild asked for reads them again.
