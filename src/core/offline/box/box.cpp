@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -120,6 +121,23 @@ ssize_t readWholeBoxFile(int fd, char* data, std::size_t size) {
         if (static_cast<std::size_t>(got[piece]) < length) break;
     }
     return static_cast<ssize_t>(done);
+}
+
+// A file image of many megabytes is first touched page by page while it is read: in pages of 2 MiB
+// instead of 4 KiB the kernel faults it in hundreds of times instead of hundreds of thousands, and
+// every later pass over it (checksums, decryption, the frames' lengths) misses the TLB less. Only a
+// hint: where the kernel has no large pages the memory is as before.
+void askForLargePages(char* data, std::size_t size) {
+#ifdef MADV_HUGEPAGE
+    if (size < ParallelBoxReadBytes) return;
+    const std::uintptr_t page = 4096;
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
 }
 
 // Makes a rename or a new file in `directory` durable.
@@ -340,6 +358,7 @@ void Box::load() {
     // Read into memory that is not cleared first: the file can be large.
     const auto fileSize = static_cast<std::size_t>(info.st_size);
     auto buffer = std::make_unique_for_overwrite<char[]>(fileSize + 1);
+    askForLargePages(buffer.get(), fileSize);
     const ssize_t got = readWholeBoxFile(_fd, buffer.get(), fileSize);
     if (got < 0) throw BoxIoError("cannot read box " + _name.toStdString() + ": " + errnoText(errno));
     const std::string_view content(buffer.get(), static_cast<std::size_t>(got));
