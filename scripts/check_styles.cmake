@@ -1,10 +1,12 @@
-# The theme rule of docs/ARCHITECTURE.md on every feature page: a page names a look of AppTheme (a
-# text role, a tone, a surface, a shape), never a colour, a font size or a style sheet of its own.
+# The theme rule of docs/ARCHITECTURE.md on every screen: a feature page, a widget of the screen kit,
+# the router's pages and the host's gates name a look of AppTheme (a text role, a tone, a surface, a
+# shape), never a colour, a font size or a style sheet of their own. The theme itself
+# (shared/ui/theme) is where the looks are written and is not checked.
 #
 #   cmake -DSOURCE_DIR=src -P scripts/check_styles.cmake
 #
 # Prints one line per finding ("style: <file>: <text>: <why>") and fails when there is one. Checked
-# in every file under features/*/presentation/:
+# in every file under features/*/presentation/, shared/ui/widgets/, shared/ui/router/ and app/:
 #   - a colour written out: "#rrggbb", 0xFFrrggbb, QColor(0xrr, 0xgg, 0xbb);
 #   - a font size written out: "font-size:" in a style sheet, setPixelSize(<number>) or setPointSize(...);
 #   - a style sheet of its own: setStyleSheet(...).
@@ -41,6 +43,12 @@ set(SHEET_PATTERNS "setStyleSheet[ \t]*\\(")
 
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/features/*/presentation/*.h"
      "${SOURCE_DIR}/features/*/presentation/*.cpp")
+# The screen kit, the router and the host's own screens (route gates) are screens too.
+foreach(folder IN ITEMS shared/ui/widgets shared/ui/router app)
+    file(GLOB_RECURSE kit_sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${folder}/*.h"
+         "${SOURCE_DIR}/${folder}/*.cpp")
+    list(APPEND sources ${kit_sources})
+endforeach()
 list(SORT sources)
 set(found 0)
 set(checked 0)
@@ -56,7 +64,7 @@ foreach(source IN LISTS sources)
             set(why "a font size written out instead of a text role")
         else()
             set(patterns ${SHEET_PATTERNS})
-            set(why "a style sheet of the page's own instead of a surface or a shape of the theme")
+            set(why "a style sheet of its own instead of a surface or a shape of the theme")
         endif()
         if("${source}|${kind}" IN_LIST ALLOWED)
             continue()
@@ -75,6 +83,6 @@ if(checked EQUAL 0)
     message(FATAL_ERROR "style: no feature page found under ${SOURCE_DIR}")
 endif()
 if(found GREATER 0)
-    message(FATAL_ERROR "style: ${found} colour(s), font size(s) or style sheet(s) written in feature pages")
+    message(FATAL_ERROR "style: ${found} colour(s), font size(s) or style sheet(s) written in screens")
 endif()
-message("style: ${checked} feature page files name their looks")
+message("style: ${checked} screen files name their looks")

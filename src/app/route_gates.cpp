@@ -8,6 +8,7 @@
 #include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_icons.h"
@@ -44,7 +45,7 @@ QWidget* buildSetupNeeded(const PosContextValidation& validation, const QString&
     layout->setContentsMargins(16, 16, 16, 16);
     auto* title = new QLabel(RouteGateTexts(page).posSetup(), card);
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
+    AppTheme::setTextRole(title, AppTheme::TextRole::titleLarge);
     layout->addWidget(title);
     layout->addWidget(new AppError(RouteGateTexts(page).isArabic() ? validation.arabicMessage()
                                                                    : validation.englishMessage(),
@@ -236,7 +237,7 @@ QWidget* ShiftPermissionGate::buildLockCard(bool shiftOpen, QWidget* parent) {
     auto* title = new QLabel(RouteGateTexts(page).shiftPermissionRequired(), card);
     title->setObjectName(QStringLiteral("ShiftPermissionTitle"));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
+    AppTheme::setTextRole(title, AppTheme::TextRole::titleLarge);
     layout->addWidget(title);
     auto* text = new QLabel(
         shiftOpen ? RouteGateTexts(page).cannotCloseShift() : RouteGateTexts(page).cannotOpenShift(), card);

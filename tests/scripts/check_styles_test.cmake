@@ -1,7 +1,8 @@
 # Runs the theme check on a small tree with one written-out colour or font size of each kind the rule
-# forbids and a page's own style sheets (each call reported, whatever it names), next to the looks it
-# allows (named tones, roles and colours, a shadow's black, a model's data colour, the receipt
-# preview's paper sizes and sheet), and fails unless exactly the forbidden ones are reported.
+# forbids and a page's own style sheets (each call reported, whatever it names), a kit widget's and a
+# host gate's own sheets, next to the looks it allows (named tones, roles and colours, a shadow's
+# black, a model's data colour, the receipt preview's paper sizes and sheet, the theme's own rules),
+# and fails unless exactly the forbidden ones are reported.
 #   cmake -DCHECK=scripts/check_styles.cmake -DFIXTURE=tests/scripts/style_fixture -P this
 cmake_minimum_required(VERSION 3.20)
 
@@ -13,9 +14,13 @@ set(expected
     "features/a/presentation/page.cpp: setPixelSize(1: a font size written out instead of a text role"
     "features/a/presentation/page.cpp: setPointSizeF(: a font size written out instead of a text role"
     "features/invoices/presentation/invoice_preview.cpp: #1C1C1E: a colour written out instead of a tone or an AppColors name"
-    "features/a/presentation/page.cpp: setStyleSheet(: a style sheet of the page's own instead of a surface or a shape of the theme"
-    "features/a/presentation/page.cpp: setStyleSheet(: a style sheet of the page's own instead of a surface or a shape of the theme"
-    "features/a/presentation/page.cpp: setStyleSheet(: a style sheet of the page's own instead of a surface or a shape of the theme")
+    "features/a/presentation/page.cpp: setStyleSheet(: a style sheet of its own instead of a surface or a shape of the theme"
+    "features/a/presentation/page.cpp: setStyleSheet(: a style sheet of its own instead of a surface or a shape of the theme"
+    "features/a/presentation/page.cpp: setStyleSheet(: a style sheet of its own instead of a surface or a shape of the theme"
+    "shared/ui/widgets/banner.cpp: #FFF4E3: a colour written out instead of a tone or an AppColors name"
+    "shared/ui/widgets/banner.cpp: setStyleSheet(: a style sheet of its own instead of a surface or a shape of the theme"
+    "app/gate.cpp: font-size:: a font size written out instead of a text role"
+    "app/gate.cpp: setStyleSheet(: a style sheet of its own instead of a surface or a shape of the theme")
 
 include(${CMAKE_CURRENT_LIST_DIR}/expect_check_reports.cmake)
 expect_check_reports(style "theme check" "written-out looks"

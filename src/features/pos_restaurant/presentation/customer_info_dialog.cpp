@@ -43,6 +43,8 @@ QWidget* chipStrip(QWidget* parent, QHBoxLayout** row) {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedHeight(56);
+    // The dialog's white shows through behind the chips.
+    AppTheme::setSurface(scroll, AppTheme::Surface::transparent);
     QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
     auto* body = new QWidget(scroll);
     *row = new QHBoxLayout(body);

@@ -1,5 +1,6 @@
 #include "shared/ui/router/employee_permission_gate.h"
 
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_card.h"
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_icons.h"
@@ -48,7 +49,7 @@ QWidget* EmployeePermissionGate::buildDeniedPage(QWidget* parent) {
     layout->setSpacing(0);
     auto* lock = new QLabel(content);
     lock->setAlignment(Qt::AlignCenter);
-    lock->setPixmap(AppIcons::lock(QColor::fromRgba(0xFFFF3B30)).pixmap(56, 56));
+    lock->setPixmap(AppIcons::lock(AppTheme::color(AppTheme::Tone::error)).pixmap(56, 56));
     layout->addWidget(lock);
     layout->addSpacing(16);
     auto* scaffold = framedGateView(body, parent);
@@ -57,7 +58,8 @@ QWidget* EmployeePermissionGate::buildDeniedPage(QWidget* parent) {
     title->setObjectName(QStringLiteral("PermissionDeniedTitle"));
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
-    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 900; color: #1C1C1E;"));
+    AppTheme::setTextRole(title, AppTheme::TextRole::headlineSmall, AppTheme::Weight::black);
+    AppTheme::setTone(title, AppTheme::Tone::onSurface);
     layout->addWidget(title);
     layout->addSpacing(8);
     auto* hint = new QLabel(texts.askManagerForPermission(), content);

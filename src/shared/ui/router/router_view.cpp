@@ -1,7 +1,7 @@
 #include "shared/ui/router/router_view.h"
 
 #include "shared/ui/router/route_paths.h"
-#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/kit_texts.h"
 #include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/widget_language.h"
@@ -121,9 +121,7 @@ QWidget* RouterView::buildNotFoundPage(const QString& error) {
     // The router's own page, in the screen's language, with a way back to the start.
     auto* page = new QWidget(_stack);
     page->setObjectName(QStringLiteral("PageNotFound"));
-    page->setAttribute(Qt::WA_StyledBackground);
-    page->setStyleSheet(QStringLiteral("#PageNotFound { background: %1; }")
-                            .arg(QColor::fromRgb(AppColors::background).name()));
+    AppTheme::setSurface(page, AppTheme::Surface::page);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->addStretch(1);
@@ -134,16 +132,16 @@ QWidget* RouterView::buildNotFoundPage(const QString& error) {
     cardLayout->setSpacing(12);
     auto* mark = new QLabel(QStringLiteral("?"), card);
     mark->setAlignment(Qt::AlignCenter);
-    mark->setFixedSize(64, 64);
-    mark->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 32px; font-size: 32px; "
-                                       "font-weight: 900;")
-                            .arg(QColor::fromRgb(AppColors::primaryContainer).name(),
-                                 QColor::fromRgb(AppColors::primary).name()));
+    // A sign in a light blue circle, drawn as a person's initial is.
+    AppTheme::setSurface(mark, AppTheme::Surface::avatar);
+    AppTheme::setRound(mark, 64);
+    AppTheme::setTextRole(mark, AppTheme::TextRole::markGlyph, AppTheme::Weight::black);
+    AppTheme::setTone(mark, AppTheme::Tone::primary);
     cardLayout->addWidget(mark, 0, Qt::AlignHCenter);
     auto* title = new QLabel(KitTexts(page).pageNotFound(), card);
     title->setObjectName(QStringLiteral("PageNotFoundTitle"));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800;"));
+    AppTheme::setTextRole(title, AppTheme::TextRole::headlineSmall);
     cardLayout->addWidget(title);
     auto* hint = new QLabel(KitTexts(page).pageNotFoundHint(), card);
     hint->setProperty("role", "secondary");
@@ -156,8 +154,8 @@ QWidget* RouterView::buildNotFoundPage(const QString& error) {
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
     message->setLayoutDirection(Qt::LeftToRight);
-    message->setProperty("role", "secondary");
-    message->setStyleSheet(QStringLiteral("font-size: 12px;"));
+    AppTheme::setTextRole(message, AppTheme::TextRole::caption);
+    AppTheme::setTone(message, AppTheme::Tone::secondary);
     cardLayout->addWidget(message);
     auto* home = new QPushButton(KitTexts(page).backToStart(), card);
     home->setObjectName(QStringLiteral("PageNotFoundHome"));

@@ -74,6 +74,21 @@ struct AppColors {
     static constexpr QRgb primaryDark = 0xFF0A3D91;
     static constexpr QRgb headerGradientEnd = 0xFF0040DD;
 
+    // The screen kit's own colours.
+    // Deep fills that carry white text: a toast's kind, a refusal told in a dialog (the red).
+    static constexpr QRgb errorDeep = 0xFFB42318;
+    static constexpr QRgb successDeep = 0xFF166534;
+    static constexpr QRgb warningDeep = 0xFFB54708;
+    // A message bar that is neither good nor bad news.
+    static constexpr QRgb graphite = 0xFF48484A;
+    // The pale orange behind the offline banner.
+    static constexpr QRgb offlineBanner = 0xFFFFF4E3;
+    // The on-screen keyboard: the panel behind its keys and the keys that are no letter.
+    static constexpr QRgb keyboardPanel = 0xFFD2D5DB;
+    static constexpr QRgb keyboardControlKey = 0xFFACBAC2;
+    // The pale blue of a choice pill that is not checked.
+    static constexpr QRgb choiceFill = 0xFFF4F8FF;
+
     static const AppShadow cardShadow;
     static const AppShadow sidebarShadow;
     static const AppShadow primaryShadow;

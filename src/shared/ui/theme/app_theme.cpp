@@ -67,6 +67,11 @@ constexpr ThemeTextRoleLook themeTextRoles[] = {
     {AppTheme::TextRole::bodySmall, "bodySmall", 13, 400},
     {AppTheme::TextRole::caption, "caption", 12, 400},
     {AppTheme::TextRole::overline, "overline", 11, 400},
+    // The screen kit's own sizes.
+    {AppTheme::TextRole::amountEntry, "amountEntry", 40, 800},
+    {AppTheme::TextRole::markGlyph, "markGlyph", 32, 800},
+    {AppTheme::TextRole::tiny, "tiny", 10, 400},
+    {AppTheme::TextRole::railLabel, "railLabel", 9, 400},
 };
 
 struct ThemeWeightLook {
@@ -111,6 +116,11 @@ const ThemeToneLook themeTones[] = {
     {AppTheme::Tone::amber, "amber", AppColors::amberOutline},
     {AppTheme::Tone::neutral, "neutral", AppColors::teal},
     {AppTheme::Tone::onPrimaryFaint, "onPrimaryFaint", AppColors::onPrimary, 0.85},
+    // The screen kit's own tones.
+    {AppTheme::Tone::errorDeep, "errorDeep", AppColors::errorDeep},
+    {AppTheme::Tone::successDeep, "successDeep", AppColors::successDeep},
+    {AppTheme::Tone::warningDeep, "warningDeep", AppColors::warningDeep},
+    {AppTheme::Tone::graphite, "graphite", AppColors::graphite},
 };
 
 struct ThemeSurfaceLook {
@@ -172,6 +182,12 @@ constexpr ThemeSurfaceLook themeSurfaces[] = {
     {AppTheme::Surface::toneDot, "toneDot"},
     {AppTheme::Surface::toneCircle, "toneCircle"},
     {AppTheme::Surface::toneMark, "toneMark"},
+    // The screen kit's own surfaces.
+    {AppTheme::Surface::toast, "toast"},
+    {AppTheme::Surface::messageBar, "messageBar"},
+    {AppTheme::Surface::amountDisplay, "amountDisplay"},
+    {AppTheme::Surface::keyboardBar, "keyboardBar"},
+    {AppTheme::Surface::overlayHandle, "overlayHandle"},
 };
 
 struct ThemeShapeLook {
@@ -221,6 +237,20 @@ constexpr ThemeShapeLook themeShapes[] = {
     {AppTheme::Shape::keypadKey, "keypadKey"},
     {AppTheme::Shape::personTile, "personTile"},
     {AppTheme::Shape::listTile, "listTile"},
+    // The screen kit's own controls.
+    {AppTheme::Shape::fieldLabel, "fieldLabel"},
+    {AppTheme::Shape::tonalButton, "tonalButton"},
+    {AppTheme::Shape::bareRoundButton, "bareRoundButton"},
+    {AppTheme::Shape::cartBadge, "cartBadge"},
+    {AppTheme::Shape::digitKey, "digitKey"},
+    {AppTheme::Shape::actionKey, "actionKey"},
+    {AppTheme::Shape::barTextButton, "barTextButton"},
+    {AppTheme::Shape::characterKey, "characterKey"},
+    {AppTheme::Shape::controlKey, "controlKey"},
+    {AppTheme::Shape::spaceKey, "spaceKey"},
+    {AppTheme::Shape::clearKey, "clearKey"},
+    {AppTheme::Shape::languageSegment, "languageSegment"},
+    {AppTheme::Shape::choicePill, "choicePill"},
 };
 
 // Round surfaces take their corners from their diameter (setRound): one rule per even diameter.
@@ -483,6 +513,78 @@ QPushButton[shape="listTile"] { padding: 0; min-height: 72px; text-align: left; 
     return rules;
 }
 
+// The screen kit's own surfaces and controls (toast, message bar, keypads, the on-screen keyboard,
+// the cart bar, the language switch), after the pages' shapes and before the role, weight and tone
+// rules, as those. A kit widget names these instead of keeping a style sheet of its own.
+QString themeKitRules() {
+    QString rules = AppTheme::sheet(QStringLiteral(R"(
+QWidget[surface="toast"] { border-radius: 14px; }
+QWidget[surface="toast"] QLabel { color: $onPrimary; font-size: 14px; font-weight: 800; background: transparent; }
+QWidget[surface="messageBar"] { border-radius: 10px; }
+QWidget[surface="messageBar"] QLabel { color: $onPrimary; font-size: 14px; font-weight: 700; background: transparent; }
+QWidget[surface="amountDisplay"] { background: $background; border-radius: 12px; }
+QWidget[surface="keyboardBar"] {
+    background: $background; border-bottom: 1px solid $disabledBackground;
+    border-top-left-radius: 16px; border-top-right-radius: 16px;
+}
+QWidget[surface="overlayHandle"] { background: $outlineVariant; border-radius: 2px; }
+QLabel[shape="fieldLabel"] { font-size: 14px; font-weight: 700; padding-bottom: 8px; }
+QToolButton[shape="tonalButton"] {
+    background: $primaryContainer; color: $primary; border: none; border-radius: 20px;
+    padding: 0 14px; font-weight: bold;
+}
+QToolButton[shape="bareRoundButton"] { background: transparent; border: none; border-radius: 22px; }
+QLabel[shape="cartBadge"] { background: $error; color: $onPrimary; border-radius: 10px; }
+QPushButton[shape="digitKey"] {
+    background: $background; color: $onSurface; border: none; border-radius: 12px;
+    font-size: 28px; font-weight: 700; padding: 0;
+}
+QPushButton[shape="digitKey"]:pressed { background: $separator; }
+QToolButton[shape="actionKey"] { border: none; border-radius: 12px; }
+QPushButton[shape="barTextButton"] {
+    background: transparent; color: $primary; font-size: 16px; font-weight: 700; border: none;
+    padding: 4px 12px; min-height: 30px;
+}
+QPushButton[shape="characterKey"] {
+    background: $surface; color: $onSurface; border: none; border-radius: 6px;
+    font-size: 19px; font-weight: 600; padding: 0;
+}
+QPushButton[shape="characterKey"]:pressed { background: $separator; }
+QPushButton[shape="controlKey"] {
+    background: $keyboardControlKey; color: $onSurface; border: none; border-radius: 6px; padding: 0;
+    font-size: 12px; font-weight: 700;
+}
+QPushButton[shape="controlKey"][selected="true"] { background: $surface; }
+QPushButton[shape="spaceKey"] {
+    background: $surface; color: $onSurface; border: none; border-radius: 6px; padding: 0; font-size: 14px;
+}
+QPushButton[shape="clearKey"] {
+    background: rgba(252, 165, 165, 230); color: $onSurface; border: none; border-radius: 6px; padding: 0;
+    font-size: 12px; font-weight: 700;
+}
+QPushButton[shape="languageSegment"] {
+    background: $surface; color: $primary; border: 1px solid $primary; border-radius: 0;
+    padding: 6px 16px; font-weight: 800; min-height: 30px;
+}
+QPushButton[shape="languageSegment"]:checked { background: $primary; color: $onPrimary; }
+QPushButton[shape="choicePill"] {
+    border-radius: 20px; padding: 0 14px; min-height: 42px; font-weight: 600;
+    border: 1px solid $primaryOutline; background: $choiceFill; color: $onSurface;
+}
+QPushButton[shape="choicePill"]:checked { background: $primary; color: $onPrimary; border-color: $primary; }
+)"));
+    // The toast, the message bar and the keypad's action keys in the widget's tone.
+    for (const auto& look : themeTones) {
+        const QString tone = QLatin1String(look.name);
+        rules += QStringLiteral(
+                     "QWidget[surface=\"toast\"][tone=\"%1\"], QWidget[surface=\"messageBar\"][tone=\"%1\"]"
+                     " { background: %2; }\n"
+                     "QToolButton[shape=\"actionKey\"][tone=\"%1\"] { background: %3; }\n")
+                     .arg(tone, themeToneColour(look), themeSeeThrough(look.rgb, 0.12));
+    }
+    return rules;
+}
+
 // Role, weight and tone rules, in that order: a weight or a tone given beside a role wins over the
 // role's own (the rules are equally specific, so the later one holds).
 QString themeRoleRules() {
@@ -616,7 +718,7 @@ QLabel[surface="errorNotice"], QLabel[surface="warningNotice"] { padding: 8px 10
                     hex(AppColors::subtleSurface), hex(AppColors::errorContainer),
                     QColor::fromRgb(AppColors::warning).lighter(185).name())
                .arg(hex(AppColors::primaryContainer)) +
-           themeShapeRules() + themeStaffPageShapeRules() + themeRoleRules();
+           themeShapeRules() + themeStaffPageShapeRules() + themeKitRules() + themeRoleRules();
 }
 
 QString AppTheme::apply(QApplication& application, const QString& fontsDirectory) {
@@ -727,6 +829,8 @@ QString AppTheme::sheet(QString styleSheet) {
         {QStringLiteral("gradientStart"), AppColors::gradientStart},
         {QStringLiteral("gradientEnd"), AppColors::gradientEnd},
         {QStringLiteral("headerGradientEnd"), AppColors::headerGradientEnd},
+        {QStringLiteral("keyboardControlKey"), AppColors::keyboardControlKey},
+        {QStringLiteral("choiceFill"), AppColors::choiceFill},
     };
     static const QRegularExpression name(QStringLiteral("\\$([A-Za-z]+)"));
     QString written;

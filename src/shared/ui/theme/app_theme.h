@@ -37,6 +37,12 @@ public:
         bodySmall,     // 13 px
         caption,       // 12 px
         overline,      // 11 px: badges and the smallest notes
+
+        // The screen kit's own sizes.
+        amountEntry, // 40 px heavy: the amount typed on the keypad
+        markGlyph,   // 32 px heavy: the one sign in a round mark (the unknown page's question mark)
+        tiny,        // 10 px: a figure in a small badge (the cart's count)
+        railLabel,   // 9 px: a label under an icon of the narrow side navigation
     };
     // Weight that differs from the role's own.
     enum class Weight { regular, medium, semibold, bold, heavy, black };
@@ -64,6 +70,12 @@ public:
         amber,              // amber: a takeaway
         neutral,            // teal: a mark that is neither good nor bad news (an order's source)
         onPrimaryFaint,     // white at 85 %: a second line on a primary or green fill
+
+        // The screen kit's own tones.
+        errorDeep,   // deep red: a refusal told in a dialog, the fill of a failure's toast
+        successDeep, // deep green: the fill of a success's toast
+        warningDeep, // deep orange: the fill of a warning's toast
+        graphite,    // dark grey: the fill of a message bar that is neither good nor bad news
     };
     // Background and frame of a container.
     enum class Surface {
@@ -128,6 +140,13 @@ public:
         toneDot,    // the tone itself, round (setRound): a state's dot
         toneCircle, // the tone at a seventh, round (setRound): behind a figure's glyph
         toneMark,   // a light shade of the tone, 10 px corners: behind a figure's glyph
+
+        // The screen kit's own surfaces.
+        toast,         // its tone (setTone), 14 px corners, white heavy labels: the short message on top
+        messageBar,    // its tone (setTone), 10 px corners, white bold labels: the message at the bottom
+        amountDisplay, // page grey, 12 px corners: the amount being typed on the keypad
+        keyboardBar,   // page grey, a line below, 16 px top corners: the on-screen keyboard's title bar
+        overlayHandle, // a darker grab handle, 2 px corners: a sheet without a panel, over the dimmed page
     };
     // The form of a control (a button, a field, a badge); where it says so, drawn in the widget's tone
     // (setTone), and picked with setSelected.
@@ -179,6 +198,22 @@ public:
         keypadKey,       // a PIN key: no padding, 96 x 58 inside its frame
         personTile,      // a tile that picks a person: no padding, 150 px high
         listTile, // a row of a short list that picks: no padding, at least 72 px high, text at the left
+
+        // The screen kit's own controls.
+        fieldLabel,      // a field's label (QLabel): bold, room below
+        tonalButton,     // light blue, blue bold text, 20 px corners (QToolButton): the cart bar's way in
+        bareRoundButton, // no fill, no frame, 22 px corners (QToolButton): a glyph on a bar
+        cartBadge,       // white on red, 10 px corners (QLabel): the count on the cart's icon
+        digitKey,        // page grey, 12 px corners, big digits, a darker grey while pressed: a keypad key
+        actionKey,       // its tone (setTone) faintly, 12 px corners (QToolButton): clear, backspace
+        barTextButton,   // no fill, blue bold text (QPushButton): a word at the end of a bar
+        characterKey,    // white, 6 px corners, grey while pressed: a key of the on-screen keyboard
+        controlKey,      // grey-blue, 6 px corners, small bold text: shift, language, arrows; white
+                         // while selected (setSelected: shift is on)
+        spaceKey,        // white, 6 px corners: the space bar
+        clearKey,        // light red, 6 px corners, small bold text: clears the whole field
+        languageSegment, // white with a blue frame and text, blue when checked: one language to pick
+        choicePill,      // pale blue, a light blue frame, 20 px corners; blue when checked: a choice
     };
 
     static QPalette palette();

@@ -1,5 +1,8 @@
 #include "shared/ui/widgets/app_badge.h"
 
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -19,10 +22,7 @@ AppBadge::AppBadge(const QString& label, QColor color, std::optional<AppGlyph> i
 }
 
 QFont AppBadge::labelFont() const {
-    QFont font = this->font();
-    font.setPixelSize(12);
-    font.setWeight(QFont::ExtraBold);
-    return font;
+    return AppTheme::font(AppTheme::TextRole::caption, AppTheme::Weight::heavy, this->font());
 }
 
 QSize AppBadge::sizeHint() const {
@@ -59,12 +59,12 @@ void AppBadge::paintEvent(QPaintEvent*) {
 
 QColor SyncStatusBadge::colorOf(SyncStatusTone tone) {
     switch (tone) {
-    case SyncStatusTone::synced: return QColor::fromRgba(0xFF34C759);
-    case SyncStatusTone::offline: return QColor::fromRgba(0xFFFF9500);
-    case SyncStatusTone::syncing: return QColor::fromRgba(0xFF5AC8FA);
-    case SyncStatusTone::failed: return QColor::fromRgba(0xFFFF3B30);
+    case SyncStatusTone::synced: return QColor::fromRgb(AppColors::success);
+    case SyncStatusTone::offline: return QColor::fromRgb(AppColors::pendingSync);
+    case SyncStatusTone::syncing: return QColor::fromRgb(AppColors::inversePrimary);
+    case SyncStatusTone::failed: return QColor::fromRgb(AppColors::error);
     }
-    return QColor::fromRgba(0xFF5AC8FA);
+    return QColor::fromRgb(AppColors::inversePrimary);
 }
 
 AppGlyph SyncStatusBadge::iconOf(SyncStatusTone tone) {

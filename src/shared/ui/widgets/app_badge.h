@@ -36,7 +36,7 @@ private:
 enum class SyncStatusTone {
     synced,  // green, cloud with a tick
     offline, // orange, crossed-out cloud
-    syncing, // light blue 0xFF5AC8FA, circular arrows
+    syncing, // light blue, circular arrows
     failed,  // red, warning sign
 };
 

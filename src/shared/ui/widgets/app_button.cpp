@@ -2,6 +2,7 @@
 
 #include "core/localization/app_localizations.h"
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_spinner.h"
 #include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/widget_language.h"
@@ -16,7 +17,7 @@
 namespace tpos {
 
 namespace {
-constexpr QRgb disabledLabel = 0xFFAEAEB2;
+constexpr QRgb disabledLabel = AppColors::faintGlyph;
 constexpr int iconSide = 20;
 constexpr int iconGap = 8;
 constexpr int verticalInset = 8;
@@ -45,16 +46,16 @@ int AppButton::sideInsetOf(AppButtonSize size) {
 
 QColor AppButton::backgroundOf(AppButtonVariant variant) {
     switch (variant) {
-    case AppButtonVariant::primary: return QColor::fromRgba(0xFF007AFF);
-    case AppButtonVariant::secondary: return QColor::fromRgba(0xFF1C1C1E);
-    case AppButtonVariant::success: return QColor::fromRgba(0xFF34C759);
-    case AppButtonVariant::danger: return QColor::fromRgba(0xFFFF3B30);
-    case AppButtonVariant::warning: return QColor::fromRgba(0xFFFF9500);
+    case AppButtonVariant::primary: return QColor::fromRgb(AppColors::primary);
+    case AppButtonVariant::secondary: return QColor::fromRgb(AppColors::inverseSurface);
+    case AppButtonVariant::success: return QColor::fromRgb(AppColors::success);
+    case AppButtonVariant::danger: return QColor::fromRgb(AppColors::error);
+    case AppButtonVariant::warning: return QColor::fromRgb(AppColors::warning);
     case AppButtonVariant::ghost:
     case AppButtonVariant::outline: return Qt::transparent;
-    case AppButtonVariant::soft: return QColor::fromRgba(0xFFEAF3FF);
+    case AppButtonVariant::soft: return QColor::fromRgb(AppColors::primaryContainer);
     }
-    return QColor::fromRgba(0xFF007AFF);
+    return QColor::fromRgb(AppColors::primary);
 }
 
 QColor AppButton::foregroundOf(AppButtonVariant variant) {
@@ -63,10 +64,10 @@ QColor AppButton::foregroundOf(AppButtonVariant variant) {
     case AppButtonVariant::secondary:
     case AppButtonVariant::success:
     case AppButtonVariant::danger: return Qt::white;
-    case AppButtonVariant::warning: return QColor::fromRgba(0xFF1C1C1E);
+    case AppButtonVariant::warning: return QColor::fromRgb(AppColors::onSurface);
     case AppButtonVariant::ghost:
     case AppButtonVariant::outline:
-    case AppButtonVariant::soft: return QColor::fromRgba(0xFF007AFF);
+    case AppButtonVariant::soft: return QColor::fromRgb(AppColors::primary);
     }
     return Qt::white;
 }
@@ -152,10 +153,7 @@ void AppButton::refresh() {
 }
 
 QFont AppButton::labelFont() const {
-    QFont font = this->font();
-    font.setPixelSize(15);
-    font.setWeight(QFont::ExtraBold);
-    return font;
+    return AppTheme::font(AppTheme::TextRole::bodyLarge, AppTheme::Weight::heavy, this->font());
 }
 
 int AppButton::iconSpace() const {
@@ -250,7 +248,7 @@ void AppButton::paintEvent(QPaintEvent*) {
         painter.drawPath(shape);
     }
     if (hasFocus() && isEnabled()) {
-        QColor ring = QColor::fromRgba(0xFF007AFF);
+        QColor ring = QColor::fromRgb(AppColors::primary);
         ring.setAlphaF(0.35f);
         painter.setPen(QPen(ring, 2));
         painter.drawRoundedRect(area.adjusted(1, 1, -1, -1), AppRadius::control, AppRadius::control);

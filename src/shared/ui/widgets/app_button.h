@@ -13,14 +13,14 @@ namespace tpos {
 
 // The button's colours: background, text and icon, border.
 enum class AppButtonVariant {
-    primary,   // blue 0xFF007AFF, white text
-    secondary, // near-black 0xFF1C1C1E, white text
-    success,   // green 0xFF34C759, white text
-    danger,    // red 0xFFFF3B30, white text
-    warning,   // orange 0xFFFF9500, dark text
+    primary,   // blue, white text
+    secondary, // near-black, white text
+    success,   // green, white text
+    danger,    // red, white text
+    warning,   // orange, dark text
     ghost,     // no fill, blue text
     outline,   // no fill, blue text, blue 1 px border
-    soft,      // light blue 0xFFEAF3FF, blue text
+    soft,      // light blue, blue text
 };
 
 // Minimum height and inset at each side: small 44/12, medium 52/16, large 60/24, xl 68/32.

@@ -36,7 +36,7 @@ void AppCard::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppRadius::card, AppRadius::card);
-    painter.fillPath(shape, _pressed ? QColor::fromRgba(0xFFF2F2F7) : QColor(Qt::white));
+    painter.fillPath(shape, _pressed ? QColor::fromRgb(AppColors::background) : QColor(Qt::white));
     painter.setPen(QPen(borderColor(), 1));
     painter.drawPath(shape);
 }

@@ -7,7 +7,7 @@
 
 namespace tpos {
 
-// A white card with a 1 px border (grey 0xFFD9D9DE unless a colour is given) and corners of 8,
+// A white card with a 1 px border (the outline grey unless a colour is given) and corners of 8,
 // holding `child` inside `inset`. With a tap action the whole card reacts to a tap and runs it;
 // without one it ignores taps.
 class AppCard : public QFrame {

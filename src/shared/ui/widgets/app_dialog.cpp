@@ -46,7 +46,7 @@ AppDialog::AppDialog(const QString& title, QWidget* context) : OverlayPanel(Kind
     layout->setSpacing(12);
     _heading = new QLabel(title, this);
     _heading->setObjectName(QStringLiteral("AppDialogTitle"));
-    _heading->setStyleSheet(QStringLiteral("font-size: 19px; font-weight: 800;"));
+    AppTheme::setTextRole(_heading, AppTheme::TextRole::sheetTitle);
     _heading->setWordWrap(true);
     _header = new QHBoxLayout;
     _header->setSpacing(10);
@@ -69,8 +69,7 @@ QVBoxLayout* AppDialog::scrollingContentLayout() {
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    AppTheme::setSurface(_scroll, AppTheme::Surface::transparent);
     QScroller::grabGesture(_scroll->viewport(), QScroller::LeftMouseButtonGesture);
     auto* column = new QWidget(_scroll);
     _scrolling = new QVBoxLayout(column);
@@ -148,17 +147,18 @@ void AppDialog::setRefusal(const QString& text, QWidget* field) {
     if (!box) {
         box = new QFrame(this);
         box->setObjectName(QStringLiteral("AppDialogRefusal"));
-        box->setStyleSheet(QStringLiteral(
-            "#AppDialogRefusal { background: #FFECEA; border-radius: 10px; }"
-            "#AppDialogRefusal QLabel { color: #B42318; font-weight: 700; background: transparent; }"));
+        AppTheme::setSurface(box, AppTheme::Surface::errorNotice);
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(12, 8, 12, 8);
         row->setSpacing(8);
         auto* mark = new QLabel(box);
-        mark->setPixmap(AppIcons::glyph(AppGlyph::errorOutline, QColor::fromRgba(0xFFB42318)).pixmap(20, 20));
+        mark->setPixmap(AppIcons::glyph(AppGlyph::errorOutline, AppTheme::color(AppTheme::Tone::errorDeep))
+                            .pixmap(20, 20));
         row->addWidget(mark, 0, Qt::AlignTop);
         auto* words = new QLabel(box);
         words->setObjectName(QStringLiteral("AppDialogRefusalText"));
+        AppTheme::setTone(words, AppTheme::Tone::errorDeep);
+        AppTheme::setWeight(words, AppTheme::Weight::bold);
         words->setWordWrap(true);
         words->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
         row->addWidget(words, 1);

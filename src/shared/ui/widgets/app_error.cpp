@@ -1,6 +1,7 @@
 #include "shared/ui/widgets/app_error.h"
 
 #include "core/localization/app_localizations.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/widget_language.h"
@@ -16,7 +17,8 @@ AppError::AppError(const QString& message, std::function<void()> retry, QWidget*
     layout->setContentsMargins(24, 24, 24, 24);
     layout->addStretch(1);
     auto* icon = new QLabel(this);
-    icon->setPixmap(AppIcons::glyph(AppGlyph::errorOutline, QColor::fromRgba(0xFFFF3B30)).pixmap(42, 42));
+    icon->setPixmap(
+        AppIcons::glyph(AppGlyph::errorOutline, AppTheme::color(AppTheme::Tone::error)).pixmap(42, 42));
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
     layout->addSpacing(16);
@@ -24,7 +26,7 @@ AppError::AppError(const QString& message, std::function<void()> retry, QWidget*
     text->setObjectName(QStringLiteral("AppErrorMessage"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
-    text->setStyleSheet(QStringLiteral("font-size: 16px;"));
+    AppTheme::setTextRole(text, AppTheme::TextRole::titleSmall, AppTheme::Weight::regular);
     layout->addWidget(text);
     if (retry) {
         layout->addSpacing(16);

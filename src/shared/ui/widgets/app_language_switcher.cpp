@@ -1,6 +1,7 @@
 #include "shared/ui/widgets/app_language_switcher.h"
 
 #include "core/localization/ui_language.h"
+#include "shared/ui/theme/app_theme.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -15,10 +16,7 @@ QPushButton* segment(const QString& label, const QString& code, QWidget* parent)
     button->setCheckable(true);
     button->setMinimumSize(64, 44);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; color: #007AFF; border: 1px solid #007AFF; border-radius: 0;"
-        " padding: 6px 16px; font-weight: 800; min-height: 30px; }"
-        "QPushButton:checked { background: #007AFF; color: white; }"));
+    AppTheme::setShape(button, AppTheme::Shape::languageSegment);
     return button;
 }
 } // namespace

@@ -20,13 +20,17 @@ int barDurationMillis = AppMessageBar::defaultDurationMillis;
 } // namespace
 
 QColor AppMessageBar::colorOf(MessageBarTone tone) {
+    return AppTheme::color(toneOf(tone));
+}
+
+AppTheme::Tone AppMessageBar::toneOf(MessageBarTone tone) {
     switch (tone) {
-    case MessageBarTone::success: return QColor::fromRgba(0xFF34C759);
-    case MessageBarTone::failure: return QColor::fromRgba(0xFFFF3B30);
-    case MessageBarTone::warning: return QColor::fromRgba(0xFFFF9500);
-    case MessageBarTone::neutral: return QColor::fromRgba(0xFF48484A);
+    case MessageBarTone::success: return AppTheme::Tone::success;
+    case MessageBarTone::failure: return AppTheme::Tone::error;
+    case MessageBarTone::warning: return AppTheme::Tone::warning;
+    case MessageBarTone::neutral: return AppTheme::Tone::graphite;
     }
-    return QColor::fromRgba(0xFF48484A);
+    return AppTheme::Tone::graphite;
 }
 
 void AppMessageBar::show(QWidget* context, const QString& message, MessageBarTone tone) {
@@ -58,10 +62,8 @@ AppMessageBar::AppMessageBar(QWidget* surface, const QString& message, MessageBa
     setObjectName(QStringLiteral("AppMessageBar"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral("#AppMessageBar { background: %1; border-radius: 10px; }"
-                       "QLabel { color: white; font-size: 14px; font-weight: 700; background: transparent; }")
-            .arg(colorOf(tone).name(QColor::HexArgb)));
+    AppTheme::setSurface(this, AppTheme::Surface::messageBar);
+    AppTheme::setTone(this, toneOf(tone));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(18, 14, 18, 14);
     _text = new QLabel(message, this);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/ui/theme/app_theme.h"
+
 #include <QColor>
 #include <QFrame>
 
@@ -10,10 +12,10 @@ namespace tpos {
 
 // What a result in the bottom message bar means; the colour says it.
 enum class MessageBarTone {
-    success, // green 0xFF34C759
-    failure, // red 0xFFFF3B30
-    warning, // orange 0xFFFF9500: saved, or done with failures to look at
-    neutral, // grey: plain information
+    success, // green
+    failure, // red
+    warning, // orange: saved, or done with failures to look at
+    neutral, // dark grey: plain information
 };
 
 // The message bar at the bottom of the window that pages use to report the result of an action
@@ -25,6 +27,8 @@ public:
     static constexpr int defaultDurationMillis = 4000;
 
     static QColor colorOf(MessageBarTone tone);
+    // The theme tone the bar of `tone` is filled in.
+    static AppTheme::Tone toneOf(MessageBarTone tone);
     // Shows `message` over the window that holds `context`.
     static void show(QWidget* context, const QString& message, MessageBarTone tone);
     static void dismissCurrent();

@@ -2,6 +2,7 @@
 
 #include "core/update/app_version.h"
 #include "core/utils/detached_task.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/kit_texts.h"
 #include "shared/ui/widgets/widget_language.h"
@@ -34,27 +35,32 @@ AppRuntimeBadge::AppRuntimeBadge(QWidget* parent) : AppRuntimeBadge(builtVersion
 AppRuntimeBadge::AppRuntimeBadge(VersionLookup lookup, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("app-runtime-badge"));
     setFixedHeight(36);
-    setStyleSheet(QStringLiteral(
-        "#app-runtime-badge { background: white; border: 1px solid #D9D9DE; border-radius: 12px; }"
-        "QLabel { color: #636366; font-size: 12px; font-weight: 800; border: none; }"));
+    AppTheme::setSurface(this, AppTheme::Surface::card);
+    const auto small = [](QLabel* label) {
+        AppTheme::setTextRole(label, AppTheme::TextRole::caption, AppTheme::Weight::heavy);
+        AppTheme::setTone(label, AppTheme::Tone::secondary);
+    };
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 0, 12, 0);
     row->setSpacing(0);
     auto* globe = new QLabel(this);
-    globe->setPixmap(AppIcons::glyph(AppGlyph::globe, QColor::fromRgba(0xFF636366)).pixmap(16, 16));
+    globe->setPixmap(
+        AppIcons::glyph(AppGlyph::globe, AppTheme::color(AppTheme::Tone::secondary)).pixmap(16, 16));
     row->addWidget(globe);
     row->addSpacing(5);
     _country = new QLabel(country(), this);
     _country->setObjectName(QStringLiteral("app-country-label"));
+    small(_country);
     row->addWidget(_country);
     row->addSpacing(6);
     auto* divider = new QFrame(this);
     divider->setFixedSize(1, 15);
-    divider->setStyleSheet(QStringLiteral("background: #D9D9DE; border: none;"));
+    AppTheme::setSurface(divider, AppTheme::Surface::divider);
     row->addWidget(divider);
     row->addSpacing(6);
     _version = new QLabel(versionText(std::nullopt), this);
     _version->setObjectName(QStringLiteral("app-version-label"));
+    small(_version);
     // Left to right in every language (the typeface's figures are of equal width).
     _version->setLayoutDirection(Qt::LeftToRight);
     row->addWidget(_version);

@@ -1,5 +1,7 @@
 #include "shared/ui/widgets/app_text_field.h"
 
+#include "shared/ui/theme/app_theme.h"
+
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -7,7 +9,7 @@ namespace tpos {
 
 AppLabel::AppLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
     setObjectName(QStringLiteral("AppLabel"));
-    setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700; padding-bottom: 8px;"));
+    AppTheme::setShape(this, AppTheme::Shape::fieldLabel);
 }
 
 AppTextField::AppTextField(const QString& label, const QString& hint, QWidget* parent) : QWidget(parent) {

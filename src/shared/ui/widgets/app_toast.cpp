@@ -21,12 +21,16 @@ int toastDurationMillis = AppToast::defaultDurationMillis;
 } // namespace
 
 QColor AppToast::colorOf(ToastKind kind) {
+    return AppTheme::color(toneOf(kind));
+}
+
+AppTheme::Tone AppToast::toneOf(ToastKind kind) {
     switch (kind) {
-    case ToastKind::success: return QColor::fromRgba(successColor);
-    case ToastKind::warning: return QColor::fromRgba(warningColor);
-    case ToastKind::failure: return QColor::fromRgba(errorColor);
+    case ToastKind::success: return AppTheme::Tone::successDeep;
+    case ToastKind::warning: return AppTheme::Tone::warningDeep;
+    case ToastKind::failure: return AppTheme::Tone::errorDeep;
     }
-    return QColor::fromRgba(successColor);
+    return AppTheme::Tone::successDeep;
 }
 
 void AppToast::show(QWidget* context, const QString& message, ToastKind kind) {
@@ -57,10 +61,8 @@ AppToast::AppToast(QWidget* window, const QString& message, ToastKind kind) : QF
     setObjectName(QStringLiteral("AppToast"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral("#AppToast { background: %1; border-radius: 14px; }"
-                       "QLabel { color: white; font-size: 14px; font-weight: 800; background: transparent; }")
-            .arg(colorOf(kind).name(QColor::HexArgb)));
+    AppTheme::setSurface(this, AppTheme::Surface::toast);
+    AppTheme::setTone(this, toneOf(kind));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(10);

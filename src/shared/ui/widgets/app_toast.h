@@ -1,5 +1,8 @@
 #pragma once
 
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
+
 #include <QColor>
 #include <QFrame>
 
@@ -20,12 +23,14 @@ enum class ToastKind {
 class AppToast : public QFrame {
     Q_OBJECT
 public:
-    static constexpr QRgb errorColor = 0xFFB42318;
-    static constexpr QRgb successColor = 0xFF166534;
-    static constexpr QRgb warningColor = 0xFFB54708;
+    static constexpr QRgb errorColor = AppColors::errorDeep;
+    static constexpr QRgb successColor = AppColors::successDeep;
+    static constexpr QRgb warningColor = AppColors::warningDeep;
     static constexpr int defaultDurationMillis = 3000;
 
     static QColor colorOf(ToastKind kind);
+    // The tone the toast of `kind` is filled in.
+    static AppTheme::Tone toneOf(ToastKind kind);
     // Shows `message` on the window that holds `context`, in the colour and with the mark of `kind`.
     static void show(QWidget* context, const QString& message, ToastKind kind);
     // Removes the toast on screen, if any.

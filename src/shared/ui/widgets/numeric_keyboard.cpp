@@ -1,5 +1,6 @@
 #include "shared/ui/widgets/numeric_keyboard.h"
 
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/kit_texts.h"
@@ -73,27 +74,22 @@ QPushButton* digitKey(const QString& label, QWidget* parent) {
     key->setFocusPolicy(Qt::NoFocus);
     key->setFixedHeight(digitKeyHeight);
     key->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    key->setStyleSheet(
-        QStringLiteral("QPushButton { background: #F2F2F7; color: #1C1C1E; border: none; border-radius: 12px;"
-                       " font-size: 28px; font-weight: 700; padding: 0; }"
-                       "QPushButton:pressed { background: #E5E5EA; }"));
+    AppTheme::setShape(key, AppTheme::Shape::digitKey);
     return key;
 }
 
-QToolButton* actionKey(AppGlyph glyph, QColor tint, const QString& tooltip, const QString& name,
+QToolButton* actionKey(AppGlyph glyph, AppTheme::Tone tone, const QString& tooltip, const QString& name,
                        QWidget* parent) {
     auto* key = new QToolButton(parent);
     key->setObjectName(name);
     key->setFocusPolicy(Qt::NoFocus);
     key->setFixedHeight(digitKeyHeight);
     key->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    key->setIcon(AppIcons::glyph(glyph, tint));
+    key->setIcon(AppIcons::glyph(glyph, AppTheme::color(tone)));
     key->setIconSize(QSize(28, 28));
     key->setToolTip(tooltip);
-    QColor fill = tint;
-    fill.setAlphaF(0.12f);
-    key->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 12px; }")
-                           .arg(fill.name(QColor::HexArgb)));
+    AppTheme::setShape(key, AppTheme::Shape::actionKey);
+    AppTheme::setTone(key, tone);
     return key;
 }
 } // namespace
@@ -112,7 +108,7 @@ NumericKeyboardSheet::NumericKeyboardSheet(QWidget* context, const QString& titl
     heading->setObjectName(QStringLiteral("NumericKeyboardTitle"));
     heading->setWordWrap(true);
     heading->setMaximumHeight(QFontMetrics(heading->font()).height() * 2 + 24);
-    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    AppTheme::setTextRole(heading, AppTheme::TextRole::title);
     header->addWidget(heading, 1);
     auto* cancel = new QPushButton(WidgetLanguage::texts(this).cancel(), this);
     cancel->setObjectName(QStringLiteral("NumericKeyboardCancel"));
@@ -124,20 +120,20 @@ NumericKeyboardSheet::NumericKeyboardSheet(QWidget* context, const QString& titl
 
     auto* displayBox = new QFrame(this);
     displayBox->setObjectName(QStringLiteral("NumericKeyboardDisplayBox"));
-    displayBox->setStyleSheet(
-        QStringLiteral("#NumericKeyboardDisplayBox { background: #F2F2F7; border-radius: 12px; }"));
+    AppTheme::setSurface(displayBox, AppTheme::Surface::amountDisplay);
     // The amount reads left to right in both languages, the currency after it.
     displayBox->setLayoutDirection(Qt::LeftToRight);
     auto* displayRow = new QHBoxLayout(displayBox);
     displayRow->setContentsMargins(16, 8, 16, 8);
     _display = new QLabel(displayBox);
     _display->setObjectName(QStringLiteral("NumericKeyboardDisplay"));
-    _display->setStyleSheet(QStringLiteral("font-size: 40px; font-weight: 800; background: transparent;"));
+    AppTheme::setTextRole(_display, AppTheme::TextRole::amountEntry);
     displayRow->addStretch(1);
     displayRow->addWidget(_display);
     auto* unit = new QLabel(currency, displayBox);
     unit->setObjectName(QStringLiteral("NumericKeyboardCurrency"));
-    unit->setStyleSheet(QStringLiteral("font-size: 20px; color: #8E8E93; background: transparent;"));
+    AppTheme::setTextRole(unit, AppTheme::TextRole::titleLarge, AppTheme::Weight::regular);
+    AppTheme::setTone(unit, AppTheme::Tone::muted);
     displayRow->addSpacing(8);
     displayRow->addWidget(unit, 0, Qt::AlignBaseline);
     column->addWidget(displayBox);
@@ -151,7 +147,7 @@ NumericKeyboardSheet::NumericKeyboardSheet(QWidget* context, const QString& titl
             const QString label = rows[r][c];
             QAbstractButton* key = nullptr;
             if (label == QLatin1String("C")) {
-                key = actionKey(AppGlyph::clearAll, QColor::fromRgba(0xFFFF9500),
+                key = actionKey(AppGlyph::clearAll, AppTheme::Tone::warning,
                                 WidgetLanguage::texts(this).clear(), QStringLiteral("NumericKeyClear"), this);
             } else {
                 key = digitKey(label, this);
@@ -161,9 +157,8 @@ NumericKeyboardSheet::NumericKeyboardSheet(QWidget* context, const QString& titl
             grid->addWidget(key, r, c);
         }
     }
-    QToolButton* backspace =
-        actionKey(AppGlyph::backspace, QColor::fromRgba(0xFFFF3B30), KitTexts(this).backspace(),
-                  QStringLiteral("NumericKeyBackspace"), this);
+    QToolButton* backspace = actionKey(AppGlyph::backspace, AppTheme::Tone::error, KitTexts(this).backspace(),
+                                       QStringLiteral("NumericKeyBackspace"), this);
     connect(backspace, &QToolButton::clicked, this, [this] { press(QLatin1Char('<')); });
     grid->addWidget(backspace, 4, 0, 1, 3);
     column->addLayout(grid);

@@ -1,5 +1,7 @@
 #include "shared/ui/widgets/offline_banner.h"
 
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_icons.h"
 
 #include <QHBoxLayout>
@@ -15,12 +17,14 @@ OfflineBanner::OfflineBanner(const QString& message, QWidget* parent) : QWidget(
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
     auto* icon = new QLabel(this);
-    icon->setPixmap(AppIcons::glyph(AppGlyph::cloudOff, QColor::fromRgba(0xFFFF9500)).pixmap(22, 22));
+    icon->setPixmap(
+        AppIcons::glyph(AppGlyph::cloudOff, AppTheme::color(AppTheme::Tone::warning)).pixmap(22, 22));
     row->addWidget(icon);
     _text = new QLabel(message, this);
     _text->setObjectName(QStringLiteral("OfflineBannerText"));
     _text->setWordWrap(true);
-    _text->setStyleSheet(QStringLiteral("color: #1C1C1E; font-size: 14px; font-weight: 700;"));
+    AppTheme::setTextRole(_text, AppTheme::TextRole::body, AppTheme::Weight::bold);
+    AppTheme::setTone(_text, AppTheme::Tone::onSurface);
     row->addWidget(_text, 1);
 }
 
@@ -30,11 +34,12 @@ QString OfflineBanner::message() const {
 
 void OfflineBanner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor::fromRgba(0xFFFFF4E3));
+    painter.fillRect(rect(), QColor::fromRgb(AppColors::offlineBanner));
 }
 
 AppEmptyState::AppEmptyState(const QString& title, const QString& message, QWidget* parent)
-    : AppEmptyState(title, message, AppIcons::glyph(AppGlyph::inbox, QColor::fromRgba(0xFF8E8E93)), parent) {}
+    : AppEmptyState(title, message, AppIcons::glyph(AppGlyph::inbox, AppTheme::color(AppTheme::Tone::muted)),
+                    parent) {}
 
 AppEmptyState::AppEmptyState(const QString& title, const QString& message, const QIcon& icon, QWidget* parent)
     : QWidget(parent) {
@@ -52,7 +57,7 @@ AppEmptyState::AppEmptyState(const QString& title, const QString& message, const
     heading->setObjectName(QStringLiteral("AppEmptyStateTitle"));
     heading->setAlignment(Qt::AlignCenter);
     heading->setWordWrap(true);
-    heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
+    AppTheme::setTextRole(heading, AppTheme::TextRole::titleLarge);
     layout->addWidget(heading);
     if (!message.isEmpty()) {
         layout->addSpacing(8);
@@ -60,7 +65,7 @@ AppEmptyState::AppEmptyState(const QString& title, const QString& message, const
         text->setObjectName(QStringLiteral("AppEmptyStateMessage"));
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
-        text->setStyleSheet(QStringLiteral("color: #636366;"));
+        AppTheme::setTone(text, AppTheme::Tone::secondary);
         layout->addWidget(text);
     }
     layout->addStretch(1);

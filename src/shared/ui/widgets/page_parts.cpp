@@ -34,12 +34,7 @@ QPushButton* chip(const QString& text, QWidget* parent, const QIcon& icon) {
         button->setIcon(icon);
         button->setIconSize(QSize(18, 18));
     }
-    button->setStyleSheet(
-        QStringLiteral(
-            "QPushButton { border-radius: 20px; padding: 0 14px; min-height: 42px; font-weight: 600;"
-            " border: 1px solid #C7D7F5; background: #F4F8FF; color: %1; }"
-            "QPushButton:checked { background: %2; color: white; border-color: %2; }")
-            .arg(QColor::fromRgb(AppColors::onSurface).name(), QColor::fromRgb(AppColors::primary).name()));
+    AppTheme::setShape(button, AppTheme::Shape::choicePill);
     return button;
 }
 
@@ -85,8 +80,7 @@ QScrollArea* scrollingColumn(QWidget* parent, QVBoxLayout** column, int margin, 
     auto* scroll = new QScrollArea(parent);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    AppTheme::setSurface(scroll, AppTheme::Surface::transparent);
     QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
     auto* canvas = new QWidget(scroll);
     auto* layout = new QVBoxLayout(canvas);

@@ -1,5 +1,7 @@
 #include "shared/ui/widgets/pdf_preview_dialog.h"
 
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_message_bar.h"
 #include "shared/ui/widgets/kit_texts.h"
@@ -45,21 +47,20 @@ PdfPreviewDialog::PdfPreviewDialog(QWidget* context, QByteArray pdf, const QStri
                                    const QString& fileName)
     : OverlayPanel(Kind::fullScreen, context), _pdf(std::move(pdf)), _fileName(cleanFileName(fileName)) {
     setObjectName(QStringLiteral("PdfPreviewDialog"));
-    setPanelColor(QColor::fromRgba(0xFFF2F2F7));
+    setPanelColor(QColor::fromRgb(AppColors::background));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("PdfPreviewBar"));
     bar->setFixedHeight(64);
-    bar->setStyleSheet(
-        QStringLiteral("#PdfPreviewBar { background: white; border-bottom: 1px solid #E5E5EA; }"));
+    AppTheme::setSurface(bar, AppTheme::Surface::strip);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 6, 16, 6);
     row->setSpacing(8);
     auto* heading = new QLabel(title, bar);
     heading->setObjectName(QStringLiteral("PdfPreviewTitle"));
-    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    AppTheme::setTextRole(heading, AppTheme::TextRole::title);
     row->addWidget(heading, 1);
     auto* printButton = new AppButton(
         KitTexts(this).print(), [this] { print(); }, AppButtonVariant::primary, AppButtonSize::small,

@@ -2,6 +2,7 @@
 
 #include "core/localization/app_localizations.h"
 #include "shared/ui/router/route_table.h"
+#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/overlay_host.h"
@@ -72,7 +73,7 @@ public:
         }
         auto* label = new QLabel(this);
         label->setObjectName(QStringLiteral("DefaultNavigationBarTitle"));
-        label->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800;"));
+        AppTheme::setTextRole(label, AppTheme::TextRole::titleMedium);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         label->setProperty("fullText", title);
         label->setText(title);
@@ -85,7 +86,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), Qt::white);
-        painter.fillRect(QRect(0, height() - 1, width(), 1), QColor::fromRgba(0xFFE5E5EA));
+        painter.fillRect(QRect(0, height() - 1, width(), 1), QColor::fromRgb(AppColors::separator));
     }
     void changeEvent(QEvent* event) override {
         QWidget::changeEvent(event);
@@ -149,7 +150,7 @@ QToolButton* PosScaffold::buildMenuButton(QWidget* parent) {
     button->setAutoRaise(true);
     button->setFixedSize(52, 58);
     button->setIconSize(QSize(24, 24));
-    button->setIcon(AppIcons::glyph(AppGlyph::menu, QColor::fromRgba(0xFF1C1C1E)));
+    button->setIcon(AppIcons::glyph(AppGlyph::menu, AppTheme::color(AppTheme::Tone::onSurface)));
     button->setToolTip(WidgetLanguage::texts(this).t(QStringLiteral("menu")));
     button->setFocusPolicy(Qt::NoFocus);
     AppTheme::setShape(button, AppTheme::Shape::flatButton);

@@ -2,6 +2,7 @@
 
 #include "core/localization/app_localizations.h"
 #include "shared/ui/router/router_view.h"
+#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_logo.h"
 #include "shared/ui/widgets/overlay_host.h"
@@ -23,9 +24,9 @@
 namespace tpos {
 
 namespace {
-constexpr QRgb accent = 0xFF007AFF;
-constexpr QRgb activeFill = 0xFFEAF3FF;
-constexpr QRgb inactiveText = 0xFF636366;
+constexpr QRgb accent = AppColors::primary;
+constexpr QRgb activeFill = AppColors::primaryContainer;
+constexpr QRgb inactiveText = AppColors::secondaryText;
 constexpr int narrowWindow = 760;
 constexpr int compactBelow = 180;
 constexpr int animationMillis = 220;
@@ -107,10 +108,10 @@ void SidebarNavButton::paintEvent(QPaintEvent*) {
         painter.fillPath(shape, QColor(0, 0, 0, 10));
     }
     const QIcon icon = AppIcons::glyph(_icon, color);
-    QFont font = this->font();
+    QFont font =
+        AppTheme::font(_compact ? AppTheme::TextRole::railLabel : AppTheme::TextRole::body, this->font());
     font.setWeight(active ? QFont::Black : QFont::Bold);
     if (_compact) {
-        font.setPixelSize(9);
         painter.setFont(font);
         const int iconSide = 21;
         icon.paint(&painter, QRect((width() - iconSide) / 2, 8, iconSide, iconSide));
@@ -120,7 +121,6 @@ void SidebarNavButton::paintEvent(QPaintEvent*) {
                          QFontMetrics(font).elidedText(text(), Qt::ElideRight, labelRect.width()));
         return;
     }
-    font.setPixelSize(14);
     painter.setFont(font);
     const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
     const int tile = 31;
@@ -128,7 +128,7 @@ void SidebarNavButton::paintEvent(QPaintEvent*) {
     const QRect tileRect(tileX, (height() - tile) / 2, tile, tile);
     QPainterPath tileShape;
     tileShape.addRoundedRect(tileRect, 8, 8);
-    painter.fillPath(tileShape, active ? QColor(Qt::white) : QColor::fromRgba(0xFFF2F2F7));
+    painter.fillPath(tileShape, active ? QColor(Qt::white) : QColor::fromRgb(AppColors::background));
     icon.paint(&painter, tileRect.adjusted(6, 6, -6, -6));
     painter.setPen(color);
     const int labelStart = 12 + tile + 10;
@@ -156,7 +156,7 @@ PosSidebar::PosSidebar(QList<QWidget*> entries, SidebarNavButton* footer, bool i
     buildHeader();
     auto* topLine = new QFrame(this);
     topLine->setFrameShape(QFrame::HLine);
-    topLine->setStyleSheet(QStringLiteral("color: #E5E5EA;"));
+    AppTheme::setSurface(topLine, AppTheme::Surface::hairline);
     _layout->addWidget(topLine);
 
     auto* list = new QWidget;
@@ -177,15 +177,14 @@ PosSidebar::PosSidebar(QList<QWidget*> entries, SidebarNavButton* footer, bool i
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Touch scrolling (below) replaces the bar.
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    AppTheme::setSurface(scroll, AppTheme::Surface::transparent);
     scroll->setWidget(list);
     QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
     _layout->addWidget(scroll, 1);
 
     auto* bottomLine = new QFrame(this);
     bottomLine->setFrameShape(QFrame::HLine);
-    bottomLine->setStyleSheet(QStringLiteral("color: #E5E5EA;"));
+    AppTheme::setSurface(bottomLine, AppTheme::Surface::hairline);
     _layout->addWidget(bottomLine);
     if (_footer) {
         _footer->setParent(this);
@@ -274,9 +273,10 @@ void PosSidebar::buildHeader() {
         auto* titles = new QVBoxLayout;
         titles->setSpacing(0);
         auto* title = new QLabel(texts.appTitle(), _header);
-        title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 800;"));
+        AppTheme::setTextRole(title, AppTheme::TextRole::bodyLarge, AppTheme::Weight::heavy);
         auto* subtitle = new QLabel(texts.t(QStringLiteral("pointOfSale")), _header);
-        subtitle->setStyleSheet(QStringLiteral("font-size: 12px; color: #636366;"));
+        AppTheme::setTextRole(subtitle, AppTheme::TextRole::caption);
+        AppTheme::setTone(subtitle, AppTheme::Tone::secondary);
         titles->addWidget(title);
         titles->addWidget(subtitle);
         row->addLayout(titles, 1);
@@ -321,7 +321,7 @@ void PosSidebar::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), Qt::white);
     // The divider at the trailing edge.
     const int x = layoutDirection() == Qt::RightToLeft ? 0 : width() - 1;
-    painter.fillRect(QRect(x, 0, 1, height()), QColor::fromRgba(0xFFE5E5EA));
+    painter.fillRect(QRect(x, 0, 1, height()), QColor::fromRgb(AppColors::separator));
 }
 
 QList<SidebarEntrySpec> defaultSidebarEntries(const RouteTable& table, const QWidget* context,

@@ -15,8 +15,8 @@ class QVBoxLayout;
 namespace tpos {
 
 // One entry of the side navigation. It counts as active when the current route path equals
-// `route` (or starts with it, with `prefix`). Active: accent 0xFF007AFF on light blue 0xFFEAF3FF,
-// bold; inactive: grey 0xFF636366. Compact (the icon rail): the icon above a small label; full: an
+// `route` (or starts with it, with `prefix`). Active: the primary blue on light blue,
+// bold; inactive: the secondary grey. Compact (the icon rail): the icon above a small label; full: an
 // icon tile, then the label. The label is also the tooltip. Tapping runs `action`.
 class SidebarNavButton : public QAbstractButton {
     Q_OBJECT

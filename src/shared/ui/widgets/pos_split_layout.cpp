@@ -5,6 +5,7 @@
 #include "core/money/fils_money.h"
 #include "core/utils/detached_task.h"
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/kit_texts.h"
@@ -63,10 +64,7 @@ QLabel* cartLabel(QWidget* parent) {
 
 QLabel* cartTotalLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
-    QFont font = label->font();
-    font.setPixelSize(20);
-    font.setBold(true);
-    label->setFont(font);
+    label->setFont(AppTheme::font(AppTheme::TextRole::titleLarge, AppTheme::Weight::bold, label->font()));
     label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     return label;
 }
@@ -80,10 +78,7 @@ QToolButton* arrowButton(QWidget* parent, const QString& label, bool tonal) {
         button->setText(label);
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     }
-    button->setStyleSheet(
-        tonal ? QStringLiteral("QToolButton{background:#EAF3FF;color:#007AFF;border:none;border-radius:20px;"
-                               "padding:0 14px;font-weight:bold;}")
-              : QStringLiteral("QToolButton{background:transparent;border:none;border-radius:22px;}"));
+    AppTheme::setShape(button, tonal ? AppTheme::Shape::tonalButton : AppTheme::Shape::bareRoundButton);
     return button;
 }
 
@@ -126,11 +121,8 @@ PosMobileCartBar::PosMobileCartBar(std::int64_t count, QString totalText, std::f
         _badge = new QLabel(_wide);
         _badge->setObjectName(QStringLiteral("CartCountBadge"));
         _badge->setAlignment(Qt::AlignCenter);
-        QFont badgeFont = _badge->font();
-        badgeFont.setPixelSize(10);
-        badgeFont.setBold(true);
-        _badge->setFont(badgeFont);
-        _badge->setStyleSheet(QStringLiteral("background:#FF3B30;color:white;border-radius:10px;"));
+        _badge->setFont(AppTheme::font(AppTheme::TextRole::tiny, AppTheme::Weight::bold, _badge->font()));
+        AppTheme::setShape(_badge, AppTheme::Shape::cartBadge);
         row->addWidget(icon);
         auto* labels = new QVBoxLayout;
         labels->setSpacing(0);
@@ -314,7 +306,7 @@ void PosSplitLayout::showMobileCart() {
     auto* handle = new QWidget(sheet);
     handle->setObjectName(QStringLiteral("CartSheetHandle"));
     handle->setFixedSize(42, 4);
-    handle->setStyleSheet(QStringLiteral("background:#C6C6C8;border-radius:2px;"));
+    AppTheme::setSurface(handle, AppTheme::Surface::overlayHandle);
     column->addWidget(handle, 0, Qt::AlignHCenter);
     _side->setParent(sheet);
     column->addWidget(_side, 1);

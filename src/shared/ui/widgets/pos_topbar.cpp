@@ -3,6 +3,7 @@
 #include "core/localization/app_localizations.h"
 #include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
+#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/kit_texts.h"
@@ -21,8 +22,8 @@ namespace tpos {
 
 namespace {
 constexpr int barHeight = 58;
-constexpr QRgb onlineColor = 0xFF34C759;
-constexpr QRgb offlineColor = 0xFFFF9500;
+constexpr QRgb onlineColor = AppColors::success;
+constexpr QRgb offlineColor = AppColors::warning;
 } // namespace
 
 ConnectivityDot::ConnectivityDot(bool online, QWidget* parent) : QWidget(parent) {
@@ -75,7 +76,7 @@ PosTopbar::PosTopbar(const QString& title, QList<QWidget*> actions, bool showBac
     // Back points to where reading came from: left in English, right in Arabic.
     back->setIcon(
         AppIcons::glyph(layoutDirection() == Qt::RightToLeft ? AppGlyph::chevronRight : AppGlyph::chevronLeft,
-                        QColor::fromRgba(0xFF1C1C1E)));
+                        AppTheme::color(AppTheme::Tone::onSurface)));
     back->setToolTip(KitTexts(this).back());
     back->setFocusPolicy(Qt::NoFocus);
     AppTheme::setShape(back, AppTheme::Shape::flatButton);
@@ -93,7 +94,7 @@ PosTopbar::PosTopbar(const QString& title, QList<QWidget*> actions, bool showBac
 
     _title = new QLabel(title, this);
     _title->setObjectName(QStringLiteral("PosTopbarTitle"));
-    _title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    AppTheme::setTextRole(_title, AppTheme::TextRole::title);
     _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     _title->setTextFormat(Qt::PlainText);
     layout->addWidget(_title, 1);
@@ -120,8 +121,7 @@ PosTopbar::PosTopbar(const QString& title, QList<QWidget*> actions, bool showBac
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setWidgetResizable(true);
-    scroller->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    AppTheme::setSurface(scroller, AppTheme::Surface::transparent);
     scroller->setWidget(strip);
     const int stripWidth = strip->sizeHint().width();
     scroller->setMaximumWidth(stripWidth + 2);
@@ -168,7 +168,7 @@ void PosTopbar::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LayoutDirectionChange && _back) {
         _back->setIcon(AppIcons::glyph(layoutDirection() == Qt::RightToLeft ? AppGlyph::chevronRight
                                                                             : AppGlyph::chevronLeft,
-                                       QColor::fromRgba(0xFF1C1C1E)));
+                                       AppTheme::color(AppTheme::Tone::onSurface)));
     }
     QWidget::changeEvent(event);
 }
@@ -176,7 +176,7 @@ void PosTopbar::changeEvent(QEvent* event) {
 void PosTopbar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
-    painter.fillRect(QRect(0, height() - 1, width(), 1), QColor::fromRgba(0xFFE5E5EA));
+    painter.fillRect(QRect(0, height() - 1, width(), 1), QColor::fromRgb(AppColors::separator));
 }
 
 } // namespace tpos

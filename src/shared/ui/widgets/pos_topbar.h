@@ -9,7 +9,7 @@ class QLabel;
 
 namespace tpos {
 
-// The small status dot of the top bar: green 0xFF34C759 "Online" / "متصل", else orange 0xFFFF9500
+// The small status dot of the top bar: green "Online" / "متصل", else orange
 // "Offline" / "غير متصل" (also while no value is known), 8 across with a soft glow.
 class ConnectivityDot : public QWidget {
     Q_OBJECT

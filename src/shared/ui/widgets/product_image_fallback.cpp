@@ -1,5 +1,7 @@
 #include "shared/ui/widgets/product_image_fallback.h"
 
+#include "shared/ui/theme/app_theme.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBoundaryFinder>
@@ -56,9 +58,7 @@ void ProductImageFallback::paintEvent(QPaintEvent*) {
     QColor icon = foreground(_name);
     icon.setAlphaF(0.7);
     const QString letters = initials(_name);
-    QFont font = this->font();
-    font.setPixelSize(18);
-    font.setWeight(QFont::Black);
+    QFont font = AppTheme::font(AppTheme::TextRole::title, AppTheme::Weight::black, this->font());
     const QFontMetricsF metrics(font);
     const qreal iconSize = 32;
     const qreal textHeight = letters.isEmpty() ? 0 : 6 + metrics.height();

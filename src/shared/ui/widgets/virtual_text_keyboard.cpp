@@ -1,5 +1,7 @@
 #include "shared/ui/widgets/virtual_text_keyboard.h"
 
+#include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/kit_texts.h"
 
@@ -24,8 +26,6 @@ const QStringList englishRow2{"a", "s", "d", "f", "g", "h", "j", "k", "l"};
 const QStringList englishRow3{"z", "x", "c", "v", "b", "n", "m"};
 
 constexpr int keyHeight = 44;
-constexpr QRgb panelColor = 0xFFD2D5DB;
-constexpr QRgb controlKeyColor = 0xFFACBAC2;
 
 struct Range {
     int start;
@@ -205,7 +205,7 @@ void VirtualTextKeyboardSheet::build(const QString& title) {
     // The page behind stays visible.
     setBarrierColor(Qt::transparent);
     setTakesFocus(false);
-    setPanelColor(QColor::fromRgba(panelColor));
+    setPanelColor(QColor::fromRgb(AppColors::keyboardPanel));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -213,21 +213,17 @@ void VirtualTextKeyboardSheet::build(const QString& title) {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("VirtualKeyboardBar"));
     bar->setFixedHeight(40);
-    bar->setStyleSheet(
-        QStringLiteral("#VirtualKeyboardBar { background: #F2F2F7; border-bottom: 1px solid #D1D1D6;"
-                       " border-top-left-radius: 16px; border-top-right-radius: 16px; }"));
+    AppTheme::setSurface(bar, AppTheme::Surface::keyboardBar);
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(16, 0, 8, 0);
     auto* heading = new QLabel(title, bar);
     heading->setObjectName(QStringLiteral("VirtualKeyboardTitle"));
-    heading->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700; background: transparent;"));
+    AppTheme::setTextRole(heading, AppTheme::TextRole::body, AppTheme::Weight::bold);
     barRow->addWidget(heading, 1);
     auto* done = new QPushButton(KitTexts(this).keyboardDone(), bar);
     done->setObjectName(QStringLiteral("VirtualKey_done"));
     done->setFocusPolicy(Qt::NoFocus);
-    done->setStyleSheet(
-        QStringLiteral("QPushButton { background: transparent; color: #007AFF; font-size: 16px;"
-                       " font-weight: 700; border: none; padding: 4px 12px; min-height: 30px; }"));
+    AppTheme::setShape(done, AppTheme::Shape::barTextButton);
     connect(done, &QPushButton::clicked, this, [this] { finish(QVariant(currentText())); });
     barRow->addWidget(done);
     _allKeys << done;
@@ -267,10 +263,7 @@ QPushButton* VirtualTextKeyboardSheet::addKey(const QString& label, int stretch,
 QPushButton* VirtualTextKeyboardSheet::addCharacterKey(const QString& text, int stretch, QLayout* row) {
     const bool letter = text.at(0).isLetter() && text.at(0).unicode() < 0x80;
     QPushButton* key = addKey(_shift && letter ? text.toUpper() : text.toLower(), stretch, row, text);
-    key->setStyleSheet(
-        QStringLiteral("QPushButton { background: white; color: #1C1C1E; border: none; border-radius: 6px;"
-                       " font-size: 19px; font-weight: 600; padding: 0; }"
-                       "QPushButton:pressed { background: #E5E5EA; }"));
+    AppTheme::setShape(key, AppTheme::Shape::characterKey);
     connect(key, &QPushButton::clicked, this,
             [this, text] { typeText(_shift ? text.toUpper() : text.toLower()); });
     return key;
@@ -291,16 +284,11 @@ void VirtualTextKeyboardSheet::rebuildKeys() {
             delete item;
         }
     }
-    const QString controlStyle =
-        QStringLiteral(
-            "QPushButton { background: %1; color: #1C1C1E; border: none; border-radius: 6px; padding: 0;"
-            " font-size: 12px; font-weight: 700; }")
-            .arg(QColor::fromRgba(controlKeyColor).name());
     const auto iconKey = [&](AppGlyph glyph, const QString& name, int stretch, QLayout* row) {
         QPushButton* key = addKey(QString(), stretch, row, name);
-        key->setIcon(AppIcons::glyph(glyph, QColor::fromRgba(0xFF1C1C1E)));
+        key->setIcon(AppIcons::glyph(glyph, AppTheme::color(AppTheme::Tone::onSurface)));
         key->setIconSize(QSize(22, 22));
-        key->setStyleSheet(controlStyle);
+        AppTheme::setShape(key, AppTheme::Shape::controlKey);
         return key;
     };
     const auto backspaceKey = [&](int stretch, QLayout* row) {
@@ -323,7 +311,7 @@ void VirtualTextKeyboardSheet::rebuildKeys() {
         }
         QHBoxLayout* last = newRow();
         QPushButton* plus = addCharacterKey(QStringLiteral("+"), 1, last);
-        plus->setStyleSheet(plus->styleSheet().replace(QStringLiteral("19px"), QStringLiteral("14px")));
+        AppTheme::setTextRole(plus, AppTheme::TextRole::body, AppTheme::Weight::semibold);
         addCharacterKey(QStringLiteral("0"), 1, last);
         backspaceKey(1, last);
         return;
@@ -349,9 +337,7 @@ void VirtualTextKeyboardSheet::rebuildKeys() {
     const int keyStretch = _arabic ? 10 : 1;
     QPushButton* shift =
         iconKey(_shift ? AppGlyph::shiftFilled : AppGlyph::shift, QStringLiteral("shift"), sideStretch, row3);
-    if (_shift)
-        shift->setStyleSheet(
-            QString(controlStyle).replace(QColor::fromRgba(controlKeyColor).name(), QStringLiteral("white")));
+    AppTheme::setSelected(shift, _shift);
     connect(shift, &QPushButton::clicked, this, [this] {
         _shift = !_shift;
         rebuildKeys();
@@ -363,7 +349,7 @@ void VirtualTextKeyboardSheet::rebuildKeys() {
     QHBoxLayout* controls = newRow();
     QPushButton* language = addKey(_arabic ? QStringLiteral("English") : QStringLiteral("عربي"), 2, controls,
                                    QStringLiteral("language"));
-    language->setStyleSheet(controlStyle);
+    AppTheme::setShape(language, AppTheme::Shape::controlKey);
     connect(language, &QPushButton::clicked, this, [this] {
         _arabic = !_arabic;
         _shift = false;
@@ -372,9 +358,7 @@ void VirtualTextKeyboardSheet::rebuildKeys() {
     QPushButton* left = iconKey(AppGlyph::chevronLeft, QStringLiteral("left"), 2, controls);
     connect(left, &QPushButton::clicked, this, [this] { cursorLeft(); });
     QPushButton* space = addKey(KitTexts(this).keyboardSpace(), 5, controls, QStringLiteral("space"));
-    space->setStyleSheet(
-        QStringLiteral("QPushButton { background: white; color: #1C1C1E; border: none; border-radius: 6px;"
-                       " padding: 0; font-size: 14px; }"));
+    AppTheme::setShape(space, AppTheme::Shape::spaceKey);
     connect(space, &QPushButton::clicked, this, [this] { typeText(QStringLiteral(" ")); });
     QPushButton* right = iconKey(AppGlyph::chevronRight, QStringLiteral("right"), 2, controls);
     connect(right, &QPushButton::clicked, this, [this] { cursorRight(); });
@@ -383,9 +367,7 @@ void VirtualTextKeyboardSheet::rebuildKeys() {
         connect(newLine, &QPushButton::clicked, this, [this] { typeText(QStringLiteral("\n")); });
     }
     QPushButton* clear = addKey(KitTexts(this).keyboardClearAll(), 2, controls, QStringLiteral("clear"));
-    clear->setStyleSheet(
-        QStringLiteral("QPushButton { background: rgba(252, 165, 165, 230); color: #1C1C1E; border: none;"
-                       " border-radius: 6px; padding: 0; font-size: 12px; font-weight: 700; }"));
+    AppTheme::setShape(clear, AppTheme::Shape::clearKey);
     connect(clear, &QPushButton::clicked, this, [this] { clearText(); });
 }
 

@@ -1,5 +1,7 @@
 #include "shared/ui/widgets/app_toast.h"
 
+#include "support/root_view_support.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -59,6 +61,28 @@ TEST_F(AppToastUi, TheKindGivesColourAndMark) {
         EXPECT_EQ(toast->kind(), c.kind) << c.why;
         EXPECT_EQ(toast->showsErrorIcon(), c.errorMark) << c.why;
         EXPECT_EQ(toast->background(), QColor::fromRgba(c.colour)) << c.why;
+    }
+}
+
+// The theme draws the toast: filled in the colour its kind reports, its words in white on it.
+TEST_F(AppToastUi, IsFilledInTheColourOfItsKindWithWhiteWords) {
+    const ScopedAppTheme theme;
+    for (const ToastKind kind : {ToastKind::success, ToastKind::warning, ToastKind::failure}) {
+        AppToast::show(&window, QStringLiteral("Invoice held"), kind);
+        AppToast* toast = AppToast::current();
+        ASSERT_NE(toast, nullptr);
+        const QImage image = toast->grab().toImage();
+        // Beside the words, clear of the rounded corners.
+        EXPECT_EQ(image.pixelColor(image.width() - 6, image.height() / 2).rgb(), toast->background().rgb())
+            << int(kind);
+        const auto* words = toast->findChild<QLabel*>(QStringLiteral("AppToastText"));
+        ASSERT_NE(words, nullptr);
+        int white = 0;
+        const QRect area = words->geometry();
+        for (int x = area.left(); x <= area.right(); ++x)
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                if (qGray(image.pixel(x, y)) > 235) ++white;
+        EXPECT_GT(white, 20) << int(kind) << ": the words are drawn in white";
     }
 }
 

@@ -5,6 +5,7 @@
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/app_message_bar.h"
 #include "shared/ui/widgets/app_toast.h"
+#include "support/root_view_support.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -153,6 +154,23 @@ TEST_F(OverlayHostUi, TallSheetsTakeTheirShareOfTheHeight) {
         sheet->dismiss();
         EXPECT_TRUE(waitUntil([&] { return caller.finished; }));
     }
+}
+
+// The theme draws the bar in the colour its tone reports.
+TEST_F(OverlayHostUi, MessageBarIsFilledInItsTone) {
+    const ScopedAppTheme theme;
+    KitWindow app;
+    for (const MessageBarTone tone : {MessageBarTone::success, MessageBarTone::failure,
+                                      MessageBarTone::warning, MessageBarTone::neutral}) {
+        showMessageBar(app.router, QStringLiteral("Sync: 3 sent"), tone);
+        AppMessageBar* bar = AppMessageBar::current();
+        ASSERT_NE(bar, nullptr);
+        const QImage image = bar->grab().toImage();
+        EXPECT_EQ(image.pixelColor(image.width() - 6, image.height() / 2).rgb(),
+                  AppMessageBar::colorOf(tone).rgb())
+            << int(tone);
+    }
+    AppMessageBar::dismissCurrent();
 }
 
 TEST_F(OverlayHostUi, MessageBarShowsOneAtATimeInItsTone) {

@@ -1,6 +1,8 @@
 #include "kit_fixture.h"
 
+#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/widgets/virtual_text_keyboard.h"
+#include "support/root_view_support.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -87,6 +89,26 @@ TEST_F(VirtualTextKeyboardUi, TypesArabicAndEnglishAtTheCursor) {
     EXPECT_TRUE(field->hasFocus()) << "keys never take the focus";
     for (QPushButton* key : sheet->findChildren<QPushButton*>())
         EXPECT_EQ(key->focusPolicy(), Qt::NoFocus);
+}
+
+// Shift shows that it is on: its key turns white like a letter key, and back to the grey-blue of the
+// other control keys when it goes off.
+TEST_F(VirtualTextKeyboardUi, ShiftKeyIsWhiteWhileOn) {
+    const ScopedAppTheme theme;
+    open(false, "en");
+    const auto fill = [this] {
+        QPushButton* shift = sheet->key(QStringLiteral("shift"));
+        const QImage image = shift->grab().toImage();
+        // Clear of the glyph in the middle and of the rounded corners.
+        return image.pixelColor(4, image.height() / 2).rgb();
+    };
+    EXPECT_EQ(fill(), QColor::fromRgb(AppColors::keyboardControlKey).rgb()) << "off";
+    press(QStringLiteral("shift"));
+    settle();
+    EXPECT_EQ(fill(), QColor(Qt::white).rgb()) << "on";
+    press(QStringLiteral("shift"));
+    settle();
+    EXPECT_EQ(fill(), QColor::fromRgb(AppColors::keyboardControlKey).rgb()) << "off again";
 }
 
 TEST_F(VirtualTextKeyboardUi, BackspaceRemovesWholeCharacters) {

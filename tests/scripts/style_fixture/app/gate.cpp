@@ -1,0 +1,3 @@
+void buildGate(QLabel* title) {
+    title->setStyleSheet(QStringLiteral("font-size: 20px;"));
+}
