@@ -27,7 +27,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QScroller>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -180,16 +179,12 @@ EmployeeEditorSheet::EmployeeEditorSheet(std::optional<Employee> employee,
     outer->setContentsMargins(0, 8, 0, 0);
     outer->setSpacing(0);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    AppTheme::setSurface(scroll, AppTheme::Surface::transparent);
-    QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
-    auto* canvas = new QWidget(scroll);
-    auto* centre = new QHBoxLayout(canvas);
-    centre->setContentsMargins(16, 8, 16, 16);
-    auto* content = new QWidget(canvas);
+    QVBoxLayout* outerColumn = nullptr;
+    QScrollArea* scroll = PageParts::scrollingColumn(this, &outerColumn, QMargins(16, 8, 16, 16), 0);
+    // At most maxContentWidth wide, centred in the sheet.
+    auto* centre = new QHBoxLayout;
+    outerColumn->addLayout(centre);
+    auto* content = new QWidget(scroll->widget());
     content->setMaximumWidth(maxContentWidth);
     centre->addWidget(content);
     auto* column = new QVBoxLayout(content);
@@ -223,7 +218,6 @@ EmployeeEditorSheet::EmployeeEditorSheet(std::optional<Employee> employee,
     column->addWidget(buildPermissions(content));
     column->addWidget(buildConfirm(content));
     column->addStretch(1);
-    scroll->setWidget(canvas);
     outer->addWidget(scroll, 1);
 
     auto* bar = new QFrame(this);

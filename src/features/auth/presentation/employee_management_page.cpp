@@ -23,6 +23,7 @@
 #include "shared/ui/widgets/app_message_bar.h"
 #include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/overlay_host.h"
+#include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/pos_topbar.h"
 #include "shared/ui/widgets/widget_language.h"
@@ -36,7 +37,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QScroller>
 #include <QStackedWidget>
 
 namespace tpos {
@@ -85,17 +85,10 @@ EmployeeManagementPage::EmployeeManagementPage(EmployeeManagementServices servic
     auto* errorLayout = new QVBoxLayout(_errorHolder);
     errorLayout->setContentsMargins(0, 0, 0, 0);
 
-    auto* scroll = new QScrollArea(_states);
+    QVBoxLayout* column = nullptr;
+    QScrollArea* scroll = PageParts::scrollingColumn(_states, &column, QMargins(0, 4, 0, 12), 12);
     scroll->setObjectName(QStringLiteral("EmployeesScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    AppTheme::setSurface(scroll, AppTheme::Surface::transparent);
-    QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
-    _content = new QWidget(scroll);
-    auto* column = new QVBoxLayout(_content);
-    column->setContentsMargins(0, 4, 0, 12);
-    column->setSpacing(12);
+    _content = scroll->widget();
     column->addWidget(buildHeader());
     column->addWidget(buildToolbar());
     _gridHost = new QWidget(_content);
@@ -105,7 +98,6 @@ EmployeeManagementPage::EmployeeManagementPage(EmployeeManagementServices servic
     _grid->setSpacing(cardGap);
     column->addWidget(_gridHost);
     column->addStretch(1);
-    scroll->setWidget(_content);
     _content->installEventFilter(this);
 
     _states->addWidget(_loading);

@@ -25,6 +25,7 @@
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_loading.h"
 #include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/widget_language.h"
 
 #include <QGridLayout>
@@ -35,7 +36,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QScroller>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -584,18 +584,15 @@ void EmployeeSelectionPage::rebuild() {
         return;
     }
 
-    _gridScroll = new QScrollArea(this);
+    QVBoxLayout* column = nullptr;
+    _gridScroll = PageParts::scrollingColumn(this, &column, 0, 0);
     _gridScroll->setObjectName(QStringLiteral("EmployeeGrid"));
-    _gridScroll->setFrameShape(QFrame::NoFrame);
-    _gridScroll->setWidgetResizable(true);
-    _gridScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _gridScroll->viewport()->installEventFilter(this); // columns follow the width it gets
-    AppTheme::setSurface(_gridScroll, AppTheme::Surface::transparent);
-    QScroller::grabGesture(_gridScroll->viewport(), QScroller::LeftMouseButtonGesture);
-    auto* canvas = new QWidget(_gridScroll);
-    _grid = new QGridLayout(canvas);
+    QWidget* canvas = _gridScroll->widget();
+    _grid = new QGridLayout;
     _grid->setContentsMargins(0, 0, 0, 0);
     _grid->setSpacing(12);
+    column->addLayout(_grid);
     for (const Employee& employee : active) {
         auto* card = new QPushButton(canvas);
         card->setObjectName(QStringLiteral("EmployeeCard"));
@@ -625,7 +622,6 @@ void EmployeeSelectionPage::rebuild() {
         connect(card, &QPushButton::clicked, this, [this, employee] { openPinSheet(employee); });
         _cards << card;
     }
-    _gridScroll->setWidget(canvas);
     _body->addWidget(_gridScroll, 1);
     relayoutGrid();
     QTimer::singleShot(0, this, &EmployeeSelectionPage::relayoutGrid); // once laid out

@@ -13,6 +13,7 @@
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_loading.h"
+#include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/widget_language.h"
 
@@ -23,7 +24,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QScroller>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -94,16 +94,7 @@ PosDashboardPage::PosDashboardPage(Services services, QWidget* parent)
     AppTheme::setSurface(this, AppTheme::Surface::page);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    AppTheme::setSurface(scroll, AppTheme::Surface::transparent);
-    QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
-    auto* canvas = new QWidget(scroll);
-    _column = new QVBoxLayout(canvas);
-    _column->setContentsMargins(20, 20, 20, 20);
-    _column->setSpacing(14);
-    scroll->setWidget(canvas);
+    QScrollArea* scroll = PageParts::scrollingColumn(this, &_column, 20, 14);
     // In the page frame with the side navigation, without a top bar; the column fills it.
     layout->addWidget(new PosScaffold(scroll, nullptr, false, true, this));
     for (StateNotifierBase* source : std::initializer_list<StateNotifierBase*>{

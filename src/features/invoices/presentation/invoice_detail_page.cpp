@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QScrollArea>
-#include <QScroller>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -190,17 +189,9 @@ InvoiceDetailPage::InvoiceDetailPage(PosInvoice invoice, InvoiceShownNames names
     layout->setSpacing(0);
     layout->addWidget(buildTopBar(texts));
 
-    auto* scroll = new QScrollArea(this);
+    QVBoxLayout* column = nullptr;
+    QScrollArea* scroll = PageParts::scrollingColumn(this, &column, 16, 16);
     scroll->setObjectName(QStringLiteral("InvoiceDetailScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    AppTheme::setSurface(scroll, AppTheme::Surface::transparent);
-    QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
-    auto* canvas = new QWidget(scroll);
-    auto* column = new QVBoxLayout(canvas);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(16);
     column->addWidget(buildHero(texts));
     column->addWidget(buildTotals(texts));
     column->addWidget(buildDetailCards(texts));
@@ -208,7 +199,6 @@ InvoiceDetailPage::InvoiceDetailPage(PosInvoice invoice, InvoiceShownNames names
     if (QWidget* customerAndLines = buildCustomerAndLines(texts)) column->addWidget(customerAndLines);
     column->addWidget(buildFullNumber(texts));
     column->addStretch(1);
-    scroll->setWidget(canvas);
     layout->addWidget(scroll, 1);
 }
 

@@ -151,6 +151,7 @@ public:
             chipButtons.append(chip);
         }
         chips->addStretch(1);
+        // The chips are swiped sideways, at a fixed height: not a scrolling column.
         chipScroll = new QScrollArea(this);
         chipScroll->setFrameShape(QFrame::NoFrame);
         chipScroll->setWidgetResizable(true);

@@ -28,7 +28,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
-#include <QScroller>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -141,15 +140,10 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     const bool restaurant = registerContext && registerContext->posMode == PosMode::restaurantCafe;
     _entry.setMethods(SaleCheckout::listedMethods(registerContext));
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QVBoxLayout* column = nullptr;
+    QScrollArea* scroll = PageParts::scrollingColumn(this, &column, QMargins(0, 0, 8, 0), 14);
     scroll->setMinimumWidth(640);
-    QScroller::grabGesture(scroll->viewport(), QScroller::TouchGesture);
-    auto* body = new QWidget(scroll);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 8, 0);
-    column->setSpacing(14);
+    QWidget* body = scroll->widget();
 
     // Header: the mark, the title and the add button.
     auto* header = new QHBoxLayout;
@@ -276,7 +270,6 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     connect(_note, &QLineEdit::textChanged, this, [this](const QString& text) { _entry.noteText = text; });
 
     column->addStretch(1);
-    scroll->setWidget(body);
     AppTheme::setSurface(scroll, AppTheme::Surface::plain);
     // As tall as the content, up to 92 % of the window with the buttons.
     const int windowHeight = context && context->window() ? context->window()->height() : 720;

@@ -77,6 +77,7 @@ ReceiptPage::ReceiptPage(Services services, QWidget* parent) : QWidget(parent), 
     actionRow->addWidget(button);
     actionRow->addWidget(_pdfSpinner);
 
+    // Not the shared scrolling column: every rebuild puts a new canvas in (see rebuild()).
     _scroll = new QScrollArea(this);
     _scroll->setObjectName(QStringLiteral("ReceiptScroll"));
     _scroll->setFrameShape(QFrame::NoFrame);

@@ -4,6 +4,7 @@
 #include "features/modifiers/presentation/modifier_texts.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/bidi_text.h"
+#include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/widget_language.h"
 
 #include <QCheckBox>
@@ -12,7 +13,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QScroller>
 #include <QVBoxLayout>
 
 namespace tpos {
@@ -42,16 +42,11 @@ ModifierSelectionDialog::ModifierSelectionDialog(QWidget* context, const QString
     setDismissible(false);
     setMaximumWidth(680);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QVBoxLayout* column = nullptr;
+    QScrollArea* scroll = PageParts::scrollingColumn(this, &column, QMargins(0, 0, 8, 0), 8);
     scroll->setFixedWidth(620);
     scroll->setMaximumHeight(560);
-    QScroller::grabGesture(scroll->viewport(), QScroller::TouchGesture);
-    auto* body = new QWidget(scroll);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 8, 0);
-    column->setSpacing(8);
+    QWidget* body = scroll->widget();
 
     for (const ProductModifierGroup& group : _selection.groups()) {
         auto* heading = new QHBoxLayout;
@@ -106,7 +101,6 @@ ModifierSelectionDialog::ModifierSelectionDialog(QWidget* context, const QString
         column->addWidget(divider);
     }
     column->addStretch(1);
-    scroll->setWidget(body);
     AppTheme::setSurface(scroll, AppTheme::Surface::plain);
     // As tall as the list, at most 560, and leaving the window room for the title, the message, the
     // add-ons total and the actions.

@@ -10,12 +10,12 @@
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
+#include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
-#include <QScroller>
 #include <QVBoxLayout>
 
 namespace tpos {
@@ -30,15 +30,8 @@ CartPage::CartPage(Services services, QWidget* parent) : QWidget(parent), _s(std
     auto* heading = new QLabel(texts.common().cart(), body);
     AppTheme::setTextRole(heading, AppTheme::TextRole::headline);
     column->addWidget(heading);
-    auto* scroll = new QScrollArea(body);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
-    _lines = new QWidget(scroll);
-    _linesLayout = new QVBoxLayout(_lines);
-    _linesLayout->setContentsMargins(2, 2, 2, 2);
-    _linesLayout->setSpacing(8);
-    scroll->setWidget(_lines);
+    QScrollArea* scroll = PageParts::scrollingColumn(body, &_linesLayout, 2, 8);
+    _lines = scroll->widget();
     column->addWidget(scroll, 1);
     _totalsSlot = new QVBoxLayout;
     column->addLayout(_totalsSlot);

@@ -130,6 +130,7 @@ PosHeader* SellingPage::buildHeader(PosHeader::Actions actions, QWidget* parent)
     return _header;
 }
 
+// A row of categories swiped sideways, at a fixed height: not a scrolling column.
 QScrollArea* SellingPage::buildCategoryRail(QWidget* parent) {
     auto* railScroll = new QScrollArea(parent);
     railScroll->setObjectName(QStringLiteral("CategoryRail"));

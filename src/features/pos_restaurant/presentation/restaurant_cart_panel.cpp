@@ -20,6 +20,7 @@
 #include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/elided_label.h"
+#include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/virtual_text_keyboard.h"
 #include "shared/ui/widgets/widget_language.h"
 
@@ -29,7 +30,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScroller>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -132,19 +132,10 @@ RestaurantCartPanel::RestaurantCartPanel(Services services, bool canSell, std::f
     headerRow->addWidget(clear);
     column->addWidget(header);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("RestaurantCartLines"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    AppTheme::setSurface(scroll, AppTheme::Surface::transparent);
-    QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
-    _linesHost = new QWidget(scroll);
-    _lines = new QVBoxLayout(_linesHost);
     // Compact around the lines, so the order keeps the room: six lines at 1280 x 720, four at 1024 x 600.
-    _lines->setContentsMargins(8, 6, 8, 6);
-    _lines->setSpacing(4);
-    scroll->setWidget(_linesHost);
+    QScrollArea* scroll = PageParts::scrollingColumn(this, &_lines, QMargins(8, 6, 8, 6), 4);
+    scroll->setObjectName(QStringLiteral("RestaurantCartLines"));
+    _linesHost = scroll->widget();
     column->addWidget(scroll, 1);
 
     _footer = new QFrame(this);

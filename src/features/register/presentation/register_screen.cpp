@@ -17,6 +17,7 @@
 #include "shared/ui/widgets/app_message_bar.h"
 #include "shared/ui/widgets/app_spinner.h"
 #include "shared/ui/widgets/bidi_text.h"
+#include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/pos_topbar.h"
 #include "shared/ui/widgets/widget_language.h"
@@ -26,7 +27,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScroller>
 #include <QVBoxLayout>
 
 namespace tpos {
@@ -111,15 +111,12 @@ RegisterScreen::RegisterScreen(Services services, QString returnTo, QWidget* par
     auto* bar = new PosTopbar(texts.t(QStringLiteral("cashierRegister")), {_refresh}, true, {}, this);
     bar->titleLabel()->setObjectName(QStringLiteral("RegisterTitle"));
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    AppTheme::setSurface(scroll, AppTheme::Surface::transparent);
-    QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
-    auto* canvas = new QWidget(scroll);
-    auto* canvasLayout = new QHBoxLayout(canvas);
-    canvasLayout->setContentsMargins(16, 16, 16, 16);
-    auto* column = new QWidget(canvas);
+    QVBoxLayout* outerColumn = nullptr;
+    QScrollArea* scroll = PageParts::scrollingColumn(this, &outerColumn, 16, 0);
+    // At most bodyMaxWidth wide, centred.
+    auto* canvasLayout = new QHBoxLayout;
+    outerColumn->addLayout(canvasLayout);
+    auto* column = new QWidget(scroll->widget());
     column->setMaximumWidth(bodyMaxWidth);
     auto* columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
@@ -131,7 +128,6 @@ RegisterScreen::RegisterScreen(Services services, QString returnTo, QWidget* par
     columnLayout->addLayout(_listBlock);
     columnLayout->addStretch(1);
     canvasLayout->addWidget(column, 1, Qt::AlignTop);
-    scroll->setWidget(canvas);
     layout->addWidget(new PosScaffold(scroll, bar, true, true, this), 1);
 
     connect(_s.context.get(), &StateNotifierBase::changed, this, &RegisterScreen::rebuildContextBlock);

@@ -12,6 +12,7 @@
 #include "shared/ui/widgets/app_confirm_dialog.h"
 #include "shared/ui/widgets/app_loading.h"
 #include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/widget_language.h"
 
 #include <QFrame>
@@ -21,7 +22,6 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QScroller>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -55,20 +55,16 @@ ConnectedDevicesPage::ConnectedDevicesPage(std::shared_ptr<PosBootstrapControlle
     barRow->addWidget(title, 1);
     layout->addWidget(bar);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    AppTheme::setSurface(scroll, AppTheme::Surface::transparent);
-    QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
-    auto* canvas = new QWidget(scroll);
-    auto* centre = new QHBoxLayout(canvas);
-    centre->setContentsMargins(16, 16, 16, 16);
-    auto* content = new QWidget(canvas);
+    QVBoxLayout* outerColumn = nullptr;
+    QScrollArea* scroll = PageParts::scrollingColumn(this, &outerColumn, 16, 0);
+    // At most 1120 wide, centred.
+    auto* centre = new QHBoxLayout;
+    outerColumn->addLayout(centre);
+    auto* content = new QWidget(scroll->widget());
     content->setMaximumWidth(1120);
     _column = new QVBoxLayout(content);
     _column->setContentsMargins(0, 0, 0, 0);
     centre->addWidget(content, 1);
-    scroll->setWidget(canvas);
     layout->addWidget(scroll, 1);
 
     if (_context) connect(_context.get(), &StateNotifierBase::changed, this, &ConnectedDevicesPage::rebuild);

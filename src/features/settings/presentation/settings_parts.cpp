@@ -2,6 +2,7 @@
 
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
+#include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/pos_topbar.h"
 
@@ -9,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
-#include <QScroller>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -21,18 +21,8 @@ ScrollingPage scrollingPage(QWidget* page, const QString& title, bool showBack) 
     ScrollingPage frame;
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    frame.scroll = new QScrollArea(page);
+    frame.scroll = PageParts::scrollingColumn(page, &frame.column, QMargins(8, 12, 8, 24), 14);
     frame.scroll->setObjectName(QStringLiteral("SettingsScroll"));
-    frame.scroll->setFrameShape(QFrame::NoFrame);
-    frame.scroll->setWidgetResizable(true);
-    frame.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    AppTheme::setSurface(frame.scroll, AppTheme::Surface::transparent);
-    QScroller::grabGesture(frame.scroll->viewport(), QScroller::LeftMouseButtonGesture);
-    auto* canvas = new QWidget(frame.scroll);
-    frame.column = new QVBoxLayout(canvas);
-    frame.column->setContentsMargins(8, 12, 8, 24);
-    frame.column->setSpacing(14);
-    frame.scroll->setWidget(canvas);
     auto* topbar = new PosTopbar(title, {}, showBack, {}, page);
     frame.body = new QWidget(page);
     frame.body->setObjectName(QStringLiteral("SettingsBody"));

@@ -35,7 +35,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
-#include <QScroller>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -57,20 +56,10 @@ ShiftCashPage::ShiftCashPage(Services services, QString returnTo, QWidget* paren
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    AppTheme::setSurface(scroll, AppTheme::Surface::transparent);
-    QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
-    auto* canvas = new QWidget(scroll);
-    _top = new QVBoxLayout(canvas);
-    _top->setContentsMargins(4, 4, 4, 4);
-    _top->setSpacing(16);
-    _history = new ShiftHistoryList(_s.records, _historyRevision, canvas);
+    QScrollArea* scroll = PageParts::scrollingColumn(this, &_top, 4, 16);
+    _history = new ShiftHistoryList(_s.records, _historyRevision, scroll->widget());
     _top->addWidget(_history);
     _top->addStretch(1);
-    scroll->setWidget(canvas);
 
     _topbar = new PosTopbar(QString(), {}, true, {}, this);
     layout->addWidget(new PosScaffold(scroll, _topbar, false, false, this));

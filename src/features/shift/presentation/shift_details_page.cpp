@@ -23,6 +23,7 @@
 #include "shared/ui/widgets/app_message_bar.h"
 #include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/offline_banner.h"
+#include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/pdf_preview_dialog.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/pos_topbar.h"
@@ -34,7 +35,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
-#include <QScroller>
 #include <QSet>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -207,22 +207,13 @@ void ShiftDetailsPage::render() {
             body = new AppError(
                 figuresError, [this] { reload(); }, this);
         } else {
-            auto* scroll = new QScrollArea(this);
+            QVBoxLayout* column = nullptr;
+            QScrollArea* scroll = PageParts::scrollingColumn(this, &column, 4, 14);
             scroll->setObjectName(QStringLiteral("ShiftDetailsScroll"));
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setWidgetResizable(true);
-            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            AppTheme::setSurface(scroll, AppTheme::Surface::transparent);
-            QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
-            auto* canvas = new QWidget(scroll);
-            auto* column = new QVBoxLayout(canvas);
-            column->setContentsMargins(4, 4, 4, 4);
-            column->setSpacing(14);
             column->addWidget(buildSummary(texts, *report));
             column->addWidget(buildBreakdown(texts, *report));
             column->addWidget(buildInvoices(texts));
             column->addStretch(1);
-            scroll->setWidget(canvas);
             body = scroll;
         }
     }

@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLayout>
+#include <QMargins>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -77,14 +78,19 @@ void clear(QLayout* layout) {
 }
 
 QScrollArea* scrollingColumn(QWidget* parent, QVBoxLayout** column, int margin, int spacing) {
+    return scrollingColumn(parent, column, QMargins(margin, margin, margin, margin), spacing);
+}
+
+QScrollArea* scrollingColumn(QWidget* parent, QVBoxLayout** column, const QMargins& margins, int spacing) {
     auto* scroll = new QScrollArea(parent);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     AppTheme::setSurface(scroll, AppTheme::Surface::transparent);
     QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
     auto* canvas = new QWidget(scroll);
     auto* layout = new QVBoxLayout(canvas);
-    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setContentsMargins(margins);
     layout->setSpacing(spacing);
     scroll->setWidget(canvas);
     *column = layout;

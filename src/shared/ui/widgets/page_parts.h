@@ -10,6 +10,7 @@ class QFrame;
 class QIcon;
 class QLabel;
 class QLayout;
+class QMargins;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -34,8 +35,11 @@ QFrame* heroPanel(const QString& objectName, QWidget* parent);
 QPushButton* chip(const QString& text, QWidget* parent, const QIcon& icon);
 // Removes and deletes every item of the layout (nested layouts too).
 void clear(QLayout* layout);
-// A frameless, kinetic scroll area whose content is a column; the column is returned in `column`.
+// A touch scroll area whose content is a column: frameless, see-through, without a sideways bar,
+// scrolled by dragging; the column is returned in `column` (its widget is the area's widget()).
 QScrollArea* scrollingColumn(QWidget* parent, QVBoxLayout** column, int margin = 16, int spacing = 12);
+// The same with margins that differ by side.
+QScrollArea* scrollingColumn(QWidget* parent, QVBoxLayout** column, const QMargins& margins, int spacing);
 // Adds `card` to `column`, centred and as wide as the column allows up to `maxWidth`. Centred by
 // stretches rather than by alignment, so wrapped text in the card is measured at the card's own
 // width and no line is cut off.
