@@ -188,28 +188,15 @@ QCoro::Task<> ConnectedDevicesPage::reloadPrinters() {
 }
 
 QCoro::Task<> ConnectedDevicesPage::removePrinter(PosPrinter printer) {
-    QPointer<ConnectedDevicesPage> self(this);
     const SettingsTexts texts(this);
-    ConfirmDialogOptions options;
-    options.confirmLabel = texts.removePrinter();
-    options.cancelLabel = WidgetLanguage::texts(this).cancel();
-    auto asking = showAppConfirmDialog(this, texts.removePrinterQuestion(printer.name()),
-                                       texts.removePrinterTitle(), options);
-    const std::optional<bool> answer = co_await std::move(asking);
-    if (answer != true || !self) co_return;
-    std::shared_ptr<ManagedPrinterService> service = _service;
-    try {
-        auto removing = service->removePrinterFromDevice(printer);
-        co_await std::move(removing);
-    } catch (const std::exception& error) {
-        if (self)
-            showMessageBar(this, texts.printerChangeFailure(error, texts.unableToChangePrinter()),
-                           MessageBarTone::failure);
-        co_return;
-    }
-    if (!self) co_return;
-    co_await reloadPrinters();
-    if (self) showMessageBar(this, texts.printerRemovedHere(), MessageBarTone::success);
+    SettingsParts::PrinterRemoval removal;
+    removal.title = texts.removePrinterTitle();
+    removal.question = texts.removePrinterQuestion(printer.name());
+    removal.confirmLabel = texts.removePrinter();
+    removal.remove = [service = _service, printer] { return service->removePrinterFromDevice(printer); };
+    removal.refresh = [this] { return reloadPrinters(); };
+    removal.done = texts.printerRemovedHere();
+    co_await SettingsParts::confirmAndRemovePrinter(this, std::move(removal));
 }
 
 } // namespace tpos

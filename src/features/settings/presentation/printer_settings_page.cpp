@@ -543,26 +543,14 @@ QCoro::Task<> PrinterSettingsPage::setDefaultPrinter(PosPrinter printer, QString
 }
 
 QCoro::Task<> PrinterSettingsPage::deletePrinter(PosPrinter printer) {
-    QPointer<PrinterSettingsPage> self(this);
     const SettingsTexts texts(this);
-    ConfirmDialogOptions options;
-    options.confirmLabel = texts.deletePrinter();
-    options.cancelLabel = WidgetLanguage::texts(this).cancel();
-    auto asking = showAppConfirmDialog(this, texts.deletePrinterQuestion(printer.name()),
-                                       texts.deletePrinterTitle(), options);
-    const std::optional<bool> answer = co_await std::move(asking);
-    if (answer != true || !self) co_return;
-    std::shared_ptr<ManagedPrinterService> printers = _s.printers;
-    try {
-        auto deleting = printers->deleteLocalPrinter(printer.id());
-        co_await std::move(deleting);
-    } catch (const std::exception& error) {
-        if (self)
-            showMessageBar(this, texts.printerChangeFailure(error, texts.unableToChangePrinter()),
-                           MessageBarTone::failure);
-        co_return;
-    }
-    if (self) co_await reloadPrinters();
+    SettingsParts::PrinterRemoval removal;
+    removal.title = texts.deletePrinterTitle();
+    removal.question = texts.deletePrinterQuestion(printer.name());
+    removal.confirmLabel = texts.deletePrinter();
+    removal.remove = [printers = _s.printers, id = printer.id()] { return printers->deleteLocalPrinter(id); };
+    removal.refresh = [this] { return reloadPrinters(); };
+    co_await SettingsParts::confirmAndRemovePrinter(this, std::move(removal));
 }
 
 QCoro::Task<> PrinterSettingsPage::testPrinter(PosPrinter printer) {

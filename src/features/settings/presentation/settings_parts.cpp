@@ -1,14 +1,19 @@
 #include "features/settings/presentation/settings_parts.h"
 
+#include "features/settings/presentation/settings_texts.h"
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
+#include "shared/ui/widgets/app_confirm_dialog.h"
+#include "shared/ui/widgets/app_message_bar.h"
 #include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/pos_topbar.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -118,6 +123,31 @@ QToolButton* iconButton(const QString& objectName, const QString& tooltip, QWidg
     button->setCursor(Qt::PointingHandCursor);
     AppTheme::setShape(button, AppTheme::Shape::flatButton);
     return button;
+}
+
+QCoro::Task<bool> confirmAndRemovePrinter(QWidget* page, PrinterRemoval removal) {
+    QPointer<QWidget> self(page);
+    const SettingsTexts texts(page);
+    ConfirmDialogOptions options;
+    options.confirmLabel = removal.confirmLabel;
+    options.cancelLabel = WidgetLanguage::texts(page).cancel();
+    auto asking = showAppConfirmDialog(page, removal.question, removal.title, options);
+    const std::optional<bool> answer = co_await std::move(asking);
+    if (answer != true || !self) co_return false;
+    try {
+        auto removing = removal.remove();
+        co_await std::move(removing);
+    } catch (const std::exception& error) {
+        if (self)
+            showMessageBar(page, texts.printerChangeFailure(error, texts.unableToChangePrinter()),
+                           MessageBarTone::failure);
+        co_return false;
+    }
+    if (!self) co_return true;
+    auto refreshing = removal.refresh();
+    co_await std::move(refreshing);
+    if (self && !removal.done.isEmpty()) showMessageBar(page, removal.done, MessageBarTone::success);
+    co_return true;
 }
 
 } // namespace tpos::SettingsParts

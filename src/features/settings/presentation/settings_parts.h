@@ -2,8 +2,11 @@
 
 #include "shared/ui/widgets/app_icons.h"
 
+#include <qcorotask.h>
+
 #include <QColor>
 #include <QString>
+#include <functional>
 
 class QFrame;
 class QLabel;
@@ -44,6 +47,21 @@ struct ScrollingPage {
     QWidget* body = nullptr;
 };
 ScrollingPage scrollingPage(QWidget* page, const QString& title, bool showBack);
+
+// A printer the cashier removes from a printers page: what the question says, the service's call
+// (which throws its refusal), the page's own refresh of its list, and what is said once it is gone
+// (nothing when empty).
+struct PrinterRemoval {
+    QString title;
+    QString question;
+    QString confirmLabel;
+    std::function<QCoro::Task<>()> remove;
+    std::function<QCoro::Task<>()> refresh;
+    QString done;
+};
+// Asks on `page`; once confirmed removes, refreshes and says `done`. A refusal shows its reason in
+// the message bar and changes nothing. Nothing runs on after `page` is gone. True once removed.
+QCoro::Task<bool> confirmAndRemovePrinter(QWidget* page, PrinterRemoval removal);
 
 } // namespace SettingsParts
 
