@@ -1,9 +1,12 @@
 #include "bench_catalogue.h"
+#include "core/utils/json_list_document.h"
 #include "features/catalog/models/pos_catalogue.h"
 #include "features/pos/presentation/retail_product_grid.h"
 #include "features/register/models/pos_bootstrap.h"
 
 #include <QPixmap>
+
+#include <optional>
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +23,29 @@ static void BM_CatalogueLoad(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(PosBootstrap::fromJson(reply).products.size());
 }
 BENCHMARK(BM_CatalogueLoad)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// The stored copy of that context read back, as a start reads it: the text the terminal saved (one
+// product row per variant, balances merged into the rows) decoded into the record.
+static void BM_StoredCatalogueRead(benchmark::State& state) {
+    Json stored = PosBootstrap::fromJson(benchCatalogueReply(static_cast<int>(state.range(0)))).toJson();
+    stored["_cached_at"] = "2026-12-15T21:00:00.000Z";
+    const std::string text = stored.dump();
+    stored = Json();
+    qsizetype rows = 0;
+    std::optional<PosBootstrap> record;
+    for (auto _ : state) {
+        record = PosBootstrap::fromDocument(JsonListDocument(text, "products"));
+        rows = record->products.size();
+        benchmark::DoNotOptimize(rows);
+        // A start keeps what it read: letting the record go is not part of the reading.
+        state.PauseTiming();
+        record.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["megabytes"] = static_cast<double>(text.size()) / 1e6;
+}
+BENCHMARK(BM_StoredCatalogueRead)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One query typed into the search field, answered over the whole catalogue: the rows to show.
 static void BM_CatalogueSearch(benchmark::State& state) {

@@ -58,6 +58,28 @@ std::size_t listDocumentValueEnd(std::string_view text, std::size_t at) {
     return pos == at ? kListDocumentFail : pos;
 }
 
+// Notes the place of every element of the list whose '[' is at `begin`; returns just after its
+// closing ']', or kListDocumentFail (with `elements` left as they are) when the text is no such list.
+template <typename Element>
+std::size_t listDocumentSplit(std::string_view text, std::size_t begin, std::vector<Element>& elements) {
+    std::size_t pos = listDocumentSkipSpace(text, begin + 1);
+    if (pos < text.size() && text[pos] == ']') return pos + 1;
+    while (pos < text.size()) {
+        const std::size_t end = listDocumentValueEnd(text, pos);
+        if (end == kListDocumentFail) return kListDocumentFail;
+        elements.push_back(Element{pos, end, std::nullopt, false});
+        pos = listDocumentSkipSpace(text, end);
+        if (pos < text.size() && text[pos] == ',') {
+            pos = listDocumentSkipSpace(text, pos + 1);
+        } else if (pos < text.size() && text[pos] == ']') {
+            return pos + 1;
+        } else {
+            return kListDocumentFail;
+        }
+    }
+    return kListDocumentFail;
+}
+
 // The text decoded, refused beyond the depth.
 Json listDocumentDecode(std::string_view text, int maxDepth) {
     BoundedJson::Result read = BoundedJson::read(text, maxDepth);
@@ -74,6 +96,7 @@ JsonListDocument::JsonListDocument(std::string text, std::string listKey, int ma
     const std::string_view t(_text);
     bool found = false;
     bool usable = true;
+    bool split = false; // the list's elements found while the members were
     std::size_t at = listDocumentSkipSpace(t, 0);
     usable = at < t.size() && t[at] == '{';
     if (usable) at = listDocumentSkipSpace(t, at + 1);
@@ -100,7 +123,14 @@ JsonListDocument::JsonListDocument(std::string text, std::string listKey, int ma
                 break;
             }
             const std::size_t valueBegin = listDocumentSkipSpace(t, at + 1);
-            const std::size_t valueEnd = listDocumentValueEnd(t, valueBegin);
+            // The list is followed once: its elements are found on the way to its end.
+            std::size_t valueEnd = kListDocumentFail;
+            if (isList && !found && valueBegin < t.size() && t[valueBegin] == '[') {
+                valueEnd = listDocumentSplit(t, valueBegin, _elements);
+                split = valueEnd != kListDocumentFail;
+                if (!split) _elements.clear();
+            }
+            if (valueEnd == kListDocumentFail) valueEnd = listDocumentValueEnd(t, valueBegin);
             if (valueEnd == kListDocumentFail || (isList && found)) {
                 usable = false;
                 break;
@@ -129,29 +159,17 @@ JsonListDocument::JsonListDocument(std::string text, std::string listKey, int ma
         head.reserve(_listBegin + 4 + (t.size() - _listEnd));
         head.append(t.substr(0, _listBegin)).append("null").append(t.substr(_listEnd));
         _members = listDocumentDecode(head, _maxDepth);
-        std::size_t pos = listDocumentSkipSpace(t, _listBegin + 1);
-        if (pos < _listEnd && t[pos] == ']') return;
-        while (pos < _listEnd) {
-            const std::size_t end = listDocumentValueEnd(t, pos);
-            if (end == kListDocumentFail || end > _listEnd) break;
-            _elements.push_back(Element{pos, end, std::nullopt, false});
-            pos = listDocumentSkipSpace(t, end);
-            if (pos < _listEnd && t[pos] == ',') {
-                pos = listDocumentSkipSpace(t, pos + 1);
-            } else if (pos + 1 == _listEnd && t[pos] == ']') {
-                return;
-            } else {
-                break;
-            }
-        }
+        if (split) return;
         _elements.clear(); // not the list it looked like: decoded whole below
     } else if (usable) {
+        _elements.clear();
         _members = listDocumentDecode(t, _maxDepth);
         if (found) _state = _members.at(_listKey).is_null() ? ListState::null : ListState::other;
         return;
     }
 
     // Decoded whole: the members as the decoder reads them, the elements encoded again.
+    _elements.clear();
     Json whole = listDocumentDecode(t, _maxDepth);
     if (!whole.is_object())
         throw JsonListDocumentError("the text holds " + std::string(whole.type_name()) + ", not an object");

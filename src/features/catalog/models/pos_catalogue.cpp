@@ -3,6 +3,7 @@
 #include "core/api/register_json.h"
 #include "core/utils/json_list_document.h"
 #include "core/utils/parallel_ranges.h"
+#include "features/catalog/models/stored_product_row.h"
 
 #include <string>
 #include <vector>
@@ -28,7 +29,10 @@ CatalogueStock PosCatalogue::readStock(const Json& stockBalances) {
 
 void PosCatalogue::appendRows(const Json& element, const CatalogueStock& stock, QList<PosProduct>& rows) {
     if (!element.is_object()) return;
-    PosProduct product = PosProduct::read(element, &stock);
+    appendRows(PosProduct::read(element, &stock), rows);
+}
+
+void PosCatalogue::appendRows(PosProduct product, QList<PosProduct>& rows) {
     if (!product.selectedVariantId() && product.hasVariants()) {
         for (const PosProductVariant& variant : product.variants()) {
             if (variant.isActive) rows.push_back(product.rowFor(variant));
@@ -47,8 +51,7 @@ QList<PosProduct> PosCatalogue::assembleElements(std::size_t count, const Catalo
     std::vector<std::string> texts(ranges);
     ParallelRanges::run(count, productsPerThread, [&](std::size_t range, std::size_t begin, std::size_t end) {
         QList<PosProduct>& rows = parts[range];
-        for (std::size_t i = begin; i < end; ++i)
-            read(i, stock, rows);
+        read(begin, end, stock, rows);
         std::string& text = texts[range];
         text.reserve(static_cast<std::size_t>(rows.size()) * 160);
         for (PosProduct& row : rows) {
@@ -87,21 +90,34 @@ QList<PosProduct> PosCatalogue::assembleElements(std::size_t count, const Catalo
 QList<PosProduct> PosCatalogue::assemble(const Json& products, const Json& stockBalances) {
     const CatalogueStock stock = readStock(stockBalances);
     const Json& list = JsonRead::strictList(products, QStringLiteral("products"));
-    return assembleElements(list.size(), stock,
-                            [&list](std::size_t i, const CatalogueStock& balances, QList<PosProduct>& rows) {
-                                appendRows(list[i], balances, rows);
-                            });
+    return assembleElements(
+        list.size(), stock,
+        [&list](std::size_t begin, std::size_t end, const CatalogueStock& balances, QList<PosProduct>& rows) {
+            for (std::size_t i = begin; i < end; ++i)
+                appendRows(list[i], balances, rows);
+        });
 }
 
 QList<PosProduct> PosCatalogue::assembleDocument(const JsonListDocument& products,
                                                  const Json& stockBalances) {
     const CatalogueStock stock = readStock(stockBalances);
-    return assembleElements(
-        products.size(), stock,
-        [&products](std::size_t i, const CatalogueStock& balances, QList<PosProduct>& rows) {
-            if (!products.isRemoved(i) && products.isObject(i))
-                appendRows(products.element(i), balances, rows);
-        });
+    // The terminal's own stored rows are read from their text; balances beside them (a server's
+    // reply) and rows in any other form are decoded first.
+    const bool storedRows = stock.byProduct.isEmpty() && stock.byVariant.isEmpty();
+    return assembleElements(products.size(), stock,
+                            [&products, storedRows](std::size_t begin, std::size_t end,
+                                                    const CatalogueStock& balances, QList<PosProduct>& rows) {
+                                StoredProductRow stored;
+                                for (std::size_t i = begin; i < end; ++i) {
+                                    if (products.isRemoved(i) || !products.isObject(i)) continue;
+                                    std::optional<PosProduct> row =
+                                        storedRows ? stored.read(products.textOf(i)) : std::nullopt;
+                                    if (row)
+                                        appendRows(std::move(*row), rows);
+                                    else
+                                        appendRows(products.element(i), balances, rows);
+                                }
+                            });
 }
 
 QList<PosProduct> PosCatalogue::search(const QList<PosProduct>& rows, const CatalogueQuery& query) {

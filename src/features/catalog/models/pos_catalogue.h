@@ -30,12 +30,13 @@ public:
     static QList<PosProduct> search(const QList<PosProduct>& rows, const CatalogueQuery& query);
 
 private:
-    // Element `i` of a product list read into its rows, appended to `rows`.
-    using ElementReader =
-        std::function<void(std::size_t i, const CatalogueStock& stock, QList<PosProduct>& rows)>;
+    // Elements [begin, end) of a product list read into their rows, appended to `rows`.
+    using ElementReader = std::function<void(std::size_t begin, std::size_t end, const CatalogueStock& stock,
+                                             QList<PosProduct>& rows)>;
     static QList<PosProduct> assembleElements(std::size_t count, const CatalogueStock& stock,
                                               const ElementReader& read);
     static void appendRows(const Json& element, const CatalogueStock& stock, QList<PosProduct>& rows);
+    static void appendRows(PosProduct product, QList<PosProduct>& rows);
 };
 
 } // namespace tpos

@@ -128,6 +128,7 @@ public:
 
 private:
     friend class PosCatalogue;
+    friend class StoredProductRow;
     static PosProduct read(const Json& object, const CatalogueStock* stock);
     PosProduct rowFor(const PosProductVariant& variant) const; // forVariant without the search text
     void appendSearchText(std::string& out) const;

@@ -1,3 +1,4 @@
+#include "core/utils/json_list_document.h"
 #include "core/utils/json_read.h"
 #include "features/catalog/models/pos_catalogue.h"
 
@@ -249,4 +250,155 @@ TEST(PosCatalogue, ASignatureNeverRulesOutTextTheRowHolds) {
         }
     }
     EXPECT_FALSE(rows[0].searchSignature().mayContain(SearchSignature::of("zq")));
+}
+
+namespace {
+
+// A row as the terminal stores it (PosProduct::toJson's keys, in its order), with one variant.
+Json storedCatalogueRow() {
+    return Json::parse(R"({"id":"p-1","name":"Tea","name_ar":"شاي","name_en":"Tea","price_fils":250,
+        "category_id":"c-1","sku":"T-1","barcode":"628100","image_url":"https://cdn.example/t.jpg",
+        "stock_quantity":12,"track_inventory":true,"available":true,"has_modifiers":false,
+        "variants":[{"id":"v-1","name":"Cup","name_ar":"كوب","name_en":"Cup","price_fils":300,"sku":"T-1-C",
+        "barcode":"628101","stock_quantity":4,"is_active":true}],"selected_variant_id":"v-1"})");
+}
+
+Json storedCatalogueRow(const char* key, Json value) {
+    Json row = storedCatalogueRow();
+    row[key] = std::move(value);
+    return row;
+}
+
+Json storedCatalogueVariantRow(const char* key, Json value) {
+    Json row = storedCatalogueRow();
+    row["variants"][0][key] = std::move(value);
+    return row;
+}
+
+// The rows of a stored context's product list, read as a start reads them and as the decoder
+// reads the same text.
+struct StoredCatalogueReads {
+    QList<PosProduct> fromText;
+    QList<PosProduct> decoded;
+};
+
+StoredCatalogueReads readStoredCatalogue(const std::string& listText) {
+    const std::string text = R"({"store":{"id":"s-1"},"products":)" + listText + "}";
+    return {PosCatalogue::assembleDocument(JsonListDocument(text, "products"), Json()),
+            PosCatalogue::assemble(Json::parse(text).at("products"), Json())};
+}
+
+} // namespace
+
+// The terminal reads its own stored rows from their text; whatever the text holds, the rows are the
+// ones the decoder gives for it, and rows in any other form are read the general way.
+TEST(PosCatalogue, StoredRowsReadAsTheDecoderReadsTheSameText) {
+    const Json inactive = Json::parse(R"({"id":"v-2","name":"Pot","name_ar":null,"name_en":null,
+        "price_fils":900,"sku":null,"barcode":null,"stock_quantity":null,"is_active":false})");
+    Json twoVariants = storedCatalogueRow("selected_variant_id", nullptr);
+    twoVariants["variants"].push_back(inactive);
+    twoVariants["variants"].push_back(storedCatalogueRow()["variants"][0]);
+    twoVariants["variants"][2]["id"] = "v-3";
+
+    struct Case {
+        Json row;
+        const char* why;
+    };
+    const Case cases[] = {
+        {storedCatalogueRow(), "as stored"},
+        {storedCatalogueRow("name", "  Tea  "), "texts are trimmed"},
+        {storedCatalogueRow("name", " "), "a blank name takes the Arabic one"},
+        {storedCatalogueRow("name", "NULL"), "\"null\" in any letter case is no name"},
+        {storedCatalogueRow("name_ar", " undefined"), "nor is \"undefined\""},
+        {storedCatalogueRow("name_ar", nullptr), "absent Arabic name"},
+        {storedCatalogueRow("id", " p 1 "), "an identifier is not trimmed"},
+        {storedCatalogueRow("id", "\xEF\xBB\xBFp-1"), "a leading U+FEFF stays a character"},
+        {storedCatalogueRow("category_id", " c 1 "), "nor is a category"},
+        {storedCatalogueRow("category_id", nullptr), "no category"},
+        {storedCatalogueRow("image_url", "   "), "a blank picture address is none"},
+        {storedCatalogueRow("barcode", "٦٢٨١٠٠"), "Arabic-Indic digits are searched as digits"},
+        {storedCatalogueRow("stock_quantity", nullptr), "stock not counted"},
+        {storedCatalogueRow("price_fils", -250), "a negative price"},
+        {storedCatalogueRow("price_fils", 999999999999999999LL), "eighteen digits"},
+        {storedCatalogueRow("price_fils", 1000000000000000000LL), "nineteen digits"},
+        {storedCatalogueRow("price_fils", 250.0), "a real"},
+        {storedCatalogueRow("price_fils", "0.250"), "a price as text"},
+        {storedCatalogueRow("available", "no"), "a word for a flag"},
+        {storedCatalogueRow("name", "Tea \"Royal\"\t\\"), "escapes in a text"},
+        {storedCatalogueRow("variants", Json::array()), "no variants"},
+        {twoVariants, "a product not expanded yet becomes one row per active variant"},
+        {storedCatalogueVariantRow("id", ""), "a variant without an id is left out"},
+        {storedCatalogueVariantRow("name", "  "), "a blank variant name takes the Arabic one"},
+        {storedCatalogueVariantRow("is_active", false), "an inactive selected variant"},
+        {storedCatalogueVariantRow("price_fils", nullptr),
+         "a variant without a price sells at the product's"},
+        {storedCatalogueVariantRow("stock_quantity", "7"), "stock as text"},
+        {storedCatalogueRow("has_modifiers", 1), "a number for a flag"},
+    };
+    for (const Case& c : cases) {
+        const StoredCatalogueReads read = readStoredCatalogue("[" + c.row.dump() + "]");
+        EXPECT_EQ(read.fromText, read.decoded) << c.why;
+        EXPECT_FALSE(read.fromText.isEmpty()) << c.why;
+    }
+
+    // Texts the encoder never writes, still JSON.
+    const std::string stored = storedCatalogueRow().dump();
+    std::string spaced = stored;
+    spaced.insert(1, " ");
+    Json reordered = Json::object();
+    for (const char* key : {"name", "id", "price_fils", "variants", "selected_variant_id"})
+        reordered[key] = storedCatalogueRow()[key];
+    Json extra = storedCatalogueRow();
+    extra["modifier_groups"] = Json::array({Json::object({{"id", "g"}})});
+    std::string unicodeEscape = stored;
+    unicodeEscape.replace(unicodeEscape.find("\"Tea\""), 5, "\"T\\u0065a\"");
+    for (const std::string& row : {spaced, reordered.dump(), extra.dump(), unicodeEscape}) {
+        const StoredCatalogueReads read = readStoredCatalogue("[" + row + "]");
+        EXPECT_EQ(read.fromText, read.decoded) << row;
+        EXPECT_EQ(read.fromText.size(), 1) << row;
+    }
+
+    // Two rows of one product share one list of variants; a third with another list has its own.
+    Json second = storedCatalogueRow("name", "Tea - Pot");
+    Json third = storedCatalogueVariantRow("sku", "T-9");
+    const StoredCatalogueReads rows =
+        readStoredCatalogue("[" + stored + "," + second.dump() + "," + third.dump() + "]");
+    ASSERT_EQ(rows.fromText.size(), 3);
+    EXPECT_EQ(rows.fromText, rows.decoded);
+    EXPECT_EQ(rows.fromText[0].variants().constData(), rows.fromText[1].variants().constData());
+    EXPECT_EQ(rows.fromText[2].variants().first().sku, QStringLiteral("T-9"));
+}
+
+// Text the decoder refuses is refused, whichever way the row would have been read.
+TEST(PosCatalogue, StoredRowsTheDecoderRefusesAreRefused) {
+    const std::string stored = storedCatalogueRow().dump();
+    const auto replaced = [&stored](const std::string& what, const std::string& with) {
+        std::string row = stored;
+        row.replace(row.find(what), what.size(), with);
+        return row;
+    };
+    std::string deep = "{\"id\":\"v-9\",\"tags\":";
+    for (int i = 0; i < 300; ++i)
+        deep += "[";
+    for (int i = 0; i < 300; ++i)
+        deep += "]";
+    deep += "}";
+    struct Case {
+        std::string row;
+        const char* why;
+    };
+    const Case cases[] = {
+        {replaced(":250,", ":0250,"), "a leading zero"},
+        {replaced("\"Tea\"", "\"T\xC3\""), "a cut UTF-8 sequence"},
+        {replaced("\"Tea\"", "\"T\xC0\xA5\""), "an overlong UTF-8 sequence"},
+        {replaced("\"Tea\"", "\"T\xED\xA0\x80\""), "an encoded surrogate"},
+        {replaced("\"Tea\"", "\"T\x01\""), "a control character in a text"},
+        {replaced("\"variants\":[", "\"variants\":[" + deep + ","), "nested beyond a stored record's depth"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = R"({"products":[)" + c.row + "]}";
+        EXPECT_THROW(PosCatalogue::assembleDocument(JsonListDocument(text, "products"), Json()),
+                     JsonListDocumentError)
+            << c.why;
+    }
 }

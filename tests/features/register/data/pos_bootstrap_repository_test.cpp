@@ -1,6 +1,9 @@
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
+#include "core/offline/box_offline_store.h"
 #include "core/offline/memory_offline_store.h"
+#include "core/offline/offline_database.h"
+#include "core/storage/secure_store.h"
 #include "features/register/data/pos_bootstrap_repository.h"
 #include "features/register/models/pos_context_validation.h"
 #include "features/sync/data/unsynced_local_work.h"
@@ -8,6 +11,7 @@
 #include "support/async_test.h"
 #include "support/backoffice_fixture.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace tpos;
@@ -386,4 +390,95 @@ TEST_F(PosBootstrapRepositoryTest, AReloadRewritesOnlyTheModifierGroupsThatChang
     EXPECT_EQ(stored(QStringLiteral("product_modifiers"), QStringLiteral("31")), first31) << "unchanged";
     const Json changed = stored(QStringLiteral("product_modifiers"), QStringLiteral("32")).value();
     EXPECT_EQ(changed["groups"].size(), 2u);
+}
+
+namespace {
+
+// A context as the server sends it, with `count` products of two variants each (Arabic and English
+// names), stored as the terminal stores it, plus rows the terminal never writes itself.
+Json storedContextWithCatalogue(int count) {
+    Json reply = Json::parse(R"({"store":{"id":"s-1","name":"Main"},"user":{"id":"u-1"},
+        "device":{"id":71,"device_code":"pos-test-device"},"register":{"id":11,"register_code":"R1"},
+        "offline_settings":{"allow_offline_sales":true},"categories":[{"id":"c-1","name":"Drinks"}]})");
+    Json products = Json::array();
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        Json variants = Json::array();
+        for (const char* size : {"S", "L"}) {
+            variants.push_back({{"id", n + size},
+                                {"name", size},
+                                {"name_ar", std::string("مقاس ") + size},
+                                {"price_fils", size[0] == 'S' ? 500 : 750},
+                                {"barcode", "7281" + n + size}});
+        }
+        products.push_back({{"id", i + 1},
+                            {"name", "Product " + n},
+                            {"name_ar", "منتج " + n},
+                            {"price", "0.500"},
+                            {"category_id", "c-1"},
+                            {"sku", "SKU-" + n},
+                            {"stock_quantity", i % 7},
+                            {"variants", std::move(variants)}});
+    }
+    reply["products"] = std::move(products);
+    Json stored = PosBootstrap::fromJson(reply).toJson();
+    stored["products"].push_back(Json::parse(R"({"name":"Loose tea","id":"loose","price":"1.250"})"));
+    stored["products"].push_back(Json::parse(R"({"id":"quoted","name":"Tea \"Royal\"","price_fils":900})"));
+    stored["_cached_at"] = "2026-12-14T09:00:00.000Z";
+    return stored;
+}
+
+} // namespace
+
+// The stored copy on the real encrypted boxes, read back after a restart as a start reads it: the
+// record the decoder gives for the same text. A product nested beyond a stored record's depth
+// refuses the copy with the reason and leaves it where it is.
+TEST_F(PosBootstrapRepositoryTest, AStoredCopyOnTheBoxesReadsBackAsTheDecoderReadsTheSameText) {
+    QTemporaryDir dir;
+    MemorySecureStore secure;
+    const auto openBoxes = [&] {
+        return std::make_shared<BoxOfflineStore>(await(OfflineDatabase::open(secure, dir.path())));
+    };
+    const auto startRepository = [this](std::shared_ptr<OfflineStore> boxes) {
+        return std::make_shared<PosBootstrapRepository>(
+            std::shared_ptr<ApiClient>(makeClient(closedPortUrl())), boxes,
+            std::make_shared<OfflineQueue>(boxes), clock);
+    };
+    const std::string text = storedContextWithCatalogue(300).dump();
+    std::string deep = text;
+    std::string nested;
+    for (int i = 0; i < 300; ++i)
+        nested += "[";
+    for (int i = 0; i < 300; ++i)
+        nested += "]";
+    deep.insert(deep.find("\"products\":[") + 12, R"({"id":"deep","tags":)" + nested + "},");
+    {
+        auto first = openBoxes();
+        await(first->putText(PosBootstrapRepository::collection, PosBootstrapRepository::activeKey, text));
+        await(first->flush());
+    }
+
+    auto boxes = openBoxes();
+    const std::optional<StoredPosContext> read = await(startRepository(boxes)->loadLocalForStart());
+    ASSERT_TRUE(read.has_value());
+    const PosBootstrap decoded = PosBootstrap::fromJson(Json::parse(text));
+    ASSERT_EQ(decoded.products.size(), 602);
+    EXPECT_EQ(read->record, decoded);
+    EXPECT_FALSE(read->offlineRefusal.has_value());
+
+    await(boxes->putText(PosBootstrapRepository::collection, PosBootstrapRepository::activeKey, deep));
+    await(boxes->flush());
+    boxes.reset();
+    boxes = openBoxes();
+    try {
+        await(startRepository(boxes)->loadLocalForStart());
+        ADD_FAILURE() << "a product nested 300 levels was read";
+    } catch (const OfflineStoreFormatError& error) {
+        EXPECT_NE(std::string(error.what()).find("stored record bootstrap::active"), std::string::npos)
+            << error.what();
+        EXPECT_NE(std::string(error.what()).find("nested deeper than"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(await(boxes->getText(PosBootstrapRepository::collection, PosBootstrapRepository::activeKey)),
+              deep)
+        << "the refused copy stays as it was";
 }
