@@ -7,7 +7,9 @@
 #
 # Prints one line per finding ("style: <file>: <text>: <why>") and fails when there is one. Checked
 # in every file under features/*/presentation/, shared/ui/widgets/, shared/ui/router/ and app/:
-#   - a colour written out: "#rrggbb", 0xFFrrggbb, QColor(0xrr, 0xgg, 0xbb);
+#   - a colour written out: "#rrggbb", 0xFFrrggbb, QColor(0xrr, 0xgg, 0xbb); and, in a feature page,
+#     a colour taken from the palette itself (AppColors::name) instead of the theme's tone or paint
+#     for its role (the kit may still name the palette in its own small sheets);
 #   - a font size written out: "font-size:" in a style sheet, setPixelSize(<number>) or setPointSize(...);
 #   - a style sheet of its own: setStyleSheet(...).
 cmake_minimum_required(VERSION 3.20)
@@ -40,6 +42,7 @@ set(SIZE_PATTERNS
     "setPixelSize[ \t]*\\([ \t]*[0-9]"
     "setPointSize(F)?[ \t]*\\(")
 set(SHEET_PATTERNS "setStyleSheet[ \t]*\\(")
+set(PALETTE_PATTERN "AppColors::[A-Za-z]+")
 
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/features/*/presentation/*.h"
      "${SOURCE_DIR}/features/*/presentation/*.cpp")
@@ -76,6 +79,13 @@ foreach(source IN LISTS sources)
                 math(EXPR found "${found} + 1")
             endforeach()
         endforeach()
+        if(kind STREQUAL "colour" AND source MATCHES "^features/")
+            string(REGEX MATCHALL "${PALETTE_PATTERN}" hits "${content}")
+            foreach(hit IN LISTS hits)
+                message("style: ${source}: ${hit}: a palette colour instead of a tone or a paint of the theme")
+                math(EXPR found "${found} + 1")
+            endforeach()
+        endif()
     endforeach()
 endforeach()
 

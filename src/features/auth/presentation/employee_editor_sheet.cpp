@@ -6,7 +6,6 @@
 #include "features/auth/presentation/employee_management_page.h"
 #include "features/auth/presentation/employee_management_texts.h"
 #include "features/staff/application/employee_controller.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_icons.h"
@@ -57,7 +56,7 @@ QFrame* section(const QString& title, AppGlyph glyph, QWidget* parent, QVBoxLayo
     auto* head = new QHBoxLayout;
     head->setSpacing(8);
     auto* mark = new QLabel(frame);
-    mark->setPixmap(AppIcons::glyph(glyph, QColor::fromRgb(AppColors::primary)).pixmap(22, 22));
+    mark->setPixmap(AppIcons::glyph(glyph, AppTheme::color(AppTheme::Tone::primary)).pixmap(22, 22));
     head->addWidget(mark);
     auto* label = new QLabel(title, frame);
     AppTheme::setTextRole(label, AppTheme::TextRole::titleSmall);
@@ -154,8 +153,8 @@ void StaffToggleSwitch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF track(2, (height() - 30) / 2.0, 52, 30);
-    const QColor on = QColor::fromRgb(AppColors::success);
-    const QColor off = QColor::fromRgb(AppColors::disabledBackground);
+    const QColor on = AppTheme::color(AppTheme::Tone::success);
+    const QColor off = AppTheme::color(AppTheme::Paint::disabledFill);
     painter.setPen(Qt::NoPen);
     painter.setBrush(isEnabled() ? (isChecked() ? on : off) : off.lighter(110));
     painter.drawRoundedRect(track, 15, 15);
@@ -205,7 +204,7 @@ EmployeeEditorSheet::EmployeeEditorSheet(std::optional<Employee> employee,
     auto* close = new QPushButton(content);
     close->setObjectName(QStringLiteral("EmployeeEditorClose"));
     close->setToolTip(texts.editorClose());
-    close->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgb(AppColors::onSurface)));
+    close->setIcon(AppIcons::glyph(AppGlyph::close, AppTheme::color(AppTheme::Tone::onSurface)));
     close->setProperty("variant", "text");
     close->setFixedSize(44, 44);
     connect(close, &QPushButton::clicked, this, [this] { finish(QVariant(false)); });
@@ -447,7 +446,7 @@ void EmployeeEditorSheet::syncSwitches() {
     }
     _activeMark->setPixmap(
         AppIcons::glyph(_form.active ? AppGlyph::checkCircle : AppGlyph::clock,
-                        QColor::fromRgb(_form.active ? AppColors::success : AppColors::disabledText))
+                        AppTheme::color(_form.active ? AppTheme::Tone::success : AppTheme::Tone::muted))
             .pixmap(22, 22));
 }
 

@@ -14,7 +14,6 @@
 #include "features/sync/data/sync_service.h"
 #include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_error.h"
@@ -72,7 +71,7 @@ EmployeeManagementPage::EmployeeManagementPage(EmployeeManagementServices servic
 
     _refresh = new QPushButton(this);
     _refresh->setObjectName(QStringLiteral("EmployeesRefresh"));
-    _refresh->setIcon(AppIcons::glyph(AppGlyph::refresh, QColor::fromRgb(AppColors::primary)));
+    _refresh->setIcon(AppIcons::glyph(AppGlyph::refresh, AppTheme::color(AppTheme::Tone::primary)));
     _refresh->setToolTip(texts.refreshFromServer());
     _refresh->setProperty("variant", "text");
     _refresh->setFixedSize(44, 44);
@@ -212,7 +211,7 @@ QWidget* EmployeeManagementPage::buildToolbar() {
     _searchBox->setPlaceholderText(texts.searchHint());
     _searchBox->setClearButtonEnabled(true);
     _searchBox->setMinimumHeight(48);
-    _searchBox->addAction(AppIcons::glyph(AppGlyph::search, QColor::fromRgb(AppColors::secondaryText)),
+    _searchBox->addAction(AppIcons::glyph(AppGlyph::search, AppTheme::color(AppTheme::Tone::secondary)),
                           QLineEdit::LeadingPosition);
     connect(_searchBox, &QLineEdit::textChanged, this, [this](const QString& text) {
         _search = text.trimmed();
@@ -400,7 +399,7 @@ QWidget* EmployeeManagementPage::buildCard(const Employee& employee, QWidget* pa
             box->addWidget(label);
             meta->addLayout(box);
         };
-        const QColor grey = QColor::fromRgb(AppColors::secondaryText);
+        const QColor grey = AppTheme::color(AppTheme::Tone::secondary);
         if (!phone.isEmpty()) item(AppIcons::phone(grey), phone, "EmployeePhone");
         if (!code.isEmpty()) item(AppIcons::glyph(AppGlyph::ticket, grey), code, "EmployeeStaffCode");
         meta->addStretch(1);
@@ -445,7 +444,7 @@ QWidget* EmployeeManagementPage::buildCard(const Employee& employee, QWidget* pa
     auto* remove = new QPushButton(card);
     remove->setObjectName(QStringLiteral("EmployeeDelete"));
     remove->setToolTip(texts.deleteAction());
-    remove->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgb(AppColors::error)));
+    remove->setIcon(AppIcons::glyph(AppGlyph::close, AppTheme::color(AppTheme::Tone::error)));
     remove->setFixedSize(44, 44);
     AppTheme::setShape(remove, AppTheme::Shape::dangerKey);
     connect(remove, &QPushButton::clicked, this, [this, edited] { deleteEmployee(edited); });
@@ -465,7 +464,7 @@ QWidget* EmployeeManagementPage::buildEmptyState(QWidget* parent) {
     layout->setSpacing(10);
     auto* mark = new QLabel(box);
     mark->setPixmap(AppIcons::glyph(filtered ? AppGlyph::search : AppGlyph::people,
-                                    QColor::fromRgb(AppColors::secondaryText))
+                                    AppTheme::color(AppTheme::Tone::secondary))
                         .pixmap(44, 44));
     mark->setAlignment(Qt::AlignCenter);
     layout->addWidget(mark);

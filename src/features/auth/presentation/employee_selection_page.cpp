@@ -17,7 +17,6 @@
 #include "features/staff/data/employee_remote_repository.h"
 #include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
@@ -127,7 +126,7 @@ PinPad::PinPad(std::function<void(QChar)> digit, std::function<void()> backspace
     grid->addWidget(zero, 3, 1);
     QPushButton* back = key(QString());
     back->setObjectName(QStringLiteral("PinBackspace"));
-    back->setIcon(AppIcons::glyph(AppGlyph::backspace, QColor::fromRgb(AppColors::primary)));
+    back->setIcon(AppIcons::glyph(AppGlyph::backspace, AppTheme::color(AppTheme::Tone::primary)));
     back->setIconSize(QSize(26, 26));
     connect(back, &QPushButton::clicked, this, [backspace] { backspace(); });
     grid->addWidget(back, 3, 2);
@@ -253,7 +252,7 @@ void PinSheet::refresh() {
         const bool filled = i < _pin.size();
         if (filled)
             _boxes[i]->setPixmap(
-                AppIcons::glyph(AppGlyph::dot, QColor::fromRgb(AppColors::primary)).pixmap(20, 20));
+                AppIcons::glyph(AppGlyph::dot, AppTheme::color(AppTheme::Tone::primary)).pixmap(20, 20));
         else
             _boxes[i]->clear();
         AppTheme::setSelected(_boxes[i], filled);
@@ -421,7 +420,7 @@ EmployeeSelectionPage::EmployeeSelectionPage(EmployeeSelectionServices services,
     _logout->setObjectName(QStringLiteral("EmployeeSelectionLogout"));
     _refresh = new QPushButton(header);
     _refresh->setObjectName(QStringLiteral("EmployeeSelectionRefresh"));
-    _refresh->setIcon(AppIcons::glyph(AppGlyph::refresh, QColor::fromRgb(AppColors::primary)));
+    _refresh->setIcon(AppIcons::glyph(AppGlyph::refresh, AppTheme::color(AppTheme::Tone::primary)));
     _refresh->setIconSize(QSize(22, 22));
     _refresh->setToolTip(texts.refreshEmployees());
     _refresh->setProperty("variant", "outline");
@@ -560,7 +559,7 @@ void EmployeeSelectionPage::rebuild() {
         emptyLayout->addStretch(1);
         auto* icon = new QLabel(empty);
         icon->setPixmap(
-            AppIcons::glyph(AppGlyph::group, QColor::fromRgb(AppColors::secondaryText)).pixmap(48, 48));
+            AppIcons::glyph(AppGlyph::group, AppTheme::color(AppTheme::Tone::secondary)).pixmap(48, 48));
         icon->setAlignment(Qt::AlignCenter);
         emptyLayout->addWidget(icon);
         auto* title = new QLabel(texts.noEmployees(), empty);

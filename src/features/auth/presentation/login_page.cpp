@@ -8,7 +8,6 @@
 #include "features/auth/presentation/login_texts.h"
 #include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_icons.h"
@@ -59,7 +58,7 @@ QPixmap errorMark(int size, qreal ratio) {
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgb(AppColors::error));
+    painter.setBrush(AppTheme::color(AppTheme::Tone::error));
     painter.drawEllipse(QRectF(0, 0, size, size));
     painter.setPen(QPen(Qt::white, size / 9.0, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(QPointF(size / 2.0, size * 0.26), QPointF(size / 2.0, size * 0.58));
@@ -69,7 +68,7 @@ QPixmap errorMark(int size, qreal ratio) {
 
 // The sign-in arrow points into the door in the reading direction: mirrored for right to left.
 QIcon signInIcon(bool rightToLeft) {
-    const QIcon icon = AppIcons::signIn(QColor::fromRgb(AppColors::onPrimary));
+    const QIcon icon = AppIcons::signIn(AppTheme::color(AppTheme::Tone::onPrimary));
     if (!rightToLeft) return icon;
     QIcon mirrored;
     for (const int size : {16, 20, 24, 32, 48}) {
@@ -189,7 +188,7 @@ QWidget* LoginPage::buildCard() {
     card->setMaximumWidth(cardMaxWidth);
     card->setMinimumWidth(300);
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
-    AppColors::cardShadow.applyTo(card);
+    AppTheme::setShadow(card, AppTheme::Shadow::card);
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(28, 28, 28, 28);
     layout->setSpacing(10);
@@ -271,7 +270,7 @@ QLineEdit* LoginPage::buildPhoneField(QWidget* parent) {
     prefixLayout->setContentsMargins(14, 0, 0, 0);
     prefixLayout->setSpacing(6);
     auto* icon = new QLabel(field);
-    icon->setPixmap(AppIcons::phone(QColor::fromRgb(AppColors::secondaryText))
+    icon->setPixmap(AppIcons::phone(AppTheme::color(AppTheme::Tone::secondary))
                         .pixmap(QSize(18, 18), devicePixelRatioF()));
     auto* code = new QLabel(QStringLiteral("+965"), field);
     code->setObjectName(QStringLiteral("LoginPhonePrefix"));
@@ -294,8 +293,8 @@ QLineEdit* LoginPage::buildPasswordField(QWidget* parent) {
     field->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     field->setEchoMode(QLineEdit::Password);
     field->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
-    field->addAction(AppIcons::lock(QColor::fromRgb(AppColors::secondaryText)), QLineEdit::LeadingPosition);
-    _visibility = field->addAction(AppIcons::eye(QColor::fromRgb(AppColors::secondaryText)),
+    field->addAction(AppIcons::lock(AppTheme::color(AppTheme::Tone::secondary)), QLineEdit::LeadingPosition);
+    _visibility = field->addAction(AppIcons::eye(AppTheme::color(AppTheme::Tone::secondary)),
                                    QLineEdit::TrailingPosition);
     _visibility->setObjectName(QStringLiteral("LoginPasswordToggle"));
     _visibility->setToolTip(LoginTexts(this).showPassword());
@@ -321,7 +320,7 @@ void LoginPage::togglePasswordVisibility() {
     if (_loading) return;
     _passwordHidden = !_passwordHidden;
     _password->setEchoMode(_passwordHidden ? QLineEdit::Password : QLineEdit::Normal);
-    const QColor color = QColor::fromRgb(AppColors::secondaryText);
+    const QColor color = AppTheme::color(AppTheme::Tone::secondary);
     _visibility->setIcon(_passwordHidden ? AppIcons::eye(color) : AppIcons::eyeOff(color));
     const LoginTexts texts(this);
     _visibility->setToolTip(_passwordHidden ? texts.showPassword() : texts.hidePassword());

@@ -5,7 +5,6 @@
 #include "features/customers/data/pos_customer_repository.h"
 #include "features/customers/presentation/customers_texts.h"
 #include "shared/ui/router/page_guard.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_icons.h"
@@ -105,12 +104,12 @@ CustomersPage::CustomersPage(Services services, QWidget* parent) : QWidget(paren
     _search->setObjectName(QStringLiteral("CustomersSearch"));
     _search->setPlaceholderText(texts.search());
     _search->setMinimumHeight(48);
-    _search->addAction(AppIcons::glyph(AppGlyph::search, QColor::fromRgb(AppColors::secondaryText)),
+    _search->addAction(AppIcons::glyph(AppGlyph::search, AppTheme::color(AppTheme::Tone::secondary)),
                        QLineEdit::LeadingPosition);
     searchRow->addWidget(_search, 1);
     auto* clear = new QToolButton(body);
     clear->setObjectName(QStringLiteral("CustomersClear"));
-    clear->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgb(AppColors::secondaryText)));
+    clear->setIcon(AppIcons::glyph(AppGlyph::close, AppTheme::color(AppTheme::Tone::secondary)));
     clear->setToolTip(shared.clear());
     clear->setMinimumSize(44, 44);
     clear->setAutoRaise(true);
@@ -260,20 +259,20 @@ void CustomerCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     QPainterPath outline;
     outline.addRoundedRect(card, 8, 8);
     painter->fillPath(outline, Qt::white);
-    painter->setPen(QColor::fromRgb(AppColors::outline));
+    painter->setPen(AppTheme::color(AppTheme::Paint::outline));
     painter->drawPath(outline);
 
     const QRect inner = option.rect.adjusted(16, 12, -16, -12);
     const QRect avatar =
         QStyle::visualRect(option.direction, inner, QRect(inner.left(), inner.top(), 40, 40));
     painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor::fromRgb(AppColors::primaryContainer));
+    painter->setBrush(AppTheme::color(AppTheme::Paint::primaryContainer));
     painter->drawEllipse(avatar);
-    AppIcons::glyph(AppGlyph::people, QColor::fromRgb(AppColors::primary))
+    AppIcons::glyph(AppGlyph::people, AppTheme::color(AppTheme::Tone::primary))
         .paint(painter, avatar.adjusted(9, 9, -9, -9));
     const QRect edit =
         QStyle::visualRect(option.direction, inner, QRect(inner.right() - 28, inner.top() + 6, 28, 28));
-    AppIcons::glyph(AppGlyph::edit, QColor::fromRgb(AppColors::primary))
+    AppIcons::glyph(AppGlyph::edit, AppTheme::color(AppTheme::Tone::primary))
         .paint(painter, edit.adjusted(4, 4, -4, -4));
 
     const QRect text =
@@ -281,7 +280,7 @@ void CustomerCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
                            QRect(inner.left() + 52, inner.top(), inner.width() - 52 - 36, inner.height()));
     const QFont bold = AppTheme::font(AppTheme::TextRole::titleSmall, AppTheme::Weight::bold, option.font);
     painter->setFont(bold);
-    painter->setPen(QColor::fromRgb(AppColors::onSurface));
+    painter->setPen(AppTheme::color(AppTheme::Tone::onSurface));
     const QFontMetrics boldMetrics(bold);
     const Qt::Alignment lead = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
     painter->drawText(
@@ -293,7 +292,7 @@ void CustomerCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const QFontMetrics smallMetrics(small);
     int y = text.top() + boldMetrics.height() + 4;
     if (!lines.isEmpty() && !lines.first().isEmpty()) {
-        painter->setPen(QColor::fromRgb(AppColors::secondaryText));
+        painter->setPen(AppTheme::color(AppTheme::Tone::secondary));
         painter->drawText(QRect(text.left(), y, text.width(), smallMetrics.height()), lead,
                           leftToRightIsland(lines.first()));
         y += smallMetrics.height() + 6;
@@ -307,11 +306,11 @@ void CustomerCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         if ((rtl && box.left() < text.left()) || (!rtl && box.right() > text.right())) break;
         QPainterPath pill;
         pill.addRoundedRect(box, box.height() / 2.0, box.height() / 2.0);
-        painter->fillPath(pill, QColor::fromRgb(AppColors::primaryContainer));
+        painter->fillPath(pill, AppTheme::color(AppTheme::Paint::primaryContainer));
         const QRect icon = QStyle::visualRect(
             option.direction, box, QRect(box.left() + 8, box.top() + (box.height() - 14) / 2, 14, 14));
-        AppIcons::glyph(AppGlyph::location, QColor::fromRgb(AppColors::primary)).paint(painter, icon);
-        painter->setPen(QColor::fromRgb(AppColors::onSurface));
+        AppIcons::glyph(AppGlyph::location, AppTheme::color(AppTheme::Tone::primary)).paint(painter, icon);
+        painter->setPen(AppTheme::color(AppTheme::Tone::onSurface));
         painter->drawText(QStyle::visualRect(option.direction, box, box.adjusted(26, 0, -8, 0)),
                           Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), chip);
         x = rtl ? box.left() - 6 : box.right() + 6;
@@ -338,8 +337,8 @@ CustomerEditorDialog::CustomerEditorDialog(std::optional<PosCustomer> customer,
     setObjectName(QStringLiteral("CustomerEditorDialog"));
     if (_matched) _editedUuid = _matched->uuid;
     const AppLocalizations shared = WidgetLanguage::texts(context);
-    _close = addHeaderIconAndClose(AppIcons::glyph(AppGlyph::people, QColor::fromRgb(AppColors::primary)),
-                                   shared.close());
+    _close = addHeaderIconAndClose(
+        AppIcons::glyph(AppGlyph::people, AppTheme::color(AppTheme::Tone::primary)), shared.close());
     _close->setObjectName(QStringLiteral("CustomerEditorClose"));
     // The form scrolls when the window is too low for it; the title and the actions stay in view.
     QVBoxLayout* form = scrollingContentLayout();
@@ -359,7 +358,8 @@ CustomerEditorDialog::CustomerEditorDialog(std::optional<PosCustomer> customer,
     _phone->setLayoutDirection(Qt::LeftToRight);
     _phone->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     _phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    _phone->addAction(AppIcons::phone(QColor::fromRgb(AppColors::secondaryText)), QLineEdit::LeadingPosition);
+    _phone->addAction(AppIcons::phone(AppTheme::color(AppTheme::Tone::secondary)),
+                      QLineEdit::LeadingPosition);
     _phone->setMinimumHeight(44);
     _phone->setMinimumWidth(440);
     field(shared.t(QStringLiteral("phoneLabel")), _phone);
@@ -453,7 +453,7 @@ void CustomerEditorDialog::showAddressChips() {
         const QString title = address.title.trimmed();
         QPushButton* chip =
             PageParts::chip(title.isEmpty() ? address.addressLine1 : title, _chips,
-                            AppIcons::glyph(AppGlyph::location, QColor::fromRgb(AppColors::primary)));
+                            AppIcons::glyph(AppGlyph::location, AppTheme::color(AppTheme::Tone::primary)));
         chip->setObjectName(QStringLiteral("CustomerAddressChip"));
         connect(chip, &QPushButton::clicked, this, [this, address] {
             _address->setPlainText(address.addressLine1);

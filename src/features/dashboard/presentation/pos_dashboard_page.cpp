@@ -8,7 +8,6 @@
 #include "features/staff/application/employee_session_controller.h"
 #include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_icons.h"

@@ -6,7 +6,6 @@
 #include "features/inventory/presentation/inventory_texts.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "shared/ui/router/page_guard.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_card.h"
@@ -166,12 +165,12 @@ QWidget* DailyInventoryPage::buildForm() {
     _search = new QLineEdit(body);
     _search->setObjectName(QStringLiteral("InventorySearch"));
     _search->setMinimumHeight(48);
-    _search->addAction(AppIcons::glyph(AppGlyph::search, QColor::fromRgb(AppColors::secondaryText)),
+    _search->addAction(AppIcons::glyph(AppGlyph::search, AppTheme::color(AppTheme::Tone::secondary)),
                        QLineEdit::LeadingPosition);
     searchRow->addWidget(_search, 1);
     auto* clear = new QToolButton(body);
     clear->setObjectName(QStringLiteral("InventoryClearSelection"));
-    clear->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgb(AppColors::secondaryText)));
+    clear->setIcon(AppIcons::glyph(AppGlyph::close, AppTheme::color(AppTheme::Tone::secondary)));
     clear->setToolTip(texts.clearSelection());
     clear->setMinimumSize(44, 44);
     clear->setAutoRaise(true);
@@ -594,7 +593,7 @@ void InventoryResultDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     painter->save();
     const bool rtl = option.direction == Qt::RightToLeft;
     if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver)) {
-        QColor wash = QColor::fromRgb(AppColors::primary);
+        QColor wash = AppTheme::color(AppTheme::Tone::primary);
         wash.setAlpha(option.state & QStyle::State_Selected ? 30 : 14);
         painter->fillRect(option.rect, wash);
     }
@@ -612,12 +611,12 @@ void InventoryResultDelegate::paint(QPainter* painter, const QStyleOptionViewIte
         option.direction, inner,
         QRect(inner.left(), inner.top(), inner.width() - stockWidth - 12, boldMetrics.height()));
     painter->setFont(bold);
-    painter->setPen(QColor::fromRgb(AppColors::onSurface));
+    painter->setPen(AppTheme::color(AppTheme::Tone::onSurface));
     painter->drawText(
         nameBox, start | Qt::AlignAbsolute,
         boldMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, nameBox.width()));
     painter->setFont(small);
-    painter->setPen(QColor::fromRgb(AppColors::secondaryText));
+    painter->setPen(AppTheme::color(AppTheme::Tone::secondary));
     const QRect stockBox(inner.left(), inner.top() + (boldMetrics.height() - smallMetrics.height()) / 2,
                          inner.width(), smallMetrics.height());
     painter->drawText(stockBox, end | Qt::AlignAbsolute, stock);
@@ -626,7 +625,7 @@ void InventoryResultDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     painter->drawText(
         codesBox, start | Qt::AlignAbsolute,
         smallMetrics.elidedText(index.data(codesRole).toString(), Qt::ElideRight, codesBox.width()));
-    painter->setPen(QColor::fromRgb(AppColors::outline));
+    painter->setPen(AppTheme::color(AppTheme::Paint::outline));
     painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     painter->restore();
 }
@@ -668,21 +667,21 @@ void InventoryLogDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     QFont bold = option.font;
     bold.setBold(true);
     painter->setFont(bold);
-    painter->setPen(QColor::fromRgb(AppColors::onSurface));
+    painter->setPen(AppTheme::color(AppTheme::Tone::onSurface));
     const QFontMetrics boldMetrics(bold);
     painter->drawText(
         text, lead,
         boldMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
     const QFont detailFont = AppTheme::font(AppTheme::TextRole::caption, option.font);
     painter->setFont(detailFont);
-    painter->setPen(QColor::fromRgb(AppColors::secondaryText));
+    painter->setPen(AppTheme::color(AppTheme::Tone::secondary));
     const QFontMetrics detailMetrics(detailFont);
     const QRect detail(text.left(), text.top() + boldMetrics.height() + 4, text.width(),
                        detailMetrics.height());
     painter->drawText(
         detail, lead,
         detailMetrics.elidedText(index.data(logDetailRole).toString(), Qt::ElideRight, detail.width()));
-    painter->setPen(QColor::fromRgb(AppColors::outline));
+    painter->setPen(AppTheme::color(AppTheme::Paint::outline));
     painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     painter->restore();
 }

@@ -5,7 +5,6 @@
 #include "core/money/tafkeet.h"
 #include "features/invoices/presentation/invoice_texts.h"
 #include "features/payments/models/manual_payment_labels.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/bidi_text.h"
@@ -276,10 +275,11 @@ InvoicePreview::InvoicePreview(const ReceiptCardContent& content, QWidget* statu
                       block, "ReceiptCustomerLine");
         customer->setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
         row->addWidget(customer, 1);
-        QLabel* order = textLabel(
-            texts.receiptOrder() + QStringLiteral("  ") + leftToRightIsland(*content.orderNumber),
-            QStringLiteral("font-size: 18px; font-weight: 800; color: %1;").arg(hex(AppColors::primary)),
-            block, "ReceiptOrderNumber");
+        QLabel* order =
+            textLabel(texts.receiptOrder() + QStringLiteral("  ") + leftToRightIsland(*content.orderNumber),
+                      QStringLiteral("font-size: 18px; font-weight: 800; color: %1;")
+                          .arg(AppTheme::color(AppTheme::Tone::primary).name()),
+                      block, "ReceiptOrderNumber");
         order->setWordWrap(false);
         row->addWidget(order, 0);
         column->addWidget(block);

@@ -3,7 +3,6 @@
 #include "core/localization/app_localizations.h"
 #include "core/localization/ui_language.h"
 #include "features/invoices/presentation/invoice_texts.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_spinner.h"
@@ -89,7 +88,7 @@ void drawNet(QPainter* painter, const QRect& area, const PosInvoice& invoice,
     const bool voided = invoice.status == PosInvoiceStatus::voided;
     font.setStrikeOut(voided);
     painter->setFont(font);
-    painter->setPen(QColor::fromRgba(voided ? AppColors::tertiaryText : AppColors::primary));
+    painter->setPen(AppTheme::color(voided ? AppTheme::Tone::muted : AppTheme::Tone::primary));
     drawLeftToRight(painter, area, FilsMoney::formatKwd(InvoiceListQuery::netFils(invoice)), option.direction,
                     horizontal);
 }
@@ -113,8 +112,8 @@ InvoiceListStyle InvoiceListStyle::status(PosInvoiceStatus status, const QString
 InvoiceListStyle InvoiceListStyle::payment(const QString& code, const QString& languageCode) {
     const AppLocalizations shared(languageCode);
     if (code == QLatin1String("cash")) return {shared.cash(), AppTheme::color(AppTheme::Tone::success)};
-    if (code == QLatin1String("knet")) return {shared.knet(), QColor::fromRgb(AppColors::paymentKnet)};
-    if (code == QLatin1String("card")) return {shared.card(), QColor::fromRgb(AppColors::paymentCard)};
+    if (code == QLatin1String("knet")) return {shared.knet(), AppTheme::color(AppTheme::Paint::knetPayment)};
+    if (code == QLatin1String("card")) return {shared.card(), AppTheme::color(AppTheme::Paint::cardPayment)};
     if (code == QLatin1String("mixed"))
         return {shared.mixedPayment(), AppTheme::color(AppTheme::Tone::warning)};
     if (code == QLatin1String("other"))
@@ -265,10 +264,10 @@ void InvoiceRowDelegate::paintActions(QPainter* painter, const QStyleOptionViewI
         // Offered: the action's colour on its tint. Not offered: a faint outline and a pale mark, the
         // same for every action, so a control that does nothing never passes for one that does.
         const bool offered = model.offers(row, action);
-        const QColor shown = offered ? color : QColor::fromRgba(AppColors::outlineVariant);
+        const QColor shown = offered ? color : AppTheme::color(AppTheme::Paint::outlineVariant);
         QColor fill = shown;
         fill.setAlphaF(0.12);
-        painter->setPen(offered ? QPen(Qt::NoPen) : QPen(QColor::fromRgba(AppColors::outline), 1));
+        painter->setPen(offered ? QPen(Qt::NoPen) : QPen(AppTheme::color(AppTheme::Paint::outline), 1));
         painter->setBrush(offered ? QBrush(fill) : QBrush(Qt::NoBrush));
         painter->drawRoundedRect(QRectF(target.adjusted(4, 4, -4, -4)).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
         painter->drawPixmap(icon, AppIcons::glyph(glyphOf(action, option.direction), shown).pixmap(20, 20));
@@ -280,9 +279,9 @@ void InvoiceRowDelegate::paintTableRow(QPainter* painter, const QStyleOptionView
     const PosInvoice& invoice = model.invoiceAt(row);
     const QString language = languageOf(option);
     painter->fillRect(option.rect, (option.state & QStyle::State_MouseOver)
-                                       ? QColor::fromRgb(AppColors::subtleSurface)
+                                       ? AppTheme::color(AppTheme::Paint::subtleSurface)
                                        : Qt::white);
-    painter->setPen(QColor::fromRgba(AppColors::outline));
+    painter->setPen(AppTheme::color(AppTheme::Paint::outline));
     painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     const QList<QRect> columns = tableColumns(option.rect, option.direction);
     const QFont small =
@@ -315,7 +314,7 @@ void InvoiceRowDelegate::paintCard(QPainter* painter, const QStyleOptionViewItem
     const InvoiceListStyle status = InvoiceListStyle::status(invoice.status, language);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    painter->setPen(QColor::fromRgba(AppColors::outline));
+    painter->setPen(AppTheme::color(AppTheme::Paint::outline));
     painter->setBrush(Qt::white);
     painter->drawPath(shape);
     painter->save();
@@ -365,7 +364,7 @@ void InvoiceRowDelegate::paintCard(QPainter* painter, const QStyleOptionViewItem
              option.direction);
     // A divider, then the controls.
     const int dividerY = card.bottom() - actionSize - 12;
-    painter->setPen(QColor::fromRgba(AppColors::outline));
+    painter->setPen(AppTheme::color(AppTheme::Paint::outline));
     painter->drawLine(inner.left(), dividerY, inner.right(), dividerY);
     paintActions(painter, option, model, row);
 }

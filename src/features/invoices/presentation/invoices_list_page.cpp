@@ -13,7 +13,6 @@
 #include "shared/services/printing/printers/printer_service.h"
 #include "shared/services/printing/runs/print_run.h"
 #include "shared/ui/router/route_paths.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_dialog.h"
@@ -67,8 +66,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), QColor::fromRgb(AppColors::subtleSurface));
-        painter.setPen(QColor::fromRgba(AppColors::outline));
+        painter.fillRect(rect(), AppTheme::color(AppTheme::Paint::subtleSurface));
+        painter.setPen(AppTheme::color(AppTheme::Paint::outline));
         painter.drawLine(rect().bottomLeft(), rect().bottomRight());
         painter.setFont(AppTheme::font(AppTheme::TextRole::bodySmall, AppTheme::Weight::bold, this->font()));
         painter.setPen(AppTheme::color(AppTheme::Tone::secondary));

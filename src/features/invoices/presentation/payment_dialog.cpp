@@ -11,7 +11,6 @@
 #include "features/payments/presentation/add_pos_payment_method_dialog.h"
 #include "features/payments/presentation/payment_texts.h"
 #include "shared/services/payments/payment_device_service.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_toast.h"
@@ -55,8 +54,10 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const bool on = isChecked();
         const QRectF frame = QRectF(rect()).adjusted(1, 1, -1, -1);
-        painter.setPen(QPen(QColor::fromRgb(on ? AppColors::primary : AppColors::outline), on ? 2 : 1));
-        painter.setBrush(QColor::fromRgb(on ? AppColors::primaryContainer : AppColors::surface));
+        painter.setPen(
+            QPen(on ? AppTheme::color(AppTheme::Tone::primary) : AppTheme::color(AppTheme::Paint::outline),
+                 on ? 2 : 1));
+        painter.setBrush(AppTheme::color(on ? AppTheme::Paint::primaryContainer : AppTheme::Paint::surface));
         painter.drawRoundedRect(frame, 14, 14);
         // The mark: a banknote (a bill with a circle) or a card (a bill with a stripe).
         const QRectF mark(width() / 2.0 - 14, 14, 28, 19);

@@ -3,7 +3,6 @@
 #include "core/money/fils_money.h"
 #include "core/offline/offline_image_cache.h"
 #include "core/utils/detached_task.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/offline_product_image.h"
@@ -170,7 +169,7 @@ void RetailProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     QPainterPath card;
     card.addRoundedRect(tile, 13, 13);
     painter->fillPath(card, Qt::white);
-    painter->setPen(QPen(QColor::fromRgb(AppColors::separator), 1));
+    painter->setPen(QPen(AppTheme::color(AppTheme::Paint::separator), 1));
     painter->drawPath(card);
 
     const QRectF image(tile.left(), tile.top(), tile.width(), std::max(0.0, tile.height() - tileTextHeight));
@@ -184,7 +183,7 @@ void RetailProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const bool usable = _mode != PosMode::retailScanner && OfflineProductImage::hasUsableImageUrl(url);
     const QPixmap picture = usable ? _pictures.value(url) : QPixmap();
     if (_mode == PosMode::retailScanner) {
-        painter->fillPath(top, QColor::fromRgb(AppColors::background));
+        painter->fillPath(top, AppTheme::color(AppTheme::Paint::page));
         paintShoppingBag(*painter, QRectF(image.center() - QPointF(12, 12), QSizeF(24, 24)),
                          AppTheme::color(AppTheme::Tone::muted));
     } else if (!picture.isNull()) {

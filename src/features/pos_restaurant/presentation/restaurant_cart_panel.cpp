@@ -11,7 +11,6 @@
 #include "features/pos/presentation/pos_discount_editor.h"
 #include "features/pos_restaurant/presentation/restaurant_texts.h"
 #include "features/register/application/pos_bootstrap_controller.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_dialog.h"
@@ -189,7 +188,7 @@ void RestaurantCartPanel::rebuild() {
         emptyColumn->addStretch(1);
         auto* icon = new QLabel(empty);
         icon->setPixmap(
-            AppIcons::glyph(AppGlyph::document, QColor::fromRgb(AppColors::faintGlyph)).pixmap(48, 48));
+            AppIcons::glyph(AppGlyph::document, AppTheme::color(AppTheme::Tone::faint)).pixmap(48, 48));
         icon->setAlignment(Qt::AlignCenter);
         emptyColumn->addWidget(icon);
         const bool removed = changesWait;

@@ -8,7 +8,6 @@
 #include "features/register/presentation/register_texts.h"
 #include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_error.h"
@@ -383,7 +382,7 @@ void RegisterScreen::rebuildListBlock() {
         layout->setContentsMargins(20, 20, 20, 20);
         auto* icon = new QLabel(frame);
         icon->setPixmap(
-            AppIcons::glyph(AppGlyph::inbox, QColor::fromRgb(AppColors::secondaryText)).pixmap(44, 44));
+            AppIcons::glyph(AppGlyph::inbox, AppTheme::color(AppTheme::Tone::secondary)).pixmap(44, 44));
         icon->setAlignment(Qt::AlignCenter);
         layout->addWidget(icon);
         auto* title = new QLabel(RegisterTexts(this).noActiveRegisters(), frame);
@@ -421,7 +420,7 @@ void RegisterScreen::rebuildListBlock() {
         row->setContentsMargins(16, 10, 16, 10);
         auto* icon = new QLabel(button);
         icon->setPixmap(
-            AppIcons::glyph(AppGlyph::monitor, QColor::fromRgb(AppColors::onSurface)).pixmap(26, 26));
+            AppIcons::glyph(AppGlyph::monitor, AppTheme::color(AppTheme::Tone::onSurface)).pixmap(26, 26));
         row->addWidget(icon);
         auto* texts2 = new QVBoxLayout;
         auto* title = new QLabel(registerLabel(posRegister, arabic), button);
@@ -445,7 +444,7 @@ void RegisterScreen::rebuildListBlock() {
             auto* chevron = new QLabel(button);
             chevron->setPixmap(
                 AppIcons::glyph(button->isRightToLeft() ? AppGlyph::chevronLeft : AppGlyph::chevronRight,
-                                QColor::fromRgb(AppColors::secondaryText))
+                                AppTheme::color(AppTheme::Tone::secondary))
                     .pixmap(20, 20));
             row->addWidget(chevron);
         }

@@ -7,7 +7,6 @@
 #include "features/settings/presentation/settings_parts.h"
 #include "features/settings/presentation/settings_texts.h"
 #include "shared/services/printing/printers/managed_printer_service.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
 #include "shared/ui/widgets/app_loading.h"
@@ -47,7 +46,7 @@ ConnectedDevicesPage::ConnectedDevicesPage(std::shared_ptr<PosBootstrapControlle
     barRow->setContentsMargins(8, 0, 16, 0);
     QToolButton* close = SettingsParts::iconButton(QStringLiteral("ConnectedDevicesClose"),
                                                    WidgetLanguage::texts(this).close(), bar);
-    close->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgb(AppColors::onSurface)));
+    close->setIcon(AppIcons::glyph(AppGlyph::close, AppTheme::color(AppTheme::Tone::onSurface)));
     connect(close, &QToolButton::clicked, this, &ConnectedDevicesPage::closed);
     barRow->addWidget(close);
     auto* title = new QLabel(texts.connectedPrinters(), bar);
@@ -112,7 +111,7 @@ void ConnectedDevicesPage::rebuild() {
     } else if (_printers->empty()) {
         auto* empty = new QHBoxLayout;
         empty->addWidget(
-            SettingsParts::glyphLabel(AppGlyph::printer, QColor::fromRgb(AppColors::disabledText), 28, card));
+            SettingsParts::glyphLabel(AppGlyph::printer, AppTheme::color(AppTheme::Tone::muted), 28, card));
         QLabel* text = SettingsParts::secondaryText(texts.noConnectedPrinters(), card);
         text->setObjectName(QStringLiteral("ConnectedPrintersEmpty"));
         empty->addWidget(text, 1);
@@ -130,8 +129,9 @@ void ConnectedDevicesPage::rebuild() {
             const AppGlyph glyph = type == QLatin1String("usb")         ? AppGlyph::printer
                                    : type == QLatin1String("bluetooth") ? AppGlyph::handheld
                                                                         : AppGlyph::globe;
-            row->addWidget(SettingsParts::glyphLabel(glyph, QColor::fromRgb(AppColors::primary), 26, item), 0,
-                           Qt::AlignTop);
+            row->addWidget(
+                SettingsParts::glyphLabel(glyph, AppTheme::color(AppTheme::Tone::primary), 26, item), 0,
+                Qt::AlignTop);
             auto* words = new QVBoxLayout;
             QLabel* name = SettingsParts::startLabel(printer.name(), item);
             AppTheme::setWeight(name, AppTheme::Weight::heavy);
@@ -147,7 +147,7 @@ void ConnectedDevicesPage::rebuild() {
             row->addLayout(words, 1);
             QToolButton* remove = SettingsParts::iconButton(QStringLiteral("ConnectedPrinterRemove"),
                                                             texts.removeFromThisDevice(), item);
-            remove->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgb(AppColors::error)));
+            remove->setIcon(AppIcons::glyph(AppGlyph::close, AppTheme::color(AppTheme::Tone::error)));
             QPointer<ConnectedDevicesPage> self(this);
             connect(remove, &QToolButton::clicked, this, [self, printer] {
                 runDetached(QStringLiteral("connected_devices.remove"), [self, printer]() -> QCoro::Task<> {

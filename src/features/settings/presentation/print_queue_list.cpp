@@ -1,7 +1,6 @@
 #include "features/settings/presentation/print_queue_list.h"
 
 #include "features/settings/presentation/settings_texts.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_icons.h"
@@ -32,10 +31,10 @@ QString queueCreationTime(const UtcTime& createdAt) {
     return text;
 }
 
-QRgb queueColorOf(LocalPrintJobStatus status) {
-    if (status == LocalPrintJobStatus::failed) return AppColors::error;
-    if (status == LocalPrintJobStatus::completed) return AppColors::success;
-    return AppColors::primary;
+AppTheme::Tone queueToneOf(LocalPrintJobStatus status) {
+    if (status == LocalPrintJobStatus::failed) return AppTheme::Tone::error;
+    if (status == LocalPrintJobStatus::completed) return AppTheme::Tone::success;
+    return AppTheme::Tone::primary;
 }
 
 AppGlyph queueGlyphOf(LocalPrintJobStatus status) {
@@ -137,11 +136,11 @@ void PrintQueueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const LocalPrintJob& job = model->jobAt(index.row());
     const Qt::LayoutDirection direction = option.direction;
     const QRect row = option.rect;
-    const QColor color = QColor::fromRgb(queueColorOf(job.status));
+    const QColor color = AppTheme::color(queueToneOf(job.status));
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     if (index.row() > 0) {
-        painter->setPen(QColor::fromRgb(AppColors::outline));
+        painter->setPen(AppTheme::color(AppTheme::Paint::outline));
         painter->drawLine(row.left(), row.top(), row.right(), row.top());
     }
 
@@ -174,7 +173,7 @@ void PrintQueueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         const bool retry = action == PrintQueueAction::retry;
         const QRect control = actionRect(row, job, action, direction);
         AppIcons::glyph(retry ? AppGlyph::refresh : AppGlyph::close,
-                        QColor::fromRgb(retry ? AppColors::primary : AppColors::error))
+                        AppTheme::color(retry ? AppTheme::Tone::primary : AppTheme::Tone::error))
             .paint(painter, control.adjusted(11, 11, -11, -11));
     }
 
@@ -184,14 +183,14 @@ void PrintQueueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const int alignment = static_cast<int>(QStyle::visualAlignment(direction, Qt::AlignLeading));
     const QFont titleFont = queueFont(option, 14, QFont::Bold);
     painter->setFont(titleFont);
-    painter->setPen(QColor::fromRgb(AppColors::onSurface));
+    painter->setPen(AppTheme::color(AppTheme::Tone::onSurface));
     const QRect title = visual(QRect(words.left(), words.top(), words.width(), words.height() / 2));
     painter->drawText(
         title, alignment | Qt::AlignVCenter,
         QFontMetrics(titleFont).elidedText(titleOf(job, option.widget), Qt::ElideRight, title.width()));
     const QFont detailFont = queueFont(option, 14, QFont::Normal);
     painter->setFont(detailFont);
-    painter->setPen(QColor::fromRgb(AppColors::secondaryText));
+    painter->setPen(AppTheme::color(AppTheme::Tone::secondary));
     const QRect details = visual(QRect(words.left(), words.center().y(), words.width(), words.height() / 2));
     painter->drawText(
         details, alignment | Qt::AlignVCenter,

@@ -6,7 +6,6 @@
 #include "features/settings/presentation/settings_parts.h"
 #include "features/settings/presentation/settings_texts.h"
 #include "shared/services/printing/transport/printer_connection_uri.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_text_field.h"
 #include "shared/ui/widgets/bidi_text.h"

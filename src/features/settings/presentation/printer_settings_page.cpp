@@ -13,7 +13,6 @@
 #include "shared/services/printing/printers/managed_printer_service.h"
 #include "shared/services/printing/runs/print_queue_worker.h"
 #include "shared/services/printing/runs/print_run.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_badge.h"
 #include "shared/ui/widgets/app_button.h"
@@ -133,7 +132,7 @@ QWidget* PrinterSettingsPage::buildHeader() {
     auto* row = new QHBoxLayout;
     row->setSpacing(14);
     row->addWidget(
-        SettingsParts::glyphLabel(AppGlyph::printer, QColor::fromRgb(AppColors::primary), 44, panel), 0,
+        SettingsParts::glyphLabel(AppGlyph::printer, AppTheme::color(AppTheme::Tone::primary), 44, panel), 0,
         Qt::AlignTop);
     auto* words = new QVBoxLayout;
     auto* title = new QLabel(texts.posPrinterSetup(), panel);
@@ -180,7 +179,7 @@ QWidget* PrinterSettingsPage::buildNetworkCandidate() {
     AppTheme::setSurface(panel, AppTheme::Surface::pendingPanel);
     auto* layout = static_cast<QVBoxLayout*>(panel->layout());
     layout->addWidget(SettingsParts::titleRow(AppGlyph::warning, texts.networkPrinterFound(), {}, panel,
-                                              QColor::fromRgb(AppColors::pendingSync)));
+                                              AppTheme::color(AppTheme::Tone::warning)));
     const QString address = QChar(0x2066) + candidate.connectionUri + QChar(0x2069);
     QLabel* text = SettingsParts::secondaryText(texts.networkPrinterFoundText(address), panel);
     text->setObjectName(QStringLiteral("NetworkPrinterCandidateText"));
@@ -280,7 +279,7 @@ QWidget* PrinterSettingsPage::buildDiscovery() {
         const AppGlyph glyph = printer.isNetwork() ? AppGlyph::globe
                                : printer.isUsb()   ? AppGlyph::printer
                                                    : AppGlyph::handheld;
-        row->addWidget(SettingsParts::glyphLabel(glyph, QColor::fromRgb(AppColors::primary), 24, panel));
+        row->addWidget(SettingsParts::glyphLabel(glyph, AppTheme::color(AppTheme::Tone::primary), 24, panel));
         auto* words = new QVBoxLayout;
         QLabel* name = SettingsParts::startLabel(printer.name, panel);
         AppTheme::setWeight(name, AppTheme::Weight::bold);
@@ -423,7 +422,7 @@ QWidget* PrinterSettingsPage::buildPrinterCard(const PosPrinter& printer, const 
     QHBoxLayout* badgeRow = nullptr;
     int rowWidth = 0;
     for (const QString& text : badges) {
-        auto* badge = new AppBadge(text, QColor::fromRgb(AppColors::primary), std::nullopt, card);
+        auto* badge = new AppBadge(text, AppTheme::color(AppTheme::Tone::primary), std::nullopt, card);
         badge->setObjectName(QStringLiteral("SavedPrinterBadge"));
         const int width = badge->sizeHint().width() + 6;
         if (!badgeRow || rowWidth + width > printerCardWidth - 28) {
@@ -461,7 +460,7 @@ QWidget* PrinterSettingsPage::buildPrinterCard(const PosPrinter& printer, const 
     if (removable) {
         QToolButton* remove =
             SettingsParts::iconButton(QStringLiteral("SavedPrinterDelete"), texts.deletePrinter(), card);
-        remove->setIcon(AppIcons::glyph(AppGlyph::close, QColor::fromRgb(AppColors::error)));
+        remove->setIcon(AppIcons::glyph(AppGlyph::close, AppTheme::color(AppTheme::Tone::error)));
         connect(remove, &QToolButton::clicked, this, [this, printer] {
             start(QStringLiteral("settings.delete_printer"),
                   [this, printer] { return deletePrinter(printer); });
@@ -477,7 +476,7 @@ QWidget* PrinterSettingsPage::buildPrinterCard(const PosPrinter& printer, const 
         // The default printer's mark is drawn in full although the button takes no tap.
         const QPixmap mark =
             AppIcons::glyph(isDefault ? on : off,
-                            QColor::fromRgb(isDefault ? AppColors::pendingSync : AppColors::secondaryText))
+                            AppTheme::color(isDefault ? AppTheme::Tone::warning : AppTheme::Tone::secondary))
                 .pixmap(22, 22);
         QIcon icon;
         icon.addPixmap(mark, QIcon::Normal);

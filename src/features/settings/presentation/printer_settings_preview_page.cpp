@@ -10,7 +10,6 @@
 #include "features/settings/presentation/settings_texts.h"
 #include "shared/services/printing/printers/managed_printer_service.h"
 #include "shared/services/printing/rendering/receipt_pdf_preview_service.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_message_bar.h"
@@ -133,7 +132,7 @@ PrinterSettingsPreviewPage::choosePrinter(std::vector<PosPrinter> printers, Json
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(14, 8, 14, 8);
         QLabel* icon =
-            SettingsParts::glyphLabel(AppGlyph::document, QColor::fromRgb(AppColors::primary), 24, card);
+            SettingsParts::glyphLabel(AppGlyph::document, AppTheme::color(AppTheme::Tone::primary), 24, card);
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(icon);
         auto* words = new QVBoxLayout;
@@ -151,7 +150,7 @@ PrinterSettingsPreviewPage::choosePrinter(std::vector<PosPrinter> printers, Json
         row->addLayout(words, 1);
         QLabel* arrow =
             SettingsParts::glyphLabel(isRightToLeft() ? AppGlyph::chevronLeft : AppGlyph::chevronRight,
-                                      QColor::fromRgb(AppColors::secondaryText), 20, card);
+                                      AppTheme::color(AppTheme::Tone::secondary), 20, card);
         arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(arrow);
         connect(card, &QPushButton::clicked, sheet, [sheet, index] { sheet->finish(QVariant(index)); });

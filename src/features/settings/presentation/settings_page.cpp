@@ -13,7 +13,6 @@
 #include "features/sync/data/sync_service.h"
 #include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
@@ -140,9 +139,9 @@ QWidget* SettingsPage::buildGeneral() {
 
     layout->addWidget(settingsDivider(card));
     QWidget* syncIcon =
-        _syncing
-            ? static_cast<QWidget*>(new AppSpinner(22, QColor::fromRgb(AppColors::primary)))
-            : SettingsParts::glyphLabel(AppGlyph::sync, QColor::fromRgb(AppColors::primary), 26, nullptr);
+        _syncing ? static_cast<QWidget*>(new AppSpinner(22, AppTheme::color(AppTheme::Tone::primary)))
+                 : SettingsParts::glyphLabel(AppGlyph::sync, AppTheme::color(AppTheme::Tone::primary), 26,
+                                             nullptr);
     QPushButton* sync = settingsActionRow(QStringLiteral("SettingsFullSync"), syncIcon,
                                           _syncing ? texts.runningFullSync() : texts.settingsFullSyncTitle(),
                                           texts.fullSyncSubtitle(), AppTheme::Tone::onSurface, card);
@@ -154,7 +153,7 @@ QWidget* SettingsPage::buildGeneral() {
     layout->addWidget(settingsDivider(card));
     QPushButton* signOutRow = settingsActionRow(
         QStringLiteral("SettingsSignOut"),
-        SettingsParts::glyphLabel(AppGlyph::signOut, QColor::fromRgb(AppColors::error), 26, nullptr),
+        SettingsParts::glyphLabel(AppGlyph::signOut, AppTheme::color(AppTheme::Tone::error), 26, nullptr),
         texts.settingsSignOut(), texts.signOutKeepsOfflineWork(), AppTheme::Tone::error, card);
     connect(signOutRow, &QPushButton::clicked, this,
             [this] { start(QStringLiteral("settings.sign_out"), [this] { return signOut(); }); });
@@ -170,7 +169,7 @@ QWidget* SettingsPage::buildCatalog() {
     auto* tile = new QLabel(panel);
     tile->setFixedSize(52, 52);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setPixmap(AppIcons::glyph(AppGlyph::box, QColor::fromRgb(AppColors::primary)).pixmap(28, 28));
+    tile->setPixmap(AppIcons::glyph(AppGlyph::box, AppTheme::color(AppTheme::Tone::primary)).pixmap(28, 28));
     AppTheme::setSurface(tile, AppTheme::Surface::iconTile);
     auto* text = new QHBoxLayout;
     text->addWidget(tile, 0, Qt::AlignTop);

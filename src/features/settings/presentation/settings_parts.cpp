@@ -1,7 +1,6 @@
 #include "features/settings/presentation/settings_parts.h"
 
 #include "features/settings/presentation/settings_texts.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
 #include "shared/ui/widgets/app_message_bar.h"
@@ -73,7 +72,7 @@ QWidget* titleRow(AppGlyph glyph, const QString& title, const QString& subtitle,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     layout->addWidget(
-        glyphLabel(glyph, color.isValid() ? color : QColor::fromRgb(AppColors::primary), 26, row), 0,
+        glyphLabel(glyph, color.isValid() ? color : AppTheme::color(AppTheme::Tone::primary), 26, row), 0,
         Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);

@@ -11,7 +11,6 @@
 #include "features/shift/presentation/shift_texts.h"
 #include "shared/ui/router/page_guard.h"
 #include "shared/ui/router/router_view.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
@@ -137,7 +136,8 @@ QWidget* ShiftCashPage::buildHero(const ShiftTexts& texts, const ShiftState& shi
         auto* pending = new QLabel(hero);
         pending->setObjectName(QStringLiteral("ShiftHeroSyncPending"));
         pending->setPixmap(
-            AppIcons::glyph(AppGlyph::cloudOff, QColor::fromRgb(AppColors::amber)).pixmap(20, 20));
+            AppIcons::glyph(AppGlyph::cloudOff, AppTheme::color(AppTheme::Tone::onPrimaryWarning))
+                .pixmap(20, 20));
         statusRow->addWidget(pending);
     }
     statusRow->addStretch(1);
@@ -343,7 +343,7 @@ QWidget* ShiftCashPage::buildSummary(const ShiftTexts& texts) {
         auto* row = new QHBoxLayout;
         auto* icon = new QLabel(box);
         icon->setPixmap(
-            AppIcons::glyph(AppGlyph::warning, QColor::fromRgba(AppColors::pendingSync)).pixmap(20, 20));
+            AppIcons::glyph(AppGlyph::warning, AppTheme::color(AppTheme::Tone::warning)).pixmap(20, 20));
         row->addWidget(icon, 0, Qt::AlignTop);
         auto* text = new QLabel(texts.summaryFailed(), box);
         text->setObjectName(QStringLiteral("ShiftSummaryFailed"));

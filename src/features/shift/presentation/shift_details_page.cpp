@@ -13,7 +13,6 @@
 #include "shared/ui/router/page_guard.h"
 #include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_badge.h"
 #include "shared/ui/widgets/app_button.h"
@@ -61,7 +60,7 @@ QLabel* heading(const QString& text, QWidget* parent) {
 }
 
 QIcon emptyIcon(AppGlyph glyph) {
-    return AppIcons::glyph(glyph, QColor::fromRgba(AppColors::disabledText));
+    return AppIcons::glyph(glyph, AppTheme::color(AppTheme::Tone::muted));
 }
 
 QString joined(const std::vector<QString>& names, const QString& separator) {
@@ -277,7 +276,7 @@ QWidget* ShiftDetailsPage::buildSummary(const ShiftTexts& texts, const ShiftClos
     top->addLayout(titles, 1);
     const bool open = shift.isOpen();
     auto* badge = new AppBadge(open ? texts.stateOpen() : texts.stateClosed(),
-                               QColor::fromRgba(open ? AppColors::success : AppColors::disabledText),
+                               AppTheme::color(open ? AppTheme::Tone::success : AppTheme::Tone::muted),
                                std::nullopt, summary);
     badge->setObjectName(QStringLiteral("ShiftStateBadge"));
     top->addWidget(badge, 0, Qt::AlignTop);
@@ -437,7 +436,7 @@ QWidget* ShiftDetailsPage::buildInvoices(const ShiftTexts& texts) {
     top->setContentsMargins(18, 0, 18, 0);
     top->addWidget(heading(texts.invoicesTitle(), invoices), 1);
     auto* count = new AppBadge(texts.invoiceCount(static_cast<int>(_invoices.size())),
-                               QColor::fromRgba(AppColors::primary), std::nullopt, invoices);
+                               AppTheme::color(AppTheme::Tone::primary), std::nullopt, invoices);
     count->setObjectName(QStringLiteral("ShiftInvoiceCount"));
     top->addWidget(count);
     layout->addLayout(top);

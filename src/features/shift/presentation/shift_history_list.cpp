@@ -8,7 +8,6 @@
 #include "shared/ui/router/page_guard.h"
 #include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_icons.h"
@@ -51,8 +50,9 @@ ShiftPaginationBar::ShiftPaginationBar(int page, int pages, std::function<void()
         b->setToolTip(tip);
         // Towards the start of the reading direction: left in left-to-right, right in right-to-left.
         const bool pointsLeft = towardsStart != rtl;
-        b->setIcon(AppIcons::glyph(pointsLeft ? AppGlyph::chevronLeft : AppGlyph::chevronRight,
-                                   QColor::fromRgba(action ? AppColors::primary : AppColors::disabledText)));
+        b->setIcon(
+            AppIcons::glyph(pointsLeft ? AppGlyph::chevronLeft : AppGlyph::chevronRight,
+                            AppTheme::color(action ? AppTheme::Tone::primary : AppTheme::Tone::muted)));
         b->setProperty("pointsLeft", pointsLeft);
         b->setIconSize(QSize(20, 20));
         b->setFixedSize(44, 44);
@@ -215,9 +215,10 @@ QWidget* ShiftHistoryList::buildRow(const ShiftState& shift) {
     line->setSpacing(12);
     const bool closed = shift.closedAt.has_value();
     auto* icon = new QLabel(row);
-    icon->setPixmap(AppIcons::glyph(closed ? AppGlyph::checkCircle : AppGlyph::clock,
-                                    QColor::fromRgba(closed ? AppColors::success : AppColors::pendingSync))
-                        .pixmap(24, 24));
+    icon->setPixmap(
+        AppIcons::glyph(closed ? AppGlyph::checkCircle : AppGlyph::clock,
+                        AppTheme::color(closed ? AppTheme::Tone::success : AppTheme::Tone::warning))
+            .pixmap(24, 24));
     line->addWidget(icon);
     auto* texts2 = new QVBoxLayout;
     texts2->setSpacing(2);
@@ -259,7 +260,7 @@ QWidget* ShiftHistoryList::buildRow(const ShiftState& shift) {
     line->addLayout(amounts);
     auto* chevron = new QLabel(row);
     chevron->setPixmap(AppIcons::glyph(isRightToLeft() ? AppGlyph::chevronLeft : AppGlyph::chevronRight,
-                                       QColor::fromRgba(AppColors::disabledText))
+                                       AppTheme::color(AppTheme::Tone::muted))
                            .pixmap(18, 18));
     line->addWidget(chevron);
     return row;

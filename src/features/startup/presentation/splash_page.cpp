@@ -12,7 +12,6 @@
 #include "shared/ui/router/route_location.h"
 #include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_loading.h"

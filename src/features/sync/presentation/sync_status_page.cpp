@@ -9,7 +9,6 @@
 #include "features/sync/application/sync_status_controller.h"
 #include "features/sync/presentation/sync_texts.h"
 #include "shared/ui/router/page_guard.h"
-#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_badge.h"
 #include "shared/ui/widgets/app_button.h"
@@ -82,20 +81,20 @@ QWidget* syncPayloadPanel(const QString& title, const Json& payload, QWidget* pa
 
 struct StatusLook {
     QString label;
-    QRgb color;
+    AppTheme::Tone tone;
     AppGlyph glyph;
 };
 
 StatusLook statusLook(SyncStatus status, const SyncTexts& texts) {
     switch (status) {
-    case SyncStatus::pending: return {texts.statusPending(), AppColors::inversePrimary, AppGlyph::clock};
-    case SyncStatus::syncing: return {texts.statusSending(), AppColors::primary, AppGlyph::sync};
-    case SyncStatus::synced: return {texts.statusSynced(), AppColors::success, AppGlyph::cloudCheck};
-    case SyncStatus::failed: return {texts.statusFailed(), AppColors::error, AppGlyph::errorOutline};
-    case SyncStatus::conflict: return {texts.statusConflict(), AppColors::warning, AppGlyph::warning};
-    case SyncStatus::blocked: return {texts.statusBlocked(), AppColors::error, AppGlyph::warning};
+    case SyncStatus::pending: return {texts.statusPending(), AppTheme::Tone::info, AppGlyph::clock};
+    case SyncStatus::syncing: return {texts.statusSending(), AppTheme::Tone::primary, AppGlyph::sync};
+    case SyncStatus::synced: return {texts.statusSynced(), AppTheme::Tone::success, AppGlyph::cloudCheck};
+    case SyncStatus::failed: return {texts.statusFailed(), AppTheme::Tone::error, AppGlyph::errorOutline};
+    case SyncStatus::conflict: return {texts.statusConflict(), AppTheme::Tone::warning, AppGlyph::warning};
+    case SyncStatus::blocked: return {texts.statusBlocked(), AppTheme::Tone::error, AppGlyph::warning};
     }
-    return {texts.statusPending(), AppColors::inversePrimary, AppGlyph::clock};
+    return {texts.statusPending(), AppTheme::Tone::info, AppGlyph::clock};
 }
 
 } // namespace
@@ -109,7 +108,7 @@ SyncStatusPage::SyncStatusPage(std::shared_ptr<SyncStatusController> controller,
     layout->setContentsMargins(0, 0, 0, 0);
     auto* refresh = new QToolButton(this);
     refresh->setObjectName(QStringLiteral("SyncRefresh"));
-    refresh->setIcon(AppIcons::glyph(AppGlyph::refresh, QColor::fromRgb(AppColors::primary)));
+    refresh->setIcon(AppIcons::glyph(AppGlyph::refresh, AppTheme::color(AppTheme::Tone::primary)));
     refresh->setIconSize(QSize(22, 22));
     refresh->setMinimumSize(44, 44);
     refresh->setAutoRaise(true);
@@ -234,8 +233,8 @@ void SyncStatusPage::rebuild() {
 
     auto* queueHeader = new QHBoxLayout;
     queueHeader->addWidget(PageParts::heading(texts.queueHeading(), this));
-    auto* total = new AppBadge(QString::number(dashboard.entries.size()), QColor::fromRgb(AppColors::primary),
-                               std::nullopt, this);
+    auto* total = new AppBadge(QString::number(dashboard.entries.size()),
+                               AppTheme::color(AppTheme::Tone::primary), std::nullopt, this);
     total->setObjectName(QStringLiteral("SyncQueueTotal"));
     queueHeader->addWidget(total);
     queueHeader->addStretch(1);
@@ -247,7 +246,7 @@ void SyncStatusPage::rebuild() {
         auto* icon = new QLabel(empty);
         icon->setAlignment(Qt::AlignCenter);
         icon->setPixmap(
-            AppIcons::glyph(AppGlyph::inbox, QColor::fromRgb(AppColors::disabledText)).pixmap(48, 48));
+            AppIcons::glyph(AppGlyph::inbox, AppTheme::color(AppTheme::Tone::muted)).pixmap(48, 48));
         emptyLayout->addWidget(icon);
         auto* title = PageParts::heading(texts.queueEmptyTitle(), empty, AppTheme::TextRole::titleSmall);
         title->setAlignment(Qt::AlignCenter);
@@ -298,13 +297,14 @@ QWidget* SyncStatusPage::conflictCard(const SyncConflictRecord& conflict, bool s
     column->setSpacing(10);
     auto* header = new QHBoxLayout;
     auto* mark = new QLabel(body);
-    mark->setPixmap(AppIcons::glyph(AppGlyph::warning, QColor::fromRgb(AppColors::warning)).pixmap(22, 22));
+    mark->setPixmap(
+        AppIcons::glyph(AppGlyph::warning, AppTheme::color(AppTheme::Tone::warning)).pixmap(22, 22));
     header->addWidget(mark);
     header->addWidget(
         PageParts::heading(entityLabel(conflict.entityType, texts), body, AppTheme::TextRole::titleSmall), 1);
     const QStringList changed = ConflictComparison::changedFields(conflict);
     auto* count = new AppBadge(QString::number(changed.size()) + texts.changedFieldsCount(),
-                               QColor::fromRgb(AppColors::warning), std::nullopt, body);
+                               AppTheme::color(AppTheme::Tone::warning), std::nullopt, body);
     count->setObjectName(QStringLiteral("SyncChangedCount"));
     header->addWidget(count);
     column->addLayout(header);
@@ -354,7 +354,7 @@ QWidget* SyncStatusPage::conflictCard(const SyncConflictRecord& conflict, bool s
     actions->addWidget(manual);
     actions->addStretch(1);
     column->addLayout(actions);
-    QColor border = QColor::fromRgb(AppColors::warning);
+    QColor border = AppTheme::color(AppTheme::Tone::warning);
     border.setAlphaF(0.45);
     auto* card = new AppCard(body, 16, {}, border, this);
     card->setObjectName(QStringLiteral("SyncConflictCard"));
@@ -370,14 +370,14 @@ QWidget* SyncStatusPage::queueCard(const OfflineQueueEntry& entry, bool syncing)
     column->setSpacing(6);
     auto* header = new QHBoxLayout;
     auto* mark = new QLabel(body);
-    mark->setPixmap(AppIcons::glyph(look.glyph, QColor::fromRgb(look.color)).pixmap(22, 22));
+    mark->setPixmap(AppIcons::glyph(look.glyph, AppTheme::color(look.tone)).pixmap(22, 22));
     header->addWidget(mark);
     auto* title = PageParts::heading(operationLabel(entry.operation, texts) + QStringLiteral(" • ") +
                                          entityLabel(entry.entityType, texts),
                                      body, AppTheme::TextRole::bodyLarge);
     title->setObjectName(QStringLiteral("SyncQueueTitle"));
     header->addWidget(title, 1);
-    auto* badge = new AppBadge(look.label, QColor::fromRgb(look.color), std::nullopt, body);
+    auto* badge = new AppBadge(look.label, AppTheme::color(look.tone), std::nullopt, body);
     badge->setObjectName(QStringLiteral("SyncQueueStatus"));
     header->addWidget(badge);
     column->addLayout(header);

@@ -121,6 +121,9 @@ const ThemeToneLook themeTones[] = {
     {AppTheme::Tone::successDeep, "successDeep", AppColors::successDeep},
     {AppTheme::Tone::warningDeep, "warningDeep", AppColors::warningDeep},
     {AppTheme::Tone::graphite, "graphite", AppColors::graphite},
+    // Glyphs of the staff, shift, settings and back-office pages.
+    {AppTheme::Tone::faint, "faint", AppColors::faintGlyph},
+    {AppTheme::Tone::onPrimaryWarning, "onPrimaryWarning", AppColors::amber},
 };
 
 struct ThemeSurfaceLook {
@@ -846,6 +849,41 @@ QString AppTheme::sheet(QString styleSheet) {
 
 QString AppTheme::tint(Tone tone, double alpha) {
     return rgba(themeLookOf(tone).rgb, alpha);
+}
+
+// --- What a page paints itself ---
+
+namespace {
+struct ThemePaintLook {
+    AppTheme::Paint paint;
+    QRgb rgb;
+};
+constexpr ThemePaintLook themePaints[] = {
+    {AppTheme::Paint::outline, AppColors::outline},
+    {AppTheme::Paint::outlineVariant, AppColors::outlineVariant},
+    {AppTheme::Paint::separator, AppColors::separator},
+    {AppTheme::Paint::page, AppColors::background},
+    {AppTheme::Paint::surface, AppColors::surface},
+    {AppTheme::Paint::subtleSurface, AppColors::subtleSurface},
+    {AppTheme::Paint::primaryContainer, AppColors::primaryContainer},
+    {AppTheme::Paint::disabledFill, AppColors::disabledBackground},
+    {AppTheme::Paint::knetPayment, AppColors::paymentKnet},
+    {AppTheme::Paint::cardPayment, AppColors::paymentCard},
+};
+} // namespace
+
+QColor AppTheme::color(Paint paint) {
+    for (const auto& look : themePaints)
+        if (look.paint == paint) return QColor::fromRgb(look.rgb);
+    return QColor::fromRgb(themePaints[0].rgb);
+}
+
+void AppTheme::setShadow(QWidget* widget, Shadow shadow) {
+    switch (shadow) {
+    case Shadow::card: AppColors::cardShadow.applyTo(widget); return;
+    case Shadow::sidebar: AppColors::sidebarShadow.applyTo(widget); return;
+    case Shadow::primary: AppColors::primaryShadow.applyTo(widget); return;
+    }
 }
 
 } // namespace tpos

@@ -76,6 +76,10 @@ public:
         successDeep, // deep green: the fill of a success's toast
         warningDeep, // deep orange: the fill of a warning's toast
         graphite,    // dark grey: the fill of a message bar that is neither good nor bad news
+
+        // Glyphs of the staff, shift, settings and back-office pages.
+        faint,            // lighter than muted: the large glyph of an empty list
+        onPrimaryWarning, // bright amber that shows on a blue fill: work this terminal has not sent yet
     };
     // Background and frame of a container.
     enum class Surface {
@@ -249,6 +253,31 @@ public:
     // the table in app_theme.cpp). A name the table does not hold is left as written.
     static QString sheet(QString styleSheet);
     static int pixelSize(TextRole role);
+
+    // --- What a page paints itself: fills, lines and marks by their role, and the shadows ---
+    // A delegate or a painted control takes each fill, line and mark from here and each text or glyph
+    // from a Tone, so a painted list looks like the widgets beside it.
+    enum class Paint {
+        outline,          // a card's frame, the line between rows
+        outlineVariant,   // a darker grey: the mark of a control that is not offered
+        separator,        // the lightest line: a product tile's frame
+        page,             // the grey of a page: a tile's picture while it has none
+        surface,          // white: a card, a tile
+        subtleSurface,    // the lightest grey: a row under the pointer, a painted table's head
+        primaryContainer, // light blue: a picked tile, an avatar's disc, a chip behind a blue glyph
+        disabledFill,     // light grey: a switch's track while it is off
+        knetPayment,      // sky blue: the mark of a KNET payment
+        cardPayment,      // indigo: the mark of a card payment
+    };
+    // The soft drop shadows of the theme.
+    enum class Shadow {
+        card,    // below a card that floats over the page (the sign-in card)
+        sidebar, // beside the side navigation
+        primary, // a blue glow under a primary button
+    };
+    static QColor color(Paint paint);
+    // Gives `widget` the shadow (replacing any graphics effect it had).
+    static void setShadow(QWidget* widget, Shadow shadow);
 };
 
 } // namespace tpos

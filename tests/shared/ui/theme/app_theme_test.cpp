@@ -469,3 +469,57 @@ TEST(AppThemeUi, ChipsAndPinBoxesShowTheirState) {
         EXPECT_EQ(middle(), QColor::fromRgb(c.off).rgb()) << c.name << " (off again)";
     }
 }
+
+// What a page paints itself (a list's cards and rows, a switch) takes the same colour as the widgets of
+// the same role beside it: a painted card's frame is a styled card's frame, a hovered row's grey is a
+// subtle panel's, and so on.
+TEST(AppThemeUi, PaintedColoursMatchTheStyledWidgetsOfTheirRole) {
+    const ScopedAppTheme theme;
+    using Paint = AppTheme::Paint;
+    using Surface = AppTheme::Surface;
+    enum class Spot { middle, topEdge };
+    struct Case {
+        const char* name;
+        Paint paint;
+        std::function<QWidget*(QWidget*)> make;
+        Spot spot;
+    };
+    const auto surface = [](Surface look, bool selected) {
+        return [=](QWidget* parent) -> QWidget* {
+            auto* frame = new QFrame(parent);
+            AppTheme::setSurface(frame, look);
+            if (selected) AppTheme::setSelected(frame, true);
+            return frame;
+        };
+    };
+    const Case cases[] = {
+        {"card fill", Paint::surface, surface(Surface::card, false), Spot::middle},
+        {"card frame", Paint::outline, surface(Surface::card, false), Spot::topEdge},
+        {"panel frame", Paint::separator, surface(Surface::panel, false), Spot::topEdge},
+        {"subtle panel fill", Paint::subtleSurface, surface(Surface::subtlePanel, false), Spot::middle},
+        {"page", Paint::page, surface(Surface::page, false), Spot::middle},
+        {"picked choice", Paint::primaryContainer, surface(Surface::choice, true), Spot::middle},
+        {"disabled button", Paint::disabledFill,
+         [](QWidget* parent) -> QWidget* {
+             auto* button = new QPushButton(QString(), parent);
+             button->setEnabled(false);
+             return button;
+         },
+         Spot::middle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget page;
+        page.resize(220, 140);
+        auto* layout = new QVBoxLayout(&page);
+        QWidget* widget = c.make(&page);
+        widget->setMinimumSize(180, 100);
+        layout->addWidget(widget);
+        page.show();
+        ASSERT_TRUE(waitUntil([widget] { return widget->isVisible(); }));
+        const QImage picture = drawn(widget);
+        const QPoint spot = c.spot == Spot::middle ? QPoint(widget->width() / 2, widget->height() / 2)
+                                                   : QPoint(widget->width() / 2, 0);
+        EXPECT_EQ(QColor(picture.pixel(spot)).name(), AppTheme::color(c.paint).name());
+    }
+}

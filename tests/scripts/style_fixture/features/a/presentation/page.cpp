@@ -13,3 +13,10 @@ void buildPage(QLabel* title, QLabel* hint, QFrame* card, QFont font) {
     font.setPixelSize(AppTheme::pixelSize(AppTheme::TextRole::body));
     font.setPointSizeF(9.5);
 }
+
+void paintRow(QPainter* painter, const QRect& row) {
+    painter->fillRect(row, AppTheme::color(AppTheme::Paint::subtleSurface));
+    painter->setPen(QColor::fromRgb(AppColors::outline));
+    painter->drawLine(row.bottomLeft(), row.bottomRight());
+    painter->setPen(AppTheme::color(AppTheme::Tone::secondary));
+}
