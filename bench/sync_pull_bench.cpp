@@ -9,6 +9,8 @@
 #include "core/utils/wait_for.h"
 #include "features/inventory/data/local_stock_repository.h"
 #include "features/invoices/data/pos_invoice_local_repository.h"
+#include "features/register/application/pos_bootstrap_controller.h"
+#include "features/register/data/pos_bootstrap_repository.h"
 #include "features/register/models/pos_bootstrap.h"
 #include "features/sync/data/sync_service.h"
 #include "test_backoffice.h"
@@ -139,3 +141,94 @@ static void BM_SyncPullProducts(benchmark::State& state) {
     AppLogger::setSink(nullptr);
 }
 BENCHMARK(BM_SyncPullProducts)->Arg(20)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+namespace {
+
+// A signed-in terminal on real box files, its register context of 50,000 products loaded from the
+// test back-office on 127.0.0.1 (a thread of its own) and published to the screens, as a selling
+// screen holds it while the periodic synchronisation runs; the back-office then hands out one price
+// change.
+struct PulledPriceTerminal {
+    QTemporaryDir dir;
+    MemorySecureStore secure;
+    std::unique_ptr<BenchOwnThread<TestBackoffice>> backoffice;
+    std::shared_ptr<BoxOfflineStore> store;
+    std::shared_ptr<SyncService> sync;
+    std::shared_ptr<PosBootstrapController> controller;
+
+    PulledPriceTerminal() {
+        store = std::make_shared<BoxOfflineStore>(tpos::waitFor(OfflineDatabase::open(secure, dir.path())));
+        QString baseUrl;
+        QString token;
+        backoffice = std::make_unique<BenchOwnThread<TestBackoffice>>([] { return new TestBackoffice; });
+        backoffice->run([&](TestBackoffice& server) {
+            if (server.listen(0) == 0) return;
+            server.seedDemoStore();
+            const Json reply = benchCatalogueReply(kPulledCatalogueProducts);
+            for (const Json& product : reply["products"])
+                server.state().products.push_back(BackofficeJson::parse(product.dump()));
+            server.state().changes.push_back(pulledPriceChange(1));
+            baseUrl = server.baseUrl();
+            token = server.issueToken();
+        });
+        if (baseUrl.isEmpty()) throw std::runtime_error("the test back-office cannot listen");
+        ApiClient::Options options;
+        options.baseUrl = baseUrl;
+        options.timeout = std::chrono::minutes(10);
+        auto api = std::make_shared<ApiClient>(options);
+        api->setAuthToken(token);
+
+        auto clock = std::make_shared<SystemClock>();
+        auto queue = std::make_shared<OfflineQueue>(store, uuidV4, clock);
+        auto repository = std::make_shared<PosBootstrapRepository>(api, store, queue, clock);
+        controller = std::make_shared<PosBootstrapController>(repository, clock, [] { return true; });
+        tpos::waitFor(controller->build());
+        if (!controller->current() || controller->current()->products.size() < kPulledCatalogueProducts)
+            throw std::runtime_error("the register context did not load");
+
+        SyncService::Collaborators with;
+        with.api = api;
+        with.store = store;
+        with.queue = queue;
+        with.connectivity = std::make_shared<ManualConnectivityMonitor>(true);
+        with.invoices = std::make_shared<PosInvoiceLocalRepository>(store);
+        with.stock = std::make_shared<LocalStockRepository>(store, clock);
+        with.clock = clock;
+        sync = std::make_shared<SyncService>(std::move(with));
+    }
+};
+
+} // namespace
+
+// What a selling screen's periodic synchronisation does when the back-office changed one price: the
+// run pulls the change, then the register context the screens watch is reloaded and published.
+// Reported: the time from the run's start to the new context published, and the longest time the
+// UI thread went without turning its event loop meanwhile ("stall_ms", the worst of all iterations,
+// until a compaction left under way has landed).
+static void BM_PeriodicSyncAfterPull(benchmark::State& state) {
+    AppLogger::setSink([](const QString&) {});
+    PulledPriceTerminal terminal;
+    BenchStallMeter stalls;
+    double longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tpos::waitFor(terminal.store->setMetadata(QStringLiteral("sync_cursor"), "0"));
+        stalls.reset();
+        stalls.start();
+        state.ResumeTiming();
+        const SyncResult result = tpos::waitFor(terminal.sync->synchronize(false));
+        if (result.pulled > 0) tpos::waitFor(terminal.controller->refreshFromLocal());
+        state.PauseTiming();
+        benchTurnEventLoopUntil([&] { return !terminal.store->database().entities().compacting(); });
+        stalls.stop();
+        longest = std::max(longest, stalls.longest());
+        if (result.pulled != 1 || result.failed != 0) {
+            state.SkipWithError("the run did not pull the change");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["stall_ms"] = longest;
+    AppLogger::setSink(nullptr);
+}
+BENCHMARK(BM_PeriodicSyncAfterPull)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

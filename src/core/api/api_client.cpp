@@ -421,7 +421,7 @@ QCoro::Task<ApiHttpResponse> ApiClient::send(QByteArray method, QString path, st
 
 QCoro::Task<ApiEnvelope> ApiClient::envelope(QByteArray method, QString path, std::optional<Json> body,
                                              Query query) {
-    const ApiHttpResponse response =
+    ApiHttpResponse response =
         co_await send(std::move(method), std::move(path), std::move(body), std::move(query));
     if (!response.succeeded()) throw ApiResponseReader::exceptionFrom(response);
     if (!response.bodyRefusal.isEmpty()) {
@@ -430,7 +430,7 @@ QCoro::Task<ApiEnvelope> ApiClient::envelope(QByteArray method, QString path, st
             TableText{screenKey("apiInvalidResponseWhy"), {{"{reason}", response.bodyRefusal}}},
             AppExceptionType::invalidResponse);
     }
-    co_return ApiResponseReader::readEnvelope(response.body);
+    co_return ApiResponseReader::readEnvelope(std::move(response.body));
 }
 
 QCoro::Task<ApiEnvelope> ApiClient::getEnvelope(QString path, Query query) {

@@ -72,6 +72,11 @@ TableText ApiResponseReader::edgeProxyBlockText() {
 }
 
 ApiEnvelope ApiResponseReader::readEnvelope(const Json& body) {
+    Json copy = body;
+    return readEnvelope(std::move(copy));
+}
+
+ApiEnvelope ApiResponseReader::readEnvelope(Json&& body) {
     if (!body.is_object()) {
         throw AppException(QStringLiteral("Invalid API response"), TableText{screenKey("apiInvalidResponse")},
                            AppExceptionType::invalidResponse);
@@ -83,16 +88,16 @@ ApiEnvelope ApiResponseReader::readEnvelope(const Json& body) {
         throw failure.exception(AppExceptionType::validation, std::nullopt, errorCode(body),
                                 errorDetails(body));
     }
-    const Json& data = body.contains("data") ? body["data"] : body;
     ApiEnvelope envelope;
-    if (data.is_object()) {
-        envelope.data = data;
-    } else if (data.is_array()) {
-        envelope.data = Json::object();
-        envelope.data["items"] = data;
-    }
     // A message that is not a text (a number, an object) is kept in its JSON text form.
     if (body.contains("message")) envelope.message = scalarText(body["message"]);
+    Json& data = body.contains("data") ? body["data"] : body;
+    if (data.is_object()) {
+        envelope.data = std::move(data);
+    } else if (data.is_array()) {
+        envelope.data = Json::object();
+        envelope.data["items"] = std::move(data);
+    }
     return envelope;
 }
 

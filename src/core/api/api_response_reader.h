@@ -31,6 +31,9 @@ class ApiResponseReader {
 public:
     // The body of a successful envelope request; throws for a non-object body or success false.
     static ApiEnvelope readEnvelope(const Json& body);
+    // The same, taking the data out of a body nobody needs afterwards instead of copying it (a
+    // register context of a large catalogue is tens of megabytes of decoded JSON).
+    static ApiEnvelope readEnvelope(Json&& body);
 
     // The AppException for a failed request (transport failure or status outside 200-299).
     static AppException exceptionFrom(const ApiHttpResponse& response);

@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/sync/connectivity_monitor.h"
+#include "core/utils/background_task.h"
 #include "core/utils/detached_task.h"
 #include "features/catalog/models/pos_category_color_registry.h"
 #include "features/catalog/models/pos_product_availability_registry.h"
@@ -21,6 +22,14 @@ const Provider<PosBootstrapController> posBootstrapControllerProvider{
         return controller;
     }};
 
+void PosBootstrapController::publish(PosBootstrap record) {
+    // The record shown until now goes the same way once the screens have the new one (a screen
+    // that kept a copy keeps its rows alive: the last holder frees them, wherever it is).
+    std::optional<PosBootstrap> shown = state().value();
+    setState(PosBootstrapState::data(std::move(record)));
+    if (shown) releaseInBackground(std::move(*shown));
+}
+
 PosBootstrapController::PosBootstrapController(std::shared_ptr<PosBootstrapRepository> repository,
                                                std::shared_ptr<const Clock> clock,
                                                std::function<bool()> connected)
@@ -31,6 +40,9 @@ PosBootstrapController::PosBootstrapController(std::shared_ptr<PosBootstrapRepos
           [this](PosBootstrap record) { publish(std::move(record)); }) {}
 
 PosBootstrap PosBootstrapController::prepare(PosBootstrap loaded) {
+    // With a real catalogue the record replaced is the last holder of a hundred thousand rows:
+    // freeing them would hold up the screen that waits for the new one.
+    if (_loaded) releaseInBackground(std::move(*_loaded));
     _loaded = loaded;
     PosCategoryColorRegistry::configure(loaded.themeTokens);
     PosProductAvailabilityRegistry::configure(loaded.themeTokens);
@@ -38,6 +50,7 @@ PosBootstrap PosBootstrapController::prepare(PosBootstrap loaded) {
 }
 
 void PosBootstrapController::replaceLoaded(PosBootstrap record) {
+    if (_loaded) releaseInBackground(std::move(*_loaded));
     _loaded = record;
     publish(withCurrentAvailability(record, PosProductAvailabilityRegistry::rules(), _clock->now()));
 }

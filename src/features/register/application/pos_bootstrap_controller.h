@@ -55,7 +55,7 @@ public:
 
 private:
     PosBootstrap prepare(PosBootstrap loaded);
-    void publish(PosBootstrap record) { setState(PosBootstrapState::data(std::move(record))); }
+    void publish(PosBootstrap record);
 
     std::shared_ptr<PosBootstrapRepository> _repository;
     std::shared_ptr<const Clock> _clock;
