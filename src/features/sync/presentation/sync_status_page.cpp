@@ -303,7 +303,7 @@ QWidget* SyncStatusPage::conflictCard(const SyncConflictRecord& conflict, bool s
     header->addWidget(
         PageParts::heading(entityLabel(conflict.entityType, texts), body, AppTheme::TextRole::titleSmall), 1);
     const QStringList changed = ConflictComparison::changedFields(conflict);
-    auto* count = new AppBadge(QString::number(changed.size()) + texts.changedFieldsCount(),
+    auto* count = new AppBadge(texts.changedFieldsCount(static_cast<int>(changed.size())),
                                AppTheme::color(AppTheme::Tone::warning), std::nullopt, body);
     count->setObjectName(QStringLiteral("SyncChangedCount"));
     header->addWidget(count);

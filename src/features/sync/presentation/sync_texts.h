@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/localization/translation_table.h"
 #include "shared/ui/widgets/screen_texts.h"
 
 namespace tpos {
@@ -26,7 +27,12 @@ public:
     QString queueHeading() const { return screen("syncQueueHeading"); }
     QString queueEmptyTitle() const { return screen("syncQueueEmptyTitle"); }
     QString queueEmptyMessage() const { return screen("syncQueueEmptyMessage"); }
-    QString changedFieldsCount() const { return screen("syncChangedFieldsCount"); }
+    // The badge of a conflict: the number of changed fields with the noun in the number's form.
+    QString changedFieldsCount(int count) const {
+        return counted(count, {screenKey("syncChangedFieldsOne"), screenKey("syncChangedFieldsTwo"),
+                               screenKey("syncChangedFieldsFew"), screenKey("syncChangedFieldsCount"),
+                               screenKey("syncChangedFieldsMany")});
+    }
     QString changedFields() const { return screen("syncChangedFields"); }
     QString noFieldDetails() const { return screen("syncNoFieldDetails"); }
     QString deviceVersion() const { return screen("syncDeviceVersion"); }

@@ -24,10 +24,11 @@ QString ScreenTexts::screen(const char* key, const char* token, const QString& v
 
 QString ScreenTexts::counted(int count, CountKeys keys) const {
     const int lastTwo = count % 100;
-    const char* key = count == 1                      ? keys.one
-                      : count == 2                    ? keys.two
-                      : lastTwo >= 3 && lastTwo <= 10 ? keys.few
-                                                      : keys.other;
+    const char* key = count == 1                                    ? keys.one
+                      : count == 2                                  ? keys.two
+                      : lastTwo >= 3 && lastTwo <= 10               ? keys.few
+                      : keys.many && lastTwo >= 11 && lastTwo <= 99 ? keys.many
+                                                                    : keys.other;
     return screen(key, "{count}", QString::number(count));
 }
 

@@ -25,12 +25,15 @@ protected:
     QString screen(const char* key, const char* token, const QString& value) const;
     // A count with its noun in the number's word form, from four rows of the table: one, two,
     // three to ten and the rest ("{count}" replaced). Arabic takes the dual for two, the plural for
-    // 3 to 10 and the singular for 0, 1 and 11 and above (by the last two digits past 100).
+    // 3 to 10 and the singular for 0, 1 and 11 and above (by the last two digits past 100). A noun
+    // whose singular shows its case takes a fifth row for 11 to 99 (by the last two digits), where
+    // Arabic writes it in the accusative; without it those counts read the rest's row.
     struct CountKeys {
         const char* one;
         const char* two;
         const char* few;
         const char* other;
+        const char* many = nullptr;
     };
     QString counted(int count, CountKeys keys) const;
 

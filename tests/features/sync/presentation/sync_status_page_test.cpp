@@ -170,7 +170,7 @@ TEST_F(SyncStatusUi, ConflictsAreSettledWithTheServerTheDeviceOrAManualVersion) 
     backoffice->script("POST", QStringLiteral("/api/pos/sync/conflicts/k-3/resolve"),
                        TestBackoffice::fail(404, QStringLiteral("not_found"), QStringLiteral("Not Found")));
     syncPage()->reloadTick();
-    ASSERT_TRUE(waitUntil([&] { return badgeText("SyncChangedCount") == "1 changed fields"; }));
+    ASSERT_TRUE(waitUntil([&] { return badgeText("SyncChangedCount") == "1 changed field"; }));
     AppToast::dismissCurrent();
     shown<QAbstractButton>(QStringLiteral("SyncUseServer"))->click();
     ASSERT_TRUE(answerConfirmation(true));
@@ -178,6 +178,30 @@ TEST_F(SyncStatusUi, ConflictsAreSettledWithTheServerTheDeviceOrAManualVersion) 
     EXPECT_EQ(AppToast::current()->message(),
               "The server has no API route POST /api/pos/sync/conflicts/k-3/resolve. Check that the deployed "
               "back-office carries the point-of-sale routes.");
+}
+
+// A conflict's badge counts its changed fields with the noun in the number's form: English singular
+// for one; Arabic one and the dual in words, the plural for 3 to 10, the accusative singular for 11
+// to 99 and the singular for the rest (by the last two digits past 100).
+TEST(SyncChangedFieldsBadge, TheNounAgreesWithTheNumber) {
+    struct Case {
+        int count;
+        const char* english;
+        const char* arabic;
+    };
+    const Case cases[] = {
+        {0, "0 changed fields", "0 حقل مختلف"},         {1, "1 changed field", "حقل واحد مختلف"},
+        {2, "2 changed fields", "حقلان مختلفان"},       {3, "3 changed fields", "3 حقول مختلفة"},
+        {10, "10 changed fields", "10 حقول مختلفة"},    {11, "11 changed fields", "11 حقلاً مختلفاً"},
+        {99, "99 changed fields", "99 حقلاً مختلفاً"},    {100, "100 changed fields", "100 حقل مختلف"},
+        {103, "103 changed fields", "103 حقول مختلفة"}, {115, "115 changed fields", "115 حقلاً مختلفاً"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SyncTexts(QStringLiteral("en")).changedFieldsCount(c.count), QString::fromUtf8(c.english))
+            << c.count;
+        EXPECT_EQ(SyncTexts(QStringLiteral("ar")).changedFieldsCount(c.count), QString::fromUtf8(c.arabic))
+            << c.count;
+    }
 }
 
 // Deleting an unsent sale names the sale and its amount, and nothing goes without a yes.
