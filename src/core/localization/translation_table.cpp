@@ -494,6 +494,8 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"settingsPrinterSettingsSaved", "Printer settings saved", "تم حفظ إعدادات الطابعة"},
     {"settingsUnableToSavePrinter", "Unable to save printer: ", "تعذر حفظ الطابعة: "},
     {"settingsUnableToChangePrinter", "Unable to change the printer: ", "تعذر تعديل الطابعة: "},
+    {"settingsPrintJobNotRetried", "The print job was not printed again: ", "لم تُعَد طباعة المهمة: "},
+    {"settingsPrintJobNotCancelled", "The print job was not cancelled: ", "لم تُلغَ مهمة الطباعة: "},
     {"settingsPrinterSetupNotAllowed", "This employee may not set up printers.",
      "هذا الموظف لا يملك صلاحية إعداد الطابعات."},
     {"settingsConnectedPrinters", "Connected printers", "الطابعات المرتبطة"},
@@ -527,6 +529,7 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"settingsPrinterRemovedHere", "Printer removed from this POS only",
      "تم حذف الطابعة من نقطة البيع هذه فقط"},
     {"settingsNetworkPrinterFound", "A printer was found on the network", "تم العثور على طابعة في الشبكة"},
+    {"settingsLanPrinterName", "Network printer {address}", "طابعة شبكة {address}"},
     {"settingsNetworkPrinterFoundText",
      "A printer answered at {address}. Receipts carry customers' names and phone numbers: make it the "
      "receipt "
@@ -1678,6 +1681,14 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     // (PrinterService).
     {"printingNoCustomerPrinter", "No customer receipt printer is configured.",
      "لا توجد طابعة إيصالات للعملاء مُعدّة."},
+    // The print queue: what a retry or a cancellation of a job refuses (PrintRun).
+    {"printingJobNotFound", "This print job is no longer on this device.",
+     "لم تعد مهمة الطباعة هذه موجودة على هذا الجهاز."},
+    {"printingRetryNeedsConfirmation",
+     "The printer may have printed this job already: check the paper, then confirm the retry.",
+     "قد تكون الطابعة طبعت هذه المهمة: تحقق من الورق أولاً ثم أكّد إعادة الطباعة."},
+    {"printingJobNotCancellable", "A job that is printing or has printed cannot be cancelled.",
+     "لا يمكن إلغاء مهمة قيد الطباعة أو اكتملت طباعتها."},
     // Printed documents: the labels and headings of the receipt, the kitchen ticket and the shift
     // closing report (ReceiptLineBuilders::paperText). Paper keeps this wording exactly.
     {"paperOrderChangeHeading", "ORDER CHANGE", "تعديل الطلب"},

@@ -97,7 +97,9 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
     const DiscoveredPrinter* discovered = _in.discovered ? &*_in.discovered : nullptr;
 
     // Initial values: the saved printer, else the discovered one, else the defaults.
-    const QString name = existing ? existing->name() : discovered ? discovered->name : QString();
+    const QString name = existing     ? existing->name()
+                         : discovered ? texts.discoveredPrinterName(*discovered)
+                                      : QString();
     _type = dialogKindOf(existing     ? existing->printerType()
                          : discovered ? std::optional<QString>(discovered->type)
                                       : std::nullopt);

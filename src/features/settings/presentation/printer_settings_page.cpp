@@ -281,7 +281,7 @@ QWidget* PrinterSettingsPage::buildDiscovery() {
                                                    : AppGlyph::handheld;
         row->addWidget(SettingsParts::glyphLabel(glyph, AppTheme::color(AppTheme::Tone::primary), 24, panel));
         auto* words = new QVBoxLayout;
-        QLabel* name = SettingsParts::startLabel(printer.name, panel);
+        QLabel* name = SettingsParts::startLabel(texts.discoveredPrinterName(printer), panel);
         AppTheme::setWeight(name, AppTheme::Weight::bold);
         words->addWidget(name);
         words->addWidget(SettingsParts::leftToRightText(printer.connectionUri, panel));
@@ -693,11 +693,20 @@ QCoro::Task<> PrinterSettingsPage::retryJob(LocalPrintJob job) {
     }
     std::shared_ptr<PrintRun> run = _s.run;
     std::shared_ptr<PrintQueueWorker> worker = _s.worker;
-    auto retrying = run->retryJob(job.id, confirmed);
-    co_await std::move(retrying);
-    auto printing = worker->printJobNow(job.id);
-    co_await std::move(printing);
-    if (self) co_await reloadJobs();
+    std::optional<QString> failure;
+    try {
+        auto retrying = run->retryJob(job.id, confirmed);
+        co_await std::move(retrying);
+        auto printing = worker->printJobNow(job.id);
+        co_await std::move(printing);
+    } catch (const std::exception& error) {
+        // The job changed meanwhile (it may have printed, or is gone): it stays as it is, and the
+        // list shows it as it now is.
+        failure = texts.printerChangeFailure(error, texts.printJobNotRetried());
+    }
+    if (!self) co_return;
+    if (failure) showMessageBar(this, *failure, MessageBarTone::failure);
+    co_await reloadJobs();
 }
 
 QCoro::Task<> PrinterSettingsPage::cancelJob(LocalPrintJob job) {
@@ -711,9 +720,16 @@ QCoro::Task<> PrinterSettingsPage::cancelJob(LocalPrintJob job) {
     const std::optional<bool> answer = co_await std::move(asking);
     if (answer != true || !self) co_return;
     std::shared_ptr<PrintRun> run = _s.run;
-    auto cancelling = run->cancelJob(job.id);
-    co_await std::move(cancelling);
-    if (self) co_await reloadJobs();
+    std::optional<QString> failure;
+    try {
+        auto cancelling = run->cancelJob(job.id);
+        co_await std::move(cancelling);
+    } catch (const std::exception& error) {
+        failure = texts.printerChangeFailure(error, texts.printJobNotCancelled());
+    }
+    if (!self) co_return;
+    if (failure) showMessageBar(this, *failure, MessageBarTone::failure);
+    co_await reloadJobs();
 }
 
 } // namespace tpos

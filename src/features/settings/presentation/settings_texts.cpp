@@ -41,6 +41,14 @@ QString SettingsTexts::printerChangeFailure(const std::exception& error, const Q
     return lead + ownDirectionIsland(errorDisplayText(error, languageCode()));
 }
 
+QString SettingsTexts::discoveredPrinterName(const DiscoveredPrinter& printer) const {
+    const QString host = printer.details.value(QStringLiteral("host")).toString();
+    if (printer.details.value(QStringLiteral("source")).toString() != QLatin1String("lan_scan") ||
+        host.isEmpty())
+        return printer.name;
+    return screen("settingsLanPrinterName", "{address}", host);
+}
+
 QString SettingsTexts::probeOutcome(const PrinterProbeResult& result) const {
     switch (result.outcome) {
     case PrinterProbeOutcome::connected: return screen("settingsPrinterConnected");

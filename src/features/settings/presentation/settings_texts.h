@@ -7,6 +7,7 @@
 
 namespace tpos {
 
+struct DiscoveredPrinter;
 struct PrinterProbeResult;
 struct SyncResult;
 
@@ -117,6 +118,8 @@ public:
     QString printerSettingsSaved() const { return screen("settingsPrinterSettingsSaved"); }
     QString unableToSavePrinter() const { return screen("settingsUnableToSavePrinter"); }
     QString unableToChangePrinter() const { return screen("settingsUnableToChangePrinter"); }
+    QString printJobNotRetried() const { return screen("settingsPrintJobNotRetried"); }
+    QString printJobNotCancelled() const { return screen("settingsPrintJobNotCancelled"); }
     QString connectedPrinters() const { return screen("settingsConnectedPrinters"); }
     QString previewReceiptPdf() const { return screen("settingsPreviewReceiptPdf"); }
     QString buildingReceiptPreview() const { return screen("settingsBuildingReceiptPreview"); }
@@ -144,6 +147,9 @@ public:
     // Why the printer service did not change a printer: the set-up refused to this employee, or
     // `lead` followed by the reason in its own direction.
     QString printerChangeFailure(const std::exception& error, const QString& lead) const;
+    // A found printer's name: one the LAN search found carries the search's own Arabic name for it,
+    // shown here as this page's "network printer" and its address; any other keeps its own.
+    QString discoveredPrinterName(const DiscoveredPrinter& printer) const;
     // What a connection test found.
     QString probeOutcome(const PrinterProbeResult& result) const;
     QString fullSyncSummary(const SyncResult& result) const;

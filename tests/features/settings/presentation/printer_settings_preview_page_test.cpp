@@ -7,6 +7,7 @@
 #include "shared/services/printing/runs/print_job_store.h"
 #include "shared/services/printing/transport/raw_printer_channel.h"
 #include "shared/ui/widgets/app_badge.h"
+#include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/pdf_preview_dialog.h"
 #include "support/esc_pos_stream_decoder.h"
 #include "support/fake_thermal_printer.h"
@@ -531,6 +532,59 @@ TEST_F(PrinterSettingsUi,
     }));
 }
 
+// A job that changed while the list was on screen: the refusal of its retry or of its cancellation
+// reaches the person, in the page's language, the job stays as it is, and the list shows it anew.
+TEST_F(PrinterSettingsUi, ARefusedRetryOrCancellationIsShownAndTheJobStaysAsItIs) {
+    openPrinters("ar");
+    LocalPrintJob failed = seededJob(QStringLiteral("failed"), LocalPrintJobStatus::failed, 2);
+    failed.lastError = QStringLiteral("Connection refused");
+    putJob(failed);
+    putJob(seededJob(QStringLiteral("waiting"), LocalPrintJobStatus::pending, 1));
+    reopenPrinters();
+    ASSERT_TRUE(waitUntil([&] { return offers(QStringLiteral("failed"), PrintQueueAction::retry); }));
+
+    // Meanwhile a run lost the printer's answer: the job may have printed, so a retry needs the
+    // paper checked first, which this row did not ask for.
+    LocalPrintJob lost = job(QStringLiteral("failed"));
+    lost.lastError = QStringLiteral("Socket closed before the printer answered");
+    lost.uncertainResult = true;
+    putJob(lost);
+    tap(QStringLiteral("failed"), PrintQueueAction::retry);
+    EXPECT_EQ(barSaying(QStringLiteral("لم تُعَد طباعة المهمة: ") +
+                            ownDirectionIsland(QStringLiteral(
+                                "قد تكون الطابعة طبعت هذه المهمة: تحقق من الورق أولاً ثم أكّد إعادة الطباعة.")),
+                        15000),
+              MessageBarTone::failure)
+        << barText().toStdString();
+    EXPECT_EQ(job(QStringLiteral("failed")).status, LocalPrintJobStatus::failed);
+    EXPECT_TRUE(job(QStringLiteral("failed")).uncertainResult);
+    EXPECT_EQ(printer.connectionCount(), 0) << "nothing printed";
+    EXPECT_TRUE(waitUntil([&] {
+        const QStringList row = rowTexts(QStringLiteral("failed"));
+        return !row.isEmpty() && row[1].endsWith(QStringLiteral(" — النتيجة غير مؤكدة"));
+    })) << "the row shows the job as it now is";
+    AppMessageBar::dismissCurrent();
+
+    // Meanwhile the waiting job printed: it can no longer be cancelled.
+    LocalPrintJob printed = job(QStringLiteral("waiting"));
+    printed.status = LocalPrintJobStatus::completed;
+    putJob(printed);
+    tap(QStringLiteral("waiting"), PrintQueueAction::cancel);
+    confirmationText();
+    answer(true);
+    EXPECT_EQ(
+        barSaying(QStringLiteral("لم تُلغَ مهمة الطباعة: ") +
+                      ownDirectionIsland(QStringLiteral("لا يمكن إلغاء مهمة قيد الطباعة أو اكتملت طباعتها.")),
+                  15000),
+        MessageBarTone::failure)
+        << barText().toStdString();
+    EXPECT_EQ(job(QStringLiteral("waiting")).status, LocalPrintJobStatus::completed);
+    EXPECT_TRUE(waitUntil([&] {
+        const QStringList row = rowTexts(QStringLiteral("waiting"));
+        return !row.isEmpty() && row[2] == QStringLiteral("اكتملت");
+    }));
+}
+
 TEST_F(PrinterSettingsUi, TheReceiptPreviewShowsOnePdfPagePerChosenPrinter) {
     openPrinters();
     // Kitchen printers of their own categories (a kitchen printer without categories that lost the kitchen
@@ -640,6 +694,28 @@ TEST_F(PrinterSettingsUi, AFoundNetworkPrinterPrintsReceiptsOnlyAfterAPersonSays
         const auto panels = terminal->root->findChildren<QWidget*>(QStringLiteral("NetworkPrinterCandidate"));
         return std::none_of(panels.begin(), panels.end(), [](QWidget* panel) { return panel->isVisible(); });
     }));
+}
+
+// A printer the search found on the LAN is named in the page's language, in the list and in the
+// dialog that adds it.
+TEST_F(PrinterSettingsUi, APrinterFoundOnTheLanIsNamedInThePagesLanguage) {
+    OneLanPrinter lan;
+    openPrinters("en", [&lan](ProviderContainer& providers) { lan.install(providers); });
+    click(QStringLiteral("PrinterStartSearch"));
+    QLabel* name = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget* panel = control<QWidget>(QStringLiteral("PrinterDiscovery"));
+        for (QLabel* label : panel ? panel->findChildren<QLabel*>() : QList<QLabel*>())
+            if (label->isVisible() && label->text().contains(QStringLiteral("127.0.0.77")) &&
+                !label->text().contains(QStringLiteral("tcp://")))
+                name = label;
+        return name != nullptr;
+    }));
+    EXPECT_EQ(name->text(), "Network printer 127.0.0.77");
+    click(QStringLiteral("DiscoveredPrinterAdd"));
+    PrinterDialog* d = dialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->nameField()->text(), "Network printer 127.0.0.77");
 }
 
 TEST_F(PrinterSettingsUi, ADeclinedNetworkPrinterIsNeitherSavedNorOfferedAgain) {

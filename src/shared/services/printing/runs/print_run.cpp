@@ -316,12 +316,18 @@ QCoro::Task<int> PrintRun::requeueStuckJobs() {
     co_return co_await retryFailedJobs(false);
 }
 
+// The refusals keep their fixed messages (callers and logs compare them); a screen reads the row.
 QCoro::Task<> PrintRun::retryJob(QString id, bool confirmed) {
     const std::optional<LocalPrintJob> job = co_await storedJob(id);
-    if (!job) throw AppException(QStringLiteral("Print job not found."), AppExceptionType::validation);
+    if (!job) {
+        throw AppException(QStringLiteral("Print job not found."),
+                           TableText{screenKey("printingJobNotFound")}, AppExceptionType::validation);
+    }
     if (job->status != LocalPrintJobStatus::failed) co_return;
-    if (job->uncertainResult && !confirmed)
-        throw AppException(confirmationRequired, AppExceptionType::validation);
+    if (job->uncertainResult && !confirmed) {
+        throw AppException(confirmationRequired, TableText{screenKey("printingRetryNeedsConfirmation")},
+                           AppExceptionType::validation);
+    }
     const LocalPrintJob pending = resetForRetry(*job);
     co_await write(pending);
 }
@@ -331,7 +337,7 @@ QCoro::Task<> PrintRun::cancelJob(QString id) {
     if (!job) co_return;
     if (job->status == LocalPrintJobStatus::printing || job->status == LocalPrintJobStatus::completed) {
         throw AppException(QStringLiteral("Printing or completed jobs cannot be cancelled."),
-                           AppExceptionType::validation);
+                           TableText{screenKey("printingJobNotCancellable")}, AppExceptionType::validation);
     }
     job->status = LocalPrintJobStatus::cancelled;
     job->claimToken.reset();
