@@ -80,6 +80,9 @@ struct PaymentDeviceProbeResult {
     // Why a test failed, for a screen to say in its own language: the bridge's status ("HTTP 503")
     // or the connection's error text; or, for a test that ran out of time, its limit in seconds.
     QString reason;
+    // The same, when the terminal refused the test itself with a text of its table (an address
+    // that is none): a screen reads it in its own language in place of `reason`.
+    std::optional<TableText> reasonText;
     std::optional<double> timeLimitSeconds;
 };
 

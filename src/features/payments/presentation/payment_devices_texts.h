@@ -75,7 +75,8 @@ public:
             return screen("payDevTestFailed") +
                    screen("payDevTestTimedOut", "{seconds}", QString::number(*result.timeLimitSeconds));
         }
-        return screen("payDevTestFailed") + ownDirectionIsland(result.reason);
+        return screen("payDevTestFailed") +
+               ownDirectionIsland(result.reasonText ? result.reasonText->in(languageCode()) : result.reason);
     }
 };
 

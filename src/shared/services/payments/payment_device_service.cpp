@@ -203,6 +203,8 @@ QCoro::Task<PaymentDeviceProbeResult> PaymentDeviceService::probeDevice(PosPayme
         result.message = QStringLiteral("تعذر الاتصال بوسيط جهاز الدفع: ") + reason;
     } catch (const std::exception& error) {
         result.reason = errorDisplayText(error);
+        if (const auto* refusal = dynamic_cast<const AppException*>(&error))
+            result.reasonText = refusal->text();
         result.message = QStringLiteral("تعذر الاتصال بوسيط جهاز الدفع: ") + result.reason;
     }
     co_return result;

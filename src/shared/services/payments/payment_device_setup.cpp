@@ -118,6 +118,8 @@ QCoro::Task<PaymentDeviceProbeResult> PaymentDeviceSetup::probe(PaymentDeviceDra
         device = draft.probeRecord(id);
     } catch (const std::exception& error) {
         result.message = result.reason = errorDisplayText(error);
+        if (const auto* refusal = dynamic_cast<const AppException*>(&error))
+            result.reasonText = refusal->text();
         co_return result;
     }
     std::optional<QString> authority;

@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/offline/memory_offline_store.h"
+#include "features/payments/presentation/payment_devices_texts.h"
 #include "support/async_test.h"
 #include "support/fake_payment_bridge.h"
 #include "support/permission_cases.h"
@@ -131,6 +132,38 @@ TEST(PaymentDeviceSetupTest, TheDevicesOwnAuthorityIsTestedSavedAndForgotten) {
     await(setup.save(edited, saved.id, saved.source));
     EXPECT_FALSE(await(service->certificateAuthority(saved.id))) << "a blank authority forgets the kept one";
     EXPECT_FALSE(await(service->probeDevice(saved)).ok);
+}
+
+// A test refused before anything is sent (an address that is none) says why in the language of the
+// screen that shows it, not in the words the refusal was logged with.
+TEST(PaymentDeviceSetupTest, ARefusedTestSaysWhyInTheScreensLanguage) {
+    auto service =
+        std::make_shared<PaymentDeviceService>(std::make_shared<MemoryOfflineStore>(), setupTimeouts(), [] {
+            return tpos::testing::employeeWith("1", "manager", std::nullopt);
+        });
+    PaymentDeviceSetup setup(service);
+    struct Case {
+        const char* host;
+        const char* english;
+        const char* arabic;
+    };
+    for (const Case& c :
+         {Case{"  ", "The device address is required", "عنوان الجهاز مطلوب"},
+          Case{"bad host name", "The device address is not valid", "عنوان الجهاز غير صالح"}}) {
+        PaymentDeviceDraft draft = PaymentDeviceDraft::initial(std::nullopt, std::nullopt);
+        draft.name = "Counter";
+        draft.host = QString::fromUtf8(c.host);
+        const PaymentDeviceProbeResult result = await(setup.probe(draft, std::nullopt));
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(PaymentDevicesTexts(QStringLiteral("en")).probeOutcome(result),
+                  QStringLiteral("Unable to reach the payment bridge: ") +
+                      ownDirectionIsland(QString::fromUtf8(c.english)))
+            << c.host;
+        EXPECT_EQ(PaymentDevicesTexts(QStringLiteral("ar")).probeOutcome(result),
+                  QStringLiteral("تعذر الاتصال بوسيط جهاز الدفع: ") +
+                      ownDirectionIsland(QString::fromUtf8(c.arabic)))
+            << c.host;
+    }
 }
 
 // A new device saved at the address of a stored one (linked again from a scan, or typed in again)
