@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <string_view>
 
 namespace tpos {
 
@@ -14,8 +15,8 @@ using Json = nlohmann::ordered_json;
 
 // The text as stored: a leading U+FEFF is a character of the text, not a byte-order mark to drop
 // (QString::fromUtf8 would drop it, so a key or text starting with one would change).
-inline QString toQString(const std::string& utf8) {
-    if (utf8.size() >= 3 && utf8.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+inline QString toQString(std::string_view utf8) {
+    if (utf8.substr(0, 3) == "\xEF\xBB\xBF") {
         QStringDecoder decoder(QStringDecoder::Utf8,
                                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         return decoder(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));

@@ -1,6 +1,6 @@
 #include "features/catalog/models/stored_product_row.h"
 
-#include <QStringDecoder>
+#include "core/utils/json.h"
 
 #include <cstdint>
 
@@ -8,19 +8,9 @@ namespace tpos {
 
 namespace {
 
-// The text of a slice as toQString reads a stored text: a leading U+FEFF stays a character.
-QString storedRowString(std::string_view utf8) {
-    if (utf8.size() >= 3 && utf8.substr(0, 3) == "\xEF\xBB\xBF") {
-        QStringDecoder decoder(QStringDecoder::Utf8,
-                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        return decoder(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
-    }
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
 // As RegisterJson::cleanText reads a text value: trimmed; none when blank, "null" or "undefined".
 std::optional<QString> storedRowCleanText(std::string_view utf8) {
-    QString text = storedRowString(utf8).trimmed();
+    QString text = toQString(utf8).trimmed();
     if (text.isEmpty() || text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0 ||
         text.compare(QLatin1String("undefined"), Qt::CaseInsensitive) == 0)
         return std::nullopt;
@@ -176,7 +166,7 @@ bool readStoredVariant(StoredRowCursor& row, PosProductVariant& variant) {
                       row.integerOrNull(stock) && row.take(",\"is_active\":") && row.boolean(active) &&
                       row.take("}");
     if (!read) return false;
-    variant.id = storedRowString(id);
+    variant.id = toQString(id);
     variant.nameAr = storedRowCleanText(nameAr);
     variant.nameEn = storedRowCleanText(nameEn);
     variant.name =
@@ -248,12 +238,12 @@ std::optional<PosProduct> StoredProductRow::read(std::string_view text) {
         return std::nullopt;
 
     PosProduct p;
-    p._id = storedRowString(id);
+    p._id = toQString(id);
     p._nameAr = storedRowCleanText(nameAr);
     p._nameEn = storedRowCleanText(nameEn);
     p._name = storedRowCleanText(name).value_or(p._nameAr.value_or(p._nameEn.value_or(QString())));
     p._priceFils = price;
-    if (category) p._categoryId = storedRowString(*category);
+    if (category) p._categoryId = toQString(*category);
     p._sku = storedRowCleanText(sku);
     p._barcode = storedRowCleanText(barcode);
     p._imageUrl = storedRowCleanText(image);

@@ -43,13 +43,6 @@ AppGlyph queueGlyphOf(LocalPrintJobStatus status) {
     return AppGlyph::printer;
 }
 
-QFont queueFont(const QStyleOptionViewItem& option, int pixelSize, QFont::Weight weight) {
-    QFont font = option.font;
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
-
 // From the end of the row: cancel last, retry before it.
 int queueSlotOf(const LocalPrintJob& job, PrintQueueAction action) {
     const std::vector<PrintQueueAction> actions = PrintQueueDelegate::actionsOf(job);
@@ -153,7 +146,7 @@ void PrintQueueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     int end = row.right() + 1 - static_cast<int>(controls) * (controlSize + 4);
     // The status badge, before the controls.
     const QString status = statusOf(job, option.widget);
-    const QFont badgeFont = queueFont(option, 12, QFont::ExtraBold);
+    const QFont badgeFont = AppTheme::font(AppTheme::TextRole::caption, AppTheme::Weight::heavy, option.font);
     const QFontMetrics badgeMetrics(badgeFont);
     const int badgeWidth = badgeMetrics.horizontalAdvance(status) + 24;
     const int badgeHeight = badgeMetrics.height() + 8;
@@ -181,14 +174,14 @@ void PrintQueueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const int textStart = glyph.right() + 1 + kQueueGap;
     const QRect words(textStart, row.top() + 10, std::max(0, end - textStart), row.height() - 20);
     const int alignment = static_cast<int>(QStyle::visualAlignment(direction, Qt::AlignLeading));
-    const QFont titleFont = queueFont(option, 14, QFont::Bold);
+    const QFont titleFont = AppTheme::font(AppTheme::TextRole::body, AppTheme::Weight::bold, option.font);
     painter->setFont(titleFont);
     painter->setPen(AppTheme::color(AppTheme::Tone::onSurface));
     const QRect title = visual(QRect(words.left(), words.top(), words.width(), words.height() / 2));
     painter->drawText(
         title, alignment | Qt::AlignVCenter,
         QFontMetrics(titleFont).elidedText(titleOf(job, option.widget), Qt::ElideRight, title.width()));
-    const QFont detailFont = queueFont(option, 14, QFont::Normal);
+    const QFont detailFont = AppTheme::font(AppTheme::TextRole::body, AppTheme::Weight::regular, option.font);
     painter->setFont(detailFont);
     painter->setPen(AppTheme::color(AppTheme::Tone::secondary));
     const QRect details = visual(QRect(words.left(), words.center().y(), words.width(), words.height() / 2));
