@@ -15,13 +15,18 @@ using Json = nlohmann::ordered_json;
 
 // The text as stored: a leading U+FEFF is a character of the text, not a byte-order mark to drop
 // (QString::fromUtf8 would drop it, so a key or text starting with one would change).
-inline QString toQString(std::string_view utf8) {
+inline QString storedUtf8Text(std::string_view utf8) {
     if (utf8.substr(0, 3) == "\xEF\xBB\xBF") {
         QStringDecoder decoder(QStringDecoder::Utf8,
                                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         return decoder(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
     }
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+// Takes std::string itself, so a JSON text value converts to it on the way in.
+inline QString toQString(const std::string& utf8) {
+    return storedUtf8Text(utf8);
 }
 
 inline std::string toStdString(const QString& text) {

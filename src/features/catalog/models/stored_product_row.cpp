@@ -10,7 +10,7 @@ namespace {
 
 // As RegisterJson::cleanText reads a text value: trimmed; none when blank, "null" or "undefined".
 std::optional<QString> storedRowCleanText(std::string_view utf8) {
-    QString text = toQString(utf8).trimmed();
+    QString text = storedUtf8Text(utf8).trimmed();
     if (text.isEmpty() || text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0 ||
         text.compare(QLatin1String("undefined"), Qt::CaseInsensitive) == 0)
         return std::nullopt;
@@ -166,7 +166,7 @@ bool readStoredVariant(StoredRowCursor& row, PosProductVariant& variant) {
                       row.integerOrNull(stock) && row.take(",\"is_active\":") && row.boolean(active) &&
                       row.take("}");
     if (!read) return false;
-    variant.id = toQString(id);
+    variant.id = storedUtf8Text(id);
     variant.nameAr = storedRowCleanText(nameAr);
     variant.nameEn = storedRowCleanText(nameEn);
     variant.name =
@@ -238,12 +238,12 @@ std::optional<PosProduct> StoredProductRow::read(std::string_view text) {
         return std::nullopt;
 
     PosProduct p;
-    p._id = toQString(id);
+    p._id = storedUtf8Text(id);
     p._nameAr = storedRowCleanText(nameAr);
     p._nameEn = storedRowCleanText(nameEn);
     p._name = storedRowCleanText(name).value_or(p._nameAr.value_or(p._nameEn.value_or(QString())));
     p._priceFils = price;
-    if (category) p._categoryId = toQString(*category);
+    if (category) p._categoryId = storedUtf8Text(*category);
     p._sku = storedRowCleanText(sku);
     p._barcode = storedRowCleanText(barcode);
     p._imageUrl = storedRowCleanText(image);
