@@ -47,6 +47,19 @@ constexpr int maxNotesLength = 1000;
 using shift_page_parts::card;
 using shift_page_parts::money;
 
+// Puts `content` in place of what `holder` showed.
+void replaceShiftHolderContent(QWidget* holder, QWidget* content) {
+    QLayout* layout = holder->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    layout->addWidget(content);
+}
+
 } // namespace
 
 ShiftCashPage::ShiftCashPage(Services services, QString returnTo, QWidget* parent)
@@ -97,6 +110,15 @@ void ShiftCashPage::rebuild() {
     _topbar->titleLabel()->setText(close ? texts.closeTitle() : texts.openTitle());
     if (close) ensureReport(shift);
 
+    // The same mode: only the status panel follows the shift (the pending mark goes once the
+    // opening is on the server). The amount editor stays as it is, so what is being typed keeps its
+    // field, its focus and its cursor.
+    if (_built && _builtClose == close && _heroHolder) {
+        replaceShiftHolderContent(_heroHolder, buildHero(texts, shift));
+        applyBusy();
+        return;
+    }
+
     if (_modeArea) {
         _modeArea->hide();
         _modeArea->deleteLater();
@@ -104,7 +126,12 @@ void ShiftCashPage::rebuild() {
     _chips.clear();
     auto* grid = new ResponsiveGrid([](int width) { return width >= sideBySideFrom ? 2 : 1; }, 16, this);
     grid->setObjectName(QStringLiteral("ShiftCashTop"));
-    grid->addItem(buildHero(texts, shift), 5);
+    auto* heroHolder = new QWidget(grid);
+    heroHolder->setObjectName(QStringLiteral("ShiftHeroHolder"));
+    (new QVBoxLayout(heroHolder))->setContentsMargins(0, 0, 0, 0);
+    heroHolder->layout()->addWidget(buildHero(texts, shift));
+    _heroHolder = heroHolder;
+    grid->addItem(heroHolder, 5);
     grid->addItem(buildEditor(texts, close), 6);
     _top->insertWidget(0, grid);
     _modeArea = grid;
@@ -452,17 +479,8 @@ void ShiftCashPage::ensureReport(const ShiftState& shift) {
         if (!guard || self->_reportShiftId != shiftId) co_return;
         self->_report = report;
         self->_reportState = report ? ReportState::ready : ReportState::failed;
-        if (self->_summaryHolder) {
-            QLayout* holder = self->_summaryHolder->layout();
-            while (QLayoutItem* item = holder->takeAt(0)) {
-                if (QWidget* widget = item->widget()) {
-                    widget->hide();
-                    widget->deleteLater();
-                }
-                delete item;
-            }
-            holder->addWidget(self->buildSummary(ShiftTexts(self)));
-        }
+        if (self->_summaryHolder)
+            replaceShiftHolderContent(self->_summaryHolder, self->buildSummary(ShiftTexts(self)));
         Q_EMIT self->reportSettled();
     }(this, shift, shiftId);
 }

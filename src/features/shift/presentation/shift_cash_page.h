@@ -87,6 +87,7 @@ private:
 
     QVBoxLayout* _top = nullptr;
     QPointer<QWidget> _modeArea;
+    QPointer<QWidget> _heroHolder;
     QPointer<QLineEdit> _amount;
     QPointer<QLabel> _error;
     QPointer<QPlainTextEdit> _notesEdit;

@@ -24,6 +24,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -397,6 +398,55 @@ TEST_F(ShiftScreensUi, OnceTheOpeningIsSynchronisedNothingSaysItWaits) {
         await(store->get(ShiftStatusController::currentCollection, ShiftStatusController::currentKey))
             .value();
     EXPECT_EQ(stored.value("sync_pending", true), false);
+}
+
+// The opening reaches the server while the cashier counts the drawer on the shift page: the pending
+// mark goes, and the field being typed in stays as it is, with the focus and the cursor, so the next
+// keys land where the cashier types.
+TEST_F(ShiftScreensUi, ASynchronisedOpeningLeavesTheCountBeingTypedAlone) {
+    enterAsCashier();
+    BackofficeReply dropped;
+    dropped.status = 0;
+    dropped.drop = true;
+    backoffice->script("POST", openPath, dropped, -1);
+    go(QStringLiteral("/shift?returnTo=%2Fdashboard"));
+    ShiftCashPage* page = cashPage();
+    page->setAmountText(QStringLiteral("5"));
+    pressSubmit(page);
+    ASSERT_TRUE(reaches("/dashboard"));
+    go(QStringLiteral("/shift"));
+    page = cashPage();
+    ASSERT_TRUE(page->closeMode());
+    const auto markShown = [&] {
+        for (QLabel* mark : page->findChildren<QLabel*>(QStringLiteral("ShiftHeroSyncPending"))) {
+            if (mark->isVisible()) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(markShown));
+
+    const QPointer<QLineEdit> field = amountField(page);
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    typeAmount(page, QStringLiteral("12"));
+    const auto notes =
+        QPointer<QPlainTextEdit>(page->findChild<QPlainTextEdit*>(QStringLiteral("ShiftClosingNotes")));
+    ASSERT_NE(notes, nullptr);
+    notes->setPlainText(QStringLiteral("Float counted twice"));
+
+    backoffice->clearScripts();
+    const SyncResult result = await(terminal->container.read(syncServiceProvider)->synchronize(false));
+    EXPECT_EQ(result.pushed, 1);
+    ASSERT_TRUE(waitUntil([&] { return !shifts()->state().syncPending && !markShown(); }, 15000))
+        << "the mark goes once the opening is on the server";
+    ASSERT_TRUE(field) << "the field being typed in was replaced";
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_EQ(field->window()->focusWidget(), field.data()) << "the field lost the focus";
+    EXPECT_EQ(field->cursorPosition(), 2);
+    QTest::keyClicks(field, QStringLiteral("5"));
+    EXPECT_EQ(page->amountText(), "125");
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(notes->toPlainText(), "Float counted twice");
 }
 
 // A refusal of the server is shown as the server's message; the shift stays open and nothing is
