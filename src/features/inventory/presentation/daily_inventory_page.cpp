@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +49,10 @@ namespace {
 // product's); what is recorded keeps the item's own name.
 QString inventoryItemShownName(const PosProduct& item, const QWidget* page) {
     return item.displayName(QLocale(WidgetLanguage::of(page)));
+}
+
+QString inventoryMovementKey(const QString& productId, const std::optional<QString>& variantId) {
+    return productId + QChar(0x1f) + variantId.value_or(QString());
 }
 
 constexpr int logChipRole = Qt::UserRole + 1;
@@ -371,8 +376,20 @@ void DailyInventoryPage::refreshLog() {
     _logEmpty->setVisible(empty);
     _log->setVisible(!empty);
     if (empty) return;
+    // A movement reads in the screen's language too where the catalogue still has its item under
+    // the name it was recorded with; an item renamed or gone since keeps the recorded name.
+    QHash<QString, const PosProduct*> items;
+    const std::optional<PosBootstrap> context = _s.context->state().value();
+    if (context) {
+        for (const PosProduct& row : context->products)
+            items.insert(inventoryMovementKey(row.id(), row.selectedVariantId()), &row);
+    }
     for (const InventoryAdjustment& adjustment : *list) {
-        auto* item = new QStandardItem(adjustment.productName);
+        const PosProduct* known =
+            items.value(inventoryMovementKey(adjustment.productId, adjustment.productVariantId));
+        const bool sameItem = known && InventoryEntry::itemName(*known) == adjustment.productName;
+        auto* item =
+            new QStandardItem(sameItem ? inventoryItemShownName(*known, this) : adjustment.productName);
         item->setData(quantityText(adjustment.quantityAdjusted, 1), logChipRole);
         item->setData(adjustment.quantityAdjusted, logSignRole);
         const QString type = adjustment.type == InventoryAdjustment::stockCount ? texts.typeCountLog()

@@ -198,6 +198,66 @@ TEST_F(DailyInventoryUi, TheItemsReadInTheScreensLanguage) {
     }
 }
 
+// The recent movements read in the screen's language too, whichever language they were recorded
+// in, where the catalogue still has the item under the name it was recorded with; a movement of an
+// item the catalogue no longer has (or has renamed) keeps the name it was recorded under.
+TEST_F(DailyInventoryUi, TheMovementsReadInTheScreensLanguage) {
+    InventoryAdjustment gone;
+    gone.id = QStringLiteral("inventory-gone");
+    gone.productId = QStringLiteral("9999");
+    gone.productName = QStringLiteral("شاي قديم");
+    gone.type = InventoryAdjustment::waste;
+    gone.quantityAdjusted = -2;
+    gone.createdAt = UtcTime::fromMillis(QDateTime::currentMSecsSinceEpoch() - 3'600'000);
+    InventoryAdjustment renamed = gone;
+    renamed.id = QStringLiteral("inventory-renamed");
+    renamed.productId = QStringLiteral("37");
+    renamed.productVariantId = QStringLiteral("371");
+    renamed.productName = QStringLiteral("زيت - صغير");
+    renamed.createdAt = UtcTime::fromMillis(QDateTime::currentMSecsSinceEpoch() - 7'200'000);
+
+    // Recorded on the Arabic page: the small one and the large one (which has no English name).
+    DailyInventoryPage* page = openForm("ar");
+    ASSERT_NE(page, nullptr);
+    await(InventoryLocalRepository(store).save(gone));
+    await(InventoryLocalRepository(store).save(renamed));
+    for (const int row : {1, 0}) {
+        choose(page, QStringLiteral("SKU-V37"), row);
+        page->typeField()->setCurrentIndex(2);
+        page->quantityField()->setText(QStringLiteral("1"));
+        page->recordButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !page->selected().has_value(); }));
+    }
+    const struct {
+        const char* language;
+        QStringList rows;
+    } cases[] = {
+        {"en",
+         {QStringLiteral("Olive oil - Small"), QStringLiteral("Olive oil - كبير"), QStringLiteral("شاي قديم"),
+          QStringLiteral("زيت - صغير")}},
+        {"ar",
+         {QStringLiteral("زيت زيتون - صغير"), QStringLiteral("زيت زيتون - كبير"), QStringLiteral("شاي قديم"),
+          QStringLiteral("زيت - صغير")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        page = openForm(c.language);
+        ASSERT_NE(page, nullptr);
+        const auto rows = [&] {
+            QStringList shown;
+            const QAbstractItemModel* model = page->log()->model();
+            for (int row = 0; row < model->rowCount(); ++row)
+                shown << model->index(row, 0).data().toString();
+            return shown;
+        };
+        EXPECT_TRUE(waitUntil([&] { return rows() == c.rows; })) << rows().join(u'|').toStdString();
+    }
+    // What is stored keeps the names the movements were recorded under.
+    const std::vector<InventoryAdjustment> stored = await(InventoryLocalRepository(store).all());
+    ASSERT_EQ(stored.size(), 4u);
+    EXPECT_EQ(stored[0].productName, QStringLiteral("زيت زيتون - صغير"));
+}
+
 // The inventory controller refuses a recording to an employee who may not manage the inventory,
 // whoever calls it; the page says so in its own language (and nothing moves).
 TEST_F(DailyInventoryUi, AControllersRefusalReadsInThePagesLanguage) {
