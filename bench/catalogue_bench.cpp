@@ -1,6 +1,7 @@
 #include "bench_catalogue.h"
 #include "core/utils/json_list_document.h"
 #include "features/catalog/models/pos_catalogue.h"
+#include "features/catalog/models/product_grid_filter.h"
 #include "features/pos/presentation/retail_product_grid.h"
 #include "features/register/models/pos_bootstrap.h"
 
@@ -57,8 +58,13 @@ static void BM_CatalogueSearch(benchmark::State& state) {
         hits = shown.size();
         benchmark::DoNotOptimize(hits);
     }
+    qsizetype read = 0; // rows whose signature lets the query through, so their text is read
+    const CatalogueQuery query(typed);
+    for (const PosProduct& row : record.products)
+        read += row.searchSignature().mayContain(query.signature()) ? 1 : 0;
     state.counters["rows"] = static_cast<double>(record.products.size());
     state.counters["hits"] = static_cast<double>(hits);
+    state.counters["read"] = static_cast<double>(read);
 }
 BENCHMARK(BM_CatalogueSearch)->Arg(50000)->Unit(benchmark::kMillisecond);
 
@@ -77,6 +83,28 @@ static void BM_CatalogueSearchRowByRow(benchmark::State& state) {
     state.counters["hits"] = static_cast<double>(hits);
 }
 BENCHMARK(BM_CatalogueSearchRowByRow)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// The selling screen's search as a keystroke runs it, before the grid is laid out: the rows of the
+// whole catalogue that match, in grid order. A code typed digit by digit shares its first digits with
+// nearly every row's codes, so the signatures let most rows through and their texts are read.
+static void runProductGridSearch(benchmark::State& state, const QString& typed) {
+    const PosBootstrap record = PosBootstrap::fromJson(benchCatalogueReply(static_cast<int>(state.range(0))));
+    const ProductGridFilter filter(record.products, record.categories);
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        hits = filter.shown(std::nullopt, typed).size();
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["hits"] = static_cast<double>(hits);
+}
+static void BM_ProductGridSearch(benchmark::State& state) {
+    runProductGridSearch(state, QStringLiteral(" sku-4999 "));
+}
+BENCHMARK(BM_ProductGridSearch)->Arg(50000)->Unit(benchmark::kMillisecond);
+static void BM_ProductGridSearchTypedBarcode(benchmark::State& state) {
+    runProductGridSearch(state, QStringLiteral("6281000004"));
+}
+BENCHMARK(BM_ProductGridSearchTypedBarcode)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 // One letter typed into the selling screen's search field over the whole catalogue: the grid's
 // rows filtered in grid order, the view laid out and its visible page of tiles painted.

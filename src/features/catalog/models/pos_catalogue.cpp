@@ -122,9 +122,12 @@ QList<PosProduct> PosCatalogue::assembleDocument(const JsonListDocument& product
 
 QList<PosProduct> PosCatalogue::search(const QList<PosProduct>& rows, const CatalogueQuery& query) {
     if (query.isEmpty() || rows.isEmpty()) return rows;
+    // A catalogue's rows are large and the search reads a few bytes of each: it is bound by memory,
+    // so a row's text is located only once its signature lets the query through.
     QList<PosProduct> hits;
     for (const PosProduct& row : rows) {
-        if (query.isIn(row.searchUtf8(), row._searchSignature)) hits.push_back(row);
+        if (!row._searchSignature.mayContain(query.signature())) continue;
+        if (query.indexIn(row.searchUtf8()) >= 0) hits.push_back(row);
     }
     return hits;
 }

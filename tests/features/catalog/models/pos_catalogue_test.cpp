@@ -1,10 +1,13 @@
 #include "core/utils/json_list_document.h"
 #include "core/utils/json_read.h"
 #include "features/catalog/models/pos_catalogue.h"
+#include "features/catalog/models/product_grid_filter.h"
 
 #include "support/qt_print.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace tpos;
 
@@ -250,6 +253,101 @@ TEST(PosCatalogue, ASignatureNeverRulesOutTextTheRowHolds) {
         }
     }
     EXPECT_FALSE(rows[0].searchSignature().mayContain(SearchSignature::of("zq")));
+}
+
+namespace {
+
+// A catalogue of texts of every length the search meets: English and Arabic names, upper case,
+// Arabic-Indic digits, codes that share their first digits, blank fields, variants (an inactive one,
+// a row with its variant chosen).
+QList<PosProduct> variedSearchCatalogue() {
+    const char* english[] = {
+        "Tea",     "GREEN TEA 250g", "Cardamom Coffee Large Cup",
+        "Milk 1L", "Water 0.250",    "Chicken Shawarma Plate with Garlic Sauce and Pickles",
+        "X",       "Bread  Roll"};
+    const char* arabic[] = {"شاي", "قهوة بالهيل كبير",           "ماء ٥٠٠ مل", "خبز",
+                            "   ", "دجاج شاورما صحن كبير مع ثوم"};
+    Json list = Json::array();
+    for (int i = 0; i < 90; ++i) {
+        Json product = Json::object();
+        const std::string n = std::to_string(i);
+        product["id"] = i + 1;
+        product["name"] = std::string(english[i % 8]) + (i % 3 == 0 ? " " + n : std::string());
+        product["name_ar"] = std::string(arabic[i % 6]) + (i % 4 == 0 ? " ٧" + n : std::string());
+        if (i % 5 != 0) product["sku"] = "SKU-" + n + (i % 2 ? "-A" : "");
+        if (i % 7 != 3) product["barcode"] = std::to_string(6281000000000LL + i * 37);
+        if (i % 6 == 1) {
+            Json variants = Json::array();
+            for (const char* size : {"S", "M", "L"}) {
+                Json variant =
+                    Json::object({{"id", n + size}, {"name", size}, {"sku", "SKU-" + n + "-" + size}});
+                variant["barcode"] = std::to_string(7281000000000LL + i * 3 + (size[0] - 'L'));
+                if (size[0] == 'M') variant["is_active"] = false;
+                variants.push_back(std::move(variant));
+            }
+            product["variants"] = std::move(variants);
+            if (i % 12 == 1) product["selected_variant_id"] = n + "L";
+        }
+        list.push_back(std::move(product));
+    }
+    return PosCatalogue::assemble(list, Json());
+}
+
+// Pieces of the rows' own texts at every place and of many lengths, each also with its middle or its
+// last letter changed (a near miss), written in upper case or with Arabic-Indic digits.
+QStringList searchProbeQueries(const QList<PosProduct>& rows) {
+    QStringList queries{QString(), QStringLiteral("   "), QStringLiteral("zzz"), QStringLiteral("٦٢٨١٠٠٠٠٠")};
+    for (qsizetype r = 0; r < rows.size(); r += 7) {
+        const QString text = rows[r].searchableText();
+        for (qsizetype from = 0; from < text.size(); from += 3) {
+            for (const qsizetype length : {1, 2, 3, 5, 9, 16, 17, 31, 40}) {
+                if (from + length > text.size()) break;
+                const QString piece = text.mid(from, length);
+                queries << piece << piece.toUpper();
+                QString missed = piece;
+                missed[length / 2] = QChar(u'#');
+                queries << missed;
+                missed = piece;
+                missed[length - 1] = QChar(missed[length - 1] == QChar(u'0') ? u'1' : u'0');
+                queries << missed;
+                QString arabicDigits = piece;
+                for (QChar& c : arabicDigits) {
+                    if (c >= QChar(u'0') && c <= QChar(u'9')) c = QChar(u'٠' + (c.unicode() - u'0'));
+                }
+                queries << arabicDigits;
+            }
+        }
+    }
+    queries.removeDuplicates();
+    return queries;
+}
+
+} // namespace
+
+// Over a varied catalogue, the search, the grid's filter and the row-by-row test all answer what
+// the rows' texts hold, read as plain text.
+TEST(PosCatalogue, SearchOfAVariedCatalogueFindsWhatTheRowsHold) {
+    const QList<PosProduct> rows = variedSearchCatalogue();
+    ASSERT_GT(rows.size(), 90);
+    const ProductGridFilter grid(rows, {});
+    const QStringList queries = searchProbeQueries(rows);
+    ASSERT_GT(queries.size(), 1000);
+    for (const QString& typed : queries) {
+        const CatalogueQuery query(typed);
+        QList<PosProduct> expected;
+        std::vector<int> expectedIndexes;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const bool holds = query.isEmpty() || rows[i].searchableText().contains(query.text());
+            ASSERT_EQ(rows[i].matchesQuery(query), holds) << typed.toStdString() << " row " << i;
+            if (!holds) continue;
+            expected.push_back(rows[i]);
+            expectedIndexes.push_back(static_cast<int>(i));
+        }
+        ASSERT_EQ(PosCatalogue::search(rows, query), expected) << typed.toStdString();
+        std::vector<int> shown = grid.shown(std::nullopt, typed);
+        std::sort(shown.begin(), shown.end());
+        ASSERT_EQ(shown, expectedIndexes) << typed.toStdString();
+    }
 }
 
 namespace {
