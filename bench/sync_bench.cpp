@@ -1,14 +1,11 @@
 #include "bench_queue_entry.h"
-#include "core/api/api_client.h"
+#include "bench_sync_terminal.h"
 #include "core/errors/app_logger.h"
 #include "core/offline/box_offline_store.h"
 #include "core/offline/offline_queue.h"
 #include "core/storage/secure_store.h"
-#include "core/sync/connectivity_monitor.h"
 #include "core/sync/sync_queue_service.h"
 #include "core/utils/wait_for.h"
-#include "features/inventory/data/local_stock_repository.h"
-#include "features/invoices/data/pos_invoice_local_repository.h"
 #include "features/sync/data/sync_service.h"
 #include "test_backoffice.h"
 
@@ -62,22 +59,10 @@ struct IdleTerminal {
         tpos::waitFor(store->flush());
 
         if (backoffice.listen(0) == 0) throw std::runtime_error("the test back-office cannot listen");
-        ApiClient::Options options;
-        options.baseUrl = backoffice.baseUrl();
-        auto api = std::make_shared<ApiClient>(options);
-        api->setAuthToken(backoffice.issueToken());
-
         queue = std::make_shared<OfflineQueue>(store, uuidV4, clock);
         tpos::waitFor(queue->index()); // built at start-up, not by the first run
-        SyncService::Collaborators with;
-        with.api = api;
-        with.store = store;
-        with.queue = queue;
-        with.connectivity = std::make_shared<ManualConnectivityMonitor>(true);
-        with.invoices = std::make_shared<PosInvoiceLocalRepository>(store);
-        with.stock = std::make_shared<LocalStockRepository>(store, clock);
-        with.clock = clock;
-        sync = std::make_shared<SyncService>(std::move(with));
+        sync = benchSyncService(benchSignedInApi(backoffice.baseUrl(), backoffice.issueToken()), store, queue,
+                                clock);
         // The first request after the seeding pays for the heap it left behind (about 0.2 s at
         // 100,000 entries, once): a terminal in service has made requests before its idle runs.
         tpos::waitFor(sync->synchronize(false));

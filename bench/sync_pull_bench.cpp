@@ -1,14 +1,12 @@
 #include "bench_catalogue.h"
 #include "bench_event_loop.h"
+#include "bench_sync_terminal.h"
 #include "core/api/api_client.h"
 #include "core/errors/app_logger.h"
 #include "core/offline/box_offline_store.h"
 #include "core/offline/offline_queue.h"
 #include "core/storage/secure_store.h"
-#include "core/sync/connectivity_monitor.h"
 #include "core/utils/wait_for.h"
-#include "features/inventory/data/local_stock_repository.h"
-#include "features/invoices/data/pos_invoice_local_repository.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/register/data/pos_bootstrap_repository.h"
 #include "features/register/models/pos_bootstrap.h"
@@ -53,7 +51,7 @@ BackofficeJson pulledPriceChange(int n) {
 struct CataloguePull {
     QTemporaryDir dir;
     MemorySecureStore secure;
-    std::unique_ptr<BenchOwnThread<TestBackoffice>> backoffice;
+    std::unique_ptr<BenchBackofficeOnThread> backoffice;
     std::shared_ptr<BoxOfflineStore> store;
     std::shared_ptr<SyncService> sync;
 
@@ -66,37 +64,17 @@ struct CataloguePull {
         tpos::waitFor(store->put(QStringLiteral("bootstrap"), QStringLiteral("active"), std::move(context)));
         tpos::waitFor(store->flush());
 
-        QString baseUrl;
-        QString token;
-        backoffice = std::make_unique<BenchOwnThread<TestBackoffice>>([] { return new TestBackoffice; });
-        backoffice->run([&](TestBackoffice& server) {
-            if (server.listen(0) == 0) return;
-            baseUrl = server.baseUrl();
-            token = server.issueToken();
+        backoffice = std::make_unique<BenchBackofficeOnThread>([changes](TestBackoffice& server) {
             for (int n = 0; n < changes; ++n)
                 server.state().changes.push_back(pulledPriceChange(n));
         });
-        if (baseUrl.isEmpty()) throw std::runtime_error("the test back-office cannot listen");
-        ApiClient::Options options;
-        options.baseUrl = baseUrl;
-        options.timeout = std::chrono::minutes(10);
-        auto api = std::make_shared<ApiClient>(options);
-        api->setAuthToken(token);
-
         auto clock = std::make_shared<SystemClock>();
-        SyncService::Collaborators with;
-        with.api = api;
-        with.store = store;
-        with.queue = std::make_shared<OfflineQueue>(store, uuidV4, clock);
-        with.connectivity = std::make_shared<ManualConnectivityMonitor>(true);
-        with.invoices = std::make_shared<PosInvoiceLocalRepository>(store);
-        with.stock = std::make_shared<LocalStockRepository>(store, clock);
-        with.clock = clock;
-        sync = std::make_shared<SyncService>(std::move(with));
+        sync = benchSyncService(backoffice->api, store, std::make_shared<OfflineQueue>(store, uuidV4, clock),
+                                clock);
     }
 
     void clearServerRequests() {
-        backoffice->run([](TestBackoffice& server) { server.clearRequests(); });
+        backoffice->thread->run([](TestBackoffice& server) { server.clearRequests(); });
     }
 };
 
@@ -151,33 +129,21 @@ namespace {
 struct PulledPriceTerminal {
     QTemporaryDir dir;
     MemorySecureStore secure;
-    std::unique_ptr<BenchOwnThread<TestBackoffice>> backoffice;
+    std::unique_ptr<BenchBackofficeOnThread> backoffice;
     std::shared_ptr<BoxOfflineStore> store;
     std::shared_ptr<SyncService> sync;
     std::shared_ptr<PosBootstrapController> controller;
 
     PulledPriceTerminal() {
         store = std::make_shared<BoxOfflineStore>(tpos::waitFor(OfflineDatabase::open(secure, dir.path())));
-        QString baseUrl;
-        QString token;
-        backoffice = std::make_unique<BenchOwnThread<TestBackoffice>>([] { return new TestBackoffice; });
-        backoffice->run([&](TestBackoffice& server) {
-            if (server.listen(0) == 0) return;
+        backoffice = std::make_unique<BenchBackofficeOnThread>([](TestBackoffice& server) {
             server.seedDemoStore();
             const Json reply = benchCatalogueReply(kPulledCatalogueProducts);
             for (const Json& product : reply["products"])
                 server.state().products.push_back(BackofficeJson::parse(product.dump()));
             server.state().changes.push_back(pulledPriceChange(1));
-            baseUrl = server.baseUrl();
-            token = server.issueToken();
         });
-        if (baseUrl.isEmpty()) throw std::runtime_error("the test back-office cannot listen");
-        ApiClient::Options options;
-        options.baseUrl = baseUrl;
-        options.timeout = std::chrono::minutes(10);
-        auto api = std::make_shared<ApiClient>(options);
-        api->setAuthToken(token);
-
+        const std::shared_ptr<ApiClient> api = backoffice->api;
         auto clock = std::make_shared<SystemClock>();
         auto queue = std::make_shared<OfflineQueue>(store, uuidV4, clock);
         auto repository = std::make_shared<PosBootstrapRepository>(api, store, queue, clock);
@@ -186,15 +152,7 @@ struct PulledPriceTerminal {
         if (!controller->current() || controller->current()->products.size() < kPulledCatalogueProducts)
             throw std::runtime_error("the register context did not load");
 
-        SyncService::Collaborators with;
-        with.api = api;
-        with.store = store;
-        with.queue = queue;
-        with.connectivity = std::make_shared<ManualConnectivityMonitor>(true);
-        with.invoices = std::make_shared<PosInvoiceLocalRepository>(store);
-        with.stock = std::make_shared<LocalStockRepository>(store, clock);
-        with.clock = clock;
-        sync = std::make_shared<SyncService>(std::move(with));
+        sync = benchSyncService(api, store, queue, clock);
     }
 };
 
