@@ -95,7 +95,6 @@ OnlineOrderPanel::OnlineOrderPanel(OnlineOrder order, std::shared_ptr<OnlineOrde
     headColumn->addWidget(orderLabel(texts.readOnlyOrder(), AppTheme::Tone::secondary, head));
     column->addWidget(head);
 
-    // Not the shared scrolling column: the details keep the window's grey rather than the panel's white.
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -206,7 +206,6 @@ RetailCartPanel::RetailCartPanel(Services services, bool canSell, std::function<
     column->addWidget(divider);
     column->addSpacing(4);
 
-    // Not the shared scrolling column: only the lines are see-through, the area keeps the window's grey.
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("CartLines"));
     scroll->setWidgetResizable(true);

@@ -158,7 +158,6 @@ BottomSheet* listSheet(QWidget* context, const QString& objectName, const QStrin
     auto* heading = new QLabel(title, sheet);
     AppTheme::setTextRole(heading, AppTheme::TextRole::title);
     column->addWidget(heading);
-    // Not the shared scrolling column: the rows keep the window's grey rather than the sheet's white.
     auto* scroll = new QScrollArea(sheet);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

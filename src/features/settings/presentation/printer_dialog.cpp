@@ -117,7 +117,6 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
     const double fontScale = PrinterFormat::printFontScale(
         settings.is_object() && settings.contains("font_scale") ? settings.at("font_scale") : Json());
 
-    // Not the shared scrolling column: the form keeps the window's grey rather than the dialog's white.
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

@@ -701,6 +701,10 @@ QWidget[surface="page"] { background: %14; }
 QWidget[surface="panel"] { background: %3; border: 1px solid %15; border-radius: 12px; }
 QWidget[surface="subtlePanel"] { background: %16; border: 1px solid %15; border-radius: 12px; }
 QWidget[surface="inset"] { background: %14; border-radius: 8px; }
+/* A scroll area shows the surface it stands on: Qt fills its viewport and its contents with the
+   window's grey, which shows as a grey block inside a white panel, card, dialog or sheet. Type
+   selectors only, so a surface named on the area or on its contents still wins. */
+QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }
 QWidget[surface="transparent"], QScrollArea[surface="transparent"] > QWidget > QWidget { background: transparent; }
 QWidget[surface="divider"] { background: %4; border: none; }
 QFrame[surface="hairline"] { color: %15; }

@@ -8,6 +8,7 @@
 #include "features/pos/presentation/retail_screen_fixture.h"
 #include "shared/services/printing/printers/printer_service.h"
 #include "shared/services/printing/transport/raw_printer_channel.h"
+#include "shared/ui/theme/app_theme.h"
 #include "support/backoffice_fixture.h"
 #include "support/fake_raw_printer_channel.h"
 #include "support/fake_thermal_printer.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 
 using namespace tpos;
@@ -184,6 +186,49 @@ TEST_F(SellingPagesUi, TheWebsiteOrderPanelShowsTheOrderAsSent) {
     EXPECT_TRUE(texts.contains(QStringLiteral("2× Latte"))) << "no Arabic name: the English one";
     EXPECT_TRUE(texts.contains(QStringLiteral("0.000 KWD")));
     EXPECT_EQ(OnlineOrderPanel::money(12'500, "KWD"), "12.500 KWD");
+}
+
+// The website order's details and the cart's line area stand on their panel's white, not on the
+// window's grey: read below the last thing each shows, where only the fill is drawn.
+TEST_F(SellingPagesUi, PanelsShowTheirWhiteBelowTheirLastLine) {
+    const ScopedAppTheme theme;
+    const auto fillBelow = [](QWidget* area) {
+        QWidget* top = area->window();
+        QImage picture(top->size(), QImage::Format_ARGB32);
+        picture.fill(Qt::magenta);
+        top->render(&picture);
+        return QColor(picture.pixel(area->mapTo(top, QPoint(area->width() / 2, area->height() - 10)))).name();
+    };
+    const QString white = AppTheme::color(AppTheme::Paint::surface).name();
+    for (const char* language : {"ar", "en"}) {
+        SCOPED_TRACE(language);
+        const OnlineOrder order = OnlineOrder::fromJson(Json::parse(R"({
+            "id": 5, "order_number": "W-1001", "fulfillment_method": "delivery", "customer_name": "Sara",
+            "total_amount_fils": 2500, "currency_code": "KWD",
+            "items": [{"name_en": "Latte", "quantity": "2", "total_amount_fils": 2500}]})"));
+        host(language);
+        window->resize(400, 720);
+        auto* panel = new OnlineOrderPanel(order, nullptr, window);
+        show(panel);
+        auto* details = panel->findChild<QScrollArea*>();
+        ASSERT_NE(details, nullptr);
+        EXPECT_EQ(fillBelow(details), white) << "the website order's details";
+        delete window;
+        window = nullptr;
+        settleUi();
+
+        cart->addProduct(context->products.front(), {});
+        open(language);
+        ASSERT_TRUE(waitUntil([&] { return page->cartPanel()->tiles().size() == 1; }));
+        settleUi();
+        auto* lines = page->cartPanel()->findChild<QScrollArea*>(QStringLiteral("CartLines"));
+        ASSERT_NE(lines, nullptr);
+        EXPECT_EQ(fillBelow(lines), white) << "the cart's line area";
+        delete window;
+        window = nullptr;
+        settleUi();
+        await(cart->clear());
+    }
 }
 
 // "Print last invoice" and the invoice language in the restaurant header, against a printer on

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <functional>
@@ -521,5 +522,62 @@ TEST(AppThemeUi, PaintedColoursMatchTheStyledWidgetsOfTheirRole) {
         const QPoint spot = c.spot == Spot::middle ? QPoint(widget->width() / 2, widget->height() / 2)
                                                    : QPoint(widget->width() / 2, 0);
         EXPECT_EQ(QColor(picture.pixel(spot)).name(), AppTheme::color(c.paint).name());
+    }
+}
+
+// A scroll area built by hand inside a white panel, card or sheet shows the surface it stands on: Qt
+// fills its viewport and its contents with the window's grey unless the theme says otherwise. A
+// container or contents given a surface of their own keep it.
+TEST(AppThemeUi, ScrollAreasShowTheSurfaceTheyStandOn) {
+    const ScopedAppTheme theme;
+    using Surface = AppTheme::Surface;
+    struct Case {
+        const char* name;
+        Surface container;
+        bool fillsViewport;                 // widgetResizable: the contents cover the viewport
+        std::optional<Surface> contentsOwn; // a surface the contents name themselves
+        QRgb expected;
+    };
+    const Case cases[] = {
+        {"a white panel", Surface::panel, true, {}, AppColors::surface},
+        {"a card", Surface::card, true, {}, AppColors::surface},
+        {"a subtle panel shows its own lightest grey",
+         Surface::subtlePanel,
+         true,
+         {},
+         AppColors::subtleSurface},
+        {"contents shorter than the viewport", Surface::panel, false, {}, AppColors::surface},
+        {"contents that name the page's grey keep it", Surface::panel, true, Surface::page,
+         AppColors::background},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget page;
+        AppTheme::setSurface(&page, Surface::page);
+        page.resize(320, 260);
+        auto* pageLayout = new QVBoxLayout(&page);
+        auto* container = new QFrame(&page);
+        AppTheme::setSurface(container, c.container);
+        pageLayout->addWidget(container);
+        auto* inside = new QVBoxLayout(container);
+        inside->setContentsMargins(16, 16, 16, 16);
+        auto* scroll = new QScrollArea(container);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(c.fillsViewport);
+        auto* contents = new QWidget(scroll);
+        if (c.contentsOwn) AppTheme::setSurface(contents, *c.contentsOwn);
+        auto* column = new QVBoxLayout(contents);
+        column->addWidget(new QLabel(QStringLiteral("2× Latte"), contents));
+        if (c.fillsViewport) column->addStretch(1);
+        scroll->setWidget(contents);
+        inside->addWidget(scroll);
+        page.show();
+        ASSERT_TRUE(waitUntil([&] { return scroll->isVisible() && scroll->viewport()->height() > 120; }));
+        QImage picture(page.size(), QImage::Format_ARGB32);
+        picture.fill(Qt::magenta);
+        page.render(&picture);
+        // Low in the scroll area, below the one label: nothing but the fill is drawn there.
+        const QPoint spot = scroll->mapTo(&page, QPoint(scroll->width() / 2, scroll->height() - 12));
+        EXPECT_EQ(QColor(picture.pixel(spot)).name(), QColor::fromRgb(c.expected).name());
     }
 }
