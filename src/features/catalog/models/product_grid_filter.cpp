@@ -81,7 +81,7 @@ std::vector<int> ProductGridFilter::shown(const std::optional<QString>& category
 }
 
 int ProductGridFilter::columnsFor(double width, double columnWidth) {
-    return static_cast<int>(std::floor(std::clamp(width / columnWidth, 2.0, 7.0)));
+    return static_cast<int>(std::floor(std::clamp(width / columnWidth, 2.0, double(mostColumns))));
 }
 
 } // namespace tpos

@@ -27,8 +27,9 @@ public:
     const QList<PosProduct>& products() const { return _products; }
 
     // Columns of the grid for the width it is offered: width / `columnWidth` (140 on the retail
-    // screen, 150 on the restaurant screen) kept within [2, 7].
+    // screen, 150 on the restaurant screen) kept within [2, mostColumns].
     static int columnsFor(double width, double columnWidth = 140.0);
+    static constexpr int mostColumns = 7;
     // True when `a` comes before `b` in the grid (the category positions given).
     static bool before(int categoryA, const QString& idA, int categoryB, const QString& idB);
 

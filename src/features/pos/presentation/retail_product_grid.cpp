@@ -297,10 +297,17 @@ void RetailProductGridView::resizeEvent(QResizeEvent* event) {
 void RetailProductGridView::relayoutCells() {
     // The width the cells share: the view's, less the scroll bar's when the rows overflow.
     const int available = std::max(1, width() - verticalScrollBar()->sizeHint().width());
+    const auto cellHeightFor = [this, available](int columns) {
+        const int tileWidth = std::max(1, available / columns) - gridGap;
+        return static_cast<int>(std::round(tileWidth / _aspect)) + gridGap;
+    };
+    // Columns by width; on a low window (a restaurant's 1024 x 600 tablet) narrower ones, as many as
+    // it takes to bring two whole rows of tiles into sight, so the cashier never sees a row and a half.
     _columns = ProductGridFilter::columnsFor(available, _columnWidth);
+    while (_columns < ProductGridFilter::mostColumns && 2 * cellHeightFor(_columns) > height())
+        ++_columns;
     const int cellWidth = std::max(1, available / _columns);
-    const int tileWidth = cellWidth - gridGap;
-    const int cellHeight = static_cast<int>(std::round(tileWidth / _aspect)) + gridGap;
+    const int cellHeight = cellHeightFor(_columns);
     _delegate->setCellSize(QSize(cellWidth, cellHeight));
     _model->setColumns(_columns);
     if (horizontalHeader()->defaultSectionSize() != cellWidth)

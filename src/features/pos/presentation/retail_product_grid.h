@@ -101,8 +101,9 @@ private:
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
-// The product grid: model/view, columns by width (2 to 7), cells 0.85 as wide as high, 8 apart. A
-// table of fixed-size cells, so laying out 100,000 rows costs no more than laying out ten.
+// The product grid: model/view, columns by width (2 to 7; more on a low window, until two whole rows
+// show), cells 0.85 as wide as high, 8 apart. A table of fixed-size cells, so laying out 100,000 rows
+// costs no more than laying out ten.
 class RetailProductGridView : public QTableView {
     Q_OBJECT
 public:

@@ -448,12 +448,15 @@ TEST_F(InvoicesListUi, Screenshots) {
     knet.paymentMethod = QStringLiteral("knet");
     save(knet);
     for (const char* language : {"ar", "en"}) {
-        for (const int width : {1280, 720}) {
-            openList(language, QStringLiteral("/invoices?source=sidebar"), width);
+        // Wide, the restaurant tablets' 1024 x 600 and narrow.
+        for (const QSize size : {QSize(1280, 720), QSize(1024, 600), QSize(720, 720)}) {
+            openList(language, QStringLiteral("/invoices?source=sidebar"), size.width(), size.height());
             ASSERT_TRUE(waitForAStillFrame(window.get())) << language;
-            const QString name =
-                QStringLiteral("invoices%1_%2.png")
-                    .arg(width < 760 ? QStringLiteral("_narrow") : QString(), QString::fromLatin1(language));
+            const QString name = QStringLiteral("invoices%1_%2.png")
+                                     .arg(size.width() < 760    ? QStringLiteral("_narrow")
+                                          : size.width() < 1280 ? QStringLiteral("_1024x600")
+                                                                : QString(),
+                                          QString::fromLatin1(language));
             EXPECT_TRUE(window->grab().save(QDir(folder).filePath(name)));
         }
     }

@@ -186,6 +186,37 @@ TEST_F(RestaurantPosPageUi, TheOrderShowsSixLinesAt1280AndFourAt1024) {
     }
 }
 
+// The products are in sight on the restaurant tablets too: at 1024 x 600 the grid shows at least two
+// whole rows of tiles (it takes narrower columns when 150 px columns would leave a row and
+// a half), and at 1280 x 720 it keeps the columns the width gives, in either language.
+TEST_F(RestaurantPosPageUi, TheGridShowsTwoWholeRowsAt1024x600) {
+    const ScopedAppTheme theme;
+    struct Case {
+        QSize size;
+        const char* language;
+    };
+    const Case cases[] = {{{1024, 600}, "en"}, {{1024, 600}, "ar"}, {{1280, 720}, "en"}, {{1280, 720}, "ar"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.size.width()));
+        openRestaurant(c.language, c.size);
+        RetailProductGridView* grid = restaurantPage->grid();
+        ASSERT_GE(grid->model()->rowCount(), 2) << "the demo catalogue fills two rows";
+        const QRect shown = grid->viewport()->rect();
+        int wholeRows = 0;
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            if (shown.contains(grid->visualRect(grid->model()->index(row, 0)))) ++wholeRows;
+        EXPECT_GE(wholeRows, 2);
+        if (c.size.width() == 1280)
+            EXPECT_EQ(grid->columns(), 5) << "room for two rows: the width's 150 px columns";
+        const QRect tile = grid->tileRect(0);
+        EXPECT_NEAR(double(tile.width() - 8) / (tile.height() - 8), 0.86, 0.02)
+            << "the tiles keep their shape";
+        delete window;
+        window = nullptr;
+        settleUi();
+    }
+}
+
 // Tile -> modifiers -> print and hold -> resume -> one more line -> print and hold -> resume ->
 // pay: the kitchen gets the first order once and then only the addition, the order keeps its
 // first queue number, and the paid sale sends the kitchen nothing again.

@@ -41,9 +41,9 @@ protected:
 
 } // namespace
 
-// The restaurant screen with an order partly in the kitchen, the same at a narrow width (the order
-// type's pills under its chips), the table picker and the customer details dialog, in Arabic and
-// English, into TPOS_SCREENSHOT_DIR.
+// The restaurant screen with an order partly in the kitchen, the same on the tablets' 1024 x 600
+// and at a narrow width (the order type's pills under its chips), the table picker and the customer
+// details dialog, in Arabic and English, into TPOS_SCREENSHOT_DIR.
 TEST_F(RestaurantScreensUi, Screenshots) {
     const ScopedAppTheme theme;
     grant(EmployeeFlag::giveDiscounts);
@@ -64,6 +64,11 @@ TEST_F(RestaurantScreensUi, Screenshots) {
         ringUpSentOrder();
         settleUi();
         shoot(QStringLiteral("restaurant_pos_%1").arg(lang));
+        window->resize(1024, 600);
+        settleUi();
+        shoot(QStringLiteral("restaurant_pos_1024x600_%1").arg(lang));
+        window->resize(1280, 720);
+        settleUi();
 
         runDetached(QStringLiteral("shot.picker"),
                     [this]() -> QCoro::Task<> { co_await restaurantPage->orderType()->showTablePicker(); });
