@@ -11,6 +11,8 @@
 #     a colour taken from the palette itself (AppColors::name) instead of the theme's tone or paint
 #     for its role (the kit may still name the palette in its own small sheets);
 #   - a font size written out: "font-size:" in a style sheet, setPixelSize(<number>) or setPointSize(...);
+#   - a font weight written out: "font-weight:" in a style sheet, a font's setBold(...) or setWeight(...)
+#     instead of a text role or a weight of the theme (AppTheme::font, AppTheme::setWeight);
 #   - a style sheet of its own: setStyleSheet(...).
 cmake_minimum_required(VERSION 3.20)
 
@@ -22,12 +24,13 @@ if(NOT IS_DIRECTORY "${SOURCE_DIR}")
     message(FATAL_ERROR "style: ${SOURCE_DIR} is not a folder")
 endif()
 
-# Where a colour, a size or a sheet is the data itself, "<file>|<kind>", kind "colour", "font size" or
-# "style sheet".
+# Where a colour, a size or a sheet is the data itself, "<file>|<kind>", kind "colour", "font size",
+# "font weight" or "style sheet".
 set(ALLOWED
     # The receipt as it prints: the preview keeps the paper's own type sizes, black rules and frames,
     # which are the printed receipt's and no look of a screen.
     "features/invoices/presentation/invoice_preview.cpp|font size"
+    "features/invoices/presentation/invoice_preview.cpp|font weight"
     "features/invoices/presentation/invoice_preview.cpp|style sheet"
     # A category chip takes the colour the back office gives the category: data, not a tone.
     "features/pos/presentation/selling_page_parts.cpp|style sheet")
@@ -41,6 +44,11 @@ set(SIZE_PATTERNS
     "font-size[ \t]*:"
     "setPixelSize[ \t]*\\([ \t]*[0-9]"
     "setPointSize(F)?[ \t]*\\(")
+# A font's own setWeight (font.setWeight, font->setWeight), not the theme's AppTheme::setWeight.
+set(WEIGHT_PATTERNS
+    "font-weight[ \t]*:"
+    "setBold[ \t]*\\("
+    "[.>]setWeight[ \t]*\\(")
 set(SHEET_PATTERNS "setStyleSheet[ \t]*\\(")
 set(PALETTE_PATTERN "AppColors::[A-Za-z]+")
 
@@ -58,13 +66,16 @@ set(checked 0)
 foreach(source IN LISTS sources)
     math(EXPR checked "${checked} + 1")
     file(READ "${SOURCE_DIR}/${source}" content)
-    foreach(kind IN ITEMS colour "font size" "style sheet")
+    foreach(kind IN ITEMS colour "font size" "font weight" "style sheet")
         if(kind STREQUAL "colour")
             set(patterns ${COLOUR_PATTERNS})
             set(why "a colour written out instead of a tone or an AppColors name")
         elseif(kind STREQUAL "font size")
             set(patterns ${SIZE_PATTERNS})
             set(why "a font size written out instead of a text role")
+        elseif(kind STREQUAL "font weight")
+            set(patterns ${WEIGHT_PATTERNS})
+            set(why "a font weight written out instead of a text role or a weight of the theme")
         else()
             set(patterns ${SHEET_PATTERNS})
             set(why "a style sheet of its own instead of a surface or a shape of the theme")
@@ -93,6 +104,6 @@ if(checked EQUAL 0)
     message(FATAL_ERROR "style: no feature page found under ${SOURCE_DIR}")
 endif()
 if(found GREATER 0)
-    message(FATAL_ERROR "style: ${found} colour(s), font size(s) or style sheet(s) written in screens")
+    message(FATAL_ERROR "style: ${found} colour(s), font size(s), font weight(s) or style sheet(s) written in screens")
 endif()
 message("style: ${checked} screen files name their looks")

@@ -615,8 +615,7 @@ void InventoryResultDelegate::paint(QPainter* painter, const QStyleOptionViewIte
         painter->fillRect(option.rect, wash);
     }
     const QRect inner = option.rect.adjusted(12, 7, -12, -7);
-    QFont bold = option.font;
-    bold.setBold(true);
+    const QFont bold = AppTheme::font(AppTheme::TextRole::body, AppTheme::Weight::bold, option.font);
     const QFontMetrics boldMetrics(bold);
     const QFont small = AppTheme::font(AppTheme::TextRole::caption, option.font);
     const QFontMetrics smallMetrics(small);
@@ -659,8 +658,7 @@ void InventoryLogDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const bool rtl = option.direction == Qt::RightToLeft;
     const QRect inner = option.rect.adjusted(4, 8, -4, -8);
     const double sign = index.data(logSignRole).toDouble();
-    QFont chipFont = option.font;
-    chipFont.setBold(true);
+    const QFont chipFont = AppTheme::font(AppTheme::TextRole::body, AppTheme::Weight::bold, option.font);
     const QFontMetrics chipMetrics(chipFont);
     const QString chip = signedFigure(index.data(logChipRole).toString());
     const int chipWidth = chipMetrics.horizontalAdvance(chip) + 20;
@@ -681,8 +679,7 @@ void InventoryLogDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const QRect text =
         QStyle::visualRect(option.direction, inner,
                            QRect(inner.left(), inner.top(), inner.width() - chipWidth - 10, inner.height()));
-    QFont bold = option.font;
-    bold.setBold(true);
+    const QFont bold = AppTheme::font(AppTheme::TextRole::body, AppTheme::Weight::bold, option.font);
     painter->setFont(bold);
     painter->setPen(AppTheme::color(AppTheme::Tone::onSurface));
     const QFontMetrics boldMetrics(bold);
@@ -703,8 +700,9 @@ void InventoryLogDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->restore();
 }
 
-QSize InventoryLogDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    return {option.rect.width(), 62};
+QSize InventoryLogDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    // As wide as the list: the rows elide, they never scroll sideways.
+    return {0, 62};
 }
 
 } // namespace tpos

@@ -101,9 +101,7 @@ void alignToStart(QLabel* label, bool rightToLeft) {
 QFont monospace(AppTheme::TextRole role, bool bold) {
     QFont font(QStringLiteral("Courier"));
     font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(AppTheme::pixelSize(role));
-    font.setBold(bold);
-    return font;
+    return AppTheme::font(role, bold ? AppTheme::Weight::bold : AppTheme::Weight::regular, font);
 }
 
 QFrame* whiteCard(QWidget* parent, const QString& name) {

@@ -1,6 +1,7 @@
 #include "shared/ui/widgets/app_logo.h"
 
 #include "shared/ui/theme/app_colors.h"
+#include "shared/ui/theme/app_theme.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -47,9 +48,9 @@ void paintLogo(QPainter& painter, const QRectF& box) {
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(edge);
 
-    QFont font = painter.font();
+    // The word under the mark grows with the mark.
+    QFont font = AppTheme::font(AppTheme::TextRole::caption, AppTheme::Weight::heavy, painter.font());
     font.setPixelSize(std::max(8, static_cast<int>(box.height() * 0.24)));
-    font.setWeight(QFont::ExtraBold);
     painter.setFont(font);
     painter.setPen(QColor::fromRgb(AppColors::onSurface));
     const QRectF word(box.left(), tileRect.bottom() + box.height() * 0.04, box.width(),

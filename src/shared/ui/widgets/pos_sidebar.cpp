@@ -108,9 +108,9 @@ void SidebarNavButton::paintEvent(QPaintEvent*) {
         painter.fillPath(shape, QColor(0, 0, 0, 10));
     }
     const QIcon icon = AppIcons::glyph(_icon, color);
-    QFont font =
-        AppTheme::font(_compact ? AppTheme::TextRole::railLabel : AppTheme::TextRole::body, this->font());
-    font.setWeight(active ? QFont::Black : QFont::Bold);
+    const QFont font =
+        AppTheme::font(_compact ? AppTheme::TextRole::railLabel : AppTheme::TextRole::body,
+                       active ? AppTheme::Weight::black : AppTheme::Weight::bold, this->font());
     if (_compact) {
         painter.setFont(font);
         const int iconSide = 21;

@@ -1,3 +1,3 @@
 void buildGate(QLabel* title) {
-    title->setStyleSheet(QStringLiteral("font-size: 20px;"));
+    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
 }

@@ -12,6 +12,10 @@ void buildPage(QLabel* title, QLabel* hint, QFrame* card, QFont font) {
     font.setPixelSize(13);
     font.setPixelSize(AppTheme::pixelSize(AppTheme::TextRole::body));
     font.setPointSizeF(9.5);
+    font.setBold(true);
+    font.setWeight(QFont::DemiBold);
+    AppTheme::setWeight(hint, AppTheme::Weight::bold);
+    font = AppTheme::font(AppTheme::TextRole::body, AppTheme::Weight::bold, font);
 }
 
 void paintRow(QPainter* painter, const QRect& row) {

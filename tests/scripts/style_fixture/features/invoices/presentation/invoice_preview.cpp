@@ -1,5 +1,5 @@
 QString receiptLine() {
-    return QStringLiteral("font-size: 11px; color: #1C1C1E;");
+    return QStringLiteral("font-size: 11px; font-weight: 700; color: #1C1C1E;");
 }
 
 void paperLine(QLabel* line) {
