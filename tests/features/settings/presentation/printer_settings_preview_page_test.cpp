@@ -244,6 +244,8 @@ TEST_F(PrinterSettingsUi, EveryCardButtonFitsItsCard) {
             openPrinters(language);
             seedPrinter(QStringLiteral("Front"), QStringLiteral("customer"));
             seedPrinter(QStringLiteral("Kitchen"), QStringLiteral("kitchen"));
+            // The name a printer found on the LAN is given: longer than the card's row beside its marks.
+            seedPrinter(QStringLiteral("Network printer 192.168.100.200"), QStringLiteral("customer"));
         } else {
             start({}, [language](ProviderContainer& providers) {
                 providers.read(localeStateProvider)->setLocale(QLocale(QString::fromLatin1(language)));
@@ -255,7 +257,7 @@ TEST_F(PrinterSettingsUi, EveryCardButtonFitsItsCard) {
         reopenPrinters();
         ASSERT_TRUE(waitUntil([&] { return card(QStringLiteral("Kitchen")) != nullptr; }));
         settleUi();
-        for (const char* name : {"Front", "Kitchen"}) {
+        for (const char* name : {"Front", "Kitchen", "Network printer 192.168.100.200"}) {
             QWidget* shownCard = card(QString::fromLatin1(name));
             ASSERT_NE(shownCard, nullptr) << name;
             QList<QAbstractButton*> buttons;
@@ -266,6 +268,12 @@ TEST_F(PrinterSettingsUi, EveryCardButtonFitsItsCard) {
                 ASSERT_TRUE(found->isVisibleTo(shownCard)) << name << " " << button;
                 buttons << found;
             }
+            const auto* title = shownCard->findChild<QLabel*>(QStringLiteral("SavedPrinterName"));
+            const QRect titlePlace(title->mapTo(shownCard, QPoint(0, 0)), title->size());
+            EXPECT_TRUE(shownCard->rect().contains(titlePlace)) << name << ": the name leaves its card";
+            EXPECT_TRUE(title->wordWrap() ? title->height() >= title->heightForWidth(title->width())
+                                          : title->width() >= title->sizeHint().width())
+                << name << ": the name is cut";
             for (qsizetype i = 0; i < buttons.size(); ++i) {
                 QAbstractButton* button = buttons[i];
                 const std::string what = std::string(name) + " " + button->objectName().toStdString();
