@@ -41,8 +41,8 @@ protected:
 
 } // namespace
 
-// The restaurant screen with an order partly in the kitchen, the same on the tablets' 1024 x 600
-// and at a narrow width (the order type's pills under its chips), the table picker and the customer
+// The restaurant screen empty (also on the tablets' 1024 x 600), with an order partly in the kitchen,
+// the same at a narrow width (the order type's pills under its chips), the table picker and the customer
 // details dialog, in Arabic and English, into TPOS_SCREENSHOT_DIR.
 TEST_F(RestaurantScreensUi, Screenshots) {
     const ScopedAppTheme theme;
@@ -61,14 +61,14 @@ TEST_F(RestaurantScreensUi, Screenshots) {
         restaurant->clearCustomerAndTable();
         openRestaurant(language);
         shoot(QStringLiteral("restaurant_pos_empty_%1").arg(lang));
-        ringUpSentOrder();
-        settleUi();
-        shoot(QStringLiteral("restaurant_pos_%1").arg(lang));
         window->resize(1024, 600);
         settleUi();
         shoot(QStringLiteral("restaurant_pos_1024x600_%1").arg(lang));
         window->resize(1280, 720);
         settleUi();
+        ringUpSentOrder();
+        settleUi();
+        shoot(QStringLiteral("restaurant_pos_%1").arg(lang));
 
         runDetached(QStringLiteral("shot.picker"),
                     [this]() -> QCoro::Task<> { co_await restaurantPage->orderType()->showTablePicker(); });
