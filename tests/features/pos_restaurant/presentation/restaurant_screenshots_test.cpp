@@ -61,8 +61,13 @@ TEST_F(RestaurantScreensUi, Screenshots) {
         restaurant->clearCustomerAndTable();
         openRestaurant(language);
         shoot(QStringLiteral("restaurant_pos_empty_%1").arg(lang));
-        window->resize(1024, 600);
-        settleUi();
+        // Twice: the wide header's icons hold the first shrink at their width; the compact header
+        // that the narrower window gets lets the second one through.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            window->resize(1024, 600);
+            settleUi();
+        }
+        EXPECT_EQ(window->width(), 1024);
         shoot(QStringLiteral("restaurant_pos_1024x600_%1").arg(lang));
         window->resize(1280, 720);
         settleUi();
