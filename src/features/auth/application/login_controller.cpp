@@ -20,9 +20,12 @@ void logFailure(const char* event, const std::exception& error) {
 }
 
 // The first synchronisation after an online sign-in, with the register context reloaded from the
-// server (which also refreshes the staff cache). An error of the run itself counts as one failed item.
-QCoro::Task<int> firstSynchronisation(std::shared_ptr<SyncService> sync) {
+// server (which also refreshes the staff cache); the context published after the sign-in takes that
+// download instead of making another. An error of the run itself counts as one failed item.
+QCoro::Task<int> firstSynchronisation(std::shared_ptr<SyncService> sync,
+                                      std::shared_ptr<PosBootstrapRepository> context) {
     try {
+        context->offerNextServerLoad();
         auto run = sync->synchronize();
         const SyncResult result = co_await std::move(run);
         co_return result.failed;
@@ -51,7 +54,8 @@ const Provider<LoginController> loginControllerProvider{
         c.auth = container.read(authRepositoryProvider);
         c.employees = container.read(employeeLocalRepositoryProvider);
         std::shared_ptr<SyncService> sync = container.read(syncServiceProvider);
-        c.synchronize = [sync]() { return firstSynchronisation(sync); };
+        std::shared_ptr<PosBootstrapRepository> context = container.read(posBootstrapRepositoryProvider);
+        c.synchronize = [sync, context]() { return firstSynchronisation(sync, context); };
         std::shared_ptr<CartController> cart = container.read(cartControllerProvider);
         c.restoreCart = [cart]() { return cart->restore(); };
         std::shared_ptr<ShiftStatusController> shift = container.read(shiftStatusControllerProvider);

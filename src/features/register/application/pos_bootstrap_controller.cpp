@@ -57,6 +57,13 @@ void PosBootstrapController::replaceLoaded(PosBootstrap record) {
 
 QCoro::Task<> PosBootstrapController::build() {
     _ticker.stop();
+    // The server's record of a load made just for this build (a sign-in's first synchronisation
+    // downloaded it): it is what the server would answer again.
+    if (std::optional<PosBootstrap> loaded = _repository->takeServerLoadOffer()) {
+        publish(prepare(std::move(*loaded)));
+        _ticker.start();
+        co_return;
+    }
     setState(PosBootstrapState::loading());
     std::optional<PosBootstrap> stored;
     try {

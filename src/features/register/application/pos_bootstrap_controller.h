@@ -31,6 +31,8 @@ public:
     // download of a large catalogue; the server's copy follows when it arrives (not asked for while
     // the device has no connection: the stored copy is what the server's absence would give). With
     // nothing usable stored, the screens wait for the server. A failure becomes the error state.
+    // A record the repository was asked to hand on (a sign-in's synchronisation has just downloaded
+    // it) is published as it stands, without asking the server again.
     QCoro::Task<> build();
     // True while a build's reload from the server runs behind a published stored copy.
     bool reloading() const { return _reloads > 0; }

@@ -65,6 +65,9 @@ QCoro::Task<std::vector<PosRegister>> PosBootstrapRepository::fetchRegisters() {
 }
 
 QCoro::Task<> PosBootstrapRepository::selectRegister(PosRegister posRegister) {
+    // The context of another register must come from the server.
+    _serverLoadAwaited = false;
+    _serverLoadOffered.reset();
     if (!usable(posRegister)) {
         throw AppException(TableText{screenKey("contextRegisterWithoutNumber")},
                            AppExceptionType::validation);

@@ -165,6 +165,8 @@ QCoro::Task<PosBootstrap> PosBootstrapRepository::load() {
         failure = std::current_exception();
         serverError = error;
     }
+    // A stored copy the server did not confirm is no server answer to hand on.
+    _serverLoadAwaited = false;
     const std::optional<int> status = serverError->statusCode();
     AppLogger::log(QStringLiteral("bootstrap.remote_failed type=") +
                    appExceptionTypeName(serverError->type()) + QStringLiteral(" status=") +
@@ -296,7 +298,22 @@ QCoro::Task<PosBootstrap> PosBootstrapRepository::loadRemote() {
     }
     releaseInBackground(std::move(data));
     if (record.posMode == PosMode::restaurantCafe) startImagePrefetch(record);
+    if (_serverLoadAwaited) {
+        _serverLoadAwaited = false;
+        _serverLoadOffered = record;
+    }
     co_return record;
+}
+
+void PosBootstrapRepository::offerNextServerLoad() {
+    _serverLoadAwaited = true;
+    _serverLoadOffered.reset();
+}
+
+std::optional<PosBootstrap> PosBootstrapRepository::takeServerLoadOffer() {
+    std::optional<PosBootstrap> offered = std::move(_serverLoadOffered);
+    _serverLoadOffered.reset();
+    return offered;
 }
 
 QCoro::Task<> PosBootstrapRepository::clearLocalDataWhenStoreChanges(PosBootstrap record) {

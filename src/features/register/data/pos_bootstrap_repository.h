@@ -72,6 +72,14 @@ public:
     // The server path of load() without the fallback.
     QCoro::Task<PosBootstrap> refreshCatalog();
     QCoro::Task<> saveLocal(PosBootstrap record);
+
+    // The record of a server load, handed once to the build of the published context that follows
+    // it, so that a context the terminal has just downloaded (a sign-in's first synchronisation)
+    // is not downloaded again at once. `offerNextServerLoad` before that load; the next load, when
+    // the server answers, makes the offer good (a load that fails withdraws it);
+    // `takeServerLoadOffer` gives the record once. Choosing a register withdraws it.
+    void offerNextServerLoad();
+    std::optional<PosBootstrap> takeServerLoadOffer();
     // Makes the signed-in account's own stored copy the active one, when it has one.
     QCoro::Task<> restoreEmployeeBootstrap(QString phone);
 
@@ -116,6 +124,9 @@ private:
     };
     QCoro::Task<std::shared_ptr<const StoredRead>> readStoredText(std::string text) const;
     std::shared_ptr<const StoredRead> _lastStoredRead;
+
+    bool _serverLoadAwaited = false;
+    std::optional<PosBootstrap> _serverLoadOffered;
 
     std::shared_ptr<ApiClient> _api;
     std::shared_ptr<OfflineStore> _store;

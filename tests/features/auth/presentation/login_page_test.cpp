@@ -11,6 +11,7 @@
 #include "support/async_test.h"
 #include "support/backoffice_fixture.h"
 #include "support/root_view_support.h"
+#include "support/terminal_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -308,4 +309,34 @@ TEST_F(LoginPageUi, TheLanguageSwitchAboveTheCardChangesTheLanguage) {
     ASSERT_NE(page(), nullptr);
     EXPECT_EQ(page()->layoutDirection(), Qt::LeftToRight);
     EXPECT_EQ(find<AppLanguageSwitcher>("LoginLanguageSwitcher")->selectedCode(), "en");
+}
+
+// The whole program on the test back-office, counting the downloads of the register context: with a
+// real catalogue each one is megabytes and seconds of work.
+using SignInContextDownloadsUi = TerminalFixture;
+
+TEST_F(SignInContextDownloadsUi, AnOnlineSignInDownloadsTheRegisterContextOnce) {
+    const QString bootstrapPath = QStringLiteral("/api/pos/bootstrap");
+    start();
+    ASSERT_TRUE(reaches("/login"));
+    backoffice->clearRequests();
+    auto* page = qobject_cast<LoginPage*>(terminal->root->router()->currentPage());
+    ASSERT_NE(page, nullptr);
+    QTest::keyClicks(page->findChild<QLineEdit*>(QStringLiteral("LoginPhoneField")),
+                     QStringLiteral("50001234"));
+    QTest::keyClicks(page->findChild<QLineEdit*>(QStringLiteral("LoginPasswordField")),
+                     QString::fromLatin1(TestBackoffice::demoPassword));
+    page->findChild<AppButton*>(QStringLiteral("LoginSubmit"))->click();
+    ASSERT_TRUE(reaches("/employee-selection"));
+    // Whatever the staff selection and the screens after it read of the context, loaded to the end.
+    settleContextLoads(terminal->container);
+    const std::shared_ptr<PosBootstrapController> context =
+        terminal->container.read(posBootstrapControllerProvider);
+    ASSERT_TRUE(context->current());
+    EXPECT_EQ(backoffice->requestsTo(bootstrapPath).size(), 1)
+        << "the first synchronisation's download is the one published";
+
+    // Only that once: a reload from scratch afterwards (a register change, a retry) asks the server.
+    await(context->build());
+    EXPECT_EQ(backoffice->requestsTo(bootstrapPath).size(), 2);
 }

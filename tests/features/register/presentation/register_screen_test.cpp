@@ -103,6 +103,7 @@ TEST_F(RegisterScreenUi, ListsTheStoresRegistersAndATapLinksThisTerminal) {
     EXPECT_EQ(said, 1);
     EXPECT_EQ(tpos::testing::textIcons(screen()), QStringList()) << "icons are kit glyphs";
 
+    backoffice->clearRequests();
     cardOf("11")->click();
     EXPECT_TRUE(screen()->isBusy());
     EXPECT_FALSE(cardOf("12")->isEnabled()) << "a second tap waits for the first";
@@ -111,6 +112,8 @@ TEST_F(RegisterScreenUi, ListsTheStoresRegistersAndATapLinksThisTerminal) {
     EXPECT_NE(deviceOf(11), nullptr) << "this terminal is linked to REG-1 on the server";
     ASSERT_TRUE(context->current());
     EXPECT_EQ(context->current()->posRegister.id, "11");
+    EXPECT_EQ(backoffice->requestsTo(QStringLiteral("/api/pos/bootstrap")).size(), 1)
+        << "the new register's context, downloaded once";
 }
 
 // The id line under a register's name keeps the start edge of the reading direction, as the name

@@ -35,6 +35,9 @@ TEST_F(SplashPageUi, ASignedInTerminalRestoresItsCartAndShiftAndOpensTheStaffSel
     EXPECT_EQ(requestsTo("/api/pos/context"), 2) << "the session check, then the start-up check";
     EXPECT_EQ(requestsTo("/api/pos/sync/pull"), 1) << "one synchronisation after the check";
     EXPECT_TRUE(storedToken());
+    // The stored copy serves at once; the server's copy follows once, not again for every reader.
+    settleContextLoads(terminal->container);
+    EXPECT_EQ(requestsTo("/api/pos/bootstrap"), 1);
 
     ProviderContainer& providers = terminal->container;
     EXPECT_EQ(providers.read(shiftStatusControllerProvider)->state().shiftId, QStringLiteral("77"));
