@@ -80,12 +80,19 @@ bool SyncQueueService::shouldRetryAutomatically(const OfflineQueueEntry& entry, 
 
 bool SyncQueueService::dependenciesSatisfied(const OfflineQueueEntry& entry, const OfflineQueueIndex& index) {
     if (is(entry, kShift, kClose)) {
-        // The server must know the shift and every sale made in it before the shift closes.
-        const QString& shift = entry.entityUuid;
+        // The server must know the shift and every sale made in it before the shift closes. A shift
+        // opened offline and numbered since is closed under its number; its opening and its earlier
+        // sales are queued under the local id, which the close names as its "shift_uuid".
+        QStringList shift{entry.entityUuid};
+        for (const char* key : {"shift_uuid", "shift_id"}) {
+            const QString id = entry.payloadText(key).value_or(QString());
+            if (!id.isEmpty() && !shift.contains(id)) shift.append(id);
+        }
+        const auto names = [&shift](const std::optional<QString>& id) { return id && shift.contains(*id); };
         for (const OfflineQueueEntry& other : index.unsynced()) {
-            if (is(other, kShift, kOpen) && other.entityUuid == shift) return false;
+            if (is(other, kShift, kOpen) && shift.contains(other.entityUuid)) return false;
             if (is(other, kInvoice, kCreate) &&
-                (other.payloadText("shift_uuid") == shift || other.payloadText("shift_id") == shift)) {
+                (names(other.payloadText("shift_uuid")) || names(other.payloadText("shift_id")))) {
                 return false;
             }
         }

@@ -45,9 +45,13 @@ public:
     // The error text as kept on an entry: bearer tokens redacted, at most 500 characters.
     static std::optional<QString> safeError(const std::optional<QString>& error);
 
+    // False while something the server must have before the entry (a shift's opening and sales
+    // before its close, a sale before its refund) waits in the queue. The entry itself need not be
+    // queued: a close about to be sent asks whether it would have to wait.
+    static bool dependenciesSatisfied(const OfflineQueueEntry& entry, const OfflineQueueIndex& index);
+
 private:
     static bool shouldRetryAutomatically(const OfflineQueueEntry& entry, UtcTime now);
-    static bool dependenciesSatisfied(const OfflineQueueEntry& entry, const OfflineQueueIndex& index);
 
     std::shared_ptr<OfflineQueue> _queue;
     std::shared_ptr<const Clock> _clock;

@@ -73,6 +73,20 @@ TEST_F(ScheduleFixture, ASaleNamingItsShiftByIdHoldsOnlyTheClose) {
     EXPECT_EQ(dueIds(), Ids{close.id});
 }
 
+// A shift opened offline and numbered 301 since is closed under its number; its opening and sales
+// went into the queue under the local id, which the close names as its shift_uuid.
+TEST_F(ScheduleFixture, ACloseUnderTheServersNumberWaitsForWhatWasQueuedUnderTheLocalId) {
+    const auto open = add("pos_shift", "open", "s-1");
+    const auto sale = add("pos_invoice", "create", "i-1", Json{{"shift_uuid", "s-1"}, {"shift_id", nullptr}});
+    const auto close = add("pos_shift", "close", "301", Json{{"shift_id", 301}, {"shift_uuid", "s-1"}});
+    const auto later = add("pos_invoice", "create", "i-2", Json{{"shift_id", 301}, {"shift_uuid", nullptr}});
+    EXPECT_EQ(dueIds(), (Ids{open.id, later.id}));
+    accept({open, later});
+    EXPECT_EQ(dueIds(), Ids{sale.id}) << "the close waits for the sale queued under the local id";
+    accept({sale});
+    EXPECT_EQ(dueIds(), Ids{close.id});
+}
+
 TEST_F(ScheduleFixture, AStuckPrerequisiteHoldsItsDependantsBack) {
     const auto open = add("pos_shift", "open", "s-1");
     const auto sale = add("pos_invoice", "create", "i-1", Json{{"shift_uuid", "s-1"}});

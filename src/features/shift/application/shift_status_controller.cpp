@@ -1,6 +1,7 @@
 #include "features/shift/application/shift_status_controller.h"
 
 #include "core/localization/locale_notifier.h"
+#include "core/sync/sync_queue_service.h"
 #include "core/utils/json_read.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/shift/application/shift_messages.h"
@@ -95,7 +96,11 @@ Json closePayload(const ShiftState& closed) {
     Json payload = Json::object();
     payload["local_offline_uuid"] = id;
     payload["shift_id"] = integerOrNull(id);
-    payload["shift_uuid"] = uuid.match(id).hasMatch() ? Json(id) : Json(nullptr);
+    // A shift opened offline and numbered since is named by both: its sales went out under the
+    // local id.
+    const QString local = closed.localId.value_or(QString());
+    const QString named = uuid.match(id).hasMatch() ? id : local;
+    payload["shift_uuid"] = uuid.match(named).hasMatch() ? Json(named) : Json(nullptr);
     payload["employee_id"] = JsonRead::textOrNull(closed.closedByEmployeeId);
     payload["cashier_id"] = JsonRead::textOrNull(closed.closedByEmployeeId);
     payload["closing_cash_fils"] = cash;
@@ -158,6 +163,7 @@ private:
 
 void ShiftStatusController::followSync(const std::shared_ptr<ShiftStatusController>& shifts,
                                        SyncService& sync) {
+    shifts->_sync = sync.weak_from_this();
     const std::weak_ptr<ShiftStatusController> weak = shifts;
     sync.addShiftNumberedListener([weak](const QString& localId, const QString& serverId) {
         if (const std::shared_ptr<ShiftStatusController> controller = weak.lock())
@@ -348,6 +354,35 @@ QCoro::Task<ShiftOperationResult> ShiftStatusController::closeShift(Fils closing
         co_return ShiftOperationResult{true, message(QStringLiteral("shift_closed_offline"))};
     }
 
+    // Sales of this shift still waiting for the server go first: they are sent now, and what the
+    // server has not accepted even then keeps the close waiting behind it in the queue instead of
+    // being overtaken.
+    bool nothingWaits = false;
+    {
+        auto checking = salesSentBefore(closed);
+        nothingWaits = co_await std::move(checking);
+    }
+    if (!nothingWaits) {
+        if (const std::shared_ptr<SyncService> sync = _sync.lock()) {
+            try {
+                auto sending = sync->synchronize(false);
+                co_await std::move(sending);
+            } catch (const std::exception&) {
+                // Whatever did not go through keeps the close waiting.
+            }
+            auto checking = salesSentBefore(closed);
+            nothingWaits = co_await std::move(checking);
+        }
+    }
+    if (!nothingWaits) {
+        closed.syncPending = true;
+        {
+            auto step = completeLocalClose(closed, true);
+            co_await std::move(step);
+        }
+        co_return ShiftOperationResult{true, message(QStringLiteral("shift_closed_offline"))};
+    }
+
     std::exception_ptr error;
     try {
         auto request = _api->closeShift(*closed.closingCashFils, Json(employeeId), notes, shiftId);
@@ -379,6 +414,16 @@ QCoro::Task<ShiftOperationResult> ShiftStatusController::closeShift(Fils closing
         co_await std::move(step);
     }
     co_return ShiftOperationResult{true, message(QStringLiteral("shift_closed_offline"))};
+}
+
+QCoro::Task<bool> ShiftStatusController::salesSentBefore(ShiftState closed) {
+    OfflineQueueEntry closing;
+    closing.entityType = entityType;
+    closing.operation = QStringLiteral("close");
+    closing.entityUuid = *closed.shiftId;
+    closing.payload = closePayload(closed);
+    const OfflineQueueIndex* index = co_await _queue->index();
+    co_return SyncQueueService::dependenciesSatisfied(closing, *index);
 }
 
 QCoro::Task<> ShiftStatusController::completeLocalClose(ShiftState closed, bool queue) {

@@ -62,7 +62,8 @@ public:
     // stored records carry its number: the open shift takes the number too (keeping the local id
     // its sales carry) and no longer waits for the server.
     void adoptServerId(const QString& localId, const QString& serverId);
-    // Follows the numbers that the synchronisation writes back (the provider does this).
+    // Follows the numbers that the synchronisation writes back (the provider does this), and sends
+    // the queue through it before a close that would otherwise wait for the shift's sales.
     static void followSync(const std::shared_ptr<ShiftStatusController>& shifts, SyncService& sync);
 
     // The failures that make an operation fall back to the local path: no connection, a time-out,
@@ -84,6 +85,8 @@ private:
     QCoro::Task<> persistCurrent();
     QCoro::Task<> persistHistory(ShiftState shift);
     QCoro::Task<> completeLocalClose(ShiftState closed, bool queue);
+    // True when nothing the close must follow (the shift's opening, its sales) waits in the queue.
+    QCoro::Task<bool> salesSentBefore(ShiftState closed);
 
     std::shared_ptr<ApiClient> _api;
     std::shared_ptr<OfflineStore> _store;
@@ -91,6 +94,8 @@ private:
     Context _context;
     std::shared_ptr<const Clock> _clock;
     UuidGenerator _newId;
+    // The synchronisation that followSync joined: a close sends the shift's waiting sales first.
+    std::weak_ptr<SyncService> _sync;
     bool _busy = false;
 };
 

@@ -2,9 +2,11 @@
 #include "core/offline/memory_offline_store.h"
 #include "features/shift/application/shift_messages.h"
 #include "features/shift/application/shift_status_controller.h"
+#include "features/sync/data/sync_service.h"
 #include "support/app_failure.h"
 #include "support/async_test.h"
 #include "support/backoffice_fixture.h"
+#include "support/sync_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -545,3 +547,114 @@ TEST_F(ShiftStatusControllerTest, AShiftClosedAcrossItsNumberingIsOneRowInTheHis
     EXPECT_EQ(rows[0].closingCashFils, 7000);
     EXPECT_EQ(rows[1].shiftId, "300");
 }
+
+// A shift opened without the server, two sales of it and its close, synchronised while the
+// back-office refuses the first sale once: the close reaches the back-office only after both sales
+// were accepted there, whether it was closed before the opening was synchronised (under the local
+// id), or after (under the server's number), with or without a connection at that moment.
+enum class ShiftClosedWhen { beforeTheOpeningSynced, afterWithTheServerDown, afterWhileOnline };
+
+class ShiftCloseAfterItsSales : public SyncFixture, public ::testing::WithParamInterface<ShiftClosedWhen> {
+protected:
+    void SetUp() override {
+        SyncFixture::SetUp();
+        backoffice->seedDemoStore();
+        ShiftStatusController::Context reads;
+        PosBootstrap context;
+        context.posRegister.id = QStringLiteral("11");
+        reads.registerContext = [context] { return std::optional<PosBootstrap>(context); };
+        Employee cashier;
+        cashier.id = QStringLiteral("52");
+        cashier.name = QStringLiteral("Ahmad");
+        for (EmployeeFlag flag : {EmployeeFlag::sell, EmployeeFlag::openShift, EmployeeFlag::closeShift})
+            cashier.permissions[static_cast<std::size_t>(flag)] = true;
+        reads.activeEmployee = [cashier] { return std::optional<Employee>(cashier); };
+        shifts =
+            std::make_shared<ShiftStatusController>(api, store, queue, reads, clock, [] { return localId; });
+        ShiftStatusController::followSync(shifts, *sync);
+    }
+
+    // A sale of the open shift as the sale commit queues it: named by the shift's id of that moment.
+    void sell(const char* uuid) {
+        const QString id = QString::fromLatin1(uuid);
+        Json invoice = Json::object();
+        invoice["local_offline_uuid"] = id;
+        invoice["total_fils"] = 1500;
+        invoice["sync_status"] = "pending";
+        await(store->put(QStringLiteral("invoices"), id, invoice));
+        Json payload = Json::object();
+        payload["local_offline_uuid"] = id;
+        payload["total_fils"] = 1500;
+        payload["shift_id"] = nullptr;
+        payload["shift_uuid"] = toStdString(*shifts->state().shiftId);
+        await(queue->enqueue(QStringLiteral("pos_invoice"), id, QStringLiteral("create"), payload,
+                             QStringLiteral("pos_invoice:create:") + id));
+        clock->advanceSeconds(1);
+    }
+    // Where in the back-office's log a request first carried the text, and last did.
+    std::optional<qsizetype> firstRequestWith(const QByteArray& text) const {
+        const auto& log = backoffice->requests();
+        for (qsizetype i = 0; i < log.size(); ++i)
+            if (log[i].rawPath.contains(text) || log[i].body.contains(text)) return i;
+        return std::nullopt;
+    }
+    qsizetype lastPushWith(const QByteArray& text) const {
+        const auto& log = backoffice->requests();
+        for (qsizetype i = log.size(); i-- > 0;)
+            if (log[i].rawPath == "/api/pos/sync/push" && log[i].body.contains(text)) return i;
+        return -1;
+    }
+    static BackofficeReply serverDown() {
+        return TestBackoffice::fail(503, QStringLiteral("down"), QStringLiteral("down"));
+    }
+
+    std::shared_ptr<ShiftStatusController> shifts;
+};
+
+TEST_P(ShiftCloseAfterItsSales, TheCloseWaitsUntilEverySaleOfTheShiftIsAccepted) {
+    const ShiftClosedWhen when = GetParam();
+    backoffice->script("POST", QStringLiteral("/api/pos/registers/11/open-shift"), serverDown());
+    ASSERT_TRUE(await(shifts->openShift(5000)).offline);
+    ASSERT_EQ(shifts->state().shiftId, localId);
+    sell("sale-1");
+    sell("sale-2");
+    backoffice->state().pushResults[QStringLiteral("sale-1")] = BackofficeJson{{"status", "failed"}};
+
+    if (when == ShiftClosedWhen::beforeTheOpeningSynced) {
+        EXPECT_TRUE(await(shifts->closeShift(9000, QString())).offline);
+        await(sync->synchronize(false));
+    } else {
+        await(sync->synchronize(false));
+        ASSERT_NE(shifts->state().shiftId, localId) << "the opening was accepted and numbered";
+        const QString number = *shifts->state().shiftId;
+        if (when == ShiftClosedWhen::afterWithTheServerDown)
+            backoffice->script("POST", QStringLiteral("/api/pos/shifts/%1/close").arg(number), serverDown());
+        await(shifts->closeShift(9000, QString()));
+        await(sync->synchronize(false));
+    }
+    ASSERT_NE(backoffice->state().pushed.count("pos_invoice:create:sale-2"), 0u);
+    ASSERT_EQ(backoffice->state().pushed.count("pos_invoice:create:sale-1"), 0u) << "refused once";
+    EXPECT_FALSE(firstRequestWith("close")) << "the close waits for the refused sale";
+
+    // The sale goes through at its retry; the close follows it.
+    backoffice->state().pushResults.erase(QStringLiteral("sale-1"));
+    for (int run = 0; run < 4 && firstRequestWith("close") == std::nullopt; ++run) {
+        clock->advanceSeconds(60);
+        await(sync->synchronize(false));
+    }
+    ASSERT_TRUE(firstRequestWith("close")) << "the close was sent in the end";
+    EXPECT_GT(*firstRequestWith("close"), lastPushWith("sale-1"));
+    int closed = 0;
+    for (const BackofficeJson& shift : backoffice->state().shifts)
+        if (shift.value("local_id", BackofficeJson()) == toStdString(localId) && shift["status"] == "closed")
+            ++closed;
+    EXPECT_EQ(closed, 1) << "the shift opened here is closed on the back-office";
+    for (const OfflineQueueEntry& entry : await(queue->all()))
+        EXPECT_EQ(entry.status, SyncStatus::synced)
+            << entry.entityType.toStdString() << " " << entry.operation.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(ShiftClosedWhen, ShiftCloseAfterItsSales,
+                         ::testing::Values(ShiftClosedWhen::beforeTheOpeningSynced,
+                                           ShiftClosedWhen::afterWithTheServerDown,
+                                           ShiftClosedWhen::afterWhileOnline));
