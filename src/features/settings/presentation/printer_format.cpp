@@ -85,9 +85,10 @@ double printFontScale(const Json& value) {
     return std::clamp(scale, minFontScale, maxFontScale);
 }
 
-QString printLanguageLabel(const SettingsTexts& texts, const Json& settings) {
-    const QString language = printLanguage(
-        settings.is_object() && settings.contains("language") ? settings.at("language") : Json());
+QString printLanguageLabel(const SettingsTexts& texts, const PosPrinter& printer, const Json& store) {
+    // What its receipts print in: a printer without a language of its own (one from the server)
+    // prints in the store's receipt language.
+    const QString language = receiptLanguage(printer, store);
     // The English label reads the same in both languages.
     if (language == QLatin1String("en")) return QStringLiteral("English");
     if (language == QLatin1String("both")) return texts.printLanguageBoth();
@@ -128,10 +129,14 @@ QString paperWidthLabel(const SettingsTexts& texts, const PosPrinter& printer) {
     return QStringLiteral("80 ") + texts.millimetres();
 }
 
-QString previewLanguageLabel(const SettingsTexts& texts, const PosPrinter& printer, const Json& store) {
-    // The language a receipt of this store takes on this printer, read as the receipt layout reads it.
-    const QString language = ReceiptValues::language(
+QString receiptLanguage(const PosPrinter& printer, const Json& store) {
+    // The settings a receipt job of this store freezes on this printer, read as the layout reads them.
+    return ReceiptValues::language(
         ReceiptValues::member(ReceiptPdfPreviewService::resolvedSettings(store, printer), "language"));
+}
+
+QString previewLanguageLabel(const SettingsTexts& texts, const PosPrinter& printer, const Json& store) {
+    const QString language = receiptLanguage(printer, store);
     if (language == QLatin1String("en")) return texts.printLanguageEnglishName();
     if (language == QLatin1String("both")) return texts.printLanguageBoth();
     return texts.printLanguageArabic();

@@ -37,8 +37,12 @@ QString paperWidthText(const Json& settings);
 QString printLanguage(const Json& value);
 // The font scale, 0.85 to 2.0; unreadable 1.5, and the old 1.15 reads as 1.5.
 double printFontScale(const Json& value);
-// A printer card's language badge (a missing language reads as Arabic).
-QString printLanguageLabel(const SettingsTexts& texts, const Json& settings);
+// "ar", "en" or "both": the language a receipt of the store (its register context's record) prints
+// in on the printer: the printer's own language, else the store's receipt language, else Arabic; a
+// language the receipts do not know prints Arabic.
+QString receiptLanguage(const PosPrinter& printer, const Json& store);
+// A printer card's language badge: the language its receipts print in ("English" in both languages).
+QString printLanguageLabel(const SettingsTexts& texts, const PosPrinter& printer, const Json& store);
 // The kitchen category badge: "All kitchen categories", or the sorted names, two and "+n" beyond.
 QString categorySummary(const SettingsTexts& texts, const QList<PosCategory>& categories,
                         const PosPrinter& printer);

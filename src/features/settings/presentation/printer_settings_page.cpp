@@ -414,7 +414,9 @@ QWidget* PrinterSettingsPage::buildPrinterCard(const PosPrinter& printer, const 
                                                  printer);
     }
     badges << PrinterFormat::paperWidthText(settings) + QStringLiteral(" mm");
-    badges << PrinterFormat::printLanguageLabel(texts, settings);
+    const std::optional<PosBootstrap> registerContext = _s.context->current();
+    badges << PrinterFormat::printLanguageLabel(texts, printer,
+                                                registerContext ? registerContext->store : Json::object());
     badges << texts.fontPercent(static_cast<int>(std::lround(
         PrinterFormat::printFontScale(
             settings.is_object() && settings.contains("font_scale") ? settings.at("font_scale") : Json()) *

@@ -3,6 +3,9 @@
 #include "core/sync/sync_result.h"
 #include "features/catalog/models/pos_category.h"
 #include "features/settings/presentation/settings_texts.h"
+#include "shared/services/printing/documents/receipt_settings.h"
+#include "shared/services/printing/layouts/receipt_layout.h"
+#include "support/sample_print_payloads.h"
 
 #include <gtest/gtest.h>
 
@@ -62,13 +65,55 @@ TEST(PrinterFormatTest, LanguageAndFontScaleReadLeniently) {
     EXPECT_DOUBLE_EQ(printFontScale(Json("1.2")), 1.2);
     EXPECT_DOUBLE_EQ(printFontScale(Json("large")), 1.5);
     EXPECT_DOUBLE_EQ(printFontScale(Json()), 1.5);
+}
 
-    EXPECT_EQ(printLanguageLabel(englishTexts, Json::object()), "Arabic")
-        << "a card reads a missing language as Arabic";
-    EXPECT_EQ(printLanguageLabel(englishTexts, Json::object({{"language", "EN "}})), "English");
-    EXPECT_EQ(printLanguageLabel(arabicTexts, Json::object({{"language", "en"}})), "English");
-    EXPECT_EQ(printLanguageLabel(arabicTexts, Json::object({{"language", "both"}})),
-              QStringLiteral("عربي + إنجليزي"));
+// A printer card's language badge says the language its receipts print in: the printer's own
+// language, else the store's receipt language (a printer from the server may have none), read the
+// way the receipt layout reads it. Each case is checked against a receipt laid out with the settings
+// a receipt job on that printer freezes.
+TEST(PrinterFormatTest, TheCardsLanguageIsWhatItsReceiptsPrint) {
+    const Json arabicStore = Json::object();
+    const Json englishStore = Json::parse(R"({"settings_json":{"receipt":{"language":"en"}}})");
+    const Json bilingualStore = Json::parse(R"({"settings_json":{"receipt":{"language":"both"}}})");
+    struct Case {
+        Json printerSettings;
+        const Json* store;
+        const char* english;
+        const char* arabic;
+        const char* itemHeading;
+    };
+    const Case cases[] = {
+        {Json::object(), &arabicStore, "Arabic", "عربي", "الصنف"},
+        {Json::object(), &englishStore, "English", "English", "Item"},
+        {Json::object({{"paper_width_mm", 58}}), &bilingualStore, "Arabic + English", "عربي + إنجليزي",
+         "الصنف / Item"},
+        {Json::object({{"language", "ar"}}), &englishStore, "Arabic", "عربي", "الصنف"},
+        {Json::object({{"language", "en"}}), &arabicStore, "English", "English", "Item"},
+        {Json::object({{"language", "both"}}), &englishStore, "Arabic + English", "عربي + إنجليزي",
+         "الصنف / Item"},
+        // A language the receipts do not know prints Arabic, whatever the store says.
+        {Json::object({{"language", "EN "}}), &englishStore, "Arabic", "عربي", "الصنف"},
+        {Json::object({{"language", nullptr}}), &englishStore, "Arabic", "عربي", "الصنف"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printerSettings.dump() + " on " + c.store->dump());
+        const PosPrinter printer = printerWith(c.printerSettings);
+        EXPECT_EQ(printLanguageLabel(englishTexts, printer, *c.store), c.english);
+        EXPECT_EQ(printLanguageLabel(arabicTexts, printer, *c.store), QString::fromUtf8(c.arabic));
+
+        const Json storeReceipt =
+            c.store->contains("settings_json") ? c.store->at("settings_json").at("receipt") : Json::object();
+        const Json frozen = ReceiptSettings::overlay(
+            ReceiptSettings::overlay(ReceiptSettings::defaults(), storeReceipt), c.printerSettings);
+        Json payload = Json::object();
+        payload["receipt"] = Json::parse(R"({"items":[{"name":"Tea","quantity":1}]})");
+        QString heading = QStringLiteral("<no item table>");
+        for (const ReceiptLine& line : ReceiptLayout::receiptLines(payload, frozen))
+            for (const ReceiptCell& cell : line.cells)
+                if (cell.text.contains(QStringLiteral("الصنف")) || cell.text.contains(QLatin1String("Item")))
+                    heading = test::seenOnPaper(cell.text);
+        EXPECT_EQ(heading, QString::fromUtf8(c.itemHeading)) << "what the paper prints";
+    }
 }
 
 TEST(PrinterFormatTest, KitchenCategorySummary) {
