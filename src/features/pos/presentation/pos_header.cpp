@@ -256,8 +256,7 @@ void PosHeader::setHeldOrders(std::vector<PosHeaderHeldOrder> orders) {
     _heldOrdersList->clear();
     const QIcon receipt = AppIcons::glyph(AppGlyph::document, AppTheme::color(AppTheme::Tone::onSurface));
     for (const PosHeaderHeldOrder& order : _heldOrders)
-        _heldOrdersList->addItem(receipt, order.title + QStringLiteral(" (") + order.tag + QLatin1Char(')'),
-                                 order.id);
+        _heldOrdersList->addItem(receipt, order.caption(), order.id);
     _heldOrdersList->setCurrentIndex(-1);
     _heldOrdersList->setPlaceholderText(texts.heldOrdersPrefix() + QString::number(_heldOrders.size()) +
                                         QLatin1Char(')'));

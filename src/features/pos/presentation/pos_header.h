@@ -28,6 +28,9 @@ struct PosHeaderHeldOrder {
     QString id;
     QString title;
     QString tag;
+
+    // How the list names the entry: "Ali (Table 5)".
+    QString caption() const { return title + QStringLiteral(" (") + tag + QLatin1Char(')'); }
 };
 
 // The top bar of the selling screens: website-order bell, held orders, receipt actions (restaurant

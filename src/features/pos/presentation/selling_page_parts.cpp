@@ -123,7 +123,8 @@ QPushButton* sheetRow(AppGlyph glyph, const QString& title, const QString& subti
     icon->setPixmap(AppIcons::glyph(glyph, AppTheme::color(AppTheme::Tone::primary)).pixmap(24, 24));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* name = new QLabel(leftToRightIsland(title), row);
+    // A number reads left to right; a name or a table in Arabic right to left.
+    auto* name = new QLabel(ownDirectionIsland(title), row);
     name->setObjectName(QStringLiteral("SheetRowTitle"));
     AppTheme::setTextRole(name, AppTheme::TextRole::bodyLarge, AppTheme::Weight::bold);
     AppTheme::setSurface(name, AppTheme::Surface::transparent);
@@ -343,7 +344,9 @@ bool handleFunctionKeys(QWidget* page, QKeyEvent* event, const std::function<voi
     return true;
 }
 
-QCoro::Task<std::optional<QString>> chooseHeldCart(QWidget* page, std::shared_ptr<CartController> cart) {
+QCoro::Task<std::optional<QString>> chooseHeldCart(QWidget* page, std::shared_ptr<CartController> cart,
+                                                   HeldCartTitle titleOf) {
+    if (!titleOf) titleOf = heldCartTitle;
     QPointer<QWidget> guard(page);
     const std::vector<HeldCart> held = co_await cart->heldCarts();
     if (!guard) co_return std::nullopt;
@@ -360,7 +363,7 @@ QCoro::Task<std::optional<QString>> chooseHeldCart(QWidget* page, std::shared_pt
     for (const HeldCart& entry : held) {
         const QString id = entry.id;
         QPushButton* row =
-            sheetRow(AppGlyph::clock, heldCartTitle(entry, texts.languageCode()), heldTime(entry.createdAt),
+            sheetRow(AppGlyph::clock, titleOf(entry, texts.languageCode()), heldTime(entry.createdAt),
                      FilsMoney::formatKwd(entry.cart.totalFils()), sheet);
         QObject::connect(row, &QPushButton::clicked, sheet, [sheet, id] { sheet->finish(QVariant(id)); });
         rows->addWidget(row);

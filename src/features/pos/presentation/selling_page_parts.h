@@ -95,8 +95,11 @@ void navigate(QWidget* page, const std::function<void(const QString&)>& navigate
 bool handleFunctionKeys(QWidget* page, QKeyEvent* event, const std::function<void()>& f4,
                         const std::function<void()>& f6, const std::function<void()>& f8);
 // The held carts, newest first, in a list sheet; the id of the one chosen, none when the sheet was
-// closed or the page has gone.
-QCoro::Task<std::optional<QString>> chooseHeldCart(QWidget* page, std::shared_ptr<CartController> cart);
+// closed or the page has gone. `titleOf` names a held cart in a language (`heldCartTitle` when
+// empty).
+using HeldCartTitle = std::function<QString(const HeldCart& held, const QString& languageCode)>;
+QCoro::Task<std::optional<QString>> chooseHeldCart(QWidget* page, std::shared_ptr<CartController> cart,
+                                                   HeldCartTitle titleOf = {});
 
 } // namespace SellingPageParts
 } // namespace tpos

@@ -400,7 +400,12 @@ QCoro::Task<> RestaurantPosPage::showHeldInvoices() {
     if (refuseWhileHolding()) co_return;
     QPointer<RestaurantPosPage> page(this);
     std::shared_ptr<CartController> cart = _s.cart;
-    const std::optional<QString> chosen = co_await SellingPageParts::chooseHeldCart(this, cart);
+    // Each order as the header's list names it: its number, else its customer, with its table or
+    // the way it is served, in the screen's language.
+    const std::optional<QString> chosen = co_await SellingPageParts::chooseHeldCart(
+        this, cart, [](const HeldCart& held, const QString& language) {
+            return headerHeldOrder(held, language).caption();
+        });
     if (!chosen || !page) co_return;
     co_await switchToHeldOrder(*chosen);
 }

@@ -503,6 +503,47 @@ TEST_F(RestaurantPosPageUi, KeysAndTheClearConfirmation) {
     EXPECT_NE(overlay<QLabel>("SheetEmpty"), nullptr);
 }
 
+// An order parked by switching to another before it went to the kitchen has no number yet: the held
+// orders sheet (F6) still names it by the table and customer the cashier gave, in the screen's
+// language, as the header's list of held orders does.
+TEST_F(RestaurantPosPageUi, TheHeldOrdersSheetKeepsTheTableAndCustomerOfAnOrder) {
+    cart->addProduct(product("33", 250));
+    RestaurantPosState takeaway;
+    takeaway.serviceType = ServiceType::takeaway;
+    const HeldCart other = *await(cart->holdCurrent(
+        {.label = QStringLiteral("Takeaway"), .restaurantContext = takeaway.toHeldContext()}));
+    openRestaurant();
+    restaurant->selectServiceType(ServiceType::dineIn);
+    restaurant->updateTableNumber(QStringLiteral("5"));
+    restaurant->updateCustomerName(QStringLiteral("Ali"));
+    tap("32");
+    ASSERT_TRUE(waitUntil([&] { return cart->state().items.size() == 1; }));
+    await(restaurantPage->switchToHeldOrder(other.id));
+    std::vector<HeldCart> held = await(cart->heldCarts());
+    ASSERT_EQ(held.size(), 1u);
+    ASSERT_FALSE(held[0].cart.queueNumber) << "parked before it had a number";
+    EXPECT_EQ(held[0].label, QStringLiteral("Dine in - Table 5 - Ali"));
+
+    for (const auto& [language, title] :
+         {std::pair{"en", "Ali (Table 5)"}, std::pair{"ar", "Ali (طاولة 5)"}}) {
+        SCOPED_TRACE(language);
+        delete window;
+        window = nullptr;
+        settleUi();
+        openRestaurant(language);
+        QTest::keyClick(restaurantPage, Qt::Key_F6);
+        QWidget* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (sheet = overlay<QWidget>("HeldInvoicesSheet")) != nullptr; }));
+        QPushButton* row = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] { return (row = sheet->findChild<QPushButton*>(QStringLiteral("SheetRow"))) != nullptr; }));
+        EXPECT_EQ(row->property("rowTitle").toString(), QString::fromUtf8(title));
+        const auto* shown = row->findChild<QLabel*>(QStringLiteral("SheetRowTitle"));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->text().front(), QChar(0x2068)) << "the title takes its own direction";
+    }
+}
+
 // While print and hold runs, the order takes no input: a tap, a scan, F4 and the held orders are
 // refused (the grid is veiled, the held orders say why), so nothing lands on no ticket or in
 // another order. Afterwards the order parked is exactly the one sent.
