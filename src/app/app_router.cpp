@@ -146,9 +146,6 @@ QWidget* receiptPage(const RouteMatch&, QWidget* parent) {
                                    container.read(posBootstrapControllerProvider),
                                    container.read(printerServiceProvider),
                                    [logos](QString url) { return logos->logoBytes(std::move(url)); }};
-    services.staffMember = [staff = container.read(employeeLocalRepositoryProvider)](QString id) {
-        return staff->find(std::move(id));
-    };
     return new ReceiptPage(std::move(services), parent);
 }
 

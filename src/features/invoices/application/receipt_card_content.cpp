@@ -89,8 +89,7 @@ std::optional<QString> ReceiptCardContent::serviceTypeLabelOf(const std::optiona
 }
 
 ReceiptCardContent ReceiptCardContent::of(const PosInvoice& invoice, const Json& store,
-                                          const QString& languageCode,
-                                          const std::optional<Employee>& seller) {
+                                          const QString& languageCode) {
     const ReceiptCardSettings settings(store);
     const bool arabic = isArabicCode(languageCode);
     ReceiptCardContent content;
@@ -109,13 +108,9 @@ ReceiptCardContent ReceiptCardContent::of(const PosInvoice& invoice, const Json&
     const Json& thanksEn = memberOf(settings.settings(), "thank_you_en");
     content.thankYouText =
         ReceiptCardSettings::firstUsableText({arabic ? &thanksAr : &thanksEn, &thanksAr, &thanksEn});
-    if (settings.flag("show_cashier", true)) {
-        content.cashierName = invoice.cashierName;
-        if (seller && !invoice.cashierId.isEmpty() && seller->id == invoice.cashierId) {
-            const std::optional<QString>& own = arabic ? seller->nameAr : seller->nameEn;
-            if (own && !own->trimmed().isEmpty()) content.cashierName = own->trimmed();
-        }
-    }
+    // The name the sale stored, which is also the one its printed receipt carries: the screen and
+    // the paper name the same person the same way.
+    if (settings.flag("show_cashier", true)) content.cashierName = invoice.cashierName;
     content.tableNumber = invoice.tableNumber;
     content.serviceTypeLabel =
         serviceTypeLabelOf(PosInvoice::receiptService(invoice.posMode, invoice.serviceType), languageCode);

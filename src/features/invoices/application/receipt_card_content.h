@@ -6,7 +6,6 @@
 #include "core/utils/utc_time.h"
 #include "features/cart/models/cart_item.h"
 #include "features/invoices/models/pos_invoice.h"
-#include "features/staff/models/employee.h"
 
 #include <QDateTime>
 #include <QString>
@@ -81,10 +80,7 @@ struct ReceiptCardContent {
     // The invoice's own synchronisation status, for the badge at the foot of the card.
     SyncStatus syncStatus = SyncStatus::pending;
 
-    // `seller`: the stored staff record of the invoice's cashier, when there is one; its name in the
-    // language stands in for the name the sale stored (which is what the back-office received).
-    static ReceiptCardContent of(const PosInvoice& invoice, const Json& store, const QString& languageCode,
-                                 const std::optional<Employee>& seller = std::nullopt);
+    static ReceiptCardContent of(const PosInvoice& invoice, const Json& store, const QString& languageCode);
 
     // "cash", "knet", "card", "mixed" by their shared labels, "other" as Other; any other code as it is.
     static QString paymentMethodLabel(const QString& code, const QString& languageCode);

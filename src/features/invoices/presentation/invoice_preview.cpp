@@ -75,10 +75,11 @@ QString escaped(const QString& text) {
     return text.toHtmlEscaped();
 }
 
-// The item cell: the line's name in bold, a smaller line per named modifier and the note.
+// The item cell: the line's name in bold, a smaller line per named modifier and the note. A product
+// without a name in the language shows its other one, as the printed receipt does.
 QString itemCellHtml(const CartItem& item, const InvoiceTexts& texts) {
     const bool arabic = texts.isArabic();
-    QString html = QStringLiteral("<b>%1</b>").arg(escaped(arabic ? item.nameAr : item.nameEn));
+    QString html = QStringLiteral("<b>%1</b>").arg(escaped(item.shownName(arabic)));
     for (const Json& modifier : item.modifiers) {
         if (!modifier.is_object()) continue;
         const char* key = arabic ? "name_ar" : "name_en";

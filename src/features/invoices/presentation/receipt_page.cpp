@@ -112,16 +112,7 @@ void ReceiptPage::rebuild() {
     } else {
         const std::optional<PosBootstrap> context = _s.context->current();
         const Json store = context ? context->store : Json::object();
-        if (_s.staffMember && shown->cashierId != _sellerId) {
-            // Looked up once per cashier; the card is redrawn when the record arrives.
-            _sellerId = shown->cashierId;
-            _seller.reset();
-            if (!_sellerId.isEmpty()) {
-                const QString id = _sellerId;
-                runDetached(QStringLiteral("receipt.seller"), [this, id] { return loadSeller(id); });
-            }
-        }
-        const ReceiptCardContent content = ReceiptCardContent::of(*shown, store, language, _seller);
+        const ReceiptCardContent content = ReceiptCardContent::of(*shown, store, language);
         auto* row = new QHBoxLayout;
         row->addStretch(1);
         auto* card = new InvoicePreview(content, syncBadge(shown->syncStatus, language), canvas);
@@ -147,15 +138,6 @@ QCoro::Task<> ReceiptPage::loadLogo(QString url) {
     const std::optional<QByteArray> bytes = co_await std::move(loading);
     // The card may have been redrawn meanwhile; a logo that cannot be read keeps the storefront mark.
     if (card && bytes) card->setLogo(QImage::fromData(*bytes));
-}
-
-QCoro::Task<> ReceiptPage::loadSeller(QString id) {
-    QPointer<ReceiptPage> guard(this);
-    auto finding = _s.staffMember(id);
-    const std::optional<Employee> found = co_await std::move(finding);
-    if (!guard || id != _sellerId || !found) co_return;
-    _seller = found;
-    rebuild();
 }
 
 void ReceiptPage::setPdfBusy(bool busy) {

@@ -2,7 +2,6 @@
 
 #include "core/utils/state_notifier.h"
 #include "features/invoices/application/pos_invoice_controller.h"
-#include "features/staff/models/employee.h"
 
 #include <qcorotask.h>
 
@@ -37,9 +36,6 @@ public:
         std::shared_ptr<PrinterService> printers;
         // The store logo's bytes for an address (the receipts' logo cache); none when it cannot be had.
         std::function<QCoro::Task<std::optional<QByteArray>>(QString url)> logo;
-        // The stored staff record of an employee id, for the seller's name in the screen's language;
-        // none when there is no such record (the sale's stored name shows).
-        std::function<QCoro::Task<std::optional<Employee>>(QString id)> staffMember;
     };
 
     static constexpr int maxCardWidth = 520;
@@ -59,7 +55,6 @@ private:
     void rebuild();
     void setPdfBusy(bool busy);
     QCoro::Task<> loadLogo(QString url);
-    QCoro::Task<> loadSeller(QString id);
 
     Services _s;
     QScrollArea* _scroll = nullptr;
@@ -68,9 +63,6 @@ private:
     AppSpinner* _pdfSpinner = nullptr;
     QPointer<class InvoicePreview> _card;
     bool _pdfBusy = false;
-    // The staff record looked up for the shown invoice's cashier (by `_sellerId`).
-    QString _sellerId;
-    std::optional<Employee> _seller;
 };
 
 } // namespace tpos

@@ -172,9 +172,6 @@ protected:
             std::map<QString, PageBuilder> pages;
             pages[RoutePaths::receipt] = [this](const RouteMatch&, QWidget* parent) -> QWidget* {
                 ReceiptPage::Services services{published, context, printers, logo};
-                services.staffMember = [this](QString id) {
-                    return EmployeeLocalRepository(store).find(std::move(id));
-                };
                 return new ReceiptPage(std::move(services), parent);
             };
             pages[RoutePaths::invoices] = [this](const RouteMatch& match, QWidget* parent) -> QWidget* {

@@ -1,10 +1,15 @@
 #include "features/invoices/presentation/invoice_pdf.h"
 #include "features/invoices/presentation/invoice_preview.h"
 #include "invoice_screens_fixture.h"
+#include "shared/services/printing/documents/print_job_payloads.h"
+#include "shared/services/printing/documents/printable_invoice.h"
+#include "shared/services/printing/documents/receipt_settings.h"
+#include "shared/services/printing/layouts/receipt_layout.h"
 #include "shared/services/printing/rendering/receipt_pdf_preview_service.h"
 #include "shared/ui/widgets/app_badge.h"
 #include "shared/ui/widgets/app_loading.h"
 #include "shared/ui/widgets/pdf_preview_dialog.h"
+#include "support/sample_print_payloads.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -14,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 #include <limits>
 
 using namespace tpos;
@@ -39,6 +45,78 @@ QString withoutIsolates(QString text) {
 }
 
 } // namespace
+
+// The printed receipt of a sale, as the print path lays it out for a receipt language (the lines
+// before they become dots).
+namespace receiptOnPaper {
+
+ReceiptLines linesOf(const PosInvoice& sale, const char* language, const Json& store = Json::object()) {
+    ReceiptContext context;
+    context.store = store;
+    context.settings = ReceiptSettings::defaults();
+    context.settings["language"] = language;
+    Json payload = Json::object();
+    payload["receipt"] =
+        PrintJobPayloads::receipt(PrintableInvoice(sale.toJson(), sale.displayOrderNumber()), context);
+    return ReceiptLayout::receiptLines(payload, context.settings);
+}
+
+QString sellerOf(const PosInvoice& sale, const char* language) {
+    for (const ReceiptLine& line : linesOf(sale, language))
+        if (line.metaBox) return test::seenOnPaper(line.sellerText);
+    return QStringLiteral("<no seller box>");
+}
+
+// What one receipt says, screen or paper alike: per line its name, quantity and line total; the
+// sums with their amounts; the tenders by name and amount; the net payable and the seller. Amounts
+// without their currency.
+struct ReadReceipt {
+    QStringList lines;
+    QStringList sums;
+    QStringList tenders;
+    QString netPayable;
+    QString seller;
+};
+
+QString amountOnly(QString text) {
+    text = test::seenOnPaper(text);
+    text.remove(QStringLiteral(" KWD"));
+    return text.trimmed();
+}
+
+ReadReceipt read(const ReceiptLines& lines, const char* language) {
+    const bool english = QLatin1String(language) == QLatin1String("en");
+    ReadReceipt read;
+    int tableRows = 0;
+    bool afterNetPayable = false;
+    int rulesAfterNetPayable = 0;
+    for (const ReceiptLine& line : lines) {
+        if (line.metaBox) read.seller = test::seenOnPaper(line.sellerText);
+        if (line.separator && afterNetPayable) ++rulesAfterNetPayable;
+        if (line.cells.size() == 5) {
+            // Header, one row per line, the summary; English runs number to total, Arabic the reverse.
+            auto at = [&](int column) { return line.cells[english ? column : 4 - column].text; };
+            if (tableRows++ > 0 && !at(0).isEmpty())
+                read.lines << at(1).section(QLatin1Char('\n'), 0, 0) + QLatin1Char('|') + at(2) +
+                                  QLatin1Char('|') + amountOnly(at(4));
+            continue;
+        }
+        if (line.cells.size() != 2) continue;
+        const QString label = line.cells[english ? 0 : 1].text;
+        const QString value = amountOnly(line.cells[english ? 1 : 0].text);
+        if (line.strongBorder) {
+            read.netPayable = value;
+            afterNetPayable = true;
+        } else if (rulesAfterNetPayable == 1) {
+            read.tenders << test::seenOnPaper(label) + QLatin1Char('|') + value;
+        } else if (rulesAfterNetPayable == 0) {
+            read.sums << value;
+        }
+    }
+    return read;
+}
+
+} // namespace receiptOnPaper
 
 class ReceiptPageUi : public InvoiceScreensFixture {
 protected:
@@ -162,20 +240,16 @@ TEST_F(ReceiptPageUi, TheCardsBlocksTimesAndFigures) {
     EXPECT_LT(number->x(), total->x()) << "the number column stays on the left";
 }
 
-// The seller reads in the screen's language where the stored staff record has a name in it; the
-// sale's stored name otherwise (and that stored name is what the sale keeps).
-TEST_F(ReceiptPageUi, TheSellerIsNamedInTheScreensLanguage) {
+// The seller on the card is the person the printed receipt of the same sale names, written the same
+// way in either language: the name the sale stored, even where the staff record has a name in the
+// screen's language.
+TEST_F(ReceiptPageUi, TheSellerIsTheOneThePaperNames) {
     Employee cashier;
     cashier.id = QStringLiteral("e7");
     cashier.name = QStringLiteral("أحمد الكاشير");
     cashier.nameAr = QStringLiteral("أحمد الكاشير");
     cashier.nameEn = QStringLiteral("Ahmad (Cashier)");
     await(EmployeeLocalRepository(store).save(cashier));
-    Employee arabicOnly;
-    arabicOnly.id = QStringLiteral("e8");
-    arabicOnly.name = QStringLiteral("سارة");
-    arabicOnly.nameAr = QStringLiteral("سارة");
-    await(EmployeeLocalRepository(store).save(arabicOnly));
     struct Case {
         const char* cashierId;
         const char* storedName;
@@ -183,8 +257,7 @@ TEST_F(ReceiptPageUi, TheSellerIsNamedInTheScreensLanguage) {
         const char* arabic;
     };
     const Case cases[] = {
-        {"e7", "أحمد الكاشير", "Seller: Ahmad (Cashier)", "الكاشير: أحمد الكاشير"},
-        {"e8", "سارة", "Seller: سارة", "الكاشير: سارة"},
+        {"e7", "أحمد الكاشير", "Seller: أحمد الكاشير", "الكاشير: أحمد الكاشير"},
         {"gone", "Huda", "Seller: Huda", "الكاشير: Huda"},
     };
     for (const Case& c : cases) {
@@ -193,16 +266,89 @@ TEST_F(ReceiptPageUi, TheSellerIsNamedInTheScreensLanguage) {
         sale.cashierId = QString::fromLatin1(c.cashierId);
         sale.cashierName = QString::fromUtf8(c.storedName);
         published->publish(sale);
-        for (const auto& [language, english] : {std::pair{"en", c.english}, std::pair{"ar", c.arabic}}) {
-            const QString expected = QString::fromUtf8(english);
+        for (const auto& [language, shown] : {std::pair{"en", c.english}, std::pair{"ar", c.arabic}}) {
+            const QString expected = QString::fromUtf8(shown);
+            EXPECT_EQ(receiptOnPaper::sellerOf(sale, language), expected) << "on paper, " << language;
             open(language, QStringLiteral("/receipt"));
             ASSERT_NE(card(), nullptr);
-            EXPECT_TRUE(waitUntil([&] {
-                return withoutIsolates(stripText(card(), "ReceiptCashier")) == expected;
-            })) << withoutIsolates(stripText(card(), "ReceiptCashier")).toStdString();
+            settleUi();
+            EXPECT_EQ(withoutIsolates(stripText(card(), "ReceiptCashier")), expected)
+                << "on screen, " << language;
         }
-        EXPECT_EQ(receipt()->invoice()->cashierName, QString::fromUtf8(c.storedName))
-            << "the sale keeps its name";
+    }
+}
+
+// One sale with a discount, two tenders and a product named only in Arabic, on the receipt page and
+// on the printed receipt in each language: the same lines, quantities, line totals, sums, tenders,
+// net payable and seller.
+TEST_F(ReceiptPageUi, TheCardAndThePaperAgree) {
+    PosInvoice sale = storedSale(1);
+    CartItem karak = soldLine(QStringLiteral("13"), QStringLiteral("شاي كرك"), QString(), 3, 250);
+    karak.name = QStringLiteral("شاي كرك");
+    sale.items = {soldLine(QStringLiteral("11"), QStringLiteral("قهوة عربية"),
+                           QStringLiteral("Arabic coffee"), 2, 1'000),
+                  karak};
+    sale.subtotalFils = 2'750;
+    sale.discountFils = 250;
+    sale.totalFils = 2'500;
+    sale.paidAmountFils = 2'500;
+    sale.changeDueFils = 0;
+    sale.paymentMethod = QStringLiteral("mixed");
+    PosPayment cash;
+    cash.method = QStringLiteral("cash");
+    cash.amountFils = 1'500;
+    PosPayment knet;
+    knet.method = QStringLiteral("knet");
+    knet.amountFils = 1'000;
+    sale.payments = {cash, knet};
+    published->publish(sale);
+
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        const receiptOnPaper::ReadReceipt paper =
+            receiptOnPaper::read(receiptOnPaper::linesOf(sale, language), language);
+        open(language, QStringLiteral("/receipt"));
+        ASSERT_NE(card(), nullptr);
+        settleUi();
+
+        receiptOnPaper::ReadReceipt screen;
+        const QList<QLabel*> cells =
+            card()->findChild<QWidget*>(QStringLiteral("ReceiptLineTable"))->findChildren<QLabel*>();
+        for (qsizetype row = 5; row + 5 < cells.size(); row += 5) {
+            QTextDocument html;
+            html.setHtml(cells[row + 1]->text());
+            screen.lines << html.toPlainText().section(QLatin1Char('\n'), 0, 0) + QLatin1Char('|') +
+                                cells[row + 2]->text() + QLatin1Char('|') + cells[row + 4]->text();
+        }
+        for (QWidget* row :
+             card()->findChildren<QWidget*>(QStringLiteral("ReceiptMetaRow"), Qt::FindDirectChildrenOnly)) {
+            // The screen marks a discount with its minus sign; the paper prints it under its label.
+            QString value =
+                receiptOnPaper::amountOnly(row->findChild<QLabel*>(QStringLiteral("ReceiptMetaValue"))
+                                               ->property("plainValue")
+                                               .toString());
+            if (value.startsWith(QLatin1Char('-'))) value.remove(0, 1);
+            screen.sums << value;
+        }
+        for (QWidget* tender : card()->findChildren<QWidget*>(QStringLiteral("PaymentLineRow"))) {
+            QWidget* first = tender->findChild<QWidget*>(QStringLiteral("ReceiptMetaRow"));
+            screen.tenders << first->findChild<QLabel*>(QStringLiteral("ReceiptMetaLabel"))->text() +
+                                  QLatin1Char('|') +
+                                  receiptOnPaper::amountOnly(
+                                      first->findChild<QLabel*>(QStringLiteral("ReceiptMetaValue"))
+                                          ->property("plainValue")
+                                          .toString());
+        }
+        screen.netPayable = receiptOnPaper::amountOnly(labelText(card(), "ReceiptNetAmount"));
+        screen.seller = withoutIsolates(stripText(card(), "ReceiptCashier"));
+
+        EXPECT_EQ(screen.lines, paper.lines);
+        EXPECT_EQ(screen.sums, paper.sums);
+        EXPECT_EQ(screen.tenders, paper.tenders);
+        EXPECT_EQ(screen.netPayable, paper.netPayable);
+        EXPECT_EQ(screen.seller, paper.seller);
+        EXPECT_EQ(paper.lines.size(), 2);
+        EXPECT_EQ(paper.tenders.size(), 2);
     }
 }
 
