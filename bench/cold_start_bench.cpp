@@ -207,7 +207,10 @@ static void BM_ColdStartToStaffSelection(benchmark::State& state) {
         state.SetIterationTime(seconds);
         started += seconds;
 
-        // The floor, measured apart: the boxes opened, the stored catalogue read.
+        // The floor, measured apart: the boxes opened, the stored catalogue read. The opens are
+        // measured as the start's were: after one untimed open that waits until the terminal before
+        // has let the boxes go, not while that terminal's memory is still being given back.
+        coldStartOpenBoxes();
         auto [store, opening] = coldStartOpenBoxes();
         boxOpen += opening;
         clock.start();
