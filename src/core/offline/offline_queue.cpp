@@ -1,9 +1,11 @@
 #include "core/offline/offline_queue.h"
 
 #include "core/errors/app_logger.h"
+#include "core/offline/offline_queue_readers.h"
 #include "core/utils/bounded_json.h"
 #include "core/utils/detached_task.h"
 
+#include <QThreadPool>
 #include <QtConcurrent>
 #include <qcorofuture.h>
 
@@ -74,6 +76,16 @@ void readForQueueIndex(QueueIndexRead& read) {
 
 } // namespace
 
+QThreadPool& OfflineQueueReaders::pool() {
+    // Kept to the end of the process: a build still running at exit needs its threads.
+    static QThreadPool* const readers = [] {
+        auto* made = new QThreadPool;
+        made->setObjectName(QStringLiteral("offline_queue.index"));
+        return made;
+    }();
+    return *readers;
+}
+
 OfflineQueue::OfflineQueue(std::shared_ptr<OfflineStore> store, UuidGenerator newId,
                            std::shared_ptr<const Clock> clock)
     : _store(std::move(store)), _newId(std::move(newId)), _clock(std::move(clock)) {
@@ -133,26 +145,31 @@ QCoro::Task<> OfflineQueue::buildIndex(std::shared_ptr<Shared> shared) {
     for (std::size_t i = 0; i < snapshot->texts.size(); ++i)
         (*reads)[i].text = &snapshot->texts[i];
     shared->building = true;
-    // Awaited here, never waited for on a worker: a worker blocked on work queued behind it in the
-    // same pool would wait for ever once the pool is full. The workers' data is held by the
-    // continuation, not by this frame alone: should this task go before the workers are through,
-    // they still read live memory.
-    QFuture<void> reading =
-        QtConcurrent::map(*reads, readForQueueIndex).then([snapshot, reads] { /* lets them go */ });
-    co_await reading;
+    // The readers have a pool of their own: work queued on the global pool meanwhile (a start's
+    // catalogue read, the decoding of the server's answers) does not wait behind months of sales.
+    // The index is put together by the worker that reads last, in key order, so this thread does
+    // not stall for it either. Awaited here, never waited for on a worker: a worker blocked on work
+    // queued behind it in the same pool would wait for ever once the pool is full. The workers'
+    // data is held by the continuation, not by this frame alone: should this task go before the
+    // workers are through, they still read live memory.
+    QFuture<std::shared_ptr<OfflineQueueIndex>> reading =
+        QtConcurrent::map(&OfflineQueueReaders::pool(), *reads, readForQueueIndex).then([snapshot, reads] {
+            auto index = std::make_shared<OfflineQueueIndex>();
+            for (const QueueIndexRead& read : *reads) {
+                if (!read.skipped.empty())
+                    logSkipped(QString::fromUtf8(read.text->first.data(),
+                                                 static_cast<qsizetype>(read.text->first.size())),
+                               read.skipped.c_str());
+                else if (read.entry && !read.entry->id.isEmpty())
+                    index->put(*read.entry);
+            }
+            return index;
+        });
+    const std::shared_ptr<OfflineQueueIndex> index = co_await reading;
     shared->building = false;
     // The records were rewritten behind the queue meanwhile: the rebuild asked for reads them again.
     if (shared->rereads != rereads) co_return;
-    OfflineQueueIndex index;
-    for (QueueIndexRead& read : *reads) {
-        if (!read.skipped.empty())
-            logSkipped(
-                QString::fromUtf8(read.text->first.data(), static_cast<qsizetype>(read.text->first.size())),
-                read.skipped.c_str());
-        else if (read.entry && !read.entry->id.isEmpty())
-            index.put(*read.entry);
-    }
-    shared->index = std::move(index);
+    shared->index = std::move(*index);
     shared->loaded = true;
 }
 

@@ -4,6 +4,7 @@
 #include "core/offline/box_offline_store.h"
 #include "core/offline/memory_offline_store.h"
 #include "core/offline/offline_queue.h"
+#include "core/offline/offline_queue_readers.h"
 #include "core/storage/secure_store.h"
 #include "support/async_test.h"
 
@@ -308,6 +309,53 @@ TEST_F(BoxOfflineStoreTest, ATextSnapshotHoldsWhatTheVisitShowsWhateverIsWritten
     }
 }
 
+namespace {
+
+QCoro::Task<> noteQueueIndexBuilt(OfflineQueue* queue, bool* built) {
+    co_await queue->index();
+    *built = true;
+}
+
+} // namespace
+
+// A start reads its catalogue on the global workers while the queue's index is read: neither waits
+// for the other's threads. With every global worker taken, the index is still built.
+TEST_F(BoxOfflineStoreTest, TheQueueIndexIsBuiltWhileEveryGlobalWorkerIsTaken) {
+    auto store = openStore();
+    for (int n = 0; n < 1500; ++n) {
+        OfflineQueueEntry entry;
+        entry.id = QStringLiteral("e-%1").arg(n, 4, 10, QLatin1Char('0'));
+        entry.entityType = QStringLiteral("pos_invoice");
+        entry.operation = QStringLiteral("create");
+        entry.entityUuid = QStringLiteral("inv-%1").arg(n);
+        entry.idempotencyKey = QStringLiteral("pos_invoice:create:inv-%1").arg(n);
+        entry.payload = Json{{"total_fils", 500 + n}};
+        entry.createdAt = UtcTime::fromMillis(1'760'000'000'000 + n);
+        entry.status = n % 500 == 9 ? SyncStatus::pending : SyncStatus::synced;
+        await(store->put(OfflineQueue::collection, entry.id, entry.toJson()));
+    }
+    store.reset();
+    store = openStore();
+    QThreadPool* global = QThreadPool::globalInstance();
+    const int globalCount = global->maxThreadCount();
+    global->setMaxThreadCount(1);
+    QSemaphore go;
+    global->start([&go] { go.acquire(); });
+
+    OfflineQueue queue(store);
+    bool built = false;
+    QCoro::Task<> reading = noteQueueIndexBuilt(&queue, &built);
+    const bool builtMeanwhile = waitUntil([&built] { return built; });
+    go.release();
+    await(std::move(reading));
+    global->setMaxThreadCount(globalCount);
+    EXPECT_TRUE(builtMeanwhile) << "the index waited for the global workers";
+    const OfflineQueueIndex* index = await(queue.index());
+    EXPECT_EQ(index->size(), 1500);
+    EXPECT_EQ(index->unsynced().size(), 3);
+    EXPECT_EQ(index->idForKey(QStringLiteral("pos_invoice:create:inv-1499")), QStringLiteral("e-1499"));
+}
+
 // Months of accepted sales on the boxes, read for the queue's index on several threads: every
 // entry is found by its key, the ones still to send keep their payload, and an unreadable record
 // is logged once and passed over, as a reader going one by one would find them.
@@ -379,7 +427,7 @@ TEST_F(BoxOfflineStoreTest, TheQueueIndexIsReadWhileThisThreadGoesOnAndKeepsWhat
     store.reset();
     store = openStore(); // the entries as a start finds them, in the file image
     // The workers are held until the test has made its writes: one worker, kept busy.
-    QThreadPool* workers = QThreadPool::globalInstance();
+    QThreadPool* workers = &OfflineQueueReaders::pool();
     const int workerCount = workers->maxThreadCount();
     workers->setMaxThreadCount(1);
     QSemaphore go;
