@@ -32,17 +32,27 @@ public:
     // Milliseconds.
     double longest() const { return static_cast<double>(_longest) / 1e6; }
     void reset() { _longest = 0; }
+    // Every gap of at least `ms` is passed on as it ends (its end and length in ms since start()),
+    // to find out where a stall comes from.
+    void reportGapsOver(double ms, std::function<void(double endMs, double gapMs)> report) {
+        _reportOverNs = static_cast<qint64>(ms * 1e6);
+        _report = std::move(report);
+    }
 
 private:
     void tick() {
         const qint64 now = _clock.nsecsElapsed();
         _longest = std::max(_longest, now - _last);
+        if (_report && now - _last >= _reportOverNs)
+            _report(static_cast<double>(now) / 1e6, static_cast<double>(now - _last) / 1e6);
         _last = now;
     }
     QTimer _timer;
     QElapsedTimer _clock;
     qint64 _last = 0;
     qint64 _longest = 0;
+    qint64 _reportOverNs = 0;
+    std::function<void(double, double)> _report;
 };
 
 // Turns this thread's event loop until `done` holds, looking every few milliseconds.

@@ -13,9 +13,11 @@
 #include "features/sync/data/sync_service.h"
 #include "test_backoffice.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 using namespace tpos;
@@ -163,15 +165,31 @@ struct PulledPriceTerminal {
 // Reported: the time from the run's start to the new context published, and the longest time the
 // UI thread went without turning its event loop meanwhile ("stall_ms", the worst of all iterations,
 // until a compaction left under way has landed).
+// With TPOS_RELOAD_TRACE set, the log's lines and every stall of 10 ms or more are written to the
+// error output with their time since the run's start, to see which step a stall belongs to.
+static QElapsedTimer reloadTraceClock;
 static void BM_PeriodicSyncAfterPull(benchmark::State& state) {
-    AppLogger::setSink([](const QString&) {});
+    const bool traced = qEnvironmentVariableIsSet("TPOS_RELOAD_TRACE");
+    if (traced)
+        AppLogger::setSink([](const QString& line) {
+            if (reloadTraceClock.isValid())
+                std::fprintf(stderr, "%8.1f ms %s\n", reloadTraceClock.nsecsElapsed() / 1e6,
+                             line.toUtf8().constData());
+        });
+    else
+        AppLogger::setSink([](const QString&) {});
     PulledPriceTerminal terminal;
     BenchStallMeter stalls;
+    if (traced)
+        stalls.reportGapsOver(10, [](double endMs, double gapMs) {
+            std::fprintf(stderr, "%8.1f ms stall of %.1f ms\n", endMs, gapMs);
+        });
     double longest = 0;
     for (auto _ : state) {
         state.PauseTiming();
         tpos::waitFor(terminal.store->setMetadata(QStringLiteral("sync_cursor"), "0"));
         stalls.reset();
+        reloadTraceClock.start();
         stalls.start();
         state.ResumeTiming();
         const SyncResult result = tpos::waitFor(terminal.sync->synchronize(false));
@@ -179,6 +197,7 @@ static void BM_PeriodicSyncAfterPull(benchmark::State& state) {
         state.PauseTiming();
         benchTurnEventLoopUntil([&] { return !terminal.store->database().entities().compacting(); });
         stalls.stop();
+        reloadTraceClock.invalidate();
         longest = std::max(longest, stalls.longest());
         if (result.pulled != 1 || result.failed != 0) {
             state.SkipWithError("the run did not pull the change");

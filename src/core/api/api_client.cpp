@@ -129,12 +129,15 @@ QCoro::Task<DecodedBody> decodeBodyAside(QByteArray raw, QString contentType) {
         decoded.body = decodeBody(raw, contentType, decoded.refusal);
         co_return decoded;
     }
-    QFuture<DecodedBody> decoding = QtConcurrent::run([raw, contentType]() {
-        DecodedBody decoded;
-        decoded.body = decodeBody(raw, contentType, decoded.refusal);
+    // Handed back by pointer and moved out: a result copied out of its future would copy the whole
+    // decoded tree on this thread, and the future's own copy would be freed here as well.
+    QFuture<std::shared_ptr<DecodedBody>> decoding = QtConcurrent::run([raw, contentType]() {
+        auto decoded = std::make_shared<DecodedBody>();
+        decoded->body = decodeBody(raw, contentType, decoded->refusal);
         return decoded;
     });
-    co_return co_await decoding;
+    const std::shared_ptr<DecodedBody> decoded = co_await decoding;
+    co_return std::move(*decoded);
 }
 
 bool isLoopbackHost(const QString& host) {

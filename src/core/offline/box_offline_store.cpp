@@ -85,16 +85,19 @@ QCoro::Task<bool> BoxOfflineStore::replaceText(QString collection, QString key,
     const BoxKey boxKey = recordKey(collection, key);
     std::shared_ptr<BoxCipher> cipher = boxFor(collection).preparingCipher();
     auto shared = std::make_shared<std::string>(std::move(text));
-    QFuture<Prepared> preparing = QtConcurrent::run([boxKey, cipher, shared]() {
-        Prepared prepared;
+    // Handed back by pointer: a result is copied out of its future, and the frame is as large as
+    // the record.
+    QFuture<std::shared_ptr<Prepared>> preparing = QtConcurrent::run([boxKey, cipher, shared]() {
+        auto prepared = std::make_shared<Prepared>();
         try {
-            prepared.put = Box::prepare(boxKey, Json(std::move(*shared)), cipher.get());
+            prepared->put = Box::prepare(boxKey, Json(std::move(*shared)), cipher.get());
         } catch (...) {
-            prepared.failure = std::current_exception();
+            prepared->failure = std::current_exception();
         }
         return prepared;
     });
-    Prepared prepared = co_await preparing;
+    const std::shared_ptr<Prepared> ready = co_await preparing;
+    Prepared prepared = std::move(*ready);
     if (prepared.failure) std::rethrow_exception(prepared.failure);
     // Compared and begun in one step: nothing runs between them on this thread, and a write of the
     // record still on its way is waited for first.

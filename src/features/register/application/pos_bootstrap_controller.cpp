@@ -6,6 +6,7 @@
 #include "core/utils/detached_task.h"
 #include "features/catalog/models/pos_category_color_registry.h"
 #include "features/catalog/models/pos_product_availability_registry.h"
+#include "features/catalog/models/product_availability_rules.h"
 
 namespace tpos {
 
@@ -39,14 +40,41 @@ PosBootstrapController::PosBootstrapController(std::shared_ptr<PosBootstrapRepos
           clock, [this] { return _loaded; }, [this] { return state().value(); },
           [this](PosBootstrap record) { publish(std::move(record)); }) {}
 
-PosBootstrap PosBootstrapController::prepare(PosBootstrap loaded) {
+QCoro::Task<bool> PosBootstrapController::publishLoaded(PosBootstrap loaded, std::uint64_t load) {
+    if (overtaken(load)) {
+        releaseInBackground(std::move(loaded));
+        co_return false;
+    }
+    struct Prepared {
+        PosBootstrap loaded;
+        PosBootstrap shown;
+    };
+    auto input = std::make_shared<PosBootstrap>(std::move(loaded));
+    const UtcTime now = _clock->now();
+    // The record, its own rules and the time go in; nothing the screens hold is touched there.
+    // (Handed back by pointer: a result is copied out of its future.)
+    std::shared_ptr<Prepared> prepared = co_await runInBackground([input, now] {
+        auto out = std::make_shared<Prepared>();
+        out->shown = withCurrentAvailability(
+            *input, ProductAvailabilityRules::fromThemeTokens(input->themeTokens), now);
+        out->loaded = std::move(*input);
+        return out;
+    });
+    input.reset();
+    if (overtaken(load)) {
+        releaseInBackground(std::move(prepared));
+        co_return false;
+    }
+    end(load);
     // With a real catalogue the record replaced is the last holder of a hundred thousand rows:
     // freeing them would hold up the screen that waits for the new one.
     if (_loaded) releaseInBackground(std::move(*_loaded));
-    _loaded = loaded;
-    PosCategoryColorRegistry::configure(loaded.themeTokens);
-    PosProductAvailabilityRegistry::configure(loaded.themeTokens);
-    return withCurrentAvailability(loaded, PosProductAvailabilityRegistry::rules(), _clock->now());
+    _loaded = std::move(prepared->loaded);
+    PosCategoryColorRegistry::configure(_loaded->themeTokens);
+    PosProductAvailabilityRegistry::configure(_loaded->themeTokens);
+    publish(std::move(prepared->shown));
+    releaseInBackground(std::move(prepared));
+    co_return true;
 }
 
 void PosBootstrapController::replaceLoaded(PosBootstrap record) {
@@ -57,11 +85,18 @@ void PosBootstrapController::replaceLoaded(PosBootstrap record) {
 
 QCoro::Task<> PosBootstrapController::build() {
     _ticker.stop();
+    // A new session: no load started before this one may change the context any more.
+    const std::uint64_t load = startLoad();
+    end(load);
+    _session = load;
     // The server's record of a load made just for this build (a sign-in's first synchronisation
-    // downloaded it): it is what the server would answer again.
+    // downloaded it): it is what the server would answer again. Counted as a reload until its
+    // availability pass is through and it is published.
     if (std::optional<PosBootstrap> loaded = _repository->takeServerLoadOffer()) {
-        publish(prepare(std::move(*loaded)));
-        _ticker.start();
+        ++_reloads;
+        auto publishing = publishLoaded(std::move(*loaded), load);
+        if (co_await std::move(publishing) || _session == load) _ticker.start();
+        --_reloads;
         co_return;
     }
     setState(PosBootstrapState::loading());
@@ -74,52 +109,76 @@ QCoro::Task<> PosBootstrapController::build() {
         // server's copy decides, as it would have anyway.
     }
     if (stored) {
-        publish(prepare(std::move(*stored)));
-        _ticker.start();
-        if (_connected && !_connected()) co_return;
+        auto publishing = publishLoaded(std::move(*stored), load);
+        const bool published = co_await std::move(publishing);
+        // Overtaken by a quiet reload of this session, the ticker works from that one's record.
+        if (published || _session == load) _ticker.start();
+        if (!published || (_connected && !_connected())) co_return;
     }
     ++_reloads;
     try {
         PosBootstrap loaded = co_await _repository->load();
-        publish(prepare(std::move(loaded)));
-        _ticker.start();
+        auto publishing = publishLoaded(std::move(loaded), load);
+        const bool published = co_await std::move(publishing);
+        if (published || (_session == load && _loaded)) _ticker.start();
     } catch (const std::exception& error) {
-        _ticker.stop();
-        setState(PosBootstrapState::error(errorDisplayText(error)));
+        if (!overtaken(load)) {
+            end(load);
+            _ticker.stop();
+            setState(PosBootstrapState::error(errorDisplayText(error)));
+        }
     }
     --_reloads;
 }
 
 QCoro::Task<> PosBootstrapController::refresh() {
+    const std::uint64_t load = startLoad();
     setState(PosBootstrapState::loading(state().value()));
     try {
         PosBootstrap loaded = co_await _repository->load();
-        publish(prepare(std::move(loaded)));
+        auto publishing = publishLoaded(std::move(loaded), load);
+        co_await std::move(publishing);
     } catch (const std::exception& error) {
-        setState(PosBootstrapState::error(errorDisplayText(error), state().value()));
+        if (!overtaken(load)) {
+            end(load);
+            setState(PosBootstrapState::error(errorDisplayText(error), state().value()));
+        }
     }
 }
 
 QCoro::Task<> PosBootstrapController::refreshCatalog() {
+    const std::uint64_t load = startLoad();
     const PosBootstrapState previous = state();
     std::exception_ptr failure;
     try {
         PosBootstrap loaded = co_await _repository->refreshCatalog();
-        publish(prepare(std::move(loaded)));
+        auto publishing = publishLoaded(std::move(loaded), load);
+        co_await std::move(publishing);
         co_return;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (previous.hasValue()) setState(previous);
+    // The caller hears of the failure either way. What the screens have stays, unless a load that
+    // began meanwhile left them without a context and none has ended since this one began.
+    if (!overtaken(load) && previous.hasValue() && !state().hasValue()) {
+        end(load);
+        setState(previous);
+    }
     std::rethrow_exception(failure);
 }
 
 QCoro::Task<> PosBootstrapController::refreshFromLocal() {
+    const std::uint64_t load = startLoad();
     try {
         PosBootstrap loaded = co_await _repository->load();
-        publish(prepare(std::move(loaded)));
+        auto publishing = publishLoaded(std::move(loaded), load);
+        co_await std::move(publishing);
     } catch (const std::exception& error) {
-        if (!state().hasValue()) setState(PosBootstrapState::error(errorDisplayText(error)));
+        // A failure that changes nothing ends nothing: an earlier load may still bring a context.
+        if (!overtaken(load) && !state().hasValue()) {
+            end(load);
+            setState(PosBootstrapState::error(errorDisplayText(error)));
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "features/register/application/product_availability_ticker.h"
 #include "features/register/data/pos_bootstrap_repository.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +19,10 @@ using PosBootstrapState = AsyncValue<PosBootstrap>;
 // The register context the screens watch. Every successful load configures the process-wide
 // category colours and availability rules from the record's theme tokens and publishes the record
 // with current availability; a ticker re-applies availability every 30 seconds.
+//
+// Loads may overlap (a synchronisation's quiet reload beside a screen's refresh) and their answers
+// may come back in any order. Each load is numbered when it starts; one that ends after a later load
+// has ended, or after the context was built again (a new session), changes nothing.
 class PosBootstrapController : public StateNotifier<PosBootstrapState> {
 public:
     // `connected` tells whether the device has a network connection at all; without it the server
@@ -56,13 +61,26 @@ public:
     ProductAvailabilityTicker& ticker() { return _ticker; }
 
 private:
-    PosBootstrap prepare(PosBootstrap loaded);
+    std::uint64_t startLoad() { return ++_loadsStarted; }
+    // True when a load started after `load` has already ended, or the context was built again
+    // since `load` started: its result must not replace what the screens have now.
+    bool overtaken(std::uint64_t load) const { return load < _lastEnded; }
+    // A load that was not overtaken ends: the ones started before it can no longer end.
+    void end(std::uint64_t load) { _lastEnded = load; }
+    // Applies availability to the loaded record on a worker (a hundred thousand rows with a real
+    // catalogue), then, unless the load was overtaken meanwhile, makes it the ticker's source,
+    // configures the colour and availability registries from it and publishes it. True when it
+    // published.
+    QCoro::Task<bool> publishLoaded(PosBootstrap loaded, std::uint64_t load);
     void publish(PosBootstrap record);
 
     std::shared_ptr<PosBootstrapRepository> _repository;
     std::shared_ptr<const Clock> _clock;
     std::function<bool()> _connected;
     int _reloads = 0;
+    std::uint64_t _loadsStarted = 0;
+    std::uint64_t _lastEnded = 0;
+    std::uint64_t _session = 0;          // the load of the last build
     std::optional<PosBootstrap> _loaded; // the last record loaded, before availability
     ProductAvailabilityTicker _ticker;
 };

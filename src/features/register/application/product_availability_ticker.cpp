@@ -6,9 +6,18 @@ namespace tpos {
 
 PosBootstrap withCurrentAvailability(const PosBootstrap& record, const ProductAvailabilityRules& rules,
                                      UtcTime now) {
+    // Most rows keep their own flag (no rule names them): the rows are shared with the record, not
+    // copied, unless one of them changes.
+    const QList<PosProduct>& products = record.products;
+    qsizetype first = 0;
+    while (first < products.size() && rules.isAvailable(products[first], now) == products[first].available())
+        ++first;
+    if (first == products.size()) return record;
     QList<PosProduct> rows;
-    rows.reserve(record.products.size());
-    for (const PosProduct& row : record.products) {
+    rows.reserve(products.size());
+    rows.append(products.constBegin(), products.constBegin() + first);
+    for (qsizetype i = first; i < products.size(); ++i) {
+        const PosProduct& row = products[i];
         rows.push_back(row.copyWith({.available = rules.isAvailable(row, now)}));
     }
     return record.copyWith(std::move(rows));
@@ -16,6 +25,8 @@ PosBootstrap withCurrentAvailability(const PosBootstrap& record, const ProductAv
 
 bool availabilityChanged(const QList<PosProduct>& published, const QList<PosProduct>& next) {
     if (published.size() != next.size()) return true;
+    // The same rows, shared (the pass changed none of them): nothing to compare.
+    if (published.constData() == next.constData()) return false;
     for (qsizetype i = 0; i < next.size(); ++i) {
         const PosProduct& a = published[i];
         const PosProduct& b = next[i];

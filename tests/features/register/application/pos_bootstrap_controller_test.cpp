@@ -1,5 +1,6 @@
 #include "core/errors/app_exception.h"
 #include "core/offline/memory_offline_store.h"
+#include "core/utils/wake_signal.h"
 #include "features/catalog/models/pos_category_color_registry.h"
 #include "features/catalog/models/pos_product_availability_registry.h"
 #include "features/register/application/pos_bootstrap_controller.h"
@@ -7,6 +8,7 @@
 #include "support/backoffice_fixture.h"
 
 #include <gtest/gtest.h>
+#include <qcorosignal.h>
 
 using namespace tpos;
 
@@ -124,4 +126,78 @@ TEST_F(PosBootstrapControllerTest, WithoutAConnectionABuildServesTheStoredCopyAn
     ASSERT_TRUE(offline.current());
     EXPECT_FALSE(offline.reloading());
     EXPECT_TRUE(backoffice->requestsTo(QStringLiteral("/api/pos/bootstrap")).isEmpty());
+}
+
+namespace {
+
+// Once armed, holds the next load that reaches the stock seeding (its answer has arrived and been
+// stored) until released, so that later loads can overtake it.
+struct HeldContextLoad {
+    WakeSignal released;
+    bool armed = false;
+    bool holding = false;
+
+    PosBootstrapRepository::Hooks hooks() {
+        PosBootstrapRepository::Hooks with;
+        with.seedStock = [this](PosBootstrap) -> QCoro::Task<> {
+            if (!armed) co_return;
+            armed = false;
+            holding = true;
+            co_await qCoro(&released, &WakeSignal::woken);
+            holding = false;
+        };
+        return with;
+    }
+};
+
+QString shownStoreName(const PosBootstrapController& controller) {
+    const std::optional<PosBootstrap> context = controller.current();
+    return context ? toQString(context->store.value("name", std::string())) : QStringLiteral("(none)");
+}
+
+} // namespace
+
+// A reload whose answer comes back after a later reload's, or after the session ended (sign-out,
+// another register: the context built again), must not replace what was published since.
+TEST_F(PosBootstrapControllerTest, AReloadOvertakenByALaterOneOrByANewSessionNeverPublishes) {
+    struct Case {
+        const char* name;
+        // What happens while the first reload is held.
+        std::function<void(PosBootstrapController&)> overtake;
+        QString expectedAfter;
+    };
+    const std::vector<Case> cases{
+        {"a later quiet reload", [](PosBootstrapController& c) { await(c.refreshFromLocal()); },
+         QStringLiteral("second")},
+        {"a later refresh", [](PosBootstrapController& c) { await(c.refresh()); }, QStringLiteral("second")},
+        {"a new session", [](PosBootstrapController& c) { await(c.build()); }, QStringLiteral("second")},
+        {"a new session the server refuses",
+         [this](PosBootstrapController& c) {
+             failNextLoads(403);
+             await(store->remove(PosBootstrapRepository::collection, PosBootstrapRepository::activeKey));
+             await(c.build());
+         },
+         QStringLiteral("(none)")},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        HeldContextLoad held;
+        auto repository =
+            std::make_shared<PosBootstrapRepository>(api, store, queue, clock, uuidV4, held.hooks());
+        PosBootstrapController context(repository, clock);
+        backoffice->state().store["name"] = "zero";
+        await(context.build());
+        held.armed = true;
+
+        backoffice->state().store["name"] = "first";
+        QCoro::Task<> first = context.refreshFromLocal();
+        ASSERT_TRUE(waitUntil([&] { return held.holding; }));
+        backoffice->state().store["name"] = "second";
+        each.overtake(context);
+        EXPECT_EQ(shownStoreName(context), each.expectedAfter);
+
+        held.released.wake();
+        await(std::move(first));
+        EXPECT_EQ(shownStoreName(context), each.expectedAfter) << "the overtaken reload published";
+    }
 }
