@@ -8,6 +8,10 @@
 #include "features/catalog/models/pos_product_availability_registry.h"
 #include "features/catalog/models/product_availability_rules.h"
 
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcorosignal.h>
+
 namespace tpos {
 
 const Provider<PosBootstrapController> posBootstrapControllerProvider{
@@ -53,13 +57,20 @@ QCoro::Task<bool> PosBootstrapController::publishLoaded(PosBootstrap loaded, std
     const UtcTime now = _clock->now();
     // The record, its own rules and the time go in; nothing the screens hold is touched there.
     // (Handed back by pointer: a result is copied out of its future.)
-    std::shared_ptr<Prepared> prepared = co_await runInBackground([input, now] {
+    QFuture<std::shared_ptr<Prepared>> preparing = QtConcurrent::run([input, now] {
         auto out = std::make_shared<Prepared>();
         out->shown = withCurrentAvailability(
             *input, ProductAvailabilityRules::fromThemeTokens(input->themeTokens), now);
         out->loaded = std::move(*input);
         return out;
     });
+    // Watched from this object: a controller gone meanwhile (the program's services taken down) is
+    // never resumed.
+    auto* watcher = new QFutureWatcher<std::shared_ptr<Prepared>>(this);
+    watcher->setFuture(preparing);
+    if (!preparing.isFinished()) co_await qCoro(watcher, &QFutureWatcherBase::finished);
+    watcher->deleteLater();
+    std::shared_ptr<Prepared> prepared = preparing.result();
     input.reset();
     if (overtaken(load)) {
         releaseInBackground(std::move(prepared));
