@@ -89,6 +89,9 @@ QCoro::Task<bool> PosBootstrapController::publishLoaded(PosBootstrap loaded, std
 }
 
 void PosBootstrapController::replaceLoaded(PosBootstrap record) {
+    // A load still under way read the server before this change: it must not put the old figures
+    // back.
+    end(startLoad());
     if (_loaded) releaseInBackground(std::move(*_loaded));
     _loaded = record;
     publish(withCurrentAvailability(record, PosProductAvailabilityRegistry::rules(), _clock->now()));
