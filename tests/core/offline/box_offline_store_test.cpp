@@ -339,8 +339,24 @@ TEST_F(BoxOfflineStoreTest, TheQueueIndexIsBuiltWhileEveryGlobalWorkerIsTaken) {
     QThreadPool* global = QThreadPool::globalInstance();
     const int globalCount = global->maxThreadCount();
     global->setMaxThreadCount(1);
+    QSemaphore taken;
     QSemaphore go;
-    global->start([&go] { go.acquire(); });
+    global->start([&taken, &go] {
+        taken.release();
+        go.acquire();
+    });
+    // The worker is held from here on; it is let go, and waited for, before the semaphores go.
+    taken.acquire();
+    struct ReleaseGlobalWorker {
+        QSemaphore& go;
+        QThreadPool* global;
+        int count;
+        ~ReleaseGlobalWorker() {
+            go.release();
+            global->waitForDone();
+            global->setMaxThreadCount(count);
+        }
+    } releaseGlobalWorker{go, global, globalCount};
 
     OfflineQueue queue(store);
     bool built = false;
@@ -348,7 +364,6 @@ TEST_F(BoxOfflineStoreTest, TheQueueIndexIsBuiltWhileEveryGlobalWorkerIsTaken) {
     const bool builtMeanwhile = waitUntil([&built] { return built; });
     go.release();
     await(std::move(reading));
-    global->setMaxThreadCount(globalCount);
     EXPECT_TRUE(builtMeanwhile) << "the index waited for the global workers";
     const OfflineQueueIndex* index = await(queue.index());
     EXPECT_EQ(index->size(), 1500);
