@@ -18,6 +18,8 @@
 #include "features/staff/application/employee_session_controller.h"
 #include "features/sync/data/unsynced_local_work.h"
 
+#include <exception>
+
 namespace tpos {
 
 // The register context seeds the stock, prefetches the menu's images, and refuses a switch to
@@ -47,14 +49,34 @@ const Provider<PosBootstrapRepository> posBootstrapRepositoryProvider{
             std::make_shared<SystemClock>(), uuidV4, std::move(hooks));
     }};
 
+namespace {
+
+// The staff list's full synchronisation reloads the register context; the staff page then builds
+// the published context again, which takes this download as it stands instead of making another.
+QCoro::Task<> reloadContextForStaff(std::shared_ptr<PosBootstrapRepository> context) {
+    context->offerNextServerLoad();
+    std::exception_ptr failure;
+    try {
+        auto loading = context->load();
+        co_await std::move(loading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // No build follows a failure: nothing is left waiting for one.
+    if (failure) {
+        context->takeServerLoadOffer();
+        std::rethrow_exception(failure);
+    }
+}
+
+} // namespace
+
 // The staff list reloads the register context.
 const Provider<EmployeeController> employeeControllerProvider{
     "employeeController", [](ProviderContainer& container) {
         // A full synchronisation reloads the register context first; it brings the register's staff.
         std::shared_ptr<PosBootstrapRepository> context = container.read(posBootstrapRepositoryProvider);
-        EmployeeController::ContextReloader reload = [context]() -> QCoro::Task<> {
-            co_await context->load();
-        };
+        EmployeeController::ContextReloader reload = [context]() { return reloadContextForStaff(context); };
         auto controller = std::make_shared<EmployeeController>(
             container.read(employeeRemoteRepositoryProvider), container.read(employeeLocalRepositoryProvider),
             std::move(reload));

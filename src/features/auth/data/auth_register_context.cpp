@@ -22,4 +22,8 @@ QCoro::Task<> AuthRegisterContext::restoreEmployeeBootstrap(QString phone) {
     co_await std::move(restoring);
 }
 
+void AuthRegisterContext::withdrawServerLoadOffer() {
+    _repository->takeServerLoadOffer();
+}
+
 } // namespace tpos

@@ -25,6 +25,8 @@ public:
     QCoro::Task<std::optional<Json>> loadLocalStoreId();
     // Marks the phone as the signed-in account and makes its kept context the active one.
     QCoro::Task<> restoreEmployeeBootstrap(QString phone);
+    // A sign-out: a context downloaded for the session that ends is handed to no later reload.
+    void withdrawServerLoadOffer();
 
 private:
     std::shared_ptr<PosBootstrapRepository> _repository;

@@ -395,6 +395,7 @@ QCoro::Task<> AuthRepository::discardOrphanedSession() {
     logEvent("auth.session.discard_orphaned");
     client().clearAuthToken();
     client().clearPosContext();
+    if (_c.registerContext) _c.registerContext->withdrawServerLoadOffer();
     co_await clearStoredSession(true);
 }
 
@@ -402,6 +403,7 @@ QCoro::Task<> AuthRepository::logout() {
     logEvent("auth.session.logout");
     client().clearAuthToken();
     client().clearPosContext();
+    if (_c.registerContext) _c.registerContext->withdrawServerLoadOffer();
     co_await clearStoredSession(false);
 }
 

@@ -9,6 +9,7 @@
 #include "features/catalog/models/product_availability_rules.h"
 
 #include <QFutureWatcher>
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcorosignal.h>
 
@@ -98,6 +99,10 @@ void PosBootstrapController::replaceLoaded(PosBootstrap record) {
 }
 
 QCoro::Task<> PosBootstrapController::build() {
+    // Every await below may end after the controller has gone (the program's services taken down
+    // with a load under way): nothing of it is touched then. The repository stays for its own load.
+    const QPointer<PosBootstrapController> self(this);
+    const std::shared_ptr<PosBootstrapRepository> repository = _repository;
     _ticker.stop();
     // A new session: no load started before this one may change the context any more.
     const std::uint64_t load = startLoad();
@@ -106,36 +111,43 @@ QCoro::Task<> PosBootstrapController::build() {
     // The server's record of a load made just for this build (a sign-in's first synchronisation
     // downloaded it): it is what the server would answer again. Counted as a reload until its
     // availability pass is through and it is published.
-    if (std::optional<PosBootstrap> loaded = _repository->takeServerLoadOffer()) {
+    if (std::optional<PosBootstrap> loaded = repository->takeServerLoadOffer()) {
         ++_reloads;
         auto publishing = publishLoaded(std::move(*loaded), load);
-        if (co_await std::move(publishing) || _session == load) _ticker.start();
+        const bool published = co_await std::move(publishing);
+        if (!self) co_return;
+        if (published || _session == load) _ticker.start();
         --_reloads;
         co_return;
     }
     setState(PosBootstrapState::loading());
     std::optional<PosBootstrap> stored;
     try {
-        auto reading = _repository->loadLocal();
+        auto reading = repository->loadLocal();
         stored = co_await std::move(reading);
     } catch (const std::exception&) {
         // Not usable as it stands (no stamp, a stamp from the future, offline sales refused): the
         // server's copy decides, as it would have anyway.
     }
+    if (!self) co_return;
     if (stored) {
         auto publishing = publishLoaded(std::move(*stored), load);
         const bool published = co_await std::move(publishing);
+        if (!self) co_return;
         // Overtaken by a quiet reload of this session, the ticker works from that one's record.
         if (published || _session == load) _ticker.start();
         if (!published || (_connected && !_connected())) co_return;
     }
     ++_reloads;
     try {
-        PosBootstrap loaded = co_await _repository->load();
+        PosBootstrap loaded = co_await repository->load();
+        if (!self) co_return;
         auto publishing = publishLoaded(std::move(loaded), load);
         const bool published = co_await std::move(publishing);
+        if (!self) co_return;
         if (published || (_session == load && _loaded)) _ticker.start();
     } catch (const std::exception& error) {
+        if (!self) co_return;
         if (!overtaken(load)) {
             end(load);
             _ticker.stop();
@@ -146,13 +158,17 @@ QCoro::Task<> PosBootstrapController::build() {
 }
 
 QCoro::Task<> PosBootstrapController::refresh() {
+    const QPointer<PosBootstrapController> self(this);
+    const std::shared_ptr<PosBootstrapRepository> repository = _repository;
     const std::uint64_t load = startLoad();
     setState(PosBootstrapState::loading(state().value()));
     try {
-        PosBootstrap loaded = co_await _repository->load();
+        PosBootstrap loaded = co_await repository->load();
+        if (!self) co_return;
         auto publishing = publishLoaded(std::move(loaded), load);
         co_await std::move(publishing);
     } catch (const std::exception& error) {
+        if (!self) co_return;
         if (!overtaken(load)) {
             end(load);
             setState(PosBootstrapState::error(errorDisplayText(error), state().value()));
@@ -161,11 +177,14 @@ QCoro::Task<> PosBootstrapController::refresh() {
 }
 
 QCoro::Task<> PosBootstrapController::refreshCatalog() {
+    const QPointer<PosBootstrapController> self(this);
+    const std::shared_ptr<PosBootstrapRepository> repository = _repository;
     const std::uint64_t load = startLoad();
     const PosBootstrapState previous = state();
     std::exception_ptr failure;
     try {
-        PosBootstrap loaded = co_await _repository->refreshCatalog();
+        PosBootstrap loaded = co_await repository->refreshCatalog();
+        if (!self) co_return;
         auto publishing = publishLoaded(std::move(loaded), load);
         co_await std::move(publishing);
         co_return;
@@ -174,7 +193,7 @@ QCoro::Task<> PosBootstrapController::refreshCatalog() {
     }
     // The caller hears of the failure either way. What the screens have stays, unless a load that
     // began meanwhile left them without a context and none has ended since this one began.
-    if (!overtaken(load) && previous.hasValue() && !state().hasValue()) {
+    if (self && !overtaken(load) && previous.hasValue() && !state().hasValue()) {
         end(load);
         setState(previous);
     }
@@ -182,18 +201,53 @@ QCoro::Task<> PosBootstrapController::refreshCatalog() {
 }
 
 QCoro::Task<> PosBootstrapController::refreshFromLocal() {
+    const QPointer<PosBootstrapController> self(this);
+    const std::shared_ptr<PosBootstrapRepository> repository = _repository;
     const std::uint64_t load = startLoad();
     try {
-        PosBootstrap loaded = co_await _repository->load();
+        PosBootstrap loaded = co_await repository->load();
+        if (!self) co_return;
         auto publishing = publishLoaded(std::move(loaded), load);
         co_await std::move(publishing);
     } catch (const std::exception& error) {
+        if (!self) co_return;
         // A failure that changes nothing ends nothing: an earlier load may still bring a context.
         if (!overtaken(load) && !state().hasValue()) {
             end(load);
             setState(PosBootstrapState::error(errorDisplayText(error)));
         }
     }
+}
+
+QCoro::Task<> PosBootstrapController::refreshFromLocalAfter(std::function<QCoro::Task<>()> download) {
+    const QPointer<PosBootstrapController> self(this);
+    const std::shared_ptr<PosBootstrapRepository> repository = _repository;
+    // Numbered before the download: whatever is published while it runs (a later reload, a change
+    // made on this terminal, a new session) must not be replaced by what it brought.
+    const std::uint64_t load = startLoad();
+    repository->offerNextServerLoad();
+    std::exception_ptr failure;
+    try {
+        auto downloading = download();
+        co_await std::move(downloading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    std::optional<PosBootstrap> downloaded = repository->takeServerLoadOffer();
+    if (failure || !self) {
+        if (downloaded) releaseInBackground(std::move(*downloaded));
+        if (failure) std::rethrow_exception(failure);
+        co_return;
+    }
+    if (downloaded) {
+        auto publishing = publishLoaded(std::move(*downloaded), load);
+        const bool published = co_await std::move(publishing);
+        if (published || !self) co_return;
+    }
+    // Nothing downloaded (no connection, the server failing, a run shared with one that did not
+    // reload the context), or overtaken meanwhile: the quiet reload asks the server itself.
+    auto reloading = refreshFromLocal();
+    co_await std::move(reloading);
 }
 
 } // namespace tpos

@@ -47,6 +47,12 @@ public:
     QCoro::Task<> refreshCatalog();
     // A quiet reload: no loading state; a failure shows only when there was no value before.
     QCoro::Task<> refreshFromLocal();
+    // The quiet reload after `download`, a step that reloads the context from the server (a
+    // synchronisation): the record it downloaded is published as it stands, as a load that began
+    // with the step, instead of being asked for again. When the step brought nothing (no
+    // connection, the stored copy as fallback) or something was published while it ran, the quiet
+    // reload goes as refreshFromLocal. A failure of the step is raised and reloads nothing.
+    QCoro::Task<> refreshFromLocalAfter(std::function<QCoro::Task<>()> download);
 
     // The loaded value; none while loading or failed.
     std::optional<PosBootstrap> current() const {

@@ -301,6 +301,9 @@ QCoro::Task<PosBootstrap> PosBootstrapRepository::loadRemote() {
     if (_serverLoadAwaited) {
         _serverLoadAwaited = false;
         _serverLoadOffered = record;
+    } else {
+        // An offer is the last answer stored: this later one makes it stale.
+        _serverLoadOffered.reset();
     }
     co_return record;
 }
@@ -311,6 +314,8 @@ void PosBootstrapRepository::offerNextServerLoad() {
 }
 
 std::optional<PosBootstrap> PosBootstrapRepository::takeServerLoadOffer() {
+    // Asked for once: a load still to come hands nothing on.
+    _serverLoadAwaited = false;
     std::optional<PosBootstrap> offered = std::move(_serverLoadOffered);
     _serverLoadOffered.reset();
     return offered;

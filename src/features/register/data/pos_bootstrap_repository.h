@@ -73,11 +73,13 @@ public:
     QCoro::Task<PosBootstrap> refreshCatalog();
     QCoro::Task<> saveLocal(PosBootstrap record);
 
-    // The record of a server load, handed once to the build of the published context that follows
-    // it, so that a context the terminal has just downloaded (a sign-in's first synchronisation)
-    // is not downloaded again at once. `offerNextServerLoad` before that load; the next load, when
-    // the server answers, makes the offer good (a load that fails withdraws it);
-    // `takeServerLoadOffer` gives the record once. Choosing a register withdraws it.
+    // The record of a server load, handed once to the reload of the published context that follows
+    // it, so that a context the terminal has just downloaded (a sign-in's first synchronisation, a
+    // synchronisation asked for by hand, the staff list's full synchronisation) is not downloaded
+    // again at once. `offerNextServerLoad` before that load; the next load, when the server
+    // answers, makes the offer good (a load that fails withdraws it, and so does a later server
+    // answer: the offer is always the last one stored); `takeServerLoadOffer` gives the record
+    // once and closes the offer, filled or not. Choosing a register withdraws it.
     void offerNextServerLoad();
     std::optional<PosBootstrap> takeServerLoadOffer();
     // Makes the signed-in account's own stored copy the active one, when it has one.

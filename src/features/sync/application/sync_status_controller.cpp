@@ -53,6 +53,12 @@ Json mergedOver(const std::optional<Json>& stored, const Json& winner) {
     return merged;
 }
 
+// A run with the register context reloaded from the server, its counts left to the dashboard.
+QCoro::Task<> synchronizeForReload(std::shared_ptr<SyncService> sync) {
+    auto run = sync->synchronize();
+    co_await std::move(run);
+}
+
 } // namespace
 
 int SyncDashboardState::pendingCount() const {
@@ -123,11 +129,14 @@ void SyncStatusController::setBusy() {
 }
 
 QCoro::Task<> SyncStatusController::syncAndReload() {
-    auto run = _c.sync->synchronize();
-    co_await std::move(run);
     if (_c.bootstrap) {
-        auto reload = _c.bootstrap->refreshFromLocal();
+        // The run reloads the register context from the server; the screens get that download.
+        std::shared_ptr<SyncService> sync = _c.sync;
+        auto reload = _c.bootstrap->refreshFromLocalAfter([sync]() { return synchronizeForReload(sync); });
         co_await std::move(reload);
+    } else {
+        auto run = _c.sync->synchronize();
+        co_await std::move(run);
     }
     auto publish = publishLoaded();
     co_await std::move(publish);

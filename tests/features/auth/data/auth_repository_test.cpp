@@ -79,8 +79,9 @@ protected:
         c.client = std::move(api);
         c.storage = storage;
         c.store = store;
-        c.registerContext = std::make_shared<AuthRegisterContext>(std::make_shared<PosBootstrapRepository>(
-            c.client, store, std::make_shared<OfflineQueue>(store), clock));
+        context = std::make_shared<PosBootstrapRepository>(c.client, store,
+                                                           std::make_shared<OfflineQueue>(store), clock);
+        c.registerContext = std::make_shared<AuthRegisterContext>(context);
         c.pushMessaging = push;
         c.clock = clock;
         return std::make_shared<AuthRepository>(c);
@@ -119,6 +120,7 @@ protected:
     std::shared_ptr<NoPush> push;
     std::shared_ptr<ManualClock> clock;
     std::shared_ptr<AuthRepository> repository;
+    std::shared_ptr<PosBootstrapRepository> context; // the last repository's register context
     QStringList logLines;
 };
 
@@ -576,6 +578,25 @@ TEST_F(AuthRepositoryTest, SignOutEndsTheSessionButKeepsOfflineRecordsAndLocalDa
     EXPECT_EQ(await(store->getMetadata(QStringLiteral("active_employee_phone"))), Json());
     EXPECT_FALSE(demoRecord().is_null());
     EXPECT_EQ(await(repository->unsyncedOperationCount()), 1);
+}
+
+// A register context downloaded to be handed to the next reload (a sign-in's or a synchronisation's)
+// belongs to the session that downloaded it: after a sign-out the next reload asks the server.
+TEST_F(AuthRepositoryTest, ASignOutWithdrawsTheContextDownloadedForTheSession) {
+    await(repository->login(demoPassword, demoLocalDigits));
+    linkTerminalToDemoRegister(*store, QStringLiteral("pos-test-device"));
+    context->offerNextServerLoad();
+    await(context->load());
+    await(repository->logout());
+    EXPECT_FALSE(context->takeServerLoadOffer());
+
+    // Also when the sign-out comes before the download has ended.
+    await(repository->login(demoPassword, demoLocalDigits));
+    context->offerNextServerLoad();
+    await(repository->logout());
+    await(repository->login(demoPassword, demoLocalDigits));
+    await(context->load());
+    EXPECT_FALSE(context->takeServerLoadOffer());
 }
 
 TEST_F(AuthRepositoryTest, TheAccountPasswordIsCheckedByTheServerElseByTheLastOnlineSignInsHash) {

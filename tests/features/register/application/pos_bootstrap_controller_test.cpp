@@ -201,3 +201,125 @@ TEST_F(PosBootstrapControllerTest, AReloadOvertakenByALaterOneOrByANewSessionNev
         EXPECT_EQ(shownStoreName(context), each.expectedAfter) << "the overtaken reload published";
     }
 }
+
+namespace {
+
+// A step that reloads the context from the server, as a synchronisation does.
+QCoro::Task<> downloadContext(std::shared_ptr<PosBootstrapRepository> repository) {
+    auto loading = repository->load();
+    co_await std::move(loading);
+}
+
+} // namespace
+
+// A synchronisation asked for by hand reloads the context from the server; the quiet reload after it
+// publishes that download instead of asking again, unless something was published while the step ran
+// (then what it brought may be older than what the screens have, and the reload asks the server
+// itself) or it brought nothing (the stored copy serves, as before).
+TEST_F(PosBootstrapControllerTest, AReloadAfterASynchronisationPublishesItsDownloadUnlessSomethingNewerCame) {
+    BackofficeReply dropped;
+    dropped.drop = true;
+    const BackofficeReply refused = TestBackoffice::fail(500, QStringLiteral("x"), QStringLiteral("down"));
+    struct Case {
+        const char* name;
+        // Run while the step's download is held, after its answer arrived; none: nothing held.
+        std::function<void(PosBootstrapController&)> meanwhile;
+        std::optional<BackofficeReply> serverFails; // for the step and the reload after it
+        QString expectedShown;
+        std::optional<qsizetype> expectedDownloads; // none: as many as the client's retries make
+    };
+    const std::vector<Case> cases{
+        {"nothing else happens", nullptr, std::nullopt, QStringLiteral("first"), 1},
+        {"a later quiet reload ends first", [](PosBootstrapController& c) { await(c.refreshFromLocal()); },
+         std::nullopt, QStringLiteral("third"), 3},
+        {"a change made on this terminal",
+         [](PosBootstrapController& c) {
+             PosBootstrap changed = *c.loadedRecord();
+             changed.store["name"] = "changed here";
+             c.replaceLoaded(changed);
+         },
+         std::nullopt, QStringLiteral("third"), 2},
+        {"a new session", [](PosBootstrapController& c) { await(c.build()); }, std::nullopt,
+         QStringLiteral("third"), 3},
+        {"the server failing", nullptr, refused, QStringLiteral("zero"), 2},
+        {"the server unreachable", nullptr, dropped, QStringLiteral("zero"), std::nullopt},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        HeldContextLoad held;
+        auto repository =
+            std::make_shared<PosBootstrapRepository>(api, store, queue, clock, uuidV4, held.hooks());
+        PosBootstrapController context(repository, clock);
+        backoffice->state().store["name"] = "zero";
+        await(context.build());
+        ASSERT_EQ(shownStoreName(context), QStringLiteral("zero"));
+        backoffice->clearRequests();
+        backoffice->state().store["name"] = "first";
+        if (each.serverFails)
+            backoffice->script("GET", QStringLiteral("/api/pos/bootstrap"), *each.serverFails, -1);
+        held.armed = static_cast<bool>(each.meanwhile);
+
+        QCoro::Task<> reload =
+            context.refreshFromLocalAfter([repository]() { return downloadContext(repository); });
+        if (each.meanwhile) {
+            ASSERT_TRUE(waitUntil([&] { return held.holding; }));
+            backoffice->state().store["name"] = "second";
+            each.meanwhile(context);
+            backoffice->state().store["name"] = "third";
+            held.released.wake();
+        }
+        await(std::move(reload));
+        backoffice->clearScripts();
+        EXPECT_EQ(shownStoreName(context), each.expectedShown);
+        if (each.expectedDownloads)
+            EXPECT_EQ(backoffice->requestsTo(QStringLiteral("/api/pos/bootstrap")).size(),
+                      *each.expectedDownloads);
+        EXPECT_FALSE(repository->takeServerLoadOffer()) << "nothing is left for a later reload";
+    }
+}
+
+// The controller taken down (the program's services going at exit) while one of its loads waits for
+// the repository: the load ends on its own and touches nothing of the controller.
+TEST_F(PosBootstrapControllerTest, AControllerTakenDownWhileALoadWaitsIsNeverTouchedByIt) {
+    struct Case {
+        const char* name;
+        bool storedCopy; // a copy stored before: a build's read of it is what waits
+        std::function<QCoro::Task<>(PosBootstrapController&, std::shared_ptr<PosBootstrapRepository>)> start;
+    };
+    const std::vector<Case> cases{
+        {"a build's read of the stored copy", true,
+         [](PosBootstrapController& c, std::shared_ptr<PosBootstrapRepository>) { return c.build(); }},
+        {"a build's server load", false,
+         [](PosBootstrapController& c, std::shared_ptr<PosBootstrapRepository>) { return c.build(); }},
+        {"a refresh", true,
+         [](PosBootstrapController& c, std::shared_ptr<PosBootstrapRepository>) { return c.refresh(); }},
+        {"a quiet reload", true,
+         [](PosBootstrapController& c, std::shared_ptr<PosBootstrapRepository>) {
+             return c.refreshFromLocal();
+         }},
+        {"a catalogue refresh", true,
+         [](PosBootstrapController& c, std::shared_ptr<PosBootstrapRepository>) {
+             return c.refreshCatalog();
+         }},
+        {"a quiet reload after a synchronisation", true,
+         [](PosBootstrapController& c, std::shared_ptr<PosBootstrapRepository> repository) {
+             return c.refreshFromLocalAfter([repository]() { return downloadContext(repository); });
+         }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        HeldContextLoad held;
+        auto repository =
+            std::make_shared<PosBootstrapRepository>(api, store, queue, clock, uuidV4, held.hooks());
+        await(store->remove(PosBootstrapRepository::collection, PosBootstrapRepository::activeKey));
+        if (each.storedCopy) await(repository->load());
+        auto context = std::make_unique<PosBootstrapController>(repository, clock);
+        held.armed = true;
+        QCoro::Task<> loading = each.start(*context, repository);
+        ASSERT_TRUE(waitUntil([&] { return held.holding; }));
+        context.reset();
+        held.released.wake();
+        ASSERT_TRUE(waitUntil([&] { return loading.isReady(); })) << "the load ends";
+        await(std::move(loading));
+    }
+}
