@@ -30,17 +30,22 @@ const Json& customerOf(const Json& json) {
     return it != json.end() && it->is_object() ? *it : none;
 }
 
-QStringList orderNamesOf(const Json& json, const char* key) {
-    QStringList names;
+// The entries of a modifier or option list that carry a name in either language or a plain one;
+// an entry without any says nothing to the cashier and is left out.
+std::vector<Json> orderChoicesOf(const Json& json, const char* key) {
+    std::vector<Json> choices;
     const auto it = json.find(key);
-    if (it == json.end() || !it->is_array()) return names;
+    if (it == json.end() || !it->is_array()) return choices;
     for (const Json& element : *it) {
         if (!element.is_object()) continue;
-        QString name = orderRawText(element, "name_ar").value_or(QString());
-        if (name.isEmpty()) name = orderRawText(element, "name_en").value_or(QString());
-        if (!name.isEmpty()) names << name;
+        for (const char* name : {"name_ar", "name_en", "name"}) {
+            if (!orderRawText(element, name).value_or(QString()).trimmed().isEmpty()) {
+                choices.push_back(element);
+                break;
+            }
+        }
     }
-    return names;
+    return choices;
 }
 } // namespace
 
@@ -51,8 +56,8 @@ OnlineOrderItem OnlineOrderItem::fromJson(const Json& json) {
     item.quantity = orderRawText(json, "quantity").value_or(QStringLiteral("1"));
     item.totalFils = decimalOrZero(orderRawText(json, "total_amount_fils"));
     item.notes = orderRawText(json, "notes");
-    item.modifiers = orderNamesOf(json, "modifiers");
-    item.options = orderNamesOf(json, "options");
+    item.modifiers = orderChoicesOf(json, "modifiers");
+    item.options = orderChoicesOf(json, "options");
     return item;
 }
 

@@ -17,8 +17,10 @@ struct OnlineOrderItem {
     QString quantity; // shown as the server sends it
     Fils totalFils = 0;
     std::optional<QString> notes;
-    QStringList modifiers;
-    QStringList options;
+    // The chosen modifiers and options as sent (objects that name themselves in "name_ar",
+    // "name_en" or "name"; every key kept), shown as the cart shows its lines' modifiers.
+    std::vector<Json> modifiers;
+    std::vector<Json> options;
 
     static OnlineOrderItem fromJson(const Json& json);
 };

@@ -3,6 +3,7 @@
 #include "core/localization/translation_table.h"
 #include "core/money/fils_money.h"
 #include "core/utils/detached_task.h"
+#include "features/modifiers/presentation/chosen_modifier_text.h"
 #include "features/online_orders/application/online_orders_controller.h"
 #include "features/online_orders/presentation/online_order_texts.h"
 #include "shared/ui/theme/app_theme.h"
@@ -26,10 +27,13 @@ bool orderFilled(const std::optional<QString>& value) {
     return value && !value->trimmed().isEmpty();
 }
 
+// A line of the order, at the start edge of the reading direction also when it is all Latin
+// letters or digits (a number, an English name in the Arabic panel).
 QLabel* orderLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("OrderText"));
     label->setWordWrap(true);
+    label->setAlignment(startEdge(parent->layoutDirection()) | Qt::AlignVCenter);
     return label;
 }
 
@@ -90,7 +94,8 @@ OnlineOrderPanel::OnlineOrderPanel(OnlineOrder order, std::shared_ptr<OnlineOrde
     QLabel* number =
         orderLabel(leftToRightIsland(_order.orderNumber), AppTheme::TextRole::headlineSmall, head);
     AppTheme::setWeight(number, AppTheme::Weight::black);
-    number->setWordWrap(false); // keeps to the start side of the panel in either language
+    number->setWordWrap(false);
+    _number = number;
     headColumn->addWidget(number);
     headColumn->addWidget(orderLabel(texts.readOnlyOrder(), AppTheme::Tone::secondary, head));
     column->addWidget(head);
@@ -132,7 +137,11 @@ OnlineOrderPanel::OnlineOrderPanel(OnlineOrder order, std::shared_ptr<OnlineOrde
         const QString name = arabic && !item.nameAr.isEmpty() ? item.nameAr : item.nameEn;
         texts2->addWidget(
             orderLabel(item.quantity + QStringLiteral("× ") + name, AppTheme::Weight::bold, card));
-        const QStringList extras = item.modifiers + item.options;
+        // The modifiers, then the options, each as the cart words it.
+        QStringList extras;
+        for (const std::vector<Json>* list : {&item.modifiers, &item.options})
+            for (const Json& choice : *list)
+                extras << chosenModifierText(choice, arabic);
         if (!extras.isEmpty())
             texts2->addWidget(orderLabel(extras.join(TranslationTable::screenText(
                                              screenKey("kitListSeparator"), texts.languageCode())),

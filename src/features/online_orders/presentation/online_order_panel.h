@@ -6,6 +6,7 @@
 #include <memory>
 
 class QAbstractButton;
+class QLabel;
 
 namespace tpos {
 
@@ -22,6 +23,7 @@ public:
     const OnlineOrder& order() const { return _order; }
     QAbstractButton* acceptButton() const { return _accept; }
     QAbstractButton* rejectButton() const { return _reject; }
+    QLabel* numberLabel() const { return _number; }
     // Every text the panel shows, in reading order (for checks).
     QStringList shownTexts() const;
 
@@ -38,6 +40,7 @@ private:
     std::shared_ptr<OnlineOrdersController> _orders;
     QAbstractButton* _accept = nullptr;
     QAbstractButton* _reject = nullptr;
+    QLabel* _number = nullptr;
 };
 
 } // namespace tpos

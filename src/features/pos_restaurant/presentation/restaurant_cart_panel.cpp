@@ -6,6 +6,7 @@
 #include "core/utils/json_read.h"
 #include "features/cart/application/cart_controller.h"
 #include "features/modifiers/data/product_modifier_repository.h"
+#include "features/modifiers/presentation/chosen_modifier_text.h"
 #include "features/modifiers/presentation/modifier_selection_dialog.h"
 #include "features/pos/presentation/cart_parts.h"
 #include "features/pos/presentation/pos_discount_editor.h"
@@ -61,17 +62,6 @@ QPushButton* outlinedButton(const QString& text, AppGlyph glyph, QWidget* parent
     // The shape holds the size too: the theme's button padding would shrink it.
     AppTheme::setShape(button, AppTheme::Shape::lineAction);
     return button;
-}
-
-QString modifierText(const Json& modifier, bool arabic) {
-    QString name = JsonRead::text(modifier, {arabic ? "name_ar" : "name_en"}).value_or(QString()).trimmed();
-    if (name.isEmpty()) name = JsonRead::text(modifier, {"name"}).value_or(QString()).trimmed();
-    if (name.isEmpty()) name = QStringLiteral("-");
-    const Fils price = JsonRead::integer(modifier, {"price_fils"}).value_or(0);
-    // The sign travels with the amount: outside the island an Arabic chip drew "0.250 KWD+".
-    if (price != 0)
-        name += QLatin1Char(' ') + leftToRightIsland(QLatin1Char('+') + FilsMoney::formatKwd(price));
-    return name;
 }
 
 } // namespace
@@ -510,7 +500,7 @@ QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCart
         chips->setContentsMargins(0, 0, 8, 3);
         chips->setSpacing(4);
         for (const Json& modifier : line.modifiers) {
-            auto* chip = new QLabel(modifierText(modifier, arabic), card);
+            auto* chip = new QLabel(chosenModifierText(modifier, arabic), card);
             chip->setObjectName(QStringLiteral("ModifierChip"));
             AppTheme::setShape(chip, AppTheme::Shape::optionChip);
             AppTheme::setTextRole(chip, AppTheme::TextRole::overline);

@@ -16,7 +16,8 @@ TEST(OnlineOrder, ReadsTheServersOrder) {
     const auto order = OnlineOrder::fromJson(Json::parse(R"({
         "id": 42, "total_amount_fils": 250.0, "customer": {"name": "سارة", "phone": "+96550000000"},
         "items": [{"name_en": "Latte", "total_amount_fils": "1500",
-                   "modifiers": [{"name_ar": "حليب شوفان"}, {"name_en": "Extra shot"}, {"name_en": ""}, 5]},
+                   "modifiers": [{"name_ar": "حليب شوفان"}, {"name_en": "Extra shot"}, {"name_en": ""},
+                                 {"name": "Ice", "price_fils": 0}, 5]},
                   "junk"]})"));
     EXPECT_EQ(order.id, 42);
     EXPECT_EQ(order.orderNumber, QStringLiteral("#42")) << "the number falls back to # and the id";
@@ -28,8 +29,11 @@ TEST(OnlineOrder, ReadsTheServersOrder) {
     ASSERT_EQ(order.items.size(), 1u);
     EXPECT_EQ(order.items[0].quantity, QStringLiteral("1"));
     EXPECT_EQ(order.items[0].totalFils, 1500);
-    EXPECT_EQ(order.items[0].modifiers,
-              (QStringList{QStringLiteral("حليب شوفان"), QStringLiteral("Extra shot")}));
+    ASSERT_EQ(order.items[0].modifiers.size(), 3u) << "the nameless entry and the non-object are left out";
+    EXPECT_EQ(order.items[0].modifiers[0], Json::parse(R"({"name_ar": "حليب شوفان"})"));
+    EXPECT_EQ(order.items[0].modifiers[2], Json::parse(R"({"name": "Ice", "price_fils": 0})"))
+        << "kept as sent, as a cart line keeps its modifiers";
+    EXPECT_TRUE(order.items[0].options.empty());
 
     struct Case {
         const char* json;

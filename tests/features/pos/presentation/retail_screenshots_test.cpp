@@ -107,7 +107,8 @@ TEST_F(RetailScreensUi, Screenshots) {
             "customer_name": "سارة", "customer_phone": "+96550000000", "delivery_address_text": "السالمية، قطعة 4",
             "notes": "بدون سكر", "total_amount_fils": 3750, "currency_code": "KWD",
             "items": [{"name_ar": "لاتيه", "name_en": "Latte", "quantity": "2", "total_amount_fils": 2500,
-                       "modifiers": [{"name": "Oat milk"}]},
+                       "modifiers": [{"name_ar": "حليب شوفان", "name_en": "Oat milk", "price_fils": 150},
+                                     {"name": "Extra shot"}]},
                       {"name_ar": "كرواسون", "name_en": "Croissant", "quantity": "1", "total_amount_fils": 1250}]})"));
         layout->addWidget(new OnlineOrderPanel(order, nullptr, window));
         window->resize(400, 720);

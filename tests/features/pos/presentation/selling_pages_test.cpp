@@ -10,6 +10,7 @@
 #include "shared/services/printing/transport/raw_printer_channel.h"
 #include "shared/ui/theme/app_theme.h"
 #include "support/backoffice_fixture.h"
+#include "support/bidi_layout.h"
 #include "support/fake_raw_printer_channel.h"
 #include "support/fake_thermal_printer.h"
 #include "support/print_fixtures.h"
@@ -186,6 +187,96 @@ TEST_F(SellingPagesUi, TheWebsiteOrderPanelShowsTheOrderAsSent) {
     EXPECT_TRUE(texts.contains(QStringLiteral("2× Latte"))) << "no Arabic name: the English one";
     EXPECT_TRUE(texts.contains(QStringLiteral("0.000 KWD")));
     EXPECT_EQ(OnlineOrderPanel::money(12'500, "KWD"), "12.500 KWD");
+}
+
+// A website order's item names its modifiers and options as the cart names a line's: in the
+// screen's language, else by the plain name the back office may send alone, else in the other
+// language, with the price a choice adds; a choice without any name is left out.
+TEST_F(SellingPagesUi, TheWebsiteOrderPanelNamesModifiersAsTheCartDoes) {
+    struct Case {
+        const char* item;
+        const char* arabic; // the line under the item; "" when there is none
+        const char* english;
+    };
+    const Case cases[] = {
+        {R"({"modifiers": [{"name": "Oat milk"}]})", "Oat milk", "Oat milk"},
+        {R"({"modifiers": [{"name_ar": "جبن", "name_en": "Cheese", "name": "Cheese", "price_fils": 150}]})",
+         "جبن +0.150 KWD", "Cheese +0.150 KWD"},
+        {R"({"modifiers": [{"name_en": "Extra shot"}, {"name_ar": "حليب شوفان"}]})", "Extra shot، حليب شوفان",
+         "Extra shot, حليب شوفان"},
+        {R"({"modifiers": [{"name_ar": "ثوم", "name_en": "Garlic"}], "options": [{"name": " Large "}]})",
+         "ثوم، Large", "Garlic, Large"},
+        {R"({"modifiers": [{"name_en": " "}, {"price_fils": 100}, 5], "options": "none"})", "", ""},
+    };
+    for (const Case& c : cases) {
+        Json item = Json::parse(c.item);
+        item["name_ar"] = "لاتيه";
+        item["name_en"] = "Latte";
+        item["quantity"] = "2";
+        item["total_amount_fils"] = 2500;
+        Json json = Json::parse(R"({"id": 5, "order_number": "W-1001", "total_amount_fils": 2500})");
+        json["items"] = Json::array({item});
+        const OnlineOrder order = OnlineOrder::fromJson(json);
+        for (const auto& [language, expected] : {std::pair{"ar", c.arabic}, std::pair{"en", c.english}}) {
+            SCOPED_TRACE(std::string(c.item) + " in " + language);
+            host(language);
+            auto* panel = new OnlineOrderPanel(order, nullptr, window);
+            show(panel);
+            const QStringList texts = panel->shownTexts();
+            const qsizetype name =
+                texts.indexOf(QLatin1String(language) == QLatin1String("ar") ? QStringLiteral("2× لاتيه")
+                                                                             : QStringLiteral("2× Latte"));
+            ASSERT_GE(name, 0) << texts.join(" | ").toStdString();
+            const QString under = texts.value(name + 1);
+            if (*expected)
+                EXPECT_EQ(under, QString::fromUtf8(expected));
+            else
+                EXPECT_EQ(under, "2.500 KWD") << "no line of modifiers: the item's total follows";
+            delete window;
+            window = nullptr;
+            settleUi();
+        }
+    }
+}
+
+// The order number is a code: it reads left to right, and like every line of the panel it stands
+// at the start edge of the reading direction, on the right in Arabic, also when it is all Latin
+// (as an English item name or modifier in the Arabic panel is).
+TEST_F(SellingPagesUi, TheWebsiteOrderPanelsLinesStandAtTheStartEdge) {
+    const ScopedAppTheme theme;
+    const OnlineOrder order = OnlineOrder::fromJson(Json::parse(R"({
+        "id": 5, "order_number": "W-1001", "fulfillment_method": "delivery", "total_amount_fils": 2500,
+        "items": [{"name_en": "Latte", "quantity": "2", "total_amount_fils": 2500,
+                   "modifiers": [{"name": "Oat milk"}]}]})"));
+    for (const char* language : {"ar", "en"}) {
+        SCOPED_TRACE(language);
+        const bool arabic = QLatin1String(language) == QLatin1String("ar");
+        host(language);
+        window->resize(400, 720);
+        auto* panel = new OnlineOrderPanel(order, nullptr, window);
+        show(panel);
+        QList<QLabel*> lines{panel->numberLabel()};
+        for (QLabel* label : panel->findChildren<QLabel*>(QStringLiteral("OrderText")))
+            if (label->text() == QStringLiteral("2× Latte") || label->text() == QStringLiteral("Oat milk"))
+                lines << label;
+        ASSERT_EQ(lines.size(), 3);
+        for (QLabel* line : lines) {
+            SCOPED_TRACE(line->text().toStdString());
+            ASSERT_GT(line->width(), 200) << "a line as wide as its column";
+            const auto ink = inkColumns(line);
+            ASSERT_TRUE(ink);
+            if (arabic)
+                EXPECT_GT(ink->first, line->width() / 2) << "on the right, where Arabic starts";
+            else
+                EXPECT_LT(ink->second, line->width() / 2) << "on the left";
+        }
+        const QString number = panel->numberLabel()->text();
+        EXPECT_TRUE(number.startsWith(QChar(0x2066)) && number.endsWith(QChar(0x2069)))
+            << "a left-to-right island inside the Arabic panel";
+        delete window;
+        window = nullptr;
+        settleUi();
+    }
 }
 
 // The website order's details and the cart's line area stand on their panel's white, not on the
