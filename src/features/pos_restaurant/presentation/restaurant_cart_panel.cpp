@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
@@ -63,6 +64,45 @@ QPushButton* outlinedButton(const QString& text, AppGlyph glyph, QWidget* parent
     AppTheme::setShape(button, AppTheme::Shape::lineAction);
     return button;
 }
+
+// A line of the order. Its name stands beside the buttons while it fits there in one line; a longer
+// one takes the card's whole width above them (two lines at most, cut only past the second), so the
+// buttons never take a name's end away. The room beside the buttons is that of the figures' column,
+// which holds the total and the kitchen status either way.
+class RestaurantLineCard : public QFrame {
+public:
+    RestaurantLineCard(QWidget* parent) : QFrame(parent) {}
+
+    void placeName(ElidedLabel* name, QVBoxLayout* card, QVBoxLayout* beside) {
+        _name = name;
+        _card = card;
+        _beside = beside;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QFrame::resizeEvent(event);
+        if (!_name) return;
+        const int room = _beside->geometry().width();
+        if (room <= 0) return;
+        const bool above = _name->fontMetrics().horizontalAdvance(_name->text()) > room;
+        if (above == _above) return;
+        _above = above;
+        if (above) {
+            _beside->removeWidget(_name);
+            _card->insertWidget(0, _name);
+        } else {
+            _card->removeWidget(_name);
+            _beside->insertWidget(1, _name);
+        }
+    }
+
+private:
+    ElidedLabel* _name = nullptr;
+    QVBoxLayout* _card = nullptr;
+    QVBoxLayout* _beside = nullptr;
+    bool _above = false;
+};
 
 } // namespace
 
@@ -374,14 +414,15 @@ void RestaurantCartPanel::rebuild() {
 QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCartPart& part, QWidget* parent) {
     const RestaurantTexts texts(this);
     const bool arabic = texts.arabic();
-    auto* card = new QFrame(parent);
+    auto* card = new RestaurantLineCard(parent);
     card->setObjectName(QStringLiteral("RestaurantCartLine"));
     card->setProperty("sent", part.sent);
     card->setProperty("quantity", static_cast<qlonglong>(part.quantity));
     AppTheme::setSurface(card, part.sent ? AppTheme::Surface::sentCartLine : AppTheme::Surface::cartLine);
     // One row of touch height, so six lines stay in sight on a 720-high screen and four on a 600-high
     // one: the name over the part's total and what the kitchen has of it, then minus / quantity /
-    // plus, notes, options and delete. Modifiers and the note follow in one short line each.
+    // plus, notes, options and delete (a name too long for its room there stands above the row).
+    // Modifiers and the note follow in one short line each.
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(10, 1, 2, 1);
     column->setSpacing(0);
@@ -398,6 +439,8 @@ QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCart
     words->addStretch(1);
     auto* name = new ElidedLabel(localizedItemName(line, arabic), card);
     name->setObjectName(QStringLiteral("LineName"));
+    name->setMaximumLines(2);
+    card->placeName(name, column, words);
     AppTheme::setTextRole(name, AppTheme::TextRole::bodySmall, AppTheme::Weight::heavy);
     words->addWidget(name);
     auto* figures = new QHBoxLayout;

@@ -6,6 +6,7 @@
 #include "features/pos_restaurant/presentation/restaurant_screen_fixture.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_dialog.h"
+#include "shared/ui/widgets/elided_label.h"
 #include "support/bidi_layout.h"
 #include "support/in_view.h"
 #include "support/root_view_support.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 
 using namespace tpos;
 using namespace tpos::testing;
@@ -180,6 +182,74 @@ TEST_F(RestaurantPosPageUi, TheOrderShowsSixLinesAt1280AndFourAt1024) {
         EXPECT_TRUE(inView(panel()->checkoutButton()));
         EXPECT_TRUE(inView(panel()->printAndHoldButton()));
         EXPECT_EQ(textIcons(restaurantPage), QStringList()) << "the plus and minus are kit glyphs";
+        delete window;
+        window = nullptr;
+        settleUi();
+    }
+}
+
+// A cashier reads every line's name on the tablets' 1024 x 600 as on 1280 x 720, in either language:
+// beside the line's touch-sized buttons (the options too) a long name takes a second line rather
+// than lose its end. Only a name too long for two lines is cut, at the end of the second.
+TEST_F(RestaurantPosPageUi, LineNamesAreReadBesideTheirButtons) {
+    const ScopedAppTheme theme;
+    struct Case {
+        QSize size;
+        const char* language;
+    };
+    const Case cases[] = {{{1024, 600}, "en"}, {{1024, 600}, "ar"}, {{1280, 720}, "en"}, {{1280, 720}, "ar"}};
+    PosProduct longName = context->products.front();
+    Json named = longName.toJson();
+    named["id"] = "9001";
+    named["name"] = named["name_en"] =
+        "Grilled Halloumi and Zaatar Wrap with Extra Pickles, Tahini, Rocket, Tomato, Fresh Mint, Olives, "
+        "Sumac Onions and Garlic Sauce, with Seasoned Fries and a Cold Drink on the Side";
+    named["name_ar"] = "لفافة حلوم مشوي وزعتر مع مخلل إضافي وطحينة وجرجير وطماطم ونعناع طازج وزيتون "
+                       "وبصل بالسماق وصوص الثوم مع بطاطا متبلة ومشروب بارد على الجانب";
+    cart->addProduct(PosProduct::fromJson(named), {});
+    // The shawarma has options, so its line has the most buttons.
+    QSet<QString> added;
+    for (const PosProduct& product : context->products)
+        if (QStringList{"36", "34", "32"}.contains(product.id()) && !added.contains(product.id())) {
+            added.insert(product.id());
+            cart->addProduct(product, {});
+        }
+    ASSERT_EQ(cart->state().items.size(), 4u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.size.width()));
+        openRestaurant(c.language, c.size);
+        ASSERT_TRUE(waitUntil([&] { return panel()->lineCards().size() == 4; }));
+        settleUi();
+        for (QFrame* card : panel()->lineCards()) {
+            auto* name = card->findChild<ElidedLabel*>(QStringLiteral("LineName"));
+            ASSERT_NE(name, nullptr);
+            SCOPED_TRACE(name->text().toStdString());
+            const QStringList shown = name->shownLines();
+            ASSERT_LE(shown.size(), 2);
+            for (const QString& line : shown) {
+                EXPECT_LE(name->fontMetrics().horizontalAdvance(line), name->contentsRect().width())
+                    << "each line fits its room";
+            }
+            EXPECT_GE(name->height(), name->heightForWidth(name->width())) << "every line shown is in sight";
+            if (name->text().size() > 120) {
+                EXPECT_EQ(shown.size(), 2);
+                EXPECT_TRUE(shown.last().endsWith(QChar(0x2026))) << "too long for two lines: cut at the end";
+                EXPECT_TRUE(name->text().startsWith(shown.first())) << "from its start";
+            } else {
+                EXPECT_EQ(shown.join(QLatin1Char(' ')), name->text()) << "the whole name, not cut";
+            }
+            for (const char* button :
+                 {"LineIncrease", "LineDecrease", "LineRemove", "LineNotes", "LineOptions"}) {
+                auto* found = card->findChild<QAbstractButton*>(QString::fromLatin1(button));
+                if (!found) continue;
+                EXPECT_GE(found->width(), 44) << button;
+                EXPECT_GE(found->height(), 44) << button;
+                EXPECT_FALSE(found->geometry().intersects(
+                    name->geometry().translated(name->parentWidget()->mapTo(card, QPoint(0, 0)) -
+                                                found->parentWidget()->mapTo(card, QPoint(0, 0)))))
+                    << button << " stands clear of the name";
+            }
+        }
         delete window;
         window = nullptr;
         settleUi();
