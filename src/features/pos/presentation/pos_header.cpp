@@ -58,6 +58,8 @@ void placeBadge(QLabel* badge, QWidget* button) {
 constexpr int compactRestaurantBelow = 1210;
 constexpr int compactRetailBelow = 520;
 constexpr int narrowBelow = 760;
+constexpr int narrowSearchWidth = 180;
+constexpr int narrowHeldOrdersWidth = 170;
 
 // Opens `menu` under `anchor`, lined up with its start edge (its end edge in right to left), and moved
 // to lie wholly inside the window: the menu is measured once styled, so no entry ends past the edge.
@@ -216,6 +218,32 @@ bool PosHeader::isNarrow() const {
     return width() < narrowBelow;
 }
 
+QSize PosHeader::minimumSizeHint() const {
+    // The bar folds its buttons into the "more" menu as it narrows, and that needs a width below
+    // the wide form's: were it to ask for what it shows now, a window shrunk at once from a wide bar
+    // would stop where the wide icons end, and only a second shrink would go through.
+    const auto room = [](const QWidget* widget) {
+        return std::max(widget->minimumSizeHint().width(), widget->minimumWidth());
+    };
+    const QLayout* row = layout();
+    const int gap = std::max(row->spacing(), 0);
+    const QMargins margins = row->contentsMargins();
+    int width = margins.left() + margins.right();
+    for (const QWidget* kept : {static_cast<const QWidget*>(_bell), static_cast<const QWidget*>(_held),
+                                static_cast<const QWidget*>(_more)}) {
+        if (kept == _held && !_showsHeld) continue;
+        if (kept == _bell && _bell->isHidden()) continue;
+        width += room(kept) + gap;
+    }
+    width += 6 + gap;
+    if (restaurant()) {
+        width += narrowSearchWidth + gap + 6 + gap + narrowHeldOrdersWidth;
+    } else {
+        width += room(_search);
+    }
+    return QSize(width, QFrame::minimumSizeHint().height());
+}
+
 void PosHeader::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
     relayout();
@@ -230,8 +258,8 @@ void PosHeader::relayout() {
     for (QAbstractButton* button : _navigation)
         button->setVisible(!compact && offers(button->property("navigationValue").toString()));
     if (restaurant()) {
-        _search->setFixedWidth(isNarrow() ? 180 : 300);
-        _heldOrdersList->setFixedWidth(isNarrow() ? 170 : (compact ? 300 : 390));
+        _search->setFixedWidth(isNarrow() ? narrowSearchWidth : 300);
+        _heldOrdersList->setFixedWidth(isNarrow() ? narrowHeldOrdersWidth : (compact ? 300 : 390));
     }
     placeBadge(_heldBadge, _held);
     placeBadge(_bellBadge, _bell);
@@ -446,11 +474,11 @@ void PosHeader::loadInvoiceLanguage() {
     const std::optional<PosBootstrap> context = _s.registerContext ? _s.registerContext() : std::nullopt;
     if (!context || !_s.receipts) return;
     _languageLoading = true;
-    auto job = [](QPointer<PosHeader> header, std::shared_ptr<PosReceiptActions> receipts,
-                  Json printers) -> QCoro::Task<> {
+    auto job = [](QPointer<PosHeader> header, std::shared_ptr<PosReceiptActions> receipts, Json printers,
+                  Json store) -> QCoro::Task<> {
         std::optional<QString> language;
         try {
-            language = co_await receipts->invoiceLanguage(std::move(printers));
+            language = co_await receipts->invoiceLanguage(std::move(printers), std::move(store));
         } catch (const std::exception&) {
         }
         if (!header) co_return;
@@ -463,8 +491,9 @@ void PosHeader::loadInvoiceLanguage() {
     QPointer<PosHeader> header(this);
     std::shared_ptr<PosReceiptActions> receipts = _s.receipts;
     Json printers = context->printers;
+    Json store = context->store;
     runDetached(QStringLiteral("header.loadInvoiceLanguage"),
-                [job, header, receipts, printers] { return job(header, receipts, printers); });
+                [job, header, receipts, printers, store] { return job(header, receipts, printers, store); });
 }
 
 void PosHeader::toggleInvoiceLanguage() {

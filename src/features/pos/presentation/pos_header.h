@@ -90,6 +90,9 @@ public:
     void toggleInvoiceLanguage();
     void loadInvoiceLanguage();
 
+    // The room of the bar's narrowest form, whichever form it shows now.
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

@@ -256,6 +256,31 @@ TEST_F(RestaurantPosPageUi, LineNamesAreReadBesideTheirButtons) {
     }
 }
 
+// A window showing the restaurant screen with a manager's full header, asked at once for a smaller
+// size, takes it: the wide header's icons do not hold it until the header has gone compact.
+TEST_F(RestaurantPosPageUi, TheWindowTakesASmallerSizeAtOnce) {
+    for (EmployeeFlag flag :
+         {EmployeeFlag::accessSettings, EmployeeFlag::voidOrders, EmployeeFlag::closeShift})
+        grant(flag);
+    const QSize sizes[] = {{1024, 600}, {1000, 720}, {800, 600}};
+    for (const char* language : {"en", "ar"}) {
+        for (const QSize size : sizes) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(size.width()));
+            openRestaurant(language);
+            PosHeader* header = restaurantPage->header();
+            ASSERT_FALSE(header->isCompact()) << "the wide header, with all its icons";
+            window->resize(size);
+            settleUi();
+            EXPECT_EQ(window->size(), size);
+            EXPECT_TRUE(header->isCompact());
+            EXPECT_EQ(header->width(), restaurantPage->width()) << "the header spans the screen";
+            delete window;
+            window = nullptr;
+            settleUi();
+        }
+    }
+}
+
 // The products are in sight on the restaurant tablets too: at 1024 x 600 the grid shows at least two
 // whole rows of tiles (it takes narrower columns when 150 px columns would leave a row and
 // a half), and at 1280 x 720 it keeps the columns the width gives, in either language.

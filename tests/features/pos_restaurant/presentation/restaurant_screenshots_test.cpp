@@ -41,9 +41,9 @@ protected:
 
 } // namespace
 
-// The restaurant screen empty (also on the tablets' 1024 x 600), with an order partly in the kitchen,
-// the same at a narrow width (the order type's pills under its chips), the table picker and the customer
-// details dialog, in Arabic and English, into TPOS_SCREENSHOT_DIR.
+// The restaurant screen empty and with an order partly in the kitchen (both also on the tablets'
+// 1024 x 600), the same at a narrow width (the order type's pills under its chips), the table picker
+// and the customer details dialog, in Arabic and English, into TPOS_SCREENSHOT_DIR.
 TEST_F(RestaurantScreensUi, Screenshots) {
     const ScopedAppTheme theme;
     grant(EmployeeFlag::giveDiscounts);
@@ -61,17 +61,14 @@ TEST_F(RestaurantScreensUi, Screenshots) {
         restaurant->clearCustomerAndTable();
         openRestaurant(language);
         shoot(QStringLiteral("restaurant_pos_empty_%1").arg(lang));
-        // Twice: the wide header's icons hold the first shrink at their width; the compact header
-        // that the narrower window gets lets the second one through.
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            window->resize(1024, 600);
-            settleUi();
-        }
-        EXPECT_EQ(window->width(), 1024);
-        shoot(QStringLiteral("restaurant_pos_1024x600_%1").arg(lang));
-        window->resize(1280, 720);
+        window->resize(1024, 600);
         settleUi();
+        EXPECT_EQ(window->size(), QSize(1024, 600));
+        shoot(QStringLiteral("restaurant_pos_1024x600_%1").arg(lang));
         ringUpSentOrder();
+        settleUi();
+        shoot(QStringLiteral("restaurant_pos_order_1024x600_%1").arg(lang));
+        window->resize(1280, 720);
         settleUi();
         shoot(QStringLiteral("restaurant_pos_%1").arg(lang));
 
@@ -108,6 +105,7 @@ TEST_F(RestaurantScreensUi, Screenshots) {
 
         window->resize(1000, 720);
         settleUi();
+        EXPECT_EQ(window->width(), 1000);
         shoot(QStringLiteral("restaurant_pos_narrow_%1").arg(lang));
         delete window;
         window = nullptr;
