@@ -395,6 +395,7 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"settingsPrintLanguageArabic", "Arabic", "عربي"},
     {"settingsPrintLanguageBoth", "Arabic + English", "عربي + إنجليزي"},
     {"settingsPrintLanguageEnglishName", "English", "إنجليزي"},
+    {"settingsKitchenLanguageBadge", "Kitchen: {language}", "المطبخ: {language}"},
     {"settingsFontPercent", "Font {percent}", "الخط {percent}"},
     {"settingsPrinterTestPrint", "Test print", "طباعة اختبار"},
     {"settingsEditPrinter", "Edit", "تعديل"},

@@ -3,8 +3,6 @@
 #include "core/utils/json_read.h"
 #include "features/catalog/models/pos_category.h"
 #include "features/settings/presentation/settings_texts.h"
-#include "shared/services/printing/documents/receipt_values.h"
-#include "shared/services/printing/rendering/receipt_pdf_preview_service.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -85,14 +83,29 @@ double printFontScale(const Json& value) {
     return std::clamp(scale, minFontScale, maxFontScale);
 }
 
-QString printLanguageLabel(const SettingsTexts& texts, const PosPrinter& printer, const Json& store) {
-    // What its receipts print in: a printer without a language of its own (one from the server)
-    // prints in the store's receipt language.
-    const QString language = receiptLanguage(printer, store);
-    // The English label reads the same in both languages.
+namespace {
+// A printed language's badge; the English label reads the same in both languages.
+QString printedLanguageName(const SettingsTexts& texts, const QString& language) {
     if (language == QLatin1String("en")) return QStringLiteral("English");
     if (language == QLatin1String("both")) return texts.printLanguageBoth();
     return texts.printLanguageArabic();
+}
+} // namespace
+
+QString printLanguageLabel(const SettingsTexts& texts, const PosPrinter& printer, const Json& store) {
+    // What its receipts print in: a printer without a language of its own (one from the server)
+    // prints in the store's receipt language.
+    return printedLanguageName(texts, receiptLanguage(printer, store));
+}
+
+QStringList printLanguageLabels(const SettingsTexts& texts, const PosPrinter& printer, const Json& store,
+                                bool printsReceipts) {
+    const QString kitchen = kitchenLanguage(printer, store);
+    if (!printsReceipts && printer.isKitchenPrinter()) return {printedLanguageName(texts, kitchen)};
+    QStringList labels{printLanguageLabel(texts, printer, store)};
+    if (printer.isKitchenPrinter() && kitchen != receiptLanguage(printer, store))
+        labels << texts.kitchenLanguage(printedLanguageName(texts, kitchen));
+    return labels;
 }
 
 QString categorySummary(const SettingsTexts& texts, const QList<PosCategory>& categories,
@@ -130,9 +143,11 @@ QString paperWidthLabel(const SettingsTexts& texts, const PosPrinter& printer) {
 }
 
 QString receiptLanguage(const PosPrinter& printer, const Json& store) {
-    // The settings a receipt job of this store freezes on this printer, read as the layout reads them.
-    return ReceiptValues::language(
-        ReceiptValues::member(ReceiptPdfPreviewService::resolvedSettings(store, printer), "language"));
+    return PrinterService::receiptLanguage(printer, ReceiptSettings::ofStore(store).settings);
+}
+
+QString kitchenLanguage(const PosPrinter& printer, const Json& store) {
+    return PrinterService::kitchenLanguage(printer, ReceiptSettings::ofStore(store).settings);
 }
 
 QString previewLanguageLabel(const SettingsTexts& texts, const PosPrinter& printer, const Json& store) {

@@ -41,8 +41,16 @@ double printFontScale(const Json& value);
 // in on the printer: the printer's own language, else the store's receipt language, else Arabic; a
 // language the receipts do not know prints Arabic.
 QString receiptLanguage(const PosPrinter& printer, const Json& store);
-// A printer card's language badge: the language its receipts print in ("English" in both languages).
+// "ar", "en" or "both": the language a kitchen ticket of the store prints in on the printer: its
+// kitchen language, else its own language, else the store's kitchen language, else Arabic.
+QString kitchenLanguage(const PosPrinter& printer, const Json& store);
+// The language its receipts print in, as a badge ("English" in both languages).
 QString printLanguageLabel(const SettingsTexts& texts, const PosPrinter& printer, const Json& store);
+// A printer card's language badges: the language of what the printer prints. A kitchen printer that
+// does not take the receipts shows its tickets' language; any other printer its receipts' language,
+// followed by "Kitchen: ..." when it also prints kitchen tickets in another language.
+QStringList printLanguageLabels(const SettingsTexts& texts, const PosPrinter& printer, const Json& store,
+                                bool printsReceipts);
 // The kitchen category badge: "All kitchen categories", or the sorted names, two and "+n" beyond.
 QString categorySummary(const SettingsTexts& texts, const QList<PosCategory>& categories,
                         const PosPrinter& printer);

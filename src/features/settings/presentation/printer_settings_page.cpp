@@ -415,8 +415,8 @@ QWidget* PrinterSettingsPage::buildPrinterCard(const PosPrinter& printer, const 
     }
     badges << PrinterFormat::paperWidthText(settings) + QStringLiteral(" mm");
     const std::optional<PosBootstrap> registerContext = _s.context->current();
-    badges << PrinterFormat::printLanguageLabel(texts, printer,
-                                                registerContext ? registerContext->store : Json::object());
+    badges << PrinterFormat::printLanguageLabels(
+        texts, printer, registerContext ? registerContext->store : Json::object(), receiptDefault);
     badges << texts.fontPercent(static_cast<int>(std::lround(
         PrinterFormat::printFontScale(
             settings.is_object() && settings.contains("font_scale") ? settings.at("font_scale") : Json()) *

@@ -55,6 +55,10 @@ public:
     QString printLanguageArabic() const { return screen("settingsPrintLanguageArabic"); }
     QString printLanguageBoth() const { return screen("settingsPrintLanguageBoth"); }
     QString printLanguageEnglishName() const { return screen("settingsPrintLanguageEnglishName"); }
+    // A printer's kitchen tickets' language beside its receipts' one.
+    QString kitchenLanguage(const QString& language) const {
+        return screen("settingsKitchenLanguageBadge", "{language}", language);
+    }
     QString printerTestPrint() const { return screen("settingsPrinterTestPrint"); }
     QString editPrinter() const { return screen("settingsEditPrinter"); }
     QString deletePrinter() const { return screen("settingsDeletePrinter"); }

@@ -1,10 +1,14 @@
 #include "features/settings/presentation/printer_format.h"
 
+#include "core/offline/memory_offline_store.h"
 #include "core/sync/sync_result.h"
 #include "features/catalog/models/pos_category.h"
 #include "features/settings/presentation/settings_texts.h"
 #include "shared/services/printing/documents/receipt_settings.h"
+#include "shared/services/printing/layouts/kitchen_ticket_layout.h"
 #include "shared/services/printing/layouts/receipt_layout.h"
+#include "support/async_test.h"
+#include "support/print_fixtures.h"
 #include "support/sample_print_payloads.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +118,90 @@ TEST(PrinterFormatTest, TheCardsLanguageIsWhatItsReceiptsPrint) {
                     heading = test::seenOnPaper(cell.text);
         EXPECT_EQ(heading, QString::fromUtf8(c.itemHeading)) << "what the paper prints";
     }
+}
+
+// A kitchen printer's card says the language its tickets print in: its own kitchen language, else
+// its own language, else the store's kitchen language (a printer from the server may name none),
+// never the store's receipt language. Each case is checked against the ticket the print path
+// queues for that printer of that store, laid out as the kitchen gets it.
+TEST(PrinterFormatTest, AKitchenCardsLanguageIsWhatItsTicketsPrint) {
+    struct Case {
+        const char* printerSettings;
+        const char* storeReceipt; // the store's receipt settings
+        const char* printed;      // "ar", "en" or "both"
+        const char* english;
+        const char* arabic;
+    };
+    const Case cases[] = {
+        {R"({"usage":"kitchen"})", R"({})", "ar", "Arabic", "عربي"},
+        {R"({"usage":"kitchen"})", R"({"kitchen_language":"en"})", "en", "English", "English"},
+        {R"({"usage":"kitchen"})", R"({"kitchen_language":"both","language":"en"})", "both",
+         "Arabic + English", "عربي + إنجليزي"},
+        {R"({"usage":"kitchen"})", R"({"language":"en"})", "ar", "Arabic", "عربي"},
+        {R"({"category_ids":["7"]})", R"({"kitchen_language":"en"})", "en", "English", "English"},
+        {R"({"usage":"kitchen","language":"en"})", R"({"kitchen_language":"ar"})", "en", "English",
+         "English"},
+        {R"({"usage":"kitchen","language":"ar"})", R"({"kitchen_language":"en"})", "ar", "Arabic", "عربي"},
+        {R"({"usage":"kitchen","language":"ar","kitchen_language":"en"})", R"({})", "en", "English",
+         "English"},
+        {R"({"usage":"kitchen","language":null})", R"({"kitchen_language":"en"})", "en", "English",
+         "English"},
+        // A language the tickets do not know prints Arabic, whatever the store says.
+        {R"({"usage":"kitchen","language":"EN "})", R"({"kitchen_language":"en"})", "ar", "Arabic", "عربي"},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.printerSettings) + " in a store with " + c.storeReceipt);
+        const PosPrinter printer = printerWith(Json::parse(c.printerSettings));
+        Json store = Json::object();
+        store["settings_json"]["receipt"] = Json::parse(c.storeReceipt);
+        EXPECT_EQ(printLanguageLabels(englishTexts, printer, store, false), QStringList{c.english});
+        EXPECT_EQ(printLanguageLabels(arabicTexts, printer, store, false),
+                  QStringList{QString::fromUtf8(c.arabic)});
+
+        const auto offline = std::make_shared<MemoryOfflineStore>();
+        printfx::storeContext(*offline, store);
+        PrinterService service(offline);
+        const std::string uuid = "kitchen-" + std::to_string(++number);
+        const std::vector<LocalPrintJob> tickets = await(service.enqueueKitchenTickets(
+            PrintableInvoice(printfx::invoice(uuid.c_str()), QStringLiteral("1-00007")), {printer}));
+        ASSERT_EQ(tickets.size(), 1u);
+        const Json& payload = tickets[0].payload;
+        const auto heading = [&payload](const Json& settings) {
+            return test::seenOnPaper(KitchenTicketLayout::lines(payload, settings).first().text);
+        };
+        const QString printed = heading(payload["receipt_settings"]);
+        for (const char* language : {"ar", "en", "both"}) {
+            const QString laidOut = heading(Json::object({{"kitchen_language", language}}));
+            if (QLatin1String(language) == QLatin1String(c.printed))
+                EXPECT_EQ(printed, laidOut) << "the paper reads " << language;
+            else
+                EXPECT_NE(printed, laidOut) << "not " << language;
+        }
+    }
+}
+
+// A printer that takes the receipts shows their language; when it also prints kitchen tickets in
+// another language (a server's printer for both, in a store whose two languages differ), that one
+// follows. A receipt printer that has no kitchen tickets shows one language.
+TEST(PrinterFormatTest, AReceiptAndKitchenPrinterShowsBothLanguagesWhenTheyDiffer) {
+    const Json store =
+        Json::parse(R"({"settings_json":{"receipt":{"language":"en","kitchen_language":"ar"}}})");
+    EXPECT_EQ(printLanguageLabels(englishTexts, printerWith(Json::parse(R"({"usage":"both"})")), store, true),
+              (QStringList{"English", "Kitchen: Arabic"}));
+    EXPECT_EQ(printLanguageLabels(arabicTexts, printerWith(Json::parse(R"({"usage":"both"})")), store, true),
+              (QStringList{"English", QStringLiteral("المطبخ: عربي")}));
+    EXPECT_EQ(printLanguageLabels(
+                  englishTexts, printerWith(Json::parse(R"({"usage":"both","language":"ar"})")), store, true),
+              QStringList{"Arabic"})
+        << "its own language is both the receipts' and the tickets'";
+    EXPECT_EQ(
+        printLanguageLabels(englishTexts, printerWith(Json::parse(R"({"usage":"customer"})")), store, true),
+        QStringList{"English"});
+    EXPECT_EQ(
+        printLanguageLabels(englishTexts, printerWith(Json::parse(R"({"usage":"customer"})")), store, false),
+        QStringList{"English"})
+        << "a second customer printer: what its receipts would print";
 }
 
 TEST(PrinterFormatTest, KitchenCategorySummary) {

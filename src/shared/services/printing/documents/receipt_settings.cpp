@@ -56,8 +56,12 @@ Json ReceiptSettings::defaults() {
 QCoro::Task<ReceiptContext> ReceiptSettings::load(OfflineStore& offlineStore) {
     const std::optional<Json> bootstrap =
         co_await offlineStore.get(QStringLiteral("bootstrap"), QStringLiteral("active"));
+    co_return ofStore(member(bootstrap.value_or(Json::object()), "store"));
+}
+
+ReceiptContext ReceiptSettings::ofStore(const Json& store) {
     ReceiptContext context;
-    context.store = objectOrEmpty(member(bootstrap.value_or(Json::object()), "store"));
+    context.store = objectOrEmpty(store);
     const Json receipt =
         objectOrEmpty(member(objectOrEmpty(member(context.store, "settings_json")), "receipt"));
     const Json meta = objectOrEmpty(member(context.store, "meta_json"));
@@ -65,7 +69,7 @@ QCoro::Task<ReceiptContext> ReceiptSettings::load(OfflineStore& offlineStore) {
                                  member(context.store, "logo"), member(meta, "logo_url")});
     context.settings = overlay(defaults(), receipt);
     context.settings["logo_url"] = logo;
-    co_return context;
+    return context;
 }
 
 Json ReceiptSettings::overlay(Json base, const Json& over) {

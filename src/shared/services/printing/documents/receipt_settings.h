@@ -29,6 +29,8 @@ public:
     // settings_json -> receipt) with the logo resolved from the store; a missing context gives the
     // defaults and an empty store.
     static QCoro::Task<ReceiptContext> load(OfflineStore& store);
+    // The same from a store record already read (the register context's "store").
+    static ReceiptContext ofStore(const Json& store);
 
     // A copy of `base` with every key of `over` written over it (null values included).
     static Json overlay(Json base, const Json& over);

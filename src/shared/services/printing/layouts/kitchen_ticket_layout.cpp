@@ -62,10 +62,13 @@ QString KitchenTicketLayout::formatDate(const Json& value) {
     return time->toLocal().toString(QStringLiteral("yyyy/MM/dd HH:mm"));
 }
 
+QString KitchenTicketLayout::documentLanguage(const Json& settings) {
+    return language(member(settings, "kitchen_language"));
+}
+
 ReceiptLines KitchenTicketLayout::lines(const Json& payload, const Json& settings) {
     const Json ticket = map(member(payload, "ticket"));
-    const Json& kitchenLanguage = member(settings, "kitchen_language");
-    const QString lang = kitchenLanguage.is_null() ? QStringLiteral("ar") : language(kitchenLanguage);
+    const QString lang = documentLanguage(settings);
     const QString reference = cleaned(member(ticket, "reference")).value_or(QStringLiteral("-"));
     const bool addition = member(ticket, "addition") == Json(true);
     ReceiptLines lines;

@@ -14,6 +14,9 @@ namespace tpos {
 class KitchenTicketLayout {
 public:
     static ReceiptLines lines(const Json& payload, const Json& settings);
+    // "ar", "en" or "both": the language a ticket with these frozen settings is printed in, that of
+    // "kitchen_language" (never the receipt's "language").
+    static QString documentLanguage(const Json& settings);
 
     // An integer as it is, another number truncated, a text read as an integer; none otherwise.
     static std::optional<qint64> integer(const Json& value);

@@ -173,10 +173,14 @@ QString ReceiptLayout::orderTitle(const Json& doc, const QString& lang) {
     return title;
 }
 
+QString ReceiptLayout::documentLanguage(const Json& settings) {
+    return language(member(settings, "language"));
+}
+
 ReceiptLines ReceiptLayout::receiptLines(const Json& payload, const Json& settings,
                                          const AmountInWords& amountInWords) {
     const Json doc = map(member(payload, "receipt"));
-    const QString lang = language(member(settings, "language"));
+    const QString lang = documentLanguage(settings);
     const bool provisional = member(doc, "provisional") == Json(true);
     ReceiptLines lines;
 

@@ -22,6 +22,8 @@ public:
     static ReceiptLines receiptLines(const Json& payload, const Json& settings,
                                      const AmountInWords& amountInWords = {});
 
+    // "ar", "en" or "both": the language a receipt with these frozen settings is printed in.
+    static QString documentLanguage(const Json& settings);
     // The text in brackets of the order box: service, table and website source.
     static QString orderTitle(const Json& receipt, const QString& lang);
     // 3 prints "3", 2.5 prints "2.50".

@@ -37,11 +37,12 @@ QCoro::Task<bool> PosReceiptActions::hasCustomerPrinter(Json printers) {
     co_return PrinterService::defaultPrinter(available).has_value();
 }
 
-QCoro::Task<QString> PosReceiptActions::invoiceLanguage(Json printers) {
+QCoro::Task<QString> PosReceiptActions::invoiceLanguage(Json printers, Json store) {
     const std::vector<PosPrinter> available = co_await _printers->availablePrinters(std::move(printers));
     const std::optional<PosPrinter> printer = PrinterService::defaultPrinter(available);
     if (!printer) co_return normalizedLanguage(std::nullopt);
-    co_return normalizedLanguage(JsonRead::textOr(printer->settings(), {"language"}));
+    co_return normalizedLanguage(
+        PrinterService::receiptLanguage(*printer, ReceiptSettings::ofStore(store).settings));
 }
 
 QCoro::Task<std::optional<QString>> PosReceiptActions::setInvoiceLanguage(Json printers, QString language) {

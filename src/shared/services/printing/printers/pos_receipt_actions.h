@@ -36,8 +36,10 @@ public:
     // device's printers.
     QCoro::Task<bool> hasCustomerPrinter(Json printers);
 
-    // "ar" or "en": the receipt language of the default customer printer ("ar" without one).
-    QCoro::Task<QString> invoiceLanguage(Json printers);
+    // "ar" or "en": the language the receipts of the store (the register context's store record)
+    // print in on the default customer printer, as the print path reads it: the printer's own
+    // language, else the store's receipt language ("both" reads "ar"; "ar" without a printer).
+    QCoro::Task<QString> invoiceLanguage(Json printers, Json store = Json::object());
     // Sets the receipt language of the default customer printer as a local override; none (and
     // nothing written) when the register has no customer printer.
     QCoro::Task<std::optional<QString>> setInvoiceLanguage(Json printers, QString language);

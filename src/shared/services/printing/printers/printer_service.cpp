@@ -13,6 +13,8 @@
 #include "features/invoices/models/pos_invoice.h"
 #include "shared/services/printing/documents/print_job_payloads.h"
 #include "shared/services/printing/documents/receipt_values.h"
+#include "shared/services/printing/layouts/kitchen_ticket_layout.h"
+#include "shared/services/printing/layouts/receipt_layout.h"
 #include "shared/services/printing/transport/printer_connection_uri.h"
 
 #include <QCoreApplication>
@@ -63,6 +65,12 @@ std::optional<Json> kitchenLanguageOf(const PosPrinter& printer) {
         if (!value.is_null()) return value;
     }
     return std::nullopt;
+}
+
+Json kitchenLanguageOnly(const Json& value) {
+    Json settings = Json::object();
+    settings["kitchen_language"] = value;
+    return settings;
 }
 
 Json categoryList(const QStringList& ids) {
@@ -278,6 +286,25 @@ QCoro::Task<ReceiptContext> PrinterService::receiptContext() {
     co_return co_await ReceiptSettings::load(*_store);
 }
 
+QString PrinterService::receiptLanguage(const PosPrinter& printer, const Json& storeSettings) {
+    // Overlaid as a receipt job's settings are, so a language the printer writes as null wins too.
+    return ReceiptLayout::documentLanguage(ReceiptSettings::overlay(storeSettings, printer.settings()));
+}
+
+bool PrinterService::namesKitchenLanguage(const PosPrinter& printer) {
+    return kitchenLanguageOf(printer).has_value();
+}
+
+Json PrinterService::kitchenLanguageSetting(const PosPrinter& printer, const Json& storeSettings) {
+    if (const std::optional<Json> own = kitchenLanguageOf(printer)) return *own;
+    return ReceiptValues::member(storeSettings, "kitchen_language");
+}
+
+QString PrinterService::kitchenLanguage(const PosPrinter& printer, const Json& storeSettings) {
+    return KitchenTicketLayout::documentLanguage(
+        kitchenLanguageOnly(kitchenLanguageSetting(printer, storeSettings)));
+}
+
 // ---- Producers ----
 
 LocalPrintJob PrinterService::newJob(QString id, QString type, std::optional<QString> reference,
@@ -398,20 +425,15 @@ PrinterService::enqueueKitchenTickets(PrintableInvoice invoice, std::vector<PosP
 
     const QString uuid = invoice.localOfflineUuid();
     const QString dispatchId = dispatch.dispatchId.value_or(QStringLiteral("initial"));
-    // The store's own kitchen language, for a printer that names none: the settings above may carry
-    // the receipt printer's, which is that printer's choice, not this one's.
-    std::optional<Json> storeKitchenLanguage;
+    // The store's own settings, for a printer that names no language: the settings above may carry
+    // the receipt printer's, which is that printer's choice, not this one's. Read once, and only then.
+    std::optional<Json> storeSettings;
     for (const auto& [printer, groupLines] : groups) {
         Json ticketSettings = ReceiptSettings::overlay(settings, printer.settings());
-        if (const std::optional<Json> own = kitchenLanguageOf(printer)) {
-            ticketSettings["kitchen_language"] = *own;
-        } else {
-            if (!storeKitchenLanguage) {
-                const ReceiptContext store = co_await receiptContext();
-                storeKitchenLanguage = ReceiptValues::member(store.settings, "kitchen_language");
-            }
-            ticketSettings["kitchen_language"] = *storeKitchenLanguage;
-        }
+        if (!namesKitchenLanguage(printer) && !storeSettings)
+            storeSettings = (co_await receiptContext()).settings;
+        ticketSettings["kitchen_language"] =
+            kitchenLanguageSetting(printer, storeSettings ? *storeSettings : Json::object());
         const QString id = QStringLiteral("kitchen:") + uuid + QLatin1Char(':') + dispatchId +
                            QLatin1Char(':') + printer.id();
         const Json payload = PrintJobPayloads::kitchenTicketJob(

@@ -106,6 +106,17 @@ public:
     QCoro::Task<PosPrinter> overrideReceiptLanguage(PosPrinter printer, QString language);
     QCoro::Task<ReceiptContext> receiptContext();
 
+    // The language ("ar", "en" or "both") of what `printer` prints for a store whose receipt
+    // settings are `storeSettings` (a ReceiptContext's settings), read from the settings a job on it
+    // freezes as the layout reads them. A receipt takes the printer's own language, else the store's.
+    static QString receiptLanguage(const PosPrinter& printer, const Json& storeSettings);
+    // A kitchen ticket takes the printer's kitchen language, else its language (the one its card
+    // shows), else the store's kitchen language: `kitchenLanguageSetting` is the value the ticket
+    // freezes, which needs no store settings when the printer names a language itself.
+    static QString kitchenLanguage(const PosPrinter& printer, const Json& storeSettings);
+    static Json kitchenLanguageSetting(const PosPrinter& printer, const Json& storeSettings);
+    static bool namesKitchenLanguage(const PosPrinter& printer);
+
     // Producers. Receipts, open-order copies and kitchen dispatches have deterministic ids: asking
     // again returns the job already stored, whatever its status, and stores nothing.
     virtual QCoro::Task<LocalPrintJob> enqueueReceipt(Json printers, PrintableInvoice invoice,

@@ -3,6 +3,7 @@
 #include "core/offline/memory_offline_store.h"
 #include "core/offline/offline_store.h"
 #include "features/invoices/data/pos_invoice_local_repository.h"
+#include "shared/services/printing/layouts/receipt_layout.h"
 #include "shared/services/printing/printers/printer_service.h"
 #include "shared/services/printing/transport/raw_printer_channel.h"
 #include "support/async_test.h"
@@ -94,7 +95,7 @@ TEST_F(PosReceiptActionsTest, TheInvoiceLanguageIsALocalOverrideOfTheCustomerPri
     EXPECT_EQ(await(actions->setInvoiceLanguage(Json::array(), "en")), std::nullopt) << "no customer printer";
     EXPECT_TRUE(await(store->getAll("local_printers")).empty());
 
-    Json settings = Json::object({{"language", " English "}, {"paper_width_mm", 58}});
+    Json settings = Json::object({{"language", "en"}, {"paper_width_mm", 58}});
     const Json registerPrinters = Json::array({printfx::printer("p1", "Front", settings)});
     EXPECT_EQ(await(actions->invoiceLanguage(registerPrinters)), "en");
     EXPECT_EQ(await(actions->setInvoiceLanguage(registerPrinters, "ar")), "ar");
@@ -112,4 +113,46 @@ TEST_F(PosReceiptActionsTest, TheInvoiceLanguageIsALocalOverrideOfTheCustomerPri
     for (const auto& [text, expected] : std::vector<std::pair<std::optional<QString>, QString>>{
              {std::nullopt, "ar"}, {" EN ", "en"}, {"english", "en"}, {"fr", "ar"}, {"", "ar"}})
         EXPECT_EQ(PosReceiptActions::normalizedLanguage(text), expected);
+}
+
+// The header's invoice language is the one the receipts print in on the default customer printer:
+// its own language, else the store's receipt language, as for a printer from the server that names
+// none, a kitchen printer taking the receipts because the register has no other among them. Each
+// case is checked against the reprint the print path queues for that register and store.
+TEST_F(PosReceiptActionsTest, TheInvoiceLanguageIsTheOneTheReceiptsPrintIn) {
+    struct Case {
+        const char* printerSettings;
+        const char* storeReceipt;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {R"({"usage":"customer"})", R"({})", "ar"},
+        {R"({"usage":"customer"})", R"({"language":"en"})", "en"},
+        {R"({"usage":"kitchen"})", R"({"language":"en","kitchen_language":"ar"})", "en"},
+        {R"({"usage":"kitchen"})", R"({"language":"ar","kitchen_language":"en"})", "ar"},
+        {R"({"usage":"customer","language":"ar"})", R"({"language":"en"})", "ar"},
+        {R"({"usage":"customer","language":"en"})", R"({})", "en"},
+        // Receipts in both languages read as Arabic on the header's two-way switch; a word the
+        // receipts do not know prints Arabic.
+        {R"({"usage":"customer"})", R"({"language":"both"})", "ar"},
+        {R"({"usage":"customer","language":" English "})", R"({"language":"en"})", "ar"},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.printerSettings) + " in a store with " + c.storeReceipt);
+        Json storeRecord = Json::object();
+        storeRecord["settings_json"]["receipt"] = Json::parse(c.storeReceipt);
+        printfx::storeContext(*store, storeRecord);
+        const std::string id = "p" + std::to_string(++number);
+        const Json registerPrinters =
+            Json::array({printfx::printer(id.c_str(), "Front", Json::parse(c.printerSettings))});
+        EXPECT_EQ(await(actions->invoiceLanguage(registerPrinters, storeRecord)), c.shown);
+
+        const LocalPrintJob reprint = await(printers->enqueueReprint(
+            registerPrinters, PrintableInvoice(printfx::invoice("inv-1"), QStringLiteral("1-00007"))));
+        EXPECT_EQ(reprint.printerId, QString::fromStdString(id));
+        const QString printed = ReceiptLayout::documentLanguage(reprint.payload["receipt_settings"]);
+        EXPECT_EQ(printed == QLatin1String("en") ? "en" : "ar", std::string(c.shown))
+            << "printed " << printed.toStdString();
+    }
 }
