@@ -84,3 +84,78 @@ static void BM_QueueIndexBuild(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_QueueIndexBuild)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// The stored texts of `total` accepted sales, as the queue writes them.
+std::vector<std::string> acceptedQueueTexts(int total) {
+    std::vector<std::string> texts;
+    texts.reserve(static_cast<std::size_t>(total));
+    const UtcTime start = UtcTime::fromMillis(1714557600000);
+    for (int n = 0; n < total; ++n) {
+        OfflineQueueEntry entry = benchInvoiceEntry(n, start.addMillis(n));
+        entry.status = SyncStatus::synced;
+        texts.push_back(entry.toJson().dump());
+    }
+    return texts;
+}
+
+} // namespace
+
+// Reading what the index keeps of one accepted entry from its stored text, on one thread (the start
+// reads them on several). Arg 0: the entry read around its payload, then its facts made (the way
+// before); Arg 1: the facts read straight from the text.
+static void BM_QueueIndexEntryRead(benchmark::State& state) {
+    const std::vector<std::string> texts = acceptedQueueTexts(20000);
+    const bool straight = state.range(0) == 1;
+    std::size_t n = 0;
+    for (auto _ : state) {
+        const std::string& text = texts[n++ % texts.size()];
+        if (straight) {
+            auto facts = OfflineQueueIndex::syncedFactsFromText(text);
+            benchmark::DoNotOptimize(facts);
+        } else {
+            auto entry = OfflineQueueEntry::withoutPayloadFromText(text);
+            auto facts = OfflineQueueIndex::factsOf(*entry);
+            benchmark::DoNotOptimize(facts);
+        }
+    }
+}
+BENCHMARK(BM_QueueIndexEntryRead)->Arg(0)->Arg(1)->Unit(benchmark::kNanosecond);
+
+// Putting the index of 100,000 accepted entries together on one thread, as the start's last reader
+// does, and letting it go ("ns_per_entry" counts both). Arg 0: from whole entries (put); Arg 1:
+// from facts read beforehand on the readers, with room reserved (what the start does).
+static void BM_QueueIndexTakeIn(benchmark::State& state) {
+    constexpr int total = 100000;
+    const bool fromFacts = state.range(0) == 1;
+    std::vector<OfflineQueueEntry> entries;
+    std::vector<OfflineQueueIndex::Facts> facts;
+    for (const std::string& text : acceptedQueueTexts(total)) {
+        if (fromFacts)
+            facts.push_back(*OfflineQueueIndex::syncedFactsFromText(text));
+        else
+            entries.push_back(*OfflineQueueEntry::withoutPayloadFromText(text));
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<OfflineQueueIndex::Facts> taken = facts; // moved from below
+        state.ResumeTiming();
+        {
+            OfflineQueueIndex index;
+            if (fromFacts) {
+                index.reserve(total);
+                for (OfflineQueueIndex::Facts& each : taken)
+                    index.putSynced(std::move(each));
+            } else {
+                for (const OfflineQueueEntry& entry : entries)
+                    index.put(entry);
+            }
+            if (index.size() != total) state.SkipWithError("the index does not hold every entry");
+        }
+    }
+    state.counters["ns_per_entry"] =
+        benchmark::Counter(static_cast<double>(total) * 1e-9,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_QueueIndexTakeIn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);

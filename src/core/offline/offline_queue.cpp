@@ -52,15 +52,22 @@ std::optional<OfflineQueueEntry> readStored(const OfflineStoreEntry& record) {
 // One stored entry read for the index, on any thread: its entry, or why it was passed over.
 struct QueueIndexRead {
     const std::pair<std::string_view, std::string_view>* text = nullptr; // key, stored text
-    std::optional<OfflineQueueEntry> entry;
+    std::optional<OfflineQueueIndex::Facts> synced;                      // an accepted entry: its facts alone
+    std::optional<OfflineQueueEntry> entry;                              // any other: the entry whole
     std::string skipped;
 };
 
 void readForQueueIndex(QueueIndexRead& read) {
     const std::string_view text = read.text->second;
-    read.entry = OfflineQueueEntry::withoutPayloadFromText(text);
-    if (read.entry && read.entry->status != SyncStatus::synced) read.entry.reset();
-    if (read.entry) return;
+    // Nearly every stored entry is an accepted sale written by this program: its facts are read
+    // straight from its text. The rest are read as an entry, around the payload where they can be.
+    read.synced = OfflineQueueIndex::syncedFactsFromText(text);
+    if (read.synced) return;
+    if (std::optional<OfflineQueueEntry> entry = OfflineQueueEntry::withoutPayloadFromText(text);
+        entry && entry->status == SyncStatus::synced) {
+        if (!entry->id.isEmpty()) read.synced = OfflineQueueIndex::factsOf(*entry);
+        return;
+    }
     BoundedJson::Result decoded = BoundedJson::read(text, BoundedJson::storedDepth);
     if (!decoded.ok()) {
         read.skipped = decoded.error.toStdString();
@@ -155,11 +162,14 @@ QCoro::Task<> OfflineQueue::buildIndex(std::shared_ptr<Shared> shared) {
     QFuture<std::shared_ptr<OfflineQueueIndex>> reading =
         QtConcurrent::map(&OfflineQueueReaders::pool(), *reads, readForQueueIndex).then([snapshot, reads] {
             auto index = std::make_shared<OfflineQueueIndex>();
-            for (const QueueIndexRead& read : *reads) {
+            index->reserve(static_cast<qsizetype>(reads->size()));
+            for (QueueIndexRead& read : *reads) {
                 if (!read.skipped.empty())
                     logSkipped(QString::fromUtf8(read.text->first.data(),
                                                  static_cast<qsizetype>(read.text->first.size())),
                                read.skipped.c_str());
+                else if (read.synced)
+                    index->putSynced(std::move(*read.synced));
                 else if (read.entry && !read.entry->id.isEmpty())
                     index->put(*read.entry);
             }
