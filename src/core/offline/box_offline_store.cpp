@@ -6,17 +6,46 @@
 #include <QtConcurrent>
 #include <qcorofuture.h>
 
+#include <algorithm>
 #include <exception>
 
 namespace tpos {
 
 namespace {
 
-// Frames from this size on are written by a worker (replaceText).
+// Frames from this size on are written by a worker (replaceText, writeText), and texts from this
+// size on are encoded and encrypted by one (writeText).
 constexpr std::size_t kBoxBackgroundWriteBytes = 1u << 20;
 
 BoxKey recordKey(const QString& collection, const QString& key) {
     return BoxKey::ofText(toStdString(collection) + "::" + toStdString(key));
+}
+
+// Text stored as it is must at least look like an object's.
+void requireObjectText(const std::string& text) {
+    if (text.size() < 2 || text.front() != '{' || text.back() != '}')
+        throw OfflineStoreFormatError("a record must be a JSON object");
+}
+
+struct PreparedTextFrame {
+    Box::PreparedPut put;
+    std::exception_ptr failure;
+};
+
+// A text record's frame encoded and encrypted on a worker. Handed back by pointer: a result is
+// copied out of its future, and the frame is as large as the record.
+QFuture<std::shared_ptr<PreparedTextFrame>> prepareTextFrame(BoxKey boxKey, std::shared_ptr<BoxCipher> cipher,
+                                                             std::string text) {
+    auto shared = std::make_shared<std::string>(std::move(text));
+    return QtConcurrent::run([boxKey = std::move(boxKey), cipher = std::move(cipher), shared]() {
+        auto prepared = std::make_shared<PreparedTextFrame>();
+        try {
+            prepared->put = Box::prepare(boxKey, Json(std::move(*shared)), cipher.get());
+        } catch (...) {
+            prepared->failure = std::current_exception();
+        }
+        return prepared;
+    });
 }
 
 Json parseRecord(const std::string& text, const std::string& where) {
@@ -65,9 +94,7 @@ QCoro::Task<std::optional<std::string>> BoxOfflineStore::getText(QString collect
 }
 
 QCoro::Task<> BoxOfflineStore::putText(QString collection, QString key, std::string text) {
-    // The text is stored as it is, so at least it must look like an object's.
-    if (text.size() < 2 || text.front() != '{' || text.back() != '}')
-        throw OfflineStoreFormatError("a record must be a JSON object");
+    requireObjectText(text);
     OfflineStoreKeys::requireRecord(collection, key);
     boxFor(collection).put(recordKey(collection, key), Json(std::move(text)));
     co_return;
@@ -75,30 +102,13 @@ QCoro::Task<> BoxOfflineStore::putText(QString collection, QString key, std::str
 
 QCoro::Task<bool> BoxOfflineStore::replaceText(QString collection, QString key,
                                                std::optional<std::string> expected, std::string text) {
-    if (text.size() < 2 || text.front() != '{' || text.back() != '}')
-        throw OfflineStoreFormatError("a record must be a JSON object");
+    requireObjectText(text);
     OfflineStoreKeys::requireRecord(collection, key);
-    struct Prepared {
-        Box::PreparedPut put;
-        std::exception_ptr failure;
-    };
     const BoxKey boxKey = recordKey(collection, key);
-    std::shared_ptr<BoxCipher> cipher = boxFor(collection).preparingCipher();
-    auto shared = std::make_shared<std::string>(std::move(text));
-    // Handed back by pointer: a result is copied out of its future, and the frame is as large as
-    // the record.
-    QFuture<std::shared_ptr<Prepared>> preparing = QtConcurrent::run([boxKey, cipher, shared]() {
-        auto prepared = std::make_shared<Prepared>();
-        try {
-            prepared->put = Box::prepare(boxKey, Json(std::move(*shared)), cipher.get());
-        } catch (...) {
-            prepared->failure = std::current_exception();
-        }
-        return prepared;
-    });
-    const std::shared_ptr<Prepared> ready = co_await preparing;
-    Prepared prepared = std::move(*ready);
-    if (prepared.failure) std::rethrow_exception(prepared.failure);
+    const std::shared_ptr<PreparedTextFrame> ready =
+        co_await prepareTextFrame(boxKey, boxFor(collection).preparingCipher(), std::move(text));
+    if (ready->failure) std::rethrow_exception(ready->failure);
+    Box::PreparedPut put = std::move(ready->put);
     // Compared and begun in one step: nothing runs between them on this thread, and a write of the
     // record still on its way is waited for first.
     Box& box = boxFor(collection);
@@ -106,17 +116,47 @@ QCoro::Task<bool> BoxOfflineStore::replaceText(QString collection, QString key,
     const std::optional<std::string_view> current = box.textView(boxKey);
     const bool unchanged = expected ? (current && *current == *expected) : !current;
     if (!unchanged) co_return false;
-    if (prepared.put.frame.size() < kBoxBackgroundWriteBytes) {
-        box.commit(std::move(prepared.put));
-        co_return true;
+    co_await commitPrepared(collection, std::move(put));
+    co_return true;
+}
+
+QCoro::Task<> BoxOfflineStore::writeText(QString collection, QString key, std::string text) {
+    requireObjectText(text);
+    OfflineStoreKeys::requireRecord(collection, key);
+    const BoxKey boxKey = recordKey(collection, key);
+    const std::uint64_t call = ++_textWritesCalled;
+    const auto landed = [this, &boxKey, call] {
+        std::uint64_t& last = _textWriteLanded[boxKey.text];
+        last = std::max(last, call);
+    };
+    if (text.size() < kBoxBackgroundWriteBytes) {
+        boxFor(collection).put(boxKey, Json(std::move(text)));
+        landed();
+        co_return;
+    }
+    const std::shared_ptr<PreparedTextFrame> ready =
+        co_await prepareTextFrame(boxKey, boxFor(collection).preparingCipher(), std::move(text));
+    if (ready->failure) std::rethrow_exception(ready->failure);
+    // A later call of the record has landed while this one was being made ready: it stays.
+    if (const auto later = _textWriteLanded.find(boxKey.text);
+        later != _textWriteLanded.end() && later->second > call)
+        co_return;
+    co_await commitPrepared(collection, std::move(ready->put));
+    landed();
+}
+
+QCoro::Task<> BoxOfflineStore::commitPrepared(QString collection, Box::PreparedPut put) {
+    Box& box = boxFor(collection);
+    if (put.frame.size() < kBoxBackgroundWriteBytes) {
+        box.commit(std::move(put));
+        co_return;
     }
     // A frame of many megabytes takes the disk hundreds of milliseconds: written by a worker while
     // the screen goes on. Until it is through the record reads as before and the box takes no other
     // write, so it is stored whole or not at all, in call order.
-    const std::shared_ptr<Box::BackgroundCommit> commit = box.beginBackgroundCommit(std::move(prepared.put));
+    const std::shared_ptr<Box::BackgroundCommit> commit = box.beginBackgroundCommit(std::move(put));
     co_await commit->written;
     boxFor(collection).finishBackgroundCommit(commit);
-    co_return true;
 }
 
 QCoro::Task<> BoxOfflineStore::remove(QString collection, QString key) {

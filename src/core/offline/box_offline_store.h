@@ -3,6 +3,10 @@
 #include "core/offline/offline_database.h"
 #include "core/offline/offline_store.h"
 
+#include <cstdint>
+#include <map>
+#include <string>
+
 namespace tpos {
 
 // The offline store over the three boxes of the offline database: "sync_queue" in the queue box,
@@ -18,6 +22,7 @@ public:
     QCoro::Task<> putText(QString collection, QString key, std::string text) override;
     QCoro::Task<bool> replaceText(QString collection, QString key, std::optional<std::string> expected,
                                   std::string text) override;
+    QCoro::Task<> writeText(QString collection, QString key, std::string text) override;
     QCoro::Task<> remove(QString collection, QString key) override;
     QCoro::Task<std::vector<OfflineStoreEntry>> getAllEntries(QString collection) override;
     QCoro::Task<> visitTexts(QString collection, TextVisitor visit) override;
@@ -32,6 +37,12 @@ public:
 
 private:
     Box& boxFor(const QString& collection);
+    // Writes a frame prepared by a worker: one of many megabytes is written by a worker too.
+    QCoro::Task<> commitPrepared(QString collection, Box::PreparedPut put);
+
+    // writeText calls by record key, numbered as they are made, and the last one landed.
+    std::uint64_t _textWritesCalled = 0;
+    std::map<std::string, std::uint64_t> _textWriteLanded;
 
     std::shared_ptr<OfflineDatabase> _database;
 };

@@ -40,6 +40,11 @@ QCoro::Task<bool> OfflineStore::replaceText(QString collection, QString key,
     co_return true;
 }
 
+QCoro::Task<> OfflineStore::writeText(QString collection, QString key, std::string text) {
+    // Written before the call returns: calls land in call order.
+    co_await putText(std::move(collection), std::move(key), std::move(text));
+}
+
 QCoro::Task<> OfflineStore::visitTexts(QString collection, TextVisitor visit) {
     const auto entries = co_await getAllEntries(std::move(collection));
     for (const auto& entry : entries)

@@ -269,6 +269,40 @@ TEST_F(BoxOfflineStoreTest, ALargeRecordTheDiskRefusesLeavesTheStoredOneAsItWas)
     EXPECT_EQ(await(reopened->get("bootstrap", "employee_1")), Json({{"v", 1}}));
 }
 
+// A large record written whatever is stored (the register context, which has one owner): its frame
+// is made and written away from the caller's thread, a write made meanwhile does not stop it, and of
+// two calls the later one wins even when the earlier one comes through last. What stays on disk is
+// one whole record.
+TEST_F(BoxOfflineStoreTest, ALargeRecordWrittenWhateverIsStoredEndsAsTheLastCallWroteIt) {
+    auto store = openStore();
+    await(store->writeText("bootstrap", "active", largeStoredObject(2u << 20, 'a')));
+    auto watch = std::make_shared<LargeFrameWriteWatch>();
+    BoxFileSystem::install(watch);
+    await(store->put("bootstrap", "active", Json{{"v", 1}})); // someone else's write
+    const std::string large = largeStoredObject(3u << 20, 'b');
+    await(store->writeText("bootstrap", "active", large));
+    EXPECT_EQ(await(store->getText("bootstrap", "active")), std::optional<std::string>(large));
+    BoxFileSystem::install(nullptr);
+    ASSERT_FALSE(watch->threads().empty());
+    for (QThread* thread : watch->threads())
+        EXPECT_NE(thread, QThread::currentThread()) << "the large frame was written on the caller's thread";
+
+    // The earlier call is still being made ready when the later, small one lands.
+    bool earlierDone = false;
+    const auto writeEarlier = [&]() -> QCoro::Task<> {
+        co_await store->writeText("bootstrap", "active", largeStoredObject(4u << 20, 'c'));
+        earlierDone = true;
+    };
+    auto earlier = writeEarlier();
+    await(store->writeText("bootstrap", "active", R"({"v":2})"));
+    ASSERT_TRUE(waitUntil([&] { return earlierDone; }));
+    EXPECT_EQ(await(store->getText("bootstrap", "active")), std::optional<std::string>(R"({"v":2})"));
+    store.reset();
+    auto reopened = openStore();
+    EXPECT_EQ(await(reopened->getText("bootstrap", "active")), std::optional<std::string>(R"({"v":2})"));
+    EXPECT_THROW(await(reopened->writeText("bootstrap", "active", "[1]")), OfflineStoreFormatError);
+}
+
 // A snapshot shows what the one-by-one visit shows, in the same order, on the boxes and on the plain
 // store alike, and still reads the same once the collection has been rewritten, emptied, compacted
 // and the store cleared: a reader on another thread may hold it that long.

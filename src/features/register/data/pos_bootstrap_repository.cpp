@@ -452,14 +452,9 @@ QCoro::Task<> PosBootstrapRepository::saveLocal(PosBootstrap record) {
 }
 
 QCoro::Task<> PosBootstrapRepository::writeContextText(QString key, std::string text) {
-    // Written unconditionally (the last writer wins), but through the compare-and-write so the
-    // encryption of the large frame runs on a worker.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        std::optional<std::string> current = co_await _store->getText(collection, key);
-        auto replacing = _store->replaceText(collection, key, std::move(current), text);
-        if (co_await std::move(replacing)) co_return;
-    }
-    co_await _store->putText(collection, key, std::move(text));
+    // Written unconditionally (the last writer wins): the stored copy, as large as this one, is
+    // neither read nor compared, and the large frame is encrypted and written by workers.
+    co_await _store->writeText(collection, std::move(key), std::move(text));
 }
 
 QCoro::Task<> PosBootstrapRepository::restoreEmployeeBootstrap(QString phone) {
