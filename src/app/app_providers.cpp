@@ -34,8 +34,7 @@ const Provider<PosBootstrapRepository> posBootstrapRepositoryProvider{
         };
         std::shared_ptr<LocalStockRepository> stock = container.read(localStockRepositoryProvider);
         hooks.seedStock = [stock](PosBootstrap record) -> QCoro::Task<> {
-            std::vector<PosProduct> products(record.products.begin(), record.products.end());
-            auto seeding = stock->initializeFromBootstrap(std::move(products));
+            auto seeding = stock->initializeFromBootstrap(record.products);
             co_await std::move(seeding);
         };
         std::shared_ptr<OfflineStore> store = container.read(offlineStoreProvider);

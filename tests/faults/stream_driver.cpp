@@ -178,7 +178,9 @@ void StreamDriver::open() {
 void StreamDriver::seed() {
     auto store = _container.read(offlineStoreProvider);
     tpos::waitFor(store->put(QStringLiteral("bootstrap"), QStringLiteral("active"), streamRegisterContext()));
-    tpos::waitFor(_container.read(localStockRepositoryProvider)->initializeFromBootstrap(streamCatalogue()));
+    const std::vector<PosProduct> catalogue = streamCatalogue();
+    tpos::waitFor(_container.read(localStockRepositoryProvider)
+                      ->initializeFromBootstrap(QList<PosProduct>(catalogue.begin(), catalogue.end())));
     const Json cashier = Json::parse(R"({"id": "5", "name": "Sara", "is_active": true, "pin_hash": "seeded",
         "can_void_orders": true, "can_refund": true, "can_manage_inventory": true})");
     tpos::waitFor(_container.read(employeeLocalRepositoryProvider)->save(Employee::fromJson(cashier)));

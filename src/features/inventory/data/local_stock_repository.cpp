@@ -1,5 +1,6 @@
 #include "features/inventory/data/local_stock_repository.h"
 
+#include "core/utils/background_task.h"
 #include "features/inventory/models/local_stock_movement.h"
 #include "features/inventory/models/stock_key.h"
 
@@ -135,6 +136,29 @@ QCoro::Task<> seedBalances(std::shared_ptr<OfflineStore> store, std::shared_ptr<
         balance["updated_at"] = clock->now().toIsoString();
         co_await store->put(balances(), key, std::move(balance));
     }
+}
+
+// The seeds of a catalogue's tracked products and their active variants.
+std::shared_ptr<std::vector<Seed>> catalogueSeeds(const QList<PosProduct>& products) {
+    auto seeds = std::make_shared<std::vector<Seed>>();
+    for (const PosProduct& product : products) {
+        if (!product.trackInventory()) continue;
+        seeds->push_back({product.id(), std::nullopt, product.stockQuantity().value_or(0)});
+        for (const PosProductVariant& variant : product.activeVariants())
+            seeds->push_back({product.id(), variant.id, variant.stockQuantity.value_or(0)});
+    }
+    return seeds;
+}
+
+QCoro::Task<> seedCatalogue(std::shared_ptr<OfflineStore> store, std::shared_ptr<const Clock> clock,
+                            QList<PosProduct> products) {
+    // A real catalogue has a hundred thousand rows: they are looked through on a worker, within this
+    // link's turn so that stock operations called later still come after the seeding.
+    std::shared_ptr<std::vector<Seed>> seeds =
+        co_await runInBackground([products = std::move(products)] { return catalogueSeeds(products); });
+    if (seeds->empty()) co_return;
+    auto seeding = seedBalances(store, clock, std::move(*seeds));
+    co_await std::move(seeding);
 }
 
 QCoro::Task<> markSynced(std::shared_ptr<OfflineStore> store, std::shared_ptr<const Clock> clock,
@@ -432,17 +456,10 @@ LocalStockRepository::availableForProduct(PosProduct product, std::optional<PosP
     co_return product.stockQuantity().value_or(0);
 }
 
-QCoro::Task<> LocalStockRepository::initializeFromBootstrap(std::vector<PosProduct> products) {
-    std::vector<Seed> seeds;
-    for (const PosProduct& product : products) {
-        if (!product.trackInventory()) continue;
-        seeds.push_back({product.id(), std::nullopt, product.stockQuantity().value_or(0)});
-        for (const PosProductVariant& variant : product.activeVariants())
-            seeds.push_back({product.id(), variant.id, variant.stockQuantity.value_or(0)});
-    }
-    if (seeds.empty()) co_return;
-    auto link = [store = _store, clock = _clock, seeds = std::move(seeds)] {
-        return seedBalances(store, clock, seeds);
+QCoro::Task<> LocalStockRepository::initializeFromBootstrap(QList<PosProduct> products) {
+    if (products.isEmpty()) co_return;
+    auto link = [store = _store, clock = _clock, products = std::move(products)] {
+        return seedCatalogue(store, clock, products);
     };
     auto task = chain().run(std::move(link));
     co_await std::move(task);

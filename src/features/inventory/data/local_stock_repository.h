@@ -10,6 +10,7 @@
 
 #include <qcorotask.h>
 
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -87,7 +88,9 @@ public:
                                                   std::optional<PosProductVariant> variant);
 
     // Balances for tracked products and their active variants that have none yet; never overwrites.
-    QCoro::Task<> initializeFromBootstrap(std::vector<PosProduct> products);
+    // The rows (a register context's, a hundred thousand with a real catalogue) are looked through
+    // on a worker.
+    QCoro::Task<> initializeFromBootstrap(QList<PosProduct> products);
     // Moves "server_quantity" by every not yet synced movement of the reference and marks them synced.
     QCoro::Task<> markInvoiceSynced(QString reference);
     // Takes the server's figure for a key: the local quantity moves by the server's change since its

@@ -33,8 +33,7 @@ protected:
 
         PosBootstrapRepository::Hooks hooks;
         hooks.seedStock = [stock = stock](PosBootstrap record) -> QCoro::Task<> {
-            std::vector<PosProduct> products(record.products.begin(), record.products.end());
-            auto seeding = stock->initializeFromBootstrap(std::move(products));
+            auto seeding = stock->initializeFromBootstrap(record.products);
             co_await std::move(seeding);
         };
         contextRepository = std::make_shared<PosBootstrapRepository>(

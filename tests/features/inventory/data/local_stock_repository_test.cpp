@@ -249,7 +249,7 @@ TEST_F(LocalStockRepositoryTest, AvailabilityAndCanSell) {
 
 TEST_F(LocalStockRepositoryTest, InitializeFromBootstrapNeverOverwrites) {
     setBalance("9", 1);
-    const std::vector<PosProduct> products = {
+    const QList<PosProduct> products = {
         PosProduct::fromJson(Json::parse(R"({"id": "9", "stock_quantity": 6, "track_inventory": true,
             "variants": [{"id": "12", "stock_quantity": 2}, {"id": "13", "is_active": false}]})")),
         PosProduct::fromJson(Json::parse(R"({"id": "10", "track_inventory": true})")),
