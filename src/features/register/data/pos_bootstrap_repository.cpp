@@ -17,7 +17,9 @@
 #include <QtConcurrent>
 #include <qcorofuture.h>
 
+#include <algorithm>
 #include <exception>
+#include <string_view>
 
 namespace tpos {
 
@@ -355,20 +357,25 @@ QCoro::Task<> PosBootstrapRepository::clearLocalDataWhenStoreChanges(PosBootstra
 }
 
 QCoro::Task<std::optional<Json>> PosBootstrapRepository::storedStoreObject() {
-    std::optional<std::string> text = co_await _store->getText(collection, activeKey);
-    if (!text) co_return std::nullopt;
-    // The copy a start has just read is not decoded again.
-    if (const std::optional<Json> members = membersIfLastRead(*text)) {
-        const Json* store = member(*members, "store");
-        co_return store ? std::optional<Json>(*store) : std::optional<Json>(Json());
-    }
+    // The stored copy is tens of megabytes with a real catalogue: seen in a snapshot of the store,
+    // and compared and read by a worker, so this thread neither copies nor reads it.
+    auto stored = std::make_shared<OfflineStore::TextSnapshot>(co_await _store->snapshotTexts(collection));
+    const std::string key = toStdString(activeKey);
+    const auto found = std::find_if(stored->texts.begin(), stored->texts.end(),
+                                    [&key](const auto& entry) { return entry.first == key; });
+    if (found == stored->texts.end()) co_return std::nullopt;
     struct StoreRead {
         std::optional<Json> store; // null when the copy has none
         QString error;
     };
-    auto shared = std::make_shared<std::string>(std::move(*text));
-    const StoreRead read = co_await runInBackground([shared] {
-        BoundedJson::Result parsed = BoundedJson::read(*shared, BoundedJson::storedDepth);
+    const std::string_view text = found->second;
+    const StoreRead read = co_await runInBackground([stored, text, last = _lastStoredRead] {
+        // The copy a start has just read is not decoded again.
+        if (last && last->text == text) {
+            const Json* store = member(last->members, "store");
+            return StoreRead{store ? *store : Json(), QString()};
+        }
+        BoundedJson::Result parsed = BoundedJson::read(text, BoundedJson::storedDepth);
         if (!parsed.ok()) return StoreRead{std::nullopt, parsed.error};
         const Json* store = member(parsed.value, "store");
         return StoreRead{store ? *store : Json(), QString()};

@@ -7,7 +7,9 @@
 #include <QtConcurrent>
 #include <qcorofuture.h>
 
+#include <algorithm>
 #include <exception>
+#include <string_view>
 
 namespace tpos {
 
@@ -83,22 +85,33 @@ PulledRegisterContext::~PulledRegisterContext() = default;
 QCoro::Task<bool> PulledRegisterContext::load() {
     if (_loaded) co_return _opened != nullptr;
     _loaded = true;
-    std::optional<std::string> text = co_await _store->getText(kPulledContextCollection, kPulledContextKey);
-    if (!text) co_return false;
-    co_await open(std::move(*text));
+    // Tens of megabytes with a real catalogue: seen in a snapshot of the store and copied by the
+    // worker that decodes it, not on this thread.
+    auto stored = std::make_shared<OfflineStore::TextSnapshot>(
+        co_await _store->snapshotTexts(kPulledContextCollection));
+    const std::string key = toStdString(kPulledContextKey);
+    const auto found = std::find_if(stored->texts.begin(), stored->texts.end(),
+                                    [&key](const auto& entry) { return entry.first == key; });
+    if (found == stored->texts.end()) co_return false;
+    const std::string_view text = found->second;
+    co_await open([stored, text] { return std::string(text); });
     co_return true;
 }
 
 QCoro::Task<> PulledRegisterContext::open(std::string text) {
+    auto shared = std::make_shared<std::string>(std::move(text));
+    co_await open([shared] { return std::move(*shared); });
+}
+
+QCoro::Task<> PulledRegisterContext::open(std::function<std::string()> text) {
     struct Result {
         std::shared_ptr<Opened> opened;
         std::exception_ptr failure;
     };
-    auto shared = std::make_shared<std::string>(std::move(text));
-    QFuture<Result> opening = QtConcurrent::run([shared]() {
+    QFuture<Result> opening = QtConcurrent::run([text = std::move(text)]() {
         Result result;
         try {
-            result.opened = std::make_shared<Opened>(std::move(*shared));
+            result.opened = std::make_shared<Opened>(text());
         } catch (...) {
             result.failure = std::current_exception();
         }

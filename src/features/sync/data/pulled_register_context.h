@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -68,6 +69,8 @@ private:
     void upsertProduct(const QString& id, const Json& payload);
     void touchProducts();
     QCoro::Task<> open(std::string text);
+    // The same with the text made on the worker that decodes it.
+    QCoro::Task<> open(std::function<std::string()> text);
 
     std::shared_ptr<OfflineStore> _store;
     std::shared_ptr<Opened> _opened;
