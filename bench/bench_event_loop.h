@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -23,6 +24,7 @@ public:
     void start() {
         _clock.start();
         _last = 0;
+        _lastCpu = threadCpuNs();
         _timer.start();
     }
     void stop() {
@@ -31,28 +33,45 @@ public:
     }
     // Milliseconds.
     double longest() const { return static_cast<double>(_longest) / 1e6; }
-    void reset() { _longest = 0; }
-    // Every gap of at least `ms` is passed on as it ends (its end and length in ms since start()),
-    // to find out where a stall comes from.
-    void reportGapsOver(double ms, std::function<void(double endMs, double gapMs)> report) {
+    // The most processor time this thread used within one gap, in milliseconds: what of a stall was
+    // this thread's own work (the rest it waited for a processor, the disk or a lock).
+    double longestBusy() const { return static_cast<double>(_longestBusy) / 1e6; }
+    void reset() {
+        _longest = 0;
+        _longestBusy = 0;
+    }
+    // Every gap of at least `ms` is passed on as it ends (its end, its length and this thread's
+    // processor time within it, in ms since start()), to find out where a stall comes from.
+    void reportGapsOver(double ms, std::function<void(double endMs, double gapMs, double busyMs)> report) {
         _reportOverNs = static_cast<qint64>(ms * 1e6);
         _report = std::move(report);
     }
 
 private:
+    static qint64 threadCpuNs() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
     void tick() {
         const qint64 now = _clock.nsecsElapsed();
+        const qint64 cpu = threadCpuNs();
         _longest = std::max(_longest, now - _last);
+        _longestBusy = std::max(_longestBusy, cpu - _lastCpu);
         if (_report && now - _last >= _reportOverNs)
-            _report(static_cast<double>(now) / 1e6, static_cast<double>(now - _last) / 1e6);
+            _report(static_cast<double>(now) / 1e6, static_cast<double>(now - _last) / 1e6,
+                    static_cast<double>(cpu - _lastCpu) / 1e6);
         _last = now;
+        _lastCpu = cpu;
     }
     QTimer _timer;
     QElapsedTimer _clock;
     qint64 _last = 0;
+    qint64 _lastCpu = 0;
     qint64 _longest = 0;
+    qint64 _longestBusy = 0;
     qint64 _reportOverNs = 0;
-    std::function<void(double, double)> _report;
+    std::function<void(double, double, double)> _report;
 };
 
 // Turns this thread's event loop until `done` holds, looking every few milliseconds.

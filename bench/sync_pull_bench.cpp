@@ -7,6 +7,7 @@
 #include "core/offline/offline_queue.h"
 #include "core/storage/secure_store.h"
 #include "core/utils/wait_for.h"
+#include "features/inventory/data/local_stock_repository.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/register/data/pos_bootstrap_repository.h"
 #include "features/register/models/pos_bootstrap.h"
@@ -126,7 +127,8 @@ namespace {
 
 // A signed-in terminal on real box files, its register context of 50,000 products loaded from the
 // test back-office on 127.0.0.1 (a thread of its own) and published to the screens, as a selling
-// screen holds it while the periodic synchronisation runs; the back-office then hands out one price
+// screen holds it while the periodic synchronisation runs (its stock balances seeded from it, as the
+// terminal's repository does after storing a context); the back-office then hands out one price
 // change.
 struct PulledPriceTerminal {
     QTemporaryDir dir;
@@ -148,7 +150,15 @@ struct PulledPriceTerminal {
         const std::shared_ptr<ApiClient> api = backoffice->api;
         auto clock = std::make_shared<SystemClock>();
         auto queue = std::make_shared<OfflineQueue>(store, uuidV4, clock);
-        auto repository = std::make_shared<PosBootstrapRepository>(api, store, queue, clock);
+        // As the terminal wires it: a stored context seeds the stock balances it has none of yet.
+        auto stock = std::make_shared<LocalStockRepository>(store, clock);
+        PosBootstrapRepository::Hooks hooks;
+        hooks.seedStock = [stock](PosBootstrap record) -> QCoro::Task<> {
+            auto seeding = stock->initializeFromBootstrap(record.products);
+            co_await std::move(seeding);
+        };
+        auto repository =
+            std::make_shared<PosBootstrapRepository>(api, store, queue, clock, uuidV4, std::move(hooks));
         controller = std::make_shared<PosBootstrapController>(repository, clock, [] { return true; });
         tpos::waitFor(controller->build());
         if (!controller->current() || controller->current()->products.size() < kPulledCatalogueProducts)
@@ -164,7 +174,9 @@ struct PulledPriceTerminal {
 // run pulls the change, then the register context the screens watch is reloaded and published.
 // Reported: the time from the run's start to the new context published, and the longest time the
 // UI thread went without turning its event loop meanwhile ("stall_ms", the worst of all iterations,
-// until a compaction left under way has landed).
+// until a compaction left under way has landed), and the most processor time the UI thread used
+// within one such gap ("stall_busy_ms": its own work, without the waits for a processor of a loaded
+// machine).
 // With TPOS_RELOAD_TRACE set, the log's lines and every stall of 10 ms or more are written to the
 // error output with their time since the run's start, to see which step a stall belongs to.
 static QElapsedTimer reloadTraceClock;
@@ -181,10 +193,12 @@ static void BM_PeriodicSyncAfterPull(benchmark::State& state) {
     PulledPriceTerminal terminal;
     BenchStallMeter stalls;
     if (traced)
-        stalls.reportGapsOver(10, [](double endMs, double gapMs) {
-            std::fprintf(stderr, "%8.1f ms stall of %.1f ms\n", endMs, gapMs);
+        stalls.reportGapsOver(10, [](double endMs, double gapMs, double busyMs) {
+            std::fprintf(stderr, "%8.1f ms stall of %.1f ms (UI thread busy %.1f ms)\n", endMs, gapMs,
+                         busyMs);
         });
     double longest = 0;
+    double longestBusy = 0;
     for (auto _ : state) {
         state.PauseTiming();
         tpos::waitFor(terminal.store->setMetadata(QStringLiteral("sync_cursor"), "0"));
@@ -199,6 +213,7 @@ static void BM_PeriodicSyncAfterPull(benchmark::State& state) {
         stalls.stop();
         reloadTraceClock.invalidate();
         longest = std::max(longest, stalls.longest());
+        longestBusy = std::max(longestBusy, stalls.longestBusy());
         if (result.pulled != 1 || result.failed != 0) {
             state.SkipWithError("the run did not pull the change");
             break;
@@ -206,6 +221,7 @@ static void BM_PeriodicSyncAfterPull(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["stall_ms"] = longest;
+    state.counters["stall_busy_ms"] = longestBusy;
     AppLogger::setSink(nullptr);
 }
 BENCHMARK(BM_PeriodicSyncAfterPull)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
