@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <numeric>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -159,8 +160,8 @@ struct BoxCopySpan {
 struct BoxCompactionCopy {
     std::string error;     // empty: copied and flushed to the disk
     std::uint64_t end = 0; // the compaction file's end after the copy
-    // Where each span went: data-file offset, compaction-file offset; ascending.
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> moved;
+    // Where each span went in the compaction file, in the order the spans were given.
+    std::vector<std::uint64_t> placed;
 };
 
 namespace {
@@ -178,15 +179,18 @@ void retireCompactionWatcher(std::unique_ptr<QFutureWatcher<BoxCompactionCopy>> 
 // re-encrypted. Runs on any thread; stops early once `cancelled` is set.
 BoxCompactionCopy copyCompactionSpans(int from, int out, std::vector<BoxCopySpan> spans, std::uint64_t at,
                                       const std::atomic<bool>* cancelled) {
-    std::sort(spans.begin(), spans.end(),
-              [](const BoxCopySpan& a, const BoxCopySpan& b) { return a.from < b.from; });
+    std::vector<std::size_t> order(spans.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(),
+              [&spans](std::size_t a, std::size_t b) { return spans[a].from < spans[b].from; });
     BoxCompactionCopy copy;
-    copy.moved.reserve(spans.size());
+    copy.placed.resize(spans.size());
     std::string chunk;
     chunk.reserve(2 * CompactionChunk);
     std::uint64_t written = at; // where chunk[0] goes
-    for (const BoxCopySpan& span : spans) {
-        copy.moved.emplace_back(span.from, written + chunk.size());
+    for (const std::size_t i : order) {
+        const BoxCopySpan& span = spans[i];
+        copy.placed[i] = written + chunk.size();
         for (std::uint64_t done = 0; done < span.length;) {
             if (cancelled && cancelled->load(std::memory_order_relaxed)) {
                 copy.error = "Could not compact box: stopped";
@@ -248,9 +252,10 @@ struct Box::Compaction {
     std::uint64_t listedEnd = 0;     // the data file's end when the live frames were listed
     std::uint64_t listedCopyEnd = 0; // the compaction file's end after those frames
     bool listedCopied = false;
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> moved; // data-file offset -> new offset
-    std::uint64_t copiedTo = 0; // data-file bytes before this are in the copy (or on their way)
-    std::uint64_t end = 0;      // the compaction file's end so far
+    std::vector<std::uint64_t> listed; // the listed frames' data-file offsets, in key order
+    std::vector<std::uint64_t> placed; // where each of them went in the compaction file
+    std::uint64_t copiedTo = 0;        // data-file bytes before this are in the copy (or on their way)
+    std::uint64_t end = 0;             // the compaction file's end so far
     std::size_t staleAtStart = 0;
     int rounds = 0;
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
@@ -765,13 +770,18 @@ void Box::compact() {
 void Box::startCompaction(bool onWorker) {
     std::vector<BoxCopySpan> spans;
     spans.reserve(_index.size());
-    for (const auto& [key, entry] : _index)
+    std::vector<std::uint64_t> listed;
+    listed.reserve(_index.size());
+    for (const auto& [key, entry] : _index) {
         spans.push_back({entry.offset, entry.length});
+        listed.push_back(entry.offset);
+    }
     // Opened for reading and writing: once renamed it is the data file, with no reopening step
     // that could fail and leave the box without a file.
     const int out = files().open(nativePath(pathOf(".boxc")), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (out < 0) throw BoxIoError("Could not compact box: " + errnoText(errno));
     auto job = std::make_unique<Compaction>();
+    job->listed = std::move(listed);
     job->out = out;
     job->listedEnd = _end;
     job->copiedTo = _end;
@@ -827,7 +837,7 @@ void Box::advanceCompaction(bool wait) {
     if (!job.listedCopied) {
         job.listedCopied = true;
         job.listedCopyEnd = copy.end;
-        job.moved = std::move(copy.moved);
+        job.placed = std::move(copy.placed);
     }
     job.end = copy.end;
 
@@ -855,19 +865,23 @@ void Box::advanceCompaction(bool wait) {
     }
 
     // Every live frame's place in the new file: a listed one where it was copied, a later one at the
-    // same distance from the listed frames' end.
+    // same distance from the listed frames' end. A frame from before the listing is still listed,
+    // and the index and the listing are both in key order: one pass over the two finds them all,
+    // on the box's thread, without a search for each frame.
     std::vector<std::uint64_t> offsets;
     offsets.reserve(_index.size());
     std::uint64_t liveBytes = 0;
+    std::size_t listedAt = 0;
     for (const auto& [key, entry] : _index) {
         if (entry.offset >= job.listedEnd) {
             offsets.push_back(entry.offset - job.listedEnd + job.listedCopyEnd);
         } else {
-            const auto it = std::lower_bound(job.moved.begin(), job.moved.end(),
-                                             std::pair<std::uint64_t, std::uint64_t>{entry.offset, 0});
-            if (it == job.moved.end() || it->first != entry.offset)
+            // Listed frames passed over were replaced or removed since.
+            while (listedAt < job.listed.size() && job.listed[listedAt] != entry.offset)
+                ++listedAt;
+            if (listedAt == job.listed.size())
                 return abandonCompaction("Could not compact box: a live frame was not copied", !wait);
-            offsets.push_back(it->second);
+            offsets.push_back(job.placed[listedAt++]);
         }
         liveBytes += entry.length;
     }
