@@ -102,7 +102,7 @@ const Provider<SaleCheckout> saleCheckoutProvider{
         services.order = container.read(restaurantPosControllerProvider);
         services.registerContext = [registerContext] { return registerContext->current(); };
         services.activeEmployee = [employees] { return employees->current(); };
-        services.shift = [shifts] { return shifts->state().forSale(); };
+        services.shift = [shifts] { return shifts->forSale(); };
         return std::make_shared<SaleCheckout>(std::move(services));
     }};
 

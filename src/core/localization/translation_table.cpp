@@ -1370,6 +1370,8 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
      "يجب أن يكون مجموع مبالغ طرق الدفع مساويًا لإجمالي الفاتورة."},
     {"checkoutEmployeeRequired", "Select an employee before completing payment",
      "يجب اختيار الموظف قبل إتمام الدفع"},
+    {"checkoutShiftClosing", "The shift is being closed. Open the next shift to go on selling.",
+     "جارٍ إغلاق الوردية. افتح الوردية التالية لمتابعة البيع."},
     {"checkoutSavedWithFollowUp",
      "The invoice was saved, but follow-up is required: ", "تم حفظ الفاتورة، وتوجد متابعة مطلوبة: "},
     {"checkoutSaved", "Invoice saved successfully", "تم حفظ الفاتورة بنجاح"},

@@ -264,6 +264,10 @@ QCoro::Task<SaleCheckoutResult> SaleCheckout::submitLines(std::vector<PaymentAll
         result.message = copy(screenKey("checkoutEmployeeRequired"));
         co_return result;
     }
+    if (shift.closing) {
+        result.message = copy(screenKey("checkoutShiftClosing"));
+        co_return result;
+    }
     if (!shift.allowsSale(context->offlineSettings.requireShift)) {
         result.message = AppLocalizations(languageCode).shiftRequired();
         co_return result;

@@ -9,9 +9,12 @@ namespace tpos {
 struct SaleShift {
     bool open = false;
     std::optional<QString> shiftId;
+    // The open shift is being closed: its cash is counted and its close may have reached the
+    // server, so no sale may carry it any more.
+    bool closing = false;
 
-    // Selling needs an open shift only where the register asks for one.
-    bool allowsSale(bool requireShift) const { return !requireShift || open; }
+    // Selling needs an open shift only where the register asks for one; never into a closing one.
+    bool allowsSale(bool requireShift) const { return !closing && (!requireShift || open); }
 };
 
 } // namespace tpos

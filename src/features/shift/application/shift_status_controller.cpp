@@ -142,16 +142,18 @@ bool ShiftStatusController::isAlreadyClosedAnswer(std::exception_ptr failure) {
     }
 }
 
-// Marks the controller busy for one operation and says so to whoever watches; the end of the
-// scope, normal or by an error, frees it.
+// Marks the controller busy for one operation (and closing, for a close) and says so to whoever
+// watches; the end of the scope, normal or by an error, frees it.
 class ShiftStatusController::BusyScope {
 public:
-    explicit BusyScope(ShiftStatusController& owner) : _owner(owner) {
+    BusyScope(ShiftStatusController& owner, bool closing) : _owner(owner) {
         _owner._busy = true;
+        _owner._closing = closing;
         Q_EMIT _owner.changed();
     }
     ~BusyScope() {
         _owner._busy = false;
+        _owner._closing = false;
         Q_EMIT _owner.changed();
     }
     BusyScope(const BusyScope&) = delete;
@@ -191,6 +193,12 @@ QCoro::Task<> ShiftStatusController::adoptStoredNumber() {
     if (!stored || !stored->is_object()) co_return;
     const ShiftState written = ShiftState::fromJson(*stored);
     if (written.localId == held.shiftId && written.shiftId) adoptServerId(*held.shiftId, *written.shiftId);
+}
+
+SaleShift ShiftStatusController::forSale() const {
+    SaleShift shift = state().forSale();
+    shift.closing = _closing && shift.open;
+    return shift;
 }
 
 QString ShiftStatusController::message(const QString& code) const {
@@ -284,7 +292,7 @@ QCoro::Task<ShiftOperationResult> ShiftStatusController::openShift(Fils openingC
     local.openedByEmployeeId = employeeId;
     local.openedByEmployeeName = employeeName;
 
-    const BusyScope busy(*this);
+    const BusyScope busy(*this, false);
     std::exception_ptr error;
     try {
         auto request = _api->openShift(Json(employeeId), *local.shiftId, local.openingCashFils, registerId);
@@ -330,7 +338,7 @@ QCoro::Task<ShiftOperationResult> ShiftStatusController::closeShift(Fils closing
     if (!employeeMayChangeShift(*employee, true))
         throw refusal(QStringLiteral("shift_close_permission_required"));
 
-    const BusyScope busy(*this);
+    const BusyScope busy(*this, true);
     // Closed under the server's number when it has one, so the history keeps one row.
     {
         auto adopting = adoptStoredNumber();

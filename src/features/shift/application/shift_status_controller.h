@@ -57,6 +57,9 @@ public:
     QCoro::Task<ShiftOperationResult> closeShift(Fils closingCashFils, QString notes);
     // An open or close is under way; `changed` is emitted when this turns.
     bool isBusy() const { return _busy; }
+    // What a sale takes from the shift: the open shift, marked as closing while its close runs, so
+    // that nothing is sold into a shift whose cash has been counted.
+    SaleShift forSale() const;
 
     // The server has accepted the opening of the shift opened offline under `localId`, and the
     // stored records carry its number: the open shift takes the number too (keeping the local id
@@ -97,6 +100,7 @@ private:
     // The synchronisation that followSync joined: a close sends the shift's waiting sales first.
     std::weak_ptr<SyncService> _sync;
     bool _busy = false;
+    bool _closing = false;
 };
 
 extern const Provider<ShiftStatusController> shiftStatusControllerProvider;

@@ -1,12 +1,20 @@
 #include "core/localization/translation_table.h"
 #include "core/offline/memory_offline_store.h"
+#include "core/offline/offline_queue.h"
+#include "features/cart/application/cart_controller.h"
+#include "features/invoices/application/sale_checkout.h"
+#include "features/invoices/data/pos_invoice_local_repository.h"
 #include "features/shift/application/shift_messages.h"
 #include "features/shift/application/shift_status_controller.h"
+#include "features/staff/application/employee_session_controller.h"
+#include "features/staff/models/employee.h"
 #include "features/sync/data/sync_service.h"
 #include "support/app_failure.h"
 #include "support/async_test.h"
 #include "support/backoffice_fixture.h"
+#include "support/failing_offline_store.h"
 #include "support/sync_fixture.h"
+#include "support/terminal_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -658,3 +666,77 @@ INSTANTIATE_TEST_SUITE_P(ShiftClosedWhen, ShiftCloseAfterItsSales,
                          ::testing::Values(ShiftClosedWhen::beforeTheOpeningSynced,
                                            ShiftClosedWhen::afterWithTheServerDown,
                                            ShiftClosedWhen::afterWhileOnline));
+
+namespace {
+
+// The demo store's register with its cashier at work and a shift open on the back-office; the
+// terminal's store is a disk the test can stall.
+class SaleDuringShiftClose : public TerminalFixture {
+protected:
+    void SetUp() override {
+        TerminalFixture::SetUp();
+        store = disk;
+        signInOnAnEarlierRun();
+        install(container, backoffice->baseUrl());
+        context = container.read(posBootstrapControllerProvider);
+        ASSERT_TRUE(waitUntil([&] { return context->current().has_value(); }, 15000));
+        settleContextLoads(container);
+        Employee cashier;
+        cashier.id = QStringLiteral("52");
+        cashier.name = QStringLiteral("Ahmad");
+        for (EmployeeFlag flag : {EmployeeFlag::sell, EmployeeFlag::openShift, EmployeeFlag::closeShift})
+            cashier.permissions[static_cast<std::size_t>(flag)] = true;
+        await(container.read(activeEmployeeProvider)->activate(cashier));
+        shifts = container.read(shiftStatusControllerProvider);
+        ASSERT_FALSE(await(shifts->openShift(10000)).offline);
+        cart = container.read(cartControllerProvider);
+        ASSERT_FALSE(context->current()->products.empty());
+        ASSERT_TRUE(cart->addProduct(context->current()->products.front()));
+    }
+    void TearDown() override {
+        disk->releaseHeldWrite();
+        TerminalFixture::TearDown();
+    }
+
+    SaleCheckoutResult payCash() {
+        TenderEntry cash;
+        cash.selected = QStringList{QStringLiteral("cash")};
+        return await(container.read(saleCheckoutProvider)->submit(cash, QStringLiteral("en")));
+    }
+
+    std::shared_ptr<tpos::testing::FailingOfflineStore> disk =
+        std::make_shared<tpos::testing::FailingOfflineStore>();
+    ProviderContainer container;
+    std::shared_ptr<PosBootstrapController> context;
+    std::shared_ptr<ShiftStatusController> shifts;
+    std::shared_ptr<CartController> cart;
+};
+
+} // namespace
+
+// The shift page's close takes its time (a slow back-office, a busy disk) and the cashier goes back
+// to the till meanwhile: a sale paid then would carry the shift being closed, after its counted cash
+// and after the back-office may have closed it. It is refused, says why, and keeps its cart; once
+// the close has ended the till asks for a new shift as usual.
+TEST_F(SaleDuringShiftClose, ASalePaidWhileTheShiftClosesIsRefusedAndKeepsItsCart) {
+    disk->holdNextWrite(QStringLiteral("shift_history"));
+    auto closing = shifts->closeShift(10000, QString());
+    ASSERT_TRUE(waitUntil([&] { return disk->holdsAWrite(); }, 15000)) << "the close is under way";
+    ASSERT_TRUE(shifts->state().isOpen()) << "the shift is still open while it closes";
+
+    const SaleCheckoutResult during = payCash();
+    EXPECT_EQ(during.kind, SaleCheckoutResult::Kind::refused);
+    EXPECT_EQ(during.message,
+              QStringLiteral("The shift is being closed. Open the next shift to go on selling."));
+    EXPECT_EQ(cart->state().items.size(), 1u) << "the cart waits for the next shift";
+
+    disk->releaseHeldWrite();
+    EXPECT_FALSE(await(std::move(closing)).offline);
+    EXPECT_TRUE(await(disk->getAll(PosInvoiceLocalRepository::collection)).empty()) << "no sale was saved";
+    for (const OfflineQueueEntry& entry : await(container.read(offlineQueueProvider)->all()))
+        EXPECT_NE(entry.entityType.toStdString(), "pos_invoice") << "no sale was queued";
+
+    const SaleCheckoutResult after = payCash();
+    EXPECT_EQ(after.kind, SaleCheckoutResult::Kind::refused);
+    EXPECT_EQ(after.message, QStringLiteral("Open a shift before selling"));
+}
