@@ -4,11 +4,14 @@
 #include "shared/ui/widgets/app_toast.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleHints>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <coroutine>
@@ -48,7 +51,113 @@ private:
 };
 } // namespace
 
-OverlayHost::OverlayHost(QWidget* surface) : QObject(surface), _surface(surface) {
+// Watches the presses and releases that reach the surface (an application event filter, so that it
+// sees them whichever widget takes them) while a panel is open or a closing tap is recent. The
+// tap that closes a panel is usually the first of a double tap; the second would land on the page
+// below and start another action. Presses within the double-click interval of that tap are taken
+// here, with their releases; the first press after it ends the guard.
+class OverlayTapGuard final : public QObject {
+public:
+    explicit OverlayTapGuard(OverlayHost* host) : QObject(host), _host(host) {
+        // Lets the filter go when no tap comes at all; the guard itself ends by the events' times.
+        _idle.setSingleShot(true);
+        _idle.setInterval(5000);
+        connect(&_idle, &QTimer::timeout, this, [this] {
+            _closingTap.reset();
+            follow();
+        });
+    }
+
+    // `panel` left the layer: the last tap that reached it, if any, may have closed it.
+    void panelClosed(const OverlayPanel* panel) {
+        if (_lastTap && _lastTap->at != 0 && _lastTap->panel == panel) {
+            _closingTap = _lastTap->at;
+            _idle.start();
+            _lastTap.reset();
+        }
+        follow();
+    }
+
+    // Watches only while there is something to watch.
+    void follow() {
+        const bool watch = _host->topPanel() != nullptr || _closingTap.has_value();
+        if (watch == _watching) return;
+        _watching = watch;
+        if (watch) {
+            QCoreApplication::instance()->installEventFilter(this);
+        } else {
+            QCoreApplication::instance()->removeEventFilter(this);
+            _pressTaken = false;
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+            type != QEvent::MouseButtonRelease)
+            return false;
+        if (!watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        QWidget* surface = _host->surface();
+        if (widget != surface && !surface->isAncestorOf(widget)) return false;
+
+        const quint64 at = static_cast<QMouseEvent*>(event)->timestamp();
+        if (takes(at, type == QEvent::MouseButtonRelease)) {
+            event->accept();
+            return true;
+        }
+        if (OverlayPanel* panel = panelOf(widget)) _lastTap = PanelTap{panel, at};
+        return false;
+    }
+
+private:
+    bool takes(quint64 at, bool release) {
+        if (release && _pressTaken) {
+            // The release of a press taken here, whenever it comes: a widget that saw no press
+            // must not see a click.
+            _pressTaken = false;
+            return true;
+        }
+        if (!_closingTap) return false;
+        const auto interval = static_cast<quint64>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        if (at >= *_closingTap && at - *_closingTap < interval) {
+            if (!release) _pressTaken = true;
+            return true;
+        }
+        if (!release) {
+            // The cashier's next tap: the guard is over.
+            _closingTap.reset();
+            _idle.stop();
+            QMetaObject::invokeMethod(this, &OverlayTapGuard::follow, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+    // The open panel whose barrier holds `widget`, if any.
+    OverlayPanel* panelOf(const QWidget* widget) const {
+        for (OverlayPanel* panel : _host->openPanels()) {
+            const QWidget* barrier = panel->barrier();
+            if (barrier == widget || barrier->isAncestorOf(widget)) return panel;
+        }
+        return nullptr;
+    }
+
+    struct PanelTap {
+        const OverlayPanel* panel; // compared only, never followed
+        quint64 at;
+    };
+
+    OverlayHost* _host;
+    QTimer _idle;
+    std::optional<PanelTap> _lastTap;   // the last press or release that reached an open panel
+    std::optional<quint64> _closingTap; // the tap that closed a panel
+    bool _pressTaken = false;
+    bool _watching = false;
+};
+
+OverlayHost::OverlayHost(QWidget* surface)
+    : QObject(surface), _surface(surface), _tapGuard(new OverlayTapGuard(this)) {
     setObjectName(QStringLiteral("OverlayHost"));
     surface->setProperty(hostProperty, QVariant::fromValue(static_cast<QObject*>(this)));
     surface->installEventFilter(this);
@@ -116,13 +225,15 @@ void OverlayHost::attach(OverlayPanel* panel) {
     _panels.removeAll(nullptr);
     _panels << panel;
     restack();
+    _tapGuard->follow();
     if (!wasOpen) Q_EMIT modalOpenChanged(true);
 }
 
 void OverlayHost::detach(OverlayPanel* panel) {
     const bool wasOpen = topPanel() != nullptr;
-    _panels.removeAll(panel);
+    const bool left = _panels.removeAll(panel) > 0;
     _panels.removeAll(nullptr);
+    if (left) _tapGuard->panelClosed(panel);
     if (wasOpen && !topPanel()) Q_EMIT modalOpenChanged(false);
     if (OverlayPanel* top = topPanel(); top && top->takesFocus()) top->setFocus();
 }

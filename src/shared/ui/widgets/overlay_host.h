@@ -11,12 +11,16 @@
 namespace tpos {
 
 class OverlayPanel;
+class OverlayTapGuard;
 
 // The one overlay layer of a root view. Toasts, the bottom message bar, dialogs, bottom sheets and
 // the drawer are children of the surface it serves (the root view, or the window when a widget is
 // shown without one), laid over the pages and kept on top of them. Modal panels sit on a barrier
 // that covers the surface: a tap on the barrier (outside the panel) or Escape dismisses the top
 // panel when it is dismissible. Nothing here runs a nested event loop: callers await the panel.
+// A panel closed by a tap takes the rest of that double tap with it: presses on the surface within
+// the system's double-click interval of the closing tap (by the events' own times, so a busy UI
+// thread changes nothing) reach neither the page below nor a panel opened in the meantime.
 //
 //     auto* sheet = new MySheet(this);                       // an OverlayPanel
 //     std::optional<QVariant> answer = co_await presentOverlay(sheet);
@@ -55,6 +59,7 @@ private:
 
     QWidget* _surface;
     QList<QPointer<OverlayPanel>> _panels;
+    OverlayTapGuard* _tapGuard;
 };
 
 // A panel on the overlay layer that answers once: a dialog, a bottom sheet, the drawer or a

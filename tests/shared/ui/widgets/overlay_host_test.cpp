@@ -7,7 +7,9 @@
 #include "shared/ui/widgets/app_toast.h"
 #include "support/root_view_support.h"
 
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QStyleHints>
 #include <QTest>
 
 using namespace tpos;
@@ -50,6 +52,56 @@ QCoro::Task<> askWithSheet(QWidget* page, SheetCaller* caller, std::optional<dou
 BottomSheet* openSheet(const QWidget& window) {
     return window.findChild<BottomSheet*>(QStringLiteral("TestSheet"));
 }
+
+// A page whose whole area is one button, so that any tap that reaches the page is counted, and a
+// caller that asks for a confirmation `rounds` times in a row.
+struct TapScene {
+    kit_test::KitWindow app;
+    QPushButton* page = nullptr;
+    int pageTaps = 0;
+    int confirmations = 0;
+    int answers = 0;
+
+    TapScene() {
+        page = new QPushButton(QStringLiteral("Start another sale"), &app.window);
+        page->setGeometry(app.window.rect());
+        page->show();
+        QObject::connect(page, &QPushButton::clicked, [this] { ++pageTaps; });
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&app.window));
+    }
+
+    QCoro::Task<> ask(int rounds) {
+        const PageGuard guard(page);
+        for (int round = 0; round < rounds; ++round) {
+            const std::optional<bool> answer = co_await showAppConfirmDialog(
+                page, QStringLiteral("Take the payment?"), QStringLiteral("Pay"));
+            if (!guard) co_return;
+            ++answers;
+            if (answer == true) ++confirmations;
+        }
+    }
+
+    AppDialog* dialog() const { return app.window.findChild<AppDialog*>(QStringLiteral("AppConfirmDialog")); }
+    QWindow* screen() { return app.window.windowHandle(); }
+    // Where a finger on the centre of `widget` touches the window.
+    QPoint centreOf(const QWidget* widget) const {
+        return widget->mapTo(&app.window, widget->rect().center());
+    }
+};
+
+// Sets the system's double-click interval for one test.
+class DoubleClickInterval {
+public:
+    explicit DoubleClickInterval(int millis)
+        : _before(QGuiApplication::styleHints()->mouseDoubleClickInterval()) {
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(millis);
+    }
+    ~DoubleClickInterval() { restore(); }
+    void restore() { QGuiApplication::styleHints()->setMouseDoubleClickInterval(_before); }
+
+private:
+    int _before;
+};
 } // namespace
 
 TEST_F(OverlayHostUi, SheetAnswersOnceAndDismissesWithoutAnAnswer) {
@@ -231,4 +283,75 @@ TEST_F(OverlayHostUi, StackingOfToastsDialogsAndSheets) {
     EXPECT_EQ(app.overlay()->topPanel(), sheet) << "the sheet below stays open";
     sheet->dismiss();
     EXPECT_TRUE(waitUntil([&] { return caller.finished; }));
+}
+
+// A cashier double-taps all day. When the first tap closes a panel, the second one of the same
+// double tap lands on whatever was under the finger; the overlay layer takes it, and the page only
+// gets the cashier's next tap. The taps go through the window, as a finger's do.
+TEST_F(OverlayHostUi, TheSecondTapOfADoubleTapThatClosedAPanelNeverReachesThePage) {
+    struct Case {
+        const char* why;
+        std::function<QPoint(TapScene&)> where;
+        int confirmations;
+    };
+    const Case cases[] = {
+        {"double tap on Confirm",
+         [](TapScene& s) { return s.centreOf(s.dialog()->findChild<QPushButton*>("ConfirmDialogConfirm")); },
+         1},
+        {"double tap on Cancel",
+         [](TapScene& s) { return s.centreOf(s.dialog()->findChild<QPushButton*>("ConfirmDialogCancel")); },
+         0},
+        {"double tap outside the dialog, which dismisses it", [](TapScene&) { return QPoint(40, 40); }, 0},
+    };
+    for (const Case& c : cases) {
+        TapScene scene;
+        auto task = scene.ask(1);
+        ASSERT_TRUE(waitUntil([&] { return scene.dialog() != nullptr; })) << c.why;
+        const QPoint spot = c.where(scene);
+        QTest::mouseDClick(scene.screen(), Qt::LeftButton, {}, spot);
+        EXPECT_TRUE(waitUntil([&] { return scene.answers == 1; })) << c.why;
+        EXPECT_EQ(scene.confirmations, c.confirmations) << c.why;
+        EXPECT_EQ(scene.pageTaps, 0) << c.why << ": the second tap went through to the page";
+        QTest::mouseClick(scene.screen(), Qt::LeftButton, {}, spot);
+        EXPECT_EQ(scene.pageTaps, 1) << c.why << ": a tap after the double-click interval is the page's";
+    }
+}
+
+// The same double tap, slower: the caller has resumed and opened its next dialog at the same place
+// before the second tap comes. That one must not answer the new dialog unread either.
+TEST_F(OverlayHostUi, TheSecondTapDoesNotAnswerTheNextDialog) {
+    TapScene scene;
+    // Long enough for a tap after the event loop has run, whatever the machine's load.
+    DoubleClickInterval slow(2000);
+    auto task = scene.ask(2);
+    ASSERT_TRUE(waitUntil([&] { return scene.dialog() != nullptr; }));
+    QPointer<AppDialog> first = scene.dialog();
+    const QPoint confirm = scene.centreOf(first->findChild<QPushButton*>("ConfirmDialogConfirm"));
+    QTest::mouseClick(scene.screen(), Qt::LeftButton, {}, confirm);
+    ASSERT_TRUE(waitUntil([&] { return first.isNull() && scene.dialog() != nullptr; }));
+    EXPECT_EQ(scene.confirmations, 1);
+
+    QTest::mouseClick(scene.screen(), Qt::LeftButton, {}, confirm);
+    settle();
+    EXPECT_EQ(scene.confirmations, 1) << "the second dialog was answered by the first one's double tap";
+    ASSERT_NE(scene.dialog(), nullptr);
+
+    slow.restore();
+    QTest::mouseClick(scene.screen(), Qt::LeftButton, {}, confirm);
+    EXPECT_TRUE(waitUntil([&] { return scene.answers == 2; }));
+    EXPECT_EQ(scene.confirmations, 2) << "a deliberate tap later answers it";
+    EXPECT_EQ(scene.pageTaps, 0);
+}
+
+// Every kind of panel closes the same way: a sheet's choice double-tapped.
+TEST_F(OverlayHostUi, ASheetChosenWithADoubleTapKeepsTheSecondTapFromThePage) {
+    TapScene scene;
+    SheetCaller caller;
+    auto task = askWithSheet(scene.page, &caller, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return openSheet(scene.app.window) != nullptr; }));
+    const QPoint choose = scene.centreOf(openSheet(scene.app.window)->findChild<QPushButton*>("Choose"));
+    QTest::mouseDClick(scene.screen(), Qt::LeftButton, {}, choose);
+    EXPECT_TRUE(waitUntil([&] { return caller.finished; }));
+    EXPECT_EQ(caller.answer.value_or(QVariant()).toInt(), 42);
+    EXPECT_EQ(scene.pageTaps, 0);
 }
