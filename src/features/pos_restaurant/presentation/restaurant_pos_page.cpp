@@ -104,9 +104,9 @@ PosHeaderHeldOrder RestaurantPosPage::headerHeldOrder(const HeldCart& held, cons
     else if (service == QLatin1String("takeaway"))
         entry.tag = texts.common().takeaway();
     else if (!table.trimmed().isEmpty())
-        entry.tag = texts.common().table() + QLatin1Char(' ') + table;
+        entry.tag = texts.common().table() + QLatin1Char(' ') + table.trimmed();
     else
-        entry.tag = texts.common().table();
+        entry.tag = texts.common().dineIn(); // eaten in, no table chosen
     return entry;
 }
 

@@ -104,9 +104,16 @@ TEST(RestaurantPosPageTexts, HeldOrderEntriesAndTheCurrentOrderLabel) {
     entry = RestaurantPosPage::headerHeldOrder(held, QStringLiteral("en"));
     EXPECT_EQ(entry.title, QStringLiteral("Held order ") + QChar(0x2066) + "14:05" + QChar(0x2069))
         << "without a number or a customer: the time it was parked tells two orders apart";
-    EXPECT_EQ(entry.tag, "Table");
+    EXPECT_EQ(entry.tag, "Dine in")
+        << "an order without a table is named by its service, not a bare \"Table\"";
     EXPECT_EQ(RestaurantPosPage::headerHeldOrder(held, QStringLiteral("ar")).title,
               QStringLiteral("طلب معلّق ") + QChar(0x2066) + "14:05" + QChar(0x2069));
+    held.cart.queueNumber = QStringLiteral("26001-T001-00009");
+    held.restaurantContext = Json::parse(R"({"service_type":"dineIn","table_number":" "})");
+    EXPECT_EQ(RestaurantPosPage::headerHeldOrder(held, QStringLiteral("en")).caption(),
+              QStringLiteral("Order ") + QChar(0x2066) + "1-00009" + QChar(0x2069) + " (Dine in)");
+    EXPECT_EQ(RestaurantPosPage::headerHeldOrder(held, QStringLiteral("ar")).caption(),
+              QStringLiteral("طلب ") + QChar(0x2066) + "1-00009" + QChar(0x2069) + " (محلي)");
 
     RestaurantPosState state;
     state.tableNumber = QStringLiteral(" 4 ");
