@@ -8,6 +8,7 @@
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_toast.h"
+#include "shared/ui/widgets/bidi_text.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -370,13 +371,20 @@ QStringList PosHeader::onlineOrderEntries() const {
     const std::optional<OnlineOrdersState> state =
         _s.onlineOrders ? _s.onlineOrders->current() : std::nullopt;
     if (!state || state->orders.empty()) return {texts.noNewOrders()};
-    for (const OnlineOrder& order : state->orders) {
-        QString who = order.customerName ? *order.customerName
-                                         : (order.customerPhone ? *order.customerPhone : QStringLiteral("-"));
-        entries << order.orderNumber + QLatin1Char('\n') + order.typeLabel(texts.arabic()) +
-                       QStringLiteral(" • ") + who;
-    }
+    for (const OnlineOrder& order : state->orders)
+        entries << onlineOrderEntry(order, texts.languageCode());
     return entries;
+}
+
+QString PosHeader::onlineOrderEntry(const OnlineOrder& order, const QString& languageCode) {
+    const SellingTexts texts(languageCode);
+    // The number and the phone read left to right, and a name in its own direction, inside an
+    // Arabic line ("+965…", not "…965+").
+    const QString who = order.customerName    ? ownDirectionIsland(*order.customerName)
+                        : order.customerPhone ? leftToRightIsland(*order.customerPhone)
+                                              : QStringLiteral("-");
+    return leftToRightIsland(order.orderNumber) + QLatin1Char('\n') + order.typeLabel(texts.arabic()) +
+           QStringLiteral(" • ") + who;
 }
 
 void PosHeader::refreshBell() {

@@ -20,6 +20,7 @@ class QToolButton;
 namespace tpos {
 
 class OnlineOrdersController;
+struct OnlineOrder;
 class PosReceiptActions;
 struct PosBootstrap;
 
@@ -79,6 +80,8 @@ public:
     QStringList menuValues() const;
     // The texts of the bell's menu entries (one disabled "No new orders" when there is none).
     QStringList onlineOrderEntries() const;
+    // One entry: the order's number, then its service and who ordered (the name, else the phone).
+    static QString onlineOrderEntry(const OnlineOrder& order, const QString& languageCode);
     QString invoiceLanguage() const { return _invoiceLanguage; }
     bool isPrintingLastInvoice() const { return _printing; }
     bool isSavingLanguage() const { return _languageSaving; }

@@ -189,6 +189,21 @@ TEST_F(SellingPagesUi, TheWebsiteOrderPanelShowsTheOrderAsSent) {
     EXPECT_EQ(OnlineOrderPanel::money(12'500, "KWD"), "12.500 KWD");
 }
 
+// The bell's list of website orders in Arabic: a customer known only by the phone is shown with
+// the phone reading left to right ("+965…", the plus at the left), not "…965+".
+TEST(PosHeaderTexts, TheBellsEntryKeepsAPhoneLeftToRight) {
+    const OnlineOrder order = OnlineOrder::fromJson(Json::parse(
+        R"({"id": 5, "order_number": "W-1001", "fulfillment_method": "DELIVERY", "customer_phone": "+96550000000"})"));
+    // As the menu shows it: one line.
+    const QString line =
+        PosHeader::onlineOrderEntry(order, "ar").replace(QLatin1Char('\n'), QStringLiteral(" — "));
+    const qsizetype plus = line.indexOf(QStringLiteral("+965"));
+    ASSERT_GE(plus, 0) << line.toStdString();
+    LaidOutLine laid(line, Qt::RightToLeft);
+    EXPECT_TRUE(laid.leftOf(plus, plus + 1)) << line.toStdString();
+    EXPECT_TRUE(laid.leftOf(plus + 1, plus + 11)) << line.toStdString();
+}
+
 // A website order's item names its modifiers and options as the cart names a line's: in the
 // screen's language, else by the plain name the back office may send alone, else in the other
 // language, with the price a choice adds; a choice without any name is left out.
