@@ -383,8 +383,11 @@ QString PosHeader::onlineOrderEntry(const OnlineOrder& order, const QString& lan
     const QString who = order.customerName    ? ownDirectionIsland(*order.customerName)
                         : order.customerPhone ? leftToRightIsland(*order.customerPhone)
                                               : QStringLiteral("-");
-    return leftToRightIsland(order.orderNumber) + QLatin1Char('\n') + order.typeLabel(texts.arabic()) +
-           QStringLiteral(" • ") + who;
+    const QString line = leftToRightIsland(order.orderNumber) + QStringLiteral(" — ") +
+                         order.typeLabel(texts.arabic()) + QStringLiteral(" • ") + who;
+    // A menu lays its entries out left to right whatever its direction: an Arabic line is a
+    // right-to-left island of its own.
+    return texts.arabic() ? QChar(0x2067) + line + QChar(0x2069) : line; // RIGHT-TO-LEFT ISOLATE ... POP
 }
 
 void PosHeader::refreshBell() {
@@ -413,10 +416,9 @@ void PosHeader::showOnlineOrdersMenu() {
     } else {
         for (std::size_t i = 0; i < state->orders.size(); ++i) {
             const std::int64_t id = state->orders[i].id;
-            menu->addAction(
-                AppIcons::glyph(AppGlyph::globe, AppTheme::color(AppTheme::Tone::primary)),
-                entries.value(static_cast<qsizetype>(i)).replace(QLatin1Char('\n'), QStringLiteral(" — ")),
-                this, [this, id] { chooseOnlineOrder(id); });
+            menu->addAction(AppIcons::glyph(AppGlyph::globe, AppTheme::color(AppTheme::Tone::primary)),
+                            entries.value(static_cast<qsizetype>(i)), this,
+                            [this, id] { chooseOnlineOrder(id); });
         }
     }
     _menu = menu;

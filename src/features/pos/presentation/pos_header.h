@@ -80,7 +80,8 @@ public:
     QStringList menuValues() const;
     // The texts of the bell's menu entries (one disabled "No new orders" when there is none).
     QStringList onlineOrderEntries() const;
-    // One entry: the order's number, then its service and who ordered (the name, else the phone).
+    // One entry: the order's number, then its service and who ordered (the name, else the phone), on
+    // one line that reads in the screens' direction.
     static QString onlineOrderEntry(const OnlineOrder& order, const QString& languageCode);
     QString invoiceLanguage() const { return _invoiceLanguage; }
     bool isPrintingLastInvoice() const { return _printing; }

@@ -189,19 +189,25 @@ TEST_F(SellingPagesUi, TheWebsiteOrderPanelShowsTheOrderAsSent) {
     EXPECT_EQ(OnlineOrderPanel::money(12'500, "KWD"), "12.500 KWD");
 }
 
-// The bell's list of website orders in Arabic: a customer known only by the phone is shown with
-// the phone reading left to right ("+965…", the plus at the left), not "…965+".
-TEST(PosHeaderTexts, TheBellsEntryKeepsAPhoneLeftToRight) {
+// The bell's list of website orders in Arabic reads right to left: the number at the right, then
+// the service, then who ordered; a customer known only by the phone is shown with the phone reading
+// left to right ("+965…", the plus at the left), not "…965+". The menu lays its entries out left to
+// right whatever its direction, so both directions are checked.
+TEST(PosHeaderTexts, TheBellsEntryReadsRightToLeftWithThePhoneLeftToRight) {
     const OnlineOrder order = OnlineOrder::fromJson(Json::parse(
         R"({"id": 5, "order_number": "W-1001", "fulfillment_method": "DELIVERY", "customer_phone": "+96550000000"})"));
-    // As the menu shows it: one line.
-    const QString line =
-        PosHeader::onlineOrderEntry(order, "ar").replace(QLatin1Char('\n'), QStringLiteral(" — "));
+    const QString line = PosHeader::onlineOrderEntry(order, "ar");
     const qsizetype plus = line.indexOf(QStringLiteral("+965"));
-    ASSERT_GE(plus, 0) << line.toStdString();
-    LaidOutLine laid(line, Qt::RightToLeft);
-    EXPECT_TRUE(laid.leftOf(plus, plus + 1)) << line.toStdString();
-    EXPECT_TRUE(laid.leftOf(plus + 1, plus + 11)) << line.toStdString();
+    const qsizetype number = line.indexOf(QStringLiteral("W-1001"));
+    const qsizetype service = line.indexOf(QStringLiteral("توصيل"));
+    ASSERT_TRUE(plus >= 0 && number >= 0 && service >= 0) << line.toStdString();
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        LaidOutLine laid(line, direction);
+        EXPECT_TRUE(laid.leftOf(plus, plus + 1)) << direction << ": the plus before the digits";
+        EXPECT_TRUE(laid.leftOf(plus + 1, plus + 11)) << direction;
+        EXPECT_TRUE(laid.leftOf(service, number)) << direction << ": the number comes first, at the right";
+        EXPECT_TRUE(laid.leftOf(plus, service)) << direction << ": the phone comes last, at the left";
+    }
 }
 
 // A website order's item names its modifiers and options as the cart names a line's: in the
