@@ -59,9 +59,10 @@ private:
 class OverlayTapGuard final : public QObject {
 public:
     explicit OverlayTapGuard(OverlayHost* host) : QObject(host), _host(host) {
-        // Lets the filter go when no tap comes at all; the guard itself ends by the events' times.
+        // Lets the filter go when no tap comes at all; the guard itself ends by the events' times,
+        // so this only has to outlast any stall of the UI thread.
         _idle.setSingleShot(true);
-        _idle.setInterval(5000);
+        _idle.setInterval(30000);
         connect(&_idle, &QTimer::timeout, this, [this] {
             _closingTap.reset();
             follow();

@@ -321,7 +321,7 @@ TEST_F(OverlayHostUi, TheSecondTapOfADoubleTapThatClosedAPanelNeverReachesThePag
 // before the second tap comes. That one must not answer the new dialog unread either.
 TEST_F(OverlayHostUi, TheSecondTapDoesNotAnswerTheNextDialog) {
     TapScene scene;
-    // Long enough for a tap after the event loop has run, whatever the machine's load.
+    // QTest puts 500 ms of event time between two clicks; a slow double tap comes within 2 s.
     DoubleClickInterval slow(2000);
     auto task = scene.ask(2);
     ASSERT_TRUE(waitUntil([&] { return scene.dialog() != nullptr; }));
