@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleHints>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <coroutine>
@@ -52,44 +51,25 @@ private:
 } // namespace
 
 // Watches the presses and releases that reach the surface (an application event filter, so that it
-// sees them whichever widget takes them) while a panel is open or a closing tap is recent. The
-// tap that closes a panel is usually the first of a double tap; the second would land on the page
-// below and start another action. Presses within the double-click interval of that tap are taken
-// here, with their releases; the first press after it ends the guard.
+// sees them whichever widget takes them). A tap that opens or closes a panel is often the first of a
+// double tap; the second would land on the new panel's barrier (dismissing it unread) or on the page
+// below the closed one (starting another action). Presses within the double-click interval of such
+// a tap are taken here, with their releases; the first press after it ends the guard.
 class OverlayTapGuard final : public QObject {
 public:
     explicit OverlayTapGuard(OverlayHost* host) : QObject(host), _host(host) {
-        // Lets the filter go when no tap comes at all; the guard itself ends by the events' times,
-        // so this only has to outlast any stall of the UI thread.
-        _idle.setSingleShot(true);
-        _idle.setInterval(30000);
-        connect(&_idle, &QTimer::timeout, this, [this] {
-            _closingTap.reset();
-            follow();
-        });
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    // `panel` came onto the layer: the last tap, if it reached neither this panel nor one still
+    // open, may have opened it.
+    void panelOpened(const OverlayPanel* panel) {
+        if (_lastTap && _lastTap->panel != panel) guardFrom(_lastTap->at);
     }
 
     // `panel` left the layer: the last tap that reached it, if any, may have closed it.
     void panelClosed(const OverlayPanel* panel) {
-        if (_lastTap && _lastTap->at != 0 && _lastTap->panel == panel) {
-            _closingTap = _lastTap->at;
-            _idle.start();
-            _lastTap.reset();
-        }
-        follow();
-    }
-
-    // Watches only while there is something to watch.
-    void follow() {
-        const bool watch = _host->topPanel() != nullptr || _closingTap.has_value();
-        if (watch == _watching) return;
-        _watching = watch;
-        if (watch) {
-            QCoreApplication::instance()->installEventFilter(this);
-        } else {
-            QCoreApplication::instance()->removeEventFilter(this);
-            _pressTaken = false;
-        }
+        if (_lastTap && _lastTap->panel == panel) guardFrom(_lastTap->at);
     }
 
 protected:
@@ -108,11 +88,17 @@ protected:
             event->accept();
             return true;
         }
-        if (OverlayPanel* panel = panelOf(widget)) _lastTap = PanelTap{panel, at};
+        _lastTap = Tap{panelOf(widget), at};
         return false;
     }
 
 private:
+    void guardFrom(quint64 at) {
+        // An event without a time (a platform that gives none) guards nothing.
+        if (at != 0) _guardFrom = at;
+        _lastTap.reset();
+    }
+
     bool takes(quint64 at, bool release) {
         if (release && _pressTaken) {
             // The release of a press taken here, whenever it comes: a widget that saw no press
@@ -120,18 +106,14 @@ private:
             _pressTaken = false;
             return true;
         }
-        if (!_closingTap) return false;
+        if (!_guardFrom) return false;
         const auto interval = static_cast<quint64>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
-        if (at >= *_closingTap && at - *_closingTap < interval) {
+        if (at >= *_guardFrom && at - *_guardFrom < interval) {
             if (!release) _pressTaken = true;
             return true;
         }
-        if (!release) {
-            // The cashier's next tap: the guard is over.
-            _closingTap.reset();
-            _idle.stop();
-            QMetaObject::invokeMethod(this, &OverlayTapGuard::follow, Qt::QueuedConnection);
-        }
+        // The cashier's next tap: the guard is over.
+        if (!release) _guardFrom.reset();
         return false;
     }
 
@@ -144,17 +126,15 @@ private:
         return nullptr;
     }
 
-    struct PanelTap {
-        const OverlayPanel* panel; // compared only, never followed
+    struct Tap {
+        const OverlayPanel* panel; // the open panel it reached, if any; compared only, never followed
         quint64 at;
     };
 
     OverlayHost* _host;
-    QTimer _idle;
-    std::optional<PanelTap> _lastTap;   // the last press or release that reached an open panel
-    std::optional<quint64> _closingTap; // the tap that closed a panel
+    std::optional<Tap> _lastTap;       // the last press or release on the surface
+    std::optional<quint64> _guardFrom; // the tap that opened or closed a panel
     bool _pressTaken = false;
-    bool _watching = false;
 };
 
 OverlayHost::OverlayHost(QWidget* surface)
@@ -226,7 +206,7 @@ void OverlayHost::attach(OverlayPanel* panel) {
     _panels.removeAll(nullptr);
     _panels << panel;
     restack();
-    _tapGuard->follow();
+    _tapGuard->panelOpened(panel);
     if (!wasOpen) Q_EMIT modalOpenChanged(true);
 }
 

@@ -18,9 +18,10 @@ class OverlayTapGuard;
 // shown without one), laid over the pages and kept on top of them. Modal panels sit on a barrier
 // that covers the surface: a tap on the barrier (outside the panel) or Escape dismisses the top
 // panel when it is dismissible. Nothing here runs a nested event loop: callers await the panel.
-// A panel closed by a tap takes the rest of that double tap with it: presses on the surface within
-// the system's double-click interval of the closing tap (by the events' own times, so a busy UI
-// thread changes nothing) reach neither the page below nor a panel opened in the meantime.
+// A panel opened or closed by a tap takes the rest of that double tap: presses on the surface within
+// the system's double-click interval of that tap (by the events' own times, so a busy UI thread
+// changes nothing) reach neither the new panel, nor the page below a closed one, nor a panel opened
+// in the meantime.
 //
 //     auto* sheet = new MySheet(this);                       // an OverlayPanel
 //     std::optional<QVariant> answer = co_await presentOverlay(sheet);

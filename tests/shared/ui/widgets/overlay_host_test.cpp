@@ -343,6 +343,34 @@ TEST_F(OverlayHostUi, TheSecondTapDoesNotAnswerTheNextDialog) {
     EXPECT_EQ(scene.pageTaps, 0);
 }
 
+// The other way round: the first tap opens a dialog and the second lands on it (on its barrier,
+// which would dismiss it unread, or on one of its buttons). The dialog stays open for a tap of its own.
+TEST_F(OverlayHostUi, TheSecondTapOfADoubleTapThatOpenedADialogLeavesItOpen) {
+    struct Case {
+        const char* why;
+        QPoint at; // where both taps land, in the window
+    };
+    const Case cases[] = {
+        {"on the barrier, outside the dialog", QPoint(40, 40)},
+        {"where the dialog's buttons come", QPoint(640, 380)},
+    };
+    for (const Case& c : cases) {
+        TapScene scene;
+        std::optional<QCoro::Task<>> asking;
+        QObject::connect(scene.page, &QPushButton::clicked, [&] {
+            if (!asking) asking.emplace(scene.ask(1));
+        });
+        QTest::mouseDClick(scene.screen(), Qt::LeftButton, {}, c.at);
+        settle();
+        EXPECT_EQ(scene.pageTaps, 1) << c.why;
+        EXPECT_NE(scene.dialog(), nullptr) << c.why << ": the second tap answered the dialog it opened";
+        EXPECT_EQ(scene.answers, 0) << c.why;
+        QTest::mouseClick(scene.screen(), Qt::LeftButton, {}, QPoint(40, 40));
+        EXPECT_TRUE(waitUntil([&] { return scene.answers == 1; }))
+            << c.why << ": a later tap outside dismisses it";
+    }
+}
+
 // Every kind of panel closes the same way: a sheet's choice double-tapped.
 TEST_F(OverlayHostUi, ASheetChosenWithADoubleTapKeepsTheSecondTapFromThePage) {
     TapScene scene;
