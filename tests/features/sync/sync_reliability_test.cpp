@@ -7,6 +7,8 @@
 #include "support/failing_offline_store.h"
 #include "support/sync_fixture.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -100,6 +102,19 @@ protected:
         SyncFixture::SetUp();
         api = makeClient(backoffice->baseUrl(), kClientTimeout);
         api->setAuthToken(backoffice->issueToken());
+        // Pulls are counted as this terminal makes them, each one once it is answered, has failed or
+        // has been given up. What the back-office receives is no measure: a pull given up in one round
+        // can still reach it in a later one while a loaded machine holds its socket unread.
+        pullCounter = QObject::connect(&api->httpClient(), &QNetworkAccessManager::finished,
+                                       [this](QNetworkReply* reply) {
+                                           if (reply->url().path() == QLatin1String("/api/pos/sync/pull"))
+                                               ++pullsMade;
+                                       });
+    }
+
+    void TearDown() override {
+        QObject::disconnect(pullCounter);
+        SyncFixture::TearDown();
     }
 
     void start() {
@@ -188,6 +203,8 @@ protected:
     Process process;
     int sales = 0;
     int changes = 0;
+    int pullsMade = 0;
+    QMetaObject::Connection pullCounter;
     std::vector<QString> sold; // sales whose commit was recorded: each must reach the server
     std::set<QString> adjusted;
 };
@@ -233,7 +250,7 @@ TEST_F(SyncReliability, EveryOperationReachesTheServerOnceThroughFaultsAndKills)
 
         if (!died) {
             // Two callers at once share one run: the pull (healthy here) is asked at most once.
-            const int pullsBefore = pullRequests();
+            const int pullsBefore = pullsMade;
             if (killInRun) process.store->failFromWrite(1 + static_cast<int>(random() % 12));
             auto first = process.sync->synchronize(false);
             auto second = process.sync->synchronize(false);
@@ -251,7 +268,7 @@ TEST_F(SyncReliability, EveryOperationReachesTheServerOnceThroughFaultsAndKills)
             }
             EXPECT_EQ(a.has_value(), b.has_value()) << "both callers see the same run";
             if (a && b) EXPECT_EQ(*a, *b);
-            EXPECT_LE(pullRequests() - pullsBefore, 1) << "runs overlapped";
+            EXPECT_LE(pullsMade - pullsBefore, 1) << "runs overlapped";
         }
 
         backoffice->clearScripts();
