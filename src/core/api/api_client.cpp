@@ -123,19 +123,48 @@ struct DecodedBody {
     QString refusal;
 };
 
-QCoro::Task<DecodedBody> decodeBodyAside(QByteArray raw, QString contentType) {
-    if (raw.size() < kDecodeAwayFromScreenBytes) {
+// An answer's bytes, taken out of the reply piece by piece as they arrive. Read in one go once the
+// answer is complete, a catalogue of tens of megabytes would be copied out of the reply's buffer
+// on this thread in one piece (80 ms and more); a piece is what arrived since the event loop last
+// turned.
+struct ReceivedBody {
+    std::vector<QByteArray> pieces;
+    qsizetype size = 0;
+
+    void takeFrom(QIODevice& reply) {
+        while (reply.bytesAvailable() > 0) {
+            QByteArray piece = reply.read(reply.bytesAvailable());
+            if (piece.isEmpty()) return;
+            size += piece.size();
+            pieces.push_back(std::move(piece));
+        }
+    }
+    QByteArray joined() const {
+        if (pieces.size() == 1) return pieces.front();
+        QByteArray whole;
+        whole.reserve(size);
+        for (const QByteArray& piece : pieces)
+            whole.append(piece);
+        return whole;
+    }
+};
+
+QCoro::Task<DecodedBody> decodeBodyAside(ReceivedBody received, QString contentType) {
+    if (received.size < kDecodeAwayFromScreenBytes) {
         DecodedBody decoded;
-        decoded.body = decodeBody(raw, contentType, decoded.refusal);
+        decoded.body = decodeBody(received.joined(), contentType, decoded.refusal);
         co_return decoded;
     }
-    // Handed back by pointer and moved out: a result copied out of its future would copy the whole
-    // decoded tree on this thread, and the future's own copy would be freed here as well.
-    QFuture<std::shared_ptr<DecodedBody>> decoding = QtConcurrent::run([raw, contentType]() {
-        auto decoded = std::make_shared<DecodedBody>();
-        decoded->body = decodeBody(raw, contentType, decoded->refusal);
-        return decoded;
-    });
+    // The pieces are joined, decoded and freed by the worker. The result is handed back by pointer
+    // and moved out: a result copied out of its future would copy the whole decoded tree on this
+    // thread, and the future's own copy would be freed here as well.
+    QFuture<std::shared_ptr<DecodedBody>> decoding =
+        QtConcurrent::run([received = std::move(received), contentType]() mutable {
+            const ReceivedBody pieces = std::move(received);
+            auto decoded = std::make_shared<DecodedBody>();
+            decoded->body = decodeBody(pieces.joined(), contentType, decoded->refusal);
+            return decoded;
+        });
     const std::shared_ptr<DecodedBody> decoded = co_await decoding;
     co_return std::move(*decoded);
 }
@@ -368,6 +397,8 @@ QCoro::Task<ApiHttpResponse> ApiClient::send(QByteArray method, QString path, st
     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, idle, qOverload<>(&QTimer::start));
     QObject::connect(reply, &QNetworkReply::uploadProgress, idle, qOverload<>(&QTimer::start));
+    auto received = std::make_shared<ReceivedBody>();
+    QObject::connect(reply, &QIODevice::readyRead, reply, [reply, received] { received->takeFrom(*reply); });
     idle->start(_options.timeout);
     co_await reply;
     idle->stop();
@@ -377,13 +408,13 @@ QCoro::Task<ApiHttpResponse> ApiClient::send(QByteArray method, QString path, st
     response.path = path;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) response.status = status.toInt();
-    if (reply->isOpen()) response.rawBody = reply->readAll();
+    if (reply->isOpen()) received->takeFrom(*reply);
     const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
     const bool timedOut = reply->property("tpos_timed_out").toBool();
     const QNetworkReply::NetworkError error = reply->error();
     const QString errorText = reply->errorString();
     reply->deleteLater();
-    auto decoding = decodeBodyAside(response.rawBody, contentType);
+    auto decoding = decodeBodyAside(std::move(*received), contentType);
     DecodedBody decoded = co_await std::move(decoding);
     response.body = std::move(decoded.body);
     response.bodyRefusal = std::move(decoded.refusal);

@@ -26,7 +26,6 @@ struct ApiHttpResponse {
     ApiTransportFailure transportFailure = ApiTransportFailure::none;
     QString failureDescription; // the transport's own words; empty on success
     Json body;                  // decoded JSON when the reply declared JSON and parsed; else the text
-    QByteArray rawBody;
     // Why a body that declared JSON was kept as text although it is JSON: nested too deeply to be
     // held safely (empty otherwise; malformed JSON is simply text).
     QString bodyRefusal;

@@ -1,6 +1,7 @@
 #include "core/offline/box_offline_store.h"
 
 #include "core/offline/box/box_value_codec.h"
+#include "core/utils/background_task.h"
 #include "core/utils/bounded_json.h"
 
 #include <QtConcurrent>
@@ -115,6 +116,8 @@ QCoro::Task<bool> BoxOfflineStore::replaceText(QString collection, QString key,
     box.settle();
     const std::optional<std::string_view> current = box.textView(boxKey);
     const bool unchanged = expected ? (current && *current == *expected) : !current;
+    // As large as the record: freed by a worker, not at the end of this call.
+    if (expected && expected->size() >= kBoxBackgroundWriteBytes) releaseInBackground(std::move(*expected));
     if (!unchanged) co_return false;
     co_await commitPrepared(collection, std::move(put));
     co_return true;

@@ -261,6 +261,33 @@ TEST_F(ApiClientTest, AnswersNestedTooDeeplyAreRefused) {
     EXPECT_EQ(await(client->fetchPosRegisters()).data.at("items").dump(), withinLimit.toStdString());
 }
 
+// A catalogue-sized answer arrives over many reads and is put together and decoded away from the
+// screen: every byte in its place, a character split between two reads whole again, and the depth
+// limit the same as for a short answer.
+TEST_F(ApiClientTest, ALargeAnswerArrivesWholeInOrder) {
+    std::string items = "[";
+    for (int n = 0; n < 60000; ++n) {
+        if (n > 0) items += ",";
+        items += R"({"id":)" + std::to_string(n) + R"(,"name_ar":"منتج رقم )" + std::to_string(n) + R"("})";
+    }
+    items += "]";
+    ASSERT_GT(items.size(), 2u << 20);
+    backoffice->script(
+        "GET", QStringLiteral("/api/pos/registers"),
+        rawReply(200, QByteArray::fromStdString(R"({"success":true,"data":{"items":)" + items + "}}")));
+    const Json large = await(client->fetchPosRegisters()).data.at("items");
+    ASSERT_EQ(large.size(), 60000u);
+    EXPECT_EQ(large.dump(), Json::parse(items).dump());
+
+    const QByteArray deep = QByteArray(200000, '[') + QByteArray(200000, ']');
+    const QByteArray padding(4 << 20, ' ');
+    backoffice->script("GET", QStringLiteral("/api/pos/registers"),
+                       rawReply(200, R"({"success":true,"data":{"items":)" + padding + deep + "}}"));
+    const auto error = failureOf(client->fetchPosRegisters());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), QStringLiteral("Invalid API response: JSON nested deeper than 100 levels"));
+}
+
 TEST_F(ApiClientTest, NotFoundNamesTheMethodAndPath) {
     signIn();
     const auto error = failureOf(client->getEnvelope(QStringLiteral("/api/pos/nowhere")));

@@ -5,6 +5,7 @@
 #include "core/offline/box/box_file_system.h"
 #include "core/offline/box/box_frame.h"
 #include "core/offline/box/box_value_codec.h"
+#include "core/utils/background_task.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -37,6 +38,10 @@ constexpr std::uint64_t WorkerCompactionBytes = 1u << 20;
 // or more, up to this many rounds; the rest is copied on the box's thread just before the switch.
 constexpr std::uint64_t WorkerCompactionTailBytes = 1u << 20;
 constexpr int WorkerCompactionRounds = 4;
+// A replaced or removed value from this size on (the register context: tens of megabytes) is freed
+// by a worker: freeing it on the box's thread hands its pages back to the system there, ten
+// milliseconds and more.
+constexpr std::size_t ReleaseAsideBytes = 1u << 20;
 
 QByteArray nativePath(const QString& path) {
     return QFile::encodeName(path);
@@ -177,8 +182,8 @@ void retireCompactionWatcher(std::unique_ptr<QFutureWatcher<BoxCompactionCopy>> 
 // Copies the spans of `from` byte for byte, in ascending order of their offset, into `out` from
 // offset `at`, in chunks of CompactionChunk bytes, and flushes `out`. Nothing is decoded or
 // re-encrypted. Runs on any thread; stops early once `cancelled` is set.
-BoxCompactionCopy copyCompactionSpans(int from, int out, std::vector<BoxCopySpan> spans, std::uint64_t at,
-                                      const std::atomic<bool>* cancelled) {
+BoxCompactionCopy copyCompactionSpans(int from, int out, const std::vector<BoxCopySpan>& spans,
+                                      std::uint64_t at, const std::atomic<bool>* cancelled) {
     std::vector<std::size_t> order(spans.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::sort(order.begin(), order.end(),
@@ -252,7 +257,8 @@ struct Box::Compaction {
     std::uint64_t listedEnd = 0;     // the data file's end when the live frames were listed
     std::uint64_t listedCopyEnd = 0; // the compaction file's end after those frames
     bool listedCopied = false;
-    std::vector<std::uint64_t> listed; // the listed frames' data-file offsets, in key order
+    // The listed frames' places in the data file, in key order (shared with the worker copying them).
+    std::shared_ptr<const std::vector<BoxCopySpan>> listed;
     std::vector<std::uint64_t> placed; // where each of them went in the compaction file
     std::uint64_t copiedTo = 0;        // data-file bytes before this are in the copy (or on their way)
     std::uint64_t end = 0;             // the compaction file's end so far
@@ -474,6 +480,10 @@ std::vector<BoxKey> Box::keys() const {
     return keys;
 }
 
+void Box::releaseAside(std::shared_ptr<const std::string> value) {
+    if (value && value->size() >= ReleaseAsideBytes) releaseInBackground(std::move(value));
+}
+
 Box::Entry Box::ownedEntry(std::string plain, std::uint64_t offset, std::uint32_t length) {
     Entry entry;
     entry.owned = std::make_shared<const std::string>(std::move(plain));
@@ -604,7 +614,9 @@ void Box::settle() {
     if (it != _index.end()) {
         ++_stale;
         _staleBytes += it->second.length;
+        std::shared_ptr<const std::string> replaced = std::move(it->second.owned);
         it->second = ownedEntry(std::move(done.plain), _end, done.length);
+        releaseAside(std::move(replaced));
     } else {
         _index.emplace(std::move(done.key), ownedEntry(std::move(done.plain), _end, done.length));
     }
@@ -704,6 +716,7 @@ void Box::write(std::vector<Pending> pending) {
         if (previous[i].second) {
             ++_stale;
             _staleBytes += previous[i].second->length;
+            releaseAside(std::move(previous[i].second->owned));
         }
         if (!pending[i].plain) _staleBytes += lengths[i]; // a deletion frame is never read
     }
@@ -768,20 +781,18 @@ void Box::compact() {
 
 // Lists the live frames and starts copying them into the compaction file, on a worker or here.
 void Box::startCompaction(bool onWorker) {
-    std::vector<BoxCopySpan> spans;
-    spans.reserve(_index.size());
-    std::vector<std::uint64_t> listed;
-    listed.reserve(_index.size());
-    for (const auto& [key, entry] : _index) {
-        spans.push_back({entry.offset, entry.length});
-        listed.push_back(entry.offset);
-    }
+    // One pass over the index on this thread, into one list the worker copies from and the end of
+    // the compaction finds the frames' new places by.
+    auto spans = std::make_shared<std::vector<BoxCopySpan>>();
+    spans->reserve(_index.size());
+    for (const auto& [key, entry] : _index)
+        spans->push_back({entry.offset, entry.length});
     // Opened for reading and writing: once renamed it is the data file, with no reopening step
     // that could fail and leave the box without a file.
     const int out = files().open(nativePath(pathOf(".boxc")), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (out < 0) throw BoxIoError("Could not compact box: " + errnoText(errno));
     auto job = std::make_unique<Compaction>();
-    job->listed = std::move(listed);
+    job->listed = spans;
     job->out = out;
     job->listedEnd = _end;
     job->copiedTo = _end;
@@ -789,15 +800,13 @@ void Box::startCompaction(bool onWorker) {
     job->rounds = 1;
     const int from = _fd;
     if (onWorker) {
-        job->copying =
-            QtConcurrent::run([from, out, spans = std::move(spans), cancelled = job->cancelled]() mutable {
-                return copyCompactionSpans(from, out, std::move(spans), 0, cancelled.get());
-            });
+        job->copying = QtConcurrent::run([from, out, spans = std::move(spans), cancelled = job->cancelled] {
+            return copyCompactionSpans(from, out, *spans, 0, cancelled.get());
+        });
         _compaction = std::move(job);
         watchCompaction();
     } else {
-        job->copying =
-            QtFuture::makeReadyFuture(copyCompactionSpans(from, out, std::move(spans), 0, nullptr));
+        job->copying = QtFuture::makeReadyFuture(copyCompactionSpans(from, out, *spans, 0, nullptr));
         _compaction = std::move(job);
     }
 }
@@ -848,7 +857,7 @@ void Box::advanceCompaction(bool wait) {
         const BoxCopySpan span{job.copiedTo, tail};
         const std::uint64_t at = job.end;
         job.copying = QtConcurrent::run([from, out, span, at, cancelled = job.cancelled] {
-            return copyCompactionSpans(from, out, {span}, at, cancelled.get());
+            return copyCompactionSpans(from, out, std::vector<BoxCopySpan>{span}, at, cancelled.get());
         });
         job.copiedTo = _end;
         ++job.rounds;
@@ -857,8 +866,8 @@ void Box::advanceCompaction(bool wait) {
         return;
     }
     if (tail > 0) {
-        const BoxCompactionCopy last =
-            copyCompactionSpans(_fd, job.out, {{job.copiedTo, tail}}, job.end, nullptr);
+        const BoxCompactionCopy last = copyCompactionSpans(
+            _fd, job.out, std::vector<BoxCopySpan>{{job.copiedTo, tail}}, job.end, nullptr);
         if (!last.error.empty()) return abandonCompaction(last.error, !wait);
         job.copiedTo = _end;
         job.end = last.end;
@@ -866,27 +875,45 @@ void Box::advanceCompaction(bool wait) {
 
     // Every live frame's place in the new file: a listed one where it was copied, a later one at the
     // same distance from the listed frames' end. A frame from before the listing is still listed,
-    // and the index and the listing are both in key order: one pass over the two finds them all,
-    // on the box's thread, without a search for each frame.
-    std::vector<std::uint64_t> offsets;
-    offsets.reserve(_index.size());
+    // and the index and the listing are both in key order: one pass over the two finds them all and
+    // moves each entry to its new place, on the box's thread, without a search for each frame. The
+    // old places are kept until the new file has replaced the data file, to go back to them if it
+    // cannot.
+    const std::vector<BoxCopySpan>& listed = *job.listed;
+    std::vector<std::uint64_t> previous;
+    previous.reserve(_index.size());
+    const auto restore = [this, &previous] {
+        std::size_t i = 0;
+        for (auto& [key, entry] : _index) {
+            if (i == previous.size()) break;
+            entry.offset = previous[i++];
+        }
+    };
     std::uint64_t liveBytes = 0;
     std::size_t listedAt = 0;
-    for (const auto& [key, entry] : _index) {
+    for (auto& [key, entry] : _index) {
+        std::uint64_t moved = 0;
         if (entry.offset >= job.listedEnd) {
-            offsets.push_back(entry.offset - job.listedEnd + job.listedCopyEnd);
+            moved = entry.offset - job.listedEnd + job.listedCopyEnd;
         } else {
             // Listed frames passed over were replaced or removed since.
-            while (listedAt < job.listed.size() && job.listed[listedAt] != entry.offset)
+            while (listedAt < listed.size() && listed[listedAt].from != entry.offset)
                 ++listedAt;
-            if (listedAt == job.listed.size())
+            if (listedAt == listed.size()) {
+                restore();
                 return abandonCompaction("Could not compact box: a live frame was not copied", !wait);
-            offsets.push_back(job.placed[listedAt++]);
+            }
+            moved = job.placed[listedAt++];
         }
+        previous.push_back(entry.offset);
+        entry.offset = moved;
         liveBytes += entry.length;
     }
-    if (files().rename(nativePath(pathOf(".boxc")), nativePath(pathOf(".box"))) != 0)
-        return abandonCompaction("Could not compact box: " + errnoText(errno), !wait);
+    if (files().rename(nativePath(pathOf(".boxc")), nativePath(pathOf(".box"))) != 0) {
+        const int error = errno;
+        restore();
+        return abandonCompaction("Could not compact box: " + errnoText(error), !wait);
+    }
     syncDirectory(_directory);
     // Closing the replaced file frees all of its blocks: tens of milliseconds for a large box, so a
     // worker does it. Nothing reads or writes it any more.
@@ -894,9 +921,6 @@ void Box::advanceCompaction(bool wait) {
         [layer = BoxFileSystem::currentShared(), replaced = _fd] { layer->close(replaced); });
     _fd = job.out;
     job.out = -1;
-    std::size_t i = 0;
-    for (auto& [key, entry] : _index)
-        entry.offset = offsets[i++];
     _end = job.end;
     _stale = _stale >= job.staleAtStart ? _stale - job.staleAtStart : 0;
     _staleBytes = _end - liveBytes;

@@ -138,6 +138,8 @@ private:
         std::uint32_t length = 0;
     };
     static Entry ownedEntry(std::string plain, std::uint64_t offset, std::uint32_t length);
+    // Lets go of a value no entry holds any more; one of many megabytes is freed by a worker.
+    static void releaseAside(std::shared_ptr<const std::string> value);
     struct Pending {
         BoxKey key;
         std::optional<std::string> plain; // none: a deletion

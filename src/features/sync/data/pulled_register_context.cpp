@@ -80,7 +80,10 @@ struct PulledRegisterContext::Opened {
 PulledRegisterContext::PulledRegisterContext(std::shared_ptr<OfflineStore> store)
     : _store(std::move(store)) {}
 
-PulledRegisterContext::~PulledRegisterContext() = default;
+PulledRegisterContext::~PulledRegisterContext() {
+    // A pull that ended early leaves the decoded context behind: tens of milliseconds to free.
+    if (_opened) releaseInBackground(std::move(_opened));
+}
 
 QCoro::Task<bool> PulledRegisterContext::load() {
     if (_loaded) co_return _opened != nullptr;
@@ -108,18 +111,21 @@ QCoro::Task<> PulledRegisterContext::open(std::function<std::string()> text) {
         std::shared_ptr<Opened> opened;
         std::exception_ptr failure;
     };
-    QFuture<Result> opening = QtConcurrent::run([text = std::move(text)]() {
-        Result result;
+    // Handed back by pointer and moved out: a copy of the result left in the future would be the
+    // last one once the context is done with, and the decoded document would be freed here.
+    QFuture<std::shared_ptr<Result>> opening = QtConcurrent::run([text = std::move(text)]() {
+        auto result = std::make_shared<Result>();
         try {
-            result.opened = std::make_shared<Opened>(text());
+            result->opened = std::make_shared<Opened>(text());
         } catch (...) {
-            result.failure = std::current_exception();
+            result->failure = std::current_exception();
         }
         return result;
     });
-    const Result result = co_await opening;
-    if (result.failure) raisePulledContextFailure(result.failure);
-    _opened = result.opened;
+    const std::shared_ptr<Result> result = co_await opening;
+    if (result->failure) raisePulledContextFailure(result->failure);
+    if (_opened) releaseInBackground(std::move(_opened));
+    _opened = std::move(result->opened);
 }
 
 void PulledRegisterContext::upsert(const QString& listKey, const Json& payload) {

@@ -245,12 +245,16 @@ TEST_F(BoxCompaction, AFailingFileSystemStepLeavesTheBoxUsable) {
         EXPECT_NO_THROW(opened->flush()) << c.why;
         EXPECT_EQ(opened->get(BoxKey::ofNumber(3)), Json("second")) << c.why;
         EXPECT_FALSE(QFile::exists(path(box + QStringLiteral(".boxc")))) << c.why;
+        // The box still knows where each of its frames is: a later compaction copies the right bytes.
+        EXPECT_NO_THROW(opened->put(BoxKey::ofNumber(0), Json("third"))) << c.why;
+        EXPECT_NO_THROW(opened->compact()) << c.why;
         opened->close();
         auto reopened = open(box, std::make_shared<BoxCipher>(fixedKey()));
         EXPECT_EQ(reopened->size(), 11u) << c.why;
         EXPECT_EQ(reopened->get(BoxKey::ofText("after")), Json("kept"))
             << c.why << ": the write after it is on disk";
         EXPECT_EQ(reopened->get(BoxKey::ofNumber(9)), Json("second")) << c.why;
+        EXPECT_EQ(reopened->get(BoxKey::ofNumber(0)), Json("third")) << c.why;
     }
 }
 
