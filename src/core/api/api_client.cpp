@@ -18,6 +18,7 @@
 #include <QtConcurrent>
 #include <qcorofuture.h>
 #include <qcoronetworkreply.h>
+#include <qcorotimer.h>
 
 #ifndef TPOS_API_BASE_URL
 #define TPOS_API_BASE_URL "https://api.tarvelo.com"
@@ -123,21 +124,28 @@ struct DecodedBody {
     QString refusal;
 };
 
+// At most this much of an answer is copied out of the reply before the event loop turns again.
+constexpr qint64 kReceivedPieceBytes = 2 * 1024 * 1024;
+
 // An answer's bytes, taken out of the reply piece by piece as they arrive. Read in one go once the
 // answer is complete, a catalogue of tens of megabytes would be copied out of the reply's buffer
-// on this thread in one piece (80 ms and more); a piece is what arrived since the event loop last
-// turned.
+// on this thread in one piece (80 ms and more). Over loopback or a fast network tens of megabytes
+// can arrive while this thread is busy elsewhere for a few milliseconds: each arrival takes one
+// piece, and what is left once the answer is complete is taken a piece at a time, with the event
+// loop turning in between.
 struct ReceivedBody {
     std::vector<QByteArray> pieces;
     qsizetype size = 0;
 
-    void takeFrom(QIODevice& reply) {
-        while (reply.bytesAvailable() > 0) {
-            QByteArray piece = reply.read(reply.bytesAvailable());
-            if (piece.isEmpty()) return;
-            size += piece.size();
-            pieces.push_back(std::move(piece));
-        }
+    // Takes the next piece; true when more is waiting in the reply.
+    bool takePieceFrom(QIODevice& reply) {
+        const qint64 available = reply.bytesAvailable();
+        if (available <= 0) return false;
+        QByteArray piece = reply.read(std::min(available, kReceivedPieceBytes));
+        if (piece.isEmpty()) return false;
+        size += piece.size();
+        pieces.push_back(std::move(piece));
+        return reply.bytesAvailable() > 0;
     }
     QByteArray joined() const {
         if (pieces.size() == 1) return pieces.front();
@@ -398,7 +406,8 @@ QCoro::Task<ApiHttpResponse> ApiClient::send(QByteArray method, QString path, st
     QObject::connect(reply, &QNetworkReply::downloadProgress, idle, qOverload<>(&QTimer::start));
     QObject::connect(reply, &QNetworkReply::uploadProgress, idle, qOverload<>(&QTimer::start));
     auto received = std::make_shared<ReceivedBody>();
-    QObject::connect(reply, &QIODevice::readyRead, reply, [reply, received] { received->takeFrom(*reply); });
+    QObject::connect(reply, &QIODevice::readyRead, reply,
+                     [reply, received] { received->takePieceFrom(*reply); });
     idle->start(_options.timeout);
     co_await reply;
     idle->stop();
@@ -408,7 +417,10 @@ QCoro::Task<ApiHttpResponse> ApiClient::send(QByteArray method, QString path, st
     response.path = path;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) response.status = status.toInt();
-    if (reply->isOpen()) received->takeFrom(*reply);
+    if (reply->isOpen()) {
+        while (received->takePieceFrom(*reply))
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    }
     const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
     const bool timedOut = reply->property("tpos_timed_out").toBool();
     const QNetworkReply::NetworkError error = reply->error();

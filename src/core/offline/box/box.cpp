@@ -165,8 +165,9 @@ struct BoxCopySpan {
 struct BoxCompactionCopy {
     std::string error;     // empty: copied and flushed to the disk
     std::uint64_t end = 0; // the compaction file's end after the copy
-    // Where each span went in the compaction file, in the order the spans were given.
-    std::vector<std::uint64_t> placed;
+    // Where each span went in the compaction file, in the order the spans were given. Shared: the
+    // copy is read out of its future on the box's thread, where copying the list would cost.
+    std::shared_ptr<const std::vector<std::uint64_t>> placed;
 };
 
 namespace {
@@ -179,6 +180,15 @@ void retireCompactionWatcher(std::unique_ptr<QFutureWatcher<BoxCompactionCopy>> 
     watcher.release()->deleteLater();
 }
 
+// The spans of a frame table's places (a free slot's is empty and copies nothing).
+template <typename Places> std::vector<BoxCopySpan> spansOf(const Places& places) {
+    std::vector<BoxCopySpan> spans;
+    spans.reserve(places.size());
+    for (const auto& place : places)
+        spans.push_back({place.offset, place.length});
+    return spans;
+}
+
 // Copies the spans of `from` byte for byte, in ascending order of their offset, into `out` from
 // offset `at`, in chunks of CompactionChunk bytes, and flushes `out`. Nothing is decoded or
 // re-encrypted. Runs on any thread; stops early once `cancelled` is set.
@@ -189,13 +199,14 @@ BoxCompactionCopy copyCompactionSpans(int from, int out, const std::vector<BoxCo
     std::sort(order.begin(), order.end(),
               [&spans](std::size_t a, std::size_t b) { return spans[a].from < spans[b].from; });
     BoxCompactionCopy copy;
-    copy.placed.resize(spans.size());
+    auto placed = std::make_shared<std::vector<std::uint64_t>>(spans.size());
+    copy.placed = placed;
     std::string chunk;
     chunk.reserve(2 * CompactionChunk);
     std::uint64_t written = at; // where chunk[0] goes
     for (const std::size_t i : order) {
         const BoxCopySpan& span = spans[i];
-        copy.placed[i] = written + chunk.size();
+        (*placed)[i] = written + chunk.size();
         for (std::uint64_t done = 0; done < span.length;) {
             if (cancelled && cancelled->load(std::memory_order_relaxed)) {
                 copy.error = "Could not compact box: stopped";
@@ -257,11 +268,12 @@ struct Box::Compaction {
     std::uint64_t listedEnd = 0;     // the data file's end when the live frames were listed
     std::uint64_t listedCopyEnd = 0; // the compaction file's end after those frames
     bool listedCopied = false;
-    // The listed frames' places in the data file, in key order (shared with the worker copying them).
-    std::shared_ptr<const std::vector<BoxCopySpan>> listed;
-    std::vector<std::uint64_t> placed; // where each of them went in the compaction file
-    std::uint64_t copiedTo = 0;        // data-file bytes before this are in the copy (or on their way)
-    std::uint64_t end = 0;             // the compaction file's end so far
+    // The frame table as it stood then, by slot (shared with the worker copying the frames).
+    std::shared_ptr<const std::vector<FramePlace>> listed;
+    // Where each listed frame went in the compaction file, by slot.
+    std::shared_ptr<const std::vector<std::uint64_t>> placed;
+    std::uint64_t copiedTo = 0; // data-file bytes before this are in the copy (or on their way)
+    std::uint64_t end = 0;      // the compaction file's end so far
     std::size_t staleAtStart = 0;
     int rounds = 0;
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
@@ -426,7 +438,7 @@ void Box::load() {
         }
         if (live)
             _index.emplace_hint(_index.end(), std::move(live->key),
-                                Entry{live->plain, nullptr, live->offset, live->length});
+                                Entry{live->plain, nullptr, placeFrame(live->offset, live->length)});
         first = end;
     }
     _image = std::move(buffer);
@@ -488,9 +500,24 @@ Box::Entry Box::ownedEntry(std::string plain, std::uint64_t offset, std::uint32_
     Entry entry;
     entry.owned = std::make_shared<const std::string>(std::move(plain));
     entry.plain = *entry.owned;
-    entry.offset = offset;
-    entry.length = length;
+    entry.slot = placeFrame(offset, length);
     return entry;
+}
+
+std::uint32_t Box::placeFrame(std::uint64_t offset, std::uint32_t length) {
+    if (_freeSlots.empty()) {
+        _frames.push_back({offset, length});
+        return static_cast<std::uint32_t>(_frames.size() - 1);
+    }
+    const std::uint32_t slot = _freeSlots.back();
+    _freeSlots.pop_back();
+    _frames[slot] = {offset, length};
+    return slot;
+}
+
+void Box::freeFrame(std::uint32_t slot) {
+    _frames[slot] = {};
+    _freeSlots.push_back(slot);
 }
 
 std::vector<std::pair<std::string, std::string_view>>
@@ -613,9 +640,11 @@ void Box::settle() {
     auto it = _index.find(done.key);
     if (it != _index.end()) {
         ++_stale;
-        _staleBytes += it->second.length;
+        _staleBytes += _frames[it->second.slot].length;
+        const std::uint32_t replacedSlot = it->second.slot;
         std::shared_ptr<const std::string> replaced = std::move(it->second.owned);
         it->second = ownedEntry(std::move(done.plain), _end, done.length);
+        freeFrame(replacedSlot);
         releaseAside(std::move(replaced));
     } else {
         _index.emplace(std::move(done.key), ownedEntry(std::move(done.plain), _end, done.length));
@@ -678,7 +707,12 @@ void Box::write(std::vector<Pending> pending) {
     }
 
     // Applied to the index first so that reads see the write at once; undone when the file refuses it.
-    std::vector<std::pair<BoxKey, std::optional<Entry>>> previous;
+    struct Replaced {
+        BoxKey key;
+        std::optional<Entry> old;            // none: the key was new
+        std::optional<std::uint32_t> placed; // the new frame's slot; none for a deletion
+    };
+    std::vector<Replaced> previous;
     previous.reserve(pending.size());
     std::uint64_t offset = _end;
     for (std::size_t i = 0; i < pending.size(); ++i) {
@@ -686,16 +720,20 @@ void Box::write(std::vector<Pending> pending) {
         const std::uint32_t length = lengths[i];
         auto it = _index.find(p.key);
         std::optional<Entry> old;
+        std::optional<std::uint32_t> placed;
         if (it != _index.end()) {
             old = std::move(it->second);
-            if (p.plain)
+            if (p.plain) {
                 it->second = ownedEntry(std::move(*p.plain), offset, length);
-            else
+                placed = it->second.slot;
+            } else {
                 _index.erase(it);
+            }
         } else if (p.plain) {
-            _index.emplace(p.key, ownedEntry(std::move(*p.plain), offset, length));
+            placed =
+                _index.emplace(p.key, ownedEntry(std::move(*p.plain), offset, length)).first->second.slot;
         }
-        previous.emplace_back(std::move(p.key), std::move(old));
+        previous.push_back({std::move(p.key), std::move(old), placed});
         offset += length;
     }
     const int error = writeAll(_fd, bytes.data(), bytes.size(), _end);
@@ -704,19 +742,21 @@ void Box::write(std::vector<Pending> pending) {
             // The append position stays at the last good frame; a later open cuts any partial frame.
         }
         for (auto it = previous.rbegin(); it != previous.rend(); ++it) {
-            if (it->second)
-                _index.insert_or_assign(it->first, std::move(*it->second));
+            if (it->placed) freeFrame(*it->placed);
+            if (it->old)
+                _index.insert_or_assign(it->key, std::move(*it->old));
             else
-                _index.erase(it->first);
+                _index.erase(it->key);
         }
         throw BoxIoError("cannot write box " + _name.toStdString() + ": " + errnoText(error));
     }
     _end += bytes.size();
     for (std::size_t i = 0; i < previous.size(); ++i) {
-        if (previous[i].second) {
+        if (previous[i].old) {
             ++_stale;
-            _staleBytes += previous[i].second->length;
-            releaseAside(std::move(previous[i].second->owned));
+            _staleBytes += _frames[previous[i].old->slot].length;
+            freeFrame(previous[i].old->slot);
+            releaseAside(std::move(previous[i].old->owned));
         }
         if (!pending[i].plain) _staleBytes += lengths[i]; // a deletion frame is never read
     }
@@ -758,6 +798,9 @@ void Box::clear() {
     if (files().ftruncate(_fd, 0) != 0)
         throw BoxIoError("cannot clear box " + _name.toStdString() + ": " + errnoText(errno));
     _index.clear();
+    _frames.clear();
+    _freeSlots.clear();
+    _spareFrames = {};
     _image.reset();
     _end = 0;
     _stale = 0;
@@ -781,18 +824,15 @@ void Box::compact() {
 
 // Lists the live frames and starts copying them into the compaction file, on a worker or here.
 void Box::startCompaction(bool onWorker) {
-    // One pass over the index on this thread, into one list the worker copies from and the end of
-    // the compaction finds the frames' new places by.
-    auto spans = std::make_shared<std::vector<BoxCopySpan>>();
-    spans->reserve(_index.size());
-    for (const auto& [key, entry] : _index)
-        spans->push_back({entry.offset, entry.length});
+    // The live frames are the frame table's: a copy of it is all this thread does to list them (a
+    // walk of an index of 200,000 records took tens of milliseconds).
+    auto listed = std::make_shared<const std::vector<FramePlace>>(_frames);
     // Opened for reading and writing: once renamed it is the data file, with no reopening step
     // that could fail and leave the box without a file.
     const int out = files().open(nativePath(pathOf(".boxc")), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (out < 0) throw BoxIoError("Could not compact box: " + errnoText(errno));
     auto job = std::make_unique<Compaction>();
-    job->listed = spans;
+    job->listed = listed;
     job->out = out;
     job->listedEnd = _end;
     job->copiedTo = _end;
@@ -800,13 +840,14 @@ void Box::startCompaction(bool onWorker) {
     job->rounds = 1;
     const int from = _fd;
     if (onWorker) {
-        job->copying = QtConcurrent::run([from, out, spans = std::move(spans), cancelled = job->cancelled] {
-            return copyCompactionSpans(from, out, *spans, 0, cancelled.get());
+        job->copying = QtConcurrent::run([from, out, listed = std::move(listed), cancelled = job->cancelled] {
+            return copyCompactionSpans(from, out, spansOf(*listed), 0, cancelled.get());
         });
         _compaction = std::move(job);
         watchCompaction();
     } else {
-        job->copying = QtFuture::makeReadyFuture(copyCompactionSpans(from, out, *spans, 0, nullptr));
+        job->copying =
+            QtFuture::makeReadyFuture(copyCompactionSpans(from, out, spansOf(*listed), 0, nullptr));
         _compaction = std::move(job);
     }
 }
@@ -874,46 +915,29 @@ void Box::advanceCompaction(bool wait) {
     }
 
     // Every live frame's place in the new file: a listed one where it was copied, a later one at the
-    // same distance from the listed frames' end. A frame from before the listing is still listed,
-    // and the index and the listing are both in key order: one pass over the two finds them all and
-    // moves each entry to its new place, on the box's thread, without a search for each frame. The
-    // old places are kept until the new file has replaced the data file, to go back to them if it
-    // cannot.
-    const std::vector<BoxCopySpan>& listed = *job.listed;
-    std::vector<std::uint64_t> previous;
-    previous.reserve(_index.size());
-    const auto restore = [this, &previous] {
-        std::size_t i = 0;
-        for (auto& [key, entry] : _index) {
-            if (i == previous.size()) break;
-            entry.offset = previous[i++];
-        }
-    };
+    // same distance from the listed frames' end. A slot whose frame is older than the listing still
+    // holds the frame it held then. The new places make a new frame table, which replaces the old
+    // one once the new file has replaced the data file: one pass over the table, none over the index.
+    const std::vector<FramePlace>& listed = *job.listed;
+    // Made in the table the last compaction left over, whose pages are already the process's.
+    std::vector<FramePlace> moved = std::move(_spareFrames);
+    moved.assign(_frames.size(), FramePlace{});
     std::uint64_t liveBytes = 0;
-    std::size_t listedAt = 0;
-    for (auto& [key, entry] : _index) {
-        std::uint64_t moved = 0;
-        if (entry.offset >= job.listedEnd) {
-            moved = entry.offset - job.listedEnd + job.listedCopyEnd;
+    for (std::size_t slot = 0; slot < _frames.size(); ++slot) {
+        const FramePlace frame = _frames[slot];
+        if (frame.length == 0) continue;
+        if (frame.offset >= job.listedEnd) {
+            moved[slot] = {frame.offset - job.listedEnd + job.listedCopyEnd, frame.length};
+        } else if (slot < listed.size() && listed[slot].offset == frame.offset &&
+                   listed[slot].length == frame.length) {
+            moved[slot] = {(*job.placed)[slot], frame.length};
         } else {
-            // Listed frames passed over were replaced or removed since.
-            while (listedAt < listed.size() && listed[listedAt].from != entry.offset)
-                ++listedAt;
-            if (listedAt == listed.size()) {
-                restore();
-                return abandonCompaction("Could not compact box: a live frame was not copied", !wait);
-            }
-            moved = job.placed[listedAt++];
+            return abandonCompaction("Could not compact box: a live frame was not copied", !wait);
         }
-        previous.push_back(entry.offset);
-        entry.offset = moved;
-        liveBytes += entry.length;
+        liveBytes += frame.length;
     }
-    if (files().rename(nativePath(pathOf(".boxc")), nativePath(pathOf(".box"))) != 0) {
-        const int error = errno;
-        restore();
-        return abandonCompaction("Could not compact box: " + errnoText(error), !wait);
-    }
+    if (files().rename(nativePath(pathOf(".boxc")), nativePath(pathOf(".box"))) != 0)
+        return abandonCompaction("Could not compact box: " + errnoText(errno), !wait);
     syncDirectory(_directory);
     // Closing the replaced file frees all of its blocks: tens of milliseconds for a large box, so a
     // worker does it. Nothing reads or writes it any more.
@@ -921,6 +945,8 @@ void Box::advanceCompaction(bool wait) {
         [layer = BoxFileSystem::currentShared(), replaced = _fd] { layer->close(replaced); });
     _fd = job.out;
     job.out = -1;
+    _frames.swap(moved);
+    _spareFrames = std::move(moved);
     _end = job.end;
     _stale = _stale >= job.staleAtStart ? _stale - job.staleAtStart : 0;
     _staleBytes = _end - liveBytes;

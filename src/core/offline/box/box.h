@@ -130,14 +130,19 @@ public:
 
 private:
     // The encoded value lives in the file image read at open (decrypted there in place) or, once
-    // written later, in a string of its own.
+    // written later, in a string of its own. Where its frame is in the file is kept apart, in the
+    // frame table, under the entry's slot: a compaction lists and moves every live frame by copying
+    // and rewriting that table, not by walking the index.
     struct Entry {
         std::string_view plain;
         std::shared_ptr<const std::string> owned; // shared with snapshots
-        std::uint64_t offset = 0;
-        std::uint32_t length = 0;
+        std::uint32_t slot = 0;
     };
-    static Entry ownedEntry(std::string plain, std::uint64_t offset, std::uint32_t length);
+    Entry ownedEntry(std::string plain, std::uint64_t offset, std::uint32_t length);
+    // A slot of the frame table for a frame at `offset`; the slot of a frame no entry holds any more
+    // goes back to be used again.
+    std::uint32_t placeFrame(std::uint64_t offset, std::uint32_t length);
+    void freeFrame(std::uint32_t slot);
     // Lets go of a value no entry holds any more; one of many megabytes is freed by a worker.
     static void releaseAside(std::shared_ptr<const std::string> value);
     struct Pending {
@@ -179,6 +184,14 @@ private:
     std::uint64_t _staleBytes = 0;
     std::shared_ptr<char[]> _image; // the file as read at open, holding the values of its frames
     std::map<BoxKey, Entry, BoxKeyLess> _index;
+    // Each live frame's place in the data file, by slot; a free slot has length 0.
+    struct FramePlace {
+        std::uint64_t offset = 0;
+        std::uint32_t length = 0;
+    };
+    std::vector<FramePlace> _frames;
+    std::vector<FramePlace> _spareFrames; // the table before the last compaction, to be used again
+    std::vector<std::uint32_t> _freeSlots;
     std::optional<InFlight> _inFlight;       // a background commit not yet made current
     std::unique_ptr<Compaction> _compaction; // a compaction whose copy is under way
 };

@@ -3,12 +3,15 @@
 
 #include "core/offline/box/box_file_system.h"
 
+#include <QCoreApplication>
 #include <QThread>
 
 #include <cerrno>
 #include <condition_variable>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
+#include <random>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -455,4 +458,95 @@ TEST_F(BoxCompaction, AFileLeftDueByWritesDuringTheCopyCompactsAgainByItself) {
     EXPECT_EQ(
         open("again", std::make_shared<BoxCipher>(fixedKey()))->get(BoxKey::ofText("bootstrap::active")),
         Json(context + "3"));
+}
+
+// Random runs of puts, batches (with a key twice), removals, background commits and compactions on a
+// worker that land whenever the event loop turns: after every step the box reads as a map of the
+// same writes would, and so does the file once reopened, with the stale counts an open finds.
+TEST_F(BoxCompaction, AnyRunOfWritesAndCompactionsReadsBackAsAMapWould) {
+    std::mt19937 random(20261216);
+    const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    std::map<std::uint32_t, std::string> model;
+    auto box = open("model", std::make_shared<BoxCipher>(fixedKey()));
+    const auto valueFor = [&](int step) {
+        // Mostly small records; now and then one of a few hundred kilobytes keeps the box large
+        // enough to be compacted by a worker.
+        const std::size_t size = pick(40) == 0 ? 200000 + pick(200000) : 20 + pick(3000);
+        return std::string(size, static_cast<char>('a' + step % 26)) + std::to_string(step);
+    };
+    const auto expectSame = [&](Box& b, int step) {
+        ASSERT_EQ(b.size(), model.size()) << "step " << step;
+        for (const auto& [key, value] : model)
+            ASSERT_EQ(b.get(BoxKey::ofNumber(key)), Json(value)) << "key " << key << ", step " << step;
+    };
+    int copiesSeen = 0; // compactions seen under way on a worker
+    for (int step = 0; step < 2500; ++step) {
+        const auto key = static_cast<std::uint32_t>(pick(300));
+        switch (pick(10)) {
+        case 0:
+        case 1:
+        case 2: {
+            const std::string value = valueFor(step);
+            box->put(BoxKey::ofNumber(key), Json(value));
+            model[key] = value;
+            break;
+        }
+        case 3: {
+            std::vector<std::pair<BoxKey, Json>> batch;
+            const int count = 1 + pick(4);
+            for (int i = 0; i < count; ++i) {
+                const auto batchKey =
+                    i == count - 1 && count > 1 ? key : static_cast<std::uint32_t>(pick(300));
+                const std::string value = valueFor(step * 10 + i);
+                batch.emplace_back(BoxKey::ofNumber(batchKey), Json(value));
+                model[batchKey] = value;
+            }
+            batch.emplace_back(BoxKey::ofNumber(key), Json("last of the batch"));
+            model[key] = "last of the batch";
+            box->putAll(batch);
+            break;
+        }
+        case 4:
+            box->remove(BoxKey::ofNumber(key));
+            model.erase(key);
+            break;
+        case 5: {
+            const std::string value = valueFor(step);
+            auto commit = box->beginBackgroundCommit(
+                Box::prepare(BoxKey::ofNumber(key), Json(value), box->preparingCipher().get()));
+            model[key] = value;
+            if (pick(2) == 0) box->finishBackgroundCommit(commit); // else the next write settles it
+            break;
+        }
+        case 6:
+            if (box->compacting()) ++copiesSeen;
+            QCoreApplication::processEvents();
+            break;
+        case 7:
+            if (pick(20) == 0) box->compact();
+            break;
+        default: {
+            const std::string value = valueFor(step);
+            box->put(BoxKey::ofNumber(key), Json(value));
+            model[key] = value;
+            break;
+        }
+        }
+        if (step % 50 == 0) {
+            box->settle(); // a background commit reads as before until it is through
+            expectSame(*box, step);
+        }
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+    box->settle();
+    ASSERT_TRUE(waitUntil([&] { return !box->compacting(); }));
+    expectSame(*box, -1);
+    EXPECT_GT(copiesSeen, 0);
+    const std::uint64_t staleBytes = box->staleBytes();
+    const std::size_t staleFrames = box->staleFrames();
+    box->close();
+    auto reopened = open("model", std::make_shared<BoxCipher>(fixedKey()));
+    expectSame(*reopened, -2);
+    EXPECT_EQ(reopened->staleBytes(), staleBytes);
+    EXPECT_EQ(reopened->staleFrames(), staleFrames);
 }
