@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 #include <stdexcept>
 
 using namespace tpos;
@@ -194,8 +195,12 @@ static void BM_PeriodicSyncAfterPull(benchmark::State& state) {
     BenchStallMeter stalls;
     if (traced)
         stalls.reportGapsOver(10, [](double endMs, double gapMs, double busyMs) {
-            std::fprintf(stderr, "%8.1f ms stall of %.1f ms (UI thread busy %.1f ms)\n", endMs, gapMs,
-                         busyMs);
+            // With the monotonic clock's time, to find the stall in a profile recorded on that clock
+            // (perf record -k CLOCK_MONOTONIC).
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::fprintf(stderr, "%8.1f ms stall of %.1f ms (UI thread busy %.1f ms) ending at %ld.%06ld\n",
+                         endMs, gapMs, busyMs, static_cast<long>(now.tv_sec), now.tv_nsec / 1000);
         });
     double longest = 0;
     double longestBusy = 0;
