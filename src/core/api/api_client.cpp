@@ -411,6 +411,9 @@ QCoro::Task<ApiHttpResponse> ApiClient::send(QByteArray method, QString path, st
     idle->start(_options.timeout);
     co_await reply;
     idle->stop();
+    // Once finished is enough: the rest of this call awaits, and a second finished (Qt sends one for
+    // some aborted requests) must not resume it from the middle of an await.
+    QObject::disconnect(reply, &QNetworkReply::finished, nullptr, nullptr);
 
     ApiHttpResponse response;
     response.method = method;
