@@ -68,7 +68,8 @@ QPushButton* outlinedButton(const QString& text, AppGlyph glyph, QWidget* parent
 // A line of the order. Its name stands beside the buttons while it fits there in one line; a longer
 // one takes the card's whole width above them (two lines at most, cut only past the second), so the
 // buttons never take a name's end away. The room beside the buttons is that of the figures' column,
-// which holds the total and the kitchen status either way.
+// which holds the total and the kitchen status either way; a name that stays there leaves a gap
+// before the quantity control, so the two never read as one.
 class RestaurantLineCard : public QFrame {
 public:
     RestaurantLineCard(QWidget* parent) : QFrame(parent) {}
@@ -85,7 +86,7 @@ protected:
         if (!_name) return;
         const int room = _beside->geometry().width();
         if (room <= 0) return;
-        const bool above = _name->fontMetrics().horizontalAdvance(_name->text()) > room;
+        const bool above = _name->fontMetrics().horizontalAdvance(_name->text()) + nameGap > room;
         if (above == _above) return;
         _above = above;
         if (above) {
@@ -98,6 +99,7 @@ protected:
     }
 
 private:
+    static constexpr int nameGap = 8;
     ElidedLabel* _name = nullptr;
     QVBoxLayout* _card = nullptr;
     QVBoxLayout* _beside = nullptr;

@@ -1,6 +1,7 @@
 #include "shared/ui/widgets/elided_label.h"
 
 #include <QPainter>
+#include <QStyle>
 #include <QTextLayout>
 #include <algorithm>
 
@@ -85,11 +86,14 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
         top += (area.height() - blockHeight) / 2;
     else if (alignment() & Qt::AlignBottom)
         top = area.bottom() + 1 - blockHeight;
-    const int horizontal = static_cast<int>(alignment() & Qt::AlignHorizontal_Mask);
-    // The painter takes the label's direction, so a leading alignment keeps to the start edge.
+    // The side is fixed here from the label's own direction, so a leading alignment keeps to the start
+    // edge of the label's language (right in Arabic) whatever script the text is in.
+    const Qt::Alignment horizontal =
+        QStyle::visualAlignment(layoutDirection(), alignment() & Qt::AlignHorizontal_Mask) |
+        Qt::AlignAbsolute;
     for (const QString& line : lines) {
         painter.drawText(QRect(area.left(), top, area.width(), fontMetrics().height()),
-                         horizontal | Qt::AlignVCenter | Qt::TextSingleLine, line);
+                         static_cast<int>(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine, line);
         top += spacing;
     }
 }

@@ -263,6 +263,56 @@ TEST_F(RestaurantPosPageUi, LineNamesAreReadBesideTheirButtons) {
     }
 }
 
+// A line's name is drawn inside its own room, from the start edge of the screen's language, and keeps
+// clear of the line's quantity control: names growing a word at a time meet the edge of the room beside
+// the buttons somewhere, short ones stand beside them, the longer ones above. Checked on the ink drawn.
+TEST_F(RestaurantPosPageUi, ALineNameIsDrawnInItsOwnRoom) {
+    const ScopedAppTheme theme;
+    const QStringList english =
+        QStringLiteral("Grilled Halloumi Zaatar Wrap with Extra Pickles and Garlic Sauce").split(' ');
+    const QStringList arabic = QStringLiteral("مناقيش زعتر مع جبنة حلوم مشوية ومخلل وصوص الثوم").split(' ');
+    for (int words = 1; words <= 8; ++words) {
+        Json named = context->products.front().toJson();
+        named["id"] = std::to_string(9100 + words);
+        named["name"] = named["name_en"] = english.mid(0, words + 1).join(' ').toStdString();
+        named["name_ar"] = arabic.mid(0, words).join(' ').toStdString();
+        cart->addProduct(PosProduct::fromJson(named), {});
+    }
+    const struct {
+        QSize size;
+        const char* language;
+    } cases[] = {{{1280, 720}, "ar"}, {{1280, 720}, "en"}, {{1024, 600}, "ar"}, {{1024, 600}, "en"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.size.width()));
+        openRestaurant(c.language, c.size);
+        ASSERT_TRUE(waitUntil([&] { return panel()->lineCards().size() == 8; }));
+        settleUi();
+        const bool rightToLeft = QLatin1String(c.language) == QLatin1String("ar");
+        for (QFrame* card : panel()->lineCards()) {
+            auto* name = card->findChild<ElidedLabel*>(QStringLiteral("LineName"));
+            auto* quantity = card->findChild<QWidget*>(QStringLiteral("LineQuantityBox"));
+            ASSERT_TRUE(name && quantity);
+            SCOPED_TRACE(name->text().toStdString());
+            const std::optional<std::pair<int, int>> ink = inkColumns(name);
+            ASSERT_TRUE(ink) << "the name is drawn";
+            const QRect room = name->contentsRect();
+            if (rightToLeft)
+                EXPECT_GE(ink->second, room.right() - 4) << "from the right edge, where Arabic starts";
+            else
+                EXPECT_LE(ink->first, room.left() + 4) << "from the left edge, where English starts";
+            const QPoint origin = name->mapTo(card, QPoint(0, 0));
+            const QRect drawn(origin.x() + ink->first, origin.y(), ink->second - ink->first + 1,
+                              name->height());
+            const QRect control(quantity->mapTo(card, QPoint(0, 0)), quantity->size());
+            EXPECT_FALSE(drawn.adjusted(-4, 0, 4, 0).intersects(control))
+                << "the name's ink keeps a gap to the quantity control";
+        }
+        delete window;
+        window = nullptr;
+        settleUi();
+    }
+}
+
 // A window showing the restaurant screen with a manager's full header, asked at once for a smaller
 // size, takes it: the wide header's icons do not hold it until the header has gone compact.
 TEST_F(RestaurantPosPageUi, TheWindowTakesASmallerSizeAtOnce) {
