@@ -1226,6 +1226,16 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"restaurantPrintAndHoldFailed", "Could not print and hold the order: ", "تعذر طباعة وتعليق الطلب: "},
     {"restaurantPrintAndHoldRunning", "The order is being sent to the kitchen. Wait a moment.",
      "جارٍ إرسال الطلب إلى المطبخ. انتظر لحظة."},
+    {"restaurantHeldWithoutKitchenPrinter",
+     "Order held. No kitchen printer is set up, so nothing was sent to the kitchen.",
+     "تم تعليق الطلب. لا توجد طابعة مطبخ معدّة، لذلك لم يُرسل شيء إلى المطبخ."},
+    {"restaurantHeldWithoutReceiptPrinter",
+     "Order held. No receipt printer is set up, so the customer's copy was not printed.",
+     "تم تعليق الطلب. لا توجد طابعة فواتير معدّة، لذلك لم تُطبع نسخة العميل."},
+    {"restaurantHeldWithoutPrinters",
+     "Order held. No printer is set up: nothing was sent to the kitchen and the customer's copy was not "
+     "printed.",
+     "تم تعليق الطلب. لا توجد طابعة معدّة: لم يُرسل شيء إلى المطبخ ولم تُطبع نسخة العميل."},
     // Shift screens: open and close, history, details and the closing report.
     {"shiftCashTitleOpen", "Open shift", "فتح الوردية"},
     {"shiftCashTitleClose", "Close shift", "إغلاق الوردية"},

@@ -19,8 +19,9 @@ public:
     // `dispatchId` asked again queues nothing new.
     virtual QCoro::Task<int> enqueueKitchenTickets(Json printers, PosInvoice order, Json lines,
                                                    QString dispatchId, bool addition) = 0;
-    // Queues the customer's copy of the open order (no payment details) on the customer printer.
-    virtual QCoro::Task<> enqueueOpenOrderReceipt(Json printers, PosInvoice order) = 0;
+    // Queues the customer's copy of the open order (no payment details) on the customer printer;
+    // false when there is none, and the copy waits in the queue without a printer.
+    virtual QCoro::Task<bool> enqueueOpenOrderReceipt(Json printers, PosInvoice order) = 0;
     // Starts printing what waits in the queue, without waiting for it.
     virtual void printPendingInBackground() = 0;
 };

@@ -86,11 +86,12 @@ PosInvoice RestaurantPrintAndHold::printInvoice(const Cart& cart, const Restaura
     return invoice;
 }
 
-QCoro::Task<RestaurantPrintAndHold::Outcome> RestaurantPrintAndHold::run(RestaurantOrderContext context) {
+QCoro::Task<RestaurantPrintAndHold::Result> RestaurantPrintAndHold::run(RestaurantOrderContext context) {
+    Result result;
     Cart cart = _c.cart->state();
-    if (cart.items.empty() && cart.kitchenChanges().empty()) co_return Outcome::nothing;
+    if (cart.items.empty() && cart.kitchenChanges().empty()) co_return result;
     if (!context.registerContext || !context.employee || !context.shiftId || context.shiftId->isEmpty())
-        co_return Outcome::nothing;
+        co_return result;
     const QString label = orderLabel(context.order, context.languageCode);
 
     if (!cart.queueNumber || cart.queueNumber->trimmed().isEmpty()) {
@@ -114,12 +115,14 @@ QCoro::Task<RestaurantPrintAndHold::Outcome> RestaurantPrintAndHold::run(Restaur
         const int queued = co_await _c.printer->enqueueKitchenTickets(printers, invoice, std::move(lines),
                                                                       dispatchId, cart.hasKitchenDispatch());
         kitchenDone = queued > 0;
+        result.kitchenUnsent = !kitchenDone;
     }
 
     bool copyPrintedNow = false;
     if (context.order.serviceType == ServiceType::delivery && !cart.customerCopyPrinted) {
-        co_await _c.printer->enqueueOpenOrderReceipt(printers, invoice);
+        const bool copyHasPrinter = co_await _c.printer->enqueueOpenOrderReceipt(printers, invoice);
         copyPrintedNow = true;
+        result.copyWithoutPrinter = !copyHasPrinter;
     }
 
     // The tickets are queued; the cart may have changed meanwhile. Another order made current is
@@ -140,13 +143,13 @@ QCoro::Task<RestaurantPrintAndHold::Outcome> RestaurantPrintAndHold::run(Restaur
     hold.label = label;
     hold.restaurantContext = context.order.toHeldContext();
     const std::optional<HeldCart> parked = co_await _c.cart->holdCurrent(std::move(hold));
-    Outcome outcome = Outcome::parked;
+    result.outcome = Outcome::parked;
     if (!parked && kitchenDone) {
         co_await _c.cart->clear();
-        outcome = Outcome::finished;
+        result.outcome = Outcome::finished;
     }
     _c.restaurant->clearCustomerAndTable();
-    co_return outcome;
+    co_return result;
 }
 
 } // namespace tpos

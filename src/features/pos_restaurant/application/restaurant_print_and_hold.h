@@ -49,12 +49,22 @@ public:
         parked,   // the order waits among the held orders
         finished, // every line was removed and the kitchen told: the order is gone
     };
+    // What happened, and what did not reach a printer: the cashier is told, since the order is
+    // parked either way and nothing else shows it.
+    struct Result {
+        Outcome outcome = Outcome::nothing;
+        // There were changes for the kitchen, but no kitchen printer takes them: they stay unsent
+        // and the next print and hold offers them again.
+        bool kitchenUnsent = false;
+        // The delivery customer's copy was queued with no customer printer to print it.
+        bool copyWithoutPrinter = false;
+    };
 
     explicit RestaurantPrintAndHold(Collaborators collaborators);
 
     // Fails with the error of the step that failed (a refused queue number, a store write);
     // the steps before it stay done and the order stays the current cart unless it was parked.
-    QCoro::Task<Outcome> run(RestaurantOrderContext context);
+    QCoro::Task<Result> run(RestaurantOrderContext context);
 
     // "Dine in - Table 4 - Salem": the service, the table when one is given, the customer's name.
     static QString orderLabel(const RestaurantPosState& order, const QString& languageCode);

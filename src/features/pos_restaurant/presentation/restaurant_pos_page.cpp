@@ -361,13 +361,21 @@ QCoro::Task<> RestaurantPosPage::holdCurrentOrder() {
         }
     } ends{page};
     QString failure;
+    RestaurantPrintAndHold::Result result;
     try {
-        co_await RestaurantPrintAndHold(std::move(parts)).run(std::move(order));
+        result = co_await RestaurantPrintAndHold(std::move(parts)).run(std::move(order));
     } catch (const std::exception& error) {
         failure = errorDisplayText(error, WidgetLanguage::of(this));
     }
     if (!page) co_return;
-    if (!failure.isEmpty()) AppToast::show(this, texts.printAndHoldFailed() + failure, ToastKind::failure);
+    if (!failure.isEmpty()) {
+        AppToast::show(this, texts.printAndHoldFailed() + failure, ToastKind::failure);
+        co_return;
+    }
+    // The order is parked either way; what no printer took is said, as the header's reprint does,
+    // so the cashier does not wait at the kitchen for a ticket that never comes.
+    const QString unprinted = texts.heldWithoutPrinter(result.kitchenUnsent, result.copyWithoutPrinter);
+    if (!unprinted.isEmpty()) AppToast::show(this, unprinted, ToastKind::warning);
 }
 
 QCoro::Task<> RestaurantPosPage::switchToHeldOrder(QString heldOrderId) {

@@ -50,6 +50,13 @@ public:
     QString heldOrder() const { return screen("restaurantHeldOrder"); }
     QString heldOrderFailed() const { return screen("restaurantHeldOrderFailed"); }
     QString printAndHoldFailed() const { return screen("restaurantPrintAndHoldFailed"); }
+    // The order was parked, but part of it reached no printer: which part, and why.
+    QString heldWithoutPrinter(bool kitchenUnsent, bool copyWithoutPrinter) const {
+        if (kitchenUnsent && copyWithoutPrinter) return screen("restaurantHeldWithoutPrinters");
+        if (kitchenUnsent) return screen("restaurantHeldWithoutKitchenPrinter");
+        if (copyWithoutPrinter) return screen("restaurantHeldWithoutReceiptPrinter");
+        return {};
+    }
 };
 
 } // namespace tpos

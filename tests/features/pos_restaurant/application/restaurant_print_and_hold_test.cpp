@@ -48,7 +48,8 @@ protected:
         order.order = restaurant->state();
         order.languageCode = QStringLiteral("en");
         clock->advanceMillis(1); // each dispatch gets its own id
-        return await(RestaurantPrintAndHold(parts).run(order));
+        last = await(RestaurantPrintAndHold(parts).run(order));
+        return last.outcome;
     }
     std::vector<LocalPrintJob> jobsOf(const char* type) {
         std::vector<LocalPrintJob> found;
@@ -79,6 +80,7 @@ protected:
     }
 
     std::shared_ptr<QueueOnlyPrinterService> printers = std::make_shared<QueueOnlyPrinterService>(store);
+    RestaurantPrintAndHold::Result last; // of the latest print and hold
 };
 
 TEST_F(RestaurantPrintAndHoldTest, FirstDispatchThenAnAdditionThenARemovalThatEndsTheOrder) {
@@ -135,10 +137,13 @@ TEST_F(RestaurantPrintAndHoldTest, WithoutAKitchenPrinterTheChangesWaitForTheNex
     EXPECT_EQ(printAndHold(), RestaurantPrintAndHold::Outcome::parked);
     EXPECT_TRUE(jobsOf("kitchen_ticket").empty());
     EXPECT_FALSE(await(cart->heldCarts())[0].cart.hasKitchenDispatch()) << "nothing recorded as sent";
+    EXPECT_TRUE(last.kitchenUnsent) << "the screen is told the kitchen has nothing";
+    EXPECT_FALSE(last.copyWithoutPrinter);
 
     useContext(restaurantContext(true));
     resume();
     printAndHold();
+    EXPECT_FALSE(last.kitchenUnsent);
     const std::vector<LocalPrintJob> tickets = jobsOf("kitchen_ticket");
     ASSERT_EQ(tickets.size(), 1u);
     EXPECT_EQ(ticketLines(tickets[0]), QStringList{"101x1"});

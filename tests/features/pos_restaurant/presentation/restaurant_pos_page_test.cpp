@@ -520,6 +520,58 @@ TEST_F(RestaurantPosPageUi, APrintAndHoldThatFailsSaysWhyAndKeepsTheOrder) {
     EXPECT_TRUE(jobsOf("kitchen_ticket").empty());
 }
 
+// Print and hold parks the order whatever printers there are, and says so when part of it reached no
+// printer: the kitchen's changes without a kitchen printer, a delivery's copy without a receipt
+// printer (a lone kitchen printer takes the receipts too). With every part printed it says nothing.
+TEST_F(RestaurantPosPageUi, PrintAndHoldSaysWhatNoPrinterTook) {
+    const Json front = printfx::printer("front", "Front", Json::parse(R"({"usage":"customer"})"));
+    const Json grill = printfx::printer("grill", "Grill", Json::parse(R"({"usage":"kitchen"})"));
+    const struct {
+        const char* name;
+        Json printers;
+        ServiceType service;
+        const char* language;
+        const char* message; // none: no toast
+    } cases[] = {
+        {"no printer, dine in", Json::array(), ServiceType::dineIn, "en",
+         "Order held. No kitchen printer is set up, so nothing was sent to the kitchen."},
+        {"no printer, dine in, Arabic", Json::array(), ServiceType::dineIn, "ar",
+         "تم تعليق الطلب. لا توجد طابعة مطبخ معدّة، لذلك لم يُرسل شيء إلى المطبخ."},
+        {"no printer, delivery", Json::array(), ServiceType::delivery, "en",
+         "Order held. No printer is set up: nothing was sent to the kitchen and the customer's copy was not "
+         "printed."},
+        {"receipt printer only", Json::array({front}), ServiceType::delivery, "en",
+         "Order held. No kitchen printer is set up, so nothing was sent to the kitchen."},
+        {"both printers", Json::array({front, grill}), ServiceType::delivery, "en", nullptr},
+        {"kitchen printer only", Json::array({grill}), ServiceType::delivery, "en", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json json = restaurantRegisterContext();
+        json["printers"] = c.printers;
+        useContext(json);
+        openRestaurant(c.language);
+        AppToast::dismissCurrent();
+        restaurant->selectServiceType(c.service);
+        cart->addProduct(context->products.front(), {});
+        const std::size_t heldBefore = await(cart->heldCarts()).size();
+        panel()->printAndHoldButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return cart->state().items.empty() && !restaurantPage->isHolding(); }));
+        settleUi();
+        EXPECT_EQ(await(cart->heldCarts()).size(), heldBefore + 1) << "the order is parked either way";
+        if (c.message) {
+            ASSERT_NE(AppToast::current(), nullptr);
+            EXPECT_EQ(toast(), QString::fromUtf8(c.message));
+            EXPECT_EQ(AppToast::current()->kind(), ToastKind::warning) << "held, but something needs a look";
+        } else {
+            EXPECT_EQ(AppToast::current(), nullptr) << toast().toStdString();
+        }
+        delete window;
+        window = nullptr;
+        settleUi();
+    }
+}
+
 // Delivery and then takeaway: the customer's fee reaches the cart and leaves it again; name and
 // phone stay.
 TEST_F(RestaurantPosPageUi, TheDeliveryFeeFollowsTheWayTheOrderIsServed) {

@@ -35,8 +35,10 @@ QCoro::Task<int> QueuedRestaurantOrderPrinter::enqueueKitchenTickets(Json printe
     co_return static_cast<int>(jobs.size());
 }
 
-QCoro::Task<> QueuedRestaurantOrderPrinter::enqueueOpenOrderReceipt(Json printers, PosInvoice order) {
-    co_await _printers->enqueueOpenOrderReceipt(std::move(printers), printable(order));
+QCoro::Task<bool> QueuedRestaurantOrderPrinter::enqueueOpenOrderReceipt(Json printers, PosInvoice order) {
+    const LocalPrintJob job =
+        co_await _printers->enqueueOpenOrderReceipt(std::move(printers), printable(order));
+    co_return job.printerId.has_value();
 }
 
 void QueuedRestaurantOrderPrinter::printPendingInBackground() {

@@ -15,7 +15,7 @@ public:
 
     QCoro::Task<int> enqueueKitchenTickets(Json printers, PosInvoice order, Json lines, QString dispatchId,
                                            bool addition) override;
-    QCoro::Task<> enqueueOpenOrderReceipt(Json printers, PosInvoice order) override;
+    QCoro::Task<bool> enqueueOpenOrderReceipt(Json printers, PosInvoice order) override;
     void printPendingInBackground() override;
 
 private:
