@@ -42,7 +42,7 @@ double printFontScale(const Json& value);
 // language the receipts do not know prints Arabic.
 QString receiptLanguage(const PosPrinter& printer, const Json& store);
 // "ar", "en" or "both": the language a kitchen ticket of the store prints in on the printer: its
-// kitchen language, else its own language, else the store's kitchen language, else Arabic.
+// kitchen language, else the store's kitchen language, else Arabic (its own language is its receipts').
 QString kitchenLanguage(const PosPrinter& printer, const Json& store);
 // The language its receipts print in, as a badge ("English" in both languages).
 QString printLanguageLabel(const SettingsTexts& texts, const PosPrinter& printer, const Json& store);

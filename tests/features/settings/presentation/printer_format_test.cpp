@@ -7,6 +7,7 @@
 #include "shared/services/printing/documents/receipt_settings.h"
 #include "shared/services/printing/layouts/kitchen_ticket_layout.h"
 #include "shared/services/printing/layouts/receipt_layout.h"
+#include "shared/services/printing/printers/pos_receipt_actions.h"
 #include "support/async_test.h"
 #include "support/print_fixtures.h"
 #include "support/sample_print_payloads.h"
@@ -120,9 +121,9 @@ TEST(PrinterFormatTest, TheCardsLanguageIsWhatItsReceiptsPrint) {
     }
 }
 
-// A kitchen printer's card says the language its tickets print in: its own kitchen language, else
-// its own language, else the store's kitchen language (a printer from the server may name none),
-// never the store's receipt language. Each case is checked against the ticket the print path
+// A kitchen printer's card says the language its tickets print in: its own kitchen language, else the
+// store's kitchen language (a printer from the server may name none), never a receipt language, its
+// own or the store's. Each case is checked against the ticket the print path
 // queues for that printer of that store, laid out as the kitchen gets it.
 TEST(PrinterFormatTest, AKitchenCardsLanguageIsWhatItsTicketsPrint) {
     struct Case {
@@ -139,15 +140,16 @@ TEST(PrinterFormatTest, AKitchenCardsLanguageIsWhatItsTicketsPrint) {
          "Arabic + English", "عربي + إنجليزي"},
         {R"({"usage":"kitchen"})", R"({"language":"en"})", "ar", "Arabic", "عربي"},
         {R"({"category_ids":["7"]})", R"({"kitchen_language":"en"})", "en", "English", "English"},
-        {R"({"usage":"kitchen","language":"en"})", R"({"kitchen_language":"ar"})", "en", "English",
+        {R"({"usage":"kitchen","language":"en"})", R"({"kitchen_language":"ar"})", "ar", "Arabic", "عربي"},
+        {R"({"usage":"kitchen","language":"ar"})", R"({"kitchen_language":"en"})", "en", "English",
          "English"},
-        {R"({"usage":"kitchen","language":"ar"})", R"({"kitchen_language":"en"})", "ar", "Arabic", "عربي"},
         {R"({"usage":"kitchen","language":"ar","kitchen_language":"en"})", R"({})", "en", "English",
          "English"},
         {R"({"usage":"kitchen","language":null})", R"({"kitchen_language":"en"})", "en", "English",
          "English"},
         // A language the tickets do not know prints Arabic, whatever the store says.
-        {R"({"usage":"kitchen","language":"EN "})", R"({"kitchen_language":"en"})", "ar", "Arabic", "عربي"},
+        {R"({"usage":"kitchen","kitchen_language":"EN "})", R"({"kitchen_language":"en"})", "ar", "Arabic",
+         "عربي"},
     };
     int number = 0;
     for (const Case& c : cases) {
@@ -192,9 +194,15 @@ TEST(PrinterFormatTest, AReceiptAndKitchenPrinterShowsBothLanguagesWhenTheyDiffe
     EXPECT_EQ(printLanguageLabels(arabicTexts, printerWith(Json::parse(R"({"usage":"both"})")), store, true),
               (QStringList{"English", QStringLiteral("المطبخ: عربي")}));
     EXPECT_EQ(printLanguageLabels(
-                  englishTexts, printerWith(Json::parse(R"({"usage":"both","language":"ar"})")), store, true),
+                  englishTexts,
+                  printerWith(Json::parse(R"({"usage":"both","language":"ar","kitchen_language":"ar"})")),
+                  store, true),
               QStringList{"Arabic"})
-        << "its own language is both the receipts' and the tickets'";
+        << "set up here: its language is both the receipts' and the tickets'";
+    EXPECT_EQ(printLanguageLabels(
+                  englishTexts, printerWith(Json::parse(R"({"usage":"both","language":"en"})")), store, true),
+              (QStringList{"English", "Kitchen: Arabic"}))
+        << "its own language is the receipts' only: the tickets keep the store's kitchen language";
     EXPECT_EQ(
         printLanguageLabels(englishTexts, printerWith(Json::parse(R"({"usage":"customer"})")), store, true),
         QStringList{"English"});
@@ -202,6 +210,98 @@ TEST(PrinterFormatTest, AReceiptAndKitchenPrinterShowsBothLanguagesWhenTheyDiffe
         printLanguageLabels(englishTexts, printerWith(Json::parse(R"({"usage":"customer"})")), store, false),
         QStringList{"English"})
         << "a second customer printer: what its receipts would print";
+}
+
+// The invoice language (the selling header's switch) is the receipts' language only: switching it on
+// a printer that also prints kitchen tickets leaves those tickets in the language they had, and every
+// printer's card shows the kitchen language its tickets are then laid out in. For each kind of printer
+// the register may have, in a store whose receipts and tickets are Arabic.
+TEST(PrinterFormatTest, TheInvoiceLanguageSwitchLeavesTheKitchenTicketsAsTheCardsShow) {
+    using printfx::printer;
+    const Json customer = printer("front", "Front", Json::parse(R"({"usage":"customer"})"));
+    const struct {
+        const char* name;
+        Json printers;
+        const char* kitchenPrinter; // the printer whose tickets are checked
+        const char* tickets;        // the tickets' language, before and after the switch
+    } cases[] = {
+        {"a server's printer for both, naming no language",
+         Json::array({printer("both", "Both", Json::parse(R"({"usage":"both"})"))}), "both", "ar"},
+        {"a lone kitchen printer, which takes the receipts too",
+         Json::array({printer("grill", "Grill", Json::parse(R"({"usage":"kitchen"})"))}), "grill", "ar"},
+        {"a printer for both set up here in Arabic",
+         Json::array(
+             {printer("both", "Both", Json::parse(R"({"usage":"both","language":"ar","kitchen_language":"ar",
+                                              "item_name_mode":"ar"})"))}),
+         "both", "ar"},
+        {"a printer for both set up here in English, switched to Arabic receipts",
+         Json::array(
+             {printer("both", "Both", Json::parse(R"({"usage":"both","language":"en","kitchen_language":"en",
+                                              "item_name_mode":"en"})"))}),
+         "both", "en"},
+        {"a kitchen printer beside the receipt printer",
+         Json::array({customer, printer("grill", "Grill", Json::parse(R"({"usage":"kitchen"})"))}), "grill",
+         "ar"},
+        {"a server's kitchen printer that names a receipt language only",
+         Json::array(
+             {customer, printer("grill", "Grill", Json::parse(R"({"usage":"kitchen","language":"en"})"))}),
+         "grill", "ar"},
+    };
+    const Json store =
+        Json::parse(R"({"settings_json":{"receipt":{"language":"ar","kitchen_language":"ar"}}})");
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto offline = std::make_shared<MemoryOfflineStore>();
+        printfx::storeContext(*offline, store);
+        const auto service = std::make_shared<PrinterService>(offline);
+        PosReceiptActions receipts(service, nullptr);
+        // The language the paper of the kitchen printer's next ticket reads, and what its card says.
+        const auto ticketLanguage = [&] {
+            const std::vector<PosPrinter> available = await(service->availablePrinters(c.printers));
+            const std::string uuid = "switch-" + std::to_string(++number);
+            const std::vector<LocalPrintJob> tickets = await(service->enqueueKitchenTickets(
+                PrintableInvoice(printfx::invoice(uuid.c_str()), QStringLiteral("1-00007")), available));
+            const Json* payload = nullptr;
+            for (const LocalPrintJob& ticket : tickets)
+                if (ticket.printerId == QLatin1String(c.kitchenPrinter)) payload = &ticket.payload;
+            if (!payload) return QStringLiteral("<no ticket>");
+            const auto heading = [payload](const char* language) {
+                return test::seenOnPaper(
+                    KitchenTicketLayout::lines(*payload, language
+                                                             ? Json::object({{"kitchen_language", language}})
+                                                             : (*payload)["receipt_settings"])
+                        .first()
+                        .text);
+            };
+            for (const char* language : {"ar", "en", "both"})
+                if (heading(nullptr) == heading(language)) return QString::fromLatin1(language);
+            return QStringLiteral("<unknown>");
+        };
+        const auto cardLanguage = [&] {
+            const std::vector<PosPrinter> available = await(service->availablePrinters(c.printers));
+            const auto shown = std::find_if(available.begin(), available.end(), [&](const PosPrinter& p) {
+                return p.id() == QLatin1String(c.kitchenPrinter);
+            });
+            if (shown == available.end()) return QStringLiteral("<no card>");
+            const bool takesReceipts = PrinterService::defaultPrinter(available)->id() == shown->id();
+            const QStringList labels = printLanguageLabels(englishTexts, *shown, store, takesReceipts);
+            const QString kitchen =
+                labels.size() == 2 ? labels[1].mid(QStringLiteral("Kitchen: ").size()) : labels[0];
+            return kitchen == QLatin1String("English")  ? QStringLiteral("en")
+                   : kitchen == QLatin1String("Arabic") ? QStringLiteral("ar")
+                                                        : QStringLiteral("both");
+        };
+        EXPECT_EQ(ticketLanguage().toStdString(), c.tickets) << "before the switch";
+        EXPECT_EQ(cardLanguage().toStdString(), c.tickets) << "before the switch";
+
+        const QString switched = QLatin1String(c.tickets) == QLatin1String("en") ? "ar" : "en";
+        ASSERT_EQ(await(receipts.setInvoiceLanguage(c.printers, switched)), switched);
+        EXPECT_EQ(await(receipts.invoiceLanguage(c.printers, store)), switched)
+            << "the receipts follow the switch";
+        EXPECT_EQ(ticketLanguage().toStdString(), c.tickets) << "the kitchen's tickets do not";
+        EXPECT_EQ(cardLanguage().toStdString(), c.tickets) << "and the card says so";
+    }
 }
 
 TEST(PrinterFormatTest, KitchenCategorySummary) {

@@ -57,13 +57,12 @@ void writeSetupSettings(Json& settings, const PrinterSetup& setup) {
     settings["font_scale"] = std::clamp(fontScale, 0.85, 2.0);
 }
 
-// The language a kitchen printer's own settings give its tickets: its kitchen language, else the
-// language its card shows; none when it names neither.
+// The language a kitchen printer's own settings give its tickets: its kitchen language; none when it
+// names none. Its "language" is its receipts' (the invoice language the selling header switches), so
+// it never decides the kitchen's tickets.
 std::optional<Json> kitchenLanguageOf(const PosPrinter& printer) {
-    for (const char* key : {"kitchen_language", "language"}) {
-        const Json& value = ReceiptValues::member(printer.settings(), key);
-        if (!value.is_null()) return value;
-    }
+    const Json& value = ReceiptValues::member(printer.settings(), "kitchen_language");
+    if (!value.is_null()) return value;
     return std::nullopt;
 }
 

@@ -110,9 +110,9 @@ public:
     // settings are `storeSettings` (a ReceiptContext's settings), read from the settings a job on it
     // freezes as the layout reads them. A receipt takes the printer's own language, else the store's.
     static QString receiptLanguage(const PosPrinter& printer, const Json& storeSettings);
-    // A kitchen ticket takes the printer's kitchen language, else its language (the one its card
-    // shows), else the store's kitchen language: `kitchenLanguageSetting` is the value the ticket
-    // freezes, which needs no store settings when the printer names a language itself.
+    // A kitchen ticket takes the printer's kitchen language, else the store's kitchen language, never
+    // a receipt language: `kitchenLanguageSetting` is the value the ticket freezes, which needs no
+    // store settings when the printer names a kitchen language itself.
     static QString kitchenLanguage(const PosPrinter& printer, const Json& storeSettings);
     static Json kitchenLanguageSetting(const PosPrinter& printer, const Json& storeSettings);
     static bool namesKitchenLanguage(const PosPrinter& printer);

@@ -632,9 +632,10 @@ TEST(PrintQueueWorkerNow, ATestPageDuringAPreparingFlushReportsItsOwnOutcome) {
     EXPECT_FALSE(await(worker->printJobNow(QStringLiteral("no-such-job")))) << "a job no longer stored";
 }
 
-// Each kitchen printer prints its tickets in the language its own card shows, whatever the receipt
-// printer's language is: the receipt printer's settings (the page writes its language as both the
-// receipt and the kitchen language) do not carry over to another printer's tickets.
+// Each kitchen printer prints its tickets in its own kitchen language, else the store's, whatever the
+// receipt printer's language is: the receipt printer's settings (the page writes its language as both
+// the receipt and the kitchen language) do not carry over to another printer's tickets, and a kitchen
+// printer's receipt language alone does not decide its tickets either.
 TEST_F(PrintRunTest, KitchenTicketsPrintInTheirOwnPrintersLanguage) {
     FakeThermalPrinter kitchen; // `printer` takes the receipts
     const QString kitchenUri = QStringLiteral("tcp://127.0.0.1:%1").arg(kitchen.port());
@@ -645,7 +646,7 @@ TEST_F(PrintRunTest, KitchenTicketsPrintInTheirOwnPrintersLanguage) {
     };
     const Case cases[] = {
         {"en", R"({"usage":"kitchen","language":"ar"})", "ar"},
-        {"ar", R"({"usage":"kitchen","language":"en"})", "en"},
+        {"en", R"({"usage":"kitchen","language":"en"})", "ar"},
         {"ar", R"({"usage":"kitchen","language":"en","kitchen_language":"en"})", "en"},
         {"en", R"({"usage":"kitchen","language":"both","kitchen_language":"both"})", "both"},
     };
