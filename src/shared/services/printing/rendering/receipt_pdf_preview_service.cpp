@@ -120,19 +120,9 @@ QImage EscPosRasterImage::toImage() const {
     return image;
 }
 
-Json ReceiptPdfPreviewService::storeSettings(const Json& store) {
-    Json settings = ReceiptSettings::defaults();
-    const Json receipt = objectOf(objectOf(store, "settings_json"), "receipt");
-    settings = ReceiptSettings::overlay(std::move(settings), receipt);
-    settings["logo_url"] = ReceiptSettings::firstText(
-        {previewFieldOf(receipt, "logo_url"), previewFieldOf(store, "logo_url"),
-         previewFieldOf(store, "logo"), previewFieldOf(objectOf(store, "meta_json"), "logo_url")});
-    return settings;
-}
-
 Json ReceiptPdfPreviewService::resolvedSettings(const Json& store, const PosPrinter& printer) {
-    // The settings a receipt job of this store and printer freezes: the same defaults and order.
-    Json settings = storeSettings(store);
+    // The settings a receipt job of this store and printer freezes, from the same store settings.
+    Json settings = ReceiptSettings::ofStore(store).settings;
     if (printer.settings().is_object())
         settings = ReceiptSettings::overlay(std::move(settings), printer.settings());
     // A preview never cuts paper or opens the drawer.
@@ -231,11 +221,9 @@ Json ReceiptPdfPreviewService::sampleReceipt(const Json& store, const Json& user
 Json ReceiptPdfPreviewService::invoiceReceipt(const PrintableInvoice& invoice, const Json& store,
                                               const Json& printing) {
     // Built from the store's settings in the language it prints in, as the print job builds it.
-    ReceiptContext context;
-    context.settings = storeSettings(store);
+    ReceiptContext context = ReceiptSettings::ofStore(store);
     if (const Json& language = previewFieldOf(printing, "language"); !language.is_null())
         context.settings["language"] = language;
-    context.store = store;
     // The receipt map the print job carries; only texts the receipt does not print are filled in.
     Json receipt = PrintJobPayloads::receipt(invoice, context);
     if (receipt["store_name"].is_null()) receipt["store_name"] = "Tarvelo Store";

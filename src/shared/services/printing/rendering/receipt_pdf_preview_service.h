@@ -45,8 +45,6 @@ public:
     // As a receipt job freezes them (the print's defaults, the store's receipt settings, the logo,
     // the printer's settings), then never cut or drawer: the preview is the print.
     static Json resolvedSettings(const Json& store, const PosPrinter& printer);
-    // The print's defaults under the store's receipt settings and logo, before any printer's.
-    static Json storeSettings(const Json& store);
     static double paperWidthMm(const Json& settings);
     static Json sampleReceipt(const Json& store, const Json& user,
                               const std::optional<QString>& registerName);
