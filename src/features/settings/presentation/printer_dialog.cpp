@@ -236,6 +236,15 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
     _language->addItem(texts.printLanguageBoth(), QStringLiteral("both"));
     _language->setCurrentIndex(_language->findData(language));
     column->addWidget(_language);
+    if (existing) {
+        if (const std::optional<QString> note =
+                PrinterFormat::kitchenLanguageNote(texts, *existing, _in.store)) {
+            QLabel* kitchen = SettingsParts::secondaryText(*note, body);
+            kitchen->setObjectName(QStringLiteral("PrinterKitchenLanguageNote"));
+            kitchen->setWordWrap(true);
+            column->addWidget(kitchen);
+        }
+    }
 
     // 8. Font size.
     column->addWidget(dialogFieldLabel(texts.receiptFontSize(), body));

@@ -38,6 +38,7 @@ public:
         std::optional<DiscoveredPrinter> discovered;
         std::optional<PosPrinter> existing;
         std::shared_ptr<PrinterDiscoveryService> discovery;
+        Json store = Json::object(); // the register context's store record, for the printer's languages
     };
 
     PrinterDialog(Input input, QWidget* context);

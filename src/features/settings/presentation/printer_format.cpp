@@ -108,6 +108,17 @@ QStringList printLanguageLabels(const SettingsTexts& texts, const PosPrinter& pr
     return labels;
 }
 
+std::optional<QString> kitchenLanguageNote(const SettingsTexts& texts, const PosPrinter& printer,
+                                           const Json& store) {
+    if (!printer.isKitchenPrinter()) return std::nullopt;
+    const Json& settings = printer.settings();
+    const QString shown = printLanguage(
+        settings.is_object() && settings.contains("language") ? settings.at("language") : Json());
+    const QString kitchen = kitchenLanguage(printer, store);
+    if (kitchen == shown) return std::nullopt;
+    return texts.kitchenLanguageNote(printedLanguageName(texts, kitchen));
+}
+
 QString categorySummary(const SettingsTexts& texts, const QList<PosCategory>& categories,
                         const PosPrinter& printer) {
     const std::set<QString> ids = printer.categoryIds();

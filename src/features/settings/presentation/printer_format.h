@@ -51,6 +51,11 @@ QString printLanguageLabel(const SettingsTexts& texts, const PosPrinter& printer
 // followed by "Kitchen: ..." when it also prints kitchen tickets in another language.
 QStringList printLanguageLabels(const SettingsTexts& texts, const PosPrinter& printer, const Json& store,
                                 bool printsReceipts);
+// Under the printer dialog's one language field, which shows the receipts' language: when the
+// printer's kitchen tickets print in another one now (a receipt language switched on the selling
+// header), the note that names it, since saving gives the tickets the field's language; else none.
+std::optional<QString> kitchenLanguageNote(const SettingsTexts& texts, const PosPrinter& printer,
+                                           const Json& store);
 // The kitchen category badge: "All kitchen categories", or the sorted names, two and "+n" beyond.
 QString categorySummary(const SettingsTexts& texts, const QList<PosCategory>& categories,
                         const PosPrinter& printer);

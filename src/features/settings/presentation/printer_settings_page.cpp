@@ -591,8 +591,10 @@ QCoro::Task<> PrinterSettingsPage::addPrinter(std::optional<DiscoveredPrinter> d
     QPointer<PrinterSettingsPage> self(this);
     const SettingsTexts texts(this);
     PrinterDialog::Input input;
-    if (const std::optional<PosBootstrap> context = _s.context->current())
+    if (const std::optional<PosBootstrap> context = _s.context->current()) {
         input.categories = context->categories;
+        input.store = context->store;
+    }
     input.discovered = discovered;
     input.existing = existing;
     input.discovery = _s.discovery;

@@ -59,6 +59,9 @@ public:
     QString kitchenLanguage(const QString& language) const {
         return screen("settingsKitchenLanguageBadge", "{language}", language);
     }
+    QString kitchenLanguageNote(const QString& language) const {
+        return screen("settingsKitchenLanguageNote", "{language}", language);
+    }
     QString printerTestPrint() const { return screen("settingsPrinterTestPrint"); }
     QString editPrinter() const { return screen("settingsEditPrinter"); }
     QString deletePrinter() const { return screen("settingsDeletePrinter"); }

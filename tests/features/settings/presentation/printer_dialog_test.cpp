@@ -153,6 +153,39 @@ TEST_F(PrinterDialogUi, ASavedPrinterOpensWithItsSettings) {
     EXPECT_EQ(dialog->currentDraft().categoryIds, (QStringList{"8", "7"})) << "in the order chosen";
 }
 
+// The one language field shows the receipts' language; a printer whose kitchen tickets print in
+// another (its receipt language switched on the selling header) says so under it, in either language.
+TEST_F(PrinterDialogUi, TheKitchenTicketsLanguageIsNamedWhenItIsNotTheFields) {
+    const struct {
+        const char* settings;
+        const char* language;
+        const char* note; // none: no note
+    } cases[] = {
+        {R"({"usage":"both","language":"en","kitchen_language":"ar"})", "en",
+         "Kitchen tickets print in Arabic now. Saving gives them the language chosen here."},
+        {R"({"usage":"both","language":"en","kitchen_language":"ar"})", "ar",
+         "تُطبع طلبات المطبخ الآن بلغة: عربي. الحفظ يجعلها باللغة المختارة هنا."},
+        {R"({"usage":"both","language":"en"})", "en",
+         "Kitchen tickets print in Arabic now. Saving gives them the language chosen here."},
+        {R"({"usage":"both","language":"en","kitchen_language":"en"})", "en", nullptr},
+        {R"({"usage":"customer","language":"en"})", "en", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.settings) + " " + c.language);
+        WidgetLanguage::apply(&window, QString::fromLatin1(c.language));
+        PrinterDialog* dialog = open(savedPrinter("network", "tcp://10.0.0.9:9100", Json::parse(c.settings)));
+        EXPECT_EQ(dialog->currentDraft().language, "en");
+        auto* note = dialog->findChild<QLabel*>(QStringLiteral("PrinterKitchenLanguageNote"));
+        if (c.note) {
+            ASSERT_NE(note, nullptr);
+            EXPECT_EQ(note->text(), QString::fromUtf8(c.note));
+        } else {
+            EXPECT_EQ(note, nullptr);
+        }
+        delete dialog;
+    }
+}
+
 TEST_F(PrinterDialogUi, ABluetoothPrinterOpensAsNetworkAndMustGetANewAddress) {
     DiscoveredPrinter found;
     found.name = QStringLiteral("Handheld");

@@ -301,6 +301,24 @@ TEST(PrinterFormatTest, TheInvoiceLanguageSwitchLeavesTheKitchenTicketsAsTheCard
             << "the receipts follow the switch";
         EXPECT_EQ(ticketLanguage().toStdString(), c.tickets) << "the kitchen's tickets do not";
         EXPECT_EQ(cardLanguage().toStdString(), c.tickets) << "and the card says so";
+
+        // The printer dialog's one language field shows the receipts' language; when the tickets'
+        // differs, a note under it names theirs.
+        const std::vector<PosPrinter> available = await(service->availablePrinters(c.printers));
+        const auto kitchen = std::find_if(available.begin(), available.end(), [&](const PosPrinter& p) {
+            return p.id() == QLatin1String(c.kitchenPrinter);
+        });
+        ASSERT_NE(kitchen, available.end());
+        const QString field = printLanguage(kitchen->settings().value("language", Json()));
+        const std::optional<QString> note = kitchenLanguageNote(englishTexts, *kitchen, store);
+        if (field == QLatin1String(c.tickets)) {
+            EXPECT_FALSE(note) << note->toStdString();
+        } else {
+            ASSERT_TRUE(note) << "the field shows " << field.toStdString();
+            EXPECT_TRUE(
+                note->contains(QLatin1String(c.tickets) == QLatin1String("en") ? "English" : "Arabic"))
+                << note->toStdString();
+        }
     }
 }
 
