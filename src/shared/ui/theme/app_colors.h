@@ -101,6 +101,12 @@ struct AppRadius {
     static constexpr int panel = 12;
 };
 
+// Spacing that the screen components use directly.
+struct AppSpacing {
+    // Between a button's icon and its label.
+    static constexpr int iconGap = 8;
+};
+
 // A colour as style sheets write it: "#rrggbb" (the alpha channel is left out).
 inline QString hex(QRgb rgb) {
     return QColor::fromRgb(rgb).name(QColor::HexRgb);

@@ -19,7 +19,7 @@ namespace tpos {
 namespace {
 constexpr QRgb disabledLabel = AppColors::faintGlyph;
 constexpr int iconSide = 20;
-constexpr int iconGap = 8;
+constexpr int iconGap = AppSpacing::iconGap;
 constexpr int verticalInset = 8;
 constexpr int maxLines = 2;
 } // namespace

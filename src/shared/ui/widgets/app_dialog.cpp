@@ -13,6 +13,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -34,6 +36,58 @@ public:
     QSize minimumSizeHint() const override {
         const QSize content = widget() ? widget()->minimumSizeHint() : QSize();
         return {content.width() + 2 * frameWidth() + verticalScrollBar()->sizeHint().width(), 96};
+    }
+};
+
+// An action of the dialog. Qt's button leaves 4 px or less between an icon and its label (less in
+// right to left, where the label is aligned against the icon), which reads as touching next to an
+// Arabic label; this one leaves the gap of the screens' other buttons, the icon on the leading side.
+class DialogActionButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+    QSize sizeHint() const override { return withGap(QPushButton::sizeHint()); }
+    QSize minimumSizeHint() const override { return withGap(QPushButton::minimumSizeHint()); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (icon().isNull() || text().isEmpty()) {
+            QPushButton::paintEvent(event);
+            return;
+        }
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        // The style draws the face and the focus; the icon and the label are placed here.
+        QStyleOptionButton face = option;
+        face.icon = QIcon();
+        face.text.clear();
+        painter.drawControl(QStyle::CE_PushButton, face);
+
+        const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+        const QSize iconSide = iconSize();
+        const QFontMetrics metrics(font());
+        const int room = std::max(0, contents.width() - iconSide.width() - AppSpacing::iconGap);
+        const QString label = metrics.elidedText(text(), Qt::ElideRight, room);
+        const int labelWidth = std::min(metrics.horizontalAdvance(label), room);
+        const int start =
+            contents.left() + (contents.width() - (iconSide.width() + AppSpacing::iconGap + labelWidth)) / 2;
+        const QRect iconRect(start, contents.top() + (contents.height() - iconSide.height()) / 2,
+                             iconSide.width(), iconSide.height());
+        const QRect labelRect(start + iconSide.width() + AppSpacing::iconGap, contents.top(), labelWidth,
+                              contents.height());
+        icon().paint(&painter, QStyle::visualRect(option.direction, contents, iconRect), Qt::AlignCenter,
+                     isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        painter.setPen(palette().color(QPalette::ButtonText));
+        painter.drawText(QStyle::visualRect(option.direction, contents, labelRect),
+                         Qt::AlignCenter | Qt::TextSingleLine, label);
+    }
+
+private:
+    // QPushButton counts 4 px between icon and label.
+    QSize withGap(QSize size) const {
+        if (!icon().isNull() && !text().isEmpty()) size.rwidth() += AppSpacing::iconGap - 4;
+        return size;
     }
 };
 } // namespace
@@ -90,7 +144,7 @@ QLabel* AppDialog::addText(const QString& text) {
 }
 
 QPushButton* AppDialog::addAction(const QString& label, const QString& variant) {
-    auto* button = new QPushButton(label, this);
+    auto* button = new DialogActionButton(label, this);
     if (!variant.isEmpty()) button->setProperty("variant", variant);
     button->setAutoDefault(false);
     button->setMinimumHeight(44);

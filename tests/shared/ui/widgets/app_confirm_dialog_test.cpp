@@ -1,10 +1,13 @@
 #include "core/localization/ui_language.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
 #include "shared/ui/widgets/app_dialog.h"
+#include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/widget_language.h"
 #include "support/async_test.h"
+#include "support/root_view_support.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -22,6 +25,31 @@ void whenShown(const QWidget& window, std::function<void(AppDialog*)> act) {
         ASSERT_TRUE(dialog->isVisible());
         act(dialog);
     });
+}
+
+// The painted gap between an action's icon and its label, read off the picture: from the leading
+// edge (the right in Arabic) past the padding and the icon's columns to the first column of the
+// label. The icon and the label are the only light pixels of the band across a filled button's
+// middle (its rounded corners stay out of the band).
+bool litColumn(const QImage& shot, int x) {
+    for (int y = shot.height() / 2 - 8; y <= shot.height() / 2 + 8; ++y)
+        if (qGray(shot.pixel(x, y)) > 200) return true;
+    return false;
+}
+
+int iconToLabelGap(const QImage& shot, bool rightToLeft) {
+    const auto lit = [&shot](int x) { return litColumn(shot, x); };
+    const int width = shot.width();
+    const auto column = [&](int i) { return rightToLeft ? width - 1 - i : i; };
+    int i = 0;
+    while (i < width && !lit(column(i)))
+        ++i; // the padding
+    while (i < width && lit(column(i)))
+        ++i; // the icon
+    const int gapStart = i;
+    while (i < width && !lit(column(i)))
+        ++i;
+    return i < width ? i - gapStart : -1;
 }
 } // namespace
 
@@ -108,4 +136,51 @@ TEST(AppDialogUi, ABusyActionTurnsInPlaceOfItsIconAndGetsItBack) {
     AppDialog::setActionBusy(save, false);
     EXPECT_TRUE(save->isEnabled());
     EXPECT_EQ(save->icon().cacheKey(), resting);
+}
+
+// A filled action's icon stands as far from its label as on the screens' other buttons, on the
+// leading side in either direction (Qt's own button leaves it 4 px or less, close to touching an
+// Arabic label).
+TEST(AppConfirmDialogUi, TheConfirmIconKeepsTheThemesGapFromItsLabel) {
+    const ScopedAppTheme theme;
+    struct Case {
+        const char* language;
+        const char* label;
+        bool destructive;
+    };
+    const Case cases[] = {
+        {"ar", "إغلاق الوردية", true},
+        {"en", "Close shift", true},
+        {"ar", "حفظ", false},
+        {"en", "Save", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + (c.destructive ? " destructive" : " primary"));
+        QWidget window;
+        WidgetLanguage::apply(&window, QString::fromLatin1(c.language));
+        window.resize(800, 600);
+        window.show();
+        bool checked = false;
+        whenShown(window, [&](AppDialog* d) {
+            auto* confirm = d->findChild<QPushButton*>("ConfirmDialogConfirm");
+            const QImage shot = confirm->grab().toImage();
+            const int gap = iconToLabelGap(shot, confirm->isRightToLeft());
+            EXPECT_GE(gap, 8) << "the theme's gap between icon and label";
+            EXPECT_LE(gap, 12) << "the pair stays together";
+            // The button asks for the room the gap takes: the pair keeps clear of the padding.
+            int firstLit = shot.width(), lastLit = -1;
+            for (int x = 0; x < shot.width(); ++x) {
+                if (!litColumn(shot, x)) continue;
+                firstLit = std::min(firstLit, x);
+                lastLit = std::max(lastLit, x);
+            }
+            EXPECT_GE(firstLit, 16);
+            EXPECT_LE(lastLit, shot.width() - 17);
+            checked = true;
+            d->findChild<QPushButton*>("ConfirmDialogCancel")->click();
+        });
+        await(showAppConfirmDialog(&window, QStringLiteral("message"), QStringLiteral("title"),
+                                   {QString::fromUtf8(c.label), {}, c.destructive}));
+        EXPECT_TRUE(checked);
+    }
 }
