@@ -10,6 +10,7 @@
 #include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/bidi_text.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -17,7 +18,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <algorithm>
 
@@ -77,6 +80,46 @@ void popUpInsideWindow(QMenu* menu, const QWidget* anchor) {
     if (y + size.height() > area.bottom() + 1) y = std::max(area.top(), area.bottom() + 1 - size.height());
     menu->popup(QPoint(x, y));
 }
+
+// The held orders' rows. The list has no current value, so on opening the view makes its first row
+// current and would frame that row's caption alone, the receipt icon left outside, as if the row
+// were narrower than the list; a row is marked only when chosen, and then across its whole width.
+class HeldOrderRowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem row = option;
+        row.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, row, index);
+    }
+};
+
+// The held orders' drop-down. Its list drops at least as wide as the box and, where an order's
+// caption needs more (the box is 170 wide on a narrow window), that much wider, from the box's start
+// edge (its right edge in Arabic) and inside the screen.
+class HeldOrdersBox final : public QComboBox {
+public:
+    explicit HeldOrdersBox(QWidget* parent) : QComboBox(parent) {
+        setItemDelegate(new HeldOrderRowDelegate(this));
+    }
+
+    void showPopup() override {
+        QComboBox::showPopup();
+        QAbstractItemView* list = view();
+        QWidget* popup = list->window();
+        const int frame = popup->width() - list->viewport()->width();
+        const int width = std::max(this->width(), list->sizeHintForColumn(0) + frame);
+        if (width <= popup->width()) return;
+        const QPoint boxAt = mapToGlobal(QPoint(0, 0));
+        int x = isRightToLeft() ? boxAt.x() + this->width() - width : boxAt.x();
+        if (const QScreen* shown = screen()) {
+            const QRect area = shown->availableGeometry();
+            x = std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - width));
+        }
+        popup->setGeometry(x, popup->y(), width, popup->height());
+    }
+};
 
 } // namespace
 
@@ -176,7 +219,7 @@ PosHeader::PosHeader(QString mode, QString searchQuery, Actions actions, Service
 
     // A drop-down list without a current value: its face counts the held orders, choosing one
     // switches to it.
-    _heldOrdersList = new QComboBox(this);
+    _heldOrdersList = new HeldOrdersBox(this);
     _heldOrdersList->setObjectName(QStringLiteral("HeldOrdersList"));
     _heldOrdersList->setFocusPolicy(Qt::NoFocus);
     _heldOrdersList->setMinimumHeight(46);
