@@ -13,10 +13,12 @@
 #include "support/terminal_fixture.h"
 #include "support/text_icons.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <numeric>
 
 using namespace tpos;
 
@@ -24,6 +26,29 @@ namespace {
 const QString verifyPinPath = QStringLiteral("/api/pos/staff/verify-pin");
 const QString incorrectArabic = QStringLiteral("رمز PIN غير صحيح.");
 const QString lockArabic = QStringLiteral("تم إيقاف إدخال رمز PIN مؤقتاً");
+
+// Which way a painted chevron points, read off the picture (a flat button leaves the rest of it
+// transparent): its tip, the middle row of its dark pixels, lies further right than its arms' ends in the top
+// row when it points right.
+bool paintedChevronPointsRight(const QImage& shot) {
+    const auto darkColumns = [&shot](int y) {
+        QList<int> columns;
+        for (int x = 0; x < shot.width(); ++x)
+            if (qAlpha(shot.pixel(x, y)) > 128 && qGray(shot.pixel(x, y)) < 128) columns << x;
+        return columns;
+    };
+    int top = -1, bottom = -1;
+    for (int y = 0; y < shot.height(); ++y) {
+        if (darkColumns(y).isEmpty()) continue;
+        if (top < 0) top = y;
+        bottom = y;
+    }
+    if (top < 0) return false;
+    const auto mean = [](const QList<int>& columns) {
+        return std::accumulate(columns.begin(), columns.end(), 0.0) / columns.size();
+    };
+    return mean(darkColumns((top + bottom) / 2)) > mean(darkColumns(top));
+}
 } // namespace
 
 // Staff entry on the demo store: the staff selection after a start, the PIN sheet, the dashboard.
@@ -407,6 +432,11 @@ TEST_F(StaffEntryUi, TheRegisterPagesBackPointsToTheStartSide) {
                                     .pixmap(22, 22)
                                     .toImage();
         EXPECT_EQ(shown, expected);
+        // And so it is painted, through the style the program draws with.
+        {
+            const ScopedAppTheme theme;
+            EXPECT_EQ(paintedChevronPointsRight(back->grab().toImage()), arabic);
+        }
         EXPECT_EQ(back->mapTo(&terminal->window, QPoint(0, 0)).x() > 640, arabic) << "at the start side";
     }
 }
