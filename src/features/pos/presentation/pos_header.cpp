@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -97,7 +96,7 @@ public:
 
 // The held orders' drop-down. Its list drops at least as wide as the box and, where an order's
 // caption needs more (the box is 170 wide on a narrow window), that much wider, from the box's start
-// edge (its right edge in Arabic) and inside the screen.
+// edge (its right edge in Arabic) and inside the window, as the header's menus.
 class HeldOrdersBox final : public QComboBox {
 public:
     explicit HeldOrdersBox(QWidget* parent) : QComboBox(parent) {
@@ -110,13 +109,10 @@ public:
         QWidget* popup = list->window();
         const int frame = popup->width() - list->viewport()->width();
         const int width = std::max(this->width(), list->sizeHintForColumn(0) + frame);
-        if (width <= popup->width()) return;
         const QPoint boxAt = mapToGlobal(QPoint(0, 0));
+        const QRect area(window()->mapToGlobal(QPoint(0, 0)), window()->size());
         int x = isRightToLeft() ? boxAt.x() + this->width() - width : boxAt.x();
-        if (const QScreen* shown = screen()) {
-            const QRect area = shown->availableGeometry();
-            x = std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - width));
-        }
+        x = std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - width));
         popup->setGeometry(x, popup->y(), width, popup->height());
     }
 };

@@ -677,7 +677,9 @@ QComboBox::drop-down {
 }
 QComboBox::down-arrow { image: url(:/theme/drop_down_arrow.png); width: 12px; height: 8px; }
 QComboBox QAbstractItemView { background: %3; border: 1px solid %4; outline: none; }
-QComboBox QAbstractItemView::item { min-height: 44px; padding: 0 16px; }
+/* Every row names a background, so every row, not only the highlighted one, is laid out with the
+   padding: otherwise a row's icon and text jump inwards when it is highlighted. */
+QComboBox QAbstractItemView::item { min-height: 44px; padding: 0 16px; background: transparent; }
 QComboBox QAbstractItemView::item:selected { background: %9; color: %5; }
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border: 2px solid %5; }
 QLineEdit[error="true"] { border: 2px solid %10; }

@@ -7,7 +7,6 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QImage>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -16,10 +15,23 @@
 
 using namespace tpos;
 
+namespace {
+// How far in from the row's leading end its receipt icon begins: the first dark column, the icon
+// being the darkest mark near that end.
+int iconEdge(const QImage& shot, int y, bool rightToLeft) {
+    for (int i = 0; i < shot.width(); ++i) {
+        const int x = rightToLeft ? shot.width() - 1 - i : i;
+        for (int dy = -6; dy <= 6; ++dy)
+            if (qGray(shot.pixel(x, y + dy)) < 100) return i;
+    }
+    return -1;
+}
+} // namespace
+
 // The restaurant's held orders drop down from their box: the list is at least as wide as the box and
 // wide enough for its longest order (the box is only 170 wide on a narrow window), it starts at the
-// box's start edge (its right edge in Arabic) unless the screen's edge stops it, and the highlighted
-// order is highlighted across its whole row, its receipt icon included.
+// box's start edge (its right edge in Arabic) unless the window's edge stops it, and a marked order
+// is marked across its whole row, its receipt icon included and in place.
 TEST(PosHeaderUi, TheHeldOrdersListDropsAtLeastAsWideAsItsBox) {
     const ScopedAppTheme theme;
     struct Case {
@@ -28,8 +40,8 @@ TEST(PosHeaderUi, TheHeldOrdersListDropsAtLeastAsWideAsItsBox) {
         const char* why;
     };
     const Case cases[] = {
-        {"ar", 1280, "a wide window: the box is wider than any order"},
-        {"en", 1280, "a wide window: the box is wider than any order"},
+        {"ar", 790, "a compact window: the box is wider than any order"},
+        {"en", 790, "a compact window: the box is wider than any order"},
         {"ar", 700, "a narrow window: an order is wider than the box"},
         {"en", 700, "a narrow window: an order is wider than the box"},
     };
@@ -60,9 +72,9 @@ TEST(PosHeaderUi, TheHeldOrdersListDropsAtLeastAsWideAsItsBox) {
         const QRect drop = popup->geometry();
         EXPECT_GE(drop.width(), box.width());
         EXPECT_GE(view->viewport()->width(), view->sizeHintForColumn(0)) << "no order is cut short";
-        const QRect screen = list->screen()->availableGeometry();
         const int startEdge = list->isRightToLeft() ? box.right() + 1 - drop.width() : box.left();
-        EXPECT_EQ(drop.left(), std::clamp(startEdge, screen.left(), screen.right() + 1 - drop.width()));
+        const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+        EXPECT_EQ(drop.left(), std::clamp(startEdge, area.left(), area.right() + 1 - drop.width()));
 
         // A row looks the same at both ends: the current order (the first, once the list has the
         // focus) and the chosen one are marked across the whole row, the receipt icon included.
@@ -78,7 +90,10 @@ TEST(PosHeaderUi, TheHeldOrdersListDropsAtLeastAsWideAsItsBox) {
             const int leading = list->isRightToLeft() ? shot.width() - 4 : 3;
             const int trailing = list->isRightToLeft() ? 3 : shot.width() - 4;
             EXPECT_EQ(shot.pixel(leading, y), shot.pixel(trailing, y));
-            if (chosen) EXPECT_NE(shot.pixel(trailing, y), shot.pixel(trailing, plainY)) << "it is marked";
+            if (!chosen) continue;
+            EXPECT_NE(shot.pixel(trailing, y), shot.pixel(trailing, plainY)) << "it is marked";
+            EXPECT_EQ(iconEdge(shot, y, list->isRightToLeft()), iconEdge(shot, plainY, list->isRightToLeft()))
+                << "the marked order's icon stays where the others' are";
         }
         list->hidePopup();
     }
