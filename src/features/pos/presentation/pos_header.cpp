@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QResizeEvent>
 #include <QSignalBlocker>
+#include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <algorithm>
@@ -115,6 +116,39 @@ public:
         x = std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - width));
         popup->setGeometry(x, popup->y(), width, popup->height());
     }
+
+    // The face: `words` and the count of held orders. When the box is too narrow for both (170 wide
+    // on a narrow window) the words give way, never the count.
+    void setFace(const QString& words, int count) {
+        _words = words;
+        _count = QStringLiteral(" (%1)").arg(count);
+        refreshFace();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QComboBox::resizeEvent(event);
+        refreshFace();
+    }
+    void changeEvent(QEvent* event) override {
+        QComboBox::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) refreshFace();
+    }
+
+private:
+    void refreshFace() {
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const int room =
+            style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this).width();
+        const QFontMetrics metrics(font());
+        const QString words =
+            metrics.elidedText(_words, Qt::ElideRight, std::max(0, room - metrics.horizontalAdvance(_count)));
+        setPlaceholderText(words + _count);
+    }
+
+    QString _words;
+    QString _count;
 };
 
 } // namespace
@@ -326,8 +360,10 @@ void PosHeader::setHeldOrders(std::vector<PosHeaderHeldOrder> orders) {
     for (const PosHeaderHeldOrder& order : _heldOrders)
         _heldOrdersList->addItem(receipt, order.caption(), order.id);
     _heldOrdersList->setCurrentIndex(-1);
-    _heldOrdersList->setPlaceholderText(texts.heldOrdersPrefix() + QString::number(_heldOrders.size()) +
-                                        QLatin1Char(')'));
+    QString words = texts.heldOrdersPrefix();
+    if (words.endsWith(QLatin1Char('('))) words.chop(1);
+    static_cast<HeldOrdersBox*>(_heldOrdersList)
+        ->setFace(words.trimmed(), static_cast<int>(_heldOrders.size()));
     _heldOrdersList->setEnabled(!_heldOrders.empty() && static_cast<bool>(_actions.heldOrderChosen));
 }
 

@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QImage>
+#include <QStyleOptionComboBox>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -96,5 +97,41 @@ TEST(PosHeaderUi, TheHeldOrdersListDropsAtLeastAsWideAsItsBox) {
                 << "the marked order's icon stays where the others' are";
         }
         list->hidePopup();
+    }
+}
+
+// The held orders' box shows how many orders are held at every width: on a narrow window (a box
+// 170 wide) the words give way, never the count, and the face fits its field.
+TEST(PosHeaderUi, TheHeldOrdersBoxKeepsItsCountAtEveryWidth) {
+    const ScopedAppTheme theme;
+    for (const char* language : {"ar", "en"}) {
+        for (const int windowWidth : {1280, 790, 700}) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(windowWidth));
+            auto window = std::make_unique<QWidget>();
+            WidgetLanguage::apply(window.get(), QString::fromLatin1(language));
+            OverlayHost::install(window.get());
+            new QVBoxLayout(window.get());
+            window->resize(windowWidth, 720);
+            PosHeader::Actions actions;
+            actions.heldOrderChosen = [](const QString&) {};
+            auto* header = new PosHeader(QStringLiteral("restaurant"), QString(), actions, {}, window.get());
+            window->layout()->addWidget(header);
+            window->show();
+            auto* list = header->findChild<QComboBox*>(QStringLiteral("HeldOrdersList"));
+            ASSERT_NE(list, nullptr);
+            header->setHeldOrders(
+                {{QStringLiteral("cart-1"), QStringLiteral("Order 1-00001"), QStringLiteral("Table 4")},
+                 {QStringLiteral("cart-2"), QStringLiteral("Sara"), QStringLiteral("Delivery")}});
+            ASSERT_TRUE(waitUntil([&] { return list->isVisible() && list->width() > 0; }));
+            const QString face = list->placeholderText();
+            EXPECT_TRUE(face.endsWith(QStringLiteral("(2)"))) << face.toStdString();
+            QStyleOptionComboBox option;
+            option.initFrom(list);
+            option.editable = false;
+            const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                              QStyle::SC_ComboBoxEditField, list);
+            EXPECT_LE(QFontMetrics(list->font()).horizontalAdvance(face), field.width())
+                << face.toStdString();
+        }
     }
 }
