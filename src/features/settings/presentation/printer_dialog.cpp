@@ -126,7 +126,11 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
     QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
     auto* body = new QWidget(scroll);
     auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 8, 0);
+    // A gap between the fields and the scroll bar, which stands at the end edge of the language.
+    if (texts.isArabic())
+        column->setContentsMargins(8, 0, 0, 0);
+    else
+        column->setContentsMargins(0, 0, 8, 0);
     column->setSpacing(12);
     scroll->setWidget(body);
     contentLayout()->addWidget(scroll);

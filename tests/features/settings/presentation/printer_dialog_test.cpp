@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <algorithm>
@@ -376,5 +378,40 @@ TEST_F(PrinterDialogUi, KitchenCategoryNamesReadOnTheirChips) {
                 contrast = std::max(contrast, std::abs(qGray(picture.pixel(x, y)) - fill));
         EXPECT_GT(contrast, 80) << chip->text().toStdString()
                                 << (chip->isChecked() ? " (picked)" : " (not picked)");
+    }
+}
+
+// On a low window the form scrolls: its scroll bar stands at the end edge of the language (left in
+// Arabic) and every field's frame keeps a gap to it, so the bar never reads as part of a field.
+TEST_F(PrinterDialogUi, TheFieldsKeepClearOfTheScrollBar) {
+    window.resize(1024, 600);
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        const bool arabic = QString::fromLatin1(language) == QLatin1String("ar");
+        WidgetLanguage::apply(&window, QString::fromLatin1(language));
+        PrinterDialog* dialog = open(savedPrinter("network", "tcp://10.0.0.9:9100",
+                                                  Json::parse(R"({"usage":"both","language":"en"})")));
+        auto* scroll = dialog->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        QScrollBar* bar = scroll->verticalScrollBar();
+        ASSERT_TRUE(waitUntil([&] { return bar->isVisible() && bar->maximum() > 0; }))
+            << "the form is taller than a 600-high window";
+        const QRect barRect(bar->mapTo(&window, QPoint(0, 0)), bar->size());
+        EXPECT_EQ(barRect.center().x() < scroll->mapTo(&window, scroll->rect().center()).x(), arabic)
+            << "at the end edge";
+        QList<QWidget*> fields;
+        for (QWidget* field : scroll->widget()->findChildren<QWidget*>())
+            if ((qobject_cast<QLineEdit*>(field) || qobject_cast<QComboBox*>(field) ||
+                 qobject_cast<QSlider*>(field)) &&
+                field->isVisible())
+                fields << field;
+        ASSERT_GE(fields.size(), 4);
+        for (QWidget* field : fields) {
+            SCOPED_TRACE(field->objectName().toStdString());
+            const QRect frame(field->mapTo(&window, QPoint(0, 0)), field->size());
+            const int gap = arabic ? frame.left() - barRect.right() - 1 : barRect.left() - frame.right() - 1;
+            EXPECT_GE(gap, 6) << "a gap between the field and the scroll bar";
+        }
+        delete dialog;
     }
 }
