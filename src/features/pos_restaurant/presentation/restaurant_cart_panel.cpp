@@ -24,6 +24,7 @@
 #include "shared/ui/widgets/virtual_text_keyboard.h"
 #include "shared/ui/widgets/widget_language.h"
 
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,6 +35,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace tpos {
 
@@ -69,7 +71,8 @@ QPushButton* outlinedButton(const QString& text, AppGlyph glyph, QWidget* parent
 // one takes the card's whole width above them (two lines at most, cut only past the second), so the
 // buttons never take a name's end away. The room beside the buttons is that of the figures' column,
 // which holds the total and the kitchen status either way; a name that stays there leaves a gap
-// before the quantity control, so the two never read as one.
+// before the quantity control, so the two never read as one. The kitchen status stands beside the
+// total while it fits there whole, else on its own line under it.
 class RestaurantLineCard : public QFrame {
 public:
     RestaurantLineCard(QWidget* parent) : QFrame(parent) {}
@@ -79,13 +82,25 @@ public:
         _card = card;
         _beside = beside;
     }
+    // `status` starts beside `total` in `figures`, the row under the name in `beside`.
+    void placeStatus(ElidedLabel* status, QWidget* total, QHBoxLayout* figures) {
+        _status = status;
+        _total = total;
+        _figures = figures;
+    }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QFrame::resizeEvent(event);
-        if (!_name) return;
+        if (!_beside) return;
         const int room = _beside->geometry().width();
         if (room <= 0) return;
+        if (_name) placeNameIn(room);
+        if (_status) placeStatusIn(room);
+    }
+
+private:
+    void placeNameIn(int room) {
         const bool above = _name->fontMetrics().horizontalAdvance(_name->text()) + nameGap > room;
         if (above == _above) return;
         _above = above;
@@ -97,13 +112,33 @@ protected:
             _beside->insertWidget(1, _name);
         }
     }
+    void placeStatusIn(int room) {
+        const int besideTotal = room - _total->sizeHint().width() - _figures->spacing();
+        // The drawn width is fractional: a text a fraction wider than its room is cut.
+        const int needed =
+            static_cast<int>(std::ceil(QFontMetricsF(_status->font()).horizontalAdvance(_status->text()))) +
+            _status->contentsMargins().left() + _status->contentsMargins().right();
+        const bool below = needed > besideTotal;
+        if (below == _statusBelow) return;
+        _statusBelow = below;
+        if (below) {
+            _figures->removeWidget(_status);
+            _beside->insertWidget(_beside->indexOf(_figures) + 1, _status);
+        } else {
+            _beside->removeWidget(_status);
+            _figures->insertWidget(_figures->indexOf(_total) + 1, _status, 1);
+        }
+    }
 
-private:
     static constexpr int nameGap = 8;
     ElidedLabel* _name = nullptr;
     QVBoxLayout* _card = nullptr;
     QVBoxLayout* _beside = nullptr;
     bool _above = false;
+    ElidedLabel* _status = nullptr;
+    QWidget* _total = nullptr;
+    QHBoxLayout* _figures = nullptr;
+    bool _statusBelow = false;
 };
 
 } // namespace
@@ -446,7 +481,7 @@ QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCart
     AppTheme::setTextRole(name, AppTheme::TextRole::bodySmall, AppTheme::Weight::heavy);
     words->addWidget(name);
     auto* figures = new QHBoxLayout;
-    figures->setSpacing(6);
+    figures->setSpacing(4);
     auto* total = new QLabel(
         leftToRightIsland(FilsMoney::formatKwd(FilsArithmetic::multiply(unit, part.quantity))), card);
     total->setObjectName(QStringLiteral("LineTotal"));
@@ -470,6 +505,7 @@ QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCart
         AppTheme::setTextRole(label, AppTheme::TextRole::overline, AppTheme::Weight::bold);
         AppTheme::setTone(label, part.showsChangeLabel ? AppTheme::Tone::changed : AppTheme::Tone::muted);
         figures->addWidget(label, 1);
+        card->placeStatus(label, total, figures);
     }
     if (part.quantity >= 2) {
         auto* price = new ElidedLabel(leftToRightIsland(QString::number(part.quantity) +

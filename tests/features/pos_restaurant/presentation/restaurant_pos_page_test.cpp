@@ -313,6 +313,52 @@ TEST_F(RestaurantPosPageUi, ALineNameIsDrawnInItsOwnRoom) {
     }
 }
 
+// What the kitchen has of a line reads whole beside the line's buttons, on the line with options too
+// (it has the most buttons, so the least room): a status with no room beside the total stands on its
+// own line under it rather than lose its end.
+TEST_F(RestaurantPosPageUi, ALinesKitchenStatusReadsWhole) {
+    const ScopedAppTheme theme;
+    QSet<QString> added;
+    for (const PosProduct& product : context->products)
+        if (QStringList{"36", "32"}.contains(product.id()) && !added.contains(product.id())) {
+            added.insert(product.id());
+            cart->addProduct(product, {});
+        }
+    ASSERT_EQ(cart->state().items.size(), 2u);
+    cart->markKitchenDispatched(false);
+    for (const CartItem& item : std::vector<CartItem>(cart->state().items))
+        cart->updateQuantity(item.lineKey(), item.quantity + 1);
+    const struct {
+        QSize size;
+        const char* language;
+    } cases[] = {{{1280, 720}, "ar"}, {{1280, 720}, "en"}, {{1024, 600}, "ar"}, {{1024, 600}, "en"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.size.width()));
+        openRestaurant(c.language, c.size);
+        ASSERT_TRUE(waitUntil([&] { return panel()->lineCards().size() == 4; }));
+        settleUi();
+        int statuses = 0;
+        for (QFrame* card : panel()->lineCards()) {
+            for (const char* kind : {"LinePrinted", "LineChange"}) {
+                auto* status = card->findChild<ElidedLabel*>(QString::fromLatin1(kind));
+                if (!status) continue;
+                ++statuses;
+                SCOPED_TRACE(status->text().toStdString());
+                const QStringList shown = status->shownLines();
+                EXPECT_EQ(shown.join(QLatin1Char(' ')), status->text()) << "the whole status, not cut";
+                for (const QString& line : shown)
+                    EXPECT_LE(status->fontMetrics().horizontalAdvance(line), status->contentsRect().width());
+                EXPECT_GE(status->height(), status->heightForWidth(status->width()))
+                    << "every line shown is in sight";
+            }
+        }
+        EXPECT_EQ(statuses, 4) << "two parts sent, two new";
+        delete window;
+        window = nullptr;
+        settleUi();
+    }
+}
+
 // A window showing the restaurant screen with a manager's full header, asked at once for a smaller
 // size, takes it: the wide header's icons do not hold it until the header has gone compact.
 TEST_F(RestaurantPosPageUi, TheWindowTakesASmallerSizeAtOnce) {
