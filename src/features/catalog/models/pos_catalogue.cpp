@@ -51,6 +51,9 @@ QList<PosProduct> PosCatalogue::assembleElements(std::size_t count, const Catalo
     std::vector<std::string> texts(ranges);
     ParallelRanges::run(count, productsPerThread, [&](std::size_t range, std::size_t begin, std::size_t end) {
         QList<PosProduct>& rows = parts[range];
+        // At least a row per product: room made once, not grown and moved step by step (a start
+        // reads the catalogue into memory the process has not touched yet, where every page costs).
+        rows.reserve(static_cast<qsizetype>(end - begin));
         read(begin, end, stock, rows);
         std::string& text = texts[range];
         text.reserve(static_cast<std::size_t>(rows.size()) * 160);
