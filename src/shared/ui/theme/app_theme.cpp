@@ -664,6 +664,8 @@ QPushButton[variant="text"] {
 }
 QPushButton[variant="text"]:hover { background: %9; }
 QPushButton[variant="destructive"] { background: %10; }
+/* Named after the variant, as it outranks the plain :disabled rule otherwise. */
+QPushButton[variant="destructive"]:disabled { background: %7; color: %8; }
 QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox {
     background: %3; border: 1px solid %4; border-radius: 14px; padding: 15px 16px;
 }

@@ -184,3 +184,28 @@ TEST(AppConfirmDialogUi, TheConfirmIconKeepsTheThemesGapFromItsLabel) {
         EXPECT_TRUE(checked);
     }
 }
+
+// A destructive action that cannot be taken yet (a password still to type) looks like any other
+// action that cannot: the grey fill, not a red one with a faded label that is hard to read.
+TEST(AppDialogUi, ADisabledDestructiveActionTakesTheDisabledLook) {
+    const ScopedAppTheme theme;
+    QWidget window;
+    window.show();
+    AppDialog dialog(QStringLiteral("Delete employee"), &window);
+    QPushButton* remove = dialog.addAction(QStringLiteral("Delete"), QStringLiteral("destructive"));
+    QPushButton* save = dialog.addAction(QStringLiteral("Save"), QStringLiteral("primary"));
+    dialog.show();
+    // The fill inside the padding, clear of the rounded corners and of the label.
+    const auto fill = [](QPushButton* button) {
+        const QImage shot = button->grab().toImage();
+        return QColor(shot.pixel(10, shot.height() / 2)).rgb();
+    };
+    const QRgb redFill = fill(remove);
+    save->setEnabled(false);
+    const QRgb disabledFill = fill(save);
+    EXPECT_NE(redFill, disabledFill);
+    remove->setEnabled(false);
+    EXPECT_EQ(fill(remove), disabledFill);
+    remove->setEnabled(true);
+    EXPECT_EQ(fill(remove), redFill) << "enabled again, it is red again";
+}
