@@ -4,6 +4,7 @@
 #include "core/offline/offline_store.h"
 #include "core/utils/wait_for.h"
 #include "support/qt_print.h"
+#include "support/refused_port.h"
 #include "test_backoffice.h"
 
 #include <QTcpServer>
@@ -33,13 +34,7 @@ protected:
     }
 
     // A loopback address where nothing listens: a port that was free a moment ago.
-    static QString closedPortUrl() {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const quint16 port = probe.serverPort();
-        probe.close();
-        return QStringLiteral("http://127.0.0.1:%1").arg(port);
-    }
+    static QString closedPortUrl() { return QStringLiteral("http://127.0.0.1:%1").arg(refusedLoopbackPort); }
 
     // Signs the client in with a token the back-office accepts.
     QString signIn() {

@@ -1,14 +1,9 @@
 #include "support/lan_test_network.h"
+#include "support/refused_port.h"
 
-#include <QTcpServer>
 #include <stdexcept>
 
-PortMappedLanConnector::PortMappedLanConnector() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    _closedPort = probe.serverPort();
-    probe.close();
-}
+PortMappedLanConnector::PortMappedLanConnector() : _closedPort(refusedLoopbackPort) {}
 
 QCoro::Task<bool> PortMappedLanConnector::reachable(QString host, int port,
                                                     std::chrono::milliseconds timeout) {

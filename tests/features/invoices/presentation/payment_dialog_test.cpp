@@ -15,6 +15,7 @@
 #include "support/fake_thermal_printer.h"
 #include "support/in_view.h"
 #include "support/print_fixtures.h"
+#include "support/refused_port.h"
 #include "support/root_view_support.h"
 #include "support/text_icons.h"
 
@@ -344,10 +345,7 @@ TEST_F(PaymentDialogUi, AMethodCreatedWithoutAReloadIsNotReportedAsAdded) {
 
 TEST_F(PaymentDialogUi, AddingAMethodOfflineSaysItNeedsTheInternet) {
     ringUp();
-    QTcpServer probe; // a loopback port where nothing listens once the probe is closed
-    probe.listen(QHostAddress::LocalHost, 0);
-    const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
-    probe.close();
+    const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(refusedLoopbackPort);
     open("en", closed);
     addTransferMethod();
     ASSERT_TRUE(

@@ -3,6 +3,7 @@
 #include "support/async_test.h"
 #include "support/fake_raw_printer_channel.h"
 #include "support/lan_test_network.h"
+#include "support/refused_port.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -109,10 +110,7 @@ TEST_F(PrinterDiscoveryTest, NoAddressSourceMeansNoScan) {
 TEST_F(PrinterDiscoveryTest, ProbeMessages) {
     QTcpServer listening;
     ASSERT_TRUE(listening.listen(QHostAddress::LocalHost, 0));
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-    const quint16 closedPort = closed.serverPort();
-    closed.close();
+    const quint16 closedPort = refusedLoopbackPort;
     channel->installed = {{"Bar", "USB001", false}};
     channel->unopenable = QStringList{};
 
