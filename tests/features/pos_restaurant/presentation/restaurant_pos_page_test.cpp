@@ -125,6 +125,14 @@ TEST(RestaurantPosPageTexts, HeldOrderEntriesAndTheCurrentOrderLabel) {
 
 namespace {
 
+// The windows a cart line's layout is checked in: the usual one and the small one, in both languages.
+struct CartLayout {
+    QSize size;
+    const char* language;
+};
+const CartLayout cartLayouts[] = {
+    {{1280, 720}, "ar"}, {{1280, 720}, "en"}, {{1024, 600}, "ar"}, {{1024, 600}, "en"}};
+
 class RestaurantPosPageUi : public RestaurantScreenFixture {
 protected:
     void tap(const char* productId) {
@@ -278,11 +286,7 @@ TEST_F(RestaurantPosPageUi, ALineNameIsDrawnInItsOwnRoom) {
         named["name_ar"] = arabic.mid(0, words).join(' ').toStdString();
         cart->addProduct(PosProduct::fromJson(named), {});
     }
-    const struct {
-        QSize size;
-        const char* language;
-    } cases[] = {{{1280, 720}, "ar"}, {{1280, 720}, "en"}, {{1024, 600}, "ar"}, {{1024, 600}, "en"}};
-    for (const auto& c : cases) {
+    for (const CartLayout& c : cartLayouts) {
         SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.size.width()));
         openRestaurant(c.language, c.size);
         ASSERT_TRUE(waitUntil([&] { return panel()->lineCards().size() == 8; }));
@@ -328,11 +332,7 @@ TEST_F(RestaurantPosPageUi, ALinesKitchenStatusReadsWhole) {
     cart->markKitchenDispatched(false);
     for (const CartItem& item : std::vector<CartItem>(cart->state().items))
         cart->updateQuantity(item.lineKey(), item.quantity + 1);
-    const struct {
-        QSize size;
-        const char* language;
-    } cases[] = {{{1280, 720}, "ar"}, {{1280, 720}, "en"}, {{1024, 600}, "ar"}, {{1024, 600}, "en"}};
-    for (const auto& c : cases) {
+    for (const CartLayout& c : cartLayouts) {
         SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.size.width()));
         openRestaurant(c.language, c.size);
         ASSERT_TRUE(waitUntil([&] { return panel()->lineCards().size() == 4; }));
