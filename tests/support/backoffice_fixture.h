@@ -33,7 +33,7 @@ protected:
         return std::make_unique<tpos::ApiClient>(options);
     }
 
-    // A loopback address where nothing listens: a port that was free a moment ago.
+    // A loopback address where nothing listens: every connection to it is refused at once.
     static QString closedPortUrl() { return QStringLiteral("http://127.0.0.1:%1").arg(refusedLoopbackPort); }
 
     // Signs the client in with a token the back-office accepts.
