@@ -5,7 +5,11 @@
 #include "core/utils/parallel_ranges.h"
 #include "features/catalog/models/stored_product_row.h"
 
+#include <algorithm>
+#include <cstring>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace tpos {
@@ -65,29 +69,43 @@ QList<PosProduct> PosCatalogue::assembleElements(std::size_t count, const Catalo
                 SearchSignature::of(std::string_view(text).substr(row._searchOffset, row._searchLength));
         }
     });
-    // One buffer for every row's searchable text, in row order (see PosProduct).
-    std::size_t textSize = 0;
+    // One list of every range's rows and one buffer of every row's searchable text, in row order
+    // (see PosProduct). Both are fresh memory, whose first writes cost more than the moves into it
+    // (a start builds its catalogue in memory the process has not touched yet): each range moves
+    // its own rows and text into its own place, on a thread of its own.
+    std::vector<qsizetype> firstRow(ranges);
+    std::vector<std::size_t> firstByte(ranges);
     qsizetype rowCount = 0;
+    std::size_t textSize = 0;
     for (std::size_t range = 0; range < ranges; ++range) {
-        textSize += texts[range].size();
+        firstRow[range] = rowCount;
+        firstByte[range] = textSize;
         rowCount += parts[range].size();
+        textSize += texts[range].size();
     }
-    auto buffer = std::make_shared<std::string>();
-    buffer->reserve(textSize);
-    QList<PosProduct> rows;
-    rows.reserve(rowCount);
-    for (std::size_t range = 0; range < ranges; ++range) {
-        const std::size_t base = buffer->size();
-        buffer->append(texts[range]);
-        for (PosProduct& row : parts[range]) {
-            row._searchOffset += base;
-            rows.push_back(std::move(row));
+    if (rowCount == 0) return {};
+    const std::shared_ptr<char[]> buffer(new char[std::max<std::size_t>(textSize, 1)]); // not zeroed
+    const std::shared_ptr<const char[]> shared = buffer;
+    static_assert(std::is_nothrow_move_constructible_v<PosProduct>);
+    // QList's own storage, filled in place: a list cannot grow from several threads.
+    QArrayDataPointer<PosProduct> storage(QTypedArrayData<PosProduct>::allocate(rowCount));
+    Q_CHECK_PTR(storage.data());
+    PosProduct* const out = storage.data();
+    ParallelRanges::run(ranges, 1, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t range = begin; range < end; ++range) {
+            std::memcpy(buffer.get() + firstByte[range], texts[range].data(), texts[range].size());
+            PosProduct* at = out + firstRow[range];
+            for (PosProduct& row : parts[range]) {
+                row._searchOffset += firstByte[range];
+                row._searchText = shared;
+                new (at++) PosProduct(std::move(row)); // noexcept: nothing here can leave a row half-made
+            }
+            parts[range] = {};
+            texts[range] = {};
         }
-    }
-    const std::shared_ptr<const std::string> shared = std::move(buffer);
-    for (PosProduct& row : rows)
-        row._searchText = shared;
-    return rows;
+    });
+    storage.size = rowCount;
+    return QList<PosProduct>(std::move(storage));
 }
 
 QList<PosProduct> PosCatalogue::assemble(const Json& products, const Json& stockBalances) {

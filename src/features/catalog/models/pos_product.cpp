@@ -145,16 +145,18 @@ void PosProduct::appendSearchText(std::string& out) const {
 }
 
 void PosProduct::index() {
-    auto text = std::make_shared<std::string>();
-    appendSearchText(*text);
+    std::string text;
+    appendSearchText(text);
+    std::shared_ptr<char[]> buffer(new char[std::max<std::size_t>(text.size(), 1)]);
+    std::memcpy(buffer.get(), text.data(), text.size());
     _searchOffset = 0;
-    _searchLength = text->size();
-    _searchSignature = SearchSignature::of(*text);
-    _searchText = std::move(text);
+    _searchLength = text.size();
+    _searchSignature = SearchSignature::of(text);
+    _searchText = std::move(buffer);
 }
 
 std::string_view PosProduct::searchUtf8() const {
-    return _searchText ? std::string_view(*_searchText).substr(_searchOffset, _searchLength)
+    return _searchText ? std::string_view(_searchText.get() + _searchOffset, _searchLength)
                        : std::string_view();
 }
 

@@ -151,7 +151,7 @@ private:
     std::optional<QString> _selectedVariantId;
     // The searchable text lives in one buffer per catalogue: a search touches every row, and texts
     // scattered over the heap cost a cache miss each (several times slower than the search itself).
-    std::shared_ptr<const std::string> _searchText; // UTF-8
+    std::shared_ptr<const char[]> _searchText; // UTF-8
     std::size_t _searchOffset = 0;
     std::size_t _searchLength = 0;
     SearchSignature _searchSignature;

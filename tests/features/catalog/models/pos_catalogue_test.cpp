@@ -237,6 +237,55 @@ TEST(PosCatalogue, SearchAnswersAsEveryRowWouldAlone) {
         << "a match may run from one field of a row into the next";
 }
 
+// A catalogue large enough to be read on several threads comes back as one list, in the products'
+// order, each row's search text its own (as the row indexed alone), from the server's form and
+// from the terminal's stored form alike.
+TEST(PosCatalogue, ACatalogueReadOnSeveralThreadsIsOneListInOrder) {
+    constexpr int products = 9000; // at least two ranges of a few thousand products
+    Json list = Json::array();
+    for (int i = 0; i < products; ++i) {
+        const std::string n = std::to_string(i);
+        Json product = Json::object({{"id", "p-" + n}, {"name", "Product " + n}, {"sku", "SKU-" + n}});
+        if (i % 3 == 0) product["name_ar"] = "منتج " + n; // rows of uneven lengths
+        if (i % 4 == 1) {
+            product["variants"] = Json::array({Json::object({{"id", n + "-S"}, {"name", "S"}}),
+                                               Json::object({{"id", n + "-L"}, {"name", "L"}})});
+        }
+        list.push_back(std::move(product));
+    }
+    const QList<PosProduct> decoded = PosCatalogue::assemble(list, Json());
+    Json stored = Json::array();
+    for (const PosProduct& row : decoded)
+        stored.push_back(row.toJson());
+    const std::string text = Json::object({{"products", stored}}).dump();
+    const QList<PosProduct> fromText =
+        PosCatalogue::assembleDocument(JsonListDocument(text, "products"), Json());
+
+    for (const QList<PosProduct>* rows : {&decoded, &fromText}) {
+        ASSERT_EQ(rows->size(), products + products / 4);
+        qsizetype at = 0;
+        for (int i = 0; i < products; ++i) {
+            const QString id = QStringLiteral("p-%1").arg(i);
+            for (int variantRows = i % 4 == 1 ? 2 : 1; variantRows > 0; --variantRows, ++at) {
+                const PosProduct& row = (*rows)[at];
+                ASSERT_EQ(row.id(), id) << "row " << at;
+                const PosProduct alone = PosProduct::fromJson(row.toJson());
+                ASSERT_EQ(row.searchUtf8(), alone.searchUtf8()) << "row " << at;
+                ASSERT_EQ(row.searchSignature(), alone.searchSignature()) << "row " << at;
+            }
+        }
+        for (const char* typed : {"sku-0", "sku-8999", "sku-4500", "منتج 8997", "sku-8997"}) {
+            const CatalogueQuery query(QString::fromUtf8(typed));
+            QList<PosProduct> expected;
+            for (const PosProduct& row : *rows) {
+                if (row.matchesQuery(query)) expected.push_back(row);
+            }
+            EXPECT_FALSE(expected.isEmpty()) << typed;
+            EXPECT_EQ(PosCatalogue::search(*rows, query), expected) << typed;
+        }
+    }
+}
+
 // The search skips a row whose signature rules the query out: no text the row holds may be ruled
 // out, whatever its bytes (Arabic, digits, blanks) and length.
 TEST(PosCatalogue, ASignatureNeverRulesOutTextTheRowHolds) {
