@@ -14,6 +14,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QScroller>
+#include <QTextLayout>
 #include <cmath>
 
 namespace tpos {
@@ -21,7 +22,33 @@ namespace tpos {
 namespace {
 
 constexpr int gridGap = 8;
-constexpr int tileTextHeight = 62;
+constexpr int tileTextInset = 12;
+constexpr int tileNameLines = 2;
+constexpr double tileNameLineHeight = 1.3; // times the font's size
+constexpr int tilePriceGap = 4;
+
+// A tile's name in lines of at most `width`: wrapped between words (inside a word only when the word
+// alone is too wide), at most tileNameLines, the last cut at its end when the name runs on.
+QStringList layOutTileName(const QString& name, const QFont& font, int width) {
+    QStringList lines;
+    QTextLayout layout(name, font);
+    QTextOption wrapping;
+    wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(wrapping);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        const int start = line.textStart();
+        if (lines.size() == tileNameLines - 1 && start + line.textLength() < name.size()) {
+            // The last line there is room for: whatever is left of the name, cut at its end.
+            lines << QFontMetrics(font).elidedText(name.mid(start).trimmed(), Qt::ElideRight, width);
+            break;
+        }
+        lines << name.mid(start, line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
 
 } // namespace
 
@@ -154,12 +181,44 @@ void RetailProductDelegate::request(const QString& url) const {
                 [load, images, alive, self, url] { return load(images, alive, self, url); });
 }
 
+QStringList RetailProductDelegate::cachedNameLines(const QString& name, const QFont& font, int width) const {
+    if (font != _nameLinesFont) {
+        _nameLines.clear();
+        _nameLinesFont = font;
+    }
+    const std::pair<QString, int> key(name, width);
+    if (const QStringList* lines = _nameLines.object(key)) return *lines;
+    QStringList lines = layOutTileName(name, font, width);
+    _nameLines.insert(key, new QStringList(lines));
+    return lines;
+}
+
+namespace {
+
+QFont tileNameFont(const QStyleOptionViewItem& option) {
+    return AppTheme::font(AppTheme::TextRole::bodySmall, option.font);
+}
+
+int tileTextWidth(const QStyleOptionViewItem& option) {
+    return std::max(1, option.rect.width() - gridGap - 2 * tileTextInset);
+}
+
+} // namespace
+
+QStringList RetailProductDelegate::nameLines(const QStyleOptionViewItem& option,
+                                             const QModelIndex& index) const {
+    if (!index.data(RetailProductModel::productRole).isValid()) return {};
+    return cachedNameLines(index.data(RetailProductModel::nameRole).toString(), tileNameFont(option),
+                           tileTextWidth(option));
+}
+
 void RetailProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                   const QModelIndex& index) const {
     if (!index.data(RetailProductModel::productRole).isValid())
         return; // an empty cell after the last product
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
+    painter->setLayoutDirection(option.direction);
     const QRectF tile =
         QRectF(option.rect).adjusted(gridGap / 2.0, gridGap / 2.0, -gridGap / 2.0, -gridGap / 2.0);
     const QString name = index.data(RetailProductModel::nameRole).toString();
@@ -172,7 +231,16 @@ void RetailProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->setPen(QPen(AppTheme::color(AppTheme::Paint::separator), 1));
     painter->drawPath(card);
 
-    const QRectF image(tile.left(), tile.top(), tile.width(), std::max(0.0, tile.height() - tileTextHeight));
+    // The text under the picture takes the height its lines need; the picture takes the rest.
+    const QFont nameFont = tileNameFont(option);
+    const QFont priceFont = AppTheme::font(AppTheme::TextRole::body, AppTheme::Weight::black, option.font);
+    const QStringList lines = cachedNameLines(name, nameFont, tileTextWidth(option));
+    const double lineHeight = std::ceil(QFontInfo(nameFont).pixelSize() * tileNameLineHeight);
+    const bool withPrice = index.data(RetailProductModel::showsPriceRole).toBool();
+    const double priceHeight = QFontMetricsF(priceFont).height();
+    const double textHeight = 2 * tileTextInset + lineHeight * static_cast<double>(lines.size()) +
+                              (withPrice ? tilePriceGap + priceHeight : 0.0);
+    const QRectF image(tile.left(), tile.top(), tile.width(), std::max(0.0, tile.height() - textHeight));
     // The picture area: rounded at the top only. Filled through its path; clipped only to draw a
     // picture (clipping every tile costs more than the rest of the tile).
     QPainterPath top;
@@ -234,25 +302,24 @@ void RetailProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
                           QPointF(sign.right() - 6, sign.top() + 6));
     }
 
-    const QRectF text = QRectF(tile.left() + 12, image.bottom() + 8, tile.width() - 24, tileTextHeight - 14);
-    const QFont nameFont = AppTheme::font(AppTheme::TextRole::bodySmall, option.font);
+    // Absolute alignment: the start edge is the right one on an Arabic screen, whatever the painter's
+    // own direction would make of a plain "left".
+    const Qt::Alignment align = (option.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) |
+                                Qt::AlignAbsolute | Qt::AlignVCenter;
+    const double textLeft = tile.left() + tileTextInset;
+    const double textWidth = tile.width() - 2 * tileTextInset;
+    double y = image.bottom() + tileTextInset;
     painter->setFont(nameFont);
     painter->setPen(AppTheme::color(AppTheme::Tone::onSurface));
-    const QFontMetrics nameMetrics(nameFont);
-    const bool withPrice = index.data(RetailProductModel::showsPriceRole).toBool();
-    const int nameLines = withPrice ? 1 : 2;
-    const Qt::Alignment align =
-        (option.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
-    QString shown = name;
-    if (nameLines == 1) shown = nameMetrics.elidedText(name, Qt::ElideRight, static_cast<int>(text.width()));
-    painter->drawText(
-        QRectF(text.left(), text.top(), text.width(), nameMetrics.lineSpacing() * nameLines + 2),
-        align | Qt::TextWordWrap, shown);
+    for (const QString& line : lines) {
+        painter->drawText(QRectF(textLeft, y, textWidth, lineHeight), align, line);
+        y += lineHeight;
+    }
     if (withPrice) {
-        painter->setFont(AppTheme::font(AppTheme::TextRole::body, AppTheme::Weight::black, option.font));
+        painter->setFont(priceFont);
         painter->setPen(AppTheme::color(AppTheme::Tone::primary));
-        painter->drawText(QRectF(text.left(), text.top() + nameMetrics.lineSpacing() + 4, text.width(), 22),
-                          align, QChar(0x2066) + price + QChar(0x2069));
+        painter->drawText(QRectF(textLeft, y + tilePriceGap, textWidth, priceHeight), align,
+                          QChar(0x2066) + price + QChar(0x2069));
     }
     painter->restore();
 }
