@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace tpos::testing {
 
@@ -50,7 +51,8 @@ public:
 
     // Runs before every call reaches the inner store (after any delay); a throw fails the call.
     std::function<void(const StoreCall&)> beforeCall;
-    // Records the store has lost: a get for which it answers true finds nothing.
+    // Records the store has lost: a get for which it answers true finds nothing, and a listing of
+    // the collection (and so a visit of its texts) leaves the record out.
     std::function<bool(const StoreCall&)> loses;
     // Every put into `collection` (into any collection when it is empty) fails as on a full disk.
     void failPutsTo(const QString& collection = {}) {
@@ -117,7 +119,13 @@ public:
         co_await pause();
         enter({Kind::getAllEntries, collection, {}});
         auto task = _inner->getAllEntries(collection);
-        co_return co_await std::move(task);
+        std::vector<OfflineStoreEntry> entries = co_await std::move(task);
+        if (loses) {
+            std::erase_if(entries, [&](const OfflineStoreEntry& entry) {
+                return loses({Kind::get, collection, entry.key});
+            });
+        }
+        co_return entries;
     }
     QCoro::Task<Json> getMetadata(QString key) override {
         if (delayMetadata) co_await pause();

@@ -234,13 +234,26 @@ PosBootstrapRepository::readStoredText(std::string text) const {
 }
 
 QCoro::Task<std::optional<StoredPosContext>> PosBootstrapRepository::loadLocalForStart() {
-    std::optional<std::string> text = co_await _store->getText(collection, activeKey);
-    if (!text) co_return std::optional<StoredPosContext>();
     std::shared_ptr<const StoredRead> stored = _lastStoredRead;
-    if (!stored || stored->text != *text) {
-        auto reading = readStoredText(std::move(*text));
-        stored = co_await std::move(reading);
-        _lastStoredRead = stored;
+    // The stored context is tens of megabytes and a start reads it several times: while it is the
+    // text read last, it is compared where the store holds it rather than copied out, since a copy
+    // writes that much fresh memory every time (up to 0.2 s a copy on a cold machine).
+    bool unchanged = false;
+    if (stored) {
+        const std::string active = toStdString(activeKey);
+        auto comparing = _store->visitTexts(collection, [&](std::string_view key, std::string_view text) {
+            if (key == active) unchanged = text == stored->text;
+        });
+        co_await std::move(comparing);
+    }
+    if (!unchanged) {
+        std::optional<std::string> text = co_await _store->getText(collection, activeKey);
+        if (!text) co_return std::optional<StoredPosContext>();
+        if (!stored || stored->text != *text) {
+            auto reading = readStoredText(std::move(*text));
+            stored = co_await std::move(reading);
+            _lastStoredRead = stored;
+        }
     }
     StoredPosContext context{stored->record, offlineUseRefusal(stored->members, _clock->now())};
     // Everything but the offline checks, which the caller weighs against the connection.

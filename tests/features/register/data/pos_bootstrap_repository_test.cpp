@@ -433,6 +433,88 @@ Json storedContextWithCatalogue(int count) {
 // The stored copy on the real encrypted boxes, read back after a restart as a start reads it: the
 // record the decoder gives for the same text. A product nested beyond a stored record's depth
 // refuses the copy with the reason and leaves it where it is.
+namespace {
+
+// The boxes, counting the records copied out of them as text.
+class TextCopyCountingStore final : public OfflineStore {
+public:
+    explicit TextCopyCountingStore(std::shared_ptr<OfflineStore> inner) : _inner(std::move(inner)) {}
+    int textCopies = 0;
+
+    QCoro::Task<std::optional<Json>> get(QString c, QString k) override { return _inner->get(c, k); }
+    QCoro::Task<> put(QString c, QString k, Json r) override { return _inner->put(c, k, std::move(r)); }
+    QCoro::Task<std::optional<std::string>> getText(QString c, QString k) override {
+        ++textCopies;
+        return _inner->getText(c, k);
+    }
+    QCoro::Task<> putText(QString c, QString k, std::string t) override {
+        return _inner->putText(c, k, std::move(t));
+    }
+    QCoro::Task<bool> replaceText(QString c, QString k, std::optional<std::string> e,
+                                  std::string t) override {
+        return _inner->replaceText(c, k, std::move(e), std::move(t));
+    }
+    QCoro::Task<> writeText(QString c, QString k, std::string t) override {
+        return _inner->writeText(c, k, std::move(t));
+    }
+    QCoro::Task<> remove(QString c, QString k) override { return _inner->remove(c, k); }
+    QCoro::Task<std::vector<OfflineStoreEntry>> getAllEntries(QString c) override {
+        return _inner->getAllEntries(c);
+    }
+    QCoro::Task<> visitTexts(QString c, TextVisitor v) override {
+        return _inner->visitTexts(c, std::move(v));
+    }
+    QCoro::Task<TextSnapshot> snapshotTexts(QString c) override { return _inner->snapshotTexts(c); }
+    QCoro::Task<Json> getMetadata(QString k) override { return _inner->getMetadata(k); }
+    QCoro::Task<> setMetadata(QString k, Json v) override { return _inner->setMetadata(k, std::move(v)); }
+    QCoro::Task<> clearAll() override { return _inner->clearAll(); }
+    QCoro::Task<> flush() override { return _inner->flush(); }
+
+private:
+    std::shared_ptr<OfflineStore> _inner;
+};
+
+} // namespace
+
+// A start reads the stored context before and after its synchronisation, and the page reads it
+// again: on the boxes an unchanged copy is compared where it lies, not copied out again (tens of
+// megabytes of fresh memory a copy); a changed one is copied and read anew.
+TEST_F(PosBootstrapRepositoryTest, AnUnchangedStoredCopyOnTheBoxesIsNotCopiedOutAgain) {
+    QTemporaryDir dir;
+    MemorySecureStore secure;
+    auto boxes = std::make_shared<TextCopyCountingStore>(
+        std::make_shared<BoxOfflineStore>(await(OfflineDatabase::open(secure, dir.path()))));
+    Json context = storedContextWithCatalogue(50);
+    await(boxes->putText(PosBootstrapRepository::collection, PosBootstrapRepository::activeKey,
+                         context.dump()));
+    await(boxes->putText(PosBootstrapRepository::collection, QStringLiteral("employee_+96550001234"),
+                         R"({"phone":"+96550001234"})"));
+    const auto repository =
+        std::make_shared<PosBootstrapRepository>(std::shared_ptr<ApiClient>(makeClient(closedPortUrl())),
+                                                 boxes, std::make_shared<OfflineQueue>(boxes), clock);
+
+    const std::optional<StoredPosContext> first = await(repository->loadLocalForStart());
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(boxes->textCopies, 1);
+    for (int read = 0; read < 3; ++read) {
+        const std::optional<StoredPosContext> again = await(repository->loadLocalForStart());
+        ASSERT_TRUE(again.has_value());
+        EXPECT_EQ(again->record, first->record);
+    }
+    EXPECT_EQ(boxes->textCopies, 1) << "an unchanged copy is compared where it lies";
+
+    context["store"]["name"] = "Renamed";
+    await(boxes->putText(PosBootstrapRepository::collection, PosBootstrapRepository::activeKey,
+                         context.dump()));
+    const std::optional<StoredPosContext> changed = await(repository->loadLocalForStart());
+    ASSERT_TRUE(changed.has_value());
+    EXPECT_EQ(changed->record.store["name"], "Renamed");
+    EXPECT_EQ(boxes->textCopies, 2);
+
+    await(boxes->remove(PosBootstrapRepository::collection, PosBootstrapRepository::activeKey));
+    EXPECT_FALSE(await(repository->loadLocalForStart()).has_value()) << "a removed copy is gone";
+}
+
 TEST_F(PosBootstrapRepositoryTest, AStoredCopyOnTheBoxesReadsBackAsTheDecoderReadsTheSameText) {
     QTemporaryDir dir;
     MemorySecureStore secure;
