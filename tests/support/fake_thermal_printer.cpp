@@ -8,9 +8,11 @@
 
 namespace tpos::test {
 
-FakeThermalPrinter::FakeThermalPrinter() {
+FakeThermalPrinter::FakeThermalPrinter() : FakeThermalPrinter(QHostAddress(QHostAddress::LocalHost)) {}
+
+FakeThermalPrinter::FakeThermalPrinter(const QHostAddress& address) : _address(address) {
     _server.setMaxPendingConnections(64);
-    if (!_server.listen(QHostAddress::LocalHost, 0)) qFatal("fake printer cannot listen");
+    if (!_server.listen(_address, 0)) qFatal("fake printer cannot listen");
     _port = _server.serverPort();
     QObject::connect(&_server, &QTcpServer::newConnection, this, &FakeThermalPrinter::onNewConnection);
 }
@@ -21,7 +23,7 @@ FakeThermalPrinter::~FakeThermalPrinter() {
 }
 
 bool FakeThermalPrinter::reopen() {
-    return _server.isListening() || _server.listen(QHostAddress::LocalHost, _port);
+    return _server.isListening() || _server.listen(_address, _port);
 }
 
 void FakeThermalPrinter::onNewConnection() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QTcpServer>
@@ -8,8 +9,9 @@
 
 namespace tpos::test {
 
-// A network thermal printer on 127.0.0.1: it reads every connection until the sender closes it and
-// keeps what arrived as one job per connection. It can also misbehave the ways real printers do.
+// A network thermal printer on 127.0.0.1 (or another loopback address): it reads every connection until the
+// sender closes it and keeps what arrived as one job per connection. It can also misbehave the ways real
+// printers do.
 class FakeThermalPrinter : public QObject {
 public:
     enum class Mode {
@@ -19,6 +21,7 @@ public:
     };
 
     FakeThermalPrinter();
+    explicit FakeThermalPrinter(const QHostAddress& address);
     ~FakeThermalPrinter() override;
 
     quint16 port() const { return _port; }
@@ -40,6 +43,7 @@ private:
     void onNewConnection();
 
     QTcpServer _server;
+    QHostAddress _address;
     quint16 _port = 0;
     Mode _mode = Mode::accept;
     int _failConnection = 0;

@@ -852,6 +852,13 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"payDevEdit", "Edit", "تعديل"},
     {"payDevDialogAdd", "Add payment device", "إضافة جهاز دفع"},
     {"payDevDialogEdit", "Edit payment device", "تعديل جهاز الدفع"},
+    // Why an address typed for a printer or a payment device is refused (LanAddress).
+    {"lanAddressOctetOutOfRange", "Each number of an IP address is from 0 to 255",
+     "كل رقم في عنوان IP يكون من 0 إلى 255"},
+    {"lanAddressNotFourNumbers", "An IP address is four numbers separated by dots, such as 192.168.1.20",
+     "عنوان IP أربعة أرقام تفصل بينها نقاط، مثل 192.168.1.20"},
+    {"lanAddressNotDecimal", "Write the numbers of the IP address in decimal",
+     "اكتب أرقام عنوان IP بالنظام العشري"},
     {"payDevName", "Device name", "اسم الجهاز"},
     {"payDevNameRequired", "Device name is required", "اسم الجهاز مطلوب"},
     {"payDevHost", "IP address or hostname", "عنوان IP أو اسم المضيف"},

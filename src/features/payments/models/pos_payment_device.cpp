@@ -4,7 +4,9 @@
 #include "core/localization/translation_table.h"
 #include "core/utils/ascii_digits.h"
 #include "core/utils/json_read.h"
+#include "core/utils/lan_address.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 
@@ -20,6 +22,20 @@ int storedPort(const Json& json) {
     if (!json.contains("port")) return 0;
     const std::optional<std::int64_t> port = JsonRead::asInteger(json["port"]);
     return port && *port >= 1 && *port <= 65535 ? int(*port) : 0;
+}
+
+// The host part of "scheme://[user@]host[:port][/path]" as it was written, brackets of an IPv6
+// literal kept.
+QString typedHostOf(const QString& address) {
+    QString authority = address.mid(address.indexOf(QLatin1String("://")) + 3);
+    const qsizetype end = authority.indexOf(QRegularExpression(QStringLiteral("[/?#]")));
+    if (end >= 0) authority.truncate(end);
+    authority = authority.mid(authority.lastIndexOf(QLatin1Char('@')) + 1);
+    if (authority.startsWith(QLatin1Char('[')))
+        return authority.left(authority.indexOf(QLatin1Char(']')) + 1);
+    const qsizetype colon = authority.indexOf(QLatin1Char(':'));
+    if (colon >= 0) authority.truncate(colon);
+    return authority.toLower();
 }
 
 } // namespace
@@ -91,9 +107,9 @@ QSet<QString> PosPaymentDevice::linkableMethods(const QSet<QString>& methods) {
 }
 
 QString PosPaymentDevice::normalizeHost(const QString& text) {
-    // Digits typed on an Arabic keyboard are digits: left as they are, the URL parser would take
-    // them for an international name and store a punycode host ("xn--...").
-    QString value = toAsciiDigits(text.trimmed());
+    // Digits and separators typed on an Arabic keyboard are digits and dots: left as they are, the
+    // URL parser would take them for an international name and store a punycode host ("xn--...").
+    QString value = LanAddress::typedText(text);
     if (value.isEmpty())
         throw AppException(TableText{screenKey("payDevHostRequired")}, AppExceptionType::validation,
                            std::nullopt, hostRequired);
@@ -102,6 +118,10 @@ QString PosPaymentDevice::normalizeHost(const QString& text) {
         throw AppException(TableText{screenKey("payDevHostInvalid")}, AppExceptionType::validation,
                            std::nullopt, hostInvalid);
     if (!value.contains(QLatin1String("://"))) value.prepend(QLatin1String("tcp://"));
+    // An address's numbers are read from the text as typed: the URL parser reads them its own way
+    // (zero-padded ones as octal).
+    const QString typed = typedHostOf(value);
+    const QString used = LanAddress::hostToUse(typed);
     const QUrl url(value, QUrl::StrictMode);
     const QString host = url.host().trimmed();
     if (!url.isValid() || host.isEmpty() ||
@@ -109,7 +129,7 @@ QString PosPaymentDevice::normalizeHost(const QString& text) {
         throw AppException(TableText{screenKey("payDevHostInvalid")}, AppExceptionType::validation,
                            std::nullopt, hostInvalid);
     }
-    return host;
+    return used == typed ? host : used;
 }
 
 QString PosPaymentDevice::normalizeBasePath(const QString& text) {

@@ -2,6 +2,8 @@
 
 #include "shared/services/network/socket_wake.h"
 
+#include "core/utils/lan_address.h"
+
 #include <QDeadlineTimer>
 #include <QNetworkProxy>
 #include <QTcpSocket>
@@ -19,11 +21,14 @@ QCoro::Task<bool> TcpLanConnector::reachable(QString host, int port, std::chrono
 QCoro::Task<std::optional<QString>> tcpConnectionError(QString host, int port,
                                                        std::chrono::milliseconds timeout) {
     if (port < 1 || port > 65535) co_return QStringLiteral("Invalid port %1").arg(port);
+    // A zero-padded address means the machine it names, not the one the system reads it as.
+    const LanAddress::HostReading address = LanAddress::readHost(host.trimmed());
+    if (!address.ok()) co_return address.reason->in(QStringLiteral("en"));
     QTcpSocket socket;
     SocketWake wake(socket); // declared after the socket: it goes first
     socket.setProxy(QNetworkProxy::NoProxy);
     const QDeadlineTimer deadline(timeout);
-    socket.connectToHost(host, quint16(port));
+    socket.connectToHost(address.host, quint16(port));
     while (socket.state() != QAbstractSocket::ConnectedState) {
         if (socket.error() != QAbstractSocket::UnknownSocketError ||
             socket.state() == QAbstractSocket::UnconnectedState) {

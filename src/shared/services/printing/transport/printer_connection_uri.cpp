@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/localization/translation_table.h"
+#include "core/utils/lan_address.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -228,6 +229,7 @@ QString normalizeConnectionUri(const QString& connectionType, const QString& con
                           PrinterConnectionProblem::required);
 
     if (type == QLatin1String("network")) {
+        text = LanAddress::typedText(text);
         if (!text.contains(QLatin1String("://"))) text = QStringLiteral("tcp://") + text;
         const auto uri = PrinterConnectionUri::parse(text);
         const auto hostPort =
@@ -249,7 +251,9 @@ QString normalizeConnectionUri(const QString& connectionType, const QString& con
                 throw formatError(TableText{screenKey("settingsPrinterPortInvalid")},
                                   PrinterConnectionProblem::portInvalid);
         }
-        return QStringLiteral("tcp://") + hostPort->host + QLatin1Char(':') + QString::number(port);
+        // The address the transport will connect to, so the stored one is the one used.
+        return QStringLiteral("tcp://") + LanAddress::hostToUse(hostPort->host) + QLatin1Char(':') +
+               QString::number(port);
     }
     if (type == QLatin1String("usb")) {
         if (text.startsWith(QLatin1String("usb://"), Qt::CaseInsensitive)) return text;

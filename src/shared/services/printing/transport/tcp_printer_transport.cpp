@@ -1,6 +1,7 @@
 #include "shared/services/printing/transport/tcp_printer_transport.h"
 
 #include "core/errors/app_exception.h"
+#include "core/utils/lan_address.h"
 #include "shared/services/network/socket_wake.h"
 
 #include <QDeadlineTimer>
@@ -44,6 +45,9 @@ QCoro::Task<void> TcpPrinterTransport::send(QString host, std::optional<int> por
     const int portNumber = port.value_or(defaultPort);
     if (portNumber < 1 || portNumber > 65535)
         throw notSent(QStringLiteral("TCP printer port is invalid."), AppExceptionType::validation);
+    const LanAddress::HostReading address = LanAddress::readHost(host);
+    if (!address.ok())
+        throw AppException(*address.reason, AppExceptionType::validation, std::nullopt, notSentCode());
 
     QTcpSocket socket;
     SocketWake wake(socket); // declared after the socket: it goes first
@@ -51,7 +55,11 @@ QCoro::Task<void> TcpPrinterTransport::send(QString host, std::optional<int> por
     socket.setProxy(QNetworkProxy::NoProxy);
 
     try {
-        socket.connectToHost(host, quint16(portNumber), QIODevice::WriteOnly);
+        if (_connector) {
+            _connector(socket, address.host, quint16(portNumber));
+        } else {
+            socket.connectToHost(address.host, quint16(portNumber), QIODevice::WriteOnly);
+        }
         try {
             co_await waitUntil(
                 socket, wake, QDeadlineTimer(_timeouts.connect),

@@ -5,8 +5,11 @@
 #include <QByteArray>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <qcorotask.h>
+
+class QTcpSocket;
 
 namespace tpos {
 
@@ -21,15 +24,23 @@ public:
         std::chrono::milliseconds flush{8000};
     };
 
+    // Starts the connection a send writes to. The default connects the socket to the host and port;
+    // a test puts its own in place to see where a send goes without owning that port.
+    using Connector = std::function<void(QTcpSocket& socket, const QString& host, quint16 port)>;
+
     TcpPrinterTransport() = default;
     explicit TcpPrinterTransport(Timeouts timeouts) : _timeouts(timeouts) {}
+    TcpPrinterTransport(Timeouts timeouts, Connector connector)
+        : _timeouts(timeouts), _connector(std::move(connector)) {}
 
     // The AppException code of a failure before any byte was written (a bad address, a refused or
     // unanswered connection): the printer cannot have printed anything.
     static QString notSentCode() { return QStringLiteral("print_not_sent"); }
 
-    // One connection carrying `bytes`. `port` none means 9100. Throws AppException: "TCP printer
-    // host is missing.", "TCP printer port is invalid.", a time-out, or the platform's socket error.
+    // One connection carrying `bytes`. `port` none means 9100; the host is read as LanAddress reads
+    // it, so a zero-padded address reaches the machine it names. Throws AppException: "TCP printer
+    // host is missing.", "TCP printer port is invalid.", the address's reason, a time-out, or the
+    // platform's socket error.
     QCoro::Task<void> send(QString host, std::optional<int> port, QByteArray bytes) const;
 
     // `copies` sends one after another, one connection each (at least one); the first failing copy
@@ -39,6 +50,7 @@ public:
 
 private:
     Timeouts _timeouts;
+    Connector _connector;
 };
 
 } // namespace tpos

@@ -8,7 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QHostAddress>
-#include <QTcpServer>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 using namespace tpos;
@@ -114,20 +114,51 @@ TEST(TcpPrinterTransportTest, AddressIsCheckedBeforeConnecting) {
     }
 }
 
+namespace {
+
+// The transport asked to reach one host and port; the connection goes to the fake printer, so the
+// test owns no well-known port (a printer listener beside the suite, say on 9100, changes nothing).
+struct RedirectedPrinterConnection {
+    QString host;
+    int port = 0;
+};
+
+TcpPrinterTransport transportOnto(quint16 printerPort, RedirectedPrinterConnection& asked) {
+    TcpPrinterTransport::Timeouts timeouts;
+    timeouts.connect = 60s;
+    timeouts.flush = 60s;
+    return TcpPrinterTransport(
+        timeouts, [printerPort, &asked](QTcpSocket& socket, const QString& host, quint16 port) {
+            asked = {host, port};
+            socket.connectToHost(QHostAddress::LocalHost, printerPort, QIODevice::WriteOnly);
+        });
+}
+
+} // namespace
+
 TEST(TcpPrinterTransportTest, MissingPortMeans9100) {
-    QTcpServer printer;
-    // Another test run on this machine may hold the port for a moment.
-    ASSERT_TRUE(waitUntil(
-        [&] { return printer.listen(QHostAddress::LocalHost, TcpPrinterTransport::defaultPort); }, jobWaitMs))
-        << "port 9100 stayed taken on 127.0.0.1";
-    QByteArray received;
-    QObject::connect(&printer, &QTcpServer::newConnection, [&] {
-        QTcpSocket* socket = printer.nextPendingConnection();
-        QObject::connect(socket, &QTcpSocket::readyRead, [&, socket] { received += socket->readAll(); });
-    });
-    await(patientTransport().send(localhost, std::nullopt, "hello"));
-    EXPECT_TRUE(waitUntil([&] { return received.size() >= 5; }, jobWaitMs));
-    EXPECT_EQ(received, QByteArray("hello"));
+    FakeThermalPrinter printer;
+    RedirectedPrinterConnection asked;
+    await(transportOnto(printer.port(), asked).send(localhost, std::nullopt, "hello"));
+    EXPECT_EQ(asked.host, localhost);
+    EXPECT_EQ(asked.port, TcpPrinterTransport::defaultPort);
+    ASSERT_TRUE(printer.waitForJobs(1, jobWaitMs));
+    EXPECT_EQ(printer.jobs().constFirst(), QByteArray("hello"));
+}
+
+// A zero-padded address is the machine it names: 127.0.0.010 is 127.0.0.10, never 127.0.0.8 (the
+// octal reading). Both are this machine's, so a printer listens at the one and the other is free.
+TEST(TcpPrinterTransportTest, ZeroPaddedAddressReachesTheMachineItNames) {
+    FakeThermalPrinter printer(QHostAddress(QStringLiteral("127.0.0.10")));
+    await(patientTransport().send(QStringLiteral("127.0.0.010"), printer.port(), "padded"));
+    ASSERT_TRUE(printer.waitForJobs(1, jobWaitMs));
+    EXPECT_EQ(printer.jobs().constFirst(), QByteArray("padded"));
+
+    RedirectedPrinterConnection asked;
+    EXPECT_EQ(transportFailureOf(
+                  transportOnto(printer.port(), asked).send(QStringLiteral("10.0.0.256"), 9100, "x")),
+              QStringLiteral("كل رقم في عنوان IP يكون من 0 إلى 255"));
+    EXPECT_TRUE(asked.host.isEmpty()) << "nothing is tried for an address that names no machine";
 }
 
 TEST(TcpPrinterTransportTest, RefusedConnectionFailsWithThePlatformText) {
