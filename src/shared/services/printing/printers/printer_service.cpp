@@ -251,6 +251,30 @@ QCoro::Task<PosPrinter> PrinterService::updatePrinterSettings(PosPrinter printer
     if (printsKitchenTickets(before) && !printsKitchenTickets(after)) settings["is_default_kitchen"] = false;
     if (gainsReceipts) settings["is_default_customer"] = true;
     if (gainsKitchen) settings["is_default_kitchen"] = setup.categoryIds.isEmpty();
+    if (!printer.isSetUpOnThisDevice()) {
+        // The register's own flags came with its record: they are not a choice made on this device,
+        // and must not become one now that the record is kept here.
+        const std::vector<PosPrinter> stored = co_await localPrinters();
+        const auto chosenHereElsewhere = [&](const QString& use) {
+            return std::any_of(stored.begin(), stored.end(), [&](const PosPrinter& other) {
+                return other.id() != printer.id() && other.isSetUpOnThisDevice() &&
+                       other.defaultFlag(use) == true;
+            });
+        };
+        const auto keepRegisterFlag = [&](const char* key, const QString& use, bool gained,
+                                          bool impliedByUse) {
+            if (gained || !settings.contains(key) || settings[key] != Json(true)) return;
+            if (chosenHereElsewhere(use)) {
+                settings[key] = false; // the choice made here goes on winning
+            } else if (impliedByUse) {
+                settings.erase(key); // read from the usage as before, among the register's printers
+            }
+        };
+        keepRegisterFlag("is_default_customer", QStringLiteral("customer"), gainsReceipts,
+                         printsReceipts(after));
+        keepRegisterFlag("is_default_kitchen", QStringLiteral("kitchen"), gainsKitchen,
+                         printsKitchenTickets(after));
+    }
     PosPrinter updated(printer.id(), setup.name.trimmed(), setup.printerType, setup.connectionUri.trimmed(),
                        std::move(settings), printer.isActive());
     co_await writeLocalPrinter(updated);

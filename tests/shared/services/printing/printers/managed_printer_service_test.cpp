@@ -245,6 +245,13 @@ TEST(PrinterRoles, TheChosenPrintersGetTheReceiptsAndTheKitchenTicketsAfterEvery
         printfx::printer("r2", "Back", Json::parse(R"({"usage":"customer"})"), "tcp://10.0.0.9");
     const Json registerGrill =
         printfx::printer("r3", "Grill", Json::parse(R"({"usage":"kitchen"})"), "tcp://10.0.0.7");
+    // As a back-office may send them: the flags set on the register's own records.
+    const Json registerFlaggedFront = printfx::printer(
+        "r1", "Front", Json::parse(R"({"usage":"customer","is_default_customer":true})"), "tcp://10.0.0.5");
+    const Json registerFlaggedBack = printfx::printer(
+        "r2", "Back", Json::parse(R"({"usage":"customer","is_default_customer":true})"), "tcp://10.0.0.9");
+    const Json registerFlaggedGrill = printfx::printer(
+        "r3", "Grill", Json::parse(R"({"usage":"kitchen","is_default_kitchen":true})"), "tcp://10.0.0.7");
     struct Case {
         const char* why;
         Json registerPrinters;
@@ -309,6 +316,27 @@ TEST(PrinterRoles, TheChosenPrintersGetTheReceiptsAndTheKitchenTicketsAfterEvery
              d.edit("Local", [](PrinterSetup& s) { s.usage = QStringLiteral("kitchen"); });
          },
          {"Front", "Local"}},
+        {"editing the paper width of the register's flagged receipt printer keeps the star chosen here",
+         Json::array({registerFlaggedFront}),
+         [](PrinterRolesDesk& d) {
+             d.add("Local", "tcp://10.0.0.6", "kitchen");
+             d.makeDefault("Local", "customer");
+             d.edit("Front", [](PrinterSetup& s) { s.paperWidthMm = 58; });
+         },
+         {"Local", "Local"}},
+        {"editing the paper width of the register's flagged kitchen printer keeps the kitchen star chosen "
+         "here",
+         Json::array({registerFront, registerFlaggedGrill}),
+         [](PrinterRolesDesk& d) {
+             d.add("Pass", "tcp://10.0.0.13", "customer");
+             d.makeDefault("Pass", "kitchen");
+             d.edit("Grill", [](PrinterSetup& s) { s.paperWidthMm = 58; });
+         },
+         {"Pass", "Pass"}},
+        {"editing the second of two flagged register printers leaves the receipts on the first",
+         Json::array({registerFlaggedFront, registerFlaggedBack}),
+         [](PrinterRolesDesk& d) { d.edit("Back", [](PrinterSetup& s) { s.paperWidthMm = 58; }); },
+         {"Front", ""}},
         {"deleting a printer added here at the register printer's address keeps the register printer",
          Json::array({registerFront}),
          [](PrinterRolesDesk& d) {
