@@ -4,11 +4,15 @@
 #include "core/utils/background_task.h"
 #include "core/utils/bounded_json.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <QtConcurrent>
 #include <qcorofuture.h>
 
-#include <algorithm>
+#include <coroutine>
 #include <exception>
+#include <utility>
+#include <vector>
 
 namespace tpos {
 
@@ -59,6 +63,83 @@ Json parseRecord(const std::string& text, const std::string& where) {
 
 } // namespace
 
+struct BoxOfflineStore::PendingWrite {
+    bool landed = false;
+    std::vector<std::coroutine_handle<>> waiting;
+    // Writes that ended before this one landed: they land with it, never ahead of it.
+    std::vector<std::shared_ptr<PendingWrite>> following;
+
+    void land() {
+        landed = true;
+        // Resumed from the event loop, in the order they began to wait, so that a long run of
+        // waiting writes never nests stacks.
+        for (const std::coroutine_handle<> next : std::exchange(waiting, {}))
+            QTimer::singleShot(0, QCoreApplication::instance(), [next] { next.resume(); });
+        for (const std::shared_ptr<PendingWrite>& write : std::exchange(following, {}))
+            write->land();
+    }
+
+    // Awaits the landing of `write` (none: nothing to wait for).
+    struct Landing {
+        std::shared_ptr<PendingWrite> write;
+        bool await_ready() const noexcept { return !write || write->landed; }
+        void await_suspend(std::coroutine_handle<> handle) { write->waiting.push_back(handle); }
+        void await_resume() const noexcept {}
+    };
+};
+
+// A write's place among the writes of its record (of every record for clearAll, whose key is
+// empty): the write before it, and its own, which lands when the turn ends, however the write ends.
+class BoxOfflineStore::WriteTurn {
+public:
+    WriteTurn(BoxOfflineStore* store, std::string boxKey, std::shared_ptr<PendingWrite> before)
+        : _store(store), _boxKey(std::move(boxKey)), _before(std::move(before)),
+          _mine(std::make_shared<PendingWrite>()) {}
+    WriteTurn(WriteTurn&& other) noexcept
+        : _store(other._store), _boxKey(std::move(other._boxKey)), _before(std::move(other._before)),
+          _mine(std::move(other._mine)) {}
+    WriteTurn(const WriteTurn&) = delete;
+    WriteTurn& operator=(const WriteTurn&) = delete;
+    WriteTurn& operator=(WriteTurn&&) = delete;
+    ~WriteTurn() {
+        if (!_mine) return;
+        if (_before && !_before->landed) {
+            // Ended early (a failure before its turn came): later writes still wait for the one
+            // before it.
+            _before->following.push_back(_mine);
+            return;
+        }
+        _mine->land();
+        if (_boxKey.empty()) {
+            if (_store->_unlandedClear == _mine) _store->_unlandedClear.reset();
+        } else if (const auto it = _store->_unlanded.find(_boxKey);
+                   it != _store->_unlanded.end() && it->second == _mine) {
+            _store->_unlanded.erase(it);
+        }
+    }
+
+    const std::shared_ptr<PendingWrite>& mine() const { return _mine; }
+    PendingWrite::Landing previousLanded() const { return {_before}; }
+
+private:
+    BoxOfflineStore* _store;
+    std::string _boxKey;
+    std::shared_ptr<PendingWrite> _before;
+    std::shared_ptr<PendingWrite> _mine;
+};
+
+std::shared_ptr<BoxOfflineStore::PendingWrite>
+BoxOfflineStore::unlandedBefore(const std::string& boxKey) const {
+    if (const auto it = _unlanded.find(boxKey); it != _unlanded.end()) return it->second;
+    return _unlandedClear;
+}
+
+BoxOfflineStore::WriteTurn BoxOfflineStore::takeTurn(const std::string& boxKey) {
+    WriteTurn turn(this, boxKey, unlandedBefore(boxKey));
+    _unlanded[boxKey] = turn.mine();
+    return turn;
+}
+
 Box& BoxOfflineStore::boxFor(const QString& collection) {
     return collection == QLatin1String("sync_queue") ? _database->queue() : _database->entities();
 }
@@ -84,8 +165,13 @@ QCoro::Task<> BoxOfflineStore::put(QString collection, QString key, Json record)
     } catch (const Json::type_error& error) {
         throw OfflineStoreFormatError(std::string("a record cannot be encoded: ") + error.what());
     }
-    boxFor(collection).put(recordKey(collection, key), Json(std::move(text)));
-    co_return;
+    const BoxKey boxKey = recordKey(collection, key);
+    std::optional<WriteTurn> turn;
+    if (unlandedBefore(boxKey.text)) {
+        turn.emplace(takeTurn(boxKey.text));
+        co_await turn->previousLanded();
+    }
+    boxFor(collection).put(boxKey, Json(std::move(text)));
 }
 
 QCoro::Task<std::optional<std::string>> BoxOfflineStore::getText(QString collection, QString key) {
@@ -97,8 +183,13 @@ QCoro::Task<std::optional<std::string>> BoxOfflineStore::getText(QString collect
 QCoro::Task<> BoxOfflineStore::putText(QString collection, QString key, std::string text) {
     requireObjectText(text);
     OfflineStoreKeys::requireRecord(collection, key);
-    boxFor(collection).put(recordKey(collection, key), Json(std::move(text)));
-    co_return;
+    const BoxKey boxKey = recordKey(collection, key);
+    std::optional<WriteTurn> turn;
+    if (unlandedBefore(boxKey.text)) {
+        turn.emplace(takeTurn(boxKey.text));
+        co_await turn->previousLanded();
+    }
+    boxFor(collection).put(boxKey, Json(std::move(text)));
 }
 
 QCoro::Task<bool> BoxOfflineStore::replaceText(QString collection, QString key,
@@ -106,8 +197,12 @@ QCoro::Task<bool> BoxOfflineStore::replaceText(QString collection, QString key,
     requireObjectText(text);
     OfflineStoreKeys::requireRecord(collection, key);
     const BoxKey boxKey = recordKey(collection, key);
-    const std::shared_ptr<PreparedTextFrame> ready =
-        co_await prepareTextFrame(boxKey, boxFor(collection).preparingCipher(), std::move(text));
+    // Compared with what every earlier write of the record leaves, once they have landed.
+    const WriteTurn turn = takeTurn(boxKey.text);
+    QFuture<std::shared_ptr<PreparedTextFrame>> preparing =
+        prepareTextFrame(boxKey, boxFor(collection).preparingCipher(), std::move(text));
+    co_await turn.previousLanded();
+    const std::shared_ptr<PreparedTextFrame> ready = co_await preparing;
     if (ready->failure) std::rethrow_exception(ready->failure);
     Box::PreparedPut put = std::move(ready->put);
     // Compared and begun in one step: nothing runs between them on this thread, and a write of the
@@ -127,25 +222,23 @@ QCoro::Task<> BoxOfflineStore::writeText(QString collection, QString key, std::s
     requireObjectText(text);
     OfflineStoreKeys::requireRecord(collection, key);
     const BoxKey boxKey = recordKey(collection, key);
-    const std::uint64_t call = ++_textWritesCalled;
-    const auto landed = [this, &boxKey, call] {
-        std::uint64_t& last = _textWriteLanded[boxKey.text];
-        last = std::max(last, call);
-    };
     if (text.size() < kBoxBackgroundWriteBytes) {
+        std::optional<WriteTurn> turn;
+        if (unlandedBefore(boxKey.text)) {
+            turn.emplace(takeTurn(boxKey.text));
+            co_await turn->previousLanded();
+        }
         boxFor(collection).put(boxKey, Json(std::move(text)));
-        landed();
         co_return;
     }
-    const std::shared_ptr<PreparedTextFrame> ready =
-        co_await prepareTextFrame(boxKey, boxFor(collection).preparingCipher(), std::move(text));
+    // Made ready on a worker; every later write of the record waits until it has landed.
+    const WriteTurn turn = takeTurn(boxKey.text);
+    QFuture<std::shared_ptr<PreparedTextFrame>> preparing =
+        prepareTextFrame(boxKey, boxFor(collection).preparingCipher(), std::move(text));
+    co_await turn.previousLanded();
+    const std::shared_ptr<PreparedTextFrame> ready = co_await preparing;
     if (ready->failure) std::rethrow_exception(ready->failure);
-    // A later call of the record has landed while this one was being made ready: it stays.
-    if (const auto later = _textWriteLanded.find(boxKey.text);
-        later != _textWriteLanded.end() && later->second > call)
-        co_return;
     co_await commitPrepared(collection, std::move(ready->put));
-    landed();
 }
 
 QCoro::Task<> BoxOfflineStore::commitPrepared(QString collection, Box::PreparedPut put) {
@@ -165,8 +258,13 @@ QCoro::Task<> BoxOfflineStore::commitPrepared(QString collection, Box::PreparedP
 QCoro::Task<> BoxOfflineStore::remove(QString collection, QString key) {
     OfflineStoreKeys::requireCollection(collection);
     if (!OfflineStoreKeys::fits(collection, key)) co_return;
-    boxFor(collection).remove(recordKey(collection, key));
-    co_return;
+    const BoxKey boxKey = recordKey(collection, key);
+    std::optional<WriteTurn> turn;
+    if (unlandedBefore(boxKey.text)) {
+        turn.emplace(takeTurn(boxKey.text));
+        co_await turn->previousLanded();
+    }
+    boxFor(collection).remove(boxKey);
 }
 
 QCoro::Task<std::vector<OfflineStoreEntry>> BoxOfflineStore::getAllEntries(QString collection) {
@@ -218,6 +316,17 @@ QCoro::Task<> BoxOfflineStore::setMetadata(QString key, Json value) {
 }
 
 QCoro::Task<> BoxOfflineStore::clearAll() {
+    // After every write still on its way, and before any write called after it.
+    std::vector<std::shared_ptr<PendingWrite>> before;
+    before.reserve(_unlanded.size() + 1);
+    for (const auto& [boxKey, write] : _unlanded)
+        before.push_back(write);
+    if (_unlandedClear) before.push_back(_unlandedClear);
+    _unlanded.clear();
+    const WriteTurn turn(this, std::string(), nullptr);
+    _unlandedClear = turn.mine();
+    for (const std::shared_ptr<PendingWrite>& write : before)
+        co_await PendingWrite::Landing{write};
     _database->entities().clear();
     _database->queue().clear();
     _database->metadata().clear();

@@ -3,8 +3,8 @@
 #include "core/offline/offline_database.h"
 #include "core/offline/offline_store.h"
 
-#include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace tpos {
@@ -12,6 +12,11 @@ namespace tpos {
 // The offline store over the three boxes of the offline database: "sync_queue" in the queue box,
 // every other collection in the entities box under "<collection>::<key>" as compact JSON text,
 // metadata values as they are in the metadata box. Lists in box key order (UTF-16 ascending).
+//
+// The writes of one record apply in the order they were called, whatever their size. A write that
+// cannot apply at once (a large text made ready on a worker, a replace, whose comparison waits for
+// its frame) holds the record: a later put, putText, replaceText, writeText or remove of it waits
+// until it has landed, and clearAll waits for every one. Reads show what has landed.
 class BoxOfflineStore final : public OfflineStore {
 public:
     explicit BoxOfflineStore(std::shared_ptr<OfflineDatabase> database) : _database(std::move(database)) {}
@@ -40,9 +45,18 @@ private:
     // Writes a frame prepared by a worker: one of many megabytes is written by a worker too.
     QCoro::Task<> commitPrepared(QString collection, Box::PreparedPut put);
 
-    // writeText calls by record key, numbered as they are made, and the last one landed.
-    std::uint64_t _textWritesCalled = 0;
-    std::map<std::string, std::uint64_t> _textWriteLanded;
+    // A write that has not landed yet; later writes of its record wait for it.
+    struct PendingWrite;
+    class WriteTurn;
+    // What a write of `boxKey` called now must wait for: the last write of the record still on its
+    // way, else a clearAll still on its way; none when it can apply at once.
+    std::shared_ptr<PendingWrite> unlandedBefore(const std::string& boxKey) const;
+    // Takes the next place among the writes of `boxKey` (of every record, for an empty key).
+    WriteTurn takeTurn(const std::string& boxKey);
+
+    // The last write still on its way of each record whose writes wait, and the last clearAll.
+    std::map<std::string, std::shared_ptr<PendingWrite>> _unlanded;
+    std::shared_ptr<PendingWrite> _unlandedClear;
 
     std::shared_ptr<OfflineDatabase> _database;
 };

@@ -68,8 +68,8 @@ public:
                                           std::optional<std::string> expected, std::string text);
     // Writes `text` whatever is stored now, without reading or comparing the stored copy: for a
     // record of many megabytes that has one owner (the register context). The boxes encode and
-    // encrypt a large one on a worker, as replaceText does. Of the writeText calls of one record the
-    // last one called wins: one that comes through after a later call has landed is dropped.
+    // encrypt a large one on a worker, as replaceText does. Whatever its size, every later write of
+    // the record (and clearAll) applies after it, as if it had been written at once.
     virtual QCoro::Task<> writeText(QString collection, QString key, std::string text);
     virtual QCoro::Task<> remove(QString collection, QString key) = 0;
     virtual QCoro::Task<std::vector<Json>> getAll(QString collection);

@@ -303,6 +303,85 @@ TEST_F(BoxOfflineStoreTest, ALargeRecordWrittenWhateverIsStoredEndsAsTheLastCall
     EXPECT_THROW(await(reopened->writeText("bootstrap", "active", "[1]")), OfflineStoreFormatError);
 }
 
+// A large record is still being made ready on a worker when a later call of the same record comes:
+// the later call decides the record, as it would had the large one landed first, and a reopen finds
+// the same. A replace compares with what the large write leaves, never with what it overwrites.
+TEST_F(BoxOfflineStoreTest, ALaterCallOfARecordDecidesItWhileALargeWriteOfItIsOnItsWay) {
+    const std::string old = R"({"v":"old"})";
+    const std::string large = largeStoredObject(3u << 20, 'w');
+    const std::string patched = R"({"v":"patched"})";
+    // Which of the texts a record holds: a failure names it instead of printing megabytes.
+    const auto holding = [&](const std::optional<std::string>& text) -> std::string {
+        if (!text) return "nothing";
+        if (*text == old) return "the old record";
+        if (*text == large) return "the large record";
+        if (text->size() > 100) return "another text of " + std::to_string(text->size()) + " bytes";
+        return *text;
+    };
+    using Later = std::function<QCoro::Task<std::optional<bool>>(BoxOfflineStore&)>;
+    struct Case {
+        const char* call;
+        Later later;
+        std::optional<std::string> decided; // the record once both have landed
+        std::optional<bool> replaced;       // what a replace answers
+    };
+    const std::vector<Case> cases = {
+        {"put",
+         [](BoxOfflineStore& s) -> QCoro::Task<std::optional<bool>> {
+             co_await s.put("bootstrap", "active", Json{{"v", "put"}});
+             co_return std::nullopt;
+         },
+         R"({"v":"put"})", std::nullopt},
+        {"replace over the large write",
+         [&](BoxOfflineStore& s) -> QCoro::Task<std::optional<bool>> {
+             co_return co_await s.replaceText("bootstrap", "active", large, patched);
+         },
+         patched, true},
+        {"replace over what the large write overwrites",
+         [&](BoxOfflineStore& s) -> QCoro::Task<std::optional<bool>> {
+             co_return co_await s.replaceText("bootstrap", "active", old, patched);
+         },
+         large, false},
+        {"remove",
+         [](BoxOfflineStore& s) -> QCoro::Task<std::optional<bool>> {
+             co_await s.remove("bootstrap", "active");
+             co_return std::nullopt;
+         },
+         std::nullopt, std::nullopt},
+        {"clearAll",
+         [](BoxOfflineStore& s) -> QCoro::Task<std::optional<bool>> {
+             co_await s.clearAll();
+             co_return std::nullopt;
+         },
+         std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        const QString folder = dir.filePath(QString::fromLatin1(c.call));
+        auto store = std::make_shared<BoxOfflineStore>(await(OfflineDatabase::open(secure, folder)));
+        await(store->writeText("bootstrap", "active", old));
+        await(store->put("invoices", "a", Json{{"total_fils", 1250}}));
+
+        bool largeLanded = false;
+        const auto writeLarge = [&]() -> QCoro::Task<> {
+            co_await store->writeText("bootstrap", "active", large);
+            largeLanded = true;
+        };
+        auto writing = writeLarge();
+        ASSERT_FALSE(largeLanded) << "the large write was not made ready on a worker";
+        const std::optional<bool> replaced = await(c.later(*store));
+        ASSERT_TRUE(waitUntil([&] { return largeLanded; }));
+        EXPECT_EQ(replaced, c.replaced);
+        EXPECT_EQ(holding(await(store->getText("bootstrap", "active"))), holding(c.decided));
+        const std::optional<Json> invoice = await(store->get("invoices", "a"));
+        EXPECT_EQ(invoice.has_value(), std::string(c.call) != "clearAll") << "another record";
+        store.reset();
+        auto reopened = std::make_shared<BoxOfflineStore>(await(OfflineDatabase::open(secure, folder)));
+        EXPECT_EQ(holding(await(reopened->getText("bootstrap", "active"))), holding(c.decided))
+            << "after a reopen";
+    }
+}
+
 // A snapshot shows what the one-by-one visit shows, in the same order, on the boxes and on the plain
 // store alike, and still reads the same once the collection has been rewritten, emptied, compacted
 // and the store cleared: a reader on another thread may hold it that long.
