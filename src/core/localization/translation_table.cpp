@@ -334,6 +334,38 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
      "هذا الموظف لا يملك صلاحية إغلاق الوردية."},
     {"gateCannotOpenShift", "This employee cannot open the shift.", "هذا الموظف لا يملك صلاحية فتح الوردية."},
     {"gateBackToDashboard", "Back to dashboard", "الرجوع للرئيسية"},
+    // Paper that did not print: the warnings of the whole window, "Print stuck" on the invoice list
+    // and the print queue's rows (PrintJobTexts).
+    {"paperReceipt", "The receipt", "فاتورة العميل"},
+    {"paperReceiptOfOrder", "The receipt of order {order}", "فاتورة الطلب {order}"},
+    {"paperKitchenTicket", "The kitchen ticket", "طلب المطبخ"},
+    {"paperKitchenTicketOfOrder", "The kitchen ticket of order {order}", "طلب المطبخ للطلب {order}"},
+    {"paperWillPrintWhenBack",
+     "{paper} did not print: printer “{printer}” cannot be reached. It will print by itself when the "
+     "printer is back.",
+     "تعذرت طباعة {paper}: تعذر الوصول إلى الطابعة «{printer}». ستتم الطباعة تلقائياً عند عودة الطابعة."},
+    {"paperNoPrinter", "{paper} did not print: no printer is set up for it.",
+     "تعذرت طباعة {paper}: لا توجد طابعة معدّة لها."},
+    {"paperMayHavePrinted",
+     "{paper} may not have printed: printer “{printer}” stopped answering while printing. A manager "
+     "should look at the print queue before printing it again.",
+     "ربما لم تكتمل طباعة {paper}: توقفت الطابعة «{printer}» عن الرد أثناء الطباعة. على المدير مراجعة "
+     "طابور الطباعة قبل إعادة الطباعة."},
+    {"paperLeftUnknown", "Printing was cut off when the terminal stopped: {papers}. It may not have printed.",
+     "انقطعت الطباعة عند توقف الجهاز: {papers}. ربما لم تكتمل الطباعة."},
+    {"paperLeftUnknownOpenQueue",
+     " Check the paper, then print it again from Settings › Printers › Print queue.",
+     " تحقق من الورق ثم أعد الطباعة من الإعدادات › الطابعات › طابور الطباعة."},
+    {"paperLeftUnknownAskManager", " Ask a manager to check the print queue.",
+     " اطلب من المدير مراجعة طابور الطباعة."},
+    {"paperStuckMayHavePrintedTitle", "These may have printed already", "قد تكون هذه طُبعت من قبل"},
+    {"paperStuckMayHavePrinted",
+     "Printing of these was cut off, so they may be on paper already: {papers}. Check the paper, then print "
+     "them again.",
+     "انقطعت طباعة ما يلي، فقد يكون على الورق من قبل: {papers}. تحقق من الورق ثم أعد طباعتها."},
+    {"paperStuckSkipUncertain", "Skip these", "تخطّها"},
+    {"paperCheckedPrintAgain", "Checked, print again", "تحققت، أعد الطباعة"},
+    {"paperOrder", "Order {order}", "الطلب {order}"},
     // Settings and printers: the settings page, printer set-up, the print queue, the printer dialog, the
     // receipt preview and the connected printers (SettingsTexts).
     {"settingsGeneralAppSettings", "General app settings", "إعدادات التطبيق العامة"},
@@ -1222,6 +1254,7 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"restaurantQuantityReduction", "Quantity reduction: ", "تخفيض الكمية: "},
     {"restaurantNewAddition", "New addition: +", "إضافة جديدة: +"},
     {"restaurantAlreadyPrinted", "Already printed", "تمت طباعته"},
+    {"restaurantWaitingForKitchenPrinter", "Waiting for the kitchen printer", "بانتظار طابعة المطبخ"},
     {"restaurantOptions", "Options", "الخيارات"},
     {"restaurantNoModifiers", "No modifiers are available for this product.",
      "لا توجد إضافات متاحة لهذا المنتج."},

@@ -15,6 +15,7 @@
 #include "shared/ui/router/route_paths.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
+#include "shared/ui/widgets/app_confirm_dialog.h"
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_icons.h"
@@ -26,6 +27,7 @@
 #include "shared/ui/widgets/pdf_preview_dialog.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/pos_topbar.h"
+#include "shared/ui/widgets/print_job_texts.h"
 #include "shared/ui/widgets/widget_language.h"
 
 #include <QCheckBox>
@@ -545,7 +547,25 @@ QCoro::Task<> InvoicesListPage::printStuckInvoices() {
     std::shared_ptr<PrinterService> printers = _s.printers;
     try {
         auto requeue = run->requeueStuckJobs();
-        const int returned = co_await std::move(requeue);
+        PrintRun::StuckJobs stuck = co_await std::move(requeue);
+        int returned = stuck.requeued;
+        // What may be on paper already is named and prints again only once the cashier has looked.
+        if (!stuck.uncertain.empty() && guard) {
+            const PrintJobTexts paper(this);
+            ConfirmDialogOptions options;
+            options.confirmLabel = paper.checkedPrintAgain();
+            options.cancelLabel = paper.stuckSkipUncertain();
+            auto asking = showAppConfirmDialog(this, paper.stuckMayHavePrinted(stuck.uncertain),
+                                               paper.stuckMayHavePrintedTitle(), options);
+            const std::optional<bool> answer = co_await std::move(asking);
+            if (answer == true && guard) {
+                std::vector<QString> ids;
+                for (const LocalPrintJob& job : stuck.uncertain)
+                    ids.push_back(job.id);
+                auto confirming = run->requeueConfirmed(std::move(ids));
+                returned += co_await std::move(confirming);
+            }
+        }
         printers->printPendingJobsInBackground();
         if (guard) {
             if (returned < 1)

@@ -4,6 +4,7 @@
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/print_job_texts.h"
 
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -96,6 +97,11 @@ QString PrintQueueDelegate::titleOf(const LocalPrintJob& job, const QWidget* con
     return texts.customerReceiptJob();
 }
 
+QString PrintQueueDelegate::headingOf(const LocalPrintJob& job, const QWidget* context) {
+    const QString order = PrintJobTexts(context).order(job);
+    return order.isEmpty() ? titleOf(job, context) : titleOf(job, context) + QStringLiteral(" · ") + order;
+}
+
 QString PrintQueueDelegate::detailsOf(const LocalPrintJob& job, const QWidget* context) {
     const SettingsTexts texts(context);
     const QString error = job.lastError.value_or(QString());
@@ -180,7 +186,7 @@ void PrintQueueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QRect title = visual(QRect(words.left(), words.top(), words.width(), words.height() / 2));
     painter->drawText(
         title, alignment | Qt::AlignVCenter,
-        QFontMetrics(titleFont).elidedText(titleOf(job, option.widget), Qt::ElideRight, title.width()));
+        QFontMetrics(titleFont).elidedText(headingOf(job, option.widget), Qt::ElideRight, title.width()));
     const QFont detailFont = AppTheme::font(AppTheme::TextRole::body, AppTheme::Weight::regular, option.font);
     painter->setFont(detailFont);
     painter->setPen(AppTheme::color(AppTheme::Tone::secondary));

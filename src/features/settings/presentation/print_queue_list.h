@@ -53,6 +53,9 @@ public:
                             Qt::LayoutDirection direction);
     // The texts a row shows, in the language of `context`.
     static QString titleOf(const LocalPrintJob& job, const QWidget* context);
+    // The title with the order the job belongs to ("Customer receipt · Order 1-00044"), so a missing
+    // receipt is matched to its sale.
+    static QString headingOf(const LocalPrintJob& job, const QWidget* context);
     static QString detailsOf(const LocalPrintJob& job, const QWidget* context);
     static QString statusOf(const LocalPrintJob& job, const QWidget* context);
 

@@ -5,6 +5,7 @@
 #include "shared/ui/widgets/app_error.h"
 #include "support/fake_thermal_printer.h"
 #include "support/print_fixtures.h"
+#include "support/sample_print_payloads.h"
 #include "support/text_icons.h"
 
 #include <QAbstractButton>
@@ -374,31 +375,66 @@ TEST_F(InvoicesListUi, ReprintQueuesAJobThatReachesThePrinterWithAutomaticPrinti
     EXPECT_EQ(jobs[0].invoiceReference, storedSale(1).localOfflineUuid);
 }
 
-// "Print stuck" leaves a job that may have printed to the cashier's confirmed retry.
-TEST_F(InvoicesListUi, PrintStuckLeavesAnUncertainJobAlone) {
+// "Print stuck" while a receipt waits whose terminal stopped in the middle of printing it: the
+// receipt is named with its order, printed again only once the cashier has checked the paper, and
+// a certain failure goes back to the queue without a question.
+TEST_F(InvoicesListUi, PrintStuckNamesReceiptsThatMayHavePrintedAndPrintsThemOnceConfirmed) {
+    FakeThermalPrinter front;
+    Json payload = test::receiptPayload("en");
+    payload["receipt"]["invoice_number"] = "1-00044";
+    const QByteArray address = QStringLiteral("tcp://127.0.0.1:%1").arg(front.port()).toUtf8();
+    payload["printer"] = printfx::printer("p1", "Front", Json::object(), address.constData());
     PrintJobStore jobs(store, std::make_shared<SystemClock>());
-    LocalPrintJob uncertain;
-    uncertain.id = QStringLiteral("receipt-1");
-    uncertain.type = QStringLiteral("test_print");
-    uncertain.status = LocalPrintJobStatus::failed;
-    uncertain.uncertainResult = true;
-    uncertain.lastError = QStringLiteral("connection reset");
-    await(jobs.put(uncertain));
+    LocalPrintJob cutOff;
+    cutOff.id = QStringLiteral("receipt:sale-44:p1");
+    cutOff.type = QStringLiteral("receipt");
+    cutOff.payload = payload;
+    cutOff.createdAt = SystemClock().now();
+    // Claimed a moment ago by a run of a terminal that was killed: no run of this one holds it.
+    cutOff.status = LocalPrintJobStatus::printing;
+    cutOff.attemptCount = 1;
+    cutOff.claimToken = QStringLiteral("claim-of-the-killed-terminal");
+    cutOff.claimedAt = SystemClock().now();
+    await(jobs.put(cutOff));
     openList();
-    list()->findChild<QAbstractButton*>(QStringLiteral("InvoicePrintStuck"))->click();
-    EXPECT_TRUE(showsMessage(QStringLiteral("No stuck invoice print jobs")));
-    EXPECT_EQ(AppMessageBar::current()->tone(), MessageBarTone::neutral);
-    EXPECT_EQ(await(jobs.find(uncertain.id))->status, LocalPrintJobStatus::failed);
 
-    LocalPrintJob certain = uncertain;
+    const auto pressPrintStuck = [&] {
+        ASSERT_TRUE(waitUntil([&] { return !list()->printStuckRunning(); }));
+        list()->findChild<QAbstractButton*>(QStringLiteral("InvoicePrintStuck"))->click();
+    };
+    pressPrintStuck();
+    AppDialog* question = dialogNamed("AppConfirmDialog");
+    ASSERT_NE(question, nullptr) << "the receipt waits, so there is something stuck to name";
+    QStringList words;
+    for (const QLabel* label : question->findChildren<QLabel*>())
+        words << label->text();
+    const QString asked = words.join(QLatin1Char('\n'));
+    EXPECT_TRUE(asked.contains(QStringLiteral("Customer receipt \u2066"
+                                              "1-00044\u2069")))
+        << asked.toStdString();
+    press(question, "ConfirmDialogCancel");
+    EXPECT_TRUE(showsMessage(QStringLiteral("No stuck invoice print jobs")));
+    const LocalPrintJob skipped = *await(jobs.find(cutOff.id));
+    EXPECT_EQ(skipped.status, LocalPrintJobStatus::failed);
+    EXPECT_TRUE(skipped.uncertainResult) << "it may have printed";
+    EXPECT_EQ(front.connectionCount(), 0) << "nothing prints unasked";
+
+    LocalPrintJob certain;
     certain.id = QStringLiteral("test-2");
-    certain.uncertainResult = false;
+    certain.type = QStringLiteral("test_print");
+    certain.status = LocalPrintJobStatus::failed;
+    certain.lastError = QStringLiteral("Connection refused");
     certain.payload = Json{{"printer", Json::object()}};
     await(jobs.put(certain));
-    ASSERT_TRUE(waitUntil([&] { return !list()->printStuckRunning(); }));
-    list()->findChild<QAbstractButton*>(QStringLiteral("InvoicePrintStuck"))->click();
-    EXPECT_TRUE(showsMessage(QStringLiteral("Returned 1 stuck invoice jobs to the queue")));
-    EXPECT_EQ(await(jobs.find(uncertain.id))->status, LocalPrintJobStatus::failed);
+    pressPrintStuck();
+    question = dialogNamed("AppConfirmDialog");
+    ASSERT_NE(question, nullptr) << "still waiting for the cashier's word";
+    press(question, "ConfirmDialogConfirm");
+    EXPECT_TRUE(showsMessage(QStringLiteral("Returned 2 stuck invoice jobs to the queue")));
+    ASSERT_TRUE(front.waitForJobs(1)) << "printed once confirmed";
+    ASSERT_TRUE(
+        waitUntil([&] { return await(jobs.find(cutOff.id))->status == LocalPrintJobStatus::completed; }));
+    EXPECT_EQ(front.jobs().size(), 1);
 }
 
 TEST_F(InvoicesListUi, RefusalsAlwaysSayWhy) {

@@ -13,6 +13,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
 #include <qcorosignal.h>
@@ -72,6 +73,11 @@ SerialChain& PrintRun::printChain() {
     return chain;
 }
 
+QSet<QString>& PrintRun::claimsUnderWay() {
+    static QSet<QString> claims;
+    return claims;
+}
+
 bool PrintRun::isAutomaticJob(const LocalPrintJob& job) {
     if (job.type != QLatin1String("receipt")) return true;
     // A reprint is asked for by a person: it prints also where receipts wait for a manual run.
@@ -101,6 +107,18 @@ QCoro::Task<std::optional<LocalPrintJob>> PrintRun::storedJob(QString id) {
 
 QCoro::Task<std::optional<LocalPrintJob>> PrintRun::job(QString id) {
     co_return co_await _jobs.find(std::move(id));
+}
+
+QCoro::Task<std::vector<LocalPrintJob>> PrintRun::unprintedJobsOf(QString invoiceReference) {
+    std::vector<LocalPrintJob> unprinted;
+    for (const LocalPrintJobStatus status :
+         {LocalPrintJobStatus::pending, LocalPrintJobStatus::printing, LocalPrintJobStatus::failed}) {
+        for (LocalPrintJob& job : co_await _jobs.withStatus(status))
+            if (job.invoiceReference == invoiceReference) unprinted.push_back(std::move(job));
+    }
+    std::sort(unprinted.begin(), unprinted.end(),
+              [](const LocalPrintJob& a, const LocalPrintJob& b) { return a.createdAt < b.createdAt; });
+    co_return unprinted;
 }
 
 QCoro::Task<> PrintRun::write(LocalPrintJob job) {
@@ -133,6 +151,7 @@ QCoro::Task<int> PrintRun::printPendingLocked(bool automaticOnly) {
             skipped.claimToken.reset();
             skipped.claimedAt.reset();
             co_await write(skipped);
+            emit _events->attemptFailed(skipped);
             continue;
         }
 
@@ -145,6 +164,9 @@ QCoro::Task<int> PrintRun::printPendingLocked(bool automaticOnly) {
         claimed.claimToken = _uuid();
         claimed.uncertainResult = false;
         claimed.lastError.reset();
+        const QString token = *claimed.claimToken;
+        claimsUnderWay().insert(token);
+        const auto released = qScopeGuard([token] { claimsUnderWay().remove(token); });
         co_await write(claimed);
 
         std::optional<QString> error;
@@ -173,6 +195,10 @@ QCoro::Task<int> PrintRun::printPendingLocked(bool automaticOnly) {
             ++completed;
         }
         co_await write(outcome);
+        if (error)
+            emit _events->attemptFailed(outcome);
+        else
+            emit _events->jobPrinted(outcome);
     }
     co_return completed;
 }
@@ -272,18 +298,28 @@ QCoro::Task<> PrintRun::sendThroughChannel(QString uriText, QByteArray bytes) {
 
 QCoro::Task<int> PrintRun::recoverStalePrintingJobs(std::chrono::seconds staleAfter) {
     const UtcTime cutoff = _clock->now().addSeconds(-staleAfter.count());
-    int recovered = 0;
+    std::function<bool(const LocalPrintJob&)> stale = [cutoff](const LocalPrintJob& job) {
+        return job.claimedAt.value_or(job.lastAttemptAt.value_or(job.createdAt)) <= cutoff;
+    };
+    auto failing = failLeftPrinting(std::move(stale), true);
+    co_return static_cast<int>((co_await std::move(failing)).size());
+}
+
+QCoro::Task<std::vector<LocalPrintJob>>
+PrintRun::failLeftPrinting(std::function<bool(const LocalPrintJob&)> stale, bool announce) {
+    std::vector<LocalPrintJob> recovered;
     for (LocalPrintJob job : co_await _jobs.withStatus(LocalPrintJobStatus::printing)) {
-        const UtcTime since = job.claimedAt.value_or(job.lastAttemptAt.value_or(job.createdAt));
-        if (since > cutoff) continue;
+        if (!stale(job)) continue;
         job.status = LocalPrintJobStatus::failed;
         job.lastError = staleError;
         job.uncertainResult = true;
         job.claimToken.reset();
         job.claimedAt.reset();
         co_await write(job);
-        ++recovered;
+        recovered.push_back(std::move(job));
     }
+    if (announce && !recovered.empty())
+        emit _events->leftUnknown(QList<LocalPrintJob>(recovered.begin(), recovered.end()));
     co_return recovered;
 }
 
@@ -311,9 +347,31 @@ QCoro::Task<int> PrintRun::retryFailedJobs(bool includeUncertain) {
     co_return reset;
 }
 
-QCoro::Task<int> PrintRun::requeueStuckJobs() {
-    co_await recoverStalePrintingJobs(defaultStaleAfter);
-    co_return co_await retryFailedJobs(false);
+QCoro::Task<PrintRun::StuckJobs> PrintRun::requeueStuckJobs() {
+    // A job whose claim no run of this process holds was left by a run that ended with its process:
+    // it is not waited for until the normal stale age, the cashier is looking for it now.
+    std::function<bool(const LocalPrintJob&)> abandoned = [](const LocalPrintJob& job) {
+        return !job.claimToken || !claimsUnderWay().contains(*job.claimToken);
+    };
+    auto failing = failLeftPrinting(std::move(abandoned), false);
+    co_await std::move(failing);
+    StuckJobs stuck;
+    stuck.requeued = co_await retryFailedJobs(false);
+    for (LocalPrintJob& job : co_await _jobs.withStatus(LocalPrintJobStatus::failed))
+        if (job.uncertainResult && isAutomaticJob(job)) stuck.uncertain.push_back(std::move(job));
+    co_return stuck;
+}
+
+QCoro::Task<int> PrintRun::requeueConfirmed(std::vector<QString> ids) {
+    int reset = 0;
+    for (const QString& id : ids) {
+        const std::optional<LocalPrintJob> job = co_await storedJob(id);
+        if (!job || job->status != LocalPrintJobStatus::failed) continue;
+        const LocalPrintJob pending = resetForRetry(*job);
+        co_await write(pending);
+        ++reset;
+    }
+    co_return reset;
 }
 
 // The refusals keep their fixed messages (callers and logs compare them); a screen reads the row.

@@ -7,13 +7,16 @@
 #include "shared/services/printing/rendering/thermal_receipt_rasterizer.h"
 #include "shared/services/printing/runs/local_print_job.h"
 #include "shared/services/printing/runs/print_job_store.h"
+#include "shared/services/printing/runs/print_run_events.h"
 #include "shared/services/printing/transport/tcp_printer_transport.h"
 
 #include <qcorotask.h>
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -63,13 +66,26 @@ public:
     QCoro::Task<int> recoverStalePrintingJobs(std::chrono::seconds staleAfter = defaultStaleAfter);
     // Puts failed automatic jobs back to pending (uncertain ones only when asked); their count.
     QCoro::Task<int> retryFailedJobs(bool includeUncertain);
-    // "Print stuck": fails the jobs left printing for the normal stale age, then puts the failed
-    // automatic jobs whose outcome is known back to pending; the number put back. A job that may
-    // have printed (uncertain) stays failed for the cashier's confirmed retry, so nothing prints twice.
-    QCoro::Task<int> requeueStuckJobs();
+    // What "Print stuck" found: how many jobs went back to the queue, and the jobs that may have
+    // printed already (uncertain), oldest first, which wait for the cashier's word.
+    struct StuckJobs {
+        int requeued = 0;
+        std::vector<LocalPrintJob> uncertain;
+    };
+    // "Print stuck": fails the jobs left printing by a run that is no longer under way (a run of
+    // this process still sending keeps its job), puts the failed automatic jobs whose outcome is
+    // known back to pending and names the uncertain ones, which stay failed until the cashier has
+    // checked the paper (requeueConfirmed), so nothing prints twice unasked.
+    QCoro::Task<StuckJobs> requeueStuckJobs();
+    // Puts these failed jobs back to pending after the cashier confirmed that they may print again;
+    // how many were still failed.
+    QCoro::Task<int> requeueConfirmed(std::vector<QString> ids);
     // Puts one failed job back to pending; an uncertain one needs the cashier's confirmation.
     QCoro::Task<> retryJob(QString id, bool confirmed);
     QCoro::Task<> cancelJob(QString id);
+    // The jobs made for this invoice or order that have not printed yet (waiting, printing or
+    // failed), oldest first.
+    QCoro::Task<std::vector<LocalPrintJob>> unprintedJobsOf(QString invoiceReference);
     // The stored job with this id, if any.
     QCoro::Task<std::optional<LocalPrintJob>> job(QString id);
     // Removes the completed and cancelled jobs that finished `retention` ago or earlier; their count.
@@ -81,7 +97,16 @@ public:
     // The stored failure text: without a leading "SomethingException: ", at most 300 characters.
     static QString safeError(const QString& text);
 
+    // Where this run's outcomes are told; lives as long as the run.
+    PrintRunEvents* events() const { return _events.get(); }
+
 private:
+    // Fails the printing jobs that `stale` says are no longer under way; they are announced as
+    // left unknown when `announce` is set.
+    QCoro::Task<std::vector<LocalPrintJob>> failLeftPrinting(std::function<bool(const LocalPrintJob&)> stale,
+                                                             bool announce);
+    // Claim tokens of the jobs runs of this process are sending now.
+    static QSet<QString>& claimsUnderWay();
     QCoro::Task<int> printPendingLocked(bool automaticOnly);
     QCoro::Task<std::optional<LocalPrintJob>> storedJob(QString id);
     QCoro::Task<> write(LocalPrintJob job);
@@ -104,6 +129,7 @@ private:
     ThermalReceiptRasterizer _rasterizer;
     TcpPrinterTransport _tcp;
     ReceiptLogoLoader _logos;
+    std::unique_ptr<PrintRunEvents> _events = std::make_unique<PrintRunEvents>();
 };
 
 extern const Provider<PrintRun> printRunProvider;

@@ -56,6 +56,19 @@ public:
     }
 };
 
+// A host that answers once the test lets it (the release timer fires).
+class HeldChannel : public RawPrinterChannel {
+public:
+    HeldChannel() { release.setSingleShot(true); }
+    QCoro::Task<QVariant> invokeMethod(QString, QVariant) override {
+        ++calls;
+        co_await qCoro(&release, &QTimer::timeout);
+        co_return QVariant();
+    }
+    QTimer release;
+    int calls = 0;
+};
+
 class PrintRunTest : public ::testing::Test {
 public:
     std::shared_ptr<MemoryOfflineStore> store = std::make_shared<MemoryOfflineStore>();
@@ -295,19 +308,26 @@ TEST_F(PrintRunTest, JobsLeftPrintingAreFailedAsUncertainAfter120Seconds) {
     EXPECT_EQ(stored(job.id).attemptCount, 1);
 }
 
-// "Print stuck" from the invoice list: a job still printing within the normal stale age is left
-// to its run, an uncertain failure (the printer may have printed it) waits for the cashier's
-// confirmed retry, and only a failure known not to have printed goes back to the queue.
-TEST_F(PrintRunTest, RequeueingStuckJobsNeverPrintsAnUncertainJobAgain) {
+// "Print stuck" from the invoice list: a job a run of this terminal is sending is left to that run;
+// one left printing by a terminal that stopped is failed at once, whatever its age, and named with
+// the failures that may have printed, which print again only once the cashier confirms; a failure
+// known not to have printed goes back to the queue unasked.
+TEST_F(PrintRunTest, PrintStuckNamesWhatMayHavePrintedAndLeavesARunningJobToItsRun) {
+    auto held = std::make_shared<HeldChannel>();
+    PrintRunOptions options;
+    options.channelTimeout = 60s; // the test lets the host answer
+    auto run = std::make_shared<PrintRun>(store, held, clock, uuidV4, options);
+    const LocalPrintJob sending = addJob(printerWithUri(installedPrinterUri("Kitchen")));
+    QCoro::Task<int> running = run->printPendingJobs();
+    ASSERT_TRUE(waitUntil([&] { return held->calls == 1; }));
+    ASSERT_EQ(stored(sending.id).status, LocalPrintJobStatus::printing);
+
     PrintJobStore jobs(store, clock);
-    LocalPrintJob printingNow = addJob(printerWithUri(printerUri()));
-    printingNow.status = LocalPrintJobStatus::printing;
-    printingNow.claimedAt = clock->now();
-    await(jobs.put(printingNow));
-    LocalPrintJob printingLong = addJob(printerWithUri(printerUri()));
-    printingLong.status = LocalPrintJobStatus::printing;
-    printingLong.claimedAt = clock->now().addSeconds(-PrintRun::defaultStaleAfter.count());
-    await(jobs.put(printingLong));
+    LocalPrintJob leftBehind = addJob(printerWithUri(printerUri()));
+    leftBehind.status = LocalPrintJobStatus::printing;
+    leftBehind.claimToken = QStringLiteral("claim-of-a-stopped-terminal");
+    leftBehind.claimedAt = clock->now(); // a moment ago: far within the normal stale age
+    await(jobs.put(leftBehind));
     LocalPrintJob uncertain = addJob(printerWithUri(printerUri()));
     uncertain.status = LocalPrintJobStatus::failed;
     uncertain.lastError = QStringLiteral("connection reset");
@@ -318,15 +338,77 @@ TEST_F(PrintRunTest, RequeueingStuckJobsNeverPrintsAnUncertainJobAgain) {
     certain.lastError = QStringLiteral("offline");
     await(jobs.put(certain));
 
-    auto run = makeRun();
-    EXPECT_EQ(await(run->requeueStuckJobs()), 1);
-    EXPECT_EQ(stored(printingNow.id).status, LocalPrintJobStatus::printing) << "its run may still print it";
-    EXPECT_EQ(stored(printingLong.id).status, LocalPrintJobStatus::failed);
-    EXPECT_TRUE(stored(printingLong.id).uncertainResult);
-    EXPECT_EQ(stored(uncertain.id).status, LocalPrintJobStatus::failed);
-    EXPECT_TRUE(stored(uncertain.id).uncertainResult);
+    const PrintRun::StuckJobs stuck = await(run->requeueStuckJobs());
+    EXPECT_EQ(stuck.requeued, 1);
     EXPECT_EQ(stored(certain.id).status, LocalPrintJobStatus::pending);
-    EXPECT_EQ(await(run->requeueStuckJobs()), 0) << "nothing left that may print without asking";
+    EXPECT_EQ(stored(sending.id).status, LocalPrintJobStatus::printing) << "its run is still sending it";
+    std::vector<QString> named;
+    for (const LocalPrintJob& job : stuck.uncertain)
+        named.push_back(job.id);
+    EXPECT_EQ(named, (std::vector<QString>{leftBehind.id, uncertain.id})) << "oldest first";
+    EXPECT_EQ(stored(leftBehind.id).status, LocalPrintJobStatus::failed);
+    EXPECT_EQ(stored(leftBehind.id).lastError, PrintRun::staleError);
+    EXPECT_TRUE(stored(leftBehind.id).uncertainResult);
+    EXPECT_EQ(stored(uncertain.id).status, LocalPrintJobStatus::failed) << "not without the cashier's word";
+
+    EXPECT_EQ(await(run->requeueConfirmed({leftBehind.id, QStringLiteral("missing")})), 1);
+    EXPECT_EQ(stored(leftBehind.id).status, LocalPrintJobStatus::pending);
+    EXPECT_FALSE(stored(leftBehind.id).uncertainResult);
+    held->release.start(0);
+    EXPECT_EQ(await(std::move(running)), 1);
+    EXPECT_EQ(await(run->printPendingJobs()), 2) << "the confirmed and the certain one";
+    ASSERT_TRUE(printer.waitForJobs(2));
+}
+
+// What a run tells the screens: each failed attempt with the job as stored (certain while no byte
+// left), each printed job, and the jobs left printing by a stopped terminal once, when the recovery
+// fails them.
+TEST_F(PrintRunTest, RunsTellEachFailedAttemptEachPrintedJobAndWhatAStopLeftUnknown) {
+    auto run = makeRun();
+    std::vector<LocalPrintJob> failed, printed;
+    std::vector<QList<LocalPrintJob>> leftUnknown;
+    QObject::connect(run->events(), &PrintRunEvents::attemptFailed,
+                     [&](const LocalPrintJob& job) { failed.push_back(job); });
+    QObject::connect(run->events(), &PrintRunEvents::jobPrinted,
+                     [&](const LocalPrintJob& job) { printed.push_back(job); });
+    QObject::connect(run->events(), &PrintRunEvents::leftUnknown,
+                     [&](const QList<LocalPrintJob>& jobs) { leftUnknown.push_back(jobs); });
+
+    Json payload = test::receiptPayload("en");
+    payload["receipt"]["invoice_number"] = "1-00044";
+    printer.refuse();
+    const LocalPrintJob receipt = addJob(printerWithUri(printerUri()), 1, QStringLiteral("receipt"), payload);
+    const LocalPrintJob second = addJob(printerWithUri(printerUri()), 1, QStringLiteral("receipt"), payload);
+    EXPECT_EQ(await(run->printPendingJobs()), 0);
+    ASSERT_EQ(failed.size(), 2u) << "the second fails with the first's reason, told all the same";
+    EXPECT_EQ(failed[0].id, receipt.id);
+    EXPECT_EQ(failed[0].status, LocalPrintJobStatus::failed);
+    EXPECT_FALSE(failed[0].uncertainResult);
+    EXPECT_EQ(PrintRunEvents::printerNameOf(failed[0]), QStringLiteral("Front"));
+    EXPECT_EQ(PrintRunEvents::orderOf(failed[0]), QStringLiteral("1-00044"));
+
+    ASSERT_TRUE(printer.reopen());
+    EXPECT_EQ(await(run->retryFailedJobs(false)), 2);
+    EXPECT_EQ(await(run->printPendingJobs()), 2);
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_EQ(printed[0].status, LocalPrintJobStatus::completed);
+    EXPECT_EQ(failed.size(), 2u);
+
+    LocalPrintJob cutOff = addJob(printerWithUri(printerUri()), 1, QStringLiteral("receipt"), payload);
+    cutOff.status = LocalPrintJobStatus::printing;
+    cutOff.claimToken = QStringLiteral("claim-of-a-stopped-terminal");
+    cutOff.claimedAt = clock->now();
+    await(PrintJobStore(store, clock).put(cutOff));
+    clock->advanceSeconds(119);
+    await(run->recoverStalePrintingJobs());
+    EXPECT_TRUE(leftUnknown.empty());
+    clock->advanceSeconds(1);
+    await(run->recoverStalePrintingJobs());
+    await(run->recoverStalePrintingJobs());
+    ASSERT_EQ(leftUnknown.size(), 1u) << "told once";
+    ASSERT_EQ(leftUnknown[0].size(), 1);
+    EXPECT_EQ(leftUnknown[0][0].id, cutOff.id);
+    EXPECT_TRUE(leftUnknown[0][0].uncertainResult);
 }
 
 TEST_F(PrintRunTest, RetryAndCancelRules) {
