@@ -1,6 +1,7 @@
 #include "app/tarvelo_pos_app.h"
 
 #include "app/app_router.h"
+#include "app/print_problem_announcer.h"
 #include "core/api/api_client.h"
 #include "core/localization/locale_notifier.h"
 #include "core/localization/ui_language.h"
@@ -9,9 +10,11 @@
 #include "core/utils/detached_task.h"
 #include "features/auth/application/auth_session.h"
 #include "features/auth/data/auth_repository.h"
+#include "features/staff/application/employee_permission_check.h"
 #include "features/update/presentation/app_update_gate.h"
 #include "shared/services/printing/discovery/printer_auto_discovery_service.h"
 #include "shared/services/printing/runs/print_queue_worker.h"
+#include "shared/services/printing/runs/print_run.h"
 #include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/widgets/overlay_host.h"
@@ -63,6 +66,12 @@ TarveloPosApp::TarveloPosApp(ProviderContainer& container, QWidget* parent)
     // program runs (discovery scans the LAN only where TPOS_LAN_SCAN=1 switched scans on).
     container.read(autoPrintQueueProvider);
     container.read(printerAutoDiscoveryProvider);
+    // Paper that did not print is said on this window, whatever page shows.
+    QPointer<RouterView> router(_router);
+    ActiveEmployeeSource employee = activeEmployeeSource(container);
+    new PrintProblemAnnouncer(container.read(printRunProvider)->events(), this, [router, employee] {
+        return router && router->table().letsIn(RoutePaths::printers, employee(), false);
+    });
 }
 
 void TarveloPosApp::installUnauthorizedHandler() {
