@@ -257,6 +257,7 @@ QWidget* restaurantPosPage(const RouteMatch&, QWidget* parent) {
     services.customers = container.read(posCustomerRepositoryProvider);
     services.orderPrinter = container.read(restaurantOrderPrinterProvider);
     services.queueNumbers = container.read(posQueueNumberServiceProvider);
+    services.printRun = container.read(printRunProvider);
     return new RestaurantPosPage(std::move(services), parent);
 }
 

@@ -12,6 +12,8 @@
 #include "features/pos/presentation/pos_discount_editor.h"
 #include "features/pos_restaurant/presentation/restaurant_texts.h"
 #include "features/register/application/pos_bootstrap_controller.h"
+#include "shared/services/printing/documents/receipt_values.h"
+#include "shared/services/printing/runs/print_run.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_dialog.h"
@@ -212,7 +214,64 @@ RestaurantCartPanel::RestaurantCartPanel(Services services, bool canSell, std::f
     _footerLayout->setSpacing(4);
     column->addWidget(_footer);
 
-    connect(_s.cart.get(), &StateNotifierBase::changed, this, [this] { rebuild(); });
+    connect(_s.cart.get(), &StateNotifierBase::changed, this, [this] {
+        rebuild();
+        runDetached(QStringLiteral("restaurant_cart.kitchen_paper"), [this] { return readKitchenPaper(); });
+    });
+    if (_s.printRun) {
+        // A ticket of this order printed or failed: the lines say what the kitchen has now.
+        const auto ticketMoved = [this](const LocalPrintJob& job) {
+            if (job.type != QLatin1String("kitchen_ticket") ||
+                job.invoiceReference != _s.cart->state().sessionId)
+                return;
+            runDetached(QStringLiteral("restaurant_cart.kitchen_paper"),
+                        [this] { return readKitchenPaper(); });
+        };
+        connect(_s.printRun->events(), &PrintRunEvents::jobPrinted, this, ticketMoved);
+        connect(_s.printRun->events(), &PrintRunEvents::attemptFailed, this, ticketMoved);
+    }
+    rebuild();
+    runDetached(QStringLiteral("restaurant_cart.kitchen_paper"), [this] { return readKitchenPaper(); });
+}
+
+QCoro::Task<> RestaurantCartPanel::readKitchenPaper() {
+    if (!_s.printRun) co_return;
+    if (_readingKitchen) {
+        _readKitchenAgain = true;
+        co_return;
+    }
+    _readingKitchen = true;
+    QPointer<RestaurantCartPanel> self(this);
+    std::shared_ptr<PrintRun> run = _s.printRun;
+    QSet<QString> awaiting;
+    do {
+        _readKitchenAgain = false;
+        awaiting.clear();
+        const Cart& cart = _s.cart->state();
+        const std::optional<QString> order = cart.sessionId;
+        if (!order || !cart.hasKitchenDispatch()) continue;
+        try {
+            auto reading = run->unprintedJobsOf(*order);
+            const std::vector<LocalPrintJob> unprinted = co_await std::move(reading);
+            if (!self) co_return;
+            for (const LocalPrintJob& job : unprinted) {
+                if (job.type != QLatin1String("kitchen_ticket")) continue;
+                const Json& items =
+                    ReceiptValues::member(ReceiptValues::member(job.payload, "ticket"), "items");
+                if (!items.is_array()) continue;
+                for (const Json& item : items) {
+                    const CartItem line = CartItem::fromJson(item);
+                    if (line.quantity > 0) awaiting.insert(line.lineKey());
+                }
+            }
+        } catch (const std::exception&) {
+            if (!self) co_return;
+            awaiting = _awaitingKitchen; // unread: the lines keep what they said
+        }
+    } while (_readKitchenAgain);
+    _readingKitchen = false;
+    if (awaiting == _awaitingKitchen) co_return;
+    _awaitingKitchen = awaiting;
     rebuild();
 }
 
@@ -495,6 +554,9 @@ QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCart
         status = part.change < 1 ? texts.quantityReduction() + leftToRightIsland(QString::number(part.change))
                                  : texts.newAddition() + QString::number(part.change);
         statusName = QStringLiteral("LineChange");
+    } else if (part.sent && _awaitingKitchen.contains(key)) {
+        status = texts.waitingForKitchenPrinter();
+        statusName = QStringLiteral("LineAwaitingKitchen");
     } else if (part.sent) {
         status = texts.alreadyPrinted();
         statusName = QStringLiteral("LinePrinted");
@@ -503,7 +565,9 @@ QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCart
         auto* label = new ElidedLabel(status, card);
         label->setObjectName(statusName);
         AppTheme::setTextRole(label, AppTheme::TextRole::overline, AppTheme::Weight::bold);
-        AppTheme::setTone(label, part.showsChangeLabel ? AppTheme::Tone::changed : AppTheme::Tone::muted);
+        AppTheme::setTone(label, part.showsChangeLabel                        ? AppTheme::Tone::changed
+                                 : statusName == QLatin1String("LinePrinted") ? AppTheme::Tone::muted
+                                                                              : AppTheme::Tone::warning);
         figures->addWidget(label, 1);
         card->placeStatus(label, total, figures);
     }

@@ -4,9 +4,11 @@
 
 #include <QFrame>
 #include <QPointer>
+#include <QSet>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <qcorotask.h>
 #include <vector>
 
 class QAbstractButton;
@@ -17,6 +19,7 @@ namespace tpos {
 
 class CartController;
 class PosBootstrapController;
+class PrintRun;
 class ProductModifierRepository;
 
 // How one cart line is shown: a part the kitchen already has and a part that is new since the
@@ -49,6 +52,8 @@ public:
         std::shared_ptr<PosBootstrapController> context; // the catalogue (which products have options)
         std::shared_ptr<ProductModifierRepository> modifiers;
         std::function<bool()> mayDiscount; // may the active employee give discounts
+        // The print queue: a sent line whose kitchen ticket has not printed says so. Optional.
+        std::shared_ptr<PrintRun> printRun;
     };
     RestaurantCartPanel(Services services, bool canSell, std::function<void()> onCheckout,
                         std::function<void()> onPrintAndHold, std::function<void()> onClear,
@@ -76,9 +81,15 @@ public:
     // Row label -> value of the totals now shown.
     QList<QPair<QString, QString>> totalRows() const;
     const std::optional<QString>& loadingOptionsLine() const { return _loadingOptions; }
+    // The line keys of this order whose kitchen ticket waits in the print queue, as last read.
+    const QSet<QString>& linesAwaitingKitchen() const { return _awaitingKitchen; }
+    // Whether the print queue is being read for them.
+    bool readingKitchenPaper() const { return _readingKitchen; }
 
 private:
     void rebuild();
+    // Reads again which lines' tickets wait in the print queue; rebuilds when that changed.
+    QCoro::Task<> readKitchenPaper();
     QFrame* lineCard(const CartItem& line, const RestaurantCartPart& part, QWidget* parent);
     bool lineHasOptions(const CartItem& line) const;
 
@@ -89,6 +100,9 @@ private:
     std::function<void()> _onClear;
     std::optional<QString> _loadingOptions;
     bool _editing = false;
+    QSet<QString> _awaitingKitchen;
+    bool _readingKitchen = false;
+    bool _readKitchenAgain = false;
 
     QLabel* _header = nullptr;
     QAbstractButton* _clear = nullptr;

@@ -63,7 +63,7 @@ RestaurantPosPage::RestaurantPosPage(Services services, QWidget* parent)
     // Only the shared part of `services` moves to the base; the restaurant's own services stay to be read.
     : SellingPage(std::move(services), QStringLiteral("restaurant"), parent),
       _restaurant(services.restaurant), _customers(services.customers), _orderPrinter(services.orderPrinter),
-      _queueNumbers(services.queueNumbers) {
+      _queueNumbers(services.queueNumbers), _printRun(services.printRun) {
     setObjectName(QStringLiteral("RestaurantPosPage"));
     connect(_restaurant.get(), &StateNotifierBase::changed, this, [this] {
         refreshOrderType();
@@ -253,6 +253,7 @@ QWidget* RestaurantPosPage::buildCartPanel(QWidget* host) {
     panel.cart = _s.cart;
     panel.context = _s.context;
     panel.modifiers = _s.modifiers;
+    panel.printRun = _printRun;
     QPointer<RestaurantPosPage> page(this);
     panel.mayDiscount = [page] { return page && page->mayGiveDiscounts(); };
     return new RestaurantCartPanel(

@@ -17,6 +17,7 @@ namespace tpos {
 class PosCustomerRepository;
 class PosOrderTypeSelector;
 class PosQueueNumberService;
+class PrintRun;
 class RestaurantCartPanel;
 class RestaurantOrderPrinter;
 class RestaurantPosController;
@@ -35,6 +36,7 @@ public:
         std::shared_ptr<PosCustomerRepository> customers;
         std::shared_ptr<RestaurantOrderPrinter> orderPrinter;
         std::shared_ptr<PosQueueNumberService> queueNumbers;
+        std::shared_ptr<PrintRun> printRun; // may be null: the order panel then reads no print queue
     };
 
     explicit RestaurantPosPage(Services services, QWidget* parent = nullptr);
@@ -89,6 +91,7 @@ private:
     std::shared_ptr<PosCustomerRepository> _customers;
     std::shared_ptr<RestaurantOrderPrinter> _orderPrinter;
     std::shared_ptr<PosQueueNumberService> _queueNumbers;
+    std::shared_ptr<PrintRun> _printRun;
     std::optional<QString> _loadingProductId;
     bool _switchingHeldOrder = false;
     bool _holding = false;

@@ -39,6 +39,7 @@ public:
     QString quantityReduction() const { return screen("restaurantQuantityReduction"); }
     QString newAddition() const { return screen("restaurantNewAddition"); }
     QString alreadyPrinted() const { return screen("restaurantAlreadyPrinted"); }
+    QString waitingForKitchenPrinter() const { return screen("restaurantWaitingForKitchenPrinter"); }
     QString options() const { return screen("restaurantOptions"); }
     QString noModifiers() const { return screen("restaurantNoModifiers"); }
     QString deliveryFee() const { return screen("restaurantDeliveryFee"); }

@@ -4,10 +4,12 @@
 #include "features/invoices/presentation/payment_dialog.h"
 #include "features/modifiers/presentation/modifier_selection_dialog.h"
 #include "features/pos_restaurant/presentation/restaurant_screen_fixture.h"
+#include "shared/services/printing/transport/raw_printer_channel.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/elided_label.h"
 #include "support/bidi_layout.h"
+#include "support/fake_thermal_printer.h"
 #include "support/in_view.h"
 #include "support/root_view_support.h"
 #include "support/text_icons.h"
@@ -21,6 +23,7 @@
 
 using namespace tpos;
 using namespace tpos::testing;
+using tpos::test::FakeThermalPrinter;
 
 namespace {
 
@@ -486,6 +489,46 @@ TEST_F(RestaurantPosPageUi, AnOrderGoesToTheKitchenInPartsAndIsPaidLater) {
     EXPECT_EQ(invoice.queueNumber, queueNumber) << "the sale keeps the first queue number";
     EXPECT_EQ(invoice.totalFils, 1350 + 250 + 250);
     EXPECT_EQ(jobsOf("kitchen_ticket").size(), 2u) << "paying sends the kitchen nothing it already has";
+}
+
+// A kitchen ticket that has not printed (its printer cannot be reached) leaves its lines saying they
+// wait for the kitchen printer, not that the kitchen has them; once the printer is back and the
+// ticket prints, they say it printed.
+TEST_F(RestaurantPosPageUi, LinesWhoseTicketHasNotPrintedWaitForTheKitchenPrinter) {
+    FakeThermalPrinter grill;
+    grill.refuse();
+    Json registerContext = restaurantRegisterContext();
+    const QByteArray address = QStringLiteral("tcp://127.0.0.1:%1").arg(grill.port()).toUtf8();
+    registerContext["printers"][1] =
+        printfx::printer("grill", "Grill", Json::parse(R"({"usage":"kitchen"})"), address.constData());
+    useContext(registerContext);
+    printRun = std::make_shared<PrintRun>(store, std::make_shared<UnavailableRawPrinterChannel>());
+    openRestaurant();
+    tap("32");
+    ASSERT_TRUE(waitUntil([&] { return cart->state().items.size() == 1; }));
+    panel()->printAndHoldButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return cart->state().items.empty() && !restaurantPage->isHolding(); }));
+    ASSERT_EQ(jobsOf("kitchen_ticket").size(), 1u);
+    EXPECT_EQ(await(printRun->printPendingJobs()), 0);
+    ASSERT_EQ(jobsOf("kitchen_ticket")[0].status, LocalPrintJobStatus::failed) << "the grill is off";
+
+    const std::vector<HeldCart> held = await(cart->heldCarts());
+    ASSERT_EQ(held.size(), 1u);
+    await(restaurantPage->switchToHeldOrder(held[0].id));
+    ASSERT_TRUE(waitUntil([&] {
+        return panel() && panel()->lineCards().size() == 1 &&
+               labelOf(panel()->lineCards()[0], "LineAwaitingKitchen") == "Waiting for the kitchen printer";
+    })) << labelOf(panel()->lineCards()[0], "LinePrinted").toStdString();
+    EXPECT_TRUE(panel()->lineCards()[0]->property("sent").toBool()) << "sent, so no new part and no divider";
+    EXPECT_EQ(panel()->newItemsDivider(), nullptr);
+
+    ASSERT_TRUE(grill.reopen());
+    await(printRun->retryFailedJobs(false));
+    EXPECT_EQ(await(printRun->printPendingJobs()), 1);
+    ASSERT_TRUE(grill.waitForJobs(1));
+    ASSERT_TRUE(
+        waitUntil([&] { return labelOf(panel()->lineCards()[0], "LinePrinted") == "Already printed"; }));
+    EXPECT_TRUE(panel()->linesAwaitingKitchen().isEmpty());
 }
 
 // Mixed scripts in order: an Arabic modifier chip with a price reads "بطاطا" then "+0.250 KWD", the

@@ -8,6 +8,7 @@
 #include "features/pos_restaurant/presentation/restaurant_cart_panel.h"
 #include "features/pos_restaurant/presentation/restaurant_pos_page.h"
 #include "shared/services/printing/printers/queued_restaurant_order_printer.h"
+#include "shared/services/printing/runs/print_run.h"
 #include "support/print_fixtures.h"
 
 #include <QAbstractButton>
@@ -85,6 +86,7 @@ public:
         s.receipts = retail.receipts;
         s.orderPrinter = std::make_shared<QueuedRestaurantOrderPrinter>(printers);
         s.queueNumbers = queueNumbers;
+        s.printRun = printRun;
         s.payment = retail.payment;
         s.navigate = retail.navigate;
         s.clock = clock;
@@ -129,6 +131,7 @@ public:
 
     std::shared_ptr<PosCustomerRepository> customers;
     std::shared_ptr<PosQueueNumberService> queueNumbers;
+    std::shared_ptr<PrintRun> printRun; // none: the order panel reads no print queue
     RestaurantPosPage* restaurantPage = nullptr;
 };
 
