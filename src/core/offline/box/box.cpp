@@ -892,6 +892,21 @@ void Box::advanceCompaction(bool wait) {
     job.end = copy.end;
 
     const std::uint64_t tail = _end - job.copiedTo;
+    // The frames written since the listing follow the copied ones whole, stale or not. When the
+    // values they replaced (a burst of writes while the copy was under way) would leave the new file
+    // due at once, it is not worth landing: the copy starts again from the live frames as they
+    // stand now, so that the file that replaces the data file is within the bound.
+    if (!wait) {
+        const std::uint64_t liveBytes = _end - _staleBytes;
+        const std::uint64_t landedEnd = job.end + tail;
+        const std::uint64_t landedStaleBytes = landedEnd > liveBytes ? landedEnd - liveBytes : 0;
+        const std::size_t landedStale = _stale >= job.staleAtStart ? _stale - job.staleAtStart : 0;
+        if (shouldCompact(landedStale, _index.size()) || shouldCompactBytes(landedStaleBytes, liveBytes)) {
+            dropCompaction();
+            compactWhenDue();
+            return;
+        }
+    }
     if (!wait && tail >= WorkerCompactionTailBytes && job.rounds < WorkerCompactionRounds) {
         const int from = _fd;
         const int out = job.out;

@@ -4,6 +4,7 @@
 #include "core/offline/box/box_file_system.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QThread>
 
 #include <cerrno>
@@ -293,10 +294,22 @@ public:
         lock.unlock();
         return BoxFileSystem::pwrite(fd, data, size, offset);
     }
+    int rename(const QByteArray& from, const QByteArray& to) override {
+        if (from.endsWith(".boxc")) {
+            const std::lock_guard<std::mutex> lock(_mutex);
+            _landedSizes.push_back(static_cast<std::uint64_t>(QFileInfo(QString::fromUtf8(from)).size()));
+        }
+        return BoxFileSystem::rename(from, to);
+    }
     void letGo() {
         const std::lock_guard<std::mutex> lock(_mutex);
         _hold = false;
         _release.notify_all();
+    }
+    // The size of every compaction file that replaced the data file, in order.
+    std::vector<std::uint64_t> landedSizes() const {
+        const std::lock_guard<std::mutex> lock(_mutex);
+        return _landedSizes;
     }
     bool held() const {
         const std::lock_guard<std::mutex> lock(_mutex);
@@ -320,6 +333,7 @@ private:
     int _compactionFd = -1;
     int _onTestThread = 0;
     int _elsewhere = 0;
+    std::vector<std::uint64_t> _landedSizes;
 };
 
 // Sales beside a register context of megabytes that is then written again: the second write makes
@@ -433,8 +447,8 @@ TEST_F(BoxCompaction, ACopyUnderWayIsDroppedByCloseAndClear) {
     }
 }
 
-// The register context written again while the copy is under way: the new file starts with the
-// old copy already stale, and compacts again by itself, with no later write to start it.
+// The register context written again while the copy is under way leaves the copy's context stale:
+// the box compacts again by itself, with no later write to start it.
 TEST_F(BoxCompaction, AFileLeftDueByWritesDuringTheCopyCompactsAgainByItself) {
     const std::string context(5u << 20, 'c');
     auto box = open("again", std::make_shared<BoxCipher>(fixedKey()));
@@ -458,6 +472,62 @@ TEST_F(BoxCompaction, AFileLeftDueByWritesDuringTheCopyCompactsAgainByItself) {
     EXPECT_EQ(
         open("again", std::make_shared<BoxCipher>(fixedKey()))->get(BoxKey::ofText("bootstrap::active")),
         Json(context + "3"));
+}
+
+// A burst of writes while the worker copies the box (a pull applying many changes, the event loop
+// not turning): most of what the burst wrote is stale by its end. Once the burst is over the box
+// settles within its own compaction bound, and no file past that bound replaces the data file on the
+// way there: what the burst replaced is not copied into the new file.
+TEST_F(BoxCompaction, ABurstOfWritesDuringACopySettlesWithinTheBound) {
+    constexpr std::uint32_t records = 40;
+    constexpr std::size_t valueBytes = 60000; // 2.4 MB live
+    const auto valueOf = [](int version) {
+        return std::string(valueBytes, static_cast<char>('a' + version % 26)) + std::to_string(version);
+    };
+    auto box = open("burst", std::make_shared<BoxCipher>(fixedKey()));
+    std::map<std::uint32_t, std::string> last;
+    std::vector<std::pair<BoxKey, Json>> live;
+    for (std::uint32_t key = 0; key < records; ++key) {
+        last[key] = valueOf(0);
+        live.emplace_back(BoxKey::ofNumber(key), last[key]);
+    }
+    box->putAll(live);
+
+    // The copy a write of the burst starts is held until the burst is over.
+    auto gate = std::make_shared<CompactionCopyGate>(true);
+    BoxFileSystem::install(gate);
+    std::mt19937 random(20261216);
+    for (int n = 1; n <= 300; ++n) {
+        const auto key = static_cast<std::uint32_t>(random() % records);
+        last[key] = valueOf(n);
+        box->put(BoxKey::ofNumber(key), last[key]);
+    }
+    EXPECT_TRUE(box->compacting()) << "the burst started no compaction";
+    const std::uint64_t burstEnd = box->fileEnd();
+    gate->letGo();
+    ASSERT_TRUE(waitUntil([&] { return !box->compacting(); }));
+    BoxFileSystem::install(nullptr);
+
+    const std::uint64_t liveBytes = box->fileEnd() - box->staleBytes();
+    EXPECT_FALSE(Box::shouldCompact(box->staleFrames(), box->size()));
+    EXPECT_FALSE(Box::shouldCompactBytes(box->staleBytes(), liveBytes))
+        << box->fileEnd() << " bytes, " << liveBytes << " of them live";
+    ASSERT_FALSE(gate->landedSizes().empty());
+    for (const std::uint64_t landed : gate->landedSizes())
+        EXPECT_FALSE(Box::shouldCompactBytes(landed - std::min(landed, liveBytes), liveBytes))
+            << "a file of " << landed << " bytes replaced the data file (" << burstEnd << " after the burst, "
+            << liveBytes << " live)";
+    const auto expectLastValues = [&](Box& b, const char* when) {
+        ASSERT_EQ(b.size(), last.size()) << when;
+        for (const auto& [key, value] : last)
+            ASSERT_EQ(b.get(BoxKey::ofNumber(key)), Json(value)) << "key " << key << ", " << when;
+    };
+    expectLastValues(*box, "after the burst");
+    const std::uint64_t staleBytes = box->staleBytes();
+    box->close();
+    auto reopened = open("burst", std::make_shared<BoxCipher>(fixedKey()));
+    expectLastValues(*reopened, "after a reopen");
+    EXPECT_EQ(reopened->staleBytes(), staleBytes);
 }
 
 // Random runs of puts, batches (with a key twice), removals, background commits and compactions on a
