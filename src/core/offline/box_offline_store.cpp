@@ -311,8 +311,15 @@ QCoro::Task<Json> BoxOfflineStore::getMetadata(QString key) {
 }
 
 QCoro::Task<> BoxOfflineStore::setMetadata(QString key, Json value) {
-    _database->metadata().put(BoxKey::ofText(toStdString(key)), value);
-    co_return;
+    const BoxKey boxKey = BoxKey::ofText(toStdString(key));
+    // Metadata waits only for a clearAll still on its way; its turns are kept apart from the
+    // records' by a leading colon, which no collection name has.
+    std::optional<WriteTurn> turn;
+    if (const std::string turnKey = ':' + boxKey.text; unlandedBefore(turnKey)) {
+        turn.emplace(takeTurn(turnKey));
+        co_await turn->previousLanded();
+    }
+    _database->metadata().put(boxKey, value);
 }
 
 QCoro::Task<> BoxOfflineStore::clearAll() {

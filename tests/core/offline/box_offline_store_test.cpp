@@ -382,6 +382,43 @@ TEST_F(BoxOfflineStoreTest, ALaterCallOfARecordDecidesItWhileALargeWriteOfItIsOn
     }
 }
 
+// A clear waits for a large write still on its way; what is written after the clear was called (a
+// record, metadata, the same record again) comes after the clear, whichever write it is.
+TEST_F(BoxOfflineStoreTest, WritesCalledWhileAClearWaitsForALargeWriteComeAfterTheClear) {
+    auto store = openStore();
+    await(store->put("invoices", "a", Json{{"total_fils", 1250}}));
+    await(store->setMetadata("sync_cursor", "before"));
+    bool largeLanded = false;
+    const auto writeLarge = [&]() -> QCoro::Task<> {
+        co_await store->writeText("bootstrap", "active", largeStoredObject(3u << 20, 'w'));
+        largeLanded = true;
+    };
+    auto writing = writeLarge();
+    ASSERT_FALSE(largeLanded) << "the large write was not made ready on a worker";
+    auto clearing = store->clearAll();
+    auto meta = store->setMetadata("sync_cursor", "after");
+    auto record = store->put("invoices", "b", Json{{"total_fils", 500}});
+    auto again = store->put("bootstrap", "active", Json{{"v", "after"}});
+    auto metaAgain = store->setMetadata("last_sync_at", "after");
+    await(std::move(clearing));
+    await(std::move(meta));
+    await(std::move(record));
+    await(std::move(again));
+    await(std::move(metaAgain));
+    ASSERT_TRUE(waitUntil([&] { return largeLanded; }));
+    for (int reopened = 0; reopened < 2; ++reopened) {
+        SCOPED_TRACE(reopened ? "after a reopen" : "before a reopen");
+        EXPECT_EQ(await(store->getMetadata("sync_cursor")), Json("after"));
+        EXPECT_EQ(await(store->getMetadata("last_sync_at")), Json("after"));
+        EXPECT_FALSE(await(store->get("invoices", "a")));
+        EXPECT_EQ(await(store->get("invoices", "b")), Json({{"total_fils", 500}}));
+        EXPECT_EQ(await(store->getText("bootstrap", "active")),
+                  std::optional<std::string>(R"({"v":"after"})"));
+        store.reset();
+        store = openStore();
+    }
+}
+
 // A snapshot shows what the one-by-one visit shows, in the same order, on the boxes and on the plain
 // store alike, and still reads the same once the collection has been rewritten, emptied, compacted
 // and the store cleared: a reader on another thread may hold it that long.
