@@ -61,6 +61,7 @@ QStringList DriverOptions::toArguments() const {
     if (!tracePath.isEmpty()) arguments << QStringLiteral("--trace") << tracePath;
     if (powerCut)
         arguments << QStringLiteral("--power-cut") << QString::number(cutStep) << QString::number(cutSync);
+    if (!receiptPrinter.isEmpty()) arguments << QStringLiteral("--receipt-printer") << receiptPrinter;
     return arguments;
 }
 
@@ -83,6 +84,8 @@ DriverOptions DriverOptions::fromArguments(const QStringList& arguments) {
             options.snapshotDir = value;
         else if (name == QStringLiteral("--trace"))
             options.tracePath = value;
+        else if (name == QStringLiteral("--receipt-printer"))
+            options.receiptPrinter = value;
         else if (name == QStringLiteral("--power-cut") && i + 2 < arguments.size()) {
             options.powerCut = true;
             options.cutStep = value.toInt();
@@ -173,6 +176,7 @@ void StreamDriver::open() {
     recoverInvoiceAdjustmentsAtStartup(_container);
     recoverInventoryAdjustmentsAtStartup(_container);
     _operations = std::make_unique<StreamOperations>(_container);
+    if (!_options.receiptPrinter.isEmpty()) _operations->printReceiptsOn(_options.receiptPrinter);
 }
 
 void StreamDriver::seed() {

@@ -28,6 +28,9 @@ struct DriverOptions {
     bool powerCut = false;
     int cutStep = -1;
     int cutSync = 0;
+    // The register's receipt printer ("tcp://127.0.0.1:<port>"): a sale through the checkout prints
+    // its receipt there, in the run the program starts after the sale, before the next step.
+    QString receiptPrinter;
 
     QStringList toArguments() const;
     static DriverOptions fromArguments(const QStringList& arguments);

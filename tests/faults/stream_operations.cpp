@@ -17,6 +17,7 @@
 #include "shared/services/payments/payment_device_service.h"
 #include "shared/services/printing/printers/printer_service.h"
 #include "shared/services/printing/printers/queued_sale_receipt_printer.h"
+#include "shared/services/printing/runs/print_run.h"
 
 #include <stdexcept>
 
@@ -55,6 +56,7 @@ struct StreamOperations::State {
     std::shared_ptr<CartController> cart;
     std::optional<PosInvoice> paid; // the last sale this process paid, with its cart
     std::optional<Cart> paidCart;
+    QString receiptPrinter; // empty: receipts are only queued
 };
 
 StreamOperations::StreamOperations(ProviderContainer& container)
@@ -159,6 +161,10 @@ SaleOutcome StreamOperations::pay(const StreamStep& step) {
                        cart.sessionId.value_or(QString()), _state->paid->totalFils};
 }
 
+void StreamOperations::printReceiptsOn(const QString& uri) {
+    _state->receiptPrinter = uri;
+}
+
 // As the payment dialog pays: the checkout charges the card lines on the terminal, commits, and
 // clears the cart and acknowledges the commit itself.
 SaleOutcome StreamOperations::payThroughCheckout(const StreamStep& step) {
@@ -169,6 +175,14 @@ SaleOutcome StreamOperations::payThroughCheckout(const StreamStep& step) {
     context["device"] = Json{{"id", StreamContext::deviceId}};
     context["register"] = Json{{"id", StreamContext::registerId}};
     context["offline_settings"]["require_shift"] = true;
+    if (!_state->receiptPrinter.isEmpty()) {
+        context["printers"] = Json::array({Json{{"id", "front"},
+                                                {"name", "Front"},
+                                                {"printer_type", "network"},
+                                                {"connection_uri", _state->receiptPrinter},
+                                                {"settings_json", Json{{"usage", "customer"}}},
+                                                {"is_active", true}}});
+    }
     const PosBootstrap registerContext = PosBootstrap::fromJson(context);
     ShiftState shift;
     shift.shiftId = StreamContext::shiftId;
@@ -205,6 +219,8 @@ SaleOutcome StreamOperations::payThroughCheckout(const StreamStep& step) {
     const SaleCheckoutResult result = tpos::waitFor(checkout.submitLines(lines, QStringLiteral("en")));
     if (result.kind != SaleCheckoutResult::Kind::saved || !result.invoice)
         throw std::runtime_error("the checkout did not save the sale: " + result.message.toStdString());
+    if (!_state->receiptPrinter.isEmpty())
+        tpos::waitFor(container.read(printRunProvider)->printPendingJobs(true));
     _state->paid.reset();
     _state->paidCart.reset();
     return SaleOutcome{result.invoice->localOfflineUuid, result.invoice->queueNumber.value_or(QString()),
