@@ -564,6 +564,9 @@ QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCart
     if (!status.isEmpty()) {
         auto* label = new ElidedLabel(status, card);
         label->setObjectName(statusName);
+        // Under a narrow total (a line with options) the longer word of a ticket that waits takes
+        // a second line rather than being cut.
+        label->setMaximumLines(2);
         AppTheme::setTextRole(label, AppTheme::TextRole::overline, AppTheme::Weight::bold);
         AppTheme::setTone(label, part.showsChangeLabel                        ? AppTheme::Tone::changed
                                  : statusName == QLatin1String("LinePrinted") ? AppTheme::Tone::muted

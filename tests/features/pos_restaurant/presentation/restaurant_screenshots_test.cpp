@@ -1,6 +1,8 @@
 #include "core/utils/detached_task.h"
 #include "features/pos_restaurant/presentation/customer_info_dialog.h"
 #include "features/pos_restaurant/presentation/restaurant_screen_fixture.h"
+#include "shared/services/printing/runs/print_job_store.h"
+#include "shared/services/printing/transport/raw_printer_channel.h"
 
 #include <QDir>
 
@@ -107,6 +109,34 @@ TEST_F(RestaurantScreensUi, Screenshots) {
         settleUi();
         EXPECT_EQ(window->width(), 1000);
         shoot(QStringLiteral("restaurant_pos_narrow_%1").arg(lang));
+        delete window;
+        window = nullptr;
+        settleUi();
+    }
+}
+
+// The order partly in the kitchen while its ticket waits in the print queue (the kitchen printer
+// cannot be reached): the sent lines say they wait for the kitchen printer, in Arabic and English.
+TEST_F(RestaurantScreensUi, ScreenshotsOfLinesWaitingForTheKitchenPrinter) {
+    const ScopedAppTheme theme;
+    printRun = std::make_shared<PrintRun>(store, std::make_shared<UnavailableRawPrinterChannel>());
+    for (const char* language : {"ar", "en"}) {
+        await(cart->clear());
+        restaurant->clearCustomerAndTable();
+        ringUpSentOrder();
+        LocalPrintJob ticket;
+        ticket.id = QStringLiteral("kitchen:%1:initial:grill").arg(*cart->state().sessionId);
+        ticket.type = QStringLiteral("kitchen_ticket");
+        ticket.invoiceReference = cart->state().sessionId;
+        ticket.status = LocalPrintJobStatus::failed;
+        ticket.lastError = QStringLiteral("Connection refused");
+        ticket.payload = Json{{"ticket", Json{{"items", Json::array({cart->state().items[0].toJson(),
+                                                                     cart->state().items[1].toJson()})}}}};
+        await(PrintJobStore(store, clock).put(ticket));
+        openRestaurant(language);
+        ASSERT_TRUE(
+            waitUntil([&] { return restaurantPage->cartPanel()->linesAwaitingKitchen().size() == 2; }));
+        shoot(QStringLiteral("restaurant_pos_kitchen_waiting_%1").arg(QString::fromLatin1(language)));
         delete window;
         window = nullptr;
         settleUi();
