@@ -497,3 +497,34 @@ TEST_F(InvoicesListUi, Screenshots) {
         }
     }
 }
+
+// "Print stuck" asking about a receipt and a kitchen ticket that may have printed, in both languages.
+TEST_F(InvoicesListUi, ScreenshotsOfPrintStuckNamingWhatMayHavePrinted) {
+    const ScopedAppTheme theme;
+    save(storedSale(44));
+    PrintJobStore jobs(store, std::make_shared<SystemClock>());
+    LocalPrintJob receipt;
+    receipt.id = QStringLiteral("receipt:sale-44:p1");
+    receipt.payload = Json{{"receipt", Json{{"invoice_number", "1-00044"}}}};
+    receipt.status = LocalPrintJobStatus::failed;
+    receipt.uncertainResult = true;
+    receipt.lastError = PrintRun::staleError;
+    await(jobs.put(receipt));
+    LocalPrintJob ticket = receipt;
+    ticket.id = QStringLiteral("kitchen:sale-44:initial:grill");
+    ticket.type = QStringLiteral("kitchen_ticket");
+    ticket.payload = Json{{"ticket", Json{{"reference", "1-00044"}}}};
+    await(jobs.put(ticket));
+    for (const char* language : {"ar", "en"}) {
+        openList(language, QStringLiteral("/invoices?source=sidebar"));
+        list()->findChild<QAbstractButton*>(QStringLiteral("InvoicePrintStuck"))->click();
+        AppDialog* question = dialogNamed("AppConfirmDialog");
+        ASSERT_NE(question, nullptr) << language;
+        ASSERT_TRUE(waitForAStillFrame(window.get())) << language;
+        EXPECT_TRUE(grabWithDialog(window.get(), question)
+                        .save(QDir(screenshotFolder())
+                                  .filePath(QStringLiteral("invoices_print_stuck_%1.png").arg(language))));
+        press(question, "ConfirmDialogCancel");
+        ASSERT_TRUE(waitUntil([&] { return !list()->printStuckRunning(); }));
+    }
+}
