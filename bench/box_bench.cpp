@@ -5,11 +5,21 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <sqlite3.h>
-#include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <stdexcept>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace tpos;
 
@@ -108,33 +118,106 @@ static void BM_BoxOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_BoxOpen)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The floor of an open: read the file, verify every frame's checksum and decrypt its value.
+// The floor of an open: the work no open can skip, done as the open does it and on as many threads,
+// with nothing else (no index, no key order, no frame table). The file is read into memory that is
+// not cleared first, in one piece per thread; the frames' lengths are walked; every frame's checksum
+// (libdeflate's CRC-32) is checked, then every value decrypted in place, the frames split between the
+// threads, each with a cipher of its own.
 static void BM_BoxOpenLimit(benchmark::State& state) {
     const QString path = QDir(workDir().path()).filePath(filledBoxName(state.range(0)) + ".box");
+    const QByteArray nativePath = QFile::encodeName(path);
     BoxCipher cipher(benchKey());
-    std::string plain;
+    // As the open picks them for a file of this size (over 4 MiB).
+    const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    std::vector<std::unique_ptr<BoxCipher>> ciphers;
+    for (unsigned t = 0; t < threads; ++t)
+        ciphers.push_back(cipher.clone());
+    const auto onThreads = [threads](std::size_t count,
+                                     const std::function<void(unsigned, std::size_t, std::size_t)>& work) {
+        const std::size_t step = (count + threads - 1) / threads;
+        std::vector<std::thread> helpers;
+        for (unsigned t = 1; t < threads; ++t)
+            helpers.emplace_back([&work, t, step, count] {
+                work(t, std::min(count, t * step), std::min(count, (t + 1) * step));
+            });
+        work(0, 0, std::min(count, step));
+        for (std::thread& helper : helpers)
+            helper.join();
+    };
     for (auto _ : state) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) state.SkipWithError("cannot read the box");
-        const QByteArray bytes = file.readAll();
-        const char* data = bytes.constData();
-        std::size_t offset = 0;
-        std::int64_t frames = 0;
-        while (offset + 4 <= static_cast<std::size_t>(bytes.size())) {
-            std::uint32_t length = 0;
-            std::memcpy(&length, data + offset, 4);
-            const char* frame = data + offset;
-            std::uint32_t stored = 0;
-            std::memcpy(&stored, frame + length - 4, 4);
-            if (crc32(cipher.keyChecksum(), reinterpret_cast<const Bytef*>(frame), length - 4) != stored)
-                break;
-            const std::size_t valueAt = 4 + 1 + 1 + static_cast<unsigned char>(frame[5]);
-            if (!cipher.decrypt(frame + valueAt, length - 4 - valueAt, plain)) break;
-            offset += length;
-            ++frames;
+        const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        if (fd < 0 || ::fstat(fd, &info) != 0) {
+            state.SkipWithError("cannot read the box");
+            break;
         }
-        if (frames != state.range(0)) state.SkipWithError("frames missing");
-        benchmark::DoNotOptimize(plain);
+        const auto size = static_cast<std::size_t>(info.st_size);
+        auto image = std::make_unique_for_overwrite<char[]>(size);
+#ifdef MADV_HUGEPAGE
+        const std::uintptr_t page = 4096;
+        const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(image.get()) + page - 1) & ~(page - 1);
+        const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(image.get()) + size) & ~(page - 1);
+        if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+        std::atomic<bool> readFailed{false};
+        onThreads(size, [&](unsigned, std::size_t begin, std::size_t end) {
+            for (std::size_t at = begin; at < end;) {
+                const ssize_t got = ::pread(fd, image.get() + at, end - at, static_cast<off_t>(at));
+                if (got <= 0) {
+                    if (got < 0 && errno == EINTR) continue;
+                    readFailed = true;
+                    return;
+                }
+                at += static_cast<std::size_t>(got);
+            }
+        });
+        ::close(fd);
+        if (readFailed) {
+            state.SkipWithError("cannot read the box");
+            break;
+        }
+
+        std::vector<std::pair<std::size_t, std::uint32_t>> frames;
+        frames.reserve(static_cast<std::size_t>(state.range(0)));
+        for (std::size_t offset = 0; offset + 4 <= size;) {
+            std::uint32_t length = 0;
+            std::memcpy(&length, image.get() + offset, 4);
+            if (length < 8 || length > size - offset) break;
+            frames.emplace_back(offset, length);
+            offset += length;
+        }
+        // Every checksum first: a frame after a bad one must not be decrypted in place (the bytes
+        // from the first bad frame on are set aside as they are).
+        std::atomic<bool> bad{false};
+        onThreads(frames.size(), [&](unsigned thread, std::size_t begin, std::size_t end) {
+            const std::uint32_t start = ciphers[thread]->keyChecksum();
+            for (std::size_t i = begin; i < end; ++i) {
+                const char* frame = image.get() + frames[i].first;
+                const std::uint32_t length = frames[i].second;
+                std::uint32_t stored = 0;
+                std::memcpy(&stored, frame + length - 4, 4);
+                if (libdeflate_crc32(start, frame, length - 4) != stored) bad = true;
+            }
+        });
+        std::atomic<std::int64_t> good{0};
+        if (!bad) {
+            onThreads(frames.size(), [&](unsigned thread, std::size_t begin, std::size_t end) {
+                BoxCipher& own = *ciphers[thread];
+                std::int64_t decrypted = 0;
+                for (std::size_t i = begin; i < end; ++i) {
+                    char* frame = image.get() + frames[i].first;
+                    const std::uint32_t length = frames[i].second;
+                    const std::size_t valueAt = 4 + 1 + 1 + static_cast<unsigned char>(frame[5]);
+                    if (own.decryptInPlace(frame + valueAt, length - 4 - valueAt)) ++decrypted;
+                }
+                good += decrypted;
+            });
+        }
+        if (good != state.range(0)) state.SkipWithError("frames missing");
+        benchmark::DoNotOptimize(image.get());
+        state.PauseTiming(); // freeing the image is not part of reading it, as with the open's box
+        image.reset();
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
