@@ -28,7 +28,7 @@ namespace {
 class QueueOnlyPrinterService : public PrinterService {
 public:
     using PrinterService::PrinterService;
-    void printPendingJobsInBackground() override {}
+    void printPendingJobsInBackground(QStringList) override {}
 };
 
 PosProduct rowOf(const StreamLine& line) {
@@ -220,7 +220,7 @@ SaleOutcome StreamOperations::payThroughCheckout(const StreamStep& step) {
     if (result.kind != SaleCheckoutResult::Kind::saved || !result.invoice)
         throw std::runtime_error("the checkout did not save the sale: " + result.message.toStdString());
     if (!_state->receiptPrinter.isEmpty())
-        tpos::waitFor(container.read(printRunProvider)->printPendingJobs(true));
+        tpos::waitFor(container.read(printRunProvider)->printPendingJobs());
     _state->paid.reset();
     _state->paidCart.reset();
     return SaleOutcome{result.invoice->localOfflineUuid, result.invoice->queueNumber.value_or(QString()),

@@ -466,6 +466,7 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"settingsPrintResultUncertain", " — result is uncertain", " — النتيجة غير مؤكدة"},
     {"settingsPrintAttempts", "Attempts: ", "المحاولات: "},
     {"settingsRetryPrintJob", "Retry", "إعادة المحاولة"},
+    {"settingsPrintPrintJob", "Print", "طباعة"},
     {"settingsCancelPrintJob", "Cancel job", "إلغاء المهمة"},
     {"settingsPrinterMayHaveCompleted", "The printer may have completed the job",
      "قد تكون الطابعة نفذت المهمة"},

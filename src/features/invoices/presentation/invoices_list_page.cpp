@@ -810,8 +810,8 @@ QCoro::Task<> InvoicesListPage::reprintInvoice(PosInvoice invoice) {
     try {
         auto queueing = service->enqueueReprint(
             printers, PrintableInvoice(invoice.toJson(), invoice.displayOrderNumber()));
-        co_await std::move(queueing);
-        service->printPendingJobsInBackground();
+        const LocalPrintJob queued = co_await std::move(queueing);
+        service->printPendingJobsInBackground({queued.id});
         if (guard) showMessageBar(this, texts.invoiceReprintQueued(), MessageBarTone::success);
     } catch (const std::exception& error) {
         if (guard)

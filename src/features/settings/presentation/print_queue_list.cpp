@@ -44,7 +44,7 @@ AppGlyph queueGlyphOf(LocalPrintJobStatus status) {
     return AppGlyph::printer;
 }
 
-// From the end of the row: cancel last, retry before it.
+// From the end of the row: cancel last, retry or print before it.
 int queueSlotOf(const LocalPrintJob& job, PrintQueueAction action) {
     const std::vector<PrintQueueAction> actions = PrintQueueDelegate::actionsOf(job);
     const auto it = std::find(actions.begin(), actions.end(), action);
@@ -77,6 +77,8 @@ QVariant PrintQueueModel::data(const QModelIndex& index, int role) const {
 
 std::vector<PrintQueueAction> PrintQueueDelegate::actionsOf(const LocalPrintJob& job) {
     if (job.status == LocalPrintJobStatus::failed) return {PrintQueueAction::retry, PrintQueueAction::cancel};
+    if (job.status == LocalPrintJobStatus::pending && job.type == QLatin1String("receipt"))
+        return {PrintQueueAction::print, PrintQueueAction::cancel};
     if (job.status == LocalPrintJobStatus::pending) return {PrintQueueAction::cancel};
     return {};
 }
@@ -169,10 +171,12 @@ void PrintQueueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     end = badge.left() - kQueueGap;
 
     for (const PrintQueueAction action : actionsOf(job)) {
-        const bool retry = action == PrintQueueAction::retry;
         const QRect control = actionRect(row, job, action, direction);
-        AppIcons::glyph(retry ? AppGlyph::refresh : AppGlyph::close,
-                        AppTheme::color(retry ? AppTheme::Tone::primary : AppTheme::Tone::error))
+        const AppGlyph shape = action == PrintQueueAction::retry   ? AppGlyph::refresh
+                               : action == PrintQueueAction::print ? AppGlyph::printer
+                                                                   : AppGlyph::close;
+        AppIcons::glyph(shape, AppTheme::color(action == PrintQueueAction::cancel ? AppTheme::Tone::error
+                                                                                  : AppTheme::Tone::primary))
             .paint(painter, control.adjusted(11, 11, -11, -11));
     }
 
@@ -222,9 +226,11 @@ bool PrintQueueDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     const LocalPrintJob& job = queue->jobAt(index.row());
     for (const PrintQueueAction action : actionsOf(job)) {
         if (actionRect(option.rect, job, action, option.direction).contains(event->pos())) {
-            QToolTip::showText(
-                event->globalPos(),
-                action == PrintQueueAction::retry ? texts.retryPrintJob() : texts.cancelPrintJob(), view);
+            QToolTip::showText(event->globalPos(),
+                               action == PrintQueueAction::retry   ? texts.retryPrintJob()
+                               : action == PrintQueueAction::print ? texts.printPrintJob()
+                                                                   : texts.cancelPrintJob(),
+                               view);
             return true;
         }
     }
@@ -260,6 +266,8 @@ PrintQueueList::PrintQueueList(QWidget* parent)
         const LocalPrintJob job = _model->jobAt(row);
         if (action == PrintQueueAction::retry)
             emit retryRequested(job);
+        else if (action == PrintQueueAction::print)
+            emit printRequested(job);
         else
             emit cancelRequested(job);
     });

@@ -15,8 +15,8 @@ namespace tpos {
 class AppButton;
 
 // What a row of the print queue offers: a failed job is retried or cancelled, a waiting one
-// cancelled.
-enum class PrintQueueAction { retry, cancel };
+// cancelled, and a waiting receipt (receipts printed by hand wait for this) printed.
+enum class PrintQueueAction { retry, print, cancel };
 
 // One page of the print queue, newest first.
 class PrintQueueModel : public QAbstractListModel {
@@ -91,6 +91,7 @@ public:
 
 Q_SIGNALS:
     void retryRequested(tpos::LocalPrintJob job);
+    void printRequested(tpos::LocalPrintJob job);
     void cancelRequested(tpos::LocalPrintJob job);
     void pageRequested(int page);
 

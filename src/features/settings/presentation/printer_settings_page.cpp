@@ -670,6 +670,10 @@ QWidget* PrinterSettingsPage::buildQueue() {
     connect(list, &PrintQueueList::retryRequested, this, [this](LocalPrintJob job) {
         start(QStringLiteral("settings.retry_print_job"), [this, job] { return retryJob(job); });
     });
+    // A waiting receipt prints as a retried job does, without the question (it has not printed).
+    connect(list, &PrintQueueList::printRequested, this, [this](LocalPrintJob job) {
+        start(QStringLiteral("settings.print_waiting_job"), [this, job] { return retryJob(job); });
+    });
     connect(list, &PrintQueueList::cancelRequested, this, [this](LocalPrintJob job) {
         start(QStringLiteral("settings.cancel_print_job"), [this, job] { return cancelJob(job); });
     });

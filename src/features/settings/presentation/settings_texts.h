@@ -92,6 +92,7 @@ public:
     QString printResultUncertain() const { return screen("settingsPrintResultUncertain"); }
     QString printAttempts() const { return screen("settingsPrintAttempts"); }
     QString retryPrintJob() const { return screen("settingsRetryPrintJob"); }
+    QString printPrintJob() const { return screen("settingsPrintPrintJob"); }
     QString cancelPrintJob() const { return screen("settingsCancelPrintJob"); }
     QString printerMayHaveCompleted() const { return screen("settingsPrinterMayHaveCompleted"); }
     QString printerMayHaveCompletedText() const { return screen("settingsPrinterMayHaveCompletedText"); }

@@ -15,8 +15,9 @@ QCoro::Task<> ShiftReportOutput::print(Json payload, QString shiftId, QString no
     std::shared_ptr<PrinterService> service = _printers;
     auto enqueue = service->enqueueShiftReport(printers, std::move(payload), shiftId);
     const LocalPrintJob stored = co_await std::move(enqueue);
-    // One whole run, after any run in progress: receipts already waiting print first.
-    auto run = service->printPendingJobs();
+    // One whole run, after any run in progress: automatic jobs already waiting print first; receipts
+    // that wait to be printed by hand stay waiting.
+    auto run = service->printPendingJobs({stored.id});
     co_await std::move(run);
     auto read = service->job(stored.id);
     const std::optional<LocalPrintJob> job = co_await std::move(read);

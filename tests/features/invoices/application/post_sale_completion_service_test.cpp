@@ -25,7 +25,7 @@ public:
         if (failure) failure();
         return PrinterService::enqueueReceipt(std::move(printers), std::move(invoice), std::move(kitchen));
     }
-    void printPendingJobsInBackground() override { ++backgroundRuns; }
+    void printPendingJobsInBackground(QStringList) override { ++backgroundRuns; }
 };
 
 class PostSaleCompletionTest : public ::testing::Test {

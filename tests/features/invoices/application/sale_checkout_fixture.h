@@ -32,7 +32,7 @@ inline const UtcTime kNow = UtcTime::fromMillis(1'760'000'000'000);
 class QueueOnlyPrinterService : public PrinterService {
 public:
     using PrinterService::PrinterService;
-    void printPendingJobsInBackground() override {}
+    void printPendingJobsInBackground(QStringList) override {}
 };
 
 // The register: store 9, device 12, register 3, one shift open; KNET and Visa linked to a

@@ -118,8 +118,8 @@ protected:
         printers = std::make_shared<PrinterService>(store);
         printRun = std::make_shared<PrintRun>(store, std::make_shared<UnavailableRawPrinterChannel>());
         std::weak_ptr<PrintRun> run = printRun;
-        printers->setPrintRunner([run](bool automaticOnly) -> QCoro::Task<int> {
-            if (auto alive = run.lock()) co_return co_await alive->printPendingJobs(automaticOnly);
+        printers->setPrintRunner([run](QStringList asked) -> QCoro::Task<int> {
+            if (auto alive = run.lock()) co_return co_await alive->printPendingJobs(std::move(asked));
             co_return 0;
         });
         setContext(Json::array());

@@ -375,6 +375,28 @@ TEST_F(InvoicesListUi, ReprintQueuesAJobThatReachesThePrinterWithAutomaticPrinti
     EXPECT_EQ(jobs[0].invoiceReference, storedSale(1).localOfflineUuid);
 }
 
+// The reprint of a sale whose receipt still waits for its print is that receipt: it prints once,
+// without the copy mark, and no copy is queued.
+TEST_F(InvoicesListUi, ReprintOfAWaitingReceiptPrintsThatReceipt) {
+    FakeThermalPrinter thermal;
+    Json settings = Json{{"usage", "customer"}, {"paper_width_mm", 80}, {"auto_print", false}};
+    const Json registerPrinters = Json::array(
+        {printfx::printer("p1", "Front", settings,
+                          QStringLiteral("tcp://127.0.0.1:%1").arg(thermal.port()).toUtf8().constData())});
+    setContext(registerPrinters);
+    save(storedSale(1));
+    const LocalPrintJob waiting = await(printers->enqueueReceipt(registerPrinters, storedSale(1)));
+    openList();
+    tap(0, InvoiceAction::reprint);
+    ASSERT_TRUE(waitUntil(
+        [&] { return await(printers->job(waiting.id))->status == LocalPrintJobStatus::completed; }, 30000));
+    ASSERT_TRUE(thermal.waitForJobs(1, 30000));
+    const std::vector<LocalPrintJob> jobs = await(printers->jobs());
+    ASSERT_EQ(jobs.size(), 1u) << "no copy was queued";
+    EXPECT_EQ(jobs[0].id, waiting.id);
+    EXPECT_FALSE(jobs[0].payload.contains("reprint"));
+}
+
 // "Print stuck" while a receipt waits whose terminal stopped in the middle of printing it: the
 // receipt is named with its order, printed again only once the cashier has checked the paper, and
 // a certain failure goes back to the queue without a question.

@@ -499,8 +499,9 @@ TEST_F(PrinterSettingsUi,
     click(QStringLiteral("PrintQueueNewer"));
     ASSERT_TRUE(waitUntil([&] { return jobRow(QStringLiteral("waiting")) == 0; }));
 
-    // A pending job can only be cancelled.
+    // A waiting receipt is printed or cancelled, never retried.
     EXPECT_FALSE(offers(QStringLiteral("waiting"), PrintQueueAction::retry));
+    EXPECT_TRUE(offers(QStringLiteral("waiting"), PrintQueueAction::print));
     tap(QStringLiteral("waiting"), PrintQueueAction::cancel);
     EXPECT_EQ(confirmationText(), "The invoice will not be deleted. Only this print job will be cancelled.");
     answer(true);
@@ -538,6 +539,31 @@ TEST_F(PrinterSettingsUi,
         const QStringList row = rowTexts(QStringLiteral("certain"));
         return !row.isEmpty() && row[2] == QLatin1String("Completed");
     }));
+}
+
+// A receipt that waits for a person to print it (receipts printed by hand) is printed from its row,
+// once; a printed one offers nothing.
+TEST_F(PrinterSettingsUi, AWaitingReceiptPrintsFromItsRowOnce) {
+    openPrinters();
+    putJob(seededJob(QStringLiteral("printed"), LocalPrintJobStatus::completed, 5));
+    const LocalPrintJob waiting =
+        seededJob(QStringLiteral("receipt:inv-2:fake"), LocalPrintJobStatus::pending, 1);
+    putJob(waiting);
+    reopenPrinters();
+    ASSERT_TRUE(waitUntil([&] { return offers(waiting.id, PrintQueueAction::print); }));
+    EXPECT_FALSE(offers(QStringLiteral("printed"), PrintQueueAction::print));
+    tap(waiting.id, PrintQueueAction::print);
+    ASSERT_TRUE(waitUntil([&] { return job(waiting.id).status == LocalPrintJobStatus::completed; }, 60000));
+    ASSERT_TRUE(printer.waitForJobs(1, 60000));
+    EXPECT_TRUE(DecodedEscPos::decode(printer.jobs()[0]).ok);
+    EXPECT_FALSE(terminal->root->findChild<AppDialog*>(QStringLiteral("AppConfirmDialog")))
+        << "nothing to check";
+    EXPECT_TRUE(waitUntil([&] {
+        const QStringList row = rowTexts(waiting.id);
+        return !row.isEmpty() && row[2] == QLatin1String("Completed") &&
+               !offers(waiting.id, PrintQueueAction::print);
+    }));
+    EXPECT_EQ(printer.jobs().size(), 1);
 }
 
 // A job that changed while the list was on screen: the refusal of its retry or of its cancellation

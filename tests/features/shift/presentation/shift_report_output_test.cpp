@@ -2,13 +2,20 @@
 
 #include "app/app_startup.h"
 #include "core/errors/app_exception.h"
+#include "core/offline/memory_offline_store.h"
+#include "features/invoices/data/pos_invoice_local_repository.h"
+#include "shared/services/printing/printers/pos_receipt_actions.h"
 #include "shared/services/printing/printers/printer_service.h"
+#include "shared/services/printing/rendering/thermal_receipt_rasterizer.h"
 #include "shared/services/printing/runs/print_job_store.h"
 #include "support/async_test.h"
 #include "support/failing_offline_store.h"
 #include "support/fake_thermal_printer.h"
+#include "support/print_fixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace tpos;
 using tpos::testing::FailingOfflineStore;
@@ -60,4 +67,58 @@ TEST(ShiftReportOutput, TellsWhetherTheReportPrintedFromItsOwnJobAlone) {
         EXPECT_EQ(error.message(), "not printed");
     }
     EXPECT_EQ(listings, 0) << "the queue was listed to find one job";
+}
+
+// With receipts printed by hand, a sale's receipt waits in the queue. Reprinting that sale prints
+// the waiting receipt itself, once and without the copy mark; printing the shift report afterwards
+// prints the report alone, and another sale's waiting receipt stays where it is.
+TEST(ShiftReportOutput, AReprintOfAWaitingReceiptIsTheOriginalAndTheReportPrintsAlone) {
+    auto store = std::make_shared<MemoryOfflineStore>();
+    Json storeRecord = Json::object();
+    storeRecord["name"] = "Dar Coffee";
+    storeRecord["settings_json"]["receipt"]["auto_print"] = false;
+    printfx::storeContext(*store, storeRecord);
+    tpos::test::FakeThermalPrinter front;
+    ProviderContainer container;
+    AppStartup::installOverrides(container, store);
+    const std::shared_ptr<PrinterService> service = container.read(printerServiceProvider);
+    const Json printers = Json::array(
+        {printfx::printer("p1", "Front", Json::object(),
+                          QStringLiteral("tcp://127.0.0.1:%1").arg(front.port()).toUtf8().constData())});
+
+    std::map<std::string, LocalPrintJob> originals;
+    for (const auto& [uuid, soldAt] : {std::pair{"waiting", "2026-03-01T10:00:00.000Z"},
+                                       std::pair{"reprinted", "2026-03-01T11:00:00.000Z"}}) {
+        Json record = printfx::invoice(uuid);
+        record["created_at"] = soldAt;
+        const PosInvoice sale = PosInvoice::fromJson(record);
+        await(PosInvoiceLocalRepository(store).save(sale));
+        originals[uuid] = await(service->enqueueReceipt(printers, sale));
+    }
+
+    const std::shared_ptr<PosReceiptActions> actions = container.read(posReceiptActionsProvider);
+    EXPECT_EQ(await(actions->printLastInvoice(printers)), PosReceiptActions::LastInvoicePrint::printed);
+    ASSERT_TRUE(front.waitForJobs(1));
+    const QByteArray original = await(ThermalReceiptRasterizer().buildEscPos(QStringLiteral("receipt"),
+                                                                             originals["reprinted"].payload))
+                                    .bytesForCopy(0);
+    EXPECT_EQ(front.jobs().front(), original)
+        << "the reprint printed something else than the waiting receipt";
+    EXPECT_EQ(await(service->job(originals["reprinted"].id))->status, LocalPrintJobStatus::completed);
+    EXPECT_EQ(await(service->job(originals["waiting"].id))->status, LocalPrintJobStatus::pending);
+
+    PosBootstrap context;
+    context.printers = printers;
+    ShiftReportOutput output(service, [context] { return std::optional<PosBootstrap>(context); });
+    Json report = Json::object();
+    report["net_sales_total"] = "3.000";
+    await(output.print(report, QStringLiteral("shift-1"), QStringLiteral("not printed")));
+    ASSERT_TRUE(front.waitForJobs(2));
+    EXPECT_EQ(await(service->job(originals["waiting"].id))->status, LocalPrintJobStatus::pending)
+        << "the report printed a receipt that waits for its own print";
+    int completed = 0;
+    for (const LocalPrintJob& job : await(service->jobs()))
+        if (job.status == LocalPrintJobStatus::completed) ++completed;
+    EXPECT_EQ(completed, 2) << "one receipt and the report, nothing else";
+    EXPECT_EQ(front.jobs().size(), 2);
 }

@@ -20,7 +20,7 @@ QCoro::Task<PosReceiptActions::LastInvoicePrint> PosReceiptActions::printLastInv
     if (newest == invoices.end()) co_return LastInvoicePrint::noInvoice;
     const LocalPrintJob queued = co_await _printers->enqueueReprint(
         std::move(printers), PrintableInvoice(newest->toJson(), newest->displayOrderNumber()));
-    co_await _printers->printPendingJobs();
+    co_await _printers->printPendingJobs({queued.id});
     const std::optional<LocalPrintJob> after = co_await _printers->job(queued.id);
     co_return after && after->status == LocalPrintJobStatus::completed ? LastInvoicePrint::printed
                                                                        : LastInvoicePrint::notPrinted;

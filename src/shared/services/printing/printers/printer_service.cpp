@@ -484,6 +484,12 @@ QCoro::Task<LocalPrintJob> PrinterService::enqueueOpenOrderReceipt(Json printers
 QCoro::Task<LocalPrintJob> PrinterService::enqueueReprint(Json printers, PrintableInvoice invoice) {
     const CustomerPrint print = co_await customerPrint(std::move(printers));
     const QString uuid = invoice.localOfflineUuid();
+    if (print.printer) {
+        // The customer never had the receipt (it waits for a print by hand, or its printer was off):
+        // the reprint is that receipt, so it does not come out later as well.
+        if (std::optional<LocalPrintJob> original = co_await unprintedReceipt(uuid, print.printer->id()))
+            co_return *original;
+    }
     const QString id = QStringLiteral("reprint:") + uuid + QLatin1Char(':') +
                        (print.printer ? print.printer->id() : kUnassigned) + QLatin1Char(':') + _uuid();
     co_return co_await storeJob(
@@ -491,6 +497,29 @@ QCoro::Task<LocalPrintJob> PrinterService::enqueueReprint(Json printers, Printab
                PrintJobPayloads::reprintJob(invoice, print.context, print.settings, print.printer),
                ReceiptSettings::copies(print.settings)),
         Write::plain);
+}
+
+QCoro::Task<std::optional<LocalPrintJob>> PrinterService::unprintedReceipt(QString invoiceUuid,
+                                                                           QString printerId) {
+    const QString id = QStringLiteral("receipt:") + invoiceUuid + QLatin1Char(':') + printerId;
+    auto jobs = std::make_shared<PrintJobStore>(_store, _clock);
+    QCoro::Task<std::optional<LocalPrintJob>> taken =
+        jobWriteChain().run([jobs, id]() -> QCoro::Task<std::optional<LocalPrintJob>> {
+            std::optional<LocalPrintJob> receipt = co_await jobs->find(id);
+            if (!receipt) co_return std::nullopt;
+            if (receipt->status == LocalPrintJobStatus::pending) co_return receipt;
+            // Failed before a byte left: nothing printed, so it is still the receipt to print.
+            if (receipt->status != LocalPrintJobStatus::failed || receipt->uncertainResult)
+                co_return std::nullopt;
+            receipt->status = LocalPrintJobStatus::pending;
+            receipt->lastError.reset();
+            receipt->completedAt.reset();
+            receipt->claimToken.reset();
+            receipt->claimedAt.reset();
+            co_await jobs->put(*receipt);
+            co_return receipt;
+        });
+    co_return co_await std::move(taken);
 }
 
 QCoro::Task<LocalPrintJob> PrinterService::enqueueShiftReport(Json printers, Json report, QString shiftId) {
@@ -554,22 +583,22 @@ void PrinterService::setPrintRunner(PrintRunner runner) {
     _printRunner = std::move(runner);
 }
 
-QCoro::Task<int> PrinterService::printPendingJobs(bool automaticOnly) {
+QCoro::Task<int> PrinterService::printPendingJobs(QStringList asked) {
     if (!_printRunner) {
         AppLogger::event(QStringLiteral("print_jobs.no_print_run"));
         co_return 0;
     }
-    co_return co_await _printRunner(automaticOnly);
+    co_return co_await _printRunner(std::move(asked));
 }
 
-void PrinterService::printPendingJobsInBackground() {
+void PrinterService::printPendingJobsInBackground(QStringList asked) {
     // The run holds the service while it prints; a service gone before the timer fires prints nothing.
     std::weak_ptr<PrinterService> self = weak_from_this();
-    QTimer::singleShot(0, QCoreApplication::instance(), [self] {
+    QTimer::singleShot(0, QCoreApplication::instance(), [self, asked] {
         std::shared_ptr<PrinterService> service = self.lock();
         if (!service) return;
         runDetached(QStringLiteral("print_jobs.background_run"),
-                    [service]() -> QCoro::Task<> { co_await service->printPendingJobs(true); });
+                    [service, asked]() -> QCoro::Task<> { co_await service->printPendingJobs(asked); });
     });
 }
 
@@ -578,9 +607,9 @@ void attachPrintRun(PrinterService& service, ProviderContainer& container) {
     // providers the run is built from (the raw-printer channel) may be read.
     auto run = std::make_shared<std::shared_ptr<PrintRun>>();
     ProviderContainer* source = &container;
-    service.setPrintRunner([run, source](bool automaticOnly) {
+    service.setPrintRunner([run, source](QStringList asked) {
         if (!*run) *run = source->read(printRunProvider);
-        return (*run)->printPendingJobs(automaticOnly);
+        return (*run)->printPendingJobs(std::move(asked));
     });
 }
 

@@ -63,8 +63,9 @@ struct KitchenRemainder {
 // context's list of raw printer records (a list of PosPrinter::toJson maps works the same).
 class PrinterService : public std::enable_shared_from_this<PrinterService> {
 public:
-    // Prints pending jobs and returns how many it completed; attached by the print run.
-    using PrintRunner = std::function<QCoro::Task<int>(bool automaticOnly)>;
+    // Prints the pending automatic jobs and the `asked` ones, and returns how many it completed;
+    // attached by the print run.
+    using PrintRunner = std::function<QCoro::Task<int>(QStringList asked)>;
 
     explicit PrinterService(std::shared_ptr<OfflineStore> store, UuidGenerator uuid = uuidV4,
                             std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>());
@@ -128,6 +129,9 @@ public:
                                                                   std::vector<PosPrinter> printers,
                                                                   KitchenDispatch dispatch = {});
     QCoro::Task<LocalPrintJob> enqueueOpenOrderReceipt(Json printers, PrintableInvoice invoice);
+    // A reprint of a sale whose receipt has not printed yet (it waits, or failed before a byte left)
+    // is that receipt: the job returned is the receipt's own, pending, and no copy is made; the
+    // caller prints it by asking for it. Otherwise a new reprint job, marked as a copy.
     QCoro::Task<LocalPrintJob> enqueueReprint(Json printers, PrintableInvoice invoice);
     QCoro::Task<LocalPrintJob> enqueueShiftReport(Json printers, Json report, QString shiftId);
     QCoro::Task<LocalPrintJob> enqueueTest(PosPrinter printer);
@@ -142,11 +146,12 @@ public:
 
     // Print runs.
     void setPrintRunner(PrintRunner runner);
-    // Until a print run is attached nothing prints and the count is 0.
-    QCoro::Task<int> printPendingJobs(bool automaticOnly = false);
-    // Starts a run of automatic jobs on the next turn of the event loop; its result and errors
-    // never reach the caller. The service must be owned by a shared pointer (as providers own it).
-    virtual void printPendingJobsInBackground();
+    // A run of the automatic jobs and of the `asked` ones (receipts printed by hand print only
+    // when asked for). Until a print run is attached nothing prints and the count is 0.
+    QCoro::Task<int> printPendingJobs(QStringList asked = {});
+    // Starts such a run on the next turn of the event loop; its result and errors never reach the
+    // caller. The service must be owned by a shared pointer (as providers own it).
+    virtual void printPendingJobsInBackground(QStringList asked = {});
 
 protected:
     struct OverlaidPrinters {
@@ -176,6 +181,9 @@ private:
         Json settings;
     };
     QCoro::Task<CustomerPrint> customerPrint(Json printers);
+    // The sale's receipt job on this printer while it has not printed: pending, or failed for
+    // certain (then put back to pending); none otherwise.
+    QCoro::Task<std::optional<LocalPrintJob>> unprintedReceipt(QString invoiceUuid, QString printerId);
 
     // "Put if absent" reads, then writes: writes of every service in the process wait their turn
     // here, so two producers of one document cannot both store it.

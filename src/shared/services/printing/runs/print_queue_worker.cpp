@@ -43,11 +43,11 @@ void PrintQueueWorker::flushInBackground(bool retryCertainFailures) {
     runDetached(QStringLiteral("print_queue.flush"), [weak, retryCertainFailures]() -> QCoro::Task<> {
         std::shared_ptr<PrintQueueWorker> self = weak.lock();
         if (!self) co_return;
-        co_await self->flush(true, retryCertainFailures);
+        co_await self->flush(retryCertainFailures);
     });
 }
 
-QCoro::Task<int> PrintQueueWorker::flush(bool automaticOnly, bool retryCertainFailures) {
+QCoro::Task<int> PrintQueueWorker::flush(bool retryCertainFailures, QStringList asked) {
     if (_busy) co_return 0;
     _busy = true;
     std::shared_ptr<PrintRun> run = _run;
@@ -60,14 +60,14 @@ QCoro::Task<int> PrintQueueWorker::flush(bool automaticOnly, bool retryCertainFa
     }
     // Tasks start at once: the run is on the print chain when the call returns, and a flush asked
     // for meanwhile queues its own run behind this one.
-    QCoro::Task<int> printing = run->printPendingJobs(automaticOnly);
+    QCoro::Task<int> printing = run->printPendingJobs(std::move(asked));
     _busy = false;
     co_return co_await std::move(printing);
 }
 
 QCoro::Task<std::optional<LocalPrintJob>> PrintQueueWorker::printJobNow(QString jobId) {
     std::shared_ptr<PrintRun> run = _run;
-    auto flushing = flush();
+    auto flushing = flush(false, {jobId});
     co_await std::move(flushing);
     std::optional<LocalPrintJob> job = co_await run->job(jobId);
     // A run queued behind the one in progress finds the job pending, or finds it finished by that
@@ -76,7 +76,7 @@ QCoro::Task<std::optional<LocalPrintJob>> PrintQueueWorker::printJobNow(QString 
          round < 3 && job &&
          (job->status == LocalPrintJobStatus::pending || job->status == LocalPrintJobStatus::printing);
          ++round) {
-        auto printing = run->printPendingJobs(false);
+        auto printing = run->printPendingJobs({jobId});
         co_await std::move(printing);
         job = co_await run->job(jobId);
     }

@@ -5,6 +5,7 @@
 
 #include <qcorotask.h>
 
+#include <QStringList>
 #include <QTimer>
 #include <chrono>
 #include <memory>
@@ -35,7 +36,8 @@ public:
     // A second start does nothing.
     void start();
     // The jobs completed by the run this flush started; 0 when another flush was still preparing.
-    QCoro::Task<int> flush(bool automaticOnly = false, bool retryCertainFailures = false);
+    // The run prints the automatic jobs and the `asked` ones.
+    QCoro::Task<int> flush(bool retryCertainFailures = false, QStringList asked = {});
     // Prints now, for a person waiting on one job (a test page, a retried receipt): a flush, then,
     // while that job is still pending or printing (another flush was preparing, or a run of the
     // worker holds it), one more run after the run in progress. The job as stored at the end; none

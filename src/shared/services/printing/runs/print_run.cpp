@@ -92,11 +92,9 @@ QString PrintRun::safeError(const QString& text) {
     return cleanedText.left(maxErrorLength);
 }
 
-QCoro::Task<int> PrintRun::printPendingJobs(bool automaticOnly) {
+QCoro::Task<int> PrintRun::printPendingJobs(QStringList asked) {
     std::shared_ptr<PrintRun> self = shared_from_this();
-    std::function<QCoro::Task<int>()> run = [self, automaticOnly] {
-        return self->printPendingLocked(automaticOnly);
-    };
+    std::function<QCoro::Task<int>()> run = [self, asked] { return self->printPendingLocked(asked); };
     QCoro::Task<int> queued = printChain().run(std::move(run));
     co_return co_await std::move(queued);
 }
@@ -125,7 +123,7 @@ QCoro::Task<> PrintRun::write(LocalPrintJob job) {
     co_await _jobs.put(std::move(job));
 }
 
-QCoro::Task<int> PrintRun::printPendingLocked(bool automaticOnly) {
+QCoro::Task<int> PrintRun::printPendingLocked(QStringList asked) {
     co_await recoverStalePrintingJobs(defaultStaleAfter);
     int completed = 0;
     // Printers this run could not reach, with the reason: their other jobs fail the same way at
@@ -134,7 +132,7 @@ QCoro::Task<int> PrintRun::printPendingLocked(bool automaticOnly) {
     QHash<QString, QString> unreached;
     // Only the pending jobs are read: a run costs what is due, not what is stored.
     for (const LocalPrintJob& candidate : co_await _jobs.withStatus(LocalPrintJobStatus::pending)) {
-        if (automaticOnly && !isAutomaticJob(candidate)) continue;
+        if (!isAutomaticJob(candidate) && !asked.contains(candidate.id)) continue;
 
         // Cancelled or claimed since the list was read: not ours any more.
         const std::optional<LocalPrintJob> current = co_await storedJob(candidate.id);

@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -60,8 +61,11 @@ public:
              std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>(),
              UuidGenerator uuid = uuidV4, Options options = {});
 
-    // One serialised run: the number of jobs it completed, or the error of this run only.
-    QCoro::Task<int> printPendingJobs(bool automaticOnly = false);
+    // One serialised run: the number of jobs it completed, or the error of this run only. A run
+    // prints the pending automatic jobs and, of the others (receipts printed by hand), only those a
+    // person asked for by id, so a receipt waiting for its own print never comes out with whatever
+    // else someone prints long after the sale.
+    QCoro::Task<int> printPendingJobs(QStringList asked = {});
     // Fails the jobs left printing for `staleAfter` or longer (their outcome is unknown); their count.
     QCoro::Task<int> recoverStalePrintingJobs(std::chrono::seconds staleAfter = defaultStaleAfter);
     // Puts failed automatic jobs back to pending (uncertain ones only when asked); their count.
@@ -107,7 +111,7 @@ private:
                                                              bool announce);
     // Claim tokens of the jobs runs of this process are sending now.
     static QSet<QString>& claimsUnderWay();
-    QCoro::Task<int> printPendingLocked(bool automaticOnly);
+    QCoro::Task<int> printPendingLocked(QStringList asked);
     QCoro::Task<std::optional<LocalPrintJob>> storedJob(QString id);
     QCoro::Task<> write(LocalPrintJob job);
     QCoro::Task<> send(LocalPrintJob job);

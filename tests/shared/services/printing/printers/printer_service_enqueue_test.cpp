@@ -247,16 +247,16 @@ TEST_F(PrintJobProducersTest, JobsNewestFirstSkippingRecordsWithoutId) {
 
 TEST_F(PrintJobProducersTest, BackgroundRunPrintsAutomaticJobsLaterAndSwallowsItsFailure) {
     EXPECT_EQ(await(service->printPendingJobs()), 0) << "no print run attached: nothing printed";
-    std::vector<bool> runs;
-    service->setPrintRunner([&runs](bool automaticOnly) -> QCoro::Task<int> {
-        runs.push_back(automaticOnly);
+    std::vector<QStringList> runs;
+    service->setPrintRunner([&runs](QStringList asked) -> QCoro::Task<int> {
+        runs.push_back(asked);
         throw std::runtime_error("printer on fire");
         co_return 0;
     });
     service->printPendingJobsInBackground();
     EXPECT_TRUE(runs.empty()) << "the caller returns before the run starts";
     ASSERT_TRUE(waitUntil([&] { return !runs.empty(); }));
-    EXPECT_EQ(runs, std::vector<bool>{true});
+    EXPECT_EQ(runs, std::vector<QStringList>{QStringList()}) << "automatic jobs only";
 }
 
 TEST_F(PrintJobProducersTest, ATypedInvoicePrintsAsItsStoredRecord) {

@@ -44,18 +44,18 @@ TEST_F(PrintJobStoreTest, ATickReadsWhatIsDueNotWhatIsStored) {
         await(store->put(LocalPrintJob::collection, done.id, done.toJson()));
     }
     auto worker = std::make_shared<PrintQueueWorker>(run());
-    EXPECT_EQ(await(worker->flush(true, true)), 0); // builds the index once
+    EXPECT_EQ(await(worker->flush(true)), 0); // builds the index once
     const int getsBefore = store->calls(StoreCall::Kind::get);
     const int scansBefore = store->calls(StoreCall::Kind::getAllEntries);
     for (int tick = 0; tick < 20; ++tick)
-        EXPECT_EQ(await(worker->flush(true, tick % 5 == 0)), 0);
+        EXPECT_EQ(await(worker->flush(tick % 5 == 0)), 0);
     EXPECT_EQ(store->calls(StoreCall::Kind::getAllEntries) - scansBefore, 0)
         << "no tick lists the stored jobs again";
     EXPECT_EQ(store->calls(StoreCall::Kind::get) - getsBefore, 0) << "nothing due: no job is read";
 
     // A job added through the printer service's path is due at once; its run fails it (no printer).
     await(PrintJobStore(store, clock).put(job(QStringLiteral("new"), LocalPrintJobStatus::pending, 0)));
-    EXPECT_EQ(await(worker->flush(true, false)), 0);
+    EXPECT_EQ(await(worker->flush()), 0);
     EXPECT_EQ(await(PrintJobStore(store, clock).find(QStringLiteral("new")))->status,
               LocalPrintJobStatus::failed);
     EXPECT_LT(store->calls(StoreCall::Kind::get) - getsBefore, 10);

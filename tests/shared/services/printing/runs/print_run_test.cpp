@@ -261,21 +261,29 @@ TEST_F(PrintRunTest, TwoRunsAtOnceAreServedInTurnAndEachGetsItsOwnCount) {
     EXPECT_EQ(printer.connectionCount(), 2) << "no job is sent twice";
 }
 
-TEST_F(PrintRunTest, ReceiptsThatDoNotPrintAutomaticallyWaitForAManualRun) {
+// A receipt printed by hand waits until a person asks for it by its id: a run that prints something
+// else (a test page, a shift report, another receipt) leaves it waiting.
+TEST_F(PrintRunTest, ReceiptsThatDoNotPrintAutomaticallyWaitUntilAskedFor) {
     Json payload = test::receiptPayload("en");
     payload["receipt_settings"]["auto_print"] = false;
     const LocalPrintJob job = addJob(printerWithUri(printerUri()), 1, "receipt", payload);
+    const LocalPrintJob other = addJob(printerWithUri(printerUri()), 1, "receipt", payload);
+    const LocalPrintJob page = addJob(printerWithUri(printerUri()));
     auto run = makeRun();
-    EXPECT_EQ(await(run->printPendingJobs(true)), 0);
+    EXPECT_EQ(await(run->printPendingJobs()), 1) << "the test page alone";
     EXPECT_EQ(stored(job.id).status, LocalPrintJobStatus::pending);
-    EXPECT_EQ(await(run->printPendingJobs(false)), 1);
+    EXPECT_EQ(await(run->printPendingJobs({other.id})), 1);
+    EXPECT_EQ(stored(other.id).status, LocalPrintJobStatus::completed);
+    EXPECT_EQ(stored(job.id).status, LocalPrintJobStatus::pending) << "only the receipt asked for";
+    EXPECT_EQ(stored(page.id).status, LocalPrintJobStatus::completed);
 
     // A reprint is asked for by a person: the background run prints it all the same.
     payload["reprint"] = true;
     const LocalPrintJob reprint = addJob(printerWithUri(printerUri()), 1, "receipt", payload);
     EXPECT_TRUE(PrintRun::isAutomaticJob(reprint));
-    EXPECT_EQ(await(run->printPendingJobs(true)), 1);
+    EXPECT_EQ(await(run->printPendingJobs()), 1);
     EXPECT_EQ(stored(reprint.id).status, LocalPrintJobStatus::completed);
+    EXPECT_EQ(printer.connectionCount(), 3);
 }
 
 TEST_F(PrintRunTest, JobsLeftPrintingAreFailedAsUncertainAfter120Seconds) {
@@ -445,8 +453,8 @@ TEST_F(PrintRunTest, WorkerPutsBackCertainFailuresOnlyWhenAsked) {
     await(PrintJobStore(store, clock).put(uncertain));
 
     auto worker = std::make_shared<PrintQueueWorker>(makeRun());
-    EXPECT_EQ(await(worker->flush(true, false)), 0);
-    EXPECT_EQ(await(worker->flush(true, true)), 1);
+    EXPECT_EQ(await(worker->flush(false)), 0);
+    EXPECT_EQ(await(worker->flush(true)), 1);
     EXPECT_EQ(stored(certain.id).status, LocalPrintJobStatus::completed);
     EXPECT_EQ(stored(uncertain.id).status, LocalPrintJobStatus::failed);
 }
@@ -558,8 +566,8 @@ TEST_F(PrintRunTest, TheServiceStartUpInstallsPrintsAtOnce) {
     service->printPendingJobsInBackground();
     ASSERT_TRUE(printer.waitForJobs(1)) << "the run requested after a sale prints the receipt";
 
-    await(service->enqueueReprint(Json::array({target}), sale));
-    EXPECT_EQ(await(service->printPendingJobs()), 1) << "the header's reprint prints through it";
+    const LocalPrintJob reprint = await(service->enqueueReprint(Json::array({target}), sale));
+    EXPECT_EQ(await(service->printPendingJobs({reprint.id})), 1) << "the header's reprint prints through it";
     Json report = Json::object();
     report["total_sales"] = "12.500";
     await(service->enqueueShiftReport(Json::array({target}), report, QStringLiteral("shift-1")));
@@ -691,7 +699,7 @@ TEST(PrintQueueWorkerNow, ATestPageDuringAPreparingFlushReportsItsOwnOutcome) {
     auto run =
         std::make_shared<PrintRun>(store, std::make_shared<FakeRawPrinterChannel>(), clock, uuidV4, options);
     auto worker = std::make_shared<PrintQueueWorker>(run);
-    QCoro::Task<int> preparing = worker->flush(true);
+    QCoro::Task<int> preparing = worker->flush();
     ASSERT_TRUE(waitUntil([&] { return store->holdsAWrite(); }));
 
     PrinterService service(store, uuidV4, clock);
