@@ -38,6 +38,10 @@ constexpr std::uint64_t WorkerCompactionBytes = 1u << 20;
 // or more, up to this many rounds; the rest is copied on the box's thread just before the switch.
 constexpr std::uint64_t WorkerCompactionTailBytes = 1u << 20;
 constexpr int WorkerCompactionRounds = 4;
+// A copy that the writes made meanwhile would leave due starts again from the live frames at most
+// this many times in a row; then it lands as it is (and compacts again at once), so that a stream of
+// writes that never pauses still sees its file compacted.
+constexpr int WorkerCompactionRestarts = 2;
 // A replaced or removed value from this size on (the register context: tens of megabytes) is freed
 // by a worker: freeing it on the box's thread hands its pages back to the system there, ten
 // milliseconds and more.
@@ -276,6 +280,7 @@ struct Box::Compaction {
     std::uint64_t end = 0;      // the compaction file's end so far
     std::size_t staleAtStart = 0;
     int rounds = 0;
+    int restarts = 0; // copies dropped in a row, this one's predecessors
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
     QFuture<BoxCompactionCopy> copying;
     std::unique_ptr<QFutureWatcher<BoxCompactionCopy>> watcher;
@@ -896,14 +901,16 @@ void Box::advanceCompaction(bool wait) {
     // values they replaced (a burst of writes while the copy was under way) would leave the new file
     // due at once, it is not worth landing: the copy starts again from the live frames as they
     // stand now, so that the file that replaces the data file is within the bound.
-    if (!wait) {
+    if (!wait && job.restarts < WorkerCompactionRestarts) {
         const std::uint64_t liveBytes = _end - _staleBytes;
         const std::uint64_t landedEnd = job.end + tail;
         const std::uint64_t landedStaleBytes = landedEnd > liveBytes ? landedEnd - liveBytes : 0;
         const std::size_t landedStale = _stale >= job.staleAtStart ? _stale - job.staleAtStart : 0;
         if (shouldCompact(landedStale, _index.size()) || shouldCompactBytes(landedStaleBytes, liveBytes)) {
+            const int restarts = job.restarts + 1;
             dropCompaction();
             compactWhenDue();
+            if (_compaction) _compaction->restarts = restarts;
             return;
         }
     }

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QThread>
+#include <QThreadPool>
 
 #include <cerrno>
 #include <condition_variable>
@@ -306,6 +307,12 @@ public:
         _hold = false;
         _release.notify_all();
     }
+    // The next copy's first write away from the test's thread waits again.
+    void holdAgain() {
+        const std::lock_guard<std::mutex> lock(_mutex);
+        _hold = true;
+        _held = false;
+    }
     // The size of every compaction file that replaced the data file, in order.
     std::vector<std::uint64_t> landedSizes() const {
         const std::lock_guard<std::mutex> lock(_mutex);
@@ -528,6 +535,39 @@ TEST_F(BoxCompaction, ABurstOfWritesDuringACopySettlesWithinTheBound) {
     auto reopened = open("burst", std::make_shared<BoxCipher>(fixedKey()));
     expectLastValues(*reopened, "after a reopen");
     EXPECT_EQ(reopened->staleBytes(), staleBytes);
+}
+
+// A stream of writes that never lets the event loop turn, each copy of the box through by the time
+// the next run of writes begins and each run enough to leave what was copied due: copies are not
+// dropped for ever, the stream still sees its file compacted.
+TEST_F(BoxCompaction, AStreamOfWritesThatNeverPausesStillSeesItsFileCompacted) {
+    auto box = open("stream", std::make_shared<BoxCipher>(fixedKey()));
+    std::vector<std::pair<BoxKey, Json>> live;
+    for (std::uint32_t key = 0; key < 40; ++key)
+        live.emplace_back(BoxKey::ofNumber(key), std::string(60000, 'a'));
+    box->putAll(live);
+    auto gate = std::make_shared<CompactionCopyGate>(true);
+    BoxFileSystem::install(gate);
+    std::uint64_t written = 0;
+    for (int run = 0; run < 10; ++run) {
+        // The copy under way, if any, is through before the run; the one the run starts is held
+        // until the run is over.
+        gate->letGo();
+        QThreadPool::globalInstance()->waitForDone();
+        gate->holdAgain();
+        for (std::uint32_t n = 0; n < 80; ++n) {
+            const std::string value(60000, static_cast<char>('b' + run));
+            box->put(BoxKey::ofNumber(n % 40), value);
+            written += value.size();
+        }
+    }
+    const std::vector<std::uint64_t> landed = gate->landedSizes();
+    gate->letGo();
+    ASSERT_TRUE(waitUntil([&] { return !box->compacting(); }));
+    BoxFileSystem::install(nullptr);
+    EXPECT_FALSE(landed.empty()) << "nothing was compacted while " << written << " bytes were written";
+    for (std::uint32_t key = 0; key < 40; ++key)
+        ASSERT_EQ(box->get(BoxKey::ofNumber(key)), Json(std::string(60000, 'k'))) << key;
 }
 
 // Random runs of puts, batches (with a key twice), removals, background commits and compactions on a
