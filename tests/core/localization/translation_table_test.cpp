@@ -195,3 +195,28 @@ TEST(TranslationTable, ScreenTextsHoldTheSameFieldsInBothLanguages) {
     for (const TranslationEntry& entry : TranslationTable::screenEntries())
         EXPECT_EQ(fieldsOf(entry.english), fieldsOf(entry.arabic)) << entry.key;
 }
+
+// One action, one name; one thing, one word. Ending the employee's session (the side navigation)
+// and signing the store account out (settings, the staff pages) are told apart as the staff
+// selection tells them apart, and the Arabic shift is always "وردية", never the loanword "شفت".
+TEST(TranslationTable, OneNameForEachActionAndOneWordForTheShift) {
+    const auto both = [](const char* key) {
+        return std::pair{TranslationTable::screenText(key, QStringLiteral("en")),
+                         TranslationTable::screenText(key, QStringLiteral("ar"))};
+    };
+    const auto employeeSession = both("kitSignOut");
+    const auto finalSignOut = both("staffFinalSignOutTitle");
+    for (const char* storeAccount : {"settingsSignOut", "staffPageSignOut"}) {
+        const auto words = both(storeAccount);
+        EXPECT_NE(words.first, employeeSession.first) << storeAccount;
+        EXPECT_NE(words.second, employeeSession.second) << storeAccount;
+        EXPECT_EQ(words, finalSignOut) << storeAccount << ": the staff selection's words";
+    }
+
+    const QRegularExpression loanword(
+        QStringLiteral("(^|[^\\x{0600}-\\x{06FF}])(ال)?شفت($|[^\\x{0600}-\\x{06FF}])"));
+    for (const QString& key : TranslationTable::keys())
+        EXPECT_FALSE(arabicTable().value(key).contains(loanword)) << key.toStdString();
+    for (const TranslationEntry& entry : TranslationTable::screenEntries())
+        EXPECT_FALSE(QString::fromUtf8(entry.arabic).contains(loanword)) << entry.key;
+}

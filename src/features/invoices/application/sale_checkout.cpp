@@ -131,6 +131,15 @@ QString staleChargesText(const AppException& error, const Copy& copy,
            copy(screenKey("checkoutStaleChargesAdvice"));
 }
 
+bool isCheckoutRefusal(const AppException& error) {
+    switch (error.type()) {
+    case AppExceptionType::validation:
+    case AppExceptionType::conflict:
+    case AppExceptionType::forbidden: return true;
+    default: return false;
+    }
+}
+
 QString savingFailure(std::exception_ptr failure, const Copy& copy,
                       const std::optional<PosBootstrap>& context) {
     try {
@@ -151,6 +160,9 @@ QString savingFailure(std::exception_ptr failure, const Copy& copy,
         if (error.code() == QStringLiteral("insufficient_local_stock")) {
             return copy(screenKey("checkoutInsufficientStock"));
         }
+        // A sale refused by its checks (an incomplete context, an order already paid, a total that
+        // does not add up) says what it is: nothing failed to save.
+        if (isCheckoutRefusal(error)) return errorDisplayText(error, copy.language());
         return copy(screenKey("checkoutLocalSaveFailed")) + errorDisplayText(error, copy.language());
     } catch (const std::exception& error) {
         return copy(screenKey("checkoutLocalSaveFailed")) + errorDisplayText(error);

@@ -551,8 +551,7 @@ QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCart
     QString status;
     QString statusName;
     if (part.showsChangeLabel) {
-        status = part.change < 1 ? texts.quantityReduction() + leftToRightIsland(QString::number(part.change))
-                                 : texts.newAddition() + QString::number(part.change);
+        status = texts.lineChange(part.change);
         statusName = QStringLiteral("LineChange");
     } else if (part.sent && _awaitingKitchen.contains(key)) {
         status = texts.waitingForKitchenPrinter();

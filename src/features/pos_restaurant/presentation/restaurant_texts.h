@@ -1,6 +1,9 @@
 #pragma once
 
 #include "features/pos/presentation/selling_texts.h"
+#include "shared/ui/widgets/bidi_text.h"
+
+#include <cstdint>
 
 namespace tpos {
 
@@ -36,8 +39,13 @@ public:
     QString startOrder() const { return screen("restaurantStartOrder"); }
     QString selectItem() const { return screen("restaurantSelectItem"); }
     QString newItems() const { return screen("restaurantNewItems"); }
-    QString quantityReduction() const { return screen("restaurantQuantityReduction"); }
-    QString newAddition() const { return screen("restaurantNewAddition"); }
+    // What the kitchen has yet to learn of a line: "Quantity reduction: -1", "New addition: +2". The
+    // figure and its sign are one left-to-right island, so the sign stays before the number in Arabic.
+    QString lineChange(std::int64_t change) const {
+        return change < 1 ? screen("restaurantQuantityReduction") + leftToRightIsland(QString::number(change))
+                          : screen("restaurantNewAddition") +
+                                leftToRightIsland(QLatin1Char('+') + QString::number(change));
+    }
     QString alreadyPrinted() const { return screen("restaurantAlreadyPrinted"); }
     QString waitingForKitchenPrinter() const { return screen("restaurantWaitingForKitchenPrinter"); }
     QString options() const { return screen("restaurantOptions"); }

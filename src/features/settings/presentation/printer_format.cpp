@@ -27,7 +27,12 @@ QStringList offeredKinds() {
 }
 
 QString typeLabel(const QString& kind) {
+    // A printer installed on this computer prints through the system's spooler, named as it is here.
+#ifdef Q_OS_WIN
     if (kind == QLatin1String("usb")) return QStringLiteral("Windows Printer");
+#else
+    if (kind == QLatin1String("usb")) return QStringLiteral("CUPS Printer");
+#endif
     if (kind == QLatin1String("bluetooth")) return QStringLiteral("Bluetooth");
     return QStringLiteral("Wi-Fi / LAN");
 }

@@ -25,7 +25,8 @@ constexpr double defaultFontScale = 1.5;
 
 // The connection kinds this terminal offers, in order.
 QStringList offeredKinds();
-// "usb" → "Windows Printer", "bluetooth" → "Bluetooth", anything else → "Wi-Fi / LAN".
+// "usb" → the system's spooler ("Windows Printer", "CUPS Printer"), "bluetooth" → "Bluetooth",
+// anything else → "Wi-Fi / LAN".
 QString typeLabel(const QString& kind);
 
 // Two decimals without trailing zeros or a bare point: 80 → "80", 72.2 → "72.2".

@@ -338,7 +338,8 @@ TEST_F(SaleCheckoutTest, ARetailSaleIsACounterSale) {
     EXPECT_EQ(delivered.invoice->serviceType, "delivery");
 }
 
-// Nothing is charged for a sale the commit would refuse; the refusal reads in the sale's language.
+// Nothing is charged for a sale the commit would refuse; the refusal reads in the sale's language
+// and says what it is, without calling itself a saving failure.
 TEST_F(SaleCheckoutTest, TheCommitsChecksRunBeforeTheFirstCharge) {
     const struct {
         std::function<void(SaleCheckoutTest&)> arrange;
@@ -348,21 +349,20 @@ TEST_F(SaleCheckoutTest, TheCommitsChecksRunBeforeTheFirstCharge) {
              t.context->offlineSettings.requireShift = false;
              t.shift = ShiftState{};
          },
-         "Unable to complete local saving: The device, register, shift or employee details are incomplete. "
+         "The device, register, shift or employee details are incomplete. "
          "Set up the POS again."},
         {[](SaleCheckoutTest& t) { t.context->device.id.clear(); },
-         "Unable to complete local saving: The device, register, shift or employee details are incomplete. "
+         "The device, register, shift or employee details are incomplete. "
          "Set up the POS again."},
         {[](SaleCheckoutTest& t) { t.context->posRegister.id.clear(); },
-         "Unable to complete local saving: The device, register, shift or employee details are incomplete. "
+         "The device, register, shift or employee details are incomplete. "
          "Set up the POS again."},
         {[](SaleCheckoutTest& t) {
              await(t.store->put("local_stock_balances", "101", Json{{"stock_key", "101"}, {"quantity", 1}}));
          },
          "Available stock is insufficient to complete the invoice."},
         {[](SaleCheckoutTest& t) { await(t.store->put("bootstrap", "active", Json::object())); },
-         "Unable to complete local saving: Synchronise this POS device once to confirm its queue number slot "
-         "before selling offline."},
+         "Synchronise this POS device once to confirm its queue number slot before selling offline."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -380,6 +380,20 @@ TEST_F(SaleCheckoutTest, TheCommitsChecksRunBeforeTheFirstCharge) {
         EXPECT_TRUE(all("terminal_charges").empty());
         EXPECT_TRUE(all("sale_commits").empty());
     }
+}
+
+// A store that cannot write is a saving failure, and says so in the sale's language.
+TEST_F(SaleCheckoutTest, OnlyAFailedWriteIsCalledASavingFailure) {
+    ringUp();
+    failing->failFromWrite(1);
+    const SaleCheckoutResult english = submit(entryOf({"cash"}));
+    EXPECT_EQ(english.kind, Kind::failed);
+    EXPECT_TRUE(english.message.startsWith(QStringLiteral("Unable to complete local saving: ")))
+        << english.message.toStdString();
+    const SaleCheckoutResult arabic = submit(entryOf({"cash"}), "ar");
+    EXPECT_TRUE(arabic.message.startsWith(QStringLiteral("تعذر إكمال الحفظ المحلي: ")))
+        << arabic.message.toStdString();
+    failing->heal();
 }
 
 // The commit fails after the terminal approved: the cashier is told what was charged, and the

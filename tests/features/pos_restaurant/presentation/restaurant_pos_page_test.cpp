@@ -4,6 +4,7 @@
 #include "features/invoices/presentation/payment_dialog.h"
 #include "features/modifiers/presentation/modifier_selection_dialog.h"
 #include "features/pos_restaurant/presentation/restaurant_screen_fixture.h"
+#include "features/pos_restaurant/presentation/restaurant_texts.h"
 #include "shared/services/printing/transport/raw_printer_channel.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_dialog.h"
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
+#include <cstdlib>
 
 using namespace tpos;
 using namespace tpos::testing;
@@ -462,7 +464,7 @@ TEST_F(RestaurantPosPageUi, AnOrderGoesToTheKitchenInPartsAndIsPaidLater) {
     ASSERT_TRUE(waitUntil([&] { return panel()->newItemsDivider() != nullptr; }));
     const QList<QFrame*> cards = panel()->lineCards();
     ASSERT_EQ(cards.size(), 3);
-    EXPECT_EQ(labelOf(cards[2], "LineChange"), "New addition: +1");
+    EXPECT_EQ(labelOf(cards[2], "LineChange"), "New addition: " + leftToRightIsland(QStringLiteral("+1")));
     EXPECT_EQ(labelOf(cards[2], "LineQuantity"), "1");
 
     clock->advanceMillis(1); // each dispatch is named by its time
@@ -968,4 +970,30 @@ TEST_F(RestaurantPosPageUi, ThePayKeyWorksAfterAFailureFollowingASavedSale) {
     QTest::keyClick(restaurantPage, Qt::Key_F4);
     EXPECT_TRUE(waitUntil([&] { return overlay<PaymentDialog>() != nullptr; }))
         << "F4 opens the payment again";
+}
+
+// The kitchen change under a line reads with its sign before the number in both directions: "+2"
+// and "-1", never "2+" at the end of an Arabic line.
+TEST(RestaurantLineChange, TheSignStaysBeforeTheNumberInBothLanguages) {
+    const struct {
+        const char* language;
+        Qt::LayoutDirection direction;
+        std::int64_t change;
+        QChar sign;
+    } cases[] = {
+        {"ar", Qt::RightToLeft, 2, u'+'},
+        {"ar", Qt::RightToLeft, -1, u'-'},
+        {"en", Qt::LeftToRight, 2, u'+'},
+        {"en", Qt::LeftToRight, -1, u'-'},
+    };
+    for (const auto& c : cases) {
+        const QString text = RestaurantTexts(QString::fromLatin1(c.language)).lineChange(c.change);
+        SCOPED_TRACE(text.toStdString());
+        const qsizetype sign = text.lastIndexOf(c.sign);
+        const qsizetype digit = text.lastIndexOf(QString::number(std::abs(c.change)));
+        ASSERT_GE(sign, 0) << "the sign is shown";
+        ASSERT_GT(digit, sign);
+        tpos::testing::LaidOutLine line(text, c.direction);
+        EXPECT_TRUE(line.leftOf(sign, digit)) << c.language << " " << c.change;
+    }
 }

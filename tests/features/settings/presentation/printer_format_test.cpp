@@ -402,10 +402,16 @@ TEST(PrinterFormatTest, TextsWithValues) {
         englishTexts.unsyncedBeforeSignOut(5),
         "5 operations are not synced. They may be lost after the next sign-in because the local database "
         "starts clean. Sign out anyway?");
+    // A printer installed on this computer goes through the system's spooler, named as it is here.
+#ifdef Q_OS_WIN
+    const QString spooler = QStringLiteral("Windows Printer");
+#else
+    const QString spooler = QStringLiteral("CUPS Printer");
+#endif
+    EXPECT_EQ(typeLabel("usb"), spooler);
     EXPECT_EQ(englishTexts.availablePrinterConnections({typeLabel("network"), typeLabel("usb")}),
-              "Available connections on this device: Wi-Fi / LAN, Windows Printer. The invoice remains saved "
-              "even if "
-              "printing fails.");
+              "Available connections on this device: Wi-Fi / LAN, " + spooler +
+                  ". The invoice remains saved even if printing fails.");
     EXPECT_EQ(typeLabel("bluetooth"), "Bluetooth");
     EXPECT_EQ(typeLabel(""), "Wi-Fi / LAN");
 }
