@@ -118,10 +118,13 @@ bool InvoiceListQuery::replace(std::vector<PosInvoice>& invoices, const PosInvoi
 
 InvoiceRowActions InvoiceRowActions::of(const PosInvoice& invoice, bool changingPayment, bool reprinting) {
     InvoiceRowActions actions;
-    actions.paymentMethod = invoice.status != PosInvoiceStatus::voided && !changingPayment;
-    actions.paymentMethodBusy = changingPayment;
-    actions.refund =
+    // A payment can change, or be given back, only while some of it is still the store's: not once
+    // the sale is voided or wholly refunded.
+    const bool moneyKept =
         invoice.status == PosInvoiceStatus::paid || invoice.status == PosInvoiceStatus::partiallyRefunded;
+    actions.paymentMethod = moneyKept && !changingPayment;
+    actions.paymentMethodBusy = changingPayment;
+    actions.refund = moneyKept;
     actions.voidSale = invoice.status == PosInvoiceStatus::paid;
     actions.reprint = !reprinting;
     actions.reprintBusy = reprinting;

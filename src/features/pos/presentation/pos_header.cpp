@@ -6,6 +6,7 @@
 #include "features/register/models/pos_bootstrap.h"
 #include "shared/services/printing/printers/pos_receipt_actions.h"
 #include "shared/ui/theme/app_theme.h"
+#include "shared/ui/widgets/app_confirm_dialog.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/bidi_text.h"
@@ -178,6 +179,7 @@ PosHeader::PosHeader(QString mode, QString searchQuery, Actions actions, Service
     language->setMinimumSize(62, 42);
     language->setFocusPolicy(Qt::NoFocus);
     language->setToolTip(texts.switchInvoiceLanguage());
+    language->setAccessibleName(texts.switchInvoiceLanguage());
     AppTheme::setShape(language, AppTheme::Shape::outlinedButton);
     AppTheme::setWeight(language, AppTheme::Weight::heavy);
     connect(language, &QToolButton::clicked, this, [this] { toggleInvoiceLanguage(); });
@@ -186,7 +188,7 @@ PosHeader::PosHeader(QString mode, QString searchQuery, Actions actions, Service
     QToolButton* printLast =
         headerIconButton(AppGlyph::printer, AppTheme::Tone::onSurface, texts.printLastInvoice(), this);
     printLast->setObjectName(QStringLiteral("PrintLastInvoiceButton"));
-    connect(printLast, &QToolButton::clicked, this, [this] { printLastInvoice(); });
+    connect(printLast, &QToolButton::clicked, this, [this] { askToPrintLastInvoice(); });
     _printLast = printLast;
     row->addWidget(_printLast);
 
@@ -400,7 +402,7 @@ void PosHeader::handleMenuAction(const QString& value) {
     if (value == QLatin1String("invoice_language")) {
         if (restaurant()) toggleInvoiceLanguage();
     } else if (value == QLatin1String("print_last")) {
-        if (restaurant()) printLastInvoice();
+        if (restaurant()) askToPrintLastInvoice();
     } else if (value == QLatin1String("recent")) {
         run(_actions.recentReceipts);
     } else if (value == QLatin1String("printer")) {
@@ -508,6 +510,23 @@ void PosHeader::refreshLanguageButton() {
     _language->setText(_invoiceLanguage.toUpper());
     _language->setEnabled(!_languageSaving);
     _printLast->setEnabled(!_printing);
+}
+
+void PosHeader::askToPrintLastInvoice() {
+    if (_printing || _askingToPrint) return;
+    _askingToPrint = true;
+    QPointer<PosHeader> header(this);
+    runDetached(QStringLiteral("header.askToPrintLastInvoice"), [header]() -> QCoro::Task<> {
+        const SellingTexts texts(header.data());
+        ConfirmDialogOptions options;
+        options.confirmLabel = texts.printLastInvoiceConfirm();
+        auto asking = showAppConfirmDialog(header.data(), texts.printLastInvoiceQuestion(),
+                                           texts.printLastInvoice(), options);
+        const std::optional<bool> answer = co_await std::move(asking);
+        if (!header) co_return;
+        header->_askingToPrint = false;
+        if (answer == true) header->printLastInvoice();
+    });
 }
 
 void PosHeader::printLastInvoice() {

@@ -90,7 +90,10 @@ public:
     // What the entries and buttons run.
     void handleMenuAction(const QString& value);
     void chooseOnlineOrder(std::int64_t id);
+    // Prints the last invoice again at once; the header's icon and menu entry ask first
+    // (askToPrintLastInvoice), so a stray tap costs no paper.
     void printLastInvoice();
+    void askToPrintLastInvoice();
     void toggleInvoiceLanguage();
     void loadInvoiceLanguage();
 
@@ -119,6 +122,7 @@ private:
     bool _languageLoading = false;
     bool _languageSaving = false;
     bool _printing = false;
+    bool _askingToPrint = false; // the reprint question is open
     int _heldCount = 0;
     bool _showsHeld = true;
     std::vector<PosHeaderHeldOrder> _heldOrders;

@@ -36,6 +36,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScroller>
@@ -188,7 +189,14 @@ QCoro::Task<> RetailPosPage::codeNotFound(QString code) {
     search->setIcon(AppIcons::glyph(AppGlyph::search, Qt::white));
     connect(close, &QPushButton::clicked, dialog, [dialog] { dialog->done(AppDialog::Rejected); });
     connect(search, &QPushButton::clicked, dialog, [dialog] { dialog->done(AppDialog::Accepted); });
-    co_await awaitDialog(dialog);
+    QPointer<RetailPosPage> page(this);
+    const int answer = co_await awaitDialog(dialog);
+    if (answer != AppDialog::Accepted || !page || !page->header()) co_return;
+    // The cashier types the product's name next: the search field takes the keys, whatever it held
+    // selected so the first key replaces it.
+    QLineEdit* field = page->header()->searchField();
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
 }
 
 QCoro::Task<> RetailPosPage::productScanned(ProductLookupResult found) {

@@ -313,7 +313,16 @@ QCoro::Task<> SellingPage::submitCode(QString code) {
 void SellingPage::keyPressEvent(QKeyEvent* event) {
     const bool taken = SellingPageParts::handleFunctionKeys(
         this, event, [this] { openPayment(); }, [this] { heldKey(); },
-        [this] { runWhileShown("refunds", &SellingPage::showRefundEntry); });
+        [this] {
+            // A seller who may not refund hears so at the key, not after choosing and confirming.
+            if (!SellingPageParts::mayRefund(_s.activeEmployee)) {
+                AppToast::show(this,
+                               SellingTexts(this).refundRefused(QStringLiteral("refund_permission_required")),
+                               ToastKind::failure);
+                return;
+            }
+            runWhileShown("refunds", &SellingPage::showRefundEntry);
+        });
     if (!taken) QWidget::keyPressEvent(event);
 }
 

@@ -301,6 +301,11 @@ bool mayGiveDiscounts(const std::function<std::optional<Employee>()>& activeEmpl
     return employee && employeeHasPermission(*employee, EmployeePermission::giveDiscounts);
 }
 
+bool mayRefund(const std::function<std::optional<Employee>()>& activeEmployee) {
+    const std::optional<Employee> employee = activeEmployee ? activeEmployee() : std::nullopt;
+    return employee && employeeHasPermission(*employee, EmployeePermission::refund);
+}
+
 SellingNavigation navigationOffered(const QWidget* page,
                                     const std::function<std::optional<Employee>()>& activeEmployee,
                                     const std::shared_ptr<ShiftStatusController>& shift) {

@@ -76,6 +76,7 @@ bool canSell(const PosBootstrapController& context, const ShiftStatusController&
 bool websiteOrderSelected(const OnlineOrdersController* onlineOrders);
 // Whether the active employee may give discounts.
 bool mayGiveDiscounts(const std::function<std::optional<Employee>()>& activeEmployee);
+bool mayRefund(const std::function<std::optional<Employee>()>& activeEmployee);
 // The pages of the header's navigation that the active employee may open: each as the record of its
 // route lets them in (`RouteTable::letsIn` of the router that shows `page`), as the side navigation
 // and the dashboard offer theirs. A page that no router shows offers none of them.

@@ -60,6 +60,8 @@ public:
     QString findReceiptHint() const { return screen("sellingFindReceiptHint"); }
     QString noReceiptWithNumber() const { return screen("sellingNoReceiptWithNumber"); }
     QString printLastInvoice() const { return screen("sellingPrintLastInvoice"); }
+    QString printLastInvoiceQuestion() const { return screen("sellingPrintLastInvoiceQuestion"); }
+    QString printLastInvoiceConfirm() const { return screen("sellingPrintLastInvoiceConfirm"); }
     // The restaurant header's held-orders list: its face reads the prefix, the count and ")".
     QString heldOrdersPrefix() const { return screen("sellingHeldOrdersPrefix"); }
     QString posSettingsNotReady() const { return screen("sellingPosSettingsNotReady"); }

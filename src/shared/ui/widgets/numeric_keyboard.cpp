@@ -147,8 +147,16 @@ NumericKeyboardSheet::NumericKeyboardSheet(QWidget* context, const QString& titl
             const QString label = rows[r][c];
             QAbstractButton* key = nullptr;
             if (label == QLatin1String("C")) {
-                key = actionKey(AppGlyph::clearAll, AppTheme::Tone::warning,
-                                WidgetLanguage::texts(this).clear(), QStringLiteral("NumericKeyClear"), this);
+                // The word, not a glyph: three lines read as a menu, not as "clear".
+                const QString clear = WidgetLanguage::texts(this).clear();
+                QToolButton* clearKey = actionKey(AppGlyph::clearAll, AppTheme::Tone::warning, clear,
+                                                  QStringLiteral("NumericKeyClear"), this);
+                clearKey->setIcon(QIcon());
+                clearKey->setText(clear);
+                clearKey->setAccessibleName(clear);
+                clearKey->setToolButtonStyle(Qt::ToolButtonTextOnly);
+                AppTheme::setTextRole(clearKey, AppTheme::TextRole::title, AppTheme::Weight::bold);
+                key = clearKey;
             } else {
                 key = digitKey(label, this);
             }

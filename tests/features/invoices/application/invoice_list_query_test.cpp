@@ -198,7 +198,8 @@ TEST(InvoiceListQuery, ActionsOfferedByStatusAndBusyMarks) {
     const Case cases[] = {
         {PosInvoiceStatus::paid, false, false, {true, false, true, true, true, false}},
         {PosInvoiceStatus::partiallyRefunded, false, false, {true, false, true, false, true, false}},
-        {PosInvoiceStatus::refunded, false, false, {true, false, false, false, true, false}},
+        // Nothing is left of a fully refunded sale whose payment could change.
+        {PosInvoiceStatus::refunded, false, false, {false, false, false, false, true, false}},
         {PosInvoiceStatus::voided, false, false, {false, false, false, false, true, false}},
         {PosInvoiceStatus::paid, true, true, {false, true, true, true, false, true}},
         {PosInvoiceStatus::voided, true, false, {false, true, false, false, true, false}},

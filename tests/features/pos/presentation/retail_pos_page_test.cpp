@@ -100,6 +100,38 @@ TEST_F(RetailPosPageUi, ScanningTheCoffeesBarcodesAddsTheRightSize) {
     EXPECT_EQ(page->products()->count(), 1) << "the karak tea only";
 }
 
+// "Manual search" on the not-found dialog leaves the cashier typing in the search field, the code
+// they scanned selected so the first key replaces it; "Close" leaves the focus where it was.
+TEST_F(RetailPosPageUi, ManualSearchAfterAnUnknownCodeTypesIntoTheSearchField) {
+    open();
+    const auto pressOnDialog = [this](const QString& text) {
+        AppDialog* dialog = nullptr;
+        if (!waitUntil([&] { return (dialog = overlay<AppDialog>("ProductNotFoundDialog")) != nullptr; }))
+            return false;
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (button->text() == text) {
+                button->click();
+                return waitUntil([&] { return overlay<AppDialog>("ProductNotFoundDialog") == nullptr; });
+            }
+        }
+        return false;
+    };
+    QLineEdit* search = page->header()->searchField();
+    scan(QStringLiteral("999999"));
+    ASSERT_TRUE(pressOnDialog(QStringLiteral("Close")));
+    settleUi();
+    EXPECT_NE(search->window()->focusWidget(), search);
+
+    scan(QStringLiteral("999999"));
+    ASSERT_TRUE(pressOnDialog(QStringLiteral("Manual search")));
+    ASSERT_TRUE(waitUntil([&] { return search->window()->focusWidget() == search; }))
+        << "the cursor waits in the search field";
+    QTest::keyClicks(search, QStringLiteral("Karak"));
+    settleUi();
+    EXPECT_EQ(page->searchText(), "Karak");
+    EXPECT_EQ(page->products()->count(), 1) << "the karak tea only";
+}
+
 TEST_F(RetailPosPageUi, TappingTilesAddsAndTheStockRefusalShowsItsToast) {
     open();
     tap(rowOf("32"));
@@ -417,6 +449,7 @@ TEST_F(RetailPosPageUi, RecentReceiptsShowAndFindThePrintedNumber) {
         invoice.invoiceNumber = QStringLiteral("INV-%1").arg(1000 + i);
         await(records->save(invoice));
     }
+    grant(EmployeeFlag::refund); // F8 is the refund key
     open();
     QTest::keyClick(page, Qt::Key_F8);
     ASSERT_TRUE(waitUntil([&] { return sheetRow("RecentReceiptsSheet", 0) != nullptr; }));
@@ -470,6 +503,7 @@ TEST_F(RetailPosPageUi, RecentReceiptNumbersKeepTheArabicStartEdge) {
     PosInvoice invoice = paidInvoice("inv-1", 1'000, 0, 1);
     invoice.queueNumber = QStringLiteral("26349-T001-00001");
     await(records->save(invoice));
+    grant(EmployeeFlag::refund);
     open("ar");
     QTest::keyClick(page, Qt::Key_F8);
     QPushButton* row = nullptr;
@@ -487,22 +521,19 @@ TEST_F(RetailPosPageUi, RefundsOfRecentReceiptsAndTheirRefusal) {
     await(records->save(paidInvoice("inv-a", 5'000, 2'000, 1)));
     await(records->save(paidInvoice("inv-b", 1'000, 0, 2)));
     open();
+    // A seller who may not refund is told so at the key, before choosing a receipt and confirming.
     QTest::keyClick(page, Qt::Key_F8);
-    QPushButton* row = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (row = sheetRow("RecentReceiptsSheet", 1)) != nullptr; }));
-    EXPECT_EQ(row->property("rowTitle").toString(), "inv-a");
-    row->click();
-    QAbstractButton* confirm = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        return (confirm = window->findChild<QAbstractButton*>(QStringLiteral("ConfirmDialogConfirm"))) !=
-               nullptr;
-    }));
-    confirm->click();
     ASSERT_TRUE(waitUntil([&] { return toast() == "You do not have permission to refund invoices."; }))
         << "a refused refund says why";
     EXPECT_EQ(AppToast::current()->background(), QColor::fromRgba(AppToast::errorColor));
     EXPECT_TRUE(AppToast::current()->showsErrorIcon()) << "red and with the error mark, not a tick";
+    settleUi();
+    EXPECT_EQ(sheetRow("RecentReceiptsSheet", 1), nullptr) << "no receipts to choose from";
+    EXPECT_FALSE(OverlayHost::isModalOpen(page)) << "nothing to confirm";
     EXPECT_EQ(await(records->find("inv-a"))->refundedAmountFils, 2'000) << "the invoice is unchanged";
+
+    QPushButton* row = nullptr;
+    QAbstractButton* confirm = nullptr;
 
     grant(EmployeeFlag::refund);
     AppToast::dismissCurrent();

@@ -9,6 +9,7 @@
 #include "shared/services/printing/printers/printer_service.h"
 #include "shared/services/printing/transport/raw_printer_channel.h"
 #include "shared/ui/theme/app_theme.h"
+#include "shared/ui/widgets/overlay_host.h"
 #include "support/backoffice_fixture.h"
 #include "support/bidi_layout.h"
 #include "support/fake_raw_printer_channel.h"
@@ -27,6 +28,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTest>
+#include <QToolButton>
 
 using namespace tpos;
 using namespace tpos::testing;
@@ -493,6 +495,94 @@ TEST_F(SellingPagesUi, TheRestaurantHeadersHeldOrdersListCountsAndSwitches) {
         ASSERT_TRUE(waitUntil([&] { return !chosen.isEmpty(); })) << language;
         EXPECT_EQ(chosen, QStringList{"cart-2"});
         EXPECT_EQ(list->currentIndex(), -1);
+        delete window;
+        window = nullptr;
+    }
+}
+
+// The header's printer icon asks before it prints again: a stray tap costs no paper, and "No"
+// leaves the printer alone. The menu's entry asks the same.
+TEST_F(SellingPagesUi, ReprintingTheLastInvoiceFromTheHeaderAsksFirst) {
+    tpos::test::FakeThermalPrinter front;
+    const std::string uri = "tcp://127.0.0.1:" + std::to_string(front.port());
+    Json json = registerContext();
+    json["printers"] = Json::array({printfx::printer("p1", "Front", Json::object(), uri.c_str())});
+    registerState->setState(PosBootstrapState::data(PosBootstrap::fromJson(json)));
+    ProviderContainer printing;
+    printing.overrideWith(offlineStoreProvider, store);
+    printing.overrideWith(rawPrinterChannelProvider, std::static_pointer_cast<RawPrinterChannel>(
+                                                         std::make_shared<FakeRawPrinterChannel>()));
+    PosHeader::Services s;
+    std::shared_ptr<RetailContext> contextState = registerState;
+    s.registerContext = [contextState] { return contextState->current(); };
+    s.receipts = std::make_shared<PosReceiptActions>(printing.read(printerServiceProvider), records);
+    await(records->save(PosInvoice::fromJson(printfx::invoice("inv-9"))));
+    host();
+    auto* header = new PosHeader(QStringLiteral("restaurant"), QString(), {}, s, window);
+    show(header);
+    const auto confirmButton = [this](const char* name) {
+        QAbstractButton* button = nullptr;
+        waitUntil([&] {
+            return (button = window->findChild<QAbstractButton*>(QString::fromLatin1(name))) != nullptr;
+        });
+        return button;
+    };
+
+    header->findChild<QAbstractButton*>(QStringLiteral("PrintLastInvoiceButton"))->click();
+    QAbstractButton* cancel = confirmButton("ConfirmDialogCancel");
+    ASSERT_NE(cancel, nullptr) << "a tap asks first";
+    EXPECT_FALSE(header->isPrintingLastInvoice());
+    cancel->click();
+    ASSERT_TRUE(waitUntil([&] { return !OverlayHost::isModalOpen(window); }));
+    settleUi();
+    EXPECT_FALSE(header->isPrintingLastInvoice());
+    EXPECT_EQ(front.connectionCount(), 0) << "no paper for a stray tap";
+
+    header->findChild<QAbstractButton*>(QStringLiteral("PrintLastInvoiceButton"))->click();
+    QAbstractButton* confirm = confirmButton("ConfirmDialogConfirm");
+    ASSERT_NE(confirm, nullptr);
+    confirm->click();
+    ASSERT_TRUE(waitUntil([&] { return toast() == "The last invoice was sent to the printer"; }));
+    EXPECT_TRUE(front.waitForJobs(1));
+}
+
+// Every icon of the selling header names itself: a tooltip for the mouse and the same words for
+// the screen reader, in the screen's language (the icons carry no words at 1280 px).
+TEST_F(SellingPagesUi, EveryHeaderIconHasATooltipAndAnAccessibleName) {
+    const struct {
+        const char* language;
+        const char* closeShift;
+        const char* home;
+    } cases[] = {{"en", "Close shift", "Home"}, {"ar", "إغلاق الوردية", "الرئيسية"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        host(c.language);
+        PosHeader::Actions actions;
+        actions.closeShift = [] {};
+        actions.home = [] {};
+        actions.printerSettings = [] {};
+        actions.sync = [] {};
+        actions.recentReceipts = [] {};
+        actions.heldInvoices = [] {};
+        auto* header = new PosHeader(QStringLiteral("retail"), QString(), actions, {}, window);
+        show(header);
+        int icons = 0;
+        for (QToolButton* button : header->findChildren<QToolButton*>()) {
+            // The search field's own marks (the magnifier, the clear cross) belong to the field.
+            if (!button->isVisible() || qobject_cast<QLineEdit*>(button->parentWidget())) continue;
+            ++icons;
+            EXPECT_FALSE(button->toolTip().trimmed().isEmpty()) << button->objectName().toStdString();
+            EXPECT_FALSE(button->accessibleName().trimmed().isEmpty()) << button->objectName().toStdString();
+        }
+        EXPECT_GE(icons, 6);
+        auto* shift = header->findChild<QToolButton*>(QStringLiteral("CloseShiftButton"));
+        auto* home = header->findChild<QToolButton*>(QStringLiteral("HomeButton"));
+        ASSERT_NE(shift, nullptr);
+        ASSERT_NE(home, nullptr);
+        EXPECT_EQ(shift->toolTip(), QString::fromUtf8(c.closeShift));
+        EXPECT_EQ(shift->accessibleName(), QString::fromUtf8(c.closeShift));
+        EXPECT_EQ(home->toolTip(), QString::fromUtf8(c.home));
+        EXPECT_EQ(home->accessibleName(), QString::fromUtf8(c.home));
         delete window;
         window = nullptr;
     }

@@ -105,6 +105,13 @@ TEST(NumericKeyboardUi, TypedAmountComesBackInFils) {
             EXPECT_EQ(key->focusPolicy(), Qt::NoFocus)
                 << key->objectName().toStdString() << " never takes the focus";
         }
+        // The clear key says what it does in the screen's language, in words, not with a glyph
+        // that reads as a menu.
+        auto* clear = sheet->findChild<QAbstractButton*>("NumericKeyClear");
+        ASSERT_NE(clear, nullptr);
+        EXPECT_EQ(clear->text(), QString(language) == "ar" ? QStringLiteral("مسح") : QStringLiteral("Clear"));
+        EXPECT_TRUE(clear->icon().isNull());
+        EXPECT_EQ(clear->accessibleName(), clear->text());
         // Rows follow the layout direction: "1" is at the right in Arabic.
         const int one = sheet->findChild<QAbstractButton*>("NumericKey_1")->x();
         const int three = sheet->findChild<QAbstractButton*>("NumericKey_3")->x();
