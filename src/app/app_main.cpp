@@ -55,8 +55,7 @@ int tpos::startTerminal(ProviderContainer& container, QMainWindow* window, Binar
 
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         AppTheme::apply(*application);
-    window->setWindowTitle(TarveloPosApp::title());
-    // The root view follows the language state itself.
+    // The root view follows the language state itself, the window's title too.
     window->setCentralWidget(new TarveloPosApp(container, window));
     AppLogger::event(QStringLiteral("startup.ready"));
     return 0;

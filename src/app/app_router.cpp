@@ -4,6 +4,7 @@
 #include "core/localization/locale_notifier.h"
 #include "core/offline/offline_image_cache.h"
 #include "core/sync/connectivity_monitor.h"
+#include "core/utils/detached_task.h"
 #include "features/auth/application/auth_session.h"
 #include "features/auth/data/auth_repository.h"
 #include "features/auth/presentation/employee_management_page.h"
@@ -51,6 +52,7 @@
 #include "features/staff/data/employee_remote_repository.h"
 #include "features/startup/application/startup_pos_validation.h"
 #include "features/startup/presentation/splash_page.h"
+#include "features/sync/application/periodic_sync_controller.h"
 #include "features/sync/application/sync_status_controller.h"
 #include "features/sync/data/sync_service.h"
 #include "features/sync/presentation/sync_status_page.h"
@@ -159,6 +161,11 @@ QWidget* invoicesPage(const RouteMatch& match, QWidget* parent) {
     services.context = container.read(posBootstrapControllerProvider);
     services.printers = container.read(printerServiceProvider);
     services.printRun = container.read(printRunProvider);
+    // A void, refund or payment change leaves at once when the back-office answers, as a sale does
+    // from the selling screens, instead of waiting for the next synchronisation.
+    services.sendChanges = [periodic = container.read(periodicSyncControllerProvider)] {
+        runDetached(QStringLiteral("invoices.send_changes"), [periodic] { return periodic->sendNow(); });
+    };
     services.staff = [staff = container.read(employeeLocalRepositoryProvider)] { return staff->allCached(); };
     services.openDetails = [](QWidget* list, const PosInvoice& invoice, const InvoiceShownNames& names) {
         InvoiceDetailPage::open(list, invoice, names);

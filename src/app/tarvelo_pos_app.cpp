@@ -3,8 +3,8 @@
 #include "app/app_router.h"
 #include "app/print_problem_announcer.h"
 #include "core/api/api_client.h"
+#include "core/localization/app_localizations.h"
 #include "core/localization/locale_notifier.h"
-#include "core/localization/ui_language.h"
 #include "core/update/app_update_service.h"
 #include "core/update/patch_update_service.h"
 #include "core/utils/detached_task.h"
@@ -28,8 +28,8 @@
 
 namespace tpos {
 
-QString TarveloPosApp::title() {
-    return AppLocalizations(QString::fromLatin1(UiLanguage::arabic)).appTitle();
+QString TarveloPosApp::title(const QString& languageCode) {
+    return AppLocalizations(languageCode).appTitle();
 }
 
 ProviderContainer* TarveloPosApp::containerOf(const QWidget* widget) {
@@ -123,7 +123,10 @@ void TarveloPosApp::setLanguageCode(const QString& languageCode) {
 void TarveloPosApp::applyLanguage() {
     // The window too: toasts live on it.
     WidgetLanguage::apply(this, _languageCode);
-    if (window() != this) WidgetLanguage::apply(window(), _languageCode);
+    if (window() != this) {
+        WidgetLanguage::apply(window(), _languageCode);
+        window()->setWindowTitle(title(_languageCode));
+    }
     _container.read(apiClientProvider)->setLanguageCode(_languageCode);
 }
 

@@ -21,7 +21,9 @@ public:
     // Starts at "/" (which leads to "/splash") in the current language of `localeStateProvider`.
     explicit TarveloPosApp(ProviderContainer& container, QWidget* parent = nullptr);
 
-    static QString title();
+    // The window's title in a language ("تارفيلو POS", "Tarvelo POS"); the root view keeps its
+    // window's title in the current language.
+    static QString title(const QString& languageCode);
     // The container of the root view that shows `widget`; null outside one. Pages built by the
     // route table find their services here.
     static ProviderContainer* containerOf(const QWidget* widget);

@@ -88,6 +88,9 @@ TEST(TarveloPosAppUi, TheLanguageSetsTheDirectionOfTheWholeWindow) {
         EXPECT_EQ(page->layoutDirection(), step.direction) << step.language;
         EXPECT_EQ(page->locale().language(), step.locale) << step.language;
         EXPECT_EQ(app.window.layoutDirection(), step.direction) << "toasts and dialogs live on the window";
+        EXPECT_EQ(app.window.windowTitle(),
+                  QString::fromUtf8(QString(step.language) == "ar" ? "تارفيلو POS" : "Tarvelo POS"))
+            << "the title bar speaks the screen's language";
         EXPECT_EQ(app.root->router()->location(), "/login") << "the page is rebuilt where it was";
         EXPECT_EQ(app.container.read(apiClientProvider)->defaultHeader("Accept-Language"),
                   QString(step.language))

@@ -109,3 +109,23 @@ TEST_F(PeriodicSyncTest, AStepThatEndsAfterTheScreenHidTakesNoFurtherAction) {
     EXPECT_EQ(requestsTo("/api/pos/bootstrap"), 0)
         << "but the context is not reloaded for a screen that is gone";
 }
+
+// A change made away from the selling screens (a void on the invoice list) is sent by one step
+// started on the spot, with no selling screen shown; offline that step sends nothing.
+TEST_F(PeriodicSyncTest, SendNowPushesTheQueueWithNoSellingScreenShown) {
+    make(1h);
+    backoffice->script("GET", "/api/pos/context", contextValid(), -1);
+    const tpos::OfflineQueueEntry queued = addSale(QStringLiteral("sale-away-from-the-till"));
+    ASSERT_FALSE(periodic->isActive());
+
+    connectivity->setConnected(false);
+    await(periodic->sendNow());
+    EXPECT_TRUE(backoffice->requests().isEmpty()) << "offline: nothing is tried";
+    EXPECT_EQ(entry(queued).status, SyncStatus::pending);
+
+    connectivity->setConnected(true);
+    await(periodic->sendNow());
+    EXPECT_EQ(pushRequests(), 1);
+    EXPECT_EQ(entry(queued).status, SyncStatus::synced);
+    EXPECT_FALSE(periodic->isActive()) << "the timer of the selling screens stays off";
+}

@@ -681,9 +681,12 @@ QCoro::Task<> InvoicesListPage::editPaymentMethod(PosInvoice invoice) {
     _changingPayment.insert(id);
     refreshBusyMarks();
     std::shared_ptr<PosInvoiceController> controller = _s.invoices;
+    // Copied now: the change is sent even when the page closed while it was made.
+    const std::function<void()> send = _s.sendChanges;
     try {
         auto change = controller->updatePaymentMethod(invoice, code);
         const PosInvoice changed = co_await std::move(change);
+        if (send) send();
         if (guard) {
             replaceInvoice(changed);
             showMessageBar(this,
@@ -740,9 +743,12 @@ QCoro::Task<> InvoicesListPage::performFullRefund(PosInvoice invoice) {
     if (answer != AppDialog::Accepted || !guard) co_return;
     const bool returnStock = tracksStock && *restockChosen;
     std::shared_ptr<PosInvoiceController> controller = _s.invoices;
+    // Copied now: the change is sent even when the page closed while it was made.
+    const std::function<void()> send = _s.sendChanges;
     try {
         auto refund = controller->refundInvoice(remaining, invoice, *reason, returnStock);
         const PosInvoice refunded = co_await std::move(refund);
+        if (send) send();
         if (!guard) co_return;
         replaceInvoice(refunded);
         const QString message = !PosModeRules::tracksInventory(refunded.posMode)
@@ -763,6 +769,11 @@ QCoro::Task<> InvoicesListPage::performVoid(PosInvoice invoice) {
     const QString language = texts.languageCode();
     auto* dialog = new AppDialog(texts.invoiceVoidTitle(), this);
     dialog->setObjectName(QStringLiteral("VoidDialog"));
+    // The invoice it voids, by the number the list shows, and what the sale took.
+    QLabel* which = dialog->addText(leftToRightIsland(invoice.shortNumber()) + QStringLiteral("  •  ") +
+                                    leftToRightIsland(FilsMoney::formatKwd(invoice.totalFils)));
+    which->setObjectName(QStringLiteral("VoidInvoice"));
+    AppTheme::setTextRole(which, AppTheme::TextRole::titleSmall);
     dialog
         ->addText(PosModeRules::tracksInventory(invoice.posMode) ? texts.invoiceVoidReversesStock()
                                                                  : texts.invoiceVoidKeepsStock())
@@ -784,9 +795,12 @@ QCoro::Task<> InvoicesListPage::performVoid(PosInvoice invoice) {
     const int answer = co_await awaitDialog(dialog);
     if (answer != AppDialog::Accepted || !guard) co_return;
     std::shared_ptr<PosInvoiceController> controller = _s.invoices;
+    // Copied now: the change is sent even when the page closed while it was made.
+    const std::function<void()> send = _s.sendChanges;
     try {
         auto voiding = controller->voidInvoice(invoice, *reason);
         const PosInvoice voided = co_await std::move(voiding);
+        if (send) send();
         if (!guard) co_return;
         replaceInvoice(voided);
         showMessageBar(this, texts.invoiceVoided(), MessageBarTone::success);

@@ -46,6 +46,9 @@ public:
         // The staff records stored on this terminal, for the cashiers' names in the screen's language;
         // without it (or when it fails) the names show as the sales stored them.
         std::function<QCoro::Task<std::vector<Employee>>()> staff;
+        // Hands what a void, a refund or a payment change queued to the synchronisation at once,
+        // as a sale is sent; may be empty (the next synchronisation takes it).
+        std::function<void()> sendChanges;
         // Pushes the invoice's detail page over the list (no path of its own), with the names the
         // list shows.
         std::function<void(QWidget* list, const PosInvoice& invoice, const InvoiceShownNames& names)>

@@ -63,6 +63,17 @@ void PeriodicSyncController::startStep() {
 
 QCoro::Task<> PeriodicSyncController::synchronizeIfOnline() {
     if (!isActive()) co_return;
+    const std::uint64_t generation = _generation;
+    auto step = runStep([this, generation] { return isActive() && _generation == generation; });
+    co_await std::move(step);
+}
+
+QCoro::Task<> PeriodicSyncController::sendNow() {
+    auto step = runStep([] { return true; });
+    co_await std::move(step);
+}
+
+QCoro::Task<> PeriodicSyncController::runStep(std::function<bool()> stillShown) {
     struct Finished {
         PeriodicSyncController* controller;
         ~Finished() {
@@ -71,8 +82,6 @@ QCoro::Task<> PeriodicSyncController::synchronizeIfOnline() {
         }
     } finished{this};
     ++_running;
-    const std::uint64_t generation = _generation;
-    const auto stillShown = [this, generation] { return isActive() && _generation == generation; };
     std::exception_ptr failure;
     try {
         auto online = _c.sync->isOnline();

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace tpos {
@@ -43,6 +44,9 @@ public:
 
     // One step, as the timer runs it (not awaited there: a slow step never delays the next tick).
     QCoro::Task<> synchronizeIfOnline();
+    // One step now, whether or not a selling screen shows: a change made away from the selling
+    // screens (a void on the invoice list) reaches the server as soon as it answers, as a sale does.
+    QCoro::Task<> sendNow();
 
 Q_SIGNALS:
     // A step ended, whatever it did.
@@ -50,6 +54,9 @@ Q_SIGNALS:
 
 private:
     void startStep();
+    // Checks the connection and the register, synchronises, and reloads the register context when
+    // the server sent changes or refused the register, as long as `stillShown` holds.
+    QCoro::Task<> runStep(std::function<bool()> stillShown);
 
     Collaborators _c;
     QTimer _timer;

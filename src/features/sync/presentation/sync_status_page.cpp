@@ -381,8 +381,13 @@ QWidget* SyncStatusPage::queueCard(const OfflineQueueEntry& entry, bool syncing)
     badge->setObjectName(QStringLiteral("SyncQueueStatus"));
     header->addWidget(badge);
     column->addLayout(header);
-    column->addWidget(
-        PageParts::note(texts.attempts() + QStringLiteral(": ") + QString::number(entry.attempts), body));
+    // Attempts count failed sends: an entry never tried, or taken by the server, has none to show.
+    if (entry.attempts > 0 && entry.status != SyncStatus::synced) {
+        QLabel* attempts =
+            PageParts::note(texts.attempts() + QStringLiteral(": ") + QString::number(entry.attempts), body);
+        attempts->setObjectName(QStringLiteral("SyncQueueAttempts"));
+        column->addWidget(attempts);
+    }
     if (entry.errorMessage && !entry.errorMessage->trimmed().isEmpty()) {
         auto* error = PageParts::note(*entry.errorMessage, body, AppTheme::Tone::error);
         error->setObjectName(QStringLiteral("SyncQueueError"));
@@ -391,8 +396,9 @@ QWidget* SyncStatusPage::queueCard(const OfflineQueueEntry& entry, bool syncing)
     const SyncStatus status = entry.status;
     if (status == SyncStatus::conflict) {
         column->addWidget(PageParts::note(texts.resolveConflictFirst(), body, AppTheme::Tone::warning));
-    } else if (status == SyncStatus::pending || status == SyncStatus::failed ||
+    } else if ((status == SyncStatus::pending && entry.attempts > 0) || status == SyncStatus::failed ||
                status == SyncStatus::blocked) {
+        // Retry where a send failed; an entry waiting for its first send goes with the next run.
         auto* actions = new QHBoxLayout;
         const QString id = entry.id;
         std::function<void()> retry;

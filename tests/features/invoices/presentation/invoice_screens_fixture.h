@@ -189,6 +189,7 @@ protected:
                 services.printers = printers;
                 services.printRun = printRun;
                 services.staff = [this] { return EmployeeLocalRepository(store).allCached(); };
+                services.sendChanges = [this] { ++sendsAsked; };
                 services.openDetails = [this](QWidget*, const PosInvoice& invoice,
                                               const InvoiceShownNames& names) {
                     detailsOpened << invoice.localOfflineUuid;
@@ -229,6 +230,7 @@ protected:
     FixedPosShell* shell = nullptr;
     RouterView* router = nullptr;
     int loads = 0;
+    int sendsAsked = 0; // how often the list asked for its changes to be sent
     int failLoads = 0;
     QStringList detailsOpened;
     InvoiceShownNames detailsNames; // what the list passed with the last details it opened

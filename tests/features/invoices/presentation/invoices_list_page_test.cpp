@@ -278,6 +278,11 @@ TEST_F(InvoicesListUi, VoidWithAndWithoutTheRight) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("VoidMessage"))->text(),
               "The invoice will be voided and its stock movement will be reversed.");
+    // The dialog names the invoice it voids and its amount, so a tap on the wrong row shows.
+    auto* which = dialog->findChild<QLabel*>(QStringLiteral("VoidInvoice"));
+    ASSERT_NE(which, nullptr);
+    EXPECT_TRUE(which->text().contains(storedSale(1).shortNumber())) << which->text().toStdString();
+    EXPECT_TRUE(which->text().contains(QStringLiteral("2.750 KWD"))) << which->text().toStdString();
     press(dialog, "VoidConfirm");
     // The service's refusal reads in the screen's language.
     EXPECT_TRUE(showsMessage(QStringLiteral("Void failed: This employee may not void invoices.")));
@@ -292,6 +297,46 @@ TEST_F(InvoicesListUi, VoidWithAndWithoutTheRight) {
     EXPECT_EQ(stored(storedSale(1).localOfflineUuid)->voidReason, "wrong table");
     EXPECT_EQ(shownNumbers(), QStringList({"INV-2026-0002"})) << "a voided invoice leaves the paid filter";
     EXPECT_EQ(list()->currentPage().current, 1);
+}
+
+// A void, a refund and a payment change made here are handed to the synchronisation at once, as a
+// sale is; a cancelled dialog or a refused change sends nothing.
+TEST_F(InvoicesListUi, EveryChangeMadeHereIsSentAtOnce) {
+    save(storedSale(1));
+    save(storedSale(2));
+    save(storedSale(3));
+    openList();
+    const auto answer = [&](const char* dialogName, const char* button) {
+        AppDialog* dialog = dialogNamed(dialogName);
+        ASSERT_NE(dialog, nullptr) << dialogName;
+        press(dialog, button);
+    };
+    tap(rowOf(storedSale(1).localOfflineUuid), InvoiceAction::voidSale);
+    answer("VoidDialog", "VoidBack");
+    settleUi();
+    EXPECT_EQ(sendsAsked, 0) << "nothing changed";
+
+    tap(rowOf(storedSale(1).localOfflineUuid), InvoiceAction::voidSale);
+    answer("VoidDialog", "VoidConfirm");
+    ASSERT_TRUE(showsMessage(QStringLiteral("Invoice voided")));
+    EXPECT_EQ(sendsAsked, 1);
+
+    tap(rowOf(storedSale(2).localOfflineUuid), InvoiceAction::refund);
+    answer("RefundDialog", "RefundConfirm");
+    ASSERT_TRUE(waitUntil(
+        [&] { return stored(storedSale(2).localOfflineUuid)->status == PosInvoiceStatus::refunded; }));
+    EXPECT_TRUE(waitUntil([&] { return sendsAsked == 2; }));
+
+    tap(rowOf(storedSale(3).localOfflineUuid), InvoiceAction::paymentMethod);
+    answer("PaymentMethodDialog", "PaymentMethodOption_knet");
+    ASSERT_TRUE(waitUntil([&] { return stored(storedSale(3).localOfflineUuid)->paymentMethod == "knet"; }));
+    EXPECT_TRUE(waitUntil([&] { return sendsAsked == 3; }));
+
+    employee = invoiceEmployee({}); // may do none of it
+    tap(rowOf(storedSale(3).localOfflineUuid), InvoiceAction::voidSale);
+    answer("VoidDialog", "VoidConfirm");
+    ASSERT_TRUE(showsMessage(QStringLiteral("Void failed: This employee may not void invoices.")));
+    EXPECT_EQ(sendsAsked, 3) << "a refused change sends nothing";
 }
 
 TEST_F(InvoicesListUi, RefundOffersWhatIsLeftAndRestocksOnlyWhenTicked) {

@@ -91,6 +91,55 @@ TEST_F(SyncStatusUi, SixtyEntriesShowFiftyCardsNewestFirstAndTheTimerReloads) {
     EXPECT_TRUE(waitUntil([&] { return badgeText("SyncQueueTotal") == "61"; }));
 }
 
+// A queue card offers Retry only where a send has failed, and counts attempts only where there were
+// any: an entry still waiting for its first send, or one the server took, has nothing to retry.
+TEST_F(SyncStatusUi, RetryAndTheAttemptCountOnlyWhereASendFailed) {
+    startAs(manager, "en");
+    connectivity->setConnected(false); // nothing leaves while the page is looked at
+    const struct {
+        const char* what;
+        SyncStatus status;
+        int attempts;
+        bool retry;
+        bool remove;
+        const char* attemptsShown; // nullptr: no attempt line
+    } cases[] = {
+        {"waiting for its first send", SyncStatus::pending, 0, false, false, nullptr},
+        {"waiting again after a failed send", SyncStatus::pending, 2, true, false, "Attempts: 2"},
+        {"failed", SyncStatus::failed, 3, true, true, "Attempts: 3"},
+        {"blocked", SyncStatus::blocked, 1, true, true, "Attempts: 1"},
+        {"taken by the server", SyncStatus::synced, 0, false, false, nullptr},
+    };
+    OfflineQueue queue(store);
+    std::vector<QString> ids;
+    for (const auto& c : cases) {
+        OfflineQueueEntry entry =
+            await(queue.enqueue(QStringLiteral("pos_customer"), QString::fromLatin1(c.what),
+                                QStringLiteral("create"), Json{{"total_fils", 1500}}));
+        OfflineQueueEntry::Changes changes;
+        changes.attempts = c.attempts;
+        await(queue.update(entry.copyWith(c.status, changes)));
+        ids.push_back(entry.id);
+    }
+    go(QStringLiteral("/sync"));
+    ASSERT_NE(syncPage(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return queueCards().size() == 5; }));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.what);
+        QWidget* card = nullptr;
+        for (QWidget* shownCard : queueCards())
+            if (shownCard->property("entryId").toString() == ids[i]) card = shownCard;
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->findChild<QAbstractButton*>(QStringLiteral("SyncRetry")) != nullptr, c.retry);
+        EXPECT_EQ(card->findChild<QAbstractButton*>(QStringLiteral("SyncDelete")) != nullptr, c.remove);
+        QStringList notes;
+        for (QLabel* label : card->findChildren<QLabel*>())
+            if (label->text().startsWith(QStringLiteral("Attempts"))) notes << label->text();
+        EXPECT_EQ(notes, c.attemptsShown ? QStringList{QString::fromLatin1(c.attemptsShown)} : QStringList{});
+    }
+}
+
 TEST_F(SyncStatusUi, OfflineTheSyncButtonWaitsAndARefusedEmployeeNeverSeesThePage) {
     startAs(manager, "en");
     connectivity->setConnected(false);
