@@ -25,11 +25,9 @@ namespace {
 constexpr int kQueueGlyphSide = 24;
 constexpr int kQueueGap = 12;
 
+// To the second: enough to tell the jobs of one sale apart and to match a job to its paper.
 QString queueCreationTime(const UtcTime& createdAt) {
-    QString text = createdAt.toLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    const std::int64_t micros = ((createdAt.micros() % 1000) + 1000) % 1000;
-    if (micros != 0) text += QStringLiteral("%1").arg(micros, 3, 10, QLatin1Char('0'));
-    return text;
+    return createdAt.toLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 AppTheme::Tone queueToneOf(LocalPrintJobStatus status) {
@@ -96,6 +94,10 @@ QString PrintQueueDelegate::titleOf(const LocalPrintJob& job, const QWidget* con
     const SettingsTexts texts(context);
     if (job.type == QLatin1String("kitchen_ticket")) return texts.kitchenTicketJob();
     if (job.type == QLatin1String("test_print")) return texts.printerTestPrint();
+    if (job.type == QLatin1String("shift_report")) return texts.shiftReportJob();
+    // The receipt kinds differ by their id.
+    if (job.id.startsWith(QLatin1String("reprint:"))) return texts.reprintJob();
+    if (job.id.startsWith(QLatin1String("open-order:"))) return texts.orderCopyJob();
     return texts.customerReceiptJob();
 }
 

@@ -47,9 +47,9 @@ Json ShiftReportPayload::build(const ShiftState& shift, const ShiftCloseReport& 
     for (const ShiftPaymentSummary& line : report.paymentLines) {
         Json method = Json::object();
         method["method"] = line.method;
-        method["label"] = line.label && !line.label->trimmed().isEmpty()
-                              ? *line.label
-                              : (options.methodLabel ? options.methodLabel(line.method) : line.method);
+        method["label"] = line.label && !line.label->trimmed().isEmpty() ? Json(*line.label)
+                          : options.methodLabel ? Json(options.methodLabel(line.method))
+                                                : Json();
         method["invoice_count"] = line.invoiceCount;
         method["total_fils"] = line.totalFils;
         methods.push_back(std::move(method));

@@ -21,9 +21,11 @@ namespace tpos {
 class ShiftReportPayload {
 public:
     struct Options {
-        UtcTime now;                                        // the report date of a shift still open
-        QTimeZone zone = QTimeZone::systemTimeZone();       // the terminal's local time
-        std::function<QString(const QString&)> methodLabel; // a payment line without its own label
+        UtcTime now;                                  // the report date of a shift still open
+        QTimeZone zone = QTimeZone::systemTimeZone(); // the terminal's local time
+        // A payment line without its own label; without it such a line's label is null and the paper
+        // names the method in its printer's language.
+        std::function<QString(const QString&)> methodLabel;
     };
 
     static Json build(const ShiftState& shift, const ShiftCloseReport& report, const Options& options);

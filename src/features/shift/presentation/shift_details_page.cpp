@@ -118,12 +118,10 @@ int ShiftDetailsPage::figureColumns(int width) {
 }
 
 Json ShiftDetailsPage::reportPayload() const {
-    const QString language = ShiftTexts(this).languageCode();
+    // The payment methods are named by the printer service in the printer's language (and by the
+    // preview in its printer's), so a report reads the same from whichever screen it is printed.
     ShiftReportPayload::Options options;
     options.now = _s.clock->now();
-    options.methodLabel = [language](const QString& method) {
-        return ShiftFormats::paymentLabel(method, language);
-    };
     return ShiftReportPayload::build(_shift.value_or(ShiftState{}), ShiftCloseReport::fromInvoices(_invoices),
                                      options);
 }

@@ -541,6 +541,41 @@ TEST_F(PrinterSettingsUi,
     }));
 }
 
+// Each row names the kind of document its job prints and the second it was made.
+TEST_F(PrinterSettingsUi, RowsNameTheirKindOfDocumentAndTheSecondItWasMade) {
+    openPrinters();
+    const struct {
+        const char* id;
+        const char* type;
+        const char* title;
+    } kinds[] = {
+        {"receipt:inv-1:fake", "receipt", "Customer receipt"},
+        {"reprint:inv-1:fake:5f0c", "receipt", "Receipt reprint"},
+        {"open-order:inv-1:fake", "receipt", "Order copy"},
+        {"kitchen:inv-1:initial:fake", "kitchen_ticket", "Kitchen ticket"},
+        {"shift-report:1001:fake:77aa", "shift_report", "Shift report"},
+        {"9b1d", "test_print", "Test print"},
+    };
+    const UtcTime madeAt =
+        UtcTime::fromQDateTime(QDateTime(QDate(2026, 12, 1), QTime(9, 15, 7, 250), Qt::UTC));
+    for (const auto& kind : kinds) {
+        LocalPrintJob job = seededJob(QString::fromLatin1(kind.id), LocalPrintJobStatus::completed, 5);
+        job.type = QString::fromLatin1(kind.type);
+        job.attemptCount = 1;
+        job.createdAt = madeAt;
+        putJob(job);
+    }
+    reopenPrinters();
+    const QString shownTime = madeAt.toLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.id);
+        ASSERT_TRUE(waitUntil([&] { return jobRow(QString::fromLatin1(kind.id)) >= 0; }));
+        const QStringList row = rowTexts(QString::fromLatin1(kind.id));
+        EXPECT_EQ(row[0].toStdString(), kind.title);
+        EXPECT_EQ(row[1], QStringLiteral("Attempts: 1 — ") + QChar(0x2066) + shownTime + QChar(0x2069));
+    }
+}
+
 // A receipt that waits for a person to print it (receipts printed by hand) is printed from its row,
 // once; a printed one offers nothing.
 TEST_F(PrinterSettingsUi, AWaitingReceiptPrintsFromItsRowOnce) {

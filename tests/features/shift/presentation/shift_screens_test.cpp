@@ -196,7 +196,7 @@ protected:
         await(PosInvoiceLocalRepository(store).save(PosInvoice::fromJson(record)));
     }
     // A customer printer of the register at the fake printer (or at a port that refuses).
-    void registerPrinter(quint16 port) {
+    void registerPrinter(quint16 port, const char* language = "en") {
         BackofficeJson printer = BackofficeJson::object();
         printer["id"] = "p1";
         printer["name"] = "Front";
@@ -204,7 +204,7 @@ protected:
         printer["connection_uri"] = QStringLiteral("tcp://127.0.0.1:%1").arg(port).toStdString();
         BackofficeJson settings = BackofficeJson::object();
         settings["usage"] = "customer";
-        settings["language"] = "en";
+        settings["language"] = language;
         printer["settings_json"] = settings;
         printer["is_active"] = true;
         backoffice->state().printers = BackofficeJson::array({printer});
@@ -955,6 +955,54 @@ TEST_F(ShiftScreensUi, TheClosingReportPrintsAndARefusingPrinterIsReported) {
         return job.status == LocalPrintJobStatus::failed && job.type == QLatin1String("shift_report");
     });
     EXPECT_EQ(failed, 1);
+}
+
+// The report names the payment methods in its printer's language, as receipts do: printed from an
+// English screen and again from an Arabic one, the Arabic printer's report reads the same.
+TEST_F(ShiftScreensUi, TheReportNamesPaymentMethodsInThePrintersLanguage) {
+    FakeThermalPrinter printer;
+    registerPrinter(printer.port(), "ar");
+    enterAsCashier("en", [&] {
+        recordHistory(1);
+        for (const char* method : {"cash", "knet", "card"}) {
+            sell(method, QStringLiteral("1001"), [method](Json& invoice) {
+                invoice["payments"][0]["method"] = method;
+                // A tender rung up on an English screen keeps the name it was rung up with.
+                if (QLatin1String(method) == QLatin1String("knet")) invoice["payments"][0]["label"] = "KNET";
+            });
+        }
+    });
+    const std::shared_ptr<PrinterService> service = terminal->container.read(printerServiceProvider);
+    const auto printedNames = [&] {
+        QStringList names;
+        for (const LocalPrintJob& job : await(service->jobs())) {
+            if (job.type != QLatin1String("shift_report")) continue;
+            for (const Json& line : job.payload["shift_report"]["payment_methods"])
+                names << toQString(line["label"].is_string() ? line["label"].get<std::string>() : "");
+            break; // the newest report
+        }
+        names.sort();
+        return names;
+    };
+    QStringList expected{QStringLiteral("نقدي"), QStringLiteral("كي نت"), QStringLiteral("بطاقة")};
+    expected.sort();
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        terminal->container.read(localeStateProvider)->setLocale(QLocale(QString::fromLatin1(language)));
+        go(QStringLiteral("/dashboard"));
+        ASSERT_TRUE(reaches("/dashboard"));
+        go(QStringLiteral("/shift/details/1001"));
+        ShiftDetailsPage* page = detailsPage(QStringLiteral("1001"));
+        ASSERT_NE(page, nullptr);
+        AppMessageBar::dismissCurrent();
+        page->findChild<AppButton*>(QStringLiteral("ShiftReportPrint"))->click();
+        ASSERT_TRUE(waitUntil([&] {
+            AppMessageBar* bar = AppMessageBar::current();
+            return bar && bar->tone() == MessageBarTone::success;
+        }));
+        EXPECT_EQ(printedNames(), expected);
+    }
+    EXPECT_TRUE(printer.waitForJobs(2));
 }
 
 TEST_F(ShiftScreensUi, WithoutAPrinterPrintingSaysSoAndThePreviewStillOpens) {

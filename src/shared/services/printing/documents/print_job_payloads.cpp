@@ -44,15 +44,7 @@ Json paymentMap(const Json& payment, const QString& language) {
     const Json ownLabel = ReceiptSettings::firstText({fieldOf(payment, "label")});
     Json map = Json::object();
     map["method"] = method;
-    // A line rung up in the other language keeps its own label only where the receipt has no name of
-    // its own for the method (a store's own method).
-    const bool ownFits =
-        !ownLabel.is_null() && language != QLatin1String("ar") &&
-        PaymentMethodCode::storedLabelFits(method, JsonRead::asText(ownLabel).value_or(QString()), language);
-    const bool customArabic =
-        language == QLatin1String("ar") && !ownLabel.is_null() && !PaymentMethodCode::isStandard(method);
-    map["label"] =
-        ownFits || customArabic ? ownLabel : Json(PrintJobPayloads::paymentLabel(method, language));
+    map["label"] = PrintJobPayloads::paymentLineLabel(method, ownLabel, language);
     map["amount"] = PrintJobPayloads::moneyText(JsonRead::integerOr(payment, {"amount_fils"}, 0));
     const auto cashReceived = JsonRead::integer(payment, {"cash_received_fils"});
     map["cash_received"] = cashReceived ? Json(PrintJobPayloads::moneyText(*cashReceived)) : Json();
@@ -244,12 +236,33 @@ Json PrintJobPayloads::kitchenTicket(const PrintableInvoice& invoice, const Json
     return ticket;
 }
 
-Json PrintJobPayloads::shiftReport(const Json& report, const Json& store) {
+Json PrintJobPayloads::shiftReport(const Json& report, const Json& store, const QString& language) {
     Json map = Json::object();
     map["store_name"] = ReceiptSettings::firstText(
         {fieldOf(store, "name_ar"), fieldOf(store, "name_en"), fieldOf(store, "name")});
     map["currency_code"] = "KWD";
-    return ReceiptSettings::overlay(std::move(map), report);
+    map = ReceiptSettings::overlay(std::move(map), report);
+    if (map.contains("payment_methods") && map["payment_methods"].is_array()) {
+        for (Json& line : map["payment_methods"]) {
+            if (!line.is_object()) continue;
+            const QString method = JsonRead::textOr(line, {"method"}, PaymentMethodCode::other);
+            line["label"] =
+                paymentLineLabel(method, ReceiptSettings::firstText({fieldOf(line, "label")}), language);
+        }
+    }
+    return map;
+}
+
+Json PrintJobPayloads::paymentLineLabel(const QString& method, const Json& ownLabel,
+                                        const QString& language) {
+    // A line rung up in the other language keeps its own label only where the document has no name
+    // of its own for the method (a store's own method).
+    const bool ownFits =
+        !ownLabel.is_null() && language != QLatin1String("ar") &&
+        PaymentMethodCode::storedLabelFits(method, JsonRead::asText(ownLabel).value_or(QString()), language);
+    const bool customArabic =
+        language == QLatin1String("ar") && !ownLabel.is_null() && !PaymentMethodCode::isStandard(method);
+    return ownFits || customArabic ? ownLabel : Json(paymentLabel(method, language));
 }
 
 QString PrintJobPayloads::testMessage() {

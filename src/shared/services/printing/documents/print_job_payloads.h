@@ -33,13 +33,18 @@ public:
     static Json provisionalReceipt(const PrintableInvoice& invoice, const ReceiptContext& context);
     // The lines for one kitchen printer, in the order given.
     static Json kitchenTicket(const PrintableInvoice& invoice, const Json& lines, bool addition);
-    // The store's name and the currency, then every key of the shift details page's report.
-    static Json shiftReport(const Json& report, const Json& store);
+    // The store's name and the currency, then every key of the shift details page's report, with the
+    // payment methods named in the document language ("ar", "en", "both") as receipts name them: the
+    // paper follows its printer, never the screen it was printed from.
+    static Json shiftReport(const Json& report, const Json& store, const QString& language);
     static QString testMessage();
 
     static QString moneyText(Fils fils);
     // The label of a payment method in a document language ("ar", "en", "both").
     static QString paymentLabel(const QString& method, const QString& language);
+    // What a payment line with its own label (none when null) is called in a document language: the
+    // label where it reads in that language or names a store's own method, else the method's name.
+    static Json paymentLineLabel(const QString& method, const Json& ownLabel, const QString& language);
     // Receipts are written in the store-level language, whatever a printer overrides.
     static QString documentLanguage(const ReceiptContext& context);
 };

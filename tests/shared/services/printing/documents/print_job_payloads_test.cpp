@@ -217,8 +217,36 @@ TEST(PrintJobPayloads, KitchenTicketReference) {
 
 TEST(PrintJobPayloads, ShiftReportKeepsTheCallersKeys) {
     const Json report = Json::parse(R"({"shift_number":"12","currency_code":"USD","gross_total":"10.000"})");
-    const Json map = PrintJobPayloads::shiftReport(report, Json::parse(R"({"name":"Cafe"})"));
+    const Json map = PrintJobPayloads::shiftReport(report, Json::parse(R"({"name":"Cafe"})"), "ar");
     EXPECT_EQ(map["store_name"], "Cafe");
     EXPECT_EQ(map["currency_code"], "USD") << "a key of the report replaces ours";
     EXPECT_EQ(map["gross_total"], "10.000");
+}
+
+// The report's payment lines are named in the language of the paper, whatever language the screen
+// that printed it (or the tender's own label) was in; a store's own method keeps its label.
+TEST(PrintJobPayloads, ShiftReportNamesPaymentMethodsInThePapersLanguage) {
+    const Json report = Json::parse(R"({"payment_methods":[
+        {"method":"cash","label":"Cash","invoice_count":2,"total_fils":7000},
+        {"method":"knet","label":null,"invoice_count":1,"total_fils":3500},
+        {"method":"card","label":"بطاقة","invoice_count":1,"total_fils":1500},
+        {"method":"voucher","label":"Gift voucher","invoice_count":1,"total_fils":1000}]})");
+    const struct {
+        const char* language;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"ar", {"نقدي", "كي نت", "بطاقة", "Gift voucher"}},
+        {"en", {"Cash", "KNET", "Card", "Gift voucher"}},
+        {"both", {"Cash", "كي نت / KNET", "بطاقة / Card", "Gift voucher"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        const Json map =
+            PrintJobPayloads::shiftReport(report, Json::object(), QString::fromLatin1(c.language));
+        std::vector<std::string> names;
+        for (const Json& line : map["payment_methods"])
+            names.push_back(line["label"].get<std::string>());
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(map["payment_methods"][0]["total_fils"], 7000);
+    }
 }
