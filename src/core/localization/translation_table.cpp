@@ -1333,6 +1333,10 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"shiftInvoiceCountTwo", "2 invoices", "فاتورتان"},
     {"shiftInvoiceCountFew", "{count} invoices", "{count} فواتير"},
     {"shiftInvoiceCount", "{count} invoices", "{count} فاتورة"},
+    {"shiftOpenOrders", "Held orders still open: {held} (with the kitchen: {kitchen})",
+     "طلبات معلقة ما زالت مفتوحة: {held} (لدى المطبخ منها: {kitchen})"},
+    {"shiftOpenOrdersStayHeld", "They stay held after the close.", "ستبقى معلقة بعد إغلاق الوردية."},
+    {"shiftOpenOrdersGo", "Go to held orders", "الذهاب إلى الطلبات المعلقة"},
     {"shiftCloseConfirmMessage",
      "Counted cash: {counted}\nShift net sales: {net}\nOrders: {orders}\n\nThese values will be saved and "
      "the shift will be closed. Continue?",

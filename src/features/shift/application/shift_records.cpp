@@ -1,5 +1,6 @@
 #include "features/shift/application/shift_records.h"
 
+#include "features/cart/data/held_cart_local_repository.h"
 #include "features/invoices/data/pos_invoice_local_repository.h"
 #include "features/shift/application/shift_status_controller.h"
 
@@ -7,15 +8,30 @@
 
 namespace tpos {
 
-const Provider<ShiftRecords> shiftRecordsProvider{"shiftRecords", [](ProviderContainer& container) {
-                                                      return std::make_shared<ShiftRecords>(
-                                                          container.read(shiftStatusControllerProvider),
-                                                          container.read(posInvoiceLocalRepositoryProvider));
-                                                  }};
+const Provider<ShiftRecords> shiftRecordsProvider{
+    "shiftRecords", [](ProviderContainer& container) {
+        return std::make_shared<ShiftRecords>(
+            container.read(shiftStatusControllerProvider), container.read(posInvoiceLocalRepositoryProvider),
+            std::make_shared<HeldCartLocalRepository>(container.read(offlineStoreProvider),
+                                                      std::make_shared<SystemClock>()));
+    }};
 
 ShiftRecords::ShiftRecords(std::shared_ptr<ShiftStatusController> shifts,
-                           std::shared_ptr<PosInvoiceLocalRepository> invoices)
-    : _shifts(std::move(shifts)), _invoices(std::move(invoices)) {}
+                           std::shared_ptr<PosInvoiceLocalRepository> invoices,
+                           std::shared_ptr<HeldCartLocalRepository> held)
+    : _shifts(std::move(shifts)), _invoices(std::move(invoices)), _held(std::move(held)) {}
+
+QCoro::Task<ShiftRecords::OpenOrders> ShiftRecords::openOrders() {
+    OpenOrders open;
+    if (!_held) co_return open;
+    auto read = _held->all();
+    const std::vector<HeldCart> held = co_await std::move(read);
+    for (const HeldCart& order : held) {
+        ++open.held;
+        if (order.cart.hasKitchenDispatch()) ++open.withKitchen;
+    }
+    co_return open;
+}
 
 QCoro::Task<std::vector<ShiftState>> ShiftRecords::history() {
     auto read = _shifts->history();

@@ -14,6 +14,7 @@
 
 namespace tpos {
 
+class HeldCartLocalRepository;
 class PosInvoiceLocalRepository;
 class ShiftStatusController;
 
@@ -21,8 +22,16 @@ class ShiftStatusController;
 // history, one shift with its invoices, and the figures of a shift computed from its invoices.
 class ShiftRecords {
 public:
+    // Without `held`, no held order is counted.
     ShiftRecords(std::shared_ptr<ShiftStatusController> shifts,
-                 std::shared_ptr<PosInvoiceLocalRepository> invoices);
+                 std::shared_ptr<PosInvoiceLocalRepository> invoices,
+                 std::shared_ptr<HeldCartLocalRepository> held = nullptr);
+
+    // The held orders parked on this register, and how many of them the kitchen already has.
+    struct OpenOrders {
+        int held = 0;
+        int withKitchen = 0;
+    };
 
     struct Details {
         std::optional<ShiftState> shift;  // none when the history holds no record with this id
@@ -38,10 +47,13 @@ public:
     QCoro::Task<Details> details(QString shiftId);
     // The figures of the shift before it is closed; throws what the store or the figures throw.
     QCoro::Task<ShiftCloseReport> closingReport(ShiftState shift);
+    // The orders still held when the shift is about to close; throws what the store throws.
+    QCoro::Task<OpenOrders> openOrders();
 
 private:
     std::shared_ptr<ShiftStatusController> _shifts;
     std::shared_ptr<PosInvoiceLocalRepository> _invoices;
+    std::shared_ptr<HeldCartLocalRepository> _held;
 };
 
 extern const Provider<ShiftRecords> shiftRecordsProvider;

@@ -10,6 +10,7 @@
 #include "features/shift/presentation/shift_page_parts.h"
 #include "features/shift/presentation/shift_texts.h"
 #include "shared/ui/router/page_guard.h"
+#include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
@@ -377,6 +378,7 @@ QWidget* ShiftCashPage::buildSummary(const ShiftTexts& texts) {
         text->setWordWrap(true);
         row->addWidget(text, 1);
         layout->addLayout(row);
+        if (QWidget* notice = buildOpenOrdersNotice(texts, box)) layout->addWidget(notice);
         return box;
     }
     const ShiftCloseReport& report = *_report;
@@ -457,7 +459,57 @@ QWidget* ShiftCashPage::buildSummary(const ShiftTexts& texts) {
             layout->addWidget(row);
         }
     }
+    if (QWidget* notice = buildOpenOrdersNotice(texts, box)) layout->addWidget(notice);
     return box;
+}
+
+QString ShiftCashPage::openOrdersText(const ShiftTexts& texts) const {
+    if (!_openOrders || _openOrders->held < 1) return {};
+    return ShiftTexts::fill(texts.openOrdersTemplate(),
+                            {{"held", leftToRightIsland(QString::number(_openOrders->held))},
+                             {"kitchen", leftToRightIsland(QString::number(_openOrders->withKitchen))}});
+}
+
+QWidget* ShiftCashPage::buildOpenOrdersNotice(const ShiftTexts& texts, QWidget* parent) {
+    const QString text = openOrdersText(texts);
+    if (text.isEmpty()) return nullptr;
+    auto* notice = new QWidget(parent);
+    notice->setObjectName(QStringLiteral("ShiftOpenOrders"));
+    auto* layout = new QVBoxLayout(notice);
+    layout->setContentsMargins(0, 4, 0, 0);
+    layout->setSpacing(6);
+    auto* line = new QFrame(notice);
+    line->setFixedHeight(1);
+    AppTheme::setSurface(line, AppTheme::Surface::divider);
+    layout->addWidget(line);
+    auto* row = new QHBoxLayout;
+    auto* icon = new QLabel(notice);
+    icon->setPixmap(
+        AppIcons::glyph(AppGlyph::warning, AppTheme::color(AppTheme::Tone::warning)).pixmap(20, 20));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto* words = new QVBoxLayout;
+    words->setSpacing(2);
+    auto* label = new QLabel(text, notice);
+    label->setObjectName(QStringLiteral("ShiftOpenOrdersText"));
+    label->setWordWrap(true);
+    AppTheme::setWeight(label, AppTheme::Weight::bold);
+    words->addWidget(label);
+    auto* note = new QLabel(texts.openOrdersStayHeld(), notice);
+    note->setWordWrap(true);
+    AppTheme::setTextRole(note, AppTheme::TextRole::caption);
+    AppTheme::setTone(note, AppTheme::Tone::secondary);
+    words->addWidget(note);
+    row->addLayout(words, 1);
+    layout->addLayout(row);
+    auto* go = new AppButton(
+        texts.openOrdersGo(),
+        [this] {
+            if (RouterView* router = RouterView::of(this)) router->go(RoutePaths::pos);
+        },
+        AppButtonVariant::outline, AppButtonSize::small, AppGlyph::cart, false, notice);
+    go->setObjectName(QStringLiteral("ShiftOpenOrdersGo"));
+    layout->addWidget(go, 0, Qt::AlignLeading);
+    return notice;
 }
 
 void ShiftCashPage::ensureReport(const ShiftState& shift) {
@@ -466,6 +518,7 @@ void ShiftCashPage::ensureReport(const ShiftState& shift) {
     _reportShiftId = shiftId;
     _reportState = ReportState::loading;
     _report.reset();
+    _openOrders.reset();
     [](ShiftCashPage* self, ShiftState shift, QString shiftId) -> QCoro::Task<> {
         const PageGuard guard(self);
         std::shared_ptr<ShiftRecords> records = self->_s.records;
@@ -476,8 +529,16 @@ void ShiftCashPage::ensureReport(const ShiftState& shift) {
         } catch (...) {
             report.reset();
         }
+        std::optional<ShiftRecords::OpenOrders> open;
+        try {
+            auto count = records->openOrders();
+            open = co_await std::move(count);
+        } catch (...) {
+            open.reset(); // unreadable held orders: the summary says nothing of them
+        }
         if (!guard || self->_reportShiftId != shiftId) co_return;
         self->_report = report;
+        self->_openOrders = open;
         self->_reportState = report ? ReportState::ready : ReportState::failed;
         if (self->_summaryHolder)
             replaceShiftHolderContent(self->_summaryHolder, self->buildSummary(ShiftTexts(self)));
@@ -556,12 +617,18 @@ QCoro::Task<> ShiftCashPage::submit() {
             if (!guard) co_return;
         }
         const QString counted = money(*fils);
-        const QString message =
+        QString message =
             report ? ShiftTexts::fill(texts.closeConfirmTemplate(),
                                       {{"counted", counted},
                                        {"net", money(report->netSalesTotalFils)},
                                        {"orders", QString::number(report->orderCount)}})
                    : ShiftTexts::fill(texts.closeConfirmWithoutReportTemplate(), {{"counted", counted}});
+        // Orders still held are said first: the close leaves them held, and the cashier may want
+        // to settle them before.
+        const QString openOrders = openOrdersText(texts);
+        if (!openOrders.isEmpty())
+            message = openOrders + QLatin1Char('\n') + texts.openOrdersStayHeld() + QStringLiteral("\n\n") +
+                      message;
         ConfirmDialogOptions options;
         options.confirmLabel = texts.closeTitle();
         options.destructive = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/shift/application/shift_records.h"
 #include "features/shift/models/shift_close_report.h"
 #include "features/shift/models/shift_state.h"
 
@@ -19,7 +20,6 @@ namespace tpos {
 
 class AppButton;
 class ShiftHistoryList;
-class ShiftRecords;
 class ShiftStatusController;
 class ShiftTexts;
 
@@ -65,6 +65,9 @@ private:
     QWidget* buildHero(const ShiftTexts& texts, const ShiftState& shift);
     QWidget* buildEditor(const ShiftTexts& texts, bool close);
     QWidget* buildSummary(const ShiftTexts& texts);
+    // The held orders still open, with the way to them; none when there are none (or unknown).
+    QWidget* buildOpenOrdersNotice(const ShiftTexts& texts, QWidget* parent);
+    QString openOrdersText(const ShiftTexts& texts) const;
     void ensureReport(const ShiftState& shift);
     void setAmountError(std::optional<QString> error);
     void setSubmitting(bool submitting);
@@ -82,6 +85,7 @@ private:
     std::optional<QString> _reportShiftId;
     ReportState _reportState = ReportState::none;
     std::optional<ShiftCloseReport> _report;
+    std::optional<ShiftRecords::OpenOrders> _openOrders; // read with the report
     bool _builtClose = false;
     bool _built = false;
 

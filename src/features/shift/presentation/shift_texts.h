@@ -60,6 +60,10 @@ public:
         return counted(count, {"shiftInvoiceCountOne", "shiftInvoiceCountTwo", "shiftInvoiceCountFew",
                                "shiftInvoiceCount"});
     }
+    // "{held}" held orders open, "{kitchen}" of them with the kitchen.
+    QString openOrdersTemplate() const { return screen("shiftOpenOrders"); }
+    QString openOrdersStayHeld() const { return screen("shiftOpenOrdersStayHeld"); }
+    QString openOrdersGo() const { return screen("shiftOpenOrdersGo"); }
     QString closeConfirmTemplate() const { return screen("shiftCloseConfirmMessage"); }
     QString closeConfirmWithoutReportTemplate() const { return screen("shiftCloseConfirmWithoutReport"); }
     QString historyTitle() const { return screen("shiftHistoryTitle"); }

@@ -1,4 +1,5 @@
 #include "features/auth/presentation/employee_selection_page.h"
+#include "features/cart/data/held_cart_local_repository.h"
 #include "features/invoices/data/pos_invoice_local_repository.h"
 #include "features/invoices/presentation/invoice_detail_page.h"
 #include "features/shift/application/shift_status_controller.h"
@@ -194,6 +195,23 @@ protected:
         record["shift_id"] = shiftId;
         if (change) change(record);
         await(PosInvoiceLocalRepository(store).save(PosInvoice::fromJson(record)));
+    }
+    // `count` orders held on the register, the first `withKitchen` of them sent to the kitchen.
+    void holdOrders(int count, int withKitchen) {
+        HeldCartLocalRepository held(store, std::make_shared<SystemClock>());
+        for (int n = 1; n <= count; ++n) {
+            HeldCart order;
+            order.id = QStringLiteral("held-%1").arg(n);
+            order.cart.sessionId = QStringLiteral("session-%1").arg(n);
+            CartItem line;
+            line.productId = QStringLiteral("7");
+            line.name = QStringLiteral("Chicken Shawarma");
+            line.quantity = 1;
+            line.unitPriceFils = 1500;
+            order.cart.items = {line};
+            if (n <= withKitchen) order.cart.kitchenDispatchedQuantities = {{QStringLiteral("7"), 1}};
+            await(held.put(order));
+        }
     }
     // A customer printer of the register at the fake printer (or at a port that refuses).
     void registerPrinter(quint16 port, const char* language = "en") {
@@ -508,6 +526,51 @@ TEST_F(ShiftScreensUi, DecliningTheCloseChangesNothing) {
     EXPECT_FALSE(page->isSubmitting());
     EXPECT_TRUE(backoffice->requestsTo(closePath.arg(shifts()->state().shiftId.value())).isEmpty())
         << "no close sent";
+}
+
+// Held orders still open when the shift closes are named before the close: the summary says how
+// many there are and how many the kitchen has, and leads to them; the confirmation says it again,
+// and the close is still possible.
+TEST_F(ShiftScreensUi, TheCloseTellsOfHeldOrdersStillOpen) {
+    enterAsCashier();
+    go(QStringLiteral("/shift"));
+    openShiftWith(QStringLiteral("5"));
+    holdOrders(3, 2);
+    go(QStringLiteral("/dashboard"));
+    ASSERT_TRUE(reaches("/dashboard"));
+    go(QStringLiteral("/shift"));
+    ShiftCashPage* page = cashPage();
+    QLabel* notice = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        notice = page->findChild<QLabel*>(QStringLiteral("ShiftOpenOrdersText"));
+        return notice && notice->isVisible();
+    }));
+    EXPECT_EQ(plain(notice->text()), QStringLiteral("Held orders still open: 3 (with the kitchen: 2)"));
+
+    typeAmount(page, QStringLiteral("0"));
+    pressSubmit(page);
+    AppDialog* dialog = confirmDialog();
+    ASSERT_NE(dialog, nullptr);
+    QStringList texts;
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        texts << plain(label->text());
+    EXPECT_TRUE(texts.join('|').contains(QStringLiteral("Held orders still open: 3 (with the kitchen: 2)")))
+        << texts.join('|').toStdString();
+    answerConfirm(false);
+    settleUi();
+    ASSERT_TRUE(shifts()->state().isOpen());
+
+    auto* way = page->findChild<AppButton*>(QStringLiteral("ShiftOpenOrdersGo"));
+    ASSERT_NE(way, nullptr);
+    way->click();
+    ASSERT_TRUE(reaches("/pos/retail")) << "the held orders are on the selling screen";
+
+    go(QStringLiteral("/shift"));
+    page = cashPage();
+    closeShiftForTheNextCase(page);
+    EXPECT_FALSE(shifts()->state().isOpen()) << "the close stays possible";
+    EXPECT_EQ(await(HeldCartLocalRepository(store, std::make_shared<SystemClock>()).all()).size(), 3u)
+        << "the held orders stay held";
 }
 
 // An opening still waiting for the server keeps the shift page busy: leaving and coming back does
@@ -1102,6 +1165,7 @@ TEST_F(ShiftScreensUi, Screenshots) {
             r["queue_number"] = nullptr;
             r["invoice_number"] = "INV-2026-000042";
         });
+        holdOrders(3, 2);
         go(QStringLiteral("/dashboard"));
         go(QStringLiteral("/shift"));
         page = cashPage();
