@@ -1,7 +1,13 @@
 #include "app/app_router.h"
+#include "features/invoices/data/pos_invoice_local_repository.h"
+#include "features/invoices/presentation/invoices_list_page.h"
 #include "shared/ui/router/route_paths.h"
+#include "support/back_office_page_fixture.h"
 
+#include <QAbstractButton>
+#include <QListView>
 #include <QSet>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tpos;
@@ -64,4 +70,63 @@ TEST(AppRouterTable, ARecordWithoutRulesIsNeverOffered) {
     record.access = RouteAccess::open();
     EXPECT_TRUE(record.offeredTo({manager, true, true}));
     EXPECT_TRUE(record.offeredTo({std::nullopt, false, false}));
+}
+
+namespace {
+
+// The program on the demo store, on a back-office page (no selling screen shows, so the selling
+// screens' periodic synchronisation does not run).
+class InvoiceListRouteUi : public BackOfficePageFixture {};
+
+} // namespace
+
+// A void made on the invoice list reaches the back-office at once, with no "Sync now" and no
+// selling screen's periodic run: the route hands the change to the synchronisation.
+TEST_F(InvoiceListRouteUi, AVoidOnTheInvoiceListReachesTheBackOfficeAtOnce) {
+    using namespace tpos;
+    startAs(manager, "en");
+    Employee voider = *terminal->container.read(activeEmployeeProvider)->current();
+    voider.permissions[static_cast<std::size_t>(EmployeeFlag::voidOrders)] = true;
+    await(terminal->container.read(activeEmployeeProvider)->activate(voider));
+    PosInvoice sale;
+    sale.localOfflineUuid = QStringLiteral("00000001-aaaa-4bbb-8ccc-000000000000");
+    sale.invoiceNumber = QStringLiteral("INV-2026-0001");
+    sale.posMode = PosMode::restaurantCafe;
+    sale.totalFils = 1'500;
+    sale.subtotalFils = 1'500;
+    sale.paidAmountFils = 1'500;
+    sale.paymentMethod = QStringLiteral("cash");
+    PosPayment cash;
+    cash.amountFils = 1'500;
+    cash.cashReceivedFils = 1'500;
+    sale.payments = {cash};
+    sale.status = PosInvoiceStatus::paid;
+    sale.syncStatus = SyncStatus::synced;
+    sale.createdAt = UtcTime::fromMillis(1'767'600'000'000);
+    await(PosInvoiceLocalRepository(store).save(sale));
+    go(QStringLiteral("/invoices"));
+    auto* list = pageShown<InvoicesListPage>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !list->isLoading() && list->shownInvoices().size() == 1; }));
+    settleUi();
+    backoffice->clearRequests();
+
+    const QRect target = list->actionRect(0, InvoiceAction::voidSale);
+    QTest::mouseClick(list->listView()->viewport(), Qt::LeftButton, {}, target.center());
+    QAbstractButton* confirm = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget* dialog = dialogNamed("VoidDialog");
+        return dialog && (confirm = dialog->findChild<QAbstractButton*>(QStringLiteral("VoidConfirm")));
+    }));
+    confirm->click();
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<PosInvoice> stored =
+            await(PosInvoiceLocalRepository(store).find(sale.localOfflineUuid));
+        return stored && stored->status == PosInvoiceStatus::voided;
+    }));
+    EXPECT_TRUE(waitUntil([&] {
+        for (const BackofficeRequest& push : backoffice->requestsTo("/api/pos/sync/push"))
+            if (push.body.contains("void")) return true;
+        return false;
+    })) << "the void is pushed without waiting for Sync now";
 }
