@@ -3,6 +3,7 @@
 #include <qcorosignal.h>
 #include <qcorotask.h>
 
+#include <QException>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
@@ -12,15 +13,31 @@
 
 namespace tpos {
 
-// Awaits a QFuture on the UI thread (the work's exception is rethrown here).
+// The result of a finished future; the work's own exception is rethrown as it was thrown. (The thread
+// pool keeps any exception that is not a QException inside a QUnhandledException, whose text is only
+// "std::exception": the message and the code of an AppException would be lost on the way.)
+template <typename T> T finishedFutureResult(QFuture<T>& future) {
+    try {
+        if constexpr (std::is_void_v<T>) {
+            future.waitForFinished();
+        } else {
+            return future.result();
+        }
+    } catch (const QUnhandledException& wrapped) {
+        if (wrapped.exception()) std::rethrow_exception(wrapped.exception());
+        throw;
+    }
+}
+
+// Awaits a QFuture on the UI thread (the work's exception is rethrown here, unchanged).
 template <typename T> QCoro::Task<T> awaitFuture(QFuture<T> future) {
     auto watcher = std::make_unique<QFutureWatcher<T>>();
     watcher->setFuture(future);
     if (!future.isFinished()) co_await qCoro(watcher.get(), &QFutureWatcherBase::finished);
     if constexpr (std::is_void_v<T>) {
-        future.waitForFinished(); // rethrows the work's exception
+        finishedFutureResult(future);
     } else {
-        co_return future.result();
+        co_return finishedFutureResult(future);
     }
 }
 

@@ -138,6 +138,20 @@ TEST_F(PosBootstrapRepositoryTest, NothingStoredAndNoServerRaisesTheOfflineError
     EXPECT_FALSE(stored(QStringLiteral("bootstrap"), QStringLiteral("active")));
 }
 
+TEST_F(PosBootstrapRepositoryTest, AReplyWithoutAProductListNamesItsFaultAndStoresNothing) {
+    // The reply is read into rows on a worker: its failure must come back as it was raised there.
+    backoffice->state().products = BackofficeJson::object({{"1", BackofficeJson::object({{"id", 1}})}});
+    QString shown;
+    try {
+        await(repository->load());
+    } catch (const std::exception& error) {
+        shown = errorDisplayText(error);
+    }
+    EXPECT_TRUE(shown.contains(QStringLiteral("\"products\""))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("not a list"))) << shown.toStdString();
+    EXPECT_FALSE(stored(QStringLiteral("bootstrap"), QStringLiteral("active")));
+}
+
 TEST_F(PosBootstrapRepositoryTest, AnotherStoreClearsLocalDataOnlyWhenNothingIsWaitingToBeSent) {
     await(repository->load());
     await(store->put(QStringLiteral("invoices"), QStringLiteral("inv-1"), Json::object()));
