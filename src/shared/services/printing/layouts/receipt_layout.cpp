@@ -29,7 +29,9 @@ void addItems(ReceiptLines& lines, const Json& doc, const Json& settings, const 
                 if (!modifier.is_object()) continue;
                 const auto name = localizedValue(lang, member(modifier, "name_ar"),
                                                  member(modifier, "name_en"), member(modifier, "name"));
-                if (name) names.append(QStringLiteral("  + ") + *name);
+                // The sign and the name are joined by a space that does not break: a narrow names
+                // column wraps the name with its "+", never the "+" alone.
+                if (name) names.append(QStringLiteral("  +") + QChar(QChar::Nbsp) + *name);
             }
         }
         // The note on its own line, without brackets: a wrapped bracket would close on the next line,

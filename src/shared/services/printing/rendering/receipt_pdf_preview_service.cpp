@@ -38,14 +38,6 @@ Json textOr(Json value, const char* fallback) {
     return value.is_null() ? Json(fallback) : value;
 }
 
-// The number in a text such as "72,5" or "80mm"; none when there is none.
-std::optional<double> decimalIn(QString text) {
-    text.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
-}
-
 Json sampleItem(const char* name, const char* nameAr, const char* nameEn, int quantity, const char* unitPrice,
                 const char* total, const char* sku, const char* barcode, const char* note, Json modifiers) {
     Json item = Json::object();
@@ -133,22 +125,8 @@ Json ReceiptPdfPreviewService::resolvedSettings(const Json& store, const PosPrin
 }
 
 double ReceiptPdfPreviewService::paperWidthMm(const Json& settings) {
-    std::optional<double> width;
-    const Json given = previewFieldOf(settings, "paper_width_mm");
-    if (given.is_number())
-        width = given.get<double>();
-    else if (const auto text = JsonRead::asRawText(given))
-        width = decimalIn(*text);
-    if (!width) {
-        const QString paper =
-            JsonRead::asRawText(previewFieldOf(settings, "paper_size")).value_or(QString()).toLower();
-        QString digits;
-        for (QChar c : paper)
-            if (c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char(',')) digits += c;
-        width = decimalIn(digits);
-        if (!width) return paper.contains(QLatin1String("58")) ? 58.0 : 80.0;
-    }
-    return std::clamp(*width, 48.0, 104.0);
+    // The paper the print run rasters for, so that the preview shows the roll the receipt comes out on.
+    return ThermalReceiptRasterizer::paperForSettings(settings).millimetres;
 }
 
 Json ReceiptPdfPreviewService::sampleReceipt(const Json& store, const Json& user,

@@ -40,6 +40,16 @@ QFuture<QByteArray> packOnWorker(RasterInput input, int maxRows) {
         [input = std::move(input), maxRows] { return EscPosRaster::encode(input, maxRows); });
 }
 
+// The width a "paper_size" names: a number with or without "mm" ("58mm", "58 mm", "80,0 MM"); else
+// 58 when it names 58 anywhere ("roll58") and 80 for anything else (nothing, "A4").
+double paperSizeMillimetres(QString size) {
+    size = size.trimmed().toLower();
+    if (size.endsWith(QLatin1String("mm"))) size.chop(2);
+    if (const auto millimetres = number(Json(size.trimmed().toStdString())); millimetres && *millimetres > 0)
+        return *millimetres;
+    return size.contains(QLatin1String("58")) ? 58.0 : 80.0;
+}
+
 } // namespace
 
 QString arabicAmountInWords(const QString& currencyCode, double amount) {
@@ -59,17 +69,23 @@ QByteArray EscPosDocument::bytesForCopy(int copyIndex) const {
     return bytes.left(bytes.size() - EscPosCommand::drawerPulse.size());
 }
 
-int ThermalReceiptRasterizer::rasterWidthForSettings(const Json& settings) {
-    if (const auto millimetres = number(member(settings, "paper_width_mm"))) {
-        const double width = std::clamp(*millimetres, 48.0, 104.0);
-        // 80 and 58 are the paper, which the printers page and discovery store: the head of such a
-        // printer prints 72 mm (576 dots) and 48 mm (384 dots), and a wider raster is cut at its edge.
-        if (std::abs(width - 80.0) < 0.01) return 576;
-        if (std::abs(width - 58.0) < 0.01) return 384;
-        return static_cast<int>(std::round(width * 8));
+ThermalReceiptRasterizer::Paper ThermalReceiptRasterizer::paperForSettings(const Json& settings) {
+    std::optional<double> width = number(member(settings, "paper_width_mm"));
+    if (!width) width = paperSizeMillimetres(text(member(settings, "paper_size")));
+    const double millimetres = std::clamp(*width, 48.0, 104.0);
+    // The rolls a thermal printer takes: a width typed near one is that roll, printed by its head.
+    static constexpr struct {
+        double paper;
+        int headDots;
+    } standardRolls[] = {{58.0, 384}, {80.0, 576}};
+    for (const auto& roll : standardRolls) {
+        if (std::abs(millimetres - roll.paper) <= 4.0) return {roll.paper, roll.headDots};
     }
-    if (text(member(settings, "paper_size")).toLower() == QLatin1String("58mm")) return 384;
-    return 576;
+    return {millimetres, static_cast<int>(std::round(millimetres * 8))};
+}
+
+int ThermalReceiptRasterizer::rasterWidthForSettings(const Json& settings) {
+    return paperForSettings(settings).dots;
 }
 
 double ThermalReceiptRasterizer::fontScale(const Json& settings) {

@@ -331,3 +331,46 @@ TEST(ReceiptLineBreaks, BilingualHeadingsBreakBetweenTheLanguages) {
         }
     }
 }
+
+// A modifier's "+" is part of its name: on narrow paper the name wraps with it, and no line of the
+// item cell is a bare "+".
+TEST(ReceiptLineBreaks, AModifiersPlusStaysWithItsName) {
+    ASSERT_TRUE(ReceiptFonts::usesThemeTypeface());
+    for (const char* paper : {"58mm", "80mm"}) {
+        for (const char* language : {"en", "ar", "both"}) {
+            SCOPED_TRACE(std::string(paper) + " " + language);
+            Json payload = test::receiptPayload(language);
+            payload["receipt_settings"]["paper_size"] = paper;
+            Json item = test::receiptItem("شاي كرك", "Karak tea", 1, "0.350", "0.350");
+            for (const auto& [ar, en] :
+                 {std::pair{"حليب الشوفان", "Oat milk"},
+                  std::pair{"كريمة مخفوقة إضافية", "Extra whipped cream topping"},
+                  std::pair{"مارشملو", "Marshmallows"}, std::pair{"شراب الفراولة", "Strawberry syrup"}}) {
+                Json modifier = Json::object();
+                modifier["name_ar"] = ar;
+                modifier["name_en"] = en;
+                item["modifiers"].push_back(modifier);
+            }
+            payload["receipt"]["items"] = Json::array({item});
+            const Json& settings = payload["receipt_settings"];
+            const ReceiptLines lines = ThermalReceiptRasterizer().documentLines("receipt", payload, settings);
+            const auto page =
+                ReceiptPageGeometry::forWidth(ThermalReceiptRasterizer::rasterWidthForSettings(settings),
+                                              ThermalReceiptRasterizer::fontScale(settings));
+            const auto plans = ReceiptPagePainter::planTables(lines, page.contentWidth, page.scale);
+            int plusLines = 0;
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                const MeasuredReceiptLine measured = ReceiptPagePainter::measureLine(
+                    lines[i], page.contentWidth, page.scale, page.textGap, plans[i]);
+                for (const ReceiptTextLayout& cell : measured.cellTexts) {
+                    for (const QString& printed : cell.lineTexts()) {
+                        if (!printed.contains(u'+')) continue;
+                        ++plusLines;
+                        EXPECT_GT(words(printed).size(), 1) << "a bare \"+\": " << printed.toStdString();
+                    }
+                }
+            }
+            EXPECT_GE(plusLines, 4) << "every modifier is printed";
+        }
+    }
+}

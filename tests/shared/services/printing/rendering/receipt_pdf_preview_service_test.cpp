@@ -113,7 +113,7 @@ TEST(ReceiptPdfPreview, PaperWidthRules) {
     const std::vector<Case> cases = {
         {nullptr, "80mm", 80, "default paper"},
         {nullptr, "58mm", 58, "narrow paper"},
-        {nullptr, "A4", 48, "the digit 4, clamped"},
+        {nullptr, "A4", 80, "no roll named: the usual 80 mm, which the print rasters for too"},
         {"72,5", nullptr, 72.5, "decimal comma"},
         {30, nullptr, 48, "too narrow"},
         {200, nullptr, 104, "too wide"},
@@ -125,6 +125,41 @@ TEST(ReceiptPdfPreview, PaperWidthRules) {
         if (!c.width.is_null()) settings["paper_width_mm"] = c.width;
         if (!c.paper.is_null()) settings["paper_size"] = c.paper;
         EXPECT_DOUBLE_EQ(ReceiptPdfPreviewService::paperWidthMm(settings), c.mm) << c.why;
+    }
+}
+
+TEST(ReceiptPdfPreview, PrintAndPreviewAgreeOnThePaperAndItsHead) {
+    // A width typed near a standard roll is that roll: the print never rasters wider than the roll's
+    // head (a wider raster is cut at its edge) and the preview shows the same paper.
+    struct Case {
+        const char* settings;
+        int dots;
+        double paperMm;
+        const char* why;
+    };
+    const Case cases[] = {
+        {R"({"paper_width_mm":76})", 576, 80, "typed a little under 80"},
+        {R"({"paper_width_mm":79})", 576, 80, "typed 79"},
+        {R"({"paper_width_mm":80.5})", 576, 80, "typed a little over 80"},
+        {R"({"paper_width_mm":"81"})", 576, 80, "81 as text"},
+        {R"({"paper_width_mm":"79,5"})", 576, 80, "decimal comma"},
+        {R"({"paper_width_mm":57})", 384, 58, "57 mm roll"},
+        {R"({"paper_width_mm":60})", 384, 58, "near 58"},
+        {R"({"paper_width_mm":72})", 576, 72, "a printable width typed in prints as wide"},
+        {R"({"paper_width_mm":66})", 528, 66, "between the rolls"},
+        {R"({"paper_width_mm":104})", 832, 104, "the widest head"},
+        {R"({"paper_size":"58 mm"})", 384, 58, "a space before mm, as a server may send it"},
+        {R"({"paper_size":" 58MM "})", 384, 58, "any case, blanks around"},
+        {R"({"paper_size":"58"})", 384, 58, "a bare number"},
+        {R"({"paper_size":"80 mm"})", 576, 80, "80 with a space"},
+        {R"({"paper_size":"roll58"})", 384, 58, "58 named without a clean number"},
+        {R"({"paper_size":"A4"})", 576, 80, "no roll named: the usual 80 mm"},
+        {R"({})", 576, 80, "nothing given"},
+    };
+    for (const Case& c : cases) {
+        const Json settings = Json::parse(c.settings);
+        EXPECT_EQ(ThermalReceiptRasterizer::rasterWidthForSettings(settings), c.dots) << c.why;
+        EXPECT_DOUBLE_EQ(ReceiptPdfPreviewService::paperWidthMm(settings), c.paperMm) << c.why;
     }
 }
 
@@ -164,7 +199,7 @@ TEST(ReceiptPdfPreview, SampleReceiptFollowsThePaper) {
     narrow["paper_size"] = "58mm";
     Json a4 = Json::object();
     a4["paper_size"] = "A4";
-    for (const Case& c : {Case{Json::object(), 80, 72}, Case{narrow, 58, 48}, Case{a4, 72, 72}}) {
+    for (const Case& c : {Case{Json::object(), 80, 72}, Case{narrow, 58, 48}, Case{a4, 80, 72}}) {
         ReceiptPdfPreviewService::ReceiptPreview preview{std::nullopt, printerWith(c.settings), std::nullopt,
                                                          Json::object(), Json::object()};
         const RenderedPdf rendered = render(await(service.buildPdf(preview)));

@@ -79,9 +79,9 @@ TEST(ThermalReceiptRasterizerTest, RasterWidthFollowsPaperSettings) {
         {R"({"paper_width_mm":72,"paper_size":"58mm"})", 576, "millimetres win over the paper size"},
         {R"({"paper_width_mm":30,"paper_size":"80mm"})", 384, "clamped to 48 mm"},
         {R"({"paper_width_mm":120})", 832, "clamped to 104 mm"},
-        {R"({"paper_width_mm":"79,5"})", 636, "decimal comma"},
+        {R"({"paper_width_mm":"70,5"})", 564, "decimal comma"},
         {R"({"paper_width_mm":"80"})", 576, "number as text"},
-        {R"({"paper_width_mm":81})", 648, "any other width prints as wide"},
+        {R"({"paper_width_mm":90})", 720, "a width away from the rolls prints as wide"},
         {R"({"paper_width_mm":"wide","paper_size":"58mm"})", 384, "unreadable millimetres fall back"},
         {R"({"paper_width_mm":null})", 576, "null is absent"},
         {R"({"paper_width_mm":48.0625})", 385, "384.5 rounds half away from zero"},
@@ -166,7 +166,7 @@ TEST(ThermalReceiptRasterizerTest, StreamFramingPerJobAndSettings) {
         {"cut \"off\" leaves the cut out", "test_print",
          test::testPagePayload(parseRaster(R"({"cut_paper":"off"})")), 576, false, false},
         {"odd width is sent in whole bytes", "test_print",
-         test::testPagePayload(parseRaster(R"({"paper_width_mm":"79,5"})")), 640, true, false},
+         test::testPagePayload(parseRaster(R"({"paper_width_mm":"65,5"})")), 528, true, false},
     };
     for (const auto& c : cases) {
         const EscPosDocument document = build(c.type, c.payload);
