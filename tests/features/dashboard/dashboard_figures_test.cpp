@@ -6,6 +6,7 @@
 #include "support/async_test.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace tpos;
 
@@ -70,6 +71,40 @@ TEST(DashboardFigures, FiguresOfTheShiftsInvoices) {
         {"shares of thirds",
          {invoice(1000, 0, {{"cash", 333}, {"knet", 333}, {"card", 334}})},
          {1000, 1, 333, 667, 0}},
+    };
+    for (const Case& c : cases) {
+        DashboardData data;
+        data.invoices = c.invoices;
+        EXPECT_EQ(DashboardFigures::of(data), c.expected) << c.why;
+    }
+}
+
+// Large sales are counted exactly; a figure whose sum leaves the range of fils has no value (the
+// page shows a dash for it), never a wrapped or capped amount.
+TEST(DashboardFigures, FiguresAtTheEdgeOfTheRange) {
+    constexpr Fils fourMillionDinars = 4'000'000'000; // in fils
+    constexpr Fils half = std::numeric_limits<Fils>::max() / 2 + 1;
+    struct Case {
+        const char* why;
+        std::vector<PosInvoice> invoices;
+        DashboardFigures expected;
+    };
+    const std::vector<Case> cases = {
+        {"a cash sale of 4,000,000 KWD",
+         {invoice(fourMillionDinars, 0, {{"cash", fourMillionDinars}})},
+         {fourMillionDinars, 1, fourMillionDinars, 0, 0}},
+        {"the same split and partly refunded: exact shares",
+         {invoice(fourMillionDinars, 1'000'000'000, {{"cash", 3'000'000'000}, {"knet", 1'000'000'000}})},
+         {3'000'000'000, 1, 2'250'000'000, 750'000'000, 0}},
+        {"one sale at the very top of the range",
+         {invoice(std::numeric_limits<Fils>::max(), 0, {{"card", std::numeric_limits<Fils>::max()}})},
+         {std::numeric_limits<Fils>::max(), 1, 0, std::numeric_limits<Fils>::max(), 0}},
+        {"two sales whose sum leaves the range",
+         {invoice(half, 0, {{"cash", half}}), invoice(half, 0, {{"cash", half}})},
+         {std::nullopt, 2, std::nullopt, 0, 0}},
+        {"KNET and card together leave it",
+         {invoice(half, 0, {{"knet", half}}), invoice(half, 0, {{"card", half}})},
+         {std::nullopt, 2, 0, std::nullopt, 0}},
     };
     for (const Case& c : cases) {
         DashboardData data;

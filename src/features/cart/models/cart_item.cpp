@@ -162,6 +162,13 @@ Fils CartItem::modifierUnitFils() const {
     return sum;
 }
 
+std::optional<Fils> CartItem::shownTotalFils() const {
+    std::optional<Fils> unit = unitPriceFils;
+    for (const Json& modifier : modifiers)
+        unit = FilsArithmetic::checkedAdd(unit, lineInteger(lineField(modifier, "price_fils")).value_or(0));
+    return FilsArithmetic::checkedMultiply(unit, quantity);
+}
+
 QString CartItem::shownName(bool arabic) const {
     for (const QString& candidate : {arabic ? nameAr : nameEn, arabic ? nameEn : nameAr, name})
         if (!candidate.trimmed().isEmpty()) return candidate.trimmed();

@@ -65,6 +65,9 @@ struct CartItem {
     // Both throw AppException "amount_out_of_range" rather than wrap.
     Fils modifierUnitFils() const;
     Fils effectiveUnitPriceFils() const { return FilsArithmetic::add(unitPriceFils, modifierUnitFils()); }
+    // The line's total as screens and paper show it: none when a step leaves the range of fils (a
+    // stored line from elsewhere), shown as FilsArithmetic::outOfRangeText.
+    std::optional<Fils> shownTotalFils() const;
 
     // Lines with equal keys are one line: product, variant, the modifier selection in any order,
     // and the note without surrounding blanks.

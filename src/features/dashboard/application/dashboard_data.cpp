@@ -1,6 +1,7 @@
 #include "features/dashboard/application/dashboard_data.h"
 
 #include "core/errors/app_exception.h"
+#include "core/money/fils_arithmetic.h"
 #include "core/offline/offline_queue.h"
 #include "core/utils/detached_task.h"
 #include "features/invoices/application/pos_invoice_controller.h"
@@ -10,7 +11,6 @@
 
 #include <QPointer>
 #include <algorithm>
-#include <cmath>
 
 namespace tpos {
 
@@ -25,27 +25,30 @@ const Provider<DashboardDataController> dashboardDataProvider{
         return controller;
     }};
 
-Fils DashboardFigures::netPaymentFils(const PosInvoice& invoice, const QStringList& methods) {
+std::optional<Fils> DashboardFigures::netPaymentFils(const PosInvoice& invoice, const QStringList& methods) {
     if (invoice.totalFils < 1 || invoice.status == PosInvoiceStatus::voided) return 0;
-    Fils paid = 0;
+    std::optional<Fils> paid = 0;
     for (const PosPayment& payment : invoice.payments) {
-        if (methods.contains(payment.method.trimmed().toLower())) paid += payment.amountFils;
+        if (methods.contains(payment.method.trimmed().toLower()))
+            paid = FilsArithmetic::checkedAdd(paid, payment.amountFils);
     }
-    const double share =
-        static_cast<double>(invoice.netSaleFils() * paid) / static_cast<double>(invoice.totalFils);
-    return static_cast<Fils>(std::llround(share)); // halves away from zero
+    if (!paid) return std::nullopt;
+    return FilsArithmetic::checkedShare(invoice.netSaleFils(), *paid, invoice.totalFils);
 }
 
 DashboardFigures DashboardFigures::of(const DashboardData& data) {
+    using namespace FilsArithmetic;
     static const QStringList cash{QStringLiteral("cash")};
     static const QStringList knet{QStringLiteral("knet")};
     static const QStringList card{QStringLiteral("card"), QStringLiteral("other")};
     DashboardFigures figures;
     for (const PosInvoice& invoice : data.invoices) {
-        figures.shiftSalesFils += invoice.netSaleFils();
+        figures.shiftSalesFils = checkedAdd(figures.shiftSalesFils, invoice.netSaleFils());
         ++figures.invoiceCount;
-        figures.cashFils += netPaymentFils(invoice, cash);
-        figures.knetAndCardFils += netPaymentFils(invoice, knet) + netPaymentFils(invoice, card);
+        figures.cashFils = checkedAdd(figures.cashFils, netPaymentFils(invoice, cash));
+        figures.knetAndCardFils =
+            checkedAdd(figures.knetAndCardFils,
+                       checkedAdd(netPaymentFils(invoice, knet), netPaymentFils(invoice, card)));
     }
     for (const OfflineQueueEntry& entry : data.queue) {
         if (entry.status == SyncStatus::pending || entry.status == SyncStatus::failed)

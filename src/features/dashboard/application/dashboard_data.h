@@ -27,20 +27,22 @@ struct DashboardData {
     std::vector<OfflineQueueEntry> queue;
 };
 
-// The dashboard's four figures and its pending-operations number.
+// The dashboard's four figures and its pending-operations number. A money figure whose sum leaves
+// the range of fils has none (the page shows the dash of FilsArithmetic::shownKwd).
 struct DashboardFigures {
-    Fils shiftSalesFils = 0;
+    std::optional<Fils> shiftSalesFils = 0;
     int invoiceCount = 0;
-    Fils cashFils = 0;
-    Fils knetAndCardFils = 0;
+    std::optional<Fils> cashFils = 0;
+    std::optional<Fils> knetAndCardFils = 0;
     int pendingOperations = 0;
 
     bool operator==(const DashboardFigures&) const = default;
 
     static DashboardFigures of(const DashboardData& data);
     // The part of the net amount (PosInvoice::netSaleFils) paid by the given method codes (lower case), in
-    // proportion to the payment lines, rounded to the nearest fils with halves away from zero.
-    static Fils netPaymentFils(const PosInvoice& invoice, const QStringList& methods);
+    // proportion to the payment lines, rounded to the nearest fils with halves away from zero; none
+    // when the payments' sum or the share leaves the range.
+    static std::optional<Fils> netPaymentFils(const PosInvoice& invoice, const QStringList& methods);
 };
 
 using DashboardDataState = AsyncValue<DashboardData>;

@@ -2,6 +2,7 @@
 
 #include "core/localization/app_localizations.h"
 #include "core/localization/ui_language.h"
+#include "core/money/fils_arithmetic.h"
 #include "features/dashboard/presentation/dashboard_texts.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/shift/application/shift_status_controller.h"
@@ -157,14 +158,15 @@ void PosDashboardPage::rebuild() {
     _tiles->setContentsMargins(0, 0, 0, 0);
     _tiles->setSpacing(tileGap);
     _tileWidgets << metricTile(AppGlyph::payments, texts.t(QStringLiteral("shiftSales")),
-                               FilsMoney::formatKwd(figures.shiftSalesFils), AppTheme::Tone::primary, tiles)
+                               FilsArithmetic::shownKwd(figures.shiftSalesFils), AppTheme::Tone::primary,
+                               tiles)
                  << metricTile(AppGlyph::document, texts.t(QStringLiteral("invoiceCount")),
                                QString::number(figures.invoiceCount), AppTheme::Tone::secondaryAccent, tiles)
-                 << metricTile(AppGlyph::payments, texts.cash(), FilsMoney::formatKwd(figures.cashFils),
+                 << metricTile(AppGlyph::payments, texts.cash(), FilsArithmetic::shownKwd(figures.cashFils),
                                AppTheme::Tone::success, tiles)
                  << metricTile(AppGlyph::creditCard, texts.knet() + QStringLiteral(" / ") + texts.card(),
-                               FilsMoney::formatKwd(figures.knetAndCardFils), AppTheme::Tone::tertiaryAccent,
-                               tiles);
+                               FilsArithmetic::shownKwd(figures.knetAndCardFils),
+                               AppTheme::Tone::tertiaryAccent, tiles);
     _column->addWidget(tiles);
     relayoutTiles();
 

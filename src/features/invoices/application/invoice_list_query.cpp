@@ -1,9 +1,9 @@
 #include "features/invoices/application/invoice_list_query.h"
 
+#include "core/money/fils_arithmetic.h"
 #include "core/utils/ascii_digits.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace tpos {
 
@@ -30,10 +30,7 @@ InvoiceListStatistics InvoiceListStatistics::of(const std::vector<PosInvoice>& i
     figures.all = static_cast<int>(invoices.size());
     for (const PosInvoice& invoice : invoices) {
         // Each sale counts what it kept, as on the dashboard: a partly refunded one its net amount.
-        // A figure on screen: held at the range's end rather than thrown out of a redraw.
-        const Fils net = invoice.netSaleFils();
-        if (__builtin_add_overflow(figures.totalSalesFils, net, &figures.totalSalesFils))
-            figures.totalSalesFils = std::numeric_limits<Fils>::max();
+        figures.totalSalesFils = FilsArithmetic::checkedAdd(figures.totalSalesFils, invoice.netSaleFils());
         switch (invoice.status) {
         case PosInvoiceStatus::paid: ++figures.paid; break;
         case PosInvoiceStatus::refunded:

@@ -19,9 +19,9 @@ std::optional<InvoiceStatusFilter> invoiceStatusFilterFromKey(const QString& key
 
 // The figures above the invoice list, always over every stored invoice: total sales counts each
 // sale's net amount (PosInvoice::netSaleFils, as the dashboard does); partly refunded sales count
-// as refunded.
+// as refunded. A total that leaves the range of fils has none: it shows the dash, as the dashboard's.
 struct InvoiceListStatistics {
-    Fils totalSalesFils = 0;
+    std::optional<Fils> totalSalesFils = 0;
     int paid = 0;
     int refunded = 0;
     int voided = 0;

@@ -541,13 +541,9 @@ QWidget* InvoiceDetailPage::buildItemsCard(const InvoiceDetailTexts& texts) {
         quantity->setObjectName(QStringLiteral("InvoiceDetailLineQuantity"));
         AppTheme::setTone(quantity, AppTheme::Tone::secondary);
         line->addWidget(quantity, 0, Qt::AlignTop);
-        QString total;
-        try {
-            total = money(FilsArithmetic::multiply(item.effectiveUnitPriceFils(), item.quantity));
-        } catch (const std::exception&) {
-            total = QStringLiteral("\u2014"); // a stored line whose total does not fit in fils
-        }
-        auto* amount = new QLabel(total, row);
+        // A stored line whose total does not fit in fils shows the dash its paper prints.
+        const std::optional<Fils> total = item.shownTotalFils();
+        auto* amount = new QLabel(total ? money(*total) : FilsArithmetic::outOfRangeText, row);
         amount->setObjectName(QStringLiteral("InvoiceDetailLineTotal"));
         AppTheme::setWeight(amount, AppTheme::Weight::heavy);
         line->addWidget(amount, 0, Qt::AlignTop);

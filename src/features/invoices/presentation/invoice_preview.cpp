@@ -157,13 +157,9 @@ QWidget* lineTable(const ReceiptCardContent& content, const InvoiceTexts& texts,
             ->setObjectName(QStringLiteral("ReceiptItemCell"));
         cell(QString::number(item.quantity), 2, false, false);
         cell(FilsMoney::formatKwdValue(item.unitPriceFils), 3, false, false);
-        // A stored line whose total leaves the range of fils shows a dash, as on the detail page.
-        QString lineTotal = QStringLiteral("\u2014");
-        try {
-            lineTotal = FilsMoney::formatKwdValue(
-                FilsArithmetic::multiply(item.effectiveUnitPriceFils(), item.quantity));
-        } catch (const std::exception&) {
-        }
+        // A stored line whose total leaves the range of fils shows a dash, as on the detail page and
+        // on paper.
+        const QString lineTotal = FilsArithmetic::shownKwdValue(item.shownTotalFils());
         cell(lineTotal, 4, false, false)->setObjectName(QStringLiteral("ReceiptLineTotal"));
     }
     ++row;

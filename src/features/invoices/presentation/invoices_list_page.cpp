@@ -3,6 +3,7 @@
 #include "core/errors/app_exception.h"
 #include "core/localization/app_localizations.h"
 #include "core/localization/ui_language.h"
+#include "core/money/fils_arithmetic.h"
 #include "core/utils/detached_task.h"
 #include "features/invoices/application/pos_invoice_controller.h"
 #include "features/invoices/presentation/invoice_pdf.h"
@@ -423,7 +424,7 @@ void InvoicesListPage::showState() {
 
 void InvoicesListPage::updateStatistics() {
     const InvoiceListStatistics figures = InvoiceListStatistics::of(_all);
-    const QString values[] = {leftToRightIsland(FilsMoney::formatKwd(figures.totalSalesFils)),
+    const QString values[] = {leftToRightIsland(FilsArithmetic::shownKwd(figures.totalSalesFils)),
                               QString::number(figures.paid), QString::number(figures.refunded),
                               QString::number(figures.voided), QString::number(figures.all)};
     for (int i = 0; i < _statValues.size(); ++i)

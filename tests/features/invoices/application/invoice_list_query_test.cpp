@@ -131,8 +131,9 @@ TEST(InvoiceListQuery, StatisticsCountEveryInvoiceAndSalesNet) {
 
     PosInvoice huge =
         listed(QStringLiteral("h"), PosInvoiceStatus::paid, std::numeric_limits<Fils>::max(), 0);
-    EXPECT_EQ(InvoiceListStatistics::of({huge, huge}).totalSalesFils, std::numeric_limits<Fils>::max())
-        << "held at the end of the range, never wrapped";
+    EXPECT_EQ(InvoiceListStatistics::of({huge}).totalSalesFils, std::numeric_limits<Fils>::max());
+    EXPECT_EQ(InvoiceListStatistics::of({huge, huge}).totalSalesFils, std::nullopt)
+        << "beyond the range: no figure (a dash, as on the dashboard), never wrapped or capped";
 }
 
 // "Total sales" counts each sale net, as the dashboard's shift sales do: one fils refunded of

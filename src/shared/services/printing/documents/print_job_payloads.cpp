@@ -2,6 +2,7 @@
 
 #include "core/localization/translation_table.h"
 #include "core/localization/ui_language.h"
+#include "core/money/fils_arithmetic.h"
 #include "core/utils/json_read.h"
 #include "features/invoices/models/pos_invoice.h"
 #include "features/payments/models/payment_method_codes.h"
@@ -21,8 +22,10 @@ Json printerJson(const std::optional<PosPrinter>& printer) {
 }
 
 Json itemMap(const Json& line) {
-    const Fils unitFils = JsonRead::integerOr(line, {"unit_price_fils"}, 0) +
-                          JsonRead::integerOr(line, {"modifier_unit_fils"}, 0);
+    // A stored line too large to total prints the dash the screens show for it.
+    const std::optional<Fils> unitFils =
+        FilsArithmetic::checkedAdd(JsonRead::integerOr(line, {"unit_price_fils"}, 0),
+                                   JsonRead::integerOr(line, {"modifier_unit_fils"}, 0));
     const std::int64_t quantity = JsonRead::integerOr(line, {"quantity"}, 0);
     const Json name = fieldOf(line, "name");
     Json item = Json::object();
@@ -30,8 +33,8 @@ Json itemMap(const Json& line) {
     item["name_ar"] = fieldOf(line, "name_ar").is_null() ? name : fieldOf(line, "name_ar");
     item["name_en"] = fieldOf(line, "name_en").is_null() ? name : fieldOf(line, "name_en");
     item["quantity"] = quantity;
-    item["unit_price"] = PrintJobPayloads::moneyText(unitFils);
-    item["total"] = PrintJobPayloads::moneyText(quantity * unitFils);
+    item["unit_price"] = FilsArithmetic::shownKwdValue(unitFils);
+    item["total"] = FilsArithmetic::shownKwdValue(FilsArithmetic::checkedMultiply(unitFils, quantity));
     item["sku"] = fieldOf(line, "sku");
     item["barcode"] = fieldOf(line, "barcode");
     item["note"] = fieldOf(line, "note");

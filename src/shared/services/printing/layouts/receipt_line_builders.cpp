@@ -2,6 +2,7 @@
 
 #include "core/localization/translation_table.h"
 #include "core/localization/ui_language.h"
+#include "core/money/fils_arithmetic.h"
 #include "core/utils/utc_time.h"
 #include "shared/services/printing/documents/receipt_values.h"
 
@@ -159,6 +160,7 @@ bool nonZero(const Json& value) {
 
 QString money(const Json& value, const Json& document, const Json& settings) {
     const QString amount = value.is_null() ? QStringLiteral("0.000") : text(value);
+    if (amount == FilsArithmetic::outOfRangeText) return amount; // no currency after the dash
     const Json& code = member(document, "currency_code");
     const QString currency = code.is_null() ? QStringLiteral("KWD") : text(code);
     if (text(member(settings, "currency_display")) == QLatin1String("symbol") &&

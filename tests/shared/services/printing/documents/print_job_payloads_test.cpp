@@ -3,6 +3,7 @@
 #include "support/print_fixtures.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace tpos;
 
@@ -47,6 +48,35 @@ TEST(PrintJobPayloads, ReceiptCarriesMoneyAsDinarText) {
     EXPECT_EQ(receipt["created_at"], "2026-03-01T10:15:00.000Z");
     EXPECT_EQ(receipt["currency_code"], "KWD");
     EXPECT_EQ(receipt["paper_size"], "80mm");
+}
+
+// A stored line whose amounts leave the range of fils prints the dash the screens show for it, not a
+// wrapped amount; the other lines print as usual.
+TEST(PrintJobPayloads, ALineTooLargeToTotalPrintsADash) {
+    const Fils half = std::numeric_limits<Fils>::max() / 2 + 1;
+    struct Case {
+        Fils unit;
+        Fils modifier;
+        std::int64_t quantity;
+        const char* unitText;
+        const char* totalText;
+        const char* why;
+    };
+    const Case cases[] = {
+        {half, 0, 2, "4611686018427387.904", "\u2014", "the total leaves the range"},
+        {std::numeric_limits<Fils>::max(), 1, 1, "\u2014", "\u2014", "unit price and modifiers leave it"},
+        {half, 0, 1, "4611686018427387.904", "4611686018427387.904", "large but in range"},
+    };
+    for (const Case& c : cases) {
+        Json record = printfx::invoice();
+        record["items"][0]["unit_price_fils"] = c.unit;
+        record["items"][0]["modifier_unit_fils"] = c.modifier;
+        record["items"][0]["quantity"] = c.quantity;
+        const Json receipt = PrintJobPayloads::receipt(sale(record), contextWith("en"));
+        EXPECT_EQ(receipt["items"][0]["unit_price"], c.unitText) << c.why;
+        EXPECT_EQ(receipt["items"][0]["total"], c.totalText) << c.why;
+        EXPECT_EQ(receipt["items"][1]["total"], "0.300") << c.why;
+    }
 }
 
 // A counter sale (every selling mode but the restaurant's) is filed as taken away; its receipt

@@ -78,6 +78,9 @@ TEST(ReceiptLineBuildersTest, MoneyTextUsesTheSymbolOnlyForDinars) {
     EXPECT_EQ(B::money("1.250", usd, symbol), "1.250 USD");
     EXPECT_EQ(B::money("1.250", kwd, Json::object()), "1.250 KWD");
     EXPECT_EQ(B::money(nullptr, kwd, Json::object()), "0.000 KWD");
+    // An amount out of the range of fils is a dash, as on the screens: no currency follows it.
+    EXPECT_EQ(B::money("\u2014", kwd, Json::object()), QString::fromUtf8("\u2014"));
+    EXPECT_EQ(B::money("\u2014", kwd, symbol), QString::fromUtf8("\u2014"));
 }
 
 TEST(ReceiptLineBuildersTest, NonZeroReadsDecimalText) {
