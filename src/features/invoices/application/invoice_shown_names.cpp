@@ -1,5 +1,8 @@
 #include "features/invoices/application/invoice_shown_names.h"
 
+#include "core/localization/ui_language.h"
+#include "core/utils/json_read.h"
+
 namespace tpos {
 
 std::optional<QString> InvoiceShownNames::employee(const std::optional<QString>& id,
@@ -25,6 +28,16 @@ QString InvoiceShownNames::registerName(const PosInvoice& invoice, const QString
         if (!own.isEmpty()) return own;
     }
     return invoice.registerName.value_or(QString()).trimmed();
+}
+
+QString InvoiceShownNames::storeName(const PosInvoice& invoice, const QString& languageCode) const {
+    const std::optional<QString> storeId = JsonRead::text(_store, {"id"});
+    if (storeId && !invoice.storeId.isEmpty() && *storeId == invoice.storeId) {
+        const char* key = languageCode == QLatin1String(UiLanguage::arabic) ? "name_ar" : "name_en";
+        const QString own = JsonRead::text(_store, {key}).value_or(QString()).trimmed();
+        if (!own.isEmpty()) return own;
+    }
+    return invoice.storeName.value_or(QString()).trimmed();
 }
 
 } // namespace tpos

@@ -352,7 +352,8 @@ QWidget* InvoiceDetailPage::buildDetailCards(const InvoiceDetailTexts& texts) {
     auto* grid = new ResponsiveGrid(&InvoiceDetailPage::detailColumns, 12, this);
     grid->setObjectName(QStringLiteral("InvoiceDetailCards"));
 
-    const QString storeName = blank(_invoice.storeName) ? QStringLiteral("-") : *_invoice.storeName;
+    QString storeName = _names.storeName(_invoice, texts.languageCode());
+    if (storeName.isEmpty()) storeName = QStringLiteral("-");
     QString registerName = _names.registerName(_invoice, texts.languageCode());
     if (registerName.isEmpty()) registerName = _invoice.registerId;
     grid->addItem(detailCard(grid, QStringLiteral("InvoiceDetailStoreCard"), AppGlyph::home,

@@ -845,7 +845,8 @@ void InvoicesListPage::openDetails(const PosInvoice& invoice) {
 InvoiceShownNames InvoicesListPage::shownNames() const {
     const std::optional<PosBootstrap> context = _s.context ? _s.context->current() : std::nullopt;
     return InvoiceShownNames(_staff,
-                             context ? std::optional<PosRegister>(context->posRegister) : std::nullopt);
+                             context ? std::optional<PosRegister>(context->posRegister) : std::nullopt,
+                             context ? context->store : Json());
 }
 
 } // namespace tpos

@@ -222,7 +222,8 @@ void ShiftDetailsPage::render() {
 InvoiceShownNames ShiftDetailsPage::shownNames() const {
     const std::optional<PosBootstrap> context = _s.context ? _s.context() : std::nullopt;
     return InvoiceShownNames(_staff,
-                             context ? std::optional<PosRegister>(context->posRegister) : std::nullopt);
+                             context ? std::optional<PosRegister>(context->posRegister) : std::nullopt,
+                             context ? context->store : Json());
 }
 
 std::vector<QString> ShiftDetailsPage::shownCashierNames(bool arabic) const {

@@ -348,6 +348,36 @@ TEST_F(InvoiceDetailPageUi, CashierAndRegisterAreNamedInThePagesLanguage) {
     EXPECT_EQ(row(page, WidgetLanguage::texts(page).cashier()), QStringLiteral("أحمد الكاشير"));
 }
 
+// The store is named like the cashier and the register: in the page's language where this terminal's
+// store record has a name in it, else as the sale stored it (also for a sale of another store).
+TEST_F(InvoiceDetailPageUi, StoreIsNamedInThePagesLanguage) {
+    const Json store = Json::parse(R"({"id":3,"name":"متجر تارفيلو","name_ar":"متجر تارفيلو",
+                                       "name_en":"Tarvelo Store"})");
+    const InvoiceShownNames names({}, std::nullopt, store);
+    struct Case {
+        const char* storeId;
+        const char* language;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"3", "en", "Tarvelo Store"},
+        {"3", "ar", "متجر تارفيلو"},
+        {"9", "en", "متجر تارفيلو القديم"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " store " + c.storeId);
+        const PosInvoice sold = invoiceWith([&](Json& r) {
+            r["store_id"] = c.storeId;
+            r["store_name"] = "متجر تارفيلو القديم";
+        });
+        InvoiceDetailPage* page = show(sold, c.language, 1280, names);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(row(page, WidgetLanguage::texts(page).store()), QString::fromUtf8(c.shown));
+        router->pop();
+        settleUi();
+    }
+}
+
 // Writes the invoice detail page in both languages at 1280x720 to TPOS_SCREENSHOT_DIR.
 TEST_F(InvoiceDetailPageUi, Screenshots) {
     const ScopedAppTheme theme;
