@@ -183,6 +183,18 @@ bool isLoopbackHost(const QString& host) {
     return !address.isNull() && address.isLoopback();
 }
 
+// The passwords a request carries (the sign-in's, the account password confirming a staff change):
+// every text under a top-level key that names a password.
+QStringList passwordsSentIn(const std::optional<Json>& body) {
+    QStringList passwords;
+    if (!body || !body->is_object()) return passwords;
+    for (const auto& [key, value] : body->items()) {
+        if (value.is_string() && QString::fromStdString(key).contains(QLatin1String("password")))
+            passwords << QString::fromStdString(value.get<std::string>());
+    }
+    return passwords;
+}
+
 } // namespace
 
 ApiClient::ApiClient() : ApiClient(Options{}) {}
@@ -218,11 +230,13 @@ void ApiClient::setUnauthorizedHandler(UnauthorizedHandler handler) {
 }
 
 void ApiClient::setAuthToken(const QString& token) {
+    _tokenSecret.emplace(token);
     eraseHeader(_defaultHeaders, authorizationName);
     _defaultHeaders[authorizationName] = QStringLiteral("Bearer ") + token;
 }
 
 void ApiClient::clearAuthToken() {
+    _tokenSecret.reset();
     eraseHeader(_defaultHeaders, authorizationName);
 }
 
@@ -349,6 +363,7 @@ QCoro::Task<ApiHttpResponse> ApiClient::send(QByteArray method, QString path, st
     } else if (_tokenReader) {
         const std::optional<QString> token = co_await _tokenReader();
         if (token && !token->trimmed().isEmpty()) {
+            _tokenSecret.emplace(token->trimmed());
             const QString value = QStringLiteral("Bearer ") + token->trimmed();
             eraseHeader(_defaultHeaders, authorizationName);
             _defaultHeaders[authorizationName] = value;
@@ -457,6 +472,12 @@ QCoro::Task<ApiHttpResponse> ApiClient::send(QByteArray method, QString path, st
     if (response.succeeded()) {
         if (traced) logTrace("response", response, requestId, requestAuthorization, startedAt);
         co_return response;
+    }
+    // A refusal may echo the password it was sent; whatever is made of it later never holds it.
+    const QStringList sentPasswords = passwordsSentIn(body);
+    if (!sentPasswords.isEmpty()) {
+        response.body = SecretText::redactJson(response.body, sentPasswords);
+        response.failureDescription = SecretText::redact(response.failureDescription, sentPasswords);
     }
     if (traced) logTrace("error", response, requestId, requestAuthorization, startedAt);
     // Only a 401 for the token in use now signs out: a late answer to an older token must not end

@@ -3,6 +3,7 @@
 #include "core/api/api_envelope.h"
 #include "core/api/api_http_response.h"
 #include "core/errors/app_exception.h"
+#include "core/errors/secret_text.h"
 #include "core/utils/json.h"
 #include "core/utils/provider_container.h"
 
@@ -137,6 +138,8 @@ private:
     Options _options;
     std::unique_ptr<QNetworkAccessManager> _http;
     std::map<QByteArray, QString> _defaultHeaders; // names as sent; looked up case-insensitively
+    // The token this client has made known to SecretText, so that an echo of it is blanked.
+    std::optional<SecretText::Held> _tokenSecret;
     TokenReader _tokenReader;
     ContextHeaderSource _contextSource;
 };

@@ -1,5 +1,7 @@
 #include "core/errors/app_exception.h"
 
+#include "core/errors/secret_text.h"
+
 namespace tpos {
 
 QString appExceptionTypeName(AppExceptionType type) {
@@ -19,7 +21,7 @@ QString appExceptionTypeName(AppExceptionType type) {
 
 AppException::AppException(QString message, AppExceptionType type, std::optional<int> statusCode,
                            std::optional<QString> code, std::optional<Json> details)
-    : _message(std::move(message)), _type(type), _statusCode(statusCode), _code(std::move(code)),
+    : _message(SecretText::redact(message)), _type(type), _statusCode(statusCode), _code(std::move(code)),
       _details(std::move(details)), _what(toStdString(_message)) {}
 
 AppException::AppException(TableText text, AppExceptionType type, std::optional<int> statusCode,
@@ -49,9 +51,12 @@ QString errorDisplayText(const std::exception& error) {
     }
     static const char* prefixes[] = {"Exception: ", "StateError: ", "FormatException: ", "AppException: "};
     for (const char* prefix : prefixes) {
-        if (text.startsWith(QLatin1String(prefix))) return text.mid(static_cast<qsizetype>(strlen(prefix)));
+        if (text.startsWith(QLatin1String(prefix))) {
+            text = text.mid(static_cast<qsizetype>(strlen(prefix)));
+            break;
+        }
     }
-    return text;
+    return SecretText::redact(text);
 }
 
 QString errorDisplayText(std::exception_ptr error) {
@@ -66,7 +71,7 @@ QString errorDisplayText(std::exception_ptr error) {
 
 QString errorDisplayText(const std::exception& error, const QString& languageCode) {
     if (const auto* app = dynamic_cast<const AppException*>(&error); app && app->text())
-        return app->text()->in(languageCode);
+        return SecretText::redact(app->text()->in(languageCode));
     return errorDisplayText(error);
 }
 

@@ -1,5 +1,7 @@
 #include "core/errors/app_logger.h"
 
+#include "core/errors/secret_text.h"
+
 #include <cstdio>
 #include <mutex>
 
@@ -21,7 +23,8 @@ std::recursive_mutex& loggerLock() {
 } // namespace
 
 void AppLogger::log(const QString& message) {
-    const QString line = QStringLiteral("[tarvelo_pos] ") + message;
+    // An error text logged here may quote a secret the server echoed.
+    const QString line = QStringLiteral("[tarvelo_pos] ") + SecretText::redact(message);
     const std::lock_guard<std::recursive_mutex> hold(loggerLock());
     try {
         if (sink()) {

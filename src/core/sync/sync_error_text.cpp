@@ -1,20 +1,11 @@
 #include "core/sync/sync_error_text.h"
 
-#include <QRegularExpression>
+#include "core/errors/secret_text.h"
 
 namespace tpos::SyncErrorText {
 
-QString redactBearerTokens(const QString& text) {
-    // Case-insensitive: servers and proxies echo "bearer" and "BEARER" too.
-    static const QRegularExpression token(QStringLiteral("(Bearer)(\\s+)\\S+"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    QString redacted = text;
-    redacted.replace(token, QStringLiteral("\\1\\2[REDACTED]"));
-    return redacted;
-}
-
 QString safe(const QString& text) {
-    QString redacted = redactBearerTokens(text);
+    QString redacted = SecretText::redact(text);
     if (redacted.size() <= limit) return redacted;
     qsizetype length = limit;
     if (redacted.at(length - 1).isHighSurrogate()) --length;

@@ -6,14 +6,13 @@
 namespace tpos {
 
 // Error texts that are kept in the store (queue entries, synchronisation error records): a failed
-// request's text can quote its own headers, so bearer tokens are blanked, and the text is capped so
-// that one runaway reply cannot bloat the store.
+// request's text can quote what it was sent, so the secrets SecretText knows of (tokens after
+// "Bearer", the session token, passwords) are blanked, and the text is capped so that one runaway
+// reply cannot bloat the store.
 namespace SyncErrorText {
 
 inline constexpr qsizetype limit = 500;
 
-// Every "Bearer <token>" keeps the word and its white space; the token becomes "[REDACTED]".
-QString redactBearerTokens(const QString& text);
 // Redacted, then cut to its first 500 characters (never half a surrogate pair).
 QString safe(const QString& text);
 std::optional<QString> safe(const std::optional<QString>& text);

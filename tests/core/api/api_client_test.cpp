@@ -390,6 +390,40 @@ TEST_F(ApiClientTest, AuthTracesCarryOnlyTheTokenId) {
         QLatin1String("status=401 request_has_auth=true token_id=15 matches_current=true")));
 }
 
+// A refusal may quote what the request carried: the password sent and the session token never
+// reach the error, what a screen shows of it or the log, with "Bearer" before them or not.
+TEST_F(ApiClientTest, RefusalsThatEchoThePasswordOrTheTokenNeverCarryThem) {
+    const QString password = QStringLiteral("Kuwait-Shop-7731");
+    const QString tokenText = QStringLiteral("k3ySessionSecretText");
+    client->setAuthToken(QStringLiteral("1001|") + tokenText);
+    backoffice->script(
+        "POST", QStringLiteral("/api/auth/login"),
+        TestBackoffice::fail(422, "invalid_credentials",
+                             QStringLiteral("Wrong password %1 for this phone").arg(password)));
+    backoffice->script("GET", QStringLiteral("/api/health"),
+                       TestBackoffice::fail(403, "forbidden",
+                                            QStringLiteral("token 1001|%1 may not do this").arg(tokenText)));
+    QStringList lines;
+    AppLogger::setSink([&lines](const QString& line) { lines << line; });
+    const std::optional<AppException> login = failureOf(
+        client->login(QStringLiteral("device-1"), password, QString::fromLatin1(TestBackoffice::demoPhone)));
+    const std::optional<AppException> health = failureOf(client->getEnvelope(QStringLiteral("/api/health")));
+    ASSERT_TRUE(login && health);
+    // A server's words that a log line quotes as they came.
+    AppLogger::event(QStringLiteral("test.server_said"),
+                     {{"reply", QStringLiteral("token 1001|") + tokenText}});
+    AppLogger::setSink(nullptr);
+
+    EXPECT_EQ(login->message(), QStringLiteral("Wrong password [REDACTED] for this phone"));
+    EXPECT_EQ(health->message(), QStringLiteral("token [REDACTED] may not do this"));
+    const QStringList said = {errorDisplayText(*login, QStringLiteral("en")),
+                              errorDisplayText(*health, QStringLiteral("ar")), lines.join(QLatin1Char('\n'))};
+    for (const QString& text : said) {
+        EXPECT_FALSE(text.contains(password)) << text.toStdString();
+        EXPECT_FALSE(text.contains(tokenText)) << text.toStdString();
+    }
+}
+
 TEST(ApiClientTokenId, IsTheNumberBeforeTheBarOrNull) {
     struct Case {
         std::optional<QString> value;

@@ -1,5 +1,6 @@
 #include "features/payments/models/payment_device_transaction.h"
 
+#include "core/errors/secret_text.h"
 #include "core/localization/translation_table.h"
 #include "core/utils/bounded_json.h"
 #include "core/utils/json_read.h"
@@ -65,12 +66,15 @@ PaymentDeviceTransactionResult PaymentDeviceTransactionResult::fromBridgeBody(co
     return result;
 }
 
+// The bridge's words may echo the device's token: it never reaches the screen.
 PaymentDeviceException::PaymentDeviceException(QString code, QString message, bool uncertain)
-    : _code(std::move(code)), _message(std::move(message)), _uncertain(uncertain),
+    : _code(std::move(code)), _message(SecretText::redact(message)), _uncertain(uncertain),
       _what(_message.toStdString()) {}
 
 PaymentDeviceException::PaymentDeviceException(QString code, TableText text, bool uncertain)
     : PaymentDeviceException(std::move(code), text.in(QStringLiteral("ar")), uncertain) {
+    for (auto& field : text.fields)
+        field.second = SecretText::redact(field.second);
     _text = std::move(text);
 }
 

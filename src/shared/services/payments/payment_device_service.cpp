@@ -1,6 +1,7 @@
 #include "shared/services/payments/payment_device_service.h"
 
 #include "core/errors/app_exception.h"
+#include "core/errors/secret_text.h"
 #include "core/localization/translation_table.h"
 #include "core/money/fils_money.h"
 #include "core/utils/json_read.h"
@@ -177,6 +178,8 @@ QCoro::Task<PaymentBridgeRequest> PaymentDeviceService::bridgeRequest(PosPayment
 
 QCoro::Task<PaymentDeviceProbeResult> PaymentDeviceService::probeDevice(PosPaymentDevice device,
                                                                         std::optional<QString> authorityPem) {
+    // A bridge may echo the token in its answer: known while it is asked, it is blanked there.
+    const SecretText::Held token(device.apiToken.value_or(QString()));
     PaymentDeviceProbeResult result;
     try {
         const QByteArray method("GET");
@@ -198,7 +201,7 @@ QCoro::Task<PaymentDeviceProbeResult> PaymentDeviceService::probeDevice(PosPayme
         } else if (reply.status) {
             reason = result.reason = QStringLiteral("HTTP %1").arg(*reply.status);
         } else {
-            reason = result.reason = reply.error;
+            reason = result.reason = SecretText::redact(reply.error);
         }
         result.message = QStringLiteral("تعذر الاتصال بوسيط جهاز الدفع: ") + reason;
     } catch (const std::exception& error) {
@@ -213,6 +216,7 @@ QCoro::Task<PaymentDeviceProbeResult> PaymentDeviceService::probeDevice(PosPayme
 QCoro::Task<PaymentDeviceTransactionResult> PaymentDeviceService::charge(ChargeRequest request) {
     if (request.amountFils < 1) throw PaymentDeviceException::invalidAmount();
     if (!request.device.supports(request.paymentMethod)) throw PaymentDeviceException::methodNotLinked();
+    const SecretText::Held token(request.device.apiToken.value_or(QString()));
 
     const QByteArray body = QByteArray::fromStdString(chargeBody(request).dump());
     PaymentBridgeResponse reply;

@@ -256,6 +256,27 @@ TEST_F(SyncPush, StoredErrorTextsNeverCarryATokenAndStayShort) {
     EXPECT_EQ(record["entity_id"], toStdString(sale.id));
 }
 
+// The session token echoed without "Bearer", and a password quoted by its key, are blanked too.
+TEST_F(SyncPush, StoredErrorTextsNeverCarryTheSessionTokenOrAPassword) {
+    const auto sale = addSale(QStringLiteral("inv-1"));
+    const QString token = api->authToken().value_or(QString());
+    ASSERT_FALSE(token.isEmpty());
+    backoffice->state().pushResults[QStringLiteral("inv-1")] = BackofficeJson{
+        {"status", "failed"},
+        {"error", QStringLiteral("token %1 refused (password=Tarvelo-Demo-2026)").arg(token).toStdString()}};
+
+    await(sync->synchronize(false));
+
+    QStringList texts = {*entry(sale).errorMessage};
+    const Json last = await(store->getMetadata(QStringLiteral("last_sync_error")));
+    texts << toQString(last["message"].get<std::string>());
+    for (const Json& record : syncErrors("push_result"))
+        texts << toQString(record["message"].get<std::string>());
+    ASSERT_EQ(texts.size(), 3);
+    for (const QString& text : texts)
+        EXPECT_EQ(text.toStdString(), "token [REDACTED] refused (password=[REDACTED])");
+}
+
 TEST_F(SyncPush, WriteBackReachesShiftsCustomersAndCoupons) {
     // An opening pushed with the shift still open, and a shift closed offline in the history.
     Json current = Json::object();

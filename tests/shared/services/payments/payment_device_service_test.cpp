@@ -357,6 +357,27 @@ TEST_F(PaymentDeviceServiceTest, OutcomeTable) {
     }
 }
 
+// A bridge that echoes the device's token in its refusal: the text the payment dialog shows
+// carries neither the token after "Bearer" nor the token alone.
+TEST_F(PaymentDeviceServiceTest, ABridgeEchoingTheDeviceTokenNeverShowsIt) {
+    PaymentDeviceService::DeviceSetup setup;
+    setup.name = "Echoing terminal";
+    setup.host = "127.0.0.1";
+    setup.port = bridge.port();
+    setup.scheme = "http";
+    setup.apiToken = "devtok-4b1f9c2e";
+    setup.paymentMethods = {"knet"};
+    const PosPaymentDevice device = await(service.save(setup));
+    bridge.chargeScript = {
+        {200, R"({"status":"declined","message":"Authorization: Bearer devtok-4b1f9c2e refused"})"},
+        {200, R"({"status":"cancelled","message":"key devtok-4b1f9c2e is not enrolled"})"}};
+    const PaymentDeviceException declined = chargeFailure(chargeOf(device, 500, "key-a"));
+    const PaymentDeviceException cancelled = chargeFailure(chargeOf(device, 500, "key-b"));
+    EXPECT_EQ(declined.message(), "Authorization: Bearer [REDACTED] refused");
+    EXPECT_EQ(cancelled.message(), "key [REDACTED] is not enrolled");
+    EXPECT_FALSE(QString::fromUtf8(cancelled.what()).contains(QStringLiteral("devtok")));
+}
+
 TEST_F(PaymentDeviceServiceTest, RetryWithTheSameKeyChargesOnce) {
     const PosPaymentDevice device = saveBridgeDevice();
     bridge.chargeScript = {FakePaymentBridge::Reply{200, "", 0, /*drop*/ true, /*charges*/ true}};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/utils/json.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace tpos {
+
+// Secrets that no error text may carry once it leaves the code that made it: a server or a payment
+// bridge may echo what it was sent (the account password, the session token, a device's token), and
+// an echo must never be stored (queue entries, synchronisation error records), logged or shown.
+// The texts that go there pass through redact: the error records (SyncErrorText), every log line
+// (AppLogger), every AppException's message and every error shown (errorDisplayText).
+namespace SecretText {
+
+inline constexpr const char* redacted = "[REDACTED]";
+// Shorter texts are not treated as secrets: blanking them would blank ordinary words and numbers.
+inline constexpr qsizetype shortestSecret = 4;
+
+// Known until forgotten as often as remembered: the session token while a client uses it, a
+// payment device's token while the bridge is asked. A token of the form "<id>|<text>" is known
+// whole and by its text alone (a server may echo either).
+void remember(const QString& secret);
+void forget(const QString& secret);
+
+// Remembers a secret for its own lifetime (a call to a payment bridge, say).
+class Held {
+public:
+    explicit Held(QString secret) : _secret(std::move(secret)) { remember(_secret); }
+    ~Held() { forget(_secret); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+private:
+    QString _secret;
+};
+
+// Every remembered secret and every one of `alsoSecret` becomes "[REDACTED]"; so do the token after
+// every "Bearer" (the word and its white space stay) and the value after a password key
+// ("password=...", "\"account_password\": \"...\"").
+QString redact(const QString& text, const QStringList& alsoSecret = {});
+// The same for every text (keys left alone) inside a JSON value.
+Json redactJson(const Json& value, const QStringList& alsoSecret = {});
+
+} // namespace SecretText
+} // namespace tpos
