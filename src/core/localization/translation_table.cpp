@@ -1599,6 +1599,10 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
      "لا يمكن تسجيل الدخول بحساب آخر قبل مزامنة العمليات المعلّقة ({count})"},
     {"authPhoneFormat", "Enter a valid 8-digit Kuwait number", "أدخل رقمًا كويتيًا صحيحًا من 8 أرقام"},
     {"authNoToken", "The server did not return a sign-in token", "لم يُرجع الخادم رمز دخول"},
+    {"authAccountPasswordLockedFor",
+     "The account password is locked after repeated wrong attempts. Try again in {seconds} seconds.",
+     "تم إيقاف التحقق من كلمة مرور الحساب مؤقتاً بسبب محاولات خاطئة متكررة. حاول مرة أخرى بعد {seconds} "
+     "ثانية."},
     {"authAccountPasswordWrong", "The store account password is incorrect.",
      "كلمة سر حساب المتجر غير صحيحة."},
     {"authNoAccountToCheck", "There is no signed-in account to check against.",

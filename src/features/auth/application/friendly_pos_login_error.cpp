@@ -100,6 +100,11 @@ QString friendlyPosLoginError(std::exception_ptr error, bool arabic) {
         if (error) std::rethrow_exception(error);
     } catch (const PhoneFormatException&) {
         return pick(screenKey("loginErrorPhoneFormat"), arabic);
+    } catch (const AccountPasswordException& refusal) {
+        // Wrong guesses checked on this terminal pause the next ones: the refusal says how long.
+        if (refusal.reason() == AccountPasswordException::Reason::locked && refusal.text())
+            return refusal.text()->in(QString::fromLatin1(arabic ? UiLanguage::arabic : UiLanguage::english));
+        return pick(invalidCredentials, arabic);
     } catch (const AppException& app) {
         const QString code = app.code().value_or(QString()).trimmed().toLower();
         if (const auto it = codeTexts().constFind(code); it != codeTexts().constEnd())

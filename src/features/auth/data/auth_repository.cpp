@@ -84,7 +84,9 @@ AppException unsyncedRefusal(int count) {
 } // namespace
 
 AuthRepository::AuthRepository(Collaborators collaborators)
-    : _c(std::move(collaborators)), _credentials(_c.storage) {}
+    : _c(std::move(collaborators)), _credentials(_c.storage),
+      _passwordGuesses(_c.store, _c.clock,
+                       QString::fromLatin1(EmployeePinAttemptRepository::accountPasswordMetadataKey)) {}
 
 QString AuthRepository::normalizePhone(const QString& phone) {
     static const QRegularExpression whiteSpace(QStringLiteral("\\s"));
@@ -233,12 +235,16 @@ QCoro::Task<bool> AuthRepository::restoreLocalLogin(QString password, QString ph
         logEvent("auth.login.offline_record_expired");
         co_return false;
     }
+    co_await requireOfflineCheckOpen();
     const QString credential = OfflineCredentialStore::credentialText(phone, password);
     auto verifying = verifyStoredCredential(record, credential);
     const bool verified = co_await std::move(verifying);
     if (!verified) {
         const QString retired = textOf(record, "hash");
-        if (retired.isEmpty() || retired != OfflineCredentialStore::retiredHash(credential)) co_return false;
+        if (retired.isEmpty() || retired != OfflineCredentialStore::retiredHash(credential)) {
+            co_await countWrongGuess();
+            co_return false;
+        }
         // The retired unsalted form is replaced the first time it proves the password.
         auto hashing = PinHash::bcryptAsync(credential);
         const QString hash = co_await std::move(hashing);
@@ -252,6 +258,7 @@ QCoro::Task<bool> AuthRepository::restoreLocalLogin(QString password, QString ph
         co_await _credentials.write(map);
         logEvent("auth.login.offline_record_migrated");
     }
+    co_await _passwordGuesses.clearEmployee(EmployeePinAttemptRepository::accountPasswordKey);
     const QString token = textOf(record, "token");
     if (token.isEmpty()) co_return false;
     co_await persistSession(token, phone);
@@ -430,6 +437,7 @@ QCoro::Task<> AuthRepository::verifyAccountPassword(QString password) {
         const QString deviceId = co_await deviceUuid();
         co_await client().login(deviceId, password, *phone);
         logEvent("auth.password_check.server_accepted");
+        co_await _passwordGuesses.clearEmployee(EmployeePinAttemptRepository::accountPasswordKey);
         co_return;
     } catch (const AppException& error) {
         if (!error.isUnreachable()) {
@@ -453,10 +461,37 @@ QCoro::Task<> AuthRepository::verifyAccountPassword(QString password) {
         throw AccountPasswordException(Reason::uncheckable,
                                        TableText{screenKey("authPasswordUncheckableOffline")});
     }
+    co_await requireOfflineCheckOpen();
     auto verifying = verifyStoredCredential(record, OfflineCredentialStore::credentialText(*phone, password));
     const bool verified = co_await std::move(verifying);
     logEvent(verified ? "auth.password_check.local_accepted" : "auth.password_check.local_refused");
-    if (!verified) throw AccountPasswordException(Reason::wrong, wrongText);
+    if (!verified) {
+        co_await countWrongGuess();
+        throw AccountPasswordException(Reason::wrong, wrongText);
+    }
+    co_await _passwordGuesses.clearEmployee(EmployeePinAttemptRepository::accountPasswordKey);
+}
+
+namespace {
+AccountPasswordException accountPasswordLocked(std::chrono::seconds remaining) {
+    return AccountPasswordException(AccountPasswordException::Reason::locked,
+                                    TableText{screenKey("authAccountPasswordLockedFor"),
+                                              {{"{seconds}", QString::number(remaining.count())}}});
+}
+} // namespace
+
+QCoro::Task<> AuthRepository::requireOfflineCheckOpen() {
+    const std::optional<std::chrono::seconds> locked =
+        co_await _passwordGuesses.lockRemaining(EmployeePinAttemptRepository::accountPasswordKey);
+    if (!locked) co_return;
+    logEvent("auth.password_check.locked", Field("seconds", QString::number(locked->count())));
+    throw accountPasswordLocked(*locked);
+}
+
+QCoro::Task<> AuthRepository::countWrongGuess() {
+    const std::optional<std::chrono::seconds> pause =
+        co_await _passwordGuesses.recordFailure(EmployeePinAttemptRepository::accountPasswordKey);
+    if (pause) throw accountPasswordLocked(*pause);
 }
 
 // The offline credentials and the local data stay: the same account may sign in offline again.

@@ -8,6 +8,7 @@
 #include "features/auth/data/auth_register_context.h"
 #include "features/auth/data/offline_credential_store.h"
 #include "features/push/data/push_messaging_client.h"
+#include "features/staff/data/employee_pin_attempt_repository.h"
 
 #include <memory>
 
@@ -28,7 +29,11 @@ public:
 // the check (the server refusing the account, a transport failure) is not this exception.
 class AccountPasswordException : public AppException {
 public:
-    enum class Reason { wrong, uncheckable };
+    enum class Reason {
+        wrong,
+        uncheckable,
+        locked, // too many wrong guesses checked on this terminal: the text says for how long
+    };
     AccountPasswordException(Reason reason, TableText text)
         : AppException(std::move(text), AppExceptionType::validation), _reason(reason) {}
     Reason reason() const { return _reason; }
@@ -78,7 +83,9 @@ public:
     // Confirms the signed-in account's password before a protected action (signing out from the
     // staff page): the server decides when it answers; without an answer, the salted hash of the
     // last online sign-in on this terminal. Raises AccountPasswordException when it does not hold.
-    // The password is only sent; it is never kept, queued or logged.
+    // The password is only sent; it is never kept, queued or logged. Where the terminal compares
+    // the hash itself (here and at an offline sign-in), wrong guesses pause further ones as wrong
+    // PINs do (EmployeePinAttemptRepository, under the account's own key).
     QCoro::Task<> verifyAccountPassword(QString password);
     // Queue entries the server has not accepted yet.
     QCoro::Task<int> unsyncedOperationCount();
@@ -93,6 +100,10 @@ private:
     QCoro::Task<bool> restoreLocalLogin(QString password, QString phone);
     QCoro::Task<std::optional<QString>> signedInPhone();
     QCoro::Task<bool> verifyStoredCredential(Json record, QString credential);
+    // Refuses (locked) while wrong guesses pause the offline check.
+    QCoro::Task<> requireOfflineCheckOpen();
+    // Counts a wrong guess; refuses (locked) when it starts a pause.
+    QCoro::Task<> countWrongGuess();
     QCoro::Task<> persistSession(QString token, QString phone);
     QCoro::Task<bool> validateFreshOnlineSession();
     QCoro::Task<> restoreActivePhone();
@@ -104,6 +115,7 @@ private:
 
     Collaborators _c;
     OfflineCredentialStore _credentials;
+    EmployeePinAttemptRepository _passwordGuesses;
 };
 
 extern const Provider<AuthRepository> authRepositoryProvider;

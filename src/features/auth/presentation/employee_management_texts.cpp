@@ -21,8 +21,11 @@ QString EmployeeManagementTexts::passwordCheckFailure(std::exception_ptr error) 
     try {
         if (error) std::rethrow_exception(error);
     } catch (const AccountPasswordException& refusal) {
-        return refusal.reason() == AccountPasswordException::Reason::wrong ? passwordWrong()
-                                                                           : passwordUncheckable();
+        switch (refusal.reason()) {
+        case AccountPasswordException::Reason::wrong: return passwordWrong();
+        case AccountPasswordException::Reason::uncheckable: return passwordUncheckable();
+        case AccountPasswordException::Reason::locked: return errorDisplayText(refusal, languageCode());
+        }
     } catch (...) {
     }
     return friendlyPosLoginError(error, isArabic());

@@ -13,11 +13,12 @@ const Provider<EmployeePinAttemptRepository> employeePinAttemptRepositoryProvide
     }};
 
 EmployeePinAttemptRepository::EmployeePinAttemptRepository(std::shared_ptr<OfflineStore> store,
-                                                           std::shared_ptr<const Clock> clock)
-    : _store(std::move(store)), _clock(std::move(clock)) {}
+                                                           std::shared_ptr<const Clock> clock,
+                                                           QString stateKey)
+    : _store(std::move(store)), _clock(std::move(clock)), _stateKey(std::move(stateKey)) {}
 
 QCoro::Task<EmployeePinAttemptRepository::State> EmployeePinAttemptRepository::read() {
-    const Json stored = co_await _store->getMetadata(QString::fromLatin1(metadataKey));
+    const Json stored = co_await _store->getMetadata(_stateKey);
     State state;
     if (!stored.is_object()) co_return state;
     const auto failures = stored.find("failures");
@@ -51,7 +52,7 @@ QCoro::Task<EmployeePinAttemptRepository::State> EmployeePinAttemptRepository::r
 }
 
 QCoro::Task<> EmployeePinAttemptRepository::write(State state) {
-    const QString key = QString::fromLatin1(metadataKey);
+    const QString& key = _stateKey;
     // A pause that is over holds nobody: it goes, so a terminal without failures stores nothing.
     std::erase_if(state.pauses,
                   [this](const auto& entry) { return secondsLeft(entry.first, entry.second) == 0; });
@@ -103,7 +104,7 @@ std::int64_t EmployeePinAttemptRepository::secondsLeft(const QString& key, const
 
 QCoro::Task<> EmployeePinAttemptRepository::clear() {
     _anchors.clear();
-    co_await _store->setMetadata(QString::fromLatin1(metadataKey), Json(nullptr));
+    co_await _store->setMetadata(_stateKey, Json(nullptr));
 }
 
 QCoro::Task<> EmployeePinAttemptRepository::clearEmployee(QString employeeId) {

@@ -32,7 +32,14 @@ public:
     static constexpr std::chrono::seconds firstPause{30};
     static constexpr std::chrono::seconds longestPause{3600};
 
-    EmployeePinAttemptRepository(std::shared_ptr<OfflineStore> store, std::shared_ptr<const Clock> clock);
+    // The store account's password where this terminal checks it itself (offline): its wrong guesses
+    // are counted and paused the same way, apart from the PINs', under one key for the terminal.
+    static constexpr const char* accountPasswordMetadataKey = "account_password_attempt_state";
+    static inline const QString accountPasswordKey = QStringLiteral("account");
+
+    // `metadataKey` names the state's record: the PINs' unless given.
+    EmployeePinAttemptRepository(std::shared_ptr<OfflineStore> store, std::shared_ptr<const Clock> clock,
+                                 QString stateKey = QString::fromLatin1(metadataKey));
 
     // Forgets every failure and every pause.
     QCoro::Task<> clear();
@@ -65,6 +72,7 @@ private:
 
     std::shared_ptr<OfflineStore> _store;
     std::shared_ptr<const Clock> _clock;
+    QString _stateKey;
     // Where each pause seen by this process began on the steady clock, by key and start.
     std::map<QString, std::pair<QString, std::int64_t>> _anchors;
 };

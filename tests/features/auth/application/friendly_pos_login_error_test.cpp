@@ -31,6 +31,11 @@ TEST(FriendlyPosLoginError, PicksTheFirstMatchingRule) {
          "a mistyped phone, not the validation text"},
         {app(T::validation, "invalid_credentials"), true, "رقم الهاتف أو كلمة سر حساب المتجر غير صحيحة.",
          "known code wins over the type"},
+        {std::make_exception_ptr(AccountPasswordException(
+             AccountPasswordException::Reason::locked,
+             TableText{"authAccountPasswordLockedFor", {{"{seconds}", QStringLiteral("60")}}})),
+         false, "The account password is locked after repeated wrong attempts. Try again in 60 seconds.",
+         "an offline sign-in paused after wrong guesses says for how long"},
         {app(T::server, "  POS_NOT_ENABLED "), false,
          "POS is not enabled for this store. Enable it in store management or contact administration.",
          "codes are trimmed and lower-cased"},

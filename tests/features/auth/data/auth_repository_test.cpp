@@ -5,6 +5,7 @@
 #include "core/offline/migration/offline_duplicate_cleaner.h"
 #include "core/offline/offline_queue_entry.h"
 #include "features/auth/data/auth_repository.h"
+#include "features/staff/data/employee_pin_attempt_repository.h"
 #include "support/async_test.h"
 #include "support/backoffice_fixture.h"
 
@@ -673,4 +674,64 @@ TEST_F(AuthRepositoryTest, AServerRefusalOtherThanWrongCredentialsIsNotAWrongPas
             EXPECT_EQ(code, c.code) << c.why;
         }
     }
+}
+
+// Where the terminal compares the account password itself (no server to ask), wrong guesses pause
+// the next ones as wrong PINs do: the refusal says for how long, the pause runs on the steady clock,
+// and the right password gets in once it is over. The offline sign-in counts with the same guesses.
+TEST_F(AuthRepositoryTest, AccountPasswordGuessesCheckedOfflineArePaused) {
+    await(repository->login(demoPassword, demoLocalDigits));
+    await(repository->markOfflineLoginReady(demoLocalDigits));
+    dropSignIns();
+    // "accepted", "wrong", or the English refusal of a pause.
+    const auto check = [this](const QString& password) -> std::string {
+        try {
+            await(repository->verifyAccountPassword(password));
+            return "accepted";
+        } catch (const AccountPasswordException& error) {
+            if (error.reason() == AccountPasswordException::Reason::wrong) return "wrong";
+            return errorDisplayText(error, QStringLiteral("en")).toStdString();
+        }
+    };
+    const std::string pausedFor30 =
+        "The account password is locked after repeated wrong attempts. Try again in 30 seconds.";
+    for (int guess = 1; guess < EmployeePinAttemptRepository::failuresBeforeLock; ++guess)
+        EXPECT_EQ(check(QStringLiteral("Wrong-%1").arg(guess)), "wrong") << guess;
+    EXPECT_EQ(check(QStringLiteral("Wrong-5")), pausedFor30) << "the guess that starts the pause says so";
+    EXPECT_EQ(check(demoPassword), pausedFor30) << "not even the right password is compared meanwhile";
+    clock->advanceSeconds(29);
+    EXPECT_EQ(check(demoPassword),
+              "The account password is locked after repeated wrong attempts. Try again in 1 seconds.");
+    clock->advanceSeconds(1);
+    EXPECT_EQ(check(demoPassword), "accepted");
+    EXPECT_EQ(await(store->getMetadata(QString::fromLatin1(EmployeePinAttemptRepository::metadataKey))),
+              Json())
+        << "the PINs' own count is untouched";
+
+    // The offline sign-in: the right password cleared the count, so four wrong ones fail as wrong.
+    await(repository->logout());
+    await(store->put(QStringLiteral("bootstrap"), QStringLiteral("employee_") + demoPhone, storedContext(7)));
+    for (int guess = 1; guess < EmployeePinAttemptRepository::failuresBeforeLock; ++guess) {
+        try {
+            await(repository->login(QStringLiteral("Wrong-%1").arg(guess), demoLocalDigits));
+            ADD_FAILURE() << "a wrong password signed in";
+        } catch (const AccountPasswordException& error) {
+            ADD_FAILURE() << "guess " << guess << " paused: " << error.message().toStdString();
+        } catch (const AppException&) {
+        }
+    }
+    const auto signInRefusal = [this](const QString& password) -> std::optional<AccountPasswordException> {
+        try {
+            await(repository->login(password, demoLocalDigits));
+        } catch (const AccountPasswordException& error) {
+            return error;
+        }
+        return std::nullopt;
+    };
+    const std::optional<AccountPasswordException> paused = signInRefusal(QStringLiteral("Wrong-5"));
+    ASSERT_TRUE(paused);
+    EXPECT_EQ(paused->reason(), AccountPasswordException::Reason::locked);
+    EXPECT_TRUE(signInRefusal(demoPassword)) << "the right password waits for the pause too";
+    clock->advanceSeconds(30);
+    EXPECT_EQ(await(repository->login(demoPassword, demoLocalDigits)), AuthLoginMode::offline);
 }
