@@ -246,6 +246,7 @@ template <class Services> void fillSellingServices(ProviderContainer& container,
     services.invoiceRecords = container.read(posInvoiceLocalRepositoryProvider);
     services.receipts = container.read(posReceiptActionsProvider);
     services.images = container.read(offlineImageBytesProvider);
+    services.stock = container.read(localStockRepositoryProvider);
     services.payment = paymentServices(container);
 }
 

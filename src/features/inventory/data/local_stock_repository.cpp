@@ -420,6 +420,17 @@ QCoro::Task<std::optional<std::int64_t>> LocalStockRepository::balance(QString p
     co_return quantity;
 }
 
+QCoro::Task<QHash<QString, std::int64_t>> LocalStockRepository::quantities() {
+    const std::vector<OfflineStoreEntry> entries = co_await _store->getAllEntries(balances);
+    QHash<QString, std::int64_t> byKey;
+    byKey.reserve(static_cast<qsizetype>(entries.size()));
+    for (const OfflineStoreEntry& entry : entries) {
+        if (const std::optional<std::int64_t> quantity = StockKey::quantity(entry.value, "quantity"))
+            byKey.insert(entry.key, *quantity);
+    }
+    co_return byKey;
+}
+
 QCoro::Task<std::optional<std::int64_t>> LocalStockRepository::balanceQuantity(QString key) {
     const std::optional<Json> balance = co_await _store->get(balances, key);
     if (!balance) co_return std::nullopt;

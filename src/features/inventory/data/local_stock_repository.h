@@ -10,6 +10,7 @@
 
 #include <qcorotask.h>
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -81,6 +82,9 @@ public:
     QCoro::Task<std::optional<std::int64_t>> productBalance(QString productId);
     // The balance of one variant (or of the product without one), none when it has none yet.
     QCoro::Task<std::optional<std::int64_t>> balance(QString productId, std::optional<QString> variantId);
+    // Every balance's quantity by stock key: what `availableForProduct` allows for each key that has
+    // one (the product grid's figures).
+    QCoro::Task<QHash<QString, std::int64_t>> quantities();
 
     QCoro::Task<bool> canSellItems(std::vector<LocalStockLine> lines, PosMode mode);
     QCoro::Task<std::int64_t> availableForItem(LocalStockLine line);

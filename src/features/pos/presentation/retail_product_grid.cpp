@@ -3,6 +3,7 @@
 #include "core/money/fils_money.h"
 #include "core/offline/offline_image_cache.h"
 #include "core/utils/detached_task.h"
+#include "features/inventory/models/stock_key.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/offline_product_image.h"
@@ -124,6 +125,20 @@ bool RetailProductModel::isTappable(int position) const {
     return _canSell && !_locked && product.available() && product.id() != _preparing;
 }
 
+void RetailProductModel::setStockQuantities(QHash<QString, std::int64_t> quantities) {
+    if (quantities == _stockQuantities) return;
+    _stockQuantities = std::move(quantities);
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {badgeRole});
+}
+
+std::optional<std::int64_t> RetailProductModel::shownStock(const PosProduct& product) const {
+    if (!_showsStock || !product.trackInventory()) return std::nullopt;
+    const auto own = _stockQuantities.constFind(StockKey::of(product.id(), product.selectedVariantId()));
+    if (own != _stockQuantities.constEnd()) return *own;
+    return product.stockQuantity();
+}
+
 QVariant RetailProductModel::data(const QModelIndex& index, int role) const {
     const int position = positionOf(index);
     if (position < 0) return {};
@@ -139,7 +154,7 @@ QVariant RetailProductModel::data(const QModelIndex& index, int role) const {
         if (!product.available()) return _unavailable;
         if (product.id() == _preparing) return QStringLiteral("…");
         if (product.hasModifiers()) return _options;
-        if (_showsStock && product.stockQuantity()) return QString::number(*product.stockQuantity());
+        if (const std::optional<std::int64_t> stock = shownStock(product)) return QString::number(*stock);
         return QString();
     case badgeColorRole:
         return !product.available() ? AppTheme::color(AppTheme::Tone::error)

@@ -44,6 +44,12 @@ public:
     void setTexts(QLocale locale, QString unavailable, QString options);
     // Whether a tile's badge shows the stock left (the restaurant screen keeps no stock).
     void setShowsStock(bool shows) { _showsStock = shows; }
+    // The terminal's own stock balances by stock key (LocalStockRepository::quantities): a tile of a
+    // product that keeps stock shows its balance, which is what the cart allows (sales made offline
+    // are off it), else the catalogue's figure. A product that keeps no stock shows none.
+    void setStockQuantities(QHash<QString, std::int64_t> quantities);
+    // The stock a tile's badge shows, none for no badge.
+    std::optional<std::int64_t> shownStock(const PosProduct& product) const;
 
     void setColumns(int columns);
     int columns() const { return _columns; }
@@ -75,6 +81,7 @@ private:
     QString _unavailable;
     QString _options;
     bool _showsStock = true;
+    QHash<QString, std::int64_t> _stockQuantities;
 };
 
 // Paints one product tile: picture (or the plain placeholder on a scanner register), badge, name

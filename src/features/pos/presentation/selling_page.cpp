@@ -4,6 +4,8 @@
 #include "features/barcode/data/barcode_lookup_repository.h"
 #include "features/barcode/presentation/hardware_barcode_scanner.h"
 #include "features/cart/application/cart_controller.h"
+#include "features/inventory/data/local_stock_repository.h"
+#include "features/invoices/application/pos_invoice_controller.h"
 #include "features/online_orders/application/online_orders_controller.h"
 #include "features/online_orders/presentation/online_order_panel.h"
 #include "features/pos/presentation/retail_product_grid.h"
@@ -42,6 +44,17 @@ SellingPage::SellingPage(Services services, QString name, QWidget* parent)
         connect(_s.onlineOrders.get(), &StateNotifierBase::changed, this, [this] { refreshSidePanel(); });
     if (_s.employeeChanges)
         connect(_s.employeeChanges.get(), &StateNotifierBase::changed, this, [this] { refreshState(); });
+    if (_s.stock && _s.invoices)
+        connect(_s.invoices.get(), &StateNotifierBase::changed, this, [this] { refreshStockBadges(); });
+    if (_s.stock && _s.cart) {
+        _cartWasEmpty = _s.cart->state().items.empty();
+        connect(_s.cart.get(), &StateNotifierBase::changed, this, [this] {
+            const bool empty = _s.cart->state().items.empty();
+            // A sale (or a cleared cart) leaves it empty: what was sold is off the balances now.
+            if (empty && !_cartWasEmpty) refreshStockBadges();
+            _cartWasEmpty = empty;
+        });
+    }
 }
 
 SellingPage::~SellingPage() {
@@ -53,7 +66,8 @@ void SellingPage::stopListening() {
     _scanner = nullptr;
     for (QObject* source :
          {static_cast<QObject*>(_s.context.get()), static_cast<QObject*>(_s.shift.get()),
-          static_cast<QObject*>(_s.onlineOrders.get()), static_cast<QObject*>(_s.employeeChanges.get())})
+          static_cast<QObject*>(_s.onlineOrders.get()), static_cast<QObject*>(_s.employeeChanges.get()),
+          static_cast<QObject*>(_s.invoices.get()), static_cast<QObject*>(_s.cart.get())})
         if (source) disconnect(source, nullptr, this, nullptr);
     if (_header && _s.cart) disconnect(_s.cart.get(), nullptr, _header, nullptr);
 }
@@ -218,6 +232,21 @@ void SellingPage::refreshCatalogue() {
     _model->setFilter(shownCategory(), shownSearch());
     showProductsOrNone();
     rebuildCategoryRail();
+    refreshStockBadges();
+}
+
+void SellingPage::refreshStockBadges() {
+    if (!_s.stock || !_model) return;
+    const std::uint64_t read = ++_stockReads;
+    QPointer<SellingPage> page(this);
+    std::shared_ptr<LocalStockRepository> stock = _s.stock;
+    runDetached(_name + QStringLiteral(".stockBadges"), [page, stock, read]() -> QCoro::Task<> {
+        auto reading = stock->quantities();
+        QHash<QString, std::int64_t> quantities = co_await std::move(reading);
+        // A later read (or a rebuilt grid) wins.
+        if (!page || read != page->_stockReads || !page->_model) co_return;
+        page->_model->setStockQuantities(std::move(quantities));
+    });
 }
 
 void SellingPage::rebuildCategoryRail() {

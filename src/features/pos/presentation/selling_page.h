@@ -37,6 +37,7 @@ class PosSplitLayout;
 class ProductModifierRepository;
 class RetailProductDelegate;
 class RetailProductGridView;
+class LocalStockRepository;
 class RetailProductModel;
 class ShiftStatusController;
 class StateNotifierBase;
@@ -64,6 +65,9 @@ public:
         std::shared_ptr<PosInvoiceLocalRepository> invoiceRecords;
         std::shared_ptr<PosReceiptActions> receipts;
         std::shared_ptr<OfflineImageBytes> images; // may be null
+        // The terminal's own stock: the tiles' badges show its balances. May be null: the badges
+        // then show the catalogue's figures.
+        std::shared_ptr<LocalStockRepository> stock;
         // The payment dialog's services; the register context is filled in by the page.
         PaymentDialog::Services payment;
         // Goes to a location; by default through the router that shows the page.
@@ -190,6 +194,12 @@ protected:
 
 private:
     QCoro::Task<> pay();
+    // Reads the stock balances again for the tiles' badges: when the catalogue is shown, when a
+    // sale leaves the cart empty and when an invoice is voided or refunded.
+    void refreshStockBadges();
+
+    std::uint64_t _stockReads = 0;
+    bool _cartWasEmpty = true;
 };
 
 } // namespace tpos

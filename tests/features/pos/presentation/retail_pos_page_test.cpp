@@ -169,6 +169,44 @@ TEST_F(RetailPosPageUi, TappingTilesAddsAndTheStockRefusalShowsItsToast) {
     EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("NoMatchingProducts"))->isVisible());
 }
 
+// A tile's badge shows what the cart allows: the terminal's own balance, which sales made offline
+// have taken from while the catalogue's figure waits for the next pull, and it follows each sale.
+// Products that keep no stock (the coffee sizes) show no badge.
+TEST_F(RetailPosPageUi, StockBadgesShowWhatTheCartAllows) {
+    // A register that keeps stock. The catalogue says 200 Karak teas; two were sold here offline since.
+    Json retail = demoRegisterContext();
+    retail["pos_mode"] = "retail";
+    context = PosBootstrap::fromJson(retail);
+    registerState->setState(PosBootstrapState::data(*context));
+    await(store->put(LocalStockRepository::balances, QStringLiteral("32"),
+                     Json::object({{"quantity", 198}, {"server_quantity", 200}})));
+    open();
+    const auto badge = [&](const char* productId) {
+        return page->products()->indexOf(rowOf(productId)).data(RetailProductModel::badgeRole).toString();
+    };
+    EXPECT_TRUE(waitUntil([&] { return badge("32") == "198"; })) << badge("32").toStdString();
+    EXPECT_EQ(badge("34"), "40") << "no balance of its own yet: the catalogue's figure";
+    RetailProductModel* model = page->products();
+    for (int row = 0; row < model->count(); ++row) {
+        if (model->productAt(row).id() == QLatin1String("31"))
+            EXPECT_EQ(model->indexOf(row).data(RetailProductModel::badgeRole).toString(), QString())
+                << "a coffee size keeps no stock";
+    }
+
+    // One more sold: the badge follows the balance the sale moved.
+    tap(rowOf("32"));
+    ASSERT_TRUE(waitUntil([&] { return quantityOf("32") == 1; }));
+    QTest::keyClick(page, Qt::Key_F4);
+    PaymentDialog* dialog = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (dialog = overlay<PaymentDialog>()) != nullptr && dialog->isVisible(); }));
+    dialog->cashField()->setFocus();
+    QTest::keyClicks(dialog->cashField(), QStringLiteral("1.000"));
+    dialog->confirmButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return visited.contains("/receipt"); }));
+    EXPECT_TRUE(waitUntil([&] { return badge("32") == "197"; })) << badge("32").toStdString();
+}
+
 TEST_F(RetailPosPageUi, QuantitiesChangeFromTheCartPanel) {
     open();
     tap(rowOf("33"));

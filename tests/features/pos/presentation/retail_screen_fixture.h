@@ -119,6 +119,7 @@ public:
         refunds.clock = clock;
         s.invoices = std::make_shared<PosInvoiceController>(std::move(refunds));
         s.invoiceRecords = records;
+        s.stock = stock;
         s.receipts = std::make_shared<PosReceiptActions>(printers, records);
         s.payment.checkout = checkout;
         s.payment.cart = cart;
