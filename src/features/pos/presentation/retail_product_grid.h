@@ -44,6 +44,7 @@ public:
     void setTexts(QLocale locale, QString unavailable, QString options);
     // Whether a tile's badge shows the stock left (the restaurant screen keeps no stock).
     void setShowsStock(bool shows) { _showsStock = shows; }
+    bool showsStock() const { return _showsStock; }
     // The terminal's own stock balances by stock key (LocalStockRepository::quantities): a tile of a
     // product that keeps stock shows its balance, which is what the cart allows (sales made offline
     // are off it), else the catalogue's figure. A product that keeps no stock shows none.

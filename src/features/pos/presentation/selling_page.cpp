@@ -236,7 +236,8 @@ void SellingPage::refreshCatalogue() {
 }
 
 void SellingPage::refreshStockBadges() {
-    if (!_s.stock || !_model) return;
+    // The restaurant screen shows no stock: nothing to read.
+    if (!_s.stock || !_model || !_model->showsStock()) return;
     const std::uint64_t read = ++_stockReads;
     QPointer<SellingPage> page(this);
     std::shared_ptr<LocalStockRepository> stock = _s.stock;
