@@ -1432,6 +1432,8 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
      "اختر طريقة دفع واحدة على الأقل."},
     {"checkoutSplitMismatch", "Payment method amounts must equal the invoice total.",
      "يجب أن يكون مجموع مبالغ طرق الدفع مساويًا لإجمالي الفاتورة."},
+    {"checkoutSplitAmountMissing", "Enter the amount for {method}, or deselect it.",
+     "أدخل مبلغ {method}، أو ألغِ اختيار هذه الطريقة."},
     {"checkoutEmployeeRequired", "Select an employee before completing payment",
      "يجب اختيار الموظف قبل إتمام الدفع"},
     {"checkoutShiftClosing", "The shift is being closed. Open the next shift to go on selling.",

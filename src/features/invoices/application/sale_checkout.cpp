@@ -248,6 +248,33 @@ QString SaleCheckout::paymentError(const std::exception& error, const QString& l
     return code;
 }
 
+std::optional<SaleCheckout::TenderRefusal>
+SaleCheckout::tenderRefusal(const std::vector<PaymentAllocation>& lines, Fils total,
+                            const QString& languageCode) {
+    try {
+        PaymentStateMachine::multiple(lines, total);
+        return std::nullopt;
+    } catch (const PaymentValidationException& error) {
+        TenderRefusal refusal{error.code(), QString(), paymentError(error, languageCode)};
+        // A split with an amount left empty (or unreadable): that amount is the reason, whatever the
+        // others add up to.
+        if (error.code() == QLatin1String("invalid_split_amount") && lines.size() > 1) {
+            for (const PaymentAllocation& line : lines) {
+                if (line.amount >= 1) continue;
+                refusal.method = line.method;
+                const QString name = line.label.value_or(line.method).trimmed();
+                refusal.message = TableText{screenKey("checkoutSplitAmountMissing"),
+                                            {{"{method}", name.isEmpty() ? line.method : name}}}
+                                      .in(languageCode);
+                break;
+            }
+        }
+        return refusal;
+    } catch (const std::exception& error) {
+        return TenderRefusal{QString(), QString(), paymentError(error, languageCode)};
+    }
+}
+
 QCoro::Task<SaleCheckoutResult> SaleCheckout::submit(TenderEntry entry, QString languageCode) {
     const std::vector<PaymentAllocation> lines =
         tenderLines(listedMethods(_services.registerContext()), entry, _services.cart->state().totalFils(),
@@ -285,13 +312,11 @@ QCoro::Task<SaleCheckoutResult> SaleCheckout::submitLines(std::vector<PaymentAll
         co_return result;
     }
     const Fils total = cart.totalFils();
-    PaymentCapture capture;
-    try {
-        capture = PaymentStateMachine::multiple(lines, total);
-    } catch (const std::exception& error) {
-        result.message = paymentError(error, languageCode);
+    if (const std::optional<TenderRefusal> refusal = tenderRefusal(lines, total, languageCode)) {
+        result.message = refusal->message;
         co_return result;
     }
+    const PaymentCapture capture = PaymentStateMachine::multiple(lines, total);
 
     _submitting = true;
     struct Release {

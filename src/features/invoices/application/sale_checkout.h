@@ -89,6 +89,15 @@ public:
     // The dialog's text for a refused tender line (a PaymentValidationException's code, else the
     // error's text).
     static QString paymentError(const std::exception& error, const QString& languageCode);
+    // Why the tender lines cannot be taken as they stand, in the language of `languageCode`; none
+    // when they can. An empty amount in a split names its method, whose line it is about.
+    struct TenderRefusal {
+        QString code;   // the refusal's code ("split_total_mismatch", ...)
+        QString method; // the method code of the line it is about, when it is about one
+        QString message;
+    };
+    static std::optional<TenderRefusal> tenderRefusal(const std::vector<PaymentAllocation>& lines, Fils total,
+                                                      const QString& languageCode);
 
     // One confirmation. `languageCode` ("ar" or another) picks every text of the result.
     QCoro::Task<SaleCheckoutResult> submit(TenderEntry entry, QString languageCode);

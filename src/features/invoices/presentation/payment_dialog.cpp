@@ -115,18 +115,6 @@ QLabel* fieldLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
-// The field a refusal is about, for the form to scroll to and focus: the last four digits, or the
-// first split amount (with the allocation box in view); none for the other refusals.
-QWidget* refusedPaymentField(const QString& error, const QString& language, QLineEdit* last4,
-                             const QList<QLineEdit*>& amounts) {
-    const auto messageOf = [&language](const char* code) {
-        return SaleCheckout::paymentError(PaymentValidationException(QString::fromLatin1(code)), language);
-    };
-    if (error == messageOf("manual_payment_last4_invalid")) return last4;
-    if (error == messageOf("split_total_mismatch") && !amounts.isEmpty()) return amounts.first();
-    return nullptr;
-}
-
 } // namespace
 
 PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissibleByTapOutside)
@@ -134,7 +122,6 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     setObjectName(QStringLiteral("PaymentDialog"));
     setDismissible(_dismissible);
     setMaximumWidth(760);
-    if (auto* heading = findChild<QLabel*>(QStringLiteral("AppDialogTitle"))) heading->hide();
     const AppLocalizations texts = WidgetLanguage::texts(context);
     const PaymentTexts own(context);
     const std::optional<PosBootstrap> registerContext = _services.registerContext();
@@ -146,15 +133,11 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     scroll->setMinimumWidth(640);
     QWidget* body = scroll->widget();
 
-    // Header: the mark, the title and the add button.
-    auto* header = new QHBoxLayout;
-    auto* title = new QLabel(restaurant ? own.confirmPaymentAndCloseInvoice()
-                                        : texts.t(QStringLiteral("confirmPaymentAndPrint")),
-                             body);
-    title->setObjectName(QStringLiteral("paymentTitle"));
-    AppTheme::setTextRole(title, AppTheme::TextRole::sheetTitle);
-    header->addWidget(title, 1);
-    auto* add = new QPushButton(body);
+    // The title and the add button head the dialog above the scrolling form, so a form scrolled to
+    // a refused field never cuts them.
+    setTitle(restaurant ? own.confirmPaymentAndCloseInvoice()
+                        : texts.t(QStringLiteral("confirmPaymentAndPrint")));
+    auto* add = new QPushButton(this);
     add->setObjectName(QStringLiteral("addPaymentMethod"));
     add->setToolTip(own.addPaymentMethod());
     add->setIcon(AppIcons::glyph(AppGlyph::plus, Qt::white));
@@ -163,8 +146,7 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     // The shape holds the size too: the theme's button padding would change it.
     AppTheme::setShape(add, AppTheme::Shape::squareButton);
     _addMethod = add;
-    header->addWidget(add);
-    column->addLayout(header);
+    addHeaderWidget(add);
 
     // The amount due on a blue band.
     auto* hero = new QFrame(body);
@@ -207,6 +189,10 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     connect(_cashField, &QLineEdit::textChanged, this, [this](const QString& text) {
         _entry.cashReceivedText = text;
         refresh();
+    });
+    // Enter after the amount received confirms, as the confirm button does.
+    connect(_cashField, &QLineEdit::returnPressed, this, [this] {
+        if (_confirm->isEnabled()) _confirm->click();
     });
 
     // Two or more: one amount per selected method, then the allocation box.
@@ -267,14 +253,18 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     _note->setMinimumHeight(44);
     cardColumn->addWidget(_note);
     column->addWidget(_cardSection);
-    connect(_last4, &QLineEdit::textChanged, this, [this](const QString& text) { _entry.last4Text = text; });
+    connect(_last4, &QLineEdit::textChanged, this, [this](const QString& text) {
+        _entry.last4Text = text;
+        refresh();
+    });
     connect(_note, &QLineEdit::textChanged, this, [this](const QString& text) { _entry.noteText = text; });
 
     column->addStretch(1);
     AppTheme::setSurface(scroll, AppTheme::Surface::plain);
-    // As tall as the content, up to 92 % of the window with the buttons.
+    // As tall as the content, up to the window's height less its margins, the title, the buttons
+    // and room for a refusal above them, which then takes its place without covering the form.
     const int windowHeight = context && context->window() ? context->window()->height() : 720;
-    scroll->setMinimumHeight(std::min(body->sizeHint().height() + 120, int(windowHeight * 0.92) - 120));
+    scroll->setMinimumHeight(std::min(body->sizeHint().height() + 120, windowHeight - 264));
     contentLayout()->addWidget(scroll);
 
     _cancel = addAction(texts.cancel(), QStringLiteral("text"));
@@ -465,20 +455,25 @@ void PaymentDialog::refresh() {
     _linked->setVisible(!linked.isEmpty());
     _linked->setText(PaymentTexts(this).linkedPaymentsSentTo() + linked.join(QStringLiteral(", ")));
 
+    // A refusal of what was entered goes once its cause has: an amount typed, a method dropped, the
+    // cart changed.
+    if (_refusalFollowsEntry && !_entry.error.isEmpty()) {
+        const std::optional<SaleCheckout::TenderRefusal> now = currentTenderRefusal();
+        if (!now || now->message != _entry.error) {
+            _entry.error.clear();
+            _refusalFollowsEntry = false;
+        }
+    }
     // A refusal stands beside the buttons, never below the fold of the form; the field it is about
     // comes into view with the focus.
     if (_shownError != _entry.error) {
-        QList<QLineEdit*> amounts;
-        for (const PosPaymentMethod& method : _entry.methods())
-            if (_entry.isSelected(method.code) && _amountFields.contains(method.code))
-                amounts << _amountFields.value(method.code);
-        QWidget* field =
-            refusedPaymentField(_entry.error, WidgetLanguage::texts(this).languageCode(), _last4, amounts);
         setRefusal(_entry.error);
-        // A split that does not add up: its amounts with the allocation box under them.
-        if (field)
-            PageParts::revealAndFocus(
-                field, field == _last4 ? nullptr : findChild<QFrame*>(QStringLiteral("paymentBalanceRow")));
+        if (QWidget* field = _entry.error.isEmpty() ? nullptr : refusedField()) {
+            // A split that does not add up: its amounts with the allocation box under them.
+            const bool split = field != _last4 && field != _cashField;
+            PageParts::revealAndFocus(field, split ? findChild<QFrame*>(QStringLiteral("paymentBalanceRow"))
+                                                   : nullptr);
+        }
         _shownError = _entry.error;
     }
     AppDialog::setActionBusy(static_cast<QPushButton*>(_addMethod), _addingMethod);
@@ -510,7 +505,33 @@ bool PaymentDialog::showsCardDetails() const {
 
 void PaymentDialog::showError(const QString& text) {
     _entry.error = text;
+    const std::optional<SaleCheckout::TenderRefusal> tender = currentTenderRefusal();
+    _refusalFollowsEntry = tender && tender->message == text;
+    _refusedCode = _refusalFollowsEntry ? tender->code : QString();
+    _refusedMethod = _refusalFollowsEntry ? tender->method : QString();
     refresh();
+}
+
+std::optional<SaleCheckout::TenderRefusal> PaymentDialog::currentTenderRefusal() const {
+    const Fils due = total();
+    const QString language = WidgetLanguage::texts(this).languageCode();
+    return SaleCheckout::tenderRefusal(
+        SaleCheckout::tenderLines(_entry.methods(), _entry.entry(), due, language == QLatin1String("ar")),
+        due, language);
+}
+
+QWidget* PaymentDialog::refusedField() const {
+    if (!_refusalFollowsEntry) return nullptr;
+    if (_refusedCode == QLatin1String("manual_payment_last4_invalid")) return _last4;
+    if (_refusedCode == QLatin1String("cash_received_less_than_total"))
+        return _entry.cashAlone() ? _cashField : _amountFields.value(QStringLiteral("cash"));
+    if (!_refusedMethod.isEmpty()) return _amountFields.value(_refusedMethod);
+    if (_refusedCode == QLatin1String("split_total_mismatch")) {
+        for (const PosPaymentMethod& method : _entry.methods())
+            if (_entry.isSelected(method.code) && _amountFields.contains(method.code))
+                return _amountFields.value(method.code);
+    }
+    return nullptr;
 }
 
 QCoro::Task<> PaymentDialog::submit() {

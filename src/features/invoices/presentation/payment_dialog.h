@@ -2,6 +2,7 @@
 
 #include "core/utils/state_notifier.h"
 #include "features/invoices/application/payment_entry.h"
+#include "features/invoices/application/sale_checkout.h"
 #include "features/payments/models/pos_payment_device.h"
 #include "features/register/models/pos_bootstrap.h"
 #include "shared/ui/widgets/app_dialog.h"
@@ -75,6 +76,10 @@ private:
     void rebuildTiles();
     void refresh();
     void showError(const QString& text);
+    // What the tender lines of the entry as it stands would be refused for, if anything.
+    std::optional<SaleCheckout::TenderRefusal> currentTenderRefusal() const;
+    // The field the shown refusal is about, if it is about one.
+    QWidget* refusedField() const;
     Fils total() const;
     bool arabic() const;
 
@@ -106,6 +111,10 @@ private:
     QAbstractButton* _cancel = nullptr;
     QString _confirmLabel;
     QString _shownError;
+    // The shown refusal is about the entry (an amount, the last four digits) and goes with its cause.
+    bool _refusalFollowsEntry = false;
+    QString _refusedCode;
+    QString _refusedMethod;
 };
 
 // Opens the payment dialog over `context` and completes when it has closed.

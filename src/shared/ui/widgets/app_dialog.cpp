@@ -195,6 +195,15 @@ QToolButton* AppDialog::addHeaderIconAndClose(const QIcon& icon, const QString& 
     return close;
 }
 
+void AppDialog::addHeaderWidget(QWidget* widget) {
+    widget->setParent(this);
+    _header->addWidget(widget);
+}
+
+void AppDialog::setTitle(const QString& title) {
+    _heading->setText(title);
+}
+
 void AppDialog::setRefusal(const QString& text, QWidget* field) {
     auto* box = findChild<QFrame*>(QStringLiteral("AppDialogRefusal"), Qt::FindDirectChildrenOnly);
     if (!box && text.isEmpty()) return;

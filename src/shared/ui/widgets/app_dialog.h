@@ -42,6 +42,10 @@ public:
     // Puts `icon` before the title and, after it, a close button (`closeToolTip`) that closes the
     // dialog with Rejected even when it is not dismissible. Returns the button.
     QToolButton* addHeaderIconAndClose(const QIcon& icon, const QString& closeToolTip);
+    // Puts `widget` at the end of the title's row, which stays in view however far the content is
+    // scrolled.
+    void addHeaderWidget(QWidget* widget);
+    void setTitle(const QString& title);
     // Why an action of the dialog was refused, shown in red right above the actions, outside the
     // content that scrolls, so it is seen without scrolling; an empty text takes it away. With
     // `field` the content also scrolls to that field and gives it the focus.

@@ -269,6 +269,11 @@ TEST_F(PaymentDialogUi, TheReasonOfARefusalIsInViewWithoutScrolling) {
             EXPECT_NE(labelInView(dialog(), QString::fromUtf8(c.message)), nullptr)
                 << "the reason is seen without scrolling";
             EXPECT_TRUE(inView(dialog()->confirmButton()));
+            QString why;
+            EXPECT_TRUE(inView(dialog()->findChild<QLabel*>(QStringLiteral("AppDialogTitle")), &why))
+                << "the title is whole: " << why.toStdString();
+            EXPECT_TRUE(inView(dialog()->addMethodButton(), &why))
+                << "the add button is whole: " << why.toStdString();
             if (c.alsoInView) {
                 QString why;
                 EXPECT_TRUE(inView(dialog()->findChild<QWidget*>(QString::fromLatin1(c.alsoInView)), &why))
@@ -279,6 +284,92 @@ TEST_F(PaymentDialogUi, TheReasonOfARefusalIsInViewWithoutScrolling) {
             await(std::move(*task));
         }
     }
+}
+
+// A refusal of what was entered names what is wrong and goes as soon as the entry no longer gives
+// it; beside a green "Full amount allocated" there is never a red "must equal the total".
+TEST_F(PaymentDialogUi, ARefusalNamesItsCauseAndGoesWithIt) {
+    struct Case {
+        const char* why;
+        std::function<void()> enter;
+        const char* message;
+        const char* refusedField; // has the focus once refused
+        std::function<void()> mend;
+    };
+    const Case cases[] = {
+        {"a split method's amount left empty",
+         [this] { tapMethod("knet"); }, // the cash amount holds the whole total
+         "Enter the amount for KNET, or deselect it.", "amount-knet",
+         [this] {
+             type(dialog()->amountField("cash"), "5.000");
+             type(dialog()->amountField("knet"), "7.500");
+         }},
+        {"split amounts short of the total",
+         [this] {
+             tapMethod("knet");
+             type(dialog()->amountField("knet"), "5.000");
+             type(dialog()->amountField("cash"), "5.000");
+         },
+         "Payment method amounts must equal the invoice total.", "amount-cash",
+         [this] { type(dialog()->amountField("cash"), "7.500"); }},
+        {"two of the last four digits",
+         [this] {
+             tapMethod("knet");
+             tapMethod("cash");
+             type(dialog()->last4Field(), "12");
+         },
+         "Last 4 digits must be exactly 4 digits, or leave it blank.", "manualLast4",
+         [this] { type(dialog()->last4Field(), "1234"); }},
+        {"cash received below the total", [this] { type(dialog()->cashField(), "10.000"); },
+         "Cash received is less than the required amount", "cashReceived",
+         [this] { type(dialog()->cashField(), "20.000"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        cart->clear();
+        ringUp();
+        open();
+        c.enter();
+        dialog()->confirmButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !dialog()->errorText().isEmpty(); }));
+        settleUi();
+        EXPECT_EQ(dialog()->errorText(), QString::fromUtf8(c.message));
+        EXPECT_EQ(dialog()->refusal(), QString::fromUtf8(c.message));
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(c.refusedField));
+        c.mend();
+        settleUi();
+        EXPECT_EQ(dialog()->errorText(), "") << "the cause has gone";
+        EXPECT_EQ(dialog()->refusal(), "");
+        EXPECT_TRUE(bridge.requests.empty());
+        dialog()->reject();
+        await(std::move(*task));
+    }
+}
+
+// The refusal of an empty amount names the method in the dialog's language too.
+TEST_F(PaymentDialogUi, AnEmptySplitAmountIsNamedInArabic) {
+    ringUp();
+    open("ar");
+    tapMethod("knet");
+    dialog()->confirmButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !dialog()->errorText().isEmpty(); }));
+    EXPECT_EQ(dialog()->errorText(), "أدخل مبلغ كي نت، أو ألغِ اختيار هذه الطريقة.");
+    dialog()->reject();
+    await(std::move(*task));
+}
+
+// Enter in the cash field, as a keyboard or a scanner's keypad sends it, confirms like the button.
+TEST_F(PaymentDialogUi, EnterInTheCashFieldConfirms) {
+    ringUp();
+    open();
+    window.activateWindow();
+    type(dialog()->cashField(), "20.000");
+    QTest::keyClick(dialog()->cashField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return dialog() == nullptr; })) << "the sale went through";
+    await(std::move(*task));
+    EXPECT_EQ(toast(), "Invoice saved successfully");
+    EXPECT_TRUE(cart->state().items.empty());
 }
 
 // The dialog cannot be closed while the terminal charges, and closes itself once the sale is saved.
