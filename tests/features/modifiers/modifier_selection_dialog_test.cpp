@@ -28,9 +28,9 @@ std::vector<ProductModifierGroup> dialogGroups() {
 
 class ModifierSelectionDialogUi : public ::testing::Test {
 protected:
-    void open(const char* language, std::vector<Json> initialSelections = {}) {
+    void open(const char* language, std::vector<Json> initialSelections = {}, QSize size = QSize(1280, 720)) {
         WidgetLanguage::apply(&window, QString::fromLatin1(language));
-        window.resize(1280, 720);
+        window.resize(size);
         window.show();
         task.emplace(showModifierSelectionDialog(&window, dialogGroups(), QStringLiteral("Latte"),
                                                  std::move(initialSelections)));
@@ -69,6 +69,43 @@ TEST_F(ModifierSelectionDialogUi, RequiredAndMaximumChoicesBeforeApplying) {
     ASSERT_EQ(chosen->size(), 3u);
     EXPECT_EQ((*chosen)[0]["id"], "l");
     EXPECT_EQ((*chosen)[1]["id"], "x1");
+}
+
+// The dialog grows under the cashier's fingers (the refusal line, the add-ons total) without moving
+// the choices: a second quick tap lands on the choice the first one aimed at.
+TEST_F(ModifierSelectionDialogUi, ChoicesStayPutAsTheDialogGrows) {
+    for (const QSize size : {QSize(1280, 720), QSize(1024, 600)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        if (dialog()) dialog()->cancelButton()->click();
+        if (task) await(std::move(*task));
+        task.reset();
+        open("en", {}, size);
+        const auto placeOf = [&](const char* group, const char* choice) {
+            QAbstractButton* button =
+                dialog()->choiceButton(QString::fromLatin1(group), QString::fromLatin1(choice));
+            return QRect(button->mapTo(&window, QPoint(0, 0)), button->size());
+        };
+        const QRect large = placeOf("option:1", "l");
+        const QRect olives = placeOf("modifier:2", "x2");
+        const int height = dialog()->height();
+
+        dialog()->applyButton()->click(); // the refusal line shows
+        settleUi();
+        ASSERT_FALSE(dialog()->errorText().isEmpty());
+        EXPECT_EQ(placeOf("option:1", "l"), large) << "after the refusal";
+        EXPECT_EQ(placeOf("modifier:2", "x2"), olives) << "after the refusal";
+
+        tap("option:1", "l"); // the refusal goes, the add-ons total comes
+        settleUi();
+        ASSERT_FALSE(dialog()->addOnsText().isEmpty());
+        EXPECT_EQ(placeOf("option:1", "l"), large) << "after the add-ons total";
+        EXPECT_EQ(placeOf("modifier:2", "x2"), olives) << "after the add-ons total";
+        tap("modifier:2", "x2");
+        settleUi();
+        EXPECT_EQ(placeOf("modifier:2", "x2"), olives);
+        EXPECT_NE(dialog()->height(), height) << "the dialog did grow";
+        EXPECT_TRUE(window.rect().contains(dialog()->geometry().translated(dialog()->parentWidget()->pos())));
+    }
 }
 
 // On a touch screen a choice is a whole row: a tap at the far end from its text picks it too.

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleHints>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <coroutine>
@@ -263,6 +264,13 @@ void OverlayPanel::open() {
     QFrame::show();
     _host->attach(this);
     if (_takesFocus) setFocus();
+    // Centred on what it holds once its looks and layout have settled; from then on it keeps its top.
+    QTimer::singleShot(0, this, [this] {
+        if (!_barrier) return;
+        _keepsTop = false;
+        place();
+        _keepsTop = true;
+    });
 }
 
 void OverlayPanel::setTakesFocus(bool takes) {
@@ -299,7 +307,14 @@ void OverlayPanel::place() {
                                    std::min(maximumWidth(), area.width() - 2 * dialogMargin));
         int height = hasHeightForWidth() ? heightForWidth(width) : sizeHint().height();
         height = std::min(height, area.height() - 2 * dialogMargin);
-        target = QRect((area.width() - width) / 2, (area.height() - height) / 2, width, height);
+        int top = (area.height() - height) / 2;
+        // Once shown, a dialog that grows or shrinks (a message, a total, a section) keeps its top
+        // edge, so what is under the cashier's finger stays there for the next tap; it moves up only
+        // as far as the window makes it. A new size of the window centres it again.
+        if (_keepsTop && _placedArea == area.size())
+            top = std::max(dialogMargin, std::min(y(), area.height() - dialogMargin - height));
+        _placedArea = area.size();
+        target = QRect((area.width() - width) / 2, top, width, height);
         break;
     }
     case Kind::sheet: {

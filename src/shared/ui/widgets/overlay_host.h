@@ -140,6 +140,8 @@ private:
     bool _finished = false;
     bool _dismissible = true;
     bool _takesFocus = true;
+    bool _keepsTop = false;
+    QSize _placedArea;
     std::optional<int> _dragStartY;
     int _dragOffset = 0;
 };
