@@ -96,19 +96,19 @@ bool requiresOpenShiftSwitchConfirmation(bool employeeActive, const ShiftState& 
 
 // --- PinPad ---
 
-PinPad::PinPad(std::function<void(QChar)> digit, std::function<void()> backspace, QWidget* parent)
+PinPad::PinPad(std::function<void(QChar)> digit, std::function<void()> backspace, QWidget* parent, bool low)
     : QWidget(parent) {
     setObjectName(QStringLiteral("PinPad"));
     // The keys keep their places in both languages, like a telephone's.
     setLayoutDirection(Qt::LeftToRight);
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(10);
-    const auto key = [this](const QString& text) {
+    grid->setSpacing(low ? 8 : 10);
+    const auto key = [this, low](const QString& text) {
         auto* button = new QPushButton(text, this);
         button->setFocusPolicy(Qt::NoFocus);
         button->setProperty("variant", "outline");
-        AppTheme::setShape(button, AppTheme::Shape::keypadKey);
+        AppTheme::setShape(button, low ? AppTheme::Shape::keypadKeyLow : AppTheme::Shape::keypadKey);
         AppTheme::setTextRole(button, AppTheme::TextRole::headlineSmall, AppTheme::Weight::bold);
         return button;
     };
@@ -143,16 +143,21 @@ PinSheet::PinSheet(Employee employee, EmployeeSelectionServices services, QWidge
     : BottomSheet(context), _employee(std::move(employee)), _s(std::move(services)) {
     setObjectName(QStringLiteral("PinSheet"));
     const AppLocalizations texts = WidgetLanguage::texts(this);
+    // A window lower than 700 (1024 x 600) has too little room for the full pad between the PIN
+    // boxes and "Enter POS": the keys, the boxes, the button and the gaps get shorter, every key
+    // stays whole and a touch target.
+    const OverlayHost* overlay = OverlayHost::of(context);
+    const bool low = overlay && overlay->surface()->height() < 700;
     // The sheet spans the window; its content is a centred column of at most 520.
     auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(24, 10, 24, 16);
+    outer->setContentsMargins(24, low ? 8 : 10, 24, low ? 10 : 16);
     auto* content = new QWidget(this);
     content->setObjectName(QStringLiteral("PinSheetContent"));
     content->setMaximumWidth(472);
     outer->addWidget(content);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setSpacing(low ? 6 : 8);
     auto* handle = new QFrame(content);
     handle->setFixedSize(44, 5);
     AppTheme::setSurface(handle, AppTheme::Surface::sheetHandle);
@@ -162,7 +167,7 @@ PinSheet::PinSheet(Employee employee, EmployeeSelectionServices services, QWidge
     who->addStretch(1);
     const QString shownName =
         _employee.shownName(WidgetLanguage::of(this) == QLatin1String(UiLanguage::arabic));
-    who->addWidget(initialCircle(shownName, 44, AppTheme::TextRole::titleMedium, content));
+    who->addWidget(initialCircle(shownName, low ? 36 : 44, AppTheme::TextRole::titleMedium, content));
     auto* name = new QLabel(shownName, content);
     name->setObjectName(QStringLiteral("PinSheetName"));
     AppTheme::setTextRole(name, AppTheme::TextRole::title);
@@ -184,7 +189,7 @@ PinSheet::PinSheet(Employee employee, EmployeeSelectionServices services, QWidge
         auto* box = new QLabel(boxes);
         box->setObjectName(QStringLiteral("PinBox"));
         box->setAlignment(Qt::AlignCenter);
-        box->setFixedSize(52, 52);
+        box->setFixedSize(low ? 40 : 52, low ? 40 : 52);
         AppTheme::setShape(box, AppTheme::Shape::pinBox);
         _boxes << box;
         boxesLayout->addWidget(box);
@@ -202,11 +207,12 @@ PinSheet::PinSheet(Employee employee, EmployeeSelectionServices services, QWidge
     _errorLabel->setMinimumHeight(_errorLabel->fontMetrics().height());
     layout->addWidget(_errorLabel);
 
-    _pad = new PinPad([this](QChar digit) { typeDigit(digit); }, [this] { backspace(); }, content);
+    _pad = new PinPad([this](QChar digit) { typeDigit(digit); }, [this] { backspace(); }, content, low);
     layout->addWidget(_pad, 0, Qt::AlignHCenter);
 
     _enter = new AppButton(
-        texts.enterPos(), [this] { verify(); }, AppButtonVariant::primary, AppButtonSize::large, content);
+        texts.enterPos(), [this] { verify(); }, AppButtonVariant::primary,
+        low ? AppButtonSize::medium : AppButtonSize::large, content);
     _enter->setObjectName(QStringLiteral("PinSheetEnter"));
     _enter->setFocusPolicy(Qt::NoFocus);
     _enter->setExpand(true);

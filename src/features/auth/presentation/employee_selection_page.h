@@ -47,7 +47,9 @@ bool requiresOpenShiftSwitchConfirmation(bool employeeActive, const ShiftState& 
 class PinPad : public QWidget {
     Q_OBJECT
 public:
-    PinPad(std::function<void(QChar)> digit, std::function<void()> backspace, QWidget* parent = nullptr);
+    // `low`: shorter keys and gaps, for a window too low for the full pad under the PIN boxes.
+    PinPad(std::function<void(QChar)> digit, std::function<void()> backspace, QWidget* parent = nullptr,
+           bool low = false);
     void setKeysEnabled(bool enabled);
 };
 

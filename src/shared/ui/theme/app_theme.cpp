@@ -238,6 +238,7 @@ constexpr ThemeShapeLook themeShapes[] = {
     {AppTheme::Shape::actionRow, "actionRow"},
     {AppTheme::Shape::dangerKey, "dangerKey"},
     {AppTheme::Shape::keypadKey, "keypadKey"},
+    {AppTheme::Shape::keypadKeyLow, "keypadKeyLow"},
     {AppTheme::Shape::personTile, "personTile"},
     {AppTheme::Shape::listTile, "listTile"},
     // The screen kit's own controls.
@@ -492,6 +493,7 @@ QPushButton[shape="actionRow"] { text-align: left; border: none; border-radius: 
 QPushButton[shape="actionRow"]:pressed { background: $background; }
 QPushButton[shape="dangerKey"] { background: $errorContainer; border: none; border-radius: 6px; }
 QPushButton[shape="keypadKey"] { padding: 0; min-width: 96px; max-width: 96px; min-height: 58px; max-height: 58px; }
+QPushButton[shape="keypadKeyLow"] { padding: 0; min-width: 96px; max-width: 96px; min-height: 44px; max-height: 44px; }
 QPushButton[shape="personTile"] { padding: 0; min-height: 150px; max-height: 150px; }
 QPushButton[shape="listTile"] { padding: 0; min-height: 72px; text-align: left; }
 )"));

@@ -200,6 +200,7 @@ public:
         actionRow,       // a whole row that reacts to a tap: no frame, grey while pressed
         dangerKey,       // light red, 6 px corners: a removal
         keypadKey,       // a PIN key: no padding, 96 x 58 inside its frame
+        keypadKeyLow,    // a PIN key on a low window: 96 x 44
         personTile,      // a tile that picks a person: no padding, 150 px high
         listTile, // a row of a short list that picks: no padding, at least 72 px high, text at the left
 

@@ -346,35 +346,69 @@ TEST_F(StaffEntryUi, AKeyboardEntersThePinLikeThePad) {
     EXPECT_EQ(activeEmployee()->id, "52");
 }
 
-// At 1280x720 the whole sheet shows, also with the longest error (the lock text) above the pad.
-TEST_F(StaffEntryUi, TheWholePinSheetShowsAt1280x720WithTheLongestError) {
-    for (const char* language : {"en", "ar"}) {
-        SCOPED_TRACE(language);
-        startAtTheStaffSelection(language);
-        terminal->window.resize(1280, 720);
-        backoffice->script(
-            "POST", verifyPinPath,
-            TestBackoffice::fail(429, QStringLiteral("too_many_attempts"), QStringLiteral("Slow down")));
-        enterPin("52", "1234");
-        EXPECT_FALSE(failureShown().isEmpty());
-        settleUi();
-        QWidget* surface = sheet()->parentWidget();
-        EXPECT_TRUE(surface->rect().contains(sheet()->geometry()));
-        auto* error = sheet()->findChild<QLabel*>(QStringLiteral("PinSheetError"));
-        QList<QWidget*> parts{error};
-        for (QAbstractButton* button : sheet()->findChildren<QAbstractButton*>())
-            parts << button;
-        EXPECT_GE(parts.size(), 13); // the error, 11 keys, enter and cancel
-        for (QWidget* part : parts) {
-            EXPECT_EQ(part->visibleRegion(), QRegion(part->rect()))
-                << part->objectName().toStdString() << " is cut";
-            EXPECT_GE(part->height(), part->minimumSizeHint().height()) << part->objectName().toStdString();
+// The whole sheet shows, also with the longest error (the lock text) above the pad, on the common
+// window and on the low 1024x600 one: every key whole, the rows apart, nothing over "Enter POS".
+TEST_F(StaffEntryUi, TheWholePinSheetShowsWithTheLongestError) {
+    const ScopedAppTheme theme; // the keys take their size from the theme
+    for (const QSize size : {QSize(1280, 720), QSize(1024, 600)}) {
+        for (const char* language : {"en", "ar"}) {
+            SCOPED_TRACE(std::string(language) + " at " + std::to_string(size.width()) + "x" +
+                         std::to_string(size.height()));
+            startAtTheStaffSelection(language);
+            terminal->window.resize(size);
+            backoffice->script(
+                "POST", verifyPinPath,
+                TestBackoffice::fail(429, QStringLiteral("too_many_attempts"), QStringLiteral("Slow down")));
+            enterPin("52", "1234");
+            EXPECT_FALSE(failureShown().isEmpty());
+            settleUi();
+            QWidget* surface = sheet()->parentWidget();
+            EXPECT_TRUE(surface->rect().contains(sheet()->geometry()));
+            auto* error = sheet()->findChild<QLabel*>(QStringLiteral("PinSheetError"));
+            QList<QWidget*> parts{error};
+            for (QAbstractButton* button : sheet()->findChildren<QAbstractButton*>())
+                parts << button;
+            EXPECT_GE(parts.size(), 13); // the error, 11 keys, enter and cancel
+            for (QWidget* part : parts) {
+                EXPECT_EQ(part->visibleRegion(), QRegion(part->rect()))
+                    << part->objectName().toStdString() << " is cut";
+                EXPECT_GE(part->height(), part->minimumSizeHint().height())
+                    << part->objectName().toStdString();
+                if (part != error)
+                    EXPECT_GE(part->height(), 44) << part->objectName().toStdString() << " is a touch target";
+            }
+            EXPECT_GE(error->height(), error->heightForWidth(error->width()))
+                << "every line of the error shows";
+            // Where each part is on the sheet: no two overlap, and the key rows keep a gap.
+            const auto onSheet = [&](QWidget* part) {
+                return QRect(part->mapTo(sheet(), QPoint(0, 0)), part->size());
+            };
+            for (int i = 0; i < parts.size(); ++i) {
+                for (int j = i + 1; j < parts.size(); ++j) {
+                    EXPECT_FALSE(onSheet(parts[i]).intersects(onSheet(parts[j])))
+                        << parts[i]->objectName().toStdString() << " overlaps "
+                        << parts[j]->objectName().toStdString();
+                }
+            }
+            const QRect one = onSheet(sheet()->findChild<QWidget*>(QStringLiteral("PinKey1")));
+            const QRect four = onSheet(sheet()->findChild<QWidget*>(QStringLiteral("PinKey4")));
+            const QRect zero = onSheet(sheet()->findChild<QWidget*>(QStringLiteral("PinKey0")));
+            const QRect enter = onSheet(sheet()->findChild<QWidget*>(QStringLiteral("PinSheetEnter")));
+            EXPECT_GE(four.top() - one.bottom(), 6) << "a gap between the key rows";
+            EXPECT_GE(enter.top() - zero.bottom(), 6) << "a gap above Enter POS";
+            if (size.height() < 700) {
+                waitForAStillFrame();
+                const QString file =
+                    QDir(screenshotFolder())
+                        .filePath(
+                            QStringLiteral("pin_sheet_%1_1024x600.png").arg(QString::fromLatin1(language)));
+                EXPECT_TRUE(terminal->window.grab().save(file)) << file.toStdString();
+            }
+            sheet()->typeDigit(QLatin1Char('1'));
+            settleUi();
+            EXPECT_EQ(tpos::testing::textIcons(&terminal->window), QStringList())
+                << "the selection page, the pad and the PIN boxes draw kit glyphs";
         }
-        EXPECT_GE(error->height(), error->heightForWidth(error->width())) << "every line of the error shows";
-        sheet()->typeDigit(QLatin1Char('1'));
-        settleUi();
-        EXPECT_EQ(tpos::testing::textIcons(&terminal->window), QStringList())
-            << "the selection page, the pad and the PIN boxes draw kit glyphs";
     }
 }
 
