@@ -39,6 +39,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 #include <functional>
 
 namespace tpos {
@@ -61,12 +62,16 @@ constexpr int logDetailRole = Qt::UserRole + 3;
 constexpr int resultsMaxHeight = 250;
 constexpr int resultRowHeight = 56;
 
+// Stock moves in whole units, so a whole figure reads without decimals ("-2"); a fraction kept from
+// older records keeps them.
 QString quantityText(double value, int decimals) {
-    const QString number = QString::number(value, 'f', decimals);
+    const double whole = std::round(value);
+    const QString number = std::abs(value - whole) < 1e-9 ? QString::number(static_cast<qint64>(whole))
+                                                          : QString::number(value, 'f', decimals);
     return value > 0 ? QStringLiteral("+") + number : number;
 }
 
-// A signed figure reads "-3.00" in right-to-left text too: an explicit left-to-right embedding
+// A signed figure reads "-3" in right-to-left text too: an explicit left-to-right embedding
 // keeps the sign before the number (isolates alone leave it after on this Qt).
 QString signedFigure(const QString& text) {
     return QChar(0x202A) + text + QChar(0x202C);

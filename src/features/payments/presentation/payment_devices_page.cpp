@@ -698,6 +698,14 @@ QCoro::Task<> PaymentDeviceDialog::runTest() {
     _testMessage->setText(PaymentDevicesTexts(this).probeOutcome(result));
     AppTheme::setTone(_testMessage, result.ok ? AppTheme::Tone::successText : AppTheme::Tone::error);
     _testMessage->show();
+    // The answer stands under the last field: it comes into view, now and once laid out again.
+    QPointer<QLabel> answer = _testMessage;
+    QPointer<QScrollArea> scroll = contentScroll();
+    const auto reveal = [answer, scroll] {
+        if (answer && scroll) scroll->ensureWidgetVisible(answer, 16, 16);
+    };
+    reveal();
+    QTimer::singleShot(0, _testMessage, reveal);
 }
 
 QCoro::Task<> PaymentDeviceDialog::runSave() {

@@ -163,13 +163,20 @@ CustomerInfoDialog::CustomerInfoDialog(QWidget* context, std::shared_ptr<PosCust
     runDetached(QStringLiteral("customer.load"), [dialog]() -> QCoro::Task<> {
         if (dialog) co_await dialog->loadCustomers();
     });
-    if (_fee) {
-        // Once the dialog is drawn, the fee is ready to be typed over.
-        QTimer::singleShot(0, this, [this] {
-            _fee->setFocus();
+    // Once the dialog is drawn, the first empty field of the details takes the focus; with every
+    // detail given, the fee is ready to be typed over.
+    QTimer::singleShot(0, this, [this] {
+        for (QLineEdit* field : {_name, _phone, _address}) {
+            if (field->text().trimmed().isEmpty()) {
+                field->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+        if (_fee) {
+            _fee->setFocus(Qt::OtherFocusReason);
             _fee->selectAll();
-        });
-    }
+        }
+    });
 }
 
 QLineEdit* CustomerInfoDialog::addField(const QString& label, const QString& keyboardTitle, bool leftToRight,

@@ -34,6 +34,8 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -783,6 +785,13 @@ void RestaurantCartPanel::editNote(const CartItem& line) {
         field->setObjectName(QStringLiteral("NoteField"));
         field->setTabChangesFocus(true);
         field->setInputMethodHints(Qt::ImhMultiLine);
+        // The note starts at the start edge of the screen's language whatever its first letter, as on
+        // the order's line: the document would otherwise lay each line out left to right.
+        QTextOption direction = field->document()->defaultTextOption();
+        direction.setTextDirection(dialog->layoutDirection());
+        // (the plain-text layout takes "leading" as the left, so the edge is named outright)
+        direction.setAlignment(startEdge(dialog->layoutDirection()));
+        field->document()->setDefaultTextOption(direction);
         field->setMinimumWidth(360);
         const int frame =
             2 * field->frameWidth() + 2 * static_cast<int>(field->document()->documentMargin()) + 4;

@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
+#include <functional>
 
 namespace tpos {
 
@@ -323,6 +324,26 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
         control->setFocusPolicy(Qt::StrongFocus);
         control->installEventFilter(wheelGuard);
     }
+    // A refusal under a field goes once the field no longer gives it (an address typed after
+    // "required"); what is still wrong is told again at the next save or test.
+    const auto recheck = [this](QLabel* label, const std::function<std::optional<QString>()>& check) {
+        if (label->isHidden()) return;
+        const std::optional<QString> now = check();
+        if (!now || *now != label->text()) showError(label, std::nullopt);
+    };
+    connect(_name, &QLineEdit::textChanged, this, [this, recheck] {
+        recheck(_nameError, [this] { return PrinterFormat::nameError(SettingsTexts(this), _name->text()); });
+    });
+    const auto recheckConnection = [this, recheck] {
+        recheck(_connectionError, [this] { return connectionError(SettingsTexts(this)); });
+    };
+    connect(_connection, &QLineEdit::textChanged, this, recheckConnection);
+    connect(_installedBox, &QComboBox::currentIndexChanged, this, recheckConnection);
+    connect(_kind, &QComboBox::activated, this, recheckConnection);
+    connect(_width, &QLineEdit::textChanged, this, [this, recheck] {
+        recheck(_widthError,
+                [this] { return PrinterFormat::widthError(SettingsTexts(this), _width->text()); });
+    });
     _scrollArea = scroll;
     kindChanged();
     usageChanged();

@@ -80,7 +80,7 @@ TEST_F(DailyInventoryUi, ACountOnOneVariantChangesThatVariantAlone) {
     EXPECT_EQ(page->selected()->selectedVariantId(), QStringLiteral("371"));
     page->quantityField()->setText(QStringLiteral("7kg"));
     EXPECT_EQ(page->quantityField()->text(), "7") << "only the number is kept";
-    EXPECT_TRUE(page->differenceLabel()->text().contains("-3.00"))
+    EXPECT_TRUE(page->differenceLabel()->text().contains("-3"))
         << page->differenceLabel()->text().toStdString();
     page->recordButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !page->selected().has_value(); }));
@@ -150,10 +150,18 @@ TEST_F(DailyInventoryUi, ACountTypedInArabicDigitsMovesOneFigureEverywhere) {
     for (const QChar key : QStringLiteral("٨"))
         QTest::sendKeyEvent(QTest::Click, page->quantityField(), Qt::Key_unknown, QString(key),
                             Qt::NoModifier);
-    EXPECT_TRUE(page->differenceLabel()->text().contains("-2.00"))
-        << page->differenceLabel()->text().toStdString();
+    const auto plain = [](QString text) { return text.remove(QChar(0x202A)).remove(QChar(0x202C)); };
+    EXPECT_EQ(plain(page->differenceLabel()->text()), QStringLiteral("-2 وحدة"))
+        << "a whole difference reads as whole units";
     page->recordButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !page->selected().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return page->log()->model()->rowCount() > 0; }));
+    QStringList logTexts;
+    for (int row = 0; row < page->log()->model()->rowCount(); ++row)
+        for (const QVariant& value : page->log()->model()->itemData(page->log()->model()->index(row, 0)))
+            logTexts << plain(value.toString());
+    EXPECT_TRUE(logTexts.contains(QStringLiteral("-2"))) << logTexts.join(" | ").toStdString();
+    EXPECT_FALSE(logTexts.join(' ').contains(QStringLiteral("-2.0"))) << logTexts.join(" | ").toStdString();
     EXPECT_EQ(balance("371"), 8);
     const auto queued = await(OfflineQueue(store).all());
     ASSERT_EQ(queued.size(), queuedBefore + 1);

@@ -5,6 +5,7 @@
 #include "shared/ui/widgets/pos_topbar.h"
 #include "support/back_office_page_fixture.h"
 #include "support/fake_payment_bridge.h"
+#include "support/in_view.h"
 #include "support/lan_test_network.h"
 
 #include <QCheckBox>
@@ -418,6 +419,31 @@ TEST_F(PaymentDevicesUi, TabLeavesTheCertificateField) {
     QTest::keyClick(authority, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_FALSE(authority->hasFocus()) << "Shift+Tab moves back";
     EXPECT_TRUE(d->tokenField()->hasFocus()) << "to the field before it";
+}
+
+// The connection test's answer stands under the last field; it is scrolled into view when it comes,
+// on the common window as on the low one.
+TEST_F(PaymentDevicesUi, TheConnectionTestsAnswerComesIntoView) {
+    for (const QSize size : {QSize(1280, 720), QSize(1024, 600)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        open(QStringLiteral("/settings/payment-devices"), manager, "en");
+        terminal->window.resize(size);
+        PaymentDeviceDialog* d = openAddDialog();
+        ASSERT_NE(d, nullptr);
+        fill(d, QStringLiteral("Front"), true, false);
+        d->protocolField()->setCurrentIndex(d->protocolField()->findData(QStringLiteral("http")));
+        d->nameField()->setFocus(); // the form scrolled to its top, as when it opens
+        d->contentScroll()->verticalScrollBar()->setValue(0);
+        d->testButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !d->testMessage().isEmpty(); }));
+        ASSERT_TRUE(waitForAStillFrame(&terminal->window));
+        QString why;
+        EXPECT_TRUE(
+            tpos::testing::inView(d->findChild<QLabel*>(QStringLiteral("PaymentDeviceTestMessage")), &why))
+            << why.toStdString();
+        d->reject();
+        terminal->window.resize(1280, 720);
+    }
 }
 
 TEST_F(PaymentDevicesUi, TheConnectionTestSpeaksThePagesLanguage) {

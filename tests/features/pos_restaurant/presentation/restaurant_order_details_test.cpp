@@ -96,10 +96,45 @@ TEST_F(CustomerInfoDialogUi, TypingAPhoneFindsTheSavedCustomerWhateverItsForm) {
     }
 }
 
+// The dialog opens with the focus in the first detail still missing, so the cashier types at once;
+// with every detail given, in the fee.
+TEST_F(CustomerInfoDialogUi, TheFirstEmptyFieldTakesTheFocus) {
+    const struct {
+        const char* name;
+        const char* phone;
+        const char* address;
+        const char* focused;
+    } cases[] = {
+        {"", "", "", "customer-name-field"},
+        {"Salem", "", "", "customer-phone-field"},
+        {"", "50001234", "Salmiya", "customer-name-field"},
+        {"Salem", "50001234", "", "customer-address-field"},
+        {"Salem", "50001234", "Salmiya", "delivery-fee-field"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.focused);
+        CustomerInfoDialog::Input input;
+        input.name = QString::fromLatin1(c.name);
+        input.phone = QString::fromLatin1(c.phone);
+        input.address = QString::fromLatin1(c.address);
+        CustomerInfoDialog* dialog = openDialog(input);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(waitUntil([&] {
+            return QApplication::focusWidget() &&
+                   QApplication::focusWidget()->objectName() == QLatin1String(c.focused);
+        })) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                            : "none");
+        dialog->done(AppDialog::Rejected);
+        ASSERT_TRUE(waitUntil([&] { return run->closed; }));
+    }
+}
+
 TEST_F(CustomerInfoDialogUi, TheFeeIsReadyToTypeOverAndATypedFeeIsSavedInFils) {
     CustomerInfoDialog::Input input;
     input.deliveryFeeFils = 750;
+    input.name = QStringLiteral("Salem");
     input.phone = QStringLiteral("50001234");
+    input.address = QStringLiteral("Block 1");
     CustomerInfoDialog* dialog = openDialog(input);
     ASSERT_NE(dialog, nullptr);
     QLineEdit* fee = dialog->deliveryFeeField();
@@ -116,7 +151,7 @@ TEST_F(CustomerInfoDialogUi, TheFeeIsReadyToTypeOverAndATypedFeeIsSavedInFils) {
     fee->clear();
     typeInto(fee, QStringLiteral("1a,5"));
     EXPECT_EQ(fee->text(), "1,5") << "what is not a digit, point or comma is dropped";
-    typeInto(dialog->addressField(), QStringLiteral("Salmiya"));
+    dialog->addressField()->setText(QStringLiteral("Salmiya"));
     dialog->saveButton()->click();
     ASSERT_TRUE(waitUntil([&] { return run->closed; }));
     ASSERT_TRUE(run->result.has_value());

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QTextCursor>
 #include <cstdlib>
 
 using namespace tpos;
@@ -720,6 +721,42 @@ TEST_F(RestaurantPosPageUi, TheNoteFieldIsFocusedAndTakesSeveralLines) {
         note->findChild<QPushButton*>(QStringLiteral("NoteSave"))->click();
         ASSERT_TRUE(waitUntil(
             [&] { return cart->state().items[0].note == std::optional<QString>("No onions\nextra sauce"); }));
+        delete window;
+        window = nullptr;
+        settleUi();
+    }
+}
+
+// A note starts at the start edge of the screen's language, as it does on the order's line: an Arabic
+// note on the right of its field, also one typed in Latin letters, and an English note on the left.
+TEST_F(RestaurantPosPageUi, TheNoteFieldStartsAtTheScreensStartEdge) {
+    const struct {
+        const char* language;
+        const char* note;
+        bool right;
+    } cases[] = {
+        {"ar", "بدون بصل", true},   {"ar", "", true},          {"ar", "No onions", true},
+        {"en", "No onions", false}, {"en", "بدون بصل", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + ": " + c.note);
+        openRestaurant(c.language);
+        cart->clear();
+        tap("32");
+        ASSERT_TRUE(waitUntil([&] { return panel()->lineCards().size() == 1; }));
+        panel()->editNote(cart->state().items[0]);
+        AppDialog* note = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (note = overlay<AppDialog>("EditNoteDialog")) != nullptr; }));
+        auto* field = note->findChild<QPlainTextEdit*>(QStringLiteral("NoteField"));
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == field; }));
+        field->insertPlainText(QString::fromUtf8(c.note)); // as typed
+        settleUi();
+        QTextCursor start(field->document());
+        start.movePosition(QTextCursor::Start);
+        const int x = field->cursorRect(start).center().x();
+        EXPECT_EQ(x > field->viewport()->width() / 2, c.right) << "the text starts at x " << x;
+        note->done(AppDialog::Rejected);
         delete window;
         window = nullptr;
         settleUi();

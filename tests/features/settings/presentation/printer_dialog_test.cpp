@@ -91,8 +91,11 @@ TEST_F(PrinterDialogUi, ANewPrinterStartsFromTheDefaults) {
     EXPECT_EQ(shownError(dialog, "PrinterNameError"), "Printer name is required");
     EXPECT_EQ(shownError(dialog, "PrinterConnectionError"), "Connection details are required");
 
-    dialog->nameField()->setText(QStringLiteral("  Bar  "));
-    dialog->connectionField()->setText(QStringLiteral("192.168.1.60"));
+    // A refusal goes as its field is mended, before the next save.
+    QTest::keyClicks(dialog->nameField(), QStringLiteral("  Bar  "));
+    EXPECT_EQ(shownError(dialog, "PrinterNameError"), "");
+    QTest::keyClicks(dialog->connectionField(), QStringLiteral("192.168.1.60"));
+    EXPECT_EQ(shownError(dialog, "PrinterConnectionError"), "") << "an address was typed";
     dialog->widthField()->setText(QStringLiteral("72,2"));
     dialog->save();
     ASSERT_TRUE(dialog->result());
