@@ -89,6 +89,21 @@ bool isCount(const InventorySubmission& submission) {
     return submission.type == InventoryAdjustment::stockCount && submission.countedQuantity.has_value();
 }
 
+// Marks an adjustment as being worked on by this controller for as long as it lives.
+class RunningAdjustmentMark {
+public:
+    RunningAdjustmentMark(std::set<QString>& running, QString id) : _running(running), _id(std::move(id)) {
+        _running.insert(_id);
+    }
+    ~RunningAdjustmentMark() { _running.erase(_id); }
+    RunningAdjustmentMark(const RunningAdjustmentMark&) = delete;
+    RunningAdjustmentMark& operator=(const RunningAdjustmentMark&) = delete;
+
+private:
+    std::set<QString>& _running;
+    QString _id;
+};
+
 Json queuePayload(const InventoryAdjustment& adjustment) {
     Json payload = adjustment.toJson();
     payload["quantity"] = adjustment.quantityAdjusted;
@@ -163,12 +178,16 @@ QCoro::Task<> InventoryController::record(InventorySubmission submission) {
             co_await std::move(start);
         }
     }
+    const RunningAdjustmentMark running(_running, adjustment.id);
     if (isCount(submission)) {
         // The change is counted against the ledger, which carries the sales made since the register
-        // context was loaded; the context's figure would leave the shelf off by those sales.
-        auto read = _deps.stock->balance(submission.productId, adjustment.productVariantId);
+        // context was loaded; the context's figure would leave the shelf off by those sales. It is
+        // decided now, once: finished later, the count still moves stock by what it saw.
+        auto read = _deps.stock->settledBalance(submission.productId, adjustment.productVariantId);
         const std::optional<std::int64_t> balance = co_await std::move(read);
         adjustment.quantityAdjusted = *submission.countedQuantity - static_cast<double>(balance.value_or(0));
+        auto dropping = dropSuperseded(adjustment);
+        co_await std::move(dropping);
     }
     // The intent is durable before anything changes: a stop or a failed write after this point
     // leaves an adjustment that the next start (or recoverPending) finishes and queues.
@@ -182,32 +201,20 @@ QCoro::Task<> InventoryController::record(InventorySubmission submission) {
 
 QCoro::Task<> InventoryController::complete(OpenInventoryAdjustment open) {
     InventoryAdjustment adjustment = std::move(open.adjustment);
-    const bool count = adjustment.type == InventoryAdjustment::stockCount && adjustment.countedQuantity;
     {
         auto save = _deps.adjustments->save(adjustment);
         co_await std::move(save);
     }
-    if (count) {
-        // The server hears of the change the ledger made, worked out on its chain; sales made
-        // since the page read the balance are in it.
-        auto move = _deps.stock->applyStockCount(adjustment.id, adjustment.productId,
-                                                 wholeUnits(*adjustment.countedQuantity), adjustment.type,
-                                                 adjustment.productVariantId);
-        const std::int64_t moved = co_await std::move(move);
-        if (adjustment.quantityAdjusted != static_cast<double>(moved)) {
-            adjustment.quantityAdjusted = static_cast<double>(moved);
-            auto save = _deps.adjustments->save(adjustment);
-            co_await std::move(save);
-        }
-    } else {
-        // What the ledger moves is what is stored and queued (an entry recorded by an earlier
-        // version may still hold a fraction).
-        const double whole = static_cast<double>(wholeUnits(adjustment.quantityAdjusted));
-        if (adjustment.quantityAdjusted != whole) {
-            adjustment.quantityAdjusted = whole;
-            auto save = _deps.adjustments->save(adjustment);
-            co_await std::move(save);
-        }
+    // What the ledger moves is what is stored and queued (an entry recorded by an earlier version
+    // may still hold a fraction). A count moves by the change it recorded, never to its counted
+    // figure again: sales made since then are not undone.
+    const double whole = static_cast<double>(wholeUnits(adjustment.quantityAdjusted));
+    if (adjustment.quantityAdjusted != whole) {
+        adjustment.quantityAdjusted = whole;
+        auto save = _deps.adjustments->save(adjustment);
+        co_await std::move(save);
+    }
+    {
         auto move = _deps.stock->applyInventoryAdjustment(adjustment.id, adjustment.productId,
                                                           wholeUnits(adjustment.quantityAdjusted),
                                                           adjustment.type, adjustment.productVariantId);
@@ -232,6 +239,7 @@ QCoro::Task<InventoryController::Recovery> InventoryController::recoverPending()
     std::vector<OpenInventoryAdjustment> open = co_await std::move(read);
     for (OpenInventoryAdjustment& entry : open) {
         const QString id = entry.adjustment.id;
+        const RunningAdjustmentMark running(_running, id);
         try {
             auto finish = complete(std::move(entry));
             co_await std::move(finish);
@@ -261,6 +269,26 @@ void recoverInventoryAdjustmentsAtStartup(ProviderContainer& container) {
     } catch (const std::exception& error) {
         AppLogger::event(QStringLiteral("inventory_adjustments.recovery_failed"),
                          {{"error", errorDisplayText(error)}});
+    }
+}
+
+QCoro::Task<> InventoryController::dropSuperseded(InventoryAdjustment count) {
+    auto read = _deps.adjustments->unfinished();
+    const std::vector<OpenInventoryAdjustment> open = co_await std::move(read);
+    for (const OpenInventoryAdjustment& entry : open) {
+        const InventoryAdjustment& earlier = entry.adjustment;
+        if (_running.contains(earlier.id) || earlier.productId != count.productId ||
+            earlier.productVariantId != count.productVariantId)
+            continue;
+        // One that moved stock is in the balance the count was measured against: the next start
+        // finishes it (queues it) as it was made.
+        auto discard =
+            _deps.stock->discardUnappliedAdjustment(earlier.id, earlier.productId, earlier.productVariantId);
+        if (!co_await std::move(discard)) continue;
+        auto drop = _deps.adjustments->drop(earlier.id);
+        co_await std::move(drop);
+        AppLogger::event(QStringLiteral("inventory_adjustments.superseded"),
+                         {{"id", earlier.id}, {"count", count.id}});
     }
 }
 

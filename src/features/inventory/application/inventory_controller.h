@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace tpos {
@@ -77,9 +78,12 @@ public:
 
     // Never throws: the outcome is the state (loading, then the new list or the error; an employee
     // who may not manage the inventory records nothing and gets permissionRequired's text). A stock
-    // count with its counted figure moves the ledger to exactly that figure, whatever the page
-    // worked out from the register context: offline sales since the last load have moved the
-    // ledger but not the context.
+    // count with its counted figure moves the ledger by that figure less the ledger's balance when
+    // the count is recorded, whatever the page worked out from the register context (offline sales
+    // since the last load have moved the ledger but not the context); a sale made after that comes
+    // off the counted stock, also when the count is finished only at the next start. A count also
+    // drops the earlier adjustments of its entry that failed before they moved stock: what was on
+    // the shelf is in the count, so they are never applied on top of it.
     QCoro::Task<> submitAdjustment(InventorySubmission submission);
 
     struct Recovery {
@@ -95,8 +99,12 @@ private:
     // The steps after the durable marker; each finds its own earlier result.
     QCoro::Task<> complete(OpenInventoryAdjustment open);
     QCoro::Task<> updateRegisterContext(InventoryAdjustment adjustment);
+    // Drops the unfinished adjustments of the count's entry that never moved stock.
+    QCoro::Task<> dropSuperseded(InventoryAdjustment count);
 
     Dependencies _deps;
+    // The adjustments this controller is recording or finishing now: not left over, so never dropped.
+    std::set<QString> _running;
     std::optional<QString> _failureCode;
 };
 

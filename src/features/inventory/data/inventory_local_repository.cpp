@@ -45,6 +45,15 @@ QCoro::Task<> InventoryLocalRepository::markFinished(QString id) {
     co_await _store->flush();
 }
 
+QCoro::Task<> InventoryLocalRepository::drop(QString id) {
+    // The marker goes last: a stop before it leaves the adjustment to be finished as it was made.
+    auto record = _store->remove(collection, id);
+    co_await std::move(record);
+    auto marker = _store->remove(openCollection, id);
+    co_await std::move(marker);
+    co_await _store->flush();
+}
+
 QCoro::Task<std::vector<OpenInventoryAdjustment>> InventoryLocalRepository::unfinished() {
     const std::vector<Json> markers = co_await _store->getAll(openCollection);
     std::vector<OpenInventoryAdjustment> open;

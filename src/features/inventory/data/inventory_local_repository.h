@@ -36,6 +36,8 @@ public:
     // Flushes the store (so what the adjustment wrote, its queue entry included, is durable before
     // the marker that would redo it goes), removes the marker and flushes again.
     QCoro::Task<> markFinished(QString id);
+    // Forgets an adjustment that never changed stock: its stored record, then its marker.
+    QCoro::Task<> drop(QString id);
     // The adjustments whose marker is still there, oldest first.
     QCoro::Task<std::vector<OpenInventoryAdjustment>> unfinished();
 

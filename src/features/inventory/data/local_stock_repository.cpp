@@ -45,6 +45,16 @@ Json balanceWith(Json stored, const QString& productId, const std::optional<QStr
     return stored;
 }
 
+// Whether a movement written to the ledger reached the balance: the balance holds its figure and
+// no other movement wrote it last.
+bool movementReachedBalance(const LocalStockMovement& movement, const std::optional<Json>& balance) {
+    const std::int64_t current = balance ? StockKey::quantity(*balance, "quantity").value_or(0) : 0;
+    const Json lastWriter = balance ? balance->value("last_movement_id", Json()) : Json();
+    const bool writtenByOther =
+        lastWriter.is_string() && toQString(lastWriter.get<std::string>()) != movement.id;
+    return movement.applied || (movement.afterQuantity == current && !writtenByOther);
+}
+
 // The links of the chain are free functions taking everything by value: their frames own what
 // they use while they wait for the store.
 
@@ -73,10 +83,7 @@ QCoro::Task<> applyMovement(std::shared_ptr<OfflineStore> store, std::shared_ptr
         if (movement.applied) co_return;
         // The balance was written before the stop, unless another movement wrote it last: then the
         // figure only happens to match and this movement never reached it.
-        const Json lastWriter = balance ? balance->value("last_movement_id", Json()) : Json();
-        const bool writtenByOther =
-            lastWriter.is_string() && toQString(lastWriter.get<std::string>()) != movement.id;
-        if (movement.afterQuantity == current && !writtenByOther) {
+        if (movementReachedBalance(movement, balance)) {
             movement.applied = true;
             co_await store->put(ledger(), movement.id, movement.toJson());
             co_return;
@@ -97,24 +104,23 @@ QCoro::Task<> applyMovement(std::shared_ptr<OfflineStore> store, std::shared_ptr
     co_await store->put(ledger(), movement.id, movement.toJson());
 }
 
-// A count decides its change only here, on the chain: counted minus the balance at this moment.
-// A movement already written for it (an earlier run that stopped) is finished as it was written.
-QCoro::Task<std::int64_t> applyCount(std::shared_ptr<OfflineStore> store, std::shared_ptr<const Clock> clock,
-                                     LocalStockMovement fresh, std::int64_t counted) {
-    const std::optional<Json> stored = co_await store->get(ledger(), fresh.id);
-    if (stored) {
-        const LocalStockMovement earlier = LocalStockMovement::fromJson(*stored, clock->now());
-        auto finish = applyMovement(store, clock, earlier);
-        co_await std::move(finish);
-        co_return earlier.quantityDelta;
-    }
-    const std::optional<Json> balance = co_await store->get(balances(), fresh.stockKey());
-    const std::int64_t current = balance ? StockKey::quantity(*balance, "quantity").value_or(0) : 0;
-    fresh.quantityDelta = counted - current;
-    if (fresh.quantityDelta == 0) co_return 0;
-    auto write = applyMovement(store, clock, fresh);
-    co_await std::move(write);
-    co_return fresh.quantityDelta;
+QCoro::Task<std::optional<std::int64_t>> ledgerBalanceOf(std::shared_ptr<OfflineStore> store, QString key) {
+    const std::optional<Json> balance = co_await store->get(balances(), key);
+    if (!balance) co_return std::nullopt;
+    co_return StockKey::quantity(*balance, "quantity");
+}
+
+QCoro::Task<bool> discardUnappliedMovement(std::shared_ptr<OfflineStore> store,
+                                           std::shared_ptr<const Clock> clock, QString movementId,
+                                           QString key) {
+    const std::optional<Json> stored = co_await store->get(ledger(), movementId);
+    if (!stored) co_return true;
+    const LocalStockMovement movement = LocalStockMovement::fromJson(*stored, clock->now());
+    const std::optional<Json> balance = co_await store->get(balances(), key);
+    if (movementReachedBalance(movement, balance)) co_return false;
+    auto forget = store->remove(ledger(), movementId);
+    co_await std::move(forget);
+    co_return true;
 }
 
 QCoro::Task<> seedBalances(std::shared_ptr<OfflineStore> store, std::shared_ptr<const Clock> clock,
@@ -389,22 +395,25 @@ QCoro::Task<> LocalStockRepository::applyInventoryAdjustment(QString adjustmentI
     co_await std::move(task);
 }
 
-QCoro::Task<std::int64_t> LocalStockRepository::applyStockCount(QString adjustmentId, QString productId,
-                                                                std::int64_t counted, QString reason,
-                                                                std::optional<QString> variantId) {
-    LocalStockMovement movement;
-    movement.id =
-        QStringLiteral("inventory:") + adjustmentId + QLatin1Char(':') + stockKey(productId, variantId);
-    movement.invoiceUuid = adjustmentId;
-    movement.productId = productId;
-    movement.productVariantId = variantId;
-    movement.reason = reason;
-    auto link = [store = _store, clock = _clock, movement = std::move(movement), counted] {
-        return applyCount(store, clock, movement, counted);
+QCoro::Task<std::optional<std::int64_t>>
+LocalStockRepository::settledBalance(QString productId, std::optional<QString> variantId) {
+    auto link = [store = _store, key = stockKey(productId, variantId)] {
+        return ledgerBalanceOf(store, key);
     };
     auto task = chain().run(std::move(link));
-    const std::int64_t moved = co_await std::move(task);
-    co_return moved;
+    const std::optional<std::int64_t> quantity = co_await std::move(task);
+    co_return quantity;
+}
+
+QCoro::Task<bool> LocalStockRepository::discardUnappliedAdjustment(QString adjustmentId, QString productId,
+                                                                   std::optional<QString> variantId) {
+    const QString key = stockKey(productId, variantId);
+    auto link = [store = _store, clock = _clock,
+                 id = QStringLiteral("inventory:") + adjustmentId + QLatin1Char(':') + key,
+                 key] { return discardUnappliedMovement(store, clock, id, key); };
+    auto task = chain().run(std::move(link));
+    const bool discarded = co_await std::move(task);
+    co_return discarded;
 }
 
 QCoro::Task<std::optional<std::int64_t>> LocalStockRepository::productBalance(QString productId) {

@@ -71,13 +71,16 @@ public:
     // it names none; never the other variants of the product.
     QCoro::Task<> applyInventoryAdjustment(QString adjustmentId, QString productId, std::int64_t delta,
                                            QString reason, std::optional<QString> variantId = std::nullopt);
-    // A count: the balance of the variant (or, without one, of the product) becomes `counted`. The
-    // change is worked out on the chain, against the ledger's own balance, so sales made meanwhile
-    // cannot leave the count off; running it again finds the movement already written. Returns the
-    // change made (0: nothing written).
-    QCoro::Task<std::int64_t> applyStockCount(QString adjustmentId, QString productId, std::int64_t counted,
-                                              QString reason,
-                                              std::optional<QString> variantId = std::nullopt);
+    // The balance of one variant (or of the product without one) once every balance write started
+    // before this call has landed: what a count is measured against, so a sale already on its way
+    // is in the figure and one made later comes off the counted stock. None when it has none yet.
+    QCoro::Task<std::optional<std::int64_t>> settledBalance(QString productId,
+                                                            std::optional<QString> variantId);
+    // Forgets an adjustment's movement that never reached the balance (none written, or written and
+    // not applied), so that nothing finishes it later. False, and nothing changes, when it did move
+    // the balance.
+    QCoro::Task<bool> discardUnappliedAdjustment(QString adjustmentId, QString productId,
+                                                 std::optional<QString> variantId);
     // The product-level ledger balance, none when the product has no balance yet.
     QCoro::Task<std::optional<std::int64_t>> productBalance(QString productId);
     // The balance of one variant (or of the product without one), none when it has none yet.

@@ -1,6 +1,8 @@
 #include "features/inventory/application/inventory_controller.h"
 
+#include "core/offline/box_offline_store.h"
 #include "core/offline/memory_offline_store.h"
+#include "core/storage/secure_store.h"
 #include "features/catalog/models/pos_category_color_registry.h"
 #include "features/catalog/models/pos_product_availability_registry.h"
 #include "features/register/application/pos_bootstrap_controller.h"
@@ -10,6 +12,7 @@
 #include "support/failing_offline_store.h"
 #include "support/permission_cases.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -502,31 +505,171 @@ TEST_F(InventoryAdjustmentCrashTest, AnAdjustmentStoppedAtAnyWriteIsFinishedAndQ
     }
 }
 
-TEST_F(InventoryAdjustmentCrashTest, AStockCountQueuesTheChangeTheLedgerMadeWhenASaleCameBetween) {
-    await(store->put(LocalStockRepository::balances, "32",
-                     Json::parse(R"({"stock_key":"32","product_id":"32","quantity":10})")));
-    // Every store call yields, so a sale can move the ledger after the page read the balance.
-    store->delay = std::chrono::milliseconds(1);
-    LocalStockRepository stock(store, clock);
-    auto counting = controller();
-    InventorySubmission count = waste();
-    count.type = InventoryAdjustment::stockCount;
-    count.quantity = -3;
-    count.countedQuantity = 7;
-    auto submitted = counting->submitAdjustment(count);
-    auto sale = stock.applyInventoryAdjustment(QStringLiteral("sale-1"), QStringLiteral("32"), -1,
-                                               QStringLiteral("sale"));
-    await(std::move(sale));
-    await(std::move(submitted));
-    ASSERT_FALSE(counting->state().hasError()) << counting->state().errorMessage().toStdString();
+// A count moves stock by what it saw when it was recorded: a sale already on its way is in that
+// figure, a sale made after it comes off the counted stock.
+TEST_F(InventoryAdjustmentCrashTest, ASaleBeforeTheCountIsInItAndASaleAfterItComesOffIt) {
+    struct Case {
+        const char* why;
+        bool saleFirst;
+        std::int64_t ledger;
+        double queued;
+    };
+    const Case cases[] = {
+        {"a sale already on its way when the count is recorded", true, 7, -2.0},
+        {"a sale started while the count is being recorded", false, 6, -3.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        disk = std::make_shared<MemoryOfflineStore>();
+        store = std::make_shared<tpos::testing::FailingOfflineStore>(disk);
+        await(store->put(LocalStockRepository::balances, "32",
+                         Json::parse(R"({"stock_key":"32","product_id":"32","quantity":10})")));
+        // Every store call yields, so the sale and the count overlap.
+        store->delay = std::chrono::milliseconds(1);
+        LocalStockRepository stock(store, clock);
+        auto counting = controller();
+        InventorySubmission count = waste();
+        count.type = InventoryAdjustment::stockCount;
+        count.quantity = -3;
+        count.countedQuantity = 7;
+        std::optional<QCoro::Task<>> sale;
+        if (c.saleFirst)
+            sale.emplace(stock.applyInventoryAdjustment(QStringLiteral("sale-1"), QStringLiteral("32"), -1,
+                                                        QStringLiteral("sale")));
+        auto submitted = counting->submitAdjustment(count);
+        if (!c.saleFirst)
+            sale.emplace(stock.applyInventoryAdjustment(QStringLiteral("sale-1"), QStringLiteral("32"), -1,
+                                                        QStringLiteral("sale")));
+        await(std::move(*sale));
+        await(std::move(submitted));
+        ASSERT_FALSE(counting->state().hasError()) << counting->state().errorMessage().toStdString();
 
-    EXPECT_EQ(await(disk->get(LocalStockRepository::balances, "32"))->at("quantity"), 7);
-    const auto movement = await(disk->get(LocalStockRepository::ledger, "inventory:adj-1:32"));
-    ASSERT_TRUE(movement);
-    EXPECT_EQ(movement->at("quantity_delta"), -2);
-    const auto queued = queuedOn(*disk);
-    ASSERT_EQ(queued.size(), 1u);
-    EXPECT_EQ(queued[0].at("payload").at("quantity"), -2.0) << "the change the ledger made, not 7 - 10";
-    EXPECT_EQ(queued[0].at("payload").at("quantity_adjusted"), -2.0);
-    EXPECT_EQ(await(disk->get(InventoryLocalRepository::collection, "adj-1"))->at("quantity_adjusted"), -2.0);
+        EXPECT_EQ(await(disk->get(LocalStockRepository::balances, "32"))->at("quantity"), c.ledger);
+        const auto queued = queuedOn(*disk);
+        ASSERT_EQ(queued.size(), 1u);
+        EXPECT_EQ(queued[0].at("payload").at("quantity"), c.queued);
+        EXPECT_EQ(queued[0].at("payload").at("quantity_adjusted"), c.queued);
+        EXPECT_EQ(await(disk->get(InventoryLocalRepository::collection, "adj-1"))->at("quantity_adjusted"),
+                  c.queued);
+    }
+}
+
+namespace {
+
+// A terminal's encrypted box files in a temporary folder; each start() is a new process over them,
+// with the start-up recovery run as the program runs it.
+struct CountedShopDisk {
+    QTemporaryDir dir;
+    MemorySecureStore secure;
+};
+
+struct CountedShopStart {
+    std::shared_ptr<tpos::testing::FailingOfflineStore> store;
+    std::shared_ptr<LocalStockRepository> stock;
+    std::shared_ptr<OfflineQueue> queue;
+    std::unique_ptr<InventoryController> controller;
+    int issued = 0;
+
+    CountedShopStart(CountedShopDisk& disk, std::shared_ptr<const Clock> clock, QString idPrefix) {
+        auto boxes =
+            std::make_shared<BoxOfflineStore>(await(OfflineDatabase::open(disk.secure, disk.dir.path())));
+        store = std::make_shared<tpos::testing::FailingOfflineStore>(boxes);
+        stock = std::make_shared<LocalStockRepository>(store, clock);
+        queue = std::make_shared<OfflineQueue>(store, uuidV4, clock);
+        InventoryController::Dependencies deps;
+        deps.adjustments = std::make_shared<InventoryLocalRepository>(store);
+        deps.stock = stock;
+        deps.queue = queue;
+        deps.clock = clock;
+        deps.newId = [this, idPrefix] { return idPrefix + QString::number(++issued); };
+        deps.activeEmployee = [] { return tpos::testing::employeeWith("71", "manager", std::nullopt); };
+        controller = std::make_unique<InventoryController>(std::move(deps));
+    }
+
+    // The store refuses the next write into `collection` once, as a full disk would.
+    void failNextWriteTo(const QString& collection) {
+        store->beforeCall = [this, collection](const tpos::testing::StoreCall& call) {
+            if (call.kind != tpos::testing::StoreCall::Kind::put || call.collection != collection) return;
+            store->beforeCall = nullptr;
+            throw std::runtime_error("disk full");
+        };
+    }
+    void sellOne(const QString& invoice) {
+        LocalStockSale sale;
+        sale.invoiceUuid = invoice;
+        sale.posMode = PosMode::retailScanner;
+        sale.lines.push_back({QStringLiteral("32"), std::nullopt, 1, true, std::nullopt});
+        await(stock->applySale(sale));
+    }
+    std::int64_t ledger() { return await(stock->balance(QStringLiteral("32"), std::nullopt)).value_or(-999); }
+    // The changes the server will hear of, in the order they were queued.
+    std::vector<double> queuedChanges() {
+        std::vector<double> changes;
+        for (const OfflineQueueEntry& entry : await(queue->all())) {
+            if (entry.entityType == QLatin1String("inventory_transaction"))
+                changes.push_back(entry.payload.at("quantity").get<double>());
+        }
+        return changes;
+    }
+};
+
+InventorySubmission countOfWater(double counted, std::int64_t shown) {
+    InventorySubmission submission;
+    submission.productId = QStringLiteral("32");
+    submission.productName = QStringLiteral("Water");
+    submission.type = InventoryAdjustment::stockCount;
+    submission.quantity = counted - static_cast<double>(shown);
+    submission.countedQuantity = counted;
+    return submission;
+}
+
+} // namespace
+
+// Ledger 10, counted 7, and the count's write fails once: the page says so. One unit is sold
+// afterwards; the shelf holds 6. Whether the count is finished at the next start or the manager
+// counts again after the error, the ledger ends at 6 and the server hears the count's -3 once.
+TEST(InventoryCountAfterAFailedWrite, IsFinishedAsItWasMadeOrDroppedNeverAppliedAgain) {
+    struct Case {
+        const char* why;
+        QString failingCollection; // where the count's failed write went
+        bool countedAgain;         // the manager counts again after the error, before the sale
+    };
+    const Case cases[] = {
+        {"the record's write failed, finished at the next start", InventoryLocalRepository::collection,
+         false},
+        {"the record's write failed, counted again", InventoryLocalRepository::collection, true},
+        {"the movement's write failed, finished at the next start", LocalStockRepository::ledger, false},
+        {"the movement's write failed, counted again", LocalStockRepository::ledger, true},
+    };
+    const auto clock = std::make_shared<ManualClock>(startTime);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        CountedShopDisk disk;
+        {
+            CountedShopStart day(disk, clock, QStringLiteral("day-"));
+            await(day.stock->applyServerQuantity(QStringLiteral("32"), std::nullopt, 10));
+            day.failNextWriteTo(c.failingCollection);
+            await(day.controller->submitAdjustment(countOfWater(7, 10)));
+            ASSERT_TRUE(day.controller->state().hasError()) << "the page shows the failure";
+            ASSERT_EQ(day.ledger(), 10);
+            if (c.countedAgain) {
+                clock->advanceSeconds(60);
+                await(day.controller->submitAdjustment(countOfWater(7, 10)));
+                ASSERT_FALSE(day.controller->state().hasError())
+                    << day.controller->state().errorMessage().toStdString();
+                EXPECT_EQ(day.ledger(), 7);
+            }
+            clock->advanceSeconds(60);
+            day.sellOne(QStringLiteral("inv-1"));
+        }
+        CountedShopStart next(disk, clock, QStringLiteral("next-"));
+        const InventoryController::Recovery recovery = await(next.controller->recoverPending());
+        EXPECT_EQ(recovery.failed, 0);
+        EXPECT_EQ(next.ledger(), 6) << "the shelf holds 6";
+        EXPECT_EQ(next.queuedChanges(), std::vector<double>{-3.0}) << "the count's change, once";
+        EXPECT_EQ(await(next.controller->recoverPending()).completed, 0) << "nothing left for later";
+        await(next.controller->load());
+        ASSERT_TRUE(next.controller->state().hasValue());
+        EXPECT_EQ(next.controller->state().value()->size(), 1u) << "one count on the list";
+    }
 }

@@ -339,28 +339,52 @@ TEST_F(LocalStockRepositoryTest, ConcurrentSalesOfOneKeyInterleaveNothing) {
     EXPECT_EQ(balance("5").at("quantity"), 7);
 }
 
-TEST_F(LocalStockRepositoryTest, StockCountLandsOnTheCountAgainstTheBalanceOfItsTurn) {
+// What a count is measured against: the balance after every movement already on its way.
+TEST_F(LocalStockRepositoryTest, TheSettledBalanceWaitsForTheMovementsStartedBefore) {
     setBalance("9", 10);
     store->delay = 2ms;
-    // A sale already waiting on the chain when the count is started: the count still lands on 6.
     auto sale = stock.applySale(invoiceOf("s", {tracked("9", 3)}).stockSale());
-    auto count = stock.applyStockCount("cnt-1", "9", 6, "stock_count");
+    auto settled = stock.settledBalance("9", std::nullopt);
+    auto plain = stock.balance("9", std::nullopt);
+    EXPECT_EQ(await(std::move(plain)), 10) << "a plain read does not wait";
+    EXPECT_EQ(await(std::move(settled)), 7);
     await(std::move(sale));
-    EXPECT_EQ(await(std::move(count)), -1);
-    EXPECT_EQ(balance("9").at("quantity"), 6);
-    EXPECT_EQ(movement("inventory:cnt-1:9")->at("quantity_delta"), -1);
+    EXPECT_EQ(await(stock.settledBalance("77", std::nullopt)), std::nullopt);
+}
 
-    // Run again after later sales: the movement is found done and nothing moves.
-    await(stock.applySale(invoiceOf("t", {tracked("9", 2)}).stockSale()));
-    EXPECT_EQ(await(stock.applyStockCount("cnt-1", "9", 6, "stock_count")), -1);
-    EXPECT_EQ(balance("9").at("quantity"), 4);
-
-    // A count equal to the balance writes nothing; a product without a balance counts from 0.
-    const std::size_t before = ledgerSize();
-    EXPECT_EQ(await(stock.applyStockCount("cnt-2", "9", 4, "stock_count")), 0);
-    EXPECT_EQ(ledgerSize(), before);
-    EXPECT_EQ(await(stock.applyStockCount("cnt-3", "77", 5, "stock_count")), 5);
-    EXPECT_EQ(await(stock.productBalance("77")), 5);
+// An adjustment that failed part-way is forgotten only when it never reached the balance.
+TEST_F(LocalStockRepositoryTest, OnlyAnAdjustmentThatNeverReachedTheBalanceIsDiscarded) {
+    struct Case {
+        const char* why;
+        int failAtWrite; // of the adjustment's movement: 1 ledger, 2 balance, 3 marked applied; 0 none
+        bool discarded;
+        std::int64_t balanceAfter;
+    };
+    const Case cases[] = {
+        {"nothing written", 1, true, 10},
+        {"written, the balance never moved", 2, true, 10},
+        {"the balance moved, not yet marked applied", 3, false, 7},
+        {"done", 0, false, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        store = std::make_shared<FailingOfflineStore>();
+        LocalStockRepository repository{store, clock};
+        setBalance("9", 10);
+        if (c.failAtWrite > 0) store->failFromWrite(c.failAtWrite);
+        try {
+            await(repository.applyInventoryAdjustment("adj", "9", -3, "stock_count"));
+        } catch (const std::runtime_error&) {
+        }
+        store->heal();
+        EXPECT_EQ(await(repository.discardUnappliedAdjustment("adj", "9", std::nullopt)), c.discarded);
+        EXPECT_EQ(balance("9").at("quantity"), c.balanceAfter);
+        EXPECT_EQ(movement("inventory:adj:9").has_value(), !c.discarded)
+            << "a discarded movement leaves nothing to finish";
+        // Running the adjustment again after a discard moves it once, from today's balance.
+        await(repository.applyInventoryAdjustment("adj", "9", -3, "stock_count"));
+        EXPECT_EQ(balance("9").at("quantity"), 7);
+    }
 }
 
 TEST(LocalStockMovementTest, LenientRead) {
