@@ -576,6 +576,12 @@ QCoro::Task<> CartController::clear() {
 QCoro::Task<std::optional<HeldCart>> CartController::holdCurrent(HoldOptions options) {
     const Cart cart = state();
     if (cart.items.empty() && cart.kitchenChanges().empty()) co_return std::nullopt;
+    // Until the held copy is written the cart on screen is the one being parked: a second key press
+    // would park it again, as a second order with the same session that could never be paid.
+    if (_holding) {
+        throw AppException(QStringLiteral("The cart is already being held."), AppExceptionType::conflict,
+                           std::nullopt, holdRunning);
+    }
     HoldStep step;
     step.held.id = cart.heldOrderId ? *cart.heldOrderId : _newId();
     step.held.cart = cart.copyWith({.heldOrderId = step.held.id});
@@ -590,8 +596,15 @@ QCoro::Task<std::optional<HeldCart>> CartController::holdCurrent(HoldOptions opt
 
     Storage storage = _storage;
     auto writing = [storage, step] { return writeHeldOnChain(storage, step); };
+    _holding = true;
     auto written = storage->writes.run(std::move(writing));
-    co_await std::move(written); // a failure here leaves the cart current and untouched
+    try {
+        co_await std::move(written);
+    } catch (...) {
+        _holding = false; // the cart stays current and untouched, and can be held again
+        throw;
+    }
+    _holding = false;
 
     show(linesAddedSince(cart, state(), _newId));
     storage->unfinished = UnfinishedTransfer{step.transfer, std::nullopt};

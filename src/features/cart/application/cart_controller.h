@@ -58,6 +58,8 @@ public:
     // The refusal of a discount by an employee without the discount permission (forbidden); the
     // selling screens word it as their own refusal.
     static inline const QString discountPermissionRequired = QStringLiteral("discount_permission_required");
+    // The refusal of a hold (or a switch, which holds first) while the current cart is being held.
+    static inline const QString holdRunning = QStringLiteral("cart_hold_running");
 
     CartController(std::shared_ptr<OfflineStore> store, std::shared_ptr<LocalStockRepository> stock,
                    Context context, std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>(),
@@ -102,7 +104,8 @@ public:
     // Parks the current cart (none when it has no lines and nothing to tell the kitchen). A failed
     // write leaves the current cart as it was and reaches the caller. What is parked is the cart as
     // it was when the hold began; lines added while the held copy was written stay current, as the
-    // next sale (with a session of its own).
+    // next sale (with a session of its own). A cart is parked once: until its held copy is written,
+    // another hold throws AppException holdRunning and changes nothing.
     QCoro::Task<std::optional<HeldCart>> holdCurrent(HoldOptions options = {});
     // Newest first.
     QCoro::Task<std::vector<HeldCart>> heldCarts();
@@ -139,6 +142,7 @@ private:
     Context _context;
     std::shared_ptr<const Clock> _clock;
     UuidGenerator _newId;
+    bool _holding = false; // the current cart's held copy is being written
     // The write chain, the repositories and an unfinished hold or resume: shared with background
     // saves, which may outlive the controller.
     std::shared_ptr<CartStorage> _storage;

@@ -204,7 +204,16 @@ QCoro::Task<> RetailPosPage::productScanned(ProductLookupResult found) {
 }
 
 QCoro::Task<> RetailPosPage::holdInvoice() {
+    // A key pressed again while the held copy is written would park the same cart twice.
+    if (_holding) co_return;
+    _holding = true;
     QPointer<RetailPosPage> page(this);
+    struct HoldEnds {
+        QPointer<RetailPosPage> page;
+        ~HoldEnds() {
+            if (page) page->_holding = false;
+        }
+    } ends{page};
     std::shared_ptr<CartController> cart = _s.cart;
     const std::optional<HeldCart> held = co_await cart->holdCurrent();
     if (!page) co_return;

@@ -53,6 +53,7 @@ private:
     QString _search;
     std::optional<QString> _category;
     std::optional<QString> _preparing;
+    bool _holding = false; // F6's hold runs: another F6 does nothing
 };
 
 } // namespace tpos

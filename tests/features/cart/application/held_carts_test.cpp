@@ -1,6 +1,7 @@
 #include "features/cart/application/cart_controller.h"
 #include "features/cart/application/held_carts_notifier.h"
 
+#include "core/errors/app_exception.h"
 #include "core/offline/box_offline_store.h"
 #include "core/offline/memory_offline_store.h"
 #include "core/offline/offline_database.h"
@@ -301,6 +302,41 @@ TEST(HeldCartsKillTest, EachOrderExistsOnceWhereverTheSwitchStopped) {
         }
     }
     EXPECT_TRUE(completedOnce);
+}
+
+// Hold pressed twice while the disk is slow to take the held copy: the cart is parked once, so its
+// one session can be resumed and paid. The second hold is refused while the first runs; the next
+// cart can be held as soon as the first is parked.
+TEST_F(HeldCartsTest, ASecondHoldOfTheCartBeingHeldIsRefused) {
+    cart->addProduct(kHeldTea);
+    const std::optional<QString> session = now().sessionId;
+    store->holdNextWrite();
+    auto first = cart->holdCurrent();
+    ASSERT_TRUE(waitUntil([&] { return store->holdsAWrite(); }));
+    auto second = cart->holdCurrent();
+    auto switching = cart->switchToHeld(QStringLiteral("another-order"), std::nullopt, Json::object());
+    store->releaseHeldWrite();
+    const std::optional<HeldCart> parked = await(std::move(first));
+    ASSERT_TRUE(parked);
+    try {
+        await(std::move(second));
+        ADD_FAILURE() << "a second hold of the same cart was taken";
+    } catch (const AppException& refusal) {
+        EXPECT_EQ(refusal.code(), CartController::holdRunning);
+    }
+    EXPECT_THROW(await(std::move(switching)), AppException) << "a switch would park it again";
+
+    ASSERT_TRUE(waitUntil([&] { return store->writesInFlight() == 0; }));
+    await(cart->clear()); // after every write already on its way
+    const std::vector<HeldCart> list = held();
+    ASSERT_EQ(list.size(), 1u) << "one held order per cart";
+    EXPECT_EQ(list[0].cart.sessionId, session);
+    EXPECT_TRUE(await(cart->resumeHeld(parked->id)));
+    EXPECT_EQ(now().sessionId, session);
+    EXPECT_TRUE(held().empty());
+
+    cart->addProduct(kHeldCake);
+    EXPECT_TRUE(await(cart->holdCurrent())) << "the next hold after the first is through";
 }
 
 // A cashier presses hold and scans the next customer's first item before the disk has taken the held

@@ -477,6 +477,23 @@ TEST_F(RetailPosPageUi, HeldCartsSwitchAndResume) {
     EXPECT_EQ(held[0].cart.items[0].productId, "34");
 }
 
+// F6 pressed twice while the disk is slow to take the held copy parks the cart once.
+TEST_F(RetailPosPageUi, F6PressedTwiceWhileTheHoldIsWrittenHoldsTheCartOnce) {
+    open();
+    scan(QStringLiteral("6281000000034"));
+    ASSERT_TRUE(waitUntil([&] { return quantityOf("33") == 1; }));
+    failing->holdNextWrite(QStringLiteral("held_carts"));
+    QTest::keyClick(page, Qt::Key_F6);
+    ASSERT_TRUE(waitUntil([&] { return failing->holdsAWrite(); }));
+    QTest::keyClick(page, Qt::Key_F6);
+    settleUi();
+    failing->releaseHeldWrite();
+    ASSERT_TRUE(waitUntil([&] { return toast() == "Invoice held"; }));
+    await(cart->clear()); // after every write already on its way
+    EXPECT_EQ(await(cart->heldCarts()).size(), 1u);
+    EXPECT_TRUE(cart->state().items.empty());
+}
+
 // One number per sale: the recent receipts (F8) read the number printed on each receipt, newest
 // first, and a number typed in the sheet finds its sale also beyond the twenty listed.
 TEST_F(RetailPosPageUi, RecentReceiptsShowAndFindThePrintedNumber) {
