@@ -103,11 +103,21 @@ std::int64_t EmployeePinAttemptRepository::secondsLeft(const QString& key, const
 }
 
 QCoro::Task<> EmployeePinAttemptRepository::clear() {
-    _anchors.clear();
-    co_await _store->setMetadata(_stateKey, Json(nullptr));
+    auto link = [this]() -> QCoro::Task<> {
+        _anchors.clear();
+        co_await _store->setMetadata(_stateKey, Json(nullptr));
+    };
+    auto task = _changes.run(std::move(link));
+    co_await std::move(task);
 }
 
 QCoro::Task<> EmployeePinAttemptRepository::clearEmployee(QString employeeId) {
+    auto link = [this, employeeId] { return clearOne(employeeId); };
+    auto task = _changes.run(std::move(link));
+    co_await std::move(task);
+}
+
+QCoro::Task<> EmployeePinAttemptRepository::clearOne(QString employeeId) {
     State state = co_await read();
     if (!state.failures.contains(employeeId) && !state.pauses.contains(employeeId)) co_return;
     state.failures.erase(employeeId);
@@ -116,24 +126,87 @@ QCoro::Task<> EmployeePinAttemptRepository::clearEmployee(QString employeeId) {
     co_await write(std::move(state));
 }
 
+QCoro::Task<std::optional<EmployeePinAttemptRepository::Refusal>>
+EmployeePinAttemptRepository::beginAttempt(QString employeeId) {
+    auto link = [this, employeeId] { return begin(employeeId); };
+    auto task = _changes.run(std::move(link));
+    const std::optional<Refusal> refusal = co_await std::move(task);
+    co_return refusal;
+}
+
+QCoro::Task<> EmployeePinAttemptRepository::attemptPassed(QString employeeId) {
+    auto link = [this, employeeId]() -> QCoro::Task<> {
+        endPending(employeeId);
+        co_await clearOne(employeeId);
+    };
+    auto task = _changes.run(std::move(link));
+    co_await std::move(task);
+}
+
 QCoro::Task<std::optional<std::chrono::seconds>>
-EmployeePinAttemptRepository::recordFailure(QString employeeId) {
+EmployeePinAttemptRepository::attemptFailed(QString employeeId) {
+    auto link = [this, employeeId] { return failed(employeeId, true); };
+    auto task = _changes.run(std::move(link));
+    const std::optional<std::chrono::seconds> pause = co_await std::move(task);
+    co_return pause;
+}
+
+QCoro::Task<> EmployeePinAttemptRepository::attemptAbandoned(QString employeeId) {
+    auto link = [this, employeeId] { return abandoned(employeeId); };
+    auto task = _changes.run(std::move(link));
+    co_await std::move(task);
+}
+
+void EmployeePinAttemptRepository::endPending(const QString& employeeId) {
+    const auto pending = _pending.find(employeeId);
+    if (pending == _pending.end()) return;
+    if (--pending->second <= 0) _pending.erase(pending);
+}
+
+QCoro::Task<std::optional<EmployeePinAttemptRepository::Refusal>>
+EmployeePinAttemptRepository::begin(QString employeeId) {
     State state = co_await read();
-    const std::int64_t mine = ++state.failures[employeeId];
+    std::int64_t left = 0;
+    for (const QString& key : {employeeId, terminalKey}) {
+        const auto pause = state.pauses.find(key);
+        if (pause != state.pauses.end()) left = std::max(left, secondsLeft(key, pause->second));
+    }
+    if (left > 0) co_return Refusal{std::chrono::seconds(left)};
+    // The checks still running are counted already: while the count, with them, has reached a lock,
+    // one of them may start it, and this check waits for them to end.
     std::int64_t total = 0;
     for (const auto& [id, count] : state.failures)
         total += count;
-    std::optional<std::chrono::seconds> started;
-    const auto begin = [&](const QString& key, std::int64_t excess) {
-        const Pause pause = startPause(excess);
-        state.pauses[key] = pause;
-        _anchors[key] = {pause.since, _clock->steadyMillis()};
-        started = std::max(started.value_or(std::chrono::seconds(0)), std::chrono::seconds(pause.seconds));
-    };
-    if (mine >= failuresBeforeLock) begin(employeeId, mine - failuresBeforeLock);
-    if (total >= terminalFailuresBeforeLock) begin(terminalKey, total - terminalFailuresBeforeLock);
-    co_await write(std::move(state));
-    co_return started;
+    int pendingTotal = 0;
+    for (const auto& [id, count] : _pending)
+        pendingTotal += count;
+    const auto mine = state.failures.find(employeeId);
+    const std::int64_t failures = mine == state.failures.end() ? 0 : mine->second;
+    const bool ownRunning = _pending.contains(employeeId);
+    if ((ownRunning && failures >= failuresBeforeLock) ||
+        (pendingTotal > 0 && total >= terminalFailuresBeforeLock))
+        co_return Refusal{std::nullopt};
+    ++state.failures[employeeId];
+    ++_pending[employeeId];
+    std::exception_ptr unwritten;
+    try {
+        co_await write(std::move(state));
+    } catch (...) {
+        unwritten = std::current_exception();
+    }
+    if (unwritten) {
+        endPending(employeeId);
+        std::rethrow_exception(unwritten);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<std::chrono::seconds>>
+EmployeePinAttemptRepository::recordFailure(QString employeeId) {
+    auto link = [this, employeeId] { return failed(employeeId, false); };
+    auto task = _changes.run(std::move(link));
+    const std::optional<std::chrono::seconds> pause = co_await std::move(task);
+    co_return pause;
 }
 
 QCoro::Task<std::optional<std::chrono::seconds>>
@@ -146,6 +219,44 @@ EmployeePinAttemptRepository::lockRemaining(QString employeeId) {
     }
     if (left <= 0) co_return std::nullopt;
     co_return std::chrono::seconds(left);
+}
+
+QCoro::Task<std::optional<std::chrono::seconds>> EmployeePinAttemptRepository::failed(QString employeeId,
+                                                                                      bool begun) {
+    if (begun) endPending(employeeId);
+    State state = co_await read();
+    if (!begun) ++state.failures[employeeId];
+    // The failures decided so far: the checks still running stay counted but start no pause yet.
+    const auto mine = state.failures.find(employeeId);
+    const auto pendingMine = _pending.find(employeeId);
+    const std::int64_t decided = (mine == state.failures.end() ? 0 : mine->second) -
+                                 (pendingMine == _pending.end() ? 0 : pendingMine->second);
+    std::int64_t decidedTotal = 0;
+    for (const auto& [id, count] : state.failures)
+        decidedTotal += count;
+    for (const auto& [id, count] : _pending)
+        decidedTotal -= count;
+    std::optional<std::chrono::seconds> started;
+    const auto pauseFor = [&](const QString& key, std::int64_t excess) {
+        const Pause pause = startPause(excess);
+        state.pauses[key] = pause;
+        _anchors[key] = {pause.since, _clock->steadyMillis()};
+        started = std::max(started.value_or(std::chrono::seconds(0)), std::chrono::seconds(pause.seconds));
+    };
+    if (decided >= failuresBeforeLock) pauseFor(employeeId, decided - failuresBeforeLock);
+    if (decidedTotal >= terminalFailuresBeforeLock)
+        pauseFor(terminalKey, decidedTotal - terminalFailuresBeforeLock);
+    if (started || !begun) co_await write(std::move(state));
+    co_return started;
+}
+
+QCoro::Task<> EmployeePinAttemptRepository::abandoned(QString employeeId) {
+    endPending(employeeId);
+    State state = co_await read();
+    const auto mine = state.failures.find(employeeId);
+    if (mine == state.failures.end()) co_return;
+    if (--mine->second <= 0) state.failures.erase(mine);
+    co_await write(std::move(state));
 }
 
 } // namespace tpos

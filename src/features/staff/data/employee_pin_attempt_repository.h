@@ -3,6 +3,7 @@
 #include "core/offline/offline_store.h"
 #include "core/utils/clock.h"
 #include "core/utils/provider_container.h"
+#include "core/utils/serial_chain.h"
 
 #include <chrono>
 #include <map>
@@ -24,6 +25,10 @@ namespace tpos {
 // A pause is a length of time, not an hour on the wall clock: while the program runs it is
 // measured on a clock that never goes back, and after a restart it never lasts longer than its own
 // length, whatever the system clock was set to meanwhile.
+//
+// A PIN check takes its place in the count before it runs (`beginAttempt`), counted as a failure
+// until it is proved right: PINs entered at the same time are counted one after another, so no
+// more of them are checked than the count allows, and a check cut short by a stop still counts.
 class EmployeePinAttemptRepository {
 public:
     static constexpr const char* metadataKey = "employee_pin_attempt_state";
@@ -46,11 +51,27 @@ public:
     // Forgets this employee's failures and pause (after their verified PIN, a PIN reset or their
     // deletion); the terminal's pause, if one runs, runs on.
     QCoro::Task<> clearEmployee(QString employeeId);
-    // Counts one failure for the employee; returns the pause it starts, if any (the longer of the
-    // employee's and the terminal's).
+    // Why a PIN check may not run now: a pause that runs (with the time left), or checks already
+    // running that fill the count up to a lock (no time known until they end).
+    struct Refusal {
+        std::optional<std::chrono::seconds> remaining;
+    };
+    // Takes the check's place in the count, as a failure, and returns none; or refuses it and
+    // counts nothing. Every begun check ends with exactly one of the three calls below.
+    QCoro::Task<std::optional<Refusal>> beginAttempt(QString employeeId);
+    // The PIN was right: the employee's failures and pause go (as `clearEmployee`).
+    QCoro::Task<> attemptPassed(QString employeeId);
+    // The PIN was wrong: the failure counted at its beginning stands. Returns the pause it starts,
+    // if any (the longer of the employee's and the terminal's).
+    QCoro::Task<std::optional<std::chrono::seconds>> attemptFailed(QString employeeId);
+    // The check could not judge the PIN (the server failed otherwise): its place is given back.
+    QCoro::Task<> attemptAbandoned(QString employeeId);
+
+    // For a check that takes no place beforehand: counts one failure now; returns the pause it
+    // starts, if any (the longer of the employee's and the terminal's).
     QCoro::Task<std::optional<std::chrono::seconds>> recordFailure(QString employeeId);
-    // The time left before this employee may enter a PIN again (their own pause or the terminal's);
-    // none when they may.
+    // The time left before this key may be checked again (its own pause or the terminal's); none
+    // when it may.
     QCoro::Task<std::optional<std::chrono::seconds>> lockRemaining(QString employeeId);
 
 private:
@@ -66,6 +87,12 @@ private:
 
     QCoro::Task<State> read();
     QCoro::Task<> write(State state);
+    QCoro::Task<std::optional<Refusal>> begin(QString employeeId);
+    // A failure of a begun check (counted at its beginning), or one counted only now.
+    QCoro::Task<std::optional<std::chrono::seconds>> failed(QString employeeId, bool begun);
+    QCoro::Task<> abandoned(QString employeeId);
+    QCoro::Task<> clearOne(QString employeeId);
+    void endPending(const QString& employeeId);
     Pause startPause(std::int64_t excessFailures);
     // Seconds left of a pause, 0 when it is over; anchors it to the steady clock on first sight.
     std::int64_t secondsLeft(const QString& key, const Pause& pause);
@@ -75,6 +102,11 @@ private:
     QString _stateKey;
     // Where each pause seen by this process began on the steady clock, by key and start.
     std::map<QString, std::pair<QString, std::int64_t>> _anchors;
+    // Checks begun and not yet ended in this process, by employee id; each is in the stored count.
+    std::map<QString, int> _pending;
+    // Every change of the stored state runs here, one after another, so none reads a state that
+    // another is about to replace.
+    SerialChain _changes;
 };
 
 extern const Provider<EmployeePinAttemptRepository> employeePinAttemptRepositoryProvider;

@@ -228,49 +228,84 @@ QCoro::Task<> EmployeeRemoteRepository::requireLiveServerConnection() {
     throw ApiClient::directFailure(response, AppExceptionType::validation, response.status);
 }
 
-QCoro::Task<> EmployeeRemoteRepository::failedAttempt(QString employeeId, TableText message) {
-    // The pause that this failure starts is shown at once rather than at the next try.
-    const auto pause = co_await _attempts->recordFailure(employeeId);
-    if (pause) throw EmployeePinVerificationException(lockRow(pause));
-    throw EmployeePinVerificationException(std::move(message));
-}
-
 QCoro::Task<Employee> EmployeeRemoteRepository::verifyPin(Employee employee, QString pin) {
-    const auto locked = co_await _attempts->lockRemaining(employee.id);
-    if (locked) throw EmployeePinVerificationException(lockRow(locked));
     const auto id = numericId(employee.id);
     if (!id) throw EmployeePinVerificationException(TableText{screenKey("staffServiceEmployeeUnknown")});
+    // The check takes its place in the count before it runs: PINs entered while another is being
+    // checked are counted behind it, and refused once the count would reach the lock.
+    auto turn = _attempts->beginAttempt(employee.id);
+    const std::optional<EmployeePinAttemptRepository::Refusal> refused = co_await std::move(turn);
+    if (refused) throw EmployeePinVerificationException(lockRow(refused->remaining));
 
+    PinCheck check;
+    std::exception_ptr broken;
+    try {
+        auto checking = checkPin(employee, std::move(pin), *id);
+        check = co_await std::move(checking);
+    } catch (...) {
+        broken = std::current_exception();
+    }
+    if (broken) {
+        // Nothing judged the PIN: its place is given back.
+        co_await _attempts->attemptAbandoned(employee.id);
+        std::rethrow_exception(broken);
+    }
+    switch (check.verdict) {
+    case PinCheck::Verdict::right:
+        // Only this employee's failures: another's stay counted.
+        co_await _attempts->attemptPassed(employee.id);
+        co_return check.employee;
+    case PinCheck::Verdict::wrong:
+    case PinCheck::Verdict::throttled: {
+        // The pause that this failure starts is shown at once rather than at the next try.
+        const auto pause = co_await _attempts->attemptFailed(employee.id);
+        if (pause || check.verdict == PinCheck::Verdict::throttled)
+            throw EmployeePinVerificationException(lockRow(pause));
+        throw EmployeePinVerificationException(check.wrongText);
+    }
+    case PinCheck::Verdict::undecided: break;
+    }
+    co_await _attempts->attemptAbandoned(employee.id);
+    throw EmployeePinVerificationException(check.serverMessage);
+}
+
+QCoro::Task<EmployeeRemoteRepository::PinCheck>
+EmployeeRemoteRepository::checkPin(Employee employee, QString pin, std::int64_t id) {
     Json body = Json::object();
-    body["staff_id"] = *id;
+    body["staff_id"] = id;
     body["pin"] = pin;
     const ApiHttpResponse response = co_await _api->send(QByteArrayLiteral("POST"), verifyPinPath, body);
+    PinCheck check;
     if (response.succeeded()) {
         const Employee verified = Employee::fromJson(extractMap(payload(response)));
-        // Only this employee's failures: another's stay counted.
-        co_await _attempts->clearEmployee(employee.id);
         // The hash of the PIN just accepted replaces the cached one, so a PIN changed elsewhere
         // stops working offline after the first online sign-in with the new one.
         const QString hash = co_await PinHash::bcryptAsync(pin);
         const std::optional<Employee> cached = co_await _cache->find(employee.id);
         co_await _cache->save((cached ? *cached : employee).copyWith(hash));
-        co_return verified.copyWith(hash);
+        check.verdict = PinCheck::Verdict::right;
+        check.employee = verified.copyWith(hash);
+        co_return check;
     }
     if (isNetworkError(response)) {
-        Employee checked = co_await verifyOffline(std::move(employee), std::move(pin));
-        co_return checked;
+        auto offline = checkOffline(std::move(employee), std::move(pin));
+        check = co_await std::move(offline);
+        co_return check;
     }
     if (response.status == 429) {
-        const auto pause = co_await _attempts->recordFailure(employee.id);
-        throw EmployeePinVerificationException(lockRow(pause));
+        check.verdict = PinCheck::Verdict::throttled;
+    } else if (response.status == 422) {
+        check.verdict = PinCheck::Verdict::wrong;
+        check.wrongText = TableText{screenKey("staffPinWrong")};
+    } else {
+        check.verdict = PinCheck::Verdict::undecided;
+        check.serverMessage = ApiClient::errorMessageFrom(response);
     }
-    if (response.status == 422) {
-        co_await failedAttempt(employee.id, TableText{screenKey("staffPinWrong")});
-    }
-    throw EmployeePinVerificationException(ApiClient::errorMessageFrom(response));
+    co_return check;
 }
 
-QCoro::Task<Employee> EmployeeRemoteRepository::verifyOffline(Employee employee, QString pin) {
+QCoro::Task<EmployeeRemoteRepository::PinCheck> EmployeeRemoteRepository::checkOffline(Employee employee,
+                                                                                       QString pin) {
     // The cache may hold a newer hash than the record on screen.
     const std::optional<Employee> cached = co_await _cache->find(employee.id);
     const Employee basis = cached ? *cached : employee;
@@ -278,16 +313,18 @@ QCoro::Task<Employee> EmployeeRemoteRepository::verifyOffline(Employee employee,
     // (co_await stays out of && and ?: : GCC 12 mis-handles temporaries there.)
     bool accepted = false;
     if (hasHash) accepted = co_await PinHash::verifyAsync(pin, *basis.pinHash);
+    PinCheck check;
     if (accepted) {
-        co_await _attempts->clearEmployee(employee.id);
-        co_return basis;
+        check.verdict = PinCheck::Verdict::right;
+        check.employee = basis;
+        co_return check;
     }
     AppLogger::log(QStringLiteral("employee.pin_verify.offline_failed staff_id=") + employee.id +
                    QStringLiteral(" cached_hash=") +
                    (hasHash ? QStringLiteral("true") : QStringLiteral("false")));
-    TableText message{hasHash ? screenKey("staffPinWrong") : screenKey("staffPinNeedsSync")};
-    co_await failedAttempt(employee.id, std::move(message));
-    co_return basis; // not reached: failedAttempt always throws
+    check.verdict = PinCheck::Verdict::wrong;
+    check.wrongText = TableText{hasHash ? screenKey("staffPinWrong") : screenKey("staffPinNeedsSync")};
+    co_return check;
 }
 
 } // namespace tpos

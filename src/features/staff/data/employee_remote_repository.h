@@ -46,8 +46,22 @@ public:
 private:
     QCoro::Task<Employee> saveNew(Employee employee, QString accountPassword);
     QCoro::Task<Employee> saveExisting(Employee employee, std::int64_t id, QString accountPassword);
-    QCoro::Task<Employee> verifyOffline(Employee employee, QString pin);
-    QCoro::Task<> failedAttempt(QString employeeId, TableText message);
+    // What one check of a PIN found.
+    struct PinCheck {
+        enum class Verdict {
+            right,     // `employee` is the verified employee
+            wrong,     // `wrongText` says why
+            throttled, // the server refuses more tries for now
+            undecided, // the server failed otherwise; `serverMessage` is its word
+        };
+        Verdict verdict = Verdict::undecided;
+        Employee employee;
+        TableText wrongText;
+        QString serverMessage;
+    };
+    // Asks the server, or checks the cached hash when the server cannot be asked.
+    QCoro::Task<PinCheck> checkPin(Employee employee, QString pin, std::int64_t id);
+    QCoro::Task<PinCheck> checkOffline(Employee employee, QString pin);
 
     std::shared_ptr<ApiClient> _api;
     std::shared_ptr<EmployeePinAttemptRepository> _attempts;

@@ -1,3 +1,4 @@
+#include "core/errors/app_logger.h"
 #include "core/offline/memory_offline_store.h"
 #include "features/staff/data/employee_local_repository.h"
 #include "features/staff/data/employee_pin_attempt_repository.h"
@@ -44,6 +45,16 @@ QString verifyFailure(EmployeeRemoteRepository& staff, const Employee& employee,
         return error.message();
     }
     return QStringLiteral("<accepted>");
+}
+
+// The answer to one PIN entry, as a task, so that several entries can run at once.
+QCoro::Task<QString> pinEntryAnswer(EmployeeRemoteRepository& staff, Employee employee, QString pin) {
+    try {
+        co_await staff.verifyPin(std::move(employee), std::move(pin));
+    } catch (const EmployeePinVerificationException& error) {
+        co_return error.message();
+    }
+    co_return QStringLiteral("<accepted>");
 }
 
 } // namespace
@@ -305,4 +316,46 @@ TEST_F(EmployeePinVerificationTest, AClockSetBackDuringALockDoesNotLengthenIt) {
 
     terminal.clock->advanceSeconds(30);
     EXPECT_EQ(verifyFailure(*offline, tapped, "1234"), QStringLiteral("<accepted>"));
+}
+
+// Wrong PINs entered at the same time (the PIN sheet closed and opened again while a check runs):
+// each check takes its place in the count before it runs, so no more PINs than the limit are ever
+// checked, and the lock follows the last of them as it follows one PIN after another.
+TEST_F(EmployeePinVerificationTest, PinsEnteredTogetherTakeTheirPlaceInTheCountBeforeTheyAreChecked) {
+    struct Case {
+        bool online;
+        const char* why;
+    };
+    for (const Case c : {Case{true, "the server checks"}, Case{false, "checked against the cache"}}) {
+        SCOPED_TRACE(c.why);
+        await(terminal.attempts->clear());
+        terminal.clock->advanceSeconds(24 * 3600);
+        const Employee tapped = cashierWithHash(PinHash::bcrypt(QStringLiteral("1234")));
+        EmployeeRemoteRepository& staff = c.online ? *online : *offline;
+        int offlineChecks = 0;
+        AppLogger::setSink([&offlineChecks](const QString& line) {
+            if (line.contains(QLatin1String("employee.pin_verify.offline_failed"))) ++offlineChecks;
+        });
+        backoffice->clearRequests();
+
+        std::vector<QCoro::Task<QString>> entries;
+        for (int i = 0; i < 8; ++i)
+            entries.push_back(pinEntryAnswer(staff, tapped, QStringLiteral("0000")));
+        QStringList answers;
+        for (QCoro::Task<QString>& entry : entries)
+            answers << await(std::move(entry));
+        AppLogger::setSink(nullptr);
+
+        const qsizetype checked =
+            c.online ? backoffice->requestsTo(QStringLiteral("/api/pos/staff/verify-pin")).size()
+                     : offlineChecks;
+        EXPECT_EQ(checked, EmployeePinAttemptRepository::failuresBeforeLock)
+            << answers.join(" | ").toStdString();
+        EXPECT_EQ(answers.count(EmployeeRemoteRepository::wrongPinText()),
+                  EmployeePinAttemptRepository::failuresBeforeLock - 1);
+        EXPECT_FALSE(answers.contains(QStringLiteral("<accepted>")));
+        EXPECT_EQ(verifyFailure(staff, tapped, "1234"),
+                  EmployeeRemoteRepository::lockText(EmployeePinAttemptRepository::firstPause))
+            << "the first pause, as after five PINs one after another";
+    }
 }
