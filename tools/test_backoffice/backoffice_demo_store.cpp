@@ -118,6 +118,44 @@ void TestBackoffice::seedDemoStore() {
         Json::array({"pos.access", "pos.sell", "pos.open_shift", "pos.close_shift"});
 }
 
+void TestBackoffice::addGeneratedProducts(int count) {
+    constexpr long long firstId = 100001;
+    const long long categories[] = {21, 22, 23};
+    for (long long i = 0; i < count; ++i) {
+        const long long id = firstId + i;
+        const std::string n = std::to_string(i + 1);
+        Json item = Json::object();
+        item["id"] = id;
+        item["name"] = "منتج " + n;
+        item["name_ar"] = "منتج " + n;
+        item["name_en"] = "Product " + n;
+        item["price_fils"] = 250 + (i % 40) * 25;
+        item["category_id"] = categories[i % 3];
+        item["sku"] = "GEN-" + n;
+        item["barcode"] = std::to_string(6290000000000LL + i * 3);
+        item["image_url"] = nullptr;
+        item["stock_quantity"] = 24;
+        item["track_inventory"] = true;
+        item["is_active"] = true;
+        Json sizes = Json::array();
+        for (long long size = 1; size <= 2; ++size) {
+            Json entry = Json::object();
+            entry["id"] = id * 10 + size;
+            entry["name"] = size == 1 ? "صغير" : "كبير";
+            entry["name_ar"] = size == 1 ? "صغير" : "كبير";
+            entry["name_en"] = size == 1 ? "Small" : "Large";
+            entry["price_fils"] = 250 + (i % 40) * 25 + (size - 1) * 200;
+            entry["sku"] = "GEN-" + n + (size == 1 ? "-S" : "-L");
+            entry["barcode"] = std::to_string(6290000000000LL + i * 3 + size);
+            entry["stock_quantity"] = 12;
+            entry["is_active"] = true;
+            sizes.push_back(std::move(entry));
+        }
+        item["variants"] = std::move(sizes);
+        _state.products.push_back(std::move(item));
+    }
+}
+
 void TestBackoffice::seedRestaurantMode(const QString& kitchenPrinter) {
     _state.posMode = "restaurant_cafe";
     Json settings = _state.store.value("settings_json", Json::object());

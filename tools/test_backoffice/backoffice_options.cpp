@@ -16,7 +16,18 @@ std::optional<BackofficeOptions> BackofficeOptions::parse(const QStringList& arg
             options.kitchenPrinter = argument.mid(10);
         else if (argument.startsWith(QLatin1String("--state=")))
             options.stateFolder = argument.mid(8);
-        else if (argument.startsWith(QLatin1Char('-'))) {
+        else if (argument.startsWith(QLatin1String("--products="))) {
+            bool ok = false;
+            const int count = argument.mid(11).toInt(&ok);
+            if (!ok || count < 1 || count > maxGeneratedProducts) {
+                if (error)
+                    *error = QStringLiteral("--products needs a number from 1 to %1, not %2")
+                                 .arg(maxGeneratedProducts)
+                                 .arg(argument.mid(11));
+                return std::nullopt;
+            }
+            options.generatedProducts = count;
+        } else if (argument.startsWith(QLatin1Char('-'))) {
             if (error) *error = QStringLiteral("unknown option %1").arg(argument);
             return std::nullopt;
         } else
@@ -52,5 +63,6 @@ QString BackofficeOptions::usage() {
         "  --retail              the retail mode, the one that keeps stock\n"
         "  --manual-receipts     no automatic receipt printing: receipts wait in the print queue\n"
         "  --state=FOLDER        keep the back-office's state in FOLDER, so a restart changes nothing\n"
+        "  --products=N          add N generated products (two sizes each, codes, stock) to the store\n"
         "  -h, --help            print this text and start nothing\n");
 }

@@ -46,7 +46,10 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (!backoffice.restoredSavedState()) backoffice.seedDemoStore();
+    if (!backoffice.restoredSavedState()) {
+        backoffice.seedDemoStore();
+        if (options->generatedProducts > 0) backoffice.addGeneratedProducts(options->generatedProducts);
+    }
     // The store's mode and printers follow the options of every start; the rest of a kept state
     // (accounts, devices, shifts, sales, coupons) stays as it was.
     backoffice.state().posMode = "hybrid";

@@ -85,6 +85,10 @@ public:
     // with a size-free choice of sauces and extras, and a kitchen printer at `kitchenPrinter`
     // ("tcp://127.0.0.1:9101") when one is given. Call after seedDemoStore.
     void seedRestaurantMode(const QString& kitchenPrinter = {});
+    // A big store's catalogue: `count` more products, spread over the demo categories, each with
+    // Arabic and English names, a code, a small and a large size with codes of their own, and
+    // stock. Products the store already has are kept; the generated ones have ids from 100001.
+    void addGeneratedProducts(int count);
     static constexpr const char* demoPhone = "+96550001234";
     static constexpr const char* demoPassword = "Tarvelo-Demo-2026";
     // The shop's business day runs on Kuwait time unless a test's settings say otherwise.

@@ -13,7 +13,7 @@ TEST(BackofficeOptions, HelpOptionsAndRefusals) {
     }
     const QString usage = BackofficeOptions::usage();
     for (const char* option :
-         {"--restaurant", "--kitchen=", "--retail", "--manual-receipts", "--state=", "--help"})
+         {"--restaurant", "--kitchen=", "--retail", "--manual-receipts", "--state=", "--products=", "--help"})
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
 
     const auto none = BackofficeOptions::parse({}, &error);
@@ -21,10 +21,10 @@ TEST(BackofficeOptions, HelpOptionsAndRefusals) {
     EXPECT_EQ(none->port, 8787);
     EXPECT_FALSE(none->help);
 
-    const auto full =
-        BackofficeOptions::parse({"18610", "tcp://127.0.0.1:9100", "--restaurant",
-                                  "--kitchen=tcp://127.0.0.1:9101", "--state=/tmp/bo", "--manual-receipts"},
-                                 &error);
+    const auto full = BackofficeOptions::parse({"18610", "tcp://127.0.0.1:9100", "--restaurant",
+                                                "--kitchen=tcp://127.0.0.1:9101", "--state=/tmp/bo",
+                                                "--manual-receipts", "--products=50000"},
+                                               &error);
     ASSERT_TRUE(full) << error.toStdString();
     EXPECT_EQ(full->port, 18610);
     EXPECT_EQ(full->customerPrinter, "tcp://127.0.0.1:9100");
@@ -33,6 +33,8 @@ TEST(BackofficeOptions, HelpOptionsAndRefusals) {
     EXPECT_TRUE(full->manualReceipts);
     EXPECT_EQ(full->kitchenPrinter, "tcp://127.0.0.1:9101");
     EXPECT_EQ(full->stateFolder, "/tmp/bo");
+    EXPECT_EQ(full->generatedProducts, 50000);
+    EXPECT_EQ(none->generatedProducts, 0);
 
     struct Refusal {
         QStringList arguments;
@@ -45,6 +47,8 @@ TEST(BackofficeOptions, HelpOptionsAndRefusals) {
         {{"0"}, "the port must be a number from 1 to 65535, not 0"},
         {{"70000"}, "the port must be a number from 1 to 65535, not 70000"},
         {{"8787", "tcp://127.0.0.1:9100", "extra"}, "unexpected argument extra"},
+        {{"--products=lots"}, "--products needs a number from 1 to 1000000, not lots"},
+        {{"--products=0"}, "--products needs a number from 1 to 1000000, not 0"},
     };
     for (const Refusal& r : refusals) {
         error.clear();
