@@ -45,7 +45,7 @@ struct PrintedQueue {
         auto run = std::make_shared<PrintRun>(store, std::make_shared<UnavailableRawPrinterChannel>(), clock);
         worker = std::make_shared<PrintQueueWorker>(run);
         // The index is built by the first flush after start-up, not by the ticks measured.
-        tpos::waitFor(worker->flush(true, false));
+        tpos::waitFor(worker->flush(false));
     }
 };
 
@@ -56,7 +56,7 @@ struct PrintedQueue {
 static void BM_PrintWorkerTick(benchmark::State& state) {
     PrintedQueue queue(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        if (tpos::waitFor(queue.worker->flush(true, false)) != 0) {
+        if (tpos::waitFor(queue.worker->flush(false)) != 0) {
             state.SkipWithError("the tick printed something");
             break;
         }
