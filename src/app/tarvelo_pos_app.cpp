@@ -50,7 +50,7 @@ TarveloPosApp::TarveloPosApp(ProviderContainer& container, QWidget* parent)
     connect(notifier, &StateNotifierBase::changed, this,
             [this, notifier] { setLanguageCode(notifier->languageCode()); });
 
-    // Toasts, message bars, dialogs, sheets and the drawer live on this view's overlay layer; the
+    // Toasts, dialogs, sheets and the drawer live on this view's overlay layer; the
     // page frames read the terminal's state through its shell.
     OverlayHost::install(this);
     PosShell::install(this, new ContainerPosShell(container));

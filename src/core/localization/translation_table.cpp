@@ -1138,6 +1138,7 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"invoiceVoided", "Invoice voided", "تم إلغاء الفاتورة"},
     {"invoiceVoidFailed", "Void failed: ", "فشل الإلغاء: "},
     {"invoiceReprintQueued", "Invoice was added to the print queue", "تمت إضافة الفاتورة لطابور الطباعة"},
+    {"invoiceReprinted", "Invoice printed", "تمت طباعة الفاتورة"},
     {"invoiceReprintFailed", "Unable to reprint: ", "تعذر إعادة الطباعة: "},
     {"invoiceUnknownError", "Unknown error", "خطأ غير معروف"},
     // Selling screens: retail screen, cart panel and page, discount editor, POS header, coupon page.

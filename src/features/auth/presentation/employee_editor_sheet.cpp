@@ -9,7 +9,7 @@
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_icons.h"
-#include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/widget_language.h"
 
@@ -520,7 +520,7 @@ void EmployeeEditorSheet::save() {
                         self->finish(QVariant(true));
                         co_return;
                     }
-                    AppMessageBar::show(self, *failure, MessageBarTone::failure);
+                    AppToast::show(self, *failure, ToastKind::failure);
                     self->setSaving(false);
                 });
 }

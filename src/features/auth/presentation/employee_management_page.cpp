@@ -19,7 +19,7 @@
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_loading.h"
-#include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/overlay_host.h"
 #include "shared/ui/widgets/page_parts.h"
@@ -498,11 +498,11 @@ QWidget* EmployeeManagementPage::buildEmptyState(QWidget* parent) {
 }
 
 void EmployeeManagementPage::showError(const QString& text) {
-    AppMessageBar::show(this, text, MessageBarTone::failure);
+    AppToast::show(this, text, ToastKind::failure);
 }
 
 void EmployeeManagementPage::showSuccess(const QString& text) {
-    AppMessageBar::show(this, text, MessageBarTone::success);
+    AppToast::show(this, text, ToastKind::success);
 }
 
 void EmployeeManagementPage::openEditor(std::optional<Employee> employee) {

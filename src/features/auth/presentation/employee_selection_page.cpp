@@ -23,7 +23,7 @@
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_loading.h"
-#include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/widget_language.h"
 
@@ -85,7 +85,7 @@ QLabel* initialCircle(const QString& name, int diameter, AppTheme::TextRole role
 
 // Reports an action's result at the bottom of the window.
 void reportResult(QWidget* context, const QString& text, bool success) {
-    AppMessageBar::show(context, text, success ? MessageBarTone::success : MessageBarTone::failure);
+    AppToast::show(context, text, success ? ToastKind::success : ToastKind::failure);
 }
 
 } // namespace

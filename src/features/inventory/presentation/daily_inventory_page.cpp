@@ -12,7 +12,7 @@
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_loading.h"
-#include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/pos_scaffold.h"
@@ -584,7 +584,7 @@ QCoro::Task<> DailyInventoryPage::submit() {
     const InventorySubmission entry =
         InventoryEntry::submission(*_selected, type, _quantity->text(), _notes->toPlainText());
     if (entry.quantity == 0 && type != InventoryAdjustment::stockCount) {
-        showMessageBar(this, texts.zeroQuantity(), MessageBarTone::failure);
+        AppToast::show(this, texts.zeroQuantity(), ToastKind::failure);
         co_return;
     }
     const PageGuard guard(this);
@@ -597,11 +597,11 @@ QCoro::Task<> DailyInventoryPage::submit() {
     _submitting = false;
     _record->setBusy(false);
     if (inventory->state().hasError()) {
-        showMessageBar(this, texts.saveFailed() + failureText(), MessageBarTone::failure);
+        AppToast::show(this, texts.saveFailed() + failureText(), ToastKind::failure);
         rebuild();
         co_return;
     }
-    showMessageBar(this, texts.recorded(), MessageBarTone::success);
+    AppToast::show(this, texts.recorded(), ToastKind::success);
     _selected.reset();
     _quantity->clear();
     _notes->clear();

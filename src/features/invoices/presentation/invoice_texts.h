@@ -105,6 +105,7 @@ public:
     QString invoiceVoided() const { return screen("invoiceVoided"); }
     QString invoiceVoidFailed() const { return screen("invoiceVoidFailed"); }
     QString invoiceReprintQueued() const { return screen("invoiceReprintQueued"); }
+    QString invoiceReprinted() const { return screen("invoiceReprinted"); }
     QString invoiceReprintFailed() const { return screen("invoiceReprintFailed"); }
     QString invoiceUnknownError() const { return screen("invoiceUnknownError"); }
 };

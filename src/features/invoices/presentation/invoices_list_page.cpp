@@ -21,8 +21,8 @@
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_loading.h"
-#include "shared/ui/widgets/app_message_bar.h"
 #include "shared/ui/widgets/app_text_field.h"
+#include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/offline_banner.h"
 #include "shared/ui/widgets/pdf_preview_dialog.h"
@@ -570,15 +570,15 @@ QCoro::Task<> InvoicesListPage::printStuckInvoices() {
         printers->printPendingJobsInBackground();
         if (guard) {
             if (returned < 1)
-                showMessageBar(this, texts.invoicesNoStuckJobs(), MessageBarTone::neutral);
+                AppToast::show(this, texts.invoicesNoStuckJobs(), ToastKind::success);
             else
-                showMessageBar(this, texts.invoicesStuckReturned(QString::number(returned)),
-                               MessageBarTone::success);
+                AppToast::show(this, texts.invoicesStuckReturned(QString::number(returned)),
+                               ToastKind::success);
         }
     } catch (const std::exception& failure) {
         if (guard)
-            showMessageBar(this, texts.invoicesStuckFailed() + failureText(failure, texts.languageCode()),
-                           MessageBarTone::failure);
+            AppToast::show(this, texts.invoicesStuckFailed() + failureText(failure, texts.languageCode()),
+                           ToastKind::failure);
     }
     if (!guard) co_return;
     _printStuckRunning = false;
@@ -640,7 +640,7 @@ QCoro::Task<> InvoicesListPage::openPdf(PosInvoice invoice) {
         failure = failureText(error, texts.languageCode());
     }
     if (!guard) co_return;
-    if (failure) showMessageBar(this, texts.pdfGenerationError() + *failure, MessageBarTone::neutral);
+    if (failure) AppToast::show(this, texts.pdfGenerationError() + *failure, ToastKind::failure);
     _generatingPdf.remove(id);
     refreshBusyMarks();
 }
@@ -690,14 +690,14 @@ QCoro::Task<> InvoicesListPage::editPaymentMethod(PosInvoice invoice) {
         if (send) send();
         if (guard) {
             replaceInvoice(changed);
-            showMessageBar(this,
+            AppToast::show(this,
                            texts.invoicePaymentChanged() + InvoiceListStyle::payment(code, language).label,
-                           MessageBarTone::success);
+                           ToastKind::success);
         }
     } catch (const std::exception& error) {
         if (guard)
-            showMessageBar(this, texts.invoicePaymentChangeFailed() + failureText(error, language),
-                           MessageBarTone::failure);
+            AppToast::show(this, texts.invoicePaymentChangeFailed() + failureText(error, language),
+                           ToastKind::failure);
     }
     if (!guard) co_return;
     _changingPayment.remove(id);
@@ -756,11 +756,11 @@ QCoro::Task<> InvoicesListPage::performFullRefund(PosInvoice invoice) {
                                     ? texts.invoiceRefundWithoutStock()
                                 : returnStock ? texts.invoiceRefundRestocked()
                                               : texts.invoiceRefundNotRestocked();
-        showMessageBar(this, message, MessageBarTone::success);
+        AppToast::show(this, message, ToastKind::success);
     } catch (const std::exception& error) {
         if (guard)
-            showMessageBar(this, texts.invoiceRefundFailed() + failureText(error, language),
-                           MessageBarTone::failure);
+            AppToast::show(this, texts.invoiceRefundFailed() + failureText(error, language),
+                           ToastKind::failure);
     }
 }
 
@@ -804,11 +804,11 @@ QCoro::Task<> InvoicesListPage::performVoid(PosInvoice invoice) {
         if (send) send();
         if (!guard) co_return;
         replaceInvoice(voided);
-        showMessageBar(this, texts.invoiceVoided(), MessageBarTone::success);
+        AppToast::show(this, texts.invoiceVoided(), ToastKind::success);
     } catch (const std::exception& error) {
         if (guard)
-            showMessageBar(this, texts.invoiceVoidFailed() + failureText(error, language),
-                           MessageBarTone::failure);
+            AppToast::show(this, texts.invoiceVoidFailed() + failureText(error, language),
+                           ToastKind::failure);
     }
 }
 
@@ -826,12 +826,18 @@ QCoro::Task<> InvoicesListPage::reprintInvoice(PosInvoice invoice) {
         auto queueing = service->enqueueReprint(
             printers, PrintableInvoice(invoice.toJson(), invoice.displayOrderNumber()));
         const LocalPrintJob queued = co_await std::move(queueing);
-        service->printPendingJobsInBackground({queued.id});
-        if (guard) showMessageBar(this, texts.invoiceReprintQueued(), MessageBarTone::success);
+        // The cashier waits on this paper: the run prints it now, and the toast says whether it
+        // printed or waits in the queue (no printer answering).
+        co_await service->printPendingJobs({queued.id});
+        const std::optional<LocalPrintJob> after = co_await service->job(queued.id);
+        const bool printed = after && after->status == LocalPrintJobStatus::completed;
+        if (guard)
+            AppToast::show(this, printed ? texts.invoiceReprinted() : texts.invoiceReprintQueued(),
+                           printed ? ToastKind::success : ToastKind::warning);
     } catch (const std::exception& error) {
         if (guard)
-            showMessageBar(this, texts.invoiceReprintFailed() + failureText(error, texts.languageCode()),
-                           MessageBarTone::failure);
+            AppToast::show(this, texts.invoiceReprintFailed() + failureText(error, texts.languageCode()),
+                           ToastKind::failure);
     }
     if (!guard) co_return;
     _reprinting.remove(id);

@@ -14,8 +14,8 @@
 #include "shared/ui/widgets/app_badge.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_loading.h"
-#include "shared/ui/widgets/app_message_bar.h"
 #include "shared/ui/widgets/app_spinner.h"
+#include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/pdf_preview_dialog.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/pos_topbar.h"
@@ -167,7 +167,7 @@ QCoro::Task<> ReceiptPage::openPdf() {
         failure = errorDisplayText(error, WidgetLanguage::of(this));
     }
     if (!guard) co_return;
-    if (failure) showMessageBar(this, texts.pdfGenerationError() + *failure, MessageBarTone::neutral);
+    if (failure) AppToast::show(this, texts.pdfGenerationError() + *failure, ToastKind::failure);
     setPdfBusy(false);
 }
 

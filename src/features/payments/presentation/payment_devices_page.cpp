@@ -12,7 +12,7 @@
 #include "shared/ui/widgets/app_confirm_dialog.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_loading.h"
-#include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/pos_scaffold.h"
@@ -230,14 +230,14 @@ QCoro::Task<> PaymentDevicesPage::add(std::optional<PosPaymentDevice> existing,
     if (!guard) co_return;
     const PaymentDevicesTexts texts(this);
     if (failure) {
-        showMessageBar(this, texts.saveFailed() + *failure, MessageBarTone::failure);
+        AppToast::show(this, texts.saveFailed() + *failure, ToastKind::failure);
         co_return;
     }
     if (found) {
         const QString identity = found->identity();
         std::erase_if(_found, [&](const DiscoveredPaymentDevice& d) { return d.identity() == identity; });
     }
-    showMessageBar(this, texts.saved(), MessageBarTone::success);
+    AppToast::show(this, texts.saved(), ToastKind::success);
     auto reloading = reload();
     co_await std::move(reloading);
 }
@@ -250,8 +250,8 @@ QCoro::Task<> PaymentDevicesPage::test(PosPaymentDevice device) {
     auto probing = _s.devices->probeDevice(device);
     const PaymentDeviceProbeResult result = co_await std::move(probing);
     if (!guard) co_return;
-    showMessageBar(this, PaymentDevicesTexts(this).probeOutcome(result),
-                   result.ok ? MessageBarTone::success : MessageBarTone::failure);
+    AppToast::show(this, PaymentDevicesTexts(this).probeOutcome(result),
+                   result.ok ? ToastKind::success : ToastKind::failure);
 }
 
 QCoro::Task<> PaymentDevicesPage::remove(PosPaymentDevice device) {
@@ -267,7 +267,7 @@ QCoro::Task<> PaymentDevicesPage::remove(PosPaymentDevice device) {
         auto removing = _s.devices->remove(device.id);
         co_await std::move(removing);
     } catch (const std::exception& error) {
-        if (guard) showMessageBar(this, texts.failure(error), MessageBarTone::failure);
+        if (guard) AppToast::show(this, texts.failure(error), ToastKind::failure);
     }
     if (!guard) co_return;
     auto reloading = reload();

@@ -13,8 +13,8 @@
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_loading.h"
-#include "shared/ui/widgets/app_message_bar.h"
 #include "shared/ui/widgets/app_spinner.h"
+#include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/pos_scaffold.h"
@@ -201,7 +201,7 @@ QString RegisterScreen::destination() const {
 }
 
 void RegisterScreen::reportFailure(const QString& text) {
-    AppMessageBar::show(this, text, MessageBarTone::failure);
+    AppToast::show(this, text, ToastKind::failure);
 }
 
 namespace {

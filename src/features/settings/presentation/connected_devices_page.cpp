@@ -10,7 +10,7 @@
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
 #include "shared/ui/widgets/app_loading.h"
-#include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/widget_language.h"
 

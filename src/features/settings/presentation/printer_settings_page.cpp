@@ -20,8 +20,8 @@
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_loading.h"
-#include "shared/ui/widgets/app_message_bar.h"
 #include "shared/ui/widgets/app_spinner.h"
+#include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/widget_language.h"
 
@@ -230,10 +230,10 @@ QCoro::Task<> PrinterSettingsPage::confirmNetworkPrinter(bool useIt) {
     if (failure) {
         // The offer stays on the page for someone who may set printers up.
         rebuild();
-        showMessageBar(this, *failure, MessageBarTone::failure);
+        AppToast::show(this, *failure, ToastKind::failure);
         co_return;
     }
-    if (adopted) showMessageBar(this, texts.networkPrinterAdopted(), MessageBarTone::success);
+    if (adopted) AppToast::show(this, texts.networkPrinterAdopted(), ToastKind::success);
     co_await reloadPrinters();
 }
 
@@ -530,17 +530,17 @@ QCoro::Task<> PrinterSettingsPage::setDefaultPrinter(PosPrinter printer, QString
         co_await std::move(setting);
     } catch (const std::exception& error) {
         if (self)
-            showMessageBar(this, texts.printerChangeFailure(error, texts.unableToChangePrinter()),
-                           MessageBarTone::failure);
+            AppToast::show(this, texts.printerChangeFailure(error, texts.unableToChangePrinter()),
+                           ToastKind::failure);
         co_return;
     }
     if (!self) co_return;
     co_await reloadPrinters();
     if (!self) co_return;
-    showMessageBar(this,
+    AppToast::show(this,
                    role == QLatin1String("kitchen") ? texts.defaultKitchenPrinterSelected()
                                                     : texts.defaultReceiptPrinterSelected(),
-                   MessageBarTone::success);
+                   ToastKind::success);
 }
 
 QCoro::Task<> PrinterSettingsPage::deletePrinter(PosPrinter printer) {
@@ -577,12 +577,12 @@ QCoro::Task<> PrinterSettingsPage::testPrinter(PosPrinter printer) {
     co_await reloadJobs();
     if (!self) co_return;
     if (!outcome) {
-        showMessageBar(this, texts.printingFailed() + failure, MessageBarTone::failure);
+        AppToast::show(this, texts.printingFailed() + failure, ToastKind::failure);
     } else if (outcome->status == LocalPrintJobStatus::completed) {
-        showMessageBar(this, texts.testPagePrinted(), MessageBarTone::success);
+        AppToast::show(this, texts.testPagePrinted(), ToastKind::success);
     } else {
         const QString error = outcome->lastError.value_or(QString()).trimmed();
-        showMessageBar(this, error.isEmpty() ? texts.testPageNotPrinted() : error, MessageBarTone::failure);
+        AppToast::show(this, error.isEmpty() ? texts.testPageNotPrinted() : error, ToastKind::failure);
     }
 }
 
@@ -613,11 +613,11 @@ QCoro::Task<> PrinterSettingsPage::addPrinter(std::optional<DiscoveredPrinter> d
         }
         if (!self) co_return;
         co_await reloadPrinters();
-        if (self) showMessageBar(this, texts.printerSettingsSaved(), MessageBarTone::success);
+        if (self) AppToast::show(this, texts.printerSettingsSaved(), ToastKind::success);
     } catch (const std::exception& error) {
         if (self)
-            showMessageBar(this, texts.printerChangeFailure(error, texts.unableToSavePrinter()),
-                           MessageBarTone::failure);
+            AppToast::show(this, texts.printerChangeFailure(error, texts.unableToSavePrinter()),
+                           ToastKind::failure);
     }
 }
 
@@ -713,7 +713,7 @@ QCoro::Task<> PrinterSettingsPage::retryJob(LocalPrintJob job) {
         failure = texts.printerChangeFailure(error, texts.printJobNotRetried());
     }
     if (!self) co_return;
-    if (failure) showMessageBar(this, *failure, MessageBarTone::failure);
+    if (failure) AppToast::show(this, *failure, ToastKind::failure);
     co_await reloadJobs();
 }
 
@@ -736,7 +736,7 @@ QCoro::Task<> PrinterSettingsPage::cancelJob(LocalPrintJob job) {
         failure = texts.printerChangeFailure(error, texts.printJobNotCancelled());
     }
     if (!self) co_return;
-    if (failure) showMessageBar(this, *failure, MessageBarTone::failure);
+    if (failure) AppToast::show(this, *failure, ToastKind::failure);
     co_await reloadJobs();
 }
 

@@ -17,7 +17,7 @@ namespace tpos {
 
 // The printer set-up, the body of "/settings/printers": a network printer found by itself waiting
 // for a person's word, discovery, the saved printers with their test print, default and delete, and
-// the print queue a page at a time. Every result is reported in the bottom message bar.
+// the print queue a page at a time. Every result is reported in a toast.
 class PrinterSettingsPage : public QWidget {
     Q_OBJECT
 public:

@@ -12,7 +12,7 @@
 #include "shared/services/printing/rendering/receipt_pdf_preview_service.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
-#include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/overlay_host.h"
 #include "shared/ui/widgets/pdf_preview_dialog.h"
 #include "shared/ui/widgets/widget_language.h"
@@ -87,7 +87,7 @@ void PrinterSettingsPreviewPage::refreshPreviewButton() {
 }
 
 void PrinterSettingsPreviewPage::showMessage(const QString& text, bool error) {
-    showMessageBar(this, text, error ? MessageBarTone::failure : MessageBarTone::neutral);
+    AppToast::show(this, text, error ? ToastKind::failure : ToastKind::success);
 }
 
 QCoro::Task<> PrinterSettingsPreviewPage::openConnectedPrinters() {

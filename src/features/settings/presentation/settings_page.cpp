@@ -20,9 +20,9 @@
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_language_switcher.h"
 #include "shared/ui/widgets/app_loading.h"
-#include "shared/ui/widgets/app_message_bar.h"
 #include "shared/ui/widgets/app_runtime_badge.h"
 #include "shared/ui/widgets/app_spinner.h"
+#include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/widget_language.h"
 
@@ -234,11 +234,10 @@ QCoro::Task<> SettingsPage::fullSync() {
     }
     if (!self) co_return;
     if (result) {
-        showMessageBar(this, texts.fullSyncSummary(*result),
-                       result->failed > 0 || result->conflicts > 0 ? MessageBarTone::warning
-                                                                   : MessageBarTone::success);
+        AppToast::show(this, texts.fullSyncSummary(*result),
+                       result->failed > 0 || result->conflicts > 0 ? ToastKind::warning : ToastKind::success);
     } else {
-        showMessageBar(this, texts.fullSyncFailed() + failure, MessageBarTone::warning);
+        AppToast::show(this, texts.fullSyncFailed() + failure, ToastKind::warning);
     }
     _syncing = false;
     rebuild();
@@ -260,9 +259,9 @@ QCoro::Task<> SettingsPage::refreshCatalog() {
     }
     if (!self) co_return;
     if (failure)
-        showMessageBar(this, texts.catalogUpdateFailed() + *failure, MessageBarTone::failure);
+        AppToast::show(this, texts.catalogUpdateFailed() + *failure, ToastKind::failure);
     else
-        showMessageBar(this, texts.catalogUpdated(), MessageBarTone::success);
+        AppToast::show(this, texts.catalogUpdated(), ToastKind::success);
     _refreshingCatalog = false;
     rebuild();
 }

@@ -11,7 +11,7 @@
 namespace tpos {
 
 // "/settings": the language, a full synchronisation, the sign-out and a full catalogue reload. Every
-// result is reported in the bottom message bar. The printers have their own page
+// result is reported in a toast. The printers have their own page
 // (PrinterSettingsPage).
 class SettingsPage : public QWidget {
     Q_OBJECT

@@ -3,7 +3,7 @@
 #include "features/settings/presentation/settings_texts.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
-#include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/pos_topbar.h"
@@ -138,14 +138,14 @@ QCoro::Task<bool> confirmAndRemovePrinter(QWidget* page, PrinterRemoval removal)
         co_await std::move(removing);
     } catch (const std::exception& error) {
         if (self)
-            showMessageBar(page, texts.printerChangeFailure(error, texts.unableToChangePrinter()),
-                           MessageBarTone::failure);
+            AppToast::show(page, texts.printerChangeFailure(error, texts.unableToChangePrinter()),
+                           ToastKind::failure);
         co_return false;
     }
     if (!self) co_return true;
     auto refreshing = removal.refresh();
     co_await std::move(refreshing);
-    if (self && !removal.done.isEmpty()) showMessageBar(page, removal.done, MessageBarTone::success);
+    if (self && !removal.done.isEmpty()) AppToast::show(page, removal.done, ToastKind::success);
     co_return true;
 }
 

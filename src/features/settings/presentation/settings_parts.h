@@ -60,7 +60,7 @@ struct PrinterRemoval {
     QString done;
 };
 // Asks on `page`; once confirmed removes, refreshes and says `done`. A refusal shows its reason in
-// the message bar and changes nothing. Nothing runs on after `page` is gone. True once removed.
+// a toast and changes nothing. Nothing runs on after `page` is gone. True once removed.
 QCoro::Task<bool> confirmAndRemovePrinter(QWidget* page, PrinterRemoval removal);
 
 } // namespace SettingsParts

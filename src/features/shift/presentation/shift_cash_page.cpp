@@ -17,7 +17,7 @@
 #include "shared/ui/widgets/app_confirm_dialog.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_loading.h"
-#include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/numeric_keyboard.h"
 #include "shared/ui/widgets/page_parts.h"
@@ -662,7 +662,7 @@ QCoro::Task<> ShiftCashPage::submit() {
     }
     ++_historyRevision;
     _history->setRevision(_historyRevision);
-    showMessageBar(this, result.message, result.offline ? MessageBarTone::warning : MessageBarTone::success);
+    AppToast::show(this, result.message, result.offline ? ToastKind::warning : ToastKind::success);
     setSubmitting(false);
     Q_EMIT submitFinished();
     RouterView* router = RouterView::of(this);

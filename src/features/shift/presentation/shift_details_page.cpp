@@ -19,7 +19,7 @@
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_loading.h"
-#include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/offline_banner.h"
 #include "shared/ui/widgets/page_parts.h"
@@ -554,9 +554,9 @@ QCoro::Task<> ShiftDetailsPage::printReport() {
     }
     if (!guard) co_return;
     if (failure) {
-        showMessageBar(this, *failure, MessageBarTone::failure);
+        AppToast::show(this, *failure, ToastKind::failure);
     } else {
-        showMessageBar(this, texts.reportPrinted(), MessageBarTone::success);
+        AppToast::show(this, texts.reportPrinted(), ToastKind::success);
     }
     _printing = false;
     refreshActions();
@@ -579,7 +579,7 @@ QCoro::Task<> ShiftDetailsPage::previewReport() {
     }
     if (!guard) co_return;
     if (failure) {
-        showMessageBar(this, *failure, MessageBarTone::failure);
+        AppToast::show(this, *failure, ToastKind::failure);
     } else {
         auto show =
             showPdfPreview(this, pdf, texts.reportPreview(), ShiftReportOutput::fileName(*_shift->shiftId));

@@ -79,7 +79,7 @@ struct AppColors {
     static constexpr QRgb errorDeep = 0xFFB42318;
     static constexpr QRgb successDeep = 0xFF166534;
     static constexpr QRgb warningDeep = 0xFFB54708;
-    // A message bar that is neither good nor bad news.
+    // Dark grey.
     static constexpr QRgb graphite = 0xFF48484A;
     // The pale orange behind the offline banner.
     static constexpr QRgb offlineBanner = 0xFFFFF4E3;

@@ -187,7 +187,6 @@ constexpr ThemeSurfaceLook themeSurfaces[] = {
     {AppTheme::Surface::toneMark, "toneMark"},
     // The screen kit's own surfaces.
     {AppTheme::Surface::toast, "toast"},
-    {AppTheme::Surface::messageBar, "messageBar"},
     {AppTheme::Surface::amountDisplay, "amountDisplay"},
     {AppTheme::Surface::keyboardBar, "keyboardBar"},
     {AppTheme::Surface::overlayHandle, "overlayHandle"},
@@ -518,15 +517,13 @@ QPushButton[shape="listTile"] { padding: 0; min-height: 72px; text-align: left; 
     return rules;
 }
 
-// The screen kit's own surfaces and controls (toast, message bar, keypads, the on-screen keyboard,
+// The screen kit's own surfaces and controls (toast, keypads, the on-screen keyboard,
 // the cart bar, the language switch), after the pages' shapes and before the role, weight and tone
 // rules, as those. A kit widget names these instead of keeping a style sheet of its own.
 QString themeKitRules() {
     QString rules = AppTheme::sheet(QStringLiteral(R"(
 QWidget[surface="toast"] { border-radius: 14px; }
 QWidget[surface="toast"] QLabel { color: $onPrimary; font-size: 14px; font-weight: 800; background: transparent; }
-QWidget[surface="messageBar"] { border-radius: 10px; }
-QWidget[surface="messageBar"] QLabel { color: $onPrimary; font-size: 14px; font-weight: 700; background: transparent; }
 QWidget[surface="amountDisplay"] { background: $background; border-radius: 12px; }
 QWidget[surface="keyboardBar"] {
     background: $background; border-bottom: 1px solid $disabledBackground;
@@ -578,13 +575,11 @@ QPushButton[shape="choicePill"] {
 }
 QPushButton[shape="choicePill"]:checked { background: $primary; color: $onPrimary; border-color: $primary; }
 )"));
-    // The toast, the message bar and the keypad's action keys in the widget's tone.
+    // The toast and the keypad's action keys in the widget's tone.
     for (const auto& look : themeTones) {
         const QString tone = QLatin1String(look.name);
-        rules += QStringLiteral(
-                     "QWidget[surface=\"toast\"][tone=\"%1\"], QWidget[surface=\"messageBar\"][tone=\"%1\"]"
-                     " { background: %2; }\n"
-                     "QToolButton[shape=\"actionKey\"][tone=\"%1\"] { background: %3; }\n")
+        rules += QStringLiteral("QWidget[surface=\"toast\"][tone=\"%1\"] { background: %2; }\n"
+                                "QToolButton[shape=\"actionKey\"][tone=\"%1\"] { background: %3; }\n")
                      .arg(tone, themeToneColour(look), themeSeeThrough(look.rgb, 0.12));
     }
     return rules;

@@ -75,7 +75,7 @@ public:
         errorDeep,   // deep red: a refusal told in a dialog, the fill of a failure's toast
         successDeep, // deep green: the fill of a success's toast
         warningDeep, // deep orange: the fill of a warning's toast
-        graphite,    // dark grey: the fill of a message bar that is neither good nor bad news
+        graphite,    // dark grey
 
         // Glyphs of the staff, shift, settings and back-office pages.
         faint,            // lighter than muted: the large glyph of an empty list
@@ -147,7 +147,6 @@ public:
 
         // The screen kit's own surfaces.
         toast,         // its tone (setTone), 14 px corners, white heavy labels: the short message on top
-        messageBar,    // its tone (setTone), 10 px corners, white bold labels: the message at the bottom
         amountDisplay, // page grey, 12 px corners: the amount being typed on the keypad
         keyboardBar,   // page grey, a line below, 16 px top corners: the on-screen keyboard's title bar
         overlayHandle, // a darker grab handle, 2 px corners: a sheet without a panel, over the dimmed page

@@ -1,6 +1,5 @@
 #include "shared/ui/widgets/overlay_host.h"
 
-#include "shared/ui/widgets/app_message_bar.h"
 #include "shared/ui/widgets/app_toast.h"
 
 #include <QCoreApplication>
@@ -184,7 +183,6 @@ OverlayPanel* OverlayHost::topPanel() const {
 void OverlayHost::restack() {
     for (OverlayPanel* panel : openPanels())
         panel->barrier()->raise();
-    if (AppMessageBar* bar = AppMessageBar::current(); bar && bar->parentWidget() == _surface) bar->raise();
     if (AppToast* toast = AppToast::current(); toast && toast->parentWidget() == _surface) toast->raise();
 }
 

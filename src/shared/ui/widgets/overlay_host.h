@@ -13,7 +13,7 @@ namespace tpos {
 class OverlayPanel;
 class OverlayTapGuard;
 
-// The one overlay layer of a root view. Toasts, the bottom message bar, dialogs, bottom sheets and
+// The one overlay layer of a root view. Toasts, dialogs, bottom sheets and
 // the drawer are children of the surface it serves (the root view, or the window when a widget is
 // shown without one), laid over the pages and kept on top of them. Modal panels sit on a barrier
 // that covers the surface: a tap on the barrier (outside the panel) or Escape dismisses the top
@@ -42,7 +42,7 @@ public:
     // Open modal panels, bottom first.
     QList<OverlayPanel*> openPanels() const;
     OverlayPanel* topPanel() const;
-    // Raises the panels' barriers, then toasts and message bars, over the pages.
+    // Raises the panels' barriers, then the toast, over the pages.
     void restack();
 
 Q_SIGNALS:

@@ -3,7 +3,7 @@
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
-#include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/kit_texts.h"
 #include "shared/ui/widgets/widget_language.h"
 
@@ -120,7 +120,7 @@ void PdfPreviewDialog::print() {
     connect(dialog, qOverload<>(&QDialog::accepted), this, [this, printer] {
         QPainter painter;
         if (!painter.begin(printer)) {
-            showMessageBar(this, KitTexts(this).couldNotPrint(), MessageBarTone::failure);
+            AppToast::show(this, KitTexts(this).couldNotPrint(), ToastKind::failure);
             return;
         }
         for (int page = 0; page < _document->pageCount(); ++page) {
@@ -146,8 +146,8 @@ void PdfPreviewDialog::save() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
         const bool saved = saveTo(path);
-        showMessageBar(this, saved ? KitTexts(this).fileSaved() : KitTexts(this).couldNotSaveFile(),
-                       saved ? MessageBarTone::success : MessageBarTone::failure);
+        AppToast::show(this, saved ? KitTexts(this).fileSaved() : KitTexts(this).couldNotSaveFile(),
+                       saved ? ToastKind::success : ToastKind::failure);
     });
     dialog->open();
 }

@@ -1,6 +1,6 @@
 #include "features/auth/presentation/employee_editor_sheet.h"
 #include "features/auth/presentation/employee_management_page.h"
-#include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/pos_topbar.h"
 #include "support/in_view.h"
@@ -25,7 +25,7 @@ class EmployeeManagementUi : public TerminalFixture {
 protected:
     void SetUp() override {
         TerminalFixture::SetUp();
-        AppMessageBar::dismissCurrent();
+        AppToast::dismissCurrent();
         backoffice->addStaff(53, QStringLiteral("Sara"), QStringLiteral("waiter"), QStringLiteral("3333"),
                              QStringLiteral("50003333"));
         backoffice->state().staff.back()["permissions_json"] = BackofficeJson::array(
@@ -78,9 +78,9 @@ protected:
         }
         return nullptr;
     }
-    QString bar() const { return AppMessageBar::current() ? AppMessageBar::current()->message() : QString(); }
-    bool showsBar(const QString& message, MessageBarTone tone) {
-        return waitUntil([&] { return bar() == message && AppMessageBar::current()->tone() == tone; }, 15000);
+    QString bar() const { return AppToast::current() ? AppToast::current()->message() : QString(); }
+    bool showsBar(const QString& message, ToastKind tone) {
+        return waitUntil([&] { return bar() == message && AppToast::current()->kind() == tone; }, 15000);
     }
     // Types the password into the open confirmation and confirms.
     void confirmWithPassword(const QString& password) {
@@ -153,8 +153,7 @@ TEST_F(EmployeeManagementUi, AddingNeedsALiveServerAndTheEditorChecksItsFields) 
     openPage();
     connectivity->setConnected(false);
     find<QAbstractButton>("EmployeesAdd")->click();
-    EXPECT_TRUE(
-        showsBar("Adding a new employee requires a live internet connection.", MessageBarTone::failure));
+    EXPECT_TRUE(showsBar("Adding a new employee requires a live internet connection.", ToastKind::failure));
     EXPECT_EQ(sheet(), nullptr) << "the editor is not opened offline";
 
     // Editing opens without the checks, even offline.
@@ -171,8 +170,7 @@ TEST_F(EmployeeManagementUi, AddingNeedsALiveServerAndTheEditorChecksItsFields) 
         TestBackoffice::fail(500, QStringLiteral("server_error"), QStringLiteral("Down for now")));
     find<QAbstractButton>("EmployeesAdd")->click();
     EXPECT_TRUE(waitUntil([&] {
-        return AppMessageBar::current() &&
-               bar() != "Adding a new employee requires a live internet connection.";
+        return AppToast::current() && bar() != "Adding a new employee requires a live internet connection.";
     }));
     EXPECT_EQ(sheet(), nullptr);
 
@@ -235,7 +233,7 @@ TEST_F(EmployeeManagementUi, AddingNeedsALiveServerAndTheEditorChecksItsFields) 
     QTest::keyClicks(editor->findChild<QLineEdit*>(QStringLiteral("EmployeeEditorAccountPassword")),
                      staffAccountPassword);
     editor->findChild<QAbstractButton*>(QStringLiteral("EmployeeEditorSave"))->click();
-    EXPECT_TRUE(showsBar("Employee added successfully.", MessageBarTone::success));
+    EXPECT_TRUE(showsBar("Employee added successfully.", ToastKind::success));
     EXPECT_EQ(sheet(), nullptr);
     ASSERT_EQ(staffOnServer(), 6u);
     const BackofficeJson& created = backoffice->state().staff.back();
@@ -282,7 +280,7 @@ TEST_F(EmployeeManagementUi, DeletingAndSigningOutNeedTheManagementAccountPasswo
     EXPECT_TRUE(asked->findChild<QLineEdit*>(QStringLiteral("StaffPasswordField"))->text().isEmpty())
         << "ready for the next try";
     confirmWithPassword(staffAccountPassword);
-    EXPECT_TRUE(showsBar("Employee deleted.", MessageBarTone::success));
+    EXPECT_TRUE(showsBar("Employee deleted.", ToastKind::success));
     EXPECT_EQ(staffOnServer(), 4u);
     EXPECT_TRUE(waitUntil([&] { return cardIds().size() == 4; }));
 
@@ -354,7 +352,7 @@ TEST_F(EmployeeManagementUi, ARefusalOtherThanTheWrongPasswordSaysWhatHappened) 
     QTest::keyClicks(sheet()->findChild<QLineEdit*>(QStringLiteral("EmployeeEditorAccountPassword")),
                      staffAccountPassword);
     sheet()->findChild<QAbstractButton*>(QStringLiteral("EmployeeEditorSave"))->click();
-    EXPECT_TRUE(showsBar("Staff changes are locked.", MessageBarTone::failure)) << bar().toStdString();
+    EXPECT_TRUE(showsBar("Staff changes are locked.", ToastKind::failure)) << bar().toStdString();
     ASSERT_NE(sheet(), nullptr) << "the editor stays open with what was typed";
     sheet()->findChild<QAbstractButton*>(QStringLiteral("EmployeeEditorClose"))->click();
     ASSERT_TRUE(waitUntil([&] { return sheet() == nullptr && !page()->isBusy(); }));

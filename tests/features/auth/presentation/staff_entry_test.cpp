@@ -6,7 +6,7 @@
 #include "features/staff/data/employee_pin_attempt_repository.h"
 #include "features/staff/data/employee_remote_repository.h"
 #include "shared/ui/widgets/app_icons.h"
-#include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/pos_topbar.h"
 #include "support/in_view.h"

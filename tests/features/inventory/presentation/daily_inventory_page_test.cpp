@@ -9,7 +9,7 @@
 #include "features/inventory/data/local_stock_repository.h"
 #include "features/sync/data/sync_service.h"
 #include "shared/ui/widgets/app_button.h"
-#include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/app_toast.h"
 #include "support/back_office_page_fixture.h"
 
 #include <QComboBox>
@@ -84,8 +84,8 @@ TEST_F(DailyInventoryUi, ACountOnOneVariantChangesThatVariantAlone) {
         << page->differenceLabel()->text().toStdString();
     page->recordButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !page->selected().has_value(); }));
-    ASSERT_NE(AppMessageBar::current(), nullptr);
-    EXPECT_EQ(AppMessageBar::current()->message(), "Inventory movement was recorded and stock was updated");
+    ASSERT_NE(AppToast::current(), nullptr);
+    EXPECT_EQ(AppToast::current()->message(), "Inventory movement was recorded and stock was updated");
     EXPECT_EQ(balance("371"), 7);
     EXPECT_EQ(balance("372"), 3) << "variant B untouched";
     const auto queued = await(OfflineQueue(store).all());
@@ -110,9 +110,8 @@ TEST_F(DailyInventoryUi, ACountOnOneVariantChangesThatVariantAlone) {
     EXPECT_TRUE(page->quantityField()->text().isEmpty()) << "a new type empties the quantity";
     page->quantityField()->setText(QStringLiteral("0"));
     page->recordButton()->click();
-    ASSERT_TRUE(waitUntil([&] {
-        return AppMessageBar::current() && AppMessageBar::current()->message() == "Quantity cannot be zero";
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return AppToast::current() && AppToast::current()->message() == "Quantity cannot be zero"; }));
     EXPECT_EQ(await(OfflineQueue(store).all()).size(), queued.size());
 }
 
@@ -289,9 +288,9 @@ TEST_F(DailyInventoryUi, AControllersRefusalReadsInThePagesLanguage) {
     page->quantityField()->setText(QStringLiteral("7"));
     page->recordButton()->click();
     EXPECT_TRUE(waitUntil([&] {
-        return AppMessageBar::current() && AppMessageBar::current()->message() ==
-                                               "Save failed: This employee may not manage the inventory.";
-    })) << (AppMessageBar::current() ? AppMessageBar::current()->message().toStdString() : "no message");
+        return AppToast::current() &&
+               AppToast::current()->message() == "Save failed: This employee may not manage the inventory.";
+    })) << (AppToast::current() ? AppToast::current()->message().toStdString() : "no message");
     EXPECT_EQ(balance("371"), 10) << "nothing moved";
 }
 
@@ -442,7 +441,7 @@ TEST_F(DailyInventoryUi, Screenshots) {
         }
         choose(page, QStringLiteral("SKU-V37"), 0);
         page->quantityField()->setText(QStringLiteral("7"));
-        AppMessageBar::dismissCurrent();
+        AppToast::dismissCurrent();
         shoot(QStringLiteral("daily_inventory_%1").arg(QString::fromLatin1(language)));
         // The results open over the selected entry's panel.
         page->searchField()->clear();

@@ -20,7 +20,7 @@
 #include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/route_table.h"
 #include "shared/ui/router/router_view.h"
-#include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/overlay_host.h"
 #include "shared/ui/widgets/pos_shell.h"
 #include "shared/ui/widgets/widget_language.h"
@@ -126,7 +126,7 @@ protected:
     }
     void TearDown() override {
         window.reset();
-        AppMessageBar::dismissCurrent();
+        AppToast::dismissCurrent();
         settleUi();
     }
 
@@ -209,7 +209,7 @@ protected:
         return router ? qobject_cast<Page*>(router->currentPage()) : nullptr;
     }
     QString messageShown() const {
-        AppMessageBar* bar = AppMessageBar::current();
+        AppToast* bar = AppToast::current();
         return bar ? bar->message() : QString();
     }
     bool showsMessage(const QString& text) {

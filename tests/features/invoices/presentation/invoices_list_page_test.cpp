@@ -5,6 +5,7 @@
 #include "shared/ui/widgets/app_error.h"
 #include "support/fake_thermal_printer.h"
 #include "support/print_fixtures.h"
+#include "support/refused_port.h"
 #include "support/sample_print_payloads.h"
 #include "support/text_icons.h"
 
@@ -402,8 +403,8 @@ TEST_F(InvoicesListUi, PaymentMethodChangeKeepsTheReplacedLinesAndTheSameMethodD
         QStringLiteral("Could not update payment method: This employee may not change the payment method.")));
 }
 
-// Reprint to a printer on 127.0.0.1: queued at once, then printed, also where receipts are not printed
-// automatically (a person asked for this one).
+// Reprint to a printer on 127.0.0.1: printed at once, also where receipts are not printed
+// automatically (a person asked for this one), and the toast says it printed.
 TEST_F(InvoicesListUi, ReprintQueuesAJobThatReachesThePrinterWithAutomaticPrintingOff) {
     FakeThermalPrinter thermal;
     Json settings = Json{{"usage", "customer"}, {"paper_width_mm", 80}, {"auto_print", false}};
@@ -413,11 +414,28 @@ TEST_F(InvoicesListUi, ReprintQueuesAJobThatReachesThePrinterWithAutomaticPrinti
     save(storedSale(1));
     openList();
     tap(0, InvoiceAction::reprint);
-    EXPECT_TRUE(showsMessage(QStringLiteral("Invoice was added to the print queue")));
+    EXPECT_TRUE(showsMessage(QStringLiteral("Invoice printed")));
+    EXPECT_EQ(AppToast::current()->kind(), ToastKind::success);
     EXPECT_TRUE(thermal.waitForJobs(1, 30000));
     const std::vector<LocalPrintJob> jobs = await(printers->jobs());
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].invoiceReference, storedSale(1).localOfflineUuid);
+}
+
+// A reprint whose printer does not answer waits in the print queue, and the toast says so.
+TEST_F(InvoicesListUi, AReprintThatCouldNotPrintSaysItWaitsInTheQueue) {
+    Json settings = Json{{"usage", "customer"}, {"paper_width_mm", 80}};
+    setContext(Json::array({printfx::printer(
+        "p1", "Front", settings,
+        QStringLiteral("tcp://127.0.0.1:%1").arg(refusedLoopbackPort).toUtf8().constData())}));
+    save(storedSale(1));
+    openList();
+    tap(0, InvoiceAction::reprint);
+    EXPECT_TRUE(showsMessage(QStringLiteral("Invoice was added to the print queue")));
+    EXPECT_EQ(AppToast::current()->kind(), ToastKind::warning);
+    const std::vector<LocalPrintJob> jobs = await(printers->jobs());
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_NE(jobs[0].status, LocalPrintJobStatus::completed);
 }
 
 // The reprint of a sale whose receipt still waits for its print is that receipt: it prints once,

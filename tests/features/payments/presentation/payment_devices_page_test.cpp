@@ -1,7 +1,7 @@
 #include "features/payments/presentation/payment_devices_page.h"
 
 #include "shared/ui/widgets/app_badge.h"
-#include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/pos_topbar.h"
 #include "support/back_office_page_fixture.h"
 #include "support/fake_payment_bridge.h"
@@ -116,8 +116,8 @@ TEST_F(PaymentDevicesUi, AnHttpsDeviceWithItsOwnAuthorityIsTestedSavedAndTakesIt
     // The stored device's own test goes through its kept authority.
     cardNamed("Front KNET")->findChild<QAbstractButton*>(QStringLiteral("PaymentDeviceTest"))->click();
     EXPECT_TRUE(waitUntil([&] {
-        return AppMessageBar::current() && AppMessageBar::current()->message() ==
-                                               QStringLiteral("Connected to the payment bridge successfully");
+        return AppToast::current() && AppToast::current()->message() ==
+                                          QStringLiteral("Connected to the payment bridge successfully");
     }));
 }
 
@@ -395,10 +395,10 @@ TEST_F(PaymentDevicesUi, ScanNamesChecksAndRefusalsSpeakThePagesLanguage) {
     d->hostField()->setText(QStringLiteral("127.0.0.9"));
     d->saveButton()->click();
     EXPECT_TRUE(waitUntil([&] {
-        return AppMessageBar::current() &&
-               AppMessageBar::current()->message() ==
+        return AppToast::current() &&
+               AppToast::current()->message() ==
                    "Unable to save payment device: This employee may not set up payment devices.";
-    })) << (AppMessageBar::current() ? AppMessageBar::current()->message().toStdString() : "no message");
+    })) << (AppToast::current() ? AppToast::current()->message().toStdString() : "no message");
     EXPECT_TRUE(page->storedDevices().empty());
 }
 
@@ -478,9 +478,9 @@ TEST_F(PaymentDevicesUi, TheConnectionTestSpeaksThePagesLanguage) {
         bridge.healthReply = {503, R"({"status":"down"})"};
         cardNamed(name)->findChild<QAbstractButton*>(QStringLiteral("PaymentDeviceTest"))->click();
         EXPECT_TRUE(waitUntil([&] {
-            return AppMessageBar::current() && AppMessageBar::current()->message() == c.refused;
-        })) << (AppMessageBar::current() ? AppMessageBar::current()->message().toStdString() : "no message");
-        AppMessageBar::dismissCurrent();
+            return AppToast::current() && AppToast::current()->message() == c.refused;
+        })) << (AppToast::current() ? AppToast::current()->message().toStdString() : "no message");
+        AppToast::dismissCurrent();
     }
 }
 
@@ -502,7 +502,7 @@ TEST_F(PaymentDevicesUi, Screenshots) {
             ASSERT_TRUE(waitUntil([&] { return page->storedDevices().size() == 2; }));
         }
         ASSERT_TRUE(waitUntil([&] { return page->storedDevices().size() == 2; }));
-        AppMessageBar::dismissCurrent();
+        AppToast::dismissCurrent();
         shoot(QStringLiteral("payment_devices_%1").arg(QString::fromLatin1(language)));
         PaymentDeviceDialog* d = openAddDialog();
         ASSERT_NE(d, nullptr);

@@ -64,7 +64,7 @@ protected:
         d->connectionField()->setText(address);
         d->usageField()->setCurrentIndex(d->usageField()->findData(usage));
         click(QStringLiteral("PrinterDialogSave"));
-        ASSERT_EQ(barSaying(QStringLiteral("Printer settings saved")), MessageBarTone::success);
+        ASSERT_EQ(barSaying(QStringLiteral("Printer settings saved")), ToastKind::success);
         ASSERT_TRUE(waitUntil([&] { return card(name) != nullptr; }));
     }
     std::vector<PosPrinter> stored() {
@@ -309,7 +309,7 @@ TEST_F(PrinterSettingsUi, TheFakePrinterIsAddedByItsAddressAndATestPrintIsGreen)
                                    QStringLiteral("Font \u2066150%\u2069")}));
 
     cardButton(QStringLiteral("Front"), "SavedPrinterTest")->click();
-    EXPECT_EQ(barSaying(QStringLiteral("Test page printed successfully")), MessageBarTone::success);
+    EXPECT_EQ(barSaying(QStringLiteral("Test page printed successfully")), ToastKind::success);
     ASSERT_TRUE(printer.waitForJobs(1, 60000));
     const DecodedEscPos testPage = DecodedEscPos::decode(printer.jobs()[0]);
     EXPECT_TRUE(testPage.ok);
@@ -332,10 +332,7 @@ TEST_F(PrinterSettingsUi, ARefusingPrinterIsRedWithTheJobsLastError) {
     printer.refuse();
     cardButton(QStringLiteral("Front"), "SavedPrinterTest")->click();
     ASSERT_TRUE(waitUntil(
-        [&] {
-            return AppMessageBar::current() && AppMessageBar::current()->tone() == MessageBarTone::failure;
-        },
-        60000));
+        [&] { return AppToast::current() && AppToast::current()->kind() == ToastKind::failure; }, 60000));
     ASSERT_TRUE(waitUntil([&] { return printerSettings()->jobs() && !printerSettings()->jobs()->empty(); }));
     const LocalPrintJob failed = job(printerSettings()->jobs()->front().id);
     EXPECT_EQ(failed.status, LocalPrintJobStatus::failed);
@@ -358,11 +355,11 @@ TEST_F(PrinterSettingsUi, DefaultsMoveBetweenPrintersAndALocalPrinterIsDeleted) 
     EXPECT_FALSE(cardButton(QStringLiteral("Back"), "SavedPrinterReceiptDefault")->isEnabled());
 
     cardButton(QStringLiteral("Front"), "SavedPrinterReceiptDefault")->click();
-    EXPECT_EQ(barSaying(QStringLiteral("Default receipt printer selected")), MessageBarTone::success);
+    EXPECT_EQ(barSaying(QStringLiteral("Default receipt printer selected")), ToastKind::success);
     EXPECT_TRUE(storedNamed(QStringLiteral("Front"))->customerDefault());
     EXPECT_FALSE(storedNamed(QStringLiteral("Back"))->customerDefault());
     cardButton(QStringLiteral("Front"), "SavedPrinterKitchenDefault")->click();
-    EXPECT_EQ(barSaying(QStringLiteral("Default kitchen printer selected")), MessageBarTone::success);
+    EXPECT_EQ(barSaying(QStringLiteral("Default kitchen printer selected")), ToastKind::success);
     EXPECT_TRUE(storedNamed(QStringLiteral("Front"))->kitchenDefault());
 
     cardButton(QStringLiteral("Back"), "SavedPrinterDelete")->click();
@@ -427,7 +424,7 @@ TEST_F(PrinterSettingsUi, OneStarForReceiptsAndOneForTheKitchenAndTheyAreWhereTh
     EXPECT_EQ(stars("SavedPrinterKitchenDefault", QStringList{"Grill"}), QStringList{"Grill"});
 
     cardButton(QStringLiteral("Counter"), "SavedPrinterReceiptDefault")->click();
-    EXPECT_EQ(barSaying(QStringLiteral("Default receipt printer selected")), MessageBarTone::success);
+    EXPECT_EQ(barSaying(QStringLiteral("Default receipt printer selected")), ToastKind::success);
     EXPECT_EQ(stars("SavedPrinterReceiptDefault", QStringList{"Counter"}), QStringList{"Counter"})
         << "the register's printer again";
     EXPECT_EQ(printsTo(), QStringList{"Counter"});
@@ -436,7 +433,7 @@ TEST_F(PrinterSettingsUi, OneStarForReceiptsAndOneForTheKitchenAndTheyAreWhereTh
     ASSERT_NE(dialog(), nullptr);
     dialog()->widthField()->setText(QStringLiteral("58"));
     click(QStringLiteral("PrinterDialogSave"));
-    ASSERT_EQ(barSaying(QStringLiteral("Printer settings saved")), MessageBarTone::success);
+    ASSERT_EQ(barSaying(QStringLiteral("Printer settings saved")), ToastKind::success);
     EXPECT_EQ(stars("SavedPrinterReceiptDefault", QStringList{"Counter"}), QStringList{"Counter"})
         << "a new width moves nothing";
     EXPECT_EQ(printsTo(), QStringList{"Counter"});
@@ -445,7 +442,7 @@ TEST_F(PrinterSettingsUi, OneStarForReceiptsAndOneForTheKitchenAndTheyAreWhereTh
     ASSERT_NE(dialog(), nullptr);
     dialog()->nameField()->setText(QStringLiteral("Grill 2"));
     click(QStringLiteral("PrinterDialogSave"));
-    ASSERT_EQ(barSaying(QStringLiteral("Printer settings saved")), MessageBarTone::success);
+    ASSERT_EQ(barSaying(QStringLiteral("Printer settings saved")), ToastKind::success);
     EXPECT_EQ(stars("SavedPrinterKitchenDefault", QStringList{"Grill 2"}), QStringList{"Grill 2"})
         << "a new name keeps the kitchen";
 
@@ -623,7 +620,7 @@ TEST_F(PrinterSettingsUi, ARefusedRetryOrCancellationIsShownAndTheJobStaysAsItIs
                             ownDirectionIsland(QStringLiteral(
                                 "قد تكون الطابعة طبعت هذه المهمة: تحقق من الورق أولاً ثم أكّد إعادة الطباعة.")),
                         15000),
-              MessageBarTone::failure)
+              ToastKind::failure)
         << barText().toStdString();
     EXPECT_EQ(job(QStringLiteral("failed")).status, LocalPrintJobStatus::failed);
     EXPECT_TRUE(job(QStringLiteral("failed")).uncertainResult);
@@ -632,7 +629,7 @@ TEST_F(PrinterSettingsUi, ARefusedRetryOrCancellationIsShownAndTheJobStaysAsItIs
         const QStringList row = rowTexts(QStringLiteral("failed"));
         return !row.isEmpty() && row[1].endsWith(QStringLiteral(" — النتيجة غير مؤكدة"));
     })) << "the row shows the job as it now is";
-    AppMessageBar::dismissCurrent();
+    AppToast::dismissCurrent();
 
     // Meanwhile the waiting job printed: it can no longer be cancelled.
     LocalPrintJob printed = job(QStringLiteral("waiting"));
@@ -645,7 +642,7 @@ TEST_F(PrinterSettingsUi, ARefusedRetryOrCancellationIsShownAndTheJobStaysAsItIs
         barSaying(QStringLiteral("لم تُلغَ مهمة الطباعة: ") +
                       ownDirectionIsland(QStringLiteral("لا يمكن إلغاء مهمة قيد الطباعة أو اكتملت طباعتها.")),
                   15000),
-        MessageBarTone::failure)
+        ToastKind::failure)
         << barText().toStdString();
     EXPECT_EQ(job(QStringLiteral("waiting")).status, LocalPrintJobStatus::completed);
     EXPECT_TRUE(waitUntil([&] {
@@ -711,7 +708,7 @@ TEST_F(PrinterSettingsUi, APrinterRemovedFromThisDeviceLeavesTheSavedPrinters) {
               "Remove Back from this POS only? It remains on other devices and will not return "
               "automatically after discovery.");
     answer(true);
-    EXPECT_EQ(barSaying(QStringLiteral("Printer removed from this POS only")), MessageBarTone::success);
+    EXPECT_EQ(barSaying(QStringLiteral("Printer removed from this POS only")), ToastKind::success);
     ASSERT_TRUE(waitUntil([&] { return devices->printers() && devices->printers()->size() == 1; }));
     click(QStringLiteral("ConnectedDevicesClose"));
     ASSERT_TRUE(waitUntil([&] { return shown<PrinterSettingsPreviewPage>()->settingsReloadKey() == 1; }));
@@ -752,8 +749,7 @@ TEST_F(PrinterSettingsUi, AFoundNetworkPrinterPrintsReceiptsOnlyAfterAPersonSays
     EXPECT_TRUE(text->text().contains(QStringLiteral("tcp://127.0.0.77:9100")));
     EXPECT_TRUE(stored().empty()) << "nothing prints there before a person confirms";
     click(QStringLiteral("NetworkPrinterUse"));
-    EXPECT_EQ(barSaying(QStringLiteral("The network printer now prints the receipts")),
-              MessageBarTone::success);
+    EXPECT_EQ(barSaying(QStringLiteral("The network printer now prints the receipts")), ToastKind::success);
     ASSERT_EQ(stored().size(), 1u);
     EXPECT_EQ(stored()[0].connectionUri(), "tcp://127.0.0.77:9100");
     EXPECT_TRUE(stored()[0].customerDefault());
@@ -826,10 +822,10 @@ TEST_F(PrinterSettingsUi, ARefusalOfThePrinterServiceIsShownAndChangesNothing) {
     const QString refused = QStringLiteral("This employee may not set up printers.");
 
     click(QStringLiteral("NetworkPrinterUse"));
-    EXPECT_EQ(barSaying(refused), MessageBarTone::failure) << barText().toStdString();
+    EXPECT_EQ(barSaying(refused), ToastKind::failure) << barText().toStdString();
     EXPECT_TRUE(stored().empty()) << "the found printer was not saved";
     EXPECT_NE(control<QLabel>(QStringLiteral("NetworkPrinterCandidateText")), nullptr) << "the offer stays";
-    tpos::AppMessageBar::dismissCurrent();
+    tpos::AppToast::dismissCurrent();
 
     setUpBy(activeEmployeeSource(terminal->container));
     seedPrinter(QStringLiteral("Front"), QStringLiteral("customer"));
@@ -839,14 +835,14 @@ TEST_F(PrinterSettingsUi, ARefusalOfThePrinterServiceIsShownAndChangesNothing) {
     setUpBy([waiter] { return waiter; });
 
     cardButton(QStringLiteral("Front"), "SavedPrinterReceiptDefault")->click();
-    EXPECT_EQ(barSaying(refused), MessageBarTone::failure) << barText().toStdString();
+    EXPECT_EQ(barSaying(refused), ToastKind::failure) << barText().toStdString();
     EXPECT_FALSE(storedNamed(QStringLiteral("Front"))->customerDefault());
-    tpos::AppMessageBar::dismissCurrent();
+    tpos::AppToast::dismissCurrent();
 
     cardButton(QStringLiteral("Back"), "SavedPrinterDelete")->click();
     confirmationText();
     answer(true);
-    EXPECT_EQ(barSaying(refused), MessageBarTone::failure) << barText().toStdString();
+    EXPECT_EQ(barSaying(refused), ToastKind::failure) << barText().toStdString();
     EXPECT_TRUE(storedNamed(QStringLiteral("Back")));
 }
 

@@ -41,7 +41,7 @@ TEST_F(SettingsPageUi, FullSyncOfflineIsOrangeAndNeverCallsTheServer) {
     queueOperations(1);
     const int pushes = backoffice->state().pushRequests;
     click(QStringLiteral("SettingsFullSync"));
-    EXPECT_EQ(barSaying(offlineFailure), MessageBarTone::warning);
+    EXPECT_EQ(barSaying(offlineFailure), ToastKind::warning);
     EXPECT_EQ(backoffice->state().pushRequests, pushes);
     EXPECT_EQ(await(terminal->container.read(authRepositoryProvider)->unsyncedOperationCount()), 1);
     EXPECT_FALSE(settings()->isSyncing());
@@ -53,7 +53,7 @@ TEST_F(SettingsPageUi, FullSyncSendsTheQueueAndReportsTheCountsInGreen) {
     click(QStringLiteral("SettingsFullSync"));
     ASSERT_TRUE(waitUntil([&] { return barText().startsWith(QStringLiteral("Sync: 3 sent, ")); }, 60000))
         << barText().toStdString();
-    EXPECT_EQ(AppMessageBar::current()->tone(), MessageBarTone::success) << barText().toStdString();
+    EXPECT_EQ(AppToast::current()->kind(), ToastKind::success) << barText().toStdString();
     EXPECT_TRUE(barText().endsWith(QStringLiteral(" 0 failed, 0 conflicts")));
     EXPECT_EQ(await(terminal->container.read(authRepositoryProvider)->unsyncedOperationCount()), 0);
 }
@@ -63,14 +63,14 @@ TEST_F(SettingsPageUi, CatalogueRefreshReportsItsOutcome) {
     auto* button = control<AppButton>(QStringLiteral("refresh-catalog-button"));
     ASSERT_NE(button, nullptr);
     button->click();
-    EXPECT_EQ(barSaying(QStringLiteral("The full product catalog was updated")), MessageBarTone::success);
+    EXPECT_EQ(barSaying(QStringLiteral("The full product catalog was updated")), ToastKind::success);
 
     backoffice->script("GET", QStringLiteral("/api/pos/bootstrap"),
                        TestBackoffice::fail(500, QStringLiteral("server_error"), QStringLiteral("Down")), -1);
     control<AppButton>(QStringLiteral("refresh-catalog-button"))->click();
     ASSERT_TRUE(waitUntil(
         [&] { return barText().startsWith(QStringLiteral("Could not update the catalog: ")); }, 60000));
-    EXPECT_EQ(AppMessageBar::current()->tone(), MessageBarTone::failure);
+    EXPECT_EQ(AppToast::current()->kind(), ToastKind::failure);
     EXPECT_TRUE(terminal->container.read(posBootstrapControllerProvider)->current())
         << "the previous catalogue stays";
 }

@@ -3,7 +3,7 @@
 #include "core/errors/app_exception.h"
 #include "shared/services/printing/printers/printer_service.h"
 #include "shared/ui/widgets/app_dialog.h"
-#include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/widget_language.h"
 #include "support/async_test.h"
 
@@ -33,7 +33,7 @@ struct PrinterRemovalBench {
         WidgetLanguage::apply(&window, QStringLiteral("en"));
         window.resize(800, 600);
         window.show();
-        AppMessageBar::dismissCurrent();
+        AppToast::dismissCurrent();
     }
 
     SettingsParts::PrinterRemoval removalOf(const QString& name) {
@@ -68,7 +68,7 @@ struct PrinterRemovalBench {
         return dialog;
     }
     QString barText() const {
-        AppMessageBar* bar = AppMessageBar::current();
+        AppToast* bar = AppToast::current();
         return bar ? bar->message() : QString();
     }
 };
@@ -125,8 +125,7 @@ TEST(PrinterRemovalUi, AsksThenRemovesRefreshesAndSaysSoOrShowsTheRefusal) {
         EXPECT_EQ(bench.refreshes, c.removed ? 1 : 0) << c.why;
         EXPECT_EQ(bench.barText(), c.bar) << c.why;
         if (!c.bar.isEmpty())
-            EXPECT_EQ(AppMessageBar::current()->tone(),
-                      c.refuses ? MessageBarTone::failure : MessageBarTone::success)
+            EXPECT_EQ(AppToast::current()->kind(), c.refuses ? ToastKind::failure : ToastKind::success)
                 << c.why;
     }
 }

@@ -8,7 +8,7 @@
 #include "features/settings/presentation/settings_page.h"
 #include "features/staff/application/employee_session_controller.h"
 #include "shared/ui/widgets/app_dialog.h"
-#include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/app_toast.h"
 #include "support/terminal_fixture.h"
 
 #include <QLabel>
@@ -21,7 +21,7 @@ class SettingsTerminal : public TerminalFixture {
 protected:
     void SetUp() override {
         TerminalFixture::SetUp();
-        tpos::AppMessageBar::dismissCurrent();
+        tpos::AppToast::dismissCurrent();
     }
 
     // Starts in `language` at the staff selection and enters the manager's PIN: the dashboard.
@@ -116,19 +116,19 @@ protected:
     }
 
     // The next message bar with this text shows, and its tone.
-    std::optional<tpos::MessageBarTone> barSaying(const QString& text, int timeoutMs = 60000) {
+    std::optional<tpos::ToastKind> barSaying(const QString& text, int timeoutMs = 60000) {
         waitUntil(
             [&] {
-                auto* bar = tpos::AppMessageBar::current();
+                auto* bar = tpos::AppToast::current();
                 return bar && bar->message() == text;
             },
             timeoutMs);
-        auto* bar = tpos::AppMessageBar::current();
+        auto* bar = tpos::AppToast::current();
         if (!bar || bar->message() != text) return std::nullopt;
-        return bar->tone();
+        return bar->kind();
     }
     QString barText() const {
-        auto* bar = tpos::AppMessageBar::current();
+        auto* bar = tpos::AppToast::current();
         return bar ? bar->message() : QString();
     }
 };

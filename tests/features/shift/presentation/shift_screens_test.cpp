@@ -2,6 +2,7 @@
 #include "features/cart/data/held_cart_local_repository.h"
 #include "features/invoices/data/pos_invoice_local_repository.h"
 #include "features/invoices/presentation/invoice_detail_page.h"
+#include "features/pos/presentation/cart_parts.h"
 #include "features/shift/application/shift_status_controller.h"
 #include "features/shift/presentation/shift_cash_page.h"
 #include "features/shift/presentation/shift_details_page.h"
@@ -12,7 +13,7 @@
 #include "shared/services/printing/printers/printer_service.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_dialog.h"
-#include "shared/ui/widgets/app_message_bar.h"
+#include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/pdf_preview_dialog.h"
 #include "support/bidi_layout.h"
@@ -53,7 +54,7 @@ class ShiftScreensUi : public TerminalFixture {
 protected:
     void SetUp() override {
         TerminalFixture::SetUp();
-        AppMessageBar::dismissCurrent();
+        AppToast::dismissCurrent();
         // The demo cashier may open and close shifts here.
         for (BackofficeJson& member : backoffice->state().staff) {
             if (member["id"] == 52) {
@@ -151,11 +152,11 @@ protected:
                                           : QStringLiteral("ConfirmDialogCancel"))
             ->click();
     }
-    bool barShows(const QString& text, MessageBarTone tone) {
+    bool barShows(const QString& text, ToastKind tone) {
         return waitUntil(
             [&] {
-                AppMessageBar* bar = AppMessageBar::current();
-                return bar && bar->message() == text && bar->tone() == tone;
+                AppToast* bar = AppToast::current();
+                return bar && bar->message() == text && bar->kind() == tone;
             },
             15000);
     }
@@ -252,7 +253,7 @@ TEST_F(ShiftScreensUi, OpenWithZeroThenCloseConfirmedLeadsToTheDetails) {
     EXPECT_FALSE(page->closeMode());
     EXPECT_EQ(amountField(page)->text(), "0.000") << "the initial amount opens with a zero float";
     pressSubmit(page);
-    ASSERT_TRUE(barShows(QStringLiteral("Shift opened successfully."), MessageBarTone::success));
+    ASSERT_TRUE(barShows(QStringLiteral("Shift opened successfully."), ToastKind::success));
     ASSERT_TRUE(reaches("/pos/retail"))
         << "\"Open shift and start selling\" continues to the selling screen: " << location().toStdString();
     go(QStringLiteral("/shift"));
@@ -280,7 +281,7 @@ TEST_F(ShiftScreensUi, OpenWithZeroThenCloseConfirmedLeadsToTheDetails) {
         << "the amounts keep their order inside Arabic text";
     answerConfirm(true);
     ASSERT_TRUE(reaches((QStringLiteral("/shift/details/") + id).toUtf8().constData()));
-    EXPECT_TRUE(barShows(QStringLiteral("Shift closed successfully."), MessageBarTone::success));
+    EXPECT_TRUE(barShows(QStringLiteral("Shift closed successfully."), ToastKind::success));
     const BackofficeJson closed = backoffice->state().shifts[0];
     EXPECT_EQ(closed["status"], "closed");
     EXPECT_EQ(closed["closing_cash_fils"], 12500);
@@ -310,6 +311,32 @@ TEST_F(ShiftScreensUi, OpeningTheShiftContinuesToTheSellingScreen) {
     ASSERT_FALSE(page->closeMode());
     pressSubmit(page);
     EXPECT_TRUE(reaches("/pos/retail")) << location().toStdString();
+}
+
+// On the low 1024x600 window the "shift opened" message is the one toast at the top: the selling
+// screen it continues to keeps Pay and Discount free for the first sale.
+TEST_F(ShiftScreensUi, TheShiftOpenedMessageLeavesPayAndDiscountFree) {
+    enterAsCashier();
+    terminal->window.resize(1024, 600);
+    go(QStringLiteral("/pos"));
+    ASSERT_TRUE(reaches("/shift?returnTo=%2Fpos%2Fretail")) << location().toStdString();
+    pressSubmit(cashPage());
+    ASSERT_TRUE(reaches("/pos/retail")) << location().toStdString();
+    ASSERT_TRUE(barShows(QStringLiteral("Shift opened successfully."), ToastKind::success));
+    RetailCartPanel* panel = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        panel = terminal->root->findChild<RetailCartPanel*>();
+        return panel && panel->payButton()->isVisible();
+    }));
+    settleUi();
+    AppToast* toast = AppToast::current();
+    ASSERT_NE(toast, nullptr);
+    const auto onWindow = [&](const QWidget* widget) {
+        return QRect(widget->mapTo(&terminal->window, QPoint(0, 0)), widget->size());
+    };
+    EXPECT_FALSE(onWindow(toast).intersects(onWindow(panel->payButton()))) << "Pay is free";
+    EXPECT_FALSE(onWindow(toast).intersects(onWindow(panel->discountButton()))) << "Discount is free";
+    terminal->window.resize(1280, 720);
 }
 
 TEST_F(ShiftScreensUi, AmountsAreCheckedBeforeAnythingIsSent) {
@@ -360,7 +387,7 @@ TEST_F(ShiftScreensUi, OpeningOfflineShowsTheOfflineTextAndQueuesTheShift) {
     pressSubmit(page);
     ASSERT_TRUE(
         barShows(QStringLiteral("The shift was opened locally and will sync when the connection returns."),
-                 MessageBarTone::warning));
+                 ToastKind::warning));
     ASSERT_TRUE(reaches("/dashboard")) << "returnTo after an offline open too";
     EXPECT_EQ(shifts()->state().openingCashFils, 12500);
     EXPECT_TRUE(shifts()->state().syncPending);
@@ -476,7 +503,7 @@ TEST_F(ShiftScreensUi, ARefusedCloseShowsTheServersMessageNeverSavedOffline) {
     const QString id = shifts()->state().shiftId.value();
     ShiftCashPage* page = cashPage();
     for (int status : {403, 422}) {
-        AppMessageBar::dismissCurrent();
+        AppToast::dismissCurrent();
         backoffice->script("POST", closePath.arg(id),
                            TestBackoffice::fail(status, QStringLiteral("forbidden"),
                                                 QStringLiteral("لا يمكن إغلاق الوردية الآن")));
@@ -488,7 +515,7 @@ TEST_F(ShiftScreensUi, ARefusedCloseShowsTheServersMessageNeverSavedOffline) {
             << " " << amountError(page).toStdString();
         EXPECT_FALSE(page->isSubmitting());
         EXPECT_TRUE(shifts()->state().isOpen()) << status;
-        EXPECT_EQ(AppMessageBar::current(), nullptr) << "no result bar, offline or other";
+        EXPECT_EQ(AppToast::current(), nullptr) << "no result bar, offline or other";
         EXPECT_EQ(location(), "/shift");
     }
     EXPECT_TRUE(await(terminal->container.read(offlineQueueProvider)->all()).empty());
@@ -506,7 +533,7 @@ TEST_F(ShiftScreensUi, AShiftTheServerClosedAlreadyTellsTheCashierAndMovesOn) {
     answerConfirm(true);
     ASSERT_TRUE(barShows(
         QStringLiteral("This shift was already closed on the server; it is now closed on this device too."),
-        MessageBarTone::success));
+        ToastKind::success));
     ASSERT_TRUE(reaches((QStringLiteral("/shift/details/") + id).toUtf8().constData()));
     EXPECT_TRUE(shifts()->state().isEmpty());
 }
@@ -996,8 +1023,8 @@ TEST_F(ShiftScreensUi, TheClosingReportPrintsAndARefusingPrinterIsReported) {
     go(QStringLiteral("/shift/details/1001"));
     ShiftDetailsPage* page = detailsPage();
     page->findChild<AppButton*>(QStringLiteral("ShiftReportPrint"))->click();
-    ASSERT_TRUE(barShows(QStringLiteral("The shift closing report was printed successfully."),
-                         MessageBarTone::success));
+    ASSERT_TRUE(
+        barShows(QStringLiteral("The shift closing report was printed successfully."), ToastKind::success));
     ASSERT_TRUE(printer.waitForJobs(1));
     const DecodedEscPos decoded = DecodedEscPos::decode(printer.jobs().first());
     ASSERT_TRUE(decoded.ok) << decoded.error.toStdString();
@@ -1005,12 +1032,12 @@ TEST_F(ShiftScreensUi, TheClosingReportPrintsAndARefusingPrinterIsReported) {
     EXPECT_GT(decoded.blackDots(), 1000);
 
     printer.refuse();
-    AppMessageBar::dismissCurrent();
+    AppToast::dismissCurrent();
     page->findChild<AppButton*>(QStringLiteral("ShiftReportPrint"))->click();
     ASSERT_TRUE(barShows(
         QStringLiteral("The shift report could not be printed. Check the printer connection in settings "
                        "and try again."),
-        MessageBarTone::failure));
+        ToastKind::failure));
     const std::vector<LocalPrintJob> jobs = await(terminal->container.read(printerServiceProvider)->jobs());
     ASSERT_EQ(jobs.size(), 2u) << "every press stores a new job";
     EXPECT_NE(jobs[0].id, jobs[1].id);
@@ -1057,11 +1084,11 @@ TEST_F(ShiftScreensUi, TheReportNamesPaymentMethodsInThePrintersLanguage) {
         go(QStringLiteral("/shift/details/1001"));
         ShiftDetailsPage* page = detailsPage(QStringLiteral("1001"));
         ASSERT_NE(page, nullptr);
-        AppMessageBar::dismissCurrent();
+        AppToast::dismissCurrent();
         page->findChild<AppButton*>(QStringLiteral("ShiftReportPrint"))->click();
         ASSERT_TRUE(waitUntil([&] {
-            AppMessageBar* bar = AppMessageBar::current();
-            return bar && bar->tone() == MessageBarTone::success;
+            AppToast* bar = AppToast::current();
+            return bar && bar->kind() == ToastKind::success;
         }));
         EXPECT_EQ(printedNames(), expected);
     }
@@ -1073,8 +1100,7 @@ TEST_F(ShiftScreensUi, WithoutAPrinterPrintingSaysSoAndThePreviewStillOpens) {
     go(QStringLiteral("/shift/details/1001"));
     ShiftDetailsPage* page = detailsPage();
     page->findChild<AppButton*>(QStringLiteral("ShiftReportPrint"))->click();
-    ASSERT_TRUE(
-        barShows(QStringLiteral("No customer receipt printer is configured."), MessageBarTone::failure));
+    ASSERT_TRUE(barShows(QStringLiteral("No customer receipt printer is configured."), ToastKind::failure));
     EXPECT_TRUE(await(terminal->container.read(printerServiceProvider)->jobs()).empty());
 
     page->findChild<AppButton*>(QStringLiteral("ShiftReportPreview"))->click();
@@ -1141,7 +1167,7 @@ TEST_F(ShiftScreensUi, Screenshots) {
             page = cashPage();
         }
         ASSERT_TRUE(waitUntil([&] { return historyIds().size() == 10; }));
-        AppMessageBar::dismissCurrent();
+        AppToast::dismissCurrent();
         shoot(QStringLiteral("shift_open_%1").arg(lang));
         typeAmount(page, QStringLiteral("2500"));
         pressSubmit(page);
@@ -1172,7 +1198,7 @@ TEST_F(ShiftScreensUi, Screenshots) {
         ASSERT_TRUE(waitUntil(
             [&] { return page->findChild<QWidget*>(QStringLiteral("ShiftSummaryTiles")) != nullptr; }));
         typeAmount(page, QStringLiteral("30.750"));
-        AppMessageBar::dismissCurrent();
+        AppToast::dismissCurrent();
         shoot(QStringLiteral("shift_close_%1").arg(lang));
         terminal->root->findChild<QScrollArea*>()->verticalScrollBar()->setValue(100000);
         shoot(QStringLiteral("shift_history_%1").arg(lang));
@@ -1183,7 +1209,7 @@ TEST_F(ShiftScreensUi, Screenshots) {
         ASSERT_TRUE(reaches((QStringLiteral("/shift/details/") + id).toUtf8().constData()));
         ShiftDetailsPage* details = detailsPage();
         ASSERT_NE(details, nullptr);
-        AppMessageBar::dismissCurrent();
+        AppToast::dismissCurrent();
         shoot(QStringLiteral("shift_details_%1").arg(lang));
         QTest::mouseClick(details->findChildren<QWidget*>(QStringLiteral("ShiftInvoiceRow")).first(),
                           Qt::LeftButton);

@@ -3,7 +3,6 @@
 #include "shared/ui/router/page_guard.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
 #include "shared/ui/widgets/app_dialog.h"
-#include "shared/ui/widgets/app_message_bar.h"
 #include "shared/ui/widgets/app_toast.h"
 #include "support/root_view_support.h"
 
@@ -20,8 +19,6 @@ class OverlayHostUi : public ::testing::Test {
 protected:
     void TearDown() override {
         AppToast::dismissCurrent();
-        AppMessageBar::dismissCurrent();
-        AppMessageBar::setDurationMillis(AppMessageBar::defaultDurationMillis);
         settle();
     }
 };
@@ -208,47 +205,7 @@ TEST_F(OverlayHostUi, TallSheetsTakeTheirShareOfTheHeight) {
     }
 }
 
-// The theme draws the bar in the colour its tone reports.
-TEST_F(OverlayHostUi, MessageBarIsFilledInItsTone) {
-    const ScopedAppTheme theme;
-    KitWindow app;
-    for (const MessageBarTone tone : {MessageBarTone::success, MessageBarTone::failure,
-                                      MessageBarTone::warning, MessageBarTone::neutral}) {
-        showMessageBar(app.router, QStringLiteral("Sync: 3 sent"), tone);
-        AppMessageBar* bar = AppMessageBar::current();
-        ASSERT_NE(bar, nullptr);
-        const QImage image = bar->grab().toImage();
-        EXPECT_EQ(image.pixelColor(image.width() - 6, image.height() / 2).rgb(),
-                  AppMessageBar::colorOf(tone).rgb())
-            << int(tone);
-    }
-    AppMessageBar::dismissCurrent();
-}
-
-TEST_F(OverlayHostUi, MessageBarShowsOneAtATimeInItsTone) {
-    KitWindow app;
-    struct Case {
-        MessageBarTone tone;
-        QRgb color;
-    };
-    for (const Case& c :
-         {Case{MessageBarTone::success, 0xFF34C759}, Case{MessageBarTone::failure, 0xFFFF3B30},
-          Case{MessageBarTone::warning, 0xFFFF9500}, Case{MessageBarTone::neutral, 0xFF48484A}}) {
-        QPointer<AppMessageBar> previous = AppMessageBar::current();
-        showMessageBar(app.router, QStringLiteral("Sync: 3 sent"), c.tone);
-        AppMessageBar* bar = AppMessageBar::current();
-        ASSERT_NE(bar, nullptr);
-        EXPECT_EQ(AppMessageBar::colorOf(bar->tone()), QColor::fromRgba(c.color));
-        EXPECT_EQ(bar->geometry().bottom(), app.window.height() - 1 - 16) << "at the bottom of the window";
-        EXPECT_TRUE(bar->testAttribute(Qt::WA_TransparentForMouseEvents));
-        if (previous) EXPECT_TRUE(previous->isHidden()) << "the one before went away at once";
-    }
-    AppMessageBar::setDurationMillis(30);
-    showMessageBar(app.router, QStringLiteral("Done"), MessageBarTone::success);
-    EXPECT_TRUE(waitUntil([] { return AppMessageBar::current() == nullptr; }));
-}
-
-// Toasts and message bars stay above a sheet opened after them; a dialog comes above a sheet.
+// Toasts stay above a sheet opened after them; a dialog comes above a sheet.
 TEST_F(OverlayHostUi, StackingOfToastsDialogsAndSheets) {
     KitWindow app;
     auto* page = new QWidget(&app.window);

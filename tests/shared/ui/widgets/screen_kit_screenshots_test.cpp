@@ -4,7 +4,6 @@
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_card.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
-#include "shared/ui/widgets/app_message_bar.h"
 #include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/numeric_keyboard.h"
 #include "shared/ui/widgets/offline_banner.h"
@@ -143,13 +142,8 @@ TEST(ScreenKitUi, Screenshots) {
             AppToast::show(app.router,
                            QString::fromUtf8(arabic ? "تم حفظ الفاتورة رقم 1024" : "Invoice 1024 saved"),
                            ToastKind::success);
-            showMessageBar(app.router,
-                           QString::fromUtf8(arabic ? "المزامنة: إرسال 3، استقبال 12، فشل 1، تعارض 0"
-                                                    : "Sync: 3 sent, 12 received, 1 failed, 0 conflicts"),
-                           MessageBarTone::warning);
-            save(app, folder, QStringLiteral("kit_toast_and_message_bar") + suffix, failures);
+            save(app, folder, QStringLiteral("kit_toast") + suffix, failures);
             AppToast::dismissCurrent();
-            AppMessageBar::dismissCurrent();
 
             auto confirm = showAppConfirmDialog(
                 app.router,
