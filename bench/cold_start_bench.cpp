@@ -4,6 +4,7 @@
 #include "bench_catalogue.h"
 #include "bench_event_loop.h"
 #include "bench_past_sales.h"
+#include "bench_terminal_start.h"
 #include "core/errors/app_logger.h"
 #include "core/offline/box/box.h"
 #include "core/storage/app_paths.h"
@@ -35,32 +36,13 @@ namespace {
 constexpr int kColdStartProducts = 50000;
 constexpr int kColdStartSales = 100000;
 
-// The root view's update checks stay off: they would ask a server beyond this machine.
-void coldStartWithoutUpdateChecks(ProviderContainer& container) {
-    container.overrideWith(appUpdateServiceProvider,
-                           std::make_shared<AppUpdateService>(AppUpdateService::defaultCollaborators("")));
-    container.overrideWith(patchUpdateServiceProvider,
-                           std::make_shared<PatchUpdateService>(std::make_shared<UnavailablePatchUpdater>()));
-}
-
-// Runs the event loop until `done` holds.
-bool coldStartWaitUntil(const std::function<bool()>& done, int timeoutMs = 600000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
-
 // Opens the boxes once every terminal before has let them go: work a terminal started (a sync
 // run, a timer) may hold the store a little after its container is gone. Returns the store and
 // how long the open that succeeded took, in ms.
 std::pair<std::shared_ptr<OfflineStore>, double> coldStartOpenBoxes() {
     std::shared_ptr<OfflineStore> store;
     double took = 0;
-    const bool opened = coldStartWaitUntil(
+    const bool opened = benchStartWaitUntil(
         [&] {
             QElapsedTimer clock;
             clock.start();
@@ -76,25 +58,6 @@ std::pair<std::shared_ptr<OfflineStore>, double> coldStartOpenBoxes() {
     if (!opened) throw std::runtime_error("the boxes stay in use");
     return {store, took};
 }
-
-// Notes the first paint of anything on the staff selection page.
-class StaffSelectionPainted : public QObject {
-public:
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !painted) {
-            for (QObject* at = watched; at; at = at->parent()) {
-                if (qobject_cast<EmployeeSelectionPage*>(at)) {
-                    painted = true;
-                    break;
-                }
-            }
-        }
-        return false;
-    }
-};
 
 // A terminal signed in to a store of 50,000 products (100,000 sellable rows), linked to its register
 // and holding 100,000 past sales on its encrypted boxes, in a home folder of its own; the test
@@ -125,13 +88,13 @@ struct ColdStartTerminal {
             AppStartup::prepareStore(AppStartup::defaultStoreOpener(), AppStartup::defaultSteps()));
         AppStartup::installFileStorage(earlier);
         AppStartup::installOverrides(earlier, store);
-        coldStartWithoutUpdateChecks(earlier);
+        benchWithoutUpdateChecks(earlier);
         tpos::waitFor(earlier.read(loginControllerProvider)
                           ->signIn(QString::fromLatin1(TestBackoffice::demoPassword),
                                    QStringLiteral("50001234"), [](LoginProgress) {}));
         const std::shared_ptr<PosBootstrapController> controller =
             earlier.read(posBootstrapControllerProvider);
-        coldStartWaitUntil([&] { return !controller->state().isLoading() && !controller->reloading(); });
+        benchStartWaitUntil([&] { return !controller->state().isLoading() && !controller->reloading(); });
         const std::shared_ptr<PosBootstrapRepository> repository =
             earlier.read(posBootstrapRepositoryProvider);
         const QString code = tpos::waitFor(repository->deviceCode());
@@ -176,20 +139,20 @@ static void BM_ColdStartToStaffSelection(benchmark::State& state) {
         double seconds = 0;
         coldStartOpenBoxes(); // free again before the start, then let go
         {
-            StaffSelectionPainted painted;
+            BenchStaffSelectionPainted painted;
             qApp->installEventFilter(&painted);
             ProviderContainer container; // outlives the window that shows its services
             auto window = std::make_unique<QMainWindow>();
             window->resize(1280, 720);
             clock.start();
             coldStartTraceClock.start();
-            if (startTerminal(container, window.get(), nullptr, coldStartWithoutUpdateChecks) != 0) {
+            if (startTerminal(container, window.get(), nullptr, benchWithoutUpdateChecks) != 0) {
                 qApp->removeEventFilter(&painted);
                 state.SkipWithError("the start failed");
                 break;
             }
             window->show();
-            if (!coldStartWaitUntil([&] { return painted.painted; })) {
+            if (!benchStartWaitUntil([&] { return painted.painted; })) {
                 qApp->removeEventFilter(&painted);
                 state.SkipWithError("the staff selection never showed");
                 break;
@@ -202,7 +165,7 @@ static void BM_ColdStartToStaffSelection(benchmark::State& state) {
             // stored one) ends before the terminal goes, outside the time measured.
             const std::shared_ptr<PosBootstrapController> controller =
                 container.read(posBootstrapControllerProvider);
-            coldStartWaitUntil([&] { return !controller->state().isLoading() && !controller->reloading(); });
+            benchStartWaitUntil([&] { return !controller->state().isLoading() && !controller->reloading(); });
         }
         state.SetIterationTime(seconds);
         started += seconds;
