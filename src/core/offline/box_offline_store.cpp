@@ -166,6 +166,10 @@ QCoro::Task<> BoxOfflineStore::put(QString collection, QString key, Json record)
         throw OfflineStoreFormatError(std::string("a record cannot be encoded: ") + error.what());
     }
     const BoxKey boxKey = recordKey(collection, key);
+    co_await putInTurn(std::move(collection), boxKey, std::move(text));
+}
+
+QCoro::Task<> BoxOfflineStore::putInTurn(QString collection, BoxKey boxKey, std::string text) {
     std::optional<WriteTurn> turn;
     if (unlandedBefore(boxKey.text)) {
         turn.emplace(takeTurn(boxKey.text));
@@ -184,12 +188,7 @@ QCoro::Task<> BoxOfflineStore::putText(QString collection, QString key, std::str
     requireObjectText(text);
     OfflineStoreKeys::requireRecord(collection, key);
     const BoxKey boxKey = recordKey(collection, key);
-    std::optional<WriteTurn> turn;
-    if (unlandedBefore(boxKey.text)) {
-        turn.emplace(takeTurn(boxKey.text));
-        co_await turn->previousLanded();
-    }
-    boxFor(collection).put(boxKey, Json(std::move(text)));
+    co_await putInTurn(std::move(collection), boxKey, std::move(text));
 }
 
 QCoro::Task<bool> BoxOfflineStore::replaceText(QString collection, QString key,
@@ -223,12 +222,7 @@ QCoro::Task<> BoxOfflineStore::writeText(QString collection, QString key, std::s
     OfflineStoreKeys::requireRecord(collection, key);
     const BoxKey boxKey = recordKey(collection, key);
     if (text.size() < kBoxBackgroundWriteBytes) {
-        std::optional<WriteTurn> turn;
-        if (unlandedBefore(boxKey.text)) {
-            turn.emplace(takeTurn(boxKey.text));
-            co_await turn->previousLanded();
-        }
-        boxFor(collection).put(boxKey, Json(std::move(text)));
+        co_await putInTurn(std::move(collection), boxKey, std::move(text));
         co_return;
     }
     // Made ready on a worker; every later write of the record waits until it has landed.

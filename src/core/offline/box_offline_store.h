@@ -44,6 +44,8 @@ private:
     Box& boxFor(const QString& collection);
     // Writes a frame prepared by a worker: one of many megabytes is written by a worker too.
     QCoro::Task<> commitPrepared(QString collection, Box::PreparedPut put);
+    // Puts a text frame at once, or once the record's earlier writes still on their way have landed.
+    QCoro::Task<> putInTurn(QString collection, BoxKey boxKey, std::string text);
 
     // A write that has not landed yet; later writes of its record wait for it.
     struct PendingWrite;
