@@ -1606,6 +1606,9 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
      "The account password is locked after repeated wrong attempts. Try again in {seconds} seconds.",
      "تم إيقاف التحقق من كلمة مرور الحساب مؤقتاً بسبب محاولات خاطئة متكررة. حاول مرة أخرى بعد {seconds} "
      "ثانية."},
+    {"authAccountPasswordLockedForAWhile",
+     "The account password is locked after repeated wrong attempts. Try again in a little while.",
+     "تم إيقاف التحقق من كلمة مرور الحساب مؤقتاً بسبب محاولات خاطئة متكررة. حاول مرة أخرى بعد قليل."},
     {"authAccountPasswordWrong", "The store account password is incorrect.",
      "كلمة سر حساب المتجر غير صحيحة."},
     {"authNoAccountToCheck", "There is no signed-in account to check against.",

@@ -235,16 +235,11 @@ QCoro::Task<bool> AuthRepository::restoreLocalLogin(QString password, QString ph
         logEvent("auth.login.offline_record_expired");
         co_return false;
     }
-    co_await requireOfflineCheckOpen();
     const QString credential = OfflineCredentialStore::credentialText(phone, password);
-    auto verifying = verifyStoredCredential(record, credential);
-    const bool verified = co_await std::move(verifying);
-    if (!verified) {
-        const QString retired = textOf(record, "hash");
-        if (retired.isEmpty() || retired != OfflineCredentialStore::retiredHash(credential)) {
-            co_await countWrongGuess();
-            co_return false;
-        }
+    auto comparing = compareCountedGuess(record, credential, true);
+    const GuessMatch match = co_await std::move(comparing);
+    if (match == GuessMatch::wrong) co_return false;
+    if (match == GuessMatch::retiredForm) {
         // The retired unsalted form is replaced the first time it proves the password.
         auto hashing = PinHash::bcryptAsync(credential);
         const QString hash = co_await std::move(hashing);
@@ -258,7 +253,6 @@ QCoro::Task<bool> AuthRepository::restoreLocalLogin(QString password, QString ph
         co_await _credentials.write(map);
         logEvent("auth.login.offline_record_migrated");
     }
-    co_await _passwordGuesses.clearEmployee(EmployeePinAttemptRepository::accountPasswordKey);
     const QString token = textOf(record, "token");
     if (token.isEmpty()) co_return false;
     co_await persistSession(token, phone);
@@ -461,37 +455,62 @@ QCoro::Task<> AuthRepository::verifyAccountPassword(QString password) {
         throw AccountPasswordException(Reason::uncheckable,
                                        TableText{screenKey("authPasswordUncheckableOffline")});
     }
-    co_await requireOfflineCheckOpen();
-    auto verifying = verifyStoredCredential(record, OfflineCredentialStore::credentialText(*phone, password));
-    const bool verified = co_await std::move(verifying);
+    auto comparing =
+        compareCountedGuess(record, OfflineCredentialStore::credentialText(*phone, password), false);
+    const bool verified = co_await std::move(comparing) == GuessMatch::stored;
     logEvent(verified ? "auth.password_check.local_accepted" : "auth.password_check.local_refused");
-    if (!verified) {
-        co_await countWrongGuess();
-        throw AccountPasswordException(Reason::wrong, wrongText);
-    }
-    co_await _passwordGuesses.clearEmployee(EmployeePinAttemptRepository::accountPasswordKey);
+    if (!verified) throw AccountPasswordException(Reason::wrong, wrongText);
 }
 
 namespace {
-AccountPasswordException accountPasswordLocked(std::chrono::seconds remaining) {
+AccountPasswordException accountPasswordLocked(std::optional<std::chrono::seconds> remaining) {
+    if (!remaining)
+        return AccountPasswordException(AccountPasswordException::Reason::locked,
+                                        TableText{screenKey("authAccountPasswordLockedForAWhile")});
     return AccountPasswordException(AccountPasswordException::Reason::locked,
                                     TableText{screenKey("authAccountPasswordLockedFor"),
-                                              {{"{seconds}", QString::number(remaining.count())}}});
+                                              {{"{seconds}", QString::number(remaining->count())}}});
 }
 } // namespace
 
-QCoro::Task<> AuthRepository::requireOfflineCheckOpen() {
-    const std::optional<std::chrono::seconds> locked =
-        co_await _passwordGuesses.lockRemaining(EmployeePinAttemptRepository::accountPasswordKey);
-    if (!locked) co_return;
-    logEvent("auth.password_check.locked", Field("seconds", QString::number(locked->count())));
-    throw accountPasswordLocked(*locked);
-}
-
-QCoro::Task<> AuthRepository::countWrongGuess() {
-    const std::optional<std::chrono::seconds> pause =
-        co_await _passwordGuesses.recordFailure(EmployeePinAttemptRepository::accountPasswordKey);
-    if (pause) throw accountPasswordLocked(*pause);
+QCoro::Task<AuthRepository::GuessMatch> AuthRepository::compareCountedGuess(Json record, QString credential,
+                                                                            bool retiredFormToo) {
+    const QString key = EmployeePinAttemptRepository::accountPasswordKey;
+    auto turn = _passwordGuesses.beginAttempt(key);
+    const std::optional<EmployeePinAttemptRepository::Refusal> refused = co_await std::move(turn);
+    if (refused) {
+        logEvent("auth.password_check.locked",
+                 Field("seconds", refused->remaining ? QString::number(refused->remaining->count())
+                                                     : QStringLiteral("unknown")));
+        throw accountPasswordLocked(refused->remaining);
+    }
+    GuessMatch match = GuessMatch::wrong;
+    std::exception_ptr broken;
+    try {
+        auto verifying = verifyStoredCredential(record, credential);
+        if (co_await std::move(verifying)) {
+            match = GuessMatch::stored;
+        } else if (retiredFormToo) {
+            const QString retired = textOf(record, "hash");
+            if (!retired.isEmpty() && retired == OfflineCredentialStore::retiredHash(credential))
+                match = GuessMatch::retiredForm;
+        }
+    } catch (...) {
+        broken = std::current_exception();
+    }
+    if (broken) {
+        // Nothing judged the guess: its place is given back.
+        co_await _passwordGuesses.attemptAbandoned(key);
+        std::rethrow_exception(broken);
+    }
+    if (match != GuessMatch::wrong) {
+        co_await _passwordGuesses.attemptPassed(key);
+        co_return match;
+    }
+    // The pause this guess starts is said at once rather than at the next guess.
+    const std::optional<std::chrono::seconds> pause = co_await _passwordGuesses.attemptFailed(key);
+    if (pause) throw accountPasswordLocked(pause);
+    co_return match;
 }
 
 // The offline credentials and the local data stay: the same account may sign in offline again.

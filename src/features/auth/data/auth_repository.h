@@ -100,10 +100,14 @@ private:
     QCoro::Task<bool> restoreLocalLogin(QString password, QString phone);
     QCoro::Task<std::optional<QString>> signedInPhone();
     QCoro::Task<bool> verifyStoredCredential(Json record, QString credential);
-    // Refuses (locked) while wrong guesses pause the offline check.
-    QCoro::Task<> requireOfflineCheckOpen();
-    // Counts a wrong guess; refuses (locked) when it starts a pause.
-    QCoro::Task<> countWrongGuess();
+    // Compares a guess of the account password with the stored record, as `verifyStoredCredential`
+    // does (or by the retired form too, for the offline sign-in), in the guess's place among the
+    // guesses counted on this terminal. The place is taken before the comparison, so guesses typed
+    // together are counted one after another: refused (locked) while a pause runs or while guesses
+    // already being compared fill the count up to one; a wrong guess that starts a pause is refused
+    // the same way.
+    enum class GuessMatch { wrong, stored, retiredForm };
+    QCoro::Task<GuessMatch> compareCountedGuess(Json record, QString credential, bool retiredFormToo);
     QCoro::Task<> persistSession(QString token, QString phone);
     QCoro::Task<bool> validateFreshOnlineSession();
     QCoro::Task<> restoreActivePhone();

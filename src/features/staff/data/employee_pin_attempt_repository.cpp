@@ -145,7 +145,7 @@ QCoro::Task<> EmployeePinAttemptRepository::attemptPassed(QString employeeId) {
 
 QCoro::Task<std::optional<std::chrono::seconds>>
 EmployeePinAttemptRepository::attemptFailed(QString employeeId) {
-    auto link = [this, employeeId] { return failed(employeeId, true); };
+    auto link = [this, employeeId] { return failed(employeeId); };
     auto task = _changes.run(std::move(link));
     const std::optional<std::chrono::seconds> pause = co_await std::move(task);
     co_return pause;
@@ -201,31 +201,9 @@ EmployeePinAttemptRepository::begin(QString employeeId) {
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<std::chrono::seconds>>
-EmployeePinAttemptRepository::recordFailure(QString employeeId) {
-    auto link = [this, employeeId] { return failed(employeeId, false); };
-    auto task = _changes.run(std::move(link));
-    const std::optional<std::chrono::seconds> pause = co_await std::move(task);
-    co_return pause;
-}
-
-QCoro::Task<std::optional<std::chrono::seconds>>
-EmployeePinAttemptRepository::lockRemaining(QString employeeId) {
-    const State state = co_await read();
-    std::int64_t left = 0;
-    for (const QString& key : {employeeId, terminalKey}) {
-        const auto pause = state.pauses.find(key);
-        if (pause != state.pauses.end()) left = std::max(left, secondsLeft(key, pause->second));
-    }
-    if (left <= 0) co_return std::nullopt;
-    co_return std::chrono::seconds(left);
-}
-
-QCoro::Task<std::optional<std::chrono::seconds>> EmployeePinAttemptRepository::failed(QString employeeId,
-                                                                                      bool begun) {
-    if (begun) endPending(employeeId);
+QCoro::Task<std::optional<std::chrono::seconds>> EmployeePinAttemptRepository::failed(QString employeeId) {
+    endPending(employeeId);
     State state = co_await read();
-    if (!begun) ++state.failures[employeeId];
     // The failures decided so far: the checks still running stay counted but start no pause yet.
     const auto mine = state.failures.find(employeeId);
     const auto pendingMine = _pending.find(employeeId);
@@ -246,7 +224,7 @@ QCoro::Task<std::optional<std::chrono::seconds>> EmployeePinAttemptRepository::f
     if (decided >= failuresBeforeLock) pauseFor(employeeId, decided - failuresBeforeLock);
     if (decidedTotal >= terminalFailuresBeforeLock)
         pauseFor(terminalKey, decidedTotal - terminalFailuresBeforeLock);
-    if (started || !begun) co_await write(std::move(state));
+    if (started) co_await write(std::move(state));
     co_return started;
 }
 

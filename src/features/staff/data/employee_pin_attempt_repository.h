@@ -67,13 +67,6 @@ public:
     // The check could not judge the PIN (the server failed otherwise): its place is given back.
     QCoro::Task<> attemptAbandoned(QString employeeId);
 
-    // For a check that takes no place beforehand: counts one failure now; returns the pause it
-    // starts, if any (the longer of the employee's and the terminal's).
-    QCoro::Task<std::optional<std::chrono::seconds>> recordFailure(QString employeeId);
-    // The time left before this key may be checked again (its own pause or the terminal's); none
-    // when it may.
-    QCoro::Task<std::optional<std::chrono::seconds>> lockRemaining(QString employeeId);
-
 private:
     struct Pause {
         QString since; // the wall time it began, as stored: tells one pause from the next
@@ -88,8 +81,8 @@ private:
     QCoro::Task<State> read();
     QCoro::Task<> write(State state);
     QCoro::Task<std::optional<Refusal>> begin(QString employeeId);
-    // A failure of a begun check (counted at its beginning), or one counted only now.
-    QCoro::Task<std::optional<std::chrono::seconds>> failed(QString employeeId, bool begun);
+    // A failure of a begun check, counted at its beginning: starts a pause once the count reaches one.
+    QCoro::Task<std::optional<std::chrono::seconds>> failed(QString employeeId);
     QCoro::Task<> abandoned(QString employeeId);
     QCoro::Task<> clearOne(QString employeeId);
     void endPending(const QString& employeeId);

@@ -679,6 +679,41 @@ TEST_F(AuthRepositoryTest, AServerRefusalOtherThanWrongCredentialsIsNotAWrongPas
 // Where the terminal compares the account password itself (no server to ask), wrong guesses pause
 // the next ones as wrong PINs do: the refusal says for how long, the pause runs on the steady clock,
 // and the right password gets in once it is over. The offline sign-in counts with the same guesses.
+// Guesses typed at the same time (two password dialogs, a sign-in beside a protected action) take
+// their places in the count before any is compared: the right password typed as the sixth of six
+// is refused, never compared past the limit, and the refusal of the full count says so.
+TEST_F(AuthRepositoryTest, AccountPasswordGuessesTypedTogetherTakeTheirPlaceBeforeTheyAreCompared) {
+    await(repository->login(demoPassword, demoLocalDigits));
+    await(repository->markOfflineLoginReady(demoLocalDigits));
+    dropSignIns();
+    const auto answer = [](AuthRepository& auth, QString password) -> QCoro::Task<QString> {
+        try {
+            co_await auth.verifyAccountPassword(std::move(password));
+            co_return QStringLiteral("accepted");
+        } catch (const AccountPasswordException& error) {
+            if (error.reason() == AccountPasswordException::Reason::wrong) co_return QStringLiteral("wrong");
+            co_return errorDisplayText(error, QStringLiteral("en"));
+        }
+    };
+    std::vector<QCoro::Task<QString>> guesses;
+    for (int guess = 1; guess <= EmployeePinAttemptRepository::failuresBeforeLock; ++guess)
+        guesses.push_back(answer(*repository, QStringLiteral("Wrong-%1").arg(guess)));
+    guesses.push_back(answer(*repository, demoPassword));
+    QStringList answers;
+    for (QCoro::Task<QString>& guess : guesses)
+        answers << await(std::move(guess));
+
+    EXPECT_EQ(answers.count(QStringLiteral("wrong")), EmployeePinAttemptRepository::failuresBeforeLock - 1)
+        << answers.join(" | ").toStdString();
+    EXPECT_FALSE(answers.contains(QStringLiteral("accepted"))) << answers.join(" | ").toStdString();
+    EXPECT_EQ(answers.last(), QStringLiteral("The account password is locked after repeated wrong attempts. "
+                                             "Try again in a little while."));
+    EXPECT_EQ(answers.count(QStringLiteral("The account password is locked after repeated wrong attempts. "
+                                           "Try again in 30 seconds.")),
+              1)
+        << "the wrong guess compared last starts the pause";
+}
+
 TEST_F(AuthRepositoryTest, AccountPasswordGuessesCheckedOfflineArePaused) {
     await(repository->login(demoPassword, demoLocalDigits));
     await(repository->markOfflineLoginReady(demoLocalDigits));
