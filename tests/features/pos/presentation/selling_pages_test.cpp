@@ -50,6 +50,23 @@ protected:
         window->show();
         settleUi();
     }
+    // The header's services with the register's one printer "Front" listening on `front`, printing
+    // through the printer service of `printing`.
+    PosHeader::Services headerPrintingOn(const tpos::test::FakeThermalPrinter& front,
+                                         ProviderContainer& printing) {
+        const std::string uri = "tcp://127.0.0.1:" + std::to_string(front.port());
+        Json json = registerContext();
+        json["printers"] = Json::array({printfx::printer("p1", "Front", Json::object(), uri.c_str())});
+        registerState->setState(PosBootstrapState::data(PosBootstrap::fromJson(json)));
+        printing.overrideWith(offlineStoreProvider, store);
+        printing.overrideWith(rawPrinterChannelProvider, std::static_pointer_cast<RawPrinterChannel>(
+                                                             std::make_shared<FakeRawPrinterChannel>()));
+        PosHeader::Services s;
+        std::shared_ptr<RetailContext> contextState = registerState;
+        s.registerContext = [contextState] { return contextState->current(); };
+        s.receipts = std::make_shared<PosReceiptActions>(printing.read(printerServiceProvider), records);
+        return s;
+    }
     CartPage::Services cartServices() {
         CartPage::Services s;
         s.cart = cart;
@@ -349,18 +366,8 @@ TEST_F(SellingPagesUi, PanelsShowTheirWhiteBelowTheirLastLine) {
 // 127.0.0.1 and the local printer records.
 TEST_F(SellingPagesUi, TheHeadersReceiptActionsReportWhatHappened) {
     tpos::test::FakeThermalPrinter front;
-    const std::string uri = "tcp://127.0.0.1:" + std::to_string(front.port());
-    Json json = registerContext();
-    json["printers"] = Json::array({printfx::printer("p1", "Front", Json::object(), uri.c_str())});
-    registerState->setState(PosBootstrapState::data(PosBootstrap::fromJson(json)));
     ProviderContainer printing;
-    printing.overrideWith(offlineStoreProvider, store);
-    printing.overrideWith(rawPrinterChannelProvider, std::static_pointer_cast<RawPrinterChannel>(
-                                                         std::make_shared<FakeRawPrinterChannel>()));
-    PosHeader::Services s;
-    std::shared_ptr<RetailContext> contextState = registerState;
-    s.registerContext = [contextState] { return contextState->current(); };
-    s.receipts = std::make_shared<PosReceiptActions>(printing.read(printerServiceProvider), records);
+    PosHeader::Services s = headerPrintingOn(front, printing);
     host();
     auto* header = new PosHeader(QStringLiteral("restaurant"), QString(), {}, s, window);
     show(header);
@@ -504,18 +511,8 @@ TEST_F(SellingPagesUi, TheRestaurantHeadersHeldOrdersListCountsAndSwitches) {
 // leaves the printer alone. The menu's entry asks the same.
 TEST_F(SellingPagesUi, ReprintingTheLastInvoiceFromTheHeaderAsksFirst) {
     tpos::test::FakeThermalPrinter front;
-    const std::string uri = "tcp://127.0.0.1:" + std::to_string(front.port());
-    Json json = registerContext();
-    json["printers"] = Json::array({printfx::printer("p1", "Front", Json::object(), uri.c_str())});
-    registerState->setState(PosBootstrapState::data(PosBootstrap::fromJson(json)));
     ProviderContainer printing;
-    printing.overrideWith(offlineStoreProvider, store);
-    printing.overrideWith(rawPrinterChannelProvider, std::static_pointer_cast<RawPrinterChannel>(
-                                                         std::make_shared<FakeRawPrinterChannel>()));
-    PosHeader::Services s;
-    std::shared_ptr<RetailContext> contextState = registerState;
-    s.registerContext = [contextState] { return contextState->current(); };
-    s.receipts = std::make_shared<PosReceiptActions>(printing.read(printerServiceProvider), records);
+    PosHeader::Services s = headerPrintingOn(front, printing);
     await(records->save(PosInvoice::fromJson(printfx::invoice("inv-9"))));
     host();
     auto* header = new PosHeader(QStringLiteral("restaurant"), QString(), {}, s, window);
