@@ -5,6 +5,7 @@
 #include "core/offline/box_offline_store.h"
 #include "core/offline/memory_offline_store.h"
 #include "core/storage/secure_store.h"
+#include "core/utils/wake_signal.h"
 #include "shared/services/printing/documents/receipt_settings.h"
 #include "shared/services/printing/printers/printer_service.h"
 #include "shared/services/printing/rendering/thermal_receipt_rasterizer.h"
@@ -56,16 +57,15 @@ public:
     }
 };
 
-// A host that answers once the test lets it (the release timer fires).
+// A host that answers once the test lets it (`release.wake()`).
 class HeldChannel : public RawPrinterChannel {
 public:
-    HeldChannel() { release.setSingleShot(true); }
     QCoro::Task<QVariant> invokeMethod(QString, QVariant) override {
         ++calls;
-        co_await qCoro(&release, &QTimer::timeout);
+        co_await qCoro(&release, &WakeSignal::woken);
         co_return QVariant();
     }
-    QTimer release;
+    WakeSignal release;
     int calls = 0;
 };
 
@@ -362,7 +362,7 @@ TEST_F(PrintRunTest, PrintStuckNamesWhatMayHavePrintedAndLeavesARunningJobToItsR
     EXPECT_EQ(await(run->requeueConfirmed({leftBehind.id, QStringLiteral("missing")})), 1);
     EXPECT_EQ(stored(leftBehind.id).status, LocalPrintJobStatus::pending);
     EXPECT_FALSE(stored(leftBehind.id).uncertainResult);
-    held->release.start(0);
+    held->release.wake();
     EXPECT_EQ(await(std::move(running)), 1);
     EXPECT_EQ(await(run->printPendingJobs()), 2) << "the confirmed and the certain one";
     ASSERT_TRUE(printer.waitForJobs(2));
