@@ -8,6 +8,8 @@
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/register/data/pos_bootstrap_repository.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -89,21 +91,6 @@ bool isCount(const InventorySubmission& submission) {
     return submission.type == InventoryAdjustment::stockCount && submission.countedQuantity.has_value();
 }
 
-// Marks an adjustment as being worked on by this controller for as long as it lives.
-class RunningAdjustmentMark {
-public:
-    RunningAdjustmentMark(std::set<QString>& running, QString id) : _running(running), _id(std::move(id)) {
-        _running.insert(_id);
-    }
-    ~RunningAdjustmentMark() { _running.erase(_id); }
-    RunningAdjustmentMark(const RunningAdjustmentMark&) = delete;
-    RunningAdjustmentMark& operator=(const RunningAdjustmentMark&) = delete;
-
-private:
-    std::set<QString>& _running;
-    QString _id;
-};
-
 Json queuePayload(const InventoryAdjustment& adjustment) {
     Json payload = adjustment.toJson();
     payload["quantity"] = adjustment.quantityAdjusted;
@@ -178,7 +165,9 @@ QCoro::Task<> InventoryController::record(InventorySubmission submission) {
             co_await std::move(start);
         }
     }
-    const RunningAdjustmentMark running(_running, adjustment.id);
+    // Worked on by this controller until the submission ends, however it ends.
+    _running.insert(adjustment.id);
+    const auto unmark = qScopeGuard([this, id = adjustment.id] { _running.erase(id); });
     if (isCount(submission)) {
         // The change is counted against the ledger, which carries the sales made since the register
         // context was loaded; the context's figure would leave the shelf off by those sales. It is
@@ -239,7 +228,8 @@ QCoro::Task<InventoryController::Recovery> InventoryController::recoverPending()
     std::vector<OpenInventoryAdjustment> open = co_await std::move(read);
     for (OpenInventoryAdjustment& entry : open) {
         const QString id = entry.adjustment.id;
-        const RunningAdjustmentMark running(_running, id);
+        _running.insert(id);
+        const auto unmark = qScopeGuard([this, id] { _running.erase(id); });
         try {
             auto finish = complete(std::move(entry));
             co_await std::move(finish);

@@ -441,9 +441,8 @@ QCoro::Task<QHash<QString, std::int64_t>> LocalStockRepository::quantities() {
 }
 
 QCoro::Task<std::optional<std::int64_t>> LocalStockRepository::balanceQuantity(QString key) {
-    const std::optional<Json> balance = co_await _store->get(balances, key);
-    if (!balance) co_return std::nullopt;
-    co_return StockKey::quantity(*balance, "quantity");
+    auto reading = ledgerBalanceOf(_store, std::move(key));
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<bool> LocalStockRepository::canSellItems(std::vector<LocalStockLine> lines, PosMode mode) {

@@ -81,7 +81,7 @@ bool SellingPage::orderSelected() const {
 }
 
 bool SellingPage::mayGiveDiscounts() const {
-    return SellingPageParts::mayGiveDiscounts(_s.activeEmployee);
+    return SellingPageParts::mayDo(_s.activeEmployee, EmployeePermission::giveDiscounts);
 }
 
 void SellingPage::navigate(const QString& location) {
@@ -345,7 +345,7 @@ void SellingPage::keyPressEvent(QKeyEvent* event) {
         this, event, [this] { openPayment(); }, [this] { heldKey(); },
         [this] {
             // A seller who may not refund hears so at the key, not after choosing and confirming.
-            if (!SellingPageParts::mayRefund(_s.activeEmployee)) {
+            if (!SellingPageParts::mayDo(_s.activeEmployee, EmployeePermission::refund)) {
                 AppToast::show(this,
                                SellingTexts(this).refundRefused(QStringLiteral("refund_permission_required")),
                                ToastKind::failure);

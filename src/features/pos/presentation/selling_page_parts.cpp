@@ -296,14 +296,9 @@ bool websiteOrderSelected(const OnlineOrdersController* onlineOrders) {
     return state && state->selected.has_value();
 }
 
-bool mayGiveDiscounts(const std::function<std::optional<Employee>()>& activeEmployee) {
+bool mayDo(const std::function<std::optional<Employee>()>& activeEmployee, EmployeePermission permission) {
     const std::optional<Employee> employee = activeEmployee ? activeEmployee() : std::nullopt;
-    return employee && employeeHasPermission(*employee, EmployeePermission::giveDiscounts);
-}
-
-bool mayRefund(const std::function<std::optional<Employee>()>& activeEmployee) {
-    const std::optional<Employee> employee = activeEmployee ? activeEmployee() : std::nullopt;
-    return employee && employeeHasPermission(*employee, EmployeePermission::refund);
+    return employee && employeeHasPermission(*employee, permission);
 }
 
 SellingNavigation navigationOffered(const QWidget* page,

@@ -3,6 +3,7 @@
 #include "core/utils/utc_time.h"
 #include "features/invoices/presentation/payment_dialog.h"
 #include "features/staff/models/employee.h"
+#include "features/staff/models/employee_permission.h"
 #include "shared/ui/widgets/app_icons.h"
 
 #include <qcorotask.h>
@@ -74,9 +75,8 @@ bool isProductNotFound(const std::exception& error);
 bool canSell(const PosBootstrapController& context, const ShiftStatusController& shift);
 // Whether a website order is selected (null: there are none on this screen).
 bool websiteOrderSelected(const OnlineOrdersController* onlineOrders);
-// Whether the active employee may give discounts.
-bool mayGiveDiscounts(const std::function<std::optional<Employee>()>& activeEmployee);
-bool mayRefund(const std::function<std::optional<Employee>()>& activeEmployee);
+// Whether the active employee holds `permission` (none active: no).
+bool mayDo(const std::function<std::optional<Employee>()>& activeEmployee, EmployeePermission permission);
 // The pages of the header's navigation that the active employee may open: each as the record of its
 // route lets them in (`RouteTable::letsIn` of the router that shows `page`), as the side navigation
 // and the dashboard offer theirs. A page that no router shows offers none of them.

@@ -177,9 +177,7 @@ EmployeePinAttemptRepository::begin(QString employeeId) {
     std::int64_t total = 0;
     for (const auto& [id, count] : state.failures)
         total += count;
-    int pendingTotal = 0;
-    for (const auto& [id, count] : _pending)
-        pendingTotal += count;
+    const int pendingTotal = pendingCount();
     const auto mine = state.failures.find(employeeId);
     const std::int64_t failures = mine == state.failures.end() ? 0 : mine->second;
     const bool ownRunning = _pending.contains(employeeId);
@@ -201,6 +199,13 @@ EmployeePinAttemptRepository::begin(QString employeeId) {
     co_return std::nullopt;
 }
 
+int EmployeePinAttemptRepository::pendingCount() const {
+    int total = 0;
+    for (const auto& [id, count] : _pending)
+        total += count;
+    return total;
+}
+
 QCoro::Task<std::optional<std::chrono::seconds>> EmployeePinAttemptRepository::failed(QString employeeId) {
     endPending(employeeId);
     State state = co_await read();
@@ -212,8 +217,7 @@ QCoro::Task<std::optional<std::chrono::seconds>> EmployeePinAttemptRepository::f
     std::int64_t decidedTotal = 0;
     for (const auto& [id, count] : state.failures)
         decidedTotal += count;
-    for (const auto& [id, count] : _pending)
-        decidedTotal -= count;
+    decidedTotal -= pendingCount();
     std::optional<std::chrono::seconds> started;
     const auto pauseFor = [&](const QString& key, std::int64_t excess) {
         const Pause pause = startPause(excess);

@@ -86,6 +86,8 @@ private:
     QCoro::Task<> abandoned(QString employeeId);
     QCoro::Task<> clearOne(QString employeeId);
     void endPending(const QString& employeeId);
+    // Checks begun and not yet ended in this process, over all employees.
+    int pendingCount() const;
     Pause startPause(std::int64_t excessFailures);
     // Seconds left of a pause, 0 when it is over; anchors it to the steady clock on first sight.
     std::int64_t secondsLeft(const QString& key, const Pause& pause);

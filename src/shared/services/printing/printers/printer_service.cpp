@@ -531,9 +531,8 @@ QCoro::Task<LocalPrintJob> PrinterService::enqueueShiftReport(Json printers, Jso
     const QString id = QStringLiteral("shift-report:") + shiftId + QLatin1Char(':') + print.printer->id() +
                        QLatin1Char(':') + _uuid();
     const Json payload = PrintJobPayloads::shiftReportJob(
-        PrintJobPayloads::shiftReport(
-            report, print.context.store,
-            ReceiptValues::language(ReceiptValues::member(print.settings, "language"))),
+        PrintJobPayloads::shiftReport(report, print.context.store,
+                                      ReceiptLayout::documentLanguage(print.settings)),
         print.settings, *print.printer);
     co_return co_await storeJob(newJob(id, QStringLiteral("shift_report"), shiftId, print.printer, payload,
                                        ReceiptSettings::copies(print.settings)),

@@ -4,7 +4,7 @@
 #include "core/utils/json_read.h"
 #include "shared/services/printing/documents/print_job_payloads.h"
 #include "shared/services/printing/documents/receipt_settings.h"
-#include "shared/services/printing/documents/receipt_values.h"
+#include "shared/services/printing/layouts/receipt_layout.h"
 #include "shared/services/printing/rendering/thermal_receipt_rasterizer.h"
 
 #include <QBuffer>
@@ -267,8 +267,8 @@ QCoro::Task<QByteArray> ReceiptPdfPreviewService::buildShiftReportPdf(PosPrinter
     const Json settings = resolvedSettings(store, printer);
     Json payload = Json::object();
     payload["receipt_settings"] = settings;
-    payload["shift_report"] = PrintJobPayloads::shiftReport(
-        shiftReport, store, ReceiptValues::language(ReceiptValues::member(settings, "language")));
+    payload["shift_report"] =
+        PrintJobPayloads::shiftReport(shiftReport, store, ReceiptLayout::documentLanguage(settings));
     const ThermalReceiptRasterizer rasterizer;
     const QString jobType = QStringLiteral("shift_report");
     auto building = rasterizer.buildEscPos(jobType, payload);
