@@ -511,11 +511,7 @@ QCoro::Task<std::optional<LocalPrintJob>> PrinterService::unprintedReceipt(QStri
             // Failed before a byte left: nothing printed, so it is still the receipt to print.
             if (receipt->status != LocalPrintJobStatus::failed || receipt->uncertainResult)
                 co_return std::nullopt;
-            receipt->status = LocalPrintJobStatus::pending;
-            receipt->lastError.reset();
-            receipt->completedAt.reset();
-            receipt->claimToken.reset();
-            receipt->claimedAt.reset();
+            receipt = PrintRun::resetForRetry(*receipt);
             co_await jobs->put(*receipt);
             co_return receipt;
         });

@@ -104,6 +104,9 @@ public:
     // Where this run's outcomes are told; lives as long as the run.
     PrintRunEvents* events() const { return _events.get(); }
 
+    // The job as it goes back to the queue: pending, with no error, completion, claim or doubt.
+    static LocalPrintJob resetForRetry(LocalPrintJob job);
+
 private:
     // Fails the printing jobs that `stale` says are no longer under way; they are announced as
     // left unknown when `announce` is set.
@@ -120,8 +123,6 @@ private:
                                         QString* uriText);
     QCoro::Task<> transmit(PrinterConnectionUri uri, QString uriText, QByteArray bytes);
     QCoro::Task<> sendThroughChannel(QString uriText, QByteArray bytes);
-    static LocalPrintJob resetForRetry(LocalPrintJob job);
-
     static SerialChain& printChain();
 
     std::shared_ptr<OfflineStore> _store;
