@@ -10,7 +10,11 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace BackofficeJsonUtil;
 
@@ -280,35 +284,88 @@ BackofficeJson TestBackoffice::offlineSettingsFor(const BackofficeJson& device,
     return settings;
 }
 
-BackofficeJson TestBackoffice::bootstrapData(const BackofficeRequest& request) const {
-    BackofficeJson data = BackofficeJson::object();
-    data["user"] = _state.account.value("user", BackofficeJson::object());
-    data["permissions"] = _state.permissions;
-    data["merchant"] = _state.merchant;
-    data["store"] = _state.store;
-    data["device"] = currentDevice(request);
-    data["register"] = currentRegister(request);
-    data["pos_mode"] = _state.posMode;
-    data["store_type"] = "hybrid";
-    data["categories"] = _state.categories;
-    data["products"] = _state.products;
-    data["payment_methods"] = _state.paymentMethods;
-    data["taxes"] = _state.taxes;
-    data["printers"] = _state.printers;
-    data["offline_settings"] = offlineSettingsFor(data["device"], data["register"]);
-    data["sync_cursor"] = utf8(QString::number(_state.changes.size()));
-    data["theme_tokens"] = _state.themeTokens;
+namespace {
+
+// The elements of a list as `dump` writes them inside it ("a,b,c"), range by range on threads of
+// their own: a generated catalogue of tens of thousands of products takes seconds on one.
+std::string listElementsText(const BackofficeJson& list) {
+    const std::size_t count = list.size();
+    const std::size_t cores = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const std::size_t ranges = std::max<std::size_t>(1, std::min<std::size_t>(cores, count / 2000));
+    std::vector<std::string> parts(ranges);
+    const auto writeRange = [&list, &parts, count, ranges](std::size_t range) {
+        for (std::size_t index = count * range / ranges; index < count * (range + 1) / ranges; ++index) {
+            if (!parts[range].empty()) parts[range].push_back(',');
+            parts[range] += list[index].dump();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t range = 1; range < ranges; ++range)
+        threads.emplace_back(writeRange, range);
+    writeRange(0);
+    for (std::thread& thread : threads)
+        thread.join();
+    std::string text;
+    for (const std::string& part : parts) {
+        if (part.empty()) continue;
+        if (!text.empty()) text.push_back(',');
+        text += part;
+    }
+    return text;
+}
+
+} // namespace
+
+BackofficeReply TestBackoffice::bootstrapReply(const BackofficeRequest& request) const {
+    // The members before the products and after them; the products are written out in place, never
+    // copied.
+    BackofficeJson leading = BackofficeJson::object();
+    leading["user"] = _state.account.value("user", BackofficeJson::object());
+    leading["permissions"] = _state.permissions;
+    leading["merchant"] = _state.merchant;
+    leading["store"] = _state.store;
+    const BackofficeJson device = currentDevice(request);
+    const BackofficeJson pos = currentRegister(request);
+    leading["device"] = device;
+    leading["register"] = pos;
+    leading["pos_mode"] = _state.posMode;
+    leading["store_type"] = "hybrid";
+    leading["categories"] = _state.categories;
+    BackofficeJson trailing = BackofficeJson::object();
+    trailing["payment_methods"] = _state.paymentMethods;
+    trailing["taxes"] = _state.taxes;
+    trailing["printers"] = _state.printers;
+    trailing["offline_settings"] = offlineSettingsFor(device, pos);
+    trailing["sync_cursor"] = utf8(QString::number(_state.changes.size()));
+    trailing["theme_tokens"] = _state.themeTokens;
     BackofficeJson employees = BackofficeJson::array();
     for (const auto& record : _state.staff)
         employees.push_back(publicStaff(record, true));
-    data["employees"] = employees;
-    return data;
+    trailing["employees"] = employees;
+
+    // Both objects have members, so each is cut at its outer brace.
+    const std::string leadingText = leading.dump();
+    const std::string trailingText = trailing.dump();
+    std::string data = leadingText.substr(0, leadingText.size() - 1);
+    data += ",\"products\":";
+    // (A test may store something else than a list, to see the terminal refuse it.)
+    data +=
+        _state.products.is_array() ? "[" + listElementsText(_state.products) + "]" : _state.products.dump();
+    data += ",";
+    data.append(trailingText, 1, std::string::npos);
+    // The envelope `ok` writes, with that text in place of its data.
+    BackofficeReply reply = ok(nullptr);
+    static const QByteArray nullData = QByteArrayLiteral(R"({"success":true,"data":null)");
+    Q_ASSERT(reply.body.startsWith(nullData));
+    reply.body = nullData.left(nullData.size() - 4) + QByteArray::fromStdString(data) +
+                 reply.body.mid(nullData.size());
+    return reply;
 }
 
 BackofficeReply TestBackoffice::routeContext(const BackofficeRequest& request, const QStringList& path) {
     const QString area = path[2];
     const bool get = request.method == "GET";
-    if (area == QLatin1String("bootstrap") && get) return ok(bootstrapData(request));
+    if (area == QLatin1String("bootstrap") && get) return bootstrapReply(request);
     if (area == QLatin1String("context") && get) {
         const BackofficeJson device = currentDevice(request);
         const BackofficeJson pos = currentRegister(request);

@@ -146,7 +146,7 @@ private:
 
     BackofficeJson currentDevice(const BackofficeRequest& request) const;
     BackofficeJson currentRegister(const BackofficeRequest& request) const;
-    BackofficeJson bootstrapData(const BackofficeRequest& request) const;
+    BackofficeReply bootstrapReply(const BackofficeRequest& request) const;
     // The register context's offline settings for this device and register.
     BackofficeJson offlineSettingsFor(const BackofficeJson& device, const BackofficeJson& pos) const;
     BackofficeJson publicStaff(const BackofficeJson& record, bool withPinHash) const;

@@ -26,6 +26,17 @@ BoxKey recordKey(const QString& collection, const QString& key) {
     return BoxKey::ofText(toStdString(collection) + "::" + toStdString(key));
 }
 
+// The text a record is stored as; the error a record that cannot be stored gets.
+std::string recordText(const QString& collection, const QString& key, const Json& record) {
+    if (!record.is_object()) throw OfflineStoreFormatError("a record must be a JSON object");
+    OfflineStoreKeys::requireRecord(collection, key);
+    try {
+        return record.dump();
+    } catch (const Json::type_error& error) {
+        throw OfflineStoreFormatError(std::string("a record cannot be encoded: ") + error.what());
+    }
+}
+
 // Text stored as it is must at least look like an object's.
 void requireObjectText(const std::string& text) {
     if (text.size() < 2 || text.front() != '{' || text.back() != '}')
@@ -157,16 +168,32 @@ QCoro::Task<std::optional<Json>> BoxOfflineStore::get(QString collection, QStrin
 }
 
 QCoro::Task<> BoxOfflineStore::put(QString collection, QString key, Json record) {
-    if (!record.is_object()) throw OfflineStoreFormatError("a record must be a JSON object");
-    OfflineStoreKeys::requireRecord(collection, key);
-    std::string text;
-    try {
-        text = record.dump();
-    } catch (const Json::type_error& error) {
-        throw OfflineStoreFormatError(std::string("a record cannot be encoded: ") + error.what());
-    }
+    std::string text = recordText(collection, key, record);
     const BoxKey boxKey = recordKey(collection, key);
     co_await putInTurn(std::move(collection), boxKey, std::move(text));
+}
+
+QCoro::Task<> BoxOfflineStore::putAll(QString collection, std::vector<OfflineStoreEntry> records) {
+    // Every record is checked before any is written.
+    std::vector<std::pair<BoxKey, Json>> entries;
+    entries.reserve(records.size());
+    bool waits = false;
+    for (const OfflineStoreEntry& record : records) {
+        std::string text = recordText(collection, record.key, record.value);
+        BoxKey boxKey = recordKey(collection, record.key);
+        waits = waits || unlandedBefore(boxKey.text);
+        entries.emplace_back(std::move(boxKey), Json(std::move(text)));
+    }
+    records.clear();
+    if (!waits) {
+        boxFor(collection).putAll(entries);
+        co_return;
+    }
+    // An earlier write of one of them has not landed yet: each takes its turn.
+    for (auto& [boxKey, text] : entries) {
+        auto write = putInTurn(collection, boxKey, std::move(text.get_ref<std::string&>()));
+        co_await std::move(write);
+    }
 }
 
 QCoro::Task<> BoxOfflineStore::putInTurn(QString collection, BoxKey boxKey, std::string text) {

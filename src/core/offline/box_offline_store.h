@@ -15,7 +15,7 @@ namespace tpos {
 //
 // The writes of one record apply in the order they were called, whatever their size. A write that
 // cannot apply at once (a large text made ready on a worker, a replace, whose comparison waits for
-// its frame) holds the record: a later put, putText, replaceText, writeText or remove of it waits
+// its frame) holds the record: a later put, putAll, putText, replaceText, writeText or remove of it waits
 // until it has landed, and clearAll waits for every one. Reads show what has landed.
 class BoxOfflineStore final : public OfflineStore {
 public:
@@ -28,6 +28,7 @@ public:
     QCoro::Task<bool> replaceText(QString collection, QString key, std::optional<std::string> expected,
                                   std::string text) override;
     QCoro::Task<> writeText(QString collection, QString key, std::string text) override;
+    QCoro::Task<> putAll(QString collection, std::vector<OfflineStoreEntry> records) override;
     QCoro::Task<> remove(QString collection, QString key) override;
     QCoro::Task<std::vector<OfflineStoreEntry>> getAllEntries(QString collection) override;
     QCoro::Task<> visitTexts(QString collection, TextVisitor visit) override;

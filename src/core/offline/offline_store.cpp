@@ -40,6 +40,13 @@ QCoro::Task<bool> OfflineStore::replaceText(QString collection, QString key,
     co_return true;
 }
 
+QCoro::Task<> OfflineStore::putAll(QString collection, std::vector<OfflineStoreEntry> records) {
+    for (OfflineStoreEntry& record : records) {
+        auto write = put(collection, std::move(record.key), std::move(record.value));
+        co_await std::move(write);
+    }
+}
+
 QCoro::Task<> OfflineStore::writeText(QString collection, QString key, std::string text) {
     // Written before the call returns: calls land in call order.
     co_await putText(std::move(collection), std::move(key), std::move(text));

@@ -71,6 +71,9 @@ public:
     // encrypt a large one on a worker, as replaceText does. Whatever its size, every later write of
     // the record (and clearAll) applies after it, as if it had been written at once.
     virtual QCoro::Task<> writeText(QString collection, QString key, std::string text);
+    // Several records of one collection, as `put` one after another would write them; the boxes
+    // write them to the file at once (a catalogue's stock balances, tens of thousands of them).
+    virtual QCoro::Task<> putAll(QString collection, std::vector<OfflineStoreEntry> records);
     virtual QCoro::Task<> remove(QString collection, QString key) = 0;
     virtual QCoro::Task<std::vector<Json>> getAll(QString collection);
     virtual QCoro::Task<std::vector<OfflineStoreEntry>> getAllEntries(QString collection) = 0;

@@ -332,6 +332,12 @@ TEST_F(BoxOfflineStoreTest, ALaterCallOfARecordDecidesItWhileALargeWriteOfItIsOn
              co_return std::nullopt;
          },
          R"({"v":"put"})", std::nullopt},
+        {"putAll",
+         [](BoxOfflineStore& s) -> QCoro::Task<std::optional<bool>> {
+             co_await s.putAll("bootstrap", {{"other", Json{{"v", 1}}}, {"active", Json{{"v", "putAll"}}}});
+             co_return std::nullopt;
+         },
+         R"({"v":"putAll"})", std::nullopt},
         {"replace over the large write",
          [&](BoxOfflineStore& s) -> QCoro::Task<std::optional<bool>> {
              co_return co_await s.replaceText("bootstrap", "active", large, patched);

@@ -5,11 +5,14 @@
 #include "features/inventory/models/stock_key.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QStringList>
 #include <qcorotimer.h>
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
+#include <unordered_set>
 
 namespace tpos {
 
@@ -125,23 +128,35 @@ QCoro::Task<bool> discardUnappliedMovement(std::shared_ptr<OfflineStore> store,
 
 QCoro::Task<> seedBalances(std::shared_ptr<OfflineStore> store, std::shared_ptr<const Clock> clock,
                            std::vector<Seed> seeds) {
-    // A catalogue of tens of thousands of products: the screen gets a turn between slices.
+    // A catalogue of tens of thousands of products: the balances of a slice are written at once,
+    // and the screen gets a turn between slices.
     QElapsedTimer slice;
     slice.start();
+    std::vector<OfflineStoreEntry> batch;
+    QSet<QString> batched; // a product listed twice is seeded by its first row, as before
+    const QString updatedAt = clock->now().toIsoString();
     for (const Seed& seed : seeds) {
         if (slice.elapsed() >= kSeedSlice.count()) {
+            if (!batch.empty()) {
+                batched.clear();
+                auto write = store->putAll(balances(), std::exchange(batch, {}));
+                co_await std::move(write);
+            }
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
             slice.restart();
         }
-        const QString key = StockKey::of(seed.productId, seed.variantId);
+        QString key = StockKey::of(seed.productId, seed.variantId);
+        if (batched.contains(key)) continue;
         const std::optional<Json> existing = co_await store->get(balances(), key);
         if (existing) continue;
         Json balance = balanceWith(Json::object(), seed.productId, seed.variantId);
         balance["quantity"] = seed.quantity;
         balance["server_quantity"] = seed.quantity;
-        balance["updated_at"] = clock->now().toIsoString();
-        co_await store->put(balances(), key, std::move(balance));
+        balance["updated_at"] = updatedAt;
+        batched.insert(key);
+        batch.push_back({std::move(key), std::move(balance)});
     }
+    if (!batch.empty()) co_await store->putAll(balances(), std::move(batch));
 }
 
 // The seeds of a catalogue's tracked products and their active variants.
@@ -156,12 +171,31 @@ std::shared_ptr<std::vector<Seed>> catalogueSeeds(const QList<PosProduct>& produ
     return seeds;
 }
 
+// The seeds whose balance is not among the stored ones (`stored`: key, text pairs).
+std::shared_ptr<std::vector<Seed>> unstoredSeeds(const QList<PosProduct>& products,
+                                                 const OfflineStore::TextList& stored) {
+    std::shared_ptr<std::vector<Seed>> seeds = catalogueSeeds(products);
+    if (stored.empty()) return seeds;
+    std::unordered_set<std::string_view> storedKeys;
+    storedKeys.reserve(stored.size());
+    for (const auto& [key, text] : stored)
+        storedKeys.insert(key);
+    std::erase_if(*seeds, [&storedKeys](const Seed& seed) {
+        return storedKeys.contains(toStdString(StockKey::of(seed.productId, seed.variantId)));
+    });
+    return seeds;
+}
+
 QCoro::Task<> seedCatalogue(std::shared_ptr<OfflineStore> store, std::shared_ptr<const Clock> clock,
                             QList<PosProduct> products) {
     // A real catalogue has a hundred thousand rows: they are looked through on a worker, within this
-    // link's turn so that stock operations called later still come after the seeding.
-    std::shared_ptr<std::vector<Seed>> seeds =
-        co_await runInBackground([products = std::move(products)] { return catalogueSeeds(products); });
+    // link's turn so that stock operations called later still come after the seeding. Balances
+    // already stored are passed over there (every balance is written in this chain), so a second
+    // catalogue seeds only what it adds.
+    auto snapshot = std::make_shared<OfflineStore::TextSnapshot>(co_await store->snapshotTexts(balances()));
+    std::shared_ptr<std::vector<Seed>> seeds = co_await runInBackground(
+        [products = std::move(products), snapshot] { return unstoredSeeds(products, snapshot->texts); });
+    snapshot.reset();
     if (seeds->empty()) co_return;
     auto seeding = seedBalances(store, clock, std::move(*seeds));
     co_await std::move(seeding);

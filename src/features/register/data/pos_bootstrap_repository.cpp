@@ -445,9 +445,9 @@ QCoro::Task<> PosBootstrapRepository::saveLocal(PosBootstrap record) {
     auto shared = std::make_shared<const PosBootstrap>(std::move(record));
     // Tens of megabytes with a real catalogue: made into text, encoded and encrypted on workers.
     std::shared_ptr<std::string> text = co_await runInBackground([shared, stamp] {
-        Json object = shared->toJson();
-        object["_cached_at"] = stamp;
-        return std::make_shared<std::string>(object.dump());
+        Json cachedAt = Json::object();
+        cachedAt["_cached_at"] = stamp;
+        return std::make_shared<std::string>(shared->toJsonText(cachedAt));
     });
     {
         auto write = writeContextText(activeKey, std::move(*text));

@@ -2,7 +2,10 @@
 
 #include "core/api/register_json.h"
 #include "core/utils/json_list_document.h"
+#include "core/utils/parallel_ranges.h"
 #include "features/catalog/models/pos_catalogue.h"
+
+#include <vector>
 
 namespace tpos {
 
@@ -65,34 +68,99 @@ PosBootstrap PosBootstrap::fromDocument(const JsonListDocument& context) {
     return record;
 }
 
-Json PosBootstrap::toJson() const {
+namespace {
+
+// Products made into text per range of this many, each range on a thread of its own.
+constexpr std::size_t kProductsPerTextRange = 2000;
+
+// The stored form's members before its product list.
+Json bootstrapLeadingMembers(const PosBootstrap& record) {
     Json json = Json::object();
-    json["user"] = user;
+    json["user"] = record.user;
     Json permissionList = Json::array();
-    for (const QString& permission : permissions)
+    for (const QString& permission : record.permissions)
         permissionList.push_back(permission);
     json["permissions"] = std::move(permissionList);
-    json["merchant"] = merchant;
-    json["store"] = store;
-    json["device"] = device.toJson();
-    json["register"] = posRegister.toJson();
-    json["pos_mode"] = posModeValue(posMode);
-    json["store_type"] = storeType;
+    json["merchant"] = record.merchant;
+    json["store"] = record.store;
+    json["device"] = record.device.toJson();
+    json["register"] = record.posRegister.toJson();
+    json["pos_mode"] = posModeValue(record.posMode);
+    json["store_type"] = record.storeType;
     Json categoryList = Json::array();
-    for (const PosCategory& category : categories)
+    for (const PosCategory& category : record.categories)
         categoryList.push_back(category.toJson());
     json["categories"] = std::move(categoryList);
+    return json;
+}
+
+// The stored form's members after its product list.
+void addTrailingMembers(Json& json, const PosBootstrap& record) {
+    json["payment_methods"] = record.paymentMethods;
+    json["taxes"] = record.taxes;
+    json["printers"] = record.printers;
+    json["offline_settings"] = record.offlineSettings.toJson();
+    json["sync_cursor"] = record.syncCursor.hasValue() ? record.syncCursor.toJson() : Json();
+    json["theme_tokens"] = record.themeTokens;
+}
+
+// The products' elements as `dump` writes them inside the list ("a,b,c"), range by range.
+std::string bootstrapProductsText(const QList<PosProduct>& products) {
+    const auto count = static_cast<std::size_t>(products.size());
+    std::vector<std::string> parts(ParallelRanges::rangesFor(count, kProductsPerTextRange));
+    ParallelRanges::run(count, kProductsPerTextRange,
+                        [&](std::size_t range, std::size_t begin, std::size_t end) {
+                            std::string& part = parts[range];
+                            for (std::size_t index = begin; index < end; ++index) {
+                                if (index != begin) part.push_back(',');
+                                part += products[static_cast<qsizetype>(index)].toJson().dump();
+                            }
+                        });
+    std::size_t size = parts.size();
+    for (const std::string& part : parts)
+        size += part.size();
+    std::string text;
+    text.reserve(size);
+    for (std::string& part : parts) {
+        if (part.empty()) continue;
+        if (!text.empty()) text.push_back(',');
+        text += part;
+        std::string().swap(part);
+    }
+    return text;
+}
+
+} // namespace
+
+Json PosBootstrap::toJson() const {
+    Json json = bootstrapLeadingMembers(*this);
     Json productList = Json::array();
     for (const PosProduct& product : products)
         productList.push_back(product.toJson());
     json["products"] = std::move(productList);
-    json["payment_methods"] = paymentMethods;
-    json["taxes"] = taxes;
-    json["printers"] = printers;
-    json["offline_settings"] = offlineSettings.toJson();
-    json["sync_cursor"] = syncCursor.hasValue() ? syncCursor.toJson() : Json();
-    json["theme_tokens"] = themeTokens;
+    addTrailingMembers(json, *this);
     return json;
+}
+
+std::string PosBootstrap::toJsonText(const Json& extraMembers) const {
+    // "{leading,"products":[...],trailing}": both objects are never empty, so each is cut at its
+    // outer brace.
+    const std::string leading = bootstrapLeadingMembers(*this).dump();
+    Json trailingMembers = Json::object();
+    addTrailingMembers(trailingMembers, *this);
+    for (const auto& [key, value] : extraMembers.items())
+        trailingMembers[key] = value;
+    const std::string trailing = trailingMembers.dump();
+    const std::string productsText = bootstrapProductsText(products);
+    static constexpr std::string_view productsOpen = ",\"products\":[";
+    std::string text;
+    text.reserve(leading.size() + productsOpen.size() + productsText.size() + 2 + trailing.size());
+    text.append(leading, 0, leading.size() - 1);
+    text += productsOpen;
+    text += productsText;
+    text += "],";
+    text.append(trailing, 1, std::string::npos);
+    return text;
 }
 
 PosBootstrap PosBootstrap::copyWith(QList<PosProduct> nextProducts) const {

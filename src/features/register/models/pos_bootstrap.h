@@ -47,6 +47,10 @@ struct PosBootstrap {
     static PosBootstrap fromDocument(const JsonListDocument& context);
     // The stored form (the caller adds "_cached_at").
     Json toJson() const;
+    // The stored form as the text `toJson().dump()` makes, with `extraMembers` (an object whose keys
+    // are none of the record's) after the record's own. Made on several threads: tens of thousands of
+    // products take seconds on one.
+    std::string toJsonText(const Json& extraMembers = Json::object()) const;
 
     PosBootstrap copyWith(QList<PosProduct> nextProducts) const;
 

@@ -446,3 +446,37 @@ TEST(LocalStockBoxTest, EachMovementTakesEffectOnceAcrossReopening) {
     EXPECT_EQ(await(store->getAllEntries(LocalStockRepository::ledger)).size(), 4u);
     EXPECT_EQ(await(store->get(LocalStockRepository::ledger, "void:inv-1:5"))->at("applied"), true);
 }
+
+// The register context seeds the balances twice on a first sign-in (the account's catalogue, then
+// the register's) and again on every reload: on the encrypted store a later catalogue seeds what
+// it adds and leaves every stored balance as the sales made it, variants included.
+TEST(LocalStockBoxTest, ALaterCatalogueSeedsOnlyWhatItAdds) {
+    QTemporaryDir dir;
+    MemorySecureStore secure;
+    auto store = std::make_shared<BoxOfflineStore>(await(OfflineDatabase::open(secure, dir.path())));
+    LocalStockRepository stock{store};
+    const auto catalogue = [](const char* products) {
+        QList<PosProduct> list;
+        for (const Json& product : Json::parse(products))
+            list.push_back(PosProduct::fromJson(product));
+        return list;
+    };
+    await(
+        stock.initializeFromBootstrap(catalogue(R"([{"id": "5", "stock_quantity": 10, "track_inventory": true,
+        "variants": [{"id": "s", "stock_quantity": 4}]}])")));
+    await(stock.applySale(
+        invoiceOf("inv-1", {tracked("5", 2), tracked("5", 1, QStringLiteral("s"))}).stockSale()));
+
+    await(
+        stock.initializeFromBootstrap(catalogue(R"([{"id": "5", "stock_quantity": 10, "track_inventory": true,
+        "variants": [{"id": "s", "stock_quantity": 4}, {"id": "m", "stock_quantity": 7}]},
+        {"id": "6", "stock_quantity": 3, "track_inventory": true}])")));
+    const auto quantity = [&](const char* key) {
+        const std::optional<Json> balance = await(store->get(LocalStockRepository::balances, key));
+        return balance ? balance->at("quantity").get<std::int64_t>() : -1;
+    };
+    EXPECT_EQ(quantity("5"), 8);
+    EXPECT_EQ(quantity("5:s"), 3);
+    EXPECT_EQ(quantity("5:m"), 7);
+    EXPECT_EQ(quantity("6"), 3);
+}

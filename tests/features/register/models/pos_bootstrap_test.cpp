@@ -182,6 +182,29 @@ TEST(PosBootstrap, SyncCursorForms) {
     }
 }
 
+// The stored text is made on several threads in ranges of products: every count of products,
+// across range boundaries, is the one text the whole record's dump is, with the extra members last.
+TEST(PosBootstrap, StoredTextIsTheStoredFormAsDumpWritesIt) {
+    const PosBootstrap reply = read(kReply);
+    Json cachedAt = Json::object();
+    cachedAt["_cached_at"] = "2026-03-01T07:00:00.000Z";
+    for (const int count : {0, 1, 3, 9001}) {
+        QList<PosProduct> products;
+        for (int index = 0; index < count; ++index) {
+            Json product = Json::object();
+            product["id"] = "p-" + std::to_string(index);
+            product["name"] = index % 2 == 0 ? "Tea \"large\"" : "شاي";
+            product["price_fils"] = index;
+            products.push_back(PosProduct::fromJson(product));
+        }
+        const PosBootstrap record = reply.copyWith(std::move(products));
+        Json expected = record.toJson();
+        expected["_cached_at"] = cachedAt.at("_cached_at");
+        EXPECT_EQ(record.toJsonText(cachedAt), expected.dump()) << count << " products";
+        EXPECT_EQ(record.toJsonText(), record.toJson().dump()) << count << " products";
+    }
+}
+
 TEST(PosBootstrap, CopyWithReplacesOnlyTheProducts) {
     const PosBootstrap record = read(kReply);
     const PosBootstrap copy = record.copyWith({record.products.first()});
