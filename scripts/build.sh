@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TPOS_BUILD_DIR:-$root/build}
-# Clang is the project's compiler: GCC 12 miscompiles some coroutine code (docs/ARCHITECTURE.md).
+# Clang is the project's compiler: GCC 12 miscompiles some coroutine code (docs/conventions.md).
 if [ -z "${CXX:-}" ] && command -v clang++ >/dev/null 2>&1; then
     export CC=clang CXX=clang++
 fi

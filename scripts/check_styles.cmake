@@ -1,4 +1,4 @@
-# The theme rule of docs/ARCHITECTURE.md on every screen: a feature page, a widget of the screen kit,
+# The theme rule of docs/looks.md on every screen: a feature page, a widget of the screen kit,
 # the router's pages and the host's gates name a look of AppTheme (a text role, a tone, a surface, a
 # shape), never a colour, a font size or a style sheet of their own. The theme itself
 # (shared/ui/theme) is where the looks are written and is not checked.

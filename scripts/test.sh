@@ -34,7 +34,7 @@ run_tests() {
 
 # Both passes compile as a unity build, 16 files at a time (about half the build time on two cores;
 # README). Should a batch fail (two files of a target with the same file-local name: see
-# docs/ARCHITECTURE.md), the pass says so and builds file by file, so that the tests still run.
+# docs/conventions.md), the pass says so and builds file by file, so that the tests still run.
 # TPOS_UNITY_BUILD=OFF builds file by file from the start.
 unity=${TPOS_UNITY_BUILD:-ON}
 
@@ -49,7 +49,7 @@ build_pass() {
     if [ "$unity" = ON ]; then
         TPOS_BUILD_DIR=$dir "$root/scripts/build.sh" -DTPOS_UNITY_BUILD=ON "${options[@]}" "$@" && return 0
         echo "test.sh: the unity build failed (see the first error above; a file-local name clash is" \
-            "fixed as docs/ARCHITECTURE.md says); building file by file" >&2
+            "fixed as docs/conventions.md says); building file by file" >&2
     fi
     TPOS_BUILD_DIR=$dir "$root/scripts/build.sh" -DTPOS_UNITY_BUILD=OFF "${options[@]}" "$@"
 }
