@@ -7,6 +7,7 @@
 #include "features/settings/presentation/settings_parts.h"
 #include "features/settings/presentation/settings_texts.h"
 #include "shared/services/printing/printers/managed_printer_service.h"
+#include "shared/ui/router/page_guard.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
 #include "shared/ui/widgets/app_loading.h"
@@ -18,7 +19,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
@@ -92,9 +92,9 @@ void ConnectedDevicesPage::rebuild() {
     }
     if (!_started) {
         _started = true;
-        QPointer<ConnectedDevicesPage> self(this);
-        runDetached(QStringLiteral("connected_devices.reload"), [self]() -> QCoro::Task<> {
-            if (self) co_await self->reloadPrinters();
+        const PageGuard guard(this);
+        runDetached(QStringLiteral("connected_devices.reload"), [this, guard]() -> QCoro::Task<> {
+            if (guard) co_await reloadPrinters();
         });
     }
     QFrame* card = SettingsParts::surface(this, QStringLiteral("ConnectedPrintersCard"));
@@ -148,11 +148,12 @@ void ConnectedDevicesPage::rebuild() {
             QToolButton* remove = SettingsParts::iconButton(QStringLiteral("ConnectedPrinterRemove"),
                                                             texts.removeFromThisDevice(), item);
             remove->setIcon(AppIcons::glyph(AppGlyph::close, AppTheme::color(AppTheme::Tone::error)));
-            QPointer<ConnectedDevicesPage> self(this);
-            connect(remove, &QToolButton::clicked, this, [self, printer] {
-                runDetached(QStringLiteral("connected_devices.remove"), [self, printer]() -> QCoro::Task<> {
-                    if (self) co_await self->removePrinter(printer);
-                });
+            const PageGuard guard(this);
+            connect(remove, &QToolButton::clicked, this, [this, guard, printer] {
+                runDetached(QStringLiteral("connected_devices.remove"),
+                            [this, guard, printer]() -> QCoro::Task<> {
+                                if (guard) co_await removePrinter(printer);
+                            });
             });
             row->addWidget(remove, 0, Qt::AlignTop);
             static_cast<QVBoxLayout*>(item->layout())->addLayout(row);
@@ -166,7 +167,7 @@ void ConnectedDevicesPage::rebuild() {
 }
 
 QCoro::Task<> ConnectedDevicesPage::reloadPrinters() {
-    QPointer<ConnectedDevicesPage> self(this);
+    const PageGuard guard(this);
     const std::optional<PosBootstrap> context = _context->current();
     const Json printers = context ? context->printers : Json::array();
     std::shared_ptr<ManagedPrinterService> service = _service;
@@ -181,7 +182,7 @@ QCoro::Task<> ConnectedDevicesPage::reloadPrinters() {
     } catch (const std::exception& error) {
         failure = errorDisplayText(error, WidgetLanguage::of(this));
     }
-    if (!self) co_return;
+    if (!guard) co_return;
     _printers = list;
     _error = failure;
     rebuild();

@@ -6,6 +6,7 @@
 #include "features/settings/presentation/settings_parts.h"
 #include "features/settings/presentation/settings_texts.h"
 #include "shared/services/printing/transport/printer_connection_uri.h"
+#include "shared/ui/router/page_guard.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_text_field.h"
 #include "shared/ui/widgets/bidi_text.h"
@@ -289,9 +290,9 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
     _testButton = addAction(texts.testPrinterConnection(), QStringLiteral("outline"));
     _testButton->setObjectName(QStringLiteral("PrinterDialogTest"));
     connect(_testButton, &QPushButton::clicked, this, [this] {
-        QPointer<PrinterDialog> self(this);
-        runDetached(QStringLiteral("printer_dialog.test"), [self]() -> QCoro::Task<> {
-            if (self) co_await self->testConnection();
+        const PageGuard guard(this);
+        runDetached(QStringLiteral("printer_dialog.test"), [this, guard]() -> QCoro::Task<> {
+            if (guard) co_await testConnection();
         });
     });
     QPushButton* saveButton = addAction(common.save());
@@ -357,15 +358,15 @@ void PrinterDialog::kindChanged() {
     _installedBox->setVisible(!network);
     _installedNote->setVisible(!network && _installedLoaded && _installed.empty());
     if (!network && !_installedLoaded) {
-        QPointer<PrinterDialog> self(this);
-        runDetached(QStringLiteral("printer_dialog.installed_printers"), [self]() -> QCoro::Task<> {
-            if (self) co_await self->loadInstalledPrinters();
+        const PageGuard guard(this);
+        runDetached(QStringLiteral("printer_dialog.installed_printers"), [this, guard]() -> QCoro::Task<> {
+            if (guard) co_await loadInstalledPrinters();
         });
     }
 }
 
 QCoro::Task<> PrinterDialog::loadInstalledPrinters() {
-    QPointer<PrinterDialog> self(this);
+    const PageGuard guard(this);
     std::shared_ptr<PrinterDiscoveryService> discovery = _in.discovery;
     std::vector<DiscoveredPrinter> found;
     if (discovery) {
@@ -375,7 +376,7 @@ QCoro::Task<> PrinterDialog::loadInstalledPrinters() {
             // No list: nothing can be chosen, and the note says so.
         }
     }
-    if (!self) co_return;
+    if (!guard) co_return;
     _installed.clear();
     for (const DiscoveredPrinter& printer : found)
         if (printer.isUsb()) _installed.push_back(printer);
@@ -468,7 +469,7 @@ PrinterFormat::PrinterDraft PrinterDialog::currentDraft() const {
 
 QCoro::Task<> PrinterDialog::testConnection() {
     if (_testing || !validate()) co_return;
-    QPointer<PrinterDialog> self(this);
+    const PageGuard guard(this);
     const SettingsTexts texts(this);
     _testing = true;
     _testMessage.reset();
@@ -485,7 +486,7 @@ QCoro::Task<> PrinterDialog::testConnection() {
         message = texts.connectionTestFailed() +
                   ownDirectionIsland(errorDisplayText(error, WidgetLanguage::of(this)));
     }
-    if (!self) co_return;
+    if (!guard) co_return;
     _testMessage = message;
     _testing = false;
     _testButton->setEnabled(true);

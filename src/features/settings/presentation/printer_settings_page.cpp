@@ -13,6 +13,7 @@
 #include "shared/services/printing/printers/managed_printer_service.h"
 #include "shared/services/printing/runs/print_queue_worker.h"
 #include "shared/services/printing/runs/print_run.h"
+#include "shared/ui/router/page_guard.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_badge.h"
 #include "shared/ui/widgets/app_button.h"
@@ -76,9 +77,9 @@ void PrinterSettingsPage::setFooter(QWidget* footer) {
 }
 
 void PrinterSettingsPage::start(const QString& what, std::function<QCoro::Task<>()> operation) {
-    QPointer<PrinterSettingsPage> self(this);
-    runDetached(what, [self, operation = std::move(operation)]() -> QCoro::Task<> {
-        if (!self) co_return;
+    const PageGuard guard(this);
+    runDetached(what, [guard, operation = std::move(operation)]() -> QCoro::Task<> {
+        if (!guard) co_return;
         co_await operation();
     });
 }
@@ -210,7 +211,7 @@ QWidget* PrinterSettingsPage::buildNetworkCandidate() {
 
 QCoro::Task<> PrinterSettingsPage::confirmNetworkPrinter(bool useIt) {
     if (!_s.autoDiscovery) co_return;
-    QPointer<PrinterSettingsPage> self(this);
+    const PageGuard guard(this);
     const SettingsTexts texts(this);
     if (!useIt) {
         _s.autoDiscovery->declineNetworkCandidate();
@@ -226,7 +227,7 @@ QCoro::Task<> PrinterSettingsPage::confirmNetworkPrinter(bool useIt) {
     } catch (const std::exception& error) {
         failure = texts.printerChangeFailure(error, texts.unableToSavePrinter());
     }
-    if (!self) co_return;
+    if (!guard) co_return;
     if (failure) {
         // The offer stays on the page for someone who may set printers up.
         rebuild();
@@ -303,7 +304,7 @@ QWidget* PrinterSettingsPage::buildDiscovery() {
 
 QCoro::Task<> PrinterSettingsPage::scan() {
     if (_scanning) co_return;
-    QPointer<PrinterSettingsPage> self(this);
+    const PageGuard guard(this);
     const SettingsTexts texts(this);
     _scanning = true;
     _scanProgress = 0;
@@ -312,25 +313,25 @@ QCoro::Task<> PrinterSettingsPage::scan() {
     rebuild();
     std::shared_ptr<PrinterDiscoveryService> discovery = _s.discovery;
     try {
-        auto discovering = discovery->discoverAll([self](double progress) {
-            if (!self) return;
-            self->_scanProgress = progress;
-            if (!self->_rebuildQueued) {
-                self->_rebuildQueued = true;
-                QTimer::singleShot(0, self, [self] {
-                    if (!self) return;
-                    self->_rebuildQueued = false;
-                    self->rebuild();
+        auto discovering = discovery->discoverAll([this, guard](double progress) {
+            if (!guard) return;
+            _scanProgress = progress;
+            if (!_rebuildQueued) {
+                _rebuildQueued = true;
+                QTimer::singleShot(0, this, [this, guard] {
+                    if (!guard) return;
+                    _rebuildQueued = false;
+                    rebuild();
                 });
             }
         });
         std::vector<DiscoveredPrinter> found = co_await std::move(discovering);
-        if (self) _discovered = std::move(found);
+        if (guard) _discovered = std::move(found);
     } catch (const std::exception& error) {
-        if (self)
+        if (guard)
             _scanError = texts.printerDiscoveryFailed() + errorDisplayText(error, WidgetLanguage::of(this));
     }
-    if (!self) co_return;
+    if (!guard) co_return;
     _scanning = false;
     _scanProgress = 1;
     rebuild();
@@ -501,7 +502,7 @@ QWidget* PrinterSettingsPage::buildPrinterCard(const PosPrinter& printer, const 
 }
 
 QCoro::Task<> PrinterSettingsPage::reloadPrinters() {
-    QPointer<PrinterSettingsPage> self(this);
+    const PageGuard guard(this);
     std::shared_ptr<ManagedPrinterService> printers = _s.printers;
     const Json context = contextPrinters();
     std::optional<std::vector<PosPrinter>> list;
@@ -511,32 +512,32 @@ QCoro::Task<> PrinterSettingsPage::reloadPrinters() {
         list = co_await std::move(reading);
         auto readingLocal = printers->localPrinters();
         const std::vector<PosPrinter> local = co_await std::move(readingLocal);
-        if (self) _hasLocalPrinters = !local.empty();
+        if (guard) _hasLocalPrinters = !local.empty();
     } catch (const std::exception& error) {
         failure = errorDisplayText(error, WidgetLanguage::of(this));
     }
-    if (!self) co_return;
+    if (!guard) co_return;
     _printers = list;
     _printersError = failure;
     rebuild();
 }
 
 QCoro::Task<> PrinterSettingsPage::setDefaultPrinter(PosPrinter printer, QString role) {
-    QPointer<PrinterSettingsPage> self(this);
+    const PageGuard guard(this);
     const SettingsTexts texts(this);
     std::shared_ptr<ManagedPrinterService> printers = _s.printers;
     try {
         auto setting = printers->setDefaultPrinter(printer, role);
         co_await std::move(setting);
     } catch (const std::exception& error) {
-        if (self)
+        if (guard)
             AppToast::show(this, texts.printerChangeFailure(error, texts.unableToChangePrinter()),
                            ToastKind::failure);
         co_return;
     }
-    if (!self) co_return;
+    if (!guard) co_return;
     co_await reloadPrinters();
-    if (!self) co_return;
+    if (!guard) co_return;
     AppToast::show(this,
                    role == QLatin1String("kitchen") ? texts.defaultKitchenPrinterSelected()
                                                     : texts.defaultReceiptPrinterSelected(),
@@ -555,7 +556,7 @@ QCoro::Task<> PrinterSettingsPage::deletePrinter(PosPrinter printer) {
 }
 
 QCoro::Task<> PrinterSettingsPage::testPrinter(PosPrinter printer) {
-    QPointer<PrinterSettingsPage> self(this);
+    const PageGuard guard(this);
     const SettingsTexts texts(this);
     std::shared_ptr<ManagedPrinterService> printers = _s.printers;
     std::shared_ptr<PrintQueueWorker> worker = _s.worker;
@@ -573,9 +574,9 @@ QCoro::Task<> PrinterSettingsPage::testPrinter(PosPrinter printer) {
         outcome.reset();
         failure = errorDisplayText(error, WidgetLanguage::of(this));
     }
-    if (!self) co_return;
+    if (!guard) co_return;
     co_await reloadJobs();
-    if (!self) co_return;
+    if (!guard) co_return;
     if (!outcome) {
         AppToast::show(this, texts.printingFailed() + failure, ToastKind::failure);
     } else if (outcome->status == LocalPrintJobStatus::completed) {
@@ -588,7 +589,7 @@ QCoro::Task<> PrinterSettingsPage::testPrinter(PosPrinter printer) {
 
 QCoro::Task<> PrinterSettingsPage::addPrinter(std::optional<DiscoveredPrinter> discovered,
                                               std::optional<PosPrinter> existing) {
-    QPointer<PrinterSettingsPage> self(this);
+    const PageGuard guard(this);
     const SettingsTexts texts(this);
     PrinterDialog::Input input;
     if (const std::optional<PosBootstrap> context = _s.context->current()) {
@@ -600,7 +601,7 @@ QCoro::Task<> PrinterSettingsPage::addPrinter(std::optional<DiscoveredPrinter> d
     input.discovery = _s.discovery;
     auto asking = showPrinterDialog(this, std::move(input));
     const std::optional<PrinterFormat::PrinterDraft> draft = co_await std::move(asking);
-    if (!draft || !self) co_return;
+    if (!draft || !guard) co_return;
     std::shared_ptr<ManagedPrinterService> printers = _s.printers;
     try {
         const QString uri = PrinterDiscoveryService::normalizeConnectionUri(draft->type, draft->connection);
@@ -611,18 +612,18 @@ QCoro::Task<> PrinterSettingsPage::addPrinter(std::optional<DiscoveredPrinter> d
             auto saving = printers->saveLocalPrinter(draft->setup(uri));
             co_await std::move(saving);
         }
-        if (!self) co_return;
+        if (!guard) co_return;
         co_await reloadPrinters();
-        if (self) AppToast::show(this, texts.printerSettingsSaved(), ToastKind::success);
+        if (guard) AppToast::show(this, texts.printerSettingsSaved(), ToastKind::success);
     } catch (const std::exception& error) {
-        if (self)
+        if (guard)
             AppToast::show(this, texts.printerChangeFailure(error, texts.unableToSavePrinter()),
                            ToastKind::failure);
     }
 }
 
 QCoro::Task<> PrinterSettingsPage::reloadJobs(std::optional<int> page) {
-    QPointer<PrinterSettingsPage> self(this);
+    const PageGuard guard(this);
     std::shared_ptr<ManagedPrinterService> printers = _s.printers;
     int wanted = page.value_or(_jobPage);
     _jobs.reset();
@@ -642,7 +643,7 @@ QCoro::Task<> PrinterSettingsPage::reloadJobs(std::optional<int> page) {
         jobs.clear();
         total = 0;
     }
-    if (!self) co_return;
+    if (!guard) co_return;
     _jobPage = wanted;
     _jobTotal = total;
     _jobs = std::move(jobs);
@@ -685,7 +686,7 @@ QWidget* PrinterSettingsPage::buildQueue() {
 }
 
 QCoro::Task<> PrinterSettingsPage::retryJob(LocalPrintJob job) {
-    QPointer<PrinterSettingsPage> self(this);
+    const PageGuard guard(this);
     const SettingsTexts texts(this);
     bool confirmed = false;
     if (job.uncertainResult) {
@@ -696,7 +697,7 @@ QCoro::Task<> PrinterSettingsPage::retryJob(LocalPrintJob job) {
         auto asking = showAppConfirmDialog(this, texts.printerMayHaveCompletedText(),
                                            texts.printerMayHaveCompleted(), options);
         const std::optional<bool> answer = co_await std::move(asking);
-        if (answer != true || !self) co_return;
+        if (answer != true || !guard) co_return;
         confirmed = true;
     }
     std::shared_ptr<PrintRun> run = _s.run;
@@ -712,13 +713,13 @@ QCoro::Task<> PrinterSettingsPage::retryJob(LocalPrintJob job) {
         // list shows it as it now is.
         failure = texts.printerChangeFailure(error, texts.printJobNotRetried());
     }
-    if (!self) co_return;
+    if (!guard) co_return;
     if (failure) AppToast::show(this, *failure, ToastKind::failure);
     co_await reloadJobs();
 }
 
 QCoro::Task<> PrinterSettingsPage::cancelJob(LocalPrintJob job) {
-    QPointer<PrinterSettingsPage> self(this);
+    const PageGuard guard(this);
     const SettingsTexts texts(this);
     ConfirmDialogOptions options;
     options.confirmLabel = texts.cancelPrintJob();
@@ -726,7 +727,7 @@ QCoro::Task<> PrinterSettingsPage::cancelJob(LocalPrintJob job) {
     auto asking =
         showAppConfirmDialog(this, texts.cancelPrintJobText(), texts.cancelPrintJobTitle(), options);
     const std::optional<bool> answer = co_await std::move(asking);
-    if (answer != true || !self) co_return;
+    if (answer != true || !guard) co_return;
     std::shared_ptr<PrintRun> run = _s.run;
     std::optional<QString> failure;
     try {
@@ -735,7 +736,7 @@ QCoro::Task<> PrinterSettingsPage::cancelJob(LocalPrintJob job) {
     } catch (const std::exception& error) {
         failure = texts.printerChangeFailure(error, texts.printJobNotCancelled());
     }
-    if (!self) co_return;
+    if (!guard) co_return;
     if (failure) AppToast::show(this, *failure, ToastKind::failure);
     co_await reloadJobs();
 }

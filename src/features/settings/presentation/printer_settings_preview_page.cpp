@@ -10,6 +10,7 @@
 #include "features/settings/presentation/settings_texts.h"
 #include "shared/services/printing/printers/managed_printer_service.h"
 #include "shared/services/printing/rendering/receipt_pdf_preview_service.h"
+#include "shared/ui/router/page_guard.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_toast.h"
@@ -35,9 +36,9 @@ PrinterSettingsPreviewPage::PrinterSettingsPreviewPage(SettingsServices services
     _connected = new AppButton(
         texts.connectedPrinters(),
         [this] {
-            QPointer<PrinterSettingsPreviewPage> self(this);
-            runDetached(QStringLiteral("printers.connected"), [self]() -> QCoro::Task<> {
-                if (self) co_await self->openConnectedPrinters();
+            const PageGuard guard(this);
+            runDetached(QStringLiteral("printers.connected"), [this, guard]() -> QCoro::Task<> {
+                if (guard) co_await openConnectedPrinters();
             });
         },
         AppButtonVariant::secondary, AppButtonSize::large, AppGlyph::printer, false, this);
@@ -78,9 +79,9 @@ void PrinterSettingsPreviewPage::refreshPreviewButton() {
         _preview->setAction({});
     } else {
         _preview->setAction([this] {
-            QPointer<PrinterSettingsPreviewPage> self(this);
-            runDetached(QStringLiteral("printers.preview"), [self]() -> QCoro::Task<> {
-                if (self) co_await self->openPreview();
+            const PageGuard guard(this);
+            runDetached(QStringLiteral("printers.preview"), [this, guard]() -> QCoro::Task<> {
+                if (guard) co_await openPreview();
             });
         });
     }
@@ -91,7 +92,7 @@ void PrinterSettingsPreviewPage::showMessage(const QString& text, bool error) {
 }
 
 QCoro::Task<> PrinterSettingsPreviewPage::openConnectedPrinters() {
-    QPointer<PrinterSettingsPreviewPage> self(this);
+    const PageGuard guard(this);
     auto* panel = new OverlayPanel(OverlayPanel::Kind::fullScreen, this);
     panel->setObjectName(QStringLiteral("ConnectedDevicesPanel"));
     auto* layout = new QVBoxLayout(panel);
@@ -100,7 +101,7 @@ QCoro::Task<> PrinterSettingsPreviewPage::openConnectedPrinters() {
     layout->addWidget(page);
     connect(page, &ConnectedDevicesPage::closed, panel, [panel] { panel->finish(QVariant(true)); });
     co_await presentOverlay(panel);
-    if (!self) co_return;
+    if (!guard) co_return;
     // A new settings page state: the saved printers and the queue are read again.
     ++_reloadKey;
     buildSettings();
@@ -163,7 +164,7 @@ PrinterSettingsPreviewPage::choosePrinter(std::vector<PosPrinter> printers, Json
 
 QCoro::Task<> PrinterSettingsPreviewPage::openPreview() {
     if (_buildingPreview) co_return;
-    QPointer<PrinterSettingsPreviewPage> self(this);
+    const PageGuard guard(this);
     const SettingsTexts texts(this);
     const std::optional<PosBootstrap> context = _s.context->current();
     if (!context) {
@@ -176,7 +177,7 @@ QCoro::Task<> PrinterSettingsPreviewPage::openPreview() {
     try {
         auto reading = s.printers->availablePrinters(context->printers);
         const std::vector<PosPrinter> printers = co_await std::move(reading);
-        if (!self) co_return;
+        if (!guard) co_return;
         std::optional<PosPrinter> printer;
         if (printers.empty()) {
             showMessage(texts.addPrinterBeforePreview());
@@ -191,13 +192,13 @@ QCoro::Task<> PrinterSettingsPreviewPage::openPreview() {
             } else {
                 auto choosing = choosePrinter(candidates, context->store);
                 printer = co_await std::move(choosing);
-                if (!self) co_return;
+                if (!guard) co_return;
             }
         }
         if (printer) {
             auto loading = s.invoices->all();
             std::vector<PosInvoice> invoices = co_await std::move(loading);
-            if (!self) co_return;
+            if (!guard) co_return;
             std::stable_sort(invoices.begin(), invoices.end(), [](const PosInvoice& a, const PosInvoice& b) {
                 return a.createdAt < b.createdAt;
             });
@@ -217,14 +218,14 @@ QCoro::Task<> PrinterSettingsPreviewPage::openPreview() {
             const ReceiptPdfPreviewService service;
             auto building = service.buildPdf(preview);
             const QByteArray pdf = co_await std::move(building);
-            if (!self) co_return;
+            if (!guard) co_return;
             auto showing = showPdfPreview(this, pdf, texts.pdfReceiptPreviewTitle(printer->name()),
                                           QStringLiteral("tarvelo-receipt-preview.pdf"));
             co_await std::move(showing);
-            if (!self) co_return;
+            if (!guard) co_return;
         }
     } catch (const std::exception& error) {
-        if (!self) co_return;
+        if (!guard) co_return;
         showMessage(texts.receiptPreviewFailed() + errorDisplayText(error, WidgetLanguage::of(this)), true);
     }
     _buildingPreview = false;

@@ -11,6 +11,7 @@
 #include "features/settings/presentation/settings_texts.h"
 #include "features/staff/application/employee_session_controller.h"
 #include "features/sync/data/sync_service.h"
+#include "shared/ui/router/page_guard.h"
 #include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_theme.h"
@@ -88,9 +89,9 @@ SettingsPage::SettingsPage(SettingsServices services, bool showBack, QWidget* pa
 }
 
 void SettingsPage::start(const QString& what, std::function<QCoro::Task<>()> operation) {
-    QPointer<SettingsPage> self(this);
-    runDetached(what, [self, operation = std::move(operation)]() -> QCoro::Task<> {
-        if (!self) co_return;
+    const PageGuard guard(this);
+    runDetached(what, [guard, operation = std::move(operation)]() -> QCoro::Task<> {
+        if (!guard) co_return;
         co_await operation();
     });
 }
@@ -215,7 +216,7 @@ void SettingsPage::relayoutCatalog() {
 
 QCoro::Task<> SettingsPage::fullSync() {
     if (_syncing) co_return;
-    QPointer<SettingsPage> self(this);
+    const PageGuard guard(this);
     const SettingsTexts texts(this);
     const QString offline = texts.deviceOfflineOperationsKept();
     _syncing = true;
@@ -232,7 +233,7 @@ QCoro::Task<> SettingsPage::fullSync() {
     } catch (const std::exception& error) {
         failure = errorDisplayText(error, WidgetLanguage::of(this));
     }
-    if (!self) co_return;
+    if (!guard) co_return;
     if (result) {
         AppToast::show(this, texts.fullSyncSummary(*result),
                        result->failed > 0 || result->conflicts > 0 ? ToastKind::warning : ToastKind::success);
@@ -245,7 +246,7 @@ QCoro::Task<> SettingsPage::fullSync() {
 
 QCoro::Task<> SettingsPage::refreshCatalog() {
     if (_refreshingCatalog) co_return;
-    QPointer<SettingsPage> self(this);
+    const PageGuard guard(this);
     const SettingsTexts texts(this);
     _refreshingCatalog = true;
     rebuild();
@@ -257,7 +258,7 @@ QCoro::Task<> SettingsPage::refreshCatalog() {
     } catch (const std::exception& error) {
         failure = errorDisplayText(error, WidgetLanguage::of(this));
     }
-    if (!self) co_return;
+    if (!guard) co_return;
     if (failure)
         AppToast::show(this, texts.catalogUpdateFailed() + *failure, ToastKind::failure);
     else
@@ -267,26 +268,26 @@ QCoro::Task<> SettingsPage::refreshCatalog() {
 }
 
 QCoro::Task<> SettingsPage::signOut() {
-    QPointer<SettingsPage> self(this);
+    const PageGuard guard(this);
     const SettingsTexts texts(this);
     const SettingsServices s = _s;
     auto counting = s.auth->unsyncedOperationCount();
     const int unsynced = co_await std::move(counting);
-    if (!self) co_return;
+    if (!guard) co_return;
     const QString message = unsynced < 1 ? texts.posSessionWillEnd() : texts.unsyncedBeforeSignOut(unsynced);
     ConfirmDialogOptions options;
     options.confirmLabel = texts.settingsSignOut();
     options.destructive = true;
     auto asking = showAppConfirmDialog(this, message, texts.settingsSignOut(), options);
     const std::optional<bool> answer = co_await std::move(asking);
-    if (answer != true || !self) co_return;
+    if (answer != true || !guard) co_return;
     auto clearing = s.activeEmployee->clear();
     co_await std::move(clearing);
     auto signingOut = s.auth->logout();
     co_await std::move(signingOut);
     if (s.session) s.session->invalidate();
-    if (!self) co_return;
-    if (RouterView* router = RouterView::of(self)) router->go(RoutePaths::login);
+    if (!guard) co_return;
+    if (RouterView* router = RouterView::of(this)) router->go(RoutePaths::login);
 }
 
 } // namespace tpos

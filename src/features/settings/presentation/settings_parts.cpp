@@ -1,6 +1,7 @@
 #include "features/settings/presentation/settings_parts.h"
 
 #include "features/settings/presentation/settings_texts.h"
+#include "shared/ui/router/page_guard.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
 #include "shared/ui/widgets/app_toast.h"
@@ -12,7 +13,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -125,27 +125,27 @@ QToolButton* iconButton(const QString& objectName, const QString& tooltip, QWidg
 }
 
 QCoro::Task<bool> confirmAndRemovePrinter(QWidget* page, PrinterRemoval removal) {
-    QPointer<QWidget> self(page);
+    const PageGuard guard(page);
     const SettingsTexts texts(page);
     ConfirmDialogOptions options;
     options.confirmLabel = removal.confirmLabel;
     options.cancelLabel = WidgetLanguage::texts(page).cancel();
     auto asking = showAppConfirmDialog(page, removal.question, removal.title, options);
     const std::optional<bool> answer = co_await std::move(asking);
-    if (answer != true || !self) co_return false;
+    if (answer != true || !guard) co_return false;
     try {
         auto removing = removal.remove();
         co_await std::move(removing);
     } catch (const std::exception& error) {
-        if (self)
+        if (guard)
             AppToast::show(page, texts.printerChangeFailure(error, texts.unableToChangePrinter()),
                            ToastKind::failure);
         co_return false;
     }
-    if (!self) co_return true;
+    if (!guard) co_return true;
     auto refreshing = removal.refresh();
     co_await std::move(refreshing);
-    if (self && !removal.done.isEmpty()) AppToast::show(page, removal.done, ToastKind::success);
+    if (guard && !removal.done.isEmpty()) AppToast::show(page, removal.done, ToastKind::success);
     co_return true;
 }
 
