@@ -4,6 +4,7 @@
 #include "features/customers/data/pos_customer_repository.h"
 #include "features/pos_restaurant/application/delivery_fee_input.h"
 #include "features/pos_restaurant/presentation/restaurant_texts.h"
+#include "shared/ui/router/page_guard.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/numeric_keyboard.h"
@@ -99,9 +100,9 @@ CustomerInfoDialog::CustomerInfoDialog(QWidget* context, std::shared_ptr<PosCust
     _phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     connect(_phone, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (_keyboardTyping) return; // the on-screen keyboard's typing does not look customers up
-        QPointer<CustomerInfoDialog> dialog(this);
-        runDetached(QStringLiteral("customer.matchPhone"), [dialog, text]() -> QCoro::Task<> {
-            if (dialog) co_await dialog->matchCustomerByPhone(text);
+        const PageGuard guard(this);
+        runDetached(QStringLiteral("customer.matchPhone"), [this, guard, text]() -> QCoro::Task<> {
+            if (guard) co_await matchCustomerByPhone(text);
         });
     });
 
@@ -153,15 +154,15 @@ CustomerInfoDialog::CustomerInfoDialog(QWidget* context, std::shared_ptr<PosCust
     saveAction->setIcon(AppIcons::glyph(AppGlyph::check, Qt::white));
     _saveButton = saveAction;
     connect(saveAction, &QPushButton::clicked, this, [this] {
-        QPointer<CustomerInfoDialog> dialog(this);
-        runDetached(QStringLiteral("customer.save"), [dialog]() -> QCoro::Task<> {
-            if (dialog) co_await dialog->save();
+        const PageGuard guard(this);
+        runDetached(QStringLiteral("customer.save"), [this, guard]() -> QCoro::Task<> {
+            if (guard) co_await save();
         });
     });
 
-    QPointer<CustomerInfoDialog> dialog(this);
-    runDetached(QStringLiteral("customer.load"), [dialog]() -> QCoro::Task<> {
-        if (dialog) co_await dialog->loadCustomers();
+    const PageGuard guard(this);
+    runDetached(QStringLiteral("customer.load"), [this, guard]() -> QCoro::Task<> {
+        if (guard) co_await loadCustomers();
     });
     // Once the dialog is drawn, the first empty field of the details takes the focus; with every
     // detail given, the fee is ready to be typed over.
@@ -201,14 +202,14 @@ QLineEdit* CustomerInfoDialog::addField(const QString& label, const QString& key
     keys->setToolTip(fee ? texts.openNumericKeypad() : texts.openKeyboard());
     AppTheme::setShape(keys, AppTheme::Shape::flatButton);
     connect(keys, &QToolButton::clicked, this, [this, field, keyboardTitle, digitsOnly, fee] {
-        QPointer<CustomerInfoDialog> dialog(this);
+        const PageGuard guard(this);
         runDetached(QStringLiteral("customer.keyboard"),
-                    [dialog, field, keyboardTitle, digitsOnly, fee]() -> QCoro::Task<> {
-                        if (!dialog) co_return;
+                    [this, guard, field, keyboardTitle, digitsOnly, fee]() -> QCoro::Task<> {
+                        if (!guard) co_return;
                         if (fee)
-                            co_await dialog->openDeliveryKeypad();
+                            co_await openDeliveryKeypad();
                         else
-                            co_await dialog->openKeyboard(field, keyboardTitle, digitsOnly);
+                            co_await openKeyboard(field, keyboardTitle, digitsOnly);
                     });
     });
     row->addWidget(keys);
@@ -217,7 +218,7 @@ QLineEdit* CustomerInfoDialog::addField(const QString& label, const QString& key
 }
 
 QCoro::Task<> CustomerInfoDialog::loadCustomers() {
-    QPointer<CustomerInfoDialog> dialog(this);
+    const PageGuard guard(this);
     std::shared_ptr<PosCustomerRepository> repository = _repository;
     std::vector<PosCustomer> customers;
     try {
@@ -225,7 +226,7 @@ QCoro::Task<> CustomerInfoDialog::loadCustomers() {
     } catch (const std::exception&) {
         co_return; // no saved customers to offer; typing still works
     }
-    if (!dialog) co_return;
+    if (!guard) co_return;
     _customers = std::move(customers);
     const QString wanted = PosCustomer::normalizePhone(_input.phone);
     _selected.reset();
@@ -250,7 +251,7 @@ QCoro::Task<> CustomerInfoDialog::matchCustomerByPhone(QString text) {
             co_return;
         }
     }
-    QPointer<CustomerInfoDialog> dialog(this);
+    const PageGuard guard(this);
     std::shared_ptr<PosCustomerRepository> repository = _repository;
     std::optional<PosCustomer> found;
     try {
@@ -258,7 +259,7 @@ QCoro::Task<> CustomerInfoDialog::matchCustomerByPhone(QString text) {
     } catch (const std::exception&) {
         co_return;
     }
-    if (dialog && found) selectCustomer(*found);
+    if (guard && found) selectCustomer(*found);
 }
 
 void CustomerInfoDialog::selectCustomer(const PosCustomer& customer) {
@@ -354,22 +355,22 @@ void CustomerInfoDialog::prepareDeliveryFeeForTyping() {
 
 QCoro::Task<> CustomerInfoDialog::openDeliveryKeypad() {
     if (!_fee) co_return;
-    QPointer<CustomerInfoDialog> dialog(this);
+    const PageGuard guard(this);
     const std::optional<Fils> start = FilsMoney::parseKwd(_fee->text());
     const std::optional<Fils> amount =
         co_await showNumericFilsKeyboard(this, start, RestaurantTexts(this).deliveryFeeField(),
                                          WidgetLanguage::texts(this).t(QStringLiteral("currencySuffix")));
-    if (!dialog || !amount) co_return;
+    if (!guard || !amount) co_return;
     _fee->setText(*amount > 0 ? FilsMoney::formatKwdValue(*amount) : QString());
     _fee->setFocus();
     _fee->selectAll();
 }
 
 QCoro::Task<> CustomerInfoDialog::openKeyboard(QLineEdit* field, QString title, bool digitsOnly) {
-    QPointer<CustomerInfoDialog> dialog(this);
+    const PageGuard guard(this);
     _keyboardTyping = true;
     co_await showVirtualTextKeyboard(this, field, std::move(title), digitsOnly);
-    if (dialog) _keyboardTyping = false;
+    if (guard) _keyboardTyping = false;
 }
 
 QCoro::Task<> CustomerInfoDialog::save() {
@@ -396,17 +397,17 @@ QCoro::Task<> CustomerInfoDialog::save() {
         co_return;
     }
     _saving = true;
-    QPointer<CustomerInfoDialog> dialog(this);
+    const PageGuard guard(this);
     std::shared_ptr<PosCustomerRepository> repository = _repository;
     const QString name = _name->text();
     try {
         co_await repository->save(phone, name, address, _addressLabel->text());
     } catch (const std::exception&) {
         // Nothing is handed back; the fields stay for another try.
-        if (dialog) _saving = false;
+        if (guard) _saving = false;
         co_return;
     }
-    if (!dialog) co_return;
+    if (!guard) co_return;
     _saving = false;
     _saved = CustomerDetails{name.trimmed(), phone, address, QString(), *fee};
     done(Accepted);

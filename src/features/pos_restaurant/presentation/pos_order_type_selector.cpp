@@ -3,6 +3,7 @@
 #include "core/utils/detached_task.h"
 #include "features/pos_restaurant/presentation/customer_info_dialog.h"
 #include "features/pos_restaurant/presentation/restaurant_texts.h"
+#include "shared/ui/router/page_guard.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_icons.h"
@@ -13,7 +14,6 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -138,10 +138,10 @@ void PosOrderTypeSelector::setState(const RestaurantPosState& state) {
 void PosOrderTypeSelector::rebuildPills() {
     PageParts::clear(_pillsRow);
     const RestaurantTexts texts(this);
-    QPointer<PosOrderTypeSelector> self(this);
-    auto later = [self](auto action) {
-        runDetached(QStringLiteral("orderType.followUp"), [self, action]() -> QCoro::Task<> {
-            if (self) co_await action(self.data());
+    const PageGuard guard(this);
+    auto later = [this, guard](auto action) {
+        runDetached(QStringLiteral("orderType.followUp"), [this, guard, action]() -> QCoro::Task<> {
+            if (guard) co_await action(this);
         });
     };
     if (_state.serviceType == ServiceType::dineIn) {
@@ -192,31 +192,31 @@ void PosOrderTypeSelector::chooseServiceType(ServiceType type) {
     if (_callbacks.serviceTypeChanged) _callbacks.serviceTypeChanged(type);
     if (type == ServiceType::takeaway) return;
     // The follow-up opens once the screen shows the new type.
-    QPointer<PosOrderTypeSelector> self(this);
-    QTimer::singleShot(0, this, [self, type] {
-        if (!self) return;
-        runDetached(QStringLiteral("orderType.followUp"), [self, type]() -> QCoro::Task<> {
-            if (!self) co_return;
+    const PageGuard guard(this);
+    QTimer::singleShot(0, this, [this, guard, type] {
+        if (!guard) return;
+        runDetached(QStringLiteral("orderType.followUp"), [this, guard, type]() -> QCoro::Task<> {
+            if (!guard) co_return;
             if (type == ServiceType::dineIn)
-                co_await self->showTablePicker();
+                co_await showTablePicker();
             else
-                co_await self->showCustomerDialog(ServiceType::delivery);
+                co_await showCustomerDialog(ServiceType::delivery);
         });
     });
 }
 
 QCoro::Task<> PosOrderTypeSelector::showTablePicker() {
     if (OverlayHost::isModalOpen(this)) co_return;
-    QPointer<PosOrderTypeSelector> self(this);
+    const PageGuard guard(this);
     auto* sheet = new TablePickerSheet(this, _state.tableNumber);
     const std::optional<QString> chosen = co_await presentOverlayAs<QString>(sheet);
-    if (!self || !chosen) co_return;
+    if (!guard || !chosen) co_return;
     if (_callbacks.tableNumberChanged) _callbacks.tableNumberChanged(chosen->trimmed());
 }
 
 QCoro::Task<> PosOrderTypeSelector::showCustomerDialog(std::optional<ServiceType> selectedServiceType) {
     if (OverlayHost::isModalOpen(this)) co_return;
-    QPointer<PosOrderTypeSelector> self(this);
+    const PageGuard guard(this);
     CustomerInfoDialog::Input input;
     input.serviceType = selectedServiceType.value_or(_state.serviceType);
     input.name = _state.customerName;
@@ -226,7 +226,7 @@ QCoro::Task<> PosOrderTypeSelector::showCustomerDialog(std::optional<ServiceType
     const Callbacks callbacks = _callbacks;
     const std::optional<CustomerDetails> saved =
         co_await showCustomerInfoDialog(this, _customers, std::move(input));
-    if (!self || !saved) co_return;
+    if (!guard || !saved) co_return;
     if (callbacks.customerNameChanged) callbacks.customerNameChanged(saved->name);
     if (callbacks.customerPhoneChanged) callbacks.customerPhoneChanged(saved->phone);
     if (callbacks.customerAddressChanged) callbacks.customerAddressChanged(saved->address);

@@ -14,6 +14,7 @@
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "shared/services/printing/documents/receipt_values.h"
 #include "shared/services/printing/runs/print_run.h"
+#include "shared/ui/router/page_guard.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_dialog.h"
@@ -243,7 +244,7 @@ QCoro::Task<> RestaurantCartPanel::readKitchenPaper() {
         co_return;
     }
     _readingKitchen = true;
-    QPointer<RestaurantCartPanel> self(this);
+    const PageGuard guard(this);
     std::shared_ptr<PrintRun> run = _s.printRun;
     QSet<QString> awaiting;
     do {
@@ -255,7 +256,7 @@ QCoro::Task<> RestaurantCartPanel::readKitchenPaper() {
         try {
             auto reading = run->unprintedJobsOf(*order);
             const std::vector<LocalPrintJob> unprinted = co_await std::move(reading);
-            if (!self) co_return;
+            if (!guard) co_return;
             for (const LocalPrintJob& job : unprinted) {
                 if (job.type != QLatin1String("kitchen_ticket")) continue;
                 const Json& items =
@@ -267,7 +268,7 @@ QCoro::Task<> RestaurantCartPanel::readKitchenPaper() {
                 }
             }
         } catch (const std::exception&) {
-            if (!self) co_return;
+            if (!guard) co_return;
             awaiting = _awaitingKitchen; // unread: the lines keep what they said
         }
     } while (_readKitchenAgain);
@@ -712,15 +713,16 @@ QList<QPair<QString, QString>> RestaurantCartPanel::totalRows() const {
 
 void RestaurantCartPanel::editModifiers(const CartItem& line) {
     if (_loadingOptions || !_s.modifiers) return;
-    auto run = [](QPointer<RestaurantCartPanel> panel, CartItem line) -> QCoro::Task<> {
+    auto run = [](RestaurantCartPanel* panel, CartItem line) -> QCoro::Task<> {
+        const PageGuard guard(panel);
         const QString key = line.lineKey();
         panel->_loadingOptions = key;
         panel->rebuild();
         std::shared_ptr<ProductModifierRepository> modifiers = panel->_s.modifiers;
         std::shared_ptr<CartController> cart = panel->_s.cart;
         std::shared_ptr<PosBootstrapController> context = panel->_s.context;
-        auto finish = [panel] {
-            if (!panel) return;
+        auto finish = [panel, guard] {
+            if (!guard) return;
             panel->_loadingOptions.reset();
             panel->rebuild();
         };
@@ -731,7 +733,7 @@ void RestaurantCartPanel::editModifiers(const CartItem& line) {
             } catch (const std::exception&) {
                 groups.clear();
             }
-            if (!panel) co_return;
+            if (!guard) co_return;
             const bool arabic = RestaurantTexts(panel).arabic();
             if (groups.empty()) {
                 AppToast::show(panel, RestaurantTexts(panel).noModifiers(), ToastKind::failure);
@@ -740,7 +742,7 @@ void RestaurantCartPanel::editModifiers(const CartItem& line) {
             }
             const std::optional<std::vector<Json>> chosen = co_await showModifierSelectionDialog(
                 panel, std::move(groups), localizedItemName(line, arabic), line.modifiers);
-            if (!panel || !chosen) {
+            if (!guard || !chosen) {
                 finish();
                 co_return;
             }
@@ -762,14 +764,14 @@ void RestaurantCartPanel::editModifiers(const CartItem& line) {
         }
         finish();
     };
-    QPointer<RestaurantCartPanel> panel(this);
     const CartItem copy = line;
-    runDetached(QStringLiteral("restaurantCart.options"), [run, panel, copy] { return run(panel, copy); });
+    runDetached(QStringLiteral("restaurantCart.options"), [run, this, copy] { return run(this, copy); });
 }
 
 void RestaurantCartPanel::editNote(const CartItem& line) {
     if (_editing) return;
-    auto run = [](QPointer<RestaurantCartPanel> panel, CartItem line) -> QCoro::Task<> {
+    auto run = [](RestaurantCartPanel* panel, CartItem line) -> QCoro::Task<> {
+        const PageGuard guard(panel);
         const RestaurantTexts texts(panel);
         panel->_editing = true;
         auto* dialog = new AppDialog(localizedItemName(line, texts.arabic()), panel);
@@ -830,32 +832,31 @@ void RestaurantCartPanel::editNote(const CartItem& line) {
             field->moveCursor(QTextCursor::End);
         });
         const int code = co_await awaitDialog(dialog);
-        if (!panel) co_return;
+        if (!guard) co_return;
         panel->_editing = false;
         if (code != AppDialog::Accepted) co_return;
         panel->_s.cart->addNote(line.lineKey(), typed);
     };
-    QPointer<RestaurantCartPanel> panel(this);
     const CartItem copy = line;
-    runDetached(QStringLiteral("restaurantCart.note"), [run, panel, copy] { return run(panel, copy); });
+    runDetached(QStringLiteral("restaurantCart.note"), [run, this, copy] { return run(this, copy); });
 }
 
 void RestaurantCartPanel::editDiscount() {
     if (_editing || _s.cart->state().items.empty()) return;
     if (_s.mayDiscount && !_s.mayDiscount()) return;
-    auto run = [](QPointer<RestaurantCartPanel> panel) -> QCoro::Task<> {
+    auto run = [](RestaurantCartPanel* panel) -> QCoro::Task<> {
+        const PageGuard guard(panel);
         const Cart cart = panel->_s.cart->state();
         std::shared_ptr<CartController> controller = panel->_s.cart;
         panel->_editing = true;
         const std::optional<Fils> chosen =
             co_await showPosDiscountEditor(panel, cart.discountFils, cart.subtotalFils());
-        if (!panel) co_return;
+        if (!guard) co_return;
         panel->_editing = false;
         if (chosen && (!panel->_s.mayDiscount || panel->_s.mayDiscount()))
             applyChosenDiscount(panel, *controller, *chosen);
     };
-    QPointer<RestaurantCartPanel> panel(this);
-    runDetached(QStringLiteral("restaurantCart.discount"), [run, panel] { return run(panel); });
+    runDetached(QStringLiteral("restaurantCart.discount"), [run, this] { return run(this); });
 }
 
 } // namespace tpos

@@ -23,6 +23,7 @@
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/shift/application/shift_status_controller.h"
 #include "shared/services/printing/printers/pos_receipt_actions.h"
+#include "shared/ui/router/page_guard.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
 #include "shared/ui/widgets/app_error.h"
@@ -131,14 +132,14 @@ QWidget* RestaurantPosPage::buildSellingScreen() {
     headerLayout->setContentsMargins(0, 0, 0, 0);
     headerLayout->setSpacing(0);
 
-    QPointer<RestaurantPosPage> page(this);
+    const PageGuard guard(this);
     PosHeader::Actions actions = navigationActions();
     std::shared_ptr<RestaurantPosController> restaurant = _restaurant;
     actions.searchChanged = [restaurant](const QString& text) { restaurant->updateSearchQuery(text); };
     actions.heldInvoices = [this] { runWhileShown("heldInvoices", &RestaurantPosPage::showHeldInvoices); };
-    actions.heldOrderChosen = [page](const QString& id) {
-        runDetached(QStringLiteral("restaurant.switchHeld"), [page, id]() -> QCoro::Task<> {
-            if (page) co_await page->switchToHeldOrder(id);
+    actions.heldOrderChosen = [this, guard](const QString& id) {
+        runDetached(QStringLiteral("restaurant.switchHeld"), [this, guard, id]() -> QCoro::Task<> {
+            if (guard) co_await switchToHeldOrder(id);
         });
     };
     headerLayout->addWidget(buildHeader(std::move(actions), headerColumn));
@@ -208,17 +209,17 @@ QWidget* RestaurantPosPage::buildSellingScreen() {
 }
 
 void RestaurantPosPage::refreshHeldOrders() {
-    QPointer<RestaurantPosPage> page(this);
+    const PageGuard guard(this);
     std::shared_ptr<CartController> cart = _s.cart;
-    runDetached(QStringLiteral("restaurant.heldOrders"), [page, cart]() -> QCoro::Task<> {
+    runDetached(QStringLiteral("restaurant.heldOrders"), [this, guard, cart]() -> QCoro::Task<> {
         const std::vector<HeldCart> held = co_await cart->heldCarts();
-        if (!page || !page->_header) co_return;
-        const QString language = RestaurantTexts(page).languageCode();
+        if (!guard || !_header) co_return;
+        const QString language = RestaurantTexts(this).languageCode();
         std::vector<PosHeaderHeldOrder> entries;
         for (const HeldCart& entry : held)
             entries.push_back(headerHeldOrder(entry, language));
-        page->_header->setHeldCount(static_cast<int>(held.size()));
-        page->_header->setHeldOrders(std::move(entries));
+        _header->setHeldCount(static_cast<int>(held.size()));
+        _header->setHeldOrders(std::move(entries));
     });
 }
 
@@ -283,13 +284,13 @@ QCoro::Task<> RestaurantPosPage::selectProduct(PosProduct product) {
         tryAddProduct(product);
         co_return;
     }
-    QPointer<RestaurantPosPage> page(this);
+    const PageGuard guard(this);
     _loadingProductId = product.id();
     refreshState();
-    auto finish = [page] {
-        if (!page) return;
-        page->_loadingProductId.reset();
-        page->refreshState();
+    auto finish = [this, guard] {
+        if (!guard) return;
+        _loadingProductId.reset();
+        refreshState();
     };
     try {
         std::vector<ProductModifierGroup> groups;
@@ -298,7 +299,7 @@ QCoro::Task<> RestaurantPosPage::selectProduct(PosProduct product) {
         } catch (const std::exception&) {
             groups.clear(); // a failed fetch counts as no groups
         }
-        if (!page) co_return;
+        if (!guard) co_return;
         if (groups.empty()) {
             finish();
             tryAddProduct(product);
@@ -306,7 +307,7 @@ QCoro::Task<> RestaurantPosPage::selectProduct(PosProduct product) {
         }
         const std::optional<std::vector<Json>> chosen =
             co_await showModifierSelectionDialog(this, std::move(groups), product.displayName(locale()));
-        if (!page) co_return;
+        if (!guard) co_return;
         finish();
         if (chosen) tryAddProduct(product, *chosen);
     } catch (...) {
@@ -335,7 +336,7 @@ bool RestaurantPosPage::refuseWhileHolding() {
 
 QCoro::Task<> RestaurantPosPage::holdCurrentOrder() {
     if (_holding || _switchingHeldOrder) co_return;
-    QPointer<RestaurantPosPage> page(this);
+    const PageGuard guard(this);
     RestaurantOrderContext order;
     order.registerContext = _s.context->current();
     order.employee = _s.activeEmployee ? _s.activeEmployee() : std::nullopt;
@@ -360,7 +361,7 @@ QCoro::Task<> RestaurantPosPage::holdCurrentOrder() {
             page->_holding = false;
             page->refreshState();
         }
-    } ends{page};
+    } ends{this};
     QString failure;
     RestaurantPrintAndHold::Result result;
     try {
@@ -368,7 +369,7 @@ QCoro::Task<> RestaurantPosPage::holdCurrentOrder() {
     } catch (const std::exception& error) {
         failure = errorDisplayText(error, WidgetLanguage::of(this));
     }
-    if (!page) co_return;
+    if (!guard) co_return;
     if (!failure.isEmpty()) {
         AppToast::show(this, texts.printAndHoldFailed() + failure, ToastKind::failure);
         co_return;
@@ -382,13 +383,13 @@ QCoro::Task<> RestaurantPosPage::holdCurrentOrder() {
 QCoro::Task<> RestaurantPosPage::switchToHeldOrder(QString heldOrderId) {
     if (refuseWhileHolding() || _switchingHeldOrder) co_return;
     _switchingHeldOrder = true;
-    QPointer<RestaurantPosPage> page(this);
+    const PageGuard guard(this);
     struct SwitchingEnds {
         QPointer<RestaurantPosPage> page;
         ~SwitchingEnds() {
             if (page) page->_switchingHeldOrder = false;
         }
-    } ends{page};
+    } ends{this};
     const RestaurantTexts texts(this);
     const RestaurantPosState state = _restaurant->state();
     std::shared_ptr<CartController> cart = _s.cart;
@@ -401,13 +402,13 @@ QCoro::Task<> RestaurantPosPage::switchToHeldOrder(QString heldOrderId) {
     } catch (const std::exception& error) {
         failure = errorDisplayText(error, WidgetLanguage::of(this));
     }
-    if (!page) co_return;
+    if (!guard) co_return;
     if (!failure.isEmpty()) AppToast::show(this, texts.heldOrderFailed() + failure, ToastKind::failure);
 }
 
 QCoro::Task<> RestaurantPosPage::showHeldInvoices() {
     if (refuseWhileHolding()) co_return;
-    QPointer<RestaurantPosPage> page(this);
+    const PageGuard guard(this);
     std::shared_ptr<CartController> cart = _s.cart;
     // Each order as the header's list names it: its number, else its customer, with its table or
     // the way it is served, in the screen's language.
@@ -415,12 +416,12 @@ QCoro::Task<> RestaurantPosPage::showHeldInvoices() {
         this, cart, [](const HeldCart& held, const QString& language) {
             return headerHeldOrder(held, language).caption();
         });
-    if (!chosen || !page) co_return;
+    if (!chosen || !guard) co_return;
     co_await switchToHeldOrder(*chosen);
 }
 
 QCoro::Task<> RestaurantPosPage::clearCart() {
-    QPointer<RestaurantPosPage> page(this);
+    const PageGuard guard(this);
     const RestaurantTexts texts(this);
     ConfirmDialogOptions options;
     options.confirmLabel = texts.common().t(QStringLiteral("clearCartAction"));
@@ -429,7 +430,7 @@ QCoro::Task<> RestaurantPosPage::clearCart() {
     const std::optional<bool> yes =
         co_await showAppConfirmDialog(this, texts.common().t(QStringLiteral("clearCartConfirm")),
                                       texts.common().t(QStringLiteral("clearCartTitle")), options);
-    if (yes != true || !page) co_return;
+    if (yes != true || !guard) co_return;
     std::shared_ptr<CartController> cart = _s.cart;
     std::shared_ptr<RestaurantPosController> restaurant = _restaurant;
     co_await cart->clear();
