@@ -13,6 +13,7 @@
 #include "shared/services/printing/documents/printable_invoice.h"
 #include "shared/services/printing/printers/printer_service.h"
 #include "shared/services/printing/runs/print_run.h"
+#include "shared/ui/router/page_guard.h"
 #include "shared/ui/router/route_paths.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
@@ -471,7 +472,7 @@ void InvoicesListPage::fitRowsToWidth() {
 }
 
 QCoro::Task<> InvoicesListPage::loadInvoices() {
-    QPointer<InvoicesListPage> guard(this);
+    const PageGuard guard(this);
     _loading = true;
     _error.reset();
     showState();
@@ -540,7 +541,7 @@ void InvoicesListPage::replaceInvoice(const PosInvoice& invoice) {
 
 QCoro::Task<> InvoicesListPage::printStuckInvoices() {
     if (_printStuckRunning) co_return;
-    QPointer<InvoicesListPage> guard(this);
+    const PageGuard guard(this);
     _printStuckRunning = true;
     refreshBusyMarks();
     const InvoiceTexts texts = InvoiceTexts(this);
@@ -622,7 +623,7 @@ void InvoicesListPage::runAction(int row, InvoiceAction action) {
 QCoro::Task<> InvoicesListPage::openPdf(PosInvoice invoice) {
     const QString id = invoice.localOfflineUuid;
     if (_generatingPdf.contains(id)) co_return;
-    QPointer<InvoicesListPage> guard(this);
+    const PageGuard guard(this);
     _generatingPdf.insert(id);
     refreshBusyMarks();
     const InvoiceTexts texts = InvoiceTexts(this);
@@ -648,7 +649,7 @@ QCoro::Task<> InvoicesListPage::openPdf(PosInvoice invoice) {
 QCoro::Task<> InvoicesListPage::editPaymentMethod(PosInvoice invoice) {
     const QString id = invoice.localOfflineUuid;
     if (_changingPayment.contains(id)) co_return;
-    QPointer<InvoicesListPage> guard(this);
+    const PageGuard guard(this);
     const InvoiceTexts texts = InvoiceTexts(this);
     const QString language = texts.languageCode();
     auto* dialog = new AppDialog(texts.invoiceActionPaymentMethod(), this);
@@ -705,7 +706,7 @@ QCoro::Task<> InvoicesListPage::editPaymentMethod(PosInvoice invoice) {
 }
 
 QCoro::Task<> InvoicesListPage::performFullRefund(PosInvoice invoice) {
-    QPointer<InvoicesListPage> guard(this);
+    const PageGuard guard(this);
     const InvoiceTexts texts = InvoiceTexts(this);
     const QString language = texts.languageCode();
     const Fils remaining = InvoiceListQuery::netFils(invoice);
@@ -765,7 +766,7 @@ QCoro::Task<> InvoicesListPage::performFullRefund(PosInvoice invoice) {
 }
 
 QCoro::Task<> InvoicesListPage::performVoid(PosInvoice invoice) {
-    QPointer<InvoicesListPage> guard(this);
+    const PageGuard guard(this);
     const InvoiceTexts texts = InvoiceTexts(this);
     const QString language = texts.languageCode();
     auto* dialog = new AppDialog(texts.invoiceVoidTitle(), this);
@@ -815,7 +816,7 @@ QCoro::Task<> InvoicesListPage::performVoid(PosInvoice invoice) {
 QCoro::Task<> InvoicesListPage::reprintInvoice(PosInvoice invoice) {
     const QString id = invoice.localOfflineUuid;
     if (_reprinting.contains(id)) co_return;
-    QPointer<InvoicesListPage> guard(this);
+    const PageGuard guard(this);
     _reprinting.insert(id);
     refreshBusyMarks();
     const InvoiceTexts texts = InvoiceTexts(this);

@@ -11,6 +11,7 @@
 #include "features/payments/presentation/add_pos_payment_method_dialog.h"
 #include "features/payments/presentation/payment_texts.h"
 #include "shared/services/payments/payment_device_service.h"
+#include "shared/ui/router/page_guard.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_toast.h"
@@ -278,15 +279,15 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     _confirmLabel = _confirm->text();
     _confirm->setText(QString(_confirmLabel).replace(QLatin1Char('&'), QStringLiteral("&&")));
     connect(_confirm, &QAbstractButton::clicked, this, [this] {
-        QPointer<PaymentDialog> self(this);
-        runDetached(QStringLiteral("payment_dialog.submit"), [self]() -> QCoro::Task<> {
-            if (self) co_await self->submit();
+        const PageGuard guard(this);
+        runDetached(QStringLiteral("payment_dialog.submit"), [this, guard]() -> QCoro::Task<> {
+            if (guard) co_await submit();
         });
     });
     connect(_addMethod, &QAbstractButton::clicked, this, [this] {
-        QPointer<PaymentDialog> self(this);
-        runDetached(QStringLiteral("payment_dialog.add_method"), [self]() -> QCoro::Task<> {
-            if (self) co_await self->addPaymentMethod();
+        const PageGuard guard(this);
+        runDetached(QStringLiteral("payment_dialog.add_method"), [this, guard]() -> QCoro::Task<> {
+            if (guard) co_await addPaymentMethod();
         });
     });
     connect(_services.cart.get(), &StateNotifierBase::changed, this, [this] { refresh(); });
@@ -300,9 +301,9 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
 
     rebuildTiles();
     refresh();
-    QPointer<PaymentDialog> self(this);
-    runDetached(QStringLiteral("payment_dialog.devices"), [self]() -> QCoro::Task<> {
-        if (self) co_await self->loadDevices();
+    const PageGuard guard(this);
+    runDetached(QStringLiteral("payment_dialog.devices"), [this, guard]() -> QCoro::Task<> {
+        if (guard) co_await loadDevices();
     });
 }
 
@@ -315,7 +316,7 @@ Fils PaymentDialog::total() const {
 }
 
 QCoro::Task<> PaymentDialog::loadDevices() {
-    QPointer<PaymentDialog> self(this);
+    const PageGuard guard(this);
     std::shared_ptr<PaymentDeviceService> devices = _services.devices;
     std::optional<std::vector<PosPaymentDevice>> loaded;
     try {
@@ -324,7 +325,7 @@ QCoro::Task<> PaymentDialog::loadDevices() {
     } catch (const std::exception&) {
         loaded.reset(); // the linked-terminals line stays empty
     }
-    if (!self) co_return;
+    if (!guard) co_return;
     _devices = std::move(loaded);
     _devicesLoading = false;
     refresh();
@@ -536,7 +537,7 @@ QWidget* PaymentDialog::refusedField() const {
 
 QCoro::Task<> PaymentDialog::submit() {
     if (_submitting) co_return;
-    QPointer<PaymentDialog> self(this);
+    const PageGuard guard(this);
     std::shared_ptr<SaleCheckout> checkout = _services.checkout;
     const QString language = WidgetLanguage::texts(this).languageCode();
     QWidget* host = parentWidget();
@@ -547,7 +548,7 @@ QCoro::Task<> PaymentDialog::submit() {
     refresh();
     auto running = checkout->submit(_entry.entry(), language);
     const SaleCheckoutResult result = co_await std::move(running);
-    if (!self) {
+    if (!guard) {
         // The dialog went away meanwhile (its screen closed): the outcome still reaches the cashier.
         if (toastContext && result.kind != SaleCheckoutResult::Kind::skipped &&
             result.kind != SaleCheckoutResult::Kind::refused) {
@@ -577,10 +578,10 @@ QCoro::Task<> PaymentDialog::submit() {
 
 QCoro::Task<> PaymentDialog::addPaymentMethod() {
     if (_addingMethod) co_return;
-    QPointer<PaymentDialog> self(this);
+    const PageGuard guard(this);
     auto asking = showAddPosPaymentMethodDialog(this);
     const std::optional<NewPaymentMethodNames> names = co_await std::move(asking);
-    if (!names || !self) co_return;
+    if (!names || !guard) co_return;
     _addingMethod = true;
     refresh();
     std::shared_ptr<PosPaymentMethodRepository> methods = _services.methods;
@@ -592,7 +593,7 @@ QCoro::Task<> PaymentDialog::addPaymentMethod() {
     } catch (const std::exception& error) {
         failure = errorDisplayText(error, WidgetLanguage::of(this));
     }
-    if (!self) co_return;
+    if (!guard) co_return;
     _addingMethod = false;
     if (failure) {
         refresh();

@@ -10,6 +10,7 @@
 #include "features/invoices/presentation/invoice_texts.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "shared/services/printing/printers/printer_service.h"
+#include "shared/ui/router/page_guard.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_badge.h"
 #include "shared/ui/widgets/app_icons.h"
@@ -151,7 +152,7 @@ QCoro::Task<> ReceiptPage::openPdf() {
     const std::optional<PosInvoice> shown = invoice();
     if (!shown) co_return;
     setPdfBusy(true);
-    QPointer<ReceiptPage> guard(this);
+    const PageGuard guard(this);
     const InvoiceTexts texts = InvoiceTexts(this);
     std::optional<QString> failure;
     try {
