@@ -6,6 +6,7 @@
 #include "features/auth/presentation/employee_management_page.h"
 #include "features/auth/presentation/employee_management_texts.h"
 #include "features/staff/application/employee_controller.h"
+#include "shared/ui/router/page_guard.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_icons.h"
@@ -502,26 +503,26 @@ void EmployeeEditorSheet::save() {
     showProblems(problems);
     if (problems.any() || _saving) return;
     setSaving(true);
-    const QPointer<EmployeeEditorSheet> self(this);
+    const PageGuard guard(this);
     const std::shared_ptr<EmployeeController> employees = _employees;
     const Employee employee = _form.build();
     const QString password = _form.accountPassword.trimmed();
     const EmployeeManagementTexts texts = EmployeeManagementTexts(this);
     runDetached(QStringLiteral("staff.editor.save"),
-                [self, employees, employee, password, texts]() -> QCoro::Task<> {
+                [this, guard, employees, employee, password, texts]() -> QCoro::Task<> {
                     std::optional<QString> failure;
                     try {
                         co_await employees->saveEmployee(employee, password);
                     } catch (const std::exception& error) {
                         failure = texts.staffChangeFailure(error);
                     }
-                    if (!self) co_return;
+                    if (!guard) co_return;
                     if (!failure) {
-                        self->finish(QVariant(true));
+                        finish(QVariant(true));
                         co_return;
                     }
-                    AppToast::show(self, *failure, ToastKind::failure);
-                    self->setSaving(false);
+                    AppToast::show(this, *failure, ToastKind::failure);
+                    setSaving(false);
                 });
 }
 

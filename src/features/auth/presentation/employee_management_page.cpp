@@ -12,6 +12,7 @@
 #include "features/staff/application/employee_session_controller.h"
 #include "features/staff/data/employee_remote_repository.h"
 #include "features/sync/data/sync_service.h"
+#include "shared/ui/router/page_guard.h"
 #include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_theme.h"
@@ -508,14 +509,14 @@ void EmployeeManagementPage::showSuccess(const QString& text) {
 void EmployeeManagementPage::openEditor(std::optional<Employee> employee) {
     if (_busy) return;
     _busy = true;
-    const QPointer<EmployeeManagementPage> self(this);
-    runDetached(QStringLiteral("staff.manage.editor"), [self, employee]() -> QCoro::Task<> {
-        if (self) co_await self->runOpenEditor(employee);
+    const PageGuard guard(this);
+    runDetached(QStringLiteral("staff.manage.editor"), [this, guard, employee]() -> QCoro::Task<> {
+        if (guard) co_await runOpenEditor(employee);
     });
 }
 
 QCoro::Task<> EmployeeManagementPage::runOpenEditor(std::optional<Employee> employee) {
-    const QPointer<EmployeeManagementPage> self(this);
+    const PageGuard guard(this);
     const EmployeeManagementTexts texts = EmployeeManagementTexts(this);
     const std::shared_ptr<SyncService> sync = _s.sync;
     const std::shared_ptr<EmployeeRemoteRepository> remote = _s.remote;
@@ -525,7 +526,7 @@ QCoro::Task<> EmployeeManagementPage::runOpenEditor(std::optional<Employee> empl
             online = co_await sync->isOnline();
         } catch (...) {
         }
-        if (!self) co_return;
+        if (!guard) co_return;
         if (!online) {
             showError(texts.addNeedsConnection());
             _busy = false;
@@ -537,7 +538,7 @@ QCoro::Task<> EmployeeManagementPage::runOpenEditor(std::optional<Employee> empl
         } catch (const std::exception& error) {
             failure = cleanError(errorDisplayText(error, WidgetLanguage::of(this)));
         }
-        if (!self) co_return;
+        if (!guard) co_return;
         if (failure) {
             showError(*failure);
             _busy = false;
@@ -546,7 +547,7 @@ QCoro::Task<> EmployeeManagementPage::runOpenEditor(std::optional<Employee> empl
     }
     auto* sheet = new EmployeeEditorSheet(employee, _s.employees, this);
     const std::optional<QVariant> result = co_await presentOverlay(sheet);
-    if (!self) co_return;
+    if (!guard) co_return;
     _busy = false;
     if (result && result->toBool()) showSuccess(employee ? texts.employeeSaved() : texts.employeeAdded());
 }
@@ -554,14 +555,14 @@ QCoro::Task<> EmployeeManagementPage::runOpenEditor(std::optional<Employee> empl
 void EmployeeManagementPage::deleteEmployee(const Employee& employee) {
     if (_busy) return;
     _busy = true;
-    const QPointer<EmployeeManagementPage> self(this);
-    runDetached(QStringLiteral("staff.manage.delete"), [self, employee]() -> QCoro::Task<> {
-        if (self) co_await self->runDelete(employee);
+    const PageGuard guard(this);
+    runDetached(QStringLiteral("staff.manage.delete"), [this, guard, employee]() -> QCoro::Task<> {
+        if (guard) co_await runDelete(employee);
     });
 }
 
 QCoro::Task<> EmployeeManagementPage::runDelete(Employee employee) {
-    const QPointer<EmployeeManagementPage> self(this);
+    const PageGuard guard(this);
     const EmployeeManagementTexts texts = EmployeeManagementTexts(this);
     const std::shared_ptr<EmployeeController> employees = _s.employees;
     // A refusal (a wrong password, the server's message) stays in the dialog for another try.
@@ -578,7 +579,7 @@ QCoro::Task<> EmployeeManagementPage::runDelete(Employee employee) {
     auto asking = askStaffPassword(this, texts.deleteTitle(), texts.deleteMessage(employee.name),
                                    texts.deleteAction(), std::move(attempt));
     const bool deleted = co_await std::move(asking);
-    if (!self) co_return;
+    if (!guard) co_return;
     _busy = false;
     if (deleted) showSuccess(texts.employeeDeleted());
 }
@@ -586,14 +587,14 @@ QCoro::Task<> EmployeeManagementPage::runDelete(Employee employee) {
 void EmployeeManagementPage::logout() {
     if (_busy) return;
     _busy = true;
-    const QPointer<EmployeeManagementPage> self(this);
-    runDetached(QStringLiteral("staff.manage.sign_out"), [self]() -> QCoro::Task<> {
-        if (self) co_await self->runLogout();
+    const PageGuard guard(this);
+    runDetached(QStringLiteral("staff.manage.sign_out"), [this, guard]() -> QCoro::Task<> {
+        if (guard) co_await runLogout();
     });
 }
 
 QCoro::Task<> EmployeeManagementPage::runLogout() {
-    const QPointer<EmployeeManagementPage> self(this);
+    const PageGuard guard(this);
     const EmployeeManagementTexts texts = EmployeeManagementTexts(this);
     const EmployeeManagementServices s = _s;
     QString warning;
@@ -610,13 +611,13 @@ QCoro::Task<> EmployeeManagementPage::runLogout() {
     } catch (const std::exception& error) {
         warning = texts.syncFailed(cleanError(errorDisplayText(error, WidgetLanguage::of(this))));
     }
-    if (!self) co_return;
+    if (!guard) co_return;
     int unsynced = 0;
     try {
         unsynced = co_await s.auth->unsyncedOperationCount();
     } catch (...) {
     }
-    if (!self) co_return;
+    if (!guard) co_return;
     if (unsynced > 0) warning = texts.unsyncedWarning(QString::number(unsynced));
     const QString message =
         warning.isEmpty() ? texts.sessionWillEnd() : warning + QStringLiteral("\n\n") + texts.signOutAnyway();
@@ -633,7 +634,7 @@ QCoro::Task<> EmployeeManagementPage::runLogout() {
     };
     auto asking = askStaffPassword(this, texts.signOutTitle(), message, texts.signOut(), std::move(attempt));
     const bool confirmed = co_await std::move(asking);
-    if (!self) co_return;
+    if (!guard) co_return;
     if (!confirmed) {
         _busy = false;
         co_return;
@@ -642,14 +643,14 @@ QCoro::Task<> EmployeeManagementPage::runLogout() {
         co_await s.activeEmployee->clear();
         co_await s.auth->logout();
     } catch (const std::exception& error) {
-        if (self) {
+        if (guard) {
             _busy = false;
             showError(cleanError(errorDisplayText(error, WidgetLanguage::of(this))));
         }
         co_return;
     }
     s.session->invalidate();
-    if (!self) co_return;
+    if (!guard) co_return;
     _busy = false;
     if (RouterView* router = RouterView::of(this)) router->go(RoutePaths::login);
 }

@@ -15,6 +15,7 @@
 #include "features/staff/application/employee_controller.h"
 #include "features/staff/application/employee_session_controller.h"
 #include "features/staff/data/employee_remote_repository.h"
+#include "shared/ui/router/page_guard.h"
 #include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_theme.h"
@@ -314,20 +315,21 @@ namespace {
 
 // The steps after the PIN: the store session, the PIN itself, the question about another employee's
 // open shift, the activation. Stops quietly as soon as the sheet has gone (dismissed meanwhile).
-QCoro::Task<PinSheet::Outcome> verifyAndActivate(QPointer<PinSheet> sheet, Employee employee, QString pin,
+QCoro::Task<PinSheet::Outcome> verifyAndActivate(PinSheet* sheet, Employee employee, QString pin,
                                                  EmployeeSelectionServices s, bool arabic) {
+    const PageGuard guard(sheet);
     PinSheet::Outcome outcome;
     try {
         auto checking = s.auth->ensureAuthenticatedApiSession();
         const bool usable = co_await std::move(checking);
-        if (!sheet) co_return outcome;
+        if (!guard) co_return outcome;
         if (!usable) {
             outcome.kind = PinSheet::Outcome::Kind::sessionEnded;
             co_return outcome;
         }
         auto verifying = s.pins->verifyPin(employee, pin);
         Employee verified = co_await std::move(verifying);
-        if (!sheet) co_return outcome;
+        if (!guard) co_return outcome;
         const ShiftState shift = s.shift->state();
         if (shift.isOpen() && shift.openedByEmployeeId && *shift.openedByEmployeeId != verified.id) {
             const AppLocalizations texts(arabic ? QStringLiteral("ar") : QStringLiteral("en"));
@@ -338,7 +340,7 @@ QCoro::Task<PinSheet::Outcome> verifyAndActivate(QPointer<PinSheet> sheet, Emplo
             auto asking = showAppConfirmDialog(sheet, texts.otherEmployeeShiftOpenMessage(name),
                                                texts.otherEmployeeShiftOpenTitle(), options);
             const std::optional<bool> answer = co_await std::move(asking);
-            if (!sheet) co_return outcome;
+            if (!guard) co_return outcome;
             if (answer != true) {
                 outcome.kind = PinSheet::Outcome::Kind::declined;
                 co_return outcome;
@@ -368,16 +370,16 @@ void PinSheet::verify() {
     }
     _error.reset();
     setVerifying(true);
-    const QPointer<PinSheet> self(this);
+    const PageGuard guard(this);
     const Employee employee = _employee;
     const QString pin = _pin;
     const EmployeeSelectionServices services = _s;
     const bool arabic = isArabic();
     runDetached(QStringLiteral("staff.pin.verify"),
-                [self, employee, pin, services, arabic]() -> QCoro::Task<> {
-                    auto running = verifyAndActivate(self, employee, pin, services, arabic);
+                [this, guard, employee, pin, services, arabic]() -> QCoro::Task<> {
+                    auto running = verifyAndActivate(this, employee, pin, services, arabic);
                     const Outcome outcome = co_await std::move(running);
-                    if (self) self->finishVerification(outcome);
+                    if (guard) finishVerification(outcome);
                 });
 }
 
@@ -656,10 +658,10 @@ PinSheet* EmployeeSelectionPage::openPinSheet(const Employee& employee) {
     if (_sheet) _sheet->finish(std::nullopt);
     auto* sheet = new PinSheet(employee, _s, this);
     _sheet = sheet;
-    const QPointer<EmployeeSelectionPage> self(this);
-    runDetached(QStringLiteral("staff.pin_sheet"), [self, sheet]() -> QCoro::Task<> {
+    const PageGuard guard(this);
+    runDetached(QStringLiteral("staff.pin_sheet"), [this, guard, sheet]() -> QCoro::Task<> {
         const std::optional<QString> next = co_await presentOverlayAs<QString>(sheet);
-        if (self && next) go(self, *next);
+        if (guard && next) go(this, *next);
     });
     return sheet;
 }
@@ -683,8 +685,9 @@ void EmployeeSelectionPage::setSigningOut(bool signingOut) {
 
 namespace {
 
-QCoro::Task<> runFullSync(QPointer<EmployeeSelectionPage> page, EmployeeSelectionServices s, bool arabic,
+QCoro::Task<> runFullSync(EmployeeSelectionPage* page, EmployeeSelectionServices s, bool arabic,
                           std::function<void(std::optional<QString> failure, bool sessionEnded)> finished) {
+    const PageGuard guard(page);
     std::optional<QString> failure;
     bool sessionEnded = false;
     try {
@@ -704,11 +707,12 @@ QCoro::Task<> runFullSync(QPointer<EmployeeSelectionPage> page, EmployeeSelectio
         failure = cleanError(
             errorDisplayText(error, QString::fromLatin1(arabic ? UiLanguage::arabic : UiLanguage::english)));
     }
-    if (page) finished(failure, sessionEnded);
+    if (guard) finished(failure, sessionEnded);
 }
 
-QCoro::Task<> runFinalLogout(QPointer<EmployeeSelectionPage> page, EmployeeSelectionServices s, bool arabic,
+QCoro::Task<> runFinalLogout(EmployeeSelectionPage* page, EmployeeSelectionServices s, bool arabic,
                              std::function<void()> started, std::function<void()> finished) {
+    const PageGuard guard(page);
     int unsynced = 0;
     try {
         auto counting = s.auth->unsyncedOperationCount();
@@ -716,7 +720,7 @@ QCoro::Task<> runFinalLogout(QPointer<EmployeeSelectionPage> page, EmployeeSelec
     } catch (const std::exception& error) {
         AppLogger::log(QStringLiteral("staff.final_logout.count_failed error=") + errorDisplayText(error));
     }
-    if (!page) co_return;
+    if (!guard) co_return;
     const StaffTexts texts = staffTexts(arabic);
     const EmployeeManagementTexts passwordTexts(texts.languageCode());
     const QString message = unsynced < 1 ? texts.sessionWillEnd() : texts.unsyncedWarning(unsynced);
@@ -737,7 +741,7 @@ QCoro::Task<> runFinalLogout(QPointer<EmployeeSelectionPage> page, EmployeeSelec
     auto asking =
         askStaffPassword(page, texts.finalSignOutTitle(), message, texts.signOut(), std::move(attempt));
     const bool confirmed = co_await std::move(asking);
-    if (!page || !confirmed) co_return;
+    if (!guard || !confirmed) co_return;
     started();
     try {
         auto clearing = s.activeEmployee->clear();
@@ -745,11 +749,11 @@ QCoro::Task<> runFinalLogout(QPointer<EmployeeSelectionPage> page, EmployeeSelec
         auto signingOut = s.auth->logout();
         co_await std::move(signingOut);
         s.session->invalidate();
-        if (page) go(page, RoutePaths::login);
+        if (guard) go(page, RoutePaths::login);
     } catch (const std::exception& error) {
         AppLogger::log(QStringLiteral("staff.final_logout.failed error=") + errorDisplayText(error));
     }
-    if (page) finished();
+    if (guard) finished();
 }
 
 } // namespace
@@ -757,39 +761,39 @@ QCoro::Task<> runFinalLogout(QPointer<EmployeeSelectionPage> page, EmployeeSelec
 void EmployeeSelectionPage::fullSync() {
     if (_syncing || _signingOut) return;
     setSyncing(true);
-    const QPointer<EmployeeSelectionPage> self(this);
+    const PageGuard guard(this);
     const EmployeeSelectionServices services = _s;
     const bool arabic = isArabic();
     std::function<void(std::optional<QString>, bool)> finished =
-        [self, arabic](std::optional<QString> failure, bool sessionEnded) {
-            if (!self) return;
+        [this, guard, arabic](std::optional<QString> failure, bool sessionEnded) {
+            if (!guard) return;
             if (sessionEnded) {
-                go(self, RoutePaths::login);
+                go(this, RoutePaths::login);
             } else if (failure) {
-                reportResult(self, *failure, false);
+                reportResult(this, *failure, false);
             } else {
-                reportResult(self, staffTexts(arabic).fullSyncDone(), true);
+                reportResult(this, staffTexts(arabic).fullSyncDone(), true);
             }
-            self->setSyncing(false);
+            setSyncing(false);
         };
-    runDetached(QStringLiteral("staff.full_sync"), [self, services, arabic, finished]() {
-        return runFullSync(self, services, arabic, finished);
+    runDetached(QStringLiteral("staff.full_sync"), [this, services, arabic, finished]() {
+        return runFullSync(this, services, arabic, finished);
     });
 }
 
 void EmployeeSelectionPage::finalLogout() {
     if (_syncing || _signingOut) return;
-    const QPointer<EmployeeSelectionPage> self(this);
+    const PageGuard guard(this);
     const EmployeeSelectionServices services = _s;
     const bool arabic = isArabic();
-    std::function<void()> started = [self] {
-        if (self) self->setSigningOut(true);
+    std::function<void()> started = [this, guard] {
+        if (guard) setSigningOut(true);
     };
-    std::function<void()> finished = [self] {
-        if (self) self->setSigningOut(false);
+    std::function<void()> finished = [this, guard] {
+        if (guard) setSigningOut(false);
     };
-    runDetached(QStringLiteral("staff.final_logout"), [self, services, arabic, started, finished]() {
-        return runFinalLogout(self, services, arabic, started, finished);
+    runDetached(QStringLiteral("staff.final_logout"), [this, services, arabic, started, finished]() {
+        return runFinalLogout(this, services, arabic, started, finished);
     });
 }
 
@@ -807,7 +811,8 @@ EmployeeSelectionResetPage::EmployeeSelectionResetPage(EmployeeSelectionServices
 
 namespace {
 
-QCoro::Task<> runReset(QPointer<EmployeeSelectionResetPage> page, EmployeeSelectionServices s, bool arabic) {
+QCoro::Task<> runReset(EmployeeSelectionResetPage* page, EmployeeSelectionServices s, bool arabic) {
+    const PageGuard guard(page);
     const std::optional<Employee> active = s.activeEmployee->current();
     const ShiftState shift = s.shift->state();
     // Only someone who entered their PIN in this run is switching. A session read back after a
@@ -825,7 +830,7 @@ QCoro::Task<> runReset(QPointer<EmployeeSelectionResetPage> page, EmployeeSelect
         auto asking =
             showAppConfirmDialog(page, texts.openShiftStaysOpen(name), texts.openShiftTitle(), options);
         const std::optional<bool> answer = co_await std::move(asking);
-        if (!page) co_return;
+        if (!guard) co_return;
         if (answer != true) {
             go(page, RoutePaths::dashboard);
             co_return;
@@ -838,11 +843,10 @@ QCoro::Task<> runReset(QPointer<EmployeeSelectionResetPage> page, EmployeeSelect
 } // namespace
 
 void EmployeeSelectionResetPage::reset() {
-    const QPointer<EmployeeSelectionResetPage> self(this);
     const EmployeeSelectionServices services = _s;
     const bool arabic = WidgetLanguage::of(this) == QLatin1String(UiLanguage::arabic);
     runDetached(QStringLiteral("staff.selection_reset"),
-                [self, services, arabic]() { return runReset(self, services, arabic); });
+                [this, services, arabic]() { return runReset(this, services, arabic); });
 }
 
 } // namespace tpos

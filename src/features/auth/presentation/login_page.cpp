@@ -6,6 +6,7 @@
 #include "features/auth/application/friendly_pos_login_error.h"
 #include "features/auth/application/login_form.h"
 #include "features/auth/presentation/login_texts.h"
+#include "shared/ui/router/page_guard.h"
 #include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_theme.h"
@@ -25,7 +26,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -87,10 +87,11 @@ QLabel* fieldLabel(const QString& text, QWidget* parent) {
 
 // The sign-in and the terminal's preparation go on when the page is closed meanwhile; the page is
 // touched only while it still exists.
-QCoro::Task<> runLoginPageSignIn(QPointer<LoginPage> page, std::shared_ptr<LoginController> controller,
+QCoro::Task<> runLoginPageSignIn(LoginPage* page, std::shared_ptr<LoginController> controller,
                                  QString password, QString phoneDigits, LoginTexts texts) {
-    std::function<void(LoginProgress)> progress = [page, texts](LoginProgress step) {
-        if (page) page->setProgress(progressText(step, texts));
+    const PageGuard guard(page);
+    std::function<void(LoginProgress)> progress = [page, guard, texts](LoginProgress step) {
+        if (guard) page->setProgress(progressText(step, texts));
     };
     std::exception_ptr failure;
     try {
@@ -99,7 +100,7 @@ QCoro::Task<> runLoginPageSignIn(QPointer<LoginPage> page, std::shared_ptr<Login
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!page) co_return;
+    if (!guard) co_return;
     if (failure) {
         page->signInFailed(failure);
     } else {
@@ -340,12 +341,11 @@ void LoginPage::submit() {
     setError(std::nullopt);
     setProgress(texts.checkingAccountAndStore());
 
-    const QPointer<LoginPage> page(this);
     const std::shared_ptr<LoginController> controller = _controller;
     const QString password = _password->text();
     const QString digits = LoginForm::localPhoneDigits(_phone->text());
-    runDetached(QStringLiteral("auth.login.sign_in"), [page, controller, password, digits, texts]() {
-        return runLoginPageSignIn(page, controller, password, digits, texts);
+    runDetached(QStringLiteral("auth.login.sign_in"), [this, controller, password, digits, texts]() {
+        return runLoginPageSignIn(this, controller, password, digits, texts);
     });
 }
 

@@ -4,7 +4,6 @@
 #include "features/auth/presentation/login_texts.h"
 
 #include <QLocale>
-#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -43,9 +42,8 @@ public:
 
 private:
     // Runs one sign-in for a page that may be closed while it waits.
-    friend QCoro::Task<> runLoginPageSignIn(QPointer<LoginPage> page,
-                                            std::shared_ptr<LoginController> controller, QString password,
-                                            QString phoneDigits, LoginTexts texts);
+    friend QCoro::Task<> runLoginPageSignIn(LoginPage* page, std::shared_ptr<LoginController> controller,
+                                            QString password, QString phoneDigits, LoginTexts texts);
 
     bool isArabic() const;
     QWidget* buildCard();

@@ -4,6 +4,7 @@
 #include "core/localization/app_localizations.h"
 #include "core/utils/detached_task.h"
 #include "features/auth/presentation/employee_management_texts.h"
+#include "shared/ui/router/page_guard.h"
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_text_field.h"
@@ -12,7 +13,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -23,8 +23,9 @@ namespace {
 
 // One attempt with the typed password while the dialog waits: busy buttons, then either the end of
 // the dialog or the reason and an empty field.
-QCoro::Task<> runStaffPasswordAttempt(QPointer<AppDialog> dialog, QLineEdit* input, QPushButton* confirm,
+QCoro::Task<> runStaffPasswordAttempt(AppDialog* dialog, QLineEdit* input, QPushButton* confirm,
                                       QPushButton* cancel, StaffPasswordAttempt attempt) {
+    const PageGuard guard(dialog);
     const QString password = input->text();
     const QString language = WidgetLanguage::of(dialog);
     dialog->setDismissible(false);
@@ -38,7 +39,7 @@ QCoro::Task<> runStaffPasswordAttempt(QPointer<AppDialog> dialog, QLineEdit* inp
     } catch (const std::exception& error) {
         refusal = errorDisplayText(error, language);
     }
-    if (!dialog) co_return;
+    if (!guard) co_return;
     if (!refusal) {
         dialog->finish(QVariant(true));
         co_return;
@@ -81,9 +82,8 @@ QCoro::Task<bool> askStaffPassword(QWidget* context, QString title, QString mess
     });
     const auto answer = [dialog, input, confirm, cancel, attempt] {
         if (!confirm->isEnabled()) return;
-        QPointer<AppDialog> guard(dialog);
-        runDetached(QStringLiteral("staff.password_attempt"), [guard, input, confirm, cancel, attempt] {
-            return runStaffPasswordAttempt(guard, input, confirm, cancel, attempt);
+        runDetached(QStringLiteral("staff.password_attempt"), [dialog, input, confirm, cancel, attempt] {
+            return runStaffPasswordAttempt(dialog, input, confirm, cancel, attempt);
         });
     };
     QObject::connect(input, &QLineEdit::returnPressed, dialog, answer);
