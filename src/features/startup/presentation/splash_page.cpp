@@ -9,6 +9,7 @@
 #include "features/startup/application/startup_failure.h"
 #include "features/startup/application/startup_pos_validation.h"
 #include "features/startup/presentation/startup_texts.h"
+#include "shared/ui/router/page_guard.h"
 #include "shared/ui/router/route_location.h"
 #include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
@@ -49,8 +50,9 @@ void logSignOutFailure(const std::exception& error) {
 
 } // namespace
 
-QCoro::Task<> runStartupValidation(QPointer<SplashPage> page,
-                                   std::shared_ptr<StartupPosValidation> validation, int run) {
+QCoro::Task<> runStartupValidation(SplashPage* page, std::shared_ptr<StartupPosValidation> validation,
+                                   int run) {
+    const PageGuard guard(page);
     std::optional<PosBootstrap> context;
     std::exception_ptr failure;
     try {
@@ -59,14 +61,15 @@ QCoro::Task<> runStartupValidation(QPointer<SplashPage> page,
     } catch (...) {
         failure = std::current_exception();
     }
-    if (page) page->validationFinished(run, std::move(context), failure);
+    if (guard) page->validationFinished(run, std::move(context), failure);
 }
 
 // The sign-out goes on when the page is closed meanwhile; only the navigation needs the page. A
 // failed sign-out still leads to the sign-in page: the token is already off the client, and signing
 // in again replaces what could not be deleted.
-QCoro::Task<> endUnusableSession(QPointer<SplashPage> page, std::shared_ptr<AuthRepository> auth,
+QCoro::Task<> endUnusableSession(SplashPage* page, std::shared_ptr<AuthRepository> auth,
                                  std::shared_ptr<AuthSession> session) {
+    const PageGuard guard(page);
     try {
         auto signingOut = auth->logout();
         co_await std::move(signingOut);
@@ -74,7 +77,7 @@ QCoro::Task<> endUnusableSession(QPointer<SplashPage> page, std::shared_ptr<Auth
         logSignOutFailure(error);
     }
     session->invalidate();
-    if (page && page->isShown()) RouterView::of(page)->go(RoutePaths::login);
+    if (guard && page->isShown()) RouterView::of(page)->go(RoutePaths::login);
 }
 
 SplashPage::SplashPage(Services services, QWidget* parent) : QWidget(parent), _s(std::move(services)) {
@@ -141,10 +144,9 @@ void SplashPage::leaveValidation() {
 void SplashPage::startValidation() {
     const int run = ++_run;
     showLoading(StartupTexts(this).loadingPosData());
-    const QPointer<SplashPage> page(this);
     const std::shared_ptr<StartupPosValidation> validation = _s.validation;
     runDetached(QStringLiteral("startup.validate"),
-                [page, validation, run]() { return runStartupValidation(page, validation, run); });
+                [this, validation, run]() { return runStartupValidation(this, validation, run); });
 }
 
 void SplashPage::validationFinished(int run, std::optional<PosBootstrap> context,
@@ -161,12 +163,11 @@ void SplashPage::validationFinished(int run, std::optional<PosBootstrap> context
     }
     if (StartupFailure::isAuthenticationError(failure)) {
         showLoading(StartupTexts(this).sessionEndedOpeningSignIn());
-        const QPointer<SplashPage> page(this);
         const std::shared_ptr<AuthRepository> auth = _s.auth;
         const std::shared_ptr<AuthSession> session = _s.session;
-        afterFrame([page, auth, session] {
+        afterFrame([this, auth, session] {
             runDetached(QStringLiteral("startup.sign_out"),
-                        [page, auth, session]() { return endUnusableSession(page, auth, session); });
+                        [this, auth, session]() { return endUnusableSession(this, auth, session); });
         });
         return;
     }

@@ -2,7 +2,6 @@
 
 #include "features/register/models/pos_bootstrap.h"
 
-#include <QPointer>
 #include <QWidget>
 #include <exception>
 #include <functional>
@@ -43,9 +42,9 @@ Q_SIGNALS:
     void messageChanged(const QString& message);
 
 private:
-    friend QCoro::Task<> runStartupValidation(QPointer<SplashPage> page,
+    friend QCoro::Task<> runStartupValidation(SplashPage* page,
                                               std::shared_ptr<StartupPosValidation> validation, int run);
-    friend QCoro::Task<> endUnusableSession(QPointer<SplashPage> page, std::shared_ptr<AuthRepository> auth,
+    friend QCoro::Task<> endUnusableSession(SplashPage* page, std::shared_ptr<AuthRepository> auth,
                                             std::shared_ptr<AuthSession> session);
 
     void restoreLocalState();
