@@ -6,6 +6,7 @@
 #include "core/utils/detached_task.h"
 #include "features/register/models/pos_context_validation.h"
 #include "features/register/presentation/register_texts.h"
+#include "shared/ui/router/page_guard.h"
 #include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_theme.h"
@@ -170,16 +171,16 @@ void RegisterScreen::loadRegisters() {
     const int generation = ++_generation;
     _listState = ListState::loading;
     rebuildListBlock();
-    const QPointer<RegisterScreen> self(this);
+    const PageGuard guard(this);
     const std::shared_ptr<PosBootstrapRepository> repository = _s.registers;
-    runDetached(QStringLiteral("register.fetch"), [self, repository, generation]() -> QCoro::Task<> {
+    runDetached(QStringLiteral("register.fetch"), [this, guard, repository, generation]() -> QCoro::Task<> {
         std::optional<std::vector<PosRegister>> registers;
         try {
             auto fetching = repository->fetchRegisters();
             registers = co_await std::move(fetching);
         } catch (const std::exception&) {
         }
-        if (self) self->registersLoaded(generation, std::move(registers));
+        if (guard) registersLoaded(generation, std::move(registers));
     });
 }
 
@@ -208,11 +209,10 @@ namespace {
 
 // Loads the context again after provisioning and checks that it now names everything; raises the
 // set-up's own failure otherwise.
-QCoro::Task<bool> finishSetup(QPointer<RegisterScreen> screen,
-                              std::shared_ptr<PosBootstrapController> context, bool arabic) {
+QCoro::Task<bool> finishSetup(PageGuard guard, std::shared_ptr<PosBootstrapController> context, bool arabic) {
     auto refreshing = context->refresh();
     co_await std::move(refreshing);
-    if (!screen) co_return false;
+    if (!guard) co_return false;
     const PosBootstrapState& state = context->state();
     if (state.hasError()) {
         throw AppException(registerTexts(arabic).unableToVerifyAssignment() + state.errorMessage());
@@ -227,21 +227,22 @@ QCoro::Task<bool> finishSetup(QPointer<RegisterScreen> screen,
 }
 
 // One set-up action: `provision`, then the check; a failure is reported with `failurePrefix`.
-QCoro::Task<> runSetup(QPointer<RegisterScreen> screen, std::function<QCoro::Task<>()> provision,
+QCoro::Task<> runSetup(RegisterScreen* screen, std::function<QCoro::Task<>()> provision,
                        std::shared_ptr<PosBootstrapController> context, QString failurePrefix, bool arabic,
                        std::function<void(bool done, QString failure)> finished) {
+    const PageGuard guard(screen);
     QString failure;
     bool done = false;
     try {
         auto provisioning = provision();
         co_await std::move(provisioning);
-        auto checking = finishSetup(screen, context, arabic);
+        auto checking = finishSetup(guard, context, arabic);
         done = co_await std::move(checking);
     } catch (const std::exception& error) {
         failure = failurePrefix + errorDisplayText(error, QString::fromLatin1(arabic ? UiLanguage::arabic
                                                                                      : UiLanguage::english));
     }
-    if (screen) finished(done, failure);
+    if (guard) finished(done, failure);
 }
 
 } // namespace
@@ -276,20 +277,20 @@ void RegisterScreen::provisionDefaultContext() {
 // the failure and takes taps again.
 void RegisterScreen::startSetup(const QString& what, std::function<QCoro::Task<>()> provision,
                                 const QString& prefix) {
-    const QPointer<RegisterScreen> self(this);
+    const PageGuard guard(this);
     const bool arabic = isArabic();
     const std::shared_ptr<PosBootstrapController> context = _s.context;
-    std::function<void(bool, QString)> finished = [self](bool done, QString failure) {
-        if (!self) return;
+    std::function<void(bool, QString)> finished = [this, guard](bool done, QString failure) {
+        if (!guard) return;
         if (done) {
-            if (RouterView* router = RouterView::of(self)) router->go(self->destination());
+            if (RouterView* router = RouterView::of(this)) router->go(destination());
             return;
         }
-        if (!failure.isEmpty()) self->reportFailure(failure);
-        self->setBusy(false);
+        if (!failure.isEmpty()) reportFailure(failure);
+        setBusy(false);
     };
-    runDetached(what, [self, provision, context, prefix, arabic, finished]() {
-        return runSetup(self, provision, context, prefix, arabic, finished);
+    runDetached(what, [this, provision, context, prefix, arabic, finished]() {
+        return runSetup(this, provision, context, prefix, arabic, finished);
     });
 }
 
