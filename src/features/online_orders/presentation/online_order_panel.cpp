@@ -6,6 +6,7 @@
 #include "features/modifiers/presentation/chosen_modifier_text.h"
 #include "features/online_orders/application/online_orders_controller.h"
 #include "features/online_orders/presentation/online_order_texts.h"
+#include "shared/ui/router/page_guard.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
@@ -14,7 +15,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QScrollArea>
 #include <QScroller>
 #include <QVBoxLayout>
@@ -219,8 +219,9 @@ void OnlineOrderPanel::refreshProcessing() {
 }
 
 void OnlineOrderPanel::accept() {
-    auto job = [](QPointer<OnlineOrderPanel> panel, std::shared_ptr<OnlineOrdersController> orders,
+    auto job = [](OnlineOrderPanel* panel, std::shared_ptr<OnlineOrdersController> orders,
                   QString language) -> QCoro::Task<> {
+        const PageGuard guard(panel);
         const OnlineOrderTexts texts(language);
         QString message;
         ToastKind kind = ToastKind::success;
@@ -232,18 +233,18 @@ void OnlineOrderPanel::accept() {
             message = texts.orderAcceptFailed();
             kind = ToastKind::failure;
         }
-        if (panel) AppToast::show(panel, message, kind);
+        if (guard) AppToast::show(panel, message, kind);
     };
-    QPointer<OnlineOrderPanel> panel(this);
     std::shared_ptr<OnlineOrdersController> orders = _orders;
     const QString language = OnlineOrderTexts(this).languageCode();
     runDetached(QStringLiteral("onlineOrder.accept"),
-                [job, panel, orders, language] { return job(panel, orders, language); });
+                [job, this, orders, language] { return job(this, orders, language); });
 }
 
 void OnlineOrderPanel::reject() {
-    auto job = [](QPointer<OnlineOrderPanel> panel, std::shared_ptr<OnlineOrdersController> orders,
+    auto job = [](OnlineOrderPanel* panel, std::shared_ptr<OnlineOrdersController> orders,
                   QString language) -> QCoro::Task<> {
+        const PageGuard guard(panel);
         const OnlineOrderTexts texts(language);
         ConfirmDialogOptions options;
         options.confirmLabel = texts.rejectOrder();
@@ -251,7 +252,7 @@ void OnlineOrderPanel::reject() {
         options.destructive = true;
         const std::optional<bool> yes = co_await showAppConfirmDialog(panel, texts.rejectOrderMessage(),
                                                                       texts.rejectOrderTitle(), options);
-        if (yes != true || !panel) co_return;
+        if (yes != true || !guard) co_return;
         QString message;
         ToastKind kind = ToastKind::success;
         try {
@@ -261,13 +262,12 @@ void OnlineOrderPanel::reject() {
             message = texts.orderRejectFailed();
             kind = ToastKind::failure;
         }
-        if (panel) AppToast::show(panel, message, kind);
+        if (guard) AppToast::show(panel, message, kind);
     };
-    QPointer<OnlineOrderPanel> panel(this);
     std::shared_ptr<OnlineOrdersController> orders = _orders;
     const QString language = OnlineOrderTexts(this).languageCode();
     runDetached(QStringLiteral("onlineOrder.reject"),
-                [job, panel, orders, language] { return job(panel, orders, language); });
+                [job, this, orders, language] { return job(this, orders, language); });
 }
 
 } // namespace tpos
