@@ -6,6 +6,7 @@
 #include "features/cart/application/cart_controller.h"
 #include "features/pos/presentation/cart_parts.h"
 #include "features/pos/presentation/selling_texts.h"
+#include "shared/ui/router/page_guard.h"
 #include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_theme.h"
@@ -14,7 +15,6 @@
 #include "shared/ui/widgets/pos_scaffold.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -37,9 +37,9 @@ CartPage::CartPage(Services services, QWidget* parent) : QWidget(parent), _s(std
     column->addLayout(_totalsSlot);
     _pay = new PayButton(
         [this] {
-            QPointer<CartPage> page(this);
-            runDetached(QStringLiteral("cart.pay"), [page]() -> QCoro::Task<> {
-                if (page) co_await page->openPayment();
+            const PageGuard guard(this);
+            runDetached(QStringLiteral("cart.pay"), [this, guard]() -> QCoro::Task<> {
+                if (guard) co_await openPayment();
             });
         },
         body);
@@ -90,11 +90,11 @@ void CartPage::rebuild() {
 QCoro::Task<> CartPage::openPayment() {
     if (_paying || _s.cart->state().items.empty()) co_return;
     _paying = true;
-    QPointer<CartPage> page(this);
+    const PageGuard guard(this);
     PaymentDialog::Services services = _s.payment;
     if (!services.cart) services.cart = _s.cart;
     co_await showPaymentDialog(this, std::move(services), false);
-    if (!page) co_return;
+    if (!guard) co_return;
     _paying = false;
     if (!_s.cart->state().items.empty()) co_return;
     if (_s.navigate) {

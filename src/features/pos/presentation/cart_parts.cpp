@@ -7,6 +7,7 @@
 #include "features/cart/application/cart_controller.h"
 #include "features/pos/presentation/pos_discount_editor.h"
 #include "features/pos/presentation/selling_texts.h"
+#include "shared/ui/router/page_guard.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_icons.h"
@@ -307,21 +308,22 @@ void RetailCartPanel::rebuild() {
         for (const CartItem& line : cart.items) {
             const QString key = line.lineKey();
             const std::int64_t quantity = line.quantity;
-            QPointer<RetailCartPanel> panel(this);
             std::weak_ptr<CartController> controller = _s.cart;
             // Each tap is one unit more or less than the line has when it runs: two quick taps
             // are two units, whatever the tile showed.
-            auto increase = [panel, controller, key] {
-                auto run = [](QPointer<RetailCartPanel> panel, std::weak_ptr<CartController> controller,
+            auto increase = [this, controller, key] {
+                auto run = [](RetailCartPanel* panel, std::weak_ptr<CartController> controller,
                               QString key) -> QCoro::Task<> {
+                    const PageGuard guard(panel);
                     const std::shared_ptr<CartController> cart = controller.lock();
                     if (!cart) co_return;
                     const bool changed = co_await cart->changeQuantityWithLocalStock(key, 1);
-                    if (!changed && panel)
+                    if (!changed && guard)
                         AppToast::show(panel, SellingTexts(panel).localStockUnavailable(),
                                        ToastKind::failure);
                 };
-                runDetached(QStringLiteral("cart.increase"), [=] { return run(panel, controller, key); });
+                runDetached(QStringLiteral("cart.increase"),
+                            [this, run, controller, key] { return run(this, controller, key); });
             };
             auto decrease = [controller, key] {
                 auto run = [](std::weak_ptr<CartController> controller, QString key) -> QCoro::Task<> {
@@ -374,20 +376,20 @@ void applyChosenDiscount(QWidget* panel, CartController& cart, std::int64_t disc
 
 void RetailCartPanel::editDiscount() {
     if (_editingDiscount || !_discount->isEnabled()) return;
-    auto run = [](QPointer<RetailCartPanel> panel) -> QCoro::Task<> {
+    auto run = [](RetailCartPanel* panel) -> QCoro::Task<> {
+        const PageGuard guard(panel);
         const Cart cart = panel->_s.cart->state();
         std::shared_ptr<CartController> controller = panel->_s.cart;
         panel->_editingDiscount = true;
         const std::optional<Fils> chosen =
             co_await showPosDiscountEditor(panel, cart.discountFils, cart.subtotalFils());
-        if (!panel) co_return;
+        if (!guard) co_return;
         panel->_editingDiscount = false;
         // The permission is read again: the employee may have changed while the editor was open.
         if (chosen && panel->_s.mayDiscount && panel->_s.mayDiscount())
             applyChosenDiscount(panel, *controller, *chosen);
     };
-    QPointer<RetailCartPanel> panel(this);
-    runDetached(QStringLiteral("cart.discount"), [run, panel] { return run(panel); });
+    runDetached(QStringLiteral("cart.discount"), [run, this] { return run(this); });
 }
 
 } // namespace tpos

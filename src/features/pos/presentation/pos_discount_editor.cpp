@@ -1,6 +1,7 @@
 #include "features/pos/presentation/pos_discount_editor.h"
 
 #include "features/pos/presentation/selling_texts.h"
+#include "shared/ui/router/page_guard.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/app_icons.h"
@@ -9,7 +10,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -67,7 +67,7 @@ AppDialog* openDiscountTypeDialog(const QWidget* context) {
 
 QCoro::Task<std::optional<Fils>> showPosDiscountEditor(QWidget* context, Fils currentDiscountFils,
                                                        Fils subtotalFils) {
-    QPointer<QWidget> guard(context);
+    const PageGuard guard(context);
     const SellingTexts texts(context);
     auto* dialog = new AppDialog(texts.discountType(), context);
     dialog->setObjectName(QStringLiteral("DiscountTypeDialog"));
@@ -79,11 +79,11 @@ QCoro::Task<std::optional<Fils>> showPosDiscountEditor(QWidget* context, Fils cu
     if (!chosen || !guard) co_return std::nullopt;
 
     if (static_cast<PosDiscountType>(*chosen) == PosDiscountType::fixedAmount) {
-        co_return co_await showNumericFilsKeyboard(guard, currentDiscountFils, texts.fixedDiscountAmount(),
+        co_return co_await showNumericFilsKeyboard(context, currentDiscountFils, texts.fixedDiscountAmount(),
                                                    texts.currencySuffix());
     }
     const std::optional<double> percent = co_await showNumericKeyboard(
-        guard, texts.discountPercentageMax(), posDiscountPercentOf(currentDiscountFils, subtotalFils));
+        context, texts.discountPercentageMax(), posDiscountPercentOf(currentDiscountFils, subtotalFils));
     if (!percent || !guard) co_return std::nullopt;
     co_return calculatePosDiscountFils(subtotalFils, *percent);
 }

@@ -5,6 +5,7 @@
 #include "features/pos/presentation/selling_texts.h"
 #include "features/register/models/pos_bootstrap.h"
 #include "shared/services/printing/printers/pos_receipt_actions.h"
+#include "shared/ui/router/page_guard.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
 #include "shared/ui/widgets/app_icons.h"
@@ -515,17 +516,17 @@ void PosHeader::refreshLanguageButton() {
 void PosHeader::askToPrintLastInvoice() {
     if (_printing || _askingToPrint) return;
     _askingToPrint = true;
-    QPointer<PosHeader> header(this);
-    runDetached(QStringLiteral("header.askToPrintLastInvoice"), [header]() -> QCoro::Task<> {
-        const SellingTexts texts(header.data());
+    const PageGuard guard(this);
+    runDetached(QStringLiteral("header.askToPrintLastInvoice"), [this, guard]() -> QCoro::Task<> {
+        const SellingTexts texts(this);
         ConfirmDialogOptions options;
         options.confirmLabel = texts.printLastInvoiceConfirm();
-        auto asking = showAppConfirmDialog(header.data(), texts.printLastInvoiceQuestion(),
-                                           texts.printLastInvoice(), options);
+        auto asking =
+            showAppConfirmDialog(this, texts.printLastInvoiceQuestion(), texts.printLastInvoice(), options);
         const std::optional<bool> answer = co_await std::move(asking);
-        if (!header) co_return;
-        header->_askingToPrint = false;
-        if (answer == true) header->printLastInvoice();
+        if (!guard) co_return;
+        _askingToPrint = false;
+        if (answer == true) printLastInvoice();
     });
 }
 
@@ -538,8 +539,9 @@ void PosHeader::printLastInvoice() {
     }
     _printing = true;
     refreshLanguageButton();
-    auto job = [](QPointer<PosHeader> header, std::shared_ptr<PosReceiptActions> receipts, Json printers,
+    auto job = [](PosHeader* header, std::shared_ptr<PosReceiptActions> receipts, Json printers,
                   QString language) -> QCoro::Task<> {
+        const PageGuard guard(header);
         const SellingTexts texts(language);
         QString message;
         ToastKind kind = ToastKind::failure;
@@ -559,17 +561,16 @@ void PosHeader::printLastInvoice() {
         } catch (const std::exception&) {
             message = texts.lastInvoicePrintError();
         }
-        if (!header) co_return;
+        if (!guard) co_return;
         header->_printing = false;
         header->refreshLanguageButton();
         AppToast::show(header, message, kind);
     };
-    QPointer<PosHeader> header(this);
     std::shared_ptr<PosReceiptActions> receipts = _s.receipts;
     Json printers = context->printers;
     const QString language = SellingTexts(this).languageCode();
-    runDetached(QStringLiteral("header.printLastInvoice"), [job, header, receipts, printers, language] {
-        return job(header, receipts, printers, language);
+    runDetached(QStringLiteral("header.printLastInvoice"), [job, this, receipts, printers, language] {
+        return job(this, receipts, printers, language);
     });
 }
 
@@ -578,26 +579,26 @@ void PosHeader::loadInvoiceLanguage() {
     const std::optional<PosBootstrap> context = _s.registerContext ? _s.registerContext() : std::nullopt;
     if (!context || !_s.receipts) return;
     _languageLoading = true;
-    auto job = [](QPointer<PosHeader> header, std::shared_ptr<PosReceiptActions> receipts, Json printers,
+    auto job = [](PosHeader* header, std::shared_ptr<PosReceiptActions> receipts, Json printers,
                   Json store) -> QCoro::Task<> {
+        const PageGuard guard(header);
         std::optional<QString> language;
         try {
             language = co_await receipts->invoiceLanguage(std::move(printers), std::move(store));
         } catch (const std::exception&) {
         }
-        if (!header) co_return;
+        if (!guard) co_return;
         header->_languageLoading = false;
         if (!language) co_return;
         header->_invoiceLanguage = *language;
         header->_languageLoaded = true;
         header->refreshLanguageButton();
     };
-    QPointer<PosHeader> header(this);
     std::shared_ptr<PosReceiptActions> receipts = _s.receipts;
     Json printers = context->printers;
     Json store = context->store;
     runDetached(QStringLiteral("header.loadInvoiceLanguage"),
-                [job, header, receipts, printers, store] { return job(header, receipts, printers, store); });
+                [job, this, receipts, printers, store] { return job(this, receipts, printers, store); });
 }
 
 void PosHeader::toggleInvoiceLanguage() {
@@ -611,8 +612,9 @@ void PosHeader::toggleInvoiceLanguage() {
         _invoiceLanguage == QLatin1String("ar") ? QStringLiteral("en") : QStringLiteral("ar");
     _languageSaving = true;
     refreshLanguageButton();
-    auto job = [](QPointer<PosHeader> header, std::shared_ptr<PosReceiptActions> receipts, Json printers,
-                  QString next, QString language) -> QCoro::Task<> {
+    auto job = [](PosHeader* header, std::shared_ptr<PosReceiptActions> receipts, Json printers, QString next,
+                  QString language) -> QCoro::Task<> {
+        const PageGuard guard(header);
         const SellingTexts texts(language);
         QString message;
         std::optional<QString> saved;
@@ -623,7 +625,7 @@ void PosHeader::toggleInvoiceLanguage() {
             message = texts.invoiceLanguageNotChanged();
         }
         const ToastKind kind = saved ? ToastKind::success : ToastKind::failure;
-        if (!header) co_return;
+        if (!guard) co_return;
         header->_languageSaving = false;
         if (saved) {
             header->_invoiceLanguage = *saved;
@@ -632,13 +634,12 @@ void PosHeader::toggleInvoiceLanguage() {
         header->refreshLanguageButton();
         AppToast::show(header, message, kind);
     };
-    QPointer<PosHeader> header(this);
     std::shared_ptr<PosReceiptActions> receipts = _s.receipts;
     Json printers = context->printers;
     const QString language = SellingTexts(this).languageCode();
     runDetached(QStringLiteral("header.toggleInvoiceLanguage"),
-                [job, header, receipts, printers, next, language] {
-                    return job(header, receipts, printers, next, language);
+                [job, this, receipts, printers, next, language] {
+                    return job(this, receipts, printers, next, language);
                 });
 }
 

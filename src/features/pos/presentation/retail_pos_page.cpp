@@ -21,6 +21,7 @@
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/shift/application/shift_status_controller.h"
 #include "shared/services/printing/printers/pos_receipt_actions.h"
+#include "shared/ui/router/page_guard.h"
 #include "shared/ui/widgets/app_confirm_dialog.h"
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/app_error.h"
@@ -81,11 +82,11 @@ QWidget* RetailPosPage::buildSellingScreen() {
     auto* scaffold = new PosScaffold(body, headerColumn, true, true, this);
     // The held-invoices button shows how many carts are parked.
     auto countHeld = [this] {
-        QPointer<RetailPosPage> page(this);
+        const PageGuard guard(this);
         std::shared_ptr<CartController> cart = _s.cart;
-        runDetached(QStringLiteral("retail.heldCount"), [page, cart]() -> QCoro::Task<> {
+        runDetached(QStringLiteral("retail.heldCount"), [this, guard, cart]() -> QCoro::Task<> {
             const std::vector<HeldCart> held = co_await cart->heldCarts();
-            if (page && page->_header) page->_header->setHeldCount(static_cast<int>(held.size()));
+            if (guard && _header) _header->setHeldCount(static_cast<int>(held.size()));
         });
     };
     connect(_s.cart.get(), &CartController::heldCartsChanged, _header, countHeld);
@@ -137,7 +138,7 @@ QWidget* RetailPosPage::buildCartPanel(QWidget* host) {
 
 QCoro::Task<> RetailPosPage::selectProduct(PosProduct product, std::optional<PosProductVariant> variant) {
     if (_preparing || !product.available()) co_return;
-    QPointer<RetailPosPage> page(this);
+    const PageGuard guard(this);
     std::vector<Json> modifiers;
     if (product.hasModifiers()) {
         _preparing = product.id();
@@ -148,20 +149,20 @@ QCoro::Task<> RetailPosPage::selectProduct(PosProduct product, std::optional<Pos
         } catch (const std::exception&) {
             groups.clear();
         }
-        if (!page) co_return;
+        if (!guard) co_return;
         if (!groups.empty()) {
             std::optional<std::vector<Json>> chosen;
             try {
                 chosen = co_await showModifierSelectionDialog(this, std::move(groups),
                                                               product.displayName(locale()));
             } catch (...) {
-                if (page) {
-                    page->_preparing.reset();
-                    page->refreshState();
+                if (guard) {
+                    _preparing.reset();
+                    refreshState();
                 }
                 throw;
             }
-            if (!page) co_return;
+            if (!guard) co_return;
             if (!chosen) {
                 _preparing.reset();
                 refreshState();
@@ -175,7 +176,7 @@ QCoro::Task<> RetailPosPage::selectProduct(PosProduct product, std::optional<Pos
     std::shared_ptr<CartController> cart = _s.cart;
     const bool added =
         co_await cart->addProductWithLocalStock(product, std::move(modifiers), std::move(variant));
-    if (!added && page) AppToast::show(page, SellingTexts(page).insufficientStock(), ToastKind::failure);
+    if (!added && guard) AppToast::show(this, SellingTexts(this).insufficientStock(), ToastKind::failure);
 }
 
 QCoro::Task<> RetailPosPage::codeNotFound(QString code) {
@@ -189,12 +190,12 @@ QCoro::Task<> RetailPosPage::codeNotFound(QString code) {
     search->setIcon(AppIcons::glyph(AppGlyph::search, Qt::white));
     connect(close, &QPushButton::clicked, dialog, [dialog] { dialog->done(AppDialog::Rejected); });
     connect(search, &QPushButton::clicked, dialog, [dialog] { dialog->done(AppDialog::Accepted); });
-    QPointer<RetailPosPage> page(this);
+    const PageGuard guard(this);
     const int answer = co_await awaitDialog(dialog);
-    if (answer != AppDialog::Accepted || !page || !page->header()) co_return;
+    if (answer != AppDialog::Accepted || !guard || !header()) co_return;
     // The cashier types the product's name next: the search field takes the keys, whatever it held
     // selected so the first key replaces it.
-    QLineEdit* field = page->header()->searchField();
+    QLineEdit* field = header()->searchField();
     field->setFocus(Qt::OtherFocusReason);
     field->selectAll();
 }
@@ -207,16 +208,16 @@ QCoro::Task<> RetailPosPage::holdInvoice() {
     // A key pressed again while the held copy is written would park the same cart twice.
     if (_holding) co_return;
     _holding = true;
-    QPointer<RetailPosPage> page(this);
+    const PageGuard guard(this);
     struct HoldEnds {
         QPointer<RetailPosPage> page;
         ~HoldEnds() {
             if (page) page->_holding = false;
         }
-    } ends{page};
+    } ends{this};
     std::shared_ptr<CartController> cart = _s.cart;
     const std::optional<HeldCart> held = co_await cart->holdCurrent();
-    if (!page) co_return;
+    if (!guard) co_return;
     const SellingTexts texts(this);
     if (held)
         AppToast::show(this, texts.invoiceHeld(), ToastKind::success);
@@ -225,10 +226,10 @@ QCoro::Task<> RetailPosPage::holdInvoice() {
 }
 
 QCoro::Task<> RetailPosPage::showHeldInvoices() {
-    QPointer<RetailPosPage> page(this);
+    const PageGuard guard(this);
     std::shared_ptr<CartController> cart = _s.cart;
     const std::optional<QString> chosen = co_await SellingPageParts::chooseHeldCart(this, cart);
-    if (!chosen || !page) co_return;
+    if (!chosen || !guard) co_return;
     co_await cart->switchToHeld(*chosen, std::nullopt, Json::object());
 }
 

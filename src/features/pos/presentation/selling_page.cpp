@@ -13,6 +13,7 @@
 #include "features/pos/presentation/selling_texts.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/shift/application/shift_status_controller.h"
+#include "shared/ui/router/page_guard.h"
 #include "shared/ui/router/route_paths.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_error.h"
@@ -197,14 +198,15 @@ QWidget* SellingPage::buildBody(QWidget* products, int sideWidth, QMargins margi
 }
 
 void SellingPage::startScanner() {
-    QPointer<SellingPage> page(this);
+    const PageGuard guard(this);
     _scanner = new HardwareBarcodeScanner(
         this,
-        [page](QString code) -> QCoro::Task<> {
-            if (page) co_await page->submitCode(std::move(code));
+        [this, guard](QString code) -> QCoro::Task<> {
+            if (guard) co_await submitCode(std::move(code));
         },
         _s.clock);
-    _scanner->setPausedWhen([page] { return !page || page->inputHeld() || OverlayHost::isModalOpen(page); });
+    _scanner->setPausedWhen(
+        [this, guard] { return !guard || inputHeld() || OverlayHost::isModalOpen(this); });
 }
 
 void SellingPage::tapProduct(int position) {
@@ -212,9 +214,9 @@ void SellingPage::tapProduct(int position) {
         !_model->isTappable(position))
         return;
     PosProduct product = _model->productAt(position);
-    QPointer<SellingPage> page(this);
-    runDetached(_name + QStringLiteral(".selectProduct"), [page, product]() -> QCoro::Task<> {
-        if (page) co_await page->productTapped(product);
+    const PageGuard guard(this);
+    runDetached(_name + QStringLiteral(".selectProduct"), [this, guard, product]() -> QCoro::Task<> {
+        if (guard) co_await productTapped(product);
     });
 }
 
@@ -239,14 +241,14 @@ void SellingPage::refreshStockBadges() {
     // The restaurant screen shows no stock: nothing to read.
     if (!_s.stock || !_model || !_model->showsStock()) return;
     const std::uint64_t read = ++_stockReads;
-    QPointer<SellingPage> page(this);
+    const PageGuard guard(this);
     std::shared_ptr<LocalStockRepository> stock = _s.stock;
-    runDetached(_name + QStringLiteral(".stockBadges"), [page, stock, read]() -> QCoro::Task<> {
+    runDetached(_name + QStringLiteral(".stockBadges"), [this, guard, stock, read]() -> QCoro::Task<> {
         auto reading = stock->quantities();
         QHash<QString, std::int64_t> quantities = co_await std::move(reading);
         // A later read (or a rebuilt grid) wins.
-        if (!page || read != page->_stockReads || !page->_model) co_return;
-        page->_model->setStockQuantities(std::move(quantities));
+        if (!guard || read != _stockReads || !_model) co_return;
+        _model->setStockQuantities(std::move(quantities));
     });
 }
 
@@ -316,7 +318,7 @@ void SellingPage::refreshSidePanel() {
 QCoro::Task<> SellingPage::submitCode(QString code) {
     code = code.trimmed();
     if (code.isEmpty() || orderSelected()) co_return;
-    QPointer<SellingPage> page(this);
+    const PageGuard guard(this);
     std::shared_ptr<BarcodeLookupRepository> barcodes = _s.barcodes;
     std::optional<ProductLookupResult> found;
     QString failure;
@@ -327,7 +329,7 @@ QCoro::Task<> SellingPage::submitCode(QString code) {
         if (!SellingPageParts::isProductNotFound(error))
             failure = errorDisplayText(error, WidgetLanguage::of(this));
     }
-    if (!page) co_return;
+    if (!guard) co_return;
     if (!failure.isEmpty()) {
         AppToast::show(this, SellingTexts(this).barcodeLookupFailed(leftToRightIsland(code)) + failure,
                        ToastKind::failure);
@@ -365,17 +367,17 @@ void SellingPage::openPayment() {
 
 QCoro::Task<> SellingPage::pay() {
     _paying = true;
-    QPointer<SellingPage> page(this);
+    const PageGuard guard(this);
     // Whatever ends the payment (a failure after a saved sale too), the pay key works again.
     struct PayingEnds {
         QPointer<SellingPage> page;
         ~PayingEnds() {
             if (page) page->_paying = false;
         }
-    } ends{page};
+    } ends{this};
     co_await SellingPageParts::payCurrentCart(this, _s.payment, _s.context, _s.cart, _s.receipts,
-                                              [page](const QString& location) {
-                                                  if (page) page->navigate(location);
+                                              [this, guard](const QString& location) {
+                                                  if (guard) navigate(location);
                                               });
 }
 

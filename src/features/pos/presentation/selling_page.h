@@ -7,6 +7,7 @@
 #include "features/pos/presentation/pos_header.h"
 #include "features/register/models/pos_mode.h"
 #include "features/staff/models/employee.h"
+#include "shared/ui/router/page_guard.h"
 
 #include <qcorotask.h>
 
@@ -125,9 +126,10 @@ protected:
     // Runs a task of this page in the background, unless the page has gone by then; logged as
     // "<name>.<what>".
     template <class Page> void runWhileShown(const char* what, QCoro::Task<> (Page::*task)()) {
-        QPointer<Page> page(static_cast<Page*>(this));
-        runDetached(_name + QLatin1Char('.') + QLatin1String(what), [page, task]() -> QCoro::Task<> {
-            if (page) co_await (page.data()->*task)();
+        const PageGuard guard(this);
+        Page* page = static_cast<Page*>(this);
+        runDetached(_name + QLatin1Char('.') + QLatin1String(what), [page, guard, task]() -> QCoro::Task<> {
+            if (guard) co_await (page->*task)();
         });
     }
 

@@ -15,6 +15,7 @@
 #include "features/shift/application/shift_status_controller.h"
 #include "features/staff/models/employee_permission.h"
 #include "shared/services/printing/printers/pos_receipt_actions.h"
+#include "shared/ui/router/page_guard.h"
 #include "shared/ui/router/route_paths.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/theme/app_theme.h"
@@ -32,7 +33,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScroller>
@@ -43,7 +43,7 @@ namespace tpos::SellingPageParts {
 namespace {
 
 QCoro::Task<> refund(QWidget* context, std::shared_ptr<PosInvoiceController> invoices, PosInvoice invoice) {
-    QPointer<QWidget> page(context);
+    const PageGuard guard(context);
     QWidget* self = context;
     const SellingTexts texts(self);
     QString refusal;
@@ -55,7 +55,7 @@ QCoro::Task<> refund(QWidget* context, std::shared_ptr<PosInvoiceController> inv
     } catch (const std::exception&) {
         refusal = texts.refundRefused(QString());
     }
-    if (!page) co_return;
+    if (!guard) co_return;
     if (refusal.isEmpty()) {
         AppToast::show(self, texts.refundQueued(), ToastKind::success);
     } else {
@@ -174,10 +174,10 @@ BottomSheet* listSheet(QWidget* context, const QString& objectName, const QStrin
 
 QCoro::Task<> showRefundEntry(QWidget* context, std::shared_ptr<PosInvoiceLocalRepository> records,
                               std::shared_ptr<PosInvoiceController> invoices) {
-    QPointer<QWidget> page(context);
+    const PageGuard guard(context);
     QWidget* self = context;
     const std::vector<PosInvoice> refundable = RefundableInvoices::select(co_await records->all());
-    if (!page) co_return;
+    if (!guard) co_return;
     const SellingTexts texts(self);
     if (refundable.empty()) {
         auto* dialog = new AppDialog(texts.common().refund(), self);
@@ -231,7 +231,7 @@ QCoro::Task<> showRefundEntry(QWidget* context, std::shared_ptr<PosInvoiceLocalR
     filter(QString());
     QObject::connect(search, &QLineEdit::textChanged, sheet, filter);
     const std::optional<int> chosen = co_await presentOverlayAs<int>(sheet);
-    if (!chosen || !page) co_return;
+    if (!chosen || !guard) co_return;
     ConfirmDialogOptions options;
     options.confirmLabel = texts.common().refund();
     options.cancelLabel = texts.common().cancel();
@@ -241,7 +241,7 @@ QCoro::Task<> showRefundEntry(QWidget* context, std::shared_ptr<PosInvoiceLocalR
                           leftToRightIsland(FilsMoney::formatKwd(RefundableInvoices::remainingFils(picked)));
     const std::optional<bool> confirmed = co_await showAppConfirmDialog(
         self, texts.refundConfirmMessage() + QLatin1Char('\n') + which, texts.refundFullInvoice(), options);
-    if (confirmed != true || !page) co_return;
+    if (confirmed != true || !guard) co_return;
     co_await refund(self, invoices, refundable[static_cast<std::size_t>(*chosen)]);
 }
 
@@ -250,7 +250,7 @@ QCoro::Task<> payCurrentCart(QWidget* page, PaymentDialog::Services services,
                              std::shared_ptr<CartController> cart,
                              std::shared_ptr<PosReceiptActions> receipts,
                              std::function<void(const QString&)> navigate) {
-    QPointer<QWidget> guard(page);
+    const PageGuard guard(page);
     services.registerContext = [context] { return context->current(); };
     if (!services.registerContextChanges) services.registerContextChanges = context;
     if (!services.cart) services.cart = cart;
@@ -347,7 +347,7 @@ bool handleFunctionKeys(QWidget* page, QKeyEvent* event, const std::function<voi
 QCoro::Task<std::optional<QString>> chooseHeldCart(QWidget* page, std::shared_ptr<CartController> cart,
                                                    HeldCartTitle titleOf) {
     if (!titleOf) titleOf = heldCartTitle;
-    QPointer<QWidget> guard(page);
+    const PageGuard guard(page);
     const std::vector<HeldCart> held = co_await cart->heldCarts();
     if (!guard) co_return std::nullopt;
     const AppLocalizations texts = WidgetLanguage::texts(page);
