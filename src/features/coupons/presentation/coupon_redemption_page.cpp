@@ -4,6 +4,7 @@
 #include "core/utils/detached_task.h"
 #include "features/coupons/data/coupon_service.h"
 #include "features/pos/presentation/selling_texts.h"
+#include "shared/ui/router/page_guard.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_error.h"
@@ -94,9 +95,9 @@ CouponRedemptionPage::CouponRedemptionPage(Services services, QWidget* parent)
         _code->setCursorPosition(cursor);
     });
     auto start = [this] {
-        QPointer<CouponRedemptionPage> page(this);
-        runDetached(QStringLiteral("coupon.redeem"), [page]() -> QCoro::Task<> {
-            if (page) co_await page->redeem();
+        const PageGuard guard(this);
+        runDetached(QStringLiteral("coupon.redeem"), [this, guard]() -> QCoro::Task<> {
+            if (guard) co_await redeem();
         });
     };
     connect(_code, &QLineEdit::returnPressed, this, start);
@@ -159,7 +160,7 @@ void CouponRedemptionPage::refresh() {
 
 QCoro::Task<> CouponRedemptionPage::redeem() {
     if (_busy) co_return;
-    QPointer<CouponRedemptionPage> page(this);
+    const PageGuard guard(this);
     if (QWidget* focused = focusWidget()) focused->clearFocus();
     _busy = true;
     _error.clear();
@@ -188,7 +189,7 @@ QCoro::Task<> CouponRedemptionPage::redeem() {
                           : 0,
                       error.contains(QStringLiteral("Exception: ")) ? 11 : 0, QString());
     }
-    if (!page) co_return;
+    if (!guard) co_return;
     if (result) {
         _code->clear();
         _result = result;

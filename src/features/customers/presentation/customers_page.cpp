@@ -406,15 +406,15 @@ CustomerEditorDialog::CustomerEditorDialog(std::optional<PosCustomer> customer,
     _save->setIcon(AppIcons::glyph(AppGlyph::check, Qt::white));
     connect(_cancel, &QAbstractButton::clicked, this, [this] { reject(); });
     connect(_save, &QAbstractButton::clicked, this, [this] {
-        QPointer<CustomerEditorDialog> self(this);
-        runDetached(QStringLiteral("customer_editor.save"), [self]() -> QCoro::Task<> {
-            if (self) co_await self->save();
+        const PageGuard guard(this);
+        runDetached(QStringLiteral("customer_editor.save"), [this, guard]() -> QCoro::Task<> {
+            if (guard) co_await save();
         });
     });
     connect(_phone, &QLineEdit::textChanged, this, [this] {
-        QPointer<CustomerEditorDialog> self(this);
-        runDetached(QStringLiteral("customer_editor.match"), [self]() -> QCoro::Task<> {
-            if (self) co_await self->matchByPhone();
+        const PageGuard guard(this);
+        runDetached(QStringLiteral("customer_editor.match"), [this, guard]() -> QCoro::Task<> {
+            if (guard) co_await matchByPhone();
         });
     });
 }

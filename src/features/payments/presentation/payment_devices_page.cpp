@@ -170,11 +170,10 @@ QCoro::Task<> PaymentDevicesPage::scan() {
     _scanError.reset();
     _found.clear();
     rebuild();
-    QPointer<PaymentDevicesPage> self(this);
-    std::function<void(double)> progress = [self](double value) {
-        if (!self) return;
-        self->_progress = value;
-        self->rebuild();
+    std::function<void(double)> progress = [this, guard](double value) {
+        if (!guard) return;
+        _progress = value;
+        rebuild();
     };
     try {
         auto discovering = _s.discovery->discover(std::move(progress));
@@ -620,15 +619,15 @@ PaymentDeviceDialog::PaymentDeviceDialog(PaymentDeviceDraft initial, std::option
     _save->setObjectName(QStringLiteral("PaymentDeviceSave"));
     connect(cancel, &QAbstractButton::clicked, this, [this] { reject(); });
     connect(_test, &QAbstractButton::clicked, this, [this] {
-        QPointer<PaymentDeviceDialog> self(this);
-        runDetached(QStringLiteral("payment_device_dialog.test"), [self]() -> QCoro::Task<> {
-            if (self) co_await self->runTest();
+        const PageGuard guard(this);
+        runDetached(QStringLiteral("payment_device_dialog.test"), [this, guard]() -> QCoro::Task<> {
+            if (guard) co_await runTest();
         });
     });
     connect(_save, &QAbstractButton::clicked, this, [this] {
-        QPointer<PaymentDeviceDialog> self(this);
-        runDetached(QStringLiteral("payment_device_dialog.save"), [self]() -> QCoro::Task<> {
-            if (self) co_await self->runSave();
+        const PageGuard guard(this);
+        runDetached(QStringLiteral("payment_device_dialog.save"), [this, guard]() -> QCoro::Task<> {
+            if (guard) co_await runSave();
         });
     });
 }
