@@ -3,7 +3,7 @@
 #include "core/update/app_update_service.h"
 #include "core/update/patch_update_service.h"
 #include "core/utils/provider_container.h"
-#include "features/auth/presentation/employee_selection_page.h"
+#include "features/auth/presentation/staff/employee_selection_page.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

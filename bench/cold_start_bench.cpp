@@ -13,7 +13,7 @@
 #include "core/utils/json_list_document.h"
 #include "core/utils/wait_for.h"
 #include "features/auth/application/login_controller.h"
-#include "features/auth/presentation/employee_selection_page.h"
+#include "features/auth/presentation/staff/employee_selection_page.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/register/data/pos_bootstrap_repository.h"
 #include "shared/ui/router/router_view.h"

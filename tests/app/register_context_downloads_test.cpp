@@ -1,4 +1,4 @@
-#include "features/auth/presentation/employee_selection_page.h"
+#include "features/auth/presentation/staff/employee_selection_page.h"
 #include "features/sync/application/sync_status_controller.h"
 #include "features/sync/data/sync_service.h"
 #include "support/terminal_fixture.h"

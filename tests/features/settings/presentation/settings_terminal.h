@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/auth/data/auth_repository.h"
-#include "features/auth/presentation/employee_selection_page.h"
+#include "features/auth/presentation/staff/employee_selection_page.h"
 #include "features/settings/presentation/printer_dialog.h"
 #include "features/settings/presentation/printer_settings_page.h"
 #include "features/settings/presentation/printer_settings_preview_page.h"

@@ -1,4 +1,4 @@
-#include "features/auth/presentation/employee_selection_page.h"
+#include "features/auth/presentation/staff/employee_selection_page.h"
 #include "features/cart/data/held_cart_local_repository.h"
 #include "features/invoices/data/pos_invoice_local_repository.h"
 #include "features/invoices/presentation/invoice_detail_page.h"

@@ -1,5 +1,5 @@
 #include "core/localization/ui_language.h"
-#include "features/auth/presentation/staff_texts.h"
+#include "features/auth/presentation/staff/staff_texts.h"
 #include "shared/ui/widgets/kit_texts.h"
 #include "shared/ui/widgets/widget_language.h"
 

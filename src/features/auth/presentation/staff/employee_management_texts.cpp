@@ -1,9 +1,9 @@
-#include "features/auth/presentation/employee_management_texts.h"
+#include "features/auth/presentation/staff/employee_management_texts.h"
 
 #include "core/errors/app_exception.h"
 #include "features/auth/application/friendly_pos_login_error.h"
 #include "features/auth/data/auth_repository.h"
-#include "features/auth/presentation/employee_management_page.h"
+#include "features/auth/presentation/staff/employee_management_page.h"
 
 namespace tpos {
 

@@ -1,10 +1,10 @@
-#include "features/auth/presentation/employee_editor_sheet.h"
+#include "features/auth/presentation/staff/employee_editor_sheet.h"
 
 #include "core/errors/app_exception.h"
 #include "core/localization/app_localizations.h"
 #include "core/utils/detached_task.h"
-#include "features/auth/presentation/employee_management_page.h"
-#include "features/auth/presentation/employee_management_texts.h"
+#include "features/auth/presentation/staff/employee_management_page.h"
+#include "features/auth/presentation/staff/employee_management_texts.h"
 #include "features/staff/application/employee_controller.h"
 #include "shared/ui/router/page_guard.h"
 #include "shared/ui/theme/app_theme.h"

@@ -1,9 +1,9 @@
-#include "features/auth/presentation/staff_password_dialog.h"
+#include "features/auth/presentation/staff/staff_password_dialog.h"
 
 #include "core/errors/app_exception.h"
 #include "core/localization/app_localizations.h"
 #include "core/utils/detached_task.h"
-#include "features/auth/presentation/employee_management_texts.h"
+#include "features/auth/presentation/staff/employee_management_texts.h"
 #include "shared/ui/router/page_guard.h"
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/app_icons.h"

@@ -1,5 +1,5 @@
-#include "features/auth/presentation/employee_editor_sheet.h"
-#include "features/auth/presentation/employee_management_page.h"
+#include "features/auth/presentation/staff/employee_editor_sheet.h"
+#include "features/auth/presentation/staff/employee_management_page.h"
 #include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/pos_topbar.h"

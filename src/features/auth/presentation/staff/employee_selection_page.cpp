@@ -1,4 +1,4 @@
-#include "features/auth/presentation/employee_selection_page.h"
+#include "features/auth/presentation/staff/employee_selection_page.h"
 
 #include "core/errors/app_exception.h"
 #include "core/errors/app_logger.h"
@@ -7,9 +7,9 @@
 #include "core/utils/detached_task.h"
 #include "features/auth/application/auth_session.h"
 #include "features/auth/data/auth_repository.h"
-#include "features/auth/presentation/employee_management_texts.h"
-#include "features/auth/presentation/staff_password_dialog.h"
-#include "features/auth/presentation/staff_texts.h"
+#include "features/auth/presentation/staff/employee_management_texts.h"
+#include "features/auth/presentation/staff/staff_password_dialog.h"
+#include "features/auth/presentation/staff/staff_texts.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/shift/application/shift_status_controller.h"
 #include "features/staff/application/employee_controller.h"

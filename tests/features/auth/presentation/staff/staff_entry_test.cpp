@@ -1,5 +1,5 @@
-#include "features/auth/presentation/employee_selection_page.h"
-#include "features/auth/presentation/staff_texts.h"
+#include "features/auth/presentation/staff/employee_selection_page.h"
+#include "features/auth/presentation/staff/staff_texts.h"
 #include "features/register/presentation/register_screen.h"
 #include "features/shift/application/shift_status_controller.h"
 #include "features/staff/application/employee_session_controller.h"
