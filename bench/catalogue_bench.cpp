@@ -2,7 +2,7 @@
 #include "core/utils/json_list_document.h"
 #include "features/catalog/models/pos_catalogue.h"
 #include "features/catalog/models/product_grid_filter.h"
-#include "features/pos/presentation/retail_product_grid.h"
+#include "features/pos/presentation/product_grid_model.h"
 #include "features/register/models/pos_bootstrap.h"
 
 #include <QPixmap>
@@ -110,10 +110,10 @@ BENCHMARK(BM_ProductGridSearchTypedBarcode)->Arg(50000)->Unit(benchmark::kMillis
 // rows filtered in grid order, the view laid out and its visible page of tiles painted.
 static void BM_ProductGridFilter(benchmark::State& state) {
     const PosBootstrap record = PosBootstrap::fromJson(benchCatalogueReply(static_cast<int>(state.range(0))));
-    RetailProductModel model;
+    ProductGridModel model;
     model.setCatalogue(record.products, record.categories);
-    RetailProductDelegate delegate(PosMode::retailScanner, nullptr);
-    RetailProductGridView grid(&model, &delegate);
+    ProductGridDelegate delegate(PosMode::retailScanner, nullptr);
+    ProductGridView grid(&model, &delegate);
     grid.resize(980, 600);
     grid.show();
     QPixmap page(grid.viewport()->size());

@@ -1,5 +1,5 @@
 #include "bench_catalogue.h"
-#include "features/pos/presentation/retail_product_grid.h"
+#include "features/pos/presentation/product_grid_model.h"
 #include "features/register/models/pos_bootstrap.h"
 
 #include <QPixmap>
@@ -14,10 +14,10 @@ using namespace tpos;
 // cashier feels.
 static void BM_ProductGridPublish(benchmark::State& state) {
     const PosBootstrap record = PosBootstrap::fromJson(benchCatalogueReply(static_cast<int>(state.range(0))));
-    RetailProductModel model;
+    ProductGridModel model;
     model.setCatalogue(record.products, record.categories);
-    RetailProductDelegate delegate(PosMode::retailScanner, nullptr);
-    RetailProductGridView grid(&model, &delegate);
+    ProductGridDelegate delegate(PosMode::retailScanner, nullptr);
+    ProductGridView grid(&model, &delegate);
     grid.resize(980, 600);
     grid.show();
     QPixmap page(grid.viewport()->size());

@@ -7,8 +7,8 @@
 #include "features/invoices/data/pos_invoice_local_repository.h"
 #include "features/invoices/presentation/payment_dialog.h"
 #include "features/pos/presentation/pos_header.h"
+#include "features/pos/presentation/product_grid_model.h"
 #include "features/pos/presentation/retail_pos_page.h"
-#include "features/pos/presentation/retail_product_grid.h"
 #include "features/pos_restaurant/presentation/restaurant_cart_panel.h"
 #include "features/pos_restaurant/presentation/restaurant_pos_page.h"
 #include "features/sync/data/sync_service.h"
@@ -193,7 +193,7 @@ struct ShopDayTerminal {
     std::shared_ptr<CartController> cart;
 };
 
-void tapTile(RetailProductGridView* grid, RetailProductModel* model, const char* productId) {
+void tapTile(ProductGridView* grid, ProductGridModel* model, const char* productId) {
     for (int row = 0; row < model->count(); ++row) {
         if (model->productAt(row).id() != QLatin1String(productId)) continue;
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->tileRect(row).center());

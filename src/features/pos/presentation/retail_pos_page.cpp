@@ -15,7 +15,7 @@
 #include "features/online_orders/presentation/online_order_panel.h"
 #include "features/pos/presentation/cart_parts.h"
 #include "features/pos/presentation/pos_header.h"
-#include "features/pos/presentation/retail_product_grid.h"
+#include "features/pos/presentation/product_grid_model.h"
 #include "features/pos/presentation/selling_page_parts.h"
 #include "features/pos/presentation/selling_texts.h"
 #include "features/register/application/pos_bootstrap_controller.h"

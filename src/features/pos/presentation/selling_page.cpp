@@ -8,7 +8,7 @@
 #include "features/invoices/application/pos_invoice_controller.h"
 #include "features/online_orders/application/online_orders_controller.h"
 #include "features/online_orders/presentation/online_order_panel.h"
-#include "features/pos/presentation/retail_product_grid.h"
+#include "features/pos/presentation/product_grid_model.h"
 #include "features/pos/presentation/selling_page_parts.h"
 #include "features/pos/presentation/selling_texts.h"
 #include "features/register/application/pos_bootstrap_controller.h"
@@ -166,13 +166,13 @@ QScrollArea* SellingPage::buildCategoryRail(QWidget* parent) {
 QWidget* SellingPage::buildProductArea(PosMode fallbackMode, const QString& noProductsText, QWidget* parent) {
     const SellingTexts texts(this);
     const std::optional<PosBootstrap> bootstrap = _s.context->current();
-    _model = new RetailProductModel(this);
+    _model = new ProductGridModel(this);
     _model->setTexts(locale(), texts.productUnavailable(), texts.productOptions());
-    _delegate = new RetailProductDelegate(bootstrap ? bootstrap->posMode : fallbackMode, _s.images, this);
+    _delegate = new ProductGridDelegate(bootstrap ? bootstrap->posMode : fallbackMode, _s.images, this);
     auto* productArea = new QWidget(parent);
     _products = new QStackedLayout(productArea);
-    _grid = new RetailProductGridView(_model, _delegate, productArea);
-    connect(_grid, &RetailProductGridView::productTapped, this, [this](int row) { tapProduct(row); });
+    _grid = new ProductGridView(_model, _delegate, productArea);
+    connect(_grid, &ProductGridView::productTapped, this, [this](int row) { tapProduct(row); });
     auto* noProducts = new QLabel(noProductsText, productArea);
     noProducts->setAlignment(Qt::AlignCenter);
     noProducts->setWordWrap(true);

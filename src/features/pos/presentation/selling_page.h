@@ -36,10 +36,10 @@ class PosInvoiceLocalRepository;
 class PosReceiptActions;
 class PosSplitLayout;
 class ProductModifierRepository;
-class RetailProductDelegate;
-class RetailProductGridView;
+class ProductGridDelegate;
+class ProductGridView;
 class LocalStockRepository;
-class RetailProductModel;
+class ProductGridModel;
 class ShiftStatusController;
 class StateNotifierBase;
 struct PosBootstrap;
@@ -82,8 +82,8 @@ public:
     bool orderSelected() const;
 
     PosHeader* header() const { return _header; }
-    RetailProductGridView* grid() const { return _grid; }
-    RetailProductModel* products() const { return _model; }
+    ProductGridView* grid() const { return _grid; }
+    ProductGridModel* products() const { return _model; }
     PosSplitLayout* split() const { return _split; }
     QList<QAbstractButton*> categoryChips() const;
     HardwareBarcodeScanner* scanner() const { return _scanner; }
@@ -182,9 +182,9 @@ protected:
     QWidget* _shiftBanner = nullptr;
     QWidget* _rail = nullptr;
     QHBoxLayout* _railRow = nullptr;
-    RetailProductModel* _model = nullptr;
-    RetailProductDelegate* _delegate = nullptr;
-    RetailProductGridView* _grid = nullptr;
+    ProductGridModel* _model = nullptr;
+    ProductGridDelegate* _delegate = nullptr;
+    ProductGridView* _grid = nullptr;
     QWidget* _noProducts = nullptr;
     QStackedLayout* _products = nullptr;
     QWidget* _sideHost = nullptr;

@@ -13,7 +13,7 @@
 #include "features/modifiers/presentation/modifier_selection_dialog.h"
 #include "features/online_orders/application/online_orders_controller.h"
 #include "features/online_orders/presentation/online_order_panel.h"
-#include "features/pos/presentation/retail_product_grid.h"
+#include "features/pos/presentation/product_grid_model.h"
 #include "features/pos/presentation/selling_page_parts.h"
 #include "features/pos_restaurant/application/restaurant_pos_controller.h"
 #include "features/pos_restaurant/application/restaurant_print_and_hold.h"

@@ -6,7 +6,7 @@
 #include "features/pos/presentation/cart_parts.h"
 #include "features/pos/presentation/pos_discount_editor.h"
 #include "features/pos/presentation/pos_header.h"
-#include "features/pos/presentation/retail_product_grid.h"
+#include "features/pos/presentation/product_grid_model.h"
 #include "features/pos/presentation/retail_screen_fixture.h"
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/numeric_keyboard.h"
@@ -182,14 +182,14 @@ TEST_F(RetailPosPageUi, StockBadgesShowWhatTheCartAllows) {
                      Json::object({{"quantity", 198}, {"server_quantity", 200}})));
     open();
     const auto badge = [&](const char* productId) {
-        return page->products()->indexOf(rowOf(productId)).data(RetailProductModel::badgeRole).toString();
+        return page->products()->indexOf(rowOf(productId)).data(ProductGridModel::badgeRole).toString();
     };
     EXPECT_TRUE(waitUntil([&] { return badge("32") == "198"; })) << badge("32").toStdString();
     EXPECT_EQ(badge("34"), "40") << "no balance of its own yet: the catalogue's figure";
-    RetailProductModel* model = page->products();
+    ProductGridModel* model = page->products();
     for (int row = 0; row < model->count(); ++row) {
         if (model->productAt(row).id() == QLatin1String("31"))
-            EXPECT_EQ(model->indexOf(row).data(RetailProductModel::badgeRole).toString(), QString())
+            EXPECT_EQ(model->indexOf(row).data(ProductGridModel::badgeRole).toString(), QString())
                 << "a coffee size keeps no stock";
     }
 

@@ -8,8 +8,8 @@
 #include "features/modifiers/data/product_modifier_repository.h"
 #include "features/payments/data/pos_payment_method_repository.h"
 #include "features/pos/presentation/cart_parts.h"
+#include "features/pos/presentation/product_grid_model.h"
 #include "features/pos/presentation/retail_pos_page.h"
-#include "features/pos/presentation/retail_product_grid.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/register/data/pos_bootstrap_repository.h"
 #include "features/shift/application/shift_status_controller.h"
@@ -164,7 +164,7 @@ public:
     QString toast() const { return AppToast::current() ? AppToast::current()->message() : QString(); }
     // The row of the grid that shows the product with this id (the first of its rows).
     int rowOf(const char* productId) const {
-        RetailProductModel* model = page->products();
+        ProductGridModel* model = page->products();
         for (int row = 0; row < model->count(); ++row)
             if (model->productAt(row).id() == QLatin1String(productId)) return row;
         return -1;

@@ -403,7 +403,7 @@ TEST_F(RestaurantPosPageUi, TheGridShowsTwoWholeRowsAt1024x600) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.size.width()));
         openRestaurant(c.language, c.size);
-        RetailProductGridView* grid = restaurantPage->grid();
+        ProductGridView* grid = restaurantPage->grid();
         ASSERT_GE(grid->model()->rowCount(), 2) << "the demo catalogue fills two rows";
         const QRect shown = grid->viewport()->rect();
         int wholeRows = 0;

@@ -112,7 +112,7 @@ public:
 
     // The row of the grid that shows the product with this id.
     int restaurantRowOf(const char* productId) const {
-        RetailProductModel* model = restaurantPage->products();
+        ProductGridModel* model = restaurantPage->products();
         for (int row = 0; row < model->count(); ++row)
             if (model->productAt(row).id() == QLatin1String(productId)) return row;
         return -1;

@@ -19,10 +19,10 @@ namespace tpos {
 
 class OfflineImageBytes;
 
-// The retail product grid's cells: the catalogue filtered by category and search (in the grid order
-// of ProductGridFilter), laid out `columns` to a row. A product's position ("flat" index) is its
-// place in that order; cells past the last product are empty.
-class RetailProductModel : public QAbstractListModel {
+// The product grid's cells (both selling screens): the catalogue filtered by category and search (in the grid
+// order of ProductGridFilter), laid out `columns` to a row. A product's position ("flat" index) is its place
+// in that order; cells past the last product are empty.
+class ProductGridModel : public QAbstractListModel {
     Q_OBJECT
 public:
     enum Role {
@@ -36,7 +36,7 @@ public:
         productRole,    // the row's index into the catalogue
     };
 
-    explicit RetailProductModel(QObject* parent = nullptr);
+    explicit ProductGridModel(QObject* parent = nullptr);
 
     void setCatalogue(QList<PosProduct> products, const QList<PosCategory>& categories);
     void setFilter(std::optional<QString> categoryId, QString search);
@@ -88,10 +88,10 @@ private:
 // Paints one product tile: picture (or the plain placeholder on a scanner register), badge, name
 // and price, and a dark veil with a "blocked" sign when the tile takes no tap. The name takes up to
 // two lines under the picture, which fills what the text leaves of the tile.
-class RetailProductDelegate : public QStyledItemDelegate {
+class ProductGridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    RetailProductDelegate(PosMode mode, std::shared_ptr<OfflineImageBytes> images, QObject* parent = nullptr);
+    ProductGridDelegate(PosMode mode, std::shared_ptr<OfflineImageBytes> images, QObject* parent = nullptr);
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -124,11 +124,10 @@ private:
 // The product grid: model/view, columns by width (2 to 7; more on a low window, until two whole rows
 // show), cells 0.85 as wide as high, 8 apart. A table of fixed-size cells, so laying out 100,000 rows
 // costs no more than laying out ten.
-class RetailProductGridView : public QTableView {
+class ProductGridView : public QTableView {
     Q_OBJECT
 public:
-    RetailProductGridView(RetailProductModel* model, RetailProductDelegate* delegate,
-                          QWidget* parent = nullptr);
+    ProductGridView(ProductGridModel* model, ProductGridDelegate* delegate, QWidget* parent = nullptr);
     int columns() const { return _columns; }
     QRect tileRect(int position) const;
     // The width one column asks for and the tiles' width / height (140 and 0.85 unless told).
@@ -143,8 +142,8 @@ protected:
 private:
     void relayoutCells();
 
-    RetailProductModel* _model;
-    RetailProductDelegate* _delegate;
+    ProductGridModel* _model;
+    ProductGridDelegate* _delegate;
     int _columns = 2;
     double _columnWidth = 140.0;
     double _aspect = 0.85;

@@ -1,4 +1,4 @@
-#include "features/pos/presentation/retail_product_grid.h"
+#include "features/pos/presentation/product_grid_model.h"
 
 #include "core/money/fils_money.h"
 #include "core/offline/offline_image_cache.h"
@@ -53,29 +53,29 @@ QStringList layOutTileName(const QString& name, const QFont& font, int width) {
 
 } // namespace
 
-RetailProductModel::RetailProductModel(QObject* parent) : QAbstractListModel(parent) {}
+ProductGridModel::ProductGridModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void RetailProductModel::setCatalogue(QList<PosProduct> products, const QList<PosCategory>& categories) {
+void ProductGridModel::setCatalogue(QList<PosProduct> products, const QList<PosCategory>& categories) {
     beginResetModel();
     _filter = ProductGridFilter(std::move(products), categories);
     _shown = _filter.shown(_category, _search);
     endResetModel();
 }
 
-void RetailProductModel::setFilter(std::optional<QString> categoryId, QString search) {
+void ProductGridModel::setFilter(std::optional<QString> categoryId, QString search) {
     if (categoryId == _category && search == _search) return;
     _category = std::move(categoryId);
     _search = std::move(search);
     refilter();
 }
 
-void RetailProductModel::refilter() {
+void ProductGridModel::refilter() {
     beginResetModel();
     _shown = _filter.shown(_category, _search);
     endResetModel();
 }
 
-void RetailProductModel::setState(bool canSell, std::optional<QString> preparingId, bool locked) {
+void ProductGridModel::setState(bool canSell, std::optional<QString> preparingId, bool locked) {
     if (canSell == _canSell && preparingId == _preparing && locked == _locked) return;
     _canSell = canSell;
     _preparing = std::move(preparingId);
@@ -83,13 +83,13 @@ void RetailProductModel::setState(bool canSell, std::optional<QString> preparing
     if (!_shown.empty()) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, _columns - 1));
 }
 
-void RetailProductModel::setTexts(QLocale locale, QString unavailable, QString options) {
+void ProductGridModel::setTexts(QLocale locale, QString unavailable, QString options) {
     _locale = std::move(locale);
     _unavailable = std::move(unavailable);
     _options = std::move(options);
 }
 
-void RetailProductModel::setColumns(int columns) {
+void ProductGridModel::setColumns(int columns) {
     columns = std::max(1, columns);
     if (columns == _columns) return;
     beginResetModel();
@@ -97,49 +97,49 @@ void RetailProductModel::setColumns(int columns) {
     endResetModel();
 }
 
-int RetailProductModel::positionOf(const QModelIndex& index) const {
+int ProductGridModel::positionOf(const QModelIndex& index) const {
     if (!index.isValid()) return -1;
     const int position = index.row() * _columns + index.column();
     return position < count() ? position : -1;
 }
 
-QModelIndex RetailProductModel::indexOf(int position) const {
+QModelIndex ProductGridModel::indexOf(int position) const {
     if (position < 0 || position >= count()) return {};
     return index(position / _columns, position % _columns);
 }
 
-int RetailProductModel::rowCount(const QModelIndex& parent) const {
+int ProductGridModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : (count() + _columns - 1) / _columns;
 }
 
-int RetailProductModel::columnCount(const QModelIndex& parent) const {
+int ProductGridModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : _columns;
 }
 
-const PosProduct& RetailProductModel::productAt(int position) const {
+const PosProduct& ProductGridModel::productAt(int position) const {
     return _filter.products()[_shown.at(static_cast<std::size_t>(position))];
 }
 
-bool RetailProductModel::isTappable(int position) const {
+bool ProductGridModel::isTappable(int position) const {
     const PosProduct& product = productAt(position);
     return _canSell && !_locked && product.available() && product.id() != _preparing;
 }
 
-void RetailProductModel::setStockQuantities(QHash<QString, std::int64_t> quantities) {
+void ProductGridModel::setStockQuantities(QHash<QString, std::int64_t> quantities) {
     if (quantities == _stockQuantities) return;
     _stockQuantities = std::move(quantities);
     if (rowCount() > 0)
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {badgeRole});
 }
 
-std::optional<std::int64_t> RetailProductModel::shownStock(const PosProduct& product) const {
+std::optional<std::int64_t> ProductGridModel::shownStock(const PosProduct& product) const {
     if (!_showsStock || !product.trackInventory()) return std::nullopt;
     const auto own = _stockQuantities.constFind(StockKey::of(product.id(), product.selectedVariantId()));
     if (own != _stockQuantities.constEnd()) return *own;
     return product.stockQuantity();
 }
 
-QVariant RetailProductModel::data(const QModelIndex& index, int role) const {
+QVariant ProductGridModel::data(const QModelIndex& index, int role) const {
     const int position = positionOf(index);
     if (position < 0) return {};
     const PosProduct& product = productAt(position);
@@ -165,19 +165,19 @@ QVariant RetailProductModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-RetailProductDelegate::RetailProductDelegate(PosMode mode, std::shared_ptr<OfflineImageBytes> images,
-                                             QObject* parent)
+ProductGridDelegate::ProductGridDelegate(PosMode mode, std::shared_ptr<OfflineImageBytes> images,
+                                         QObject* parent)
     : QStyledItemDelegate(parent), _mode(mode), _images(std::move(images)) {}
 
-QSize RetailProductDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+QSize ProductGridDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
     return _cell;
 }
 
-void RetailProductDelegate::request(const QString& url) const {
+void ProductGridDelegate::request(const QString& url) const {
     if (!_images || _requested.contains(url)) return;
     _requested.insert(url);
     auto load = [](std::shared_ptr<OfflineImageBytes> images, std::weak_ptr<bool> alive,
-                   QPointer<RetailProductDelegate> self, QString url) -> QCoro::Task<> {
+                   QPointer<ProductGridDelegate> self, QString url) -> QCoro::Task<> {
         std::optional<QByteArray> bytes;
         try {
             bytes = co_await images->bytesFor(url);
@@ -191,12 +191,12 @@ void RetailProductDelegate::request(const QString& url) const {
     };
     std::shared_ptr<OfflineImageBytes> images = _images;
     std::weak_ptr<bool> alive = _alive;
-    QPointer<RetailProductDelegate> self(const_cast<RetailProductDelegate*>(this));
+    QPointer<ProductGridDelegate> self(const_cast<ProductGridDelegate*>(this));
     runDetached(QStringLiteral("grid.image"),
                 [load, images, alive, self, url] { return load(images, alive, self, url); });
 }
 
-QStringList RetailProductDelegate::cachedNameLines(const QString& name, const QFont& font, int width) const {
+QStringList ProductGridDelegate::cachedNameLines(const QString& name, const QFont& font, int width) const {
     if (font != _nameLinesFont) {
         _nameLines.clear();
         _nameLinesFont = font;
@@ -220,25 +220,24 @@ int tileTextWidth(const QStyleOptionViewItem& option) {
 
 } // namespace
 
-QStringList RetailProductDelegate::nameLines(const QStyleOptionViewItem& option,
-                                             const QModelIndex& index) const {
-    if (!index.data(RetailProductModel::productRole).isValid()) return {};
-    return cachedNameLines(index.data(RetailProductModel::nameRole).toString(), tileNameFont(option),
+QStringList ProductGridDelegate::nameLines(const QStyleOptionViewItem& option,
+                                           const QModelIndex& index) const {
+    if (!index.data(ProductGridModel::productRole).isValid()) return {};
+    return cachedNameLines(index.data(ProductGridModel::nameRole).toString(), tileNameFont(option),
                            tileTextWidth(option));
 }
 
-void RetailProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                  const QModelIndex& index) const {
-    if (!index.data(RetailProductModel::productRole).isValid())
-        return; // an empty cell after the last product
+void ProductGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
+    if (!index.data(ProductGridModel::productRole).isValid()) return; // an empty cell after the last product
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setLayoutDirection(option.direction);
     const QRectF tile =
         QRectF(option.rect).adjusted(gridGap / 2.0, gridGap / 2.0, -gridGap / 2.0, -gridGap / 2.0);
-    const QString name = index.data(RetailProductModel::nameRole).toString();
-    const QString price = index.data(RetailProductModel::priceRole).toString();
-    const bool blocked = index.data(RetailProductModel::blockedRole).toBool();
+    const QString name = index.data(ProductGridModel::nameRole).toString();
+    const QString price = index.data(ProductGridModel::priceRole).toString();
+    const bool blocked = index.data(ProductGridModel::blockedRole).toBool();
 
     QPainterPath card;
     card.addRoundedRect(tile, 13, 13);
@@ -251,7 +250,7 @@ void RetailProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const QFont priceFont = AppTheme::font(AppTheme::TextRole::body, AppTheme::Weight::black, option.font);
     const QStringList lines = cachedNameLines(name, nameFont, tileTextWidth(option));
     const double lineHeight = std::ceil(QFontInfo(nameFont).pixelSize() * tileNameLineHeight);
-    const bool withPrice = index.data(RetailProductModel::showsPriceRole).toBool();
+    const bool withPrice = index.data(ProductGridModel::showsPriceRole).toBool();
     const double priceHeight = QFontMetricsF(priceFont).height();
     const double textHeight = 2 * tileTextInset + lineHeight * static_cast<double>(lines.size()) +
                               (withPrice ? tilePriceGap + priceHeight : 0.0);
@@ -262,7 +261,7 @@ void RetailProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     top.setFillRule(Qt::WindingFill); // the two shapes overlap: their union, not their difference
     top.addRoundedRect(image, 13, 13);
     top.addRect(image.adjusted(0, 13, 0, 0));
-    const QString url = index.data(RetailProductModel::imageUrlRole).toString();
+    const QString url = index.data(ProductGridModel::imageUrlRole).toString();
     const bool usable = _mode != PosMode::retailScanner && OfflineProductImage::hasUsableImageUrl(url);
     const QPixmap picture = usable ? _pictures.value(url) : QPixmap();
     if (_mode == PosMode::retailScanner) {
@@ -295,11 +294,11 @@ void RetailProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
                               Qt::AlignCenter, initials);
         }
     }
-    const QString badge = index.data(RetailProductModel::badgeRole).toString();
+    const QString badge = index.data(ProductGridModel::badgeRole).toString();
     if (!badge.isEmpty()) {
         const QFont font = AppTheme::font(AppTheme::TextRole::overline, AppTheme::Weight::bold, option.font);
         const QFontMetrics metrics(font);
-        const QColor color = index.data(RetailProductModel::badgeColorRole).value<QColor>();
+        const QColor color = index.data(ProductGridModel::badgeColorRole).value<QColor>();
         const QRectF pill(image.left() + 8, image.top() + 8, metrics.horizontalAdvance(badge) + 16, 22);
         QPainterPath path;
         path.addRoundedRect(pill, 11, 11);
@@ -339,10 +338,9 @@ void RetailProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->restore();
 }
 
-RetailProductGridView::RetailProductGridView(RetailProductModel* model, RetailProductDelegate* delegate,
-                                             QWidget* parent)
+ProductGridView::ProductGridView(ProductGridModel* model, ProductGridDelegate* delegate, QWidget* parent)
     : QTableView(parent), _model(model), _delegate(delegate) {
-    setObjectName(QStringLiteral("RetailProductGrid"));
+    setObjectName(QStringLiteral("ProductGrid"));
     setModel(model);
     setItemDelegate(delegate);
     horizontalHeader()->hide();
@@ -366,17 +364,17 @@ RetailProductGridView::RetailProductGridView(RetailProductModel* model, RetailPr
         const int position = _model->positionOf(index);
         if (position >= 0) Q_EMIT productTapped(position);
     });
-    connect(delegate, &RetailProductDelegate::imageArrived, viewport(), qOverload<>(&QWidget::update));
+    connect(delegate, &ProductGridDelegate::imageArrived, viewport(), qOverload<>(&QWidget::update));
     connect(model, &QAbstractItemModel::modelReset, this, [this] { relayoutCells(); });
     relayoutCells();
 }
 
-void RetailProductGridView::resizeEvent(QResizeEvent* event) {
+void ProductGridView::resizeEvent(QResizeEvent* event) {
     QTableView::resizeEvent(event);
     relayoutCells();
 }
 
-void RetailProductGridView::relayoutCells() {
+void ProductGridView::relayoutCells() {
     // The width the cells share: the view's, less the scroll bar's when the rows overflow.
     const int available = std::max(1, width() - verticalScrollBar()->sizeHint().width());
     const auto cellHeightFor = [this, available](int columns) {
@@ -398,13 +396,13 @@ void RetailProductGridView::relayoutCells() {
         verticalHeader()->setDefaultSectionSize(cellHeight);
 }
 
-void RetailProductGridView::setTileSizing(double columnWidth, double aspect) {
+void ProductGridView::setTileSizing(double columnWidth, double aspect) {
     _columnWidth = columnWidth;
     _aspect = aspect;
     relayoutCells();
 }
 
-QRect RetailProductGridView::tileRect(int position) const {
+QRect ProductGridView::tileRect(int position) const {
     return visualRect(_model->indexOf(position));
 }
 

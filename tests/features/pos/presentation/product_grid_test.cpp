@@ -1,4 +1,4 @@
-#include "features/pos/presentation/retail_product_grid.h"
+#include "features/pos/presentation/product_grid_model.h"
 #include "shared/ui/theme/app_theme.h"
 #include "support/root_view_support.h"
 
@@ -12,19 +12,19 @@ using namespace tpos;
 
 // The grid's tiles leave the price line out by the name they show: a product named with its price
 // in Arabic only keeps its price line in English.
-TEST(RetailProductModelPrice, ThePriceLineFollowsTheNameShown) {
+TEST(ProductGridModelPrice, ThePriceLineFollowsTheNameShown) {
     const auto product = [](const char* id, const char* ar, const char* en) {
         return PosProduct::fromJson(
             Json::object({{"id", id}, {"name", en}, {"name_ar", ar}, {"name_en", en}, {"price_fils", 250}}));
     };
-    RetailProductModel model;
+    ProductGridModel model;
     model.setColumns(1);
     model.setCatalogue({product("1", "ماء ٠٫٢٥٠", "Water"), product("2", "ماء", "Water 10.250")}, {});
     const auto priceLines = [&model](const char* locale) {
         model.setTexts(QLocale(QString::fromLatin1(locale)), QString(), QString());
         QList<bool> shown;
         for (int row = 0; row < model.rowCount(); ++row)
-            shown << model.index(row, 0).data(RetailProductModel::showsPriceRole).toBool();
+            shown << model.index(row, 0).data(ProductGridModel::showsPriceRole).toBool();
         return shown;
     };
     EXPECT_EQ(priceLines("ar"), (QList<bool>{false, true}));
@@ -96,8 +96,8 @@ protected:
         return painted;
     }
 
-    RetailProductModel model;
-    RetailProductDelegate delegate{PosMode::retailScanner, nullptr};
+    ProductGridModel model;
+    ProductGridDelegate delegate{PosMode::retailScanner, nullptr};
 };
 
 } // namespace
