@@ -2,7 +2,9 @@
 #include "core/utils/json_list_document.h"
 #include "features/catalog/models/pos_catalogue.h"
 #include "features/catalog/models/product_grid_filter.h"
+#include "features/pos/presentation/product_grid_delegate.h"
 #include "features/pos/presentation/product_grid_model.h"
+#include "features/pos/presentation/product_grid_view.h"
 #include "features/register/models/pos_bootstrap.h"
 
 #include <QPixmap>

@@ -1,5 +1,7 @@
 #include "bench_catalogue.h"
+#include "features/pos/presentation/product_grid_delegate.h"
 #include "features/pos/presentation/product_grid_model.h"
+#include "features/pos/presentation/product_grid_view.h"
 #include "features/register/models/pos_bootstrap.h"
 
 #include <QPixmap>

@@ -8,6 +8,7 @@
 #include "features/invoices/presentation/payment_dialog.h"
 #include "features/pos/presentation/pos_header.h"
 #include "features/pos/presentation/product_grid_model.h"
+#include "features/pos/presentation/product_grid_view.h"
 #include "features/pos/presentation/retail_pos_page.h"
 #include "features/pos_restaurant/presentation/restaurant_cart_panel.h"
 #include "features/pos_restaurant/presentation/restaurant_pos_page.h"

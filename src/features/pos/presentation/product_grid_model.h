@@ -1,27 +1,16 @@
 #pragma once
 
 #include "features/catalog/models/product_grid_filter.h"
-#include "features/register/models/pos_mode.h"
 
 #include <QAbstractListModel>
-#include <QCache>
-#include <QFont>
 #include <QHash>
-#include <QPixmap>
-#include <QSet>
-#include <QStyledItemDelegate>
-#include <QTableView>
-#include <functional>
-#include <memory>
 #include <optional>
 
 namespace tpos {
 
-class OfflineImageBytes;
-
-// The product grid's cells (both selling screens): the catalogue filtered by category and search (in the grid
-// order of ProductGridFilter), laid out `columns` to a row. A product's position ("flat" index) is its place
-// in that order; cells past the last product are empty.
+// The product grid's cells, on both selling screens: the catalogue filtered by category and search
+// (in the grid order of ProductGridFilter), laid out `columns` to a row. A product's position ("flat"
+// index) is its place in that order; cells past the last product are empty.
 class ProductGridModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -83,70 +72,6 @@ private:
     QString _options;
     bool _showsStock = true;
     QHash<QString, std::int64_t> _stockQuantities;
-};
-
-// Paints one product tile: picture (or the plain placeholder on a scanner register), badge, name
-// and price, and a dark veil with a "blocked" sign when the tile takes no tap. The name takes up to
-// two lines under the picture, which fills what the text leaves of the tile.
-class ProductGridDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    ProductGridDelegate(PosMode mode, std::shared_ptr<OfflineImageBytes> images, QObject* parent = nullptr);
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void setCellSize(QSize size) { _cell = size; }
-    void setMode(PosMode mode) { _mode = mode; }
-
-    // The lines a tile shows its product's name on: wrapped between words (inside a word only when
-    // the word alone is too wide), at most two, the last cut with an ellipsis when the name runs on.
-    QStringList nameLines(const QStyleOptionViewItem& option, const QModelIndex& index) const;
-
-Q_SIGNALS:
-    void imageArrived();
-
-private:
-    void request(const QString& url) const;
-
-    PosMode _mode;
-    std::shared_ptr<OfflineImageBytes> _images;
-    QSize _cell{140, 165};
-    // Names laid out once, not on every paint: by name and text width, for the font they were laid
-    // out in (the cache empties when the font changes).
-    QStringList cachedNameLines(const QString& name, const QFont& font, int width) const;
-    mutable QCache<std::pair<QString, int>, QStringList> _nameLines{4096};
-    mutable QFont _nameLinesFont;
-    mutable QHash<QString, QPixmap> _pictures;
-    mutable QSet<QString> _requested;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
-};
-
-// The product grid: model/view, columns by width (2 to 7; more on a low window, until two whole rows
-// show), cells 0.85 as wide as high, 8 apart. A table of fixed-size cells, so laying out 100,000 rows
-// costs no more than laying out ten.
-class ProductGridView : public QTableView {
-    Q_OBJECT
-public:
-    ProductGridView(ProductGridModel* model, ProductGridDelegate* delegate, QWidget* parent = nullptr);
-    int columns() const { return _columns; }
-    QRect tileRect(int position) const;
-    // The width one column asks for and the tiles' width / height (140 and 0.85 unless told).
-    void setTileSizing(double columnWidth, double aspect);
-
-Q_SIGNALS:
-    void productTapped(int position);
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void relayoutCells();
-
-    ProductGridModel* _model;
-    ProductGridDelegate* _delegate;
-    int _columns = 2;
-    double _columnWidth = 140.0;
-    double _aspect = 0.85;
 };
 
 } // namespace tpos

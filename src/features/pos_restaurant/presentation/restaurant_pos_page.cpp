@@ -14,6 +14,7 @@
 #include "features/online_orders/application/online_orders_controller.h"
 #include "features/online_orders/presentation/online_order_panel.h"
 #include "features/pos/presentation/product_grid_model.h"
+#include "features/pos/presentation/product_grid_view.h"
 #include "features/pos/presentation/selling_page_parts.h"
 #include "features/pos_restaurant/application/restaurant_pos_controller.h"
 #include "features/pos_restaurant/application/restaurant_print_and_hold.h"

@@ -1,3 +1,4 @@
+#include "features/pos/presentation/product_grid_delegate.h"
 #include "features/pos/presentation/product_grid_model.h"
 #include "shared/ui/theme/app_theme.h"
 #include "support/root_view_support.h"

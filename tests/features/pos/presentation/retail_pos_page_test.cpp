@@ -7,6 +7,7 @@
 #include "features/pos/presentation/pos_discount_editor.h"
 #include "features/pos/presentation/pos_header.h"
 #include "features/pos/presentation/product_grid_model.h"
+#include "features/pos/presentation/product_grid_view.h"
 #include "features/pos/presentation/retail_screen_fixture.h"
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/numeric_keyboard.h"

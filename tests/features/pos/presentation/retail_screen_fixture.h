@@ -9,6 +9,7 @@
 #include "features/payments/data/pos_payment_method_repository.h"
 #include "features/pos/presentation/cart_parts.h"
 #include "features/pos/presentation/product_grid_model.h"
+#include "features/pos/presentation/product_grid_view.h"
 #include "features/pos/presentation/retail_pos_page.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/register/data/pos_bootstrap_repository.h"
