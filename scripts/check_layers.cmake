@@ -7,7 +7,8 @@
 #   0 core/   1 features/*/models   2 features/*/data   3 features/*/application
 #   4 shared/services   5 screens: features/*/presentation and shared/ui   6 app/ (composition root)
 # Besides the order:
-#   - shared/ui is the screen toolkit: it includes no page (features/*/presentation) and nothing of app/;
+#   - shared/ui is the screen toolkit: it includes no page (features/*/presentation) and nothing of app/,
+#     and of a feature only its models (what reads the features' services lives in app/);
 #   - core/ and the features' models, data and application include no Qt Widgets header (WIDGETS_DIR
 #     lists them; when it is not given, <QWidget>, <QApplication> and <QtWidgets...> are checked): the
 #     widget tree is the screens' business, and a platform service (the system beep) sits in shared/services;
@@ -155,6 +156,8 @@ foreach(source IN LISTS sources)
                 endif()
             elseif(source MATCHES "^shared/ui/" AND target MATCHES "^(features/[^/]+/presentation|app)/")
                 set(why "the screen toolkit includes a page")
+            elseif(source MATCHES "^shared/ui/" AND target MATCHES "^features/[^/]+/(data|application)/")
+                set(why "the screen toolkit includes a feature's data or application code")
             elseif(from GREATER_EQUAL 5 AND NOT source STREQUAL STORE_OPENER)
                 foreach(store IN LISTS STORE_HEADERS)
                     if(target MATCHES "${store}")

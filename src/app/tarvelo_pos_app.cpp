@@ -1,6 +1,7 @@
 #include "app/tarvelo_pos_app.h"
 
 #include "app/app_router.h"
+#include "app/container_pos_shell.h"
 #include "app/print_problem_announcer.h"
 #include "core/api/api_client.h"
 #include "core/localization/app_localizations.h"

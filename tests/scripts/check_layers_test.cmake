@@ -16,6 +16,8 @@ set(expected
     "features/a/presentation/page.cpp: app/tarvelo_pos_app.h: the screens layer includes the higher app layer"
     "features/a/presentation/page.cpp: core/offline/box_offline_store.h: a screen reaches a store file"
     "features/a/presentation/page.cpp: core/storage/file_secure_store.h: a screen reaches a store file"
+    "shared/ui/gate.cpp: features/a/application/controller.h: the screen toolkit includes a feature's data or application code"
+    "shared/ui/gate.cpp: features/a/data/repository.h: the screen toolkit includes a feature's data or application code"
     "shared/ui/gate.cpp: features/a/presentation/page.h: the screen toolkit includes a page")
 
 # Feature a is below feature b; feature c has no place in the order.

@@ -33,7 +33,7 @@ public:
 extern const Provider<SidebarCollapsedNotifier> sidebarCollapsedProvider;
 
 // What the page frame, its side navigation and its top bar read of the terminal's state. The root
-// view installs one that reads its services (`ContainerPosShell`); a test installs its own on any
+// view installs one that reads its services (`ContainerPosShell`, app/); a test installs its own on any
 // widget above the page. Without one the frame counts as signed out, with no employee, no register
 // context and no connection.
 class PosShell : public QObject {
@@ -70,27 +70,6 @@ Q_SIGNALS:
     // Sign-in, employee, register context or shift changed.
     void changed();
     void onlineChanged(bool online);
-};
-
-// The shell of the root view: reads the session, the active employee, the register context and
-// the connectivity monitor from the container when first asked, and follows their changes.
-class ContainerPosShell : public PosShell {
-    Q_OBJECT
-public:
-    explicit ContainerPosShell(ProviderContainer& container, QObject* parent = nullptr);
-
-    bool signedIn() const override;
-    std::optional<Employee> activeEmployee() const override;
-    bool tracksInventory() const override;
-    bool shiftOpen() const override;
-    bool online() const override;
-    SidebarCollapsedNotifier& sidebar() override;
-
-private:
-    void watch(QObject* source) const;
-
-    ProviderContainer& _container;
-    mutable QList<QObject*> _watched;
 };
 
 // A shell whose answers are set by hand (tests, and pages shown outside the root view).

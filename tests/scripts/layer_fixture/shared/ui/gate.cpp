@@ -1,4 +1,6 @@
 #include "core/localization/texts.h"
+#include "features/a/application/controller.h"
+#include "features/a/data/repository.h"
 #include "features/a/models/record.h"
 #include "features/a/presentation/page.h"
 #include "shared/ui/theme/colors.h"
