@@ -110,13 +110,7 @@ int PosDashboardPage::tilesPerRow(int width) {
 }
 
 void PosDashboardPage::rebuild() {
-    while (QLayoutItem* item = _column->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    PageParts::clear(_column);
     _tiles = nullptr;
     _tileWidgets.clear();
     _perRow = 0;

@@ -22,6 +22,7 @@
 #include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/overlay_host.h"
+#include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/pos_split_layout.h"
 #include "shared/ui/widgets/widget_language.h"
 
@@ -256,10 +257,7 @@ void SellingPage::refreshStockBadges() {
 
 void SellingPage::rebuildCategoryRail() {
     if (!_railRow) return;
-    while (QLayoutItem* item = _railRow->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
-        delete item;
-    }
+    PageParts::clear(_railRow);
     const std::optional<PosBootstrap> bootstrap = _s.context->current();
     const SellingTexts texts(this);
     const std::optional<QString> selected = shownCategory();

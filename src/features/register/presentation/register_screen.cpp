@@ -40,16 +40,6 @@ RegisterTexts registerTexts(bool arabic) {
     return RegisterTexts(QString::fromLatin1(arabic ? UiLanguage::arabic : UiLanguage::english));
 }
 
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
 QFrame* card(QWidget* parent) {
     auto* frame = new QFrame(parent);
     frame->setProperty("card", true);
@@ -295,7 +285,7 @@ void RegisterScreen::startSetup(const QString& what, std::function<QCoro::Task<>
 }
 
 void RegisterScreen::rebuildContextBlock() {
-    clearLayout(_contextBlock);
+    PageParts::clear(_contextBlock);
     const PosBootstrapState& state = _s.context->state();
     if (state.isLoading()) {
         QFrame* frame = card(this);
@@ -354,7 +344,7 @@ void RegisterScreen::rebuildContextBlock() {
 }
 
 void RegisterScreen::rebuildListBlock() {
-    clearLayout(_listBlock);
+    PageParts::clear(_listBlock);
     const bool arabic = isArabic();
     const AppLocalizations texts = WidgetLanguage::texts(this);
     if (_listState == ListState::loading) {

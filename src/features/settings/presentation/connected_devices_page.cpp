@@ -77,7 +77,7 @@ void ConnectedDevicesPage::resizeEvent(QResizeEvent* event) {
 }
 
 void ConnectedDevicesPage::rebuild() {
-    SettingsParts::clearColumn(_column);
+    PageParts::clear(_column);
     const SettingsTexts texts(this);
     const PosBootstrapState state = _context->state();
     if (!state.hasValue()) {

@@ -23,6 +23,7 @@
 #include "shared/ui/widgets/app_loading.h"
 #include "shared/ui/widgets/app_spinner.h"
 #include "shared/ui/widgets/app_toast.h"
+#include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/widget_language.h"
 
@@ -91,7 +92,7 @@ Json PrinterSettingsPage::contextPrinters() const {
 
 void PrinterSettingsPage::rebuild() {
     const int scrolled = _frame.scroll->verticalScrollBar()->value();
-    SettingsParts::clearColumn(_frame.column);
+    PageParts::clear(_frame.column);
     QWidget* canvas = _frame.scroll->widget();
     const PosBootstrapState state = _s.context ? _s.context->state() : PosBootstrapState::loading();
     if (!state.hasValue() && state.hasError()) {

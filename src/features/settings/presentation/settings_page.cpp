@@ -24,6 +24,7 @@
 #include "shared/ui/widgets/app_runtime_badge.h"
 #include "shared/ui/widgets/app_spinner.h"
 #include "shared/ui/widgets/app_toast.h"
+#include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/widget_language.h"
 
@@ -99,7 +100,7 @@ void SettingsPage::start(const QString& what, std::function<QCoro::Task<>()> ope
 void SettingsPage::rebuild() {
     const int scrolled = _frame.scroll->verticalScrollBar()->value();
     _catalogPanel = nullptr;
-    SettingsParts::clearColumn(_frame.column);
+    PageParts::clear(_frame.column);
     _frame.column->addWidget(buildGeneral());
     _frame.column->addWidget(buildCatalog());
     _frame.column->addStretch(1);

@@ -48,16 +48,6 @@ QFrame* surface(QWidget* parent, const QString& objectName) {
     return frame;
 }
 
-void clearColumn(QLayout* column) {
-    while (QLayoutItem* item = column->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
 QLabel* glyphLabel(AppGlyph glyph, QColor color, int size, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setPixmap(AppIcons::glyph(glyph, color).pixmap(size, size));

@@ -12,7 +12,6 @@ class QFrame;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
-class QLayout;
 class QToolButton;
 class QWidget;
 
@@ -34,8 +33,6 @@ QLabel* startLabel(const QString& text, QWidget* parent);
 QLabel* leftToRightText(const QString& text, QWidget* parent);
 // A 44 px icon button; `text` is a symbol drawn in `color` when there is no glyph.
 QToolButton* iconButton(const QString& objectName, const QString& tooltip, QWidget* parent);
-// Empties a page's column before it is filled again; the old widgets go at the next turn.
-void clearColumn(QLayout* column);
 QLabel* glyphLabel(AppGlyph glyph, QColor color, int size, QWidget* parent);
 
 // A settings page's frame, built on `page` (which takes the page surface): the top bar with `title`

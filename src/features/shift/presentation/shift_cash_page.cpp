@@ -51,13 +51,7 @@ using shift_page_parts::money;
 // Puts `content` in place of what `holder` showed.
 void replaceShiftHolderContent(QWidget* holder, QWidget* content) {
     QLayout* layout = holder->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    PageParts::clear(layout);
     layout->addWidget(content);
 }
 

@@ -452,13 +452,7 @@ QWidget* ShiftDetailsPage::buildInvoices(const ShiftTexts& texts) {
 void ShiftDetailsPage::renderInvoices() {
     if (!_invoiceRows) return;
     QLayout* layout = _invoiceRows->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    PageParts::clear(layout);
     const ShiftTexts texts(this);
     const int count = static_cast<int>(_invoices.size());
     if (count == 0) {

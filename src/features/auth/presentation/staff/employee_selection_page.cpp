@@ -499,13 +499,7 @@ QString EmployeeSelectionPage::roleLabel(const QString& role, const QWidget* con
 }
 
 void EmployeeSelectionPage::rebuild() {
-    while (QLayoutItem* item = _body->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    PageParts::clear(_body);
     _gridScroll = nullptr;
     _grid = nullptr;
     _cards.clear();
