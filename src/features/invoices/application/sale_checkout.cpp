@@ -14,6 +14,7 @@
 #include "features/payments/models/payment_state_machine.h"
 #include "features/register/models/pos_context_validation.h"
 
+#include <QScopeGuard>
 #include <QSet>
 #include <stdexcept>
 
@@ -319,10 +320,7 @@ QCoro::Task<SaleCheckoutResult> SaleCheckout::submitLines(std::vector<PaymentAll
     const PaymentCapture capture = PaymentStateMachine::multiple(lines, total);
 
     _submitting = true;
-    struct Release {
-        bool& flag;
-        ~Release() { flag = false; }
-    } release{_submitting};
+    const auto release = qScopeGuard([this] { _submitting = false; });
 
     const QString session = cart.sessionId.value_or(QString()).trimmed();
     const SaleOrderDetails order = _services.order->saleOrder();

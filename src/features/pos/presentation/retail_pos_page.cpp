@@ -39,6 +39,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScroller>
 #include <QStackedLayout>
@@ -209,12 +210,9 @@ QCoro::Task<> RetailPosPage::holdInvoice() {
     if (_holding) co_return;
     _holding = true;
     const PageGuard guard(this);
-    struct HoldEnds {
-        QPointer<RetailPosPage> page;
-        ~HoldEnds() {
-            if (page) page->_holding = false;
-        }
-    } ends{this};
+    const auto ends = qScopeGuard([this, guard] {
+        if (guard) _holding = false;
+    });
     std::shared_ptr<CartController> cart = _s.cart;
     const std::optional<HeldCart> held = co_await cart->holdCurrent();
     if (!guard) co_return;

@@ -30,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScroller>
 #include <QStackedLayout>
@@ -369,12 +370,9 @@ QCoro::Task<> SellingPage::pay() {
     _paying = true;
     const PageGuard guard(this);
     // Whatever ends the payment (a failure after a saved sale too), the pay key works again.
-    struct PayingEnds {
-        QPointer<SellingPage> page;
-        ~PayingEnds() {
-            if (page) page->_paying = false;
-        }
-    } ends{this};
+    const auto ends = qScopeGuard([this, guard] {
+        if (guard) _paying = false;
+    });
     co_await SellingPageParts::payCurrentCart(this, _s.payment, _s.context, _s.cart, _s.receipts,
                                               [this, guard](const QString& location) {
                                                   if (guard) navigate(location);

@@ -41,6 +41,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScroller>
 #include <QStackedLayout>
@@ -355,14 +356,11 @@ QCoro::Task<> RestaurantPosPage::holdCurrentOrder() {
     // ticket, and a switch would make another order current under this one's tickets.
     _holding = true;
     refreshState();
-    struct HoldingEnds {
-        QPointer<RestaurantPosPage> page;
-        ~HoldingEnds() {
-            if (!page) return;
-            page->_holding = false;
-            page->refreshState();
-        }
-    } ends{this};
+    const auto ends = qScopeGuard([this, guard] {
+        if (!guard) return;
+        _holding = false;
+        refreshState();
+    });
     QString failure;
     RestaurantPrintAndHold::Result result;
     try {
@@ -385,12 +383,9 @@ QCoro::Task<> RestaurantPosPage::switchToHeldOrder(QString heldOrderId) {
     if (refuseWhileHolding() || _switchingHeldOrder) co_return;
     _switchingHeldOrder = true;
     const PageGuard guard(this);
-    struct SwitchingEnds {
-        QPointer<RestaurantPosPage> page;
-        ~SwitchingEnds() {
-            if (page) page->_switchingHeldOrder = false;
-        }
-    } ends{this};
+    const auto ends = qScopeGuard([this, guard] {
+        if (guard) _switchingHeldOrder = false;
+    });
     const RestaurantTexts texts(this);
     const RestaurantPosState state = _restaurant->state();
     std::shared_ptr<CartController> cart = _s.cart;
