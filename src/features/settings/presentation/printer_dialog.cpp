@@ -87,6 +87,48 @@ double PrinterDialog::fontScaleAt(int step) {
     return std::round((PrinterFormat::minFontScale + 0.05 * step) * 100.0) / 100.0;
 }
 
+namespace {
+
+// What the form opens with: the saved printer, else the discovered one, else the defaults.
+struct PrinterFormStart {
+    QString name;
+    QString type;
+    QString connection;
+    QString usage;
+    QStringList categories;
+    QString width;
+    QString language;
+    double fontScale = 1.0;
+};
+
+PrinterFormStart printerFormStart(const PrinterDialog::Input& input, const SettingsTexts& texts) {
+    const PosPrinter* existing = input.existing ? &*input.existing : nullptr;
+    const DiscoveredPrinter* discovered = input.discovered ? &*input.discovered : nullptr;
+    PrinterFormStart start;
+    start.name = existing     ? existing->name()
+                 : discovered ? texts.discoveredPrinterName(*discovered)
+                              : QString();
+    start.type = dialogKindOf(existing     ? existing->printerType()
+                              : discovered ? std::optional<QString>(discovered->type)
+                                           : std::nullopt);
+    start.connection = existing     ? existing->connectionUri().value_or(QString())
+                       : discovered ? discovered->connectionUri
+                                    : QString();
+    start.usage = existing ? existing->setupUsage() : QStringLiteral("customer");
+    if (existing)
+        for (const QString& id : existing->categoryIds())
+            start.categories << id;
+    const Json settings = existing ? existing->settings() : Json::object();
+    start.width = existing ? PrinterFormat::paperWidthText(settings) : QStringLiteral("80");
+    start.language = PrinterFormat::printLanguage(
+        settings.is_object() && settings.contains("language") ? settings.at("language") : Json());
+    start.fontScale = PrinterFormat::printFontScale(
+        settings.is_object() && settings.contains("font_scale") ? settings.at("font_scale") : Json());
+    return start;
+}
+
+} // namespace
+
 PrinterDialog::PrinterDialog(Input input, QWidget* context)
     : AppDialog(input.existing ? SettingsTexts(context).editPrinterTitle()
                                : SettingsTexts(context).addPrinterTitle(),
@@ -94,30 +136,9 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
       _in(std::move(input)) {
     setObjectName(QStringLiteral("PrinterDialog"));
     const SettingsTexts texts(context);
-    const AppLocalizations common = WidgetLanguage::texts(context);
-    const PosPrinter* existing = _in.existing ? &*_in.existing : nullptr;
-    const DiscoveredPrinter* discovered = _in.discovered ? &*_in.discovered : nullptr;
-
-    // Initial values: the saved printer, else the discovered one, else the defaults.
-    const QString name = existing     ? existing->name()
-                         : discovered ? texts.discoveredPrinterName(*discovered)
-                                      : QString();
-    _type = dialogKindOf(existing     ? existing->printerType()
-                         : discovered ? std::optional<QString>(discovered->type)
-                                      : std::nullopt);
-    const QString connection = existing     ? existing->connectionUri().value_or(QString())
-                               : discovered ? discovered->connectionUri
-                                            : QString();
-    const QString usage = existing ? existing->setupUsage() : QStringLiteral("customer");
-    if (existing)
-        for (const QString& id : existing->categoryIds())
-            _selectedCategories << id;
-    const Json settings = existing ? existing->settings() : Json::object();
-    const QString width = existing ? PrinterFormat::paperWidthText(settings) : QStringLiteral("80");
-    const QString language = PrinterFormat::printLanguage(
-        settings.is_object() && settings.contains("language") ? settings.at("language") : Json());
-    const double fontScale = PrinterFormat::printFontScale(
-        settings.is_object() && settings.contains("font_scale") ? settings.at("font_scale") : Json());
+    const PrinterFormStart start = printerFormStart(_in, texts);
+    _type = start.type;
+    _selectedCategories = start.categories;
 
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -137,7 +158,24 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
     scroll->setWidget(body);
     contentLayout()->addWidget(scroll);
 
-    // 1. Name.
+    addNameSection(texts, start.name, body, column);
+    addConnectionSection(texts, start.connection, body, column);
+    addUsageSection(texts, start.usage, body, column);
+    addWidthSection(texts, start.width, body, column);
+    addLanguageSection(texts, start.language, body, column);
+    addFontSection(texts, start.fontScale, body, column);
+    addTestResult(context->layoutDirection(), body, column);
+    column->addStretch(1);
+
+    addButtons(texts, WidgetLanguage::texts(context));
+    connectFields(scroll);
+    _scrollArea = scroll;
+    kindChanged();
+    usageChanged();
+}
+
+void PrinterDialog::addNameSection(const SettingsTexts& texts, const QString& name, QWidget* body,
+                                   QVBoxLayout* column) {
     auto* nameField = new AppTextField(texts.printerNameLabel(), {}, body);
     _name = nameField->field();
     _name->setObjectName(QStringLiteral("PrinterNameField"));
@@ -145,8 +183,12 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
     column->addWidget(nameField);
     _nameError = dialogErrorLabel(QStringLiteral("PrinterNameError"), body);
     column->addWidget(_nameError);
+}
 
-    // 2. Connection method.
+// The connection method, then the connection: an address typed for the network, a printer of the
+// spooler's list otherwise.
+void PrinterDialog::addConnectionSection(const SettingsTexts& texts, const QString& connection, QWidget* body,
+                                         QVBoxLayout* column) {
     column->addWidget(dialogFieldLabel(texts.printerConnectionMethod(), body));
     _kind = dialogChoiceBox(QStringLiteral("PrinterKindField"), body);
     for (const QString& kind : PrinterFormat::offeredKinds())
@@ -154,7 +196,6 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
     _kind->setCurrentIndex(_kind->findData(_type));
     column->addWidget(_kind);
 
-    // 3. The connection: an address typed for the network, a printer of the spooler's list otherwise.
     _connectionLabel = dialogFieldLabel(QString(), body);
     column->addWidget(_connectionLabel);
     _connection = new QLineEdit(body);
@@ -175,8 +216,11 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
         _connection->setText(connection);
     _connectionError = dialogErrorLabel(QStringLiteral("PrinterConnectionError"), body);
     column->addWidget(_connectionError);
+}
 
-    // 4. Usage, 5. kitchen categories.
+// The usage, then the kitchen categories it prints (hidden for customer receipts alone).
+void PrinterDialog::addUsageSection(const SettingsTexts& texts, const QString& usage, QWidget* body,
+                                    QVBoxLayout* column) {
     column->addWidget(dialogFieldLabel(texts.printerUsageLabel(), body));
     _usage = dialogChoiceBox(QStringLiteral("PrinterUsageField"), body);
     _usage->addItem(texts.customerReceipts(), QStringLiteral("customer"));
@@ -189,9 +233,14 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
     categories->setContentsMargins(0, 0, 0, 0);
     categories->addWidget(dialogFieldLabel(texts.kitchenCategoriesForPrinter(), _categoryBox));
     categories->addWidget(SettingsParts::secondaryText(texts.kitchenCategoriesHint(), _categoryBox));
+    addCategoryChips(QLocale(texts.languageCode()), categories);
+    column->addWidget(_categoryBox);
+}
+
+// One checkable chip per category, in rows of up to 480 px.
+void PrinterDialog::addCategoryChips(const QLocale& locale, QVBoxLayout* categories) {
     QHBoxLayout* chipRow = nullptr;
     int rowWidth = 0;
-    const QLocale locale(texts.languageCode());
     for (const PosCategory& category : _in.categories) {
         auto* chip = new QPushButton(category.displayName(locale), _categoryBox);
         chip->setObjectName(QStringLiteral("PrinterCategoryChip"));
@@ -218,9 +267,10 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
         _chips << chip;
     }
     if (chipRow) chipRow->addStretch(1);
-    column->addWidget(_categoryBox);
+}
 
-    // 6. Width.
+void PrinterDialog::addWidthSection(const SettingsTexts& texts, const QString& width, QWidget* body,
+                                    QVBoxLayout* column) {
     auto* widthField = new AppTextField(texts.actualPrintWidth(), QStringLiteral("72.2"), body);
     _width = widthField->field();
     _width->setObjectName(QStringLiteral("PrinterWidthField"));
@@ -233,8 +283,11 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
     column->addWidget(SettingsParts::secondaryText(texts.allowedPrintWidth(), body));
     _widthError = dialogErrorLabel(QStringLiteral("PrinterWidthError"), body);
     column->addWidget(_widthError);
+}
 
-    // 7. Language.
+// The paper's language; a saved printer also says which language its kitchen tickets take.
+void PrinterDialog::addLanguageSection(const SettingsTexts& texts, const QString& language, QWidget* body,
+                                       QVBoxLayout* column) {
     column->addWidget(dialogFieldLabel(texts.receiptAndKitchenLanguage(), body));
     _language = dialogChoiceBox(QStringLiteral("PrinterLanguageField"), body);
     _language->addItem(texts.printLanguageArabic(), QStringLiteral("ar"));
@@ -242,17 +295,19 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
     _language->addItem(texts.printLanguageBoth(), QStringLiteral("both"));
     _language->setCurrentIndex(_language->findData(language));
     column->addWidget(_language);
-    if (existing) {
-        if (const std::optional<QString> note =
-                PrinterFormat::kitchenLanguageNote(texts, *existing, _in.store)) {
-            QLabel* kitchen = SettingsParts::secondaryText(*note, body);
-            kitchen->setObjectName(QStringLiteral("PrinterKitchenLanguageNote"));
-            kitchen->setWordWrap(true);
-            column->addWidget(kitchen);
-        }
+    if (!_in.existing) return;
+    if (const std::optional<QString> note =
+            PrinterFormat::kitchenLanguageNote(texts, *_in.existing, _in.store)) {
+        QLabel* kitchen = SettingsParts::secondaryText(*note, body);
+        kitchen->setObjectName(QStringLiteral("PrinterKitchenLanguageNote"));
+        kitchen->setWordWrap(true);
+        column->addWidget(kitchen);
     }
+}
 
-    // 8. Font size.
+// The font size: a slider and the percentage it stands at.
+void PrinterDialog::addFontSection(const SettingsTexts& texts, double fontScale, QWidget* body,
+                                   QVBoxLayout* column) {
     column->addWidget(dialogFieldLabel(texts.receiptFontSize(), body));
     auto* fontRow = new QHBoxLayout;
     _font = new QSlider(Qt::Horizontal, body);
@@ -272,18 +327,21 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
     fontRow->addWidget(_font, 1);
     fontRow->addWidget(_fontValue);
     column->addLayout(fontRow);
+}
 
-    // 9. The connection test's result.
+// Where the connection test's result shows, hidden until there is one.
+void PrinterDialog::addTestResult(Qt::LayoutDirection direction, QWidget* body, QVBoxLayout* column) {
     _testLabel = new QLabel(body);
     _testLabel->setObjectName(QStringLiteral("PrinterTestMessage"));
     _testLabel->setWordWrap(true);
-    _testLabel->setAlignment(startEdge(context->layoutDirection()) | Qt::AlignVCenter);
+    _testLabel->setAlignment(startEdge(direction) | Qt::AlignVCenter);
     AppTheme::setWeight(_testLabel, AppTheme::Weight::bold);
     AppTheme::setTone(_testLabel, AppTheme::Tone::secondary);
     _testLabel->hide();
     column->addWidget(_testLabel);
-    column->addStretch(1);
+}
 
+void PrinterDialog::addButtons(const SettingsTexts& texts, const AppLocalizations& common) {
     QPushButton* cancel = addAction(common.cancel(), QStringLiteral("text"));
     cancel->setObjectName(QStringLiteral("PrinterDialogCancel"));
     connect(cancel, &QPushButton::clicked, this, [this] { done(Rejected); });
@@ -298,7 +356,11 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
     QPushButton* saveButton = addAction(common.save());
     saveButton->setObjectName(QStringLiteral("PrinterDialogSave"));
     connect(saveButton, &QPushButton::clicked, this, &PrinterDialog::save);
+}
 
+// What a change of the method or the usage does, the wheel over the form, and the refusals that go
+// once their field is put right.
+void PrinterDialog::connectFields(QScrollArea* scroll) {
     connect(_kind, &QComboBox::activated, this, [this](int index) {
         if (index < 0) return;
         const QString kind = _kind->itemData(index).toString();
@@ -345,9 +407,6 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
         recheck(_widthError,
                 [this] { return PrinterFormat::widthError(SettingsTexts(this), _width->text()); });
     });
-    _scrollArea = scroll;
-    kindChanged();
-    usageChanged();
 }
 
 void PrinterDialog::kindChanged() {

@@ -14,16 +14,19 @@
 #include <vector>
 
 class QComboBox;
+class QLocale;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QSlider;
+class QVBoxLayout;
 class QWidget;
 
 namespace tpos {
 
 class AppButton;
+class AppLocalizations;
 class SettingsTexts;
 
 // The printer dialog: adds a printer to this terminal or changes one. It checks its fields, can
@@ -72,6 +75,23 @@ public:
     static double fontScaleAt(int step);
 
 private:
+    // The form's sections, top to bottom, each adding its fields to `column` on `body`.
+    void addNameSection(const SettingsTexts& texts, const QString& name, QWidget* body, QVBoxLayout* column);
+    void addConnectionSection(const SettingsTexts& texts, const QString& connection, QWidget* body,
+                              QVBoxLayout* column);
+    void addUsageSection(const SettingsTexts& texts, const QString& usage, QWidget* body,
+                         QVBoxLayout* column);
+    void addCategoryChips(const QLocale& locale, QVBoxLayout* categories);
+    void addWidthSection(const SettingsTexts& texts, const QString& width, QWidget* body,
+                         QVBoxLayout* column);
+    void addLanguageSection(const SettingsTexts& texts, const QString& language, QWidget* body,
+                            QVBoxLayout* column);
+    void addFontSection(const SettingsTexts& texts, double fontScale, QWidget* body, QVBoxLayout* column);
+    void addTestResult(Qt::LayoutDirection direction, QWidget* body, QVBoxLayout* column);
+    // Cancel, test and save.
+    void addButtons(const SettingsTexts& texts, const AppLocalizations& common);
+    void connectFields(QScrollArea* scroll);
+
     QCoro::Task<> loadInstalledPrinters();
     void kindChanged();
     void usageChanged();
