@@ -1,15 +1,14 @@
 #include "features/pos_restaurant/presentation/restaurant_cart_panel.h"
 
-#include "core/money/fils_arithmetic.h"
 #include "core/money/fils_money.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/json_read.h"
 #include "features/cart/application/cart_controller.h"
 #include "features/modifiers/data/product_modifier_repository.h"
-#include "features/modifiers/presentation/chosen_modifier_text.h"
 #include "features/modifiers/presentation/modifier_selection_dialog.h"
 #include "features/pos/presentation/cart_parts.h"
 #include "features/pos/presentation/pos_discount_editor.h"
+#include "features/pos_restaurant/presentation/restaurant_cart_line_card.h"
 #include "features/pos_restaurant/presentation/restaurant_texts.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "shared/services/printing/documents/receipt_values.h"
@@ -19,21 +18,17 @@
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/app_icons.h"
-#include "shared/ui/widgets/app_spinner.h"
 #include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/bidi_text.h"
-#include "shared/ui/widgets/elided_label.h"
 #include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/virtual_text_keyboard.h"
 #include "shared/ui/widgets/widget_language.h"
 
-#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTextDocument>
 #include <QTextOption>
@@ -43,110 +38,6 @@
 #include <cmath>
 
 namespace tpos {
-
-namespace {
-
-QToolButton* roundButton(AppGlyph glyph, QColor color, QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setIcon(AppIcons::glyph(glyph, color));
-    button->setIconSize(QSize(20, 20));
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFixedSize(44, 44);
-    AppTheme::setShape(button, AppTheme::Shape::roundButton);
-    return button;
-}
-
-// A line's notes or options: an outlined square of touch size with its mark, the label as tooltip.
-QPushButton* outlinedButton(const QString& text, AppGlyph glyph, QWidget* parent) {
-    auto* button = new QPushButton(parent);
-    button->setIcon(AppIcons::glyph(glyph, AppTheme::color(AppTheme::Tone::primary)));
-    button->setIconSize(QSize(20, 20));
-    button->setToolTip(text);
-    button->setAccessibleName(text);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFixedSize(44, 44);
-    // The shape holds the size too: the theme's button padding would shrink it.
-    AppTheme::setShape(button, AppTheme::Shape::lineAction);
-    return button;
-}
-
-// A line of the order. Its name stands beside the buttons while it fits there in one line; a longer
-// one takes the card's whole width above them (two lines at most, cut only past the second), so the
-// buttons never take a name's end away. The room beside the buttons is that of the figures' column,
-// which holds the total and the kitchen status either way; a name that stays there leaves a gap
-// before the quantity control, so the two never read as one. The kitchen status stands beside the
-// total while it fits there whole, else on its own line under it.
-class RestaurantLineCard : public QFrame {
-public:
-    RestaurantLineCard(QWidget* parent) : QFrame(parent) {}
-
-    void placeName(ElidedLabel* name, QVBoxLayout* card, QVBoxLayout* beside) {
-        _name = name;
-        _card = card;
-        _beside = beside;
-    }
-    // `status` starts beside `total` in `figures`, the row under the name in `beside`.
-    void placeStatus(ElidedLabel* status, QWidget* total, QHBoxLayout* figures) {
-        _status = status;
-        _total = total;
-        _figures = figures;
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QFrame::resizeEvent(event);
-        if (!_beside) return;
-        const int room = _beside->geometry().width();
-        if (room <= 0) return;
-        if (_name) placeNameIn(room);
-        if (_status) placeStatusIn(room);
-    }
-
-private:
-    void placeNameIn(int room) {
-        const bool above = _name->fontMetrics().horizontalAdvance(_name->text()) + nameGap > room;
-        if (above == _above) return;
-        _above = above;
-        if (above) {
-            _beside->removeWidget(_name);
-            _card->insertWidget(0, _name);
-        } else {
-            _card->removeWidget(_name);
-            _beside->insertWidget(1, _name);
-        }
-    }
-    void placeStatusIn(int room) {
-        const int besideTotal = room - _total->sizeHint().width() - _figures->spacing();
-        // The drawn width is fractional: a text a fraction wider than its room is cut.
-        const int needed =
-            static_cast<int>(std::ceil(QFontMetricsF(_status->font()).horizontalAdvance(_status->text()))) +
-            _status->contentsMargins().left() + _status->contentsMargins().right();
-        const bool below = needed > besideTotal;
-        if (below == _statusBelow) return;
-        _statusBelow = below;
-        if (below) {
-            _figures->removeWidget(_status);
-            _beside->insertWidget(_beside->indexOf(_figures) + 1, _status);
-        } else {
-            _beside->removeWidget(_status);
-            _figures->insertWidget(_figures->indexOf(_total) + 1, _status, 1);
-        }
-    }
-
-    static constexpr int nameGap = 8;
-    ElidedLabel* _name = nullptr;
-    QVBoxLayout* _card = nullptr;
-    QVBoxLayout* _beside = nullptr;
-    bool _above = false;
-    ElidedLabel* _status = nullptr;
-    QWidget* _total = nullptr;
-    QHBoxLayout* _figures = nullptr;
-    bool _statusBelow = false;
-};
-
-} // namespace
 
 RestaurantCartParts RestaurantCartParts::of(const Cart& cart) {
     RestaurantCartParts parts;
@@ -309,60 +200,73 @@ void RestaurantCartPanel::rebuild() {
     _clear->setEnabled(hasLines || changesWait);
 
     retireCartList(_lines);
-    if (!hasLines) {
-        auto* empty = new QWidget(_linesHost);
-        empty->setObjectName(QStringLiteral("RestaurantEmptyOrder"));
-        auto* emptyColumn = new QVBoxLayout(empty);
-        emptyColumn->setSpacing(6);
-        emptyColumn->addStretch(1);
-        auto* icon = new QLabel(empty);
-        icon->setPixmap(
-            AppIcons::glyph(AppGlyph::document, AppTheme::color(AppTheme::Tone::faint)).pixmap(48, 48));
-        icon->setAlignment(Qt::AlignCenter);
-        emptyColumn->addWidget(icon);
-        const bool removed = changesWait;
-        auto* first = new QLabel(removed ? texts.itemsRemoved() : texts.startOrder(), empty);
-        first->setObjectName(QStringLiteral("EmptyTitle"));
-        first->setAlignment(Qt::AlignCenter);
-        AppTheme::setTextRole(first, AppTheme::TextRole::titleSmall);
-        auto* second = new QLabel(removed ? texts.sendRemovals() : texts.selectItem(), empty);
-        second->setObjectName(QStringLiteral("EmptyText"));
-        second->setAlignment(Qt::AlignCenter);
-        second->setWordWrap(true);
-        AppTheme::setTone(second, AppTheme::Tone::muted);
-        emptyColumn->addWidget(first);
-        emptyColumn->addWidget(second);
-        emptyColumn->addStretch(1);
-        _lines->addWidget(empty, 1);
-    } else {
-        const RestaurantCartParts parts = RestaurantCartParts::of(cart);
-        for (const RestaurantCartPart& part : parts.sent)
-            _lines->addWidget(lineCard(cart.items[part.line], part, _linesHost));
-        if (parts.divider()) {
-            auto* divider = new QWidget(_linesHost);
-            divider->setObjectName(QStringLiteral("restaurant-new-items-divider"));
-            auto* row = new QHBoxLayout(divider);
-            row->setContentsMargins(0, 0, 0, 0);
-            auto rule = [divider] {
-                auto* line = new QFrame(divider);
-                line->setFixedHeight(2);
-                AppTheme::setSurface(line, AppTheme::Surface::sentRule);
-                return line;
-            };
-            auto* label = new QLabel(texts.newItems(), divider);
-            AppTheme::setShape(label, AppTheme::Shape::sentBadge);
-            AppTheme::setTextRole(label, AppTheme::TextRole::overline, AppTheme::Weight::heavy);
-            row->addWidget(rule(), 1);
-            row->addWidget(label);
-            row->addWidget(rule(), 1);
-            _lines->addWidget(divider);
-        }
-        for (const RestaurantCartPart& part : parts.added)
-            _lines->addWidget(lineCard(cart.items[part.line], part, _linesHost));
-        _lines->addStretch(1);
-    }
+    if (hasLines)
+        showLines(cart, texts);
+    else
+        showEmptyOrder(texts, changesWait);
+    rebuildFooter(cart, texts, changesWait);
+}
 
-    // Footer.
+// No lines: an order to start, or one whose removals the kitchen has yet to learn.
+void RestaurantCartPanel::showEmptyOrder(const RestaurantTexts& texts, bool removed) {
+    auto* empty = new QWidget(_linesHost);
+    empty->setObjectName(QStringLiteral("RestaurantEmptyOrder"));
+    auto* emptyColumn = new QVBoxLayout(empty);
+    emptyColumn->setSpacing(6);
+    emptyColumn->addStretch(1);
+    auto* icon = new QLabel(empty);
+    icon->setPixmap(
+        AppIcons::glyph(AppGlyph::document, AppTheme::color(AppTheme::Tone::faint)).pixmap(48, 48));
+    icon->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(icon);
+    auto* first = new QLabel(removed ? texts.itemsRemoved() : texts.startOrder(), empty);
+    first->setObjectName(QStringLiteral("EmptyTitle"));
+    first->setAlignment(Qt::AlignCenter);
+    AppTheme::setTextRole(first, AppTheme::TextRole::titleSmall);
+    auto* second = new QLabel(removed ? texts.sendRemovals() : texts.selectItem(), empty);
+    second->setObjectName(QStringLiteral("EmptyText"));
+    second->setAlignment(Qt::AlignCenter);
+    second->setWordWrap(true);
+    AppTheme::setTone(second, AppTheme::Tone::muted);
+    emptyColumn->addWidget(first);
+    emptyColumn->addWidget(second);
+    emptyColumn->addStretch(1);
+    _lines->addWidget(empty, 1);
+}
+
+void RestaurantCartPanel::showLines(const Cart& cart, const RestaurantTexts& texts) {
+    const RestaurantCartParts parts = RestaurantCartParts::of(cart);
+    for (const RestaurantCartPart& part : parts.sent)
+        _lines->addWidget(lineCard(cart.items[part.line], part, _linesHost));
+    if (parts.divider()) _lines->addWidget(newItemsDividerFor(texts));
+    for (const RestaurantCartPart& part : parts.added)
+        _lines->addWidget(lineCard(cart.items[part.line], part, _linesHost));
+    _lines->addStretch(1);
+}
+
+// "+ NEW" between two rules, where the sent lines end.
+QWidget* RestaurantCartPanel::newItemsDividerFor(const RestaurantTexts& texts) {
+    auto* divider = new QWidget(_linesHost);
+    divider->setObjectName(QStringLiteral("restaurant-new-items-divider"));
+    auto* row = new QHBoxLayout(divider);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto rule = [divider] {
+        auto* line = new QFrame(divider);
+        line->setFixedHeight(2);
+        AppTheme::setSurface(line, AppTheme::Surface::sentRule);
+        return line;
+    };
+    auto* label = new QLabel(texts.newItems(), divider);
+    AppTheme::setShape(label, AppTheme::Shape::sentBadge);
+    AppTheme::setTextRole(label, AppTheme::TextRole::overline, AppTheme::Weight::heavy);
+    row->addWidget(rule(), 1);
+    row->addWidget(label);
+    row->addWidget(rule(), 1);
+    return divider;
+}
+
+void RestaurantCartPanel::rebuildFooter(const Cart& cart, const RestaurantTexts& texts, bool changesWait) {
+    const bool hasLines = !cart.items.empty();
     while (QLayoutItem* item = _footerLayout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->setProperty("retired", true);
@@ -385,57 +289,78 @@ void RestaurantCartPanel::rebuild() {
     _hold = nullptr;
     _footer->setVisible(hasLines || changesWait);
     if (!hasLines && !changesWait) return;
-    // The figures under the total two to a row, so the lines keep the room.
-    auto* figures = new QGridLayout;
-    figures->setContentsMargins(0, 0, 0, 0);
-    figures->setHorizontalSpacing(16);
-    figures->setVerticalSpacing(2);
-    int figure = 0;
-    struct TotalLook {
-        AppTheme::TextRole role;
-        AppTheme::Weight weight;
-        AppTheme::Tone tone;
-    };
-    auto addRow = [this](const QString& label, const QString& value, const TotalLook& look) {
-        auto* row = new QWidget(_footer);
-        row->setObjectName(QStringLiteral("TotalRow"));
-        row->setProperty("label", label);
-        row->setProperty("value", value);
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* name = new QLabel(label, row);
-        auto* amount = new QLabel(leftToRightIsland(value), row);
-        for (QLabel* text : {name, amount}) {
-            AppTheme::setTextRole(text, look.role, look.weight);
-            AppTheme::setTone(text, look.tone);
-        }
-        layout->addWidget(name, 1);
-        layout->addWidget(amount);
-        return row;
-    };
-    auto addFigure = [&](const QString& label, const QString& value, const TotalLook& look) {
-        figures->addWidget(addRow(label, value, look), figure / 2, figure % 2);
-        ++figure;
-    };
-    const TotalLook plain{AppTheme::TextRole::bodySmall, AppTheme::Weight::regular, AppTheme::Tone::strong};
-    if (hasLines) {
+    addTotals(cart, texts);
+    _checkout = completeOrderButton(cart, texts);
+    _footerLayout->addSpacing(2);
+    _footerLayout->addWidget(_checkout);
+    addDiscountAndHold(texts, hasLines);
+}
+
+namespace {
+
+struct RestaurantTotalLook {
+    AppTheme::TextRole role;
+    AppTheme::Weight weight;
+    AppTheme::Tone tone;
+};
+
+// A label and its amount, read by tests through the row's "label" and "value".
+QWidget* restaurantTotalRow(const QString& label, const QString& value, const RestaurantTotalLook& look,
+                            QWidget* parent) {
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("TotalRow"));
+    row->setProperty("label", label);
+    row->setProperty("value", value);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* name = new QLabel(label, row);
+    auto* amount = new QLabel(leftToRightIsland(value), row);
+    for (QLabel* text : {name, amount}) {
+        AppTheme::setTextRole(text, look.role, look.weight);
+        AppTheme::setTone(text, look.tone);
+    }
+    layout->addWidget(name, 1);
+    layout->addWidget(amount);
+    return row;
+}
+
+} // namespace
+
+// The figures under the total two to a row, so the lines keep the room; then the total.
+void RestaurantCartPanel::addTotals(const Cart& cart, const RestaurantTexts& texts) {
+    if (!cart.items.empty()) {
+        auto* figures = new QGridLayout;
+        figures->setContentsMargins(0, 0, 0, 0);
+        figures->setHorizontalSpacing(16);
+        figures->setVerticalSpacing(2);
+        int figure = 0;
+        auto addFigure = [&](const QString& label, const QString& value, const RestaurantTotalLook& look) {
+            figures->addWidget(restaurantTotalRow(label, value, look, _footer), figure / 2, figure % 2);
+            ++figure;
+        };
+        const RestaurantTotalLook plain{AppTheme::TextRole::bodySmall, AppTheme::Weight::regular,
+                                        AppTheme::Tone::strong};
         addFigure(texts.common().subtotal(), FilsMoney::formatKwd(cart.subtotalFils()), plain);
         if (cart.discountFils > 0)
-            addFigure(
-                texts.common().discount(), QStringLiteral("-") + FilsMoney::formatKwd(cart.discountFils),
-                TotalLook{AppTheme::TextRole::bodySmall, AppTheme::Weight::bold, AppTheme::Tone::success});
+            addFigure(texts.common().discount(),
+                      QStringLiteral("-") + FilsMoney::formatKwd(cart.discountFils),
+                      RestaurantTotalLook{AppTheme::TextRole::bodySmall, AppTheme::Weight::bold,
+                                          AppTheme::Tone::success});
         addFigure(texts.common().tax(), FilsMoney::formatKwd(cart.taxFils), plain);
         if (cart.deliveryFeeFils > 0)
             addFigure(texts.deliveryFee(), FilsMoney::formatKwd(cart.deliveryFeeFils), plain);
         _footerLayout->addLayout(figures);
-    } else {
-        delete figures;
     }
-    _footerLayout->addWidget(addRow(
-        texts.common().total(), FilsMoney::formatKwd(cart.totalFils()),
-        TotalLook{AppTheme::TextRole::titleMedium, AppTheme::Weight::black, AppTheme::Tone::onSurface}));
+    _footerLayout->addWidget(
+        restaurantTotalRow(texts.common().total(), FilsMoney::formatKwd(cart.totalFils()),
+                           RestaurantTotalLook{AppTheme::TextRole::titleMedium, AppTheme::Weight::black,
+                                               AppTheme::Tone::onSurface},
+                           _footer));
+}
 
-    // Complete order: the title, the hint under it, the total and a forward arrow.
+// Complete order: the title, the hint under it, the total and a forward arrow.
+QAbstractButton* RestaurantCartPanel::completeOrderButton(const Cart& cart, const RestaurantTexts& texts) {
+    const bool hasLines = !cart.items.empty();
     auto* checkout = new QPushButton(_footer);
     checkout->setObjectName(QStringLiteral("CompleteOrderButton"));
     checkout->setFixedHeight(54);
@@ -478,10 +403,10 @@ void RestaurantCartPanel::rebuild() {
     connect(checkout, &QPushButton::clicked, this, [this] {
         if (_onCheckout) _onCheckout();
     });
-    _checkout = checkout;
-    _footerLayout->addSpacing(2);
-    _footerLayout->addWidget(checkout);
+    return checkout;
+}
 
+void RestaurantCartPanel::addDiscountAndHold(const RestaurantTexts& texts, bool hasLines) {
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     auto* discount = new AppButton(
@@ -511,168 +436,27 @@ void RestaurantCartPanel::rebuild() {
 }
 
 QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCartPart& part, QWidget* parent) {
-    const RestaurantTexts texts(this);
-    const bool arabic = texts.arabic();
-    auto* card = new RestaurantLineCard(parent);
-    card->setObjectName(QStringLiteral("RestaurantCartLine"));
-    card->setProperty("sent", part.sent);
-    card->setProperty("quantity", static_cast<qlonglong>(part.quantity));
-    AppTheme::setSurface(card, part.sent ? AppTheme::Surface::sentCartLine : AppTheme::Surface::cartLine);
-    // One row of touch height, so six lines stay in sight on a 720-high screen and four on a 600-high
-    // one: the name over the part's total and what the kitchen has of it, then minus / quantity /
-    // plus, notes, options and delete (a name too long for its room there stands above the row).
-    // Modifiers and the note follow in one short line each.
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(10, 1, 2, 1);
-    column->setSpacing(0);
-
     const QString key = line.lineKey();
     const std::int64_t lineQuantity = line.quantity;
     std::weak_ptr<CartController> controller = _s.cart;
-    const Fils unit = line.effectiveUnitPriceFils();
-
-    auto* row = new QHBoxLayout;
-    row->setSpacing(2);
-    auto* words = new QVBoxLayout;
-    words->setSpacing(0);
-    words->addStretch(1);
-    auto* name = new ElidedLabel(localizedItemName(line, arabic), card);
-    name->setObjectName(QStringLiteral("LineName"));
-    name->setMaximumLines(2);
-    card->placeName(name, column, words);
-    AppTheme::setTextRole(name, AppTheme::TextRole::bodySmall, AppTheme::Weight::heavy);
-    words->addWidget(name);
-    auto* figures = new QHBoxLayout;
-    figures->setSpacing(4);
-    auto* total = new QLabel(
-        leftToRightIsland(FilsMoney::formatKwd(FilsArithmetic::multiply(unit, part.quantity))), card);
-    total->setObjectName(QStringLiteral("LineTotal"));
-    AppTheme::setTextRole(total, AppTheme::TextRole::caption, AppTheme::Weight::heavy);
-    AppTheme::setTone(total, AppTheme::Tone::primary);
-    figures->addWidget(total);
-    // What the kitchen has of this part, and the unit price when the part is more than one.
-    QString status;
-    QString statusName;
-    if (part.showsChangeLabel) {
-        status = texts.lineChange(part.change);
-        statusName = QStringLiteral("LineChange");
-    } else if (part.sent && _awaitingKitchen.contains(key)) {
-        status = texts.waitingForKitchenPrinter();
-        statusName = QStringLiteral("LineAwaitingKitchen");
-    } else if (part.sent) {
-        status = texts.alreadyPrinted();
-        statusName = QStringLiteral("LinePrinted");
-    }
-    if (!status.isEmpty()) {
-        auto* label = new ElidedLabel(status, card);
-        label->setObjectName(statusName);
-        // Under a narrow total (a line with options) the longer word of a ticket that waits takes
-        // a second line rather than being cut.
-        label->setMaximumLines(2);
-        AppTheme::setTextRole(label, AppTheme::TextRole::overline, AppTheme::Weight::bold);
-        AppTheme::setTone(label, part.showsChangeLabel                        ? AppTheme::Tone::changed
-                                 : statusName == QLatin1String("LinePrinted") ? AppTheme::Tone::muted
-                                                                              : AppTheme::Tone::warning);
-        figures->addWidget(label, 1);
-        card->placeStatus(label, total, figures);
-    }
-    if (part.quantity >= 2) {
-        auto* price = new ElidedLabel(leftToRightIsland(QString::number(part.quantity) +
-                                                        QStringLiteral(" × ") + FilsMoney::formatKwd(unit)),
-                                      card);
-        price->setObjectName(QStringLiteral("LinePrice"));
-        AppTheme::setTextRole(price, AppTheme::TextRole::overline);
-        AppTheme::setTone(price, AppTheme::Tone::secondary);
-        figures->addWidget(price, 1);
-    }
-    figures->addStretch(status.isEmpty() && part.quantity < 2 ? 1 : 0);
-    words->addLayout(figures);
-    words->addStretch(1);
-    row->addLayout(words, 1);
-
-    auto* quantityBox = new QFrame(card);
-    quantityBox->setObjectName(QStringLiteral("LineQuantityBox"));
-    AppTheme::setSurface(quantityBox, AppTheme::Surface::stepper);
-    auto* quantityRow = new QHBoxLayout(quantityBox);
-    quantityRow->setContentsMargins(0, 0, 0, 0);
-    quantityRow->setSpacing(0);
-    QToolButton* minus = roundButton(AppGlyph::minus, AppTheme::color(AppTheme::Tone::primary), quantityBox);
-    minus->setObjectName(QStringLiteral("LineDecrease"));
-    auto* shown = new QLabel(QString::number(part.quantity), quantityBox);
-    shown->setObjectName(QStringLiteral("LineQuantity"));
-    shown->setMinimumWidth(22);
-    shown->setAlignment(Qt::AlignCenter);
-    AppTheme::setWeight(shown, AppTheme::Weight::heavy);
-    AppTheme::setSurface(shown, AppTheme::Surface::transparent);
-    QToolButton* plus = roundButton(AppGlyph::plus, AppTheme::color(AppTheme::Tone::primary), quantityBox);
-    plus->setObjectName(QStringLiteral("LineIncrease"));
-    // Both act on the whole line: + on a sent part raises the new part.
-    connect(minus, &QToolButton::clicked, this, [controller, key, lineQuantity] {
-        if (auto cart = controller.lock()) cart->updateQuantity(key, lineQuantity - 1);
-    });
-    connect(plus, &QToolButton::clicked, this, [controller, key, lineQuantity] {
-        if (auto cart = controller.lock()) cart->updateQuantity(key, lineQuantity + 1);
-    });
-    quantityRow->addWidget(minus);
-    quantityRow->addWidget(shown);
-    quantityRow->addWidget(plus);
-    row->addWidget(quantityBox);
-    row->addSpacing(2);
     const CartItem copy = line;
-    QPushButton* notes = outlinedButton(texts.common().notes(), AppGlyph::edit, card);
-    notes->setObjectName(QStringLiteral("LineNotes"));
-    connect(notes, &QPushButton::clicked, this, [this, copy] { editNote(copy); });
-    row->addWidget(notes);
-    if (lineHasOptions(line)) {
-        const bool loading = _loadingOptions == key;
-        QPushButton* options = outlinedButton(texts.options(), AppGlyph::tune, card);
-        options->setObjectName(QStringLiteral("LineOptions"));
-        options->setEnabled(!loading);
-        if (loading) {
-            options->setIcon(QIcon());
-            auto* spinner = new AppSpinner(22, AppTheme::color(AppTheme::Tone::primary), options);
-            spinner->setGeometry(11, 11, 22, 22);
-        }
-        connect(options, &QPushButton::clicked, this, [this, copy] { editModifiers(copy); });
-        row->addWidget(options);
-    }
-    QToolButton* remove = roundButton(AppGlyph::close, AppTheme::color(AppTheme::Tone::error), card);
-    remove->setObjectName(QStringLiteral("LineRemove"));
-    remove->setToolTip(WidgetLanguage::texts(this).t(QStringLiteral("delete")));
-    connect(remove, &QToolButton::clicked, this, [controller, key] {
+    RestaurantCartLineCard::State state;
+    state.awaitingKitchen = _awaitingKitchen.contains(key);
+    state.hasOptions = lineHasOptions(line);
+    state.loadingOptions = _loadingOptions == key;
+    RestaurantCartLineCard::Actions actions;
+    actions.decrease = [controller, key, lineQuantity] {
+        if (auto cart = controller.lock()) cart->updateQuantity(key, lineQuantity - 1);
+    };
+    actions.increase = [controller, key, lineQuantity] {
+        if (auto cart = controller.lock()) cart->updateQuantity(key, lineQuantity + 1);
+    };
+    actions.editNote = [this, copy] { editNote(copy); };
+    actions.editOptions = [this, copy] { editModifiers(copy); };
+    actions.remove = [controller, key] {
         if (auto cart = controller.lock()) cart->removeProduct(key);
-    });
-    row->addWidget(remove);
-    column->addLayout(row);
-
-    if (!line.modifiers.empty()) {
-        auto* chips = new QHBoxLayout;
-        chips->setContentsMargins(0, 0, 8, 3);
-        chips->setSpacing(4);
-        for (const Json& modifier : line.modifiers) {
-            auto* chip = new QLabel(chosenModifierText(modifier, arabic), card);
-            chip->setObjectName(QStringLiteral("ModifierChip"));
-            AppTheme::setShape(chip, AppTheme::Shape::optionChip);
-            AppTheme::setTextRole(chip, AppTheme::TextRole::overline);
-            chips->addWidget(chip);
-        }
-        chips->addStretch(1);
-        column->addLayout(chips);
-    }
-    const QString note = line.note.value_or(QString()).trimmed();
-    if (!note.isEmpty()) {
-        auto* noteBox = new QLabel(note, card);
-        noteBox->setObjectName(QStringLiteral("LineNote"));
-        noteBox->setWordWrap(true);
-        // A note in the other script keeps the start edge of the order it belongs to.
-        noteBox->setAlignment(startEdge(card->layoutDirection()) | Qt::AlignVCenter);
-        noteBox->setMaximumHeight(noteBox->fontMetrics().lineSpacing() * 2 + 6);
-        AppTheme::setShape(noteBox, AppTheme::Shape::noteChip);
-        AppTheme::setTextRole(noteBox, AppTheme::TextRole::caption);
-        column->addWidget(noteBox);
-        column->addSpacing(3);
-    }
-    return card;
+    };
+    return new RestaurantCartLineCard(line, part, state, actions, RestaurantTexts(this), parent);
 }
 
 QList<QFrame*> RestaurantCartPanel::lineCards() const {

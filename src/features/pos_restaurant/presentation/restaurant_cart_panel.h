@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/cart/models/cart.h"
+#include "features/pos_restaurant/presentation/restaurant_cart_line_card.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -21,16 +22,7 @@ class CartController;
 class PosBootstrapController;
 class PrintRun;
 class ProductModifierRepository;
-
-// How one cart line is shown: a part the kitchen already has and a part that is new since the
-// last print and hold.
-struct RestaurantCartPart {
-    std::size_t line = 0;      // index into the cart's lines
-    std::int64_t quantity = 0; // shown
-    std::int64_t change = 0;   // negative for a reduction of a sent line
-    bool showsChangeLabel = false;
-    bool sent = false;
-};
+class RestaurantTexts;
 
 // The parts in display order: every sent part, then (when both kinds exist) the "+ NEW" divider,
 // then every new part.
@@ -88,6 +80,15 @@ public:
 
 private:
     void rebuild();
+    void showEmptyOrder(const RestaurantTexts& texts, bool removed);
+    void showLines(const Cart& cart, const RestaurantTexts& texts);
+    QWidget* newItemsDividerFor(const RestaurantTexts& texts);
+    // The totals, "Complete order", the discount and "Print & hold"; none while the order is empty
+    // and the kitchen has nothing to learn.
+    void rebuildFooter(const Cart& cart, const RestaurantTexts& texts, bool changesWait);
+    void addTotals(const Cart& cart, const RestaurantTexts& texts);
+    QAbstractButton* completeOrderButton(const Cart& cart, const RestaurantTexts& texts);
+    void addDiscountAndHold(const RestaurantTexts& texts, bool hasLines);
     // Reads again which lines' tickets wait in the print queue; rebuilds when that changed.
     QCoro::Task<> readKitchenPaper();
     QFrame* lineCard(const CartItem& line, const RestaurantCartPart& part, QWidget* parent);
