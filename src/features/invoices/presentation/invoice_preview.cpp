@@ -212,6 +212,126 @@ QString InvoicePreview::cashierShown(const ReceiptCardContent& content, const QS
     return texts.receiptSeller() + QStringLiteral(": ") + shown;
 }
 
+namespace {
+
+QLabel* receiptStoreName(const ReceiptCardContent& content, QWidget* parent) {
+    const QString name =
+        content.storeName.trimmed().isEmpty() ? QStringLiteral("Tarvelo POS") : content.storeName.trimmed();
+    QLabel* store = textLabel(
+        name, AppTheme::sheet(QStringLiteral("font-size: 24px; font-weight: 900; color: $onSurface;")),
+        parent, "ReceiptStoreName");
+    store->setAlignment(Qt::AlignCenter);
+    store->setLayoutDirection(directionOf(name));
+    return store;
+}
+
+// The order block: the service's mark, the customer line and the order number.
+QFrame* receiptOrderBlock(const ReceiptCardContent& content, const InvoiceTexts& texts, QWidget* parent) {
+    auto* block = new QFrame(parent);
+    block->setObjectName(QStringLiteral("ReceiptOrderBlock"));
+    AppTheme::setSurface(block, AppTheme::Surface::primaryNotice);
+    auto* row = new QHBoxLayout(block);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(8);
+    const QString kind = content.serviceTypeLabel.value_or(QString()).trimmed().toLower();
+    const AppGlyph glyph = kind == QLatin1String("takeaway")   ? AppGlyph::cart
+                           : kind == QLatin1String("delivery") ? AppGlyph::handheld
+                                                               : AppGlyph::people;
+    row->addWidget(glyphLabel(glyph, 22, block));
+    QLabel* customer =
+        textLabel(InvoicePreview::customerLine(content, texts.languageCode()),
+                  QStringLiteral("font-size: 14px; font-weight: 600;"), block, "ReceiptCustomerLine");
+    customer->setLayoutDirection(texts.isArabic() ? Qt::RightToLeft : Qt::LeftToRight);
+    row->addWidget(customer, 1);
+    QLabel* order =
+        textLabel(texts.receiptOrder() + QStringLiteral("  ") + leftToRightIsland(*content.orderNumber),
+                  QStringLiteral("font-size: 18px; font-weight: 800; color: %1;")
+                      .arg(AppTheme::color(AppTheme::Tone::primary).name()),
+                  block, "ReceiptOrderNumber");
+    order->setWordWrap(false);
+    row->addWidget(order, 0);
+    return block;
+}
+
+// Time, date and cashier, each with its mark, between thin rules.
+QFrame* receiptInfoStrip(const ReceiptCardContent& content, const QString& language, QWidget* parent) {
+    auto* strip = new QFrame(parent);
+    strip->setObjectName(QStringLiteral("ReceiptInfoStrip"));
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 6, 0, 6);
+    row->setSpacing(6);
+    const QDateTime local = content.createdAt.toLocal();
+    const struct {
+        AppGlyph glyph;
+        QString text;
+        const char* name;
+    } cells[] = {{AppGlyph::clock, ReceiptFormats::time(local, language), "ReceiptTime"},
+                 {AppGlyph::document, ReceiptFormats::date(local), "ReceiptDate"},
+                 {AppGlyph::people, InvoicePreview::cashierShown(content, language), "ReceiptCashier"}};
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) {
+            auto* rule = new QFrame(strip);
+            rule->setFrameShape(QFrame::VLine);
+            AppTheme::setSurface(rule, AppTheme::Surface::rule);
+            row->addWidget(rule);
+        }
+        auto* cell = new QWidget(strip);
+        auto* inner = new QHBoxLayout(cell);
+        inner->setContentsMargins(0, 0, 0, 0);
+        inner->setSpacing(4);
+        inner->addWidget(glyphLabel(cells[i].glyph, 16, cell));
+        auto* text = new ElidedLabel(cells[i].text, cell);
+        text->setObjectName(QString::fromLatin1(cells[i].name));
+        AppTheme::setTextRole(text, AppTheme::TextRole::bodySmall);
+        AppTheme::setTone(text, AppTheme::Tone::strong);
+        text->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+        inner->addWidget(text, 1);
+        row->addWidget(cell, 1);
+    }
+    return strip;
+}
+
+// A row per label whose value is given, none for the others.
+void addReceiptMetaRows(std::initializer_list<std::pair<QString, std::optional<QString>>> rows,
+                        QVBoxLayout* column, QWidget* parent) {
+    for (const auto& [label, value] : rows) {
+        if (const auto shown = shownText(value)) column->addWidget(new ReceiptMetaRow(label, *shown, parent));
+    }
+}
+
+// The net payable in a heavy frame.
+QFrame* receiptNetPayableBox(const ReceiptCardContent& content, const InvoiceTexts& texts, QWidget* parent) {
+    auto* box = new QFrame(parent);
+    box->setObjectName(QStringLiteral("ReceiptNetPayable"));
+    box->setStyleSheet(QStringLiteral("#ReceiptNetPayable { border: 3px solid black; border-radius: 4px; }"));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 8, 12, 8);
+    const QString style = QStringLiteral("font-size: 20px; font-weight: 900; color: black;");
+    row->addWidget(textLabel(texts.receiptNetPayable(), style, box), 1);
+    QLabel* amount = textLabel(leftToRightIsland(content.totalText), style, box, "ReceiptNetAmount");
+    amount->setWordWrap(false);
+    amount->setLayoutDirection(Qt::LeftToRight);
+    row->addWidget(amount, 0);
+    return box;
+}
+
+// The amount in words, Arabic in both languages.
+QLabel* receiptAmountInWords(const ReceiptCardContent& content, QWidget* parent) {
+    QString words;
+    try {
+        words = Tafkeet::convert(static_cast<double>(content.totalFils) / 1000.0, content.currencyCode);
+    } catch (const std::exception&) {
+        words.clear(); // out of range for words: the figure above stands alone
+    }
+    QLabel* inWords = textLabel(words, QStringLiteral("font-size: 14px; font-weight: 700;"), parent,
+                                "ReceiptAmountInWords");
+    inWords->setAlignment(Qt::AlignCenter);
+    inWords->setLayoutDirection(Qt::RightToLeft);
+    return inWords;
+}
+
+} // namespace
+
 InvoicePreview::InvoicePreview(const ReceiptCardContent& content, QWidget* statusBadge, QWidget* parent)
     : QFrame(parent) {
     setObjectName(QStringLiteral("InvoicePreview"));
@@ -224,168 +344,41 @@ InvoicePreview::InvoicePreview(const ReceiptCardContent& content, QWidget* statu
     const InvoiceTexts texts = InvoiceTexts(parent);
     const QString language = texts.languageCode();
     const AppLocalizations shared(language);
-    const bool arabic = texts.isArabic();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(0);
 
-    // 1. Logo.
-    const auto logoUrl = shownText(content.logoUrl);
-    if (content.showLogo && logoUrl) {
-        _logo = new QLabel(this);
-        _logo->setObjectName(QStringLiteral("ReceiptLogo"));
-        _logo->setAlignment(Qt::AlignCenter);
-        _logo->setFixedHeight(88);
-        _logo->setPixmap(
-            AppIcons::glyph(AppGlyph::home, AppTheme::color(AppTheme::Tone::secondary)).pixmap(56, 56));
-        _logo->setProperty("logoUrl", logoUrl->trimmed());
-        column->addWidget(_logo);
-        column->addSpacing(8);
-    }
-    // 2. Store name.
-    if (content.showStoreName) {
-        const QString name = content.storeName.trimmed().isEmpty() ? QStringLiteral("Tarvelo POS")
-                                                                   : content.storeName.trimmed();
-        QLabel* store = textLabel(
-            name, AppTheme::sheet(QStringLiteral("font-size: 24px; font-weight: 900; color: $onSurface;")),
-            this, "ReceiptStoreName");
-        store->setAlignment(Qt::AlignCenter);
-        store->setLayoutDirection(directionOf(name));
-        column->addWidget(store);
-    }
+    addLogo(content, column);
+    if (content.showStoreName) column->addWidget(receiptStoreName(content, this));
     column->addSpacing(8);
-    // 4. Order block.
     if (content.orderNumber) {
-        auto* block = new QFrame(this);
-        block->setObjectName(QStringLiteral("ReceiptOrderBlock"));
-        AppTheme::setSurface(block, AppTheme::Surface::primaryNotice);
-        auto* row = new QHBoxLayout(block);
-        row->setContentsMargins(12, 10, 12, 10);
-        row->setSpacing(8);
-        const QString kind = content.serviceTypeLabel.value_or(QString()).trimmed().toLower();
-        const AppGlyph glyph = kind == QLatin1String("takeaway")   ? AppGlyph::cart
-                               : kind == QLatin1String("delivery") ? AppGlyph::handheld
-                                                                   : AppGlyph::people;
-        row->addWidget(glyphLabel(glyph, 22, block));
-        QLabel* customer =
-            textLabel(customerLine(content, language), QStringLiteral("font-size: 14px; font-weight: 600;"),
-                      block, "ReceiptCustomerLine");
-        customer->setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
-        row->addWidget(customer, 1);
-        QLabel* order =
-            textLabel(texts.receiptOrder() + QStringLiteral("  ") + leftToRightIsland(*content.orderNumber),
-                      QStringLiteral("font-size: 18px; font-weight: 800; color: %1;")
-                          .arg(AppTheme::color(AppTheme::Tone::primary).name()),
-                      block, "ReceiptOrderNumber");
-        order->setWordWrap(false);
-        row->addWidget(order, 0);
-        column->addWidget(block);
+        column->addWidget(receiptOrderBlock(content, texts, this));
         column->addSpacing(8);
     }
-    // 5. Time, date and cashier.
-    {
-        auto* strip = new QFrame(this);
-        strip->setObjectName(QStringLiteral("ReceiptInfoStrip"));
-        auto* row = new QHBoxLayout(strip);
-        row->setContentsMargins(0, 6, 0, 6);
-        row->setSpacing(6);
-        const QDateTime local = content.createdAt.toLocal();
-        const struct {
-            AppGlyph glyph;
-            QString text;
-            const char* name;
-        } cells[] = {{AppGlyph::clock, ReceiptFormats::time(local, language), "ReceiptTime"},
-                     {AppGlyph::document, ReceiptFormats::date(local), "ReceiptDate"},
-                     {AppGlyph::people, cashierShown(content, language), "ReceiptCashier"}};
-        for (int i = 0; i < 3; ++i) {
-            if (i > 0) {
-                auto* rule = new QFrame(strip);
-                rule->setFrameShape(QFrame::VLine);
-                AppTheme::setSurface(rule, AppTheme::Surface::rule);
-                row->addWidget(rule);
-            }
-            auto* cell = new QWidget(strip);
-            auto* inner = new QHBoxLayout(cell);
-            inner->setContentsMargins(0, 0, 0, 0);
-            inner->setSpacing(4);
-            inner->addWidget(glyphLabel(cells[i].glyph, 16, cell));
-            auto* text = new ElidedLabel(cells[i].text, cell);
-            text->setObjectName(QString::fromLatin1(cells[i].name));
-            AppTheme::setTextRole(text, AppTheme::TextRole::bodySmall);
-            AppTheme::setTone(text, AppTheme::Tone::strong);
-            text->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-            inner->addWidget(text, 1);
-            row->addWidget(cell, 1);
-        }
-        column->addWidget(strip);
-        column->addSpacing(4);
-    }
-    // 6. Lines.
+    column->addWidget(receiptInfoStrip(content, language, this));
+    column->addSpacing(4);
     column->addWidget(lineTable(content, texts, this));
-    // 7. Sums.
     column->addSpacing(12);
-    const std::pair<QString, std::optional<QString>> sums[] = {
-        {shared.subtotal(), content.subtotalText},
-        {shared.discount(), content.discountText},
-        {texts.receiptCoupon(), content.couponDiscountText},
-        {shared.tax(), content.taxText},
-        {texts.receiptDeliveryFee(), content.deliveryFeeText}};
-    for (const auto& [label, value] : sums) {
-        if (const auto shown = shownText(value)) column->addWidget(new ReceiptMetaRow(label, *shown, this));
-    }
-    // 8. Net payable.
-    {
-        auto* box = new QFrame(this);
-        box->setObjectName(QStringLiteral("ReceiptNetPayable"));
-        box->setStyleSheet(
-            QStringLiteral("#ReceiptNetPayable { border: 3px solid black; border-radius: 4px; }"));
-        auto* row = new QHBoxLayout(box);
-        row->setContentsMargins(12, 8, 12, 8);
-        const QString style = QStringLiteral("font-size: 20px; font-weight: 900; color: black;");
-        row->addWidget(textLabel(texts.receiptNetPayable(), style, box), 1);
-        QLabel* amount = textLabel(leftToRightIsland(content.totalText), style, box, "ReceiptNetAmount");
-        amount->setWordWrap(false);
-        amount->setLayoutDirection(Qt::LeftToRight);
-        row->addWidget(amount, 0);
-        column->addSpacing(6);
-        column->addWidget(box);
-    }
-    // 9. The amount in words, Arabic in both languages.
-    {
-        QString words;
-        try {
-            words = Tafkeet::convert(static_cast<double>(content.totalFils) / 1000.0, content.currencyCode);
-        } catch (const std::exception&) {
-            words.clear(); // out of range for words: the figure above stands alone
-        }
-        QLabel* inWords = textLabel(words, QStringLiteral("font-size: 14px; font-weight: 700;"), this,
-                                    "ReceiptAmountInWords");
-        inWords->setAlignment(Qt::AlignCenter);
-        inWords->setLayoutDirection(Qt::RightToLeft);
-        column->addSpacing(8);
-        column->addWidget(inWords);
-        column->addSpacing(6);
-    }
-    // 10. Tender summary.
-    const std::pair<QString, std::optional<QString>> tenders[] = {
-        {texts.receiptPaid(), content.paidText},
-        {shared.t(QStringLiteral("changeDue")), content.changeText},
-        {shared.t(QStringLiteral("paymentMethod")), content.paymentMethodText},
-        {ManualPaymentLabels::last4Receipt(shared), content.manualLast4}};
-    for (const auto& [label, value] : tenders) {
-        if (const auto shown = shownText(value)) column->addWidget(new ReceiptMetaRow(label, *shown, this));
-    }
-    // 11. Tender lines.
-    if (content.paymentRows && !content.paymentRows->empty()) {
-        auto* divider = new QFrame(this);
-        divider->setObjectName(QStringLiteral("ReceiptTenderDivider"));
-        divider->setFrameShape(QFrame::HLine);
-        AppTheme::setSurface(divider, AppTheme::Surface::rule);
-        column->addWidget(divider);
-        for (const ReceiptPaymentLine& line : *content.paymentRows)
-            column->addWidget(new PaymentLineRow(line, language, this));
-    }
-    // 12. Closing line.
+    addReceiptMetaRows({{shared.subtotal(), content.subtotalText},
+                        {shared.discount(), content.discountText},
+                        {texts.receiptCoupon(), content.couponDiscountText},
+                        {shared.tax(), content.taxText},
+                        {texts.receiptDeliveryFee(), content.deliveryFeeText}},
+                       column, this);
+    QFrame* netPayable = receiptNetPayableBox(content, texts, this);
+    column->addSpacing(6);
+    column->addWidget(netPayable);
+    QLabel* inWords = receiptAmountInWords(content, this);
+    column->addSpacing(8);
+    column->addWidget(inWords);
+    column->addSpacing(6);
+    addReceiptMetaRows({{texts.receiptPaid(), content.paidText},
+                        {shared.t(QStringLiteral("changeDue")), content.changeText},
+                        {shared.t(QStringLiteral("paymentMethod")), content.paymentMethodText},
+                        {ManualPaymentLabels::last4Receipt(shared), content.manualLast4}},
+                       column, this);
+    addTenderLines(content, language, column);
+    // The closing line, then the status.
     column->addSpacing(16);
     const auto thanks = shownText(content.thankYouText);
     QLabel* closing =
@@ -393,13 +386,40 @@ InvoicePreview::InvoicePreview(const ReceiptCardContent& content, QWidget* statu
                   QStringLiteral("font-size: 17px; font-weight: 600;"), this, "ReceiptThankYou");
     closing->setAlignment(Qt::AlignCenter);
     column->addWidget(closing);
-    // 13. Status.
     column->addSpacing(16);
     if (statusBadge) {
         statusBadge->setParent(this);
         column->addWidget(statusBadge, 0, Qt::AlignHCenter);
     }
     column->addSpacing(8);
+}
+
+// The storefront mark until the store's logo has loaded, for a receipt that shows a logo.
+void InvoicePreview::addLogo(const ReceiptCardContent& content, QVBoxLayout* column) {
+    const auto logoUrl = shownText(content.logoUrl);
+    if (!content.showLogo || !logoUrl) return;
+    _logo = new QLabel(this);
+    _logo->setObjectName(QStringLiteral("ReceiptLogo"));
+    _logo->setAlignment(Qt::AlignCenter);
+    _logo->setFixedHeight(88);
+    _logo->setPixmap(
+        AppIcons::glyph(AppGlyph::home, AppTheme::color(AppTheme::Tone::secondary)).pixmap(56, 56));
+    _logo->setProperty("logoUrl", logoUrl->trimmed());
+    column->addWidget(_logo);
+    column->addSpacing(8);
+}
+
+// Each tender of a split payment under a rule.
+void InvoicePreview::addTenderLines(const ReceiptCardContent& content, const QString& language,
+                                    QVBoxLayout* column) {
+    if (!content.paymentRows || content.paymentRows->empty()) return;
+    auto* divider = new QFrame(this);
+    divider->setObjectName(QStringLiteral("ReceiptTenderDivider"));
+    divider->setFrameShape(QFrame::HLine);
+    AppTheme::setSurface(divider, AppTheme::Surface::rule);
+    column->addWidget(divider);
+    for (const ReceiptPaymentLine& line : *content.paymentRows)
+        column->addWidget(new PaymentLineRow(line, language, this));
 }
 
 void InvoicePreview::setLogo(const QImage& logo) {

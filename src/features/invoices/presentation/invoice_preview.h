@@ -39,6 +39,9 @@ public:
     bool showsLogoImage() const { return _logoShown; }
 
 private:
+    void addLogo(const ReceiptCardContent& content, QVBoxLayout* column);
+    void addTenderLines(const ReceiptCardContent& content, const QString& language, QVBoxLayout* column);
+
     QLabel* _logo = nullptr;
     bool _logoShown = false;
 };
