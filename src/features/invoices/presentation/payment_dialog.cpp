@@ -138,6 +138,45 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     // a refused field never cuts them.
     setTitle(restaurant ? own.confirmPaymentAndCloseInvoice()
                         : texts.t(QStringLiteral("confirmPaymentAndPrint")));
+    addAddMethodButton(own);
+
+    column->addWidget(amountDueBand(texts, body));
+    auto* hint = new QLabel(own.paymentMethodsHint(), body);
+    hint->setWordWrap(true);
+    AppTheme::setTone(hint, AppTheme::Tone::secondary);
+    column->addWidget(hint);
+    _tileArea = new QWidget(body);
+    column->addWidget(_tileArea);
+    column->addWidget(cashSection(texts, own, body));
+    column->addWidget(splitSection(body));
+    column->addWidget(cardSection(texts, body));
+    column->addStretch(1);
+    AppTheme::setSurface(scroll, AppTheme::Surface::plain);
+    // As tall as the content, up to the window's height less its margins, the title, the buttons
+    // and room for a refusal above them, which then takes its place without covering the form.
+    const int windowHeight = context && context->window() ? context->window()->height() : 720;
+    scroll->setMinimumHeight(std::min(body->sizeHint().height() + 120, windowHeight - 264));
+    contentLayout()->addWidget(scroll);
+
+    addButtons(texts, own, restaurant);
+    connect(_services.cart.get(), &StateNotifierBase::changed, this, [this] { refresh(); });
+    if (_services.registerContextChanges) {
+        connect(_services.registerContextChanges.get(), &StateNotifierBase::changed, this, [this] {
+            _entry.setMethods(SaleCheckout::listedMethods(_services.registerContext()));
+            rebuildTiles();
+            refresh();
+        });
+    }
+
+    rebuildTiles();
+    refresh();
+    const PageGuard guard(this);
+    runDetached(QStringLiteral("payment_dialog.devices"), [this, guard]() -> QCoro::Task<> {
+        if (guard) co_await loadDevices();
+    });
+}
+
+void PaymentDialog::addAddMethodButton(const PaymentTexts& own) {
     auto* add = new QPushButton(this);
     add->setObjectName(QStringLiteral("addPaymentMethod"));
     add->setToolTip(own.addPaymentMethod());
@@ -148,8 +187,10 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     AppTheme::setShape(add, AppTheme::Shape::squareButton);
     _addMethod = add;
     addHeaderWidget(add);
+}
 
-    // The amount due on a blue band.
+// The amount due on a blue band.
+QFrame* PaymentDialog::amountDueBand(const AppLocalizations& texts, QWidget* body) {
     auto* hero = new QFrame(body);
     hero->setObjectName(QStringLiteral("paymentHero"));
     AppTheme::setSurface(hero, AppTheme::Surface::primaryBand);
@@ -163,17 +204,11 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     _total->setObjectName(QStringLiteral("paymentTotal"));
     AppTheme::setTextRole(_total, AppTheme::TextRole::display);
     heroRow->addWidget(_total);
-    column->addWidget(hero);
+    return hero;
+}
 
-    auto* hint = new QLabel(own.paymentMethodsHint(), body);
-    hint->setWordWrap(true);
-    AppTheme::setTone(hint, AppTheme::Tone::secondary);
-    column->addWidget(hint);
-
-    _tileArea = new QWidget(body);
-    column->addWidget(_tileArea);
-
-    // Cash alone.
+// Cash alone: the amount received.
+QWidget* PaymentDialog::cashSection(const AppLocalizations& texts, const PaymentTexts& own, QWidget* body) {
     _cashSection = new QWidget(body);
     auto* cashColumn = new QVBoxLayout(_cashSection);
     cashColumn->setContentsMargins(0, 0, 0, 0);
@@ -186,7 +221,6 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     AppTheme::setTextRole(cashHint, AppTheme::TextRole::caption);
     AppTheme::setTone(cashHint, AppTheme::Tone::secondary);
     cashColumn->addWidget(cashHint);
-    column->addWidget(_cashSection);
     connect(_cashField, &QLineEdit::textChanged, this, [this](const QString& text) {
         _entry.cashReceivedText = text;
         refresh();
@@ -195,8 +229,11 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     connect(_cashField, &QLineEdit::returnPressed, this, [this] {
         if (_confirm->isEnabled()) _confirm->click();
     });
+    return _cashSection;
+}
 
-    // Two or more: one amount per selected method, then the allocation box.
+// Two or more: one amount per selected method, then the allocation box.
+QWidget* PaymentDialog::splitSection(QWidget* body) {
     _splitSection = new QWidget(body);
     auto* splitColumn = new QVBoxLayout(_splitSection);
     splitColumn->setContentsMargins(0, 0, 0, 0);
@@ -219,9 +256,11 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     AppTheme::setWeight(_balance, AppTheme::Weight::bold);
     balanceLine->addWidget(_balance, 1);
     splitColumn->addWidget(balanceRow);
-    column->addWidget(_splitSection);
+    return _splitSection;
+}
 
-    // Any method but cash: the linked terminals and the manual card details.
+// Any method but cash: the linked terminals and the manual card details.
+QWidget* PaymentDialog::cardSection(const AppLocalizations& texts, QWidget* body) {
     _cardSection = new QWidget(body);
     auto* cardColumn = new QVBoxLayout(_cardSection);
     cardColumn->setContentsMargins(0, 0, 0, 0);
@@ -253,21 +292,16 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     _note->setPlaceholderText(ManualPaymentLabels::noteHint(texts));
     _note->setMinimumHeight(44);
     cardColumn->addWidget(_note);
-    column->addWidget(_cardSection);
     connect(_last4, &QLineEdit::textChanged, this, [this](const QString& text) {
         _entry.last4Text = text;
         refresh();
     });
     connect(_note, &QLineEdit::textChanged, this, [this](const QString& text) { _entry.noteText = text; });
+    return _cardSection;
+}
 
-    column->addStretch(1);
-    AppTheme::setSurface(scroll, AppTheme::Surface::plain);
-    // As tall as the content, up to the window's height less its margins, the title, the buttons
-    // and room for a refusal above them, which then takes its place without covering the form.
-    const int windowHeight = context && context->window() ? context->window()->height() : 720;
-    scroll->setMinimumHeight(std::min(body->sizeHint().height() + 120, windowHeight - 264));
-    contentLayout()->addWidget(scroll);
-
+// Cancel and confirm, and what confirm and the add button start.
+void PaymentDialog::addButtons(const AppLocalizations& texts, const PaymentTexts& own, bool restaurant) {
     _cancel = addAction(texts.cancel(), QStringLiteral("text"));
     _confirm = addAction(restaurant ? own.closeInvoice() : texts.t(QStringLiteral("confirmAndPrint")),
                          QStringLiteral("primary"));
@@ -289,21 +323,6 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
         runDetached(QStringLiteral("payment_dialog.add_method"), [this, guard]() -> QCoro::Task<> {
             if (guard) co_await addPaymentMethod();
         });
-    });
-    connect(_services.cart.get(), &StateNotifierBase::changed, this, [this] { refresh(); });
-    if (_services.registerContextChanges) {
-        connect(_services.registerContextChanges.get(), &StateNotifierBase::changed, this, [this] {
-            _entry.setMethods(SaleCheckout::listedMethods(_services.registerContext()));
-            rebuildTiles();
-            refresh();
-        });
-    }
-
-    rebuildTiles();
-    refresh();
-    const PageGuard guard(this);
-    runDetached(QStringLiteral("payment_dialog.devices"), [this, guard]() -> QCoro::Task<> {
-        if (guard) co_await loadDevices();
     });
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -24,8 +25,10 @@ class QVBoxLayout;
 
 namespace tpos {
 
+class AppLocalizations;
 class CartController;
 class PaymentDeviceService;
+class PaymentTexts;
 class PosPaymentMethodRepository;
 class SaleCheckout;
 
@@ -72,6 +75,14 @@ public:
     bool showsCardDetails() const;
 
 private:
+    // The dialog's parts, top to bottom.
+    void addAddMethodButton(const PaymentTexts& own);
+    QFrame* amountDueBand(const AppLocalizations& texts, QWidget* body);
+    QWidget* cashSection(const AppLocalizations& texts, const PaymentTexts& own, QWidget* body);
+    QWidget* splitSection(QWidget* body);
+    QWidget* cardSection(const AppLocalizations& texts, QWidget* body);
+    void addButtons(const AppLocalizations& texts, const PaymentTexts& own, bool restaurant);
+
     QCoro::Task<> loadDevices();
     void rebuildTiles();
     void refresh();
