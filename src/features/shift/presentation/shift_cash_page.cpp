@@ -204,7 +204,39 @@ QWidget* ShiftCashPage::buildEditor(const ShiftTexts& texts, bool close) {
     AppTheme::setTone(hint, AppTheme::Tone::secondary);
     layout->addWidget(hint);
 
-    // The amount: always left to right, the currency after the number.
+    layout->addWidget(buildAmountRow(texts, close, editor));
+
+    auto* error = new QLabel(editor);
+    error->setObjectName(QStringLiteral("ShiftAmountError"));
+    error->setWordWrap(true);
+    AppTheme::setWeight(error, AppTheme::Weight::semibold);
+    AppTheme::setTone(error, AppTheme::Tone::error);
+    error->hide();
+    layout->addWidget(error);
+    _error = error;
+
+    layout->addWidget(buildQuickAmounts(texts, close, editor));
+
+    if (close) {
+        addClosingParts(texts, editor, layout);
+    } else {
+        _summaryHolder = nullptr;
+        _notesEdit = nullptr;
+    }
+
+    auto* submit = new AppButton(
+        close ? texts.closeSubmit() : texts.openSubmit(), [this] { this->submit(); },
+        close ? AppButtonVariant::danger : AppButtonVariant::primary, AppButtonSize::large,
+        close ? AppGlyph::signOut : AppGlyph::check, true, editor);
+    submit->setObjectName(QStringLiteral("ShiftSubmit"));
+    layout->addWidget(submit);
+    _submit = submit;
+    layout->addStretch(1);
+    return editor;
+}
+
+// The amount: always left to right, the currency after the number, and the keypad.
+QWidget* ShiftCashPage::buildAmountRow(const ShiftTexts& texts, bool close, QWidget* editor) {
     auto* fieldRow = new QWidget(editor);
     fieldRow->setLayoutDirection(Qt::LeftToRight);
     auto* field = new QHBoxLayout(fieldRow);
@@ -248,21 +280,15 @@ QWidget* ShiftCashPage::buildEditor(const ShiftTexts& texts, bool close) {
         }(this, close);
     });
     field->addWidget(keypad);
-    layout->addWidget(fieldRow);
     _amount = amount;
     _keypad = keypad;
+    return fieldRow;
+}
 
-    auto* error = new QLabel(editor);
-    error->setObjectName(QStringLiteral("ShiftAmountError"));
-    error->setWordWrap(true);
-    AppTheme::setWeight(error, AppTheme::Weight::semibold);
-    AppTheme::setTone(error, AppTheme::Tone::error);
-    error->hide();
-    layout->addWidget(error);
-    _error = error;
-
-    // The chips wrap onto a second row when the card is too narrow for all five ("100.000 KWD" is
-    // wider than the Arabic "zero"). Their amounts read as every amount of the interface does.
+// The quick amounts. The chips wrap onto a second row when the card is too narrow for all five
+// ("100.000 KWD" is wider than the Arabic "zero"). Their amounts read as every amount of the
+// interface does.
+QWidget* ShiftCashPage::buildQuickAmounts(const ShiftTexts& texts, bool close, QWidget* editor) {
     QList<QPushButton*> made;
     for (const Fils fils : ShiftFormats::quickAmounts) {
         const QString label = fils == 0 ? texts.quickZero() : leftToRightIsland(FilsMoney::formatKwd(fils));
@@ -293,49 +319,37 @@ QWidget* ShiftCashPage::buildEditor(const ShiftTexts& texts, bool close) {
         chipGap, editor);
     for (QPushButton* chip : std::as_const(made))
         chips->addItem(chip);
-    layout->addWidget(chips);
+    return chips;
+}
 
-    if (close) {
-        auto* holder = new QWidget(editor);
-        holder->setObjectName(QStringLiteral("ShiftPreCloseSummary"));
-        auto* holderLayout = new QVBoxLayout(holder);
-        holderLayout->setContentsMargins(0, 0, 0, 0);
-        _summaryHolder = holder;
-        holderLayout->addWidget(buildSummary(texts));
-        layout->addWidget(holder);
+// Closing: the summary of the shift so far, then the closing notes.
+void ShiftCashPage::addClosingParts(const ShiftTexts& texts, QWidget* editor, QVBoxLayout* layout) {
+    auto* holder = new QWidget(editor);
+    holder->setObjectName(QStringLiteral("ShiftPreCloseSummary"));
+    auto* holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    _summaryHolder = holder;
+    holderLayout->addWidget(buildSummary(texts));
+    layout->addWidget(holder);
 
-        auto* notesLabel = new QLabel(texts.closingNotes(), editor);
-        AppTheme::setWeight(notesLabel, AppTheme::Weight::bold);
-        layout->addWidget(notesLabel);
-        auto* notes = new QPlainTextEdit(_notes, editor);
-        notes->setObjectName(QStringLiteral("ShiftClosingNotes"));
-        notes->setPlaceholderText(texts.closingNotesHint());
-        notes->setFixedHeight(notes->fontMetrics().lineSpacing() * 3 + 18);
-        AppTheme::setShape(notes, AppTheme::Shape::notesField);
-        connect(notes, &QPlainTextEdit::textChanged, this, [this, notes] {
-            const QString text = notes->toPlainText();
-            if (text.size() > maxNotesLength) {
-                setNotesText(text); // cut to the limit
-                return;
-            }
-            _notes = text;
-        });
-        layout->addWidget(notes);
-        _notesEdit = notes;
-    } else {
-        _summaryHolder = nullptr;
-        _notesEdit = nullptr;
-    }
-
-    auto* submit = new AppButton(
-        close ? texts.closeSubmit() : texts.openSubmit(), [this] { this->submit(); },
-        close ? AppButtonVariant::danger : AppButtonVariant::primary, AppButtonSize::large,
-        close ? AppGlyph::signOut : AppGlyph::check, true, editor);
-    submit->setObjectName(QStringLiteral("ShiftSubmit"));
-    layout->addWidget(submit);
-    _submit = submit;
-    layout->addStretch(1);
-    return editor;
+    auto* notesLabel = new QLabel(texts.closingNotes(), editor);
+    AppTheme::setWeight(notesLabel, AppTheme::Weight::bold);
+    layout->addWidget(notesLabel);
+    auto* notes = new QPlainTextEdit(_notes, editor);
+    notes->setObjectName(QStringLiteral("ShiftClosingNotes"));
+    notes->setPlaceholderText(texts.closingNotesHint());
+    notes->setFixedHeight(notes->fontMetrics().lineSpacing() * 3 + 18);
+    AppTheme::setShape(notes, AppTheme::Shape::notesField);
+    connect(notes, &QPlainTextEdit::textChanged, this, [this, notes] {
+        const QString text = notes->toPlainText();
+        if (text.size() > maxNotesLength) {
+            setNotesText(text); // cut to the limit
+            return;
+        }
+        _notes = text;
+    });
+    layout->addWidget(notes);
+    _notesEdit = notes;
 }
 
 QString ShiftCashPage::methodName(const ShiftTexts& texts, const QString& method) const {
@@ -380,6 +394,34 @@ QWidget* ShiftCashPage::buildSummary(const ShiftTexts& texts) {
     title->setObjectName(QStringLiteral("ShiftSummaryTitle"));
     AppTheme::setWeight(title, AppTheme::Weight::heavy);
     layout->addWidget(title);
+    layout->addWidget(buildSummaryTiles(texts, report, box));
+    auto* calculation = new QLabel(
+        // Each amount is its own island; the sentence around them follows the reading direction.
+        ShiftTexts::fill(texts.summaryCalculationTemplate(), {{"gross", money(report.grossTotalFils)},
+                                                              {"discounts", money(report.discountTotalFils)},
+                                                              {"refunds", money(report.refundTotalFils)},
+                                                              {"net", money(report.netSalesTotalFils)}}),
+        box);
+    calculation->setObjectName(QStringLiteral("ShiftSummaryCalculation"));
+    calculation->setWordWrap(true);
+    AppTheme::setTextRole(calculation, AppTheme::TextRole::caption);
+    AppTheme::setTone(calculation, AppTheme::Tone::secondary);
+    layout->addWidget(calculation);
+    if (!report.paymentLines.empty()) {
+        auto* line = new QFrame(box);
+        line->setFixedHeight(1);
+        AppTheme::setSurface(line, AppTheme::Surface::divider);
+        layout->addWidget(line);
+        for (const ShiftPaymentSummary& payment : report.paymentLines)
+            layout->addWidget(buildPaymentRow(texts, payment, box));
+    }
+    if (QWidget* notice = buildOpenOrdersNotice(texts, box)) layout->addWidget(notice);
+    return box;
+}
+
+// The six figures of the shift, the net sales highlighted.
+QWidget* ShiftCashPage::buildSummaryTiles(const ShiftTexts& texts, const ShiftCloseReport& report,
+                                          QWidget* box) {
     auto* tiles = new ResponsiveGrid([](int width) { return width >= 420 ? 3 : 2; }, 8, box);
     tiles->setObjectName(QStringLiteral("ShiftSummaryTiles"));
     struct Metric {
@@ -414,47 +456,30 @@ QWidget* ShiftCashPage::buildSummary(const ShiftTexts& texts) {
         tileLayout->addWidget(value);
         tiles->addItem(tile);
     }
-    layout->addWidget(tiles);
-    auto* calculation = new QLabel(
-        // Each amount is its own island; the sentence around them follows the reading direction.
-        ShiftTexts::fill(texts.summaryCalculationTemplate(), {{"gross", money(report.grossTotalFils)},
-                                                              {"discounts", money(report.discountTotalFils)},
-                                                              {"refunds", money(report.refundTotalFils)},
-                                                              {"net", money(report.netSalesTotalFils)}}),
-        box);
-    calculation->setObjectName(QStringLiteral("ShiftSummaryCalculation"));
-    calculation->setWordWrap(true);
-    AppTheme::setTextRole(calculation, AppTheme::TextRole::caption);
-    AppTheme::setTone(calculation, AppTheme::Tone::secondary);
-    layout->addWidget(calculation);
-    if (!report.paymentLines.empty()) {
-        auto* line = new QFrame(box);
-        line->setFixedHeight(1);
-        AppTheme::setSurface(line, AppTheme::Surface::divider);
-        layout->addWidget(line);
-        for (const ShiftPaymentSummary& payment : report.paymentLines) {
-            auto* row = new QWidget(box);
-            row->setObjectName(QStringLiteral("ShiftSummaryPaymentRow"));
-            auto* rowLayout = new QHBoxLayout(row);
-            rowLayout->setContentsMargins(0, 0, 0, 0);
-            const bool ownLabel = payment.label && PaymentMethodCode::storedLabelFits(
-                                                       payment.method, *payment.label, texts.languageCode());
-            auto* name = new QLabel(ownLabel ? *payment.label : methodName(texts, payment.method), row);
-            name->setObjectName(QStringLiteral("ShiftSummaryPaymentName"));
-            AppTheme::setWeight(name, AppTheme::Weight::bold);
-            rowLayout->addWidget(name, 1);
-            auto* count = new QLabel(texts.invoiceCount(static_cast<int>(payment.invoiceCount)), row);
-            count->setObjectName(QStringLiteral("ShiftSummaryPaymentCount"));
-            rowLayout->addWidget(count);
-            auto* total = new QLabel(money(payment.totalFils), row);
-            total->setObjectName(QStringLiteral("ShiftSummaryPaymentTotal"));
-            AppTheme::setWeight(total, AppTheme::Weight::heavy);
-            rowLayout->addWidget(total);
-            layout->addWidget(row);
-        }
-    }
-    if (QWidget* notice = buildOpenOrdersNotice(texts, box)) layout->addWidget(notice);
-    return box;
+    return tiles;
+}
+
+// A payment method's line: its name, the count of invoices and their total.
+QWidget* ShiftCashPage::buildPaymentRow(const ShiftTexts& texts, const ShiftPaymentSummary& payment,
+                                        QWidget* box) {
+    auto* row = new QWidget(box);
+    row->setObjectName(QStringLiteral("ShiftSummaryPaymentRow"));
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    const bool ownLabel = payment.label && PaymentMethodCode::storedLabelFits(payment.method, *payment.label,
+                                                                              texts.languageCode());
+    auto* name = new QLabel(ownLabel ? *payment.label : methodName(texts, payment.method), row);
+    name->setObjectName(QStringLiteral("ShiftSummaryPaymentName"));
+    AppTheme::setWeight(name, AppTheme::Weight::bold);
+    rowLayout->addWidget(name, 1);
+    auto* count = new QLabel(texts.invoiceCount(static_cast<int>(payment.invoiceCount)), row);
+    count->setObjectName(QStringLiteral("ShiftSummaryPaymentCount"));
+    rowLayout->addWidget(count);
+    auto* total = new QLabel(money(payment.totalFils), row);
+    total->setObjectName(QStringLiteral("ShiftSummaryPaymentTotal"));
+    AppTheme::setWeight(total, AppTheme::Weight::heavy);
+    rowLayout->addWidget(total);
+    return row;
 }
 
 QString ShiftCashPage::openOrdersText(const ShiftTexts& texts) const {

@@ -64,7 +64,12 @@ private:
     void rebuild();
     QWidget* buildHero(const ShiftTexts& texts, const ShiftState& shift);
     QWidget* buildEditor(const ShiftTexts& texts, bool close);
+    QWidget* buildAmountRow(const ShiftTexts& texts, bool close, QWidget* editor);
+    QWidget* buildQuickAmounts(const ShiftTexts& texts, bool close, QWidget* editor);
+    void addClosingParts(const ShiftTexts& texts, QWidget* editor, QVBoxLayout* layout);
     QWidget* buildSummary(const ShiftTexts& texts);
+    QWidget* buildSummaryTiles(const ShiftTexts& texts, const ShiftCloseReport& report, QWidget* box);
+    QWidget* buildPaymentRow(const ShiftTexts& texts, const ShiftPaymentSummary& payment, QWidget* box);
     // The held orders still open, with the way to them; none when there are none (or unknown).
     QWidget* buildOpenOrdersNotice(const ShiftTexts& texts, QWidget* parent);
     QString openOrdersText(const ShiftTexts& texts) const;
