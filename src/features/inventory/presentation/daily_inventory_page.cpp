@@ -171,6 +171,20 @@ QWidget* DailyInventoryPage::buildForm() {
     layout->setSpacing(10);
     layout->addWidget(PageParts::heading(texts.formTitle(), body));
     layout->addWidget(PageParts::note(texts.searchLine(), body));
+    layout->addLayout(buildSearchRow(texts, body));
+    buildResults();
+
+    _selectHint = PageParts::note(texts.selectHint(), body);
+    _selectHint->setObjectName(QStringLiteral("InventorySelectHint"));
+    layout->addWidget(_selectHint);
+    layout->addWidget(buildSelectedPanel(texts, body));
+    auto* card = new AppCard(body, 18, {}, std::nullopt, this);
+    card->setObjectName(QStringLiteral("InventoryForm"));
+    return card;
+}
+
+// The search field and the button that clears the chosen product.
+QHBoxLayout* DailyInventoryPage::buildSearchRow(const InventoryTexts& texts, QWidget* body) {
     auto* searchRow = new QHBoxLayout;
     _search = new QLineEdit(body);
     _search->setObjectName(QStringLiteral("InventorySearch"));
@@ -186,7 +200,6 @@ QWidget* DailyInventoryPage::buildForm() {
     clear->setAutoRaise(true);
     _clearSelection = clear;
     searchRow->addWidget(clear);
-    layout->addLayout(searchRow);
     connect(clear, &QToolButton::clicked, this, [this] {
         _selected.reset();
         hideResults();
@@ -194,8 +207,12 @@ QWidget* DailyInventoryPage::buildForm() {
     });
     connect(_search, &QLineEdit::textChanged, this, &DailyInventoryPage::searchProducts);
 
-    // The results drop down over whatever lies under the field; the form does not move. Their
-    // parent is set once the form sits in the page's scrolling column (see the constructor).
+    return searchRow;
+}
+
+// The results drop down over whatever lies under the field; the form does not move. Their parent is
+// set once the form sits in the page's scrolling column (see the constructor).
+void DailyInventoryPage::buildResults() {
     _results = new QListWidget(this);
     _results->setObjectName(QStringLiteral("InventoryResults"));
     _results->setFocusPolicy(Qt::NoFocus);
@@ -215,32 +232,16 @@ QWidget* DailyInventoryPage::buildForm() {
     connect(_results, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { selectResult(_results->row(item)); });
     _search->installEventFilter(this);
+}
 
-    _selectHint = PageParts::note(texts.selectHint(), body);
-    _selectHint->setObjectName(QStringLiteral("InventorySelectHint"));
-    layout->addWidget(_selectHint);
-
+// The chosen product's figures, the kind of entry, the quantity, the difference, the notes and the
+// button that records them.
+QWidget* DailyInventoryPage::buildSelectedPanel(const InventoryTexts& texts, QWidget* body) {
     _selectedPanel = new QWidget(body);
     auto* selected = new QVBoxLayout(_selectedPanel);
     selected->setContentsMargins(0, 0, 0, 0);
     selected->setSpacing(10);
-    auto* info = new QFrame(_selectedPanel);
-    AppTheme::setSurface(info, AppTheme::Surface::inset);
-    auto* infoRows = new QVBoxLayout(info);
-    const auto infoRow = [&](const QString& label, QLabel** value, const char* name) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(new QLabel(label, info));
-        *value = new QLabel(info);
-        (*value)->setObjectName(QString::fromLatin1(name));
-        AppTheme::setWeight(*value, AppTheme::Weight::bold);
-        (*value)->setWordWrap(true);
-        row->addWidget(*value, 1);
-        infoRows->addLayout(row);
-    };
-    infoRow(texts.selectedItem(), &_selectedName, "InventorySelectedName");
-    infoRow(texts.sku(), &_selectedSku, "InventorySelectedSku");
-    infoRow(texts.recordedStock(), &_selectedStock, "InventorySelectedStock");
-    selected->addWidget(info);
+    selected->addWidget(buildSelectedInfo(texts));
     selected->addWidget(new QLabel(texts.typeLabel(), _selectedPanel));
     _type = new QComboBox(_selectedPanel);
     _type->setObjectName(QStringLiteral("InventoryType"));
@@ -297,10 +298,28 @@ QWidget* DailyInventoryPage::buildForm() {
         AppButtonVariant::primary, AppButtonSize::large, AppGlyph::check, true, _selectedPanel);
     _record->setObjectName(QStringLiteral("InventoryRecord"));
     selected->addWidget(_record);
-    layout->addWidget(_selectedPanel);
-    auto* card = new AppCard(body, 18, {}, std::nullopt, this);
-    card->setObjectName(QStringLiteral("InventoryForm"));
-    return card;
+    return _selectedPanel;
+}
+
+// The chosen product's name, SKU and recorded stock.
+QFrame* DailyInventoryPage::buildSelectedInfo(const InventoryTexts& texts) {
+    auto* info = new QFrame(_selectedPanel);
+    AppTheme::setSurface(info, AppTheme::Surface::inset);
+    auto* infoRows = new QVBoxLayout(info);
+    const auto infoRow = [&](const QString& label, QLabel** value, const char* name) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(new QLabel(label, info));
+        *value = new QLabel(info);
+        (*value)->setObjectName(QString::fromLatin1(name));
+        AppTheme::setWeight(*value, AppTheme::Weight::bold);
+        (*value)->setWordWrap(true);
+        row->addWidget(*value, 1);
+        infoRows->addLayout(row);
+    };
+    infoRow(texts.selectedItem(), &_selectedName, "InventorySelectedName");
+    infoRow(texts.sku(), &_selectedSku, "InventorySelectedSku");
+    infoRow(texts.recordedStock(), &_selectedStock, "InventorySelectedStock");
+    return info;
 }
 
 QWidget* DailyInventoryPage::buildLog() {

@@ -12,6 +12,8 @@
 class QAbstractButton;
 class QBoxLayout;
 class QComboBox;
+class QFrame;
+class QHBoxLayout;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -25,6 +27,7 @@ namespace tpos {
 
 class AppButton;
 class InventoryController;
+class InventoryTexts;
 class PosBootstrapController;
 
 // "/inventory-jard": a stock count, a manual adjustment or waste recorded for one catalogue entry
@@ -72,6 +75,10 @@ private:
     void placeResults();
     bool searchKey(QKeyEvent* key);
     QWidget* buildForm();
+    QHBoxLayout* buildSearchRow(const InventoryTexts& texts, QWidget* body);
+    void buildResults();
+    QWidget* buildSelectedPanel(const InventoryTexts& texts, QWidget* body);
+    QFrame* buildSelectedInfo(const InventoryTexts& texts);
     QWidget* buildLog();
     QString typeValue() const;
 
