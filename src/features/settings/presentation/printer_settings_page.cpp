@@ -402,44 +402,7 @@ QWidget* PrinterSettingsPage::buildPrinterCard(const PosPrinter& printer, const 
                                        : SettingsParts::leftToRightText(uri, card);
     connection->setObjectName(QStringLiteral("SavedPrinterConnection"));
     layout->addWidget(connection);
-
-    const Json& settings = printer.settings();
-    QStringList badges;
-    badges << PrinterFormat::typeLabel(printer.printerType().value_or(QStringLiteral("network")));
-    const bool receiptDefault = roles.receipts == printer.id();
-    const bool kitchenDefault = roles.kitchen == printer.id();
-    if (receiptDefault) badges << texts.customerReceipts();
-    if (kitchenDefault) badges << texts.kitchenBadge();
-    if (kitchenDefault || !printer.categoryIds().empty() || !printer.stationIds().empty()) {
-        const std::optional<PosBootstrap> context = _s.context->current();
-        badges << PrinterFormat::categorySummary(texts, context ? context->categories : QList<PosCategory>(),
-                                                 printer);
-    }
-    badges << PrinterFormat::paperWidthText(settings) + QStringLiteral(" mm");
-    const std::optional<PosBootstrap> registerContext = _s.context->current();
-    badges << PrinterFormat::printLanguageLabels(
-        texts, printer, registerContext ? registerContext->store : Json::object(), receiptDefault);
-    badges << texts.fontPercent(static_cast<int>(std::lround(
-        PrinterFormat::printFontScale(
-            settings.is_object() && settings.contains("font_scale") ? settings.at("font_scale") : Json()) *
-        100)));
-    QHBoxLayout* badgeRow = nullptr;
-    int rowWidth = 0;
-    for (const QString& text : badges) {
-        auto* badge = new AppBadge(text, AppTheme::color(AppTheme::Tone::primary), std::nullopt, card);
-        badge->setObjectName(QStringLiteral("SavedPrinterBadge"));
-        const int width = badge->sizeHint().width() + 6;
-        if (!badgeRow || rowWidth + width > printerCardWidth - 28) {
-            if (badgeRow) badgeRow->addStretch(1);
-            badgeRow = new QHBoxLayout;
-            badgeRow->setSpacing(6);
-            layout->addLayout(badgeRow);
-            rowWidth = 0;
-        }
-        badgeRow->addWidget(badge);
-        rowWidth += width;
-    }
-    if (badgeRow) badgeRow->addStretch(1);
+    addPrinterBadgeRows(printerBadges(texts, printer, roles), card, layout);
 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
@@ -471,35 +434,94 @@ QWidget* PrinterSettingsPage::buildPrinterCard(const PosPrinter& printer, const 
         });
         header->addWidget(remove);
     }
-    const auto defaultButton = [&](const QString& objectName, const QString& tooltip, AppGlyph on,
-                                   AppGlyph off, bool isDefault, const QString& role) {
-        QToolButton* button = SettingsParts::iconButton(objectName, tooltip, card);
-        button->setCheckable(false);
-        button->setEnabled(!isDefault);
-        button->setProperty("isDefault", isDefault);
-        // The default printer's mark is drawn in full although the button takes no tap.
-        const QPixmap mark =
-            AppIcons::glyph(isDefault ? on : off,
-                            AppTheme::color(isDefault ? AppTheme::Tone::warning : AppTheme::Tone::secondary))
-                .pixmap(22, 22);
-        QIcon icon;
-        icon.addPixmap(mark, QIcon::Normal);
-        icon.addPixmap(mark, QIcon::Disabled);
-        button->setIcon(icon);
-        button->setIconSize(QSize(22, 22));
-        connect(button, &QToolButton::clicked, this, [this, printer, role] {
-            start(QStringLiteral("settings.default_printer"),
-                  [this, printer, role] { return setDefaultPrinter(printer, role); });
-        });
-        header->insertWidget(header->count() - (removable ? 1 : 0), button);
-    };
-    defaultButton(QStringLiteral("SavedPrinterReceiptDefault"), texts.setDefaultReceiptPrinter(),
-                  AppGlyph::starFilled, AppGlyph::star, receiptDefault, QStringLiteral("customer"));
-    defaultButton(QStringLiteral("SavedPrinterKitchenDefault"), texts.setDefaultKitchenPrinter(),
-                  AppGlyph::kitchen, AppGlyph::kitchen, kitchenDefault, QStringLiteral("kitchen"));
+    // The two default marks stand before the delete button.
+    const int marksAt = removable ? 1 : 0;
+    header->insertWidget(header->count() - marksAt,
+                         defaultPrinterButton(printer, QStringLiteral("SavedPrinterReceiptDefault"),
+                                              texts.setDefaultReceiptPrinter(), AppGlyph::starFilled,
+                                              AppGlyph::star, roles.receipts == printer.id(),
+                                              QStringLiteral("customer"), card));
+    header->insertWidget(header->count() - marksAt,
+                         defaultPrinterButton(printer, QStringLiteral("SavedPrinterKitchenDefault"),
+                                              texts.setDefaultKitchenPrinter(), AppGlyph::kitchen,
+                                              AppGlyph::kitchen, roles.kitchen == printer.id(),
+                                              QStringLiteral("kitchen"), card));
     actions->addStretch(1);
     layout->addLayout(actions);
     return card;
+}
+
+// What the card tells of a printer: its connection method, the roles it is the default for, the
+// kitchen categories, the paper width, the languages and the font size.
+QStringList PrinterSettingsPage::printerBadges(const SettingsTexts& texts, const PosPrinter& printer,
+                                               const PrinterRoles& roles) const {
+    const Json& settings = printer.settings();
+    QStringList badges;
+    badges << PrinterFormat::typeLabel(printer.printerType().value_or(QStringLiteral("network")));
+    const bool receiptDefault = roles.receipts == printer.id();
+    const bool kitchenDefault = roles.kitchen == printer.id();
+    if (receiptDefault) badges << texts.customerReceipts();
+    if (kitchenDefault) badges << texts.kitchenBadge();
+    if (kitchenDefault || !printer.categoryIds().empty() || !printer.stationIds().empty()) {
+        const std::optional<PosBootstrap> context = _s.context->current();
+        badges << PrinterFormat::categorySummary(texts, context ? context->categories : QList<PosCategory>(),
+                                                 printer);
+    }
+    badges << PrinterFormat::paperWidthText(settings) + QStringLiteral(" mm");
+    const std::optional<PosBootstrap> registerContext = _s.context->current();
+    badges << PrinterFormat::printLanguageLabels(
+        texts, printer, registerContext ? registerContext->store : Json::object(), receiptDefault);
+    badges << texts.fontPercent(static_cast<int>(std::lround(
+        PrinterFormat::printFontScale(
+            settings.is_object() && settings.contains("font_scale") ? settings.at("font_scale") : Json()) *
+        100)));
+    return badges;
+}
+
+// The badges in rows as wide as the card.
+void PrinterSettingsPage::addPrinterBadgeRows(const QStringList& badges, QWidget* card, QVBoxLayout* layout) {
+    QHBoxLayout* badgeRow = nullptr;
+    int rowWidth = 0;
+    for (const QString& text : badges) {
+        auto* badge = new AppBadge(text, AppTheme::color(AppTheme::Tone::primary), std::nullopt, card);
+        badge->setObjectName(QStringLiteral("SavedPrinterBadge"));
+        const int width = badge->sizeHint().width() + 6;
+        if (!badgeRow || rowWidth + width > printerCardWidth - 28) {
+            if (badgeRow) badgeRow->addStretch(1);
+            badgeRow = new QHBoxLayout;
+            badgeRow->setSpacing(6);
+            layout->addLayout(badgeRow);
+            rowWidth = 0;
+        }
+        badgeRow->addWidget(badge);
+        rowWidth += width;
+    }
+    if (badgeRow) badgeRow->addStretch(1);
+}
+
+// The mark that makes the printer the default for `role`; drawn in full, without a tap, on the
+// default one.
+QToolButton* PrinterSettingsPage::defaultPrinterButton(const PosPrinter& printer, const QString& objectName,
+                                                       const QString& tooltip, AppGlyph on, AppGlyph off,
+                                                       bool isDefault, const QString& role, QWidget* card) {
+    QToolButton* button = SettingsParts::iconButton(objectName, tooltip, card);
+    button->setCheckable(false);
+    button->setEnabled(!isDefault);
+    button->setProperty("isDefault", isDefault);
+    const QPixmap mark =
+        AppIcons::glyph(isDefault ? on : off,
+                        AppTheme::color(isDefault ? AppTheme::Tone::warning : AppTheme::Tone::secondary))
+            .pixmap(22, 22);
+    QIcon icon;
+    icon.addPixmap(mark, QIcon::Normal);
+    icon.addPixmap(mark, QIcon::Disabled);
+    button->setIcon(icon);
+    button->setIconSize(QSize(22, 22));
+    connect(button, &QToolButton::clicked, this, [this, printer, role] {
+        start(QStringLiteral("settings.default_printer"),
+              [this, printer, role] { return setDefaultPrinter(printer, role); });
+    });
+    return button;
 }
 
 QCoro::Task<> PrinterSettingsPage::reloadPrinters() {

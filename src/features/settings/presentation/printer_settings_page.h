@@ -15,6 +15,8 @@
 
 namespace tpos {
 
+class SettingsTexts;
+
 // The printer set-up, the body of "/settings/printers": a network printer found by itself waiting
 // for a person's word, discovery, the saved printers with their test print, default and delete, and
 // the print queue a page at a time. Every result is reported in a toast.
@@ -64,6 +66,12 @@ private:
         std::optional<QString> kitchen;
     };
     QWidget* buildPrinterCard(const PosPrinter& printer, const PrinterRoles& roles, QWidget* parent);
+    QStringList printerBadges(const SettingsTexts& texts, const PosPrinter& printer,
+                              const PrinterRoles& roles) const;
+    static void addPrinterBadgeRows(const QStringList& badges, QWidget* card, QVBoxLayout* layout);
+    QToolButton* defaultPrinterButton(const PosPrinter& printer, const QString& objectName,
+                                      const QString& tooltip, AppGlyph on, AppGlyph off, bool isDefault,
+                                      const QString& role, QWidget* card);
     QWidget* buildQueue();
     Json contextPrinters() const;
 
