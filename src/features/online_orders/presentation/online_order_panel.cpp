@@ -75,11 +75,21 @@ OnlineOrderPanel::OnlineOrderPanel(OnlineOrder order, std::shared_ptr<OnlineOrde
     setObjectName(QStringLiteral("OnlineOrderPanel"));
     AppTheme::setSurface(this, AppTheme::Surface::panel);
     const OnlineOrderTexts texts(parent);
-    const bool arabic = texts.arabic();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    column->addWidget(buildHead(texts));
+    column->addWidget(buildBody(texts), 1);
+    column->addWidget(buildFoot(texts));
+
+    if (_orders) connect(_orders.get(), &StateNotifierBase::changed, this, [this] { refreshProcessing(); });
+    refreshProcessing();
+}
+
+// The order's type and source, its number, and that it is shown to read only.
+QWidget* OnlineOrderPanel::buildHead(const OnlineOrderTexts& texts) {
+    const bool arabic = texts.arabic();
     auto* head = new QWidget(this);
     head->setObjectName(QStringLiteral("OnlineOrderHead"));
     AppTheme::setSurface(head, AppTheme::Surface::tintedPanelHead);
@@ -98,8 +108,11 @@ OnlineOrderPanel::OnlineOrderPanel(OnlineOrder order, std::shared_ptr<OnlineOrde
     _number = number;
     headColumn->addWidget(number);
     headColumn->addWidget(orderLabel(texts.readOnlyOrder(), AppTheme::Tone::secondary, head));
-    column->addWidget(head);
+    return head;
+}
 
+// The customer's details, the items and the notes, scrolling.
+QWidget* OnlineOrderPanel::buildBody(const OnlineOrderTexts& texts) {
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -128,32 +141,8 @@ OnlineOrderPanel::OnlineOrderPanel(OnlineOrder order, std::shared_ptr<OnlineOrde
     AppTheme::setSurface(divider, AppTheme::Surface::hairline);
     bodyColumn->addWidget(divider);
     bodyColumn->addWidget(orderLabel(texts.orderItems(), AppTheme::TextRole::titleSmall, body));
-    for (const OnlineOrderItem& item : _order.items) {
-        auto* card = new QFrame(body);
-        AppTheme::setSurface(card, AppTheme::Surface::subtleInset);
-        auto* row = new QHBoxLayout(card);
-        row->setContentsMargins(10, 8, 10, 8);
-        auto* texts2 = new QVBoxLayout;
-        const QString name = arabic && !item.nameAr.isEmpty() ? item.nameAr : item.nameEn;
-        texts2->addWidget(
-            orderLabel(item.quantity + QStringLiteral("× ") + name, AppTheme::Weight::bold, card));
-        // The modifiers, then the options, each as the cart words it.
-        QStringList extras;
-        for (const std::vector<Json>* list : {&item.modifiers, &item.options})
-            for (const Json& choice : *list)
-                extras << chosenModifierText(choice, arabic);
-        if (!extras.isEmpty())
-            texts2->addWidget(orderLabel(extras.join(TranslationTable::screenText(
-                                             screenKey("kitListSeparator"), texts.languageCode())),
-                                         AppTheme::Tone::muted, card));
-        if (orderFilled(item.notes))
-            texts2->addWidget(orderLabel(texts.orderItemNote() + QStringLiteral(": ") + *item.notes,
-                                         AppTheme::Tone::muted, card));
-        row->addLayout(texts2, 1);
-        row->addWidget(orderLabel(leftToRightIsland(money(item.totalFils, _order.currency)),
-                                  AppTheme::Weight::bold, card));
-        bodyColumn->addWidget(card);
-    }
+    for (const OnlineOrderItem& item : _order.items)
+        bodyColumn->addWidget(itemCard(texts, item, body));
     const std::pair<QString, std::optional<QString>> notes[] = {
         {texts.orderNote(), _order.notes}, {texts.orderDeliveryNote(), _order.deliveryNotes}};
     for (const auto& [label, value] : notes)
@@ -164,8 +153,40 @@ OnlineOrderPanel::OnlineOrderPanel(OnlineOrder order, std::shared_ptr<OnlineOrde
         }
     bodyColumn->addStretch(1);
     scroll->setWidget(body);
-    column->addWidget(scroll, 1);
+    return scroll;
+}
 
+// An item: its quantity and name, its choices and note, and its total.
+QFrame* OnlineOrderPanel::itemCard(const OnlineOrderTexts& texts, const OnlineOrderItem& item,
+                                   QWidget* body) {
+    const bool arabic = texts.arabic();
+    auto* card = new QFrame(body);
+    AppTheme::setSurface(card, AppTheme::Surface::subtleInset);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(10, 8, 10, 8);
+    auto* texts2 = new QVBoxLayout;
+    const QString name = arabic && !item.nameAr.isEmpty() ? item.nameAr : item.nameEn;
+    texts2->addWidget(orderLabel(item.quantity + QStringLiteral("× ") + name, AppTheme::Weight::bold, card));
+    // The modifiers, then the options, each as the cart words it.
+    QStringList extras;
+    for (const std::vector<Json>* list : {&item.modifiers, &item.options})
+        for (const Json& choice : *list)
+            extras << chosenModifierText(choice, arabic);
+    if (!extras.isEmpty())
+        texts2->addWidget(orderLabel(
+            extras.join(TranslationTable::screenText(screenKey("kitListSeparator"), texts.languageCode())),
+            AppTheme::Tone::muted, card));
+    if (orderFilled(item.notes))
+        texts2->addWidget(orderLabel(texts.orderItemNote() + QStringLiteral(": ") + *item.notes,
+                                     AppTheme::Tone::muted, card));
+    row->addLayout(texts2, 1);
+    row->addWidget(
+        orderLabel(leftToRightIsland(money(item.totalFils, _order.currency)), AppTheme::Weight::bold, card));
+    return card;
+}
+
+// The total, then reject and accept.
+QWidget* OnlineOrderPanel::buildFoot(const OnlineOrderTexts& texts) {
     auto* foot = new QWidget(this);
     foot->setObjectName(QStringLiteral("OnlineOrderFoot"));
     AppTheme::setSurface(foot, AppTheme::Surface::footRule);
@@ -197,10 +218,7 @@ OnlineOrderPanel::OnlineOrderPanel(OnlineOrder order, std::shared_ptr<OnlineOrde
     buttons->addWidget(_reject, 1);
     buttons->addWidget(_accept, 1);
     footColumn->addLayout(buttons);
-    column->addWidget(foot);
-
-    if (_orders) connect(_orders.get(), &StateNotifierBase::changed, this, [this] { refreshProcessing(); });
-    refreshProcessing();
+    return foot;
 }
 
 QStringList OnlineOrderPanel::shownTexts() const {

@@ -10,6 +10,7 @@ class QLabel;
 
 namespace tpos {
 
+class OnlineOrderTexts;
 class OnlineOrdersController;
 
 // A website order in place of the cart panel: read-only details, items and total, and the two
@@ -34,6 +35,10 @@ public:
     static QString money(Fils fils, const QString& currency);
 
 private:
+    QWidget* buildHead(const OnlineOrderTexts& texts);
+    QWidget* buildBody(const OnlineOrderTexts& texts);
+    QFrame* itemCard(const OnlineOrderTexts& texts, const OnlineOrderItem& item, QWidget* body);
+    QWidget* buildFoot(const OnlineOrderTexts& texts);
     void refreshProcessing();
 
     OnlineOrder _order;
