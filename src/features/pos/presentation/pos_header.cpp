@@ -173,19 +173,7 @@ PosHeader::PosHeader(QString mode, QString searchQuery, Actions actions, Service
     connect(_bell, &QToolButton::clicked, this, [this] { showOnlineOrdersMenu(); });
     row->addWidget(_bell);
 
-    auto* language = new QToolButton(this);
-    language->setObjectName(QStringLiteral("InvoiceLanguageButton"));
-    language->setIcon(AppIcons::glyph(AppGlyph::document, AppTheme::color(AppTheme::Tone::onSurface)));
-    language->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    language->setMinimumSize(62, 42);
-    language->setFocusPolicy(Qt::NoFocus);
-    language->setToolTip(texts.switchInvoiceLanguage());
-    language->setAccessibleName(texts.switchInvoiceLanguage());
-    AppTheme::setShape(language, AppTheme::Shape::outlinedButton);
-    AppTheme::setWeight(language, AppTheme::Weight::heavy);
-    connect(language, &QToolButton::clicked, this, [this] { toggleInvoiceLanguage(); });
-    _language = language;
-    row->addWidget(_language);
+    row->addWidget(buildLanguageButton(texts));
     QToolButton* printLast =
         headerIconButton(AppGlyph::printer, AppTheme::Tone::onSurface, texts.printLastInvoice(), this);
     printLast->setObjectName(QStringLiteral("PrintLastInvoiceButton"));
@@ -208,6 +196,52 @@ PosHeader::PosHeader(QString mode, QString searchQuery, Actions actions, Service
     _more = more;
     row->addWidget(_more);
 
+    addNavigationButtons(texts, row);
+    row->addSpacing(6);
+
+    buildSearchField(texts, searchQuery);
+    row->addWidget(_search, restaurant() ? 0 : 1);
+
+    buildHeldOrdersList();
+    if (restaurant()) {
+        row->addStretch(1);
+        row->addSpacing(6);
+        row->addWidget(_heldOrdersList);
+    } else {
+        _heldOrdersList->hide();
+    }
+
+    if (_s.onlineOrders)
+        connect(_s.onlineOrders.get(), &StateNotifierBase::changed, this, [this] { refreshBell(); });
+    refreshBell();
+    refreshLanguageButton();
+    setHeldOrders({});
+    relayout();
+    if (restaurant())
+        QMetaObject::invokeMethod(
+            this, [this] { loadInvoiceLanguage(); }, Qt::QueuedConnection);
+}
+
+// The invoice language's button: the document mark beside the language the invoices print in.
+QToolButton* PosHeader::buildLanguageButton(const SellingTexts& texts) {
+    auto* language = new QToolButton(this);
+    language->setObjectName(QStringLiteral("InvoiceLanguageButton"));
+    language->setIcon(AppIcons::glyph(AppGlyph::document, AppTheme::color(AppTheme::Tone::onSurface)));
+    language->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    language->setMinimumSize(62, 42);
+    language->setFocusPolicy(Qt::NoFocus);
+    language->setToolTip(texts.switchInvoiceLanguage());
+    language->setAccessibleName(texts.switchInvoiceLanguage());
+    AppTheme::setShape(language, AppTheme::Shape::outlinedButton);
+    AppTheme::setWeight(language, AppTheme::Weight::heavy);
+    connect(language, &QToolButton::clicked, this, [this] { toggleInvoiceLanguage(); });
+    _language = language;
+    return language;
+}
+
+// The buttons that lead away from the selling screen: printers, closing the shift, recent
+// receipts, sync and home.
+void PosHeader::addNavigationButtons(const SellingTexts& texts, QHBoxLayout* row) {
     struct Nav {
         const char* name;
         AppGlyph glyph;
@@ -233,8 +267,9 @@ PosHeader::PosHeader(QString mode, QString searchQuery, Actions actions, Service
         _navigation << button;
         row->addWidget(button);
     }
-    row->addSpacing(6);
+}
 
+void PosHeader::buildSearchField(const SellingTexts& texts, const QString& searchQuery) {
     _search = new QLineEdit(this);
     _search->setObjectName(QStringLiteral("PosSearchField"));
     _search->setPlaceholderText(texts.common().searchProduct());
@@ -248,10 +283,11 @@ PosHeader::PosHeader(QString mode, QString searchQuery, Actions actions, Service
     connect(_search, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (_actions.searchChanged) _actions.searchChanged(text);
     });
-    row->addWidget(_search, restaurant() ? 0 : 1);
+}
 
-    // A drop-down list without a current value: its face counts the held orders, choosing one
-    // switches to it.
+// A drop-down list without a current value: its face counts the held orders, choosing one switches
+// to it.
+void PosHeader::buildHeldOrdersList() {
     _heldOrdersList = new HeldOrdersBox(this);
     _heldOrdersList->setObjectName(QStringLiteral("HeldOrdersList"));
     _heldOrdersList->setFocusPolicy(Qt::NoFocus);
@@ -264,23 +300,6 @@ PosHeader::PosHeader(QString mode, QString searchQuery, Actions actions, Service
         _heldOrdersList->setCurrentIndex(-1);
         if (!id.isEmpty() && _actions.heldOrderChosen) _actions.heldOrderChosen(id);
     });
-    if (restaurant()) {
-        row->addStretch(1);
-        row->addSpacing(6);
-        row->addWidget(_heldOrdersList);
-    } else {
-        _heldOrdersList->hide();
-    }
-
-    if (_s.onlineOrders)
-        connect(_s.onlineOrders.get(), &StateNotifierBase::changed, this, [this] { refreshBell(); });
-    refreshBell();
-    refreshLanguageButton();
-    setHeldOrders({});
-    relayout();
-    if (restaurant())
-        QMetaObject::invokeMethod(
-            this, [this] { loadInvoiceLanguage(); }, Qt::QueuedConnection);
 }
 
 bool PosHeader::restaurant() const {

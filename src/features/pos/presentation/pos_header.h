@@ -22,6 +22,7 @@ namespace tpos {
 class OnlineOrdersController;
 struct OnlineOrder;
 class PosReceiptActions;
+class SellingTexts;
 struct PosBootstrap;
 
 // One entry of the restaurant screen's held-orders list.
@@ -104,6 +105,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QToolButton* buildLanguageButton(const SellingTexts& texts);
+    void addNavigationButtons(const SellingTexts& texts, QHBoxLayout* row);
+    void buildSearchField(const SellingTexts& texts, const QString& searchQuery);
+    void buildHeldOrdersList();
     bool restaurant() const;
     void relayout();
     void refreshBell();
