@@ -447,7 +447,6 @@ QWidget* InvoiceDetailPage::buildCustomerAndLines(const InvoiceDetailTexts& text
 }
 
 QWidget* InvoiceDetailPage::buildItemsCard(const InvoiceDetailTexts& texts) {
-    const bool arabic = texts.isArabic();
     QFrame* card = whiteCard(this, QStringLiteral("InvoiceDetailItemsCard"));
     card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* layout = new QVBoxLayout(card);
@@ -476,79 +475,7 @@ QWidget* InvoiceDetailPage::buildItemsCard(const InvoiceDetailTexts& texts) {
     for (std::size_t i = 0; i < _invoice.items.size(); ++i) {
         const CartItem& item = _invoice.items[i];
         if (i > 0) divider();
-        auto* row = new QWidget(card);
-        row->setObjectName(QStringLiteral("InvoiceDetailLine"));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(16, 10, 16, 10);
-        line->setSpacing(12);
-
-        auto* names = new QVBoxLayout;
-        names->setSpacing(2);
-        const QString name = arabic ? firstFilled({item.nameAr, item.nameEn, item.name})
-                                    : firstFilled({item.nameEn, item.nameAr, item.name});
-        auto* title = new QLabel(name, row);
-        title->setObjectName(QStringLiteral("InvoiceDetailLineName"));
-        title->setWordWrap(true);
-        alignToStart(title, isRightToLeft());
-        AppTheme::setWeight(title, AppTheme::Weight::bold);
-        names->addWidget(title);
-        if (!blank(item.productVariantId)) {
-            const QString variant =
-                arabic ? firstFilled({item.variantNameAr, item.variantNameEn, item.variantName})
-                       : firstFilled({item.variantNameEn, item.variantNameAr, item.variantName});
-            if (!variant.isEmpty()) {
-                auto* text = new QLabel(variant, row);
-                text->setObjectName(QStringLiteral("InvoiceDetailLineVariant"));
-                alignToStart(text, isRightToLeft());
-                AppTheme::setTextRole(text, AppTheme::TextRole::caption);
-                AppTheme::setTone(text, AppTheme::Tone::secondary);
-                names->addWidget(text);
-            }
-        }
-        for (const Json& modifier : item.modifiers) {
-            const auto field = [&modifier](const char* key) -> QString {
-                if (!modifier.is_object() || !modifier.contains(key) || !modifier[key].is_string()) return {};
-                return toQString(modifier[key].get<std::string>()).trimmed();
-            };
-            QString chosen = arabic ? field("name_ar") : field("name_en");
-            if (chosen.isEmpty()) chosen = arabic ? field("name_en") : field("name_ar");
-            if (chosen.isEmpty()) chosen = field("name");
-            if (chosen.isEmpty()) continue;
-            auto* text = new QLabel(QStringLiteral("  + ") + chosen, row);
-            text->setObjectName(QStringLiteral("InvoiceDetailLineModifier"));
-            alignToStart(text, isRightToLeft());
-            AppTheme::setTextRole(text, AppTheme::TextRole::caption);
-            AppTheme::setTone(text, AppTheme::Tone::secondary);
-            names->addWidget(text);
-        }
-        if (!blank(item.note)) {
-            auto* text = new QLabel(QStringLiteral("(") + texts.note() + QStringLiteral(": ") + *item.note +
-                                        QStringLiteral(")"),
-                                    row);
-            text->setObjectName(QStringLiteral("InvoiceDetailLineNote"));
-            text->setWordWrap(true);
-            alignToStart(text, isRightToLeft());
-            QFont italic = text->font();
-            italic.setItalic(true);
-            text->setFont(italic);
-            AppTheme::setTextRole(text, AppTheme::TextRole::caption);
-            AppTheme::setTone(text, AppTheme::Tone::secondary);
-            names->addWidget(text);
-        }
-        line->addLayout(names, 1);
-
-        auto* quantity =
-            new QLabel(leftToRightIsland(QStringLiteral("× ") + QString::number(item.quantity)), row);
-        quantity->setObjectName(QStringLiteral("InvoiceDetailLineQuantity"));
-        AppTheme::setTone(quantity, AppTheme::Tone::secondary);
-        line->addWidget(quantity, 0, Qt::AlignTop);
-        // A stored line whose total does not fit in fils shows the dash its paper prints.
-        const std::optional<Fils> total = item.shownTotalFils();
-        auto* amount = new QLabel(total ? money(*total) : FilsArithmetic::outOfRangeText, row);
-        amount->setObjectName(QStringLiteral("InvoiceDetailLineTotal"));
-        AppTheme::setWeight(amount, AppTheme::Weight::heavy);
-        line->addWidget(amount, 0, Qt::AlignTop);
-        layout->addWidget(row);
+        layout->addWidget(buildItemLine(texts, item, card));
     }
 
     auto* footer = new QFrame(card);
@@ -564,6 +491,91 @@ QWidget* InvoiceDetailPage::buildItemsCard(const InvoiceDetailTexts& texts) {
     band->addWidget(total);
     layout->addWidget(footer);
     return card;
+}
+
+// A line of the invoice: its names, the quantity and the line's total.
+QWidget* InvoiceDetailPage::buildItemLine(const InvoiceDetailTexts& texts, const CartItem& item,
+                                          QWidget* card) {
+    auto* row = new QWidget(card);
+    row->setObjectName(QStringLiteral("InvoiceDetailLine"));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(16, 10, 16, 10);
+    line->setSpacing(12);
+
+    line->addLayout(itemNames(texts, item, row), 1);
+
+    auto* quantity =
+        new QLabel(leftToRightIsland(QStringLiteral("× ") + QString::number(item.quantity)), row);
+    quantity->setObjectName(QStringLiteral("InvoiceDetailLineQuantity"));
+    AppTheme::setTone(quantity, AppTheme::Tone::secondary);
+    line->addWidget(quantity, 0, Qt::AlignTop);
+    // A stored line whose total does not fit in fils shows the dash its paper prints.
+    const std::optional<Fils> total = item.shownTotalFils();
+    auto* amount = new QLabel(total ? money(*total) : FilsArithmetic::outOfRangeText, row);
+    amount->setObjectName(QStringLiteral("InvoiceDetailLineTotal"));
+    AppTheme::setWeight(amount, AppTheme::Weight::heavy);
+    line->addWidget(amount, 0, Qt::AlignTop);
+    return row;
+}
+
+// The item's name, then its variant, each chosen modifier and the note.
+QVBoxLayout* InvoiceDetailPage::itemNames(const InvoiceDetailTexts& texts, const CartItem& item,
+                                          QWidget* row) {
+    const bool arabic = texts.isArabic();
+    auto* names = new QVBoxLayout;
+    names->setSpacing(2);
+    const QString name = arabic ? firstFilled({item.nameAr, item.nameEn, item.name})
+                                : firstFilled({item.nameEn, item.nameAr, item.name});
+    auto* title = new QLabel(name, row);
+    title->setObjectName(QStringLiteral("InvoiceDetailLineName"));
+    title->setWordWrap(true);
+    alignToStart(title, isRightToLeft());
+    AppTheme::setWeight(title, AppTheme::Weight::bold);
+    names->addWidget(title);
+    if (!blank(item.productVariantId)) {
+        const QString variant = arabic
+                                    ? firstFilled({item.variantNameAr, item.variantNameEn, item.variantName})
+                                    : firstFilled({item.variantNameEn, item.variantNameAr, item.variantName});
+        if (!variant.isEmpty()) {
+            auto* text = new QLabel(variant, row);
+            text->setObjectName(QStringLiteral("InvoiceDetailLineVariant"));
+            alignToStart(text, isRightToLeft());
+            AppTheme::setTextRole(text, AppTheme::TextRole::caption);
+            AppTheme::setTone(text, AppTheme::Tone::secondary);
+            names->addWidget(text);
+        }
+    }
+    for (const Json& modifier : item.modifiers) {
+        const auto field = [&modifier](const char* key) -> QString {
+            if (!modifier.is_object() || !modifier.contains(key) || !modifier[key].is_string()) return {};
+            return toQString(modifier[key].get<std::string>()).trimmed();
+        };
+        QString chosen = arabic ? field("name_ar") : field("name_en");
+        if (chosen.isEmpty()) chosen = arabic ? field("name_en") : field("name_ar");
+        if (chosen.isEmpty()) chosen = field("name");
+        if (chosen.isEmpty()) continue;
+        auto* text = new QLabel(QStringLiteral("  + ") + chosen, row);
+        text->setObjectName(QStringLiteral("InvoiceDetailLineModifier"));
+        alignToStart(text, isRightToLeft());
+        AppTheme::setTextRole(text, AppTheme::TextRole::caption);
+        AppTheme::setTone(text, AppTheme::Tone::secondary);
+        names->addWidget(text);
+    }
+    if (!blank(item.note)) {
+        auto* text = new QLabel(QStringLiteral("(") + texts.note() + QStringLiteral(": ") + *item.note +
+                                    QStringLiteral(")"),
+                                row);
+        text->setObjectName(QStringLiteral("InvoiceDetailLineNote"));
+        text->setWordWrap(true);
+        alignToStart(text, isRightToLeft());
+        QFont italic = text->font();
+        italic.setItalic(true);
+        text->setFont(italic);
+        AppTheme::setTextRole(text, AppTheme::TextRole::caption);
+        AppTheme::setTone(text, AppTheme::Tone::secondary);
+        names->addWidget(text);
+    }
+    return names;
 }
 
 QWidget* InvoiceDetailPage::buildFullNumber(const InvoiceDetailTexts& texts) {

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+class QVBoxLayout;
+
 namespace tpos {
 
 class InvoiceDetailTexts;
@@ -46,6 +48,8 @@ private:
     QWidget* buildRefundReason(const InvoiceDetailTexts& texts);
     QWidget* buildCustomerAndLines(const InvoiceDetailTexts& texts);
     QWidget* buildItemsCard(const InvoiceDetailTexts& texts);
+    QWidget* buildItemLine(const InvoiceDetailTexts& texts, const CartItem& item, QWidget* card);
+    QVBoxLayout* itemNames(const InvoiceDetailTexts& texts, const CartItem& item, QWidget* row);
     QWidget* buildFullNumber(const InvoiceDetailTexts& texts);
 
     PosInvoice _invoice;
