@@ -79,16 +79,7 @@ CustomerInfoDialog::CustomerInfoDialog(QWidget* context, std::shared_ptr<PosCust
     if (QWidget* window = context ? context->window() : nullptr)
         scroll->setMaximumHeight(std::max(240, window->height() - 200));
 
-    _customersBox = new QWidget(this);
-    auto* customersColumn = new QVBoxLayout(_customersBox);
-    customersColumn->setContentsMargins(0, 0, 0, 0);
-    customersColumn->setSpacing(4);
-    auto* savedCaption = new QLabel(texts.savedCustomers(), _customersBox);
-    AppTheme::setTone(savedCaption, AppTheme::Tone::secondary);
-    AppTheme::setWeight(savedCaption, AppTheme::Weight::bold);
-    customersColumn->addWidget(savedCaption);
-    customersColumn->addWidget(chipStrip(_customersBox, &_customerRow));
-    _customersBox->hide();
+    _customersBox = chipChoices(texts.savedCustomers(), &_customerRow);
     column->addWidget(_customersBox);
 
     _name = addField(texts.customerName(), texts.customerName(), false, false);
@@ -106,18 +97,9 @@ CustomerInfoDialog::CustomerInfoDialog(QWidget* context, std::shared_ptr<PosCust
         });
     });
 
-    _addressesBox = new QWidget(this);
-    auto* addressesColumn = new QVBoxLayout(_addressesBox);
-    addressesColumn->setContentsMargins(0, 0, 0, 0);
-    addressesColumn->setSpacing(4);
-    auto* addressCaption = new QLabel(texts.chooseSavedAddress(), _addressesBox);
-    AppTheme::setTone(addressCaption, AppTheme::Tone::secondary);
-    AppTheme::setWeight(addressCaption, AppTheme::Weight::bold);
-    addressesColumn->addWidget(addressCaption);
     QHBoxLayout* addressRow = nullptr;
-    addressesColumn->addWidget(chipStrip(_addressesBox, &addressRow));
+    _addressesBox = chipChoices(texts.chooseSavedAddress(), &addressRow);
     _addressRow = addressRow;
-    _addressesBox->hide();
     column->addWidget(_addressesBox);
 
     _addressLabel = addField(texts.addressLabelField(), texts.addressLabel(), false, false);
@@ -126,28 +108,54 @@ CustomerInfoDialog::CustomerInfoDialog(QWidget* context, std::shared_ptr<PosCust
     _address->setObjectName(QStringLiteral("customer-address-field"));
     _address->setText(_input.address);
 
-    if (_input.serviceType == ServiceType::delivery) {
-        _fee = addField(texts.deliveryFeeField(), QString(), true, false);
-        _fee->setObjectName(QStringLiteral("delivery-fee-field"));
-        _fee->setPlaceholderText(QStringLiteral("0.000"));
-        _fee->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        _fee->setMaxLength(FilsMoney::amountTextMaxLength);
-        if (_input.deliveryFeeFils > 0) _fee->setText(FilsMoney::formatKwdValue(_input.deliveryFeeFils));
-        // Only digits (any script), point and comma stay; the rest of what is typed or pasted goes.
-        connect(_fee, &QLineEdit::textEdited, this, [this](const QString& text) {
-            const QString kept = DeliveryFeeInput::typed(text);
-            if (kept == text) return;
-            const int cursor =
-                std::max(0, _fee->cursorPosition() - static_cast<int>(text.size() - kept.size()));
-            _fee->setText(kept);
-            _fee->setCursorPosition(std::min(cursor, static_cast<int>(kept.size())));
-        });
-        connect(_fee, &QLineEdit::returnPressed, _fee, [this] { _fee->clearFocus(); });
-        _fee->installEventFilter(this);
-    }
+    if (_input.serviceType == ServiceType::delivery) addDeliveryFeeField(texts);
 
     column->addStretch(1);
 
+    addButtons(texts);
+
+    const PageGuard guard(this);
+    runDetached(QStringLiteral("customer.load"), [this, guard]() -> QCoro::Task<> {
+        if (guard) co_await loadCustomers();
+    });
+    focusFirstEmptyField();
+}
+
+// A caption over a strip of chips to choose from, hidden until there is something to choose.
+QWidget* CustomerInfoDialog::chipChoices(const QString& caption, QHBoxLayout** row) {
+    auto* box = new QWidget(this);
+    auto* boxColumn = new QVBoxLayout(box);
+    boxColumn->setContentsMargins(0, 0, 0, 0);
+    boxColumn->setSpacing(4);
+    auto* label = new QLabel(caption, box);
+    AppTheme::setTone(label, AppTheme::Tone::secondary);
+    AppTheme::setWeight(label, AppTheme::Weight::bold);
+    boxColumn->addWidget(label);
+    boxColumn->addWidget(chipStrip(box, row));
+    box->hide();
+    return box;
+}
+
+void CustomerInfoDialog::addDeliveryFeeField(const RestaurantTexts& texts) {
+    _fee = addField(texts.deliveryFeeField(), QString(), true, false);
+    _fee->setObjectName(QStringLiteral("delivery-fee-field"));
+    _fee->setPlaceholderText(QStringLiteral("0.000"));
+    _fee->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    _fee->setMaxLength(FilsMoney::amountTextMaxLength);
+    if (_input.deliveryFeeFils > 0) _fee->setText(FilsMoney::formatKwdValue(_input.deliveryFeeFils));
+    // Only digits (any script), point and comma stay; the rest of what is typed or pasted goes.
+    connect(_fee, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const QString kept = DeliveryFeeInput::typed(text);
+        if (kept == text) return;
+        const int cursor = std::max(0, _fee->cursorPosition() - static_cast<int>(text.size() - kept.size()));
+        _fee->setText(kept);
+        _fee->setCursorPosition(std::min(cursor, static_cast<int>(kept.size())));
+    });
+    connect(_fee, &QLineEdit::returnPressed, _fee, [this] { _fee->clearFocus(); });
+    _fee->installEventFilter(this);
+}
+
+void CustomerInfoDialog::addButtons(const RestaurantTexts& texts) {
     QPushButton* cancel = addAction(texts.common().cancel(), QStringLiteral("text"));
     connect(cancel, &QPushButton::clicked, this, [this] { done(Rejected); });
     QPushButton* saveAction = addAction(texts.common().save());
@@ -159,13 +167,11 @@ CustomerInfoDialog::CustomerInfoDialog(QWidget* context, std::shared_ptr<PosCust
             if (guard) co_await save();
         });
     });
+}
 
-    const PageGuard guard(this);
-    runDetached(QStringLiteral("customer.load"), [this, guard]() -> QCoro::Task<> {
-        if (guard) co_await loadCustomers();
-    });
-    // Once the dialog is drawn, the first empty field of the details takes the focus; with every
-    // detail given, the fee is ready to be typed over.
+// Once the dialog is drawn, the first empty field of the details takes the focus; with every detail
+// given, the fee is ready to be typed over.
+void CustomerInfoDialog::focusFirstEmptyField() {
     QTimer::singleShot(0, this, [this] {
         for (QLineEdit* field : {_name, _phone, _address}) {
             if (field->text().trimmed().isEmpty()) {

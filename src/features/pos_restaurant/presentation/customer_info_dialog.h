@@ -21,6 +21,7 @@ class QVBoxLayout;
 namespace tpos {
 
 class PosCustomerRepository;
+class RestaurantTexts;
 
 // What the customer details dialog hands back on Save. The civil id is always empty: the dialog
 // does not ask for it.
@@ -80,6 +81,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QWidget* chipChoices(const QString& caption, QHBoxLayout** row);
+    void addDeliveryFeeField(const RestaurantTexts& texts);
+    void addButtons(const RestaurantTexts& texts);
+    void focusFirstEmptyField();
     QLineEdit* addField(const QString& label, const QString& keyboardTitle, bool leftToRight,
                         bool digitsOnly);
     void rebuildCustomerChips();
