@@ -167,8 +167,36 @@ void SyncStatusPage::rebuild() {
     const SyncDashboardState& dashboard = *state.value();
     const bool syncing = dashboard.syncing;
     _column->addWidget(connectionCard(syncing, dashboard.isOnline, dashboard.lastSyncAt));
+    _column->addWidget(metricCards(texts, dashboard));
+    _column->addWidget(syncButton(texts, dashboard));
 
-    // The three counts.
+    if (!dashboard.conflicts.empty()) {
+        _column->addWidget(PageParts::heading(texts.conflictsHeading(), this));
+        _column->addWidget(PageParts::note(texts.conflictsHint(), this));
+        for (const SyncConflictRecord& conflict : dashboard.conflicts)
+            _column->addWidget(conflictCard(conflict, syncing));
+    }
+
+    auto* queueHeader = new QHBoxLayout;
+    queueHeader->addWidget(PageParts::heading(texts.queueHeading(), this));
+    auto* total = new AppBadge(QString::number(dashboard.entries.size()),
+                               AppTheme::color(AppTheme::Tone::primary), std::nullopt, this);
+    total->setObjectName(QStringLiteral("SyncQueueTotal"));
+    queueHeader->addWidget(total);
+    queueHeader->addStretch(1);
+    _column->addLayout(queueHeader);
+    if (dashboard.entries.empty()) {
+        _column->addWidget(emptyQueue(texts));
+    } else {
+        const std::size_t shown = std::min<std::size_t>(dashboard.entries.size(), maxQueueCards);
+        for (std::size_t i = 0; i < shown; ++i)
+            _column->addWidget(queueCard(dashboard.entries[i], syncing));
+    }
+    _column->addStretch(1);
+}
+
+// The three counts: waiting, failed and in conflict; side by side from metricsRowFrom.
+QWidget* SyncStatusPage::metricCards(const SyncTexts& texts, const SyncDashboardState& dashboard) {
     auto* metrics = new QWidget(this);
     QBoxLayout* metricLayout = width() >= metricsRowFrom ? static_cast<QBoxLayout*>(new QHBoxLayout(metrics))
                                                          : static_cast<QBoxLayout*>(new QVBoxLayout(metrics));
@@ -203,9 +231,12 @@ void SyncStatusPage::rebuild() {
         row->addWidget(count);
         metricLayout->addWidget(new AppCard(body, 14, {}, std::nullopt, metrics), 1);
     }
-    _column->addWidget(metrics);
+    return metrics;
+}
 
-    // The sync button.
+// "Sync now" while online and idle; otherwise it says why it does nothing.
+QWidget* SyncStatusPage::syncButton(const SyncTexts& texts, const SyncDashboardState& dashboard) {
+    const bool syncing = dashboard.syncing;
     const QString syncLabel =
         syncing ? texts.running() : (dashboard.isOnline ? texts.syncNow() : texts.connectionUnavailable());
     std::function<void()> syncAction;
@@ -218,49 +249,28 @@ void SyncStatusPage::rebuild() {
             });
         };
     }
-    auto* syncButton = new AppButton(syncLabel, syncAction, AppButtonVariant::primary, AppButtonSize::large,
-                                     AppGlyph::sync, true, this);
-    syncButton->setObjectName(QStringLiteral("SyncNowButton"));
-    syncButton->setBusy(syncing);
-    _column->addWidget(syncButton);
+    auto* button = new AppButton(syncLabel, syncAction, AppButtonVariant::primary, AppButtonSize::large,
+                                 AppGlyph::sync, true, this);
+    button->setObjectName(QStringLiteral("SyncNowButton"));
+    button->setBusy(syncing);
+    return button;
+}
 
-    if (!dashboard.conflicts.empty()) {
-        _column->addWidget(PageParts::heading(texts.conflictsHeading(), this));
-        _column->addWidget(PageParts::note(texts.conflictsHint(), this));
-        for (const SyncConflictRecord& conflict : dashboard.conflicts)
-            _column->addWidget(conflictCard(conflict, syncing));
-    }
-
-    auto* queueHeader = new QHBoxLayout;
-    queueHeader->addWidget(PageParts::heading(texts.queueHeading(), this));
-    auto* total = new AppBadge(QString::number(dashboard.entries.size()),
-                               AppTheme::color(AppTheme::Tone::primary), std::nullopt, this);
-    total->setObjectName(QStringLiteral("SyncQueueTotal"));
-    queueHeader->addWidget(total);
-    queueHeader->addStretch(1);
-    _column->addLayout(queueHeader);
-    if (dashboard.entries.empty()) {
-        auto* empty = new QWidget(this);
-        empty->setObjectName(QStringLiteral("SyncQueueEmpty"));
-        auto* emptyLayout = new QVBoxLayout(empty);
-        auto* icon = new QLabel(empty);
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setPixmap(
-            AppIcons::glyph(AppGlyph::inbox, AppTheme::color(AppTheme::Tone::muted)).pixmap(48, 48));
-        emptyLayout->addWidget(icon);
-        auto* title = PageParts::heading(texts.queueEmptyTitle(), empty, AppTheme::TextRole::titleSmall);
-        title->setAlignment(Qt::AlignCenter);
-        emptyLayout->addWidget(title);
-        auto* message = PageParts::note(texts.queueEmptyMessage(), empty);
-        message->setAlignment(Qt::AlignCenter);
-        emptyLayout->addWidget(message);
-        _column->addWidget(empty);
-    } else {
-        const std::size_t shown = std::min<std::size_t>(dashboard.entries.size(), maxQueueCards);
-        for (std::size_t i = 0; i < shown; ++i)
-            _column->addWidget(queueCard(dashboard.entries[i], syncing));
-    }
-    _column->addStretch(1);
+QWidget* SyncStatusPage::emptyQueue(const SyncTexts& texts) {
+    auto* empty = new QWidget(this);
+    empty->setObjectName(QStringLiteral("SyncQueueEmpty"));
+    auto* emptyLayout = new QVBoxLayout(empty);
+    auto* icon = new QLabel(empty);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(AppIcons::glyph(AppGlyph::inbox, AppTheme::color(AppTheme::Tone::muted)).pixmap(48, 48));
+    emptyLayout->addWidget(icon);
+    auto* title = PageParts::heading(texts.queueEmptyTitle(), empty, AppTheme::TextRole::titleSmall);
+    title->setAlignment(Qt::AlignCenter);
+    emptyLayout->addWidget(title);
+    auto* message = PageParts::note(texts.queueEmptyMessage(), empty);
+    message->setAlignment(Qt::AlignCenter);
+    emptyLayout->addWidget(message);
+    return empty;
 }
 
 QWidget* SyncStatusPage::connectionCard(bool syncing, bool online, const std::optional<UtcTime>& lastSync) {

@@ -21,6 +21,7 @@ class QVBoxLayout;
 namespace tpos {
 
 class SyncStatusController;
+struct SyncDashboardState;
 class SyncTexts;
 
 // "/sync": how far this register's data has reached the server, the server's open conflicts with
@@ -57,6 +58,9 @@ private:
     void rebuild();
     void reload();
     QCoro::Task<> run(std::function<QCoro::Task<>()> action);
+    QWidget* metricCards(const SyncTexts& texts, const SyncDashboardState& dashboard);
+    QWidget* syncButton(const SyncTexts& texts, const SyncDashboardState& dashboard);
+    QWidget* emptyQueue(const SyncTexts& texts);
     QWidget* connectionCard(bool syncing, bool online, const std::optional<UtcTime>& lastSync);
     QWidget* conflictCard(const SyncConflictRecord& conflict, bool syncing);
     QWidget* queueCard(const OfflineQueueEntry& entry, bool syncing);
