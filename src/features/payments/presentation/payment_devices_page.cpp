@@ -296,82 +296,14 @@ void PaymentDevicesPage::rebuild() {
     }
     if (_scanError) _column->addWidget(deviceMessageCard(*_scanError, this));
 
-    if (!_found.empty()) {
-        auto* body = new QWidget(this);
-        auto* list = new QVBoxLayout(body);
-        list->setContentsMargins(0, 0, 0, 0);
-        list->addWidget(PageParts::heading(texts.foundTitle(), body, AppTheme::TextRole::titleSmall));
-        list->addWidget(PageParts::note(texts.foundLine(), body));
-        for (const DiscoveredPaymentDevice& device : _found) {
-            auto* row = new QHBoxLayout;
-            auto* names = new QVBoxLayout;
-            auto* label = new QLabel(texts.scanLabel(device.port), body);
-            label->setAlignment(deviceStartEdge(this));
-            names->addWidget(label);
-            auto* address = PageParts::note(
-                leftToRightIsland(device.host + QLatin1Char(':') + QString::number(device.port)), body);
-            address->setAlignment(deviceStartEdge(this));
-            names->addWidget(address);
-            row->addLayout(names, 1);
-            auto* link = new AppButton(
-                texts.link(),
-                [this, device] {
-                    start(QStringLiteral("payment_devices.link"),
-                          [this, device] { return add(std::nullopt, device); });
-                },
-                AppButtonVariant::soft, AppButtonSize::small, AppGlyph::check, false, body);
-            link->setObjectName(QStringLiteral("PaymentDevicesLink"));
-            link->setProperty("identity", device.identity());
-            row->addWidget(link);
-            list->addLayout(row);
-        }
-        auto* card = new AppCard(body, 16, {}, std::nullopt, this);
-        card->setObjectName(QStringLiteral("PaymentDevicesFound"));
-        _column->addWidget(card);
-    }
+    if (!_found.empty()) _column->addWidget(foundDevicesCard(texts));
 
     if (_loadState == LoadState::loading) {
         _column->addWidget(new AppLoading({}, this));
     } else if (_loadState == LoadState::failed) {
         _column->addWidget(deviceMessageCard(_loadError, this));
     } else if (_stored.empty()) {
-        auto* body = new QWidget(this);
-        auto* layout = new QVBoxLayout(body);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* icon = new QLabel(body);
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setPixmap(
-            AppIcons::glyph(AppGlyph::handheld, AppTheme::color(AppTheme::Tone::muted)).pixmap(44, 44));
-        layout->addWidget(icon);
-        auto* title = PageParts::heading(texts.emptyTitle(), body, AppTheme::TextRole::titleSmall);
-        title->setAlignment(Qt::AlignCenter);
-        layout->addWidget(title);
-        auto* line = PageParts::note(texts.emptyLine(), body);
-        line->setAlignment(Qt::AlignCenter);
-        layout->addWidget(line);
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        auto* scanButton = new AppButton(
-            texts.scan(),
-            _scanning ? std::function<void()>()
-                      : [this] { start(QStringLiteral("payment_devices.scan"), [this] { return scan(); }); },
-            AppButtonVariant::outline, AppButtonSize::medium, AppGlyph::search, false, body);
-        scanButton->setObjectName(QStringLiteral("PaymentDevicesEmptyScan"));
-        auto* addButton = new AppButton(
-            texts.addManually(),
-            [this] {
-                start(QStringLiteral("payment_devices.add"),
-                      [this] { return add(std::nullopt, std::nullopt); });
-            },
-            AppButtonVariant::primary, AppButtonSize::medium, AppGlyph::creditCard, false, body);
-        addButton->setObjectName(QStringLiteral("PaymentDevicesEmptyAdd"));
-        buttons->addWidget(scanButton);
-        buttons->addWidget(addButton);
-        buttons->addStretch(1);
-        layout->addLayout(buttons);
-        auto* card = new AppCard(body, 24, {}, std::nullopt, this);
-        card->setObjectName(QStringLiteral("PaymentDevicesEmpty"));
-        _column->addWidget(card);
+        _column->addWidget(emptyDevicesCard(texts));
     } else {
         auto* grid = new QGridLayout;
         grid->setSpacing(deviceGap);
@@ -386,6 +318,81 @@ void PaymentDevicesPage::rebuild() {
         _column->addLayout(grid);
     }
     _column->addStretch(1);
+}
+
+// The terminals the scan found on the network, each with its button that links it.
+QWidget* PaymentDevicesPage::foundDevicesCard(const PaymentDevicesTexts& texts) {
+    auto* body = new QWidget(this);
+    auto* list = new QVBoxLayout(body);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->addWidget(PageParts::heading(texts.foundTitle(), body, AppTheme::TextRole::titleSmall));
+    list->addWidget(PageParts::note(texts.foundLine(), body));
+    for (const DiscoveredPaymentDevice& device : _found) {
+        auto* row = new QHBoxLayout;
+        auto* names = new QVBoxLayout;
+        auto* label = new QLabel(texts.scanLabel(device.port), body);
+        label->setAlignment(deviceStartEdge(this));
+        names->addWidget(label);
+        auto* address = PageParts::note(
+            leftToRightIsland(device.host + QLatin1Char(':') + QString::number(device.port)), body);
+        address->setAlignment(deviceStartEdge(this));
+        names->addWidget(address);
+        row->addLayout(names, 1);
+        auto* link = new AppButton(
+            texts.link(),
+            [this, device] {
+                start(QStringLiteral("payment_devices.link"),
+                      [this, device] { return add(std::nullopt, device); });
+            },
+            AppButtonVariant::soft, AppButtonSize::small, AppGlyph::check, false, body);
+        link->setObjectName(QStringLiteral("PaymentDevicesLink"));
+        link->setProperty("identity", device.identity());
+        row->addWidget(link);
+        list->addLayout(row);
+    }
+    auto* card = new AppCard(body, 16, {}, std::nullopt, this);
+    card->setObjectName(QStringLiteral("PaymentDevicesFound"));
+    return card;
+}
+
+// No terminal linked yet: what to do, with the scan and the manual addition.
+QWidget* PaymentDevicesPage::emptyDevicesCard(const PaymentDevicesTexts& texts) {
+    auto* body = new QWidget(this);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* icon = new QLabel(body);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(
+        AppIcons::glyph(AppGlyph::handheld, AppTheme::color(AppTheme::Tone::muted)).pixmap(44, 44));
+    layout->addWidget(icon);
+    auto* title = PageParts::heading(texts.emptyTitle(), body, AppTheme::TextRole::titleSmall);
+    title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title);
+    auto* line = PageParts::note(texts.emptyLine(), body);
+    line->setAlignment(Qt::AlignCenter);
+    layout->addWidget(line);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* scanButton = new AppButton(
+        texts.scan(),
+        _scanning ? std::function<void()>()
+                  : [this] { start(QStringLiteral("payment_devices.scan"), [this] { return scan(); }); },
+        AppButtonVariant::outline, AppButtonSize::medium, AppGlyph::search, false, body);
+    scanButton->setObjectName(QStringLiteral("PaymentDevicesEmptyScan"));
+    auto* addButton = new AppButton(
+        texts.addManually(),
+        [this] {
+            start(QStringLiteral("payment_devices.add"), [this] { return add(std::nullopt, std::nullopt); });
+        },
+        AppButtonVariant::primary, AppButtonSize::medium, AppGlyph::creditCard, false, body);
+    addButton->setObjectName(QStringLiteral("PaymentDevicesEmptyAdd"));
+    buttons->addWidget(scanButton);
+    buttons->addWidget(addButton);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    auto* card = new AppCard(body, 24, {}, std::nullopt, this);
+    card->setObjectName(QStringLiteral("PaymentDevicesEmpty"));
+    return card;
 }
 
 QWidget* PaymentDevicesPage::headerCard() {

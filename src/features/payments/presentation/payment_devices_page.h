@@ -21,6 +21,8 @@ class QVBoxLayout;
 
 namespace tpos {
 
+class PaymentDevicesTexts;
+
 // "/settings/payment-devices": the card terminals (payment bridges) linked to this register. It lists
 // the stored devices, scans the shop's network for candidates (through the injected address source:
 // off unless switched on), adds, edits, tests and deletes devices. Each method (KNET, card) is served
@@ -58,6 +60,8 @@ protected:
 private:
     void rebuild();
     QWidget* headerCard();
+    QWidget* foundDevicesCard(const PaymentDevicesTexts& texts);
+    QWidget* emptyDevicesCard(const PaymentDevicesTexts& texts);
     QWidget* deviceCard(const PosPaymentDevice& device, int cardWidth);
     void start(const QString& what, std::function<QCoro::Task<>()> action);
 
