@@ -258,7 +258,32 @@ QWidget* ShiftDetailsPage::buildSummary(const ShiftTexts& texts, const ShiftClos
     auto* layout = new QVBoxLayout(summary);
     layout->setContentsMargins(18, 16, 18, 16);
     layout->setSpacing(10);
+    layout->addLayout(summaryTop(texts, summary));
+    layout->addWidget(summaryChips(texts, summary));
+    if (shift.closingNotes && !shift.closingNotes->trimmed().isEmpty()) {
+        auto* notes = new QLabel(texts.closingNotesLine() + *shift.closingNotes, summary);
+        notes->setObjectName(QStringLiteral("ShiftClosingNotesLine"));
+        notes->setWordWrap(true);
+        layout->addWidget(notes);
+    }
+    layout->addWidget(figureTiles(texts, report, summary));
+    auto* calculation = new QLabel(
+        // Each amount is its own island; the sentence around them follows the reading direction.
+        ShiftTexts::fill(texts.detailsCalculationTemplate(), {{"gross", money(report.grossTotalFils)},
+                                                              {"discounts", money(report.discountTotalFils)},
+                                                              {"refunds", money(report.refundTotalFils)},
+                                                              {"net", money(report.netSalesTotalFils)}}),
+        summary);
+    calculation->setObjectName(QStringLiteral("ShiftDetailsCalculation"));
+    calculation->setWordWrap(true);
+    AppTheme::setTone(calculation, AppTheme::Tone::secondary);
+    layout->addWidget(calculation);
+    return summary;
+}
 
+// The report's heading and times, and the shift's state.
+QHBoxLayout* ShiftDetailsPage::summaryTop(const ShiftTexts& texts, QWidget* summary) {
+    const ShiftState& shift = *_shift;
     auto* top = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
@@ -279,8 +304,12 @@ QWidget* ShiftDetailsPage::buildSummary(const ShiftTexts& texts, const ShiftClos
                                std::nullopt, summary);
     badge->setObjectName(QStringLiteral("ShiftStateBadge"));
     top->addWidget(badge, 0, Qt::AlignTop);
-    layout->addLayout(top);
+    return top;
+}
 
+// The report date, the registers, the cashiers, who opened and who closed, three to a row.
+QWidget* ShiftDetailsPage::summaryChips(const ShiftTexts& texts, QWidget* summary) {
+    const ShiftState& shift = *_shift;
     const QString separator = texts.nameSeparator();
     auto* chips = new QWidget(summary);
     auto* chipFlow = new QGridLayout(chips);
@@ -308,14 +337,11 @@ QWidget* ShiftDetailsPage::buildSummary(const ShiftTexts& texts, const ShiftClos
         chipFlow->addWidget(chip, index / 3, index % 3);
         ++index;
     }
-    layout->addWidget(chips);
-    if (shift.closingNotes && !shift.closingNotes->trimmed().isEmpty()) {
-        auto* notes = new QLabel(texts.closingNotesLine() + *shift.closingNotes, summary);
-        notes->setObjectName(QStringLiteral("ShiftClosingNotesLine"));
-        notes->setWordWrap(true);
-        layout->addWidget(notes);
-    }
+    return chips;
+}
 
+QWidget* ShiftDetailsPage::figureTiles(const ShiftTexts& texts, const ShiftCloseReport& report,
+                                       QWidget* summary) {
     auto* tiles = new ResponsiveGrid(&ShiftDetailsPage::figureColumns, 10, summary);
     tiles->setObjectName(QStringLiteral("ShiftFigureTiles"));
     struct Figure {
@@ -349,19 +375,7 @@ QWidget* ShiftDetailsPage::buildSummary(const ShiftTexts& texts, const ShiftClos
         tileLayout->addWidget(value);
         tiles->addItem(tile);
     }
-    layout->addWidget(tiles);
-    auto* calculation = new QLabel(
-        // Each amount is its own island; the sentence around them follows the reading direction.
-        ShiftTexts::fill(texts.detailsCalculationTemplate(), {{"gross", money(report.grossTotalFils)},
-                                                              {"discounts", money(report.discountTotalFils)},
-                                                              {"refunds", money(report.refundTotalFils)},
-                                                              {"net", money(report.netSalesTotalFils)}}),
-        summary);
-    calculation->setObjectName(QStringLiteral("ShiftDetailsCalculation"));
-    calculation->setWordWrap(true);
-    AppTheme::setTone(calculation, AppTheme::Tone::secondary);
-    layout->addWidget(calculation);
-    return summary;
+    return tiles;
 }
 
 QWidget* ShiftDetailsPage::buildBreakdown(const ShiftTexts& texts, const ShiftCloseReport& report) {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace tpos {
@@ -72,6 +73,9 @@ private:
     void render();
     void refreshActions();
     QWidget* buildSummary(const ShiftTexts& texts, const ShiftCloseReport& report);
+    QHBoxLayout* summaryTop(const ShiftTexts& texts, QWidget* summary);
+    QWidget* summaryChips(const ShiftTexts& texts, QWidget* summary);
+    QWidget* figureTiles(const ShiftTexts& texts, const ShiftCloseReport& report, QWidget* summary);
     QWidget* buildBreakdown(const ShiftTexts& texts, const ShiftCloseReport& report);
     QWidget* buildInvoices(const ShiftTexts& texts);
     void renderInvoices();
