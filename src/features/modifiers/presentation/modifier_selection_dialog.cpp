@@ -49,52 +49,10 @@ ModifierSelectionDialog::ModifierSelectionDialog(QWidget* context, const QString
     QWidget* body = scroll->widget();
 
     for (const ProductModifierGroup& group : _selection.groups()) {
-        auto* heading = new QHBoxLayout;
-        auto* name = new QLabel(group.displayName(_language), body);
-        AppTheme::setTextRole(name, AppTheme::TextRole::bodyLarge, AppTheme::Weight::bold);
-        const bool required = ModifierSelection::isRequired(group);
-        auto* badge = new QLabel(required ? ModifierTexts(_language).requiredChoice()
-                                          : ModifierTexts(_language).optionalChoice(),
-                                 body);
-        badge->setObjectName(required ? QStringLiteral("requiredBadge") : QStringLiteral("optionalBadge"));
-        AppTheme::setShape(badge, required ? AppTheme::Shape::errorTag : AppTheme::Shape::tag);
-        AppTheme::setTextRole(badge, AppTheme::TextRole::caption, AppTheme::Weight::semibold);
-        AppTheme::setTone(badge, required ? AppTheme::Tone::onErrorContainer : AppTheme::Tone::strong);
-        heading->addWidget(name);
-        heading->addWidget(badge);
-        heading->addStretch(1);
-        column->addLayout(heading);
-
+        column->addLayout(groupHeading(group, body));
         const bool single = ModifierSelection::isSingleChoice(group);
-        for (const ProductModifierChoice& choice : group.options) {
-            auto* card = new QFrame(body);
-            card->setObjectName(QStringLiteral("modifierChoice"));
-            AppTheme::setSurface(card, AppTheme::Surface::choice);
-            auto* row = new QHBoxLayout(card);
-            row->setContentsMargins(0, 0, 0, 0);
-            QString text = choice.displayName(_language);
-            if (choice.priceFils != 0)
-                text += QStringLiteral("   ") +
-                        leftToRightIsland(QStringLiteral("+") + FilsMoney::formatKwd(choice.priceFils));
-            QAbstractButton* button = nullptr;
-            if (single) {
-                auto* radio = new WholeRowChoice<QRadioButton>(text, card);
-                radio->setAutoExclusive(false);
-                button = radio;
-            } else {
-                button = new WholeRowChoice<QCheckBox>(text, card);
-            }
-            button->setMinimumHeight(44);
-            button->setCursor(Qt::PointingHandCursor);
-            row->addWidget(button, 1);
-            const QString groupKey = group.key;
-            const QString choiceId = choice.id;
-            connect(button, &QAbstractButton::clicked, this,
-                    [this, groupKey, choiceId] { toggle(groupKey, choiceId); });
-            _buttons.insert(keyOf(group.key, choice.id), button);
-            _cards.insert(keyOf(group.key, choice.id), card);
-            column->addWidget(card);
-        }
+        for (const ProductModifierChoice& choice : group.options)
+            column->addWidget(choiceCard(group, choice, single, body));
         auto* divider = new QFrame(body);
         divider->setFrameShape(QFrame::HLine);
         AppTheme::setSurface(divider, AppTheme::Surface::hairline);
@@ -115,6 +73,71 @@ ModifierSelectionDialog::ModifierSelectionDialog(QWidget* context, const QString
     AppTheme::setTone(_error, AppTheme::Tone::onErrorContainer);
     contentLayout()->addSpacing(8);
     contentLayout()->addWidget(_error);
+    buildAddOnsTotal();
+    contentLayout()->addSpacing(8);
+    contentLayout()->addWidget(_addOns);
+
+    _cancel = addAction(AppLocalizations(_language).cancel(), QStringLiteral("text"));
+    _apply = addAction(ModifierTexts(_language).applyModifiers(), QStringLiteral("primary"));
+    connect(_cancel, &QAbstractButton::clicked, this, [this] { done(AppDialog::Rejected); });
+    connect(_apply, &QAbstractButton::clicked, this, [this] { submit(); });
+    refresh();
+}
+
+// The group's name and whether a choice is required.
+QHBoxLayout* ModifierSelectionDialog::groupHeading(const ProductModifierGroup& group, QWidget* body) {
+    auto* heading = new QHBoxLayout;
+    auto* name = new QLabel(group.displayName(_language), body);
+    AppTheme::setTextRole(name, AppTheme::TextRole::bodyLarge, AppTheme::Weight::bold);
+    const bool required = ModifierSelection::isRequired(group);
+    auto* badge = new QLabel(required ? ModifierTexts(_language).requiredChoice()
+                                      : ModifierTexts(_language).optionalChoice(),
+                             body);
+    badge->setObjectName(required ? QStringLiteral("requiredBadge") : QStringLiteral("optionalBadge"));
+    AppTheme::setShape(badge, required ? AppTheme::Shape::errorTag : AppTheme::Shape::tag);
+    AppTheme::setTextRole(badge, AppTheme::TextRole::caption, AppTheme::Weight::semibold);
+    AppTheme::setTone(badge, required ? AppTheme::Tone::onErrorContainer : AppTheme::Tone::strong);
+    heading->addWidget(name);
+    heading->addWidget(badge);
+    heading->addStretch(1);
+    return heading;
+}
+
+// A choice of the group: a radio button where one is chosen, a check box where several may be, and
+// the whole row takes the tap.
+QFrame* ModifierSelectionDialog::choiceCard(const ProductModifierGroup& group,
+                                            const ProductModifierChoice& choice, bool single, QWidget* body) {
+    auto* card = new QFrame(body);
+    card->setObjectName(QStringLiteral("modifierChoice"));
+    AppTheme::setSurface(card, AppTheme::Surface::choice);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(0, 0, 0, 0);
+    QString text = choice.displayName(_language);
+    if (choice.priceFils != 0)
+        text += QStringLiteral("   ") +
+                leftToRightIsland(QStringLiteral("+") + FilsMoney::formatKwd(choice.priceFils));
+    QAbstractButton* button = nullptr;
+    if (single) {
+        auto* radio = new WholeRowChoice<QRadioButton>(text, card);
+        radio->setAutoExclusive(false);
+        button = radio;
+    } else {
+        button = new WholeRowChoice<QCheckBox>(text, card);
+    }
+    button->setMinimumHeight(44);
+    button->setCursor(Qt::PointingHandCursor);
+    row->addWidget(button, 1);
+    const QString groupKey = group.key;
+    const QString choiceId = choice.id;
+    connect(button, &QAbstractButton::clicked, this,
+            [this, groupKey, choiceId] { toggle(groupKey, choiceId); });
+    _buttons.insert(keyOf(group.key, choice.id), button);
+    _cards.insert(keyOf(group.key, choice.id), card);
+    return card;
+}
+
+// The total of the chosen add-ons.
+void ModifierSelectionDialog::buildAddOnsTotal() {
     _addOns = new QFrame(this);
     _addOns->setObjectName(QStringLiteral("addOnsTotal"));
     AppTheme::setSurface(_addOns, AppTheme::Surface::primaryNotice);
@@ -126,14 +149,6 @@ ModifierSelectionDialog::ModifierSelectionDialog(QWidget* context, const QString
     AppTheme::setWeight(_addOnsAmount, AppTheme::Weight::bold);
     AppTheme::setTone(_addOnsAmount, AppTheme::Tone::primary);
     addOnsRow->addWidget(_addOnsAmount);
-    contentLayout()->addSpacing(8);
-    contentLayout()->addWidget(_addOns);
-
-    _cancel = addAction(AppLocalizations(_language).cancel(), QStringLiteral("text"));
-    _apply = addAction(ModifierTexts(_language).applyModifiers(), QStringLiteral("primary"));
-    connect(_cancel, &QAbstractButton::clicked, this, [this] { done(AppDialog::Rejected); });
-    connect(_apply, &QAbstractButton::clicked, this, [this] { submit(); });
-    refresh();
 }
 
 void ModifierSelectionDialog::toggle(const QString& groupKey, const QString& choiceId) {

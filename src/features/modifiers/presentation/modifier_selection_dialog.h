@@ -12,6 +12,7 @@
 
 class QAbstractButton;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 
 namespace tpos {
@@ -47,6 +48,10 @@ public:
     QAbstractButton* cancelButton() const { return _cancel; }
 
 private:
+    QHBoxLayout* groupHeading(const ProductModifierGroup& group, QWidget* body);
+    QFrame* choiceCard(const ProductModifierGroup& group, const ProductModifierChoice& choice, bool single,
+                       QWidget* body);
+    void buildAddOnsTotal();
     void refresh();
 
     ModifierSelection _selection;
