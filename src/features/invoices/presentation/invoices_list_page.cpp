@@ -302,18 +302,7 @@ QWidget* InvoicesListPage::buildContent() {
     column->setSpacing(10);
     column->addWidget(buildStatistics());
 
-    _filterBar = new InvoiceFilterBar([this](InvoiceStatusFilter filter) { setFilter(filter); },
-                                      [this] {
-                                          runDetached(QStringLiteral("invoices.print_stuck"),
-                                                      [this] { return printStuckInvoices(); });
-                                      },
-                                      content);
-    connect(_filterBar->search, &QLineEdit::textChanged, this, [this](const QString& text) {
-        _filterBar->clear->setVisible(!text.isEmpty());
-        applyFilters();
-    });
-    connect(_filterBar->clear, &QAction::triggered, this, [this] { _filterBar->search->clear(); });
-    _filterBar->setSelected(_filter);
+    buildFilterBar(content);
     column->addWidget(_filterBar);
 
     auto* countRow = new QHBoxLayout;
@@ -335,6 +324,40 @@ QWidget* InvoicesListPage::buildContent() {
     listColumn->setSpacing(0);
     _tableHeader = new InvoiceTableHeader(listPane);
     listColumn->addWidget(_tableHeader);
+    buildList(listPane);
+    listColumn->addWidget(_list, 1);
+
+    buildPagination(texts, listPane);
+    listColumn->addWidget(_pagination);
+    _listArea->addWidget(listPane);
+
+    auto* empty = new AppEmptyState(texts.invoicesEmptyTitle(), texts.invoicesEmptyText(),
+                                    AppIcons::glyph(AppGlyph::inbox, AppTheme::color(AppTheme::Tone::muted)),
+                                    _listArea);
+    empty->setObjectName(QStringLiteral("InvoicesEmpty"));
+    _listArea->addWidget(empty);
+    column->addWidget(_listArea, 1);
+    return content;
+}
+
+// The status filters, the search and the stuck invoices' print; each change filters the list again.
+void InvoicesListPage::buildFilterBar(QWidget* content) {
+    _filterBar = new InvoiceFilterBar([this](InvoiceStatusFilter filter) { setFilter(filter); },
+                                      [this] {
+                                          runDetached(QStringLiteral("invoices.print_stuck"),
+                                                      [this] { return printStuckInvoices(); });
+                                      },
+                                      content);
+    connect(_filterBar->search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        _filterBar->clear->setVisible(!text.isEmpty());
+        applyFilters();
+    });
+    connect(_filterBar->clear, &QAction::triggered, this, [this] { _filterBar->search->clear(); });
+    _filterBar->setSelected(_filter);
+}
+
+// The invoices, painted by their delegate, with the actions of a row.
+void InvoicesListPage::buildList(QWidget* listPane) {
     _list = new QListView(listPane);
     _list->setObjectName(QStringLiteral("InvoiceList"));
     _list->setFrameShape(QFrame::NoFrame);
@@ -352,8 +375,10 @@ QWidget* InvoicesListPage::buildContent() {
     _list->setItemDelegate(_delegate);
     connect(_delegate, &InvoiceRowDelegate::actionTriggered, this,
             [this](int row, InvoiceAction action) { runAction(row, action); });
-    listColumn->addWidget(_list, 1);
+}
 
+// Previous, the page shown and next.
+void InvoicesListPage::buildPagination(const InvoiceTexts& texts, QWidget* listPane) {
     _pagination = new QWidget(listPane);
     _pagination->setObjectName(QStringLiteral("InvoicePagination"));
     auto* pages = new QHBoxLayout(_pagination);
@@ -376,16 +401,6 @@ QWidget* InvoicesListPage::buildContent() {
     pages->addWidget(next);
     _previous = previous;
     _next = next;
-    listColumn->addWidget(_pagination);
-    _listArea->addWidget(listPane);
-
-    auto* empty = new AppEmptyState(texts.invoicesEmptyTitle(), texts.invoicesEmptyText(),
-                                    AppIcons::glyph(AppGlyph::inbox, AppTheme::color(AppTheme::Tone::muted)),
-                                    _listArea);
-    empty->setObjectName(QStringLiteral("InvoicesEmpty"));
-    _listArea->addWidget(empty);
-    column->addWidget(_listArea, 1);
-    return content;
 }
 
 InvoicePage InvoicesListPage::currentPage() const {

@@ -23,6 +23,7 @@ namespace tpos {
 
 class AppButton;
 class InvoiceFilterBar;
+class InvoiceTexts;
 class PosBootstrapController;
 class PosInvoiceController;
 class PrintRun;
@@ -106,6 +107,9 @@ private:
     void refreshBusyMarks();
     void runAction(int row, InvoiceAction action);
     QWidget* buildContent();
+    void buildFilterBar(QWidget* content);
+    void buildList(QWidget* listPane);
+    void buildPagination(const InvoiceTexts& texts, QWidget* listPane);
     QWidget* buildStatistics();
     void updateStatistics();
 
