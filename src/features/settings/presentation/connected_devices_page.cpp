@@ -122,41 +122,7 @@ void ConnectedDevicesPage::rebuild() {
         grid->setSpacing(12);
         int index = 0;
         for (const PosPrinter& printer : *_printers) {
-            QFrame* item = SettingsParts::surface(card, QStringLiteral("ConnectedPrinterCard"));
-            item->setProperty("printerId", printer.id());
-            auto* row = new QHBoxLayout;
-            const QString type = printer.printerType().value_or(QString());
-            const AppGlyph glyph = type == QLatin1String("usb")         ? AppGlyph::printer
-                                   : type == QLatin1String("bluetooth") ? AppGlyph::handheld
-                                                                        : AppGlyph::globe;
-            row->addWidget(
-                SettingsParts::glyphLabel(glyph, AppTheme::color(AppTheme::Tone::primary), 26, item), 0,
-                Qt::AlignTop);
-            auto* words = new QVBoxLayout;
-            QLabel* name = SettingsParts::startLabel(printer.name(), item);
-            AppTheme::setWeight(name, AppTheme::Weight::heavy);
-            words->addWidget(name);
-            const QString uri = printer.connectionUri().value_or(QString()).trimmed();
-            QLabel* connection = uri.isEmpty()
-                                     ? SettingsParts::secondaryText(texts.noConnectionDetails(), item)
-                                     : SettingsParts::leftToRightText(uri, item);
-            connection->setObjectName(QStringLiteral("ConnectedPrinterConnection"));
-            connection->setWordWrap(true);
-            connection->setMaximumHeight(connection->fontMetrics().lineSpacing() * 2 + 4);
-            words->addWidget(connection);
-            row->addLayout(words, 1);
-            QToolButton* remove = SettingsParts::iconButton(QStringLiteral("ConnectedPrinterRemove"),
-                                                            texts.removeFromThisDevice(), item);
-            remove->setIcon(AppIcons::glyph(AppGlyph::close, AppTheme::color(AppTheme::Tone::error)));
-            const PageGuard guard(this);
-            connect(remove, &QToolButton::clicked, this, [this, guard, printer] {
-                runDetached(QStringLiteral("connected_devices.remove"),
-                            [this, guard, printer]() -> QCoro::Task<> {
-                                if (guard) co_await removePrinter(printer);
-                            });
-            });
-            row->addWidget(remove, 0, Qt::AlignTop);
-            static_cast<QVBoxLayout*>(item->layout())->addLayout(row);
+            QFrame* item = printerCard(texts, printer, card);
             grid->addWidget(item, index / _columns, index % _columns);
             ++index;
         }
@@ -164,6 +130,45 @@ void ConnectedDevicesPage::rebuild() {
     }
     _column->addWidget(card);
     _column->addStretch(1);
+}
+
+// A printer linked to this device: its kind's mark, its name and connection, and the button that
+// removes it from this device.
+QFrame* ConnectedDevicesPage::printerCard(const SettingsTexts& texts, const PosPrinter& printer,
+                                          QWidget* card) {
+    QFrame* item = SettingsParts::surface(card, QStringLiteral("ConnectedPrinterCard"));
+    item->setProperty("printerId", printer.id());
+    auto* row = new QHBoxLayout;
+    const QString type = printer.printerType().value_or(QString());
+    const AppGlyph glyph = type == QLatin1String("usb")         ? AppGlyph::printer
+                           : type == QLatin1String("bluetooth") ? AppGlyph::handheld
+                                                                : AppGlyph::globe;
+    row->addWidget(SettingsParts::glyphLabel(glyph, AppTheme::color(AppTheme::Tone::primary), 26, item), 0,
+                   Qt::AlignTop);
+    auto* words = new QVBoxLayout;
+    QLabel* name = SettingsParts::startLabel(printer.name(), item);
+    AppTheme::setWeight(name, AppTheme::Weight::heavy);
+    words->addWidget(name);
+    const QString uri = printer.connectionUri().value_or(QString()).trimmed();
+    QLabel* connection = uri.isEmpty() ? SettingsParts::secondaryText(texts.noConnectionDetails(), item)
+                                       : SettingsParts::leftToRightText(uri, item);
+    connection->setObjectName(QStringLiteral("ConnectedPrinterConnection"));
+    connection->setWordWrap(true);
+    connection->setMaximumHeight(connection->fontMetrics().lineSpacing() * 2 + 4);
+    words->addWidget(connection);
+    row->addLayout(words, 1);
+    QToolButton* remove = SettingsParts::iconButton(QStringLiteral("ConnectedPrinterRemove"),
+                                                    texts.removeFromThisDevice(), item);
+    remove->setIcon(AppIcons::glyph(AppGlyph::close, AppTheme::color(AppTheme::Tone::error)));
+    const PageGuard guard(this);
+    connect(remove, &QToolButton::clicked, this, [this, guard, printer] {
+        runDetached(QStringLiteral("connected_devices.remove"), [this, guard, printer]() -> QCoro::Task<> {
+            if (guard) co_await removePrinter(printer);
+        });
+    });
+    row->addWidget(remove, 0, Qt::AlignTop);
+    static_cast<QVBoxLayout*>(item->layout())->addLayout(row);
+    return item;
 }
 
 QCoro::Task<> ConnectedDevicesPage::reloadPrinters() {

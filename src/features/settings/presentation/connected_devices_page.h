@@ -9,12 +9,14 @@
 #include <optional>
 #include <vector>
 
+class QFrame;
 class QVBoxLayout;
 
 namespace tpos {
 
 class ManagedPrinterService;
 class PosBootstrapController;
+class SettingsTexts;
 
 // The printers this register uses, each removable from this register only: a removed printer is
 // hidden here (by id and by address) and neither the register context nor a later discovery
@@ -39,6 +41,7 @@ protected:
 
 private:
     void rebuild();
+    QFrame* printerCard(const SettingsTexts& texts, const PosPrinter& printer, QWidget* card);
 
     std::shared_ptr<PosBootstrapController> _context;
     std::shared_ptr<ManagedPrinterService> _service;
