@@ -31,25 +31,8 @@ QFrame* couponCard(QWidget* parent) {
     return card;
 }
 
-} // namespace
-
-CouponRedemptionPage::CouponRedemptionPage(Services services, QWidget* parent)
-    : QWidget(parent), _s(std::move(services)) {
-    setObjectName(QStringLiteral("CouponRedemptionPage"));
-    const SellingTexts texts(parent);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* centre = new QWidget(scroll);
-    auto* centreRow = new QHBoxLayout(centre);
-    auto* column = new QWidget(centre);
-    column->setMaximumWidth(620);
-    centreRow->addStretch(1);
-    centreRow->addWidget(column, 100);
-    centreRow->addStretch(1);
-    auto* layout = new QVBoxLayout(column);
-    layout->setSpacing(16);
-
+// What the page does, and that it needs the internet.
+QFrame* couponIntro(const SellingTexts& texts, QWidget* column) {
     QFrame* intro = couponCard(column);
     auto* introLayout = new QVBoxLayout(intro);
     introLayout->setContentsMargins(20, 20, 20, 20);
@@ -72,8 +55,45 @@ CouponRedemptionPage::CouponRedemptionPage(Services services, QWidget* parent)
     badgeRow->addWidget(online);
     badgeRow->addStretch(1);
     introLayout->addLayout(badgeRow);
-    layout->addWidget(intro);
+    return intro;
+}
 
+} // namespace
+
+CouponRedemptionPage::CouponRedemptionPage(Services services, QWidget* parent)
+    : QWidget(parent), _s(std::move(services)) {
+    setObjectName(QStringLiteral("CouponRedemptionPage"));
+    const SellingTexts texts(parent);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* centre = new QWidget(scroll);
+    auto* centreRow = new QHBoxLayout(centre);
+    auto* column = new QWidget(centre);
+    column->setMaximumWidth(620);
+    centreRow->addStretch(1);
+    centreRow->addWidget(column, 100);
+    centreRow->addStretch(1);
+    auto* layout = new QVBoxLayout(column);
+    layout->setSpacing(16);
+    layout->addWidget(couponIntro(texts, column));
+    layout->addWidget(buildCodeForm(texts, column));
+    _outcome = new QVBoxLayout;
+    layout->addLayout(_outcome);
+    layout->addStretch(1);
+    scroll->setWidget(centre);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(new PosScaffold(scroll, nullptr, false, false, this));
+    QTimer::singleShot(0, _code, [field = QPointer<QLineEdit>(_code)] {
+        if (field) field->setFocus();
+    });
+    refresh();
+}
+
+// The code field and the redeem button; Enter in the field redeems too.
+QFrame* CouponRedemptionPage::buildCodeForm(const SellingTexts& texts, QWidget* column) {
     QFrame* form = couponCard(column);
     auto* formLayout = new QVBoxLayout(form);
     formLayout->setContentsMargins(20, 20, 20, 20);
@@ -106,20 +126,7 @@ CouponRedemptionPage::CouponRedemptionPage(Services services, QWidget* parent)
                             AppGlyph::check, true, form);
     _redeem->setObjectName(QStringLiteral("RedeemCouponButton"));
     formLayout->addWidget(_redeem);
-    layout->addWidget(form);
-
-    _outcome = new QVBoxLayout;
-    layout->addLayout(_outcome);
-    layout->addStretch(1);
-    scroll->setWidget(centre);
-
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(new PosScaffold(scroll, nullptr, false, false, this));
-    QTimer::singleShot(0, _code, [field = QPointer<QLineEdit>(_code)] {
-        if (field) field->setFocus();
-    });
-    refresh();
+    return form;
 }
 
 QAbstractButton* CouponRedemptionPage::redeemButton() const {

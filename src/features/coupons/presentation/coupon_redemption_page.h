@@ -10,6 +10,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;
@@ -18,6 +19,7 @@ namespace tpos {
 
 class AppButton;
 class CouponService;
+class SellingTexts;
 
 // "/coupons/redeem": redeems a customer's coupon code on the server (online only). Not linked to
 // the cart: a redeemed coupon changes no sale on this terminal.
@@ -38,6 +40,7 @@ public:
     QCoro::Task<> redeem();
 
 private:
+    QFrame* buildCodeForm(const SellingTexts& texts, QWidget* column);
     void refresh();
 
     Services _s;
