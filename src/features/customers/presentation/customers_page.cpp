@@ -69,6 +69,22 @@ CustomersPage::CustomersPage(Services services, QWidget* parent) : QWidget(paren
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
 
+    buildHeader(shared, body);
+    column->addWidget(_header);
+    _header->installEventFilter(this);
+    column->addLayout(buildSearchRow(shared, texts, body));
+    column->addWidget(buildListArea(body), 1);
+
+    // In the page frame with the side navigation and its default bar; the header carries the title.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new PosScaffold(body, nullptr, false, false, this));
+    showList();
+    runDetached(QStringLiteral("customers.search"), [this]() -> QCoro::Task<> { co_await search(); });
+}
+
+// The title, with sync and add at its end (under it on a narrow page: see placeHeader).
+void CustomersPage::buildHeader(const AppLocalizations& shared, QWidget* body) {
     _header = new QWidget(body);
     auto* title =
         PageParts::heading(shared.t(QStringLiteral("customers")), _header, AppTheme::TextRole::headline);
@@ -96,9 +112,11 @@ CustomersPage::CustomersPage(Services services, QWidget* parent) : QWidget(paren
     buttons->addWidget(_syncButton);
     buttons->addWidget(add);
     _headerLayout->addLayout(buttons);
-    column->addWidget(_header);
-    _header->installEventFilter(this);
+}
 
+// The search, with its clear button while it holds text; each change searches again.
+QHBoxLayout* CustomersPage::buildSearchRow(const AppLocalizations& shared, const CustomersTexts& texts,
+                                           QWidget* body) {
     auto* searchRow = new QHBoxLayout;
     _search = new QLineEdit(body);
     _search->setObjectName(QStringLiteral("CustomersSearch"));
@@ -116,13 +134,16 @@ CustomersPage::CustomersPage(Services services, QWidget* parent) : QWidget(paren
     clear->hide();
     _clear = clear;
     searchRow->addWidget(clear);
-    column->addLayout(searchRow);
     connect(clear, &QToolButton::clicked, this, [this] { _search->clear(); });
     connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         _clear->setVisible(!text.isEmpty());
         runDetached(QStringLiteral("customers.search"), [this]() -> QCoro::Task<> { co_await search(); });
     });
+    return searchRow;
+}
 
+// The list of customers, or the loading state or a message in its place.
+QWidget* CustomersPage::buildListArea(QWidget* body) {
     auto* listArea = new QWidget(body);
     _stack = new QStackedLayout(listArea);
     _list = new QListView(listArea);
@@ -151,14 +172,7 @@ CustomersPage::CustomersPage(Services services, QWidget* parent) : QWidget(paren
     _stack->addWidget(new AppLoading({}, listArea));
     _stack->addWidget(_status);
     _stack->addWidget(_list);
-    column->addWidget(listArea, 1);
-
-    // In the page frame with the side navigation and its default bar; the header carries the title.
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new PosScaffold(body, nullptr, false, false, this));
-    showList();
-    runDetached(QStringLiteral("customers.search"), [this]() -> QCoro::Task<> { co_await search(); });
+    return listArea;
 }
 
 bool CustomersPage::eventFilter(QObject* watched, QEvent* event) {

@@ -16,6 +16,7 @@
 
 class QAbstractButton;
 class QBoxLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -26,6 +27,8 @@ class QStandardItemModel;
 namespace tpos {
 
 class AppButton;
+class AppLocalizations;
+class CustomersTexts;
 class PosCustomerRepository;
 
 // "/customers": the customers stored on this register, searched by name, phone or address, an
@@ -58,6 +61,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildHeader(const AppLocalizations& shared, QWidget* body);
+    QHBoxLayout* buildSearchRow(const AppLocalizations& shared, const CustomersTexts& texts, QWidget* body);
+    QWidget* buildListArea(QWidget* body);
     void showList();
     void placeHeader();
 
