@@ -355,95 +355,109 @@ void RegisterScreen::rebuildListBlock() {
         return;
     }
     if (_listState == ListState::failed) {
-        QFrame* frame = card(this);
-        frame->setObjectName(QStringLiteral("RegisterListError"));
-        auto* layout = new QVBoxLayout(frame);
-        layout->addWidget(new AppError(RegisterTexts(this).listLoadFailed(), {}, frame));
-        auto* retry = new AppButton(
-            texts.retry(), [this] { reload(); }, AppButtonVariant::primary, AppButtonSize::medium, frame);
-        retry->setObjectName(QStringLiteral("RegisterListRetry"));
-        layout->addWidget(retry, 0, Qt::AlignHCenter);
-        _listBlock->addWidget(frame);
+        _listBlock->addWidget(listFailedCard(texts));
         return;
     }
     if (_registers.empty()) {
-        QFrame* frame = card(this);
-        frame->setObjectName(QStringLiteral("RegisterListEmpty"));
-        auto* layout = new QVBoxLayout(frame);
-        layout->setContentsMargins(20, 20, 20, 20);
-        auto* icon = new QLabel(frame);
-        icon->setPixmap(
-            AppIcons::glyph(AppGlyph::inbox, AppTheme::color(AppTheme::Tone::secondary)).pixmap(44, 44));
-        icon->setAlignment(Qt::AlignCenter);
-        layout->addWidget(icon);
-        auto* title = new QLabel(RegisterTexts(this).noActiveRegisters(), frame);
-        title->setAlignment(Qt::AlignCenter);
-        AppTheme::setTextRole(title, AppTheme::TextRole::title);
-        layout->addWidget(title);
-        auto* message = new QLabel(RegisterTexts(this).canCreateWithPermission(), frame);
-        message->setProperty("role", "secondary");
-        message->setAlignment(Qt::AlignCenter);
-        message->setWordWrap(true);
-        layout->addWidget(message);
-        auto* create = new AppButton(_busy ? texts.loading() : RegisterTexts(this).createAutomatically(),
-                                     _busy ? std::function<void()>()
-                                           : std::function<void()>([this] { provisionDefaultContext(); }),
-                                     AppButtonVariant::primary, AppButtonSize::medium, frame);
-        create->setObjectName(QStringLiteral("RegisterCreateAutomatically"));
-        create->setBusy(_busy);
-        layout->addWidget(create, 0, Qt::AlignHCenter);
-        _listBlock->addWidget(frame);
+        _listBlock->addWidget(noRegistersCard(texts));
         return;
     }
     auto* heading = new QLabel(RegisterTexts(this).selectThisDevicesRegister(), this);
     heading->setObjectName(QStringLiteral("RegisterListHeading"));
     AppTheme::setTextRole(heading, AppTheme::TextRole::title);
     _listBlock->addWidget(heading);
-    for (const PosRegister& posRegister : _registers) {
-        auto* button = new QPushButton(this);
-        button->setObjectName(QStringLiteral("RegisterCard"));
-        button->setProperty("registerId", posRegister.id);
-        button->setProperty("variant", "outline");
-        AppTheme::setShape(button, AppTheme::Shape::listTile);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setEnabled(!_busy);
-        auto* row = new QHBoxLayout(button);
-        row->setContentsMargins(16, 10, 16, 10);
-        auto* icon = new QLabel(button);
-        icon->setPixmap(
-            AppIcons::glyph(AppGlyph::monitor, AppTheme::color(AppTheme::Tone::onSurface)).pixmap(26, 26));
-        row->addWidget(icon);
-        auto* texts2 = new QVBoxLayout;
-        auto* title = new QLabel(registerLabel(posRegister, arabic), button);
-        title->setObjectName(QStringLiteral("RegisterCardTitle"));
-        title->setAlignment(startEdge(button->layoutDirection()) |
-                            Qt::AlignVCenter); // an Arabic name in English too
-        AppTheme::setTextRole(title, AppTheme::TextRole::titleSmall);
-        AppTheme::setTone(title, AppTheme::Tone::onSurface);
-        texts2->addWidget(title);
-        auto* id = new QLabel(registerTexts(arabic).idLine(leftToRightIsland(registerIdAndCode(posRegister))),
-                              button);
-        id->setObjectName(QStringLiteral("RegisterCardId"));
-        id->setAlignment(startEdge(button->layoutDirection()) | Qt::AlignVCenter);
-        id->setProperty("role", "secondary");
-        texts2->addWidget(id);
-        row->addLayout(texts2, 1);
-        if (_busy) {
-            row->addWidget(new AppSpinner(18, {}, button));
-        } else {
-            // Forward points the way of reading: left in a right-to-left layout.
-            auto* chevron = new QLabel(button);
-            chevron->setPixmap(
-                AppIcons::glyph(button->isRightToLeft() ? AppGlyph::chevronLeft : AppGlyph::chevronRight,
-                                AppTheme::color(AppTheme::Tone::secondary))
-                    .pixmap(20, 20));
-            row->addWidget(chevron);
-        }
-        for (QLabel* label : button->findChildren<QLabel*>())
-            label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        connect(button, &QPushButton::clicked, this, [this, posRegister] { selectRegister(posRegister); });
-        _listBlock->addWidget(button);
+    for (const PosRegister& posRegister : _registers)
+        _listBlock->addWidget(registerCard(posRegister, arabic));
+}
+
+// The list could not be read: the reason and a retry.
+QFrame* RegisterScreen::listFailedCard(const AppLocalizations& texts) {
+    QFrame* frame = card(this);
+    frame->setObjectName(QStringLiteral("RegisterListError"));
+    auto* layout = new QVBoxLayout(frame);
+    layout->addWidget(new AppError(RegisterTexts(this).listLoadFailed(), {}, frame));
+    auto* retry = new AppButton(
+        texts.retry(), [this] { reload(); }, AppButtonVariant::primary, AppButtonSize::medium, frame);
+    retry->setObjectName(QStringLiteral("RegisterListRetry"));
+    layout->addWidget(retry, 0, Qt::AlignHCenter);
+    return frame;
+}
+
+// No active register: what to do, and the button that creates one.
+QFrame* RegisterScreen::noRegistersCard(const AppLocalizations& texts) {
+    QFrame* frame = card(this);
+    frame->setObjectName(QStringLiteral("RegisterListEmpty"));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(20, 20, 20, 20);
+    auto* icon = new QLabel(frame);
+    icon->setPixmap(
+        AppIcons::glyph(AppGlyph::inbox, AppTheme::color(AppTheme::Tone::secondary)).pixmap(44, 44));
+    icon->setAlignment(Qt::AlignCenter);
+    layout->addWidget(icon);
+    auto* title = new QLabel(RegisterTexts(this).noActiveRegisters(), frame);
+    title->setAlignment(Qt::AlignCenter);
+    AppTheme::setTextRole(title, AppTheme::TextRole::title);
+    layout->addWidget(title);
+    auto* message = new QLabel(RegisterTexts(this).canCreateWithPermission(), frame);
+    message->setProperty("role", "secondary");
+    message->setAlignment(Qt::AlignCenter);
+    message->setWordWrap(true);
+    layout->addWidget(message);
+    auto* create = new AppButton(_busy ? texts.loading() : RegisterTexts(this).createAutomatically(),
+                                 _busy ? std::function<void()>()
+                                       : std::function<void()>([this] { provisionDefaultContext(); }),
+                                 AppButtonVariant::primary, AppButtonSize::medium, frame);
+    create->setObjectName(QStringLiteral("RegisterCreateAutomatically"));
+    create->setBusy(_busy);
+    layout->addWidget(create, 0, Qt::AlignHCenter);
+    return frame;
+}
+
+// A register to choose: its mark, its name and id, and a forward arrow (a spinner while busy).
+QPushButton* RegisterScreen::registerCard(const PosRegister& posRegister, bool arabic) {
+    auto* button = new QPushButton(this);
+    button->setObjectName(QStringLiteral("RegisterCard"));
+    button->setProperty("registerId", posRegister.id);
+    button->setProperty("variant", "outline");
+    AppTheme::setShape(button, AppTheme::Shape::listTile);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setEnabled(!_busy);
+    auto* row = new QHBoxLayout(button);
+    row->setContentsMargins(16, 10, 16, 10);
+    auto* icon = new QLabel(button);
+    icon->setPixmap(
+        AppIcons::glyph(AppGlyph::monitor, AppTheme::color(AppTheme::Tone::onSurface)).pixmap(26, 26));
+    row->addWidget(icon);
+    auto* texts2 = new QVBoxLayout;
+    auto* title = new QLabel(registerLabel(posRegister, arabic), button);
+    title->setObjectName(QStringLiteral("RegisterCardTitle"));
+    title->setAlignment(startEdge(button->layoutDirection()) |
+                        Qt::AlignVCenter); // an Arabic name in English too
+    AppTheme::setTextRole(title, AppTheme::TextRole::titleSmall);
+    AppTheme::setTone(title, AppTheme::Tone::onSurface);
+    texts2->addWidget(title);
+    auto* id =
+        new QLabel(registerTexts(arabic).idLine(leftToRightIsland(registerIdAndCode(posRegister))), button);
+    id->setObjectName(QStringLiteral("RegisterCardId"));
+    id->setAlignment(startEdge(button->layoutDirection()) | Qt::AlignVCenter);
+    id->setProperty("role", "secondary");
+    texts2->addWidget(id);
+    row->addLayout(texts2, 1);
+    if (_busy) {
+        row->addWidget(new AppSpinner(18, {}, button));
+    } else {
+        // Forward points the way of reading: left in a right-to-left layout.
+        auto* chevron = new QLabel(button);
+        chevron->setPixmap(
+            AppIcons::glyph(button->isRightToLeft() ? AppGlyph::chevronLeft : AppGlyph::chevronRight,
+                            AppTheme::color(AppTheme::Tone::secondary))
+                .pixmap(20, 20));
+        row->addWidget(chevron);
     }
+    for (QLabel* label : button->findChildren<QLabel*>())
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(button, &QPushButton::clicked, this, [this, posRegister] { selectRegister(posRegister); });
+    return button;
 }
 
 // --- ModeSelectionPage ---

@@ -10,11 +10,14 @@
 #include <optional>
 #include <vector>
 
+class QFrame;
+class QPushButton;
 class QVBoxLayout;
 
 namespace tpos {
 
 class AppButton;
+class AppLocalizations;
 
 // "/register": links this terminal to one of the store's registers. It shows the register context
 // the terminal has now and the registers the server offers; a tap on one provisions this device for
@@ -57,6 +60,9 @@ private:
     QString destination() const;
     void rebuildContextBlock();
     void rebuildListBlock();
+    QFrame* listFailedCard(const AppLocalizations& texts);
+    QFrame* noRegistersCard(const AppLocalizations& texts);
+    QPushButton* registerCard(const PosRegister& posRegister, bool arabic);
     void reportFailure(const QString& text);
     void startSetup(const QString& what, std::function<QCoro::Task<>()> provision, const QString& prefix);
 
