@@ -60,6 +60,11 @@ Qt::Alignment deviceStartEdge(const QWidget* context) {
     return startEdge(UiLanguage::layoutDirectionFor(WidgetLanguage::of(context))) | Qt::AlignVCenter;
 }
 
+QLabel* atStart(Qt::Alignment start, QLabel* label) {
+    label->setAlignment(start);
+    return label;
+}
+
 QLabel* deviceFieldError(QWidget* parent) {
     auto* label = PageParts::note({}, parent, AppTheme::Tone::error);
     label->hide();
@@ -529,38 +534,50 @@ PaymentDeviceDialog::PaymentDeviceDialog(PaymentDeviceDraft initial, std::option
     // Labels, hints and messages keep the start edge of the reading direction whatever their text
     // begins with (a message can open with a Latin word, or be in the other language).
     const Qt::Alignment start = deviceStartEdge(context);
-    const auto atStart = [start](QLabel* label) {
-        label->setAlignment(start);
-        return label;
-    };
-    const auto labelled = [this, atStart](const QString& label, QWidget* field, QLayout* into) {
-        auto* column = new QVBoxLayout;
-        column->setSpacing(4);
-        auto* title = atStart(new QLabel(label, this));
-        AppTheme::setWeight(title, AppTheme::Weight::semibold);
-        column->addWidget(title);
-        column->addWidget(field);
-        if (auto* box = qobject_cast<QBoxLayout*>(into)) box->addLayout(column, 1);
-    };
-    const auto line = [this](const QString& text, bool leftToRight) {
-        auto* edit = new QLineEdit(text, this);
-        edit->setMinimumHeight(44);
-        if (leftToRight) edit->setLayoutDirection(Qt::LeftToRight);
-        return edit;
-    };
     // The fields scroll; the title and the three buttons stay in view on a low window.
     QVBoxLayout* content = scrollingContentLayout();
     content->setSpacing(6);
-    _name = line(initial.name, false);
+    addConnectionFields(texts, initial, content, start);
+    addAuthorityField(texts, initial, content, start);
+    addMethodChoice(texts, initial, content, start);
+
+    QTimer::singleShot(0, _name, [name = _name] { name->setFocus(Qt::OtherFocusReason); });
+    addButtons(texts, shared);
+}
+
+// A field under its title.
+void PaymentDeviceDialog::addLabelled(const QString& label, QWidget* field, QBoxLayout* into,
+                                      Qt::Alignment start) {
+    auto* column = new QVBoxLayout;
+    column->setSpacing(4);
+    auto* title = atStart(start, new QLabel(label, this));
+    AppTheme::setWeight(title, AppTheme::Weight::semibold);
+    column->addWidget(title);
+    column->addWidget(field);
+    into->addLayout(column, 1);
+}
+
+QLineEdit* PaymentDeviceDialog::deviceLine(const QString& text, bool leftToRight) {
+    auto* edit = new QLineEdit(text, this);
+    edit->setMinimumHeight(44);
+    if (leftToRight) edit->setLayoutDirection(Qt::LeftToRight);
+    return edit;
+}
+
+// The name, the address (host, protocol and port), the base path and the token.
+void PaymentDeviceDialog::addConnectionFields(const PaymentDevicesTexts& texts,
+                                              const PaymentDeviceDraft& initial, QVBoxLayout* content,
+                                              Qt::Alignment start) {
+    _name = deviceLine(initial.name, false);
     _name->setObjectName(QStringLiteral("PaymentDeviceNameField"));
     _name->setMinimumWidth(480);
-    labelled(texts.name(), _name, content);
-    _nameError = atStart(deviceFieldError(this));
+    addLabelled(texts.name(), _name, content, start);
+    _nameError = atStart(start, deviceFieldError(this));
     content->addWidget(_nameError);
-    _host = line(initial.host, true);
+    _host = deviceLine(initial.host, true);
     _host->setObjectName(QStringLiteral("PaymentDeviceHostField"));
-    labelled(texts.host(), _host, content);
-    _hostError = atStart(deviceFieldError(this));
+    addLabelled(texts.host(), _host, content, start);
+    _hostError = atStart(start, deviceFieldError(this));
     content->addWidget(_hostError);
     auto* pair = new QHBoxLayout;
     _protocol = new QComboBox(this);
@@ -569,22 +586,28 @@ PaymentDeviceDialog::PaymentDeviceDialog(PaymentDeviceDraft initial, std::option
     _protocol->addItem(QStringLiteral("HTTP"), QStringLiteral("http"));
     _protocol->setCurrentIndex(initial.scheme.trimmed().toLower() == QLatin1String("http") ? 1 : 0);
     _protocol->setMinimumHeight(44);
-    labelled(texts.protocol(), _protocol, pair);
-    _port = line(initial.portText, true);
+    addLabelled(texts.protocol(), _protocol, pair, start);
+    _port = deviceLine(initial.portText, true);
     _port->setObjectName(QStringLiteral("PaymentDevicePortField"));
     _port->setInputMethodHints(Qt::ImhDigitsOnly);
-    labelled(texts.port(), _port, pair);
+    addLabelled(texts.port(), _port, pair, start);
     content->addLayout(pair);
-    _portError = atStart(deviceFieldError(this));
+    _portError = atStart(start, deviceFieldError(this));
     content->addWidget(_portError);
-    _basePath = line(initial.basePath, true);
+    _basePath = deviceLine(initial.basePath, true);
     _basePath->setObjectName(QStringLiteral("PaymentDeviceBasePathField"));
     _basePath->setPlaceholderText(QStringLiteral("/v1"));
-    labelled(texts.basePath(), _basePath, content);
-    _token = line(initial.apiToken, true);
+    addLabelled(texts.basePath(), _basePath, content, start);
+    _token = deviceLine(initial.apiToken, true);
     _token->setObjectName(QStringLiteral("PaymentDeviceTokenField"));
     _token->setEchoMode(QLineEdit::Password);
-    labelled(texts.token(), _token, content);
+    addLabelled(texts.token(), _token, content, start);
+}
+
+// The certificate authority the device's certificate is checked against, with its hint.
+void PaymentDeviceDialog::addAuthorityField(const PaymentDevicesTexts& texts,
+                                            const PaymentDeviceDraft& initial, QVBoxLayout* content,
+                                            Qt::Alignment start) {
     _authority = new QPlainTextEdit(initial.authorityPem, this);
     _authority->setObjectName(QStringLiteral("PaymentDeviceAuthorityField"));
     _authority->setLayoutDirection(Qt::LeftToRight);
@@ -592,12 +615,17 @@ PaymentDeviceDialog::PaymentDeviceDialog(PaymentDeviceDraft initial, std::option
     _authority->setFixedHeight(112);
     // A certificate holds no tabs: Tab moves on to the next field as everywhere in the dialog.
     _authority->setTabChangesFocus(true);
-    labelled(texts.authority(), _authority, content);
-    QLabel* authorityHint = atStart(PageParts::note(texts.authorityHint(), this));
+    addLabelled(texts.authority(), _authority, content, start);
+    QLabel* authorityHint = atStart(start, PageParts::note(texts.authorityHint(), this));
     authorityHint->setObjectName(QStringLiteral("PaymentDeviceAuthorityHint"));
     content->addWidget(authorityHint);
-    _authorityError = atStart(deviceFieldError(this));
+    _authorityError = atStart(start, deviceFieldError(this));
     content->addWidget(_authorityError);
+}
+
+// The payment methods the device serves, then where the connection test's result shows.
+void PaymentDeviceDialog::addMethodChoice(const PaymentDevicesTexts& texts, const PaymentDeviceDraft& initial,
+                                          QVBoxLayout* content, Qt::Alignment start) {
     content->addWidget(PageParts::heading(texts.linkedMethods(), this, AppTheme::TextRole::body));
     auto* boxes = new QHBoxLayout;
     _knet = new QCheckBox(QStringLiteral("KNET"), this);
@@ -612,12 +640,13 @@ PaymentDeviceDialog::PaymentDeviceDialog(PaymentDeviceDraft initial, std::option
     }
     boxes->addStretch(1);
     content->addLayout(boxes);
-    _testMessage = atStart(PageParts::note({}, this));
+    _testMessage = atStart(start, PageParts::note({}, this));
     _testMessage->setObjectName(QStringLiteral("PaymentDeviceTestMessage"));
     _testMessage->hide();
     content->addWidget(_testMessage);
+}
 
-    QTimer::singleShot(0, _name, [name = _name] { name->setFocus(Qt::OtherFocusReason); });
+void PaymentDeviceDialog::addButtons(const PaymentDevicesTexts& texts, const AppLocalizations& shared) {
     QPushButton* cancel = addAction(shared.cancel(), QStringLiteral("text"));
     _cancel = cancel;
     _test = addAction(texts.testConnection(), QStringLiteral("outline"));

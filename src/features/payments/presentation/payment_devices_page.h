@@ -12,6 +12,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -21,6 +22,7 @@ class QVBoxLayout;
 
 namespace tpos {
 
+class AppLocalizations;
 class PaymentDevicesTexts;
 
 // "/settings/payment-devices": the card terminals (payment bridges) linked to this register. It lists
@@ -118,6 +120,15 @@ public:
     std::shared_ptr<std::optional<PaymentDeviceDraft>> resultHolder() const { return _result; }
 
 private:
+    void addLabelled(const QString& label, QWidget* field, QBoxLayout* into, Qt::Alignment start);
+    QLineEdit* deviceLine(const QString& text, bool leftToRight);
+    void addConnectionFields(const PaymentDevicesTexts& texts, const PaymentDeviceDraft& initial,
+                             QVBoxLayout* content, Qt::Alignment start);
+    void addAuthorityField(const PaymentDevicesTexts& texts, const PaymentDeviceDraft& initial,
+                           QVBoxLayout* content, Qt::Alignment start);
+    void addMethodChoice(const PaymentDevicesTexts& texts, const PaymentDeviceDraft& initial,
+                         QVBoxLayout* content, Qt::Alignment start);
+    void addButtons(const PaymentDevicesTexts& texts, const AppLocalizations& shared);
     bool validate();
 
     std::optional<QString> _editedId;
