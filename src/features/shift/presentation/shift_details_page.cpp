@@ -477,7 +477,6 @@ void ShiftDetailsPage::renderInvoices() {
     const int pages = ShiftPaging::pageCount(count);
     _invoicePage = ShiftPaging::clamp(_invoicePage, count);
     const auto [first, end] = ShiftPaging::slice(_invoicePage, count);
-    const QString language = texts.languageCode();
     for (int i = first; i < end; ++i) {
         const PosInvoice& invoice = _invoices[static_cast<std::size_t>(i)];
         if (i > first) {
@@ -486,46 +485,7 @@ void ShiftDetailsPage::renderInvoices() {
             AppTheme::setSurface(line, AppTheme::Surface::divider);
             layout->addWidget(line);
         }
-        auto* row = new ShiftTapRow([this, invoice] { InvoiceDetailPage::open(this, invoice, shownNames()); },
-                                    _invoiceRows);
-        row->setObjectName(QStringLiteral("ShiftInvoiceRow"));
-        row->setProperty("invoiceId", invoice.localOfflineUuid);
-        row->setMinimumHeight(56);
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(18, 8, 18, 8);
-        auto* texts2 = new QVBoxLayout;
-        texts2->setSpacing(2);
-        // The order number on the customer's receipt; the server's number only for a sale without one.
-        const std::optional<QString> order = invoice.displayOrderNumber();
-        const QString titleText =
-            order ? *order
-            : invoice.invoiceNumber && !invoice.invoiceNumber->isEmpty()
-                ? *invoice.invoiceNumber
-                : texts.offlineInvoice() + ShiftFormats::shortInvoiceId(invoice.localOfflineUuid);
-        auto* title = new QLabel(row);
-        title->setObjectName(QStringLiteral("ShiftInvoiceTitle"));
-        AppTheme::setWeight(title, AppTheme::Weight::heavy);
-        // A number alone has no direction of its own: it starts where the line under it starts.
-        title->setAlignment(startEdge(layoutDirection()) | Qt::AlignVCenter);
-        title->setText(title->fontMetrics().elidedText(titleText, Qt::ElideRight, 520));
-        title->setToolTip(titleText);
-        texts2->addWidget(title);
-        auto* subtitle =
-            new QLabel(ShiftTexts::fill(texts.invoiceSubtitleTemplate(),
-                                        {{"time", leftToRightIsland(ShiftFormats::time(invoice.createdAt))},
-                                         {"payment", invoicePaymentLabel(invoice, language)}}),
-                       row);
-        subtitle->setObjectName(QStringLiteral("ShiftInvoiceSubtitle"));
-        AppTheme::setTextRole(subtitle, AppTheme::TextRole::caption);
-        AppTheme::setTone(subtitle, AppTheme::Tone::secondary);
-        texts2->addWidget(subtitle);
-        rowLayout->addLayout(texts2, 1);
-        auto* amount = new QLabel(money(invoice.totalFils - invoice.refundedAmountFils), row);
-        amount->setObjectName(QStringLiteral("ShiftInvoiceAmount"));
-        AppTheme::setWeight(amount, AppTheme::Weight::heavy);
-        AppTheme::setTone(amount, AppTheme::Tone::primary);
-        rowLayout->addWidget(amount);
-        layout->addWidget(row);
+        layout->addWidget(invoiceRow(texts, invoice));
     }
     if (pages > 1) {
         const int shown = _invoicePage;
@@ -543,6 +503,52 @@ void ShiftDetailsPage::renderInvoices() {
             };
         layout->addWidget(new ShiftPaginationBar(shown, pages, previous, next, _invoiceRows));
     }
+}
+
+// An invoice of the shift: its number, the time and the payment under it, and the amount kept; a tap
+// opens its details.
+QWidget* ShiftDetailsPage::invoiceRow(const ShiftTexts& texts, const PosInvoice& invoice) {
+    const QString language = texts.languageCode();
+    auto* row = new ShiftTapRow([this, invoice] { InvoiceDetailPage::open(this, invoice, shownNames()); },
+                                _invoiceRows);
+    row->setObjectName(QStringLiteral("ShiftInvoiceRow"));
+    row->setProperty("invoiceId", invoice.localOfflineUuid);
+    row->setMinimumHeight(56);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(18, 8, 18, 8);
+    auto* texts2 = new QVBoxLayout;
+    texts2->setSpacing(2);
+    // The order number on the customer's receipt; the server's number only for a sale without one.
+    const std::optional<QString> order = invoice.displayOrderNumber();
+    const QString titleText =
+        order ? *order
+        : invoice.invoiceNumber && !invoice.invoiceNumber->isEmpty()
+            ? *invoice.invoiceNumber
+            : texts.offlineInvoice() + ShiftFormats::shortInvoiceId(invoice.localOfflineUuid);
+    auto* title = new QLabel(row);
+    title->setObjectName(QStringLiteral("ShiftInvoiceTitle"));
+    AppTheme::setWeight(title, AppTheme::Weight::heavy);
+    // A number alone has no direction of its own: it starts where the line under it starts.
+    title->setAlignment(startEdge(layoutDirection()) | Qt::AlignVCenter);
+    title->setText(title->fontMetrics().elidedText(titleText, Qt::ElideRight, 520));
+    title->setToolTip(titleText);
+    texts2->addWidget(title);
+    auto* subtitle =
+        new QLabel(ShiftTexts::fill(texts.invoiceSubtitleTemplate(),
+                                    {{"time", leftToRightIsland(ShiftFormats::time(invoice.createdAt))},
+                                     {"payment", invoicePaymentLabel(invoice, language)}}),
+                   row);
+    subtitle->setObjectName(QStringLiteral("ShiftInvoiceSubtitle"));
+    AppTheme::setTextRole(subtitle, AppTheme::TextRole::caption);
+    AppTheme::setTone(subtitle, AppTheme::Tone::secondary);
+    texts2->addWidget(subtitle);
+    rowLayout->addLayout(texts2, 1);
+    auto* amount = new QLabel(money(invoice.totalFils - invoice.refundedAmountFils), row);
+    amount->setObjectName(QStringLiteral("ShiftInvoiceAmount"));
+    AppTheme::setWeight(amount, AppTheme::Weight::heavy);
+    AppTheme::setTone(amount, AppTheme::Tone::primary);
+    rowLayout->addWidget(amount);
+    return row;
 }
 
 QCoro::Task<> ShiftDetailsPage::printReport() {

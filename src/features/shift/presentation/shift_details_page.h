@@ -79,6 +79,7 @@ private:
     QWidget* buildBreakdown(const ShiftTexts& texts, const ShiftCloseReport& report);
     QWidget* buildInvoices(const ShiftTexts& texts);
     void renderInvoices();
+    QWidget* invoiceRow(const ShiftTexts& texts, const PosInvoice& invoice);
     // The staff records read at the last load and the register context as it is now.
     InvoiceShownNames shownNames() const;
     // The distinct cashier and register names of the shift's sales (voided ones left out), each in
