@@ -394,73 +394,96 @@ void PaymentDialog::refresh() {
     _cashSection->setVisible(_entry.cashAlone());
     _cashField->setPlaceholderText(FilsMoney::formatKwd(due));
     _splitSection->setVisible(_entry.isSplit());
-    if (_entry.isSplit()) {
-        // One row per selected method, in listing order; fields are kept once made. Only the rows
-        // of methods no longer selected hide: hiding the row being typed in would take the focus
-        // away from its field after every character.
-        for (auto it = _amountRows.cbegin(); it != _amountRows.cend(); ++it) {
-            if (!_entry.isSelected(it.key())) it.value()->hide();
-        }
-        int position = 0;
-        for (const PosPaymentMethod& method : _entry.methods()) {
-            if (!_entry.isSelected(method.code)) continue;
-            QWidget* row = _amountRows.value(method.code);
-            if (!row) {
-                row = new QWidget(_splitSection);
-                auto* layout = new QVBoxLayout(row);
-                layout->setContentsMargins(0, 0, 0, 0);
-                layout->setSpacing(6);
-                layout->addWidget(fieldLabel(
-                    PaymentTexts(this).methodAmount(arabic() ? method.nameAr : method.nameEn), row));
-                auto* line = new QHBoxLayout;
-                QLineEdit* field = amountEdit(row);
-                field->setObjectName(QStringLiteral("amount-") + method.code);
-                field->setText(_entry.amountText(method.code));
-                line->addWidget(field, 1);
-                auto* unit = new QLabel(WidgetLanguage::texts(this).t(QStringLiteral("currencySuffix")), row);
-                unit->setObjectName(QStringLiteral("amountUnit-") + method.code);
-                line->addWidget(unit);
-                layout->addLayout(line);
-                const QString code = method.code;
-                connect(field, &QLineEdit::textChanged, this, [this, code](const QString& text) {
-                    _entry.setAmountText(code, text);
-                    refresh();
-                });
-                _amountRows.insert(method.code, row);
-                _amountFields.insert(method.code, field);
-            }
-            if (_splitFields->indexOf(row) != position) {
-                _splitFields->removeWidget(row);
-                _splitFields->insertWidget(position, row);
-            }
-            ++position;
-            row->show();
-        }
-        const std::optional<PaymentEntry::Balance> balance = _entry.balance(due);
-        QString label;
-        AppTheme::Tone tone = AppTheme::Tone::warning;
-        switch (balance->state) {
-        case PaymentEntry::Balance::State::allocated:
-            label = PaymentTexts(this).fullAmountAllocated();
-            tone = AppTheme::Tone::success;
-            break;
-        case PaymentEntry::Balance::State::over: label = PaymentTexts(this).amountOverTotal(); break;
-        case PaymentEntry::Balance::State::remaining: label = PaymentTexts(this).remainingAmount(); break;
-        }
-        const bool allocated = balance->state == PaymentEntry::Balance::State::allocated;
-        _balance->setText(label + QStringLiteral("  ") +
-                          leftToRightIsland(FilsMoney::formatKwd(balance->amountFils)));
-        AppTheme::setTone(_balance, tone);
-        auto* row = findChild<QFrame*>(QStringLiteral("paymentBalanceRow"));
-        AppTheme::setTone(row, tone);
-        row->findChild<QLabel*>(QStringLiteral("paymentBalanceMark"))
-            ->setPixmap(
-                AppIcons::glyph(allocated ? AppGlyph::checkCircle : AppGlyph::info, AppTheme::color(tone))
-                    .pixmap(20, 20));
-    }
-
+    if (_entry.isSplit()) refreshSplit(due);
     _cardSection->setVisible(_entry.anyNonCash());
     _devicesProgress->setVisible(_devicesLoading);
+    refreshLinkedDevices();
+    refreshRefusal();
+    AppDialog::setActionBusy(static_cast<QPushButton*>(_addMethod), _addingMethod);
+    _addMethod->setEnabled(!_addingMethod);
+    _cancel->setEnabled(!_submitting);
+    AppDialog::setActionBusy(static_cast<QPushButton*>(_confirm), _submitting);
+    _confirm->setEnabled(!_submitting && !_services.cart->state().items.empty());
+    setDismissible(_dismissible && !_submitting);
+    // Sections come and go with the selection: the card takes their room on the overlay.
+    if (isOpen()) place();
+}
+
+void PaymentDialog::refreshSplit(Fils due) {
+    // One row per selected method, in listing order; fields are kept once made. Only the rows
+    // of methods no longer selected hide: hiding the row being typed in would take the focus
+    // away from its field after every character.
+    for (auto it = _amountRows.cbegin(); it != _amountRows.cend(); ++it) {
+        if (!_entry.isSelected(it.key())) it.value()->hide();
+    }
+    int position = 0;
+    for (const PosPaymentMethod& method : _entry.methods()) {
+        if (!_entry.isSelected(method.code)) continue;
+        QWidget* row = _amountRows.value(method.code);
+        if (!row) row = amountRow(method);
+        if (_splitFields->indexOf(row) != position) {
+            _splitFields->removeWidget(row);
+            _splitFields->insertWidget(position, row);
+        }
+        ++position;
+        row->show();
+    }
+    refreshBalance(due);
+}
+
+// The amount field of a method in a split, made once and kept.
+QWidget* PaymentDialog::amountRow(const PosPaymentMethod& method) {
+    auto* row = new QWidget(_splitSection);
+    auto* layout = new QVBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(
+        fieldLabel(PaymentTexts(this).methodAmount(arabic() ? method.nameAr : method.nameEn), row));
+    auto* line = new QHBoxLayout;
+    QLineEdit* field = amountEdit(row);
+    field->setObjectName(QStringLiteral("amount-") + method.code);
+    field->setText(_entry.amountText(method.code));
+    line->addWidget(field, 1);
+    auto* unit = new QLabel(WidgetLanguage::texts(this).t(QStringLiteral("currencySuffix")), row);
+    unit->setObjectName(QStringLiteral("amountUnit-") + method.code);
+    line->addWidget(unit);
+    layout->addLayout(line);
+    const QString code = method.code;
+    connect(field, &QLineEdit::textChanged, this, [this, code](const QString& text) {
+        _entry.setAmountText(code, text);
+        refresh();
+    });
+    _amountRows.insert(method.code, row);
+    _amountFields.insert(method.code, field);
+    return row;
+}
+
+// The allocation box: allocated in full, over the total, or what remains, in its tone.
+void PaymentDialog::refreshBalance(Fils due) {
+    const std::optional<PaymentEntry::Balance> balance = _entry.balance(due);
+    QString label;
+    AppTheme::Tone tone = AppTheme::Tone::warning;
+    switch (balance->state) {
+    case PaymentEntry::Balance::State::allocated:
+        label = PaymentTexts(this).fullAmountAllocated();
+        tone = AppTheme::Tone::success;
+        break;
+    case PaymentEntry::Balance::State::over: label = PaymentTexts(this).amountOverTotal(); break;
+    case PaymentEntry::Balance::State::remaining: label = PaymentTexts(this).remainingAmount(); break;
+    }
+    const bool allocated = balance->state == PaymentEntry::Balance::State::allocated;
+    _balance->setText(label + QStringLiteral("  ") +
+                      leftToRightIsland(FilsMoney::formatKwd(balance->amountFils)));
+    AppTheme::setTone(_balance, tone);
+    auto* row = findChild<QFrame*>(QStringLiteral("paymentBalanceRow"));
+    AppTheme::setTone(row, tone);
+    row->findChild<QLabel*>(QStringLiteral("paymentBalanceMark"))
+        ->setPixmap(AppIcons::glyph(allocated ? AppGlyph::checkCircle : AppGlyph::info, AppTheme::color(tone))
+                        .pixmap(20, 20));
+}
+
+// The linked terminals that serve a selected method.
+void PaymentDialog::refreshLinkedDevices() {
     QStringList linked;
     if (_devices) {
         for (const PosPaymentDevice& device : *_devices) {
@@ -474,7 +497,9 @@ void PaymentDialog::refresh() {
     }
     _linked->setVisible(!linked.isEmpty());
     _linked->setText(PaymentTexts(this).linkedPaymentsSentTo() + linked.join(QStringLiteral(", ")));
+}
 
+void PaymentDialog::refreshRefusal() {
     // A refusal of what was entered goes once its cause has: an amount typed, a method dropped, the
     // cart changed.
     if (_refusalFollowsEntry && !_entry.error.isEmpty()) {
@@ -496,14 +521,6 @@ void PaymentDialog::refresh() {
         }
         _shownError = _entry.error;
     }
-    AppDialog::setActionBusy(static_cast<QPushButton*>(_addMethod), _addingMethod);
-    _addMethod->setEnabled(!_addingMethod);
-    _cancel->setEnabled(!_submitting);
-    AppDialog::setActionBusy(static_cast<QPushButton*>(_confirm), _submitting);
-    _confirm->setEnabled(!_submitting && !_services.cart->state().items.empty());
-    setDismissible(_dismissible && !_submitting);
-    // Sections come and go with the selection: the card takes their room on the overlay.
-    if (isOpen()) place();
 }
 
 QString PaymentDialog::balanceText() const {

@@ -86,6 +86,12 @@ private:
     QCoro::Task<> loadDevices();
     void rebuildTiles();
     void refresh();
+    // The parts refresh() keeps in step with the entry.
+    void refreshSplit(Fils due);
+    QWidget* amountRow(const PosPaymentMethod& method);
+    void refreshBalance(Fils due);
+    void refreshLinkedDevices();
+    void refreshRefusal();
     void showError(const QString& text);
     // What the tender lines of the entry as it stands would be refused for, if anything.
     std::optional<SaleCheckout::TenderRefusal> currentTenderRefusal() const;
