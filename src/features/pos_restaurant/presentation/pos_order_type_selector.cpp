@@ -248,6 +248,40 @@ TablePickerSheet::TablePickerSheet(QWidget* context, const QString& currentTable
     AppTheme::setSurface(handle, AppTheme::Surface::sheetHandle);
     column->addWidget(handle, 0, Qt::AlignHCenter);
 
+    column->addLayout(buildHeader(texts));
+
+    auto* caption = new QLabel(texts.common().tableNumber(), this);
+    AppTheme::setWeight(caption, AppTheme::Weight::bold);
+    AppTheme::setTone(caption, AppTheme::Tone::strong);
+    column->addWidget(caption);
+    _manual = new QLineEdit(currentTable, this);
+    _manual->setObjectName(QStringLiteral("TableNumberField"));
+    _manual->setMinimumHeight(46);
+    _manual->setInputMethodHints(Qt::ImhDigitsOnly);
+    _manual->setMaxLength(tableNumberMaxLength);
+    _manual->setLayoutDirection(Qt::LeftToRight);
+    connect(_manual, &QLineEdit::returnPressed, this, [this] { closeWith(_manual->text()); });
+    column->addWidget(_manual);
+
+    column->addLayout(tableChips(texts, currentTable));
+    // The rows keep together under the title; the room left stands above the actions.
+    column->addStretch(1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    _clear = new AppButton(
+        texts.common().clear(), [this] { closeWith(QString()); }, AppButtonVariant::outline,
+        AppButtonSize::medium, AppGlyph::clearAll, true, this);
+    _confirm = new AppButton(
+        texts.common().confirm(), [this] { closeWith(_manual->text()); }, AppButtonVariant::primary,
+        AppButtonSize::medium, AppGlyph::check, true, this);
+    buttons->addWidget(_clear, 1);
+    buttons->addWidget(_confirm, 2);
+    column->addLayout(buttons);
+}
+
+// The table mark, the title and the close button.
+QHBoxLayout* TablePickerSheet::buildHeader(const RestaurantTexts& texts) {
     auto* header = new QHBoxLayout;
     auto* icon = new QLabel(this);
     icon->setPixmap(
@@ -269,21 +303,11 @@ TablePickerSheet::TablePickerSheet(QWidget* context, const QString& currentTable
     header->addWidget(icon);
     header->addWidget(title, 1);
     header->addWidget(close);
-    column->addLayout(header);
+    return header;
+}
 
-    auto* caption = new QLabel(texts.common().tableNumber(), this);
-    AppTheme::setWeight(caption, AppTheme::Weight::bold);
-    AppTheme::setTone(caption, AppTheme::Tone::strong);
-    column->addWidget(caption);
-    _manual = new QLineEdit(currentTable, this);
-    _manual->setObjectName(QStringLiteral("TableNumberField"));
-    _manual->setMinimumHeight(46);
-    _manual->setInputMethodHints(Qt::ImhDigitsOnly);
-    _manual->setMaxLength(tableNumberMaxLength);
-    _manual->setLayoutDirection(Qt::LeftToRight);
-    connect(_manual, &QLineEdit::returnPressed, this, [this] { closeWith(_manual->text()); });
-    column->addWidget(_manual);
-
+// Tables one to six; a tap picks one and closes the sheet.
+QHBoxLayout* TablePickerSheet::tableChips(const RestaurantTexts& texts, const QString& currentTable) {
     auto* tables = new QHBoxLayout;
     tables->setSpacing(8);
     for (int number = 1; number <= 6; ++number) {
@@ -301,21 +325,7 @@ TablePickerSheet::TablePickerSheet(QWidget* context, const QString& currentTable
         tables->addWidget(chip);
         _tables << chip;
     }
-    column->addLayout(tables);
-    // The rows keep together under the title; the room left stands above the actions.
-    column->addStretch(1);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    _clear = new AppButton(
-        texts.common().clear(), [this] { closeWith(QString()); }, AppButtonVariant::outline,
-        AppButtonSize::medium, AppGlyph::clearAll, true, this);
-    _confirm = new AppButton(
-        texts.common().confirm(), [this] { closeWith(_manual->text()); }, AppButtonVariant::primary,
-        AppButtonSize::medium, AppGlyph::check, true, this);
-    buttons->addWidget(_clear, 1);
-    buttons->addWidget(_confirm, 2);
-    column->addLayout(buttons);
+    return tables;
 }
 
 void TablePickerSheet::closeWith(const QString& value) {

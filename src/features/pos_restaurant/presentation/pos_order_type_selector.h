@@ -19,6 +19,7 @@ class QLineEdit;
 namespace tpos {
 
 class PosCustomerRepository;
+class RestaurantTexts;
 
 // The strip of the restaurant screen that says how the order is served: the dine-in, takeaway and
 // delivery chips, and the pills of the chosen way (the table; the customer and phone). It keeps no
@@ -89,6 +90,8 @@ public:
     void closeWith(const QString& value);
 
 private:
+    QHBoxLayout* buildHeader(const RestaurantTexts& texts);
+    QHBoxLayout* tableChips(const RestaurantTexts& texts, const QString& currentTable);
     QLineEdit* _manual = nullptr;
     QList<QAbstractButton*> _tables;
     QAbstractButton* _clear = nullptr;
