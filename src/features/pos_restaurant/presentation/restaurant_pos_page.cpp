@@ -60,6 +60,37 @@ QString serviceLabel(ServiceType type, const AppLocalizations& common) {
     return {};
 }
 
+// Each choice of the order type bar goes to the restaurant's state; the delivery fee to the cart too.
+PosOrderTypeSelector::Callbacks
+restaurantOrderTypeCallbacks(const std::shared_ptr<RestaurantPosController>& restaurant,
+                             const std::shared_ptr<CartController>& cart) {
+    PosOrderTypeSelector::Callbacks callbacks;
+    callbacks.serviceTypeChanged = [restaurant, cart](ServiceType type) {
+        const RestaurantPosState next = restaurant->selectServiceType(type);
+        cart->applyDeliveryFee(next.deliveryFeeFils);
+    };
+    callbacks.tableNumberChanged = [restaurant](const QString& value) {
+        restaurant->updateTableNumber(value);
+    };
+    callbacks.customerNameChanged = [restaurant](const QString& value) {
+        restaurant->updateCustomerName(value);
+    };
+    callbacks.customerPhoneChanged = [restaurant](const QString& value) {
+        restaurant->updateCustomerPhone(value);
+    };
+    callbacks.customerAddressChanged = [restaurant](const QString& value) {
+        restaurant->updateCustomerAddress(value);
+    };
+    callbacks.customerCivilIdChanged = [restaurant](const QString& value) {
+        restaurant->updateCustomerCivilId(value);
+    };
+    callbacks.deliveryFeeChanged = [restaurant, cart](Fils fee) {
+        restaurant->updateDeliveryFeeFils(fee);
+        cart->applyDeliveryFee(fee);
+    };
+    return callbacks;
+}
+
 } // namespace
 
 RestaurantPosPage::RestaurantPosPage(Services services, QWidget* parent)
@@ -158,32 +189,8 @@ QWidget* RestaurantPosPage::buildSellingScreen() {
     AppTheme::setSurface(_rail, AppTheme::Surface::plain);
     productColumn->addWidget(railScroll);
 
-    PosOrderTypeSelector::Callbacks callbacks;
-    std::shared_ptr<CartController> cart = _s.cart;
-    callbacks.serviceTypeChanged = [restaurant, cart](ServiceType type) {
-        const RestaurantPosState next = restaurant->selectServiceType(type);
-        cart->applyDeliveryFee(next.deliveryFeeFils);
-    };
-    callbacks.tableNumberChanged = [restaurant](const QString& value) {
-        restaurant->updateTableNumber(value);
-    };
-    callbacks.customerNameChanged = [restaurant](const QString& value) {
-        restaurant->updateCustomerName(value);
-    };
-    callbacks.customerPhoneChanged = [restaurant](const QString& value) {
-        restaurant->updateCustomerPhone(value);
-    };
-    callbacks.customerAddressChanged = [restaurant](const QString& value) {
-        restaurant->updateCustomerAddress(value);
-    };
-    callbacks.customerCivilIdChanged = [restaurant](const QString& value) {
-        restaurant->updateCustomerCivilId(value);
-    };
-    callbacks.deliveryFeeChanged = [restaurant, cart](Fils fee) {
-        restaurant->updateDeliveryFeeFils(fee);
-        cart->applyDeliveryFee(fee);
-    };
-    _orderType = new PosOrderTypeSelector(_customers, std::move(callbacks), _productSide);
+    _orderType =
+        new PosOrderTypeSelector(_customers, restaurantOrderTypeCallbacks(restaurant, _s.cart), _productSide);
     productColumn->addWidget(_orderType);
 
     QWidget* productArea =
