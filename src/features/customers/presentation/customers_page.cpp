@@ -413,6 +413,11 @@ CustomerEditorDialog::CustomerEditorDialog(std::optional<PosCustomer> customer,
     // The phone is what the editor asks first: it takes the focus as the dialog opens.
     QTimer::singleShot(0, _phone, [phone = _phone] { phone->setFocus(Qt::OtherFocusReason); });
 
+    addButtons(shared);
+}
+
+// Cancel and save; a phone typed looks its customer up.
+void CustomerEditorDialog::addButtons(const AppLocalizations& shared) {
     _cancel = addAction(shared.cancel(), QStringLiteral("text"));
     _cancel->setObjectName(QStringLiteral("CustomerCancel"));
     _save = addAction(shared.save(), QStringLiteral("primary"));

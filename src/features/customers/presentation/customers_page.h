@@ -118,6 +118,7 @@ public:
     QCoro::Task<> save();
 
 private:
+    void addButtons(const AppLocalizations& shared);
     void showAddressChips();
     void showError(const QString& text);
     // The name a person knows another customer by: the name, else the phone.
