@@ -284,59 +284,72 @@ void VirtualTextKeyboardSheet::rebuildKeys() {
             delete item;
         }
     }
-    const auto iconKey = [&](AppGlyph glyph, const QString& name, int stretch, QLayout* row) {
-        QPushButton* key = addKey(QString(), stretch, row, name);
-        key->setIcon(AppIcons::glyph(glyph, AppTheme::color(AppTheme::Tone::onSurface)));
-        key->setIconSize(QSize(22, 22));
-        AppTheme::setShape(key, AppTheme::Shape::controlKey);
-        return key;
-    };
-    const auto backspaceKey = [&](int stretch, QLayout* row) {
-        QPushButton* key = iconKey(AppGlyph::backspace, QStringLiteral("backspace"), stretch, row);
-        connect(key, &QPushButton::clicked, this, [this] { backspace(); });
-    };
-    const auto newRow = [this] {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(5);
-        _keyColumn->addLayout(row);
-        return row;
-    };
-
     if (_numericOnly) {
-        const QStringList rows[3] = {{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}};
-        for (const QStringList& keys : rows) {
-            QHBoxLayout* row = newRow();
-            for (const QString& k : keys)
-                addCharacterKey(k, 1, row);
-        }
-        QHBoxLayout* last = newRow();
-        QPushButton* plus = addCharacterKey(QStringLiteral("+"), 1, last);
-        AppTheme::setTextRole(plus, AppTheme::TextRole::body, AppTheme::Weight::semibold);
-        addCharacterKey(QStringLiteral("0"), 1, last);
-        backspaceKey(1, last);
+        addDigitPad();
         return;
     }
+    addLetterRows();
+    addControlRow();
+}
 
-    QHBoxLayout* digits = newRow();
+QPushButton* VirtualTextKeyboardSheet::addIconKey(AppGlyph glyph, const QString& name, int stretch,
+                                                  QLayout* row) {
+    QPushButton* key = addKey(QString(), stretch, row, name);
+    key->setIcon(AppIcons::glyph(glyph, AppTheme::color(AppTheme::Tone::onSurface)));
+    key->setIconSize(QSize(22, 22));
+    AppTheme::setShape(key, AppTheme::Shape::controlKey);
+    return key;
+}
+
+void VirtualTextKeyboardSheet::addBackspaceKey(int stretch, QLayout* row) {
+    QPushButton* key = addIconKey(AppGlyph::backspace, QStringLiteral("backspace"), stretch, row);
+    connect(key, &QPushButton::clicked, this, [this] { backspace(); });
+}
+
+QHBoxLayout* VirtualTextKeyboardSheet::addKeyRow() {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(5);
+    _keyColumn->addLayout(row);
+    return row;
+}
+
+// 1 to 9, then +, 0 and backspace.
+void VirtualTextKeyboardSheet::addDigitPad() {
+    const QStringList rows[3] = {{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}};
+    for (const QStringList& keys : rows) {
+        QHBoxLayout* row = addKeyRow();
+        for (const QString& k : keys)
+            addCharacterKey(k, 1, row);
+    }
+    QHBoxLayout* last = addKeyRow();
+    QPushButton* plus = addCharacterKey(QStringLiteral("+"), 1, last);
+    AppTheme::setTextRole(plus, AppTheme::TextRole::body, AppTheme::Weight::semibold);
+    addCharacterKey(QStringLiteral("0"), 1, last);
+    addBackspaceKey(1, last);
+}
+
+// The digits, then three rows of letters of the language; the last between shift and backspace.
+void VirtualTextKeyboardSheet::addLetterRows() {
+    QHBoxLayout* digits = addKeyRow();
     for (const QString& k : digitRow)
         addCharacterKey(k, 1, digits);
     const QStringList& first = _arabic ? arabicRow1 : englishRow1;
     const QStringList& second = _arabic ? arabicRow2 : englishRow2;
     const QStringList& third = _arabic ? arabicRow3 : englishRow3;
-    QHBoxLayout* row1 = newRow();
+    QHBoxLayout* row1 = addKeyRow();
     for (const QString& k : first)
         addCharacterKey(k, 1, row1);
-    QHBoxLayout* row2 = newRow();
+    QHBoxLayout* row2 = addKeyRow();
     row2->addSpacing(_arabic ? 8 : 12);
     for (const QString& k : second)
         addCharacterKey(k, 1, row2);
     row2->addSpacing(_arabic ? 8 : 12);
-    QHBoxLayout* row3 = newRow();
+    QHBoxLayout* row3 = addKeyRow();
     // Arabic: 11 keys share a weight of 10 beside shift and backspace of 2 each (scaled by 11).
     const int sideStretch = _arabic ? 22 : 2;
     const int keyStretch = _arabic ? 10 : 1;
-    QPushButton* shift =
-        iconKey(_shift ? AppGlyph::shiftFilled : AppGlyph::shift, QStringLiteral("shift"), sideStretch, row3);
+    QPushButton* shift = addIconKey(_shift ? AppGlyph::shiftFilled : AppGlyph::shift, QStringLiteral("shift"),
+                                    sideStretch, row3);
     AppTheme::setSelected(shift, _shift);
     connect(shift, &QPushButton::clicked, this, [this] {
         _shift = !_shift;
@@ -344,9 +357,12 @@ void VirtualTextKeyboardSheet::rebuildKeys() {
     });
     for (const QString& k : third)
         addCharacterKey(k, keyStretch, row3);
-    backspaceKey(sideStretch, row3);
+    addBackspaceKey(sideStretch, row3);
+}
 
-    QHBoxLayout* controls = newRow();
+// The language, the cursor keys, space, a new line (on a field of several lines) and clear.
+void VirtualTextKeyboardSheet::addControlRow() {
+    QHBoxLayout* controls = addKeyRow();
     QPushButton* language = addKey(_arabic ? QStringLiteral("English") : QStringLiteral("عربي"), 2, controls,
                                    QStringLiteral("language"));
     AppTheme::setShape(language, AppTheme::Shape::controlKey);
@@ -355,15 +371,15 @@ void VirtualTextKeyboardSheet::rebuildKeys() {
         _shift = false;
         rebuildKeys();
     });
-    QPushButton* left = iconKey(AppGlyph::chevronLeft, QStringLiteral("left"), 2, controls);
+    QPushButton* left = addIconKey(AppGlyph::chevronLeft, QStringLiteral("left"), 2, controls);
     connect(left, &QPushButton::clicked, this, [this] { cursorLeft(); });
     QPushButton* space = addKey(KitTexts(this).keyboardSpace(), 5, controls, QStringLiteral("space"));
     AppTheme::setShape(space, AppTheme::Shape::spaceKey);
     connect(space, &QPushButton::clicked, this, [this] { typeText(QStringLiteral(" ")); });
-    QPushButton* right = iconKey(AppGlyph::chevronRight, QStringLiteral("right"), 2, controls);
+    QPushButton* right = addIconKey(AppGlyph::chevronRight, QStringLiteral("right"), 2, controls);
     connect(right, &QPushButton::clicked, this, [this] { cursorRight(); });
     if (_block) {
-        QPushButton* newLine = iconKey(AppGlyph::newLine, QStringLiteral("newLine"), 2, controls);
+        QPushButton* newLine = addIconKey(AppGlyph::newLine, QStringLiteral("newLine"), 2, controls);
         connect(newLine, &QPushButton::clicked, this, [this] { typeText(QStringLiteral("\n")); });
     }
     QPushButton* clear = addKey(KitTexts(this).keyboardClearAll(), 2, controls, QStringLiteral("clear"));

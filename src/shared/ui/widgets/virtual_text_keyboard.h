@@ -7,12 +7,16 @@
 #include <QPointer>
 #include <optional>
 
+class QHBoxLayout;
+class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
 
 namespace tpos {
+
+enum class AppGlyph;
 
 // Key-by-key editing of a line edit, as the on-screen keyboard does it. Every operation works on
 // the field's selection, or on its cursor when nothing is selected, and never splits a character:
@@ -60,6 +64,12 @@ public:
 private:
     void closeWithField(QWidget* field);
     void rebuildKeys();
+    QPushButton* addIconKey(AppGlyph glyph, const QString& name, int stretch, QLayout* row);
+    void addBackspaceKey(int stretch, QLayout* row);
+    QHBoxLayout* addKeyRow();
+    void addDigitPad();
+    void addLetterRows();
+    void addControlRow();
     QPushButton* addKey(const QString& label, int stretch, QLayout* row, const QString& name = {});
     QPushButton* addCharacterKey(const QString& text, int stretch, QLayout* row);
     void build(const QString& title);
