@@ -102,7 +102,21 @@ NumericKeyboardSheet::NumericKeyboardSheet(QWidget* context, const QString& titl
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(12);
+    column->addLayout(buildHeader(title));
+    column->addWidget(buildDisplay(currency));
+    column->addLayout(buildKeys());
+    auto* confirm = new AppButton(
+        WidgetLanguage::texts(this).confirm(), [this] { press(QLatin1Char('=')); }, AppButtonVariant::primary,
+        AppButtonSize::medium, AppGlyph::check, true, this);
+    confirm->setObjectName(QStringLiteral("NumericKeyboardConfirm"));
+    confirm->setFocusPolicy(Qt::NoFocus);
+    confirm->setMinimumHeight(56);
+    column->addWidget(confirm);
+    refresh();
+}
 
+// The title, and cancel at its end.
+QHBoxLayout* NumericKeyboardSheet::buildHeader(const QString& title) {
     auto* header = new QHBoxLayout;
     auto* heading = new QLabel(title, this);
     heading->setObjectName(QStringLiteral("NumericKeyboardTitle"));
@@ -116,12 +130,14 @@ NumericKeyboardSheet::NumericKeyboardSheet(QWidget* context, const QString& titl
     cancel->setFocusPolicy(Qt::NoFocus);
     connect(cancel, &QPushButton::clicked, this, [this] { finish(std::nullopt); });
     header->addWidget(cancel);
-    column->addLayout(header);
+    return header;
+}
 
+// The amount as typed, left to right in both languages, the currency after it.
+QFrame* NumericKeyboardSheet::buildDisplay(const QString& currency) {
     auto* displayBox = new QFrame(this);
     displayBox->setObjectName(QStringLiteral("NumericKeyboardDisplayBox"));
     AppTheme::setSurface(displayBox, AppTheme::Surface::amountDisplay);
-    // The amount reads left to right in both languages, the currency after it.
     displayBox->setLayoutDirection(Qt::LeftToRight);
     auto* displayRow = new QHBoxLayout(displayBox);
     displayRow->setContentsMargins(16, 8, 16, 8);
@@ -136,9 +152,12 @@ NumericKeyboardSheet::NumericKeyboardSheet(QWidget* context, const QString& titl
     AppTheme::setTone(unit, AppTheme::Tone::muted);
     displayRow->addSpacing(8);
     displayRow->addWidget(unit, 0, Qt::AlignBaseline);
-    column->addWidget(displayBox);
+    return displayBox;
+}
 
-    // Key rows follow the layout direction: in Arabic the first key of a row is at the right.
+// The digits, clear and the point three to a row, backspace under them. Key rows follow the layout
+// direction: in Arabic the first key of a row is at the right.
+QGridLayout* NumericKeyboardSheet::buildKeys() {
     auto* grid = new QGridLayout;
     grid->setSpacing(10);
     const QString rows[4][3] = {{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}, {"C", "0", "."}};
@@ -169,16 +188,7 @@ NumericKeyboardSheet::NumericKeyboardSheet(QWidget* context, const QString& titl
                                        QStringLiteral("NumericKeyBackspace"), this);
     connect(backspace, &QToolButton::clicked, this, [this] { press(QLatin1Char('<')); });
     grid->addWidget(backspace, 4, 0, 1, 3);
-    column->addLayout(grid);
-
-    auto* confirm = new AppButton(
-        WidgetLanguage::texts(this).confirm(), [this] { press(QLatin1Char('=')); }, AppButtonVariant::primary,
-        AppButtonSize::medium, AppGlyph::check, true, this);
-    confirm->setObjectName(QStringLiteral("NumericKeyboardConfirm"));
-    confirm->setFocusPolicy(Qt::NoFocus);
-    confirm->setMinimumHeight(56);
-    column->addWidget(confirm);
-    refresh();
+    return grid;
 }
 
 void NumericKeyboardSheet::press(QChar key) {

@@ -7,6 +7,9 @@
 
 #include <optional>
 
+class QFrame;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 
 namespace tpos {
@@ -56,6 +59,9 @@ public:
     void press(QChar key);
 
 private:
+    QHBoxLayout* buildHeader(const QString& title);
+    QFrame* buildDisplay(const QString& currency);
+    QGridLayout* buildKeys();
     void refresh();
 
     NumericEntry _entry;
